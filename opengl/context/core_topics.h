@@ -6,10 +6,13 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fragment_program_state.h"
@@ -19,6 +22,7 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
@@ -29,6 +33,7 @@
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {
 

@@ -8,7 +8,7 @@
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/block_list.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/proc_slots.h"
 
@@ -28,7 +28,7 @@ void DlInstallCompileEntries(DispatchTable& table) {
 
 void DlInstallProcs(GlContext& ctx) {
   ctx.procs->SaveListError = [](GlContext&, GLenum error) { DlSaveError(error); };
-  DlInstallNodeReplay(*ctx.layer);
+  DlInstallNodeReplay(*ctx.layerLists);
 }
 
 bool DlInitContextLists(GlContext& ctx) {

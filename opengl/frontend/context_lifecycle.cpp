@@ -28,7 +28,10 @@
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/software/shade.h"
 #include "opengl/shading/vshader/lifecycle.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/fragment_shader_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_query_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
 #include "opengl/swrast/curvetta/curvetta.h"
@@ -190,7 +193,7 @@ void IcdDestroyContext(GlContext* ctx) {
     ctx->beingDestroyed = true;
     const bool hasDevice = ctx->device->IsOpen();
     if (hasDevice) KifReleaseContextPbufferImages(*ctx);
-    CallIfSet(ctx->layer->FreeOcclusionTest, *ctx);
+    CallIfSet(ctx->layerQueries->FreeOcclusionTest, *ctx);
     CallIfSet(ctx->layer->DiscardCaches, *ctx);
     IcdFreeBufferRecords(*ctx);
     FreeGenericState(*ctx);

@@ -18,10 +18,13 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -89,9 +92,9 @@ bool OpenKernelInterface(GlContext& ctx, HDC dc) {
 }
 
 void StartCommandStream(GlContext& ctx) {
-  ctx.layer->UpdateDrawSurface(ctx);
+  ctx.layerValidation->UpdateDrawSurface(ctx);
   ctx.commands->BufferSurfaceValid = ctx.commands->DrawSurfaceValid;
-  CallIfSet(ctx.layer->EmitFullState, ctx);
+  CallIfSet(ctx.layerValidation->EmitFullState, ctx);
 }
 
 // A layer sets itself up by writing packets, so a new context is bound once. From then on its state is complete, and
@@ -186,7 +189,7 @@ void IcdReleaseCurrentContext() {
   const HardwareLock lock;
   if (!lock) return;
 
-  CallIfSet(ctx->layer->SyncCurrentAttributes, *ctx);
+  CallIfSet(ctx->layerVertices->SyncCurrentAttributes, *ctx);
   ctx->procs->FlushContext(*ctx);
   LeaveDrawable(*ctx);
   ctx->handle.ownerThread = 0;

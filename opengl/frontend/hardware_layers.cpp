@@ -9,11 +9,15 @@
 #include "opengl/layers/g2/attach.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g4/context/attach.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_query_slots.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/texture/object/texture_memory.h"
 
@@ -65,22 +69,22 @@ void IcdInstallProcessorOnlyProcs(GlContext& ctx) {
   LayerProcSlots& slots = *ctx.layer;
   slots.InitContext = SetProcessorLimits;
   slots.GetRendererString = NameSoftwareRenderer;
-  slots.ChooseRasterPath = [](GlContext& self) {
+  ctx.layerValidation->ChooseRasterPath = [](GlContext& self) {
     self.path->SoftwareRasterPath = true;
     SwChooseRenderRows(self);
   };
-  slots.ValidateBoundTextures = TexValidateBoundTextures;  // Generated mipmaps are computed there.
-  slots.SelectPrimitivePaths = CoreEmptyProc;
-  slots.SyncCurrentAttributes = CoreEmptyProc;
+  ctx.layerValidation->ValidateBoundTextures = TexValidateBoundTextures;  // Generated mipmaps are computed there.
+  ctx.layerValidation->SelectPrimitivePaths = CoreEmptyProc;
+  ctx.layerVertices->SyncCurrentAttributes = CoreEmptyProc;
   // The software pipeline counts what passes; the core collects it.
-  slots.BeginOcclusionTest = [](GlContext& self) { self.features->occlusionTestActive = true; };
-  slots.EndOcclusionTest = [](GlContext& self) { self.features->occlusionTestActive = false; };
-  slots.GetOcclusionTestResult = CoreEmptyProc;
+  ctx.layerQueries->BeginOcclusionTest = [](GlContext& self) { self.features->occlusionTestActive = true; };
+  ctx.layerQueries->EndOcclusionTest = [](GlContext& self) { self.features->occlusionTestActive = false; };
+  ctx.layerQueries->GetOcclusionTestResult = CoreEmptyProc;
   slots.ResetPatchList = CoreEmptyProc;
   slots.ApplyPatchList = CoreEmptyProc;
-  slots.UpdateDrawSurface = CoreEmptyProc;
-  slots.GetPixelAddress = slots.GetReadPixelAddress = LinearPixelAddress;
-  slots.GetDepthAddress = slots.GetStencilAddress = LinearPixelAddress;
+  ctx.layerValidation->UpdateDrawSurface = CoreEmptyProc;
+  ctx.layerSurfaces->GetPixelAddress = ctx.layerSurfaces->GetReadPixelAddress = LinearPixelAddress;
+  ctx.layerSurfaces->GetDepthAddress = ctx.layerSurfaces->GetStencilAddress = LinearPixelAddress;
 }
 
 }  // namespace zrv::gl

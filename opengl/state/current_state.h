@@ -1,4 +1,4 @@
-// The attributes that the next vertex takes, and the vertex-blend settings.
+// The attributes that the next vertex takes.
 #pragma once
 
 #include <array>
@@ -32,14 +32,6 @@ struct CurrentAttributes {
   std::array<float, kVertexUnitSlots> weights{1.0f};
 
   bool operator==(const CurrentAttributes&) const = default;
-};
-
-// Which units take part is EnableState::VertexUnitMask.
-struct VertexBlendState {
-  uint32_t VertexUnitCount = 1;
-  uint32_t VertexSourceUnit = 0;
-  std::array<uint32_t, kVertexUnitSlots> VertexSources{};  // the stream that feeds each unit
-  uint32_t WeightsPerVertex = 0;                           // kept by the layer's validation
 };
 
 }  // namespace zrv::gl

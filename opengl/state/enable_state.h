@@ -1,4 +1,4 @@
-// The capabilities that glEnable and glDisable switch, and the summaries kept beside them.
+// The capabilities that glEnable and glDisable switch.
 #pragma once
 
 #include <array>
@@ -66,14 +66,6 @@ enum class Enable2 : uint32_t {
   kVertexProgramTwoSide = 0x40000,
 };
 
-enum class RasterFeature : uint32_t {
-  kFog = 0x1,
-  kTwoSidedColor = 0x2,
-  kColorSum = 0x4,
-  kDrawBuffers = 0x3FFFC0,  // a copy of DrawBufferMask
-};
-inline constexpr uint32_t kRasterFeatureDrawBufferShift = 6;
-
 // The GL_ENABLE_BIT attribute group.
 struct EnableState {
   Flags<Enable> EnableFlags{Enable::kDither, Enable::kMultisample};
@@ -91,17 +83,6 @@ struct EnableState {
 
   bool Has(Enable capability) const { return EnableFlags.Has(capability); }
   bool Has(Enable2 capability) const { return EnableFlags2.Has(capability); }
-};
-
-// What follows from the enables, and is not saved with them.
-struct FeatureState {
-  Flags<RasterFeature> RasterFeatureWord;
-  uint32_t EnabledUnitLimit = 0;       // one past the highest texture unit ever selected or enabled
-  uint32_t fragmentTexCoordUnits = 0;  // whose coordinates the fragment program or shader in force reads
-  bool OnlySimpleFeaturesUsed = true;  // no smoothing, stipple, lighting, sprites or N-patches so far
-  bool occlusionTestActive = false;    // GL_OCCLUSION_TEST_HP; kept by the layer
-  uint32_t occlusionTestResult = 0;
-  uint32_t occlusionTestStart = 0;  // the software pipeline's count when the result was last taken
 };
 
 }  // namespace zrv::gl

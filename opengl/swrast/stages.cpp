@@ -1,4 +1,6 @@
 #include "opengl/swrast/stages.h"
+#include "opengl/state/color_scaling.h"
+#include "opengl/state/feature_state.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,9 +11,7 @@
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/object_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"

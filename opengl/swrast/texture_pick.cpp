@@ -6,11 +6,11 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
@@ -73,7 +73,8 @@ void SwPickTextureProcs(GlContext& ctx) {
   for (uint32_t sets = ctx.pipeline->programCoordSets; sets != 0; sets &= sets - 1) {
     ctx.pipeline->RasterFlags[std::countr_zero(sets)] |= RASTER_PERSPECTIVE;
   }
-  if (ctx.layer->ValidateBoundTextures) ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
+  if (ctx.layerValidation->ValidateBoundTextures)
+    ctx.path->BoundTexturesValid = ctx.layerValidation->ValidateBoundTextures(ctx);
 }
 
 }  // namespace zrv::gl

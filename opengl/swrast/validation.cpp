@@ -1,4 +1,7 @@
 #include "opengl/swrast/validation.h"
+#include "opengl/state/color_scaling.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_validation_slots.h"
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -10,7 +13,6 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/validation_state.h"
@@ -110,8 +112,8 @@ void SwValidatePipelineProcs(GlContext& ctx) {
   if (all) ValidateVertexSide(ctx);
   if (fragments) ValidateFragmentSide(ctx);
   if (dirty.Has(DirtyBitA::kPolygon)) procs.PreparePolygonStipple(ctx);
-  CallIfSet(ctx.layer->ChooseRasterPath, ctx);
-  CallIfSet(ctx.layer->SelectPrimitivePaths, ctx);
+  CallIfSet(ctx.layerValidation->ChooseRasterPath, ctx);
+  CallIfSet(ctx.layerValidation->SelectPrimitivePaths, ctx);
 
   if (polygons) {
     procs.PickVertexProcs(ctx);

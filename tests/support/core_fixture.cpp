@@ -4,7 +4,7 @@
 
 #include "opengl/context/core_topics.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
 

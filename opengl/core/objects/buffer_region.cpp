@@ -11,7 +11,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/object_state.h"
 
 namespace zrv::gl {
@@ -76,8 +76,8 @@ void Transfer(GlContext& ctx, BufferRegion& region, RegionDirection direction, W
   if (copy.kind == RegionKind::kDepth && drawable.layer.ClearDepthRegionOneShot) {
     drawable.layer.ClearDepthRegionOneShot(drawable, copy.inWindow);
   }
-  if (!IsColorRegion(copy.kind) && ctx.layer->DrawScreenQuad) {
-    ctx.layer->DrawScreenQuad(ctx, x, y, saved.width, saved.height);
+  if (!IsColorRegion(copy.kind) && ctx.layerSurfaces->DrawScreenQuad) {
+    ctx.layerSurfaces->DrawScreenQuad(ctx, x, y, saved.width, saved.height);
     KifFlushCommandBuffer(ctx);
   }
   KifCopyRegion(ctx, BufferOf(drawable, copy.kind), region.store, copy);

@@ -12,9 +12,10 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/object_state.h"
 #include "opengl/state/proc_slots.h"
 
@@ -151,7 +152,8 @@ void CoreUpdateObjectBufferZRV(GLuint name, GLuint offset, GLsizei size, const v
 
   WithBufferExclusively(ctx, name, [&](ObjectBuffer& buffer) {
     if (size < 0 || !contents || !RangeFits(offset, size, buffer.Size())) return IcdSetGlError(GL_INVALID_VALUE);
-    const auto update = ctx.layer->UpdateObjectBuffer ? ctx.layer->UpdateObjectBuffer : CoreUpdateObjectBufferGeneric;
+    const auto update =
+        ctx.layerTextures->UpdateObjectBuffer ? ctx.layerTextures->UpdateObjectBuffer : CoreUpdateObjectBufferGeneric;
     update(ctx, buffer, contents, size, offset);
     if (buffer.shadow) ctx.procs->CopyMemoryBlock(buffer.shadow + offset, contents, size);
     ctx.arrays->ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;

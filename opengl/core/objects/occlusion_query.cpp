@@ -4,8 +4,9 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/name_table.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_query_slots.h"
 #include "opengl/state/object_state.h"
 #include "opengl/state/pipeline_state.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 // Queries are not shared, so the table's reference is the only one.
 void CoreDeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
-  CallIfSet(ctx.layer->DeleteOcclusionQuery, ctx, query);
+  CallIfSet(ctx.layerQueries->DeleteOcclusionQuery, ctx, query);
   IcdDelete(&query);
 }
 
@@ -73,7 +74,7 @@ void CoreBeginOcclusionQueryNV(GLuint id) {
 
   query->active = true;
   query->softwareStart = ctx.pipeline->samplesPassed;
-  CallIfSet(ctx.layer->BeginOcclusionQuery, ctx, *query);
+  CallIfSet(ctx.layerQueries->BeginOcclusionQuery, ctx, *query);
   ctx.objects->activeQuery = id;
   CoreMarkDirty(ctx, DirtyBitB::kDepth);  // the software pipeline counts what passes the depth test
 }
@@ -84,7 +85,7 @@ void CoreEndOcclusionQueryNV() {
   OcclusionQuery* query = FindQuery(ctx, ctx.objects->activeQuery);
   if (!query) return IcdSetGlError(GL_INVALID_OPERATION);
 
-  CallIfSet(ctx.layer->EndOcclusionQuery, ctx, *query);
+  CallIfSet(ctx.layerQueries->EndOcclusionQuery, ctx, *query);
   query->softwareCount = ctx.pipeline->samplesPassed - query->softwareStart;
   query->active = false;
   ctx.objects->activeQuery = 0;
@@ -100,11 +101,13 @@ void CoreGetOcclusionQuery(GLuint id, GLenum property, T* result) {
 
   // The chip's count, if it drew any of the query, and the software pipeline's.
   const auto count = [&] {
-    const uint32_t counted = ctx.layer->GetOcclusionQueryState ? ctx.layer->GetOcclusionQueryState(ctx, *query) : 0;
+    const uint32_t counted =
+        ctx.layerQueries->GetOcclusionQueryState ? ctx.layerQueries->GetOcclusionQueryState(ctx, *query) : 0;
     *result = static_cast<T>(counted + query->softwareCount);
   };
   const auto available = [&] {
-    *result = static_cast<T>(!ctx.layer->IsOcclusionQueryReady || ctx.layer->IsOcclusionQueryReady(ctx, *query));
+    *result = static_cast<T>(!ctx.layerQueries->IsOcclusionQueryReady ||
+                             ctx.layerQueries->IsOcclusionQueryReady(ctx, *query));
   };
   switch (property) {
     case GL_PIXEL_COUNT_NV: return count();

@@ -14,7 +14,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/state/device.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -84,7 +84,8 @@ void CopyRows(GlContext& ctx, const DrawableBuffer& buffer, const RegionStore& s
   const SurfaceDescription surface = IcdDescribeBuffer(*ctx.drawable, buffer);
   const auto pixelAt = [&](int32_t x, int32_t y) {
     if (view.IsLinear()) return buffer.address + ptrdiff_t{y} * buffer.pitchBytes + ptrdiff_t{x} * buffer.bytesPerPixel;
-    const PixelAddressProc tiled = IsColorRegion(copy.kind) ? ctx.layer->GetPixelAddress : ctx.layer->GetDepthAddress;
+    const PixelAddressProc tiled =
+        IsColorRegion(copy.kind) ? ctx.layerSurfaces->GetPixelAddress : ctx.layerSurfaces->GetDepthAddress;
     return tiled(ctx, buffer, x + kWindowOrigin, y + kWindowOrigin);
   };
 

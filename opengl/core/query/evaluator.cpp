@@ -3,11 +3,12 @@
 #include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -78,7 +79,7 @@ Evaluator::Evaluator(GlContext& ctx, const EvalMaps& maps, uint32_t enables, boo
       texCoord_(HighestEnabled(maps, enables, kTexCoord1Map, kTexCoord4Map)),
       vertex_(HighestEnabled(maps, enables, kVertex3Map, kVertex4Map)),
       autoNormal_(autoNormal && vertex_) {
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   savedColor_ = ctx.current->color;
   savedNormal_ = ctx.current->normals[0];
   savedTexCoord_ = ctx.current->texCoords[0];

@@ -23,14 +23,17 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_query_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/object_state.h"
@@ -42,6 +45,7 @@
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_blend_state.h"
 #include "opengl/texture/object/binding.h"
 
 namespace zrv::gl {
@@ -61,7 +65,7 @@ Answer Range(const auto& range) { return Value(range.minimum, range.maximum); }
 
 // A layer may have sent attributes to the card without storing them.
 const CurrentAttributes& Synced(Context ctx) {
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   return *ctx.current;
 }
 
@@ -170,7 +174,7 @@ Answer TextureBinding(Context ctx) {
 }
 
 Answer TakeOcclusionResult(Context ctx) {
-  CallIfSet(ctx.layer->GetOcclusionTestResult, ctx);
+  CallIfSet(ctx.layerQueries->GetOcclusionTestResult, ctx);
   CoreCollectSoftwareOcclusion(ctx);
   return Value(std::exchange(ctx.features->occlusionTestResult, 0));
 }

@@ -15,19 +15,23 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -65,14 +69,14 @@ void RestoreColorBuffer(GlContext& ctx, const AttribEntry& entry) {
 }
 
 void SaveCurrent(GlContext& ctx, AttribEntry& entry) {
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   entry.current = *ctx.current;
   entry.raster = *ctx.raster;
 }
 
 void RestoreCurrent(GlContext& ctx, const AttribEntry& entry) {
   // Values that the layer still holds would otherwise overwrite the restored ones later.
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   *ctx.current = entry.current;
   *ctx.raster = entry.raster;
   CoreMarkDirty(ctx, B::kCurrentAttributes);

@@ -12,6 +12,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pixel_state.h"

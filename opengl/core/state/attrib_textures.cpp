@@ -5,7 +5,9 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/transform/stacks.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
@@ -16,14 +18,13 @@ namespace zrv::gl {
 namespace {
 
 void PassParametersToLayer(GlContext& ctx, TextureObject& texture) {
-  const LayerProcSlots& layer = *ctx.layer;
-  CallIfSet(layer.SetTextureMinFilter, ctx, texture, texture.minFilter);
-  CallIfSet(layer.SetTextureMagFilter, ctx, texture, texture.magFilter);
-  CallIfSet(layer.SetTextureWrapS, ctx, texture, texture.wrapS);
-  CallIfSet(layer.SetTextureWrapT, ctx, texture, texture.wrapT);
-  CallIfSet(layer.SetTextureWrapR, ctx, texture, texture.wrapR);
-  CallIfSet(layer.SetTextureBorderColor, ctx, texture, texture.borderColorPacked);
-  CallIfSet(layer.ApplyTextureParameters, ctx, texture);
+  CallIfSet(ctx.layerTextures->SetTextureMinFilter, ctx, texture, texture.minFilter);
+  CallIfSet(ctx.layerTextures->SetTextureMagFilter, ctx, texture, texture.magFilter);
+  CallIfSet(ctx.layerTextures->SetTextureWrapS, ctx, texture, texture.wrapS);
+  CallIfSet(ctx.layerTextures->SetTextureWrapT, ctx, texture, texture.wrapT);
+  CallIfSet(ctx.layerTextures->SetTextureWrapR, ctx, texture, texture.wrapR);
+  CallIfSet(ctx.layerTextures->SetTextureBorderColor, ctx, texture, texture.borderColorPacked);
+  CallIfSet(ctx.layerTextures->ApplyTextureParameters, ctx, texture);
 }
 
 void RestoreParameters(GlContext& ctx, TextureObject& texture, const TextureParameters& saved) {
@@ -33,7 +34,7 @@ void RestoreParameters(GlContext& ctx, TextureObject& texture, const TexturePara
   static_cast<TextureParameters&>(texture) = saved;
   TexDeriveFormatClass(texture);
   if (levelsChange) texture.ForgetCompleteness();
-  if (levelsChange) CallIfSet(ctx.layer->SetTextureLevelRange, ctx, texture);
+  if (levelsChange) CallIfSet(ctx.layerTextures->SetTextureLevelRange, ctx, texture);
   PassParametersToLayer(ctx, texture);
 }
 
@@ -94,7 +95,7 @@ void RestoreTextures(GlContext& ctx, const AttribEntry& entry) {
   for (uint32_t unit = saved.imageUnits; unit-- > 0;) {
     RestoreBindings(ctx, unit, saved.units[unit]);
     RestoreEnvironment(*ctx.texture, unit, saved);
-    CallIfSet(ctx.layer->SetTextureLodBias, ctx, ctx.texture->units[unit].env);
+    CallIfSet(ctx.layerTextures->SetTextureLodBias, ctx, ctx.texture->units[unit].env);
   }
   RestoreUnitEnables(ctx, entry.enables);
   ctx.texture->ActiveTextureUnit = saved.activeUnit;

@@ -8,11 +8,14 @@
 #include "opengl/dlist/store/call_cache.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
+#include "opengl/state/layer_list_slots.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
@@ -34,7 +37,7 @@ void DropNeedlessSwapUpdate(GlContext& ctx, GLbitfield mask) {
 }
 
 bool CanClearInOnePass(const GlContext& ctx, GLbitfield mask) {
-  if (!ctx.layer->ClearWithQuad || !(mask & GL_COLOR_BUFFER_BIT) || !(mask & kDepthAndStencil)) return false;
+  if (!ctx.layerSurfaces->ClearWithQuad || !(mask & GL_COLOR_BUFFER_BIT) || !(mask & kDepthAndStencil)) return false;
   const Drawable& drawable = *ctx.drawable;
   const bool ownsScreen = drawable.flip.fullScreen && !drawable.supersample.Interleaved();
   if (drawable.depth->isPrivate || drawable.flip.pageFlipMode || !ownsScreen) return false;
@@ -99,8 +102,8 @@ void ClearDepthAndStencil(GlContext& ctx, GLbitfield mask) {
   const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth && ctx.depth->writeMask;
   const bool stencil = (mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil && ctx.stencil->writeMask;
   const uint32_t wanted = (depth ? SW_ACCESS_DEPTH : 0) | (stencil ? SW_ACCESS_STENCIL : 0);
-  if (ctx.layer->Clear && !ctx.settings->forceSoftware && (wanted & ctx.drawable->validBuffers)) {
-    return ctx.layer->Clear(ctx, mask);
+  if (ctx.layerSurfaces->Clear && !ctx.settings->forceSoftware && (wanted & ctx.drawable->validBuffers)) {
+    return ctx.layerSurfaces->Clear(ctx, mask);
   }
   if (stencil) CallIfSet(ctx.buffers->stencil.ClearBuffer, ctx.buffers->stencil);
   if (depth) CallIfSet(ctx.buffers->depth.ClearBuffer, ctx.buffers->depth);
@@ -108,7 +111,7 @@ void ClearDepthAndStencil(GlContext& ctx, GLbitfield mask) {
 
 void ClearBuffers(GlContext& ctx, GLbitfield mask) {
   if (CanClearInOnePass(ctx, mask)) {
-    ctx.layer->ClearWithQuad(ctx, mask);
+    ctx.layerSurfaces->ClearWithQuad(ctx, mask);
     mask &= GL_ACCUM_BUFFER_BIT;
   }
   const bool flushed = (mask & GL_COLOR_BUFFER_BIT) && ClearColor(ctx);
@@ -133,7 +136,7 @@ void CoreClear(GLbitfield mask) {
   }
   if (mask & ~kClearableBuffers) return IcdSetGlError(GL_INVALID_VALUE);
   if (ctx.feedback->RenderMode != GL_RENDER) return;
-  CallIfSet(ctx.layer->VetchOnClear, ctx);
+  CallIfSet(ctx.layerLists->VetchOnClear, ctx);
   DlAdvanceCallListCache(ctx);
   if (!ctx.settings->NoClearSetting) ClearBuffers(ctx, mask);
 }

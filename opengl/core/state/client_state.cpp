@@ -6,9 +6,9 @@
 #include "opengl/core/state/enable.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -16,9 +16,9 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 
@@ -103,7 +103,8 @@ void SwitchDrawBuffers(GlContext& ctx, const DrawBufferState& state) {
 // False when the pixel format has no such buffer.
 bool SetSingleDrawBuffer(GlContext& ctx, GLenum mode) {
   if (mode == ctx.drawBuffers->requested[0] && ctx.drawBuffers->DrawBufferMask == 1) return true;
-  if (ctx.drawable && ctx.layer->SetDrawBufferFrontAndBack && ctx.layer->SetDrawBufferFrontAndBack(ctx, mode))
+  if (ctx.drawable && ctx.layerValidation->SetDrawBufferFrontAndBack &&
+      ctx.layerValidation->SetDrawBufferFrontAndBack(ctx, mode))
     return true;
 
   const auto state = ResolveAll(ctx, {&mode, 1});

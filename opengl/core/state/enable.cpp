@@ -13,13 +13,17 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_query_slots.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/texture_state.h"
@@ -299,7 +303,7 @@ void SwitchOcclusionTest(GlContext& ctx, bool on) {
   } else {
     CoreCollectSoftwareOcclusion(ctx);
   }
-  CallIfSet(on ? ctx.layer->BeginOcclusionTest : ctx.layer->EndOcclusionTest, ctx);
+  CallIfSet(on ? ctx.layerQueries->BeginOcclusionTest : ctx.layerQueries->EndOcclusionTest, ctx);
   CoreMarkDirty(ctx, DirtyBitB::kDepth);  // the software pipeline counts while the test is on
 }
 
@@ -372,10 +376,10 @@ void CoreUpdateFixedFog(GlContext& ctx) {
 void CoreUpdateColorDispatch(GlContext& ctx) {
   const bool hardwareTransforms =
       ctx.settings->FastTclEnabled && !ctx.path->SoftwareTransformActive && !ctx.path->ForceSoftwareTransform;
-  if (!hardwareTransforms || !ctx.layer->InstallColorDispatch) return;
+  if (!hardwareTransforms || !ctx.layerValidation->InstallColorDispatch) return;
 
   const bool lit = ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial});
-  if (StoreIfChanged(ctx.immediate->litColorWord, lit)) ctx.layer->InstallColorDispatch(ctx, true);
+  if (StoreIfChanged(ctx.immediate->litColorWord, lit)) ctx.layerValidation->InstallColorDispatch(ctx, true);
 }
 
 void InstallEnableEntries(DispatchTable& table) {

@@ -7,10 +7,10 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/transform/color.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

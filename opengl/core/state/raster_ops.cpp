@@ -10,9 +10,10 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fixed_function_key.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
@@ -204,7 +205,7 @@ void CoreHint(GLenum target, GLenum mode) {
   if (mode < GL_DONT_CARE || mode > GL_NICEST || hint == std::end(kHints)) return IcdSetGlError(GL_INVALID_ENUM);
 
   (*ctx.hints).*hint->mode = mode;
-  if (target == GL_CLIP_VOLUME_CLIPPING_HINT_EXT) CallIfSet(ctx.layer->VetchCountClipHint, ctx);
+  if (target == GL_CLIP_VOLUME_CLIPPING_HINT_EXT) CallIfSet(ctx.layerLists->VetchCountClipHint, ctx);
   if (hint->group) CoreMarkDirty(ctx, *hint->group);
 }
 

@@ -14,10 +14,14 @@
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/color_scaling.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/feature_state.h"
+#include "opengl/state/layer_hooks.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
@@ -45,8 +49,8 @@ void RestoreDispatch(GlContext& ctx) {
 
 // True when the layer wants a transform path other than the one that its entries were installed for.
 bool TransformPathChanges(GlContext& ctx) {
-  if (ctx.settings->FastTclEnabled && !ctx.path->ForceSoftwareTransform && ctx.layer->SelectTransformPath) {
-    return !ctx.layer->SelectTransformPath(ctx);
+  if (ctx.settings->FastTclEnabled && !ctx.path->ForceSoftwareTransform && ctx.layerValidation->SelectTransformPath) {
+    return !ctx.layerValidation->SelectTransformPath(ctx);
   }
   ctx.path->SoftwareTransformActive = true;
   return false;
@@ -55,7 +59,7 @@ bool TransformPathChanges(GlContext& ctx) {
 void HandOverToLayer(GlContext& ctx) {
   ctx.validation->RestoreDispatchTable->dispatchChangeWord = kDispatchReinstall;
   CoreClearDirtyState(ctx);
-  ctx.layer->InstallImmediateDispatch(ctx);
+  ctx.layerValidation->InstallImmediateDispatch(ctx);
   CoreMarkAllDirty(ctx);
   ctx.validation->ValidateProc(ctx);
 }
@@ -94,22 +98,22 @@ bool ValidateIsolatedChanges(GlContext& ctx) {
 
 void ValidateTextures(GlContext& ctx) {
   const auto passes = [&](bool (*check)(GlContext&)) { return !check || check(ctx); };
-  const bool textures = passes(ctx.layer->ValidateBoundTextures);
-  const bool shader = passes(ctx.layer->ValidatePixelShader);
+  const bool textures = passes(ctx.layerValidation->ValidateBoundTextures);
+  const bool shader = passes(ctx.layerValidation->ValidatePixelShader);
   ctx.path->BoundTexturesValid = textures && shader;
 }
 
 void BindVertexProgram(GlContext& ctx) {
   if (!ctx.validation->DirtyA.Has(DirtyBitA::kVertexShader) || !ctx.enables->Has(Enable2::kVertexShading)) return;
-  if (const HardwareLock lock(ctx.SharesObjects); lock) CallIfSet(ctx.layer->BindVertexShader, ctx);
+  if (const HardwareLock lock(ctx.SharesObjects); lock) CallIfSet(ctx.layerValidation->BindVertexShader, ctx);
 }
 
 // Runs the hooks, then those of the layer's closing steps that the pass calls for.
-void EmitState(GlContext& ctx, std::initializer_list<ContextProc LayerProcSlots::*> steps) {
+void EmitState(GlContext& ctx, std::initializer_list<ContextProc LayerValidationSlots::*> steps) {
   BindVertexProgram(ctx);
   CoreRunStateHooks(ctx);
-  for (const auto step : steps) CallIfSet(ctx.layer->*step, ctx);
-  CallIfSet(ctx.layer->EmitDirtyState, ctx);
+  for (const auto step : steps) CallIfSet(ctx.layerValidation->*step, ctx);
+  CallIfSet(ctx.layerValidation->EmitDirtyState, ctx);
 }
 
 // The software pickers have no groups for what only the hooks tell apart.
@@ -127,10 +131,10 @@ void RunFullPass(GlContext& ctx) {
 
   // Clears go through the engine whoever rasterises, so its state is kept up to date either way.
   if (ctx.path->SoftwareRasterPath) {
-    EmitState(ctx, {&LayerProcSlots::UpdateBlendControl});
+    EmitState(ctx, {&LayerValidationSlots::UpdateBlendControl});
   } else {
     CoreSimplifyColorProcs(ctx);
-    EmitState(ctx, {&LayerProcSlots::ComputeTclVertexFormat, &LayerProcSlots::UpdateBlendControl});
+    EmitState(ctx, {&LayerValidationSlots::ComputeTclVertexFormat, &LayerValidationSlots::UpdateBlendControl});
   }
   CoreClearSoftwareBacklog(ctx);
   CoreFinishValidation(ctx);
@@ -143,12 +147,12 @@ void RunGeneralPass(GlContext& ctx) {
   if (ctx.path->SoftwareRasterPath) {
     CoreIncludeSoftwareBacklog(ctx);
     SwValidatePipelineProcs(ctx);
-    EmitState(ctx, {&LayerProcSlots::UpdateBlendControl});
+    EmitState(ctx, {&LayerValidationSlots::UpdateBlendControl});
     CoreClearSoftwareBacklog(ctx);
   } else {
     CoreValidateVertexPath(ctx);
     CoreSimplifyColorProcs(ctx);
-    EmitState(ctx, {&LayerProcSlots::ComputeTclVertexFormat, &LayerProcSlots::UpdateBlendControl});
+    EmitState(ctx, {&LayerValidationSlots::ComputeTclVertexFormat, &LayerValidationSlots::UpdateBlendControl});
   }
   CoreFinishValidation(ctx);
 }
@@ -173,7 +177,7 @@ bool TryHookOnlyPass(GlContext& ctx) {
   if (validation.DirtyA.Has(DirtyBitA::kGeneral) || validation.DirtyB.Has(DIRTY_FULL)) return false;
 
   if (validation.DirtyB.Any({DirtyBitB::kDepth, DirtyBitB::kStencil})) ctx.procs->SelectDrawBuffers(ctx);
-  EmitState(ctx, {&LayerProcSlots::ComputeTclVertexFormat, &LayerProcSlots::UpdateBlendControl});
+  EmitState(ctx, {&LayerValidationSlots::ComputeTclVertexFormat, &LayerValidationSlots::UpdateBlendControl});
   CoreClearDirtyState(ctx);
   return true;
 }
@@ -211,7 +215,7 @@ void CoreClearSoftwareBacklog(GlContext& ctx) {
 void CoreChooseRasterPath(GlContext& ctx) {
   SwUpdateRasterFlags(ctx);
   ValidateTextures(ctx);
-  CallIfSet(ctx.layer->ChooseRasterPath, ctx);
+  CallIfSet(ctx.layerValidation->ChooseRasterPath, ctx);
 }
 
 void CoreValidateMatrices(GlContext& ctx) {
@@ -248,7 +252,7 @@ void CoreValidateTextureResidency(GlContext& ctx) {
     if (TexMemoryState(*texture) == TEXMEM_NONE) {
       ctx.validation->DirtyB |= DIRTY_FULL;
     } else {
-      CallIfSet(ctx.layer->EmitTextureUnitControl, ctx, unit);
+      CallIfSet(ctx.layerValidation->EmitTextureUnitControl, ctx, unit);
     }
   }
 }

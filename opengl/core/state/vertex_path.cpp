@@ -5,10 +5,12 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
@@ -114,7 +116,7 @@ void CoreValidateVertexPath(GlContext& ctx) {
     SwPickClipProcs(ctx);
     ctx.procs->UpdateWindowClip(ctx);
   }
-  CallIfSet(ctx.layer->SelectPrimitivePaths, ctx);
+  CallIfSet(ctx.layerValidation->SelectPrimitivePaths, ctx);
   RunPrimitivePickers(ctx);
 }
 

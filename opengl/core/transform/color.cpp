@@ -5,8 +5,8 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {
 namespace {

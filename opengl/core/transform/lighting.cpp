@@ -12,6 +12,7 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"

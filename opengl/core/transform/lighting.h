@@ -1,6 +1,8 @@
 // Keeping the derived lighting state up to date, and choosing the procedures that light a vertex.
 #pragma once
 
+#include "common/flags.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {

@@ -8,6 +8,7 @@
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"

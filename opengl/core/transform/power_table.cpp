@@ -8,7 +8,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/context/context.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/derived_lighting.h"
 
 namespace zrv::gl {
 namespace {

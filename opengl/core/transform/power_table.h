@@ -1,11 +1,10 @@
 // Tables of specular and spot powers, shared by exponent, so that no power is computed for a vertex.
 #pragma once
 
-#include "opengl/state/lighting_state.h"
-
 namespace zrv::gl {
 
 struct GlContext;
+struct PowerTable;
 
 [[nodiscard]] bool CoreCreatePowerTableCache(GlContext& ctx);
 void CoreFreePowerTableCache(GlContext& ctx);

@@ -12,11 +12,12 @@
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/transform_state.h"
@@ -223,7 +224,7 @@ void CoreUpdateWindowClip(GlContext& ctx) {
 void CoreWindowPos2(GlContext& ctx, float x, float y) { CoreWindowPos3(ctx, x, y, 0.0f); }
 
 void CoreWindowPos3(GlContext& ctx, float x, float y, float z) {
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   const CurrentAttributes& current = *ctx.current;
   const WindowMapping& mapping = *ctx.mapping;
   SwVertex& raster = ctx.raster->RasterVertex;

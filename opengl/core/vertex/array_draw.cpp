@@ -10,11 +10,12 @@
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 
 // A draw either fills ArrayVertexBuffer, so that each vertex is transformed once, or goes element by element through
 // the immediate entries, which works in every state.
@@ -77,7 +78,7 @@ bool FillBuffer(GlContext& ctx, int32_t first, int32_t count) {
   } else {
     buffer.userClipAnd = 0;
   }
-  CallIfSet(ctx.layer->EmitArrayDrawState, ctx, buffer);
+  CallIfSet(ctx.layerVertices->EmitArrayDrawState, ctx, buffer);
   return true;
 }
 

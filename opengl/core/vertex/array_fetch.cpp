@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 

@@ -12,7 +12,8 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -115,8 +116,9 @@ void MoveLocation(GlContext& ctx, ArrayLocation& array, const ArrayLocation& loc
 
 // Spares the validation that a new pointer would otherwise cost.
 bool TellLayerOfPointer(GlContext& ctx, const ArrayKind& kind, const void* pointer) {
-  if (!ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive || !ctx.layer->BindArrayMemory) return false;
-  ctx.layer->BindArrayMemory(ctx, pointer, ArrayBit(kind.slot));
+  if (!ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive || !ctx.layerVertices->BindArrayMemory)
+    return false;
+  ctx.layerVertices->BindArrayMemory(ctx, pointer, ArrayBit(kind.slot));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "opengl/core/vertex/array_fetch.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"

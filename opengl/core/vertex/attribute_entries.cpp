@@ -17,6 +17,7 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_blend_state.h"
 
 // These are the most frequent calls of all, so none of them tests BeginMode or marks state.
 

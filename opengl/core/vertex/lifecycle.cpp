@@ -11,6 +11,7 @@
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -7,11 +7,12 @@
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -6,8 +6,10 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/cull_data.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/transform_state.h"
 
@@ -146,31 +148,31 @@ const ListRecord* DlExecuteCullBranch(GlContext& ctx, const ListRecord& record) 
   }
   if (crossed == 0) {
     ctx.lists->cull = {.cullActive = true, .sectionInside = true};
-    CallIfSet(ctx.layer->SetHardwareClipping, ctx, false);
+    CallIfSet(ctx.layerLists->SetHardwareClipping, ctx, false);
   }
   return record.Next();
 }
 
 const ListRecord* DlExecuteCullJoin(GlContext& ctx, const ListRecord& record) {
   ctx.lists->cull.cullActive = false;
-  CallIfSet(ctx.layer->SetHardwareClipping, ctx, true);
+  CallIfSet(ctx.layerLists->SetHardwareClipping, ctx, true);
   return record.Ahead(record.As<CullJoin>().pastCopies);
 }
 
 void DlExecuteCulledForm4(GlContext& ctx, const ListRecord& record) {
-  DrawCulledNode(ctx, record, ctx.layer->DrawListBlockKind2);
+  DrawCulledNode(ctx, record, ctx.layerLists->DrawListBlockKind2);
 }
 
 void DlExecuteCulledForm5(GlContext& ctx, const ListRecord& record) {
-  DrawCulledNode(ctx, record, ctx.layer->DrawListBlockKind4);
+  DrawCulledNode(ctx, record, ctx.layerLists->DrawListBlockKind4);
 }
 
 void DlExecuteCulledSmallForm4(GlContext& ctx, const ListRecord& record) {
-  DrawCulledNode(ctx, record, ctx.layer->DrawListBlockKind6);
+  DrawCulledNode(ctx, record, ctx.layerLists->DrawListBlockKind6);
 }
 
 void DlExecuteCulledSmallForm5(GlContext& ctx, const ListRecord& record) {
-  DrawCulledNode(ctx, record, ctx.layer->DrawListBlockKind8);
+  DrawCulledNode(ctx, record, ctx.layerLists->DrawListBlockKind8);
 }
 
 }  // namespace zrv::gl

@@ -5,7 +5,7 @@
 #include "opengl/dlist/optimise/passes.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
 
 namespace zrv::gl {
@@ -61,7 +61,7 @@ void DlOptimizeList(GlContext& ctx, DisplayList& list) {
   Rewrite(ctx, list, analysis);
   DlRepackListBlocks(ctx, list);
 
-  const bool layerDrawsNodes = ctx.layer->DrawListBlock != nullptr;
+  const bool layerDrawsNodes = ctx.layerLists->DrawListBlock != nullptr;
   if (analysis.passes.Has(DL_OPT_VIDEO_BUFFERS) && analysis.nodeCount > 0 && layerDrawsNodes) {
     DlAttachVideoBuffers(ctx, list);
   }

@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -84,17 +85,17 @@ void KifReplayBlockForm4(GlContext& ctx, const GeometryNode& node, uint32_t firs
   KifReplayBlock(ctx, node, firstPrimitive, primitiveCount);
 }
 
-void DlInstallNodeReplayForwarders(LayerProcSlots& layer) {
-  layer.DrawListBlockKind1 = layer.DrawListBlockKind5 = KifReplayBlockForm1;
-  layer.DrawListBlockKind2 = layer.DrawListBlockKind6 = KifReplayBlockForm2;
-  layer.DrawListBlockKind3 = layer.DrawListBlockKind7 = KifReplayBlockForm3;
-  layer.DrawListBlockKind4 = layer.DrawListBlockKind8 = KifReplayBlockForm4;
+void DlInstallNodeReplayForwarders(LayerListSlots& lists) {
+  lists.DrawListBlockKind1 = lists.DrawListBlockKind5 = KifReplayBlockForm1;
+  lists.DrawListBlockKind2 = lists.DrawListBlockKind6 = KifReplayBlockForm2;
+  lists.DrawListBlockKind3 = lists.DrawListBlockKind7 = KifReplayBlockForm3;
+  lists.DrawListBlockKind4 = lists.DrawListBlockKind8 = KifReplayBlockForm4;
 }
 
-void DlInstallNodeReplay(LayerProcSlots& layer) {
-  layer.DrawListBlockKind1 = layer.DrawListBlockKind2 = layer.DrawListBlockKind3 = layer.DrawListBlockKind4 =
+void DlInstallNodeReplay(LayerListSlots& lists) {
+  lists.DrawListBlockKind1 = lists.DrawListBlockKind2 = lists.DrawListBlockKind3 = lists.DrawListBlockKind4 =
       KifReplayBlock;
-  layer.DrawListBlockKind5 = layer.DrawListBlockKind6 = layer.DrawListBlockKind7 = layer.DrawListBlockKind8 =
+  lists.DrawListBlockKind5 = lists.DrawListBlockKind6 = lists.DrawListBlockKind7 = lists.DrawListBlockKind8 =
       KifReplayBlock;
 }
 

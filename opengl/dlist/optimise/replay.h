@@ -2,7 +2,7 @@
 #pragma once
 
 #include "opengl/dlist/optimise/node.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
 
 namespace zrv::gl {
 
@@ -19,8 +19,8 @@ void KifReplayBlockForm2(GlContext& ctx, const GeometryNode& node, uint32_t firs
 void KifReplayBlockForm3(GlContext& ctx, const GeometryNode& node, uint32_t firstPrimitive, uint32_t primitiveCount);
 void KifReplayBlockForm4(GlContext& ctx, const GeometryNode& node, uint32_t firstPrimitive, uint32_t primitiveCount);
 
-void DlInstallNodeReplay(LayerProcSlots& layer);
+void DlInstallNodeReplay(LayerListSlots& lists);
 // Form n goes into slots n and n + 4, of the large and the small nodes.
-void DlInstallNodeReplayForwarders(LayerProcSlots& layer);
+void DlInstallNodeReplayForwarders(LayerListSlots& lists);
 
 }  // namespace zrv::gl

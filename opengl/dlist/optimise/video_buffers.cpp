@@ -4,7 +4,8 @@
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/block_list.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/proc_slots.h"
 
@@ -32,9 +33,10 @@ constexpr uint32_t kMostPrimitivesBesideRecordings = 1024;
 
 bool FillVertexBuffer(GlContext& ctx, ListVideoBuffer& buffer) {
   const uint32_t size = LayOut(buffer);
-  if (buffer.node->primitiveCount > kMostPrimitivesBesideRecordings) CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
+  if (buffer.node->primitiveCount > kMostPrimitivesBesideRecordings)
+    CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
   if (!KifAllocContextBlock(ctx, buffer.block, size)) {
-    CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
+    CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
     return false;
   }
   if (!std::exchange(ctx.lists->usesVertexBuffers, true)) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
@@ -58,7 +60,8 @@ bool DlCreateNodeVideoBuffer(GlContext& ctx, const DisplayList& list, ListVideoB
   GeometryNode& node = *buffer.node;
   node.videoBuffer = ctx.lists->listNamespace->videoBuffers.Add(buffer);
   if (node.videoBuffer == 0) return false;
-  const bool created = IsSmall(ctx, list, node) ? ctx.layer->DrawListBlock(ctx, buffer) : FillVertexBuffer(ctx, buffer);
+  const bool created =
+      IsSmall(ctx, list, node) ? ctx.layerLists->DrawListBlock(ctx, buffer) : FillVertexBuffer(ctx, buffer);
   if (!created) ReleaseMemory(ctx, buffer);
   return created;
 }

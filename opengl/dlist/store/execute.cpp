@@ -11,6 +11,7 @@
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/dlist/store/payload.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/matrix.h"
@@ -72,7 +73,7 @@ const ListRecord* RunProcedure(GlContext& ctx, const ListRecord& record) {
 template <auto kSlot>
 const ListRecord* RunNode(GlContext& ctx, const ListRecord& record) {
   const auto& node = record.As<GeometryNode>();
-  (ctx.layer->*kSlot)(ctx, node, 0, node.primitiveCount);
+  (ctx.layerLists->*kSlot)(ctx, node, 0, node.primitiveCount);
   return record.Next();
 }
 
@@ -80,7 +81,7 @@ constexpr const ListRecord* (*kExecutors[])(GlContext&, const ListRecord&) = {
 #define LIST_OPCODE(opcode, framing, command) RunCommand<&DispatchTable::command>,
 #define LIST_COPIED(opcode, framing, command) RunCommandOnCopy<&DispatchTable::command>,
 #define LIST_OWN(opcode, framing, procedure) RunProcedure<procedure>,
-#define LIST_NODE(opcode, framing, slot) RunNode<&LayerProcSlots::slot>,
+#define LIST_NODE(opcode, framing, slot) RunNode<&LayerListSlots::slot>,
 #define LIST_JUMP(opcode, framing, procedure) procedure,
 #include "opengl/dlist/compile/opcodes.inc"
 };
@@ -159,7 +160,7 @@ void DlExecuteList(GlContext& ctx, GLuint name) {
 }
 
 void DlCallListThroughLayer(GlContext& ctx, GLuint name) {
-  if (const DisplayList* list = ListToEnter(ctx, name)) ctx.layer->ReplayListBlockVetch(ctx, *list);
+  if (const DisplayList* list = ListToEnter(ctx, name)) ctx.layerLists->ReplayListBlockVetch(ctx, *list);
 }
 
 size_t DlListNameBytes(GLenum type) {

@@ -11,11 +11,16 @@
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_query_slots.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -52,7 +57,7 @@ uint32_t CloseBuffer(GlContext& ctx) {
   *commands.CommandWritePointer++ = NopHeader(2);
   *commands.CommandWritePointer++ = 0;
   CallIfSet(ctx.layer->ResumeOpenPrimitive, ctx);
-  if (ctx.features->occlusionTestActive) CallIfSet(ctx.layer->CollectOcclusionTest, ctx);
+  if (ctx.features->occlusionTestActive) CallIfSet(ctx.layerQueries->CollectOcclusionTest, ctx);
   const auto dwords = static_cast<uint32_t>(commands.CommandWritePointer - commands.CommandBufferStart);
   CallIfSet(ctx.layer->CancelOpenPrimitive, ctx);
   return dwords * sizeof(uint32_t);
@@ -129,7 +134,7 @@ Timestamp SubmitTwice(GlContext& ctx, SubmissionRecord second) {
 Timestamp SubmitKernelBuffer(GlContext& ctx, SubmissionRecord record) {
   CommandBufferState& commands = *ctx.commands;
   if (!commands.LayerBufferInKernel || !commands.BufferSurfaceValid) record.bytes = 0;
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   CallIfSet(ctx.layer->ApplyPatchList, ctx, PatchPass::kFirstSubmission);
   if (commands.ShadowActive)
     std::copy(commands.CommandBufferStart, commands.CommandWritePointer, commands.ShadowCopyTarget);
@@ -176,13 +181,13 @@ void StartBuffer(GlContext& ctx) {
   commands.layerBufferWord = 0;
   commands.CommandBufferFresh = true;
   commands.CommandBufferUsed = false;
-  if (!commands.BufferSurfaceValid && ctx.drawable != nullptr) CallIfSet(ctx.layer->UpdateDrawSurface, ctx);
+  if (!commands.BufferSurfaceValid && ctx.drawable != nullptr) CallIfSet(ctx.layerValidation->UpdateDrawSurface, ctx);
   CallIfSet(ctx.layer->ResetPatchList, ctx);
 
   commands.PrimitiveBudget = 0;
-  if (ctx.layer->EmitFullState != nullptr) {
+  if (ctx.layerValidation->EmitFullState != nullptr) {
     commands.EmittingFullState = true;
-    ctx.layer->EmitFullState(ctx);
+    ctx.layerValidation->EmitFullState(ctx);
     const size_t room = std::max(commands.FreeDwords(), kDrawSetUpDwords) - kDrawSetUpDwords;
     commands.PrimitiveBudget = 2 * static_cast<uint32_t>(std::min(room, kLongestIndexRun));
   }
@@ -210,14 +215,14 @@ void KifFlushCommandBuffer(GlContext& ctx) {
     return;
   }
   if (ctx.drawable != nullptr && NeedsSubmission(commands)) {
-    CallIfSet(ctx.layer->VetchNoteFlushEnd, ctx, commands.CommandWritePointer);
+    CallIfSet(ctx.layerLists->VetchNoteFlushEnd, ctx, commands.CommandWritePointer);
     SubmitAndReplaceBuffer(ctx);
   } else {
     Rewind(commands);
     KifStampPendingFence(commands);
   }
   StartBuffer(ctx);
-  CallIfSet(ctx.layer->VetchNoteFlushStart, ctx, commands.CommandBufferStart);
+  CallIfSet(ctx.layerLists->VetchNoteFlushStart, ctx, commands.CommandBufferStart);
   KifRefreshCompletedTimestamp(*ctx.device);
   KifRetireStreamChunks(ctx, commands.LastSubmitTimestamp, ctx.device->lastCompleted);
 }

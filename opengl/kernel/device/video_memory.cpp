@@ -12,8 +12,8 @@
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/device.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/video_memory.h"
 
 namespace zrv::gl {

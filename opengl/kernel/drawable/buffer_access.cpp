@@ -8,8 +8,9 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -90,7 +91,7 @@ void KifFillBufferRect(DrawableBuffer& buffer, Drawable& drawable, uint32_t valu
   // Whatever the caller has begun stays begun.
   const uint32_t mask = (ctx.surfaces->DrawAccessMask | ColourBitOf(drawable, buffer)) & ~ctx.access->begun;
   KifBeginBufferAccess(ctx, mask);
-  if (!rect.Empty()) ctx.layer->FillBufferRect(ctx, buffer, drawable, rect, value);
+  if (!rect.Empty()) ctx.layerSurfaces->FillBufferRect(ctx, buffer, drawable, rect, value);
   KifEndBufferAccess(ctx, mask);
 }
 

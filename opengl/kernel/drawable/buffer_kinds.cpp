@@ -10,7 +10,7 @@
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/context_proc.h"
 
 namespace zrv::gl {
 namespace {

@@ -11,6 +11,8 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/pbuffer.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/image/mipmaps.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -81,7 +83,7 @@ int PlaceLevels(GlContext& ctx, TextureObject& texture, const PbufferRecord& rec
 
     int minWidth = 1;
     int minHeight = 1;
-    CallIfSet(ctx.layer->GetTextureLayout, ctx, texture, level, minWidth, minHeight);
+    CallIfSet(ctx.layerTextures->GetTextureLayout, ctx, texture, level, minWidth, minHeight);
     offset += std::max(level.width, minWidth) * std::max(level.height, minHeight) * level.bitsPerTexel / 8;
   }
   return levelCount;
@@ -96,17 +98,18 @@ bool IsInLevelRegisters(const Drawable& drawable, int face) {
 void PointAtBuffer(GlContext& ctx, TextureObject& texture, const PbufferRecord& record, const DrawableBuffer& buffer,
                    int face) {
   Drawable& drawable = *record.drawable;
-  CallIfSet(ctx.layer->SetTextureTiling, ctx, texture, buffer.savedTiling);
+  CallIfSet(ctx.layerTextures->SetTextureTiling, ctx, texture, buffer.savedTiling);
   if (drawable.layer.LayoutTextureLevels != nullptr) {
     if (face == 0) drawable.layer.LayoutTextureLevels(drawable, texture, buffer);
     return;
   }
   const int levelCount = PlaceLevels(ctx, texture, record, buffer);
   if (!IsInLevelRegisters(drawable, face)) {
-    CallIfSet(ctx.layer->SetCubeFaceOffset, ctx, texture, LevelArrayOf(drawable, face));
+    CallIfSet(ctx.layerTextures->SetCubeFaceOffset, ctx, texture, LevelArrayOf(drawable, face));
     return;
   }
-  for (int level = 0; level < levelCount; ++level) CallIfSet(ctx.layer->SetTextureLevelOffset, ctx, texture, level);
+  for (int level = 0; level < levelCount; ++level)
+    CallIfSet(ctx.layerTextures->SetTextureLevelOffset, ctx, texture, level);
 }
 
 bool GiveImage(GlContext& ctx, TextureObject& texture, const PbufferRecord& record, int bufferName) {
@@ -118,9 +121,9 @@ bool GiveImage(GlContext& ctx, TextureObject& texture, const PbufferRecord& reco
   }
   if (drawable.cubeMap) {
     const int sizeLog2 = std::countr_zero(static_cast<uint32_t>(record.width));
-    CallIfSet(ctx.layer->SetTextureSizeLog2, ctx, texture, sizeLog2, sizeLog2);
+    CallIfSet(ctx.layerTextures->SetTextureSizeLog2, ctx, texture, sizeLog2, sizeLog2);
   } else {
-    CallIfSet(ctx.layer->SetTextureFormat, ctx, texture, 0);
+    CallIfSet(ctx.layerTextures->SetTextureFormat, ctx, texture, 0);
   }
   for (int face = 0; face < drawable.FaceCount(); ++face) {
     texture.levels = texture.faceLevels[LevelArrayOf(drawable, face)];
@@ -131,7 +134,7 @@ bool GiveImage(GlContext& ctx, TextureObject& texture, const PbufferRecord& reco
 
 void CopySamplingState(GlContext& ctx, TextureObject& destination, const TextureObject& source) {
   static_cast<TextureParameters&>(destination) = source;
-  CallIfSet(ctx.layer->CopyTextureHardwareState, ctx, destination, source);
+  CallIfSet(ctx.layerTextures->CopyTextureHardwareState, ctx, destination, source);
 }
 
 // The object is in no name table, so the last reference deletes it here.

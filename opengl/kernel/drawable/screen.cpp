@@ -12,7 +12,7 @@
 #include "opengl/kernel/drawable/engine_copy.h"
 #include "opengl/kernel/drawable/generations.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/context_proc.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,5 +1,6 @@
 #include "opengl/layers/common/classify_box.h"
 
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/vertex_math.h"
 

@@ -2,8 +2,7 @@
 #pragma once
 
 #include <array>
-
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 
 namespace zrv::gl {
 

@@ -8,6 +8,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vertex_copy.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"

@@ -12,8 +12,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/device.h"
-#include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/feature_state.h"
+#include "opengl/state/layer_query_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -149,17 +149,16 @@ void G1FreeOcclusionTest(GlContext& ctx) {
 }
 
 void HwInstallOcclusionProcs(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
-  slots.BeginOcclusionQuery = G1BeginOcclusionQuery;
-  slots.EndOcclusionQuery = G1EndOcclusionQuery;
-  slots.IsOcclusionQueryReady = G1IsOcclusionQueryReady;
-  slots.GetOcclusionQueryState = G1GetOcclusionQueryState;
-  slots.DeleteOcclusionQuery = HwDeleteOcclusionQuery;
-  slots.BeginOcclusionTest = G1BeginOcclusionTest;
-  slots.EndOcclusionTest = G1EndOcclusionTest;
-  slots.CollectOcclusionTest = G1CollectOcclusionTest;
-  slots.GetOcclusionTestResult = G1GetOcclusionTestResult;
-  slots.FreeOcclusionTest = G1FreeOcclusionTest;
+  ctx.layerQueries->BeginOcclusionQuery = G1BeginOcclusionQuery;
+  ctx.layerQueries->EndOcclusionQuery = G1EndOcclusionQuery;
+  ctx.layerQueries->IsOcclusionQueryReady = G1IsOcclusionQueryReady;
+  ctx.layerQueries->GetOcclusionQueryState = G1GetOcclusionQueryState;
+  ctx.layerQueries->DeleteOcclusionQuery = HwDeleteOcclusionQuery;
+  ctx.layerQueries->BeginOcclusionTest = G1BeginOcclusionTest;
+  ctx.layerQueries->EndOcclusionTest = G1EndOcclusionTest;
+  ctx.layerQueries->CollectOcclusionTest = G1CollectOcclusionTest;
+  ctx.layerQueries->GetOcclusionTestResult = G1GetOcclusionTestResult;
+  ctx.layerQueries->FreeOcclusionTest = G1FreeOcclusionTest;
 }
 
 }  // namespace zrv::gl

@@ -14,9 +14,12 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/texture/span/transfer_state.h"
 
@@ -192,7 +195,7 @@ bool G2ReadPixelsRgba(GlContext& ctx, int x, int y, int width, int height, GLenu
 
 bool G1ReadPixelsRgba32(GlContext& ctx, const SurfaceDescription& source, GLenum format, void* pixels) {
   return ReadIntoPinned(ctx, SizeOf(source), format, pixels, [&](const SurfaceDescription& destination) {
-    ctx.layer->EmitBlitSetup(ctx, {source, destination, kCopyFlipRows});
+    ctx.layerSurfaces->EmitBlitSetup(ctx, {source, destination, kCopyFlipRows});
     return RunCopy(ctx);
   });
 }
@@ -200,13 +203,13 @@ bool G1ReadPixelsRgba32(GlContext& ctx, const SurfaceDescription& source, GLenum
 bool G1ReadPixelsPinned(GlContext& ctx, const SurfaceDescription& source, GLenum format, void* pixels) {
   return ReadIntoPinned(ctx, SizeOf(source), format, pixels, [&](const SurfaceDescription& destination) {
     if (destination.width % kDrawnWidthStep == 0) {
-      ctx.layer->EmitSurfaceCopy(ctx, *ctx.drawable, {source, destination, kCopyFlipRows});
+      ctx.layerSurfaces->EmitSurfaceCopy(ctx, *ctx.drawable, {source, destination, kCopyFlipRows});
       return RunCopy(ctx);
     }
     const Scratch scratch(ctx, SizeOf(source), SurfaceMemory::kPreferLocal);
     if (!scratch) return false;
-    ctx.layer->EmitSurfaceCopy(ctx, *ctx.drawable, {source, scratch.surface, kCopyFlipRows});
-    ctx.layer->EmitBlitSetup(ctx, {scratch.surface, destination});
+    ctx.layerSurfaces->EmitSurfaceCopy(ctx, *ctx.drawable, {source, scratch.surface, kCopyFlipRows});
+    ctx.layerSurfaces->EmitBlitSetup(ctx, {scratch.surface, destination});
     return RunCopy(ctx);
   });
 }
@@ -216,7 +219,7 @@ bool G1ReadPixelsViaBlit(GlContext& ctx, const SurfaceDescription& source, GLenu
   const Scratch scratch(ctx, SizeOf(source), SurfaceMemory::kAny);
   if (!scratch) return false;
   const TemporarySurface& surface = scratch.surface;
-  ctx.layer->EmitBlitSetup(ctx, {Mirrored(source), surface});
+  ctx.layerSurfaces->EmitBlitSetup(ctx, {Mirrored(source), surface});
   if (!RunCopy(ctx)) return false;
   const std::byte* lastRow = surface.cpuAddress + ptrdiff_t{surface.height - 1} * surface.pitchBytes;
   ConvertRows(ctx, surface.rect, lastRow, -surface.pitchBytes, format, pixels);
@@ -227,7 +230,7 @@ bool G1ReadPixelsViaSurfaceCopy(GlContext& ctx, const SurfaceDescription& source
   const Scratch scratch(ctx, SizeOf(source), SurfaceMemory::kAny);
   if (!scratch) return false;
   const TemporarySurface& surface = scratch.surface;
-  ctx.layer->EmitSurfaceCopy(ctx, *ctx.drawable, {source, surface, kCopyFlipRows});
+  ctx.layerSurfaces->EmitSurfaceCopy(ctx, *ctx.drawable, {source, surface, kCopyFlipRows});
   if (!RunCopy(ctx)) return false;
   ConvertRows(ctx, surface.rect, surface.cpuAddress, surface.pitchBytes, format, pixels);
   return true;

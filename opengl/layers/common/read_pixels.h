@@ -1,13 +1,16 @@
 // glReadPixels by the engine, which copies the colour buffer into memory that the processor reads quickly.
 #pragma once
 
+#include <GL/gl.h>
+
 #include <optional>
 
 #include "opengl/base/surface_description.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
+
+struct GlContext;
 
 // A rectangle of the read buffer as the source of a copy with kCopyFlipRows, which delivers its rows in GL's order.
 // Nothing when the engine cannot read it, or not all of it.

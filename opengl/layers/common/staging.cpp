@@ -3,8 +3,8 @@
 #include <numeric>
 
 #include "opengl/layers/common/layer_state.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {
 namespace {

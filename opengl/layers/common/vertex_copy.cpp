@@ -3,7 +3,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"
 
@@ -85,7 +85,7 @@ constexpr VertexCopyKey Everything(CoordinateClass coordinates, BlendGroup blend
 template <BlendGroup kBlend>
 void CopyWithFog(GlContext& ctx, const CurrentAttributes& current, Vec4& position) {
   CopyVertex<Everything(CoordinateClass::kListedUnits, kBlend)>(ctx, current, position);
-  ctx.layer->ComputeVertexFog(ctx, current.fogCoord);
+  ctx.layerVertices->ComputeVertexFog(ctx, current.fogCoord);
 }
 
 void StageMaterial(GlContext& ctx, Face face, uint32_t slot) {

@@ -22,8 +22,12 @@
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
@@ -98,40 +102,40 @@ void SetLimits(GlContext& ctx) {
   ctx.texture->bumpUnitEnums = {GL_TEXTURE2};
 }
 
-void InstallStateProcs(LayerProcSlots& slots) {
-  slots.GetRendererString = G1GetRendererString;
-  slots.FlushRenderCaches = G1FlushRenderCaches;
-  slots.EmitFullState = G1EmitFullState;
-  slots.EmitDirtyState = G1EmitDirtyState;
-  slots.EmitPerDrawState = G1EmitPerDrawState;
-  slots.EmitTextureUnitControl = G1EmitTextureUnitControl;
-  slots.UpdateDrawSurface = G1UpdateDrawSurface;
-  slots.UpdateBlendControl = G1UpdateBlendControl;
-  slots.SetLineStippleMode = G1SetLineStippleMode;
+void InstallStateProcs(GlContext& ctx) {
+  ctx.layer->GetRendererString = G1GetRendererString;
+  ctx.layer->FlushRenderCaches = G1FlushRenderCaches;
+  ctx.layerValidation->EmitFullState = G1EmitFullState;
+  ctx.layerValidation->EmitDirtyState = G1EmitDirtyState;
+  ctx.layerValidation->EmitPerDrawState = G1EmitPerDrawState;
+  ctx.layerValidation->EmitTextureUnitControl = G1EmitTextureUnitControl;
+  ctx.layerValidation->UpdateDrawSurface = G1UpdateDrawSurface;
+  ctx.layerValidation->UpdateBlendControl = G1UpdateBlendControl;
+  ctx.layerVertices->SetLineStippleMode = G1SetLineStippleMode;
 }
 
-void InstallSurfaceProcs(LayerProcSlots& slots) {
-  slots.FillBufferRect = G1FillBufferRect;
-  slots.Clear = G1Clear;
-  slots.ClearWithQuad = G1ClearWithQuad;
-  slots.DrawScreenQuad = G1DrawScreenQuad;
-  slots.InvalidateFastDepthClear = HwEmptyProc;
-  slots.EmitBlitSetup = G1EmitBlit;
-  slots.EmitSurfaceCopy = G1EmitSurfaceCopy;
-  slots.GetPixelAddress = slots.GetReadPixelAddress = G1GetPixelAddress;
-  slots.GetDepthAddress = slots.GetStencilAddress = G1GetDepthAddress;
+void InstallSurfaceProcs(GlContext& ctx) {
+  ctx.layerSurfaces->FillBufferRect = G1FillBufferRect;
+  ctx.layerSurfaces->Clear = G1Clear;
+  ctx.layerSurfaces->ClearWithQuad = G1ClearWithQuad;
+  ctx.layerSurfaces->DrawScreenQuad = G1DrawScreenQuad;
+  ctx.layerSurfaces->InvalidateFastDepthClear = HwEmptyProc;
+  ctx.layerSurfaces->EmitBlitSetup = G1EmitBlit;
+  ctx.layerSurfaces->EmitSurfaceCopy = G1EmitSurfaceCopy;
+  ctx.layerSurfaces->GetPixelAddress = ctx.layerSurfaces->GetReadPixelAddress = G1GetPixelAddress;
+  ctx.layerSurfaces->GetDepthAddress = ctx.layerSurfaces->GetStencilAddress = G1GetDepthAddress;
 }
 
 void G1InitContext(GlContext& ctx) {
   G1InitRegisterDefaults(ctx);
   SetLimits(ctx);
   G1InstallStateHooks(ctx);
-  InstallStateProcs(*ctx.layer);
-  InstallSurfaceProcs(*ctx.layer);
-  G1InstallTextureProcs(*ctx.layer);
+  InstallStateProcs(ctx);
+  InstallSurfaceProcs(ctx);
+  G1InstallTextureProcs(ctx);
   G1InstallPixelProcs(ctx);
   HwInstallOcclusionProcs(ctx);
-  ctx.layer->UpdateObjectBuffer = G2UpdateObjectBuffer;
+  ctx.layerTextures->UpdateObjectBuffer = G2UpdateObjectBuffer;
 
   if (!ctx.settings->fineSubPixels) G1(ctx).shadow.setupControl = setup_control::kInitialCoarseSubPixels;
   ctx.path->BoundTexturesValid = true;
@@ -145,35 +149,35 @@ size_t G1GetContextSize() { return sizeof(G1State); }
 
 size_t G1GetTextureDataSize() { return sizeof(TextureWords); }
 
-void G1InstallTextureProcs(LayerProcSlots& slots) {
-  slots.SetTextureMinFilter = G1SetTextureMinFilter;
-  slots.SetTextureMagFilter = G1SetTextureMagFilter;
-  slots.SetTextureWrapS = G1SetTextureWrapS;
-  slots.SetTextureWrapT = G1SetTextureWrapT;
-  slots.SetTextureWrapR = G1SetTextureWrapR;
-  slots.SetTextureBorderColor = G1SetTextureBorderColor;
-  slots.SetTextureLodBias = G1SetTextureLodBias;
-  slots.ApplyTextureParameters = G1ApplyTextureParameters;
-  slots.SetTextureFormat = G1SetTextureFormat;
-  slots.SetTextureLevelOffset = G1SetTextureLevelOffset;
-  slots.SetTextureLevelRange = G1SetTextureLevelRange;
-  slots.SetTextureSizeLog2 = G1SetTextureSizeLog2;
-  slots.SetCubeFaceOffset = G1SetCubeFaceOffset;
-  slots.SetTextureTiling = G1SetTextureTiling;
-  slots.CopyTextureHardwareState = G1CopyTextureHardwareState;
+void G1InstallTextureProcs(GlContext& ctx) {
+  ctx.layerTextures->SetTextureMinFilter = G1SetTextureMinFilter;
+  ctx.layerTextures->SetTextureMagFilter = G1SetTextureMagFilter;
+  ctx.layerTextures->SetTextureWrapS = G1SetTextureWrapS;
+  ctx.layerTextures->SetTextureWrapT = G1SetTextureWrapT;
+  ctx.layerTextures->SetTextureWrapR = G1SetTextureWrapR;
+  ctx.layerTextures->SetTextureBorderColor = G1SetTextureBorderColor;
+  ctx.layerTextures->SetTextureLodBias = G1SetTextureLodBias;
+  ctx.layerTextures->ApplyTextureParameters = G1ApplyTextureParameters;
+  ctx.layerTextures->SetTextureFormat = G1SetTextureFormat;
+  ctx.layerTextures->SetTextureLevelOffset = G1SetTextureLevelOffset;
+  ctx.layerTextures->SetTextureLevelRange = G1SetTextureLevelRange;
+  ctx.layerTextures->SetTextureSizeLog2 = G1SetTextureSizeLog2;
+  ctx.layerTextures->SetCubeFaceOffset = G1SetCubeFaceOffset;
+  ctx.layerTextures->SetTextureTiling = G1SetTextureTiling;
+  ctx.layerTextures->CopyTextureHardwareState = G1CopyTextureHardwareState;
 
-  slots.ValidateBoundTextures = TexValidateBoundTextures;
-  slots.GetTextureLayout = G1GetTextureLayout;
-  slots.ComputeTextureVideoSize = G1ComputeTextureSize;
-  slots.LoadTextureImage = G1LoadTextureLevel;
-  slots.UploadTextureLevels2D = TexUploadLevels2D;
-  slots.UploadTextureLevels3D = G1UploadTextureImage;
-  slots.UploadTextureLevelsCube = G1UploadTextureSubImage;
-  slots.FinishTextureLevels = G1FinishTextureLevels;
-  slots.ReadBackTextureImage = G1MakeTextureResident;
-  slots.WriteTextureLevel = G1WriteTextureLevel;
-  slots.WriteTextureSlice = G1WriteTextureSlice;
-  slots.GenerateMipmaps = G1GenerateMipmaps;
+  ctx.layerValidation->ValidateBoundTextures = TexValidateBoundTextures;
+  ctx.layerTextures->GetTextureLayout = G1GetTextureLayout;
+  ctx.layerTextures->ComputeTextureVideoSize = G1ComputeTextureSize;
+  ctx.layerTextures->LoadTextureImage = G1LoadTextureLevel;
+  ctx.layerTextures->UploadTextureLevels2D = TexUploadLevels2D;
+  ctx.layerTextures->UploadTextureLevels3D = G1UploadTextureImage;
+  ctx.layerTextures->UploadTextureLevelsCube = G1UploadTextureSubImage;
+  ctx.layerTextures->FinishTextureLevels = G1FinishTextureLevels;
+  ctx.layerTextures->ReadBackTextureImage = G1MakeTextureResident;
+  ctx.layerTextures->WriteTextureLevel = G1WriteTextureLevel;
+  ctx.layerTextures->WriteTextureSlice = G1WriteTextureSlice;
+  ctx.layerTextures->GenerateMipmaps = G1GenerateMipmaps;
 }
 
 bool G1AttachContext(GlContext& ctx) {

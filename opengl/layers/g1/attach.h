@@ -7,7 +7,6 @@ namespace zrv::gl {
 
 struct Drawable;
 struct GlContext;
-struct LayerProcSlots;
 
 size_t G1GetContextSize();
 size_t G1GetTextureDataSize();
@@ -15,6 +14,6 @@ bool G1AttachContext(GlContext& ctx);
 void G1InitDrawable(Drawable& drawable);
 
 // The texture procedures of the first generation, whose texture words the second generation shares.
-void G1InstallTextureProcs(LayerProcSlots& slots);
+void G1InstallTextureProcs(GlContext& ctx);
 
 }  // namespace zrv::gl

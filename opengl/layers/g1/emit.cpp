@@ -10,9 +10,10 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/feature_state.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {

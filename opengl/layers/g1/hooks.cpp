@@ -12,7 +12,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 

@@ -21,12 +21,12 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/texture/rect/draw_via_surface.h"
 #include "opengl/texture/span/image_descriptor.h"
@@ -180,8 +180,8 @@ void WriteReturnedRows(GlContext& ctx, const DrawableBuffer& color, const Rect& 
   uint32_t* data = out.Skip(words);
   data[words - 1] = 0;
   for (int32_t y = rows.top; y < rows.bottom; ++y) {
-    const auto* stored = reinterpret_cast<const AccumPixel*>(
-        ctx.layer->GetReadPixelAddress(ctx, *ctx.drawable->accum, rows.left + kWindowOrigin, y + kWindowOrigin));
+    const auto* stored = reinterpret_cast<const AccumPixel*>(ctx.layerSurfaces->GetReadPixelAddress(
+        ctx, *ctx.drawable->accum, rows.left + kWindowOrigin, y + kWindowOrigin));
     (narrow ? ReturnRow<uint16_t>
             : ReturnRow<uint32_t>)(ctx, std::span(stored, rows.Width()), value,
                                    reinterpret_cast<std::byte*>(data) + (y - rows.top) * rowBytes);
@@ -302,15 +302,14 @@ void G1AccumulateRect(GlContext& ctx, float value) {
 }
 
 void G1InstallPixelProcs(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
-  slots.DrawPixels = G1DrawPixels;
-  slots.DrawTexturedRect = G1DrawTexturedRect;
-  slots.CopyPixels = G1CopyPixels;
-  slots.ReadPixels = ctx.settings->pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
-  slots.GetPreferredPixelFormat = G2GetPreferredPixelFormat;
-  if (ctx.format->rgba) slots.AccumulateRect = G1AccumulateRect;
+  ctx.layerSurfaces->DrawPixels = G1DrawPixels;
+  ctx.layerSurfaces->DrawTexturedRect = G1DrawTexturedRect;
+  ctx.layerSurfaces->CopyPixels = G1CopyPixels;
+  ctx.layerSurfaces->ReadPixels = ctx.settings->pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
+  ctx.layerSurfaces->GetPreferredPixelFormat = G2GetPreferredPixelFormat;
+  if (ctx.format->rgba) ctx.layerSurfaces->AccumulateRect = G1AccumulateRect;
   if (ctx.settings->forceSoftware || ctx.settings->softwareBitmaps) return;
-  slots.DrawImageRect = G1DrawImageRect;
+  ctx.layerSurfaces->DrawImageRect = G1DrawImageRect;
   ctx.procs->RasterizeBitmap = RasterizeBitmap;
   ctx.procs->DrawBitmap = DrawBitmap;
 }

@@ -1,9 +1,13 @@
 // Pixel rectangles and bitmaps by the first generation's engine. What answers false is left to the software path.
 #pragma once
 
-#include "opengl/state/layer_procs.h"
+#include <GL/gl.h>
 
 namespace zrv::gl {
+
+struct GlContext;
+struct ImageDescriptor;
+struct SurfaceDescription;
 
 bool G1DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed);
 // The texture's first row is the image's first, which GL draws lowest. `width` and `height` are powers of two.

@@ -8,6 +8,9 @@
 
 namespace zrv::gl {
 
+struct Drawable;
+struct DrawableBuffer;
+
 // The clear depth as the depth buffer stores it.
 uint32_t G1ConvertClearDepth(const GlContext& ctx);
 

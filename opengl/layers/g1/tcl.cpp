@@ -6,12 +6,12 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -13,8 +13,11 @@
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/span/transfer_state.h"
 
@@ -71,7 +74,7 @@ class LevelWriter {
   }
 
   void Copy(const SurfaceCopyRequest& request) {
-    ctx_.layer->EmitBlitSetup(ctx_, request);
+    ctx_.layerSurfaces->EmitBlitSetup(ctx_, request);
     written_ = true;
   }
 
@@ -79,7 +82,7 @@ class LevelWriter {
   bool Draw(const SurfaceCopyRequest& request) {
     const SurfaceDescription& destination = request.destination;
     if ((destination.tiling & kMicroTiled) == 0)
-      return written_ = ctx_.layer->EmitSurfaceCopy(ctx_, *ctx_.drawable, request);
+      return written_ = ctx_.layerSurfaces->EmitSurfaceCopy(ctx_, *ctx_.drawable, request);
 
     scratch_.rect = destination.rect.Moved(-destination.rect.left, -destination.rect.top);
     if (scratch_.handle == 0) {
@@ -88,7 +91,7 @@ class LevelWriter {
       scratch_.format = destination.format;
       if (!KifAllocTemporarySurface(*ctx_.device, scratch_)) return false;
     }
-    ctx_.layer->EmitSurfaceCopy(ctx_, *ctx_.drawable, {request.source, scratch_, request.flags});
+    ctx_.layerSurfaces->EmitSurfaceCopy(ctx_, *ctx_.drawable, {request.source, scratch_, request.flags});
     Copy({scratch_, destination});
     return true;
   }

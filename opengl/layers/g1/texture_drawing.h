@@ -2,9 +2,11 @@
 // What answers false has changed no texel, and is left to the software path.
 #pragma once
 
-#include "opengl/state/layer_procs.h"
-
 namespace zrv::gl {
+
+struct GlContext;
+struct ImageDescriptor;
+struct TextureObject;
 
 bool G1WriteTextureLevel(GlContext& ctx, TextureObject& texture, ImageDescriptor& descriptor, int level, int xOffset,
                          int yOffset, int x, int y, int width, int height);

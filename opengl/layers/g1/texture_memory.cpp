@@ -11,7 +11,9 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 
@@ -70,8 +72,8 @@ void PlaceCubeFaces(GlContext& ctx, TextureObject& texture, VideoPlacement place
   for (int face = 1; face <= kLastFace; ++face) {
     texture.levels = texture.faceLevels[face];
     Place(*texture.levels[base], placement, (face - 1) * BaseImageBytes(texture));
-    face < kLastFace ? ctx.layer->SetCubeFaceOffset(ctx, texture, face)
-                     : ctx.layer->SetTextureLevelOffset(ctx, texture, base);
+    face < kLastFace ? ctx.layerTextures->SetCubeFaceOffset(ctx, texture, face)
+                     : ctx.layerTextures->SetTextureLevelOffset(ctx, texture, base);
   }
 }
 
@@ -232,7 +234,7 @@ void G1UploadTextureImage(GlContext& ctx, TextureObject& texture, VideoPlacement
     level.loadProc(ctx, texture, slice, base, 0, 0, level.width, level.height);
   }
   Place(level, placement, 0);
-  ctx.layer->SetTextureLevelOffset(ctx, texture, base);
+  ctx.layerTextures->SetTextureLevelOffset(ctx, texture, base);
   level.ResetDirtyRegion();
 }
 
@@ -240,7 +242,7 @@ void G1UploadTextureSubImage(GlContext& ctx, TextureObject& texture, VideoPlacem
   const int base = BaseLevelOf(texture);
   TextureLevel** const current = texture.levels;
   const TextureLevel& first = *texture.faceLevels[texture.FirstFace()][base];
-  ctx.layer->SetTextureSizeLog2(ctx, texture, first.widthLog2, first.heightLog2);
+  ctx.layerTextures->SetTextureSizeLog2(ctx, texture, first.widthLog2, first.heightLog2);
   PlaceCubeFaces(ctx, texture, placement);
   texture.levels = current;
   for (int face = 1; face <= kLastFace; ++face) {

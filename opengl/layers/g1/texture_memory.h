@@ -1,9 +1,15 @@
 // A texture's copy in video memory, for the first two generations: its layout, and the ways in and out.
 #pragma once
 
-#include "opengl/state/layer_procs.h"
+#include <cstdint>
+
+#include "opengl/state/layer_texture_slots.h"
 
 namespace zrv::gl {
+
+struct GlContext;
+struct TextureLevel;
+struct TextureObject;
 
 // A level takes the room of one that is at least this large.
 void G1GetTextureLayout(GlContext& ctx, const TextureObject& texture, const TextureLevel& level, int& minWidth,

@@ -3,7 +3,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
@@ -179,7 +179,7 @@ void G1ApplyTextureParameters(GlContext& ctx, TextureObject& texture) {
   G1SetTextureWrapS(ctx, texture, texture.wrapS);
   G1SetTextureWrapT(ctx, texture, texture.wrapT);
   G1SetTextureWrapR(ctx, texture, texture.wrapR);
-  ctx.layer->SetTextureLevelRange(ctx, texture);
+  ctx.layerTextures->SetTextureLevelRange(ctx, texture);
 }
 
 void G1SetTextureFormat(GlContext& ctx, TextureObject& texture, int index) {

@@ -14,19 +14,21 @@
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/texture_words.h"
-#include "opengl/state/current_state.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_blend_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
 
@@ -186,7 +188,7 @@ void ValidateTextures(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     if (HasBit(validation.DirtyTextureUnits, unit)) SwResolveUnitTexture(ctx, unit);
   }
-  ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
+  ctx.path->BoundTexturesValid = ctx.layerValidation->ValidateBoundTextures(ctx);
   if (!EngineCanTransformForTextures(ctx)) validation.DirtyB |= DIRTY_FULL;
 }
 

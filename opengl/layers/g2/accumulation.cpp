@@ -19,11 +19,11 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
@@ -79,7 +79,8 @@ int32_t DeviceRow(const GlContext& ctx, const AccumArea& area, int32_t k) {
 
 std::span<Entries> EntryRow(const SwAccumBufferRecord& record, const AccumArea& area, int32_t y) {
   GlContext& ctx = *record.context;
-  auto* entries = reinterpret_cast<Entries*>(ctx.layer->GetReadPixelAddress(ctx, *record.buffer, area.rect.left, y));
+  auto* entries =
+      reinterpret_cast<Entries*>(ctx.layerSurfaces->GetReadPixelAddress(ctx, *record.buffer, area.rect.left, y));
   return {entries, static_cast<size_t>(area.Width())};
 }
 

@@ -50,8 +50,16 @@
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/layer_hooks.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_program_slots.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
@@ -152,46 +160,46 @@ void SetLimits(GlContext& ctx) {
 // The engine reads only from 32-bit buffers. When the driver's options give the pixel paths to the first
 // generation's procedures, a setting says whether it may write into the application's memory.
 void InstallPixelRectangles(GlContext& ctx) {
-  ctx.layer->DrawTexturedRect = G2DrawTexturedRect;
-  ctx.layer->CopyPixels = G2CopyPixels;
+  ctx.layerSurfaces->DrawTexturedRect = G2DrawTexturedRect;
+  ctx.layerSurfaces->CopyPixels = G2CopyPixels;
   if (!HasCapability(kCapsGenericPixelPaths)) {
-    ctx.layer->DrawPixels = G2DrawPixels;
-    ctx.layer->ReadPixels = G2ReadPixelsGeneric;
+    ctx.layerSurfaces->DrawPixels = G2DrawPixels;
+    ctx.layerSurfaces->ReadPixels = G2ReadPixelsGeneric;
   } else {
-    ctx.layer->DrawPixels = G1DrawPixels;
-    ctx.layer->ReadPixels = ctx.settings->pinnedReadPixels ? G2ReadPixels : G2ReadPixelsRgba;
+    ctx.layerSurfaces->DrawPixels = G1DrawPixels;
+    ctx.layerSurfaces->ReadPixels = ctx.settings->pinnedReadPixels ? G2ReadPixels : G2ReadPixelsRgba;
   }
 }
 
 void InstallLayerProcs(GlContext& ctx) {
   LayerProcSlots& slots = *ctx.layer;
   slots.GetRendererString = G2GetRendererString;
-  slots.EmitFullState = G2EmitFullState;
-  slots.UpdateBlendControl = G2UpdateBlendControl;
-  slots.EmitTextureUnitControl = G2EmitTextureUnitControl;
-  slots.EmitDirtyState = G2EmitDirtyState;
-  slots.CompileFragmentShader = G2CompileFragmentShader;
-  slots.UpdateDrawSurface = G2UpdateDrawSurface;
-  slots.ComputeTclVertexFormat = G2ComputeTclVertexFormat;
-  slots.SyncCurrentAttributes = G2SyncCurrentAttributes;
-  slots.EmitArrayDrawState = G2EmitArrayDrawState;
+  ctx.layerValidation->EmitFullState = G2EmitFullState;
+  ctx.layerValidation->UpdateBlendControl = G2UpdateBlendControl;
+  ctx.layerValidation->EmitTextureUnitControl = G2EmitTextureUnitControl;
+  ctx.layerValidation->EmitDirtyState = G2EmitDirtyState;
+  ctx.layerPrograms->CompileFragmentShader = G2CompileFragmentShader;
+  ctx.layerValidation->UpdateDrawSurface = G2UpdateDrawSurface;
+  ctx.layerValidation->ComputeTclVertexFormat = G2ComputeTclVertexFormat;
+  ctx.layerVertices->SyncCurrentAttributes = G2SyncCurrentAttributes;
+  ctx.layerVertices->EmitArrayDrawState = G2EmitArrayDrawState;
   slots.ResetPatchList = G1ResetPatchList;
   slots.ApplyPatchList = G1ApplyPatchList;
-  slots.FillBufferRect = G2FillBufferRect;
-  slots.EmitSurfaceCopy = G2EmitSurfaceCopy;
-  slots.GetPreferredPixelFormat = G2GetPreferredPixelFormat;
-  slots.Clear = G2Clear;
-  slots.ClearWithQuad = G2ClearWithQuad;
-  slots.DrawScreenQuad = G2DrawScreenQuad;
-  slots.InvalidateFastDepthClear = G2InvalidateFastDepthClear;
-  slots.GetPixelAddress = slots.GetReadPixelAddress = G1GetPixelAddress;
-  slots.GetDepthAddress = slots.GetStencilAddress = G2GetDepthAddress;
-  slots.EmitBlitSetup = G1EmitBlit;
-  slots.UpdateObjectBuffer = G2UpdateObjectBuffer;
-  slots.ChooseRasterPath = G2ChooseRasterPath;
-  G1InstallTextureProcs(slots);
-  slots.GenerateMipmaps = G2GenerateMipmaps;
-  slots.SelectPrimitivePaths = G2SelectPrimitivePaths;
+  ctx.layerSurfaces->FillBufferRect = G2FillBufferRect;
+  ctx.layerSurfaces->EmitSurfaceCopy = G2EmitSurfaceCopy;
+  ctx.layerSurfaces->GetPreferredPixelFormat = G2GetPreferredPixelFormat;
+  ctx.layerSurfaces->Clear = G2Clear;
+  ctx.layerSurfaces->ClearWithQuad = G2ClearWithQuad;
+  ctx.layerSurfaces->DrawScreenQuad = G2DrawScreenQuad;
+  ctx.layerSurfaces->InvalidateFastDepthClear = G2InvalidateFastDepthClear;
+  ctx.layerSurfaces->GetPixelAddress = ctx.layerSurfaces->GetReadPixelAddress = G1GetPixelAddress;
+  ctx.layerSurfaces->GetDepthAddress = ctx.layerSurfaces->GetStencilAddress = G2GetDepthAddress;
+  ctx.layerSurfaces->EmitBlitSetup = G1EmitBlit;
+  ctx.layerTextures->UpdateObjectBuffer = G2UpdateObjectBuffer;
+  ctx.layerValidation->ChooseRasterPath = G2ChooseRasterPath;
+  G1InstallTextureProcs(ctx);
+  ctx.layerTextures->GenerateMipmaps = G2GenerateMipmaps;
+  ctx.layerValidation->SelectPrimitivePaths = G2SelectPrimitivePaths;
   InstallPixelRectangles(ctx);
   HwInstallOcclusionProcs(ctx);
   if (ctx.settings->FastTclEnabled) {
@@ -205,7 +213,7 @@ void InstallLayerProcs(GlContext& ctx) {
 // Bitmaps go to the engine in blocks of 32 rows unless a setting keeps them on the processor.
 void InstallBitmapProcs(GlContext& ctx) {
   if (ctx.settings->forceSoftware || ctx.settings->softwareBitmaps) return;
-  ctx.layer->DrawImageRect = G2DrawImageRect;
+  ctx.layerSurfaces->DrawImageRect = G2DrawImageRect;
   ctx.procs->RasterizeBitmap = SwRasterizeBitmapTiled;
   ctx.procs->DrawBitmap = SwDrawBitmapRecordTiled;
 }
@@ -249,8 +257,8 @@ void G2InitContext(GlContext& ctx) {
   G2InitDrawPaths(ctx);
   // Only the engine's transform replays recorded frames.
   if (ctx.settings->FastTclEnabled) {
-    ctx.layer->InstallVetchDispatch = VetchFillDispatchTable;
-    ctx.layer->VetchBreakStream = G2VetchBreakStream;
+    ctx.layerLists->InstallVetchDispatch = VetchFillDispatchTable;
+    ctx.layerLists->VetchBreakStream = G2VetchBreakStream;
     VetchInit(ctx);
   }
 }
@@ -291,7 +299,7 @@ void DestroyG2State(GlContext& ctx) {
 
 void G2DiscardCaches(GlContext& ctx) {
   Hw(ctx).patches = {};
-  CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
+  CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
 }
 
 // The faces are made current in turn, as the processor's filtering does; the last one processed stays current.
@@ -331,7 +339,7 @@ bool G2AttachContext(GlContext& ctx) {
   LayerProcSlots& slots = *ctx.layer;
   slots.DestroyContext = DestroyG2State;
   slots.DiscardCaches = G2DiscardCaches;
-  slots.EmitPerDrawState = G2EmitPerDrawState;
+  ctx.layerValidation->EmitPerDrawState = G2EmitPerDrawState;
   slots.AllocateCommandBuffer = G2AllocateCommandBuffer;
   slots.ReallocateCommandBuffer = G2ReallocateCommandBuffer;
   slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;

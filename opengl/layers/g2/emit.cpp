@@ -12,7 +12,8 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/feature_state.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -279,8 +280,8 @@ void WriteVertexEngine(GlContext& ctx) {
     out.Write(kTclControl, tcl_control::kInitial);
     return;
   }
-  if (!ctx.beingDestroyed && !state.immediatePath && state.tclReemit && ctx.layer->EmitPerDrawState) {
-    ctx.layer->EmitPerDrawState(ctx);
+  if (!ctx.beingDestroyed && !state.immediatePath && state.tclReemit && ctx.layerValidation->EmitPerDrawState) {
+    ctx.layerValidation->EmitPerDrawState(ctx);
     return;
   }
   {

@@ -15,9 +15,12 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_list_slots.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -133,7 +136,7 @@ std::optional<StreamSetup> SetUpStreams(GlContext& ctx, const ListVideoBuffer& b
     const uint32_t slot = chain.slots[i];
     if (slot != kStreamNormal && slot != kStreamColor && slot != kStreamTexCoord0) return std::nullopt;
   }
-  ctx.layer->SyncCurrentAttributes(ctx);
+  ctx.layerVertices->SyncCurrentAttributes(ctx);
   const VertexLayout layout = buffer.node->layout;
   const CurrentAttributes& current = *ctx.current;
   StreamBuilder builder(ctx, buffer);
@@ -211,10 +214,10 @@ void G2AimListStreams(GlContext& ctx, const ArrayStreams& base, uint32_t firstVe
 void G2SetListStipple(GlContext& ctx, GLenum mode) {
   if (mode != GL_LINES && mode != GL_LINE_LOOP && mode != GL_LINE_STRIP) return;
   if (!ctx.enables->Has(Enable::kLineStipple) || ctx.line->stipplePattern == 0xFFFF) return;
-  if (ctx.layer->SetLineStippleMode == nullptr) return;
-  ctx.layer->SetLineStippleMode(ctx, mode == GL_LINES       ? StippledLineKind::kLines
-                                     : mode == GL_LINE_LOOP ? StippledLineKind::kLoop
-                                                            : StippledLineKind::kStrip);
+  if (ctx.layerVertices->SetLineStippleMode == nullptr) return;
+  ctx.layerVertices->SetLineStippleMode(ctx, mode == GL_LINES       ? StippledLineKind::kLines
+                                             : mode == GL_LINE_LOOP ? StippledLineKind::kLoop
+                                                                    : StippledLineKind::kStrip);
 }
 
 void G2DrawListPrimitive(GlContext& ctx, GLenum mode, uint32_t vertices) {
@@ -296,7 +299,7 @@ void DrawRange(GlContext& ctx, ListVideoBuffer&, const GeometryNode& node, uint3
 
 }  // namespace
 
-void G2ReplayNodeFromStreams(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, bool several, ListNodeDraws draws,
+void G2ReplayNodeFromStreams(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, bool several, ListNodeDraws draws,
                              const GeometryNode& node, uint32_t first, uint32_t count) {
   if (G2BeginNodeReplay(ctx, slot, node, first, count)) return;
   if (!several) first = 0, count = 1;
@@ -347,16 +350,16 @@ void G2EmitArrayDraw(GlContext& ctx, GLenum mode, uint32_t count, uint32_t strea
 }
 
 void G2ReplayForm0(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerProcSlots::DrawListBlockKind1, false, DrawWhole, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind1, false, DrawWhole, node, first, count);
 }
 void G2ReplayForm1(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerProcSlots::DrawListBlockKind3, false, DrawWhole, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind3, false, DrawWhole, node, first, count);
 }
 void G2ReplayForm2(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerProcSlots::DrawListBlockKind2, true, DrawRange, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind2, true, DrawRange, node, first, count);
 }
 void G2ReplayForm3(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerProcSlots::DrawListBlockKind4, true, DrawRange, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind4, true, DrawRange, node, first, count);
 }
 
 void G2ReleaseConstantRing(GlContext& ctx) {

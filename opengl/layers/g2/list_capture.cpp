@@ -7,7 +7,9 @@
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/primitive_codes.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_list_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -71,7 +73,7 @@ bool G2DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
   const uint64_t size =
       uint64_t{node.vertexCount} * buffer.bytesPerVertex + uint64_t{node.primitiveCount} * kG2CapturedPrimitiveBytes;
   // The recorder of repeated frames gives its video memory up to the list.
-  CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
+  CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
   if (size > UINT32_MAX || !KifAllocContextBlock(ctx, buffer.block, static_cast<uint32_t>(size))) {
     buffer.block = {};
     return false;

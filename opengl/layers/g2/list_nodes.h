@@ -5,8 +5,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
-
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
 
 namespace zrv::gl {
 
@@ -54,7 +53,7 @@ void G2ReleaseConstantRing(GlContext& ctx);
 
 // What every replay of a node starts with. True when the call has been dealt with: validation was pending and the
 // slot has drawn the node since, or the call came between glBegin and glEnd and was refused.
-bool G2BeginNodeReplay(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, const GeometryNode& node, uint32_t first,
+bool G2BeginNodeReplay(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, const GeometryNode& node, uint32_t first,
                        uint32_t count);
 // Draws the node through the immediate entries, as any context can.
 void G2ReplayNodeThroughEntries(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count);

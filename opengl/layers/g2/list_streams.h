@@ -5,8 +5,7 @@
 
 #include <cstdint>
 #include <span>
-
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
 
 namespace zrv::gl {
 
@@ -22,7 +21,7 @@ using ListNodeDraws = void (*)(GlContext& ctx, ListVideoBuffer& buffer, const Ge
 
 // The preamble, the streams and the framing of the input format and lighting words around `draws`; without them
 // (no buffer, the processor's transform, a stream that cannot be had) the node goes through the immediate entries.
-void G2ReplayNodeFromStreams(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, bool several, ListNodeDraws draws,
+void G2ReplayNodeFromStreams(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, bool several, ListNodeDraws draws,
                              const GeometryNode& node, uint32_t first, uint32_t count);
 
 // Moves every fetched stream of `base` on to the vertex `firstVertex`; constants stay.

@@ -6,7 +6,9 @@
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g2/state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/prim/assemble.h"
 
@@ -22,7 +24,7 @@ void G2ChooseRasterPath(GlContext& ctx) {
   }
   if (!std::exchange(state.engineDraws, false)) return;
   ctx.validation->DirtyA |= DirtyBitA::kGeneral;
-  if (ctx.drawable) CallIfSet(ctx.layer->DrawScreenQuad, ctx, 0, 0, ctx.drawable->width, ctx.drawable->height);
+  if (ctx.drawable) CallIfSet(ctx.layerSurfaces->DrawScreenQuad, ctx, 0, 0, ctx.drawable->width, ctx.drawable->height);
 }
 
 void G2SelectPrimitivePaths(GlContext& ctx) { SwChooseRenderRows(ctx); }

@@ -10,7 +10,9 @@
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
@@ -71,7 +73,7 @@ void EmitRecordedRange(GlContext& ctx, RecordedRange range) {
   if (range.wordCount > 0) out.Write(kRecordedPackets, range.gpuAddress, static_cast<uint32_t>(range.wordCount));
 }
 
-template <DrawNodeProc LayerProcSlots::*kSlot, bool kSeveral>
+template <DrawNodeProc LayerListSlots::*kSlot, bool kSeveral>
 void ReplaySmallNode(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
   if (G2BeginNodeReplay(ctx, kSlot, node, first, count)) return;
   const ListVideoBuffer* buffer = DlNodeVideoBuffer(ctx, node);
@@ -79,29 +81,28 @@ void ReplaySmallNode(GlContext& ctx, const GeometryNode& node, uint32_t first, u
     return G2ReplayNodeThroughEntries(ctx, node, first, count);
   }
   if (count == 0) return;
-  ctx.layer->SyncCurrentAttributes(ctx);
+  ctx.layerVertices->SyncCurrentAttributes(ctx);
   EmitRecordedRange(ctx, RangeOf(*buffer, node, first, count, kSeveral));
   G2AdoptNodeValues(ctx, node, false);  // The recording has set the engine's values.
 }
 
 // Two-sided lighting draws each run of triangles with the side that faces the viewer; otherwise the plain replays.
 void InstallEngineReplays(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
   if (G2TwoSidedReplayFits(ctx)) {
-    slots.DrawListBlockKind1 = G2ReplayForm0TwoSided;
-    slots.DrawListBlockKind3 = G2ReplayForm1TwoSided;
-    slots.DrawListBlockKind2 = G2ReplayForm2TwoSided;
-    slots.DrawListBlockKind4 = G2ReplayForm3TwoSided;
+    ctx.layerLists->DrawListBlockKind1 = G2ReplayForm0TwoSided;
+    ctx.layerLists->DrawListBlockKind3 = G2ReplayForm1TwoSided;
+    ctx.layerLists->DrawListBlockKind2 = G2ReplayForm2TwoSided;
+    ctx.layerLists->DrawListBlockKind4 = G2ReplayForm3TwoSided;
   } else {
-    slots.DrawListBlockKind1 = G2ReplayForm0;
-    slots.DrawListBlockKind3 = G2ReplayForm1;
-    slots.DrawListBlockKind2 = G2ReplayForm2;
-    slots.DrawListBlockKind4 = G2ReplayForm3;
+    ctx.layerLists->DrawListBlockKind1 = G2ReplayForm0;
+    ctx.layerLists->DrawListBlockKind3 = G2ReplayForm1;
+    ctx.layerLists->DrawListBlockKind2 = G2ReplayForm2;
+    ctx.layerLists->DrawListBlockKind4 = G2ReplayForm3;
   }
-  slots.DrawListBlockKind5 = G2ReplaySmallForm0;
-  slots.DrawListBlockKind7 = G2ReplaySmallForm1;
-  slots.DrawListBlockKind6 = G2ReplaySmallForm2;
-  slots.DrawListBlockKind8 = G2ReplaySmallForm3;
+  ctx.layerLists->DrawListBlockKind5 = G2ReplaySmallForm0;
+  ctx.layerLists->DrawListBlockKind7 = G2ReplaySmallForm1;
+  ctx.layerLists->DrawListBlockKind6 = G2ReplaySmallForm2;
+  ctx.layerLists->DrawListBlockKind8 = G2ReplaySmallForm3;
   G2(ctx).listReplayInstalled = true;
 }
 
@@ -134,12 +135,12 @@ StreamChain ChainOf(const GlContext& ctx) {
 
 }  // namespace
 
-bool G2BeginNodeReplay(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, const GeometryNode& node, uint32_t first,
+bool G2BeginNodeReplay(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, const GeometryNode& node, uint32_t first,
                        uint32_t count) {
   if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
     CoreValidateIfPending(ctx);
     ctx.procs->ColorProc(ctx);
-    (ctx.layer->*slot)(ctx, node, first, count);  // Validation may have put another procedure there.
+    (ctx.layerLists->*slot)(ctx, node, first, count);  // Validation may have put another procedure there.
     return true;
   }
   return RefusedInsidePrimitive(ctx);
@@ -156,20 +157,20 @@ void G2ReplayNodeThroughEntries(GlContext& ctx, const GeometryNode& node, uint32
 }
 
 void G2ReplaySmallForm0(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  ReplaySmallNode<&LayerProcSlots::DrawListBlockKind5, false>(ctx, node, first, count);
+  ReplaySmallNode<&LayerListSlots::DrawListBlockKind5, false>(ctx, node, first, count);
 }
 void G2ReplaySmallForm1(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  ReplaySmallNode<&LayerProcSlots::DrawListBlockKind7, false>(ctx, node, first, count);
+  ReplaySmallNode<&LayerListSlots::DrawListBlockKind7, false>(ctx, node, first, count);
 }
 void G2ReplaySmallForm2(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  ReplaySmallNode<&LayerProcSlots::DrawListBlockKind6, true>(ctx, node, first, count);
+  ReplaySmallNode<&LayerListSlots::DrawListBlockKind6, true>(ctx, node, first, count);
 }
 void G2ReplaySmallForm3(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  ReplaySmallNode<&LayerProcSlots::DrawListBlockKind8, true>(ctx, node, first, count);
+  ReplaySmallNode<&LayerListSlots::DrawListBlockKind8, true>(ctx, node, first, count);
 }
 
 void G2InstallListReplay(GlContext& ctx) {
-  ctx.layer->DrawListBlock = G2DrawListBlock;
+  ctx.layerLists->DrawListBlock = G2DrawListBlock;
   InstallEngineReplays(ctx);
 }
 
@@ -180,7 +181,7 @@ void G2SelectRenderProcs(GlContext& ctx) {
 }
 
 void G2UseSoftwareListReplay(GlContext& ctx) {
-  DlInstallNodeReplayForwarders(*ctx.layer);
+  DlInstallNodeReplayForwarders(*ctx.layerLists);
   G2(ctx).listReplayInstalled = false;
 }
 

@@ -14,6 +14,7 @@
 #include "opengl/layers/g2/tcl_constants.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/texture_state.h"

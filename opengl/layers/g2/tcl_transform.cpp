@@ -7,8 +7,9 @@
 #include "opengl/layers/g2/tcl_matrices.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -91,7 +92,7 @@ void G2SetVertexMode(GlContext& ctx, VertexMode mode) {
   state.vertexMode = mode;
   if (mode == VertexMode::kFixedFunction) {
     G2ResetHardwareState(ctx);
-    CallIfSet(ctx.layer->EmitPerDrawState, ctx);
+    CallIfSet(ctx.layerValidation->EmitPerDrawState, ctx);
   } else {
     G2EmitVertexModeState(ctx);
   }

@@ -15,6 +15,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/raster_state.h"
@@ -325,16 +326,16 @@ bool G2TwoSidedReplayFits(const GlContext& ctx) {
 }
 
 void G2ReplayForm0TwoSided(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerProcSlots::DrawListBlockKind1, false, DrawTwoSided, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind1, false, DrawTwoSided, node, first, count);
 }
 void G2ReplayForm1TwoSided(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerProcSlots::DrawListBlockKind3, false, DrawTwoSided, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind3, false, DrawTwoSided, node, first, count);
 }
 void G2ReplayForm2TwoSided(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerProcSlots::DrawListBlockKind2, true, DrawTwoSided, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind2, true, DrawTwoSided, node, first, count);
 }
 void G2ReplayForm3TwoSided(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerProcSlots::DrawListBlockKind4, true, DrawTwoSided, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind4, true, DrawTwoSided, node, first, count);
 }
 
 }  // namespace zrv::gl

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "opengl/context/context.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/generator_state.h"
-#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {

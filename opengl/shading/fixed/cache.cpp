@@ -7,7 +7,7 @@
 #include <bit>
 
 #include "opengl/context/context.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/generator_state.h"
 
 namespace zrv::gl {

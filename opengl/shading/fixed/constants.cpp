@@ -7,6 +7,7 @@
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/shading/state/values.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/generator_state.h"

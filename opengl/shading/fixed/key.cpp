@@ -6,6 +6,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/generator_state.h"

@@ -3,8 +3,8 @@
 
 #include "opengl/shading/fixed/emitter.h"
 #include "opengl/shading/fixed/stages.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -9,6 +9,7 @@
 #include "opengl/core/state/enable.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/fragment_shader_state.h"

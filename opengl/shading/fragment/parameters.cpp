@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/state/values.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"

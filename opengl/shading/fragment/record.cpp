@@ -7,8 +7,9 @@
 #include "opengl/shading/fragment/il_usage.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/objects/program_objects.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/fragment_program_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
 
 namespace zrv::gl {
@@ -19,7 +20,7 @@ constexpr std::string_view kEmptyProgram = "!!ARBfp1.0\nEND\n";
 
 // A layer without fragment programs has no limits of its own to exceed.
 bool Compile(GlContext& ctx) {
-  return !ctx.layer->CompileFragmentProgram || ctx.layer->CompileFragmentProgram(ctx, true);
+  return !ctx.layerPrograms->CompileFragmentProgram || ctx.layerPrograms->CompileFragmentProgram(ctx, true);
 }
 
 // The layer compiles whatever is bound, so the candidate stands in for the bound record meanwhile.
@@ -126,7 +127,7 @@ bool ProgInitDefaultFragmentProgram(GlContext& ctx) {
   return fallback.valid;
 }
 
-void ProgCallFpRelease(GlContext& ctx) { CallIfSet(ctx.layer->FpRelease, ctx); }
+void ProgCallFpRelease(GlContext& ctx) { CallIfSet(ctx.layerPrograms->FpRelease, ctx); }
 
 void ProgLoadFragmentProgram(GlContext& ctx, GLenum format, std::string_view text) {
   // Everything that can fail comes before the first change.

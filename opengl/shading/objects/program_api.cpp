@@ -9,6 +9,7 @@
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/objects/vertex_program.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/enable_state.h"
 
 namespace zrv::gl {
 namespace {

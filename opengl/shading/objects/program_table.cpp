@@ -4,8 +4,9 @@
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/objects/sharing.h"
 #include "opengl/shading/objects/vertex_program.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/fragment_program_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
 
 namespace zrv::gl {
@@ -95,7 +96,7 @@ void ProgStoreProgramText(ProgramObjectEntry& entry, GLenum format, OwnedArray<c
 bool ProgCreateProgramTable(GlContext& ctx) {
   ctx.programs->table = IcdNew<ProgramObjectTable>();
   if (!ctx.programs->table) return false;
-  CallIfSet(ctx.layer->SetFragmentProgramLimits, ctx);
+  CallIfSet(ctx.layerPrograms->SetFragmentProgramLimits, ctx);
 
   constexpr GLenum kBuiltInTargets[kBuiltInProgramCount] = {GL_VERTEX_PROGRAM_ARB, GL_FRAGMENT_PROGRAM_ARB,
                                                             GL_FRAGMENT_PROGRAM_ARB};

@@ -6,10 +6,12 @@
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/sharing.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_shader_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_program_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -58,7 +60,7 @@ uint32_t IndexOf(const FragmentShaderTable& table, GLuint name) {
 void LeaveTable(GlContext& ctx) {
   FragmentShaderTable* table = ctx.fragmentShaders->table;
   if (--table->refCount == 0) {
-    CallIfSet(ctx.layer->FsRelease, ctx);
+    CallIfSet(ctx.layerPrograms->FsRelease, ctx);
     DropCompiledForms(table->standbyShader);
     for (FragmentShaderRecord* record : table->InUse()) ProgFreeFragmentShaderRecord(record);
     IcdDelete(table);
@@ -117,7 +119,7 @@ bool CompileCurrentShader(GlContext& ctx) {
   ctx.fragmentShaders->shaderChanged = true;
   UpdateShaderInputs(ctx);
   MarkShaderDirty(ctx);
-  return !ctx.layer->CompileFragmentShader || ctx.layer->CompileFragmentShader(ctx);
+  return !ctx.layerPrograms->CompileFragmentShader || ctx.layerPrograms->CompileFragmentShader(ctx);
 }
 
 bool RefusedWhileRecording(GlContext& ctx) {
@@ -279,7 +281,7 @@ bool ProgCreateFragmentShaderTable(GlContext& ctx) {
   if (!table || !table->standbyShader.compiledForms.Allocate(table->contextSlotCount)) return false;
   ProgInitFragmentShaderRecord(table->standbyShader);
   if (!AddShader(*table, 0)) return false;
-  CallIfSet(ctx.layer->FsInit, ctx);
+  CallIfSet(ctx.layerPrograms->FsInit, ctx);
   return true;
 }
 

@@ -10,8 +10,9 @@
 #include "opengl/shading/vprogram/translate.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/values.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/generic_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/shader_state.h"
 
@@ -148,7 +149,7 @@ void ProgInitDefaultVertexProgram(GlContext& ctx) {
 
 void ProgFreeVertexProgramState(GlContext& ctx) {
   ForgetSymbols(ctx);
-  CallIfSet(ctx.layer->VpRelease, ctx);
+  CallIfSet(ctx.layerPrograms->VpRelease, ctx);
 }
 
 void ProgRestartVertexPrograms(GlContext& ctx) {

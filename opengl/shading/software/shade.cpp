@@ -12,12 +12,12 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/paths.h"
@@ -208,7 +208,7 @@ void ProgInstallSoftwareShaderProcs(GlContext& ctx) {
                            .VsSetupVariantArrays = ProgVsSetupVariantArrays,
                            .VsGatherVertexInputs = ProgVsGatherVertexInputs,
                            .ShadeAndClipVertices = ProgShadeAndClipVertices};
-  ctx.layer->BindVertexShader = SwSetupProgramVertexPath;
+  ctx.layerValidation->BindVertexShader = SwSetupProgramVertexPath;
 }
 
 }  // namespace zrv::gl

@@ -7,8 +7,8 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/software/simplify.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {

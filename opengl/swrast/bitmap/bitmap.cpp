@@ -1,4 +1,6 @@
 #include "opengl/swrast/bitmap/bitmap.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +10,6 @@
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
@@ -121,7 +122,7 @@ void DrawFragments(GlContext& ctx, const BitmapRecord& record, const BitReader& 
   SwSyncFrontIfDrawn(ctx);
   TexReadBackSampledTextures(ctx);
   SwFragment fragment = RasterFragment(ctx);
-  CallIfSet(ctx.layer->DrawScreenQuad, ctx, area.left - kWindowOrigin,
+  CallIfSet(ctx.layerSurfaces->DrawScreenQuad, ctx, area.left - kWindowOrigin,
             ctx.drawable->yInverted ? ctx.drawable->height + kWindowOrigin - area.bottom : area.top - kWindowOrigin,
             area.Width(), area.Height());
   ctx.procs->FlushForCpuAccess(ctx);
@@ -148,9 +149,10 @@ void DrawBlocks(GlContext& ctx, const BitmapRecord& record, const BitReader& rea
       columns = std::min(kBlockSize, record.width - column);
       std::array<uint32_t, kBlockSize> words{};
       for (int32_t i = 0; i < rows; ++i) words[rows - 1 - i] = reader.Read(column, row + i, columns);
-      ctx.layer->DrawImageRect(ctx, left + static_cast<float>(column), left + static_cast<float>(column + columns),
-                               bottom - static_cast<float>(row + rows), bottom - static_cast<float>(row),
-                               ctx.raster->RasterVertex.win[kZ], rows, words.data());
+      ctx.layerSurfaces->DrawImageRect(ctx, left + static_cast<float>(column),
+                                       left + static_cast<float>(column + columns),
+                                       bottom - static_cast<float>(row + rows), bottom - static_cast<float>(row),
+                                       ctx.raster->RasterVertex.win[kZ], rows, words.data());
     }
   }
 }

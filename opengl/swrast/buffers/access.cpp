@@ -1,4 +1,5 @@
 #include "opengl/swrast/buffers/access.h"
+#include "opengl/state/context_proc.h"
 
 #include <algorithm>
 
@@ -9,7 +10,6 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"

@@ -5,7 +5,7 @@
 #include "common/scope_guard.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/span.h"
 #include "opengl/swrast/buffers/access.h"
@@ -17,19 +17,19 @@ inline bool HasLinearRows(const DrawableBuffer& buffer) {
 }
 
 // Null outside the buffer's memory.
-inline std::byte* FindPixel(const SwBufferRecord& record, PixelAddressProc LayerProcSlots::*slot, int32_t x,
+inline std::byte* FindPixel(const SwBufferRecord& record, PixelAddressProc LayerSurfaceSlots::*slot, int32_t x,
                             int32_t y) {
   if (!SwBufferArea(record).Contains(x, y)) return nullptr;
-  return (record.context->layer->*slot)(*record.context, *record.buffer, x, y);
+  return (record.context->layerSurfaces->*slot)(*record.context, *record.buffer, x, y);
 }
 
 // Calls `visit` with a function from the index of a fragment of the span to the address of its pixel.
 template <typename Visitor>
-auto WithSpanAddresses(const SwBufferRecord& record, PixelAddressProc LayerProcSlots::*slot, const SwSpan& span,
+auto WithSpanAddresses(const SwBufferRecord& record, PixelAddressProc LayerSurfaceSlots::*slot, const SwSpan& span,
                        Visitor visit) {
   GlContext& ctx = *record.context;
   const DrawableBuffer& buffer = *record.buffer;
-  const PixelAddressProc addressOf = ctx.layer->*slot;
+  const PixelAddressProc addressOf = ctx.layerSurfaces->*slot;
   if (span.isRow && HasLinearRows(buffer)) {
     return visit([first = addressOf(ctx, buffer, span.x, span.y),
                   stride = ptrdiff_t{buffer.bytesPerPixel}](int32_t index) { return first + index * stride; });
@@ -42,11 +42,11 @@ auto WithSpanAddresses(const SwBufferRecord& record, PixelAddressProc LayerProcS
 
 // Calls `visit(address, x, y)` for every pixel of a rectangle that lies inside the buffer.
 template <typename Visitor>
-void ForEachPixel(const SwBufferRecord& record, PixelAddressProc LayerProcSlots::*slot, const Rect& rect,
+void ForEachPixel(const SwBufferRecord& record, PixelAddressProc LayerSurfaceSlots::*slot, const Rect& rect,
                   Visitor visit) {
   GlContext& ctx = *record.context;
   const DrawableBuffer& buffer = *record.buffer;
-  const PixelAddressProc addressOf = ctx.layer->*slot;
+  const PixelAddressProc addressOf = ctx.layerSurfaces->*slot;
   const ptrdiff_t stride = buffer.bytesPerPixel;
   const auto [left, top, right, bottom] = rect;
 

@@ -1,4 +1,5 @@
 #include "opengl/swrast/buffers/color.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +11,6 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/pixel_codecs.h"
@@ -18,7 +18,7 @@
 namespace zrv::gl {
 namespace {
 
-constexpr auto kPixelAddress = &LayerProcSlots::GetPixelAddress;
+constexpr auto kPixelAddress = &LayerSurfaceSlots::GetPixelAddress;
 constexpr std::array kChannels{kRed, kGreen, kBlue, kAlpha};
 constexpr float kRoundToNearest = 0.5f;
 
@@ -34,7 +34,7 @@ bool TestsOwnership(const SwColorBufferRecord& record) {
 }
 
 bool NotifiesLayer(const SwColorBufferRecord& record) {
-  return record.context->layer->PixelWrittenHook && record.buffer->bytesPerPixel == sizeof(uint32_t);
+  return record.context->layerSurfaces->PixelWrittenHook && record.buffer->bytesPerPixel == sizeof(uint32_t);
 }
 
 // Everything that comes after blending.
@@ -52,7 +52,7 @@ class GeneralStore {
   void operator()(std::byte* pixel, PixelPosition at, Float4 color) const {
     if (testsOwnership_ && !SwPixelInClipRects(ctx_, at.x, at.y)) return;
     codec_.Merge(pixel, color, RoundingOffset(dither_, at.x, at.y), logicOp_);
-    if (notifies_) ctx_.layer->PixelWrittenHook(ctx_, at.x, at.y, pixel);
+    if (notifies_) ctx_.layerSurfaces->PixelWrittenHook(ctx_, at.x, at.y, pixel);
   }
 
  private:
@@ -168,7 +168,7 @@ Float4 ClearColorOf(const SwColorBufferRecord& record) {
 
 bool EngineCanFill(const SwColorBufferRecord& record) {
   const GlContext& ctx = *record.context;
-  return ctx.layer->FillBufferRect && record.buffer->Fill &&
+  return ctx.layerSurfaces->FillBufferRect && record.buffer->Fill &&
          std::cmp_less_equal(record.buffer->bytesPerPixel, sizeof(uint32_t)) &&
          (ctx.surfaces->DrawSurfaceMask & ~ctx.drawable->validBuffers) == 0;
 }
@@ -202,7 +202,7 @@ template <typename Codec>
   }
   if (!NotifiesLayer(record)) return;
   ForEachPixel(record, kPixelAddress, rect, [&ctx = *record.context](std::byte* pixel, int32_t x, int32_t y) {
-    ctx.layer->PixelWrittenHook(ctx, x, y, pixel);
+    ctx.layerSurfaces->PixelWrittenHook(ctx, x, y, pixel);
   });
 }
 
@@ -267,7 +267,7 @@ void DeriveWriteMasks(const GlContext& ctx, SwColorBufferRecord& record) {
 template <typename Codec>
 auto ChooseSpanWriter(const GlContext& ctx, const SwColorBufferRecord& record) {
   const bool plain = record.keepMask == 0 && !ctx.pipeline->Has(RASTER_LOGIC_OP | RASTER_CLIP_TO_VISIBLE) &&
-                     !ctx.layer->PixelWrittenHook;
+                     !ctx.layerSurfaces->PixelWrittenHook;
   if (plain && !ctx.pipeline->Has(RASTER_DITHER)) return WriteSpan<Codec, PlainStore<Codec, false>>;
   if constexpr (std::is_same_v<Codec, PackedCodec<2>>) {
     if (plain) return WriteSpan<Codec, PlainStore<Codec, true>>;

@@ -1,4 +1,5 @@
 #include "opengl/swrast/buffers/depth.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
 #include <utility>
@@ -6,7 +7,6 @@
 #include "common/numeric.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/depth_test.h"
@@ -15,7 +15,7 @@
 namespace zrv::gl {
 namespace {
 
-constexpr auto kDepthAddress = &LayerProcSlots::GetDepthAddress;
+constexpr auto kDepthAddress = &LayerSurfaceSlots::GetDepthAddress;
 
 constexpr int32_t kNarrowBits = 16;
 

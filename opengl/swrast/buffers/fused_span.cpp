@@ -1,4 +1,5 @@
 #include "opengl/swrast/buffers/fused_span.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +7,6 @@
 
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/color.h"
@@ -84,15 +84,16 @@ bool PolygonsNeedOnlyDepthAndColor(const GlContext& ctx) {
                                   RASTER_FOG | RASTER_BLEND | RASTER_LOGIC_OP | RASTER_DITHER | RASTER_CLIP_TO_VISIBLE;
   return pipeline.Has(RASTER_DEPTH_TEST) && !pipeline.Has(kOtherWork) && pipeline.texturedUnits == 0 &&
          !ctx.format->colorIndex && std::popcount(ctx.surfaces->DrawSurfaceMask) == 1 &&
-         ctx.surfaces->DrawSurfaces[0] && !ctx.layer->PixelWrittenHook && !SwRunsFragmentProgram(ctx) &&
+         ctx.surfaces->DrawSurfaces[0] && !ctx.layerSurfaces->PixelWrittenHook && !SwRunsFragmentProgram(ctx) &&
          !pipeline.countsSamples;
 }
 
-bool LocateBuffer(GlContext& ctx, const SwBufferRecord& record, PixelAddressProc LayerProcSlots::*slot,
+bool LocateBuffer(GlContext& ctx, const SwBufferRecord& record, PixelAddressProc LayerSurfaceSlots::*slot,
                   PixelPosition origin, SwBufferRows& rows) {
   const DrawableBuffer* buffer = record.buffer;
   if (!buffer || !HasLinearRows(*buffer)) return false;
-  rows = {(ctx.layer->*slot)(ctx, *buffer, origin.x, origin.y), origin, buffer->pitchBytes, buffer->bytesPerPixel};
+  rows = {(ctx.layerSurfaces->*slot)(ctx, *buffer, origin.x, origin.y), origin, buffer->pitchBytes,
+          buffer->bytesPerPixel};
   return true;
 }
 
@@ -106,8 +107,8 @@ bool SwLocateRows(GlContext& ctx, const Rect& bounds, SwRowAddresses& rows) {
   const SwColorBufferRecord* color = ctx.surfaces->DrawSurfaces[0];
   if (bounds.Empty() || !color || !SwWritesPlainBytes(*color)) return false;
   const PixelPosition origin{bounds.left, bounds.top};
-  return LocateBuffer(ctx, ctx.buffers->depth, &LayerProcSlots::GetDepthAddress, origin, rows.depth) &&
-         LocateBuffer(ctx, *color, &LayerProcSlots::GetPixelAddress, origin, rows.color);
+  return LocateBuffer(ctx, ctx.buffers->depth, &LayerSurfaceSlots::GetDepthAddress, origin, rows.depth) &&
+         LocateBuffer(ctx, *color, &LayerSurfaceSlots::GetPixelAddress, origin, rows.color);
 }
 
 }  // namespace zrv::gl

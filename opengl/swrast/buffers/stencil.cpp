@@ -1,8 +1,8 @@
 #include "opengl/swrast/buffers/stencil.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/compare.h"
@@ -10,7 +10,7 @@
 namespace zrv::gl {
 namespace {
 
-constexpr auto kStencilAddress = &LayerProcSlots::GetStencilAddress;
+constexpr auto kStencilAddress = &LayerSurfaceSlots::GetStencilAddress;
 
 // Beside 24 bits of depth, the stencil value is the last byte of the word.
 constexpr int32_t kSharingDepthBits = 24;

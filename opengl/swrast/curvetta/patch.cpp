@@ -9,10 +9,11 @@
 #include "opengl/base/repeated.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/curvetta_weights.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/vertex_blend_state.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/curvetta/vector3.h"
 

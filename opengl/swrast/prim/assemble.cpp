@@ -1,4 +1,6 @@
 #include "opengl/swrast/prim/assemble.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/path_state.h"
 
 #include <limits>
 
@@ -7,11 +9,9 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/vertex/finish.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/programs/run.h"

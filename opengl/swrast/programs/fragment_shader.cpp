@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/swrast/programs/run.h"
 #include "opengl/swrast/raster/shading.h"

@@ -9,6 +9,7 @@
 #include "common/bounded_list.h"
 #include "opengl/il/pixel_program.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/swrast/programs/run.h"
 #include "opengl/swrast/raster/shading.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/swrast/programs/run.h"
 #include "opengl/swrast/raster/shading.h"
 #include "opengl/texture/texel/sampler.h"

@@ -5,10 +5,9 @@
 
 #include "opengl/base/repeated.h"
 #include "opengl/context/context.h"
-#include "opengl/state/current_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/raster_flags.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/swrast/vertex/finish.h"
 

@@ -1,4 +1,5 @@
 #include "opengl/swrast/raster/line.h"
+#include "opengl/state/path_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/raster_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/prim/select.h"

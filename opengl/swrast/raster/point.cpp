@@ -1,5 +1,6 @@
 // Points are squares or discs, and go out a fragment at a time.
 #include "opengl/swrast/raster/point.h"
+#include "opengl/state/path_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"

@@ -6,8 +6,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/vertex.h"

@@ -1,4 +1,5 @@
 #include "opengl/swrast/raster/triangle.h"
+#include "opengl/state/path_state.h"
 
 #include <cmath>
 #include <utility>
@@ -11,7 +12,6 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/buffers/stencil.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/prim/select.h"

@@ -1,4 +1,7 @@
 #include "opengl/swrast/vertex/batch.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,9 +9,7 @@
 #include "opengl/context/context.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -91,7 +92,7 @@ bool SwDrawBatch(GlContext& ctx, SwVertexBuffer& buffer) {
   buffer.flushCount = buffer.count;
   buffer.newCount = buffer.count - buffer.firstNew;
   if (!ProcessNewVertices(ctx, buffer)) return false;
-  CallIfSet(ctx.layer->EmitArrayDrawState, ctx, buffer);
+  CallIfSet(ctx.layerVertices->EmitArrayDrawState, ctx, buffer);
   PrimitiveProc(ctx, buffer)(ctx, buffer);
   return true;
 }

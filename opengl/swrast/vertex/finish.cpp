@@ -1,4 +1,5 @@
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/state/path_state.h"
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
@@ -8,7 +9,6 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/passes.h"
 #include "opengl/swrast/vertex/vertex_math.h"

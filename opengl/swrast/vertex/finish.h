@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "opengl/context/context.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {

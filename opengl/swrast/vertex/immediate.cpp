@@ -1,11 +1,12 @@
 #include "opengl/swrast/vertex/immediate.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_vertex_slots.h"
 
 #include "opengl/context/state_change.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
@@ -63,7 +64,7 @@ bool OpenPrimitive(GlContext& ctx, GLenum mode) {
     IcdSetGlError(GL_INVALID_ENUM);
     return false;
   }
-  CallIfSet(ctx.layer->SetPrimitiveModeState, ctx, mode);
+  CallIfSet(ctx.layerVertices->SetPrimitiveModeState, ctx, mode);
 
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
   SwVertexBuffer& buffer = *ctx.vertexBuffer;

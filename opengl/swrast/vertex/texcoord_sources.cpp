@@ -3,6 +3,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/texture_state.h"

@@ -8,11 +8,11 @@
 #include <limits>
 
 #include "opengl/context/context.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {
 

@@ -3,8 +3,8 @@
 #include "opengl/context/state_change.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/texture/image/specify.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/image/upload.h"
@@ -34,17 +34,16 @@ bool CopyWithCard(GlContext& ctx, TextureObject& texture, const Copy& copy, Imag
   // Defining the generated levels would throw the video copy away again.
   if (level.compressed || (feedsMipmaps && !texture.faceMipsDefined[FaceOf(copy.target)])) return false;
 
-  const LayerProcSlots& layer = *ctx.layer;
   const TextureRegion& region = copy.stored;
   const int xOffset = region.x - level.border;
   const int yOffset = region.y - level.border;
   bool copied = false;
-  if (texture.dimensions == 2 && layer.WriteTextureLevel) {
-    copied = layer.WriteTextureLevel(ctx, texture, descriptor, copy.level, xOffset, yOffset, copy.x, copy.y,
-                                     region.width, region.height);
-  } else if (texture.dimensions == 3 && layer.WriteTextureSlice) {
-    copied = layer.WriteTextureSlice(ctx, texture, descriptor, copy.level, xOffset, yOffset, region.z - level.border,
-                                     copy.x, copy.y, region.width, region.height);
+  if (texture.dimensions == 2 && ctx.layerTextures->WriteTextureLevel) {
+    copied = ctx.layerTextures->WriteTextureLevel(ctx, texture, descriptor, copy.level, xOffset, yOffset, copy.x,
+                                                  copy.y, region.width, region.height);
+  } else if (texture.dimensions == 3 && ctx.layerTextures->WriteTextureSlice) {
+    copied = ctx.layerTextures->WriteTextureSlice(ctx, texture, descriptor, copy.level, xOffset, yOffset,
+                                                  region.z - level.border, copy.x, copy.y, region.width, region.height);
   }
   if (copied && feedsMipmaps) texture.mipmapsDirty = true;
   return copied;

@@ -1,4 +1,5 @@
 #include "opengl/texture/image/upload.h"
+#include "opengl/state/context_proc.h"
 
 #include "opengl/context/context.h"
 #include "opengl/state/context_settings.h"

@@ -6,10 +6,11 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/state/color_scaling.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/binding.h"
@@ -178,7 +179,7 @@ void SetEnvColor(GlContext& ctx, TextureEnvRecord& env, const Color& color) {
 void SetLodBias(GlContext& ctx, TextureEnvRecord& env, float bias) {
   const float limit = ctx.limits->maxTextureLodBias;
   env.lodBias = bias > -limit ? std::min(bias, limit) : -limit;
-  CallIfSet(ctx.layer->SetTextureLodBias, ctx, env);
+  CallIfSet(ctx.layerTextures->SetTextureLodBias, ctx, env);
 }
 
 template <typename T>
@@ -282,7 +283,7 @@ void TexGetTexBumpParameterZRV(GLenum name, T* values) {
 
 void TexInitEnvironments(GlContext& ctx) {
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
-    CallIfSet(ctx.layer->SetTextureLodBias, ctx, ctx.texture->units[unit].env);
+    CallIfSet(ctx.layerTextures->SetTextureLodBias, ctx, ctx.texture->units[unit].env);
     PackEnvironment(*ctx.texture, unit);
   }
 }

@@ -1,4 +1,6 @@
 #include "opengl/texture/object/levels.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_texture_slots.h"
 
 #include <algorithm>
 
@@ -137,11 +139,11 @@ bool TexStoreLevel(GlContext& ctx, TextureObject& texture, int index, GLenum int
   DescribeSize(level, shape);
   DescribeFormat(level, internalFormat, baseFormat, *format);
   level.fetchProc = FetchProcOf(*format, dimensions, border);
-  level.loadProc = ctx.layer->LoadTextureImage;
+  level.loadProc = ctx.layerTextures->LoadTextureImage;
   level.ResetDirtyRegion();
 
   NoteLevelInObject(texture, index);
-  CallIfSet(ctx.layer->SetTextureFormat, ctx, texture, index);
+  CallIfSet(ctx.layerTextures->SetTextureFormat, ctx, texture, index);
   return true;
 }
 
@@ -219,7 +221,7 @@ TextureObject* TexCreateTextureObject(GlContext& ctx, GLuint name, TextureTarget
   texture->copyProc = TexCopyFramebufferToLevel;
   texture->deleteProc = TexDeleteTextureObject;
   TexInstallMemoryProcs(ctx, *texture);
-  CallIfSet(ctx.layer->ApplyTextureParameters, ctx, *texture);
+  CallIfSet(ctx.layerTextures->ApplyTextureParameters, ctx, *texture);
   return texture;
 }
 

@@ -7,7 +7,9 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/binding.h"
@@ -38,7 +40,7 @@ uint32_t& ActiveKey(GlContext& ctx) { return ctx.texture->unitKeyA[ctx.texture->
 Outcome SetMagFilter(GlContext& ctx, TextureObject& texture, GLenum filter) {
   if (filter != GL_NEAREST && filter != GL_LINEAR) return Outcome::kInvalidEnum;
   texture.magFilter = filter;
-  CallIfSet(ctx.layer->SetTextureMagFilter, ctx, texture, filter);
+  CallIfSet(ctx.layerTextures->SetTextureMagFilter, ctx, texture, filter);
   return Outcome::kEdited;
 }
 
@@ -47,7 +49,7 @@ Outcome SetMinFilter(GlContext& ctx, TextureObject& texture, GLenum filter) {
   if (mipmaps ? IsRectangle(texture) : filter != GL_NEAREST && filter != GL_LINEAR) return Outcome::kInvalidEnum;
   const bool usedMipmaps = texture.UsesMipmaps();
   texture.minFilter = filter;
-  CallIfSet(ctx.layer->SetTextureMinFilter, ctx, texture, filter);
+  CallIfSet(ctx.layerTextures->SetTextureMinFilter, ctx, texture, filter);
   return mipmaps == usedMipmaps ? Outcome::kEdited : Outcome::kCompletenessAffected;
 }
 
@@ -76,7 +78,7 @@ Outcome SetWrap(GlContext& ctx, TextureObject& texture, GLenum& wrap, TextureMod
 Outcome SetBorderColor(GlContext& ctx, TextureObject& texture, const Color& color) {
   CoreClampColor(texture.borderColor, color.data());
   texture.borderColorPacked = CorePackColor(texture.borderColor);
-  CallIfSet(ctx.layer->SetTextureBorderColor, ctx, texture, texture.borderColorPacked);
+  CallIfSet(ctx.layerTextures->SetTextureBorderColor, ctx, texture, texture.borderColorPacked);
   return Outcome::kEdited;
 }
 
@@ -94,13 +96,13 @@ Outcome SetLevelBound(GlContext& ctx, TextureObject& texture, int32_t& bound, GL
   if (TexMemoryState(texture) != TEXMEM_NONE) texture.levelRangeProc(ctx, texture);
   bound = value;
   texture.ForgetCompleteness();
-  CallIfSet(ctx.layer->SetTextureLevelRange, ctx, texture);
+  CallIfSet(ctx.layerTextures->SetTextureLevelRange, ctx, texture);
   return Outcome::kCompletenessAffected;
 }
 
 Outcome SetAnisotropy(GlContext& ctx, TextureObject& texture, GLint value) {
   texture.anisotropyLog2 = CoreFloorLog2(std::max(std::min(value, ctx.limits->maxTextureAnisotropy), 1));
-  CallIfSet(ctx.layer->SetTextureMinFilter, ctx, texture, texture.minFilter);
+  CallIfSet(ctx.layerTextures->SetTextureMinFilter, ctx, texture, texture.minFilter);
   return Outcome::kEdited;
 }
 
@@ -130,14 +132,16 @@ Outcome SetCompareFunc(TextureObject& texture, GLenum function) {
 template <typename T>
 Outcome SetParameter(GlContext& ctx, TextureObject& texture, GLenum name, const T* values) {
   constexpr bool kInteger = std::is_integral_v<T>;
-  const LayerProcSlots& layer = *ctx.layer;
   const T value = values[0];
   switch (name) {
     case GL_TEXTURE_MAG_FILTER: return SetMagFilter(ctx, texture, AsEnum(value));
     case GL_TEXTURE_MIN_FILTER: return SetMinFilter(ctx, texture, AsEnum(value));
-    case GL_TEXTURE_WRAP_S: return SetWrap(ctx, texture, texture.wrapS, layer.SetTextureWrapS, AsEnum(value));
-    case GL_TEXTURE_WRAP_T: return SetWrap(ctx, texture, texture.wrapT, layer.SetTextureWrapT, AsEnum(value));
-    case GL_TEXTURE_WRAP_R: return SetWrap(ctx, texture, texture.wrapR, layer.SetTextureWrapR, AsEnum(value));
+    case GL_TEXTURE_WRAP_S:
+      return SetWrap(ctx, texture, texture.wrapS, ctx.layerTextures->SetTextureWrapS, AsEnum(value));
+    case GL_TEXTURE_WRAP_T:
+      return SetWrap(ctx, texture, texture.wrapT, ctx.layerTextures->SetTextureWrapT, AsEnum(value));
+    case GL_TEXTURE_WRAP_R:
+      return SetWrap(ctx, texture, texture.wrapR, ctx.layerTextures->SetTextureWrapR, AsEnum(value));
     case GL_TEXTURE_BORDER_COLOR: return SetBorderColor(ctx, texture, CoreReadColor(values));
     case GL_TEXTURE_MIN_LOD: return SetLodLimit(texture.minLod, texture.minLodScale, static_cast<float>(value));
     case GL_TEXTURE_MAX_LOD: return SetLodLimit(texture.maxLod, texture.maxLodScale, static_cast<float>(value));

@@ -1,4 +1,5 @@
 #include "opengl/texture/object/texgen.h"
+#include "opengl/state/context_proc.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,7 +12,6 @@
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"

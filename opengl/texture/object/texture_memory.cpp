@@ -1,4 +1,7 @@
 #include "opengl/texture/object/texture_memory.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/feature_state.h"
+#include "opengl/state/layer_texture_slots.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +15,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/image/mipmaps.h"
 
@@ -48,10 +49,9 @@ int32_t CountLoadableLevels(const TextureObject& texture) {
 }
 
 void UploadDirtyRegions(GlContext& ctx, TextureObject& texture) {
-  const LayerProcSlots& layer = *ctx.layer;
-  const UploadLevelsProc upload = texture.dimensions == 3 ? layer.UploadTextureLevels3D
-                                  : texture.IsCubeMap()   ? layer.UploadTextureLevelsCube
-                                                          : layer.UploadTextureLevels2D;
+  const UploadLevelsProc upload = texture.dimensions == 3 ? ctx.layerTextures->UploadTextureLevels3D
+                                  : texture.IsCubeMap()   ? ctx.layerTextures->UploadTextureLevelsCube
+                                                          : ctx.layerTextures->UploadTextureLevels2D;
   CallIfSet(upload, ctx, texture, VideoPlacement{texture.memory->gpuAddress, texture.memory->cpuAddress.Get()});
   texture.loadedLevelCount = CountLoadableLevels(texture);
   ResetDirtyRegions(texture);
@@ -66,7 +66,7 @@ void TexUploadAllocated(GlContext& ctx, void* key) {
   TextureObject& texture = TextureOf(key);
   texture.displayEpoch = displayEpoch;
   ResetDirtyRegions(texture);
-  CallIfSet(ctx.layer->FinishTextureLevels, ctx, texture);
+  CallIfSet(ctx.layerTextures->FinishTextureLevels, ctx, texture);
   UploadDirtyRegions(ctx, texture);
 }
 
@@ -97,7 +97,7 @@ bool AllocateAndUpload(GlContext& ctx, TextureObject& texture) {
   const AllowedMemory allowed{.local = ctx.settings->localTextures,
                               .agp = ctx.settings->localTextures,
                               .processorReadable = ctx.settings->agpTextures};
-  const uint32_t size = ctx.layer->ComputeTextureVideoSize(ctx, texture);
+  const uint32_t size = ctx.layerTextures->ComputeTextureVideoSize(ctx, texture);
   if (!KifAllocVideoMemory(ctx, TextureHeapDescriptor, size, allowed, &texture)) return false;
   PinForFurtherUnits(ctx, texture);
   return true;
@@ -195,7 +195,7 @@ FenceRecord* TexLastUseFence(GlContext& ctx) {
 }
 
 void TexInstallMemoryProcs(const GlContext& ctx, TextureObject& texture) {
-  const bool systemMemoryTextures = ctx.settings->forceSoftware || !ctx.layer->ComputeTextureVideoSize;
+  const bool systemMemoryTextures = ctx.settings->forceSoftware || !ctx.layerTextures->ComputeTextureVideoSize;
   texture.prepareProc = systemMemoryTextures ? TexMakeResidentSystem : TexMakeResident;
   texture.levelRangeProc = systemMemoryTextures ? TexReleaseSystem : TexReleaseVideoMemory;
   texture.regionChangedProc = systemMemoryTextures ? TexNoteChangedRegionSystem : TexNoteChangedRegion;
@@ -207,7 +207,7 @@ bool TexCreateImageMemoryRecord(GlContext& ctx, TextureObject& texture) {
 }
 
 void TexReadBackIfNewer(GlContext& ctx, TextureObject& texture) {
-  if (TexMemoryState(texture) != TEXMEM_VIDEO_NEWER || !ctx.layer->ReadBackTextureImage) return;
+  if (TexMemoryState(texture) != TEXMEM_VIDEO_NEWER || !ctx.layerTextures->ReadBackTextureImage) return;
   const HardwareLock lock;
   if (!lock) return;
   // The older images are better than whatever has taken the block's place.
@@ -215,7 +215,7 @@ void TexReadBackIfNewer(GlContext& ctx, TextureObject& texture) {
     return SetMemoryState(texture, TEXMEM_DIRTY);
   }
   TextureLevel** const currentFace = texture.levels;
-  ctx.layer->ReadBackTextureImage(ctx, texture);
+  ctx.layerTextures->ReadBackTextureImage(ctx, texture);
   texture.levels = currentFace;
   if (TexMemoryState(texture) == TEXMEM_VIDEO_NEWER) SetMemoryState(texture, TEXMEM_RESIDENT);
 }
@@ -256,7 +256,7 @@ void TexRefreshMipmaps(GlContext& ctx, TextureObject& texture) {
   if (!NeedsNewMipmaps(texture)) return;
   const HardwareLock lock(texture.memory != nullptr);
   const bool hadVideoCopy = TexMemoryState(texture) != TEXMEM_NONE;
-  const auto inHardware = ctx.layer->GenerateMipmaps;
+  const auto inHardware = ctx.layerTextures->GenerateMipmaps;
   if ((hadVideoCopy && inHardware && inHardware(ctx, texture, texture.baseLevel)) ||
       TexMemoryState(texture) == TEXMEM_PBUFFER) {
     texture.mipmapsDirty = false;
@@ -277,14 +277,14 @@ void TexRefreshMipmaps(GlContext& ctx, TextureObject& texture) {
 void TexUploadLevels2D(GlContext& ctx, TextureObject& texture, VideoPlacement placement) {
   int minWidth = 1;
   int minHeight = 1;
-  CallIfSet(ctx.layer->GetTextureLayout, ctx, texture, *texture.levels[texture.baseLevel], minWidth, minHeight);
+  CallIfSet(ctx.layerTextures->GetTextureLayout, ctx, texture, *texture.levels[texture.baseLevel], minWidth, minHeight);
 
   texture.loadedLevelCount = 0;
   for (int index = texture.baseLevel; index <= texture.LastLevel() && texture.levels[index]->loadProc; ++index) {
     TextureLevel& level = *texture.levels[index];
     level.videoOffset = placement.offset;
     level.videoAddress = placement.address;
-    CallIfSet(ctx.layer->SetTextureLevelOffset, ctx, texture, index);
+    CallIfSet(ctx.layerTextures->SetTextureLevelOffset, ctx, texture, index);
     level.loadProc(ctx, texture, level, index, level.dirtyX, level.dirtyY, level.dirtyWidth, level.dirtyHeight);
     level.ResetDirtyRegion();
     ++texture.loadedLevelCount;

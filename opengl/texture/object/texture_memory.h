@@ -1,7 +1,7 @@
 // A texture's copy in video memory.
 #pragma once
 
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_object.h"
 
 namespace zrv::gl {

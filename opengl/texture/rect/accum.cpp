@@ -1,4 +1,7 @@
 #include "opengl/texture/rect/accum.h"
+#include "opengl/state/color_scaling.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/path_state.h"
 
 #include <algorithm>
 #include <span>
@@ -9,10 +12,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/span/pipeline.h"
@@ -47,7 +47,7 @@ void ForEachSpan(const SwAccumBufferRecord& record, Visitor visit) {
   const Rect area = SwBufferArea(record).Intersection({box.left, box.top, box.right, box.bottom});
   for (int32_t y = area.top; y < area.bottom; ++y) {
     for (int32_t x = area.left; x < area.right; x += kSpanPixels) {
-      auto* pixels = reinterpret_cast<AccumPixel*>(ctx.layer->GetReadPixelAddress(ctx, *record.buffer, x, y));
+      auto* pixels = reinterpret_cast<AccumPixel*>(ctx.layerSurfaces->GetReadPixelAddress(ctx, *record.buffer, x, y));
       visit(x, y, std::span(pixels, std::min(area.right - x, kSpanPixels)));
     }
   }
@@ -105,8 +105,8 @@ void PixAccumReturn(SwAccumBufferRecord& record, float value) {
   const uint32_t drawn = ctx.surfaces->DrawSurfaceMask;
   if (drawn & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
   const bool unmasked = std::ranges::all_of(ctx.colorBuffer->colorMask, std::identity{});
-  if (ctx.layer->AccumulateRect && !ctx.path->SoftwareRasterPath && unmasked)
-    return ctx.layer->AccumulateRect(ctx, value);
+  if (ctx.layerSurfaces->AccumulateRect && !ctx.path->SoftwareRasterPath && unmasked)
+    return ctx.layerSurfaces->AccumulateRect(ctx, value);
 
   const CpuAccess access(ctx, ctx.surfaces->DrawAccessMask | SW_ACCESS_ACCUM);
   record.returnScale = ByChannel([&](Channel c) { return 1.0f / ScaleOf(ctx, c); });

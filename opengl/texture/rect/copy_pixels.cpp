@@ -5,9 +5,11 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/draw_pixels.h"
@@ -64,8 +66,9 @@ bool LayerMayCopy(const GlContext& ctx, GLenum format) {
 
 // The engine blends what it draws but not what it copies, so the layer reads the pixels and draws them again.
 bool CopyBlendedThroughLayer(GlContext& ctx, const WindowRect& from, GLenum format) {
-  const LayerProcSlots& layer = *ctx.layer;
-  if (format != GL_RGBA || !ctx.enables->Has(Enable::kBlend) || !layer.ReadPixels || !layer.DrawPixels) return false;
+  if (format != GL_RGBA || !ctx.enables->Has(Enable::kBlend) || !ctx.layerSurfaces->ReadPixels ||
+      !ctx.layerSurfaces->DrawPixels)
+    return false;
 
   const Drawable& drawable = *ctx.drawable;
   const bool inside = from.x >= 0 && from.y >= 0 && RangeFits(from.x, from.width, drawable.width) &&
@@ -76,10 +79,11 @@ bool CopyBlendedThroughLayer(GlContext& ctx, const WindowRect& from, GLenum form
   }
 
   const PixelStoreState pack = std::exchange(ctx.pixel->pack, kTightPixelStore);
-  const bool read =
-      layer.ReadPixels(ctx, from.x, from.y, from.width, from.height, format, GL_UNSIGNED_BYTE, pixels.data());
+  const bool read = ctx.layerSurfaces->ReadPixels(ctx, from.x, from.y, from.width, from.height, format,
+                                                  GL_UNSIGNED_BYTE, pixels.data());
   ctx.pixel->pack = pack;
-  return read && layer.DrawPixels(ctx, from.width, from.height, format, GL_UNSIGNED_BYTE, pixels.data(), true);
+  return read &&
+         ctx.layerSurfaces->DrawPixels(ctx, from.width, from.height, format, GL_UNSIGNED_BYTE, pixels.data(), true);
 }
 
 // The order of the rows of a copy onto itself in which each can be drawn as soon as it is read, because no row that
@@ -140,7 +144,7 @@ void PixGenericCopyPixels(GlContext& ctx, GLint x, GLint y, GLsizei width, GLsiz
   ImageDescriptor copy;
   if (!PixSetupCopySpans(ctx, copy, from, format)) return;
   if (!copy.overlapMode && CopyBlendedThroughLayer(ctx, from, format)) return;
-  if (ctx.layer->CopyPixels && LayerMayCopy(ctx, format) && ctx.layer->CopyPixels(ctx, copy)) return;
+  if (ctx.layerSurfaces->CopyPixels && LayerMayCopy(ctx, format) && ctx.layerSurfaces->CopyPixels(ctx, copy)) return;
 
   if (format != GL_STENCIL_INDEX) PixPrepareForFragments(ctx);
   const CpuAccess access(ctx, PixDrawAccessMask(ctx, format) | PixReadAccessMask(ctx, format));

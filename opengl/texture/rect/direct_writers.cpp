@@ -1,11 +1,11 @@
 #include "opengl/texture/rect/direct_writers.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include <bit>
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/zoom.h"
@@ -104,7 +104,8 @@ bool IsPlainImage(const GlContext& ctx, const ImageDescriptor& descriptor) {
 const SwColorBufferRecord* PlainDrawBuffer(const GlContext& ctx) {
   const SwColorBufferRecord* record = ctx.surfaces->DrawAccessSurfaces[0];
   if (!record || ctx.surfaces->DrawFrontAndBack || ctx.drawBuffers->DrawBufferMask != 1) return nullptr;
-  if (ctx.pipeline->Has(kFeaturesThatNeedFragments) || ctx.pipeline->texturedUnits || ctx.layer->PixelWrittenHook) {
+  if (ctx.pipeline->Has(kFeaturesThatNeedFragments) || ctx.pipeline->texturedUnits ||
+      ctx.layerSurfaces->PixelWrittenHook) {
     return nullptr;
   }
   const bool fitsBytes = std::ranges::all_of(record->channelMax, [](uint32_t maximum) { return maximum <= UINT8_MAX; });
@@ -120,7 +121,7 @@ void WriteRect(GlContext& ctx, const ImageDescriptor& descriptor, const SwColorB
   for (int32_t y = rect.top; y < rect.bottom; ++y) {
     write({.in = column + (y - descriptor.currentRow) * descriptor.yStep * source.rowStride,
            .inStep = descriptor.xStep * source.groupSize,
-           .out = ctx.layer->GetPixelAddress(ctx, *record.buffer, rect.left, y),
+           .out = ctx.layerSurfaces->GetPixelAddress(ctx, *record.buffer, rect.left, y),
            .x = rect.left,
            .y = y,
            .count = rect.Width()},

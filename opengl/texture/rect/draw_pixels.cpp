@@ -1,4 +1,7 @@
 #include "opengl/texture/rect/draw_pixels.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
@@ -15,9 +18,9 @@ namespace zrv::gl {
 
 void PixPrepareForFragments(GlContext& ctx) {
   TexReadBackSampledTextures(ctx);
-  if (ctx.drawable->supersample.Active() && ctx.layer->ResolveAntialiasBuffer) {
+  if (ctx.drawable->supersample.Active() && ctx.layerSurfaces->ResolveAntialiasBuffer) {
     const auto resolve = [&](const SwColorBufferRecord* record) {
-      if (record && record->buffer) ctx.layer->ResolveAntialiasBuffer(ctx, *record->buffer);
+      if (record && record->buffer) ctx.layerSurfaces->ResolveAntialiasBuffer(ctx, *record->buffer);
     };
     resolve(ctx.surfaces->ReadSurface);
     if (ctx.surfaces->DrawFrontAndBack) resolve(&ctx.buffers->frontLeft);
@@ -44,7 +47,8 @@ void PixGenericDrawPixels(GlContext& ctx, GLsizei width, GLsizei height, GLenum 
                           bool packed) {
   if (width == 0 || height == 0 || !pixels) return;
   if (ctx.surfaces->DrawSurfaceMask & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
-  if (ctx.layer->DrawPixels && ctx.layer->DrawPixels(ctx, width, height, format, type, pixels, packed)) return;
+  if (ctx.layerSurfaces->DrawPixels && ctx.layerSurfaces->DrawPixels(ctx, width, height, format, type, pixels, packed))
+    return;
 
   ImageDescriptor descriptor;
   PixSetupDrawSpans(ctx, descriptor, width, height, format, type, pixels);

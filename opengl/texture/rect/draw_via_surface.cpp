@@ -1,4 +1,5 @@
 #include "opengl/texture/rect/draw_via_surface.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +9,6 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/state/device.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/texture/rect/draw_pixels.h"
 #include "opengl/texture/span/format_shapes.h"
@@ -79,7 +79,7 @@ int32_t DrawPass(GlContext& ctx, ImageDescriptor pass, const DrawPixelsFormat& f
 
   const auto log2 = [](int32_t size) { return static_cast<int>(std::bit_width(static_cast<uint32_t>(size - 1))); };
   const int widthLog2 = log2(pass.width), heightLog2 = log2(rows);
-  if (!ctx.layer->DrawTexturedRect(ctx, pass, surface, 1 << widthLog2, 1 << heightLog2, widthLog2, heightLog2))
+  if (!ctx.layerSurfaces->DrawTexturedRect(ctx, pass, surface, 1 << widthLog2, 1 << heightLog2, widthLog2, heightLog2))
     return 0;
 
   // The engine has to be done with the surface before it goes.

@@ -1,4 +1,6 @@
 #include "opengl/texture/rect/framebuffer.h"
+#include "opengl/state/color_scaling.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include <bit>
 #include <utility>
@@ -8,8 +10,6 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/texture/span/pipeline.h"
 #include "opengl/texture/span/transfer_state.h"
@@ -74,12 +74,12 @@ CpuAccess::~CpuAccess() { ctx_.procs->EndBufferAccessProc(ctx_, mask_); }
 
 void PixExposeDepthStencil(GlContext& ctx, GLenum bufferFormat, const Rect& area) {
   const Drawable& drawable = *ctx.drawable;
-  if (!ctx.layer->DrawScreenQuad || !(drawable.validBuffers & DepthStencilBit(bufferFormat))) return;
+  if (!ctx.layerSurfaces->DrawScreenQuad || !(drawable.validBuffers & DepthStencilBit(bufferFormat))) return;
 
   const Rect rect = area.Moved(-kWindowOrigin, -kWindowOrigin);
   const int32_t rows = ToSample(drawable, kWindowOrigin, kWindowOrigin + drawable.height).y - kWindowOrigin;
-  ctx.layer->DrawScreenQuad(ctx, rect.left, drawable.yInverted ? rows - rect.bottom : rect.top, rect.Width(),
-                            rect.Height());
+  ctx.layerSurfaces->DrawScreenQuad(ctx, rect.left, drawable.yInverted ? rows - rect.bottom : rect.top, rect.Width(),
+                                    rect.Height());
   ctx.procs->FlushForCpuAccess(ctx);
 }
 
@@ -104,14 +104,15 @@ class FramebufferReader::Redirection {
   explicit Redirection(const FramebufferReader& reader)
       : ctx_(reader.ctx_),
         drawable_(std::exchange(ctx_.drawable, &reader.drawable_)),
-        pixelAddress_(ctx_.layer->GetPixelAddress) {
-    if (reader.buffer_ == &reader.drawable_.resolve) ctx_.layer->GetPixelAddress = ctx_.layer->GetReadPixelAddress;
+        pixelAddress_(ctx_.layerSurfaces->GetPixelAddress) {
+    if (reader.buffer_ == &reader.drawable_.resolve)
+      ctx_.layerSurfaces->GetPixelAddress = ctx_.layerSurfaces->GetReadPixelAddress;
   }
   Redirection(const Redirection&) = delete;
   Redirection& operator=(const Redirection&) = delete;
   ~Redirection() {
     ctx_.drawable = drawable_;
-    ctx_.layer->GetPixelAddress = pixelAddress_;
+    ctx_.layerSurfaces->GetPixelAddress = pixelAddress_;
   }
 
  private:

@@ -1,8 +1,8 @@
 #include "opengl/texture/rect/read_pixels.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/span/pipeline.h"
@@ -52,8 +52,8 @@ void PixSetupCopyTexSpans(const GlContext& ctx, ImageDescriptor& descriptor, GLi
 void PixGenericReadPixels(GlContext& ctx, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                           void* pixels) {
   PixPrepareReadDrawable(ctx);
-  const bool layerMay = ctx.layer->ReadPixels && ctx.readDrawable == ctx.drawable;
-  if (layerMay && ctx.layer->ReadPixels(ctx, x, y, width, height, format, type, pixels)) return;
+  const bool layerMay = ctx.layerSurfaces->ReadPixels && ctx.readDrawable == ctx.drawable;
+  if (layerMay && ctx.layerSurfaces->ReadPixels(ctx, x, y, width, height, format, type, pixels)) return;
 
   const GLenum bufferFormat = PixBufferFormatFor(ctx, format);
   const CpuAccess access(ctx, PixReadAccessMask(ctx, bufferFormat));

@@ -1,11 +1,12 @@
 #include "opengl/texture/rect/rectangle_writer.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include <cstring>
 
 #include "opengl/context/context.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/texture/rect/framebuffer.h"
 
@@ -33,7 +34,7 @@ RectangleWriter::RectangleWriter(GlContext& ctx, ImageDescriptor& descriptor)
       rows_(ZoomAxis::Rows(descriptor)),
       area_(DrawnArea(descriptor)) {
   const GLenum format = descriptor.destination.format;
-  if (format == GL_DEPTH_COMPONENT) CallIfSet(ctx.layer->InvalidateFastDepthClear, ctx);
+  if (format == GL_DEPTH_COMPONENT) CallIfSet(ctx.layerSurfaces->InvalidateFastDepthClear, ctx);
   if (format == GL_STENCIL_INDEX) ctx.frame->stencilWrittenByCpu = true;
   PixExposeDepthStencil(ctx, format, area_);
 }

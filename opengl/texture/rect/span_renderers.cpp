@@ -1,4 +1,5 @@
 #include "opengl/texture/rect/span_renderers.h"
+#include "opengl/state/color_scaling.h"
 
 #include <span>
 
@@ -7,7 +8,6 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"

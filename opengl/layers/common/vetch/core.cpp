@@ -17,8 +17,9 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
@@ -217,18 +218,18 @@ bool VetchInit(GlContext& ctx) {
     vetch.groupThreshold = driver.VETCHBboxThreshold;
     VetchFillPassThrough(VetchCompareDispatchTable(ctx));
     VetchFillPassThrough(VetchEmitDispatchTable(ctx));
-    CallIfSet(ctx.layer->InstallVetchDispatch, ctx);
+    CallIfSet(ctx.layerLists->InstallVetchDispatch, ctx);
     vetch.wordsLastFrame = vetch.wordsThisFrame = 0;
     vetch.minFrameWords = kVetchMinFrameWords;
     vetch.enabled = true;
     vetch.clipHintCount = 0;
     vetch.flushStart = ctx.commands->CommandWritePointer;
     FindThreadEntries(ctx, vetch);
-    ctx.layer->VetchOnClear = VetchOnClear;
-    ctx.layer->VetchCountClipHint = VetchCountClipHint;
-    ctx.layer->VetchNoteFlushEnd = VetchNoteFlushEnd;
-    ctx.layer->VetchNoteFlushStart = VetchNoteFlushStart;
-    ctx.layer->VetchDiscardRecordings = VetchDiscardRecordings;
+    ctx.layerLists->VetchOnClear = VetchOnClear;
+    ctx.layerLists->VetchCountClipHint = VetchCountClipHint;
+    ctx.layerLists->VetchNoteFlushEnd = VetchNoteFlushEnd;
+    ctx.layerLists->VetchNoteFlushStart = VetchNoteFlushStart;
+    ctx.layerLists->VetchDiscardRecordings = VetchDiscardRecordings;
   }
   if (vetch.sideBuffer.size() == 0) {
     if (!vetch.sideBuffer.Allocate(kVetchSideBufferBytes)) return false;
@@ -313,7 +314,8 @@ void VetchOnClear(GlContext& ctx) {
   VetchContextState& vetch = Vetch(ctx);
   if (!vetch.enabled) return;
   // What the frame matched goes out, and its words are counted.
-  if (vetch.active && vetch.state != VetchState::kIdle) CallIfSet(ctx.layer->VetchBreakStream, ctx, kVetchBreakPause);
+  if (vetch.active && vetch.state != VetchState::kIdle)
+    CallIfSet(ctx.layerLists->VetchBreakStream, ctx, kVetchBreakPause);
   if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
   DecideAtBoundary(ctx, vetch);
 

@@ -3,13 +3,15 @@
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/common/vetch/core.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {
 
-void Pause(GlContext& ctx) { CallIfSet(ctx.layer->VetchBreakStream, ctx, kVetchBreakPause); }
+void Pause(GlContext& ctx) { CallIfSet(ctx.layerLists->VetchBreakStream, ctx, kVetchBreakPause); }
 
 #define ZRV_COMMAND(result, name, parameters, arguments) \
   result PassThrough_##name parameters {                 \

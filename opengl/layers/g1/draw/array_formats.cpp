@@ -4,8 +4,8 @@
 #include "opengl/layers/g1/draw_paths.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {
 namespace {

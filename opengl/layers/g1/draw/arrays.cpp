@@ -14,8 +14,8 @@
 #include "opengl/layers/g1/validate.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/staging_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {

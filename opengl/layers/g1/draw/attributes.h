@@ -2,8 +2,8 @@
 #pragma once
 
 #include "opengl/layers/g1/state.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {
 

@@ -9,7 +9,6 @@
 #include "opengl/base/repeated.h"
 #include "opengl/base/vector.h"
 #include "opengl/layers/common/staging.h"
-#include "opengl/state/current_state.h"
 
 namespace zrv::gl {
 

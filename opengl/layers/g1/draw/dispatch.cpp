@@ -19,6 +19,10 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/validation_state.h"
@@ -41,11 +45,11 @@ void G1InitDrawPaths(GlContext& ctx) {
   ctx.path->SoftwareTransformActive = true;
   if (!ctx.settings->FastTclEnabled) return;
 
-  ctx.layer->SelectTransformPath = G1SelectTransformPath;
-  ctx.layer->InstallImmediateDispatch = G1InstallTclDispatch;
-  ctx.layer->InstallColorDispatch = G1InstallColorDispatch;
+  ctx.layerValidation->SelectTransformPath = G1SelectTransformPath;
+  ctx.layerValidation->InstallImmediateDispatch = G1InstallTclDispatch;
+  ctx.layerValidation->InstallColorDispatch = G1InstallColorDispatch;
   ctx.layer->ParkOpenPrimitive = G1ParkImmediateVertices;
-  ctx.layer->ClassifyBox = HwClassifyBox;
+  ctx.layerVertices->ClassifyBox = HwClassifyBox;
   ctx.procs->LeaveHardwarePrimitive = ctx.staging->switchToSoftware = G1SwitchImmediateToSoftware;
   ctx.staging->wrapProcs = &G1WrapTable;
 
@@ -59,7 +63,7 @@ void G1InstallTclDispatch(GlContext& ctx) {
   G1InstallTclStateHooks(ctx);
   ctx.path->SoftwareTransformActive = false;
   ctx.validation->ValidateProc = G1ValidateState;
-  ctx.layer->SelectRenderProcs = G1SelectRenderProcs;
+  ctx.layerValidation->SelectRenderProcs = G1SelectRenderProcs;
   ctx.procs->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed in software.
 
   DispatchTable& table = *ctx.immediate;
@@ -98,7 +102,7 @@ void G1InstallColorDispatch(GlContext& ctx, bool installNow) {
 void G1InstallSoftwareDispatch(GlContext& ctx) {
   G1InstallNonTclStateHooks(ctx);
   ctx.validation->ValidateProc = CoreValidateState;
-  ctx.layer->SelectRenderProcs = SwSetupVertexPath;
+  ctx.layerValidation->SelectRenderProcs = SwSetupVertexPath;
   ctx.procs->PickVertexProcs = SwPickVertexProcs;
 
   DispatchTable& table = *ctx.immediate;

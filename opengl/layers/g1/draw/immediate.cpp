@@ -10,6 +10,7 @@
 #include "opengl/layers/g1/draw/vertex_buffer.h"
 #include "opengl/layers/g1/validate.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/staging_state.h"

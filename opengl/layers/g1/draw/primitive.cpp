@@ -13,6 +13,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"

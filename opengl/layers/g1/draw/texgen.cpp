@@ -2,8 +2,8 @@
 
 #include "opengl/layers/common/texgen_vertex.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"

@@ -8,12 +8,15 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -43,7 +46,7 @@ bool EngineCanRasterise(const GlContext& ctx) {
 
 void HandBuffersToProcessor(GlContext& ctx) {
   ctx.validation->DirtyA |= DirtyBitA::kGeneral;  // Every picker has to choose again.
-  if (ctx.drawable) CallIfSet(ctx.layer->DrawScreenQuad, ctx, 0, 0, ctx.drawable->width, ctx.drawable->height);
+  if (ctx.drawable) CallIfSet(ctx.layerSurfaces->DrawScreenQuad, ctx, 0, 0, ctx.drawable->width, ctx.drawable->height);
 }
 
 bool LightsTwoSides(const GlContext& ctx) {
@@ -86,8 +89,8 @@ void PickCornerProc(GlContext& ctx) {
 }  // namespace
 
 void G1InstallRasterPathProcs(GlContext& ctx) {
-  ctx.layer->ChooseRasterPath = G1ChooseRasterPath;
-  ctx.layer->SelectPrimitivePaths = G1SelectPrimitivePaths;
+  ctx.layerValidation->ChooseRasterPath = G1ChooseRasterPath;
+  ctx.layerValidation->SelectPrimitivePaths = G1SelectPrimitivePaths;
   ctx.procs->PickPointProcs = G1PickPointProcs;
   ctx.procs->PickLineProcs = G1PickLineProcs;
   ctx.procs->PickTriangleProcs = G1PickTriangleProcs;

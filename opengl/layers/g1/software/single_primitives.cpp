@@ -4,7 +4,7 @@
 #include "opengl/layers/g1/software/window_packet.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/raster_state.h"

@@ -13,7 +13,7 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -59,11 +59,11 @@ void DrawByElement(const GlContext& ctx, GLenum mode, GLint first, uint32_t coun
 }
 
 void SetLineStipple(GlContext& ctx, GLenum mode) {
-  if (!ctx.enables->Has(Enable::kLineStipple) || ctx.layer->SetLineStippleMode == nullptr) return;
+  if (!ctx.enables->Has(Enable::kLineStipple) || ctx.layerVertices->SetLineStippleMode == nullptr) return;
   const StippledLineKind kind = mode == GL_LINES       ? StippledLineKind::kLines
                                 : mode == GL_LINE_LOOP ? StippledLineKind::kLoop
                                                        : StippledLineKind::kStrip;
-  ctx.layer->SetLineStippleMode(ctx, kind);
+  ctx.layerVertices->SetLineStippleMode(ctx, kind);
 }
 
 }  // namespace

@@ -32,13 +32,18 @@
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
@@ -96,7 +101,7 @@ bool EngineSamples(GlContext& ctx) {
     textured = true;
   }
   if (G2(ctx).softwareTexGen) return false;
-  if (textured) ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
+  if (textured) ctx.path->BoundTexturesValid = ctx.layerValidation->ValidateBoundTextures(ctx);
   return !textured || ctx.path->BoundTexturesValid;
 }
 
@@ -156,7 +161,7 @@ void G2SwitchToSoftwareTransform(GlContext& ctx) {
   G2InstallNonTclStateHooks(ctx);
   G2UseSoftwareListReplay(ctx);
   ctx.validation->ValidateProc = CoreValidateState;
-  ctx.layer->SelectRenderProcs = SwSetupVertexPath;
+  ctx.layerValidation->SelectRenderProcs = SwSetupVertexPath;
   ctx.procs->PickVertexProcs = SwPickVertexProcs;
   DispatchTable& table = *ctx.immediate;
   table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
@@ -307,7 +312,7 @@ void G2InstallTclImmediateDispatch(GlContext& ctx) {
 void G2ValidateState(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
   if (ctx.enables->Has(Enable2::kVertexShading)) {
-    ctx.layer->SetupArrayFormats = G2SetupVertexShaderArrayFormats;
+    ctx.layerValidation->SetupArrayFormats = G2SetupVertexShaderArrayFormats;
     validation.ValidateProc = G2ValidateVertexShaderState;
     return G2ValidateVertexShaderState(ctx);
   }
@@ -319,9 +324,9 @@ void G2ValidateState(GlContext& ctx) {
   const bool arraysChanged = validation.DirtyA.Has(DirtyBitA::kArrays);
   G2ValidateSoftwareSide(ctx);
   CoreRunStateHooks(ctx);
-  if (arraysChanged) CallIfSet(ctx.layer->SetupArrayFormats, ctx);
-  CallIfSet(ctx.layer->ComputeTclVertexFormat, ctx);
-  CallIfSet(ctx.layer->UpdateBlendControl, ctx);
+  if (arraysChanged) CallIfSet(ctx.layerValidation->SetupArrayFormats, ctx);
+  CallIfSet(ctx.layerValidation->ComputeTclVertexFormat, ctx);
+  CallIfSet(ctx.layerValidation->UpdateBlendControl, ctx);
   G2EmitDirtyState(ctx);
   G2SelectPrimitiveProcs(ctx);
   G2SelectVertexBufferPath(ctx);
@@ -341,15 +346,16 @@ void G2SetLineStippleMode(GlContext& ctx, StippledLineKind kind) {
 void G2InitDrawPaths(GlContext& ctx) {
   ctx.path->SoftwareTransformActive = true;
   if (!ctx.settings->FastTclEnabled) return;
-  ctx.layer->SelectTransformPath = G2SelectTransformPath;
+  ctx.layerValidation->SelectTransformPath = G2SelectTransformPath;
   const bool staged = G2(ctx).vertexBufferPath;
-  ctx.layer->InstallImmediateDispatch = staged ? G2InstallVertexBufferDispatch : G2InstallTclImmediateDispatch;
+  ctx.layerValidation->InstallImmediateDispatch =
+      staged ? G2InstallVertexBufferDispatch : G2InstallTclImmediateDispatch;
   G2SelectVertexFogProc(ctx);
-  ctx.layer->SetLineStippleMode = G2SetLineStippleMode;
-  ctx.layer->SetupArrayFormats = G2SetupArrayFormats;
-  ctx.layer->ResetHardwareState = G2ResetHardwareState;
+  ctx.layerVertices->SetLineStippleMode = G2SetLineStippleMode;
+  ctx.layerValidation->SetupArrayFormats = G2SetupArrayFormats;
+  ctx.layerValidation->ResetHardwareState = G2ResetHardwareState;
   G2(ctx).wrapImmediatePrimitive = G2WrapImmediatePrimitive;
-  ctx.layer->InstallImmediateDispatch(ctx);
+  ctx.layerValidation->InstallImmediateDispatch(ctx);
 }
 
 }  // namespace zrv::gl

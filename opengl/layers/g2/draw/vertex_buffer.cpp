@@ -24,11 +24,14 @@
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
@@ -326,9 +329,11 @@ bool G2CanOutlinePolygons(const GlContext& ctx) {
 void G2SelectVertexFogProc(GlContext& ctx) {
   const bool staged = G2(ctx).vertexBufferPath;
   switch (ctx.fog->mode) {
-    case GL_LINEAR: ctx.layer->ComputeVertexFog = staged ? G2ComputeVertexFogLinear : G2EmitVertexFogLinear; break;
-    case GL_EXP2: ctx.layer->ComputeVertexFog = staged ? G2ComputeVertexFogExp2 : G2EmitVertexFogExp2; break;
-    default: ctx.layer->ComputeVertexFog = staged ? G2ComputeVertexFog : G2EmitVertexFog; break;
+    case GL_LINEAR:
+      ctx.layerVertices->ComputeVertexFog = staged ? G2ComputeVertexFogLinear : G2EmitVertexFogLinear;
+      break;
+    case GL_EXP2: ctx.layerVertices->ComputeVertexFog = staged ? G2ComputeVertexFogExp2 : G2EmitVertexFogExp2; break;
+    default: ctx.layerVertices->ComputeVertexFog = staged ? G2ComputeVertexFog : G2EmitVertexFog; break;
   }
 }
 
@@ -376,16 +381,16 @@ void G2SelectVertexBufferPath(GlContext& ctx) {
   }
   ctx.immediate->dispatchChangeWord |= kDispatchReinstall;
   if (wanted) {
-    ctx.layer->InstallImmediateDispatch = G2InstallVertexBufferDispatch;
+    ctx.layerValidation->InstallImmediateDispatch = G2InstallVertexBufferDispatch;
   } else {
     state.vertexBufferPath = false;
     state.staged.capacity = G2_VERTEX_BUFFER_CAPACITY;
     ctx.staging->vertexCapacity = G2_VERTEX_BUFFER_CAPACITY;
-    ctx.layer->InstallImmediateDispatch = G2InstallTclImmediateDispatch;
+    ctx.layerValidation->InstallImmediateDispatch = G2InstallTclImmediateDispatch;
     // The shader's own attribute entries go in again with its routing.
     if (ctx.enables->Has(Enable2::kVertexShading)) CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
   }
-  ctx.layer->InstallImmediateDispatch(ctx);  // Leaving writes the current attributes for the direct entries.
+  ctx.layerValidation->InstallImmediateDispatch(ctx);  // Leaving writes the current attributes for the direct entries.
   G2SelectVertexFogProc(ctx);
 }
 

@@ -11,7 +11,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {

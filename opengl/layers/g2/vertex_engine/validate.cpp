@@ -23,9 +23,12 @@
 #include "opengl/layers/g2/vertex_engine/array_formats.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/texture_object.h"
@@ -99,11 +102,11 @@ void InvalidateEverything(GlContext& ctx) {
 // validation takes over with everything to do.
 void LeaveShaderMode(GlContext& ctx) {
   ctx.immediate->dispatchChangeWord = kDispatchReinstall;
-  CallIfSet(ctx.layer->InstallImmediateDispatch, ctx);
+  CallIfSet(ctx.layerValidation->InstallImmediateDispatch, ctx);
   G2LeaveVertexShaderMode(ctx);
   G2UpdateColorSourceSelect(ctx);
-  CallIfSet(ctx.layer->EmitPerDrawState, ctx);
-  ctx.layer->SetupArrayFormats = G2SetupArrayFormats;
+  CallIfSet(ctx.layerValidation->EmitPerDrawState, ctx);
+  ctx.layerValidation->SetupArrayFormats = G2SetupArrayFormats;
   ctx.validation->ValidateProc = G2ValidateState;
 
   CoreClearDirtyState(ctx);
@@ -131,8 +134,8 @@ void RunHooksAndBindProgram(GlContext& ctx) {
 
 void EmitEngineState(GlContext& ctx) {
   RunHooksAndBindProgram(ctx);
-  CallIfSet(ctx.layer->ComputeTclVertexFormat, ctx);
-  CallIfSet(ctx.layer->UpdateBlendControl, ctx);
+  CallIfSet(ctx.layerValidation->ComputeTclVertexFormat, ctx);
+  CallIfSet(ctx.layerValidation->UpdateBlendControl, ctx);
   G2EmitDirtyState(ctx);
 }
 
@@ -205,7 +208,7 @@ void QueueCurvetta(GlContext& ctx) {
 }
 
 void SetUpArrays(GlContext& ctx) {
-  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  CallIfSet(ctx.layerValidation->SetupArrayFormats, ctx);
   G2(ctx).fastPathFormat = G2(ctx).vertexBufferPath ? G2_FAST_PATH_NONE : G2SelectShaderArrayFastPath(ctx);
 }
 
@@ -240,7 +243,8 @@ bool ValidateTextureUnits(GlContext& ctx) {
       engineUnits |= 1u << unit;
     }
   }
-  if (engineUnits != 0 && ctx.layer->ValidateBoundTextures && !ctx.layer->ValidateBoundTextures(ctx)) {
+  if (engineUnits != 0 && ctx.layerValidation->ValidateBoundTextures &&
+      !ctx.layerValidation->ValidateBoundTextures(ctx)) {
     validation.DirtyB |= DIRTY_FULL;
   }
   return !validation.DirtyB.Has(DIRTY_FULL);

@@ -18,7 +18,6 @@
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -21,8 +21,10 @@
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -51,8 +53,8 @@ uint32_t ClassOf(const GlContext& ctx, GLenum mode) {
 }
 
 void SetModeState(GlContext& ctx, GLenum mode) {
-  if (G3(ctx).emulationUnit != kNoEmulationUnit && ctx.layer->SetPrimitiveModeState) {
-    ctx.layer->SetPrimitiveModeState(ctx, mode);
+  if (G3(ctx).emulationUnit != kNoEmulationUnit && ctx.layerVertices->SetPrimitiveModeState) {
+    ctx.layerVertices->SetPrimitiveModeState(ctx, mode);
   }
 }
 
@@ -194,7 +196,7 @@ void StreamArrays(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) {
   const uint64_t need = layout.fixedDwords + uint64_t{layout.rangeCount} * layout.vertexDwords;
   if (need * kWordBytes <= capacity && count <= kMaxStreamedVertices) {
     layout.indexOffset = static_cast<uint32_t>(need);
-    CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+    CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
     if (!G3StreamDrawArrays(ctx, mode, count)) DrawArraysByElement(ctx, mode, first, count);
     return;
   }
@@ -255,7 +257,7 @@ void StreamElements(GlContext& ctx, GLenum mode, IndexList list) {
     return;
   }
   layout.indexOffset = static_cast<uint32_t>(need);
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   if (!G3StreamDrawElements(ctx, mode, list)) CoreEmitIndexedVertices(ctx, mode, list);
 }
 

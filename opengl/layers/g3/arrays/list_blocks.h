@@ -12,7 +12,7 @@ namespace zrv::gl {
 
 struct GeometryNode;
 struct GlContext;
-struct LayerProcSlots;
+struct LayerListSlots;
 struct ListVideoBuffer;
 
 // Records a small node into a new buffer of the descriptor. False, with no buffer left, when none could be had or the
@@ -40,7 +40,7 @@ void G3DrawListBlockKind7(GlContext& ctx, const GeometryNode& node, uint32_t fir
 void G3DrawListBlockKind8(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count);
 
 // Puts the recorder and the replays of both kinds of node into a context's slots.
-void G3InstallListBlockProcs(LayerProcSlots& slots);
+void G3InstallListBlockProcs(LayerListSlots& slots);
 
 // What stands in the immediate entries while a node is recorded, beside those that the second generation's recording
 // shares. Each appends its packet where the stream's write position points.

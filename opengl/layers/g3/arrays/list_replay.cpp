@@ -11,6 +11,8 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bits.h"
+#include "opengl/state/layer_list_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
 
@@ -31,7 +33,7 @@ void G3RevalidateForEmulation(GlContext& ctx, GLenum mode) {
   CoreValidateIfPending(ctx);
 }
 
-bool G3BeginBlockReplay(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, const GeometryNode& node, uint32_t first,
+bool G3BeginBlockReplay(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, const GeometryNode& node, uint32_t first,
                         uint32_t count, bool streamed) {
   ArrayStreams& streams = G3(ctx).arrayStreams;
   if (streams.streamDrawMode != streamed) G3(ctx).streamLayoutChanged[streamed ? 0 : 1] = true;
@@ -42,7 +44,7 @@ bool G3BeginBlockReplay(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, cons
     streams.emulationClass = emulation;
     CoreValidateIfPending(ctx);
     ctx.procs->ColorProc(ctx);
-    (ctx.layer->*slot)(ctx, node, first, count);  // Validation may have put another procedure there.
+    (ctx.layerLists->*slot)(ctx, node, first, count);  // Validation may have put another procedure there.
     return true;
   }
   if (streams.streamDrawMode != streamed || streams.emulationClass != emulation) {
@@ -55,8 +57,8 @@ bool G3BeginBlockReplay(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, cons
 }
 
 void G3SetBlockPrimitiveMode(GlContext& ctx, GLenum mode) {
-  if (G3(ctx).emulationUnit != kNoEmulationUnit && ctx.layer->SetPrimitiveModeState) {
-    ctx.layer->SetPrimitiveModeState(ctx, mode);
+  if (G3(ctx).emulationUnit != kNoEmulationUnit && ctx.layerVertices->SetPrimitiveModeState) {
+    ctx.layerVertices->SetPrimitiveModeState(ctx, mode);
   }
 }
 

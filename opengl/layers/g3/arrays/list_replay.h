@@ -5,8 +5,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
-
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
 
 namespace zrv::gl {
 
@@ -16,7 +15,7 @@ struct GlContext;
 // Validation follows the side that a replay draws on (streams or recorded packets) and the emulation that its first
 // primitive needs. True when the call has been dealt with: validation was pending and the slot has drawn the node
 // since, or the call came between glBegin and glEnd and was refused.
-bool G3BeginBlockReplay(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, const GeometryNode& node, uint32_t first,
+bool G3BeginBlockReplay(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, const GeometryNode& node, uint32_t first,
                         uint32_t count, bool streamed);
 
 // The emulation that a primitive of the mode needs, and a validation for it when another one is in force.

@@ -10,9 +10,11 @@
 #include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/state/streams.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -51,13 +53,13 @@ void RestoreImmediateLayout(GlContext& ctx) {
   state.streamLayoutChanged[0] = true;
 }
 
-template <DrawNodeProc LayerProcSlots::*kSlot, DrawNodeProc kGeneric>
+template <DrawNodeProc LayerListSlots::*kSlot, DrawNodeProc kGeneric>
 void ReplaySmallNode(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
   const ListVideoBuffer* buffer = DlNodeVideoBuffer(ctx, node);
   if (!buffer || !buffer->block.chunk || ctx.path->SoftwareTransformActive) return kGeneric(ctx, node, first, count);
   if (count == 0 || G3BeginBlockReplay(ctx, kSlot, node, first, count, false)) return;
   RestoreImmediateLayout(ctx);
-  if (ctx.layer->SyncCurrentAttributes) ctx.layer->SyncCurrentAttributes(ctx);
+  if (ctx.layerVertices->SyncCurrentAttributes) ctx.layerVertices->SyncCurrentAttributes(ctx);
   if (node.mode != GeometryNode::kMixedModes) {
     G3SetBlockPrimitiveMode(ctx, static_cast<GLenum>(node.mode));
     Run(ctx, RangeOf(*buffer, node, first, count));
@@ -76,19 +78,19 @@ void ReplaySmallNode(GlContext& ctx, const GeometryNode& node, uint32_t first, u
 }  // namespace
 
 void G3DrawListBlockKind5(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  ReplaySmallNode<&LayerProcSlots::DrawListBlockKind5, KifReplayBlockForm1>(ctx, node, first, count);
+  ReplaySmallNode<&LayerListSlots::DrawListBlockKind5, KifReplayBlockForm1>(ctx, node, first, count);
 }
 void G3DrawListBlockKind6(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  ReplaySmallNode<&LayerProcSlots::DrawListBlockKind6, KifReplayBlockForm2>(ctx, node, first, count);
+  ReplaySmallNode<&LayerListSlots::DrawListBlockKind6, KifReplayBlockForm2>(ctx, node, first, count);
 }
 void G3DrawListBlockKind7(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  ReplaySmallNode<&LayerProcSlots::DrawListBlockKind7, KifReplayBlockForm3>(ctx, node, first, count);
+  ReplaySmallNode<&LayerListSlots::DrawListBlockKind7, KifReplayBlockForm3>(ctx, node, first, count);
 }
 void G3DrawListBlockKind8(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  ReplaySmallNode<&LayerProcSlots::DrawListBlockKind8, KifReplayBlockForm4>(ctx, node, first, count);
+  ReplaySmallNode<&LayerListSlots::DrawListBlockKind8, KifReplayBlockForm4>(ctx, node, first, count);
 }
 
-void G3InstallListBlockProcs(LayerProcSlots& slots) {
+void G3InstallListBlockProcs(LayerListSlots& slots) {
   slots.DrawListBlock = G3DrawListBlock;
   slots.DrawListBlockKind1 = G3DrawListBlockKind1;
   slots.DrawListBlockKind2 = G3DrawListBlockKind2;

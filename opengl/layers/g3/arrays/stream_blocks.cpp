@@ -20,10 +20,12 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -133,7 +135,7 @@ using StreamWords = std::array<uint32_t, kMaxArrayStreams / 2>;
 // them needs another emulation and the rest are to be replayed after validation, from `next`.
 using StreamDraw = bool (*)(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count, uint32_t& next);
 
-template <DrawNodeProc LayerProcSlots::*kSlot, DrawNodeProc kGeneric, StreamDraw kDraw>
+template <DrawNodeProc LayerListSlots::*kSlot, DrawNodeProc kGeneric, StreamDraw kDraw>
 void ReplayLargeNode(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
   const ListVideoBuffer* buffer = DlNodeVideoBuffer(ctx, node);
   if (!buffer || !buffer->block.chunk || ctx.path->SoftwareTransformActive) return kGeneric(ctx, node, first, count);
@@ -148,7 +150,7 @@ void ReplayLargeNode(GlContext& ctx, const GeometryNode& node, uint32_t first, u
     const ListStreamList streams(ctx, control, swizzle, G3(ctx).arrayStreams.image.streams);
     drawn = kDraw(ctx, node, first, count, next);
   }
-  if (!drawn) return (ctx.layer->*kSlot)(ctx, node, next, first + count - next);
+  if (!drawn) return (ctx.layerLists->*kSlot)(ctx, node, next, first + count - next);
   G3AdoptNodeValues(ctx, node, true);
 }
 
@@ -257,7 +259,7 @@ uint32_t G3SetListBlockStreams(GlContext& ctx, const GeometryNode& node, std::sp
                        (input.kind == InputKind::kTexCoord && input.unit == 0);
     if (!taken) return 0;
   }
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   if (ctx.commands->FreeDwords() < kSetupWords) KifFlushCommandBuffer(ctx);
   if (ctx.commands->FreeDwords() < kSetupWords) return 0;
 
@@ -328,16 +330,16 @@ uint32_t G3SetListBlockStreams(GlContext& ctx, const GeometryNode& node, std::sp
 }
 
 void G3DrawListBlockKind1(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  ReplayLargeNode<&LayerProcSlots::DrawListBlockKind1, KifReplayBlockForm1, DrawOne>(ctx, node, first, count);
+  ReplayLargeNode<&LayerListSlots::DrawListBlockKind1, KifReplayBlockForm1, DrawOne>(ctx, node, first, count);
 }
 void G3DrawListBlockKind2(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  ReplayLargeNode<&LayerProcSlots::DrawListBlockKind2, KifReplayBlockForm2, DrawSeveral>(ctx, node, first, count);
+  ReplayLargeNode<&LayerListSlots::DrawListBlockKind2, KifReplayBlockForm2, DrawSeveral>(ctx, node, first, count);
 }
 void G3DrawListBlockKind3(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  ReplayLargeNode<&LayerProcSlots::DrawListBlockKind3, KifReplayBlockForm3, DrawOneIndexed>(ctx, node, first, count);
+  ReplayLargeNode<&LayerListSlots::DrawListBlockKind3, KifReplayBlockForm3, DrawOneIndexed>(ctx, node, first, count);
 }
 void G3DrawListBlockKind4(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  ReplayLargeNode<&LayerProcSlots::DrawListBlockKind4, KifReplayBlockForm4, DrawSeveralIndexed>(ctx, node, first,
+  ReplayLargeNode<&LayerListSlots::DrawListBlockKind4, KifReplayBlockForm4, DrawSeveralIndexed>(ctx, node, first,
                                                                                                 count);
 }
 

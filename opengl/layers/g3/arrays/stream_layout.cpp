@@ -13,6 +13,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/raster_state.h"

@@ -15,7 +15,7 @@
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -60,8 +60,8 @@ void G3Begin(GLenum mode) {
   }
   if (mode > GL_POLYGON) return Refuse(GL_INVALID_ENUM);
   G3ContextState& state = G3(ctx);
-  if (state.emulationUnit != kNoEmulationUnit && ctx.layer->SetPrimitiveModeState) {
-    ctx.layer->SetPrimitiveModeState(ctx, mode);
+  if (state.emulationUnit != kNoEmulationUnit && ctx.layerVertices->SetPrimitiveModeState) {
+    ctx.layerVertices->SetPrimitiveModeState(ctx, mode);
   }
   G3ImmediateState& immediate = state.immediate;
   immediate.mode = mode;

@@ -17,7 +17,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -244,7 +244,7 @@ void FogCoord(T value) {
   GlContext& ctx = CurrentContext();
   const auto coord = static_cast<float>(value);
   ctx.current->fogCoord = coord;
-  ctx.layer->ComputeVertexFog(ctx, coord);
+  ctx.layerVertices->ComputeVertexFog(ctx, coord);
 }
 
 void SyncColor(Color& color, const uint32_t* packet) {

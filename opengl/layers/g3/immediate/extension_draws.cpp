@@ -20,7 +20,8 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
@@ -73,8 +74,8 @@ bool ReadyToDraw(GlContext& ctx) {
     begin = BeginState::kOutside;
   }
   G3ContextState& state = G3(ctx);
-  if (state.emulationUnit != kNoEmulationUnit && ctx.layer->SetPrimitiveModeState) {
-    ctx.layer->SetPrimitiveModeState(ctx, GL_TRIANGLES);
+  if (state.emulationUnit != kNoEmulationUnit && ctx.layerVertices->SetPrimitiveModeState) {
+    ctx.layerVertices->SetPrimitiveModeState(ctx, GL_TRIANGLES);
   }
   return true;
 }

@@ -13,11 +13,12 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/shading/fixed/cache.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/generator_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

@@ -11,8 +11,9 @@
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/shading/fixed/engine_instruction.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/path_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -182,7 +183,7 @@ void G3RestoreDrawState(GlContext& ctx) {
   immediate.drawStateLost = false;
   // The full state brings the program back with it.
   immediate.passThroughProgram = immediate.passThroughWanted ? kG3NoPassThroughProgram : immediate.passThroughProgram;
-  CallIfSet(ctx.layer->EmitFullState, ctx);
+  CallIfSet(ctx.layerValidation->EmitFullState, ctx);
 }
 
 void G3ResendPassThroughProgram(GlContext& ctx) {

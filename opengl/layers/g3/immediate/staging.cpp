@@ -12,7 +12,7 @@
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/validation_state.h"
@@ -268,8 +268,8 @@ void G3VertexBufferBegin(GLenum mode) {
   }
   if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
   G3ContextState& state = G3(ctx);
-  if (state.emulationUnit != kNoEmulationUnit && ctx.layer->SetPrimitiveModeState) {
-    ctx.layer->SetPrimitiveModeState(ctx, mode);
+  if (state.emulationUnit != kNoEmulationUnit && ctx.layerVertices->SetPrimitiveModeState) {
+    ctx.layerVertices->SetPrimitiveModeState(ctx, mode);
   }
   G2VertexBuffer& buffer = *ctx.staging;
   buffer.primitiveMode = mode;

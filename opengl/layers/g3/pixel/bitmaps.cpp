@@ -22,12 +22,12 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 
 namespace zrv::gl {

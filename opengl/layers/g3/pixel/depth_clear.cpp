@@ -28,7 +28,6 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {

@@ -15,7 +15,7 @@
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_shader_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_program_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/texture_object.h"
@@ -257,9 +257,8 @@ void G3NoteRectangleUnits(GlContext& ctx) {
 }
 
 void G3InstallFragmentStageProcs(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
-  slots.CompileFragmentProgram = G3CompileFragmentProgram;
-  slots.CompileFragmentShader = G3CompileFragmentShaderInForce;
+  ctx.layerPrograms->CompileFragmentProgram = G3CompileFragmentProgram;
+  ctx.layerPrograms->CompileFragmentShader = G3CompileFragmentShaderInForce;
   G3(ctx).pixelShaders.recompileProgram = RecompileTheStage;
 }
 

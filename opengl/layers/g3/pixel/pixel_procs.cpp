@@ -16,6 +16,8 @@
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -27,25 +29,25 @@ constexpr int32_t kOneOutputBits = 32;
 }  // namespace
 
 void G3InstallPixelProcs(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
-  slots.EmitSurfaceCopy = G3EmitSurfaceCopy;
-  slots.FillBufferRect = G3FillBufferRect;
-  slots.Clear = G3Clear;
-  slots.InvalidateFastDepthClear = G3InvalidateFastDepthClear;
-  slots.GetPreferredPixelFormat = G3GetPreferredPixelFormat;
+  ctx.layerSurfaces->EmitSurfaceCopy = G3EmitSurfaceCopy;
+  ctx.layerSurfaces->FillBufferRect = G3FillBufferRect;
+  ctx.layerSurfaces->Clear = G3Clear;
+  ctx.layerSurfaces->InvalidateFastDepthClear = G3InvalidateFastDepthClear;
+  ctx.layerSurfaces->GetPreferredPixelFormat = G3GetPreferredPixelFormat;
   // Pixel draws go through the stream buffer unless the options leave them to the rectangle procedure.
-  slots.DrawPixels = HasCapability(kCapsGenericPixelPaths) ? G3DrawPixels : G3DrawPixelsDirect;
-  slots.CopyPixels = G3CopyPixels;
-  slots.GetDepthAddress = slots.GetStencilAddress = G3GetDepthAddress;
+  ctx.layerSurfaces->DrawPixels = HasCapability(kCapsGenericPixelPaths) ? G3DrawPixels : G3DrawPixelsDirect;
+  ctx.layerSurfaces->CopyPixels = G3CopyPixels;
+  ctx.layerSurfaces->GetDepthAddress = ctx.layerSurfaces->GetStencilAddress = G3GetDepthAddress;
   // The display driver's read first, unless the options leave reads to the engine alone, or to the software path.
   if (!HasCapability(kCapsGenericPixelPaths)) {
-    slots.ReadPixels = G3ReadPixelsDirect;
+    ctx.layerSurfaces->ReadPixels = G3ReadPixelsDirect;
   } else if (!HasCapability(kCapsNoLayerReadPixels)) {
-    slots.ReadPixels = G3ReadPixels;
+    ctx.layerSurfaces->ReadPixels = G3ReadPixels;
   }
   const DrawableFormat& format = *ctx.format;
   const bool wide = format.redBits + format.greenBits + format.blueBits + format.alphaBits > kOneOutputBits;
-  slots.SetDrawBufferFrontAndBack = wide && format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
+  ctx.layerValidation->SetDrawBufferFrontAndBack =
+      wide && format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
   // The setting that has newly generated programs optimised covers the pixel shaders as well as the vertex code.
   G3TexEnvContext& texEnv = G3(ctx).texEnv;
   texEnv.shaderOptimizeEnabled = ctx.settings->vertexShaderPostOptimize;

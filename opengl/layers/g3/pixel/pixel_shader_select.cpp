@@ -9,7 +9,7 @@
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/path_state.h"
 
 namespace zrv::gl {
 

@@ -28,9 +28,9 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/raster_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -367,7 +367,7 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
                                          ? std::array<float, 4>{ctx.colorBuffer->clearIndex, 0, 0, 0}
                                          : std::array<float, 4>{clear[0], clear[1], clear[2], clear[3]};
   // Only a context of this layer has the shaders and the shadows; another one that borrows the fill keeps them.
-  const bool ownShaders = ctx.layer->FillBufferRect == G3FillBufferRect;
+  const bool ownShaders = ctx.layerSurfaces->FillBufferRect == G3FillBufferRect;
   if (ownShaders && ClearSamplesWhole(ctx, buffer, drawable, rect)) return;
   // The point's own corner is moved with the window, so the save leaves the viewport alone.
   RenderStateSave save;

@@ -5,8 +5,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
-
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 
 namespace zrv::gl {
 

@@ -23,8 +23,10 @@
 #include "opengl/layers/g3/surface/tiled_address.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -399,11 +401,10 @@ void G3MakeTextureResident(GlContext& ctx, TextureObject& texture) {
 }
 
 void G3InstallTextureCopyProcs(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
-  slots.WriteTextureLevel = G3WriteTextureLevel;
-  slots.WriteTextureSlice = G3WriteTextureSlice;
-  slots.GenerateMipmaps = G3GenerateMipmaps;
-  slots.ReadBackTextureImage = G3MakeTextureResident;
+  ctx.layerTextures->WriteTextureLevel = G3WriteTextureLevel;
+  ctx.layerTextures->WriteTextureSlice = G3WriteTextureSlice;
+  ctx.layerTextures->GenerateMipmaps = G3GenerateMipmaps;
+  ctx.layerTextures->ReadBackTextureImage = G3MakeTextureResident;
 }
 
 }  // namespace zrv::gl

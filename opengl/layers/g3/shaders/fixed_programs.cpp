@@ -21,12 +21,14 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
@@ -169,7 +171,7 @@ void FallBack(GlContext& ctx) {
 
 FixedFunctionCacheEntry* GenerateProgram(GlContext& ctx, const FixedFunctionStateKey& key) {
   // The outputs are handed out by the words of the state that the program is generated for.
-  CallIfSet(ctx.layer->ResetHardwareState, ctx);
+  CallIfSet(ctx.layerValidation->ResetHardwareState, ctx);
   ProgComputeFixedFunctionNeeds(ctx);
   GeneratedProgram program = ProgGenerateFixedFunctionProgram(ctx, VP_TARGET_VERTEX_ENGINE);
   // Without memory there is no builder, and the failure is not cached.

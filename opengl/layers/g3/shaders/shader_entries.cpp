@@ -22,7 +22,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -131,7 +131,7 @@ struct FogCoordEntry {
     GlContext& ctx = CurrentContext();
     const auto value = static_cast<float>(*coordinate);
     ctx.current->fogCoord = value;
-    if (kSend) ctx.layer->ComputeVertexFog(ctx, value);
+    if (kSend) ctx.layerVertices->ComputeVertexFog(ctx, value);
   }
 };
 

@@ -14,8 +14,6 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {

@@ -14,9 +14,10 @@
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
 
@@ -36,9 +37,9 @@ void LeaveShaderMode(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
   PathRecords& paths = G3(ctx).paths;
   ctx.immediate->dispatchChangeWord = kDispatchReinstall;
-  CallIfSet(ctx.layer->InstallImmediateDispatch, ctx);
-  CallIfSet(ctx.layer->EmitPerDrawState, ctx);
-  ctx.layer->SetupArrayFormats = G3SetupArrayFormats;
+  CallIfSet(ctx.layerValidation->InstallImmediateDispatch, ctx);
+  CallIfSet(ctx.layerValidation->EmitPerDrawState, ctx);
+  ctx.layerValidation->SetupArrayFormats = G3SetupArrayFormats;
   validation.ValidateProc = paths.peers.fixedFunctionValidate ? paths.peers.fixedFunctionValidate : G3ValidateState;
   CoreMarkDirty(ctx, kVertexBlend);
   CoreMarkDirty(ctx, kVertexShader);

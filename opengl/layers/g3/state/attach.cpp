@@ -34,14 +34,20 @@
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_program_slots.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/shader_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
@@ -132,11 +138,11 @@ size_t G3GetTextureDataSize() { return kTextureDataBytes; }
 void G3DiscardCaches(GlContext& ctx) {
   G3ReleaseValidationRecords(ctx);
   Hw(ctx).patches.Reset();
-  CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
+  CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
 }
 
 void G3DestroyContext(GlContext& ctx) {
-  CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
+  CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
   G3FreePixelShaderCache(ctx);
   G3FreePixelMapSurface(ctx);
   DestroyLayerState<G3ContextState>(ctx);
@@ -256,17 +262,17 @@ bool G3AttachContext(GlContext& ctx) {
   slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;
   slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
   slots.MemoryBlitCallback = G3MemoryBlitCallback;
-  slots.SetFragmentProgramLimits = G3SetFragmentProgramLimits;
+  ctx.layerPrograms->SetFragmentProgramLimits = G3SetFragmentProgramLimits;
   slots.InitContext = G3InitContext;
   G3InstallPixelProcs(ctx);
-  slots.GetPixelAddress = slots.GetReadPixelAddress = G3GetPixelAddress;
+  ctx.layerSurfaces->GetPixelAddress = ctx.layerSurfaces->GetReadPixelAddress = G3GetPixelAddress;
   G3InstallTextureWordProcs(ctx);
   G3InstallTextureMemoryProcs(ctx);
   G3InstallTextureCopyProcs(ctx);
   // Bound textures are put in video memory, with generated levels made first, before the chip samples them.
-  slots.ValidateBoundTextures = TexValidateBoundTextures;
-  slots.UpdateObjectBuffer = G3UpdateObjectBuffer;
-  slots.EmitPerDrawState = G3EmitPerDrawState;
+  ctx.layerValidation->ValidateBoundTextures = TexValidateBoundTextures;
+  ctx.layerTextures->UpdateObjectBuffer = G3UpdateObjectBuffer;
+  ctx.layerValidation->EmitPerDrawState = G3EmitPerDrawState;
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 

@@ -18,14 +18,16 @@
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/layers/g3/state/texture_hooks.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -10,7 +10,7 @@
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
 
 namespace zrv::gl {
 namespace {

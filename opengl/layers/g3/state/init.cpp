@@ -22,6 +22,7 @@
 #include "opengl/layers/g3/validate/install.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 
@@ -118,14 +119,14 @@ void G3InitContext(GlContext& ctx) {
   slots.QueryCapabilities = G3QueryCapabilities;
   slots.FlushRenderCaches = G3FlushRenderCaches;
   slots.WriteBackRenderCaches = G3WriteBackRenderCaches;
-  slots.EmitFullState = G3EmitFullState;
-  slots.UpdateDrawSurface = G3UpdateDrawSurface;
-  slots.UpdateBlendControl = G3UpdateBlendControl;
+  ctx.layerValidation->EmitFullState = G3EmitFullState;
+  ctx.layerValidation->UpdateDrawSurface = G3UpdateDrawSurface;
+  ctx.layerValidation->UpdateBlendControl = G3UpdateBlendControl;
   slots.ResetPatchList = G3ResetPatchList;
   slots.ApplyPatchList = G3ApplyPatchList;
-  slots.EmitTextureUnitControl = G3EmitTextureUnitControl;
-  slots.ComputeTclVertexFormat = G3ComputeTclVertexFormat;
-  slots.EmitDirtyState = G3EmitDirtyState;
+  ctx.layerValidation->EmitTextureUnitControl = G3EmitTextureUnitControl;
+  ctx.layerValidation->ComputeTclVertexFormat = G3ComputeTclVertexFormat;
+  ctx.layerValidation->EmitDirtyState = G3EmitDirtyState;
   G3InstallStateHooks(ctx);
   G3ResetRegisterState(ctx);
   if (ctx.settings->FastTclEnabled)

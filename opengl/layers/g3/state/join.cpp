@@ -29,7 +29,12 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_hooks.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shader_state.h"
 
@@ -59,7 +64,7 @@ void JoinVertexShaderBackEnd(GlContext& ctx) {
   VertexShaderProcs& procs = ctx.vertexShader->procs;
   if (procs.CompileVertexShader != G3CompileVertexShader) return;
   procs.VsShadeVertex = G3VsShadeVertex;
-  ctx.layer->BindVertexShader = G3BindVertexShader;
+  ctx.layerValidation->BindVertexShader = G3BindVertexShader;
   procs.SetVertexProgramNativeLimits = G3SetVertexProgramNativeLimits;
   ctx.geometry->program.VsGatherVertexInputs = G3VsGatherVertexInputs;
   ctx.geometry->program.VsSetupVariantArrays = G3VsSetupVariantArrays;
@@ -115,16 +120,18 @@ void G3JoinLayerParts(GlContext& ctx) {
   LayerProcSlots& slots = *ctx.layer;
   // Every flush reads the values of the entries' last packets back before the buffer that holds them goes.
   slots.ParkOpenPrimitive = G3ParkOpenPrimitive;
-  slots.SyncCurrentAttributes = G3SyncCurrentAttributes;
-  slots.SetupArrayFormats = G3SetupArrayFormats;
+  ctx.layerVertices->SyncCurrentAttributes = G3SyncCurrentAttributes;
+  ctx.layerValidation->SetupArrayFormats = G3SetupArrayFormats;
   // Lists compiled before the first draw get their copies in video memory too.
-  slots.DrawListBlock = G3DrawListBlock;
-  slots.ComputeVertexFog = G3(ctx).paths.vertexBufferPathActive ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
+  ctx.layerLists->DrawListBlock = G3DrawListBlock;
+  ctx.layerVertices->ComputeVertexFog =
+      G3(ctx).paths.vertexBufferPathActive ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
   G3InitVertexStaging(ctx);
   JoinVertexShaderBackEnd(ctx);
   JoinFixedFunctionPrograms(ctx);
-  if (slots.UpdateDrawSurface == nullptr || slots.UpdateDrawSurface == CoreEmptyProc<GlContext&>) {
-    slots.UpdateDrawSurface = UseOwnSurfacesOfCopies;
+  if (ctx.layerValidation->UpdateDrawSurface == nullptr ||
+      ctx.layerValidation->UpdateDrawSurface == CoreEmptyProc<GlContext&>) {
+    ctx.layerValidation->UpdateDrawSurface = UseOwnSurfacesOfCopies;
   }
   G3InstallOcclusionProcs(ctx);
   G3AllocatePixelMapSurface(ctx);
@@ -132,7 +139,7 @@ void G3JoinLayerParts(GlContext& ctx) {
   ctx.hooks->UpdateMultisampleState = G3UpdateMultisampleState;
   G3(ctx).paths.peers.selectMultisampleProcs = G3SelectMultisampleProcs;
   ctx.hooks->UpdateSwapState = G3UpdateSwapState;
-  ctx.layer->ResolveAntialiasBuffer = G3ResolveAntialiasBuffer;
+  ctx.layerSurfaces->ResolveAntialiasBuffer = G3ResolveAntialiasBuffer;
   // Only the engine's transform replays recorded frames.
   if (ctx.settings->FastTclEnabled) G3JoinVetch(ctx);
 }

@@ -14,9 +14,9 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/generator_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -10,6 +10,7 @@
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_program_state.h"
 
 namespace zrv::gl {

@@ -22,8 +22,9 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -345,8 +346,8 @@ void G3EmitFullState(GlContext& ctx) {
 
   // A program on the engine sends its own state; the fixed functions' is sent here.
   if (ctx.settings->FastTclEnabled && !ctx.enables->Has(Enable2::kVertexShading) &&
-      ctx.layer->EmitPerDrawState != nullptr) {
-    ctx.layer->EmitPerDrawState(ctx);
+      ctx.layerValidation->EmitPerDrawState != nullptr) {
+    ctx.layerValidation->EmitPerDrawState(ctx);
   } else {
     state.vertexEngineControlPending = true;
     if (ctx.settings->FastTclEnabled) ProgReemitCurrentVertexProgram(ctx);

@@ -15,11 +15,12 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_program_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -299,9 +300,9 @@ void G3ReselectPixelShader(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   if (ctx.enables->Has(Enable2::kFragmentShading)) {
     if (ctx.enables->Has(Enable2::kFragmentProgram)) {
-      if (ctx.layer->CompileFragmentProgram != nullptr) ctx.layer->CompileFragmentProgram(ctx, false);
-    } else if (ctx.layer->CompileFragmentShader != nullptr) {
-      ctx.layer->CompileFragmentShader(ctx);
+      if (ctx.layerPrograms->CompileFragmentProgram != nullptr) ctx.layerPrograms->CompileFragmentProgram(ctx, false);
+    } else if (ctx.layerPrograms->CompileFragmentShader != nullptr) {
+      ctx.layerPrograms->CompileFragmentShader(ctx);
     }
     return;
   }

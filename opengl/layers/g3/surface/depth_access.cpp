@@ -6,14 +6,14 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/swrast/buffers/addressing.h"
 
 namespace zrv::gl {
 namespace {
 
-constexpr auto kDepthAddress = &LayerProcSlots::GetDepthAddress;
-constexpr auto kStencilAddress = &LayerProcSlots::GetStencilAddress;
+constexpr auto kDepthAddress = &LayerSurfaceSlots::GetDepthAddress;
+constexpr auto kStencilAddress = &LayerSurfaceSlots::GetStencilAddress;
 
 constexpr int32_t kNarrowBits = 16;
 constexpr int32_t kSharedDepthSize = 24;  // Beside the stencil byte, which is the first of the word.

@@ -13,8 +13,8 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/device.h"
-#include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/feature_state.h"
+#include "opengl/state/layer_query_slots.h"
 #include "opengl/state/object_state.h"
 
 namespace zrv::gl {
@@ -211,17 +211,16 @@ void G3FreeOcclusionTest(GlContext& ctx) {
 }
 
 void G3InstallOcclusionProcs(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
-  slots.BeginOcclusionQuery = G3BeginOcclusionQuery;
-  slots.EndOcclusionQuery = G3EndOcclusionQuery;
-  slots.IsOcclusionQueryReady = G3IsOcclusionQueryReady;
-  slots.GetOcclusionQueryState = G3GetOcclusionQueryState;
-  slots.DeleteOcclusionQuery = G3DeleteOcclusionQuery;
-  slots.BeginOcclusionTest = G3BeginOcclusionTest;
-  slots.EndOcclusionTest = G3EndOcclusionTest;
-  slots.CollectOcclusionTest = G3CollectOcclusionTest;
-  slots.GetOcclusionTestResult = G3GetOcclusionTestResult;
-  slots.FreeOcclusionTest = G3FreeOcclusionTest;
+  ctx.layerQueries->BeginOcclusionQuery = G3BeginOcclusionQuery;
+  ctx.layerQueries->EndOcclusionQuery = G3EndOcclusionQuery;
+  ctx.layerQueries->IsOcclusionQueryReady = G3IsOcclusionQueryReady;
+  ctx.layerQueries->GetOcclusionQueryState = G3GetOcclusionQueryState;
+  ctx.layerQueries->DeleteOcclusionQuery = G3DeleteOcclusionQuery;
+  ctx.layerQueries->BeginOcclusionTest = G3BeginOcclusionTest;
+  ctx.layerQueries->EndOcclusionTest = G3EndOcclusionTest;
+  ctx.layerQueries->CollectOcclusionTest = G3CollectOcclusionTest;
+  ctx.layerQueries->GetOcclusionTestResult = G3GetOcclusionTestResult;
+  ctx.layerQueries->FreeOcclusionTest = G3FreeOcclusionTest;
 }
 
 }  // namespace zrv::gl

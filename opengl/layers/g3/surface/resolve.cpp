@@ -21,9 +21,9 @@
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/dirty_bits.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl::g3 {

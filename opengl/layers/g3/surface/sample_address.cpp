@@ -14,7 +14,7 @@
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -126,22 +126,21 @@ void G3ReplicateDepth32Write(GlContext& ctx, int x, int y, std::byte* pixel) {
 }
 
 void G3SelectMultisampleProcs(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
   G3ContextState& state = G3(ctx);
   if (Multisampled(ctx)) {
     MarkDrawBuffersRendered(ctx);
-    slots.GetPixelAddress = G3GetSupersamplePixelAddress;
-    slots.GetDepthAddress = slots.GetStencilAddress = G3GetSupersampleDepthAddress;
+    ctx.layerSurfaces->GetPixelAddress = G3GetSupersamplePixelAddress;
+    ctx.layerSurfaces->GetDepthAddress = ctx.layerSurfaces->GetStencilAddress = G3GetSupersampleDepthAddress;
     state.ColorWriteHook32 = G3ReplicateColorWrite;
     // The software stages store a pixel's first sample and hand it here, so that its other samples take it too.
-    slots.PixelWrittenHook = G3ReplicateColorWrite;
+    ctx.layerSurfaces->PixelWrittenHook = G3ReplicateColorWrite;
     state.DepthWriteHook16 = G3ReplicateDepth16Write;
     state.DepthWriteHook32 = G3ReplicateDepth32Write;
   } else {
-    slots.GetPixelAddress = slots.GetReadPixelAddress;
-    slots.GetDepthAddress = slots.GetStencilAddress = G3GetDepthAddress;
+    ctx.layerSurfaces->GetPixelAddress = ctx.layerSurfaces->GetReadPixelAddress;
+    ctx.layerSurfaces->GetDepthAddress = ctx.layerSurfaces->GetStencilAddress = G3GetDepthAddress;
     state.ColorWriteHook32 = nullptr;
-    if (slots.PixelWrittenHook == G3ReplicateColorWrite) slots.PixelWrittenHook = nullptr;
+    if (ctx.layerSurfaces->PixelWrittenHook == G3ReplicateColorWrite) ctx.layerSurfaces->PixelWrittenHook = nullptr;
     state.DepthWriteHook16 = state.DepthWriteHook32 = nullptr;
   }
   // The faster mode folds GL's multisample switches into the alpha test and blending.

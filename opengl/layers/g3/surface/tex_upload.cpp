@@ -14,7 +14,9 @@
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -245,7 +247,7 @@ void G3UploadTextureImage(GlContext& ctx, TextureObject& texture, VideoPlacement
     level->image = firstImage;
     level->ResetDirtyRegion();
     Place(*level, start);
-    ctx.layer->SetTextureLevelOffset(ctx, texture, index);
+    ctx.layerTextures->SetTextureLevelOffset(ctx, texture, index);
     Advance(placement, sliceBytes * static_cast<uint32_t>(std::max(level->depth, 1)));
   }
   texture.loadedLevelCount = last - base + 1;
@@ -268,7 +270,7 @@ void G3UploadTextureSubImage(GlContext& ctx, TextureObject& texture, VideoPlacem
       TextureLevel* level = texture.levels[index];
       if (level == nullptr) continue;
       Place(*level, placement);
-      if (face == 1) ctx.layer->SetTextureLevelOffset(ctx, texture, index);
+      if (face == 1) ctx.layerTextures->SetTextureLevelOffset(ctx, texture, index);
       CallIfSet(level->loadProc, ctx, texture, *level, index, level->dirtyX, level->dirtyY, level->dirtyWidth,
                 level->dirtyHeight);
       level->ResetDirtyRegion();
@@ -290,14 +292,13 @@ void G3FinishTextureLevels(GlContext& ctx, TextureObject& texture) {
 }
 
 void G3InstallTextureMemoryProcs(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
-  slots.GetTextureLayout = G3GetTextureLayout;
-  slots.ComputeTextureVideoSize = G3ComputeTextureSize;
-  slots.LoadTextureImage = G3LoadTextureLevel;
-  slots.UploadTextureLevels2D = TexUploadLevels2D;
-  slots.UploadTextureLevels3D = G3UploadTextureImage;
-  slots.UploadTextureLevelsCube = G3UploadTextureSubImage;
-  slots.FinishTextureLevels = G3FinishTextureLevels;
+  ctx.layerTextures->GetTextureLayout = G3GetTextureLayout;
+  ctx.layerTextures->ComputeTextureVideoSize = G3ComputeTextureSize;
+  ctx.layerTextures->LoadTextureImage = G3LoadTextureLevel;
+  ctx.layerTextures->UploadTextureLevels2D = TexUploadLevels2D;
+  ctx.layerTextures->UploadTextureLevels3D = G3UploadTextureImage;
+  ctx.layerTextures->UploadTextureLevelsCube = G3UploadTextureSubImage;
+  ctx.layerTextures->FinishTextureLevels = G3FinishTextureLevels;
 }
 
 }  // namespace zrv::gl

@@ -2,7 +2,7 @@
 // that the copy keeps its place among the drawing, or by the processor with the chip's tiling applied in software.
 #pragma once
 
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_texture_slots.h"
 
 namespace zrv::gl {
 

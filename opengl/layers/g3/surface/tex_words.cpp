@@ -11,7 +11,7 @@
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
@@ -410,20 +410,19 @@ void G3SetPatternTextureWords(TextureObject& texture) {
 }
 
 void G3InstallTextureWordProcs(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
-  slots.SetTextureMinFilter = G3SetTextureMinFilter;
-  slots.SetTextureMagFilter = G3SetTextureMagFilter;
-  slots.SetTextureWrapS = G3SetTextureWrapS;
-  slots.SetTextureWrapT = G3SetTextureWrapT;
-  slots.SetTextureWrapR = G3SetTextureWrapR;
-  slots.SetTextureBorderColor = G3SetTextureBorderColor;
-  slots.SetTextureLodBias = G3SetTextureLodBias;
-  slots.ApplyTextureParameters = G3ApplyTextureParameters;
-  slots.SetTextureFormat = G3SetTextureFormat;
-  slots.SetTextureLevelOffset = G3SetTextureLevelOffset;
-  slots.SetTextureLevelRange = G3SetTextureLevelRange;
-  slots.SetTextureTiling = G3SetTextureTiling;
-  slots.CopyTextureHardwareState = G3CopyTextureHardwareState;
+  ctx.layerTextures->SetTextureMinFilter = G3SetTextureMinFilter;
+  ctx.layerTextures->SetTextureMagFilter = G3SetTextureMagFilter;
+  ctx.layerTextures->SetTextureWrapS = G3SetTextureWrapS;
+  ctx.layerTextures->SetTextureWrapT = G3SetTextureWrapT;
+  ctx.layerTextures->SetTextureWrapR = G3SetTextureWrapR;
+  ctx.layerTextures->SetTextureBorderColor = G3SetTextureBorderColor;
+  ctx.layerTextures->SetTextureLodBias = G3SetTextureLodBias;
+  ctx.layerTextures->ApplyTextureParameters = G3ApplyTextureParameters;
+  ctx.layerTextures->SetTextureFormat = G3SetTextureFormat;
+  ctx.layerTextures->SetTextureLevelOffset = G3SetTextureLevelOffset;
+  ctx.layerTextures->SetTextureLevelRange = G3SetTextureLevelRange;
+  ctx.layerTextures->SetTextureTiling = G3SetTextureTiling;
+  ctx.layerTextures->CopyTextureHardwareState = G3CopyTextureHardwareState;
 }
 
 }  // namespace zrv::gl

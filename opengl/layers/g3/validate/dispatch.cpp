@@ -14,8 +14,13 @@
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
+#include "opengl/state/layer_list_slots.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/immediate.h"
@@ -56,7 +61,7 @@ void WriteHardwareSlots(GlContext& ctx) {
   const PathRecords& paths = G3(ctx).paths;
   ctx.validation->ValidateProc =
       paths.peers.fixedFunctionValidate ? paths.peers.fixedFunctionValidate : G3ValidateState;
-  ctx.layer->SelectRenderProcs = G3SelectRenderProcs;
+  ctx.layerValidation->SelectRenderProcs = G3SelectRenderProcs;
   ctx.procs->PickVertexProcs = CoreEmptyProc;
 }
 
@@ -72,7 +77,7 @@ void SetOwnTclHooks(GlContext& ctx, bool on) {
 }
 
 void UseCoreListReplay(GlContext& ctx) {
-  DlInstallNodeReplayForwarders(*ctx.layer);
+  DlInstallNodeReplayForwarders(*ctx.layerLists);
   G3(ctx).paths.listBlockProcsHardware = false;
 }
 
@@ -85,7 +90,7 @@ void G3InstallDirectDrawEntries(GlContext& ctx) {
   const bool hardware = !ctx.path->SoftwareTransformActive;
   if (paths.listBlockProcsHardware != hardware) {
     if (hardware && paths.peers.installListBlockProcs != nullptr) {
-      paths.peers.installListBlockProcs(*ctx.layer);
+      paths.peers.installListBlockProcs(*ctx.layerLists);
       paths.listBlockProcsHardware = true;
     } else {
       UseCoreListReplay(ctx);
@@ -119,7 +124,7 @@ void G3InstallStagingDrawEntries(GlContext& ctx) {
   table.glDrawElementArrayZRV = entries->drawElementArray[m];
   table.glDrawRangeElementArrayZRV = entries->drawRangeElementArray[m];
   table.dispatchChangeWord |= kDispatchHandOver;
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   G3InstallImmediateDispatch(ctx);
 }
 
@@ -175,7 +180,7 @@ void G3InstallSoftwareDispatch(GlContext& ctx) {
   CallIfSet(G3(ctx).paths.peers.installNonTclStateHooks, ctx);
   UseCoreListReplay(ctx);
   ctx.validation->ValidateProc = CoreValidateState;
-  ctx.layer->SelectRenderProcs = SwSetupVertexPath;
+  ctx.layerValidation->SelectRenderProcs = SwSetupVertexPath;
   ctx.procs->PickVertexProcs = SwPickVertexProcs;
 
   DispatchTable& table = *ctx.immediate;

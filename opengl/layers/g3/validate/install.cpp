@@ -9,7 +9,9 @@
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -18,13 +20,12 @@ void G3InstallValidationProcs(GlContext& ctx) {
   g3::PathRecords& paths = G3(ctx).paths;
   G3ResetCurvettaProgramState(ctx);
   G3InstallRasterPathProcs(ctx);
-  LayerProcSlots& slots = *ctx.layer;
-  slots.SelectTransformPath = G3SelectTransformPath;
-  slots.SetPrimitiveModeState = G3SetPrimitiveModeState;
-  slots.ValidatePixelShader = G3ValidatePixelShader;
-  slots.ResetHardwareState = G3ResetHardwareState;
-  slots.SelectRenderProcs = G3SelectRenderProcs;
-  slots.InstallImmediateDispatch =
+  ctx.layerValidation->SelectTransformPath = G3SelectTransformPath;
+  ctx.layerVertices->SetPrimitiveModeState = G3SetPrimitiveModeState;
+  ctx.layerValidation->ValidatePixelShader = G3ValidatePixelShader;
+  ctx.layerValidation->ResetHardwareState = G3ResetHardwareState;
+  ctx.layerValidation->SelectRenderProcs = G3SelectRenderProcs;
+  ctx.layerValidation->InstallImmediateDispatch =
       paths.vertexBufferPathActive ? G3InstallImmediateDispatch : G3InstallTclImmediateDispatch;
 
   // The context starts in software; the first validation finds whether the vertex engine can take over.

@@ -17,20 +17,24 @@
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {
@@ -323,7 +327,7 @@ bool G3SelectTransformPath(GlContext& ctx) {
   PathState& path = *ctx.path;
   // Only the engine's validation keeps these two up to date; the software pipeline's would find out too late.
   if (path.SoftwareTransformActive) {
-    CallIfSet(ctx.layer->ChooseRasterPath, ctx);
+    CallIfSet(ctx.layerValidation->ChooseRasterPath, ctx);
     paths.texturesReady = G3TexturesReady(ctx);
   }
   if (ChipCanTransform(ctx)) {
@@ -333,12 +337,12 @@ bool G3SelectTransformPath(GlContext& ctx) {
     paths.vertexProgramReselect = true;
     CallIfSet(paths.peers.selectFixedFunctionProgram, ctx);
     if (path.SoftwareTransformActive) return true;
-    CallIfSet(ctx.layer->EmitPerDrawState, ctx);
+    CallIfSet(ctx.layerValidation->EmitPerDrawState, ctx);
     return false;
   }
   if (path.SoftwareTransformActive) return true;
   paths.softwarePathMarker = true;
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   ctx.procs->ColorProc(ctx);
   ctx.vertexBuffer->count = 0;
   // The installer follows the staging flag: the way back to the engine starts from the direct entries, and the
@@ -438,7 +442,7 @@ void G3ResetHardwareState(GlContext& ctx) {
 
 void G3EmitCurrentAttributes(GlContext& ctx) {
   using namespace vertex_input;
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   const CurrentAttributes& current = *ctx.current;
   constexpr uint32_t kWords = 65;
   PacketWriter out = ReservePackets(ctx, kWords);

@@ -9,21 +9,25 @@
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
@@ -93,18 +97,18 @@ bool ChipCanRasterise(const GlContext& ctx) {
 
 // What the chip held has to be in the buffers before the processor touches them.
 void HandBuffersToProcessor(GlContext& ctx) {
-  CallIfSet(ctx.layer->InvalidateFastDepthClear, ctx);
+  CallIfSet(ctx.layerSurfaces->InvalidateFastDepthClear, ctx);
   Drawable* drawable = ctx.drawable;
   if (drawable == nullptr) return;
   // The whole window, from its first row: the depth data that the processor is about to read.
-  CallIfSet(ctx.layer->DrawScreenQuad, ctx, 0, 0, drawable->width, drawable->height);
-  if (!drawable->supersample.Interleaved() || !ctx.layer->ResolveAntialiasBuffer) return;
+  CallIfSet(ctx.layerSurfaces->DrawScreenQuad, ctx, 0, 0, drawable->width, drawable->height);
+  if (!drawable->supersample.Interleaved() || !ctx.layerSurfaces->ResolveAntialiasBuffer) return;
   if (ctx.surfaces->DrawFrontAndBack) {
     for (DrawableBuffer* buffer : {drawable->frontLeft, drawable->backLeft}) {
-      if (buffer != nullptr) ctx.layer->ResolveAntialiasBuffer(ctx, *buffer);
+      if (buffer != nullptr) ctx.layerSurfaces->ResolveAntialiasBuffer(ctx, *buffer);
     }
   } else if (const SwColorBufferRecord* active = ctx.surfaces->ActiveColorBuffer; active && active->buffer) {
-    ctx.layer->ResolveAntialiasBuffer(ctx, *active->buffer);
+    ctx.layerSurfaces->ResolveAntialiasBuffer(ctx, *active->buffer);
   }
 }
 
@@ -253,8 +257,8 @@ void G3PickTriangleProcs(GlContext& ctx) {
 void G3PickRasterProcs(GlContext& ctx) { SwPickPixelProcs(ctx); }
 
 void G3InstallRasterPathProcs(GlContext& ctx) {
-  ctx.layer->ChooseRasterPath = G3ChooseRasterPath;
-  ctx.layer->SelectPrimitivePaths = G3SelectPrimitivePaths;
+  ctx.layerValidation->ChooseRasterPath = G3ChooseRasterPath;
+  ctx.layerValidation->SelectPrimitivePaths = G3SelectPrimitivePaths;
   ctx.path->SoftwareRasterPath = ctx.settings->forceSoftware;
   if (ctx.settings->forceSoftware) return;
   CoreProcSlots& procs = *ctx.procs;

@@ -18,22 +18,25 @@
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/shading/fixed/generate.h"
-#include "opengl/state/current_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_blend_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "opengl/texture/object/texgen.h"
@@ -84,7 +87,7 @@ void Finish(GlContext& ctx) {
 void EmitDirtyState(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
   if (std::exchange(paths.shaderOutputsPending, false)) CallIfSet(paths.peers.applyShaderOutputs, ctx);
-  CallIfSet(ctx.layer->EmitDirtyState, ctx);
+  CallIfSet(ctx.layerValidation->EmitDirtyState, ctx);
 }
 
 void UpdateMatrices(GlContext& ctx) {
@@ -125,7 +128,7 @@ void ValidateMatricesOnly(GlContext& ctx) {
     if (ctx.enables->Has(Enable::kLighting)) {
       G3CopyDirectionalLightVectors(ctx);
       RunHooksAndClear(ctx);
-      CallIfSet(ctx.layer->ResetHardwareState, ctx);
+      CallIfSet(ctx.layerValidation->ResetHardwareState, ctx);
       EmitDirtyState(ctx);
       return;
     }
@@ -179,7 +182,7 @@ bool FollowCurvetta(GlContext& ctx) {
   ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kTessellation, active);
   if (active == paths.vertexBufferPathActive) return false;
   paths.vertexBufferPathActive = active;
-  ctx.layer->InstallImmediateDispatch = active ? G3InstallImmediateDispatch : G3InstallTclImmediateDispatch;
+  ctx.layerValidation->InstallImmediateDispatch = active ? G3InstallImmediateDispatch : G3InstallTclImmediateDispatch;
   ctx.immediate->dispatchChangeWord |= kDispatchReinstall;
   if (!active) G3EmitCurrentAttributes(ctx);
   return true;
@@ -189,7 +192,7 @@ void PickFogProc(GlContext& ctx) {
   if (!FogInEffect(ctx) || ctx.fog->coordinateSource != GL_FOG_COORDINATE_EXT) return;
   const PeerProcs& peers = G3(ctx).paths.peers;
   const auto proc = G3(ctx).paths.vertexBufferPathActive ? peers.stageFogCoordinate : peers.writeFogCoordinatePacket;
-  if (proc != nullptr) ctx.layer->ComputeVertexFog = proc;
+  if (proc != nullptr) ctx.layerVertices->ComputeVertexFog = proc;
 }
 
 void PickLightingProcs(GlContext& ctx) {
@@ -213,7 +216,7 @@ void PickLightingProcs(GlContext& ctx) {
 }
 
 void ChooseArrayPaths(GlContext& ctx) {
-  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  CallIfSet(ctx.layerValidation->SetupArrayFormats, ctx);
   G3SelectArrayFastPath(ctx);
 }
 
@@ -227,7 +230,8 @@ bool PrepareResidentTextures(GlContext& ctx) {
       Validation(ctx).DirtyB |= DIRTY_FULL;
       return true;
     }
-    if (ctx.layer->EmitTextureUnitControl) ctx.layer->EmitTextureUnitControl(ctx, static_cast<int>(unit));
+    if (ctx.layerValidation->EmitTextureUnitControl)
+      ctx.layerValidation->EmitTextureUnitControl(ctx, static_cast<int>(unit));
   }
   Validation(ctx).DirtyB.Clear(DirtyBitB::kTextureResidency);
   return false;
@@ -261,10 +265,10 @@ void FinishPass(GlContext& ctx) {
   const ValidationState& validation = Validation(ctx);
   CoreRunStateHooks(ctx);
   if (validation.DirtyA.Any(kOutputGroups) || TextureUnitsChanged(validation)) {
-    CallIfSet(ctx.layer->ResetHardwareState, ctx);
+    CallIfSet(ctx.layerValidation->ResetHardwareState, ctx);
   }
   if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
-  CallIfSet(ctx.layer->UpdateBlendControl, ctx);
+  CallIfSet(ctx.layerValidation->UpdateBlendControl, ctx);
   EmitDirtyState(ctx);
   CoreClearDirtyState(ctx);
 }
@@ -307,7 +311,7 @@ void FullDerivation(GlContext& ctx) {
     if (ctx.texture->unitTexture[unit] != nullptr) validation.DirtyD |= 1u << unit;
   }
   paths.texturesReady = G3TexturesReady(ctx);
-  CallIfSet(ctx.layer->ChooseRasterPath, ctx);
+  CallIfSet(ctx.layerValidation->ChooseRasterPath, ctx);
   SwValidatePipelineProcs(ctx);
   CoreClearSoftwareBacklog(ctx);
   if (ctx.path->SoftwareRasterPath) {
@@ -323,8 +327,8 @@ void FullDerivation(GlContext& ctx) {
   if (validation.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
   if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
   CoreRunStateHooks(ctx);
-  CallIfSet(ctx.layer->ResetHardwareState, ctx);
-  CallIfSet(ctx.layer->UpdateBlendControl, ctx);
+  CallIfSet(ctx.layerValidation->ResetHardwareState, ctx);
+  CallIfSet(ctx.layerValidation->UpdateBlendControl, ctx);
   EmitDirtyState(ctx);
   CoreClearDirtyState(ctx);
   paths.carriedDirtyA = paths.carriedDirtyB = 0;
@@ -338,7 +342,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
 
   if (!shaderMode && ctx.enables->Has(Enable2::kVertexShading) && paths.peers.validateVertexShaderState != nullptr) {
     CallIfSet(paths.peers.shaderModeArrayFormats, ctx);
-    if (paths.peers.shaderModeArrayFormats) ctx.layer->SetupArrayFormats = paths.peers.shaderModeArrayFormats;
+    if (paths.peers.shaderModeArrayFormats) ctx.layerValidation->SetupArrayFormats = paths.peers.shaderModeArrayFormats;
     // Patches end with the fixed functions: the shader-mode pass follows them again.
     CoreMarkDirty(ctx, kCurvetta);
     validation.ValidateProc = paths.peers.validateVertexShaderState;
@@ -439,7 +443,8 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
 }  // namespace
 
 bool G3TexturesReady(GlContext& ctx) {
-  const bool bound = ctx.layer->ValidateBoundTextures == nullptr || ctx.layer->ValidateBoundTextures(ctx);
+  const bool bound =
+      ctx.layerValidation->ValidateBoundTextures == nullptr || ctx.layerValidation->ValidateBoundTextures(ctx);
   return G3ValidatePixelShader(ctx) && bound;
 }
 

@@ -12,7 +12,7 @@ namespace zrv::gl {
 struct DispatchTable;
 struct G3DrawEntries;
 struct GlContext;
-struct LayerProcSlots;
+struct LayerListSlots;
 struct PrimitiveEmulationVariant;
 struct SwRenderTables;
 struct SwVertex;
@@ -62,7 +62,7 @@ struct PeerProcs {
   const G3DrawEntries* drawEntries = nullptr;
   void (*writeDirectEntries)(GlContext&, DispatchTable&) = nullptr;
   void (*writeStagingEntries)(GlContext&, DispatchTable&) = nullptr;
-  void (*installListBlockProcs)(LayerProcSlots&) = nullptr;
+  void (*installListBlockProcs)(LayerListSlots&) = nullptr;
   // Shader mode, and the fog coordinate of the direct and the staging path.
   ContextProc validateVertexShaderState = nullptr;
   ContextProc shaderModeArrayFormats = nullptr;

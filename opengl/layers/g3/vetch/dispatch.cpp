@@ -14,9 +14,11 @@
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/record_entries.h"
 #include "opengl/layers/g3/vetch/replay.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -34,7 +36,7 @@ void Compare(const G3VetchCall& call, Apply apply, Immediate immediate) {
   const uint32_t word = call.Word();
   if (word == recorded || G3VetchHandleMiss(ctx, word) == 0) {
     // A value that an immediate packet left pending would otherwise later overwrite this one.
-    CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+    CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
     return apply(*ctx.current);
   }
   immediate(ctx);
@@ -171,10 +173,9 @@ void G3InstallVetchDispatch(GlContext& ctx) {
 }
 
 void G3JoinVetch(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
-  slots.InstallVetchDispatch = G3InstallVetchDispatch;
-  slots.VetchBreakStream = G3VetchBreakStream;
-  slots.ReplayListBlockVetch = G3VetchReplayListBlock;
+  ctx.layerLists->InstallVetchDispatch = G3InstallVetchDispatch;
+  ctx.layerLists->VetchBreakStream = G3VetchBreakStream;
+  ctx.layerLists->ReplayListBlockVetch = G3VetchReplayListBlock;
   VetchInit(ctx);
 }
 

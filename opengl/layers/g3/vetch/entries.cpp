@@ -26,9 +26,10 @@
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/client_arrays.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -186,7 +187,7 @@ void PatchInitialAttributes(GlContext& ctx) {
   const bool pending =
       immediate.colorPacket != nullptr || immediate.normalPacket != nullptr || immediate.texCoord0Packet != nullptr;
   if (!pending && own.patchedBegin == kG3VetchNone) return;
-  if (own.patchedBegin == kG3VetchNone) CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  if (own.patchedBegin == kG3VetchNone) CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   const uint32_t now = G3VetchCurrentAttributesWord(ctx);
   if (now == word) return;
   word = now;
@@ -312,7 +313,7 @@ void G3VetchBegin(GLenum mode) {
     if (!InLineForStreams(ctx, mode)) return PlainBegin(ctx, mode);
     if (HasEmulation(ctx) && G3VetchComparePrimitiveModeState(ctx, mode) != 0) {
       G3VetchBreakStream(ctx, kVetchBreakPause);
-      CallIfSet(ctx.layer->SetPrimitiveModeState, ctx, mode);
+      CallIfSet(ctx.layerVertices->SetPrimitiveModeState, ctx, mode);
       return PlainBegin(ctx, mode);
     }
     if ((vetch.Current().compare[vetch.compareCursor] & ~kG3VetchModeChanged) == mode) break;
@@ -376,7 +377,7 @@ void G3VetchDrawArrays(GLenum mode, GLint first, GLsizei count) {
   if (Locked(ctx) || Format(ctx) >= kG3VetchFormats) return LeaveThenDrawArrays(ctx, mode, first, n);
   if (HasEmulation(ctx) && G3VetchComparePrimitiveModeState(ctx, mode) != 0) {
     G3VetchFlushPending(ctx);
-    CallIfSet(ctx.layer->SetPrimitiveModeState, ctx, mode);
+    CallIfSet(ctx.layerVertices->SetPrimitiveModeState, ctx, mode);
     return PlainDrawArrays(ctx, mode, first, n);
   }
   const G3VetchDrawArraysMember member = G3VetchDrawArraysFastPathTable[Format(ctx)];
@@ -404,7 +405,7 @@ void G3VetchRecordDrawArrays(GLenum mode, GLint first, GLsizei count) {
   if (Locked(ctx) || Format(ctx) >= kG3VetchFormats) return LeaveThenDrawArrays(ctx, mode, first, n);
   if (HasEmulation(ctx) && !G3VetchRecordPrimitiveModeState(ctx, mode)) {
     G3VetchFlushRecorded(ctx);
-    CallIfSet(ctx.layer->SetPrimitiveModeState, ctx, mode);
+    CallIfSet(ctx.layerVertices->SetPrimitiveModeState, ctx, mode);
     return PlainDrawArrays(ctx, mode, first, n);
   }
   const G3VetchDrawArraysMember member = G3VetchDrawArraysFastPathTable[kG3VetchRecordHalf + Format(ctx)];
@@ -442,7 +443,7 @@ void G3VetchDrawElements(GLenum mode, GLsizei count, GLenum type, const void* in
   }
   if (HasEmulation(ctx) && G3VetchComparePrimitiveModeState(ctx, mode) != 0) {
     G3VetchFlushPending(ctx);
-    CallIfSet(ctx.layer->SetPrimitiveModeState, ctx, mode);
+    CallIfSet(ctx.layerVertices->SetPrimitiveModeState, ctx, mode);
     return PlainDrawElements(ctx, mode, n, type, indices);
   }
   const G3VetchDrawElementsMember member = G3VetchDrawElementsFastPathTable[Format(ctx)];
@@ -476,7 +477,7 @@ void G3VetchRecordDrawElements(GLenum mode, GLsizei count, GLenum type, const vo
   }
   if (HasEmulation(ctx) && !G3VetchRecordPrimitiveModeState(ctx, mode)) {
     G3VetchFlushRecorded(ctx);
-    CallIfSet(ctx.layer->SetPrimitiveModeState, ctx, mode);
+    CallIfSet(ctx.layerVertices->SetPrimitiveModeState, ctx, mode);
     return PlainDrawElements(ctx, mode, n, type, indices);
   }
   const G3VetchDrawElementsMember member = G3VetchDrawElementsFastPathTable[kG3VetchRecordHalf + Format(ctx)];

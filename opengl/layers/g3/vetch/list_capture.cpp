@@ -21,9 +21,11 @@
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/proc_slots.h"
 
@@ -65,31 +67,30 @@ bool RunRecord(GlContext& ctx, const ListRecord& record) {
     WidenByNode(ctx, n);
     return n;
   };
-  LayerProcSlots& layer = *ctx.layer;
   switch (record.Opcode()) {
     case DL_OP_COLOR3: ctx.immediate->glColor3fv(floats()); return true;
     case DL_OP_NORMAL3: ctx.immediate->glNormal3fv(floats()); return true;
     case DL_OP_TEX_COORD2: ctx.immediate->glTexCoord2fv(floats()); return true;
     case DL_OP_GEOMETRY_FORM0: {
       const GeometryNode& n = node();
-      layer.DrawListBlockKind1(ctx, n, 0, n.primitiveCount);
+      ctx.layerLists->DrawListBlockKind1(ctx, n, 0, n.primitiveCount);
       return true;
     }
     case DL_OP_GEOMETRY_FORM1: {
       const GeometryNode& n = node();
-      layer.DrawListBlockKind3(ctx, n, 0, n.primitiveCount);
+      ctx.layerLists->DrawListBlockKind3(ctx, n, 0, n.primitiveCount);
       return true;
     }
     case DL_OP_GEOMETRY_FORM2:
     case DL_OP_GEOMETRY_FORM4: {
       const GeometryNode& n = node();
-      layer.DrawListBlockKind2(ctx, n, 0, n.primitiveCount);
+      ctx.layerLists->DrawListBlockKind2(ctx, n, 0, n.primitiveCount);
       return true;
     }
     case DL_OP_GEOMETRY_FORM3:
     case DL_OP_GEOMETRY_FORM5: {
       const GeometryNode& n = node();
-      layer.DrawListBlockKind4(ctx, n, 0, n.primitiveCount);
+      ctx.layerLists->DrawListBlockKind4(ctx, n, 0, n.primitiveCount);
       return true;
     }
     case DL_OP_CULL_BOX:
@@ -184,7 +185,7 @@ G3ListCapture G3VetchCaptureList(GlContext& ctx, const DisplayList& list) {
       }
     }
     // The values the list leaves are read back while the packets they stand in are still where they were written.
-    if (taken) CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+    if (taken) CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
     end = buffer.Write();
   }
   if (!taken) {
@@ -217,7 +218,7 @@ bool G3VetchMatchedList(GlContext& ctx, uint32_t listStart) {
   std::memcpy(&snapshot, at + 1, sizeof snapshot);
   if (snapshot.edition != NameSpaceEdition(ctx)) return false;
   // The packets the card runs set its registers; the current values follow them.
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   CurrentAttributes& current = *ctx.current;
   std::copy_n(snapshot.color.begin(), 4, current.color.data());
   std::copy_n(snapshot.normal.begin(), 3, current.normals[0].data());

@@ -9,7 +9,6 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {

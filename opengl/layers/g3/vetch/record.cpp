@@ -25,9 +25,10 @@
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -566,7 +567,7 @@ bool G3VetchSplitPrimitive(GlContext& ctx) {
 uint32_t G3VetchOpenPrimitiveBlock(GlContext& ctx, GLenum mode, bool markNoPatch) {
   VetchContextState& vetch = Core(ctx);
   G3VetchState& own = Own(ctx);
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   BlockStreams streams;
   if (!DescribePrimitiveStreams(ctx, own.primitiveLayout, streams)) return 1;
   VetchRecording& recording = vetch.Current();
@@ -649,7 +650,7 @@ uint32_t G3VetchRecordVertexBufferDraw(GlContext& ctx, uint32_t*& out, GLenum mo
   if (!VetchAllocVideoWords(ctx, block, totalWords)) return 2;
   const StreamLayout& layout = G3(ctx).arrayStreams.layout;
   if (layout.count == 0) return 1;
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   const CurrentAttributes& current = *ctx.current;
   BlockStreams streams;
   streams.vertexWords = vertexWords;
@@ -785,10 +786,10 @@ void G3VetchRecordBegin(GLenum mode) {
       !G3VetchReserve(ctx, kBeginReserveWords)) {
     return ctx.immediate->plainBeginEntry(mode);
   }
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   if (G3(ctx).paths.currentEmulationVariant != nullptr && !G3VetchRecordPrimitiveModeState(ctx, mode)) {
     G3VetchFlushRecorded(ctx);
-    CallIfSet(ctx.layer->SetPrimitiveModeState, ctx, mode);
+    CallIfSet(ctx.layerVertices->SetPrimitiveModeState, ctx, mode);
     ToNormalTable(ctx);
     return ctx.immediate->plainBeginEntry(mode);
   }

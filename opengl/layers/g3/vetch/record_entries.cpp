@@ -14,9 +14,10 @@
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/record_entries.h"
 #include "opengl/layers/g3/vetch/replay.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -49,7 +50,7 @@ void Record(const G3VetchCall& call, uint32_t bit, uint32_t kind, Apply apply, C
     // Before the first vertex two sizes of one attribute leave the larger, so the vertices keep every component.
     own.attributesSet = (own.attributesSet & ~kind) | Widest(own.attributesSet | bit, kind);
   }
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   apply(*ctx.current);
   G3VetchAppendWord(ctx, call.Word());
 }

@@ -32,7 +32,12 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/generator_state.h"
+#include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_program_slots.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
@@ -104,31 +109,29 @@ bool G4AttachContext(GlContext& ctx) {
   slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
   slots.OpenContext = G4OpenContext;
   slots.InitContext = G4InitContext;
-  slots.SetDrawBufferFrontAndBack = nullptr;
-  slots.SetFragmentProgramLimits = G3SetFragmentProgramLimits;
-  slots.CompileFragmentProgram = G4CompileFragmentProgram;
-  slots.CompileFragmentShader = G4CompileFragmentShader;
+  ctx.layerValidation->SetDrawBufferFrontAndBack = nullptr;
+  ctx.layerPrograms->SetFragmentProgramLimits = G3SetFragmentProgramLimits;
+  ctx.layerPrograms->CompileFragmentProgram = G4CompileFragmentProgram;
+  ctx.layerPrograms->CompileFragmentShader = G4CompileFragmentShader;
   slots.GetRendererString = G4GetRendererString;
   G4InstallTextureProcs(ctx);
   // With the card transforming, vertex programs and shaders are compiled for it too.
   if (ctx.settings->FastTclEnabled) G4InstallVertexShaderProcs(ctx);
-  slots.EmitFullState = G4EmitFullState;
-  slots.UpdateDrawSurface = G4UpdateDrawSurface;
-  slots.GetPixelAddress = slots.GetReadPixelAddress = G4GetPixelAddress;
-  slots.FillBufferRect = G4FillBufferRect;
-  slots.Clear = G4Clear;
-  slots.ClearWithQuad = G4ClearWithQuad;
-  slots.EmitSurfaceCopy = G4EmitSurfaceCopy;
-  slots.CopyPixels = G4CopyPixels;
-  slots.DrawTexturedRect = G4DrawTexturedRect;
+  ctx.layerValidation->EmitFullState = G4EmitFullState;
+  ctx.layerValidation->UpdateDrawSurface = G4UpdateDrawSurface;
+  ctx.layerSurfaces->GetPixelAddress = ctx.layerSurfaces->GetReadPixelAddress = G4GetPixelAddress;
+  ctx.layerSurfaces->FillBufferRect = G4FillBufferRect;
+  ctx.layerSurfaces->Clear = G4Clear;
+  ctx.layerSurfaces->ClearWithQuad = G4ClearWithQuad;
+  ctx.layerSurfaces->EmitSurfaceCopy = G4EmitSurfaceCopy;
+  ctx.layerSurfaces->CopyPixels = G4CopyPixels;
+  ctx.layerSurfaces->DrawTexturedRect = G4DrawTexturedRect;
   // The texture copies and the mipmap generation are the generic code's: these answer that they did nothing.
-  slots.WriteTextureLevel = [](GlContext&, TextureObject&, ImageDescriptor&, int, int, int, int, int, int, int) {
-    return false;
-  };
-  slots.WriteTextureSlice = [](GlContext&, TextureObject&, ImageDescriptor&, int, int, int, int, int, int, int, int) {
-    return false;
-  };
-  slots.GenerateMipmaps = [](GlContext&, TextureObject&, int) { return false; };
+  ctx.layerTextures->WriteTextureLevel = [](GlContext&, TextureObject&, ImageDescriptor&, int, int, int, int, int, int,
+                                            int) { return false; };
+  ctx.layerTextures->WriteTextureSlice = [](GlContext&, TextureObject&, ImageDescriptor&, int, int, int, int, int, int,
+                                            int, int) { return false; };
+  ctx.layerTextures->GenerateMipmaps = [](GlContext&, TextureObject&, int) { return false; };
   // The fixed-function pixel programs start with the default entry.
   if (!state.pixelPrograms.Allocate(1)) return false;
   state.pixelProgramCount = 1;

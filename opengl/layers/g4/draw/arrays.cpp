@@ -22,12 +22,14 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/generator_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -368,7 +370,7 @@ bool Accept(GlContext& ctx, GLenum error) {
 void FollowArrayChanges(GlContext& ctx) {
   VertexArrayState& arrays = *ctx.arrays;
   if (!arrays.VertexFormatChanged && !arrays.ArrayLayoutChanged) return;
-  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  CallIfSet(ctx.layerValidation->SetupArrayFormats, ctx);
   arrays.VertexFormatChanged = arrays.ArrayLayoutChanged = false;
 }
 

@@ -17,7 +17,8 @@
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/immediate.h"
@@ -65,7 +66,7 @@ void G4InstallImmediateDispatch(GlContext& ctx) {
     if (ctx.enables->Has(Enable2::kVertexShading)) G4InstallShaderMultiTexCoordEntries(table);
     ctx.validation->ValidateProc = G4ValidateState;
     ctx.procs->LeaveHardwarePrimitive = G4LeaveHardwarePrimitive;
-    ctx.layer->SelectRenderProcs = CoreEmptyProc;
+    ctx.layerValidation->SelectRenderProcs = CoreEmptyProc;
     ctx.procs->PickVertexProcs = CoreEmptyProc;
   }
   HandOver(ctx);
@@ -80,7 +81,7 @@ void G4InstallSoftwareDispatch(GlContext& ctx) {
   hooks.UpdateVertexShaderState = hooks.UpdateMaterialState = hooks.UpdateClipPlanes = nullptr;
   hooks.UpdateCurvettaState = nullptr;
   ctx.validation->ValidateProc = CoreValidateState;
-  ctx.layer->SelectRenderProcs = SwSetupVertexPath;
+  ctx.layerValidation->SelectRenderProcs = SwSetupVertexPath;
   ctx.procs->PickVertexProcs = SwPickVertexProcs;
 
   DispatchTable& table = *ctx.immediate;

@@ -21,6 +21,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"

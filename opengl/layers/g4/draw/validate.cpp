@@ -27,16 +27,19 @@
 #include "opengl/layers/g4/programs/shader_binding.h"
 #include "opengl/layers/g4/surface/textures.h"
 #include "opengl/shading/fixed/generate.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
@@ -45,6 +48,7 @@
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_blend_state.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/point.h"
@@ -78,7 +82,8 @@ bool DefaultLodClamps(const TextureObject& texture) {
 }
 
 bool TexturesNeedSoftware(GlContext& ctx) {
-  if (ctx.layer->ValidateBoundTextures != nullptr) ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
+  if (ctx.layerValidation->ValidateBoundTextures != nullptr)
+    ctx.path->BoundTexturesValid = ctx.layerValidation->ValidateBoundTextures(ctx);
   if (!ctx.path->BoundTexturesValid) return true;
   for (uint32_t unit = 0; unit < SampledUnits(ctx); ++unit) {
     const TextureObject* texture = ctx.texture->unitTexture[unit];
@@ -123,7 +128,7 @@ void SelectShaderPrograms(GlContext& ctx) {
     if (lock) G4KeepVertexShaderBound(ctx);
   }
   G4BuildVertexLayout(ctx);
-  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  CallIfSet(ctx.layerValidation->SetupArrayFormats, ctx);
   G4SelectPixelProgram(ctx);
 }
 
@@ -222,7 +227,8 @@ bool PrepareTextures(GlContext& ctx) {
       ctx.validation->DirtyB |= DIRTY_FULL;
       return true;
     }
-    if (ctx.layer->EmitTextureUnitControl) ctx.layer->EmitTextureUnitControl(ctx, static_cast<int>(unit));
+    if (ctx.layerValidation->EmitTextureUnitControl)
+      ctx.layerValidation->EmitTextureUnitControl(ctx, static_cast<int>(unit));
   }
   ctx.validation->DirtyB.Clear(DirtyBitB::kTextureResidency);
   return false;
@@ -241,8 +247,8 @@ bool ResolveTextures(GlContext& ctx) {
     }
   }
   validation.DirtyD = 0;
-  if (units != 0 && ctx.layer->ValidateBoundTextures != nullptr) {
-    ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
+  if (units != 0 && ctx.layerValidation->ValidateBoundTextures != nullptr) {
+    ctx.path->BoundTexturesValid = ctx.layerValidation->ValidateBoundTextures(ctx);
     if (!ctx.path->BoundTexturesValid) validation.DirtyB |= DIRTY_FULL;
   }
   return validation.DirtyB.Has(DIRTY_FULL);
@@ -276,7 +282,7 @@ void FullDerivation(GlContext& ctx) {
     ProgBuildFogKey(ctx);
     ProgBuildVertexBlendKey(ctx);
     G4BuildVertexLayout(ctx);
-    CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+    CallIfSet(ctx.layerValidation->SetupArrayFormats, ctx);
   }
   FinishValidation(ctx);
   // The software pipeline has just been brought up to date with all of it.
@@ -352,7 +358,7 @@ Pass RunPass(GlContext& ctx) {
   if (!shader) {
     if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
     G4BuildVertexLayout(ctx);
-    CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+    CallIfSet(ctx.layerValidation->SetupArrayFormats, ctx);
   }
   G4SelectPrimitivePaths(ctx);
   FinishValidation(ctx);
@@ -366,8 +372,8 @@ void LeaveShaderMode(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
   ctx.immediate->dispatchChangeWord = kDispatchReinstall;
   G4InstallImmediateDispatch(ctx);
-  CallIfSet(ctx.layer->EmitPerDrawState, ctx);
-  ctx.layer->SetupArrayFormats = G4SetupArrayFormats;
+  CallIfSet(ctx.layerValidation->EmitPerDrawState, ctx);
+  ctx.layerValidation->SetupArrayFormats = G4SetupArrayFormats;
   validation.ValidateProc = G4ValidateState;
   CoreMarkDirty(ctx, kVertexBlend, kVertexShader, kArrays, kCurvetta, kLighting, kMaterial, kTexture, kTexGen);
   validation.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
@@ -398,7 +404,7 @@ void G4LeaveStateToProcessor(GlContext& ctx) {
 
 void G4ValidateState(GlContext& ctx) {
   if (ctx.enables->Has(Enable2::kVertexShading)) {
-    ctx.layer->SetupArrayFormats = G4SetupShaderArrayFormats;
+    ctx.layerValidation->SetupArrayFormats = G4SetupShaderArrayFormats;
     ctx.validation->ValidateProc = G4ValidateShaderState;
     return G4ValidateShaderState(ctx);
   }
@@ -437,11 +443,11 @@ bool G4SelectTransformPath(GlContext& ctx) {
     path.SoftwareTransformActive = false;
     // The shader's constants went to the interpreter alone while the processor transformed.
     if (ctx.enables->Has(Enable2::kVertexShading)) CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
-    CallIfSet(ctx.layer->EmitPerDrawState, ctx);
+    CallIfSet(ctx.layerValidation->EmitPerDrawState, ctx);
     return false;
   }
   if (path.SoftwareTransformActive) return true;
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   ctx.procs->ColorProc(ctx);
   path.SoftwareTransformActive = true;
   return true;
@@ -537,13 +543,12 @@ void G4PickLineProcs(GlContext& ctx) { SwPickLineProcs(ctx); }
 void G4PickTriangleProcs(GlContext& ctx) { SwPickTriangleProcs(ctx); }
 
 void G4InstallDrawProcs(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
-  slots.InstallImmediateDispatch = G4InstallImmediateDispatch;
-  slots.SelectTransformPath = G4SelectTransformPath;
-  slots.ChooseRasterPath = G4ChooseRasterPath;
-  slots.SelectPrimitivePaths = G4SelectPrimitivePaths;
-  slots.SetupArrayFormats = G4SetupArrayFormats;
-  slots.ValidateBoundTextures = TexValidateBoundTextures;
+  ctx.layerValidation->InstallImmediateDispatch = G4InstallImmediateDispatch;
+  ctx.layerValidation->SelectTransformPath = G4SelectTransformPath;
+  ctx.layerValidation->ChooseRasterPath = G4ChooseRasterPath;
+  ctx.layerValidation->SelectPrimitivePaths = G4SelectPrimitivePaths;
+  ctx.layerValidation->SetupArrayFormats = G4SetupArrayFormats;
+  ctx.layerValidation->ValidateBoundTextures = TexValidateBoundTextures;
   CoreProcSlots& procs = *ctx.procs;
   if (!ctx.settings->forceSoftware) {
     procs.PickPointProcs = G4PickPointProcs;

@@ -11,7 +11,8 @@
 #include "opengl/lwp/library/state_layout.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/feature_state.h"
+#include "opengl/state/layer_program_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -368,11 +369,10 @@ PixelProgramEntry* AddEntry(GlContext& ctx, const Key& words) {
 }
 
 void CompileFragmentShading(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
   if (ctx.enables->Has(Enable2::kFragmentProgram)) {
-    if (slots.CompileFragmentProgram != nullptr) slots.CompileFragmentProgram(ctx, false);
-  } else if (slots.CompileFragmentShader != nullptr) {
-    slots.CompileFragmentShader(ctx);
+    if (ctx.layerPrograms->CompileFragmentProgram != nullptr) ctx.layerPrograms->CompileFragmentProgram(ctx, false);
+  } else if (ctx.layerPrograms->CompileFragmentShader != nullptr) {
+    ctx.layerPrograms->CompileFragmentShader(ctx);
   }
 }
 

@@ -16,7 +16,8 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/paths.h"
@@ -282,7 +283,7 @@ void G4InstallVertexShaderProcs(GlContext& ctx) {
   procs.VsInterpreterForm = G4InterpreterFormWithin;
   procs.SetVertexProgramNativeLimits = G3SetVertexProgramNativeLimits;
   InstallSetters(ctx);
-  ctx.layer->BindVertexShader = G4BindVertexShader;
+  ctx.layerValidation->BindVertexShader = G4BindVertexShader;
 }
 
 }  // namespace zrv::gl

@@ -19,6 +19,7 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"

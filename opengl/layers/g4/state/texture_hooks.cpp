@@ -8,8 +8,9 @@
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/textures.h"
 #include "opengl/lwp/library/state_layout.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 

@@ -9,8 +9,10 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/lwp/format_codes.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
@@ -321,7 +323,7 @@ void G4LoadTextureMipChain(GlContext& ctx, TextureObject& texture, VideoPlacemen
     if (BeyondTail(sizes, index, base)) placement = tail;
     tail = placement;
     Place(*level, placement);
-    ctx.layer->SetTextureLevelOffset(ctx, texture, index);
+    ctx.layerTextures->SetTextureLevelOffset(ctx, texture, index);
     Load(ctx, texture, *level, index);
     level->ResetDirtyRegion();
     if (const uint32_t bytes = LevelBytes(sizes, *level, index, base); bytes != 0) Advance(placement, bytes);
@@ -358,7 +360,7 @@ void G4UploadTextureImage(GlContext& ctx, TextureObject& texture, VideoPlacement
     level->image = image;
     level->ResetDirtyRegion();
     Place(*level, placement);
-    ctx.layer->SetTextureLevelOffset(ctx, texture, index);
+    ctx.layerTextures->SetTextureLevelOffset(ctx, texture, index);
     if (levelBytes != 0) Advance(placement, levelBytes);
     ++loaded;
   }
@@ -389,7 +391,7 @@ void G4UploadTextureSubImage(GlContext& ctx, TextureObject& texture, VideoPlacem
       TextureLevel* level = texture.levels[index];
       if (level == nullptr) continue;
       Place(*level, placement);
-      if (face == 1) ctx.layer->SetTextureLevelOffset(ctx, texture, index);
+      if (face == 1) ctx.layerTextures->SetTextureLevelOffset(ctx, texture, index);
       Load(ctx, texture, *level, index);
       level->ResetDirtyRegion();
       if (faceBytes != 0) Advance(placement, faceBytes);
@@ -406,22 +408,21 @@ std::byte* G4GetDepthAddress(GlContext&, const DrawableBuffer& surface, int x, i
 }
 
 void G4InstallTextureProcs(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
-  slots.SetTextureMinFilter = G4SetTextureMinFilter;
-  slots.SetTextureMagFilter = G4SetTextureMagFilter;
-  slots.SetTextureWrapS = G4SetTextureWrapS;
-  slots.SetTextureWrapT = G4SetTextureWrapT;
-  slots.SetTextureWrapR = G4SetTextureWrapR;
-  slots.ApplyTextureParameters = G4ApplyTextureParameters;
-  slots.SetTextureFormat = G4SetTextureFormat;
-  slots.SetTextureLevelOffset = G4SetTextureLevelOffset;
-  slots.SetTextureLevelRange = G4SetTextureLevelRange;
-  slots.ComputeTextureVideoSize = G4ComputeTextureSize;
-  slots.LoadTextureImage = G4LoadTextureLevel;
-  slots.UploadTextureLevels2D = G4LoadTextureMipChain;
-  slots.UploadTextureLevels3D = G4UploadTextureImage;
-  slots.UploadTextureLevelsCube = G4UploadTextureSubImage;
-  slots.GetDepthAddress = slots.GetStencilAddress = G4GetDepthAddress;
+  ctx.layerTextures->SetTextureMinFilter = G4SetTextureMinFilter;
+  ctx.layerTextures->SetTextureMagFilter = G4SetTextureMagFilter;
+  ctx.layerTextures->SetTextureWrapS = G4SetTextureWrapS;
+  ctx.layerTextures->SetTextureWrapT = G4SetTextureWrapT;
+  ctx.layerTextures->SetTextureWrapR = G4SetTextureWrapR;
+  ctx.layerTextures->ApplyTextureParameters = G4ApplyTextureParameters;
+  ctx.layerTextures->SetTextureFormat = G4SetTextureFormat;
+  ctx.layerTextures->SetTextureLevelOffset = G4SetTextureLevelOffset;
+  ctx.layerTextures->SetTextureLevelRange = G4SetTextureLevelRange;
+  ctx.layerTextures->ComputeTextureVideoSize = G4ComputeTextureSize;
+  ctx.layerTextures->LoadTextureImage = G4LoadTextureLevel;
+  ctx.layerTextures->UploadTextureLevels2D = G4LoadTextureMipChain;
+  ctx.layerTextures->UploadTextureLevels3D = G4UploadTextureImage;
+  ctx.layerTextures->UploadTextureLevelsCube = G4UploadTextureSubImage;
+  ctx.layerSurfaces->GetDepthAddress = ctx.layerSurfaces->GetStencilAddress = G4GetDepthAddress;
 }
 
 }  // namespace zrv::gl

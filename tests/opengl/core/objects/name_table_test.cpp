@@ -5,7 +5,7 @@
 #include <set>
 
 #include "opengl/core/objects/occlusion_query.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_query_slots.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::test {
@@ -139,11 +139,10 @@ TEST_F(OcclusionQueries, DeletedNamesAreHandedOutAgainWhereTheyFit) {
 }
 
 TEST_F(OcclusionQueries, OneAtATimeIsCountedByTheLayer) {
-  LayerProcSlots& layer = *ctx().layer;
-  layer.BeginOcclusionQuery = Recorder<"Begin">;
-  layer.EndOcclusionQuery = Recorder<"End">;
-  layer.DeleteOcclusionQuery = Recorder<"Delete">;
-  layer.GetOcclusionQueryState = [](GlContext&, OcclusionQuery&) { return 42u; };
+  ctx().layerQueries->BeginOcclusionQuery = Recorder<"Begin">;
+  ctx().layerQueries->EndOcclusionQuery = Recorder<"End">;
+  ctx().layerQueries->DeleteOcclusionQuery = Recorder<"Delete">;
+  ctx().layerQueries->GetOcclusionQueryState = [](GlContext&, OcclusionQuery&) { return 42u; };
   GLuint id = 9;
   GLuint count = 0;
 

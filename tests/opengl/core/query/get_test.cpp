@@ -7,8 +7,9 @@
 #include "opengl/base/limits.h"
 #include "opengl/core/query/state_table.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/feature_state.h"
+#include "opengl/state/layer_query_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
@@ -382,10 +383,10 @@ TEST_F(Get, ARefusedQueryWritesNothing) {
 
 TEST_F(Get, SomeAnswersComeFromTheLayerOrTheDrawable) {
   glActiveTextureARB(GL_TEXTURE1);
-  ctx().layer->SyncCurrentAttributes = [](GlContext& c) { c.current->texCoords[1] = {1, 2, 3, 4}; };
+  ctx().layerVertices->SyncCurrentAttributes = [](GlContext& c) { c.current->texCoords[1] = {1, 2, 3, 4}; };
   EXPECT_EQ(GetInts(GL_CURRENT_TEXTURE_COORDS), (Ints{1, 2, 3, 4}));
 
-  ctx().layer->GetOcclusionTestResult = [](GlContext& c) { ++c.features->occlusionTestResult; };
+  ctx().layerQueries->GetOcclusionTestResult = [](GlContext& c) { ++c.features->occlusionTestResult; };
   for (int i = 0; i < 2; ++i) EXPECT_EQ(GetInts(GL_OCCLUSION_TEST_RESULT_HP), Ints{1}) << "reading resets it";
 
   drawable().adapter.boardId = device_id::kTessel6600;

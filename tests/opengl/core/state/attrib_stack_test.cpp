@@ -3,12 +3,11 @@
 #include <functional>
 
 #include "opengl/state/array_state.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/pixel_state.h"
@@ -127,7 +126,7 @@ TEST_F(Attributes, PoppingColorMaterialStopsTheTrackingAtOnce) {
 TEST_F(Attributes, TheBoundTextureGetsItsParametersBack) {
   TextureObject texture;
   TextureObject* const original = std::exchange(ctx().texture->boundTextures[1][kTexture2D], &texture);
-  ctx().layer->SetTextureWrapT = test::Recorder<"SetTextureWrapT">;
+  ctx().layerTextures->SetTextureWrapT = test::Recorder<"SetTextureWrapT">;
   glPushAttrib(GL_TEXTURE_BIT);
   texture.wrapT = GL_CLAMP;
   glPopAttrib();

@@ -5,7 +5,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/validation_state.h"
 #include "tests/support/core_fixture.h"
 
@@ -110,8 +110,8 @@ TEST_F(Frame, ClearSkipsWhatIsMaskedOrNotRendered) {
 }
 
 TEST_F(Frame, ClearPrefersTheLayer) {
-  ctx().layer->Clear = Recorder<"Clear">;
-  ctx().layer->ClearWithQuad = Recorder<"ClearWithQuad">;
+  ctx().layerSurfaces->Clear = Recorder<"Clear">;
+  ctx().layerSurfaces->ClearWithQuad = Recorder<"ClearWithQuad">;
   drawable().validBuffers = SW_ACCESS_DEPTH;
   EXPECT_THAT(Clear(kEverything), ElementsAre("backLeft", "Clear"));
   drawable().flip.fullScreen = true;

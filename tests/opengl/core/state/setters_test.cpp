@@ -5,15 +5,16 @@
 #include "opengl/core/state/fragment_ops.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_blend_state.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {

@@ -2,7 +2,9 @@
 
 #include "opengl/context/state_change.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -22,10 +24,12 @@ using ::testing::Not;
 class Validation : public test::CoreFixture {
  protected:
   Validation() {
-    ctx().layer->SelectTransformPath = [](GlContext&) { return true; };
-    ctx().layer->ValidateBoundTextures = [](GlContext&) { return true; };
-    ctx().layer->ChooseRasterPath = [](GlContext& c) { c.path->SoftwareRasterPath = !c.path->BoundTexturesValid; };
-    ctx().layer->EmitDirtyState = Recorder<"EmitDirtyState">;
+    ctx().layerValidation->SelectTransformPath = [](GlContext&) { return true; };
+    ctx().layerValidation->ValidateBoundTextures = [](GlContext&) { return true; };
+    ctx().layerValidation->ChooseRasterPath = [](GlContext& c) {
+      c.path->SoftwareRasterPath = !c.path->BoundTexturesValid;
+    };
+    ctx().layerValidation->EmitDirtyState = Recorder<"EmitDirtyState">;
     ctx().procs->SelectDrawBuffers = Recorder<"SelectDrawBuffers">;
     ctx().procs->PickTriangleProcs = Recorder<"PickTriangleProcs">;
     ctx().procs->PickLineProcs = Recorder<"PickLineProcs">;
@@ -64,7 +68,7 @@ TEST_F(Validation, ALineChangePicksLinesOnly) {
 }
 
 TEST_F(Validation, AnUnusableTextureSendsEverythingToSoftware) {
-  ctx().layer->ValidateBoundTextures = [](GlContext&) { return false; };
+  ctx().layerValidation->ValidateBoundTextures = [](GlContext&) { return false; };
   glDepthFunc(GL_GREATER);
   EXPECT_THAT(Validate(), Contains("UpdateDepthState")) << "clears still go through the engine";
   EXPECT_TRUE(ctx().path->SoftwareRasterPath);
@@ -73,8 +77,10 @@ TEST_F(Validation, AnUnusableTextureSendsEverythingToSoftware) {
 
 TEST_F(Validation, TheLayerTakesOverWithEverythingMarked) {
   ctx().immediate->dispatchChangeWord = 0;
-  ctx().layer->SelectTransformPath = [](GlContext&) { return false; };
-  ctx().layer->InstallImmediateDispatch = [](GlContext& c) { c.validation->ValidateProc = CoreRunStateHooks; };
+  ctx().layerValidation->SelectTransformPath = [](GlContext&) { return false; };
+  ctx().layerValidation->InstallImmediateDispatch = [](GlContext& c) {
+    c.validation->ValidateProc = CoreRunStateHooks;
+  };
   glDepthFunc(GL_GREATER);
   const auto calls = Validate();
   EXPECT_EQ(ctx().immediate->dispatchChangeWord, kDispatchReinstall);

@@ -10,7 +10,8 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/validation_state.h"
@@ -44,7 +45,7 @@ TEST_F(ArrayPointers, BadArgumentsChangeNothing) {
 
 TEST_F(ArrayPointers, ANewPointerAloneNeedsNoValidationWhereTheLayerTracksIt) {
   const float data[8]{};
-  ctx().layer->BindArrayMemory = CoreBindArrayMemory;
+  ctx().layerVertices->BindArrayMemory = CoreBindArrayMemory;
   glColorPointer(3, GL_FLOAT, 0, data);
   ForgetMarks();
   glColorPointer(3, GL_FLOAT, 0, data + 4);

@@ -2,7 +2,7 @@
 
 #include "opengl/dlist/optimise/cull_data.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/matrix.h"
 #include "tests/opengl/dlist/lists/list_fixture.h"
 
@@ -49,17 +49,17 @@ class ListOptimizer : public ListTest {
   // As a layer that draws from video memory, this leaves the current attributes alone.
   void DrawNodesAsHardware() {
     static DrawNodeProc replay;
-    replay = ctx().layer->DrawListBlockKind1;
-    LayerProcSlots& layer = *ctx().layer;
-    layer.DrawListBlockKind1 = layer.DrawListBlockKind2 = layer.DrawListBlockKind3 =
-        layer.DrawListBlockKind4 = [](GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-          const CurrentAttributes before = *ctx.current;
-          begunPrimitives += static_cast<int>(count);
-          for (uint32_t i = first; i < first + count; ++i)
-            drawnVertices += static_cast<int>(node.Primitive(i).vertexCount);
-          replay(ctx, node, first, count);
-          *ctx.current = before;
-        };
+    replay = ctx().layerLists->DrawListBlockKind1;
+    ctx().layerLists->DrawListBlockKind1 = ctx().layerLists->DrawListBlockKind2 = ctx().layerLists->DrawListBlockKind3 =
+        ctx().layerLists->DrawListBlockKind4 =
+            [](GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
+              const CurrentAttributes before = *ctx.current;
+              begunPrimitives += static_cast<int>(count);
+              for (uint32_t i = first; i < first + count; ++i)
+                drawnVertices += static_cast<int>(node.Primitive(i).vertexCount);
+              replay(ctx, node, first, count);
+              *ctx.current = before;
+            };
   }
 
   static int PrimitivesOfList() {
@@ -227,7 +227,7 @@ TEST_F(ListOptimizer, TheThirdGenerationJoinsSmallNeighbours) {
 TEST_F(ListOptimizer, AListOutOfSightDrawsNothingButLeavesItsAttributes) {
   Restart(2);  // which has vertex programs and shaders
   DrawNodesAsHardware();
-  ctx().layer->SetHardwareClipping = [](GlContext&, bool on) { clippingSwitches.push_back(on); };
+  ctx().layerLists->SetHardwareClipping = [](GlContext&, bool on) { clippingSwitches.push_back(on); };
   clippingSwitches.clear();
   Define(1, [] { Group(GL_POINTS, 300), Group(GL_LINES, 300), Group(GL_POINTS, 100), glColor3f(0, 1, 0); });
   EXPECT_THAT(Opcodes(1),

@@ -5,7 +5,7 @@
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/kernel/device/hardware_lock.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/video_memory.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
@@ -26,7 +26,7 @@ class ListVideoBuffers : public DriverTest {
     Start();
     ctx = &CreateContext();
     recordedNodes = 0;
-    ctx->layer->DrawListBlock = [](GlContext& ctx, ListVideoBuffer& buffer) {
+    ctx->layerLists->DrawListBlock = [](GlContext& ctx, ListVideoBuffer& buffer) {
       ++recordedNodes;
       return KifAllocContextBlock(ctx, buffer.block, 64);
     };
@@ -55,7 +55,7 @@ TEST_F(ListVideoBuffers, ANodeIsCopiedToVideoMemoryAndAgainAfterALoss) {
 
   // The loss is noticed in the middle of an execution, with both locks held.
   std::memset(buffer->block.cpuAddress, 0, node.VertexBytes());
-  ctx->layer->DrawListBlockKind1 = [](GlContext& ctx, const GeometryNode& node, uint32_t, uint32_t) {
+  ctx->layerLists->DrawListBlockKind1 = [](GlContext& ctx, const GeometryNode& node, uint32_t, uint32_t) {
     const HardwareLock lock;
     IcdRecoverContextMemory(ctx);
     EXPECT_EQ(DlNodeVideoBuffer(ctx, node), nullptr);

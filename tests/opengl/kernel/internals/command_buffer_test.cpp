@@ -13,9 +13,11 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_query_slots.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -46,7 +48,7 @@ class CommandBuffer : public DriverTest {
   // A context whose layer's whole state is one marked packet.
   GlContext& CreateDrawingContext() {
     GlContext& ctx = CreateContext();
-    ctx.layer->EmitFullState = [](GlContext& self) { WriteMarker(self, kStateMarker); };
+    ctx.layerValidation->EmitFullState = [](GlContext& self) { WriteMarker(self, kStateMarker); };
     ctx.commands->DrawSurfaceValid = true;
     KifFlushCommandBuffer(ctx);
     sent.clear();
@@ -80,7 +82,7 @@ TEST_F(CommandBuffer, ABufferCanBeFilledToItsLimit) {
   std::fill(ctx.commands->CommandWritePointer, ctx.commands->CommandBufferLimit, kFiller);
   ctx.commands->CommandWritePointer = ctx.commands->CommandBufferLimit;
   ctx.features->occlusionTestActive = true;
-  ctx.layer->CollectOcclusionTest = [](GlContext& self) { WriteMarker(self, 9); };
+  ctx.layerQueries->CollectOcclusionTest = [](GlContext& self) { WriteMarker(self, 9); };
   KifFlushCommandBuffer(ctx);
   KifWaitForLastSubmission(ctx);
   ASSERT_EQ(executed.size(), 1u);
@@ -113,7 +115,7 @@ TEST_F(CommandBuffer, DrawingForAMissingSurfaceOrMarkedForDiscardIsRetiredUnexec
 TEST_F(CommandBuffer, ThePrimitiveBudgetFollowsTheRoomBehindTheState) {
   GlContext& ctx = CreateDrawingContext();
   static ptrdiff_t room;
-  ctx.layer->EmitFullState = [](GlContext& self) {
+  ctx.layerValidation->EmitFullState = [](GlContext& self) {
     self.commands->CommandWritePointer = self.commands->CommandBufferLimit - room;
   };
   for (const auto& [freeDwords, budget] : {std::pair{1000, 1872u}, {64, 0u}, {10, 0u}}) {

@@ -1,9 +1,9 @@
 #include "opengl/texture/rect/draw_via_surface.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/kernel/drawable/surfaces.h"
-#include "opengl/state/layer_procs.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -27,8 +27,8 @@ class DrawViaSurface : public DriverTest {
     ctx_ = &CreateContext();
     column.clear();
     passRows.clear();
-    ctx_->layer->DrawTexturedRect = [](GlContext&, ImageDescriptor& pass, const SurfaceDescription& surface, int, int,
-                                       int, int) {
+    ctx_->layerSurfaces->DrawTexturedRect = [](GlContext&, ImageDescriptor& pass, const SurfaceDescription& surface,
+                                               int, int, int, int) {
       const std::byte* pixels = static_cast<const TemporarySurface&>(surface).cpuAddress;
       for (int row = 0; row < pass.height; ++row) {
         column.push_back(LoadUnaligned<uint32_t>(pixels + row * surface.pitchBytes));
@@ -81,8 +81,8 @@ TEST_F(DrawViaSurface, ShortOfMemoryItDrawsInPasses) {
 }
 
 TEST_F(DrawViaSurface, RowsRefusedAfterTheFirstPassAloneAreDrawnInSoftware) {
-  static decltype(LayerProcSlots::DrawTexturedRect) record;
-  record = std::exchange(CurrentContext().layer->DrawTexturedRect,
+  static decltype(LayerSurfaceSlots::DrawTexturedRect) record;
+  record = std::exchange(CurrentContext().layerSurfaces->DrawTexturedRect,
                          [](GlContext& ctx, ImageDescriptor& pass, const SurfaceDescription& surface, int, int, int,
                             int) { return passRows.empty() && record(ctx, pass, surface, 0, 0, 0, 0); });
   glClear(GL_COLOR_BUFFER_BIT);

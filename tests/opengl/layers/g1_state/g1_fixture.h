@@ -8,7 +8,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -57,8 +57,8 @@ class G1Test : public DriverTest {
   // 0xRRGGBB of the back buffer, in GL's window coordinates, read by the processor.
   uint32_t BackPixel(int x, int y) {
     glFinish();
-    return LoadUnaligned<uint32_t>(ctx->layer->GetPixelAddress(*ctx, *ctx->drawable->backLeft, gl::kWindowOrigin + x,
-                                                               gl::kWindowOrigin + window.Height() - 1 - y)) &
+    return LoadUnaligned<uint32_t>(ctx->layerSurfaces->GetPixelAddress(
+               *ctx, *ctx->drawable->backLeft, gl::kWindowOrigin + x, gl::kWindowOrigin + window.Height() - 1 - y)) &
            0xFFFFFF;
   }
 

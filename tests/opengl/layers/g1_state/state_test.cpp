@@ -8,7 +8,7 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/validate.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/path_state.h"
 #include "tests/opengl/layers/g1_state/g1_fixture.h"
 
 namespace zrv::test {

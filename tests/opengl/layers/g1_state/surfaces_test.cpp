@@ -4,7 +4,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/quads.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/layers/g1_state/g1_fixture.h"
 
@@ -152,7 +152,7 @@ TEST_F(Surfaces, DepthAndStencilClearsKeepToTheirMasksAndTheScissor) {
   const auto stored = [&](int x, int y) {
     glFinish();
     return LoadUnaligned<uint32_t>(
-        ctx->layer->GetDepthAddress(*ctx, *ctx->drawable->depth, kWindowOrigin + x, kWindowOrigin + y));
+        ctx->layerSurfaces->GetDepthAddress(*ctx, *ctx->drawable->depth, kWindowOrigin + x, kWindowOrigin + y));
   };
   Fill(kPureRed, 0, 0, 64, 64);
   glClearStencil(0x5A);
@@ -196,7 +196,7 @@ TEST_F(Surfaces, FillsSurviveEveryPositionAtTheEndOfAStream) {
   for (uint32_t room = 0; room < 18; ++room) {
     PacketWriter out = StreamWriter(*ctx);
     while (ctx->commands->FreeDwords() > room) out.Put(kFillerWord);
-    ctx->layer->FillBufferRect(*ctx, *ctx->drawable->backLeft, *ctx->drawable, {0, 0, 64, 64}, room + 1);
+    ctx->layerSurfaces->FillBufferRect(*ctx, *ctx->drawable->backLeft, *ctx->drawable, {0, 0, 64, 64}, room + 1);
     ASSERT_LE(ctx->commands->CommandWritePointer, ctx->commands->CommandBufferLimit);
     ASSERT_EQ(BackPixel(1, 1), room + 1);
   }

@@ -13,7 +13,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 
 namespace zrv::test {
@@ -53,7 +53,7 @@ TEST_F(ArrayPackets, ASingleElementWritesCoordinatesColourNormalPositionAndEachR
   EXPECT_EQ(Layer().attributePackets.color, start + 3);
   EXPECT_EQ(Layer().attributePackets.normal, start + 5);
 
-  ctx->layer->SyncCurrentAttributes(*ctx);
+  ctx->layerVertices->SyncCurrentAttributes(*ctx);
   EXPECT_THAT(ctx->current->texCoords[0], ElementsAre(e.texCoord[0], e.texCoord[1], 0, 1));
   EXPECT_THAT(ctx->current->color,
               ElementsAre(FloatEq(5 / 255.0f), FloatEq(35 / 255.0f), FloatEq(3 / 255.0f), FloatEq(200 / 255.0f)));
@@ -82,7 +82,7 @@ TEST_F(ArrayPackets, ColoursOfThreeAndFourFloatsKeepTheirComponents) {
   const Words four = EmitElement(G2_FAST_PATH_COLOR_FLOAT4, 9);
   EXPECT_THAT(std::span(four).first(5),
               ElementsAre(0x30910, Bits(e.color[0]), Bits(e.color[1]), Bits(e.color[2]), Bits(e.color[3])));
-  ctx->layer->SyncCurrentAttributes(*ctx);
+  ctx->layerVertices->SyncCurrentAttributes(*ctx);
   EXPECT_THAT(ctx->current->color, ElementsAreArray(e.color));
 }
 

@@ -9,7 +9,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -33,7 +33,7 @@ class ColorEntries : public G2Test {
   }
 
   Color SyncedColor() {
-    ctx->layer->SyncCurrentAttributes(*ctx);
+    ctx->layerVertices->SyncCurrentAttributes(*ctx);
     return ctx->current->color;
   }
 

@@ -4,7 +4,7 @@
 
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/tcl_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
 #include "opengl/state/staging_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 

@@ -11,6 +11,7 @@
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/layers/g2/list_nodes.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/validation_state.h"
 #include "platform/adapter/engine/draw_engine.h"
@@ -202,7 +203,7 @@ TEST_F(ArrayNodes, EachPrimitiveOfARangeMovesTheStreamsToItsFirstVertex) {
 
   // As culling keeps the last two.
   draws.clear();
-  const Words culled = Emitted([&] { ctx->layer->DrawListBlockKind2(*ctx, node, 1, 2); });
+  const Words culled = Emitted([&] { ctx->layerLists->DrawListBlockKind2(*ctx, node, 1, 2); });
   glFinish();
   EXPECT_THAT(StreamAddresses(culled, 0), ElementsAre(address + 12 * stride, address + 40 * stride));
   EXPECT_EQ(draws.size(), 2u);
@@ -251,8 +252,8 @@ TEST_F(ArrayNodes, TheProcessorsRoadAsksForAPendingValidationBeforeTheNode) {
   Define([] { Draw(GL_TRIANGLES, Positions(30)); });
   glEnable(GL_VERTEX_BLEND_ARB);
   Settle();
-  EXPECT_EQ(ctx->layer->DrawListBlockKind1, KifReplayBlockForm1);
-  EXPECT_EQ(ctx->layer->DrawListBlockKind7, KifReplayBlockForm3);
+  EXPECT_EQ(ctx->layerLists->DrawListBlockKind1, KifReplayBlockForm1);
+  EXPECT_EQ(ctx->layerLists->DrawListBlockKind7, KifReplayBlockForm3);
   validations = 0;
   validateBefore = ctx->validation->ValidateProc;
   ctx->validation->ValidateProc = [](GlContext& ctx) {
@@ -268,7 +269,7 @@ TEST_F(ArrayNodes, TheProcessorsRoadAsksForAPendingValidationBeforeTheNode) {
   ctx->validation->ValidateProc = validateBefore;
   glDisable(GL_VERTEX_BLEND_ARB);
   Settle();
-  EXPECT_EQ(ctx->layer->DrawListBlockKind1, G2ReplayForm0);
+  EXPECT_EQ(ctx->layerLists->DrawListBlockKind1, G2ReplayForm0);
 }
 
 // Two-sided lighting: the engine lights the front, and each run that faces away goes with its normals reversed.

@@ -7,7 +7,9 @@
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/layers/g2/list_nodes.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/video_memory.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
@@ -180,9 +182,9 @@ TEST_F(SmallNodes, ARangeOfPrimitivesIsRunFromItsFirstBegin) {
   const uint32_t address = RecordingAddress(node);
   EXPECT_THAT(Emitted([] { glCallList(kList); }), ::testing::IsSupersetOf({kCallHeader, address, 48u}));
   // As culling keeps the last two.
-  EXPECT_THAT(Emitted([&] { ctx->layer->DrawListBlockKind6(*ctx, node, 1, 2); }),
+  EXPECT_THAT(Emitted([&] { ctx->layerLists->DrawListBlockKind6(*ctx, node, 1, 2); }),
               ElementsAre(kCallHeader, address + 16 * 3 + 16, 32u));
-  EXPECT_THAT(Emitted([&] { ctx->layer->DrawListBlockKind6(*ctx, node, 1, 0); }), ElementsAre());
+  EXPECT_THAT(Emitted([&] { ctx->layerLists->DrawListBlockKind6(*ctx, node, 1, 0); }), ElementsAre());
   glFinish();
 }
 
@@ -227,7 +229,7 @@ TEST_F(SmallNodes, APendingValidationRunsFirstAndTheSlotIsCalledAgain) {
   validateBefore = ctx->validation->ValidateProc;
   ctx->validation->ValidateProc = [](GlContext& ctx) {
     validateBefore(ctx);
-    ctx.layer->DrawListBlockKind7 = [](GlContext&, const GeometryNode&, uint32_t, uint32_t) { ++drawnByNewSlot; };
+    ctx.layerLists->DrawListBlockKind7 = [](GlContext&, const GeometryNode&, uint32_t, uint32_t) { ++drawnByNewSlot; };
   };
   glEnable(GL_DEPTH_TEST);
   ASSERT_EQ(ctx->validation->BeginMode, BeginState::kNeedsValidation);
@@ -235,7 +237,7 @@ TEST_F(SmallNodes, APendingValidationRunsFirstAndTheSlotIsCalledAgain) {
   EXPECT_EQ(drawnByNewSlot, 1);
   EXPECT_EQ(ctx->validation->BeginMode, BeginState::kOutside);
   ctx->validation->ValidateProc = validateBefore;
-  ctx->layer->DrawListBlockKind7 = G2ReplaySmallForm1;
+  ctx->layerLists->DrawListBlockKind7 = G2ReplaySmallForm1;
 }
 
 TEST_F(SmallNodes, OnlyASmallNodeIsRecorded) {
@@ -246,7 +248,7 @@ TEST_F(SmallNodes, OnlyASmallNodeIsRecorded) {
   });
   ASSERT_EQ(OpcodeOf(node), DL_OP_GEOMETRY_FORM0);
   ListVideoBuffer descriptor{.node = const_cast<GeometryNode*>(&node)};
-  EXPECT_FALSE(ctx->layer->DrawListBlock(*ctx, descriptor));
+  EXPECT_FALSE(ctx->layerLists->DrawListBlock(*ctx, descriptor));
   EXPECT_EQ(descriptor.block.chunk, nullptr);
 }
 

@@ -5,7 +5,7 @@
 
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "platform/adapter/engine/blitter.h"
 #include "platform/kernel/video_port.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
@@ -54,13 +54,13 @@ class G2OverlayPixels : public G2Test {
     glRasterPos2f(x < 0 ? 0 : x, y < 0 ? 0 : y);
     glBitmap(0, 0, 0, 0, x < 0 ? x : 0, y < 0 ? y : 0, nullptr);  // To a place outside the window.
     glFinish();
-    const auto layerDraw = ctx->layer->DrawPixels;
-    if (!card) ctx->layer->DrawPixels = nullptr;
+    const auto layerDraw = ctx->layerSurfaces->DrawPixels;
+    if (!card) ctx->layerSurfaces->DrawPixels = nullptr;
     const uint64_t before = RowCopies();
     draw();
     glFinish();
     copies = RowCopies() - before;
-    ctx->layer->DrawPixels = layerDraw;
+    ctx->layerSurfaces->DrawPixels = layerDraw;
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     const DrawableBuffer& plane = HwColorBuffer(*ctx);
     const auto* bytes = reinterpret_cast<const uint8_t*>(plane.base);

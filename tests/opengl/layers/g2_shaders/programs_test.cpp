@@ -4,6 +4,7 @@
 #include <span>
 
 #include "opengl/layers/g2/vertex_engine/interpreter.h"
+#include "opengl/state/path_state.h"
 #include "tests/opengl/layers/g2_shaders/shader_fixture.h"
 
 namespace zrv::test {

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "opengl/state/current_state.h"
 #include "opengl/state/shader_state.h"
-#include "opengl/state/validation_state.h"
 #include "platform/adapter/engine/draw.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 

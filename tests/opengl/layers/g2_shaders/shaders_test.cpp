@@ -9,8 +9,11 @@
 #include "opengl/layers/g2/vertex_engine/compiled.h"
 #include "opengl/layers/g2/vertex_engine/validate.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/settings.h"
+#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_shaders/shader_fixture.h"
 
 namespace zrv::test {
@@ -581,7 +584,7 @@ TEST_F(Upload, TheShaderModeEndsWhenBothKindsAreDisabled) {
   ASSERT_NE(stop.end(), words.end());
   EXPECT_EQ(*stop.end() & 0x14, 0u);
   EXPECT_EQ(ctx->validation->ValidateProc, &gl::G2ValidateState);
-  EXPECT_EQ(ctx->layer->SetupArrayFormats, &gl::G2SetupArrayFormats);
+  EXPECT_EQ(ctx->layerValidation->SetupArrayFormats, &gl::G2SetupArrayFormats);
   EXPECT_TRUE(ctx->validation->DirtyA.Empty());
 }
 

@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "opengl/layers/g2/texture_units.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/settings.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -266,7 +266,7 @@ TEST_F(Combiner, TheBumpEnvironmentIsAFirstPassOfThreeStages) {
   Layer().bumpEnvironmentMask = 1;
   Layer().bumpUnits = {0, 1};
   G2UpdateTextureEnvironment(*ctx);
-  ctx->layer->EmitDirtyState(*ctx);
+  ctx->layerValidation->EmitDirtyState(*ctx);
   glFinish();
   EXPECT_TRUE(CardRegister(0x70E) & 0x80000) << "two passes";
   EXPECT_EQ(CardRegister(0xB31), 0x7083u);

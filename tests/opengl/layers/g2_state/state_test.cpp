@@ -11,6 +11,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
@@ -180,12 +181,12 @@ TEST_F(State, TheDepthFastModeNeedsATestThatKeepsItsDirection) {
 }
 
 TEST_F(State, AValidationWithoutChangesWritesOnlyTheAlwaysWrittenRegisters) {
-  ctx->layer->EmitDirtyState(*ctx);
+  ctx->layerValidation->EmitDirtyState(*ctx);
   Settle();
   // What the card already holds is sent again unchanged.
   const Words held{CardRegister(0x705), CardRegister(0x706), CardRegister(0x70E), CardRegister(0x70B),
                    CardRegister(0x70F)};
-  const Words words = Emitted([&] { ctx->layer->EmitDirtyState(*ctx); });
+  const Words words = Emitted([&] { ctx->layerValidation->EmitDirtyState(*ctx); });
   ASSERT_GE(words.size(), 9u);
   EXPECT_THAT(Words(words.begin(), words.begin() + 9),
               ElementsAre(0x10705, held[0], held[1], 0x70E, held[2], 0x70B, held[3], 0x70F, held[4]));
@@ -438,7 +439,7 @@ TEST_F(State, DrawingToBothBuffersMarksTheSurfaceWordsOfEveryGroup) {
                       count(PatchKind::kColorPitch)};
   }();
   Layer().dirty[0] |= g2::dirty0::kSurfaces;
-  ctx->layer->EmitDirtyState(*ctx);
+  ctx->layerValidation->EmitDirtyState(*ctx);
   EXPECT_THAT((std::array{count(PatchKind::kDepthAddress), count(PatchKind::kDepthPitch),
                           count(PatchKind::kColorAddress), count(PatchKind::kColorPitch)}),
               ElementsAre(before[0] + 1, before[1] + 1, before[2] + 1, before[3] + 1));

@@ -2,8 +2,8 @@
 #include <array>
 #include <vector>
 
+#include "opengl/state/path_state.h"
 #include "opengl/state/settings.h"
-#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {

@@ -2,7 +2,7 @@
 #include <bit>
 #include <cmath>
 
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -26,7 +26,7 @@ class VertexEngineBlock : public G2Test {
   // As a new stream or a change of the vertex path does.
   void SendBlock() {
     Settle();
-    ctx->layer->EmitPerDrawState(*ctx);
+    ctx->layerValidation->EmitPerDrawState(*ctx);
     glFinish();
   }
 };

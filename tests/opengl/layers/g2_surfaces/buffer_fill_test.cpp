@@ -5,7 +5,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/buffer_fill.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -19,7 +19,9 @@ class BufferFill : public G2Test {
  protected:
   DrawableBuffer& Back() { return *ctx->drawable->backLeft; }
 
-  void Fill(const Rect& rect, uint32_t value) { ctx->layer->FillBufferRect(*ctx, Back(), *ctx->drawable, rect, value); }
+  void Fill(const Rect& rect, uint32_t value) {
+    ctx->layerSurfaces->FillBufferRect(*ctx, Back(), *ctx->drawable, rect, value);
+  }
 
   uint32_t Pixel(int x, int y) {
     uint32_t pixel;

@@ -4,8 +4,8 @@
 
 #include "opengl/layers/g2/clear.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/path_state.h"
 #include "platform/adapter/engine/draw_engine.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -112,7 +112,7 @@ TEST_F(G2Clears, TheColourClearGoesInTheSameRectangle) {
   glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
   Settle();
   Drawn();
-  ctx->layer->ClearWithQuad(*ctx, GL_DEPTH_BUFFER_BIT);
+  ctx->layerSurfaces->ClearWithQuad(*ctx, GL_DEPTH_BUFFER_BIT);
   const std::vector<sim::Draw> drawn = Drawn();
   ASSERT_THAT(drawn, SizeIs(1));
   const sim::Draw& quad = drawn[0];
@@ -145,7 +145,7 @@ TEST_F(G2Clears, AWholeDepthBufferIsClearedByItsTileStatus) {
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   EXPECT_THAT(Drawn(), SizeIs(1));
   glStencilMask(0xFF);
-  ctx->layer->InvalidateFastDepthClear(*ctx);
+  ctx->layerSurfaces->InvalidateFastDepthClear(*ctx);
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   EXPECT_THAT(Drawn(), SizeIs(1));
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -166,7 +166,7 @@ TEST_F(G2Clears, AnImmediatePrimitivesDummyTriangleGoesFirst) {
 TEST_F(G2Clears, TheScreenQuadWritesNoDepthAndFlushes) {
   Drawn();
   const size_t submitted = Submissions().size();
-  ctx->layer->DrawScreenQuad(*ctx, 0, 0, 64, 64);
+  ctx->layerSurfaces->DrawScreenQuad(*ctx, 0, 0, 64, 64);
   EXPECT_GT(Submissions().size(), submitted);
   const std::vector<sim::Draw> drawn = Drawn();
   ASSERT_THAT(drawn, SizeIs(1));

@@ -8,7 +8,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/layers/g1/pixels.h"
 #include "opengl/layers/g2/pixels.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "platform/adapter/adapter.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -77,9 +77,9 @@ class G2DrawPixels : public G2Test {
   void ExpectBothRoadsAgree(const std::function<void()>& draw, float x = 4, float y = 6, float z = 0) {
     ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     EXPECT_GT(Draw(x, y, z, draw), 0u) << "the card drew the image";
-    const auto layerDraw = std::exchange(ctx->layer->DrawPixels, nullptr);
+    const auto layerDraw = std::exchange(ctx->layerSurfaces->DrawPixels, nullptr);
     EXPECT_EQ(Draw(x + kSecondRoad, y, z, draw), 0u) << "the processor drew the second";
-    ctx->layer->DrawPixels = layerDraw;
+    ctx->layerSurfaces->DrawPixels = layerDraw;
     ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     EXPECT_EQ(Read(0, 0, kSecondRoad, 64), Read(kSecondRoad, 0, kSecondRoad, 64));
   }
@@ -170,10 +170,10 @@ TEST_F(G2DrawPixels, AnImageWritesItsDepth) {
   const std::vector<uint8_t> front = ImageIn(GL_RGBA), back = ImageIn(GL_BGRA);
   glEnable(GL_DEPTH_TEST);
   EXPECT_GT(Draw(4, 6, 0.2f, [&] { DrawImage(GL_RGBA, front); }), 0u);
-  const auto layerDraw = std::exchange(ctx->layer->DrawPixels, nullptr);
+  const auto layerDraw = std::exchange(ctx->layerSurfaces->DrawPixels, nullptr);
   Draw(4 + kSecondRoad, 6, 0.2f, [&] { DrawImage(GL_RGBA, front); });
   for (const float x : {6.0f, 6.0f + kSecondRoad}) Draw(x, 7, 0.4f, [&] { DrawImage(GL_BGRA, back); });
-  ctx->layer->DrawPixels = layerDraw;
+  ctx->layerSurfaces->DrawPixels = layerDraw;
   EXPECT_EQ(Read(0, 0, kSecondRoad, 64), Read(kSecondRoad, 0, kSecondRoad, 64));
 }
 
@@ -198,9 +198,9 @@ TEST_F(G2DrawPixels, TexturedFoggedOrTransferredImagesGoToTheProcessor) {
     EXPECT_EQ(Draw(4, 6, 0, [&] { DrawImage(GL_RGBA, image); }), 0u);
     glPopAttrib();
   }
-  EXPECT_EQ(ctx->layer->DrawPixels(*ctx, 0, 4, GL_RGBA, GL_UNSIGNED_BYTE, image.data(), false), false)
+  EXPECT_EQ(ctx->layerSurfaces->DrawPixels(*ctx, 0, 4, GL_RGBA, GL_UNSIGNED_BYTE, image.data(), false), false)
       << "an empty image";
-  EXPECT_EQ(ctx->layer->DrawPixels(*ctx, kWidth, kHeight, GL_RGBA, GL_FLOAT, image.data(), false), false)
+  EXPECT_EQ(ctx->layerSurfaces->DrawPixels(*ctx, kWidth, kHeight, GL_RGBA, GL_FLOAT, image.data(), false), false)
       << "a type other than bytes";
   glDeleteTextures(1, &texture);
 }
@@ -211,14 +211,14 @@ TEST_F(G2DrawPixels, PlainCopiesAreEngineCopiesThatLandAsTheProcessorsDo) {
   const std::vector<uint8_t> image = ImageIn(GL_RGBA);
   // Answers whether the card's 2D engine copied.
   const auto copy = [&](float x, bool byLayer) {
-    const auto layerCopy = ctx->layer->CopyPixels;
-    if (!byLayer) ctx->layer->CopyPixels = nullptr;
+    const auto layerCopy = ctx->layerSurfaces->CopyPixels;
+    if (!byLayer) ctx->layerSurfaces->CopyPixels = nullptr;
     glFinish();
     executed.clear();
     glRasterPos2f(x, 30);
     glCopyPixels(static_cast<GLint>(x) - 2, 4, kWidth + 2, kHeight + 4, GL_COLOR);
     glFinish();
-    ctx->layer->CopyPixels = layerCopy;
+    ctx->layerSurfaces->CopyPixels = layerCopy;
     return std::ranges::any_of(executed, [](const std::vector<uint32_t>& buffer) {
       return std::ranges::any_of(buffer, [](uint32_t word) { return word >> 30 == 3 && (word >> 8 & 0xFF) == 0x1B; });
     });
@@ -281,8 +281,8 @@ class G2DrawPixelsThroughASurface : public G2DrawPixels {
 };
 
 TEST_F(G2DrawPixelsThroughASurface, TheSurfaceIsDrawnWhereTheImageWouldBe) {
-  ASSERT_EQ(ctx->layer->DrawPixels, &gl::G1DrawPixels);
-  ASSERT_EQ(ctx->layer->DrawTexturedRect, &gl::G2DrawTexturedRect);
+  ASSERT_EQ(ctx->layerSurfaces->DrawPixels, &gl::G1DrawPixels);
+  ASSERT_EQ(ctx->layerSurfaces->DrawTexturedRect, &gl::G2DrawTexturedRect);
   const std::vector<uint8_t> image = ImageIn(GL_BGRA);
   ExpectBothRoadsAgree([&] { DrawImage(GL_BGRA, image); });
   glEnable(GL_BLEND);

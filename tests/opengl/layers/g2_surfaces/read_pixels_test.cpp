@@ -4,7 +4,7 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/layers/common/read_pixels.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -102,7 +102,7 @@ class FirstGenerationPixelPaths : public G2ReadPixels, public ::testing::WithPar
 
 TEST_P(FirstGenerationPixelPaths, ChooseTheReadBySetting) {
   const bool pinned = GetParam();
-  EXPECT_EQ(ctx->layer->ReadPixels, pinned ? &gl::G2ReadPixels : &gl::G2ReadPixelsRgba);
+  EXPECT_EQ(ctx->layerSurfaces->ReadPixels, pinned ? &gl::G2ReadPixels : &gl::G2ReadPixelsRgba);
   PaintPattern();
   for (const Case& each : kOrders) {
     EXPECT_EQ(ReadsWhatIsStored(each), pinned || each.format != GL_RGB) << each.format;

@@ -7,7 +7,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/surface_copies.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "platform/adapter/engine/draw_engine.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -64,9 +64,9 @@ class SurfaceCopies : public G2Test {
 TEST_F(SurfaceCopies, ACopyInTheStreamDrawsTheSourceAtItsOwnSize) {
   ASSERT_EQ(Back().format, kSurfaceArgb8888);
   PaintPattern();
-  EXPECT_TRUE(ctx->layer->EmitSurfaceCopy(*ctx, *ctx->drawable, CopyRequest(0)));
+  EXPECT_TRUE(ctx->layerSurfaces->EmitSurfaceCopy(*ctx, *ctx->drawable, CopyRequest(0)));
   ExpectCopied(false);
-  EXPECT_TRUE(ctx->layer->EmitSurfaceCopy(*ctx, *ctx->drawable, CopyRequest(kCopyFlipRows)));
+  EXPECT_TRUE(ctx->layerSurfaces->EmitSurfaceCopy(*ctx, *ctx->drawable, CopyRequest(kCopyFlipRows)));
   ExpectCopied(true);
 }
 
@@ -175,7 +175,7 @@ TEST_F(SurfaceCopies, ACopyThatRestoresLeavesTheEngineInTheContextsState) {
   Settle();
   std::map<uint32_t, uint32_t> before;
   for (uint32_t index : kept) before[index] = CardRegister(index);
-  ctx->layer->EmitSurfaceCopy(*ctx, *ctx->drawable, request);
+  ctx->layerSurfaces->EmitSurfaceCopy(*ctx, *ctx->drawable, request);
   ExpectCopied(false);
   for (uint32_t index : kept) EXPECT_EQ(CardRegister(index), before[index]) << std::hex << index;
 }

@@ -2,6 +2,7 @@
 // the one above, and the texels brought back for the program, which must get what the processor would have made.
 #include <vector>
 
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -100,7 +101,7 @@ TEST_F(TextureCopies, EachFaceOfACubeMapIsFilteredFromItsOwnBaseLevel) {
     glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, GL_RGB8, 8, 8, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  texels.data());
   }
-  EXPECT_FALSE(ctx->layer->GenerateMipmaps(*ctx, Bound(GL_TEXTURE_CUBE_MAP_ARB), 0));
+  EXPECT_FALSE(ctx->layerTextures->GenerateMipmaps(*ctx, Bound(GL_TEXTURE_CUBE_MAP_ARB), 0));
   ASSERT_EQ(MakeResident(GL_TEXTURE_CUBE_MAP_ARB), TEXMEM_RESIDENT) << "the levels below are the processor's";
   for (uint32_t face = 0; face < 6; ++face) {
     const std::vector<uint32_t> level = Level(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 1, 4);

@@ -1,7 +1,7 @@
 // The user clip planes on the vertex engine: what validation and a stream's whole state send.
 #include <bit>
 
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -54,7 +54,7 @@ TEST_F(ClipPlanes, TheEnginesWholeStateHasEveryEnabledPlane) {
   glEnable(GL_CLIP_PLANE0);
   glEnable(GL_CLIP_PLANE5);
   Settle();
-  const Words words = Emitted([&] { ctx->layer->EmitPerDrawState(*ctx); });
+  const Words words = Emitted([&] { ctx->layerValidation->EmitPerDrawState(*ctx); });
   EXPECT_THAT(Vector(words, 0x60), Optional(ElementsAre(1, 0, 0, 0)));
   EXPECT_THAT(Vector(words, 0x65), Optional(ElementsAre(0, 1, 0, 0.5f)));
   EXPECT_EQ(Vector(words, 0x61), std::nullopt);

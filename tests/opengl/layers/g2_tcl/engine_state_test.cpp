@@ -9,7 +9,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/layers/g2/material_entries.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/path_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {

@@ -14,7 +14,7 @@
 #include "opengl/layers/g2/tcl_transform.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 

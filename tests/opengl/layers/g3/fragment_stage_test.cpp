@@ -21,7 +21,7 @@
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/fragment_shader_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/swrast/validation.h"
@@ -123,7 +123,7 @@ class G3FragmentStage : public G3BareTest {
 };
 
 TEST_F(G3FragmentStage, ProgramsAreCompiledByTheLayerAndRefusedBeyondItsSlots) {
-  ASSERT_NE(ctx().layer->CompileFragmentProgram, nullptr);
+  ASSERT_NE(ctx().layerPrograms->CompileFragmentProgram, nullptr);
   // Each SIN takes ten slots, so 63 slots hold six of them and three moves.
   const std::string sines = "TEMP a; " + Repeated("SIN a.x, fragment.texcoord[0].x; ", 6);
   const std::string fits = sines + Repeated("MOV a.y, a.x; ", 2) + "MOV result.color, a;";
@@ -198,7 +198,7 @@ TEST_F(G3FragmentStage, AnIlShaderThatReadsThePositionIsGivenTheViewport) {
 
   // A change of viewport reaches the constants at the next refresh.
   glViewport(0, 0, 32, 32);
-  EXPECT_TRUE(ctx().layer->CompileFragmentProgram(ctx(), false));
+  EXPECT_TRUE(ctx().layerPrograms->CompileFragmentProgram(ctx(), false));
   EXPECT_NEAR(ColorOutput(*record)[0], p[0] / p[3] * 16 + 16, 1e-2f);
 }
 
@@ -292,10 +292,10 @@ TEST_F(G3FragmentStage, ARecordThatDidNotFitIsTranslatedAgainBeforeItIsUsed) {
   ProgParseFragmentProgram(ctx(), *program.parsed, text);
   ASSERT_TRUE(program.parsed->valid);
   Shaders().programPixelShader = nullptr;
-  EXPECT_FALSE(ctx().layer->CompileFragmentProgram(ctx(), true));
+  EXPECT_FALSE(ctx().layerPrograms->CompileFragmentProgram(ctx(), true));
   EXPECT_FALSE(program.native.underNativeLimits);
   // Without `force` the half-written record is not taken either.
-  EXPECT_FALSE(ctx().layer->CompileFragmentProgram(ctx(), false));
+  EXPECT_FALSE(ctx().layerPrograms->CompileFragmentProgram(ctx(), false));
   EXPECT_EQ(Shaders().programPixelShader, nullptr);
   EXPECT_FALSE(G3UpdateFragmentStage(ctx()));
 }
@@ -316,7 +316,7 @@ TEST_F(G3FragmentStage, EmptyingInstructionMemoryDoesNotReachTheRecordsOfDeleted
 }
 
 TEST_F(G3FragmentStage, TheFragmentShaderInForceIsCompiledAndRun) {
-  ASSERT_NE(ctx().layer->CompileFragmentShader, nullptr);
+  ASSERT_NE(ctx().layerPrograms->CompileFragmentShader, nullptr);
   const GLuint shader = glGenFragmentShadersZRV(1);
   glBindFragmentShaderZRV(shader);
   glEnable(GL_FRAGMENT_SHADER_ZRV);

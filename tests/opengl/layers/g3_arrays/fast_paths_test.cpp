@@ -14,7 +14,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "tests/opengl/layers/g3_arrays/g3_arrays_fixture.h"
 
 namespace zrv::test {
@@ -361,7 +361,7 @@ TEST_F(LayoutFastPaths, ArrayElementLeavesItsPacketsToBeReadBackAndWrapsOnlyAtTh
   EXPECT_EQ(p[12], 0x00020928u);
   EXPECT_EQ(ctx().commands->CommandWritePointer, p + 16);
   // The values read back are element 2's.
-  ctx().layer->SyncCurrentAttributes(ctx());
+  ctx().layerVertices->SyncCurrentAttributes(ctx());
   EXPECT_EQ(ctx().current->color[1], colors4[9]);
   EXPECT_EQ(ctx().current->normals[0][2], normals[8]);
   EXPECT_EQ(ctx().current->texCoords[0][1], coords[5]);
@@ -386,7 +386,7 @@ TEST_F(LayoutFastPaths, TheDrawsLeaveTheCurrentValuesAsTheyWere) {
   const GLuint indices[] = {3, 4, 5};
   G3DrawArraysFastPathTable[30](ctx(), GL_TRIANGLES, 0, 3);
   G3DrawElementsFastPathTable[30](ctx(), GL_TRIANGLES, 3, GL_UNSIGNED_INT, indices);
-  ctx().layer->SyncCurrentAttributes(ctx());
+  ctx().layerVertices->SyncCurrentAttributes(ctx());
   EXPECT_EQ(ctx().current->color[1], 0.25f);
   EXPECT_EQ(G3(ctx()).immediate.colorPacket, nullptr);
 }

@@ -8,7 +8,7 @@
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/layer_procs.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/path_state.h"
 
 namespace zrv::test {
 namespace {

@@ -15,10 +15,10 @@
 #include "opengl/layers/g3/arrays/stream_layout.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g3_arrays/g3_arrays_fixture.h"
 
@@ -64,7 +64,7 @@ class ListBlocks : public G3ArraysTest {
     CoreValidateIfPending(ctx());
     ctx().path->SoftwareTransformActive = false;
     G3SetupArrayFormats(ctx());
-    G3InstallListBlockProcs(*ctx().layer);
+    G3InstallListBlockProcs(*ctx().layerLists);
   }
 
   const GeometryNode& Define(const std::function<void()>& commands) {
@@ -176,8 +176,8 @@ TEST_F(ListBlocks, ARangeOfPrimitivesIsRunFromItsFirstBegin) {
   });
   ASSERT_TRUE(OpcodeOf(node) == DL_OP_GEOMETRY_SMALL_FORM2 || OpcodeOf(node) == DL_OP_GEOMETRY_SMALL_FORM3);
   ASSERT_GE(node.primitiveCount, 2u);
-  const DrawNodeProc several =
-      OpcodeOf(node) == DL_OP_GEOMETRY_SMALL_FORM2 ? ctx().layer->DrawListBlockKind6 : ctx().layer->DrawListBlockKind8;
+  const DrawNodeProc several = OpcodeOf(node) == DL_OP_GEOMETRY_SMALL_FORM2 ? ctx().layerLists->DrawListBlockKind6
+                                                                            : ctx().layerLists->DrawListBlockKind8;
   // Every vertex is one position packet of four words, and every primitive adds its begin and end. A node of one
   // mode runs as one range; each primitive of a node of several modes runs on its own.
   const uint32_t address = RecordingAddress(node);
@@ -221,7 +221,7 @@ TEST_F(ListBlocks, BetweenBeginAndEndTheReplayIsRefused) {
   const GeometryNode& node = Define(Triangle);
   const Words sent = Emitted([&] {
     ctx().validation->BeginMode = BeginState::kInsidePrimitive;
-    ctx().layer->DrawListBlockKind7(ctx(), node, 0, 1);
+    ctx().layerLists->DrawListBlockKind7(ctx(), node, 0, 1);
     ctx().validation->BeginMode = BeginState::kOutside;
   });
   EXPECT_FALSE(HasRun(sent));
@@ -418,7 +418,7 @@ TEST_F(LargeListBlocks, BetweenBeginAndEndTheReplayIsRefused) {
   });
   const Words sent = Emitted([&] {
     ctx().validation->BeginMode = BeginState::kInsidePrimitive;
-    ctx().layer->DrawListBlockKind1(ctx(), node, 0, 1);
+    ctx().layerLists->DrawListBlockKind1(ctx(), node, 0, 1);
     ctx().validation->BeginMode = BeginState::kOutside;
   });
   EXPECT_TRUE(std::ranges::none_of(PacketsOf(sent), [](const WordPacket& p) { return p.IsCommand(kStreamDraw); }));

@@ -6,7 +6,9 @@
 #include "opengl/layers/g3/immediate/extension_draws.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/state/init.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/path_state.h"
 
 namespace zrv::test {
 namespace {
@@ -132,7 +134,7 @@ void G3Immediate::SetUp() {
     buffers->emplace_back(static_cast<const uint32_t*>(c.commands->CommandStateMark),
                           static_cast<const uint32_t*>(c.commands->CommandWritePointer));
   };
-  ctx().layer->ComputeVertexFog = G3EmitVertexFogCoord;
+  ctx().layerVertices->ComputeVertexFog = G3EmitVertexFogCoord;
   // Validation writes the state into the command buffer, which has to be there first.
   KifResetSubmitState(ctx());
   ASSERT_TRUE(KifInitCommandBuffer(ctx()));

@@ -16,7 +16,6 @@
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_procs.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 #include "tests/support/gl_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "opengl/layers/g3/immediate/vertex_emit.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/state/surface.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/path_state.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
 
 namespace zrv::test {

@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 
 #include "opengl/kernel/device/command_buffer.h"
-#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
 
 namespace zrv::test {

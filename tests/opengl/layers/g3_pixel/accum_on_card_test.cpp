@@ -13,7 +13,6 @@
 #include "opengl/layers/g3/pixel/accum.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/lighting_state.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {

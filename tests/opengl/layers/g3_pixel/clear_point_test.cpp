@@ -8,7 +8,7 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/raster_state.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 
@@ -43,8 +43,8 @@ TEST_F(G3ClearPoint, ThePointCoversTheRectangleAndPutsThePointSizeBack) {
 }
 
 TEST_F(G3ClearPoint, DepthAddressesCountFromTheDrawableAndTilesFromTheBuffer) {
-  EXPECT_EQ(ctx().layer->GetDepthAddress, &G3GetDepthAddress);
-  EXPECT_EQ(ctx().layer->GetStencilAddress, &G3GetDepthAddress);
+  EXPECT_EQ(ctx().layerSurfaces->GetDepthAddress, &G3GetDepthAddress);
+  EXPECT_EQ(ctx().layerSurfaces->GetStencilAddress, &G3GetDepthAddress);
   std::vector<std::byte> memory(1 << 16);
   DrawableBuffer buffer;
   buffer.bytesPerPixel = 4;

@@ -14,7 +14,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/depth_clear.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/validation_state.h"
 #include "platform/adapter/adapter.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
@@ -34,7 +34,7 @@ class G3DepthClear : public DriverTest {
   void SetUp() override {
     Start();
     ctx = &CreateContext(OpenWindow({0, 0, kWidth, kHeight}));
-    ASSERT_EQ(ctx->layer->Clear, G3Clear);
+    ASSERT_EQ(ctx->layerSurfaces->Clear, G3Clear);
   }
   std::vector<float> Depths(int x, int y, int width, int height) {
     std::vector<float> depths(static_cast<size_t>(width * height), -1.0f);

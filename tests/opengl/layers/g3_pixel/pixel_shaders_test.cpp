@@ -15,7 +15,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 
@@ -444,7 +444,7 @@ TEST_F(G3PixelShaders, AFillDrawsTheClearColourThroughItsShaderAndGivesTheStateI
   ctx->commands->CommandWritePointer = saved.CommandWritePointer;
   ctx->commands->CommandBufferLimit = saved.CommandBufferLimit;
   const PacketLog log = Submitted([&] {
-    ctx->layer->FillBufferRect(*ctx, *drawable().backLeft, drawable(), {0, 0, 16, 16}, 0);
+    ctx->layerSurfaces->FillBufferRect(*ctx, *drawable().backLeft, drawable(), {0, 0, 16, 16}, 0);
   });
   // The submission closes with a command packet of its own; one rectangle is drawn.
   constexpr uint32_t kDrawOpcode = 0x35;

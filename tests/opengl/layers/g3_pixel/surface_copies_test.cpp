@@ -11,8 +11,10 @@
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
@@ -145,7 +147,7 @@ TEST_F(G3PreferredPixelFormat, AnswersTheEnginesLayoutForEachRequest) {
                          Row{GL_BGR, GL_UNSIGNED_SHORT_5_6_5, {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, 4}},
                          Row{GL_RGB, GL_UNSIGNED_SHORT_5_6_5, {GL_BGRA, GL_UNSIGNED_BYTE, 4, 6}},
                          Row{GL_LUMINANCE, GL_UNSIGNED_BYTE, {GL_BGRA, GL_UNSIGNED_BYTE, 4, 6}}}) {
-    const PreferredPixelFormat answer = ctx().layer->GetPreferredPixelFormat(ctx(), row.format, row.type);
+    const PreferredPixelFormat answer = ctx().layerSurfaces->GetPreferredPixelFormat(ctx(), row.format, row.type);
     EXPECT_EQ(answer.format, row.answer.format) << std::hex << row.format << " " << row.type;
     EXPECT_EQ(answer.type, row.answer.type) << std::hex << row.format << " " << row.type;
     EXPECT_EQ(answer.bytesPerPixel, row.answer.bytesPerPixel) << std::hex << row.format << " " << row.type;
@@ -154,7 +156,7 @@ TEST_F(G3PreferredPixelFormat, AnswersTheEnginesLayoutForEachRequest) {
 }
 
 TEST_F(G3PreferredPixelFormat, FrontAndBackIsTwoDrawBuffersForWidePixelsOnly) {
-  EXPECT_EQ(ctx().layer->SetDrawBufferFrontAndBack, nullptr) << "32 bits a pixel draw both with one output";
+  EXPECT_EQ(ctx().layerValidation->SetDrawBufferFrontAndBack, nullptr) << "32 bits a pixel draw both with one output";
   EXPECT_FALSE(G3SetDrawBufferFrontAndBack(ctx(), GL_BACK));
   ASSERT_TRUE(G3SetDrawBufferFrontAndBack(ctx(), GL_FRONT_AND_BACK));
   EXPECT_EQ(ctx().drawBuffers->DrawBufferMask, 0b11u);
@@ -260,7 +262,7 @@ TEST_F(G3DrawableProcs, AClearLeavesTheEngineWithTheApplicationsState) {
   glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GEQUAL, 0.5f);
   CoreValidateIfPending(*ctx);
-  CallIfSet(ctx->layer->EmitDirtyState, *ctx);
+  CallIfSet(ctx->layerValidation->EmitDirtyState, *ctx);
   KifFlushCommandBuffer(*ctx);
   const G3ContextState& state = G3(*ctx);
   uint32_t* start = ctx->commands->CommandWritePointer;

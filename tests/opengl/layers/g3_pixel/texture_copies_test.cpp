@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
@@ -110,7 +110,7 @@ TEST_F(G3TextureCopies, EachMipmapLevelIsTheAverageOfTheFourTexelsAboveIt) {
   }
   TextureObject& texture = Bound();
   ASSERT_NE(texture.prepareProc(*ctx, texture), TEXMEM_NONE);
-  ASSERT_TRUE(ctx->layer->GenerateMipmaps(*ctx, texture, 0));
+  ASSERT_TRUE(ctx->layerTextures->GenerateMipmaps(*ctx, texture, 0));
   EXPECT_EQ(TexMemoryState(texture), TEXMEM_VIDEO_NEWER);
 
   std::vector<Texel> above = base;

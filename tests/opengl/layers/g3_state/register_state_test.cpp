@@ -30,7 +30,7 @@
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/current_state.h"
+#include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
@@ -448,7 +448,13 @@ TEST_F(G3RegisterState, AWideDrawableShiftsItsCoordinatesLeft) {
   glEnable(GL_SCISSOR_TEST);
   glScissor(400, 0, 100, 10);
   G3UpdateScissor(ctx());
-  EXPECT_EQ(Layer().registerShadow[Register{0x10F8}] & 0x1FFF, 400u + 1440 - 344);
+  const Written scissor = Emit([&] { G3EmitDirtyState(ctx()); });
+  // The corners stand on the coarse grid's bias of 1440, less the 3000 - 2656 columns beyond the widest drawable
+  // that needs no shift; the 100-row drawable's rows count from its top.
+  constexpr uint32_t kBias = 1440, kShift = 3000 - 2656;
+  EXPECT_EQ(scissor.Last(0x10F8), (400 - kShift + kBias) | (100 - 10 + kBias) << 13)
+      << std::hex << scissor.Last(0x10F8);
+  EXPECT_EQ(scissor.Last(0x10F9), (499 - kShift + kBias) | (99 + kBias) << 13) << std::hex << scissor.Last(0x10F9);
 }
 
 TEST_F(G3RegisterState, TheRenderTargetNamesTheDrawBuffersAndTheDepthBuffer) {
@@ -490,7 +496,9 @@ TEST_F(G3RegisterState, TheFullStateCarriesEveryGroup) {
     EXPECT_EQ(full.Values(reg).size(), 1u) << std::hex << reg;
   }
   EXPECT_EQ(full.Last(0x8A2), 0x750000u);
-  EXPECT_EQ(full.Last(0x10F8), Layer().registerShadow[Register{0x10F8}]);
+  // With the test off the scissor is the whole 100-pixel square window, its corners on the coarse grid's bias of 1440.
+  EXPECT_EQ(full.Last(0x10F8), 1440u | 1440u << 13) << std::hex << full.Last(0x10F8);
+  EXPECT_EQ(full.Last(0x10F9), (99 + 1440u) | (99 + 1440u) << 13) << std::hex << full.Last(0x10F9);
   EXPECT_EQ(full.Last(0x1004), 0x66666666u) << "the coarse sample grid";
 }
 

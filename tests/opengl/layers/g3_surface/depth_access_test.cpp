@@ -10,7 +10,7 @@
 #include "opengl/layers/g3/surface/depth_access.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "tests/support/gl_fixture.h"
 
@@ -40,7 +40,7 @@ class G3DepthAccess : public GlTest {
     Recreate(description);
     ASSERT_EQ(ctx().format->depthBits, depthBits);
     // The depth buffers of these drawables are linear.
-    ctx().layer->GetDepthAddress = ctx().layer->GetStencilAddress = G3GetPixelAddress;
+    ctx().layerSurfaces->GetDepthAddress = ctx().layerSurfaces->GetStencilAddress = G3GetPixelAddress;
     ctx().procs->BeginBufferAccessProc(ctx(), SW_ACCESS_DEPTH | SW_ACCESS_STENCIL);
     hookCalls.clear();
   }
@@ -118,7 +118,7 @@ TEST_F(G3DepthAccess, ANarrowBufferComparesAndStoresTheLowSixteenBits) {
 TEST_F(G3DepthAccess, NeverAndUnwrittenAlwaysDoNotTouchTheBuffer) {
   Start(24, 8);
   // Outside the buffer a read would come back empty; these answer without finding the pixel at all.
-  ctx().layer->GetDepthAddress = [](GlContext&, const DrawableBuffer&, int, int) -> std::byte* {
+  ctx().layerSurfaces->GetDepthAddress = [](GlContext&, const DrawableBuffer&, int, int) -> std::byte* {
     ADD_FAILURE() << "the depth buffer was read";
     return nullptr;
   };

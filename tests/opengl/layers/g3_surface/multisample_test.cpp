@@ -15,7 +15,7 @@
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 
 namespace zrv::test {
@@ -241,22 +241,21 @@ TEST_F(G3Multisample, DepthSamplesOfAPixelLieApartFromOtherPixels) {
 // plain ones otherwise.
 TEST_F(G3Multisample, ValidationPicksTheSampleProceduresForASampledBuffer) {
   ASSERT_EQ(G3(ctx()).paths.peers.selectMultisampleProcs, &G3SelectMultisampleProcs);
-  LayerProcSlots& slots = *ctx().layer;
   Interleave(3, 4);
   ctx().drawable->supersample.scale = {4, 1};
   G3SelectMultisampleProcs(ctx());
-  EXPECT_EQ(slots.GetPixelAddress, &G3GetSupersamplePixelAddress);
-  EXPECT_EQ(slots.GetDepthAddress, &G3GetSupersampleDepthAddress);
-  EXPECT_EQ(slots.GetStencilAddress, &G3GetSupersampleDepthAddress);
+  EXPECT_EQ(ctx().layerSurfaces->GetPixelAddress, &G3GetSupersamplePixelAddress);
+  EXPECT_EQ(ctx().layerSurfaces->GetDepthAddress, &G3GetSupersampleDepthAddress);
+  EXPECT_EQ(ctx().layerSurfaces->GetStencilAddress, &G3GetSupersampleDepthAddress);
   EXPECT_EQ(G3(ctx()).ColorWriteHook32, &G3ReplicateColorWrite);
   EXPECT_EQ(G3(ctx()).DepthWriteHook16, &G3ReplicateDepth16Write);
   EXPECT_EQ(G3(ctx()).DepthWriteHook32, &G3ReplicateDepth32Write);
 
   ctx().drawable->supersample.enabled = false;
   G3SelectMultisampleProcs(ctx());
-  EXPECT_EQ(slots.GetPixelAddress, slots.GetReadPixelAddress);
-  EXPECT_EQ(slots.GetDepthAddress, &G3GetDepthAddress);
-  EXPECT_EQ(slots.GetStencilAddress, &G3GetDepthAddress);
+  EXPECT_EQ(ctx().layerSurfaces->GetPixelAddress, ctx().layerSurfaces->GetReadPixelAddress);
+  EXPECT_EQ(ctx().layerSurfaces->GetDepthAddress, &G3GetDepthAddress);
+  EXPECT_EQ(ctx().layerSurfaces->GetStencilAddress, &G3GetDepthAddress);
   EXPECT_EQ(G3(ctx()).ColorWriteHook32, nullptr);
   EXPECT_EQ(G3(ctx()).DepthWriteHook16, nullptr);
   EXPECT_EQ(G3(ctx()).DepthWriteHook32, nullptr);

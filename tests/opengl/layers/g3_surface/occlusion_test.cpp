@@ -14,7 +14,6 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/surface/occlusion.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "platform/adapter/engine/command_processor.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"

@@ -11,7 +11,7 @@
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "tests/support/gl_fixture.h"
@@ -68,7 +68,7 @@ TEST_F(G3TextureWords, WrapModesTakeTheirCodes) {
                          {GL_CLAMP_TO_BORDER, 6, 6}}) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(row.mode));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(row.mode));
-    ctx().layer->SetTextureWrapR(ctx(), Bound(), row.mode);
+    ctx().layerTextures->SetTextureWrapR(ctx(), Bound(), row.mode);
     EXPECT_EQ(Field(Filter(), 0, 2), row.st) << std::hex << row.mode;
     EXPECT_EQ(Field(Filter(), 3, 5), row.st) << std::hex << row.mode;
     EXPECT_EQ(Field(Filter(), 6, 8), row.r) << std::hex << row.mode;
@@ -214,12 +214,12 @@ TEST_F(G3TextureWords, LodBiasIsKeptInThirtySecondsWithinTheChipsRange) {
   TextureEnvRecord& environment = ctx().texture->units[0].env;
   for (const auto& [bias, word] : {std::pair{-20.0f, -512}, {0.75f, 24}, {20.0f, 510}, {-0.5f, -16}}) {
     environment.lodBias = bias;
-    ctx().layer->SetTextureLodBias(ctx(), environment);
+    ctx().layerTextures->SetTextureLodBias(ctx(), environment);
     EXPECT_EQ(static_cast<int32_t>(environment.lodBiasWord), word) << bias;
   }
   ctx().settings->lodBiasSetting = 1.0f;
   environment.lodBias = 0.5f;
-  ctx().layer->SetTextureLodBias(ctx(), environment);
+  ctx().layerTextures->SetTextureLodBias(ctx(), environment);
   EXPECT_EQ(static_cast<int32_t>(environment.lodBiasWord), 48) << "the setting adds to the unit's";
 }
 

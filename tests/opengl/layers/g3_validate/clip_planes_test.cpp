@@ -3,7 +3,6 @@
 
 #include "opengl/layers/g3/g3_regs.h"
 
-#include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/finish.h"

@@ -6,11 +6,9 @@
 
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/validate/dispatch.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
 

@@ -8,15 +8,16 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
 
 namespace zrv::test {
@@ -30,7 +31,7 @@ class RasterPath : public G3ValidateTest {
   void SetUp() override {
     G3ValidateTest::SetUp();
     drawable().validBuffers = ~0u;
-    ctx().layer->DrawScreenQuad = [](GlContext&, int x, int y, int width, int height) {
+    ctx().layerSurfaces->DrawScreenQuad = [](GlContext&, int x, int y, int width, int height) {
       preparations.push_back({x, y, width, height});
     };
     preparations.clear();

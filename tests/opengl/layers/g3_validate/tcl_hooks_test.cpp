@@ -7,6 +7,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_state.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"

@@ -12,7 +12,8 @@
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fixed_function_key.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -63,7 +64,7 @@ class Validation : public G3ValidateTest {
     drawable().validBuffers = ~0u;
     Layer().paths.peers.drawEntries = &kEntries;
     Layer().paths.peers.selectMultisampleProcs = [](GlContext&) { ++derivations; };
-    ctx().layer->EmitDirtyState = [](GlContext&) { ++emissions; };
+    ctx().layerValidation->EmitDirtyState = [](GlContext&) { ++emissions; };
     derivations = emissions = 0;
   }
   void TearDown() override {
@@ -164,18 +165,19 @@ TEST_F(Validation, CurvettaSwitchesToTheStagingEntriesAndBack) {
   glPNTrianglesiZRV(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 0);
   glEnable(GL_PN_TRIANGLES_ZRV);
   Validate();
-  EXPECT_EQ(ctx().layer->InstallImmediateDispatch, G3InstallTclImmediateDispatch) << "Level 0 tessellates nothing";
+  EXPECT_EQ(ctx().layerValidation->InstallImmediateDispatch, G3InstallTclImmediateDispatch)
+      << "Level 0 tessellates nothing";
 
   glPNTrianglesiZRV(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 2);
   Validate();
-  EXPECT_EQ(ctx().layer->InstallImmediateDispatch, G3InstallImmediateDispatch);
+  EXPECT_EQ(ctx().layerValidation->InstallImmediateDispatch, G3InstallImmediateDispatch);
   EXPECT_EQ(Table().glBegin, BufferBegin);
   EXPECT_EQ(Table().glDrawElements, Elements<1>) << "Curvetta takes the second handler";
 
   glColor3f(0.5f, 0.25f, 1.0f);
   glDisable(GL_PN_TRIANGLES_ZRV);
   const Words words = Emitted([&] { Validate(); });
-  EXPECT_EQ(ctx().layer->InstallImmediateDispatch, G3InstallTclImmediateDispatch);
+  EXPECT_EQ(ctx().layerValidation->InstallImmediateDispatch, G3InstallTclImmediateDispatch);
   EXPECT_EQ(Table().glBegin, DirectBegin);
   const auto color = std::ranges::find(words, 0x00030918u);
   ASSERT_NE(color, words.end()) << "The current colour goes to the engine's register";
@@ -206,8 +208,8 @@ TEST_F(Validation, TexturesThatCannotBeMadeResidentSendTheContextToSoftwareUntil
   static int perDrawStates;
   resident = true;
   perDrawStates = 0;
-  ctx().layer->ValidateBoundTextures = [](GlContext&) { return resident; };
-  ctx().layer->EmitPerDrawState = [](GlContext&) { ++perDrawStates; };
+  ctx().layerValidation->ValidateBoundTextures = [](GlContext&) { return resident; };
+  ctx().layerValidation->EmitPerDrawState = [](GlContext&) { ++perDrawStates; };
   glEnable(GL_CULL_FACE);
   Validate();
   ASSERT_TRUE(OnEngine());

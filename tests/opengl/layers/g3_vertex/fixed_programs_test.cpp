@@ -13,8 +13,9 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/generator_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
@@ -69,7 +70,7 @@ class FixedPrograms : public G3VertexTest {
     Derive();
     return Emitted([&] {
       G3SelectFixedFunctionVertexProgram(ctx());
-      ctx().layer->EmitDirtyState(ctx());
+      ctx().layerValidation->EmitDirtyState(ctx());
     });
   }
 
@@ -180,7 +181,7 @@ TEST_F(FixedPrograms, EveryNewBufferLoadsTheCurrentProgramAgain) {
   chip().Write(0x880, 0);
   for (uint32_t word = 0; word < 4 * 512; ++word) chip().Write(0x882, 0);
 
-  const PacketLog full = Emitted([&] { ctx().layer->EmitFullState(ctx()); });
+  const PacketLog full = Emitted([&] { ctx().layerValidation->EmitFullState(ctx()); });
   EXPECT_GT(full.Count(0x8B4), 0u) << "the code";
   const LitColors lit =
       ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[kFrontFace], Eye(), EyeNormal(1));

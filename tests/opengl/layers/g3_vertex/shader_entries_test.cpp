@@ -10,9 +10,8 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/shader_state.h"
-#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g3_vertex/g3_vertex_fixture.h"
 
 namespace zrv::test {

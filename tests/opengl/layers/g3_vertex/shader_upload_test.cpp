@@ -5,10 +5,9 @@
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/shading/vshader/table.h"
-#include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/shader_state.h"
-#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g3_vertex/g3_vertex_fixture.h"
 
 namespace zrv::test {
@@ -49,7 +48,7 @@ class ShaderUpload : public G3VertexTest {
       CoreValidateIfPending(ctx());
       ctx().path->SoftwareTransformActive = false;
       G3BindVertexShader(ctx());
-      ctx().layer->EmitDirtyState(ctx());
+      ctx().layerValidation->EmitDirtyState(ctx());
     });
   }
 

@@ -20,7 +20,7 @@
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_hooks.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {

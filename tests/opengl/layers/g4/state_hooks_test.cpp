@@ -17,7 +17,6 @@
 #include "opengl/lwp/library/state_set.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/raster_state.h"
 #include "tests/opengl/lwp/lwp_client.h"
 #include "tests/support/gl_fixture.h"

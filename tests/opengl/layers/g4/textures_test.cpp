@@ -7,7 +7,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_object.h"
 #include "tests/support/gl_fixture.h"
 

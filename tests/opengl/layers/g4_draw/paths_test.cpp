@@ -11,6 +11,7 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "opengl/layers/common/interleaved_copy.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/transform_state.h"
@@ -84,7 +84,7 @@ TEST_F(VertexCopy, EachVertexKeepsTheMaterialThatItWasGivenUnder) {
 }
 
 TEST_F(VertexCopy, TheFogCopyLeavesTheFactorToTheLayer) {
-  ctx().layer->ComputeVertexFog = [](GlContext& ctx, float distance) { Hw(ctx).staging.fog[0] = distance / 2; };
+  ctx().layerVertices->ComputeVertexFog = [](GlContext& ctx, float distance) { Hw(ctx).staging.fog[0] = distance / 2; };
   ctx().current->fogCoord = 0.5f;
   Stage(HwCopyVertexWithFog(BlendGroup::kWeights));
   EXPECT_EQ(staging.fog[0], 0.25f);

@@ -6,9 +6,10 @@
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fragment_program_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/texture/object/binding.h"
@@ -282,7 +283,7 @@ TEST_F(FragmentProgram, BindingsFetchTheCurrentState) {
 }
 
 TEST_F(FragmentProgram, TheLayerSeesTheCandidateAndMayRefuseIt) {
-  ctx().layer->CompileFragmentProgram = [](GlContext& ctx, bool) {
+  ctx().layerPrograms->CompileFragmentProgram = [](GlContext& ctx, bool) {
     FragmentProgramRecord& record = ProgBoundFragmentProgram(ctx);
     record.compiled[0] = IcdAlloc(8);
     record.native.instructions = record.parsed->text.size();

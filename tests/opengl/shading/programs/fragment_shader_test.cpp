@@ -2,8 +2,9 @@
 #include "tests/opengl/shading/programs/program_fixture.h"
 
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_shader_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_program_slots.h"
 
 namespace zrv::test {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(FragmentShader, FoldingModifiersIntoZeroAndOneKeepsTheValue) {
 
 TEST_F(FragmentShader, TheLayerCompilesTheFinishedRecord) {
   static uint32_t compiledPasses;
-  ctx().layer->CompileFragmentShader = [](GlContext& context) {
+  ctx().layerPrograms->CompileFragmentShader = [](GlContext& context) {
     compiledPasses = context.fragmentShaders->InForce().passCount;
     void*& form = context.fragmentShaders->InForce().compiledForms[context.fragmentShaders->contextSlot];
     EXPECT_EQ(std::exchange(form, IcdAlloc(1)), nullptr);

@@ -5,7 +5,7 @@
 
 #include "opengl/state/array_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/raster_state.h"
 
 namespace zrv::test {
@@ -154,7 +154,7 @@ TEST_F(Assembly, APrimitiveThatDoesNotFeelTheFallbackIsOfferedToTheHardware) {
   glPolygonMode(GL_FRONT, GL_LINE);
   Draw(GL_POINTS, {});
   ctx().geometry->PolygonFallback = true;
-  ctx().layer->SelectPrimitivePaths = Recorder<"choose again">;
+  ctx().layerValidation->SelectPrimitivePaths = Recorder<"choose again">;
   recordedCalls.clear();
 
   Draw(GL_TRIANGLES, {});

@@ -1,7 +1,6 @@
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/base/repeated.h"
 
-#include "opengl/state/current_state.h"
 #include "opengl/state/staging_state.h"
 #include "tests/opengl/swrast/geometry/capture.h"
 

@@ -1,8 +1,7 @@
 #include "opengl/swrast/bitmap/bitmap.h"
+#include "opengl/state/layer_surface_slots.h"
 
 #include "opengl/core/transform/viewport.h"
-#include "opengl/state/current_state.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/raster_position.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
@@ -33,8 +32,8 @@ TEST_F(SoftwareRaster, TheBlocksForTheEngineMakeUpTheSameBitmap) {
   Start(UsualFormat(), 48, 48);
   drawn.assign(48 * 48, 0);
   blocks = 0;
-  ctx().layer->DrawImageRect = [](gl::GlContext&, float left, float right, float top, float bottom, float, int rowCount,
-                                  const uint32_t* rows) {
+  ctx().layerSurfaces->DrawImageRect = [](gl::GlContext&, float left, float right, float top, float bottom, float,
+                                          int rowCount, const uint32_t* rows) {
     ++blocks;
     ASSERT_EQ(bottom - top, rowCount);
     for (int row = 0; row < rowCount; ++row) {

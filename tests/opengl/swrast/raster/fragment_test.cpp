@@ -3,9 +3,8 @@
 #include "opengl/base/repeated.h"
 #include "opengl/frontend/services/pixel_formats.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
@@ -298,7 +297,8 @@ TEST_P(EveryPrimitive, TiledBuffersAreReachedThroughTheLayer) {
   const gl::PixelAddressProc transposed = [](gl::GlContext&, const gl::DrawableBuffer& buffer, int x, int y) {
     return buffer.base + (x - gl::kWindowOrigin) * buffer.pitchBytes + (y - gl::kWindowOrigin) * buffer.bytesPerPixel;
   };
-  ctx().layer->GetPixelAddress = ctx().layer->GetDepthAddress = ctx().layer->GetStencilAddress = transposed;
+  ctx().layerSurfaces->GetPixelAddress = ctx().layerSurfaces->GetDepthAddress = ctx().layerSurfaces->GetStencilAddress =
+      transposed;
   drawable().backLeft->tiling = drawable().depth->tiling = drawable().stencil->tiling = gl::kMicroTiled;
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_STENCIL_TEST);

@@ -1,11 +1,11 @@
 #include "opengl/texture/object/texture_memory.h"
+#include "opengl/state/layer_texture_slots.h"
 
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/texel/s3tc.h"
@@ -21,7 +21,7 @@ using ::testing::ElementsAre;
 std::vector<WindowRect> loads;
 
 // A layer that keeps 32-bit levels linear, end to end.
-void InstallLinearLayer(LayerProcSlots& layer) {
+void InstallLinearLayer(LayerTextureSlots& layer) {
   layer.ComputeTextureVideoSize = [](GlContext&, TextureObject& texture) { return 2 * texture.levels[0]->imageBytes; };
   layer.LoadTextureImage = [](GlContext&, TextureObject&, TextureLevel& level, int, int x, int y, int width,
                               int height) {
@@ -47,7 +47,7 @@ class TextureMemory : public DriverTest {
     Start();
     ctx = &CreateContext();
     ctx->settings->forceSoftware = ctx->texture->texelOrderBgra = false;
-    InstallLinearLayer(*ctx->layer);
+    InstallLinearLayer(*ctx->layerTextures);
     loads.clear();
     glBindTexture(GL_TEXTURE_2D, 1);
   }

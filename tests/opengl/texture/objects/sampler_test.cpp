@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/texel/sampler.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/texture/span/pixel_types.h"
 #include "tests/opengl/texture/rect/pixel_fixture.h"
@@ -345,11 +345,11 @@ TEST_F(DrawAndRead, TheLayerBlendsACopyWithoutTheClientsStoreState) {
   static bool drawnPacked;
   skipWhileRead = -1;
   drawnPacked = false;
-  ctx().layer->ReadPixels = [](gl::GlContext& ctx, int, int, int, int, GLenum, GLenum, void*) {
+  ctx().layerSurfaces->ReadPixels = [](gl::GlContext& ctx, int, int, int, int, GLenum, GLenum, void*) {
     skipWhileRead = ctx.pixel->pack.skipRows;
     return true;
   };
-  ctx().layer->DrawPixels = [](gl::GlContext&, int, int, GLenum, GLenum, const void*, bool packed) {
+  ctx().layerSurfaces->DrawPixels = [](gl::GlContext&, int, int, GLenum, GLenum, const void*, bool packed) {
     return drawnPacked = packed;
   };
   glEnable(GL_BLEND);

@@ -1,0 +1,24 @@
+// The slots through which program objects, fragment shaders and fragment programs reach the hardware layer.
+#pragma once
+
+#include "opengl/state/context_proc.h"
+
+namespace zrv::gl {
+
+struct GlContext;
+
+struct LayerProgramSlots {
+  // Program objects and fragment shaders.
+  ContextProc VpRelease = nullptr;
+  ContextProc FsInit = nullptr;
+  ContextProc FsRelease = nullptr;
+  bool (*CompileFragmentShader)(GlContext&) = nullptr;  // Works on FragmentShaderState::InForce.
+
+  // Fragment programs.
+  ContextProc SetFragmentProgramLimits = nullptr;
+  // Translates the bound program, even if it has a compiled form when `force` is set. False when it does not fit.
+  bool (*CompileFragmentProgram)(GlContext&, bool force) = nullptr;
+  ContextProc FpRelease = nullptr;
+};
+
+}  // namespace zrv::gl
