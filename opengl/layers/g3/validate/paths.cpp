@@ -348,7 +348,7 @@ bool G3SelectTransformPath(GlContext& ctx) {
   // The installer follows the staging flag: the way back to the engine starts from the direct entries, and the
   // staging entries return with the next validation that finds patches still on.
   paths.vertexBufferPathActive = false;
-  ctx.layer->InstallImmediateDispatch = G3InstallTclImmediateDispatch;
+  ctx.layerValidation->InstallImmediateDispatch = G3InstallTclImmediateDispatch;
   path.SoftwareTransformActive = true;
   return true;
 }

@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/pixel/depth_clear.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 #include "platform/adapter/adapter.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"

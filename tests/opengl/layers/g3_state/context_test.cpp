@@ -14,6 +14,8 @@
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/settings.h"
 #include "opengl/state/shader_state.h"
@@ -144,8 +146,8 @@ TEST_F(G3Context, ForcedSoftwareKeepsTheProcessorsPickersAndBitmapsAndLeavesTheC
 
 // The driver's options choose the pixel procedures; with both bits the layer reads nothing and the processor does.
 TEST_F(G3Context, TheOptionsChooseThePixelProcedures) {
-  using DrawProc = decltype(LayerProcSlots::DrawPixels);
-  using ReadProc = decltype(LayerProcSlots::ReadPixels);
+  using DrawProc = decltype(LayerSurfaceSlots::DrawPixels);
+  using ReadProc = decltype(LayerSurfaceSlots::ReadPixels);
   struct Row {
     uint32_t options;
     DrawProc draw;
@@ -162,8 +164,8 @@ TEST_F(G3Context, TheOptionsChooseThePixelProcedures) {
     SCOPED_TRACE(row.options);
     Driver().Capabilities = saved | row.options;
     OpenBoardContext();
-    EXPECT_EQ(ctx().layer->DrawPixels, row.draw);
-    EXPECT_EQ(ctx().layer->ReadPixels, row.read);
+    EXPECT_EQ(ctx().layerSurfaces->DrawPixels, row.draw);
+    EXPECT_EQ(ctx().layerSurfaces->ReadPixels, row.read);
     glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     uint32_t pixel = 0;

@@ -271,7 +271,7 @@ TEST_F(G3ValidateTest, PatchesEndedOnTheProcessorGiveTheDirectEntriesBack) {
   glRenderMode(GL_RENDER);
   validate();
   ASSERT_FALSE(ctx().path->SoftwareTransformActive);
-  EXPECT_EQ(ctx().layer->InstallImmediateDispatch, G3InstallTclImmediateDispatch);
+  EXPECT_EQ(ctx().layerValidation->InstallImmediateDispatch, G3InstallTclImmediateDispatch);
   EXPECT_EQ(ctx().immediate->glBegin, direct.glBegin);
   EXPECT_EQ(ctx().immediate->glVertex3f, direct.glVertex3f);
   EXPECT_EQ(ctx().immediate->glColor3f, direct.glColor3f);
@@ -292,7 +292,7 @@ TEST_F(G3ValidateTest, PatchesEndedOnTheProcessorGiveTheDirectEntriesBack) {
   glRenderMode(GL_RENDER);
   validate();
   ASSERT_FALSE(ctx().path->SoftwareTransformActive);
-  EXPECT_EQ(ctx().layer->InstallImmediateDispatch, G3InstallImmediateDispatch);
+  EXPECT_EQ(ctx().layerValidation->InstallImmediateDispatch, G3InstallImmediateDispatch);
   EXPECT_EQ(ctx().immediate->glBegin, staging);
 }
 
