@@ -95,5 +95,26 @@ TEST_P(G3VetchLists, FramesWithAListDrawItAlsoAfterItIsDefinedAgain) {
 
 INSTANTIATE_TEST_SUITE_P(RecorderOnAndOff, G3VetchLists, ::testing::Bool());
 
+// Recordings too small for the room that a list's capture asks: the list is never captured, and runs as it would
+// without the recorder, frame after frame.
+class G3VetchListsInSmallRecordings : public G3VetchLists {
+ protected:
+  void AdjustSettings(gl::DeviceProcRecord& driver) override { driver.VETCHBufferSize = 0x4000; }
+};
+
+TEST_P(G3VetchListsInSmallRecordings, AListThatNoRecordingHasRoomForRunsImmediately) {
+  const Scene scene = LargeScene();
+  const Draw list = DrawOf(80, 300, 0.3f);
+  DefineList(kList, list);
+  for (int frame = 0; frame < 5; ++frame) {
+    const FrameSeen seen = RunWithList(scene, kList);
+    ExpectSame(Normalised(seen.primitives), ExpectedWithList(scene, list));
+    EXPECT_FALSE(RecordedListCall(kList)) << "frame " << frame;
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorder, G3VetchListsInSmallRecordings, ::testing::Values(true));
+
 }  // namespace
 }  // namespace zrv::test
