@@ -55,8 +55,8 @@ const Grid grid(100, 100);
 // The simulated card rasterises what it is sent on the host. Its time is taken out, but a full window of its
 // fragments would also crowd the driver's data out of the caches, which a real card's would not; so it draws one pixel.
 void TimeLit(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& work,
-             sim::Generation generation = sim::Generation::kG1) {
-  const Session session(Path::kHardware, generation);
+             sim::Generation generation = sim::Generation::kG1, Recorder recorder = Recorder::kOn) {
+  const Session session(Path::kHardware, generation, recorder);
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, 1, 1);
   glEnable(GL_LIGHTING);
@@ -213,45 +213,37 @@ const Row listG2(
 
 // ---- replay ----
 
-// The same frame every time, on the second generation: after two frames of the same size the third is recorded, and
-// from then on each is replayed from video memory.
+// The same frame every time: after two frames of the same size the third is recorded, and from then on each is
+// replayed from video memory. The reference draws the same frames, clear and finish included, with the recorder off.
 void DrawFrame() {
   glClear(GL_COLOR_BUFFER_BIT);
   grid.Draw();
   glFinish();
 }
 
+void TimeReplay(benchmark::State& state, sim::Generation generation) {
+  TimeLit(
+      state,
+      [] {
+        std::ranges::for_each(std::array{1, 2, 3, 4}, [](int) { DrawFrame(); });
+      },
+      DrawFrame, generation);
+}
+
+void TimeUnrecorded(benchmark::State& state, sim::Generation generation) {
+  TimeLit(
+      state, [] {}, DrawFrame, generation, Recorder::kOff);
+}
+
+// On the second generation.
 const Row replay(
-    "replay", 0.1,
-    [](benchmark::State& state) {
-      TimeLit(
-          state,
-          [] {
-            std::ranges::for_each(std::array{1, 2, 3, 4}, [](int) { DrawFrame(); });
-          },
-          DrawFrame, sim::Generation::kG2);
-    },
-    // Without a clear there is no frame boundary, so nothing is recorded.
-    [](benchmark::State& state) {
-      TimeLit(
-          state, [] {}, [] { grid.Draw(); }, sim::Generation::kG2);
-    });
+    "replay", 0.1, [](benchmark::State& state) { TimeReplay(state, sim::Generation::kG2); },
+    [](benchmark::State& state) { TimeUnrecorded(state, sim::Generation::kG2); });
 
 // The same on the third generation, whose engine transforms the recorded frame as it does the immediate one.
 const Row g3Replay(
-    "g3 replay", 0.1,
-    [](benchmark::State& state) {
-      TimeLit(
-          state,
-          [] {
-            std::ranges::for_each(std::array{1, 2, 3, 4}, [](int) { DrawFrame(); });
-          },
-          DrawFrame, sim::Generation::kG3);
-    },
-    [](benchmark::State& state) {
-      TimeLit(
-          state, [] {}, [] { grid.Draw(); }, sim::Generation::kG3);
-    });
+    "g3 replay", 0.1, [](benchmark::State& state) { TimeReplay(state, sim::Generation::kG3); },
+    [](benchmark::State& state) { TimeUnrecorded(state, sim::Generation::kG3); });
 
 // ---- the second generation ----
 

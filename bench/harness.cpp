@@ -22,8 +22,14 @@ sim::Duration TimeOutsideAdapter() {
   return sim::HostThreadTime() - (machine ? machine->adapter().commandProcessor().HostTime() : sim::Duration{});
 }
 
-sim::MachineConfig Describe(Path path, sim::Generation generation) {
+// The adapter's capability bit that keeps the driver's recorder of repeated frames off.
+constexpr uint32_t kCapabilityNoRecorder = 0x8000;
+
+sim::MachineConfig Describe(Path path, sim::Generation generation, Recorder recorder) {
   sim::MachineConfig config{.adapter = {.generation = generation}};
+  if (recorder == Recorder::kOff) {
+    config.registry[sim::View::KeyPathOf(0)]["Capabilities"] = sim::RegistryValue::Dword(kCapabilityNoRecorder);
+  }
   config.ssse3 = true;
   config.adapter.rasterises = false;
   config.adapter.recordsVertices = false;
@@ -79,7 +85,8 @@ void Time(benchmark::State& state, const std::function<void()>& work) {
   }
 }
 
-Session::Session(Path path, sim::Generation generation) : machine_(Describe(path, generation)) {
+Session::Session(Path path, sim::Generation generation, Recorder recorder)
+    : machine_(Describe(path, generation, recorder)) {
   const WNDCLASSA windowClass{.style = CS_OWNDC, .lpfnWndProc = DefWindowProcA, .lpszClassName = "Bench"};
   RegisterClassA(&windowClass);
   window_ =

@@ -24,13 +24,16 @@ void Time(benchmark::State& state, const std::function<void()>& work);
 
 enum class Path { kHardware, kSoftware };
 
+// Whether the driver may record repeated frames and replay them (it does unless the adapter's settings say not to).
+enum class Recorder { kOn, kOff };
+
 // A board, of the first generation unless another is named, with a context current on a square window, in whose
 // pixels vertices are given.
 class Session {
  public:
   static constexpr int kSize = 512;
 
-  explicit Session(Path path, sim::Generation generation = sim::Generation::kG1);
+  explicit Session(Path path, sim::Generation generation = sim::Generation::kG1, Recorder recorder = Recorder::kOn);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   ~Session();

@@ -2,6 +2,7 @@
 // included. Each step is a bijection both of the running value and of the word taken in, so no word's bits are lost.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <span>
@@ -32,13 +33,28 @@ constexpr uint32_t VetchRemapReserved(uint32_t word) {
   return word;
 }
 
+// The high bytes of every word that the stream keeps for a meaning of its own, the core's and the layers' (mode words,
+// glEnd words, the no-patch word): a hash with any other high byte, as almost all have, is its own word.
+inline constexpr std::array<bool, 256> kVetchReservedHighBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (uint32_t byte : {0x00, 0x08, 0x13, 0x5E, 0x80, 0xDE, 0xEA, 0xEB}) bytes[byte] = true;
+  return bytes;
+}();
+constexpr bool VetchMayBeReserved(uint32_t word) { return kVetchReservedHighBytes[word >> 24]; }
+static_assert(VetchMayBeReserved(kVetchBeginTag) && VetchMayBeReserved(kVetchBeginTag | ~kVetchBeginTagMask) &&
+              VetchMayBeReserved(kVetchMarkerNextRecording) && VetchMayBeReserved(kVetchMarkerGroup) &&
+              VetchMayBeReserved(kVetchMarkerEnd) && VetchMayBeReserved(kVetchMarkerInvalid) &&
+              VetchMayBeReserved(kVetchEndWord));
+
 class VetchHasher {
  public:
   constexpr void Add(uint32_t word) { value_ = (std::rotl(value_, 5) ^ word) * 0x9E3779B1u; }
   constexpr void Add(std::span<const uint32_t> words) {
     for (uint32_t word : words) Add(word);
   }
-  constexpr uint32_t Word() const { return VetchRemapReserved(value_); }
+  // The hash before any word is moved off a reserved value.
+  constexpr uint32_t Value() const { return value_; }
+  constexpr uint32_t Word() const { return VetchMayBeReserved(value_) ? VetchRemapReserved(value_) : value_; }
 
  private:
   uint32_t value_ = 0x6A09E667;

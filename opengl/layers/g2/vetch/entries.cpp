@@ -103,7 +103,9 @@ struct Converted {
       return hasher;
     }();
     VetchHasher hasher = kAfterHeader;
-    for (uint32_t word : Data()) hasher.Add(word);
+    const std::array<uint32_t, kWords> data = Data();
+#pragma GCC unroll 4
+    for (uint32_t word : data) hasher.Add(word);
     return hasher.Word();
   }
 

@@ -25,6 +25,19 @@ G3VetchCall G3VetchColorCall(const std::array<T, N>& c) {
   }
 }
 
+// The compare word of G3VetchColorCall(c), formed without the packet.
+template <typename T, size_t N>
+[[gnu::always_inline]] inline uint32_t G3VetchColorWord(const std::array<T, N>& c) {
+  if constexpr (std::is_same_v<T, GLubyte>) {
+    const uint32_t packed = c[0] | c[1] << 8 | c[2] << 16 | uint32_t{N == 4 ? c[3] : GLubyte{0xFF}} << 24;
+    return G3VetchPacketWord<vetch_packet::kPackedColor>(std::array<uint32_t, 1>{packed});
+  } else {
+    std::array<float, N> f{};
+    for (size_t i = 0; i < N; ++i) f[i] = G3VetchComponent(c[i]);
+    return G3VetchPacketWord < N == 3 ? vetch_packet::kColor3 : vetch_packet::kColor4 > (f);
+  }
+}
+
 template <typename T, size_t N>
 std::array<float, 4> G3VetchColorValue(const std::array<T, N>& c) {
   std::array<float, 4> value{0, 0, 0, 1};
@@ -42,6 +55,11 @@ std::array<float, 3> G3VetchNormalValue(const std::array<T, 3>& n) {
 template <typename T>
 G3VetchCall G3VetchNormalCall(const std::array<T, 3>& n) {
   return G3VetchFloats(vetch_packet::kNormal, G3VetchNormalValue(n));
+}
+
+template <typename T>
+[[gnu::always_inline]] inline uint32_t G3VetchNormalWord(const std::array<T, 3>& n) {
+  return G3VetchPacketWord<vetch_packet::kNormal>(G3VetchNormalValue(n));
 }
 
 // Coordinates and positions are taken by value, without scaling.
@@ -67,6 +85,18 @@ G3VetchCall G3VetchTexCoordCall(const std::array<T, N>& v) {
 }
 
 template <typename T, size_t N>
+[[gnu::always_inline]] inline uint32_t G3VetchTexCoordWord(const std::array<T, N>& v) {
+  const std::array<float, N> f = G3VetchValues(v);
+  if constexpr (N == 1) {
+    return G3VetchPacketWord<vetch_packet::kTexCoord2>(std::array<float, 2>{f[0], 0.0f});
+  } else {
+    constexpr uint32_t kHeaders[] = {0, 0, vetch_packet::kTexCoord2, vetch_packet::kTexCoord3,
+                                     vetch_packet::kTexCoord4};
+    return G3VetchPacketWord<kHeaders[N]>(f);
+  }
+}
+
+template <typename T, size_t N>
 std::array<float, 4> G3VetchTexCoordValue(const std::array<T, N>& v) {
   std::array<float, 4> value{0, 0, 0, 1};
   const std::array<float, N> f = G3VetchValues(v);
@@ -78,6 +108,12 @@ template <typename T, size_t N>
 G3VetchCall G3VetchVertexCall(const std::array<T, N>& v) {
   constexpr uint32_t kHeaders[] = {0, 0, vetch_packet::kPosition2, vetch_packet::kPosition3, vetch_packet::kPosition4};
   return G3VetchFloats(kHeaders[N], G3VetchValues(v));
+}
+
+template <typename T, size_t N>
+[[gnu::always_inline]] inline uint32_t G3VetchVertexWord(const std::array<T, N>& v) {
+  constexpr uint32_t kHeaders[] = {0, 0, vetch_packet::kPosition2, vetch_packet::kPosition3, vetch_packet::kPosition4};
+  return G3VetchPacketWord<kHeaders[N]>(G3VetchValues(v));
 }
 
 }  // namespace zrv::gl

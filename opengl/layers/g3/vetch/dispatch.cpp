@@ -9,6 +9,8 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/vetch/attribute_calls.h"
 #include "opengl/layers/g3/vetch/entries.h"
 #include "opengl/layers/g3/vetch/record.h"
@@ -26,55 +28,67 @@ namespace {
 template <typename T, size_t N>
 using Immediate = std::type_identity_t<void (*)(GlContext&, const std::array<T, N>&)>;
 
-// A matched call leaves the current values that the immediate entry would have left.
+// Each entry forms its call's word and compares it with the recorded one. A matched call leaves the current value that
+// the immediate entry would have left; a value of the same attribute that an immediate packet left pending is read back
+// first, as it would otherwise later overwrite the matched one. Matched vertices leave nothing.
 template <typename Apply, typename Immediate>
-void Compare(const G3VetchCall& call, Apply apply, Immediate immediate) {
-  GlContext& ctx = CurrentContext();
+[[gnu::always_inline]] inline void Compare(GlContext& ctx, uint32_t word, Apply apply, Immediate immediate) {
   if (!G3VetchComparing(ctx)) return immediate(ctx);
   VetchContextState& vetch = Vetch(ctx);
   const uint32_t recorded = vetch.Current().compare[vetch.compareCursor++];
-  const uint32_t word = call.Word();
-  if (word == recorded || G3VetchHandleMiss(ctx, word) == 0) {
-    // A value that an immediate packet left pending would otherwise later overwrite this one.
-    CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
-    return apply(*ctx.current);
-  }
+  if (word == recorded || G3VetchHandleMiss(ctx, word) == 0) return apply(ctx);
   immediate(ctx);
 }
 
+void SyncIfPending(GlContext& ctx, const uint32_t* packet) {
+  if (packet != nullptr) G3SyncCurrentAttributes(ctx);
+}
+
 template <typename T, size_t N>
-void CompareColor(const std::array<T, N>& c, Immediate<T, N> immediate) {
+[[gnu::always_inline]] inline void CompareColor(const std::array<T, N>& c, Immediate<T, N> immediate) {
+  GlContext& ctx = CurrentContext();
   Compare(
-      G3VetchColorCall(c), [&](CurrentAttributes& current) { current.color = G3VetchColorValue(c); },
+      ctx, G3VetchColorWord(c),
+      [&](GlContext& ctx) {
+        SyncIfPending(ctx, G3(ctx).immediate.colorPacket);
+        ctx.current->color = G3VetchColorValue(c);
+      },
       [&](GlContext& ctx) { immediate(ctx, c); });
 }
 
 template <typename T>
-void CompareNormal(const std::array<T, 3>& n, Immediate<T, 3> immediate) {
+[[gnu::always_inline]] inline void CompareNormal(const std::array<T, 3>& n, Immediate<T, 3> immediate) {
+  GlContext& ctx = CurrentContext();
   Compare(
-      G3VetchNormalCall(n),
-      [&](CurrentAttributes& current) {
+      ctx, G3VetchNormalWord(n),
+      [&](GlContext& ctx) {
+        SyncIfPending(ctx, G3(ctx).immediate.normalPacket);
         const std::array<float, 3> value = G3VetchNormalValue(n);
-        for (int i = 0; i < 3; ++i) current.normals[0][i] = value[i];
+        auto& normal = ctx.current->normals[0];
+        for (int i = 0; i < 3; ++i) normal[i] = value[i];
       },
       [&](GlContext& ctx) { immediate(ctx, n); });
 }
 
 template <typename T, size_t N>
-void CompareTexCoord(const std::array<T, N>& v, Immediate<T, N> immediate) {
+[[gnu::always_inline]] inline void CompareTexCoord(const std::array<T, N>& v, Immediate<T, N> immediate) {
+  GlContext& ctx = CurrentContext();
   Compare(
-      G3VetchTexCoordCall(v),
-      [&](CurrentAttributes& current) {
+      ctx, G3VetchTexCoordWord(v),
+      [&](GlContext& ctx) {
+        SyncIfPending(ctx, G3(ctx).immediate.texCoord0Packet);
         const std::array<float, 4> value = G3VetchTexCoordValue(v);
-        for (int i = 0; i < 4; ++i) current.texCoords[0][i] = value[i];
+        auto& coords = ctx.current->texCoords[0];
+        for (int i = 0; i < 4; ++i) coords[i] = value[i];
       },
       [&](GlContext& ctx) { immediate(ctx, v); });
 }
 
 template <typename T, size_t N>
-void CompareVertex(const std::array<T, N>& v, Immediate<T, N> immediate) {
+[[gnu::always_inline]] inline void CompareVertex(const std::array<T, N>& v, Immediate<T, N> immediate) {
+  GlContext& ctx = CurrentContext();
   Compare(
-      G3VetchVertexCall(v), [](CurrentAttributes&) {}, [&](GlContext& ctx) { immediate(ctx, v); });
+      ctx, G3VetchVertexWord(v), [](GlContext&) {}, [&](GlContext& ctx) { immediate(ctx, v); });
 }
 
 // The entries, each with its command's signature; on a miss the call goes to the context's immediate entry.

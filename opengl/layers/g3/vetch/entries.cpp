@@ -175,6 +175,11 @@ void PatchConstants(GlContext& ctx, uint32_t modeWord) {
   if (format & vetch_format::kConstantNormal) put(current.normals[0].data(), 3);
   if (format & vetch_format::kConstantColor) put(current.color.data(), 4);
   if (format & vetch_format::kConstantTexCoord) put(current.texCoords[0].data(), 4);
+  G3VetchState& own = G3(ctx).vetchState;
+  std::copy_n(current.normals[0].data(), 3, own.beginConstants.begin());
+  std::copy_n(current.color.data(), 4, own.beginConstants.begin() + 3);
+  std::copy_n(current.texCoords[0].data(), 4, own.beginConstants.begin() + 7);
+  own.beginPatched = true;
 }
 
 void PatchInitialAttributes(GlContext& ctx) {
@@ -321,6 +326,7 @@ void G3VetchBegin(GLenum mode) {
   }
   own.openPrimitive = vetch.compareCursor++;
   own.primitiveMode = mode;
+  own.beginPatched = false;
   PatchInitialAttributes(ctx);
   G3VetchArmQuickBegin(ctx);
   vetch.compareCursor += 1;
@@ -334,6 +340,7 @@ void G3VetchBeginQuick(GLenum mode) {
       vetch.Current().compare[vetch.compareCursor] == mode) {
     own.openPrimitive = vetch.compareCursor;
     own.primitiveMode = mode;
+    own.beginPatched = false;
     vetch.compareCursor += 2;
     return;
   }

@@ -2,8 +2,11 @@
 // may have left a call out or put one in, or the same primitive may lie further on. Each handler finds its place again
 // or sends what matched and has the caller run the call immediately.
 #include <algorithm>
+#include <array>
+#include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -72,6 +75,31 @@ bool NextRecording(GlContext& ctx, bool flushOnly) {
   return true;
 }
 
+// The block of a carried primitive holds the constants recorded with it. When the primitive's glBegin rewrote its
+// first block's, this one gets the same values before any of it is sent.
+void PatchCarriedConstants(GlContext& ctx, uint32_t modeWord) {
+  G3VetchState& state = G3(ctx).vetchState;
+  if (!state.beginPatched) return;
+  VetchRecording& recording = Vetch(ctx).Current();
+  const uint32_t data = recording.pointers[modeWord + 1];
+  if (data == recording.pointers[modeWord]) return;
+  const uint32_t format = *recording.CopyWord(data - 4);
+  std::array<uint32_t, 11> words{};
+  uint32_t count = 0;
+  const auto take = [&](uint32_t from, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) words[count++] = std::bit_cast<uint32_t>(state.beginConstants[from + i]);
+  };
+  if (format & vetch_format::kConstantNormal) take(0, 3);
+  if (format & vetch_format::kConstantColor) take(3, 4);
+  if (format & vetch_format::kConstantTexCoord) take(7, 4);
+  uint32_t* const at = recording.CopyWord(data);
+  if (count == 0 || std::equal(words.begin(), words.begin() + count, at)) return;
+  // The engine may still be reading the recording from the last frame.
+  KifWaitForLastSubmission(ctx);
+  std::copy_n(words.begin(), count, at);
+  state.patchedBegin = modeWord;
+}
+
 // Inside a primitive the stream goes on in the next recording's first words; a primitive carried over from the full
 // recording opens it with its mode and attribute words, which stand for no call.
 void GoOnInPrimitive(GlContext& ctx) {
@@ -82,6 +110,7 @@ void GoOnInPrimitive(GlContext& ctx) {
   state.openPrimitive = vetch.compareCursor;
   if (now.carriedBegin == vetch.compareCursor) {
     state.primitiveMode = now.compare[vetch.compareCursor] & ~kG3VetchModeChanged;
+    PatchCarriedConstants(ctx, vetch.compareCursor);
     vetch.compareCursor += 2;
   }
 }

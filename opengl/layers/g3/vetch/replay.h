@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+#include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/recording.h"
+#include "opengl/layers/g3/g3_context.h"
 
 namespace zrv::gl {
 
@@ -23,9 +25,18 @@ uint32_t G3VetchCommandAtIn(const VetchContextState& vetch, const VetchRecording
 // The compare words that the recording holds: those written so far while it records.
 uint32_t G3VetchWrittenWords(const VetchContextState& vetch, const VetchRecording& recording);
 
-bool G3VetchReplaysThisFrame(const GlContext& ctx);
-bool G3VetchComparing(const GlContext& ctx);
-bool G3VetchRecording(const GlContext& ctx);
+// Inline, as every compare entry asks first.
+[[gnu::always_inline]] inline bool G3VetchReplaysThisFrame(const GlContext& ctx) {
+  const VetchContextState& vetch = Vetch(ctx);
+  return vetch.active && vetch.state != VetchState::kIdle && vetch.currentRecording != nullptr &&
+         G3(ctx).vetchState.streamEndedFrame != vetch.frameCount;
+}
+[[gnu::always_inline]] inline bool G3VetchComparing(const GlContext& ctx) {
+  return Vetch(ctx).state == VetchState::kReplay && G3VetchReplaysThisFrame(ctx);
+}
+inline bool G3VetchRecording(const GlContext& ctx) {
+  return G3VetchReplaysThisFrame(ctx) && Vetch(ctx).state == VetchState::kRecord;
+}
 
 // The sends.
 void G3EmitRecordedBlockCall(GlContext& ctx, uint32_t from, uint32_t words);

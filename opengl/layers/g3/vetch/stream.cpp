@@ -129,18 +129,6 @@ uint32_t G3VetchCommandAt(const VetchContextState& vetch, uint32_t position) {
   return G3VetchCommandAtIn(vetch, vetch.Current(), position);
 }
 
-bool G3VetchReplaysThisFrame(const GlContext& ctx) {
-  const VetchContextState& vetch = Vetch(ctx);
-  return vetch.active && vetch.state != VetchState::kIdle && vetch.currentRecording != nullptr &&
-         G3(ctx).vetchState.streamEndedFrame != vetch.frameCount;
-}
-bool G3VetchComparing(const GlContext& ctx) {
-  return G3VetchReplaysThisFrame(ctx) && Vetch(ctx).state == VetchState::kReplay;
-}
-bool G3VetchRecording(const GlContext& ctx) {
-  return G3VetchReplaysThisFrame(ctx) && Vetch(ctx).state == VetchState::kRecord;
-}
-
 void G3VetchArmBegin(GlContext& ctx) {
   VetchSetThreadDispatchEntry(Vetch(ctx).beginEntryOffset, reinterpret_cast<void (*)()>(&G3VetchBegin));
 }

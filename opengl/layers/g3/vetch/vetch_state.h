@@ -59,6 +59,10 @@ struct G3VetchState {
   // Replay: the last glBegin whose recorded constants were rewritten with the current values, and the last
   // resynchronisation inside a primitive (where it went, and where it came from).
   uint32_t patchedBegin = kG3VetchNone;
+  // What that glBegin wrote over its constants (normal, colour, first unit's coordinates), for the blocks of the same
+  // primitive that a full recording carried into the next ones.
+  bool beginPatched = false;
+  std::array<float, 11> beginConstants{};
   uint32_t resyncTarget = kG3VetchNone;
   uint32_t resyncSource = kG3VetchNone;
   // The frame (the core's count) whose compare stream ran out: the rest of it draws through the layer's entries.

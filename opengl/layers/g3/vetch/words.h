@@ -50,13 +50,21 @@ constexpr uint32_t G3VetchRemap(uint32_t word) {
   return word;
 }
 
+static_assert(VetchMayBeReserved(GL_POLYGON) && VetchMayBeReserved(kG3VetchModeChanged | GL_POLYGON) &&
+              VetchMayBeReserved(kG3VetchWordEnd) && VetchMayBeReserved(kG3VetchNoAttributePatch));
+
+// A hash's word: moved off the core's reserved words, then off this layer's.
+constexpr uint32_t G3VetchWordOf(uint32_t value) {
+  return VetchMayBeReserved(value) ? G3VetchRemap(VetchRemapReserved(value)) : value;
+}
+
 // Feeds words one at a time, for words that are formed while a draw is walked.
 class G3VetchWordHasher {
  public:
   constexpr void Add(uint32_t word) { hasher_.Add(word); }
   constexpr void Add(std::span<const uint32_t> words) { hasher_.Add(words); }
   void Add(float value) { hasher_.Add(std::bit_cast<uint32_t>(value)); }
-  constexpr uint32_t Word() const { return G3VetchRemap(hasher_.Word()); }
+  constexpr uint32_t Word() const { return G3VetchWordOf(hasher_.Value()); }
 
  private:
   VetchHasher hasher_;
@@ -66,6 +74,28 @@ constexpr uint32_t G3VetchWord(std::span<const uint32_t> words) {
   G3VetchWordHasher hasher;
   hasher.Add(words);
   return hasher.Word();
+}
+
+// The word of a packet whose header is fixed for the command, with the header's step taken once: the same word as
+// G3VetchWord over the header and the data.
+template <uint32_t kHeader, size_t N>
+[[gnu::always_inline]] inline uint32_t G3VetchPacketWord(const std::array<uint32_t, N>& data) {
+  static constexpr VetchHasher kAfterHeader = [] {
+    VetchHasher hasher;
+    hasher.Add(kHeader);
+    return hasher;
+  }();
+  VetchHasher hasher = kAfterHeader;
+#pragma GCC unroll 4
+  for (uint32_t word : data) hasher.Add(word);
+  return G3VetchWordOf(hasher.Value());
+}
+
+template <uint32_t kHeader, size_t N>
+[[gnu::always_inline]] inline uint32_t G3VetchPacketWord(const std::array<float, N>& values) {
+  std::array<uint32_t, N> data;
+  for (size_t i = 0; i < N; ++i) data[i] = std::bit_cast<uint32_t>(values[i]);
+  return G3VetchPacketWord<kHeader>(data);
 }
 
 // The packet that a call stands for: a header and up to four data words.

@@ -55,5 +55,86 @@ TEST_F(G3VetchCarry, PrimitivesAcrossFullRecordingsAreRecordedReplayedAndDrawnOn
   EXPECT_THAT(calls, Gt(0u));
 }
 
+// A strip of one colour, set before it, that crosses recordings: when the colour changes between frames, the part of
+// the strip carried into each later recording must draw with it too, not with the colour it was recorded with.
+TEST_F(G3VetchCarry, APrimitiveAcrossRecordingsDrawsWithTheColourOfItsFrame) {
+  const Scene scene = LargeScene();
+  const auto send = [&](float red) {
+    Send(scene);
+    glColor4f(red, 0.5f, 0.25f, 1.0f);
+    glBegin(GL_TRIANGLE_STRIP);
+    for (uint32_t v = 0; v < 6000; ++v) {
+      const auto f = static_cast<float>(v);
+      glVertex3f(-0.95f + 0.0003f * f, 0.85f + 0.05f * static_cast<float>(v % 2), 0.0001f * static_cast<float>(v % 5));
+    }
+    glEnd();
+  };
+  const float reds[] = {0.125f, 0.125f, 0.125f, 0.125f, 0.75f, 0.375f, 0.375f, 1.0f};
+  uint32_t calls = 0;
+  for (size_t frame = 0; frame < std::size(reds); ++frame) {
+    const FrameSeen seen = RunFrame([&] { send(reds[frame]); });
+    if (frame >= 3) calls += seen.calls;
+    // The colour as the vertex engine read it: its input after the position, for an unlit primitive.
+    uint32_t stripVertices = 0, wrong = 0;
+    for (const sim::Draw& draw : draws_) {
+      for (size_t i = 0; i < draw.vertices.size() && i < draw.inputs.size(); ++i) {
+        // The scene's draws lie below the strip, and the swap's rectangle beside the view.
+        if (draw.vertices[i].position[1] < 0.8f || draw.vertices[i].position[0] >= 100) continue;
+        stripVertices += 1;
+        if (draw.inputs[i][1] != std::array<float, 4>{reds[frame], 0.5f, 0.25f, 1.0f}) wrong += 1;
+      }
+    }
+    EXPECT_GE(stripVertices, 6000u) << "frame " << frame;
+    EXPECT_EQ(wrong, 0u) << "frame " << frame << ": strip vertices of another colour";
+  }
+  EXPECT_EQ(Recorder().state, gl::VetchState::kReplay);
+  EXPECT_THAT(CarriedRecordings(), Gt(0u));
+  EXPECT_THAT(calls, Gt(0u));
+}
+
+// A budget of one recording: when it is full no other can be had, and the frame's rest, the primitive that filled it
+// included, is drawn as immediate mode draws it; the recorded part replays in the frames after.
+class G3VetchOneRecording : public G3VetchCarry, public ::testing::WithParamInterface<bool> {
+ protected:
+  void AdjustSettings(gl::DeviceProcRecord& driver) override {
+    driver.VETCHBufferSize = 0x4000;
+    driver.VETCHMaxBufferSize = 0x4000;
+  }
+};
+
+TEST_P(G3VetchOneRecording, WhatTheRecordingCannotHoldIsDrawnImmediately) {
+  const Scene scene = LargeScene();
+  // One strip larger than the recording, which fills inside it; or separate triangles, which fill it between two.
+  const bool oneStrip = GetParam();
+  const auto send = [&] {
+    Send(Scene(scene.begin(), scene.begin() + 3));
+    if (oneStrip) glBegin(GL_TRIANGLE_STRIP);
+    for (uint32_t v = 0; v < (oneStrip ? 6000u : 1800u); ++v) {
+      if (!oneStrip && v % 3 == 0) glBegin(GL_TRIANGLES);
+      const auto f = static_cast<float>(v);
+      glColor4f(0.0001f * f, 0.5f, 0.25f, 1.0f);
+      glVertex3f(-0.95f + 0.0003f * f, 0.85f + 0.05f * static_cast<float>(v % 2), 0.0f);
+      if (!oneStrip && v % 3 == 2) glEnd();
+    }
+    if (oneStrip) glEnd();
+    Send(Scene(scene.begin() + 3, scene.end()));
+  };
+  const FrameSeen immediate = RunFrame(send);
+  ASSERT_EQ(Recorder().state, gl::VetchState::kIdle);
+  uint32_t calls = 0;
+  for (int frame = 0; frame < 5; ++frame) {
+    const FrameSeen seen = RunFrame(send);
+    ExpectSame(seen.primitives, immediate.primitives);
+    if (frame >= 2) calls += seen.calls;
+  }
+  ASSERT_NE(Recorder().firstRecording, nullptr);
+  EXPECT_EQ(Recorder().firstRecording->next, nullptr);
+  EXPECT_EQ(Recorder().state, gl::VetchState::kReplay);
+  EXPECT_THAT(calls, Gt(0u));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereItFills, G3VetchOneRecording, ::testing::Bool());
+
 }  // namespace
 }  // namespace zrv::test

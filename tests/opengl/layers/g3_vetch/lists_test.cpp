@@ -95,5 +95,60 @@ TEST_P(G3VetchLists, FramesWithAListDrawItAlsoAfterItIsDefinedAgain) {
 
 INSTANTIATE_TEST_SUITE_P(RecorderOnAndOff, G3VetchLists, ::testing::Bool());
 
+// Recordings too small for the room that a list's capture asks: the list is never captured, and runs as it would
+// without the recorder, frame after frame.
+class G3VetchListsInSmallRecordings : public G3VetchLists {
+ protected:
+  void AdjustSettings(gl::DeviceProcRecord& driver) override { driver.VETCHBufferSize = 0x4000; }
+};
+
+TEST_P(G3VetchListsInSmallRecordings, AListThatNoRecordingHasRoomForRunsImmediately) {
+  const Scene scene = LargeScene();
+  const Draw list = DrawOf(80, 300, 0.3f);
+  DefineList(kList, list);
+  for (int frame = 0; frame < 5; ++frame) {
+    const FrameSeen seen = RunWithList(scene, kList);
+    ExpectSame(Normalised(seen.primitives), ExpectedWithList(scene, list));
+    EXPECT_FALSE(RecordedListCall(kList)) << "frame " << frame;
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorder, G3VetchListsInSmallRecordings, ::testing::Values(true));
+
+// A list whose commands outgrow the room left in the recording: its capture is given up, and it runs as it would
+// without the recorder; the same list with fewer commands is captured. The room is made small by the recording's size,
+// just over what a capture asks to find free.
+class G3VetchOversizedLists : public G3VetchLists {
+ protected:
+  void AdjustSettings(gl::DeviceProcRecord& driver) override { driver.VETCHBufferSize = 0x48000; }
+
+  // `colours` colour commands, each of its own value, then the draw.
+  static void DefineColouredList(GLuint name, const Draw& draw, uint32_t colours) {
+    glNewList(name, GL_COMPILE);
+    for (uint32_t c = 0; c < colours; ++c) glColor3f(static_cast<float>(c) / static_cast<float>(colours), 0.5f, 0.5f);
+    glBegin(draw.mode);
+    for (size_t v = 0; v + 3 <= draw.positions.size(); v += 3) glVertex3fv(&draw.positions[v]);
+    glEnd();
+    glEndList();
+  }
+};
+
+TEST_P(G3VetchOversizedLists, AListLargerThanTheRoomLeftRunsAsWithoutTheRecorder) {
+  const Scene scene = LargeScene();
+  const Draw list = DrawOf(80, 300, 0.3f);
+  // Each colour command writes a packet of four words; 0x48000 words hold about 73,000 of them.
+  const bool oversized = GetParam();
+  DefineColouredList(kList, list, oversized ? 80000 : 1000);
+  for (int frame = 0; frame < 5; ++frame) {
+    const FrameSeen seen = RunWithList(scene, kList);
+    ExpectSame(Normalised(seen.primitives), ExpectedWithList(scene, list));
+  }
+  EXPECT_EQ(RecordedListCall(kList), !oversized);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(ListSizes, G3VetchOversizedLists, ::testing::Bool());
+
 }  // namespace
 }  // namespace zrv::test

@@ -2,6 +2,8 @@
 // takes a word that the stream gives a meaning of its own.
 #include <gmock/gmock.h>
 
+#include <vector>
+
 #include "opengl/layers/g3/vetch/attribute_calls.h"
 
 namespace zrv::gl {
@@ -44,6 +46,43 @@ TEST(G3VetchWords, NoHashTakesAWordOfTheStream) {
     EXPECT_FALSE(G3VetchIsReserved(G3VetchRemap(word))) << word;
   }
   EXPECT_EQ(G3VetchRemap(0x12345678), 0x12345678u);
+}
+
+// The compare entries form a call's word straight from its values, the record entries from its packet: the two must
+// agree for every command family and argument type, or no recorded call would ever match.
+TEST(G3VetchWords, CompareWordsEqualThoseOfTheRecordedPackets) {
+  EXPECT_EQ(G3VetchColorWord(std::array<GLubyte, 3>{1, 2, 3}),
+            G3VetchColorCall(std::array<GLubyte, 3>{1, 2, 3}).Word());
+  EXPECT_EQ(G3VetchColorWord(std::array<GLubyte, 4>{250, 234, 234, 234}),
+            G3VetchColorCall(std::array<GLubyte, 4>{250, 234, 234, 234}).Word());
+  EXPECT_EQ(G3VetchColorWord(std::array<GLshort, 4>{-7, 0, 300, 32767}),
+            G3VetchColorCall(std::array<GLshort, 4>{-7, 0, 300, 32767}).Word());
+  EXPECT_EQ(G3VetchColorWord(Floats3{0.25f, 0.5f, 1}), G3VetchColorCall(Floats3{0.25f, 0.5f, 1}).Word());
+  EXPECT_EQ(G3VetchNormalWord(std::array<GLbyte, 3>{-1, 5, 127}),
+            G3VetchNormalCall(std::array<GLbyte, 3>{-1, 5, 127}).Word());
+  EXPECT_EQ(G3VetchNormalWord(std::array<GLdouble, 3>{0.5, -2, 3}),
+            G3VetchNormalCall(std::array<GLdouble, 3>{0.5, -2, 3}).Word());
+  EXPECT_EQ(G3VetchTexCoordWord(std::array<GLfloat, 1>{0.5f}),
+            G3VetchTexCoordCall(std::array<GLfloat, 1>{0.5f}).Word());
+  EXPECT_EQ(G3VetchTexCoordWord(std::array<GLint, 3>{1, 2, 3}),
+            G3VetchTexCoordCall(std::array<GLint, 3>{1, 2, 3}).Word());
+  EXPECT_EQ(G3VetchTexCoordWord(std::array<GLdouble, 4>{1, 2, 3, 4}),
+            G3VetchTexCoordCall(std::array<GLdouble, 4>{1, 2, 3, 4}).Word());
+  EXPECT_EQ(G3VetchVertexWord(std::array<GLshort, 2>{-3, 4}), G3VetchVertexCall(std::array<GLshort, 2>{-3, 4}).Word());
+  EXPECT_EQ(G3VetchVertexWord(Floats3{1, 2, 3}), G3VetchVertexCall(Floats3{1, 2, 3}).Word());
+  EXPECT_EQ(G3VetchVertexWord(std::array<GLdouble, 4>{1, 2, 3, 0.5}),
+            G3VetchVertexCall(std::array<GLdouble, 4>{1, 2, 3, 0.5}).Word());
+}
+
+// A hash is moved off the stream's own words by the full remap only where its high byte could be one of them: every
+// value, reserved or not, must come out as the full remap would leave it.
+TEST(G3VetchWords, TheQuickReservedTestMissesNoReservedWord) {
+  const auto full = [](uint32_t value) { return G3VetchRemap(VetchRemapReserved(value)); };
+  std::vector<uint32_t> values = {0,          9,          10,         0x80000000, 0x80000009, 0x8000000A,
+                                  0x927,      0x92B,      0x0815DEAD, 0x13131313, 0xEAEAEAEA, 0xEBEBEBEB,
+                                  0xDEADBEAF, 0x5EC00000, 0x5ECFFFFF, 0x5EBFFFFF, 0x5ED00000, 0xFFFFFFFF};
+  for (uint64_t value = 0; value <= UINT32_MAX; value += 0x10001) values.push_back(static_cast<uint32_t>(value));
+  for (uint32_t value : values) EXPECT_EQ(G3VetchWordOf(value), full(value)) << std::hex << value;
 }
 
 }  // namespace
