@@ -115,8 +115,7 @@ bool Tiled(uint32_t offsetWord) {
   return level_offset::Macro::Get(offsetWord) || level_offset::Tiling::Get(offsetWord) != LevelTiling::kLinear;
 }
 
-void WriteLevelState(GlContext& ctx, const LevelRows& r, const RawElement& raw, uint32_t sourceWord,
-                     uint32_t pixels) {
+void WriteLevelState(GlContext& ctx, const LevelRows& r, const RawElement& raw, uint32_t sourceWord, uint32_t pixels) {
   uint32_t*& position = ctx.commands->CommandWritePointer;
   PacketWriter out = ReservePackets(ctx, kTextureReadbackStateWords);
   Reg(out, texture_slot::kUnitControl, 0);
@@ -180,8 +179,8 @@ using namespace g3;
 
 bool G3ReadBackLevelThroughEngine(GlContext& ctx, TextureObject& texture, int index) {
   TextureLevel& level = *texture.levels[index];
-  if (texture.memory == nullptr || !texture.memory->HasMemory() ||
-      texture.memory->GetPlacement() != Placement::kAgp || ctx.drawable == nullptr) {
+  if (texture.memory == nullptr || !texture.memory->HasMemory() || texture.memory->GetPlacement() != Placement::kAgp ||
+      ctx.drawable == nullptr) {
     return false;
   }
   const LevelRows r = RowsOf(texture, level, index);
@@ -200,9 +199,8 @@ bool G3ReadBackLevelThroughEngine(GlContext& ctx, TextureObject& texture, int in
   }
   if (std::bit_cast<uintptr_t>(image) % r.elementBytes != 0) return false;
 
-  UserMemoryRange range{.access = UserMemoryAccess::kEngineWrites,
-                        .start = image,
-                        .length = r.rowBytes * r.rows * r.slices};
+  UserMemoryRange range{
+      .access = UserMemoryAccess::kEngineWrites, .start = image, .length = r.rowBytes * r.rows * r.slices};
   if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
   if (!KifLockUserMemory(*ctx.device, range)) return false;
 

@@ -73,7 +73,8 @@ class G3TextureReadback : public DriverTest, public ::testing::WithParamInterfac
 
   // Bytes of a level of that size, as the image and glGetTexImage hold it.
   static size_t LevelBytes(const Format& f, int width, int height, int depth = 1) {
-    if (f.format == 0) return size_t{static_cast<size_t>(std::max(1, width / 4) * std::max(1, height / 4))} * f.bytes * depth;
+    if (f.format == 0)
+      return size_t{static_cast<size_t>(std::max(1, width / 4) * std::max(1, height / 4))} * f.bytes * depth;
     return size_t{static_cast<size_t>(width) * height * depth} * f.bytes;
   }
 
@@ -88,8 +89,8 @@ class G3TextureReadback : public DriverTest, public ::testing::WithParamInterfac
     for (int level = 0;; ++level) {
       const std::vector<uint8_t> data = Noise(LevelBytes(f, width, height));
       if (f.format == 0) {
-        ctx->immediate->glCompressedTexImage2DARB(target, level, f.internal, width, height, 0, static_cast<GLsizei>(data.size()),
-                                  data.data());
+        ctx->immediate->glCompressedTexImage2DARB(target, level, f.internal, width, height, 0,
+                                                  static_cast<GLsizei>(data.size()), data.data());
       } else {
         glTexImage2D(target, level, static_cast<GLint>(f.internal), width, height, 0, f.format, f.type, data.data());
       }
@@ -229,12 +230,11 @@ TEST_P(G3TextureReadback, EachSliceOfAVolumeReadsBackAsItWasSent) {
   EXPECT_GT(Pins(), pinsBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tilings, G3TextureReadback, ::testing::ValuesIn(kTilings),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           std::ranges::replace(name, ' ', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tilings, G3TextureReadback, ::testing::ValuesIn(kTilings), [](const auto& info) {
+  std::string name = info.param.name;
+  std::ranges::replace(name, ' ', '_');
+  return name;
+});
 
 }  // namespace
 }  // namespace zrv::test
