@@ -22,6 +22,7 @@
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 
@@ -180,7 +181,7 @@ using namespace g3;
 bool G3ReadBackLevelThroughEngine(GlContext& ctx, TextureObject& texture, int index) {
   TextureLevel& level = *texture.levels[index];
   if (texture.memory == nullptr || !texture.memory->HasMemory() || texture.memory->GetPlacement() != Placement::kAgp ||
-      ctx.drawable == nullptr) {
+      ctx.drawable == nullptr || ctx.settings->forceSoftware) {
     return false;
   }
   const LevelRows r = RowsOf(texture, level, index);
