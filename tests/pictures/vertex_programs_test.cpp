@@ -954,7 +954,7 @@ TEST_P(VertexPrograms, UnfilledPolygonsAreDrawnByTheCardAsEdgesOrCorners) {
 }
 
 // A program that colours each vertex by a generic attribute, and a grid whose every corner is given its own value of
-// it inside glBegin/glEnd.
+// it inside glBegin/glEnd, and a colour that the program does not read.
 constexpr char kGenericColourProgram[] = R"(!!ARBvp1.0
 PARAM mvp[4] = { state.matrix.mvp };
 ATTRIB tint = vertex.attrib[6];
@@ -974,6 +974,8 @@ void TintedGrid(const gl::DispatchTable& ext) {
       for (const int r : {row, row + 1}) {
         const float u = static_cast<float>(column) / kSteps, v = static_cast<float>(r) / kSteps;
         ext.glVertexAttrib4fARB(6, u, 1 - v, 0.5f + 0.5f * u * v, 1);
+        // The program reads no colour, whose input may hold the attribute.
+        glColor3f(1 - u, v, 0);
         glVertex3f(2 * u - 1, 2 * v - 1, 0.1f * std::sin(4 * u));
       }
     }
@@ -982,10 +984,12 @@ void TintedGrid(const gl::DispatchTable& ext) {
 }
 
 // Outlined and cornered polygons take the second generation's vertex buffer; each vertex keeps the attribute that
-// was given before it, however many more are given before the batch goes to the card.
+// was given before it, however many more are given before the batch goes to the card. On the third generation a
+// program's attribute of its own travels with each vertex in the register that the compile placed it in, filled
+// polygons' too.
 TEST_P(VertexPrograms, EachOutlinedVertexTakesItsOwnGenericAttribute) {
-  for (const GLenum mode : {GL_LINE, GL_POINT}) {
-    SCOPED_TRACE(mode == GL_LINE ? "edges" : "corners");
+  for (const GLenum mode : {GLenum{GL_FILL}, GLenum{GL_LINE}, GLenum{GL_POINT}}) {
+    SCOPED_TRACE(mode == GL_LINE ? "edges" : mode == GL_FILL ? "filled" : "corners");
     const auto scene = [&](int width, int height) {
       Camera(width, height);
       LoadProgram(kGenericColourProgram);
@@ -993,9 +997,6 @@ TEST_P(VertexPrograms, EachOutlinedVertexTakesItsOwnGenericAttribute) {
       glPointSize(6);
       Counted([&] { TintedGrid(ext); });
     };
-    if (GetParam() == sim::Generation::kG3) {
-      GTEST_SKIP() << "on the third generation every vertex of an outlined batch takes the attribute given last";
-    }
     // The fourth generation's layer sends unfilled polygons to the processor.
     if (GetParam() == sim::Generation::kG4) {
       ExpectTheRoadsAgree(scene);

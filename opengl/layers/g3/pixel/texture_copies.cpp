@@ -18,6 +18,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
+#include "opengl/layers/g3/pixel/texture_readback.h"
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
@@ -384,6 +385,8 @@ void G3ReadBackTextureLevel(GlContext& ctx, TextureObject& texture, int level) {
   if (level < 0 || level >= std::min(texture.levelSlots, kTextureLevels)) return;
   TextureLevel* image = texture.levels[level];
   if (image == nullptr || image->image == nullptr || image->videoAddress == nullptr) return;
+  // What the engine cannot copy, or an image that cannot be pinned for it, the processor copies.
+  if (G3ReadBackLevelThroughEngine(ctx, texture, level)) return;
   CopyLevelFromVideo(ctx, texture, *image, level);
 }
 

@@ -32,6 +32,7 @@ using namespace g3::vertex_input;
 
 // The fixed input registers of the attributes.
 constexpr uint32_t kFirstTexCoordInput = 10;
+constexpr uint32_t kColorInput = 2;
 constexpr uint32_t kSecondaryColorInput = 3;
 constexpr uint32_t kFogCoordInput = 18;
 constexpr uint32_t kWeightInput = 19;
@@ -154,11 +155,12 @@ void G3InstallVertexShaderDispatch(GlContext& ctx) {
     const bool secondary = Sends(variant, variant && variant->usesColorSlot[1], kSecondaryColorInput);
     const bool fog = Sends(variant, variant && variant->usesFogCoord, kFogCoordInput);
     const bool weights = Sends(variant, variant && variant->usesWeight, kWeightInput);
-    // The colour's input serves the front emission for some shaders: then the colour is only stored.
+    // The colour's input serves the front emission for some shaders, and a value of the shader's own for others:
+    // then the colour is only stored.
+    const bool colorRead = variant != nullptr && variant->usesColorSlot[0] &&
+                           !G3EmissionTakesColorInput(CurrentVertexShader(ctx), *variant);
     G3InstallDirectAttributeEntries(table);
-    if (variant != nullptr && G3EmissionTakesColorInput(CurrentVertexShader(ctx), *variant)) {
-      CoreInstallCurrentColorEntries(table);
-    }
+    if (!Sends(variant, colorRead, kColorInput)) CoreInstallCurrentColorEntries(table);
     InstallEither<TexCoordEntry>(texCoord0, [&]<typename E>(E) { InstallTexCoordFamily<E>(table); });
     InstallMultiTexCoordFamily<ShaderModeMultiTexCoord>(table);
     InstallEither<SecondaryColorEntry>(secondary, [&]<typename E>(E) { InstallSecondaryColorFamily<E>(table); });

@@ -14,12 +14,15 @@ namespace {
 // The headers of the immediate input registers: four floats to a slot register, one to a component of the packed
 // scalar and weight registers.
 constexpr uint32_t kSlotSendHeader = 0x308C8;
+constexpr uint32_t kColorSendHeader = 0x30918;
 constexpr uint32_t kGenericRegister = 20;
 constexpr uint32_t kGenericSendHeader = 0x30910;
 constexpr uint32_t kPackedScalarSendHeader = 0x908;  // + component
 constexpr uint32_t kWeightSendHeader = 0x90C;        // + component
 
 constexpr uint32_t SlotSendHeader(uint32_t reg) {
+  // The first slot's own registers hold the front emission; the engine latches that input from the colour's.
+  if (reg == kVsFirstSlotInput) return kColorSendHeader;
   if (reg >= kVsFirstSlotInput && reg < kVsFirstSlotInput + kVsColorSlots + kVsTexCoordSlots) {
     return kSlotSendHeader + 4 * (reg - kVsFirstSlotInput);
   }

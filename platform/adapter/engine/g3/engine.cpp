@@ -88,7 +88,8 @@ Engine::Engine(Chip& chip, CommandProcessor& processor, bool rasterises, Report 
     });
   }
   chip.OnWrite(reg::kPackedColour, [this](const RegisterWrite& write) { colour_ = Unpacked(write.value); });
-  for (uint32_t c = 0; c < 3; ++c) {
+  // The secondary colour's registers are input 3's own four, whose fourth a shader's vector placed there writes.
+  for (uint32_t c = 0; c < 4; ++c) {
     chip.OnWrite(reg::kSecondaryColour + c,
                  [this, c](const RegisterWrite& write) { secondaryColour_[c] = FloatOf(write.value); });
   }

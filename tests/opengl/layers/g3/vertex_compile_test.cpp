@@ -158,7 +158,8 @@ TEST_F(G3VertexCompile, VariantsTakeTheFixedInputLayout) {
   CompiledVertexShader& vectorOnly = Compile([] { Move(kResult, Variant({1, 2, 3, 4})); }, false);
   const VsSymbol& variant = Shader().symbols[Shader().instructions[0].sources[0].index];
   EXPECT_EQ(G3SymbolRegisters(variant)->registerIndex, 2u);
-  EXPECT_EQ(G3SymbolRegisters(variant)->sendHeader, 0x308C8u);
+  // The engine latches the colour's input from the colour's four registers.
+  EXPECT_EQ(G3SymbolRegisters(variant)->sendHeader, 0x30918u);
   EXPECT_EQ(vectorOnly.inputRouteMask, 0b101u);
   EXPECT_FALSE(vectorOnly.inputRegisters[1].inUse);
   EXPECT_THAT(Run(vectorOnly).at(vectorOnly.texCoordOutput[0]), ElementsAre(1, 2, 3, 4));
