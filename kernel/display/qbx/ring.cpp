@@ -60,6 +60,7 @@ void Ring::Start() {
   if (memory_ == nullptr) return;
   constexpr uint32_t kBothTimestamps = 0xF;
   writeOffset_ = 0;
+  knownRoom_ = 0;
   std::atomic_ref(LockPage().readOffset).store(0);
   Unlock(kFree);
 
@@ -126,11 +127,14 @@ bool Ring::WriteClipped(const Submission& submission, const RECT& rectangle) {
   // clang-format on
 }
 
+// The room last read only grows as the engine reads on, so the register is read again only when that room is used up.
 bool Ring::WriteLine(std::initializer_list<uint32_t> dwords) {
   const auto hasRoom = [this] {
-    return ((registers_.Read(reg::kReadOffset) - writeOffset_ - 1) & kOffsetMask) >= kLineDwords;
+    knownRoom_ = (registers_.Read(reg::kReadOffset) - writeOffset_ - 1) & kOffsetMask;
+    return knownRoom_ >= kLineDwords;
   };
-  if (!WaitUntil(hasRoom)) return false;
+  if (knownRoom_ < kLineDwords && !WaitUntil(hasRoom)) return false;
+  knownRoom_ -= kLineDwords;
 
   for (uint32_t i = 0; i < kLineDwords; ++i) {
     memory_->dwords[(writeOffset_ + i) & kOffsetMask] = i < dwords.size() ? dwords.begin()[i] : kFiller;
@@ -193,7 +197,9 @@ bool Ring::Lock() {
     return std::atomic_ref(LockPage().lockWord).compare_exchange_strong(expected, kOwnedByDriver);
   });
   if (locked && everLent_) {
+    // A client may have written the ring since.
     writeOffset_ = registers_.Read(reg::kWriteOffset) & kOffsetMask;
+    knownRoom_ = 0;
     LastSubmitted();
   }
   return locked;

@@ -72,6 +72,7 @@ class Ring {
   bool running_ = false;
   bool everLent_ = false;
   uint32_t writeOffset_ = 0;
+  uint32_t knownRoom_ = 0;  // dwords that the engine has read past for certain
   Timestamp lastSubmitted_ = 0;
 };
 
