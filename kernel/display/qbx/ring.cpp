@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cstddef>
+#include <utility>
 
 #include "common/scope_guard.h"
 
@@ -91,6 +92,8 @@ void Ring::Stop() {
 std::optional<Timestamp> Ring::Submit(const Submission& submission) {
   if (!Lock()) return std::nullopt;
   const ScopeGuard unlock([this] { Unlock(kFree); });
+  // The engine hears of the submission's lines once, when they are all written (or as far as they got).
+  const ScopeGuard publish([this] { PublishLines(); });
 
   bool written = !submission.waitForRetrace || WriteLine({WriteRegisters(reg::kWaitUntil), reg::kWaitForRetrace});
   if (!submission.clipList) {
@@ -128,20 +131,29 @@ bool Ring::WriteClipped(const Submission& submission, const RECT& rectangle) {
 }
 
 // The room last read only grows as the engine reads on, so the register is read again only when that room is used up.
+// The engine is told of the lines written so far before the driver waits for it to make room.
 bool Ring::WriteLine(std::initializer_list<uint32_t> dwords) {
   const auto hasRoom = [this] {
     knownRoom_ = (registers_.Read(reg::kReadOffset) - writeOffset_ - 1) & kOffsetMask;
     return knownRoom_ >= kLineDwords;
   };
-  if (knownRoom_ < kLineDwords && !WaitUntil(hasRoom)) return false;
+  if (knownRoom_ < kLineDwords) {
+    PublishLines();
+    if (!WaitUntil(hasRoom)) return false;
+  }
   knownRoom_ -= kLineDwords;
 
   for (uint32_t i = 0; i < kLineDwords; ++i) {
     memory_->dwords[(writeOffset_ + i) & kOffsetMask] = i < dwords.size() ? dwords.begin()[i] : kFiller;
   }
   writeOffset_ = (writeOffset_ + kLineDwords) & kOffsetMask;
-  registers_.Write(reg::kWriteOffset, writeOffset_);
+  linesPending_ = true;
   return true;
+}
+
+void Ring::PublishLines() {
+  if (!std::exchange(linesPending_, false)) return;
+  registers_.Write(reg::kWriteOffset, writeOffset_);
 }
 
 Timestamp Ring::LastSubmitted() {

@@ -64,6 +64,7 @@ class Ring {
   void Unlock(uint32_t newOwner);
   bool WriteClipped(const Submission& submission, const RECT& rectangle);
   bool WriteLine(std::initializer_list<uint32_t> dwords);
+  void PublishLines();
   Timestamp Progress(Register low) const;
 
   RegisterAperture registers_;
@@ -72,7 +73,8 @@ class Ring {
   bool running_ = false;
   bool everLent_ = false;
   uint32_t writeOffset_ = 0;
-  uint32_t knownRoom_ = 0;  // dwords that the engine has read past for certain
+  uint32_t knownRoom_ = 0;     // dwords that the engine has read past for certain
+  bool linesPending_ = false;  // written behind the write offset that the engine knows
   Timestamp lastSubmitted_ = 0;
 };
 
