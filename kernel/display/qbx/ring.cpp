@@ -161,6 +161,11 @@ Timestamp Ring::LastSubmitted() {
   return lastSubmitted_;
 }
 
+Timestamp Ring::Completed() const {
+  if (running_ && knownCompleted_ == lastSubmitted_) return knownCompleted_;
+  return knownCompleted_ = Progress(reg::kCompletedTimestamp);
+}
+
 Timestamp Ring::Progress(Register low) const {
   if (!running_) return lastSubmitted_;
   // The halves belong together only if the high one has not changed around the read of the low one.
