@@ -62,7 +62,8 @@ struct ElementSink : BufferSink {
 };
 
 // glDrawArrays sends a normal only where it differs, bit for bit, from the one before it. The bits of the last one
-// sent stay in registers, so that each vertex reads its normal once; the first vertex of a primitive always sends its.
+// sent stay in registers, so that each vertex reads its normal once; the first vertex of a primitive always sends its
+// own.
 template <bool kFirstVertex>
 struct DrawArraysSink : BufferSink {
   uint64_t lastNormalXY = 0;
