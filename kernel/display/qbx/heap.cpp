@@ -1,6 +1,9 @@
 #include "kernel/display/qbx/heap.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "kernel/display/qbx/ring.h"
 
@@ -12,8 +15,32 @@ void Heap::Retire::operator()(Extent* extent) const {
   ++extent->heap.retiredCount_;
 }
 
+namespace {
+
+constexpr uint32_t kMostSpares = 8;
+
+}  // namespace
+
 Heap::~Heap() {
   while (lowest_ != nullptr) delete std::exchange(lowest_, lowest_->next);
+  while (spares_ != nullptr) delete std::exchange(spares_, spares_->next);
+}
+
+Heap::Extent* Heap::NewExtent(uint32_t offset, uint32_t bytes, Extent* next) {
+  if (spares_ == nullptr) return new Extent{{}, *this, offset, bytes, next};
+  Extent* spare = std::exchange(spares_, spares_->next);
+  --spareCount_;
+  std::destroy_at(spare);
+  return ::new (spare) Extent{{}, *this, offset, bytes, next};
+}
+
+void Heap::Recycle(Extent* extent) {
+  if (spareCount_ == kMostSpares) {
+    delete extent;
+    return;
+  }
+  extent->next = std::exchange(spares_, extent);
+  ++spareCount_;
 }
 
 void Heap::Cover(uint32_t gpuBase, void* kernelBase, uint32_t bytes) {
@@ -57,7 +84,7 @@ Heap::Range Heap::TryAllocate(uint32_t bytes, uint32_t alignment, End end) {
   });
   if (place == nullptr) return {};
 
-  auto* extent = new Extent{{}, *this, offset, bytes, *place};
+  Extent* extent = NewExtent(offset, bytes, *place);
   if (extent != nullptr) *place = extent;
   return Range(extent);
 }
@@ -73,7 +100,7 @@ void Heap::ReclaimRetired() {
   const Timestamp completed = ring_.Completed();
   for (Extent** link = &lowest_; *link != nullptr;) {
     if ((*link)->retired && (*link)->lastUse <= completed) {
-      delete std::exchange(*link, (*link)->next);
+      Recycle(std::exchange(*link, (*link)->next));
       --retiredCount_;
     } else {
       link = &(*link)->next;

@@ -74,6 +74,8 @@ class Heap {
 
  private:
   void ReclaimRetired();
+  Extent* NewExtent(uint32_t offset, uint32_t bytes, Extent* next);
+  void Recycle(Extent* extent);
 
   // Calls visit(link, start, end) for every gap, from the lowest; `link` is where an extent in that gap belongs.
   template <typename Visitor>
@@ -85,6 +87,9 @@ class Heap {
   uint32_t bytes_ = 0;
   Extent* lowest_ = nullptr;
   uint32_t retiredCount_ = 0;
+  // Reclaimed extents kept for the next ranges: a steady stream of command buffers then takes no pool memory.
+  Extent* spares_ = nullptr;
+  uint32_t spareCount_ = 0;
 };
 
 }  // namespace zrv::disp

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cstddef>
+#include <utility>
 
 #include "common/scope_guard.h"
 
@@ -60,6 +61,7 @@ void Ring::Start() {
   if (memory_ == nullptr) return;
   constexpr uint32_t kBothTimestamps = 0xF;
   writeOffset_ = 0;
+  knownRoom_ = 0;
   std::atomic_ref(LockPage().readOffset).store(0);
   Unlock(kFree);
 
@@ -90,6 +92,8 @@ void Ring::Stop() {
 std::optional<Timestamp> Ring::Submit(const Submission& submission) {
   if (!Lock()) return std::nullopt;
   const ScopeGuard unlock([this] { Unlock(kFree); });
+  // The engine hears of the submission's lines once, when they are all written (or as far as they got).
+  const ScopeGuard publish([this] { PublishLines(); });
 
   bool written = !submission.waitForRetrace || WriteLine({WriteRegisters(reg::kWaitUntil), reg::kWaitForRetrace});
   if (!submission.clipList) {
@@ -126,23 +130,40 @@ bool Ring::WriteClipped(const Submission& submission, const RECT& rectangle) {
   // clang-format on
 }
 
+// The room last read only grows as the engine reads on, so the register is read again only when that room is used up.
+// The engine is told of the lines written so far before the driver waits for it to make room.
 bool Ring::WriteLine(std::initializer_list<uint32_t> dwords) {
   const auto hasRoom = [this] {
-    return ((registers_.Read(reg::kReadOffset) - writeOffset_ - 1) & kOffsetMask) >= kLineDwords;
+    knownRoom_ = (registers_.Read(reg::kReadOffset) - writeOffset_ - 1) & kOffsetMask;
+    return knownRoom_ >= kLineDwords;
   };
-  if (!WaitUntil(hasRoom)) return false;
+  if (knownRoom_ < kLineDwords) {
+    PublishLines();
+    if (!WaitUntil(hasRoom)) return false;
+  }
+  knownRoom_ -= kLineDwords;
 
   for (uint32_t i = 0; i < kLineDwords; ++i) {
     memory_->dwords[(writeOffset_ + i) & kOffsetMask] = i < dwords.size() ? dwords.begin()[i] : kFiller;
   }
   writeOffset_ = (writeOffset_ + kLineDwords) & kOffsetMask;
-  registers_.Write(reg::kWriteOffset, writeOffset_);
+  linesPending_ = true;
   return true;
+}
+
+void Ring::PublishLines() {
+  if (!std::exchange(linesPending_, false)) return;
+  registers_.Write(reg::kWriteOffset, writeOffset_);
 }
 
 Timestamp Ring::LastSubmitted() {
   if (everLent_) lastSubmitted_ = std::max(lastSubmitted_, std::atomic_ref(LockPage().lastTimestamp).load());
   return lastSubmitted_;
+}
+
+Timestamp Ring::Completed() const {
+  if (running_ && knownCompleted_ == lastSubmitted_) return knownCompleted_;
+  return knownCompleted_ = Progress(reg::kCompletedTimestamp);
 }
 
 Timestamp Ring::Progress(Register low) const {
@@ -193,7 +214,9 @@ bool Ring::Lock() {
     return std::atomic_ref(LockPage().lockWord).compare_exchange_strong(expected, kOwnedByDriver);
   });
   if (locked && everLent_) {
+    // A client may have written the ring since.
     writeOffset_ = registers_.Read(reg::kWriteOffset) & kOffsetMask;
+    knownRoom_ = 0;
     LastSubmitted();
   }
   return locked;

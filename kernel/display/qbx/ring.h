@@ -46,7 +46,7 @@ class Ring {
 
   Timestamp LastSubmitted();
   Timestamp Read() const { return Progress(reg::kReadTimestamp); }
-  Timestamp Completed() const { return Progress(reg::kCompletedTimestamp); }
+  Timestamp Completed() const;
   bool WaitFor(Timestamp timestamp) const;
   bool WaitForIdle() { return WaitFor(LastSubmitted()); }
 
@@ -64,6 +64,7 @@ class Ring {
   void Unlock(uint32_t newOwner);
   bool WriteClipped(const Submission& submission, const RECT& rectangle);
   bool WriteLine(std::initializer_list<uint32_t> dwords);
+  void PublishLines();
   Timestamp Progress(Register low) const;
 
   RegisterAperture registers_;
@@ -72,6 +73,10 @@ class Ring {
   bool running_ = false;
   bool everLent_ = false;
   uint32_t writeOffset_ = 0;
+  uint32_t knownRoom_ = 0;     // dwords that the engine has read past for certain
+  bool linesPending_ = false;  // written behind the write offset that the engine knows
+  // The engine completes nothing past the last submission, so once it has reached that there is nothing more to read.
+  mutable Timestamp knownCompleted_ = 0;
   Timestamp lastSubmitted_ = 0;
 };
 

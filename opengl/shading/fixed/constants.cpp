@@ -248,8 +248,11 @@ void ProgLoadFixedFunctionConstants(GlContext& ctx, FixedFunctionCacheEntry& ent
       *values = VectorOf(ctx, id);
       continue;
     }
-    const MatrixRecord& matrix = MatrixOf(ctx, id);
-    for (uint32_t row = 0; row < kMatrixRows; ++row) values[row] = ProgFetchMatrixRow(matrix.m, row);
+    // The rows of the column-major matrix, read in place: every buffer loads these again.
+    const MatrixElements& m = MatrixOf(ctx, id).m;
+    for (uint32_t row = 0; row < kMatrixRows; ++row) {
+      for (uint32_t column = 0; column < kMatrixRows; ++column) values[row][column] = m[kMatrixRows * column + row];
+    }
   }
 }
 

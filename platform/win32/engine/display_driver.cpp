@@ -1,7 +1,10 @@
 #include "platform/win32/engine/display_driver.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "platform/machine/module.h"
 #include "platform/machine/registry.h"
@@ -83,9 +86,18 @@ int PhysicalDevice::Escape(ULONG code, std::span<const char> input, std::span<ch
   const auto escape = driver_.Get<PFN_DrvEscape>(INDEX_DrvEscape);
   if (escape == nullptr) return 0;
   // The driver gets a copy, which it may change, and which the caller can neither change nor overlap with the output.
-  std::vector<char> copy(input.begin(), input.end());
-  return static_cast<int>(escape(&surface_->object, code, static_cast<ULONG>(copy.size()), copy.data(),
-                                 static_cast<ULONG>(output.size()), output.data()));
+  // The kernel copies a request of the usual size onto its stack, and takes memory only for a larger one.
+  constexpr size_t kStackCopyBytes = 512;
+  alignas(std::max_align_t) std::array<char, kStackCopyBytes> onStack;
+  std::vector<char> onHeap;
+  char* copy = onStack.data();
+  if (input.size() > onStack.size()) {
+    onHeap.resize(input.size());
+    copy = onHeap.data();
+  }
+  if (!input.empty()) std::memcpy(copy, input.data(), input.size());
+  return static_cast<int>(escape(&surface_->object, code, static_cast<ULONG>(input.size()),
+                                 input.empty() ? nullptr : copy, static_cast<ULONG>(output.size()), output.data()));
 }
 
 void PhysicalDevice::Fill(const Region& region, COLORREF color) {

@@ -141,7 +141,8 @@ void GraphicsEngine::Retire(std::unique_ptr<PhysicalDevice> device) {
 
 int GraphicsEngine::Escape(size_t display, const EscapeCall& call) {
   const Lock lock = Acquire();
-  if (!MonitorOf(display) || Machine::Current().faults().ShouldFail(Service::kEscape)) return kEscapeNotDelivered;
+  const bool shown = display < displays_.size() && displays_[display].active;
+  if (!shown || Machine::Current().faults().ShouldFail(Service::kEscape)) return kEscapeNotDelivered;
   const auto deliver = [&] { return displays_[display].active->Escape(call.code, call.input, call.output); };
   return escapeFilter_ ? escapeFilter_(call, deliver) : deliver();
 }

@@ -20,8 +20,8 @@ bool IsStockBrush(HGDIOBJ object) {
 std::optional<DesktopMonitor> MonitorOfDc(HDC handle) {
   const std::optional<DeviceContext> dc = Gdi().FindDc(handle);
   if (!dc) return std::nullopt;
-  const std::optional<WindowShape> shape = Win32::Current().windows().ShapeOf(dc->window);
-  return shape ? FindMonitor(shape->client, MONITOR_DEFAULTTONEAREST) : Engine().MonitorOf(dc->display);
+  const std::optional<RECT> client = Win32::Current().windows().ClientAreaOf(dc->window);
+  return client ? FindMonitor(*client, MONITOR_DEFAULTTONEAREST) : Engine().MonitorOf(dc->display);
 }
 
 std::optional<WindowShape> ShapeOfDc(HDC handle) {

@@ -141,6 +141,12 @@ std::optional<WindowShape> WindowManager::ShapeOf(HWND handle) {
   return window != nullptr ? std::optional(window->shape) : std::nullopt;
 }
 
+std::optional<RECT> WindowManager::ClientAreaOf(HWND handle) {
+  const auto lock = dispatcher_.Acquire();
+  const Window* window = Find(handle);
+  return window != nullptr ? std::optional(window->shape.client) : std::nullopt;
+}
+
 std::vector<HWND> WindowManager::TopLevelWindows() {
   const auto lock = dispatcher_.Acquire();
   std::vector<HWND> handles;

@@ -83,6 +83,8 @@ class WindowManager {
   }
 
   std::optional<WindowShape> ShapeOf(HWND window);
+  // The client area alone, without a copy of the visible region.
+  std::optional<RECT> ClientAreaOf(HWND window);
   std::vector<HWND> TopLevelWindows();
 
   // For callers that hold the dispatcher's lock.

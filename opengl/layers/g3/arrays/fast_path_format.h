@@ -79,7 +79,8 @@ inline FastPathSources FastPathSourcesOf(const GlContext& ctx) {
 // Hands the sink each packet of element `e` of the layout, in the order asked for, as
 // sink.template Packet<attribute, header, words>(data): `data` is the element's words as they lie in the array, which
 // the sink copies bit for bit, except positions of doubles, which are handed over as three floats already.
-template <uint32_t kIndex, FastPathOrder kOrder, typename Sink>
+// `kPositionsAtNormalStride` says that the caller found the two strides equal, so that one product serves both.
+template <uint32_t kIndex, FastPathOrder kOrder, typename Sink, bool kPositionsAtNormalStride = false>
 inline void WalkFastVertex(Sink& sink, const FastPathSources& s, int64_t e) {
   using F = FastPathFormat<kIndex>;
   const auto texCoord = [&] {
@@ -107,7 +108,7 @@ inline void WalkFastVertex(Sink& sink, const FastPathSources& s, int64_t e) {
     color();
     texCoord();
   }
-  const std::byte* position = s.position + e * s.positionStride;
+  const std::byte* position = s.position + e * (kPositionsAtNormalStride ? s.normalStride : s.positionStride);
   if constexpr (F::kDoublePositions) {
     double xyz[3];
     std::memcpy(xyz, position, sizeof xyz);

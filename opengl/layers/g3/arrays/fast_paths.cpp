@@ -61,17 +61,32 @@ struct ElementSink : BufferSink {
   }
 };
 
-// glDrawArrays sends a normal only where it differs, bit for bit, from the one before it.
+// glDrawArrays sends a normal only where it differs, bit for bit, from the one before it. The bits of the last one
+// sent stay in registers, so that each vertex reads its normal once; the first vertex of a primitive always sends its
+// own.
+template <bool kFirstVertex>
 struct DrawArraysSink : BufferSink {
-  const std::byte* lastNormal = nullptr;
+  uint64_t lastNormalXY = 0;
+  uint32_t lastNormalZ = 0;
 
   template <FastAttribute kAttribute, uint32_t kHeader, uint32_t kWords>
   void Packet(const std::byte* data) {
     if constexpr (kAttribute == FastAttribute::kNormal) {
-      if (lastNormal != nullptr && std::memcmp(lastNormal, data, kWords * kWordBytes) == 0) return;
-      lastNormal = data;
+      static_assert(kWords == 3);
+      uint64_t xy;
+      uint32_t z;
+      std::memcpy(&xy, data, sizeof xy);
+      std::memcpy(&z, data + sizeof xy, sizeof z);
+      if (!kFirstVertex && xy == lastNormalXY && z == lastNormalZ) return;
+      lastNormalXY = xy;
+      lastNormalZ = z;
+      at[0] = kHeader;
+      std::memcpy(at + 1, &xy, sizeof xy);
+      at[3] = z;
+      at += 1 + kWords;
+    } else {
+      BufferSink::Packet<kAttribute, kHeader, kWords>(data);
     }
-    BufferSink::Packet<kAttribute, kHeader, kWords>(data);
   }
 };
 
@@ -108,24 +123,39 @@ void DrawArraysRun(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) {
   if (!MakeRoom(ctx, PrimitiveWords<kIndex>(count))) return DrawArraysByElement(ctx, mode, first, count);
   uint32_t*& write = ctx.commands->CommandWritePointer;
   const FastPathSources sources = FastPathSourcesOf(ctx);
-  DrawArraysSink sink{{write}};
+  DrawArraysSink<true> head{{write}};
+  head.Open(mode);
+  if (count != 0) WalkFastVertex<kIndex, FastPathOrder::kDraw>(head, sources, first);
+  DrawArraysSink<false> rest{{head.at}, head.lastNormalXY, head.lastNormalZ};
+  for (int64_t e = first + 1; e < first + count; ++e) WalkFastVertex<kIndex, FastPathOrder::kDraw>(rest, sources, e);
+  rest.Close();
+  write = rest.at;
+}
+
+template <uint32_t kIndex, bool kPositionsAtNormalStride, typename Index>
+void WriteIndexedVertices(GlContext& ctx, GLenum mode, const FastPathSources& sources, const Index* indices,
+                          uint32_t count) {
+  uint32_t*& write = ctx.commands->CommandWritePointer;
+  BufferSink sink{write};
   sink.Open(mode);
-  for (int64_t e = first; e < first + count; ++e) WalkFastVertex<kIndex, FastPathOrder::kDraw>(sink, sources, e);
+  for (const Index* index = indices; index != indices + count; ++index) {
+    WalkFastVertex<kIndex, FastPathOrder::kDraw, BufferSink, kPositionsAtNormalStride>(sink, sources, int64_t{*index});
+  }
   sink.Close();
   write = sink.at;
 }
 
+// Each index is multiplied by each array's stride; positions and normals of one stride, as in an interleaved array or
+// in two packed float arrays, share the product.
 template <uint32_t kIndex, typename Index>
 void WriteIndexed(GlContext& ctx, GLenum mode, const Index* indices, uint32_t count) {
-  uint32_t*& write = ctx.commands->CommandWritePointer;
   const FastPathSources sources = FastPathSourcesOf(ctx);
-  BufferSink sink{write};
-  sink.Open(mode);
-  for (const Index* index = indices; index != indices + count; ++index) {
-    WalkFastVertex<kIndex, FastPathOrder::kDraw>(sink, sources, int64_t{*index});
+  if constexpr (FastPathFormat<kIndex>::kNormal) {
+    if (sources.normalStride == sources.positionStride) {
+      return WriteIndexedVertices<kIndex, true>(ctx, mode, sources, indices, count);
+    }
   }
-  sink.Close();
-  write = sink.at;
+  WriteIndexedVertices<kIndex, false>(ctx, mode, sources, indices, count);
 }
 
 template <uint32_t kIndex>

@@ -164,10 +164,14 @@ void WriteRegisterRuns(GlContext& ctx, PacketWriter& out, std::span<const Regist
       case RunWord::kDepthAddress:
         out.Skip(G3EmitDepthOffset(ctx, out.Position(), shadow[run.first]) - out.Position());
         break;
-      case RunWord::kShadow:
-        out.Put(RegistersHeader(run.first, run.count));
-        out.PutWords({&shadow.words[run.first.index], run.count});
+      case RunWord::kShadow: {
+        // Runs are a word or a few, fewer than a library copy is worth: every buffer opens with them.
+        uint32_t* const at = out.Skip(1 + run.count);
+        at[0] = RegistersHeader(run.first, run.count);
+        const uint32_t* const words = &shadow.words[run.first.index];
+        for (uint32_t i = 0; i < run.count; ++i) at[1 + i] = words[i];
         break;
+      }
     }
   }
 }

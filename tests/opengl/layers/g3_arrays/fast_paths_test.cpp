@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,21 @@ class LayoutFastPaths : public FastPaths {
     return words;
   }
 
+  // glDrawArrays's words: a normal equal in its bits to the previous element's is left out.
+  Words ArraysPrimitive(uint32_t code, size_t first, size_t count) const {
+    Words words{0x00000821, code};
+    for (size_t e = first; e < first + count; ++e) {
+      std::string order = layout.drawOrder;
+      if (e != first && std::memcmp(&normals[3 * e], &normals[3 * (e - 1)], 3 * sizeof(float)) == 0) {
+        order.erase(order.find('N'), 1);
+      }
+      const Words vertex = Vertex(e, order.c_str());
+      words.insert(words.end(), vertex.begin(), vertex.end());
+    }
+    words.insert(words.end(), {0x0000092B, 0});
+    return words;
+  }
+
   std::vector<float> floats, normals, colors3, colors4, coords;
   std::vector<double> doubles;
   std::vector<GLubyte> bytes;
@@ -308,6 +324,66 @@ TEST_F(LayoutFastPaths, EveryLayoutWritesItsPacketsInBothOrders) {
     if (row.layout != 0 && row.layout != 8) {
       G3DrawArraysFastPathTable[row.layout](ctx(), GL_LINE_STRIP, 10, 3);
       EXPECT_THAT(Take(), ElementsAreArray(Primitive(3, {10, 11, 12})));
+    }
+  }
+}
+
+// Normals drawn from a few values, so that runs of equal ones come and go (-0.0 beside +0.0 among them), and random
+// index lists of each type, for every layout with a normal: from packed arrays, and from an interleaved one whose
+// positions and normals have one stride.
+TEST_F(LayoutFastPaths, RandomNormalsAndIndicesGiveTheWordsOfTheArrays) {
+  std::mt19937 random(24);
+  const float choices[] = {0.0f, -0.0f, 1.0f, 0.5f};
+  for (float& n : normals) n = choices[random() % 4];
+  struct Interleaved {
+    float position[3];
+    float normal[3];
+    float pad;
+  };
+  std::vector<Interleaved> interleaved(kElements);
+  for (size_t i = 0; i < kElements; ++i) {
+    std::memcpy(interleaved[i].position, &floats[3 * i], sizeof interleaved[i].position);
+    std::memcpy(interleaved[i].normal, &normals[3 * i], sizeof interleaved[i].normal);
+  }
+  const GLenum indexTypes[] = {GL_UNSIGNED_BYTE, GL_UNSIGNED_SHORT, GL_UNSIGNED_INT};
+  for (const LayoutRow& row : kLayoutTable) {
+    if (!std::strchr(row.drawOrder, 'N')) continue;
+    const bool doublePositions = (row.layout & 1) != 0;
+    for (const bool packed : {true, false}) {
+      if (!packed && doublePositions) continue;
+      SCOPED_TRACE(LayoutName(row.layout) + (packed ? ", packed" : ", interleaved"));
+      UseLayout(row);
+      if (!packed) {
+        glVertexPointer(3, GL_FLOAT, sizeof(Interleaved), interleaved[0].position);
+        glNormalPointer(GL_FLOAT, sizeof(Interleaved), interleaved[0].normal);
+      }
+      Take();
+      for (int draw = 0; draw < 30; ++draw) {
+        const size_t count = 1 + random() % 40;
+        // Layout 8 draws arrays in whole-vertex packets, tested above.
+        if (row.layout != 8) {
+          const size_t first = random() % (kElements - count);
+          G3DrawArraysFastPathTable[row.layout](ctx(), GL_POINTS, static_cast<GLint>(first),
+                                                static_cast<GLsizei>(count));
+          EXPECT_THAT(Take(), ElementsAreArray(ArraysPrimitive(1, first, count)));
+        }
+        std::vector<size_t> elements(count);
+        std::vector<GLubyte> bytes(count);
+        std::vector<GLushort> shorts(count);
+        std::vector<GLuint> ints(count);
+        for (size_t i = 0; i < count; ++i) {
+          elements[i] = random() % 256;
+          bytes[i] = static_cast<GLubyte>(elements[i]);
+          shorts[i] = static_cast<GLushort>(elements[i]);
+          ints[i] = static_cast<GLuint>(elements[i]);
+        }
+        const GLenum type = indexTypes[draw % 3];
+        const void* indices = type == GL_UNSIGNED_BYTE    ? static_cast<const void*>(bytes.data())
+                              : type == GL_UNSIGNED_SHORT ? static_cast<const void*>(shorts.data())
+                                                          : static_cast<const void*>(ints.data());
+        G3DrawElementsFastPathTable[row.layout](ctx(), GL_POINTS, static_cast<GLsizei>(count), type, indices);
+        EXPECT_THAT(Take(), ElementsAreArray(Primitive(1, elements)));
+      }
     }
   }
 }
