@@ -1,6 +1,7 @@
 #include "kernel/display/qbx/heap.h"
 
 #include <algorithm>
+#include <new>
 
 #include "kernel/display/qbx/ring.h"
 
@@ -14,6 +15,18 @@ void Heap::Retire::operator()(Extent* extent) const {
 
 Heap::~Heap() {
   while (lowest_ != nullptr) delete std::exchange(lowest_, lowest_->next);
+  if (spareExtent_ != nullptr) Extent::operator delete(spareExtent_);
+}
+
+Heap::Extent* Heap::NewExtent(uint32_t offset, uint32_t bytes, Extent* next) {
+  void* memory = spareExtent_ != nullptr ? std::exchange(spareExtent_, nullptr) : Extent::operator new(sizeof(Extent));
+  return memory != nullptr ? ::new (memory) Extent{{}, *this, offset, bytes, next} : nullptr;
+}
+
+void Heap::DeleteExtent(Extent* extent) {
+  if (spareExtent_ != nullptr) return delete extent;
+  extent->~Extent();
+  spareExtent_ = extent;
 }
 
 void Heap::Cover(uint32_t gpuBase, void* kernelBase, uint32_t bytes) {
@@ -57,7 +70,7 @@ Heap::Range Heap::TryAllocate(uint32_t bytes, uint32_t alignment, End end) {
   });
   if (place == nullptr) return {};
 
-  auto* extent = new Extent{{}, *this, offset, bytes, *place};
+  Extent* extent = NewExtent(offset, bytes, *place);
   if (extent != nullptr) *place = extent;
   return Range(extent);
 }
@@ -73,7 +86,7 @@ void Heap::ReclaimRetired() {
   const Timestamp completed = ring_.Completed();
   for (Extent** link = &lowest_; *link != nullptr;) {
     if ((*link)->retired && (*link)->lastUse <= completed) {
-      delete std::exchange(*link, (*link)->next);
+      DeleteExtent(std::exchange(*link, (*link)->next));
       --retiredCount_;
     } else {
       link = &(*link)->next;

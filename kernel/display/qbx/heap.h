@@ -74,6 +74,10 @@ class Heap {
 
  private:
   void ReclaimRetired();
+  // A command buffer's extent is given back as often as one is taken, so the record of the last one is kept for the
+  // next.
+  Extent* NewExtent(uint32_t offset, uint32_t bytes, Extent* next);
+  void DeleteExtent(Extent* extent);
 
   // Calls visit(link, start, end) for every gap, from the lowest; `link` is where an extent in that gap belongs.
   template <typename Visitor>
@@ -85,6 +89,7 @@ class Heap {
   uint32_t bytes_ = 0;
   Extent* lowest_ = nullptr;
   uint32_t retiredCount_ = 0;
+  void* spareExtent_ = nullptr;
 };
 
 }  // namespace zrv::disp

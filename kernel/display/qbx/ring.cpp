@@ -59,7 +59,7 @@ void Ring::Attach(RegisterAperture registers, RingMemory& memory, uint32_t gpuAd
 void Ring::Start() {
   if (memory_ == nullptr) return;
   constexpr uint32_t kBothTimestamps = 0xF;
-  writeOffset_ = 0;
+  writeOffset_ = knownRoom_ = 0;
   std::atomic_ref(LockPage().readOffset).store(0);
   Unlock(kFree);
 
@@ -90,6 +90,15 @@ void Ring::Stop() {
 std::optional<Timestamp> Ring::Submit(const Submission& submission) {
   if (!Lock()) return std::nullopt;
   const ScopeGuard unlock([this] { Unlock(kFree); });
+
+  // The engine starts on each line as it is written, so a submission that could not be finished would still run,
+  // without a timestamp behind it that keeps its memory taken. One that fits the ring waits for room for all of its
+  // lines first.
+  const size_t lines = (submission.waitForRetrace ? 1 : 0) +
+                       (submission.clipList ? std::max<size_t>(submission.clipList->size(), 1) : 1) + 1;
+  if (lines * kLineDwords <= kOffsetMask && !WaitForRoom(static_cast<uint32_t>(lines * kLineDwords))) {
+    return std::nullopt;
+  }
 
   bool written = !submission.waitForRetrace || WriteLine({WriteRegisters(reg::kWaitUntil), reg::kWaitForRetrace});
   if (!submission.clipList) {
@@ -126,11 +135,18 @@ bool Ring::WriteClipped(const Submission& submission, const RECT& rectangle) {
   // clang-format on
 }
 
+// The engine only ever frees room, so the room last read back is still there less what was written since.
+bool Ring::WaitForRoom(uint32_t dwords) {
+  return WaitUntil([this, dwords] {
+    if (knownRoom_ >= dwords) return true;
+    knownRoom_ = (registers_.Read(reg::kReadOffset) - writeOffset_ - 1) & kOffsetMask;
+    return knownRoom_ >= dwords;
+  });
+}
+
 bool Ring::WriteLine(std::initializer_list<uint32_t> dwords) {
-  const auto hasRoom = [this] {
-    return ((registers_.Read(reg::kReadOffset) - writeOffset_ - 1) & kOffsetMask) >= kLineDwords;
-  };
-  if (!WaitUntil(hasRoom)) return false;
+  if (!WaitForRoom(kLineDwords)) return false;
+  knownRoom_ -= kLineDwords;
 
   for (uint32_t i = 0; i < kLineDwords; ++i) {
     memory_->dwords[(writeOffset_ + i) & kOffsetMask] = i < dwords.size() ? dwords.begin()[i] : kFiller;
@@ -194,6 +210,7 @@ bool Ring::Lock() {
   });
   if (locked && everLent_) {
     writeOffset_ = registers_.Read(reg::kWriteOffset) & kOffsetMask;
+    knownRoom_ = 0;  // A client may have written in the meantime.
     LastSubmitted();
   }
   return locked;

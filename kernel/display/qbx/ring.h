@@ -63,6 +63,7 @@ class Ring {
   bool Lock();
   void Unlock(uint32_t newOwner);
   bool WriteClipped(const Submission& submission, const RECT& rectangle);
+  bool WaitForRoom(uint32_t dwords);
   bool WriteLine(std::initializer_list<uint32_t> dwords);
   Timestamp Progress(Register low) const;
 
@@ -72,6 +73,7 @@ class Ring {
   bool running_ = false;
   bool everLent_ = false;
   uint32_t writeOffset_ = 0;
+  uint32_t knownRoom_ = 0;  // Dwords free ahead of the write offset, at least.
   Timestamp lastSubmitted_ = 0;
 };
 
