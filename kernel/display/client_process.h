@@ -30,7 +30,7 @@ struct Client {
 
   Adapter& adapter;
   uint32_t handle;
-  ObjectList<CommandBuffer> buffers;
+  ObjectList<CommandBuffer, true> buffers;  // One is taken and one given back for every command buffer.
   // The client may run its newest submission a second time, so that buffer stays its own until it next acquires one.
   uint32_t submittedBuffer = 0;
   uint32_t seenSurfaceChanges;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -43,8 +44,10 @@ class EngineArray {
   size_t count_ = 0;
 };
 
-// Objects keep their addresses for as long as they are in the list.
-template <typename T>
+// Objects keep their addresses for as long as they are in the list. A list that keeps a spare node holds on to the
+// memory of the node removed last for the next one added, which spares the pool a list that is filled and emptied
+// again and again; its owner must go before the graphics engine does.
+template <typename T, bool kKeepsSpareNode = false>
 class ObjectList {
   struct Node : EngineObject {
     template <typename... Args>
@@ -76,8 +79,9 @@ class ObjectList {
 
   template <typename... Args>
   T* Add(Args&&... args) {
-    Node* node = new Node(first_, std::forward<Args>(args)...);
-    if (node == nullptr) return nullptr;
+    void* memory = spare_ != nullptr ? std::exchange(spare_, nullptr) : Node::operator new(sizeof(Node));
+    if (memory == nullptr) return nullptr;
+    Node* node = ::new (memory) Node(first_, std::forward<Args>(args)...);
     first_ = node;
     ++size_;
     return &node->object;
@@ -96,7 +100,7 @@ class ObjectList {
     for (Node** link = &first_; *link != nullptr;) {
       if (matches((*link)->object)) {
         --size_;
-        delete std::exchange(*link, (*link)->next);
+        Release(std::exchange(*link, (*link)->next));
       } else {
         link = &(*link)->next;
       }
@@ -108,13 +112,21 @@ class ObjectList {
   }
   void Clear() {
     RemoveIf([](const T&) { return true; });
+    if (spare_ != nullptr) Node::operator delete(std::exchange(spare_, nullptr));
   }
 
   size_t Size() const { return size_; }
 
  private:
+  void Release(Node* node) {
+    if (!kKeepsSpareNode || spare_ != nullptr) return delete node;
+    node->~Node();
+    spare_ = node;
+  }
+
   Node* first_ = nullptr;
   size_t size_ = 0;
+  void* spare_ = nullptr;
 };
 
 }  // namespace zrv::disp

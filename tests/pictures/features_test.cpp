@@ -1182,24 +1182,19 @@ INSTANTIATE_TEST_SUITE_P(
                                          Feature{"MaterialsInsideLongPrimitives", MaterialsInsideLongPrimitives}),
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
-// The first generation is left out: its quad strips whose shininess changes at every vertex differ in 1.07% of the
-// pixels.
 INSTANTIATE_TEST_SUITE_P(MaterialInsideConnectedPrimitivesGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"MaterialsInsideConnectedPrimitives",
                                                                       MaterialsInsideConnectedPrimitives}),
-                                            ::testing::Values(sim::Generation::kG2, sim::Generation::kG3,
-                                                              sim::Generation::kG4)),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting},
                                                               Feature{"SpecularHighlights", SpecularHighlights}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
-// The first generation's card is left out: it cuts quads along the other diagonal.
 INSTANTIATE_TEST_SUITE_P(ProjectiveCoordinatesGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"ProjectiveCoordinates", ProjectiveCoordinates}),
-                                            ::testing::Values(sim::Generation::kG2, sim::Generation::kG3,
-                                                              sim::Generation::kG4)),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 // The third generation's vertex engine lights both sides of the sheet itself: its program hands on back colours.
 class ThirdGenerationEngine : public TwoRoads {

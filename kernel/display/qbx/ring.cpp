@@ -95,6 +95,15 @@ std::optional<Timestamp> Ring::Submit(const Submission& submission) {
   // The engine hears of the submission's lines once, when they are all written (or as far as they got).
   const ScopeGuard publish([this] { PublishLines(); });
 
+  // The engine hears of the lines written so far whenever the driver waits for room, so a submission that could not
+  // be finished would still run, without a timestamp behind it that keeps its memory taken. One that fits the ring
+  // waits for room for all of its lines first.
+  const size_t lines = (submission.waitForRetrace ? 1 : 0) +
+                       (submission.clipList ? std::max<size_t>(submission.clipList->size(), 1) : 1) + 1;
+  if (lines * kLineDwords <= kOffsetMask && !WaitForRoom(static_cast<uint32_t>(lines * kLineDwords))) {
+    return std::nullopt;
+  }
+
   bool written = !submission.waitForRetrace || WriteLine({WriteRegisters(reg::kWaitUntil), reg::kWaitForRetrace});
   if (!submission.clipList) {
     written = written && WriteLine({WriteRegisters(reg::kIndirectBuffer, 2), submission.gpuAddress, submission.dwords});
@@ -132,15 +141,17 @@ bool Ring::WriteClipped(const Submission& submission, const RECT& rectangle) {
 
 // The room last read only grows as the engine reads on, so the register is read again only when that room is used up.
 // The engine is told of the lines written so far before the driver waits for it to make room.
-bool Ring::WriteLine(std::initializer_list<uint32_t> dwords) {
-  const auto hasRoom = [this] {
+bool Ring::WaitForRoom(uint32_t dwords) {
+  if (knownRoom_ >= dwords) return true;
+  PublishLines();
+  return WaitUntil([this, dwords] {
     knownRoom_ = (registers_.Read(reg::kReadOffset) - writeOffset_ - 1) & kOffsetMask;
-    return knownRoom_ >= kLineDwords;
-  };
-  if (knownRoom_ < kLineDwords) {
-    PublishLines();
-    if (!WaitUntil(hasRoom)) return false;
-  }
+    return knownRoom_ >= dwords;
+  });
+}
+
+bool Ring::WriteLine(std::initializer_list<uint32_t> dwords) {
+  if (!WaitForRoom(kLineDwords)) return false;
   knownRoom_ -= kLineDwords;
 
   for (uint32_t i = 0; i < kLineDwords; ++i) {

@@ -63,6 +63,7 @@ class Ring {
   bool Lock();
   void Unlock(uint32_t newOwner);
   bool WriteClipped(const Submission& submission, const RECT& rectangle);
+  bool WaitForRoom(uint32_t dwords);
   bool WriteLine(std::initializer_list<uint32_t> dwords);
   void PublishLines();
   Timestamp Progress(Register low) const;

@@ -83,6 +83,26 @@ TEST_F(Commands, TheRingWrapsWithoutLosingASubmission) {
   EXPECT_EQ(executed, 1200);
 }
 
+// While the engine reads nothing, the ring fills: the driver then refuses a submission rather than write over lines
+// that the engine has yet to read, and each one that it took runs once the engine goes on.
+TEST_F(Commands, AFullRingRefusesWhatItCannotHold) {
+  Start();
+  int executed = 0;
+  machine->adapter().commandProcessor().Watch([&](auto) { ++executed; });
+  machine->adapter().commandProcessor().Hold(true);
+  SubmissionRecord record = Prepare(client, {0xC0001000, 0});
+  int accepted = 0;
+  while (accepted < 2000 && Submit(record) == KIF_STATUS_OK) ++accepted;
+  EXPECT_GT(accepted, 100);
+  EXPECT_LT(accepted, 2000) << "the ring took more than it holds";
+
+  machine->adapter().commandProcessor().Hold(false);
+  EXPECT_EQ(Wait(record.timestamp), KIF_STATUS_OK);
+  EXPECT_EQ(executed, accepted);
+  ASSERT_EQ(Submit(record), KIF_STATUS_OK) << "the ring has room again";
+  EXPECT_EQ(executed, accepted + 1);
+}
+
 TEST_F(Commands, TheNewestBufferMayRunAgainUntilTheNextIsAcquired) {
   Start();
   SubmissionRecord record = PrepareFill(kRed);

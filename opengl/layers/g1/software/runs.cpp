@@ -88,11 +88,16 @@ class RunWriter {
     });
   }
 
+  // A fan around the second corner, so that the quad is cut along the diagonal from its second corner to its fourth
+  // wherever it is drawn.
   void Quads() const {
     for (uint32_t first = 0; first < count_; first += kQuadCorners) {
       const uint32_t last = first + kQuadCorners - 1;
       const G1WindowPacket packet(ctx_, PrimitiveCode::kTriangleFan, kQuadCorners);
-      for (uint32_t i = first; i <= last; ++i) packet.Add(v_(i), v_(flat_ ? last : i));
+      for (uint32_t k = 1; k <= kQuadCorners; ++k) {
+        const uint32_t i = first + k % kQuadCorners;
+        packet.Add(v_(i), v_(flat_ ? last : i));
+      }
     }
   }
 

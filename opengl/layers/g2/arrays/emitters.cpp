@@ -126,6 +126,7 @@ void WriteVertices(PacketWriter& out, const Sources& arrays, size_t count, Index
   using L = Layout<kFormat>;
   [[maybe_unused]] const std::byte* previousNormal = nullptr;
   const ptrdiff_t stride = arrays.positions.stride;
+#pragma GCC unroll 4
   for (size_t j = 0; j < count; ++j) {
     const int64_t index = indexOf(j);
     const ptrdiff_t offset = index * stride;
