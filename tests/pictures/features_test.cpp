@@ -1034,6 +1034,84 @@ void ProjectiveCoordinates(int, int size) {
   glDeleteTextures(1, &name);
 }
 
+// Every unit of an eight-unit card, each with its own checker and its own coordinates: alone in the first eight
+// cells (in turn from immediate mode and from arrays), and all at once in the ninth, so that a unit whose
+// coordinates the card does not interpolate shows one texel where the processor shows the checker.
+void EightUnits(int, int size) {
+  const auto activeTexture = Command<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
+  const auto clientActiveTexture = Command<PFNGLCLIENTACTIVETEXTUREARBPROC>("glClientActiveTextureARB");
+  const auto texCoord = Command<PFNGLMULTITEXCOORD2FARBPROC>("glMultiTexCoord2fARB");
+  constexpr int kUnits = 8;
+  Clear();
+  std::array<GLuint, kUnits> names{};
+  glGenTextures(kUnits, names.data());
+  // Unit u darkens its own mix of channels on the dark squares of a checker of its own size.
+  for (int unit = 0; unit < kUnits; ++unit) {
+    std::vector<GLubyte> texels;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool dark = (x / (1 + unit % 2) + y / (1 + unit / 4)) % 2 != 0;
+        const auto channel = [&](int c) { return GLubyte(dark && ((unit + 1) >> c & 1) ? 90 + 15 * unit : 255); };
+        texels.insert(texels.end(), {channel(0), channel(1), channel(2), 255});
+      }
+    }
+    activeTexture(GL_TEXTURE0_ARB + unit);
+    glBindTexture(GL_TEXTURE_2D, names[unit]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  }
+  constexpr float kCorners[][2] = {{0.05f, 0.05f}, {0.95f, 0.1f}, {0.9f, 0.95f}, {0.1f, 0.9f}};
+  // Unit u's coordinates at a corner: turned and scaled by the unit, so that no two units agree.
+  const auto coordinates = [](int unit, float x, float y) {
+    const float scale = 0.6f + 0.2f * static_cast<float>(unit);
+    return std::array<float, 2>{scale * (x + 0.3f * y) + 0.05f * unit, scale * (y - 0.2f * x) + 0.1f};
+  };
+  for (int i = 0; i <= kUnits; ++i) {
+    Cell(i, size);
+    const int first = i < kUnits ? i : 0, last = i < kUnits ? i : kUnits - 1;
+    for (int unit = first; unit <= last; ++unit) {
+      activeTexture(GL_TEXTURE0_ARB + unit);
+      glEnable(GL_TEXTURE_2D);
+    }
+    glColor3f(1, 0.95f, 0.9f);
+    if (i % 2 == 0) {
+      glBegin(GL_QUADS);
+      for (const auto& [x, y] : kCorners) {
+        for (int unit = first; unit <= last; ++unit) {
+          const auto [s, t] = coordinates(unit, x, y);
+          texCoord(GL_TEXTURE0_ARB + unit, s, t);
+        }
+        glVertex2f(x, y);
+      }
+      glEnd();
+    } else {
+      std::vector<GLfloat> positions, sets;
+      for (const auto& [x, y] : kCorners) {
+        positions.insert(positions.end(), {x, y});
+        const auto [s, t] = coordinates(i, x, y);
+        sets.insert(sets.end(), {s, t});
+      }
+      clientActiveTexture(GL_TEXTURE0_ARB + i);
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+      glVertexPointer(2, GL_FLOAT, 0, positions.data());
+      glTexCoordPointer(2, GL_FLOAT, 0, sets.data());
+      glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+      glDisableClientState(GL_VERTEX_ARRAY);
+      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+      clientActiveTexture(GL_TEXTURE0_ARB);
+    }
+    for (int unit = first; unit <= last; ++unit) {
+      activeTexture(GL_TEXTURE0_ARB + unit);
+      glDisable(GL_TEXTURE_2D);
+    }
+  }
+  activeTexture(GL_TEXTURE0_ARB);
+  glDeleteTextures(kUnits, names.data());
+}
+
 // The material of vertex k of n, in the part that cell i changes, for the face or faces that it names.
 void MaterialAtVertex(int i, int k, int n) {
   constexpr GLenum kParts[] = {GL_EMISSION, GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_AMBIENT_AND_DIFFUSE, GL_SHININESS};
@@ -1469,10 +1547,16 @@ INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
                                                               Feature{"BumpMaps", BumpMaps}),
                                             ::testing::Values(sim::Generation::kG1)),
                          NameOf);
-// The third generation's vertex engine clips by the user's planes itself.
+// The third generation's vertex engine clips by the user's planes itself; its card has eight units.
 INSTANTIATE_TEST_SUITE_P(ThirdGenerationGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping}),
+                         ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
+                                                              Feature{"EightUnits", EightUnits}),
                                             ::testing::Values(sim::Generation::kG3)),
+                         NameOf);
+// The fourth generation's layer offers eight units too.
+INSTANTIATE_TEST_SUITE_P(FourthGenerationGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"EightUnits", EightUnits}),
+                                            ::testing::Values(sim::Generation::kG4)),
                          NameOf);
 
 }  // namespace

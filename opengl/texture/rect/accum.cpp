@@ -31,11 +31,16 @@ auto ByChannel(Function function) {
 // From frame-buffer units to stored values.
 float ScaleOf(const GlContext& ctx, Channel channel) { return kAccumOne / ctx.scaling->bufferScale[channel]; }
 
-// Values that do not fit wrap round.
-int16_t Stored(float value) { return static_cast<int16_t>(SaturatingCast<int32_t>(value)); }
+// The buffer holds -1 to 1: a value beyond either end stops at it, as the card's stores do, rather than wrapping
+// round to the other sign.
+constexpr int32_t kAccumLimit = INT16_MAX;
+
+int16_t Stored(float value) {
+  return static_cast<int16_t>(std::clamp(SaturatingCast<int32_t>(value), -kAccumLimit, kAccumLimit));
+}
 
 AccumPixel Sum(const AccumPixel& a, const AccumPixel& b) {
-  return ByChannel([&](Channel c) { return static_cast<int16_t>(a[c] + b[c]); });
+  return ByChannel([&](Channel c) { return static_cast<int16_t>(std::clamp(a[c] + b[c], -kAccumLimit, kAccumLimit)); });
 }
 
 // Calls `visit(x, y, pixels)` for the rows of the scissor box, a span at a time.

@@ -129,9 +129,11 @@ bool ChipCanTransform(GlContext& ctx) {
     if (TextureNeedsSoftware(ctx.texture->unitTexture[unit])) return false;
   }
   // The rasteriser makes the coordinates of an emulation's pattern itself, and the stipples it draws as the
-  // processor does. Its smoothed edges are not the processor's: a point's or line's ramp is cut by the whole
-  // pixels of its size and quantised by the pattern's texels, and a smooth line's ends are square, so the
-  // processor transforms these, whose pattern the primitive paths then make.
+  // processor does. Its smoothed edges are not the processor's, which covers a point by the share of sixteen
+  // samples inside its disc and ramps each end of a line over a pixel: the pattern ramps a point's edge by its
+  // distance from the centre (more widely for the nicest hint, longer where the size has a fraction), quantised by
+  // its texels, and leaves a line's ends and joints square. So the processor transforms these, whose pattern the
+  // primitive paths then make.
   const EmulatedFeatures emulated = EmulatedFeaturesOf(ctx);
   if (emulated.smoothPoints || emulated.smoothLines) return false;
   // Nor are the inputs that the engine's programs hand a fragment program or shader yet those that it reads.

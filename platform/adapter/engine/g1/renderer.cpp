@@ -23,7 +23,7 @@ ClipVertex Untransformed(const DrawVertex& vertex, uint32_t format, uint32_t thi
   if (format & (vertex_format::kFloatSecondary | vertex_format::kPackedSecondary))
     std::copy_n(vertex.secondaryColour.begin(), 4, &out.attributes[kSecondary]);
   out.attributes[kFog] = format & vertex_format::kFog ? vertex.fog[0] : 1;
-  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+  for (uint32_t unit = 0; unit < texture::kUnits; ++unit) {
     const DrawVertex::Vector& given = vertex.texCoord[unit];
     const bool cube = (thirdIsR >> unit & 1) != 0;
     float* strq = &out.attributes[kTexture + 4 * unit];
@@ -141,7 +141,7 @@ bool Renderer::Render(const Draw& draw) {
   RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
   const Texturing texturing(chip_);
   uint32_t thirdIsR = 0;
-  for (uint32_t unit = 0; unit < kTextureUnits; ++unit)
+  for (uint32_t unit = 0; unit < texture::kUnits; ++unit)
     thirdIsR |= uint32_t{texturing.ThirdCoordinateIsR(unit)} << unit;
   std::optional<VertexEngine> engine;
   if (Flag(draw.control, draw_control::kTransform)) {

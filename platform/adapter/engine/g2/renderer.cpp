@@ -58,7 +58,7 @@ ClipVertex FromProgram(const VertexOutputs& outputs, uint32_t routing) {
   std::ranges::copy(backPrimary, out.back.begin());
   std::ranges::copy(backSecondary, out.back.begin() + 4);
   out.attributes[kFog] = routing & kRoutesFog && outputs.fog.written & 1 ? outputs.fog.value[0] : 0;
-  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+  for (uint32_t unit = 0; unit < texture::kUnits; ++unit) {
     const bool routed = (routing >> (kFirstRoutedUnit + unit) & 1) != 0;
     std::ranges::copy(routed ? Lanes(outputs.texCoords[unit], kNoCoordinates) : kNoCoordinates,
                       &out.attributes[kTexture + 4 * unit]);
@@ -230,7 +230,7 @@ bool Renderer::RenderWindowRectangle(const Draw& draw) {
     std::copy_n(vertex.secondaryColour.begin(), 4, &corner.attributes[kSecondary]);
     corner.attributes[kFog] = draw.format & kFogged ? vertex.fog[0] : 1;
     // A corner's coordinates of a set are s, t and q.
-    for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    for (uint32_t unit = 0; unit < texture::kUnits; ++unit) {
       const DrawVertex::Vector& given = vertex.texCoord[unit];
       const std::array<float, 4> strq{given[0], given[1], 0, given[2]};
       std::ranges::copy(strq, &corner.attributes[kTexture + 4 * unit]);

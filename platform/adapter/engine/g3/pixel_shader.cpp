@@ -86,6 +86,9 @@ Routing Routing::Read(const Chip& chip) {
 PixelShader::PixelShader(const Chip& chip, const Routing& routing, const std::optional<PatternCoordinates>& pattern)
     : routing_(routing), pattern_(pattern), units_(chip, SampledUnits(chip)) {
   unknownState_ |= pattern_ && pattern_->unknownState;
+  for (const std::optional<Routing::Source>& source : routing_.temporaries) {
+    if (source && source->fromSet) routedSets_ |= 1u << source->index;
+  }
   const uint32_t config = chip.Stored(reg::kShaderConfig);
   const uint32_t codeOffset = chip.Stored(reg::kShaderCodeOffset);
   nodeCount_ = Field(config, 2, 0) + 1;

@@ -44,7 +44,8 @@ class PixelShader final : public raster::FragmentShading {
   PixelShader(const Chip& chip, const Routing& routing, const std::optional<PatternCoordinates>& pattern = {});
 
   bool Active() const override { return true; }
-  bool UsesUnit(uint32_t unit) const override { return unit < raster::kTextureUnits; }
+  // Only the sets that the routing hands to a temporary are interpolated.
+  bool UsesUnit(uint32_t unit) const override { return (routedSets_ >> unit & 1) != 0; }
   raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override;
   bool HasUnknownState() const { return unknownState_ || units_.HasUnknownState(); }
 
@@ -73,6 +74,7 @@ class PixelShader final : public raster::FragmentShading {
   std::array<uint32_t, 32> texture_{};
   std::array<uint32_t, 64> rgbAddress_{}, alphaAddress_{}, rgbInstruction_{}, alphaInstruction_{};
   std::array<Vec, kShaderConstants> constants_{};
+  uint32_t routedSets_ = 0;
   bool unknownState_ = false;
 };
 

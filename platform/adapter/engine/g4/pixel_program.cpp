@@ -21,7 +21,7 @@ raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragmen
     machine_.registers = {};
     machine_.registers[0] = at.primary;
     machine_.registers[1] = at.secondary;
-    for (uint32_t unit = 0; unit < raster::kTextureUnits; ++unit) machine_.registers[2 + unit] = at.strq[unit];
+    for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) machine_.registers[2 + unit] = at.strq[unit];
   };
   // The neighbours first, whose fetches only tell where they read.
   std::array<std::vector<ShaderMachine::Coordinates>, 2> besideFetches;
@@ -35,7 +35,7 @@ raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragmen
     machine_.neighbourFetches = {&besideFetches[0], &besideFetches[1]};
   }
   raster::Neighbour centre{.primary = fragment.primary, .secondary = fragment.secondary};
-  for (uint32_t unit = 0; unit < raster::kTextureUnits; ++unit) centre.strq[unit] = fragment.units[unit].strq;
+  for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) centre.strq[unit] = fragment.units[unit].strq;
   load(centre);
   if (!machine_.Run(image_)) {
     if (fault_.empty()) fault_ = machine_.fault;

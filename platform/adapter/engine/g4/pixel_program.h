@@ -17,7 +17,9 @@ namespace sim::g4 {
 
 // The rasteriser carries five interpolated vectors: in the slots of the primary and secondary colours and of the
 // three coordinate sets. The shade model reaches no register, so every primitive is shaded smoothly.
-inline constexpr uint32_t kInterpolators = 2 + raster::kTextureUnits;
+inline constexpr uint32_t kCoordinateSets = 3;
+inline constexpr uint32_t kInterpolators = 2 + kCoordinateSets;
+static_assert(kCoordinateSets <= raster::kTextureUnits);
 
 // What the export unit blends a fogged colour export towards; nothing while fog is off.
 struct ExportFog {
@@ -34,7 +36,7 @@ class PixelProgram final : public raster::FragmentShading {
                bool gradients = false);
 
   bool Active() const override { return true; }
-  bool UsesUnit(uint32_t unit) const override { return (inputs_ >> (2 + unit) & 1) != 0; }
+  bool UsesUnit(uint32_t unit) const override { return unit < kCoordinateSets && (inputs_ >> (2 + unit) & 1) != 0; }
   bool WantsNeighbours() const override { return gradients_; }
   raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override;
   // Why the program could not run on some fragment, which it then killed; empty when every fragment ran.

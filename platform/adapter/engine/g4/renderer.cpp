@@ -57,7 +57,7 @@ class Assembly {
     fragment.z = at.z;
     std::copy_n(&at.attributes[kColour], 4, fragment.colour.begin());
     std::copy_n(&at.attributes[kSecondary], 4, fragment.secondary.begin());
-    for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) {
       std::copy_n(&at.attributes[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
     }
     for (int32_t y = std::max(top, bounds.top); y < std::min(bottom, bounds.bottom); ++y) {

@@ -20,7 +20,7 @@ Texturing::Texturing(const Chip& chip, bool imageOnly)
   if (imageOnly_) {
     units_.stages.reset();
     units_.bump.reset();
-    for (uint32_t n = 1; n < kTextureUnits; ++n) units_.units[n] = {};
+    for (uint32_t n = 1; n < texture::kUnits; ++n) units_.units[n] = {};
     units_.units[0].combines = false;
     units_.coordinateSetsRead &= 1;
     unknownState_ |= !units_.units[0].samples;
@@ -28,7 +28,7 @@ Texturing::Texturing(const Chip& chip, bool imageOnly)
   active_ = units_.Active();
   unitsRead_ = units_.coordinateSetsRead;
   unknownState_ |= units_.unknownState;
-  for (uint32_t n = 0; n < kTextureUnits; ++n) {
+  for (uint32_t n = 0; n < texture::kUnits; ++n) {
     const texture::Unit& unit = units_.units[n];
     // A volume's own set carries s, t and r; the set of unit 2 carries r again, and q.
     if (unit.samples && (unit.cubeMap || unit.volume)) thirdIsR_ |= 1u << unit.coordinateSet;
@@ -39,7 +39,7 @@ Texturing::Texturing(const Chip& chip, bool imageOnly)
 }
 
 texture::Rgba Texturing::Sample(const texture::Unit& unit, uint32_t index, const TexturedFragment& fragment,
-                                const std::array<texture::Rgba, kTextureUnits>& sampled) const {
+                                const std::array<texture::Rgba, texture::kUnits>& sampled) const {
   const UnitCoordinates& set = fragment.units[unit.coordinateSet];
   texture::SamplePoint point;
   point.perX = set.perX;
@@ -66,14 +66,14 @@ texture::Rgba Texturing::Sample(const texture::Unit& unit, uint32_t index, const
 
 Rgba Texturing::Shade(const TexturedFragment& fragment) const {
   texture::CombineInputs inputs{.primary = fragment.primary, .secondary = fragment.secondary, .fog = fragment.fog};
-  for (uint32_t n = 0; n < kTextureUnits; ++n) {
+  for (uint32_t n = 0; n < texture::kUnits; ++n) {
     const texture::Unit& unit = units_.units[n];
     if (unit.samples) inputs.textures[n] = Sample(unit, n, fragment, inputs.textures);
   }
   if (imageOnly_) return inputs.textures[0];
   if (units_.stages) {
     std::array<texture::Rgba, texture::kStageRegisters> registers{};
-    std::copy_n(inputs.textures.begin(), kTextureUnits, registers.begin());
+    std::copy_n(inputs.textures.begin(), texture::kUnits, registers.begin());
     return units_.stages->Run(fragment.primary, fragment.secondary, registers);
   }
   Rgba previous = fragment.primary;

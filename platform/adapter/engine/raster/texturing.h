@@ -14,7 +14,9 @@ namespace sim::raster {
 
 using Rgba = std::array<float, 4>;  // Red, green, blue, alpha; unit scale, not clamped.
 
-inline constexpr uint32_t kTextureUnits = 3;
+// The coordinate sets that the rasteriser interpolates: as many as the widest generation's units. A generation
+// with fewer leaves the rest unused.
+inline constexpr uint32_t kTextureUnits = 8;
 
 // One unit's coordinates at a fragment's centre, perspective-corrected, and how s/q, t/q and r/q change from one
 // pixel to the next along x and along y (the window's y grows downwards, as the surface's rows do).
@@ -94,7 +96,7 @@ class Texturing final : public FragmentShading {
 
  private:
   texture::Rgba Sample(const texture::Unit& unit, uint32_t index, const TexturedFragment& fragment,
-                       const std::array<texture::Rgba, kTextureUnits>& sampled) const;
+                       const std::array<texture::Rgba, texture::kUnits>& sampled) const;
 
   texture::TextureUnits units_;
   bool active_ = false;
