@@ -31,16 +31,11 @@ auto ByChannel(Function function) {
 // From frame-buffer units to stored values.
 float ScaleOf(const GlContext& ctx, Channel channel) { return kAccumOne / ctx.scaling->bufferScale[channel]; }
 
-// The buffer holds -1 to 1: a value beyond either end stops at it, as the card's stores do, rather than wrapping
-// round to the other sign.
-constexpr int32_t kAccumLimit = INT16_MAX;
-
-int16_t Stored(float value) {
-  return static_cast<int16_t>(std::clamp(SaturatingCast<int32_t>(value), -kAccumLimit, kAccumLimit));
-}
+// Values that do not fit wrap round.
+int16_t Stored(float value) { return static_cast<int16_t>(SaturatingCast<int32_t>(value)); }
 
 AccumPixel Sum(const AccumPixel& a, const AccumPixel& b) {
-  return ByChannel([&](Channel c) { return static_cast<int16_t>(std::clamp(a[c] + b[c], -kAccumLimit, kAccumLimit)); });
+  return ByChannel([&](Channel c) { return static_cast<int16_t>(a[c] + b[c]); });
 }
 
 // Calls `visit(x, y, pixels)` for the rows of the scissor box, a span at a time.

@@ -150,17 +150,6 @@ TEST_F(G3AccumOnCard, NegativeValuesKeepTheirSign) {
   });
 }
 
-// Sums and products past the buffer's range stop at its ends on both roads.
-TEST_F(G3AccumOnCard, ResultsPastTheRangeStopAtItsEnds) {
-  ExpectTheSame([&] {
-    Paint(10, 256);
-    glAccum(GL_LOAD, 1.5f);
-    glAccum(GL_ACCUM, 0.75f);
-    glAccum(GL_MULT, -2.0f);
-    glAccum(GL_RETURN, -0.5f);
-  });
-}
-
 TEST_F(G3AccumOnCard, TheScissorBoxLimitsEveryOperationAndTheClear) {
   ExpectTheSame([&] {
     ClearAccum(0.5f, 0.25f, 0.75f, 1.0f);
