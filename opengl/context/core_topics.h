@@ -7,6 +7,7 @@
 #include "opengl/state/attrib_stack_state.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/derived_lighting.h"
@@ -23,6 +24,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
@@ -34,6 +36,7 @@
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 

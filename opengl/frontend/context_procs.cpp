@@ -15,6 +15,7 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/transform_state.h"
@@ -152,7 +153,7 @@ void IcdApplyMove(GlContext& ctx) {
 
 void IcdBindDrawableBuffers(GlContext& ctx) {
   AttachBuffers(ctx, *ctx.drawable);
-  CallIfSet(ctx.procs->SelectDrawBuffers, ctx);
+  CallIfSet(ctx.pickers->SelectDrawBuffers, ctx);
   CoreMarkDirty(ctx, DirtyBitA::kGeneral, DirtyBitA::kDrawBuffer, DirtyBitB::kRenderTarget, DirtyBitB::kDepth);
 }
 

@@ -1,9 +1,9 @@
 #include "opengl/swrast/geometry.h"
+#include "opengl/state/picker_slots.h"
 
 #include "opengl/context/context.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/prim/assemble.h"
@@ -14,7 +14,7 @@
 namespace zrv::gl {
 
 void SwInstallGeometryProcs(GlContext& ctx) {
-  ctx.procs->PickVertexProcs = SwPickVertexProcs;
+  ctx.pickers->PickVertexProcs = SwPickVertexProcs;
   ctx.geometry->SetupVertexPath = SwSetupVertexPath;
   ctx.geometry->ClipPolygon = SwClipPolygon;
 

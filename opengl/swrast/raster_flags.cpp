@@ -10,8 +10,8 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/raster/offset.h"
 #include "opengl/swrast/validation.h"
@@ -111,7 +111,7 @@ void SwUpdateRasterFlags(GlContext& ctx) {
   ctx.pipeline->RasterFlags[0] = RASTER_RGBA | ColorBufferFlags(ctx) | TestFlags(ctx) | PrimitiveFlags(ctx) |
                                  When(DrawsToSharedSurface(ctx), RASTER_CLIP_TO_VISIBLE);
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) SwResolveUnitTexture(ctx, unit);
-  ctx.procs->SelectDrawBuffers(ctx);
+  ctx.pickers->SelectDrawBuffers(ctx);
 }
 
 void SwResolveUnitTexture(GlContext& ctx, uint32_t unit) {

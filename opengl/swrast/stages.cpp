@@ -1,5 +1,6 @@
 #include "opengl/swrast/stages.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/feature_state.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/object_state.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/fused_span.h"

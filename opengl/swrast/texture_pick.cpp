@@ -9,8 +9,8 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
@@ -58,7 +58,7 @@ void SwPickTexGenProcs(GlContext& ctx) {
     const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
     const VertexProc generate = ctx.texture->TexGenProcs[unit] = ChooseTexGen(enables, ctx.texture->units[unit]);
     const bool normalizes = enables.Has(UnitEnable::kTextureRectangle) && ctx.limits->normalizesRectangleCoords;
-    ctx.procs->TexCoordProcs[unit] = normalizes ? TexCoordRectangle : generate ? TexCoordWithGen : TexCoordNoGen;
+    ctx.vertexProcs->TexCoordProcs[unit] = normalizes ? TexCoordRectangle : generate ? TexCoordWithGen : TexCoordNoGen;
   }
 }
 

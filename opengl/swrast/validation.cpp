@@ -1,7 +1,10 @@
 #include "opengl/swrast/validation.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/picker_slots.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -74,21 +77,20 @@ void ValidateFragmentSide(GlContext& ctx) {
   });
   SwPickFragmentProc(ctx);
   SwPickBlendProcs(ctx);
-  ctx.procs->PickDepthTestProc(ctx);
+  ctx.pickers->PickDepthTestProc(ctx);
   ctx.procs->UpdateWindowClip(ctx);
 }
 
 }  // namespace
 
 void SwInstallRasterProcs(GlContext& ctx) {
-  CoreProcSlots& procs = *ctx.procs;
-  procs.PickTriangleProcs = SwPickTriangleProcs;
-  procs.PickLineProcs = SwPickLineProcs;
-  procs.PickPointProcs = SwPickPointProcs;
-  procs.PickRasterProcs = SwPickPixelProcs;
-  procs.RectProc = SwDrawRect;
-  procs.BitmapProc = procs.RasterizeBitmap = SwRasterizeBitmap;
-  procs.ActiveDrawBitmap = procs.DrawBitmap = SwDrawBitmap;
+  ctx.pickers->PickTriangleProcs = SwPickTriangleProcs;
+  ctx.pickers->PickLineProcs = SwPickLineProcs;
+  ctx.pickers->PickPointProcs = SwPickPointProcs;
+  ctx.pickers->PickRasterProcs = SwPickPixelProcs;
+  ctx.commandProcs->RectProc = SwDrawRect;
+  ctx.commandProcs->BitmapProc = ctx.commandProcs->RasterizeBitmap = SwRasterizeBitmap;
+  ctx.commandProcs->ActiveDrawBitmap = ctx.commandProcs->DrawBitmap = SwDrawBitmap;
 }
 
 void SwInitRasterState(GlContext& ctx) {
@@ -100,7 +102,6 @@ void SwInitRasterState(GlContext& ctx) {
 
 void SwValidatePipelineProcs(GlContext& ctx) {
   const ValidationState& validation = *ctx.validation;
-  const CoreProcSlots& procs = *ctx.procs;
   const Flags<DirtyBitA> dirty = validation.DirtyA;
 
   // Deriving the vertex needs afresh drops those that the pickers add, so it takes all the pickers with it. A texture
@@ -111,35 +112,34 @@ void SwValidatePipelineProcs(GlContext& ctx) {
 
   if (all) ValidateVertexSide(ctx);
   if (fragments) ValidateFragmentSide(ctx);
-  if (dirty.Has(DirtyBitA::kPolygon)) procs.PreparePolygonStipple(ctx);
+  if (dirty.Has(DirtyBitA::kPolygon)) ctx.pickers->PreparePolygonStipple(ctx);
   CallIfSet(ctx.layerValidation->ChooseRasterPath, ctx);
   CallIfSet(ctx.layerValidation->SelectPrimitivePaths, ctx);
 
   if (polygons) {
-    procs.PickVertexProcs(ctx);
+    ctx.pickers->PickVertexProcs(ctx);
     SwPickPolygonProcs(ctx);
   }
-  if (all || dirty.Has(DirtyBitA::kPoint)) procs.PickPointProcs(ctx);
-  if (fragments || dirty.Has(DirtyBitA::kLine)) procs.PickLineProcs(ctx);
+  if (all || dirty.Has(DirtyBitA::kPoint)) ctx.pickers->PickPointProcs(ctx);
+  if (fragments || dirty.Has(DirtyBitA::kLine)) ctx.pickers->PickLineProcs(ctx);
   if (all || dirty.Has(DirtyBitA::kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
-    procs.PickRasterProcs(ctx);
+    ctx.pickers->PickRasterProcs(ctx);
   }
-  if (all) procs.PickArrayProcs(ctx);
+  if (all) ctx.pickers->PickArrayProcs(ctx);
 }
 
 void SwPickPolygonProcs(GlContext& ctx) {
   SwPickFragmentStages(ctx);
-  ctx.procs->PickTriangleProcs(ctx);
-  ctx.procs->PickBitmapProc(ctx);
+  ctx.pickers->PickTriangleProcs(ctx);
+  ctx.pickers->PickBitmapProc(ctx);
 }
 
 void SwPickFogProcs(GlContext& ctx) {
-  CoreProcSlots& procs = *ctx.procs;
   const bool on = ctx.enables->Has(Enable::kFixedFog);
   const auto factor = ctx.fog->mode == GL_LINEAR ? CoreComputeFogFactorLinear : CoreComputeFogFactor;
-  procs.VertexFogFactorProc = on ? factor : nullptr;
-  procs.ApplyFogProc = on ? CoreApplyFogFactor : nullptr;
-  procs.FogFragmentColor = on ? CoreFogFragmentColor : nullptr;
+  ctx.vertexProcs->VertexFogFactorProc = on ? factor : nullptr;
+  ctx.vertexProcs->ApplyFogProc = on ? CoreApplyFogFactor : nullptr;
+  ctx.vertexProcs->FogFragmentColor = on ? CoreFogFragmentColor : nullptr;
 }
 
 void SwPickPixelProcs(GlContext& ctx) { SwPickFragmentProc(ctx); }

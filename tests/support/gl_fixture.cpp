@@ -2,7 +2,7 @@
 
 #include "opengl/frontend/services/context_settings.h"
 #include "opengl/frontend/services/drawable_services.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/context_proc.h"
 
 namespace zrv::test {
 

@@ -6,8 +6,8 @@
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/evaluator.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/eval_state.h"
-#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -45,21 +45,21 @@ struct EvalCoord {
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
     if constexpr (kCount == 1) {
-      ctx.procs->EvalCoord1Proc(ctx, static_cast<float>(v[0]));
+      ctx.commandProcs->EvalCoord1Proc(ctx, static_cast<float>(v[0]));
     } else {
-      ctx.procs->EvalCoord2Proc(ctx, static_cast<float>(v[0]), static_cast<float>(v[1]));
+      ctx.commandProcs->EvalCoord2Proc(ctx, static_cast<float>(v[0]), static_cast<float>(v[1]));
     }
   }
 };
 
 void CoreEvalPoint1(GLint i) {
   GlContext& ctx = CurrentContext();
-  ctx.procs->EvalCoord1Proc(ctx, CurveAxis(ctx.eval->grid).At(i));
+  ctx.commandProcs->EvalCoord1Proc(ctx, CurveAxis(ctx.eval->grid).At(i));
 }
 
 void CoreEvalPoint2(GLint i, GLint j) {
   GlContext& ctx = CurrentContext();
-  ctx.procs->EvalCoord2Proc(ctx, UAxis(ctx.eval->grid).At(i), VAxis(ctx.eval->grid).At(j));
+  ctx.commandProcs->EvalCoord2Proc(ctx, UAxis(ctx.eval->grid).At(i), VAxis(ctx.eval->grid).At(j));
 }
 
 void DrawPrimitive(GlContext& ctx, GLenum mode, auto sendVertices) {
@@ -171,8 +171,8 @@ void InstallEvalEntries(DispatchTable& table) {
 }
 
 void InstallEvalProcs(GlContext& ctx) {
-  ctx.procs->EvalCoord1Proc = CoreEvalCoord1;
-  ctx.procs->EvalCoord2Proc = CoreEvalCoord2;
+  ctx.commandProcs->EvalCoord1Proc = CoreEvalCoord1;
+  ctx.commandProcs->EvalCoord2Proc = CoreEvalCoord2;
 }
 
 }  // namespace zrv::gl

@@ -9,7 +9,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/layer_vertex_slots.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -129,7 +129,7 @@ Vec4 Evaluator::SurfaceNormal(const Vec4& position) const {
   const Vec4 alongV = WeightedSum(*vertex_, uBasis_.values(), vBasis_.slopes());
   Vec4 normal = vertex_->components == 4 ? Cross(ProjectedTangent(position, alongU), ProjectedTangent(position, alongV))
                                          : Cross(alongU, alongV);
-  ctx_.procs->NormalizeVector3(normal.data(), normal.data());
+  ctx_.vertexProcs->NormalizeVector3(normal.data(), normal.data());
   return normal;
 }
 

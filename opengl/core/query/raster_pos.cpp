@@ -12,6 +12,7 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
@@ -19,10 +20,10 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/prim/select.h"
 #include "opengl/swrast/vertex/finish.h"
 
@@ -52,7 +53,7 @@ SwVertex Transform(GlContext& ctx, const float* position) {
 
 void TakeCurrentAttributes(GlContext& ctx, SwVertex& vertex) {
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
-  ctx.procs->ColorProc(ctx);
+  ctx.vertexProcs->ColorProc(ctx);
   const CurrentAttributes& current = *ctx.current;
   std::ranges::copy(current.normals[0], vertex.normal.begin());
   std::ranges::copy(current.normals[1], vertex.streamNormal.begin());
@@ -65,9 +66,9 @@ void TakeCurrentAttributes(GlContext& ctx, SwVertex& vertex) {
 
 void LightAndProject(GlContext& ctx, SwVertex& vertex) {
   const uint32_t needs = (ctx.path->VertexNeeds & ~SW_VTX_TEXCOORDS) | SW_VTX_FRONT_LIT | SW_VTX_EYE | SW_VTX_WINDOW;
-  const LightVertexProc usual = std::exchange(ctx.procs->LightingProc, ctx.procs->RasterLightingProc);
+  const LightVertexProc usual = std::exchange(ctx.vertexProcs->LightingProc, ctx.vertexProcs->RasterLightingProc);
   SwFinishVertex(ctx, vertex, needs);
-  ctx.procs->LightingProc = usual;
+  ctx.vertexProcs->LightingProc = usual;
 }
 
 // Of every unit, with or without a texture: they can be queried. Generation reads eye-space values, so it comes last.
@@ -76,7 +77,7 @@ void ComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
   const uint32_t activeUnit = ctx.texture->ActiveTextureUnit;
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
     ctx.texture->ActiveTextureUnit = unit;
-    ctx.procs->TexCoordProcs[unit](ctx, vertex);
+    ctx.vertexProcs->TexCoordProcs[unit](ctx, vertex);
   }
   ctx.texture->ActiveTextureUnit = activeUnit;
   vertex.flags |= SW_VTX_TEXCOORDS;
@@ -85,7 +86,7 @@ void ComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
 template <size_t kCount>
 void CoreRasterPosWorker(GlContext& ctx, const float* position) {
   SwVertex vertex = Transform<kCount>(ctx, position);
-  ctx.raster->RasterPositionValid = (ctx.procs->ClipCodeProcs[kCount - 2](ctx, vertex) & SW_CLIP_MASK) == 0;
+  ctx.raster->RasterPositionValid = (ctx.vertexProcs->ClipCodeProcs[kCount - 2](ctx, vertex) & SW_CLIP_MASK) == 0;
   if (!ctx.raster->RasterPositionValid) return;
 
   TakeCurrentAttributes(ctx, vertex);
@@ -100,9 +101,8 @@ struct RasterPos {
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
     if (!CorePrepareSoftwareState(ctx)) return;
-    const CoreProcSlots& procs = *ctx.procs;
-    ByCount<kCount>(procs.RasterPos2Proc, procs.RasterPos3Proc, procs.RasterPos4Proc)(ctx,
-                                                                                      PlainVector<kCount>(v).data());
+    ByCount<kCount>(ctx.commandProcs->RasterPos2Proc, ctx.commandProcs->RasterPos3Proc,
+                    ctx.commandProcs->RasterPos4Proc)(ctx, PlainVector<kCount>(v).data());
   }
 };
 
@@ -111,7 +111,7 @@ void CoreRectv(const T* first, const T* second) {
   GlContext& ctx = CurrentContext();
   if (!CorePrepareSoftwareState(ctx)) return;
   const Vec4 a = PlainVector<2>(first), b = PlainVector<2>(second);
-  ctx.procs->RectProc(ctx, a[kX], a[kY], b[kX], b[kY]);
+  ctx.commandProcs->RectProc(ctx, a[kX], a[kY], b[kX], b[kY]);
 }
 
 template <typename T>
@@ -142,9 +142,9 @@ void InstallRasterPosEntries(DispatchTable& table) {
 }
 
 void InstallRasterPosProcs(GlContext& ctx) {
-  ctx.procs->RasterPos2Proc = CoreRasterPosWorker<2>;
-  ctx.procs->RasterPos3Proc = CoreRasterPosWorker<3>;
-  ctx.procs->RasterPos4Proc = CoreRasterPosWorker<4>;
+  ctx.commandProcs->RasterPos2Proc = CoreRasterPosWorker<2>;
+  ctx.commandProcs->RasterPos3Proc = CoreRasterPosWorker<3>;
+  ctx.commandProcs->RasterPos4Proc = CoreRasterPosWorker<4>;
 }
 
 }  // namespace zrv::gl

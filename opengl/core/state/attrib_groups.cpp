@@ -25,6 +25,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -184,7 +185,7 @@ void RestorePoint(GlContext& ctx, const AttribEntry& entry) {
 
 void RestorePolygonStipple(GlContext& ctx, const AttribEntry& entry) {
   ctx.polygonStipple->bytes = entry.polygonStipple.bytes;
-  ctx.procs->PreparePolygonStipple(ctx);
+  ctx.pickers->PreparePolygonStipple(ctx);
   CoreMarkDirty(ctx, A::kPolygon);
 }
 

@@ -8,6 +8,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
@@ -63,7 +64,7 @@ void CoreBitmap(GLsizei width, GLsizei height, GLfloat xOrigin, GLfloat yOrigin,
     return ctx.immediate->glBitmap(width, height, xOrigin, yOrigin, xMove, yMove, bitmap);
   }
   if (width < 0 || height < 0) return IcdSetGlError(GL_INVALID_VALUE);
-  ctx.procs->BitmapProc(ctx, width, height, xOrigin, yOrigin, xMove, yMove, bitmap);
+  ctx.commandProcs->BitmapProc(ctx, width, height, xOrigin, yOrigin, xMove, yMove, bitmap);
 }
 
 void CoreRequireAccumBuffer(GlContext& ctx) {

@@ -18,10 +18,12 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/validation.h"
 
 namespace zrv::gl {
@@ -50,13 +52,13 @@ void CoreInstallProcs(GlContext& ctx) {
   procs.CopyContextState = CoreCopyContextState;
   procs.ArenaProcs = {CoreArenaCreate, CoreArenaAlloc, CoreArenaReset, CoreArenaDestroy};
   procs.UpdateWindowClip = CoreUpdateWindowClip;
-  procs.NormalizeVector3 = CoreNormalizeFpu;
-  procs.PickMatrixProcs = CoreSelectMatrixProcsFpu;
-  procs.PickInverseProcs = CoreSelectInverseProcs;
-  procs.PickArrayProcs = CorePickArrayProcs;
-  procs.PreparePolygonStipple = CorePackPolygonStipple;
-  procs.PickDepthTestProc = ctx.settings->forceSoftware ? SwPickDepthTestProc : CorePickDepthTestProcForward;
-  procs.SelectDrawBuffers = ctx.settings->forceSoftware ? SwResolveDrawBuffers : CoreSelectDrawBuffers;
+  ctx.vertexProcs->NormalizeVector3 = CoreNormalizeFpu;
+  ctx.pickers->PickMatrixProcs = CoreSelectMatrixProcsFpu;
+  ctx.pickers->PickInverseProcs = CoreSelectInverseProcs;
+  ctx.pickers->PickArrayProcs = CorePickArrayProcs;
+  ctx.pickers->PreparePolygonStipple = CorePackPolygonStipple;
+  ctx.pickers->PickDepthTestProc = ctx.settings->forceSoftware ? SwPickDepthTestProc : CorePickDepthTestProcForward;
+  ctx.pickers->SelectDrawBuffers = ctx.settings->forceSoftware ? SwResolveDrawBuffers : CoreSelectDrawBuffers;
 }
 
 bool CoreInitState(GlContext& ctx) {
@@ -64,7 +66,7 @@ bool CoreInitState(GlContext& ctx) {
   CoreInitDrawBuffers(ctx);
   CoreResetPointSizeRange(ctx);
   ctx.polygonStipple->bytes.fill(UINT8_MAX);
-  ctx.procs->PreparePolygonStipple(ctx);
+  ctx.pickers->PreparePolygonStipple(ctx);
   InitRasterPosition(ctx);
   CoreInitLighting(ctx);
   CorePickColorMaterialProc(ctx);

@@ -15,8 +15,8 @@
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/pixel_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
@@ -85,7 +85,7 @@ void CorePolygonStipple(const GLubyte* bitmap) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   UnpackStipple(ctx.pixel->unpack, bitmap, *ctx.polygonStipple);
-  ctx.procs->PreparePolygonStipple(ctx);
+  ctx.pickers->PreparePolygonStipple(ctx);
   CoreMarkDirty(ctx, DirtyBitA::kPolygon);
 }
 

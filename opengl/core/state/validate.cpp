@@ -22,10 +22,11 @@
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -176,7 +177,7 @@ bool TryHookOnlyPass(GlContext& ctx) {
   if (!ctx.path->BoundTexturesValid) validation.DirtyB |= DIRTY_FULL;
   if (validation.DirtyA.Has(DirtyBitA::kGeneral) || validation.DirtyB.Has(DIRTY_FULL)) return false;
 
-  if (validation.DirtyB.Any({DirtyBitB::kDepth, DirtyBitB::kStencil})) ctx.procs->SelectDrawBuffers(ctx);
+  if (validation.DirtyB.Any({DirtyBitB::kDepth, DirtyBitB::kStencil})) ctx.pickers->SelectDrawBuffers(ctx);
   EmitState(ctx, {&LayerValidationSlots::ComputeTclVertexFormat, &LayerValidationSlots::UpdateBlendControl});
   CoreClearDirtyState(ctx);
   return true;
@@ -226,7 +227,7 @@ void CoreValidateMatrices(GlContext& ctx) {
     const uint32_t units = ctx.enables->VertexUnitMask | 1;
     for (uint32_t unit = 0; unit < ctx.limits->MaxVertexUnits; ++unit) {
       if (!HasBit(units, unit)) continue;
-      ctx.procs->PickMatrixProcs(ctx, ctx.transform->Modelview(unit).matrix);
+      ctx.pickers->PickMatrixProcs(ctx, ctx.transform->Modelview(unit).matrix);
       CoreUpdateCombinedMatrix(ctx, unit);
     }
   }
@@ -236,9 +237,9 @@ void CoreValidateMatrices(GlContext& ctx) {
   if (changed.Has(DirtyBitC::kTextureMatrices)) {
     for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
       if (changed.Has(TextureMatrixBit(unit)))
-        ctx.procs->PickMatrixProcs(ctx, ctx.transform->TextureMatrix(unit).matrix);
+        ctx.pickers->PickMatrixProcs(ctx, ctx.transform->TextureMatrix(unit).matrix);
     }
-    ctx.procs->PickVertexProcs(ctx);
+    ctx.pickers->PickVertexProcs(ctx);
   }
 }
 
@@ -259,9 +260,9 @@ void CoreValidateTextureResidency(GlContext& ctx) {
 
 void CoreSimplifyColorProcs(GlContext& ctx) {
   if (ctx.scaling->ColorScale != Color{1.0f, 1.0f, 1.0f, 1.0f}) return;
-  CoreProcSlots& procs = *ctx.procs;
-  if (procs.ColorProc == CoreUpdateVertexColor) procs.ColorProc = CoreCopyColor;
-  if (procs.SecondaryColorProc == CoreUpdateVertexSecondaryColor) procs.SecondaryColorProc = CoreCopySecondaryColor;
+  if (ctx.vertexProcs->ColorProc == CoreUpdateVertexColor) ctx.vertexProcs->ColorProc = CoreCopyColor;
+  if (ctx.vertexProcs->SecondaryColorProc == CoreUpdateVertexSecondaryColor)
+    ctx.vertexProcs->SecondaryColorProc = CoreCopySecondaryColor;
 }
 
 void CoreRunStateHooks(GlContext& ctx) {

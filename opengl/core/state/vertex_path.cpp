@@ -11,12 +11,14 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/validation.h"
 
 namespace zrv::gl {
@@ -71,26 +73,25 @@ void PickColorProcs(GlContext& ctx) {
   if (lit || ctx.enables->Has(Enable::kColorMaterial)) {
     CorePickColorMaterialProc(ctx);
   } else {
-    ctx.procs->ColorProc = CoreCopyColor;
+    ctx.vertexProcs->ColorProc = CoreCopyColor;
   }
-  ctx.procs->SecondaryColorProc = CoreCopySecondaryColor;
+  ctx.vertexProcs->SecondaryColorProc = CoreCopySecondaryColor;
 }
 
 void RunPrimitivePickers(GlContext& ctx) {
   const ValidationState& validation = *ctx.validation;
-  const CoreProcSlots& procs = *ctx.procs;
   const bool all = validation.DirtyA.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting});
   const bool depth = validation.DirtyB.Has(DirtyBitB::kDepth);
   const bool colorMatrix = validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix);
 
   if (all || depth || validation.DirtyA.Has(DirtyBitA::kPolygon)) {
-    procs.PickVertexProcs(ctx);
-    procs.PickTriangleProcs(ctx);
+    ctx.pickers->PickVertexProcs(ctx);
+    ctx.pickers->PickTriangleProcs(ctx);
   }
-  if (all || validation.DirtyA.Has(DirtyBitA::kPoint)) procs.PickPointProcs(ctx);
-  if (all || depth || validation.DirtyA.Has(DirtyBitA::kLine)) procs.PickLineProcs(ctx);
-  if (all || colorMatrix || validation.DirtyA.Has(DirtyBitA::kPixel)) procs.PickRasterProcs(ctx);
-  if (all) procs.PickArrayProcs(ctx);
+  if (all || validation.DirtyA.Has(DirtyBitA::kPoint)) ctx.pickers->PickPointProcs(ctx);
+  if (all || depth || validation.DirtyA.Has(DirtyBitA::kLine)) ctx.pickers->PickLineProcs(ctx);
+  if (all || colorMatrix || validation.DirtyA.Has(DirtyBitA::kPixel)) ctx.pickers->PickRasterProcs(ctx);
+  if (all) ctx.pickers->PickArrayProcs(ctx);
 }
 
 }  // namespace

@@ -6,13 +6,14 @@
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -135,7 +136,7 @@ void LightRgba(GlContext& ctx, Face face, SwVertex& vertex) {
 }
 
 void Require(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
-  if (!HasAllBits(vertex.flags, needs)) ctx.procs->FinishVertexProcs[vertex.SizeClass()](ctx, vertex, needs);
+  if (!HasAllBits(vertex.flags, needs)) ctx.vertexProcs->FinishVertexProcs[vertex.SizeClass()](ctx, vertex, needs);
 }
 
 // Object-space vectors hold for one affine modelview, and only for a normal that nobody has taken to eye space yet.
@@ -201,7 +202,7 @@ LightVertexProc ChooseLightingProc(const GlContext& ctx) {
 }  // namespace
 
 void CorePickLightingProcs(GlContext& ctx) {
-  ctx.procs->LightingProc = ctx.procs->RasterLightingProc = ChooseLightingProc(ctx);
+  ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = ChooseLightingProc(ctx);
 }
 
 }  // namespace zrv::gl

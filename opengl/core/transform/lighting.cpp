@@ -16,9 +16,9 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -29,19 +29,19 @@ void DeriveSpot(GlContext& ctx, const LightRecord& light, LightDerivedRecord& de
   derived.isSpot = light.IsSpot();
   if (!derived.isSpot) return;
   derived.spotCosine = std::cos(light.spotCutoff * kRadiansPerDegree);
-  ctx.procs->NormalizeVector3(derived.spotDirection.data(), light.spotDirection.data());
+  ctx.vertexProcs->NormalizeVector3(derived.spotDirection.data(), light.spotDirection.data());
   CoreHoldPowerTable(ctx, derived.spotTable, light.spotExponent);
 }
 
 void DeriveDirections(GlContext& ctx, const LightRecord& light, LightDerivedRecord& derived) {
   derived.general = ctx.lighting->LocalViewer || light.IsSpot() || light.IsPositional();
   if (light.IsPositional()) return;
-  ctx.procs->NormalizeVector3(derived.direction.data(), light.eyePosition.data());
+  ctx.vertexProcs->NormalizeVector3(derived.direction.data(), light.eyePosition.data());
 
   // For a viewer at infinity along z.
   derived.halfVector = derived.direction;
   derived.halfVector[kZ] += 1.0f;
-  ctx.procs->NormalizeVector3(derived.halfVector.data(), derived.halfVector.data());
+  ctx.vertexProcs->NormalizeVector3(derived.halfVector.data(), derived.halfVector.data());
 }
 
 void DeriveLight(GlContext& ctx, const LightRecord& light, LightDerivedRecord& derived) {

@@ -11,8 +11,8 @@
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -40,7 +40,8 @@ void CoreUpdateSpotDirection(GlContext& ctx, uint32_t index, Vec4 plane) {
   LightRecord& light = ctx.lighting->lights[index];
   if (light.position[kW] != 0.0f) plane[kW] = -Dot3(plane, light.position) / light.position[kW];
   light.spotDirection = CorePlaneToEyeSpace(ctx, plane);
-  ctx.procs->NormalizeVector3(ctx.derivedLighting->lights[index].spotDirection.data(), light.spotDirection.data());
+  ctx.vertexProcs->NormalizeVector3(ctx.derivedLighting->lights[index].spotDirection.data(),
+                                    light.spotDirection.data());
 }
 
 GLenum StoreLightScalar(GlContext& ctx, uint32_t index, GLenum name, float value) {

@@ -19,8 +19,8 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -95,15 +95,15 @@ void MarkMaterialParts(ValidationState& validation, Changes parts) {
 
 // Vertices are lit late, so those already given have to be finished while the old material still stands.
 void FinishPendingVertices(GlContext& ctx) {
-  if (IsInsidePrimitive(ctx) && ctx.path->LightingNeeds != 0 && ctx.procs->InPrimitiveMaterialFlush) {
-    ctx.procs->InPrimitiveMaterialFlush(ctx);
+  if (IsInsidePrimitive(ctx) && ctx.path->LightingNeeds != 0 && ctx.vertexProcs->InPrimitiveMaterialFlush) {
+    ctx.vertexProcs->InPrimitiveMaterialFlush(ctx);
   }
 }
 
 void PrepareMaterialChange(GlContext& ctx) {
   if (!IsInsidePrimitive(ctx)) return CoreMarkDirty(ctx, DirtyBitA::kLighting);
-  if (ctx.procs->LeaveHardwarePrimitive && ctx.enables->Has(Enable::kLighting) && ctx.settings->FastTclEnabled) {
-    ctx.procs->LeaveHardwarePrimitive(ctx);
+  if (ctx.vertexProcs->LeaveHardwarePrimitive && ctx.enables->Has(Enable::kLighting) && ctx.settings->FastTclEnabled) {
+    ctx.vertexProcs->LeaveHardwarePrimitive(ctx);
   }
   FinishPendingVertices(ctx);
 }
@@ -206,40 +206,40 @@ auto ColorTrackerFor(GLenum mode) {
 
 void CoreColorMaterialOneFace(GlContext& ctx) {
   FinishPendingVertices(ctx);
-  ctx.procs->ColorMaterialUpdate(ctx, ctx.derivedLighting->ColorMaterialTarget);
+  ctx.vertexProcs->ColorMaterialUpdate(ctx, ctx.derivedLighting->ColorMaterialTarget);
   if (!ctx.enables->Has(Enable::kLighting)) CoreUpdateVertexColor(ctx);
 }
 
 void CoreColorMaterialBothFaces(GlContext& ctx) {
   FinishPendingVertices(ctx);
-  ctx.procs->ColorMaterialUpdate(ctx, kFrontFace);
-  ctx.procs->ColorMaterialUpdate(ctx, kBackFace);
+  ctx.vertexProcs->ColorMaterialUpdate(ctx, kFrontFace);
+  ctx.vertexProcs->ColorMaterialUpdate(ctx, kBackFace);
   if (!ctx.enables->Has(Enable::kLighting)) CoreUpdateVertexColor(ctx);
 }
 
 }  // namespace
 
 void CorePickColorMaterialProc(GlContext& ctx) {
-  CoreProcSlots& procs = *ctx.procs;
   if (ctx.format->colorIndex) {
-    procs.ColorProc = ctx.IndexAsColor >= 1 ? CoreUpdateVertexColor : CoreEmptyProc<GlContext&>;
+    ctx.vertexProcs->ColorProc = ctx.IndexAsColor >= 1 ? CoreUpdateVertexColor : CoreEmptyProc<GlContext&>;
     return;
   }
 
   if (ctx.enables->Has(Enable::kColorMaterial)) {
     const GLenum faces = ctx.lighting->ColorMaterialFace;
-    procs.ColorProc = faces == GL_FRONT_AND_BACK ? CoreColorMaterialBothFaces : CoreColorMaterialOneFace;
-    procs.ColorMaterialUpdate = ColorTrackerFor(ctx.lighting->ColorMaterialMode);
+    ctx.vertexProcs->ColorProc = faces == GL_FRONT_AND_BACK ? CoreColorMaterialBothFaces : CoreColorMaterialOneFace;
+    ctx.vertexProcs->ColorMaterialUpdate = ColorTrackerFor(ctx.lighting->ColorMaterialMode);
     ctx.derivedLighting->ColorMaterialTarget = FacesOf(faces).front();
   } else {
-    procs.ColorProc = ctx.enables->Has(Enable::kLighting) ? CoreEmptyProc<GlContext&> : CoreUpdateVertexColor;
+    ctx.vertexProcs->ColorProc =
+        ctx.enables->Has(Enable::kLighting) ? CoreEmptyProc<GlContext&> : CoreUpdateVertexColor;
   }
-  procs.SecondaryColorProc = CoreUpdateVertexSecondaryColor;
+  ctx.vertexProcs->SecondaryColorProc = CoreUpdateVertexSecondaryColor;
 }
 
 void CoreReapplyCurrentColor(GlContext& ctx) {
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
-  ctx.procs->ColorProc(ctx);
+  ctx.vertexProcs->ColorProc(ctx);
 }
 
 void CoreSettleTrackedMaterial(GlContext& ctx) {

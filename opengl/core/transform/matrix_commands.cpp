@@ -14,8 +14,9 @@
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -33,7 +34,7 @@ void CoreApplyToCurrentMatrix(GlContext& ctx, Operation operation) {
   MatrixStack& stack = *ctx.transform->CurrentMatrixStack;
   stack.current->inverseDirty = true;
   operation(stack.current->matrix);
-  ctx.procs->PickMatrixProcs(ctx, stack.current->matrix);
+  ctx.pickers->PickMatrixProcs(ctx, stack.current->matrix);
   MarkMatrixChanged(ctx, stack);
 }
 
@@ -62,7 +63,7 @@ void CoreTranslateCurrent(MatrixRecord& current, const Vec3& offset) {
 
 void CoreRotateMatrix(GlContext& ctx, float degrees, Vec3 axis) {
   const MatrixType type = axis[kX] == 0.0f && axis[kY] == 0.0f ? MATRIX_TYPE_PLANAR : MATRIX_TYPE_AFFINE;
-  ctx.procs->NormalizeVector3(axis.data(), axis.data());
+  ctx.vertexProcs->NormalizeVector3(axis.data(), axis.data());
   const auto [x, y, z] = axis;
   const float s = std::sin(degrees * kRadiansPerDegree);
   const float c = std::cos(degrees * kRadiansPerDegree);

@@ -14,7 +14,7 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"
 
@@ -45,9 +45,9 @@ std::span<T> AllocateAligned(size_t count, void*& block) {
 MatrixStack CreateStack(GlContext& ctx, std::span<MatrixStackEntry>& pool, int32_t depth, DirtyBitC dirtyBit) {
   MatrixStackEntry& bottom = pool.front();
   pool = pool.subspan(depth);
-  ctx.procs->PickMatrixProcs(ctx, bottom.matrix);
-  ctx.procs->PickMatrixProcs(ctx, bottom.combined);
-  ctx.procs->PickInverseProcs(ctx, bottom.inverse);
+  ctx.pickers->PickMatrixProcs(ctx, bottom.matrix);
+  ctx.pickers->PickMatrixProcs(ctx, bottom.combined);
+  ctx.pickers->PickInverseProcs(ctx, bottom.inverse);
   return {.current = &bottom, .depthLimit = depth, .dirtyBitC = dirtyBit};
 }
 
@@ -96,7 +96,7 @@ bool CoreInitMatrixStacks(GlContext& ctx) {
 
   CoreSetDepthRange(ctx, 0.0, 1.0);
   CoreMarkDirty(ctx, DirtyBitA::kTransform, DirtyBitC::kModelview);
-  ctx.procs->PickVertexProcs(ctx);
+  ctx.pickers->PickVertexProcs(ctx);
   return true;
 }
 
@@ -132,7 +132,7 @@ void CoreSelectMatrixStack(GlContext& ctx) {
 void CoreUpdateMatrixInverse(GlContext& ctx, MatrixStackEntry& entry) {
   if (!entry.inverseDirty) return;
   CoreInvertMatrix(entry.inverse, entry.matrix);
-  ctx.procs->PickInverseProcs(ctx, entry.inverse);
+  ctx.pickers->PickInverseProcs(ctx, entry.inverse);
   entry.inverseDirty = false;
 }
 
@@ -142,8 +142,8 @@ void CoreDeriveCombinedType(GlContext& ctx, uint32_t unit) {
   CoreCombineMatrixTypes(combined, modelview.matrix, ctx.transform->Projection().matrix);
   if (ctx.viewport->supersampleCorrected)
     CoreCombineMatrixTypes(combined, combined, ctx.viewport->SupersampleCorrection);
-  ctx.procs->PickMatrixProcs(ctx, combined);
-  ctx.procs->PickVertexProcs(ctx);
+  ctx.pickers->PickMatrixProcs(ctx, combined);
+  ctx.pickers->PickVertexProcs(ctx);
 }
 
 void CoreUpdateCombinedMatrix(GlContext& ctx, uint32_t unit) {

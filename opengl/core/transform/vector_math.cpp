@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "opengl/context/context.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -36,7 +36,7 @@ void CoreNormalizeFpu(float* result, const float* vector) {
 
 void CoreComputeSphereMapCoords(GlContext& ctx, const SwVertex& vertex, Vec2& result) {
   Vec3 reflected;
-  ctx.procs->NormalizeVector3(reflected.data(), vertex.eye.data());
+  ctx.vertexProcs->NormalizeVector3(reflected.data(), vertex.eye.data());
   const float twiceAlongNormal = 2.0f * Dot3(reflected.data(), vertex.normal.data());
   for (size_t axis : {kX, kY, kZ}) reflected[axis] -= twiceAlongNormal * vertex.normal[axis];
 

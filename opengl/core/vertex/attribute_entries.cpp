@@ -14,10 +14,10 @@
 #include "opengl/core/vertex/send_vertex.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 // These are the most frequent calls of all, so none of them tests BeginMode or marks state.
 
@@ -46,7 +46,7 @@ struct CurrentColor {
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
     ctx.current->color = NormalizedVector<kCount>(v);
-    ctx.procs->ColorProc(ctx);
+    ctx.vertexProcs->ColorProc(ctx);
   }
 };
 
@@ -69,7 +69,7 @@ struct SecondaryColor {
     GlContext& ctx = CurrentContext();
     ctx.current->secondaryColor = NormalizedVector<kCount>(v);
     NoteForm<kPath>(ctx, kSecondaryColorSource, kShortFormSeen);
-    ctx.procs->SecondaryColorProc(ctx);
+    ctx.vertexProcs->SecondaryColorProc(ctx);
   }
 };
 

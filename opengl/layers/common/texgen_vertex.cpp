@@ -4,9 +4,9 @@
 
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/vertex_math.h"
 
 namespace zrv::gl {
@@ -32,7 +32,7 @@ Vec4 EyeNormalOf(GlContext& ctx, TexGenVertex vertex) {
   CoreUpdateMatrixInverse(ctx, modelview);
   Vec4 normal = NormalToEyeSpace(modelview.inverse, vertex.normal, vertex.position);
   const NormalMode mode = CurrentNormalMode(*ctx.enables);
-  if (mode == NormalMode::kNormalize) ctx.procs->NormalizeVector3(normal.data(), normal.data());
+  if (mode == NormalMode::kNormalize) ctx.vertexProcs->NormalizeVector3(normal.data(), normal.data());
   if (mode == NormalMode::kRescale) CoreScaleVector3(normal.data(), normal.data(), modelview.rescaleFactor);
   return normal;
 }
@@ -40,7 +40,7 @@ Vec4 EyeNormalOf(GlContext& ctx, TexGenVertex vertex) {
 Vec4 ReflectionOf(GlContext& ctx, TexGenVertex vertex) {
   const Vec4 normal = EyeNormalOf(ctx, vertex);
   Vec4 ray = EyePositionOf(ctx, vertex);
-  ctx.procs->NormalizeVector3(ray.data(), ray.data());
+  ctx.vertexProcs->NormalizeVector3(ray.data(), ray.data());
   const float along = 2.0f * Dot3(normal, ray);
   for (const Axis axis : {kX, kY, kZ}) ray[axis] -= along * normal[axis];
   return ray;

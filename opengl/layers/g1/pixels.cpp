@@ -16,6 +16,7 @@
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
@@ -310,8 +311,8 @@ void G1InstallPixelProcs(GlContext& ctx) {
   if (ctx.format->rgba) ctx.layerSurfaces->AccumulateRect = G1AccumulateRect;
   if (ctx.settings->forceSoftware || ctx.settings->softwareBitmaps) return;
   ctx.layerSurfaces->DrawImageRect = G1DrawImageRect;
-  ctx.procs->RasterizeBitmap = RasterizeBitmap;
-  ctx.procs->DrawBitmap = DrawBitmap;
+  ctx.commandProcs->RasterizeBitmap = RasterizeBitmap;
+  ctx.commandProcs->DrawBitmap = DrawBitmap;
 }
 
 }  // namespace zrv::gl

@@ -22,13 +22,14 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
 
@@ -167,18 +168,17 @@ void ValidateArrays(GlContext& ctx) {
 }
 
 void PickColorProcs(GlContext& ctx) {
-  CoreProcSlots& procs = *ctx.procs;
   if (ctx.enables->Has(Enable::kLighting)) {
     CoreValidateLighting(ctx);
   } else {
-    procs.LightingProc = procs.RasterLightingProc = HwEmptyProc;
+    ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = HwEmptyProc;
   }
   if (ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial})) {
     CorePickColorMaterialProc(ctx);
   } else {
-    procs.ColorProc = CoreCopyColor;
+    ctx.vertexProcs->ColorProc = CoreCopyColor;
   }
-  procs.SecondaryColorProc = CoreCopySecondaryColor;
+  ctx.vertexProcs->SecondaryColorProc = CoreCopySecondaryColor;
 }
 
 // Asks for the full pass when a texture turns out to be more than the engine can manage.
@@ -196,7 +196,7 @@ void ValidateTextures(GlContext& ctx) {
 void ValidateForEngine(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
   if (validation.DirtyA.Has(kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
-    ctx.procs->PickRasterProcs(ctx);
+    ctx.pickers->PickRasterProcs(ctx);
   }
   UpdateEyeSpace(ctx);
   ValidateArrays(ctx);
@@ -298,7 +298,7 @@ void G1ValidateState(GlContext& ctx) {
   if (OnlyPositionMatricesChanged(validation)) return ValidatePositionMatrices(ctx);
 
   if (validation.DirtyC.Any(DirtyBitC::kTextureMatrices)) DeriveProjectiveMatrices(ctx);
-  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.procs->SelectDrawBuffers(ctx);
+  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.pickers->SelectDrawBuffers(ctx);
   if (G1SelectTransformPath(ctx)) return SwitchToSoftwareTransform(ctx);
 
   DeriveDrawState(ctx);

@@ -20,13 +20,13 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_flags.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/swrast/buffers/access.h"
@@ -163,8 +163,8 @@ void TakeReadBuffer(SwAccumBufferRecord& record, float value) {
 
   const float factor = value * kAccumOne * kByteUnit;
   const SavedPixelState saved = G2SaveAndResetPixelState(ctx, area, false);
-  ctx.procs->ReadPixelsProc(ctx, area.windowX, area.windowY, area.Width(), area.Height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                            scratch);
+  ctx.commandProcs->ReadPixelsProc(ctx, area.windowX, area.windowY, area.Width(), area.Height(), GL_RGBA,
+                                   GL_UNSIGNED_BYTE, scratch);
   RestorePixelState(ctx, saved, false);
 
   const uint8_t* color = scratch;
@@ -226,7 +226,7 @@ void DrawReturnedImage(SwAccumBufferRecord& record, const AccumArea& area, float
     }
   }
   const SavedPixelState saved = G2SaveAndResetPixelState(ctx, area, true);
-  ctx.procs->DrawPixelsProc(ctx, area.Width(), area.Height(), GL_RGBA, GL_UNSIGNED_BYTE, scratch, false);
+  ctx.commandProcs->DrawPixelsProc(ctx, area.Width(), area.Height(), GL_RGBA, GL_UNSIGNED_BYTE, scratch, false);
   RestorePixelState(ctx, saved, true);
 
   if (blending) {

@@ -50,6 +50,7 @@
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_hooks.h"
@@ -60,7 +61,6 @@
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
@@ -214,8 +214,8 @@ void InstallLayerProcs(GlContext& ctx) {
 void InstallBitmapProcs(GlContext& ctx) {
   if (ctx.settings->forceSoftware || ctx.settings->softwareBitmaps) return;
   ctx.layerSurfaces->DrawImageRect = G2DrawImageRect;
-  ctx.procs->RasterizeBitmap = SwRasterizeBitmapTiled;
-  ctx.procs->DrawBitmap = SwDrawBitmapRecordTiled;
+  ctx.commandProcs->RasterizeBitmap = SwRasterizeBitmapTiled;
+  ctx.commandProcs->DrawBitmap = SwDrawBitmapRecordTiled;
 }
 
 void ChooseTexCoordScale(GlContext& ctx) {

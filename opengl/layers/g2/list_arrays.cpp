@@ -19,7 +19,6 @@
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 
 namespace zrv::gl {

@@ -13,9 +13,9 @@
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -139,7 +139,7 @@ bool G2BeginNodeReplay(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, const
                        uint32_t count) {
   if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
     CoreValidateIfPending(ctx);
-    ctx.procs->ColorProc(ctx);
+    ctx.vertexProcs->ColorProc(ctx);
     (ctx.layerLists->*slot)(ctx, node, first, count);  // Validation may have put another procedure there.
     return true;
   }

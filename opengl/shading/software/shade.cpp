@@ -19,6 +19,7 @@
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/paths.h"
 
@@ -162,7 +163,7 @@ void PrepareForRasterisation(GlContext& ctx, SwVertex& vertex) {
   }
   // The fog output is the distance from the eye, whichever source fixed function would use.
   vertex.eye = {0.0f, 0.0f, -vertex.fogCoord, 1.0f};
-  if (const auto fogFactorOf = ctx.procs->VertexFogFactorProc) vertex.fogFactor = fogFactorOf(ctx, vertex);
+  if (const auto fogFactorOf = ctx.vertexProcs->VertexFogFactorProc) vertex.fogFactor = fogFactorOf(ctx, vertex);
 }
 
 void ProgShadeAndClipVertices(GlContext& ctx, SwVertexBuffer& buffer) {

@@ -1,4 +1,5 @@
 #include "opengl/swrast/bitmap/bitmap.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_surface_slots.h"
 
@@ -172,7 +173,7 @@ void SwRasterizeBitmap(GlContext& ctx, GLsizei width, GLsizei height, float xori
   if (bitmap && width > 0 && height > 0 && !Unpack(BitReader(bitmap, width, ctx.pixel->unpack), width, height, copy)) {
     return IcdSetGlError(GL_OUT_OF_MEMORY);
   }
-  ctx.procs->ActiveDrawBitmap(ctx, {width, height, xorig, yorig, xmove, ymove}, copy.data());
+  ctx.commandProcs->ActiveDrawBitmap(ctx, {width, height, xorig, yorig, xmove, ymove}, copy.data());
 }
 
 void SwDrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bits) {

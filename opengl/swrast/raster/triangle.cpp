@@ -1,4 +1,6 @@
 #include "opengl/swrast/raster/triangle.h"
+#include "opengl/state/command_proc_slots.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/path_state.h"
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/swrast/buffers/stencil.h"
 #include "opengl/swrast/prim/assemble.h"
@@ -96,8 +97,8 @@ void SwPickTriangleProcs(GlContext& ctx) {
   pipeline.PolygonModePointProc =
       SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetPoint) ? SwDrawPolygonVerticesOffset : SwDrawPolygonVertices;
 
-  ctx.procs->BitmapProc = ctx.procs->RasterizeBitmap;
-  ctx.procs->ActiveDrawBitmap = ctx.procs->DrawBitmap;
+  ctx.commandProcs->BitmapProc = ctx.commandProcs->RasterizeBitmap;
+  ctx.commandProcs->ActiveDrawBitmap = ctx.commandProcs->DrawBitmap;
 }
 
 void SwRenderFilledFlat(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) { RenderFilled<false>(ctx, p, q, r); }

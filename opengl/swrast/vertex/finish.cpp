@@ -1,12 +1,13 @@
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/raster/point.h"
@@ -32,8 +33,8 @@ void FinishVertex(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
   if (missing & SW_VTX_WINDOW) SwProjectVertex(ctx, vertex);
   if (missing & SW_VTX_TEXCOORDS) SwComputeTexCoords(ctx, vertex);
   if (missing & SW_VTX_FOG) SwComputeVertexFog(ctx, vertex);
-  if (missing & SW_VTX_FRONT_LIT) ctx.procs->LightingProc(ctx, kFrontFace, vertex);
-  if (missing & SW_VTX_BACK_LIT) ctx.procs->LightingProc(ctx, kBackFace, vertex);
+  if (missing & SW_VTX_FRONT_LIT) ctx.vertexProcs->LightingProc(ctx, kFrontFace, vertex);
+  if (missing & SW_VTX_BACK_LIT) ctx.vertexProcs->LightingProc(ctx, kBackFace, vertex);
   if (missing & SW_VTX_POINT_SIZE) vertex.pointSize = SwComputePointSize(ctx, vertex);
   vertex.flags |= needs;
 }
@@ -46,7 +47,7 @@ void FinishShadedVertex(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
 
 // Size class 0 is that of the vertices that clipping makes, which have no object position to work from.
 constexpr auto kLeaveAsItIs = CoreEmptyProc<GlContext&, SwVertex&, uint32_t>;
-using FinishProcs = decltype(CoreProcSlots::FinishVertexProcs);
+using FinishProcs = decltype(CoreVertexSlots::FinishVertexProcs);
 
 template <bool kBlended>
 constexpr FinishProcs kFixedFunctionFinishers{kLeaveAsItIs, FinishVertex<2, kBlended>, FinishVertex<3, kBlended>,
@@ -98,7 +99,7 @@ void SwBlendVertexNormal(GlContext& ctx, SwVertex& vertex) {
                                     : NormalToEyeSpace(modelview.inverse, vertex.normal, vertex.obj);
     AddScaled(sum, normal, mode == NormalMode::kRescale ? weight * modelview.rescaleFactor : weight);
   });
-  if (mode == NormalMode::kNormalize) ctx.procs->NormalizeVector3(sum.data(), sum.data());
+  if (mode == NormalMode::kNormalize) ctx.vertexProcs->NormalizeVector3(sum.data(), sum.data());
   vertex.normal = sum;
   vertex.flags |= SW_VTX_EYE_NORMAL;
 }
@@ -109,20 +110,19 @@ void SwComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
     const bool reported = unit == 0 && ctx.feedback->RenderMode == GL_FEEDBACK;
     if (!ctx.texture->unitTexture[unit] && !reported) continue;
     ctx.texture->ActiveTextureUnit = unit;
-    ctx.procs->TexCoordProcs[unit](ctx, vertex);
+    ctx.vertexProcs->TexCoordProcs[unit](ctx, vertex);
   }
   ctx.texture->ActiveTextureUnit = activeUnit;
   vertex.flags |= SW_VTX_TEXCOORDS;
 }
 
 void SwPickFinishProcs(GlContext& ctx) {
-  CoreProcSlots& procs = *ctx.procs;
-  procs.ClipCodeProcs.fill(ctx.enables->ClipPlaneEnables != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
+  ctx.vertexProcs->ClipCodeProcs.fill(ctx.enables->ClipPlaneEnables != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
   if (ctx.enables->Has(Enable2::kVertexShading)) {
-    procs.FinishVertexProcs = kShadedFinishers;
+    ctx.vertexProcs->FinishVertexProcs = kShadedFinishers;
   } else {
     const bool blended = ctx.enables->Has(Enable::kVertexBlend);
-    procs.FinishVertexProcs = blended ? kFixedFunctionFinishers<true> : kFixedFunctionFinishers<false>;
+    ctx.vertexProcs->FinishVertexProcs = blended ? kFixedFunctionFinishers<true> : kFixedFunctionFinishers<false>;
   }
 }
 

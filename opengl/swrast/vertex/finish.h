@@ -5,15 +5,15 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
 
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 
 // Makes present every SW_VTX_* value of `needs`.
 inline void SwFinishVertex(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
-  if (needs & ~vertex.flags) ctx.procs->FinishVertexProcs[vertex.SizeClass()](ctx, vertex, needs);
+  if (needs & ~vertex.flags) ctx.vertexProcs->FinishVertexProcs[vertex.SizeClass()](ctx, vertex, needs);
 }
 
 // What a point, or an end of a line, needs before it is drawn.

@@ -1,5 +1,7 @@
 #include "opengl/swrast/vertex/passes.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
@@ -8,7 +10,6 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
@@ -141,7 +142,7 @@ FogProcs ChooseFogProcs(const GlContext& ctx) {
 }
 
 void SwLightPass(GlContext& ctx, SwVertexBuffer& buffer, Face face) {
-  const LightVertexProc light = ctx.procs->LightingProc;
+  const LightVertexProc light = ctx.vertexProcs->LightingProc;
   Supply(buffer, SW_VTX_FRONT_LIT << face, [&](SwVertex& vertex) { light(ctx, face, vertex); });
 }
 

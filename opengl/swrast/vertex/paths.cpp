@@ -1,9 +1,9 @@
 #include "opengl/swrast/vertex/paths.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 #include "opengl/state/array_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/immediate.h"
 #include "opengl/swrast/vertex/passes.h"
@@ -12,7 +12,7 @@ namespace zrv::gl {
 namespace {
 
 void InstallPathProcs(GlContext& ctx, bool blended) {
-  ctx.procs->InPrimitiveMaterialFlush = SwFinishVertices;
+  ctx.vertexProcs->InPrimitiveMaterialFlush = SwFinishVertices;
   SwChooseBatchProcs(ctx, *ctx.vertexBuffer, blended);
   SwChooseCopyProc(ctx, *ctx.vertexBuffer);
   static_cast<SwVertexPath&>(ctx.arrays->ArrayVertexBuffer) = *ctx.vertexBuffer;

@@ -9,10 +9,10 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 
@@ -112,7 +112,7 @@ inline void TransformNormal(const GlContext& ctx, const MatrixStackEntry& modelv
                             SwVertex& vertex) {
   vertex.normal = NormalToEyeSpace(modelview.inverse, vertex.normal, vertex.obj);
   if (mode == NormalMode::kNormalize) {
-    ctx.procs->NormalizeVector3(vertex.normal.data(), vertex.normal.data());
+    ctx.vertexProcs->NormalizeVector3(vertex.normal.data(), vertex.normal.data());
   } else if (mode == NormalMode::kRescale) {
     for (size_t axis : {kX, kY, kZ}) vertex.normal[axis] *= modelview.rescaleFactor;
   }

@@ -1,5 +1,6 @@
 #include "opengl/texture/object/texgen.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,7 +13,6 @@
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
@@ -97,7 +97,7 @@ Vec2 TexComputeSphereMap(GlContext& ctx, const SwVertex& vertex) {
 
 Vec3 Reflection(GlContext& ctx, const SwVertex& vertex) {
   Vec3 view;
-  ctx.procs->NormalizeVector3(view.data(), vertex.eye.data());
+  ctx.vertexProcs->NormalizeVector3(view.data(), vertex.eye.data());
   const float alongNormal = 2.0f * Dot3(vertex.normal.data(), view.data());
   for (size_t i = 0; i < view.size(); ++i) view[i] -= alongNormal * vertex.normal[i];
   return view;

@@ -21,7 +21,7 @@ void TexGenReflectionMapSTR(GlContext& ctx, SwVertex& vertex);
 void TexGenEyeLinearSTRQ(GlContext& ctx, SwVertex& vertex);
 void TexGenObjectLinearSTRQ(GlContext& ctx, SwVertex& vertex);
 
-// For ctx.procs->TexCoordProcs.
+// For ctx.vertexProcs->TexCoordProcs.
 void TexCoordWithGen(GlContext& ctx, SwVertex& vertex);
 void TexCoordNoGen(GlContext& ctx, SwVertex& vertex);
 void TexCoordRectangle(GlContext& ctx, SwVertex& vertex);

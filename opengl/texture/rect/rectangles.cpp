@@ -1,4 +1,6 @@
 #include "opengl/texture/rect/rectangles.h"
+#include "opengl/state/command_proc_slots.h"
+#include "opengl/state/picker_slots.h"
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -11,7 +13,6 @@
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/texture/rect/accum.h"
@@ -109,7 +110,7 @@ void PixReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum forma
   if (width < 0 || height < 0) return IcdSetGlError(GL_INVALID_VALUE);
   if (const GLenum error = CheckReadFormat(*ctx.format, format)) return IcdSetGlError(error);
   if (const GLenum error = CheckType(format, type, GL_INVALID_OPERATION)) return IcdSetGlError(error);
-  ctx.procs->ReadPixelsProc(ctx, x, y, width, height, format, type, pixels);
+  ctx.commandProcs->ReadPixelsProc(ctx, x, y, width, height, format, type, pixels);
 }
 
 void PixCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
@@ -122,7 +123,7 @@ void PixCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type)
   if (const GLenum error = CheckReadFormat(*ctx.format, format)) return IcdSetGlError(error);
   if (!Rasterizes(ctx, CoreFeedbackCopyPixels) || ctx.IndexAsColor != 0) return;
   const ZoomInSamples zoom(ctx);
-  ctx.procs->CopyPixelsProc(ctx, x, y, width, height, format);
+  ctx.commandProcs->CopyPixelsProc(ctx, x, y, width, height, format);
 }
 
 // Where a bitmap's fragments come to no more than a store into a narrow buffer, the processor beats the layer.
@@ -135,9 +136,8 @@ void PixPickBitmapProc(GlContext& ctx) {
   const bool plain =
       !ctx.pipeline->Has(kFeatures) && target && target->buffer && target->buffer->bytesPerPixel == narrow;
 
-  CoreProcSlots& procs = *ctx.procs;
-  procs.BitmapProc = plain ? SwRasterizeBitmap : procs.RasterizeBitmap;
-  procs.ActiveDrawBitmap = plain ? SwDrawBitmap : procs.DrawBitmap;
+  ctx.commandProcs->BitmapProc = plain ? SwRasterizeBitmap : ctx.commandProcs->RasterizeBitmap;
+  ctx.commandProcs->ActiveDrawBitmap = plain ? SwDrawBitmap : ctx.commandProcs->DrawBitmap;
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ void PixDrawImage(GlContext& ctx, GLsizei width, GLsizei height, GLenum format, 
   if (const GLenum error = PixValidateDrawPixels(ctx, width, height, format, type)) return IcdSetGlError(error);
   if (!Rasterizes(ctx, CoreFeedbackDrawPixels)) return;
   const ZoomInSamples zoom(ctx);
-  ctx.procs->DrawPixelsProc(ctx, width, height, format, type, pixels, packed);
+  ctx.commandProcs->DrawPixelsProc(ctx, width, height, format, type, pixels, packed);
 }
 
 void PixInstallRectangleEntries(DispatchTable& table) {
@@ -164,10 +164,10 @@ void PixInstallRectangleEntries(DispatchTable& table) {
 }
 
 void PixInstallProcs(GlContext& ctx) {
-  ctx.procs->DrawPixelsProc = PixGenericDrawPixels;
-  ctx.procs->ReadPixelsProc = PixGenericReadPixels;
-  ctx.procs->CopyPixelsProc = PixGenericCopyPixels;
-  ctx.procs->PickBitmapProc = PixPickBitmapProc;
+  ctx.commandProcs->DrawPixelsProc = PixGenericDrawPixels;
+  ctx.commandProcs->ReadPixelsProc = PixGenericReadPixels;
+  ctx.commandProcs->CopyPixelsProc = PixGenericCopyPixels;
+  ctx.pickers->PickBitmapProc = PixPickBitmapProc;
   if (ctx.format->hasAccum) PixInitAccumProcs(ctx.buffers->accum);
 }
 

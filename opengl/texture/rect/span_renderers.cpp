@@ -1,5 +1,6 @@
 #include "opengl/texture/rect/span_renderers.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 #include <span>
 
@@ -10,7 +11,6 @@
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/rect/framebuffer.h"
@@ -47,9 +47,9 @@ void Shade(GlContext& ctx, std::span<SwFragment> fragments) {
       sampler.TexApplyProc(sampler, fragment.color, points[unit], &primary);
     }
   }
-  if (!ctx.procs->FogFragmentColor) return;
+  if (!ctx.vertexProcs->FogFragmentColor) return;
   const float distance = CoreFogDistance(ctx, ctx.raster->RasterVertex);
-  for (SwFragment& fragment : fragments) ctx.procs->FogFragmentColor(ctx, fragment.color, distance);
+  for (SwFragment& fragment : fragments) ctx.vertexProcs->FogFragmentColor(ctx, fragment.color, distance);
 }
 
 void StoreOnEveryRow(GlContext& ctx, std::span<SwFragment> fragments, const Rect& area) {

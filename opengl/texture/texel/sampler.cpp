@@ -1,5 +1,6 @@
 #include "opengl/texture/texel/sampler.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/path_state.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/texel/depth_texels.h"

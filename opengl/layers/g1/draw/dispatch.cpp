@@ -23,9 +23,10 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/immediate.h"
 #include "opengl/swrast/vertex/paths.h"
@@ -50,7 +51,7 @@ void G1InitDrawPaths(GlContext& ctx) {
   ctx.layerValidation->InstallColorDispatch = G1InstallColorDispatch;
   ctx.layer->ParkOpenPrimitive = G1ParkImmediateVertices;
   ctx.layerVertices->ClassifyBox = HwClassifyBox;
-  ctx.procs->LeaveHardwarePrimitive = ctx.staging->switchToSoftware = G1SwitchImmediateToSoftware;
+  ctx.vertexProcs->LeaveHardwarePrimitive = ctx.staging->switchToSoftware = G1SwitchImmediateToSoftware;
   ctx.staging->wrapProcs = &G1WrapTable;
 
   HwInitVertexStaging(ctx);
@@ -64,7 +65,7 @@ void G1InstallTclDispatch(GlContext& ctx) {
   ctx.path->SoftwareTransformActive = false;
   ctx.validation->ValidateProc = G1ValidateState;
   ctx.layerValidation->SelectRenderProcs = G1SelectRenderProcs;
-  ctx.procs->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed in software.
+  ctx.pickers->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed in software.
 
   DispatchTable& table = *ctx.immediate;
   table.glDrawArrays = table.glDrawArraysEXT = G1DrawArrays;
@@ -103,7 +104,7 @@ void G1InstallSoftwareDispatch(GlContext& ctx) {
   G1InstallNonTclStateHooks(ctx);
   ctx.validation->ValidateProc = CoreValidateState;
   ctx.layerValidation->SelectRenderProcs = SwSetupVertexPath;
-  ctx.procs->PickVertexProcs = SwPickVertexProcs;
+  ctx.pickers->PickVertexProcs = SwPickVertexProcs;
 
   DispatchTable& table = *ctx.immediate;
   table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
@@ -114,7 +115,7 @@ void G1InstallSoftwareDispatch(GlContext& ctx) {
   SwInstallPlainEntries(ctx);
 
   // The engine's colour entries have stored the colours without passing them on.
-  ctx.procs->ColorProc(ctx);
+  ctx.vertexProcs->ColorProc(ctx);
   CoreUpdateVertexColor(ctx);
   CoreUpdateVertexSecondaryColor(ctx);
 }

@@ -12,8 +12,8 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -191,7 +191,7 @@ void G1FastEnd() {
   }
   CloseBatch(batch);
   G1ClosePrimitive(ctx);
-  if (ctx.enables->Has(Enable::kColorMaterial)) ctx.procs->ColorProc(ctx);
+  if (ctx.enables->Has(Enable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
 }
 
 void G1StageImmediateVertices(GlContext& ctx) {

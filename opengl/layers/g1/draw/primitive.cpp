@@ -14,12 +14,12 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -57,8 +57,8 @@ void BeginInSoftware(GlContext& ctx, GLenum mode) {
 
 void MakeCurrent(GlContext& ctx, const CurrentAttributes& attributes) {
   *ctx.current = attributes;
-  ctx.procs->ColorProc(ctx);
-  ctx.procs->SecondaryColorProc(ctx);
+  ctx.vertexProcs->ColorProc(ctx);
+  ctx.vertexProcs->SecondaryColorProc(ctx);
 }
 
 // The attributes that were current when a staged vertex was given, as far as they matter.
@@ -113,7 +113,7 @@ void G1RestoreModeState(GlContext& ctx) {
 bool G1OpenPrimitive(GlContext& ctx, GLenum mode) {
   if (RefusedInsidePrimitive(ctx)) return false;
   if (CoreValidateIfPending(ctx)) {
-    ctx.procs->ColorProc(ctx);
+    ctx.vertexProcs->ColorProc(ctx);
     ctx.immediate->glBegin(mode);
     return false;
   }

@@ -8,6 +8,7 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
@@ -17,8 +18,8 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
@@ -91,9 +92,9 @@ void PickCornerProc(GlContext& ctx) {
 void G1InstallRasterPathProcs(GlContext& ctx) {
   ctx.layerValidation->ChooseRasterPath = G1ChooseRasterPath;
   ctx.layerValidation->SelectPrimitivePaths = G1SelectPrimitivePaths;
-  ctx.procs->PickPointProcs = G1PickPointProcs;
-  ctx.procs->PickLineProcs = G1PickLineProcs;
-  ctx.procs->PickTriangleProcs = G1PickTriangleProcs;
+  ctx.pickers->PickPointProcs = G1PickPointProcs;
+  ctx.pickers->PickLineProcs = G1PickLineProcs;
+  ctx.pickers->PickTriangleProcs = G1PickTriangleProcs;
   ctx.path->SoftwareRasterPath = ctx.settings->forceSoftware;
   G1SelectWindowLayout(ctx);
 }
@@ -147,8 +148,8 @@ void G1PickTriangleProcs(GlContext& ctx) {
   pipeline.RenderTriangle = pipeline.RenderTriangleEntry = pipeline.TriangleProc;
   PickCornerProc(ctx);
 
-  ctx.procs->BitmapProc = ctx.procs->RasterizeBitmap;
-  ctx.procs->ActiveDrawBitmap = ctx.procs->DrawBitmap;
+  ctx.commandProcs->BitmapProc = ctx.commandProcs->RasterizeBitmap;
+  ctx.commandProcs->ActiveDrawBitmap = ctx.commandProcs->DrawBitmap;
 }
 
 }  // namespace zrv::gl

@@ -44,11 +44,12 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/immediate.h"
@@ -162,7 +163,7 @@ void G2SwitchToSoftwareTransform(GlContext& ctx) {
   G2UseSoftwareListReplay(ctx);
   ctx.validation->ValidateProc = CoreValidateState;
   ctx.layerValidation->SelectRenderProcs = SwSetupVertexPath;
-  ctx.procs->PickVertexProcs = SwPickVertexProcs;
+  ctx.pickers->PickVertexProcs = SwPickVertexProcs;
   DispatchTable& table = *ctx.immediate;
   table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
   table.glDrawElements = CoreDrawElements;
@@ -175,7 +176,7 @@ void G2SwitchToSoftwareTransform(GlContext& ctx) {
   SwInstallPlainEntries(ctx);
   // The direct entries kept the current values without passing them on to the vertex colours.
   G2SyncCurrentAttributes(ctx);
-  ctx.procs->ColorProc(ctx);
+  ctx.vertexProcs->ColorProc(ctx);
   CoreUpdateVertexColor(ctx);
   CoreUpdateVertexSecondaryColor(ctx);
   CoreMarkAllDirty(ctx);
@@ -295,7 +296,7 @@ void G2InstallTclImmediateDispatch(GlContext& ctx) {
   ctx.path->SoftwareRasterPath = false;
   state.immediatePath = false;
   ctx.validation->ValidateProc = G2ValidateState;
-  ctx.procs->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed on the processor.
+  ctx.pickers->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed on the processor.
 
   DispatchTable& table = *ctx.immediate;
   G2InstallImmediateEntries(table);

@@ -32,10 +32,11 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/finish.h"
 
 namespace zrv::gl {
@@ -345,7 +346,7 @@ void G2InstallVertexBufferDispatch(GlContext& ctx) {
   state.immediatePath = false;
   state.vertexBufferPath = true;
   ctx.validation->ValidateProc = G2ValidateState;
-  ctx.procs->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed on the processor.
+  ctx.pickers->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed on the processor.
   SelectBatchProcs(ctx);
   G2SelectVertexFogProc(ctx);
 
@@ -432,7 +433,7 @@ void G2EndVertexBuffer() {
   // A material given inside the primitive was staged with each vertex from then on; the next one starts plain.
   VertexStaging& staging = Hw(ctx).staging;
   if (std::exchange(staging.materialSnapshot, false)) buffer.copyVertexProc = staging.savedCopyProc;
-  if (ctx.enables->Has(Enable::kColorMaterial)) ctx.procs->ColorProc(ctx);
+  if (ctx.enables->Has(Enable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
   if (ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 

@@ -29,7 +29,7 @@
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -255,7 +255,7 @@ enum class Pass { kDone, kAgain };
 Pass RunIncrementalPass(GlContext& ctx, const ProgramNeeds& program) {
   ValidationState& validation = *ctx.validation;
   if (validation.DirtyA.Has(DirtyBitA::kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
-    ctx.procs->PickRasterProcs(ctx);
+    ctx.pickers->PickRasterProcs(ctx);
   }
   if (EyeSpaceUsed(ctx) &&
       (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(DirtyBitA::kTexGen))) {
@@ -297,7 +297,7 @@ void G2ValidateVertexShaderState(GlContext& ctx) {
     const ProgramNeeds program = ReadProgramNeeds(ctx);
     if (TryQuickPath(ctx, program)) break;
 
-    if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.procs->SelectDrawBuffers(ctx);
+    if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.pickers->SelectDrawBuffers(ctx);
     if (G2SelectTransformPath(ctx)) return G2SwitchToSoftwareTransform(ctx);
     ctx.path->SoftwareRasterPath = false;
     if (validation.DirtyA.Has(DirtyBitA::kFragmentProgram)) MarkFragmentProgramUnits(ctx);

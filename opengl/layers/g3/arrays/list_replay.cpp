@@ -13,8 +13,8 @@
 #include "opengl/state/dirty_bits.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 
@@ -43,7 +43,7 @@ bool G3BeginBlockReplay(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, cons
     streams.streamDrawMode = streamed;
     streams.emulationClass = emulation;
     CoreValidateIfPending(ctx);
-    ctx.procs->ColorProc(ctx);
+    ctx.vertexProcs->ColorProc(ctx);
     (ctx.layerLists->*slot)(ctx, node, first, count);  // Validation may have put another procedure there.
     return true;
   }
@@ -87,7 +87,7 @@ void G3AdoptNodeValues(GlContext& ctx, const GeometryNode& node, bool tellEngine
   }
   if (layout.ColorKind() != NodeColor::kNone) {
     if (tellEngine) out.Write(vertex_input::kColor, current.color);
-    ctx.procs->ColorProc(ctx);  // colour material follows the colour
+    ctx.vertexProcs->ColorProc(ctx);  // colour material follows the colour
   }
   if (const uint32_t size = layout.TexCoordSize(); size != 0) {
     const float* t = last + layout.TexCoordOffset() / sizeof(float);

@@ -18,7 +18,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_vertex_slots.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -269,7 +269,7 @@ void G3SyncCurrentAttributes(GlContext& ctx) {
   CurrentAttributes& current = *ctx.current;
   if (immediate.colorPacket) {
     SyncColor(current.color, immediate.colorPacket);
-    ctx.procs->ColorProc(ctx);
+    ctx.vertexProcs->ColorProc(ctx);
   }
   if (immediate.normalPacket) {
     const uint32_t* packet = immediate.normalPacket;

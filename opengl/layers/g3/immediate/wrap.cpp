@@ -19,9 +19,9 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -274,8 +274,8 @@ void TakeValue(CurrentAttributes& values, uint32_t kind, const uint32_t* packet)
 
 void MakeCurrent(GlContext& ctx, const CurrentAttributes& values) {
   *ctx.current = values;
-  ctx.procs->ColorProc(ctx);
-  ctx.procs->SecondaryColorProc(ctx);
+  ctx.vertexProcs->ColorProc(ctx);
+  ctx.vertexProcs->SecondaryColorProc(ctx);
 }
 
 // Gives the processor's pipeline, which has the primitive open, each vertex of the words with the values that were

@@ -19,13 +19,13 @@
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
@@ -259,8 +259,8 @@ void G3DrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bit
 
 void G3InstallBitmapProcs(GlContext& ctx) {
   if (ctx.settings->forceSoftware || ctx.settings->softwareBitmaps) return;
-  ctx.procs->RasterizeBitmap = G3RasterizeBitmap;
-  ctx.procs->DrawBitmap = G3DrawBitmap;
+  ctx.commandProcs->RasterizeBitmap = G3RasterizeBitmap;
+  ctx.commandProcs->DrawBitmap = G3DrawBitmap;
 }
 
 }  // namespace zrv::gl

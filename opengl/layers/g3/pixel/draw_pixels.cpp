@@ -31,7 +31,6 @@
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/pixel_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/texture/span/image_descriptor.h"
 

@@ -18,7 +18,6 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {

@@ -18,7 +18,6 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

@@ -23,7 +23,6 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 
 namespace zrv::gl {

@@ -25,7 +25,6 @@
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {

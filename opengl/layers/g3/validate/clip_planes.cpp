@@ -8,10 +8,10 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/finish.h"
 
 namespace zrv::gl {
@@ -60,7 +60,7 @@ void G3UpdateClipPlanes(GlContext& ctx) {
   }
   state.layerDirty |= G3_DIRTY_POINT_SPRITE;
   changed = 0;
-  ctx.procs->ClipCodeProcs.fill(enabled != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
+  ctx.vertexProcs->ClipCodeProcs.fill(enabled != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
 }
 
 void G3EmitClipPlanes(GlContext& ctx) {

@@ -21,7 +21,7 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/immediate.h"
 #include "opengl/swrast/vertex/paths.h"
@@ -62,7 +62,7 @@ void WriteHardwareSlots(GlContext& ctx) {
   ctx.validation->ValidateProc =
       paths.peers.fixedFunctionValidate ? paths.peers.fixedFunctionValidate : G3ValidateState;
   ctx.layerValidation->SelectRenderProcs = G3SelectRenderProcs;
-  ctx.procs->PickVertexProcs = CoreEmptyProc;
+  ctx.pickers->PickVertexProcs = CoreEmptyProc;
 }
 
 // This part's hooks of the hardware-transform set; the software pipeline keeps its own state.
@@ -181,7 +181,7 @@ void G3InstallSoftwareDispatch(GlContext& ctx) {
   UseCoreListReplay(ctx);
   ctx.validation->ValidateProc = CoreValidateState;
   ctx.layerValidation->SelectRenderProcs = SwSetupVertexPath;
-  ctx.procs->PickVertexProcs = SwPickVertexProcs;
+  ctx.pickers->PickVertexProcs = SwPickVertexProcs;
 
   DispatchTable& table = *ctx.immediate;
   SwInstallPlainEntries(ctx);  // glBegin, glEnd and the vertex entries of the software path

@@ -29,13 +29,13 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -345,7 +345,7 @@ bool G3SelectTransformPath(GlContext& ctx) {
   if (path.SoftwareTransformActive) return true;
   paths.softwarePathMarker = true;
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
-  ctx.procs->ColorProc(ctx);
+  ctx.vertexProcs->ColorProc(ctx);
   ctx.vertexBuffer->count = 0;
   // The installer follows the staging flag: the way back to the engine starts from the direct entries, and the
   // staging entries return with the next validation that finds patches still on.

@@ -22,8 +22,8 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
@@ -261,11 +261,10 @@ void G3InstallRasterPathProcs(GlContext& ctx) {
   ctx.layerValidation->SelectPrimitivePaths = G3SelectPrimitivePaths;
   ctx.path->SoftwareRasterPath = ctx.settings->forceSoftware;
   if (ctx.settings->forceSoftware) return;
-  CoreProcSlots& procs = *ctx.procs;
-  procs.PickPointProcs = G3PickPointProcs;
-  procs.PickLineProcs = G3PickLineProcs;
-  procs.PickTriangleProcs = G3PickTriangleProcs;
-  procs.PickRasterProcs = G3PickRasterProcs;
+  ctx.pickers->PickPointProcs = G3PickPointProcs;
+  ctx.pickers->PickLineProcs = G3PickLineProcs;
+  ctx.pickers->PickTriangleProcs = G3PickTriangleProcs;
+  ctx.pickers->PickRasterProcs = G3PickRasterProcs;
 }
 
 }  // namespace zrv::gl

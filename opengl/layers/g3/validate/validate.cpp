@@ -30,13 +30,14 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "opengl/texture/object/texgen.h"
@@ -196,7 +197,6 @@ void PickFogProc(GlContext& ctx) {
 }
 
 void PickLightingProcs(GlContext& ctx) {
-  CoreProcSlots& procs = *ctx.procs;
   ValidationState& validation = Validation(ctx);
   if (ctx.enables->Has(Enable::kLighting)) {
     CoreValidateLighting(ctx);
@@ -204,14 +204,14 @@ void PickLightingProcs(GlContext& ctx) {
     validation.DirtySpotParts.fill(SpotPart::kAll);
     CorePickColorMaterialProc(ctx);
   } else {
-    procs.LightingProc = procs.RasterLightingProc = HwEmptyProc;
+    ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = HwEmptyProc;
     if (ctx.enables->Has(Enable::kColorMaterial)) {
       CorePickColorMaterialProc(ctx);
     } else {
-      procs.ColorProc = CoreCopyColor;
+      ctx.vertexProcs->ColorProc = CoreCopyColor;
     }
   }
-  procs.SecondaryColorProc = CoreCopySecondaryColor;
+  ctx.vertexProcs->SecondaryColorProc = CoreCopySecondaryColor;
   ProgBuildLightingKey(ctx);
 }
 
@@ -364,7 +364,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
 
   CallIfSet(paths.peers.selectMultisampleProcs, ctx);
   G3SelectPrimitiveEmulation(ctx);
-  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.procs->SelectDrawBuffers, ctx);
+  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.pickers->SelectDrawBuffers, ctx);
   if (G3SelectTransformPath(ctx)) {
     SwitchToSoftware(ctx);
     return Pass::kDone;
@@ -400,7 +400,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     return Pass::kAgain;
   }
   if (validation.DirtyA.Has(kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
-    ctx.procs->PickRasterProcs(ctx);
+    ctx.pickers->PickRasterProcs(ctx);
   }
   if (paths.eyeSpaceNeeded) {
     if (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(kTexGen)) TexUpdateEyePlaneMatrix(ctx);

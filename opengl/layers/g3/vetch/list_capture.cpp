@@ -27,7 +27,7 @@
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/list_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -223,7 +223,7 @@ bool G3VetchMatchedList(GlContext& ctx, uint32_t listStart) {
   std::copy_n(snapshot.color.begin(), 4, current.color.data());
   std::copy_n(snapshot.normal.begin(), 3, current.normals[0].data());
   std::copy_n(snapshot.texCoord.begin(), 4, current.texCoords[0].data());
-  ctx.procs->ColorProc(ctx);
+  ctx.vertexProcs->ColorProc(ctx);
   return true;
 }
 

@@ -12,7 +12,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -24,7 +24,7 @@ struct G4Color {
     const Color color = NormalizedVector<kCount>(v);
     ctx.current->color = ctx.current->vertexColor = color;
     // The material that follows the colour changes with it, as the lighting reads it.
-    if (ctx.enables->Has(Enable::kColorMaterial)) ctx.procs->ColorProc(ctx);
+    if (ctx.enables->Has(Enable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
   }
 };
 

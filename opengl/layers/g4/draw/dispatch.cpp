@@ -15,12 +15,14 @@
 #include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/state/state_hooks.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/immediate.h"
 #include "opengl/swrast/vertex/paths.h"
 
@@ -65,9 +67,9 @@ void G4InstallImmediateDispatch(GlContext& ctx) {
     // While a vertex program or shader is in force, its coordinates are stored under the lock.
     if (ctx.enables->Has(Enable2::kVertexShading)) G4InstallShaderMultiTexCoordEntries(table);
     ctx.validation->ValidateProc = G4ValidateState;
-    ctx.procs->LeaveHardwarePrimitive = G4LeaveHardwarePrimitive;
+    ctx.vertexProcs->LeaveHardwarePrimitive = G4LeaveHardwarePrimitive;
     ctx.layerValidation->SelectRenderProcs = CoreEmptyProc;
-    ctx.procs->PickVertexProcs = CoreEmptyProc;
+    ctx.pickers->PickVertexProcs = CoreEmptyProc;
   }
   HandOver(ctx);
 }
@@ -82,7 +84,7 @@ void G4InstallSoftwareDispatch(GlContext& ctx) {
   hooks.UpdateCurvettaState = nullptr;
   ctx.validation->ValidateProc = CoreValidateState;
   ctx.layerValidation->SelectRenderProcs = SwSetupVertexPath;
-  ctx.procs->PickVertexProcs = SwPickVertexProcs;
+  ctx.pickers->PickVertexProcs = SwPickVertexProcs;
 
   DispatchTable& table = *ctx.immediate;
   SwInstallPlainEntries(ctx);

@@ -22,10 +22,10 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/finish.h"
 
 namespace zrv::gl {
@@ -182,8 +182,8 @@ void ReplayVertices(GlContext& ctx, const uint32_t* words, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i, words += vertexWords) {
     Vec4 position{0, 0, 0, 1};
     TakeVertexValues(ctx, words, position);
-    ctx.procs->ColorProc(ctx);
-    ctx.procs->SecondaryColorProc(ctx);
+    ctx.vertexProcs->ColorProc(ctx);
+    ctx.vertexProcs->SecondaryColorProc(ctx);
     ctx.immediate->glVertex4fv(position.data());
   }
 }
@@ -228,8 +228,8 @@ void G4LeaveHardwarePrimitive(GlContext& ctx) {
   }
   ReplayVertices(ctx, draw.carryBuffer.data(), kept);
   *ctx.current = latest;
-  ctx.procs->ColorProc(ctx);
-  ctx.procs->SecondaryColorProc(ctx);
+  ctx.vertexProcs->ColorProc(ctx);
+  ctx.vertexProcs->SecondaryColorProc(ctx);
 }
 
 void G4PrepareImmediateCopy(GlContext& ctx) {
@@ -358,7 +358,7 @@ void G4UpdateClipPlanes(GlContext& ctx) {
     for (uint32_t i = 0; i < 4; ++i) G4SetStateFloat(set, first + 1 + i, transform.ClipSpaceClipPlanes[plane][i]);
   }
   changed = 0;
-  ctx.procs->ClipCodeProcs.fill(enabled != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
+  ctx.vertexProcs->ClipCodeProcs.fill(enabled != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
 }
 
 }  // namespace zrv::gl

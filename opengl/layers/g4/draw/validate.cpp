@@ -40,7 +40,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/shared_section.h"
@@ -49,6 +49,7 @@
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/point.h"
@@ -199,21 +200,20 @@ void DeriveVertexBlend(GlContext& ctx) {
 }
 
 void PickLightingProcs(GlContext& ctx) {
-  CoreProcSlots& procs = *ctx.procs;
   if (ctx.enables->Has(Enable::kLighting)) {
     CoreValidateLighting(ctx);
     ctx.validation->DirtyLightParts.fill(LightPart::kAll);
     ctx.validation->DirtySpotParts.fill(SpotPart::kAll);
     CorePickColorMaterialProc(ctx);
   } else {
-    procs.LightingProc = procs.RasterLightingProc = HwEmptyProc;
+    ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = HwEmptyProc;
     if (ctx.enables->Has(Enable::kColorMaterial)) {
       CorePickColorMaterialProc(ctx);
     } else {
-      procs.ColorProc = CoreCopyColor;
+      ctx.vertexProcs->ColorProc = CoreCopyColor;
     }
   }
-  procs.SecondaryColorProc = CoreCopySecondaryColor;
+  ctx.vertexProcs->SecondaryColorProc = CoreCopySecondaryColor;
   ProgClassifyLights(ctx);
   ProgBuildLightingKey(ctx);
 }
@@ -310,7 +310,7 @@ Pass RunPass(GlContext& ctx) {
     return Pass::kDone;
   }
   if (shader) MarkShaderConstants(ctx, facts);
-  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.procs->SelectDrawBuffers, ctx);
+  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.pickers->SelectDrawBuffers, ctx);
   // These are switched without a full pass, which alone chooses the rasteriser.
   if (!ctx.path->SoftwareRasterPath &&
       (RasterFeaturesLeftToProcessor(ctx) || validation.DirtyA.Any({kTexture, kFragmentProgram}))) {
@@ -342,7 +342,7 @@ Pass RunPass(GlContext& ctx) {
     return Pass::kDone;
   }
   if (validation.DirtyA.Any({kPixel, kGeneral}) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
-    ctx.procs->PickRasterProcs(ctx);
+    ctx.pickers->PickRasterProcs(ctx);
   }
   if (eyeSpace && (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(kTexGen))) {
     TexUpdateEyePlaneMatrix(ctx);
@@ -448,7 +448,7 @@ bool G4SelectTransformPath(GlContext& ctx) {
   }
   if (path.SoftwareTransformActive) return true;
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
-  ctx.procs->ColorProc(ctx);
+  ctx.vertexProcs->ColorProc(ctx);
   path.SoftwareTransformActive = true;
   return true;
 }
@@ -549,11 +549,10 @@ void G4InstallDrawProcs(GlContext& ctx) {
   ctx.layerValidation->SelectPrimitivePaths = G4SelectPrimitivePaths;
   ctx.layerValidation->SetupArrayFormats = G4SetupArrayFormats;
   ctx.layerValidation->ValidateBoundTextures = TexValidateBoundTextures;
-  CoreProcSlots& procs = *ctx.procs;
   if (!ctx.settings->forceSoftware) {
-    procs.PickPointProcs = G4PickPointProcs;
-    procs.PickLineProcs = G4PickLineProcs;
-    procs.PickTriangleProcs = G4PickTriangleProcs;
+    ctx.pickers->PickPointProcs = G4PickPointProcs;
+    ctx.pickers->PickLineProcs = G4PickLineProcs;
+    ctx.pickers->PickTriangleProcs = G4PickTriangleProcs;
   }
 }
 

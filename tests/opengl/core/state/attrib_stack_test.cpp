@@ -11,13 +11,13 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/pixel_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {
@@ -119,7 +119,7 @@ TEST_F(Attributes, PoppingColorMaterialStopsTheTrackingAtOnce) {
   glPushAttrib(GL_LIGHTING_BIT);
   glEnable(GL_COLOR_MATERIAL);
   glPopAttrib();
-  ctx().procs->ColorProc(ctx());
+  ctx().vertexProcs->ColorProc(ctx());
   EXPECT_EQ(ctx().lighting->materials[kFrontFace], MaterialRecord{});
 }
 

@@ -5,7 +5,7 @@
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
@@ -30,10 +30,10 @@ class Validation : public test::CoreFixture {
       c.path->SoftwareRasterPath = !c.path->BoundTexturesValid;
     };
     ctx().layerValidation->EmitDirtyState = Recorder<"EmitDirtyState">;
-    ctx().procs->SelectDrawBuffers = Recorder<"SelectDrawBuffers">;
-    ctx().procs->PickTriangleProcs = Recorder<"PickTriangleProcs">;
-    ctx().procs->PickLineProcs = Recorder<"PickLineProcs">;
-    ctx().procs->PickArrayProcs = Recorder<"PickArrayProcs">;
+    ctx().pickers->SelectDrawBuffers = Recorder<"SelectDrawBuffers">;
+    ctx().pickers->PickTriangleProcs = Recorder<"PickTriangleProcs">;
+    ctx().pickers->PickLineProcs = Recorder<"PickLineProcs">;
+    ctx().pickers->PickArrayProcs = Recorder<"PickArrayProcs">;
   }
 
   std::vector<std::string> Validate() {

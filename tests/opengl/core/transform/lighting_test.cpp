@@ -11,10 +11,10 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {
@@ -27,7 +27,7 @@ class Lighting : public test::CoreFixture {
   Lighting() {
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
-    ctx().procs->FinishVertexProcs.fill(ToEyeSpace);
+    ctx().vertexProcs->FinishVertexProcs.fill(ToEyeSpace);
   }
 
   static void ToEyeSpace(GlContext& context, SwVertex& vertex, uint32_t) {
@@ -44,7 +44,7 @@ class Lighting : public test::CoreFixture {
     CoreDeriveVertexNeeds(ctx());
     SwVertex vertex{.obj = {0, 0, 0, 1}, .normal = normal};
     if ((ctx().path->LightingNeeds | needs) & SW_VTX_EYE_NORMAL) ToEyeSpace(ctx(), vertex, needs);
-    ctx().procs->LightingProc(ctx(), face, vertex);
+    ctx().vertexProcs->LightingProc(ctx(), face, vertex);
     return vertex;
   }
 
@@ -128,7 +128,7 @@ TEST_F(Lighting, ColorMaterialTracksOneFaceWithoutAValidation) {
   ForgetMarks();
 
   ctx().current->color = {1, 0, 0, 0.5f};
-  ctx().procs->ColorProc(ctx());
+  ctx().vertexProcs->ColorProc(ctx());
   SetMaterial(GL_EMISSION, {0, 0.5f, 0, 1});
   ForgetMarks();
   EXPECT_THAT(Lit({0, 0, 0.5f}).frontColor, Near(Color{0.54f, 0.54f, 0.04f, 0.5f}));
@@ -138,7 +138,9 @@ TEST_F(Lighting, ColorMaterialTracksOneFaceWithoutAValidation) {
 TEST_F(Lighting, AMaterialInsideAPrimitiveFirstFinishesTheVerticesBeforeIt) {
   static float shininessAtFlush;
   shininessAtFlush = -1;
-  ctx().procs->InPrimitiveMaterialFlush = [](GlContext& c) { shininessAtFlush = c.lighting->materials[0].shininess; };
+  ctx().vertexProcs->InPrimitiveMaterialFlush = [](GlContext& c) {
+    shininessAtFlush = c.lighting->materials[0].shininess;
+  };
   CoreDeriveVertexNeeds(ctx());
   ctx().validation->BeginMode = BeginState::kInsidePrimitive;
   glMaterialf(GL_FRONT, GL_SHININESS, 64);

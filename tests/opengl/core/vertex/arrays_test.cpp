@@ -8,10 +8,12 @@
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/strided_converters.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/validation_state.h"
@@ -235,7 +237,7 @@ class ArrayElements : public CoreFixture {
 
   SwVertex Fetched(int32_t element) {
     SwVertex vertex{};
-    ctx().procs->PickArrayProcs(ctx());
+    ctx().pickers->PickArrayProcs(ctx());
     ctx().arrays->ArrayVertexBuffer.vertices = &vertex;
     ctx().arrays->ElementRangeEmitter(ctx(), 0, element, 1);
     ctx().arrays->ArrayVertexBuffer.vertices = nullptr;
@@ -273,7 +275,7 @@ TEST_F(ArrayElements, ALockedRangeIsTransformedOnceAndNeverReadBeyond) {
   static const SwIndexedBatchProc kDrawPoint = [](GlContext&, SwVertexBuffer& buffer, int32_t, const GLuint* indices) {
     recordedCalls.push_back("buffered " + std::to_string(int(buffer.vertices[buffer.first + *indices].obj[kX])));
   };
-  ctx().procs->PickArrayProcs(ctx());
+  ctx().pickers->PickArrayProcs(ctx());
   *ctx().path = {.SoftwareTransformActive = true};
   ctx().arrays->ArrayVertexBuffer.arrayTransformProcs = kTransforms.data();
   ctx().arrays->ArrayVertexBuffer.indexedRenderProcs = &kDrawPoint;

@@ -5,6 +5,7 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/frontend/services/context_strings.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/proc_slots.h"

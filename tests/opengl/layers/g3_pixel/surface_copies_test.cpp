@@ -15,7 +15,6 @@
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/proc_slots.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 

@@ -32,7 +32,6 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
 #include "tests/opengl/layers/board_context.h"
 

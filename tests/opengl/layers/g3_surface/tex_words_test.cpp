@@ -12,7 +12,6 @@
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "tests/support/gl_fixture.h"
 

@@ -3,8 +3,8 @@
 
 #include "opengl/layers/g3/g3_regs.h"
 
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
 
@@ -37,7 +37,7 @@ TEST_F(ClipPlanes, TheEnabledPlanesGoToTheEngineInClipSpaceAfterTheProjectionCha
 
   EXPECT_EQ(Layer().registerShadow[g3::clip_control::kRegister], 0b101u);
   EXPECT_EQ(ctx().validation->DirtyClipPlanes, 0u);
-  EXPECT_THAT(ctx().procs->ClipCodeProcs, Each(SwComputeUserClipCodes));
+  EXPECT_THAT(ctx().vertexProcs->ClipCodeProcs, Each(SwComputeUserClipCodes));
   Words expected = PlaneConstant(0x400, {2, 0, 0, 0.5});
   const Words second = PlaneConstant(0x402, {0, 2, -1, -0.25});
   expected.insert(expected.end(), second.begin(), second.end());
@@ -54,7 +54,7 @@ TEST_F(ClipPlanes, DisablingAPlaneClearsItsBitAndMarksOnlyTheClipControl) {
   G3UpdateClipPlanes(ctx());
   EXPECT_EQ(Layer().registerShadow[g3::clip_control::kRegister], 0u);
   EXPECT_EQ(Layer().layerDirty, G3_DIRTY_POINT_SPRITE);
-  EXPECT_THAT(ctx().procs->ClipCodeProcs, Each(SwComputeClipCodes));
+  EXPECT_THAT(ctx().vertexProcs->ClipCodeProcs, Each(SwComputeClipCodes));
   EXPECT_TRUE(Emitted([&] { G3EmitClipPlanes(ctx()); }).empty());
 }
 

@@ -14,7 +14,6 @@
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"

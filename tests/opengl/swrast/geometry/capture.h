@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "opengl/core/transform/viewport.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -38,8 +41,9 @@ class CaptureTest : public GlTest {
     gl::CoreProcSlots& procs = *ctx().procs;
     procs.BeginDrawBufferAccessProc = procs.EndDrawBufferAccessProc = gl::CoreEmptyProc;
     procs.FlushForCpuAccess = gl::CoreEmptyProc;
-    pickers_ = {procs.PickPointProcs, procs.PickLineProcs, procs.PickTriangleProcs};
-    procs.PickPointProcs = procs.PickLineProcs = procs.PickTriangleProcs = Pick;
+    gl::CorePickerSlots& pickers = *ctx().pickers;
+    pickers_ = {pickers.PickPointProcs, pickers.PickLineProcs, pickers.PickTriangleProcs};
+    pickers.PickPointProcs = pickers.PickLineProcs = pickers.PickTriangleProcs = Pick;
     glMatrixMode(GL_PROJECTION);
     glOrtho(0, 100, 0, 100, -10, 10);
     glMatrixMode(GL_MODELVIEW);
