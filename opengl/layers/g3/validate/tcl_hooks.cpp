@@ -66,9 +66,11 @@ struct PatchLayout {
 // By cubic points, then quadratic normals.
 constexpr PatchLayout kPatchLayouts[2][2] = {{{6, 1, 1}, {30, 2, 7}}, {{23, 3, 3}, {35, 3, 7}}};
 
-bool CubicPoints(const CurvettaProgram& program) { return (program.controlWord & 0x8) != 0; }
-bool QuadraticNormals(const CurvettaProgram& program) { return (program.controlWord & 0x10) != 0; }
-uint32_t ControlLevel(const CurvettaProgram& program) { return program.controlWord & 0x7; }
+bool CubicPoints(const CurvettaProgram& program) { return curvetta_control::CubicPoints::Get(program.controlWord); }
+bool QuadraticNormals(const CurvettaProgram& program) {
+  return curvetta_control::QuadraticNormals::Get(program.controlWord);
+}
+uint32_t ControlLevel(const CurvettaProgram& program) { return curvetta_control::Level::Get(program.controlWord); }
 
 const float* RampFor(CurvettaProgram& program, uint32_t vertices) {
   float*& ramp = program.cachedRamps[program.rampIndex];
@@ -137,7 +139,8 @@ void G3UpdateCurvettaState(GlContext& ctx) {
   CurvettaProgram& program = G3(ctx).paths.curvetta;
   const uint32_t modes =
       static_cast<uint32_t>(curvetta.pointModeValue) | (static_cast<uint32_t>(curvetta.normalModeValue) & ~1u);
-  program.controlWord = static_cast<uint32_t>(curvetta.level) | modes << 3;
+  program.controlWord =
+      curvetta_control::Level::Encode(static_cast<uint32_t>(curvetta.level)) | curvetta_control::Modes::Encode(modes);
   program.changed = true;
   ctx.validation->DirtyCurvettaParts = {};
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/bit_field.h"
 #include "opengl/state/context_proc.h"
 
 namespace zrv::gl {
@@ -77,11 +78,19 @@ struct PeerProcs {
   ContextProc mergeSampleMask = nullptr;
 };
 
+// The fields of CurvettaProgram::controlWord, which also opens the fixed-function program's key.
+namespace curvetta_control {
+using Level = BitField<2, 0>;
+using Modes = BitField<4, 3>;  // the point mode, and the normal mode less its lowest bit
+using CubicPoints = Bit<3>;
+using QuadraticNormals = Bit<4>;
+}  // namespace curvetta_control
+
 // The instructions that evaluate a curved patch on the vertex engine, appended to a fixed-function program.
 struct CurvettaProgram {
   bool active = false;
   bool changed = false;
-  uint32_t controlWord = 0;  // level in bits 0-2, cubic points bit 3, quadratic normals bit 4
+  uint32_t controlWord = 0;  // curvetta_control
   uint32_t constantsPerVertex = 3;
   uint32_t rampCount = 0;
   uint32_t rampBase = 0;
