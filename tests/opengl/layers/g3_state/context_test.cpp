@@ -13,9 +13,11 @@
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/settings.h"
 #include "opengl/state/shader_state.h"
@@ -130,12 +132,11 @@ TEST_F(G3Context, ForcedSoftwareKeepsTheProcessorsPickersAndBitmapsAndLeavesTheC
   SetSetting(setting::kForceSoftware.name, 1);
   OpenBoardContext();
   ASSERT_EQ(ctx().generation, 3);
-  const CoreProcSlots& procs = *ctx().procs;
-  EXPECT_EQ(procs.PickPointProcs, &SwPickPointProcs);
-  EXPECT_EQ(procs.PickLineProcs, &SwPickLineProcs);
-  EXPECT_EQ(procs.PickTriangleProcs, &SwPickTriangleProcs);
-  EXPECT_EQ(procs.PickRasterProcs, &SwPickPixelProcs);
-  EXPECT_EQ(procs.DrawBitmap, &SwDrawBitmap);
+  EXPECT_EQ(ctx().pickers->PickPointProcs, &SwPickPointProcs);
+  EXPECT_EQ(ctx().pickers->PickLineProcs, &SwPickLineProcs);
+  EXPECT_EQ(ctx().pickers->PickTriangleProcs, &SwPickTriangleProcs);
+  EXPECT_EQ(ctx().pickers->PickRasterProcs, &SwPickPixelProcs);
+  EXPECT_EQ(ctx().commandProcs->DrawBitmap, &SwDrawBitmap);
   EXPECT_FALSE(ctx().settings->FastTclEnabled);
   UseOwnStream(64);
   const uint32_t* before = ctx().commands->CommandWritePointer;

@@ -15,6 +15,7 @@
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -101,12 +102,12 @@ TEST_F(RasterPath, FrontAndBackOfUnlikeTilingAndFloatBuffersThatBlendFogOrTestAl
   const auto tiling = drawable().backLeft->tiling;
   drawable().frontLeft->tiling = tiling;
   glDrawBuffer(GL_FRONT_AND_BACK);
-  ctx().procs->SelectDrawBuffers(ctx());
+  ctx().pickers->SelectDrawBuffers(ctx());
   EXPECT_FALSE(Software()) << "Alike";
   drawable().frontLeft->tiling = tiling ^ 1;
   EXPECT_TRUE(Software());
   glDrawBuffer(GL_BACK);
-  ctx().procs->SelectDrawBuffers(ctx());
+  ctx().pickers->SelectDrawBuffers(ctx());
   EXPECT_FALSE(Software()) << "One of them only";
   drawable().frontLeft->tiling = tiling;
 
