@@ -56,6 +56,9 @@ inline constexpr uint32_t kBackColors = 4;  // and 5
 inline constexpr uint32_t kFogCoord = 9;
 inline constexpr uint32_t kFirstUnit = 10;
 inline constexpr uint32_t kPointSize = 18;
+inline constexpr uint32_t kWeights = 19;
+inline constexpr uint32_t kSecondPosition = 20;
+inline constexpr uint32_t kSecondNormal = 21;
 }  // namespace input_bit
 
 // The bits of the output-format words.
@@ -417,6 +420,10 @@ void G3AssignVertexInputSlots(GlContext& ctx) {
     if (bit == input_bit::kNormal) inputs.normals[0] = input;
     if (bit == input_bit::kColor) inputs.colors[0] = input;
     if (bit == input_bit::kSecondaryColor) inputs.colors[1] = input;
+    // A blended vertex brings its weights, and with a second vertex stream that stream's position and normal.
+    if (bit == input_bit::kWeights) inputs.weights = input;
+    if (bit == input_bit::kSecondPosition) inputs.positions[1] = input;
+    if (bit == input_bit::kSecondNormal) inputs.normals[1] = input;
     if (bit == input_bit::kFogCoord) {
       inputs.fogCoord = input;
       inputs.fogCoordComponent = kX;
