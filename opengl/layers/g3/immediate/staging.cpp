@@ -70,26 +70,30 @@ void EmitStagedBatch(GlContext& ctx) {
   const uint32_t vertexWords = VertexWords(kTextureClass, kGroup) +
                                (snapshot ? kShininessWords + kFaceMaterialWords : 0) +
                                (twoSided ? kFaceMaterialWords : 0);
+  // The batch is read through the buffer's streams: while patches are on, they hold the patch that was tessellated.
+  const VertexStreams& streams = buffer.streams;
+  const auto stream = [&](uint32_t which, uint32_t i) -> const Vec4& { return streams.vectors[which][i]; };
   const uint32_t n = buffer.vertexCount;
   ReservePackets(ctx, n * vertexWords + 2 * PacketWords(1));
   PacketWriter out = StreamWriter(ctx);
   out.Write(kPrimitiveType, kPrimitiveCodes[buffer.primitiveMode]);
   for (uint32_t k = 0; k < n; ++k) {
-    const auto i = static_cast<uint32_t>(staging.indexList[k]);
+    const auto i = static_cast<uint32_t>(streams.indexList[k]);
     if constexpr (HasStreams(kGroup)) {
-      for (uint32_t w = 0; w < kWeightRegisters; ++w) out.Write(Weight(w), staging.weights[i][w]);
+      for (uint32_t w = 0; w < kWeightRegisters; ++w) out.Write(Weight(w), stream(STREAM_WEIGHTS, i)[w]);
     }
     if constexpr (kGroup == kUnlitSecondaryStreams) {
-      out.Write(kNormal, Xyz(staging.normals[i]));
-      out.Write(kStreamNormal, Xyz(staging.streamNormals[i]));
-      out.Write(kStreamPosition, staging.streamPositions[i]);
+      out.Write(kNormal, Xyz(stream(STREAM_NORMAL, i)));
+      out.Write(kStreamNormal, Xyz(stream(STREAM_NORMAL1, i)));
+      out.Write(kStreamPosition, stream(STREAM_POSITION1, i));
     } else if constexpr (HasStreams(kGroup)) {
-      out.Write(kStreamPosition, staging.streamPositions[i]);
-      if constexpr (kGroup != kUnlitStreams) out.Write(kStreamNormal, Xyz(staging.streamNormals[i]));
+      out.Write(kStreamPosition, stream(STREAM_POSITION1, i));
+      if constexpr (kGroup != kUnlitStreams) out.Write(kStreamNormal, Xyz(stream(STREAM_NORMAL1, i)));
     }
-    if constexpr (HasNormal(kGroup) && kGroup != kUnlitSecondaryStreams) out.Write(kNormal, Xyz(staging.normals[i]));
-    if constexpr (HasColor(kGroup)) out.Write(kColor, staging.colors[i]);
-    if constexpr (HasSecondary(kGroup)) out.Write(kSecondaryColor, Rgb(staging.secondaryColors[i]));
+    if constexpr (HasNormal(kGroup) && kGroup != kUnlitSecondaryStreams)
+      out.Write(kNormal, Xyz(stream(STREAM_NORMAL, i)));
+    if constexpr (HasColor(kGroup)) out.Write(kColor, stream(STREAM_COLOR, i));
+    if constexpr (HasSecondary(kGroup)) out.Write(kSecondaryColor, Rgb(stream(STREAM_SECONDARY_COLOR, i)));
     if (snapshot) {
       out.Write(material_input::kFrontShininess, staging.materials[kFrontFace].shininess[i]);
       out.Write(material_input::kBackShininess, staging.materials[twoSided ? kBackFace : kFrontFace].shininess[i]);
@@ -99,10 +103,10 @@ void EmitStagedBatch(GlContext& ctx) {
       }
     }
     for (uint32_t unit = 0; unit < kUnitsOfClass[kTextureClass]; ++unit) {
-      out.Write(TexCoord(unit), staging.coordinates[unit][i]);
+      out.Write(TexCoord(unit), stream(STREAM_TEXCOORD0 + unit, i));
     }
-    if constexpr (HasStreams(kGroup)) out.Write(kFogCoord, staging.fog[i]);
-    out.Write(kPosition4, buffer.positions[i]);
+    if constexpr (HasStreams(kGroup)) out.Write(kFogCoord, streams.fogCoords[i]);
+    out.Write(kPosition4, stream(STREAM_POSITION, i));
   }
   out.Write(kPrimitiveEnd, kEndPrimitive);
   // The snapshot lasts for the batch in which the material changed.

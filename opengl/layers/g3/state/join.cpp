@@ -38,6 +38,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/swrast/curvetta/curvetta.h"
 
 namespace zrv::gl {
 namespace {
@@ -108,6 +109,8 @@ void G3JoinLayerParts(GlContext& ctx) {
   peers.writeDirectEntries = WriteDirectEntries;
   peers.writeStagingEntries = WriteStagingEntries;
   peers.renderRows.staging = kG3RenderProcTable.data();
+  // While patches are on, each staged triangle is tessellated first and its patch drawn by the staging row.
+  peers.renderRows.curvetta = CurvettaRenderRows.data();
   peers.writeFogCoordinatePacket = G3EmitVertexFogCoord;
   peers.stageFogCoordinate = G3StoreVertexFogCoord;
   peers.installTclStateHooks = InstallTclStateHooks;

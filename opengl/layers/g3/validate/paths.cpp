@@ -198,10 +198,14 @@ void SelectStagingProcs(GlContext& ctx, const DrawFlags& flags) {
   PathRecords& paths = G3(ctx).paths;
   const RenderRows& rows = paths.peers.renderRows;
   paths.renderRow = rows.staging != nullptr ? &rows.staging[StagingRowIndex(ctx, flags)] : nullptr;
-  if (paths.curvettaActive) {
+  if (paths.curvettaActive && rows.curvetta != nullptr) {
+    // The patch row tessellates each triangle and hands its patch to the row that sends the attributes.
     paths.savedRenderRow = paths.renderRow;
-    paths.renderRow = rows.curvetta != nullptr ? &rows.curvetta[CurvettaRowIndex(ctx, flags)] : nullptr;
+    paths.renderRow = &rows.curvetta[CurvettaRowIndex(ctx, flags)];
+    ctx.staging->downstreamRowProcs = paths.savedRenderRow;
   }
+  // The staging path draws its batches with the row of the state.
+  if (paths.renderRow != nullptr) G3(ctx).immediate.renderRow = paths.renderRow;
   const bool normalNeeded = flags.lighting || flags.reflection || paths.curvettaActive;
   G2VertexBuffer& staging = *ctx.staging;
   staging.copyVertexProc = ChooseVertexCopy(ctx, flags, normalNeeded);
