@@ -187,10 +187,8 @@ struct DirectStreamVertex {
     if (*n == 0) return PlainVertexEntry<kCount, T>(*ctx.immediate)(v);
     const Vec4 p = PlainVector<kCount>(v);
     ctx.current->streamPositions[*n] = p;
-    PacketWriter out = StreamWriter(ctx);
-    if constexpr (kCount == 2) out.Write(kStreamPosition, p[kX], p[kY]);
-    if constexpr (kCount == 3) out.Write(kStreamPosition, Xyz(p));
-    if constexpr (kCount == 4) out.Write(kStreamPosition, p);
+    // The engine takes the stream's position whole from its four registers: a shorter one brings its 0 and 1.
+    StreamWriter(ctx).Write(kStreamPosition, p);
     G3AfterImmediatePacket(ctx);
   }
 };
