@@ -1278,6 +1278,23 @@ INSTANTIATE_TEST_SUITE_P(ProjectiveCoordinatesGrid, Features,
 class ThirdGenerationEngine : public TwoRoads {
  protected:
   ThirdGenerationEngine() : TwoRoads(kGridArea, sim::Generation::kG3) {}
+
+  // The card's draws of the program whose input-format word names every input of `inputs`.
+  size_t DrawsTakingInputs(uint32_t inputs, const Program& program) {
+    constexpr uint32_t kInputFormat = 0x861;
+    Set(gl::setting::kForceSoftware, 0);
+    Start(kGridArea);
+    size_t found = 0;
+    machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+      const auto word = draw.registers.find(kInputFormat);
+      found += word != draw.registers.end() && (word->second & inputs) == inputs;
+    });
+    program(kGridArea.width, kGridArea.height);
+    glFinish();
+    machine().adapter().drawEngine().Watch(nullptr);
+    ShutDown();
+    return found;
+  }
 };
 
 TEST_F(ThirdGenerationEngine, LightsBothSidesOfTwoSidedLighting) {
@@ -1511,34 +1528,201 @@ TEST_F(ThirdGenerationEngine, TessellatesImmediatePatchesAcrossBatches) {
   });
 }
 
-// Vertices blended between two modelviews by the weights that immediate mode gives each of them.
+// Vertices blended between two modelviews by their weights, given by immediate mode or from an array. Lit, so that
+// the blended normals show too.
+void BlendedStrip(bool fromArrays) {
+  const auto vertexBlend = Command<PFNGLVERTEXBLENDARBPROC>("glVertexBlendARB");
+  const auto weightfv = Command<PFNGLWEIGHTFVARBPROC>("glWeightfvARB");
+  const auto weightPointer = Command<PFNGLWEIGHTPOINTERARBPROC>("glWeightPointerARB");
+  ASSERT_NE(vertexBlend, nullptr);
+  ASSERT_NE(weightfv, nullptr);
+  ASSERT_NE(weightPointer, nullptr);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_MODELVIEW1_ARB);
+  glLoadIdentity();
+  glRotatef(40, 0, 0, 1);
+  glScalef(0.6f, 1.2f, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_VERTEX_BLEND_ARB);
+  vertexBlend(2);
+  constexpr int kSteps = 16;
+  std::vector<GLfloat> positions, colours, weights, normals;
+  for (int i = 0; i <= kSteps; ++i) {
+    const float x = -0.8f + 0.1f * static_cast<float>(i), t = static_cast<float>(i) / kSteps;
+    for (const float y : {-0.5f, 0.2f}) {
+      positions.insert(positions.end(), {x, y});
+      colours.insert(colours.end(), {0.2f + 0.05f * static_cast<float>(i), 0.8f - 0.04f * static_cast<float>(i), 0.4f});
+      weights.insert(weights.end(), {1 - t, t});
+      normals.insert(normals.end(), {0.6f * (t - 0.5f), y, 0.8f});
+    }
+  }
+  const GLsizei count = 2 * (kSteps + 1);
+  if (fromArrays) {
+    glVertexPointer(2, GL_FLOAT, 0, positions.data());
+    glColorPointer(3, GL_FLOAT, 0, colours.data());
+    weightPointer(2, GL_FLOAT, 0, weights.data());
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_WEIGHT_ARRAY_ARB);
+    glDrawArrays(GL_QUAD_STRIP, 0, count);
+    glDisableClientState(GL_WEIGHT_ARRAY_ARB);
+    glDisableClientState(GL_COLOR_ARRAY);
+  } else {
+    glBegin(GL_QUAD_STRIP);
+    for (GLsizei i = 0; i < count; ++i) {
+      glColor3fv(&colours[3 * i]);
+      weightfv(2, &weights[2 * i]);
+      glVertex2fv(&positions[2 * i]);
+    }
+    glEnd();
+  }
+  // The same strip lit, lower down, by a light whose colour the blended normals turn.
+  glTranslatef(0, -0.35f, 0);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const GLfloat light[] = {0.3f, 0.5f, 1, 0};
+  glLightfv(GL_LIGHT0, GL_POSITION, light);
+  if (fromArrays) {
+    glNormalPointer(GL_FLOAT, 0, normals.data());
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_WEIGHT_ARRAY_ARB);
+    glDrawArrays(GL_QUAD_STRIP, 0, count);
+    glDisableClientState(GL_WEIGHT_ARRAY_ARB);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  } else {
+    glBegin(GL_QUAD_STRIP);
+    for (GLsizei i = 0; i < count; ++i) {
+      glNormal3fv(&normals[3 * i]);
+      weightfv(2, &weights[2 * i]);
+      glVertex2fv(&positions[2 * i]);
+    }
+    glEnd();
+  }
+  glDisable(GL_LIGHTING);
+  glDisable(GL_VERTEX_BLEND_ARB);
+}
+
+// The engine blends them itself: its vertices bring their weights.
+constexpr uint32_t kWeightsInput = 1u << 19;
+
 TEST_F(ThirdGenerationEngine, BlendsImmediateVerticesByTheirWeights) {
-  GTEST_SKIP() << "The engine draws nothing of blended vertices, whatever their weights (28% differ)";
-  ExpectTheRoadsAgree([](int, int) {
+  const Program program = [](int, int) { BlendedStrip(false); };
+  ExpectTheRoadsAgree(program);
+  EXPECT_GE(DrawsTakingInputs(kWeightsInput, program), 2u);
+}
+
+TEST_F(ThirdGenerationEngine, BlendsArrayVerticesByTheirWeights) {
+  const Program program = [](int, int) { BlendedStrip(true); };
+  ExpectTheRoadsAgree(program);
+  EXPECT_GE(DrawsTakingInputs(kWeightsInput, program), 2u);
+}
+
+// The first vertex unit takes its positions and normals from the second vertex stream, which the vertices give
+// beside their own.
+TEST_F(ThirdGenerationEngine, BlendsVerticesWithASecondStream) {
+  constexpr uint32_t kSecondStreamInputs = 7u << 19;  // weights, the stream's position and its normal
+  const Program program = [](int, int) {
     const auto vertexBlend = Command<PFNGLVERTEXBLENDARBPROC>("glVertexBlendARB");
     const auto weightfv = Command<PFNGLWEIGHTFVARBPROC>("glWeightfvARB");
-    ASSERT_NE(vertexBlend, nullptr);
-    ASSERT_NE(weightfv, nullptr);
+    const auto blendEnv = Command<PFNGLVERTEXBLENDENVIZRVPROC>("glVertexBlendEnviZRV");
+    const auto streamVertex = Command<PFNGLVERTEXSTREAM3FZRVPROC>("glVertexStream3fZRV");
+    const auto streamNormal = Command<PFNGLNORMALSTREAM3FZRVPROC>("glNormalStream3fZRV");
+    ASSERT_TRUE(vertexBlend && weightfv && blendEnv && streamVertex && streamNormal);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW1_ARB);
     glLoadIdentity();
-    glRotatef(40, 0, 0, 1);
-    glScalef(0.6f, 1.2f, 1);
+    glRotatef(-25, 0, 0, 1);
     glMatrixMode(GL_MODELVIEW);
     glEnable(GL_VERTEX_BLEND_ARB);
     vertexBlend(2);
+    blendEnv(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM1_ZRV);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
     glBegin(GL_QUAD_STRIP);
-    for (int i = 0; i <= 16; ++i) {
-      const float x = -0.8f + 0.1f * i;
-      const std::array<GLfloat, 2> weights{1 - i / 16.0f, i / 16.0f};
-      glColor3f(0.2f + 0.05f * i, 0.8f - 0.04f * i, 0.4f);
-      weightfv(2, weights.data());
-      glVertex2f(x, -0.5f);
-      glVertex2f(x, 0.2f);
+    for (int i = 0; i <= 12; ++i) {
+      const float x = -0.8f + 0.13f * static_cast<float>(i), t = static_cast<float>(i) / 12;
+      const std::array<GLfloat, 2> weights{1 - t, t};
+      for (const float y : {-0.6f, 0.5f}) {
+        weightfv(2, weights.data());
+        streamNormal(GL_VERTEX_STREAM1_ZRV, 0.5f * y, -0.4f * x, 0.8f);
+        streamVertex(GL_VERTEX_STREAM1_ZRV, 0.8f * x, y + 0.2f * x, 0);
+        glNormal3f(0.3f * x, 0, 0.95f);
+        glVertex2f(x, y);
+      }
     }
     glEnd();
+    glDisable(GL_LIGHTING);
+    blendEnv(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM0_ZRV);
     glDisable(GL_VERTEX_BLEND_ARB);
+  };
+  ExpectTheRoadsAgree(program);
+  EXPECT_GE(DrawsTakingInputs(kSecondStreamInputs, program), 1u);
+}
+
+// Curved patches lit by the normals that they interpolate: each vertex's own normal turns the light's colour. The
+// lower rows come from arrays, with texture coordinates that the patches interpolate too.
+TEST_F(ThirdGenerationEngine, LightsPatchesByTheirInterpolatedNormals) {
+  ExpectTheRoadsAgree([](int, int) {
+    const auto pnTrianglesi = Command<PFNGLPNTRIANGLESIZRVPROC>("glPNTrianglesiZRV");
+    ASSERT_NE(pnTrianglesi, nullptr);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat light[] = {0.4f, 0.3f, 1, 0}, diffuse[] = {0.9f, 0.7f, 0.3f, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, light);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    pnTrianglesi(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 3);
+    glEnable(GL_PN_TRIANGLES_ZRV);
+
+    constexpr int kColumns = 10;
+    std::vector<GLfloat> positions, normals, coordinates;
+    const auto vertex = [&](float x, float y) {
+      coordinates.insert(coordinates.end(), {0.5f + 0.5f * x, 0.5f + 0.5f * y});
+      const float z = 0.3f * std::sin(3 * x) * std::cos(2 * y);
+      const float nx = -0.9f * std::cos(3 * x) * std::cos(2 * y), ny = 0.6f * std::sin(3 * x) * std::sin(2 * y);
+      const float length = std::sqrt(nx * nx + ny * ny + 1);
+      positions.insert(positions.end(), {x, y, z});
+      normals.insert(normals.end(), {nx / length, ny / length, 1 / length});
+    };
+    for (int row = 0; row < 6; ++row) {
+      const float y = -0.9f + 0.3f * static_cast<float>(row);
+      for (int i = 0; i < kColumns; ++i) {
+        vertex(-0.9f + 0.2f * static_cast<float>(i), y);
+        vertex(-0.9f + 0.2f * static_cast<float>(i), y + 0.3f);
+      }
+    }
+    constexpr GLsizei kStrip = 2 * kColumns;
+    for (int row = 3; row < 6; ++row) {
+      glBegin(GL_TRIANGLE_STRIP);
+      for (GLsizei i = row * kStrip; i < (row + 1) * kStrip; ++i) {
+        glNormal3fv(&normals[3 * i]);
+        glVertex3fv(&positions[3 * i]);
+      }
+      glEnd();
+    }
+    const std::array<GLubyte, 16> texels{255, 255, 255, 255, 60, 120, 255, 255, 255, 90, 60, 255, 120, 255, 120, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glEnable(GL_TEXTURE_2D);
+    glVertexPointer(3, GL_FLOAT, 0, positions.data());
+    glNormalPointer(GL_FLOAT, 0, normals.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, coordinates.data());
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    for (int row = 0; row < 3; ++row) glDrawArrays(GL_TRIANGLE_STRIP, row * kStrip, kStrip);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_PN_TRIANGLES_ZRV);
+    glDisable(GL_LIGHTING);
   });
 }
 
