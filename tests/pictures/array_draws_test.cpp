@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <vector>
 
 #include "platform/adapter/adapter.h"
+#include "tests/pictures/two_roads.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -19,6 +21,7 @@ constexpr uint32_t kVertices = 5000;  // Seven words each: a buffer holds fewer 
 // The indexed draws name a range that the stream holds, but more indices than a buffer takes beside it.
 constexpr uint32_t kIndexedRange = 1500;
 constexpr uint32_t kIndices = 30000;
+constexpr uint32_t kElementArrayBase = 2000;
 constexpr float kMarkY = 0.25f;  // Tells the draws' vertices from a clear's or a swap's.
 
 using Primitive = std::vector<uint32_t>;
@@ -89,7 +92,16 @@ std::array<float, 4> ColourOf(uint32_t i) {
   return {std::fmod(i * 0.37f, 1.0f), std::fmod(i * 0.61f, 1.0f), std::fmod(i * 0.13f, 1.0f), 1.0f};
 }
 
-enum class Way { kDrawArrays, kDrawElements16, kDrawElements32, kMultiDrawArrays, kMultiDrawElements, kList, kLocked };
+enum class Way {
+  kDrawArrays,
+  kDrawElements16,
+  kDrawElements32,
+  kMultiDrawArrays,
+  kMultiDrawElements,
+  kList,
+  kLocked,
+  kElementArray,
+};
 
 // Arrays that a fast path draws from the application's memory (colours, or positions alone, which go in whole-vertex
 // packets), and arrays that no fast path takes (an unused fog-coordinate array beside the colours), which are streamed.
@@ -118,6 +130,8 @@ class ArrayDraws : public WglTest, public ::testing::WithParamInterface<Case> {
     }
     // Every index of the range many times, out of order.
     for (uint32_t k = 0; k < kIndices; ++k) order_.push_back(k * 7919 % kIndexedRange);
+    // The element array names a range that begins well into the arrays.
+    for (uint32_t index : order_) shiftedOrder_.push_back(index + kElementArrayBase);
   }
 
   // The primitives that the card decoded from the draws of `draw`, and whether each vertex had its colour.
@@ -165,6 +179,7 @@ class ArrayDraws : public WglTest, public ::testing::WithParamInterface<Case> {
   std::vector<float> positions_;
   std::vector<float> colours_;
   std::vector<uint32_t> order_;
+  std::vector<uint32_t> shiftedOrder_;
   size_t uncoloured_ = 0;
   size_t streamed_ = 0;  // draws whose vertices the card fetched from streams
 };
@@ -222,6 +237,18 @@ TEST_P(ArrayDraws, EachPrimitiveReachesTheCardOnceWithItsWindingAndColours) {
       expect(inOrder, 0, kVertices);
       expect(order_, 0, 10);
       break;
+    case Way::kElementArray:
+      // The whole element array, then the start of it by the range form, whose bounds are not read.
+      draw = [&] {
+        ext.glElementPointerZRV(GL_UNSIGNED_INT, shiftedOrder_.data());
+        glEnableClientState(GL_ELEMENT_ARRAY_ZRV);
+        ext.glDrawElementArrayZRV(mode, kIndices);
+        ext.glDrawRangeElementArrayZRV(mode, 1, 0, 100);
+        glDisableClientState(GL_ELEMENT_ARRAY_ZRV);
+      };
+      expect(shiftedOrder_, 0, kIndices);
+      expect(shiftedOrder_, 0, 100);
+      break;
     case Way::kList: {
       const GLuint list = glGenLists(1);
       glNewList(list, GL_COMPILE);
@@ -245,13 +272,13 @@ TEST_P(ArrayDraws, EachPrimitiveReachesTheCardOnceWithItsWindingAndColours) {
     EXPECT_GT(streamed_, 0u);
     return;
   }
-  const bool clientArrays = way != Way::kList && way != Way::kLocked;
+  const bool clientArrays = way != Way::kList && way != Way::kLocked && way != Way::kElementArray;
   if (clientArrays && GetParam().arrays != Arrays::kStreamed) {
     EXPECT_EQ(streamed_, 0u);
   }
   // What can be cut into chunks goes in streams; a loop, fan or polygon too long for one goes vertex by vertex.
   const bool anchored = mode == GL_LINE_LOOP || mode == GL_TRIANGLE_FAN || mode == GL_POLYGON;
-  if (!anchored && (way == Way::kLocked || GetParam().arrays == Arrays::kStreamed)) {
+  if (!anchored && (way == Way::kLocked || way == Way::kElementArray || GetParam().arrays == Arrays::kStreamed)) {
     EXPECT_GT(streamed_, 0u);
   }
   // A list's node is drawn from its copy in video memory, one stream packet for the whole primitive.
@@ -263,7 +290,7 @@ TEST_P(ArrayDraws, EachPrimitiveReachesTheCardOnceWithItsWindingAndColours) {
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (Way way : {Way::kDrawArrays, Way::kDrawElements16, Way::kDrawElements32, Way::kMultiDrawArrays,
-                  Way::kMultiDrawElements, Way::kList, Way::kLocked}) {
+                  Way::kMultiDrawElements, Way::kList, Way::kLocked, Way::kElementArray}) {
     for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) cases.push_back({way, mode, Arrays::kColours});
   }
   for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) {
@@ -292,7 +319,7 @@ std::vector<Case> FourthGenerationCases() {
 
 std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
   constexpr const char* kWays[] = {"DrawArrays",        "DrawElements16", "DrawElements32", "MultiDrawArrays",
-                                   "MultiDrawElements", "List",           "LockedArrays"};
+                                   "MultiDrawElements", "List",           "LockedArrays",   "ElementArray"};
   constexpr const char* kModes[] = {"Points",        "Lines",       "LineLoop", "LineStrip", "Triangles",
                                     "TriangleStrip", "TriangleFan", "Quads",    "QuadStrip", "Polygon"};
   constexpr const char* kArrays[] = {"", "PositionsOnly", "Streamed"};
@@ -346,6 +373,70 @@ TEST_F(ArrayDrawErrors, AreThoseOfGl) {
     calls[i].call();
     EXPECT_EQ(glGetError(), calls[i].error) << "call " << i;
   }
+}
+
+// Patches from the element array are made of triangles on the way to the card, as those of glDrawElements are.
+class ElementArrayPatches : public TwoRoads {
+ protected:
+  ElementArrayPatches() : TwoRoads(kPictureArea, sim::Generation::kG3) {
+    constexpr int kSide = 6;
+    for (int j = 0; j <= kSide; ++j) {
+      for (int i = 0; i <= kSide; ++i) {
+        const float x = -0.8f + 1.6f * static_cast<float>(i) / kSide;
+        const float y = -0.8f + 1.6f * static_cast<float>(j) / kSide;
+        positions_.insert(positions_.end(), {x, y, 0.3f * std::sin(3 * x) * std::cos(2 * y)});
+        const float nx = -0.9f * std::cos(3 * x) * std::cos(2 * y), ny = 0.6f * std::sin(3 * x) * std::sin(2 * y);
+        const float length = std::sqrt(nx * nx + ny * ny + 1);
+        normals_.insert(normals_.end(), {nx / length, ny / length, 1 / length});
+      }
+    }
+    for (GLuint j = 0; j < kSide; ++j) {
+      for (GLuint i = 0; i < kSide; ++i) {
+        const GLuint corner = j * (kSide + 1) + i;
+        triangles_.insert(triangles_.end(),
+                          {corner, corner + 1, corner + kSide + 2, corner, corner + kSide + 2, corner + kSide + 1});
+      }
+    }
+  }
+
+  // A lit wavy sheet of patches, its triangles given by `draw`.
+  sim::Image Patches(const std::function<void()>& draw) {
+    return Picture(true, [&](int, int) {
+      glClearColor(0.1f, 0.1f, 0.2f, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      const float direction[] = {0.4f, 0.3f, 1.0f, 0.0f};
+      glLightfv(GL_LIGHT0, GL_POSITION, direction);
+      glEnable(GL_LIGHT0);
+      glEnable(GL_LIGHTING);
+      glEnable(GL_PN_TRIANGLES_ZRV);
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glVertexPointer(3, GL_FLOAT, 0, positions_.data());
+      glEnableClientState(GL_NORMAL_ARRAY);
+      glNormalPointer(GL_FLOAT, 0, normals_.data());
+      draw();
+    });
+  }
+
+  std::vector<float> positions_;
+  std::vector<float> normals_;
+  std::vector<GLuint> triangles_;
+};
+
+TEST_F(ElementArrayPatches, LookAsThoseOfTheSameIndicesDrawnByGlDrawElements) {
+  const auto half = static_cast<GLsizei>(triangles_.size() / 2);
+  const sim::Image elements =
+      Patches([&] { glDrawElements(GL_TRIANGLES, 2 * half, GL_UNSIGNED_INT, triangles_.data()); });
+  const sim::Image elementArray = Patches([&] {
+    ext.glElementPointerZRV(GL_UNSIGNED_INT, triangles_.data());
+    glEnableClientState(GL_ELEMENT_ARRAY_ZRV);
+    ext.glDrawElementArrayZRV(GL_TRIANGLES, half);
+    ext.glElementPointerZRV(GL_UNSIGNED_INT, triangles_.data() + half);
+    ext.glDrawRangeElementArrayZRV(GL_TRIANGLES, 0, 0, half);
+  });
+  EXPECT_GT(std::ranges::count_if(elements.pixels, [&](uint32_t pixel) { return pixel != elements.pixels[0]; }),
+            elements.pixels.size() / 5)
+      << "the sheet covers a good part of the window";
+  EXPECT_EQ(ShareDiffering(elementArray, elements), 0.0);
 }
 
 }  // namespace

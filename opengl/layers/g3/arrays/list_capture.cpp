@@ -10,6 +10,7 @@
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_list_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -67,8 +68,13 @@ bool G3DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
       uint64_t{node.vertexCount} * buffer.bytesPerVertex + uint64_t{node.primitiveCount} * kG3CapturedPrimitiveBytes;
   // Only a small node is recorded; the check comes before anything is allocated or borrowed, so that a refusal
   // leaves the stream's write position and the immediate entries as they were.
-  if (!IsSmallGeometryNode(node) || size > UINT32_MAX ||
-      !KifAllocContextBlock(ctx, buffer.block, static_cast<uint32_t>(size))) {
+  if (!IsSmallGeometryNode(node) || size > UINT32_MAX) {
+    buffer.block = {};
+    return false;
+  }
+  // The recorder of repeated frames gives its video memory up to the list.
+  CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
+  if (!KifAllocContextBlock(ctx, buffer.block, static_cast<uint32_t>(size))) {
     buffer.block = {};
     return false;
   }

@@ -5,8 +5,11 @@
 #include <array>
 
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/pixel/blit.h"
+#include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
@@ -26,6 +29,23 @@ constexpr uint32_t kFineGrid = 16;
 bool CurrentBufferMultisampled(const GlContext& ctx) {
   const SwColorBufferRecord* record = ctx.surfaces->DrawSurfaces[0];
   return record != nullptr && record->buffer != nullptr && record->buffer->supersampled;
+}
+
+// Writes resolve into the single-sample buffer while it is the one drawn buffer whose samples hold a clear.
+bool OneClearedDrawBuffer(const GlContext& ctx) {
+  uint32_t cleared = 0;
+  const auto count = [&](const DrawableBuffer* buffer) {
+    cleared += buffer != nullptr && buffer->supersampled && buffer->sampleState == kSamplesCleared;
+  };
+  if (ctx.surfaces->DrawFrontAndBack) {
+    count(ctx.drawable->frontLeft);
+    count(ctx.drawable->backLeft);
+  } else {
+    for (const SwColorBufferRecord* record : ctx.surfaces->DrawSurfaces) {
+      if (record != nullptr) count(record->buffer);
+    }
+  }
+  return cleared == 1;
 }
 
 }  // namespace
@@ -62,7 +82,6 @@ void G3UpdateMultisampleState(GlContext& ctx) {
   alpha_test::AlphaToCoverage::Set(alpha, false);
   alpha_test::SixSamples::Set(alpha, false);
   s[multisample::kControl] = 0;
-  // No colour buffer here keeps a multisample clear value for a write to resolve, so none resolves on write.
   surface::ResolveOnWrite::Set(s[surface::kColorControl], false);
   surface::ResolveMode::Set(s[surface::kColorControl], false);
 
@@ -84,6 +103,10 @@ void G3UpdateMultisampleState(GlContext& ctx) {
     }
     s[multisample::kMask] = G3ComputeCoverageMask(drawable->supersample.samples, coverage,
                                                   ctx.multisample->coverageValue, ctx.multisample->coverageInvert);
+    if (OneClearedDrawBuffer(ctx)) {
+      surface::ResolveOnWrite::Set(s[surface::kColorControl], true);
+      surface::ResolveMode::Set(s[surface::kColorControl], G3DescribeBlitTarget(*drawable, 0).resolveMode);
+    }
   } else {
     // The positions of single samples on the board's grid.
     const bool fine = state.subpixelGrid == kFineGrid;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <numeric>
 #include <set>
+#include <utility>
 
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/node.h"
@@ -67,10 +68,13 @@ class ListBlocks : public G3ArraysTest {
     G3InstallListBlockProcs(*ctx().layerLists);
   }
 
+  // A recording makes the recorder of repeated frames give its memory up, which asks for a validation, and the
+  // fixture's chooses the processor's transform.
   const GeometryNode& Define(const std::function<void()>& commands) {
     glNewList(kList, GL_COMPILE);
     commands();
     glEndList();
+    UseEngineTransform();
     for (const ListRecord& record : *ctx().lists->listNamespace->lists.Find(kList)) {
       if (IsNodeOpcode(record.Opcode())) return record.As<GeometryNode>();
     }
@@ -243,6 +247,29 @@ TEST_F(ListBlocks, OnlyASmallNodeIsRecorded) {
   EXPECT_EQ(descriptor.block.chunk, nullptr);
   EXPECT_EQ(ctx().commands->CommandWritePointer, position);
   EXPECT_EQ(ctx().immediate->glBegin, begin);
+}
+
+// The recorder of repeated frames holds video memory that a small node's recording may need: it gives it up for each
+// recording, and not for a node that is refused.
+TEST_F(ListBlocks, ARecordingTakesTheMemoryOfTheFrameRecorder) {
+  static int discarded = 0;
+  discarded = 0;
+  const ContextProc discard = std::exchange(ctx().layerLists->VetchDiscardRecordings, [](GlContext&) { ++discarded; });
+  const GeometryNode& node = Define(Triangle);
+  EXPECT_NE(DlNodeVideoBuffer(ctx(), node), nullptr);
+  EXPECT_EQ(discarded, 1);
+
+  glDeleteLists(kList, 1);
+  const GeometryNode& large = Define([] {
+    glBegin(GL_POINTS);
+    for (int i = 0; i < 30; ++i) glVertex2i(i, 0);
+    glEnd();
+  });
+  discarded = 0;
+  ListVideoBuffer descriptor{.node = const_cast<GeometryNode*>(&large)};
+  EXPECT_FALSE(G3DrawListBlock(ctx(), descriptor));
+  EXPECT_EQ(discarded, 0);
+  ctx().layerLists->VetchDiscardRecordings = discard;
 }
 
 // Large nodes.

@@ -119,6 +119,36 @@ TEST_F(G3Multisample, TheFasterModeFollowsSampleCoverageAndAlphaToCoverage) {
   EXPECT_EQ(Shadow(0x10FA), Groups(0xF, 0xF, 0xF, 0xF));
 }
 
+// A write resolves into the single-sample buffer while the one buffer drawn holds a clear in its samples, and the
+// faster mode says so too.
+TEST_F(G3Multisample, WritesResolveWhileTheOneDrawnBufferHoldsAClear) {
+  struct Row {
+    uint32_t mode;
+    uint32_t state;
+    uint32_t bits;
+  };
+  DrawableBuffer& buffer = *ctx().surfaces->DrawSurfaces[0]->buffer;
+  for (const Row& row : {Row{4, 3, 0x600}, Row{3, 3, 0x400}, Row{4, 2, 0}, Row{3, 1, 0}}) {
+    Interleave(row.mode, 4);
+    buffer.sampleState = row.state;
+    G3UpdateMultisampleState(ctx());
+    EXPECT_EQ(Shadow(0x1380) & 0x600, row.bits) << "mode " << row.mode << ", state " << row.state;
+  }
+
+  // Two buffers drawn at once: neither resolves on write.
+  Drawable& drawable = *ctx().drawable;
+  ASSERT_NE(drawable.frontLeft, nullptr);
+  ASSERT_NE(drawable.backLeft, nullptr);
+  for (DrawableBuffer* each : {drawable.frontLeft, drawable.backLeft}) {
+    each->supersampled = true;
+    each->sampleState = 3;
+  }
+  ctx().surfaces->DrawFrontAndBack = true;
+  G3UpdateMultisampleState(ctx());
+  EXPECT_EQ(Shadow(0x1380) & 0x600, 0u);
+  ctx().surfaces->DrawFrontAndBack = false;
+}
+
 // A drawable of `samples` side by side and a buffer of it in `memory`.
 struct SampledBuffer {
   SampledBuffer(int32_t samples, int32_t bytesPerPixel, int32_t pitch) : memory(1 << 16) {

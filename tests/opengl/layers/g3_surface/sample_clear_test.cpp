@@ -26,6 +26,9 @@ class G3SampleClear : public DriverTest {
   G3SampleClear() { config.adapter.generation = sim::Generation::kG3; }
   void SetUp() override {
     Start();
+    OpenSupersampledWindow();
+  }
+  void OpenSupersampledWindow() {
     SetSetting(setting::kFullSceneAaScale.name, 4);
     ctx = &CreateContext(OpenWindow({0, 0, 64, 48}));
     ASSERT_TRUE(ctx->drawable->supersample.Interleaved());
@@ -122,6 +125,28 @@ TEST_F(G3SampleClear, ASwapOfADrawnBackBufferClearsItsSamplesResolvingOnWrite) {
   ctx->validation->DirtyB.Clear(DirtyBitB::kSwap);
   G3UpdateSwapState(*ctx);
   EXPECT_EQ(back().sampleState, 2u);
+}
+
+// A board whose layout word names none of the known layouts is sized as the one-channel board that the card then
+// takes it for.
+class G3SampleClearOnAnUnknownBoard : public G3SampleClear {
+ protected:
+  void SetUp() override {
+    Start();
+    machine().adapter().chip().Stored(kBoardConfiguration) = kUnknownLayout << 1;
+    OpenSupersampledWindow();
+  }
+  static constexpr uint32_t kBoardConfiguration = 0x1006;
+  static constexpr uint32_t kUnknownLayout = 6;
+};
+
+TEST_F(G3SampleClearOnAnUnknownBoard, TheClearFillsEverySample) {
+  ASSERT_EQ(G3(*ctx).boardConfig, 0u) << "no layout that the layer knows";
+  glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+  Zero();
+  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_EQ(back().sampleState, 3u);
+  EXPECT_THAT(Samples(), ::testing::Each(0xFFFF0000u));
 }
 
 }  // namespace
