@@ -211,6 +211,18 @@ const Row listG2(
           state, [] {}, [] { grid.Draw(); }, sim::Generation::kG2);
     });
 
+// The third generation's engine fetches a listed block's vertices from video memory and transforms them itself.
+const Row listG3(
+    "list g3", 0.1,
+    [](benchmark::State& state) {
+      TimeLit(
+          state, [] { Compile(1, 1); }, [] { glCallList(1); }, sim::Generation::kG3);
+    },
+    [](benchmark::State& state) {
+      TimeLit(
+          state, [] {}, [] { grid.Draw(); }, sim::Generation::kG3);
+    });
+
 // ---- replay ----
 
 // The same frame every time: after two frames of the same size the third is recorded, and from then on each is

@@ -9,22 +9,25 @@ namespace {
 
 constexpr int kSide = 1024;
 
-const Row upload(
-    "upload", 1.2,
-    [](benchmark::State& state) {
-      const Session session(Path::kHardware);
-      const std::vector<uint32_t> image(kSide * kSide, 0x80402010);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-      Time(state,
-           [&] { glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, image.data()); });
-    },
-    [](benchmark::State& state) {
-      const std::vector<uint32_t> image(kSide * kSide, 0x80402010);
-      std::vector<uint32_t> copy(image.size());
-      Time(state,
-           [&] { benchmark::DoNotOptimize(std::memcpy(copy.data(), image.data(), image.size() * sizeof image[0])); });
-    });
+template <sim::Generation Board>
+void TimeUpload(benchmark::State& state) {
+  const Session session(Path::kHardware, Board);
+  const std::vector<uint32_t> image(kSide * kSide, 0x80402010);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+  Time(state, [&] { glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, image.data()); });
+}
+
+void TimeCopy(benchmark::State& state) {
+  const std::vector<uint32_t> image(kSide * kSide, 0x80402010);
+  std::vector<uint32_t> copy(image.size());
+  Time(state,
+       [&] { benchmark::DoNotOptimize(std::memcpy(copy.data(), image.data(), image.size() * sizeof image[0])); });
+}
+
+const Row upload("upload", 1.2, TimeUpload<sim::Generation::kG1>, TimeCopy);
+// The third generation keeps textures tiled in video memory: the upload places each texel at its tiled address.
+const Row uploadG3("g3 upload", 1.2, TimeUpload<sim::Generation::kG3>, TimeCopy);
 
 template <int Count>
 void BindAmong(benchmark::State& state) {
