@@ -98,7 +98,7 @@ class Run {
     Source from{Bits(word, 16, 6), Bits(word, 0, 16)};
     if (Bits(word, 22, 1)) from.modifier = Next();
     if (Bits(word, 23, 1)) from.relative = true, from.relativeWord = Next();
-    if (Bits(from.modifier, 24, 8) || Bits(from.modifier, 20, 1)) Fail("reserved bits in a source modifier");
+    if (Bits(from.modifier, 24, 8)) Fail("reserved bits in a source modifier");
     return from;
   }
 
@@ -137,25 +137,34 @@ class Run {
     return Swizzled(from, Fetch(from.type, number));
   }
 
+  // The modifiers in the order the reader applies them: the swizzle (selectors 6 and 7 read y and x again), invert,
+  // bias, times 2, sign (-1, 0 or 1), the divide, and last the absolute value (bit 20) and the negations. The divide
+  // takes its divisor from the modified value once an earlier step has changed it, otherwise from the register itself.
   Vector Swizzled(const Source& from, const Vector& raw) {
+    static constexpr uint32_t kSelect[] = {0, 1, 2, 3, 0, 0, 1, 0};
     Vector value;
+    bool changed = false;
     for (int i = 0; i < 4; ++i) {
-      const uint32_t field = Bits(from.modifier, 4 * i, 4);
-      const uint32_t selector = field & 7;
-      value[i] = selector < 4 ? raw[selector] : selector == 4 ? 0.0f : selector == 5 ? 1.0f : NAN;
+      const uint32_t selector = Bits(from.modifier, 4 * i, 4) & 7;
+      value[i] = selector == 4 ? 0.0f : selector == 5 ? 1.0f : raw[kSelect[selector]];
+      changed = changed || selector == 4 || selector == 5;
+    }
+    for (int bit = 16; bit <= 19; ++bit) {
+      if (!Bits(from.modifier, bit, 1)) continue;
+      changed = true;
+      for (float& v : value) {
+        v = bit == 16 ? 1 - v : bit == 17 ? v - 0.5f : bit == 18 ? 2 * v : v > 0 ? 1.0f : v < 0 ? -1.0f : v;
+      }
     }
     const uint32_t divide = Bits(from.modifier, 21, 3);
     if (divide >= 4) Fail("an unknown divide");
-    if (divide) {
-      const float divisor = value[divide];
+    if (divide != 0 && divide < 4) {
+      const float divisor = changed ? value[divide] : raw[divide];
       for (float& v : value) v /= divisor;
     }
     for (int i = 0; i < 4; ++i) {
       float& v = value[i];
-      if (Bits(from.modifier, 16, 1)) v = 1 - v;
-      if (Bits(from.modifier, 17, 1)) v = v - 0.5f;
-      if (Bits(from.modifier, 18, 1)) v = 2 * v;
-      if (Bits(from.modifier, 19, 1)) v = 2 * v - 1;
+      if (Bits(from.modifier, 20, 1)) v = std::fabs(v);
       if (Bits(from.modifier, 4 * i + 3, 1)) v = -v;
     }
     return value;

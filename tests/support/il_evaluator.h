@@ -5,7 +5,8 @@
 // SCS) read the w of each swizzled source and write all four components; EXPP and LOGP give the four-component
 // results (2^floor a, fraction, 2^a, 1) and (floor log2 a, mantissa, log2 a, 1); CROSS leaves w at 1; DP2ADD adds the y
 // of its third source, whose swizzle a caller sets so that y holds the value to add; source modifiers apply after the
-// swizzle as invert, bias, times 2, sign, and then the negation; LIT has no highlight (z 0) unless both x and y are
+// swizzle as invert, bias, times 2, sign (the sign function: -1, 0 or 1), the divide, and then the absolute value
+// (bit 20) and the negation; LIT has no highlight (z 0) unless both x and y are
 // positive. Outputs are the IL's own values: the clamping of colour outputs belongs to the chip's export, not to the
 // IL, so a caller comparing with compiled code clamps the colours. IF and IF_NOT compare the x components of their
 // two sources. LOOP reads an integer constant: x iterations (none when not positive), the loop index's first value in

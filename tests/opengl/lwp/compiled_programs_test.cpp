@@ -341,6 +341,57 @@ TEST_F(CompiledPrograms, LitAndCrossAgreeWithTheIlAtTheirEdges) {
   }
 }
 
+// Each source modifier, alone and combined, read by the compiled code as the evaluator reads it: the sign is -1, 0 or
+// 1, the divide follows the other modifiers and takes the register's own component when none ran before it, the
+// negation comes last, and selectors 6 and 7 read y and x.
+TEST_F(CompiledPrograms, SourceModifiersGiveWhatTheIlGives) {
+  const struct {
+    const char* name;
+    uint32_t modifier;
+  } kModifiers[] = {
+      {"sign", kIlIdentitySwizzle | IlSign::Encode(true)},
+      {"invert, bias and sign",
+       kIlIdentitySwizzle | IlInvert::Encode(true) | IlBias::Encode(true) | IlSign::Encode(true)},
+      {"divide by w after times 2", kIlIdentitySwizzle | IlTimes2::Encode(true) | IlDivideField::Encode(kIlDivideW)},
+      {"divide by z of the register under a swizzle", 0x0123 | IlDivideField::Encode(kIlDivideZ)},
+      {"divide by y after a constant selector", 0x3254 | IlDivideField::Encode(kIlDivideY)},
+      {"negation after a sign", kIlIdentitySwizzle | 0x0808 | IlBias::Encode(true) | IlSign::Encode(true)},
+      {"selectors 6 and 7", 0x6767},
+  };
+  std::mt19937 random(99);
+  std::uniform_real_distribution<float> magnitude(0.25f, 2.0f);
+  for (const auto& [name, modifier] : kModifiers) {
+    SCOPED_TRACE(name);
+    const Words program{kIlStreamMark,
+                        kIlGeneratedVertexVersion,
+                        IlOpcodeWord(IL_MOV),
+                        Reg(kIlPosition, 0),
+                        Reg(kIlConstant, 0) | IlHasModifier::Encode(true),
+                        modifier,
+                        IlOpcodeWord(IL_END)};
+    const std::optional<Linked> linked = Link(program, kPixelColour, true);
+    ASSERT_TRUE(linked);
+    for (int trial = 0; trial < 40; ++trial) {
+      Vector c0;
+      for (float& x : c0) x = random() % 2 ? magnitude(random) : -magnitude(random);
+      // The sign's edge, where no component divides.
+      if (IlDivideField::Get(modifier) == kIlDivideNone && trial % 5 == 0) c0[trial % 4] = 0;
+      sim::g4::ShaderMachine machine;
+      IlEvaluator evaluator;
+      machine.literals = linked->literals;
+      evaluator.constants[0] = machine.constants[0] = c0;
+      const IlEvaluator::Result want = evaluator.Run(program);
+      ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+      const Vector expected = want.outputs.at({kIlPosition, 0});
+      for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Agrees(machine.exports[kPositionExport][i], expected[i]))
+            << "component " << i << ": " << machine.exports[kPositionExport][i] << ", the IL gives " << expected[i]
+            << " (c0 = " << c0[0] << " " << c0[1] << " " << c0[2] << " " << c0[3] << ")";
+      }
+    }
+  }
+}
+
 // An if with an else and an if nested in its then-branch, on every relation: the card runs each branch only where the
 // IL takes it, with the scheduler on and off.
 TEST_F(CompiledPrograms, IfsAndElsesRunWhereTheIlTakesThem) {

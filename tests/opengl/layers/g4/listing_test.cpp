@@ -80,6 +80,15 @@ TEST(IlListing, AnOpcodeWithoutAListedFormTakesNoOperands) {
                                 Line(3, "NOP  ", "") + kRule));
 }
 
+// An operand word of an unlisted opcode that reads as a comment of 65535 words swallows END: the listing stops at the
+// stream's last word instead of reading on past it.
+TEST(IlListing, AMisreadCommentEndsWithTheStream) {
+  const std::vector<uint32_t> stream{1, 0x101, 74, 0x00040000, 13, 0xFFFF, 0x4D4F52, 32};
+  const std::string listed = List(stream);
+  EXPECT_THAT(listed, HasSubstr(Line(0, "???? ", "") + Line(1, "???? ", "") + "ROM\n"));
+  EXPECT_THAT(listed, HasSubstr(kRule + Hex({1, 0x101, 74, 0x00040000, 13, 0xFFFF, 0x4D4F52})));
+}
+
 struct OperandCase {
   uint32_t registerWord, modifier, relative;
   bool source, last;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "opengl/context/context.h"
@@ -138,24 +139,38 @@ TEST_F(G4Textures, EveryLevelLiesInsideTheTexturesMemory) {
 }
 
 // Texels reach the same places through the tiled address whatever their size, and the linear copy keeps the pitch.
+// Texels of every size land whole, each once: in place without tiling, scattered by the tiles with it.
 TEST_F(G4Textures, LevelsLoadIntoTheirPlaces) {
-  for (const bool tiled : {false, true}) {
-    ctx().settings->textureMicroTiling = tiled;
-    MakeChain(32, kTexture2D);
-    data.tiled = tiled;
-    TextureLevel& level = *texture.levels[0];
-    std::vector<uint32_t> texels(32 * 32);
-    for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = 0x01000000 + i;
-    std::vector<uint32_t> video(32 * 32);
-    level.image = reinterpret_cast<std::byte*>(texels.data());
-    level.videoAddress = reinterpret_cast<std::byte*>(video.data());
-    G4LoadTextureLevel(ctx(), texture, level, 0, 0, 0, 32, 32);
-    std::vector<uint32_t> sorted = video;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(sorted, texels) << "every texel once, tiled " << tiled;
-    EXPECT_EQ(video == texels, !tiled);
-    levels.clear();
-    arrays.clear();
+  for (const uint32_t bytes : {4u, 8u, 16u}) {
+    for (const bool tiled : {false, true}) {
+      SCOPED_TRACE(testing::Message() << bytes << "-byte texels, tiled " << tiled);
+      ctx().settings->textureMicroTiling = tiled;
+      MakeChain(32, kTexture2D);
+      data.tiled = tiled;
+      TextureLevel& level = *texture.levels[0];
+      level.bitsPerTexel = 8 * static_cast<int>(bytes);
+      level.bytesPerTexel = static_cast<int>(bytes);
+      level.texelCode = bytes == 8 ? TEXEL_RGBA16 : TEXEL_RGBA32F;
+      const size_t words = bytes / 4;
+      std::vector<uint32_t> texels(32 * 32 * words);
+      for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = 0x01000000 + i;
+      std::vector<uint32_t> video(4 * texels.size());
+      level.image = reinterpret_cast<std::byte*>(texels.data());
+      level.videoAddress = reinterpret_cast<std::byte*>(video.data());
+      G4LoadTextureLevel(ctx(), texture, level, 0, 0, 0, 32, 32);
+      const auto whole = [words](const std::vector<uint32_t>& from) {
+        std::vector<std::vector<uint32_t>> each;
+        for (size_t i = 0; i + words <= from.size(); i += words) {
+          if (from[i] != 0) each.emplace_back(from.begin() + i, from.begin() + i + words);
+        }
+        std::sort(each.begin(), each.end());
+        return each;
+      };
+      EXPECT_EQ(whole(video), whole(texels)) << "every texel once and whole";
+      EXPECT_EQ(std::equal(texels.begin(), texels.end(), video.begin()), !tiled);
+      levels.clear();
+      arrays.clear();
+    }
   }
 }
 
