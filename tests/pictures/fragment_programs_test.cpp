@@ -215,6 +215,11 @@ void Tilted() {
 constexpr char kReadFogCoord[] = "MAD result.color, fragment.fogcoord.x, {2.5, 1.5, 0.5, 0}, {0.05, 0.1, 0.2, 1};";
 constexpr char kSampleAndReadFogCoord[] =
     "TEMP t; TEX t, fragment.texcoord[1], texture[1], 2D; MAD result.color, fragment.fogcoord.x, {2, 2, 2, 0}, t;";
+// With the first set sampled, the distance travels in another set than the first.
+constexpr char kSampleFirstAndReadFogCoord[] =
+    "TEMP t; TEX t, fragment.texcoord[0], texture[0], 2D; MAD result.color, fragment.fogcoord.x, {2, 2, 2, 0}, t;";
+constexpr char kSampleFirstUnderFog[] =
+    "OPTION ARB_fog_linear; TEX result.color, fragment.texcoord[0], texture[0], 2D;";
 constexpr char kPlain[] = "MOV result.color, fragment.color;";
 constexpr char kDistanceProgram[] = R"(!!ARBvp1.0
 PARAM mvp[4] = { state.matrix.mvp };
@@ -240,9 +245,16 @@ void WithADistanceProgram() {
   glEnable(GL_VERTEX_PROGRAM_ARB);
 }
 
-constexpr std::array<Cell, 7> kFogCells{
-    Tilted<kPlain, true>, Tilted<kReadFogCoord, false>,         Tilted<kReadFogCoord, true>, Tilted<kFog, true>,
-    Tilted<kFog, false>,  Tilted<kSampleAndReadFogCoord, true>, WithADistanceProgram,
+constexpr std::array<Cell, 9> kFogCells{
+    Tilted<kPlain, true>,
+    Tilted<kReadFogCoord, false>,
+    Tilted<kReadFogCoord, true>,
+    Tilted<kFog, true>,
+    Tilted<kFog, false>,
+    Tilted<kSampleAndReadFogCoord, true>,
+    Tilted<kSampleFirstAndReadFogCoord, true>,
+    Tilted<kSampleFirstUnderFog, false>,
+    WithADistanceProgram,
 };
 
 // Programs that give the depth or read the window position, over a grey square at depth one half that the depth

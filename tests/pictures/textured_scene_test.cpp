@@ -71,7 +71,7 @@ constexpr Tile kTiles[] = {
     {GL_TEXTURE_2D, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_LINEAR_MIPMAP_LINEAR},
     {GL_TEXTURE_2D, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_LINEAR_MIPMAP_LINEAR},
     {GL_TEXTURE_3D, GL_RGBA8, GL_LINEAR},
-    {GL_TEXTURE_CUBE_MAP_ARB, GL_RGBA8, GL_LINEAR},
+    {GL_TEXTURE_CUBE_MAP_ARB, GL_RGBA8, GL_LINEAR_MIPMAP_LINEAR},
     {GL_TEXTURE_2D, GL_RGBA8, GL_LINEAR_MIPMAP_LINEAR, Look::kInterpolate},
     {GL_TEXTURE_2D, GL_RGB8, GL_LINEAR, Look::kDotProduct},
     {GL_TEXTURE_2D, GL_LUMINANCE8, GL_LINEAR_MIPMAP_LINEAR, Look::kBlendThenDecal},
@@ -93,6 +93,11 @@ bool CardDraws(const Tile& tile, sim::Generation generation) {
     case sim::Generation::kG4: return tile.target != GL_TEXTURE_3D && !IsBlockFormat(tile.internal);
     default: return tile.target != GL_TEXTURE_3D && tile.target != GL_TEXTURE_CUBE_MAP_ARB;
   }
+}
+
+// The first generation's card samples only the base level of a cube map: there its cube map has one filter.
+GLenum MinifyOn(const Tile& tile, sim::Generation generation) {
+  return tile.target == GL_TEXTURE_CUBE_MAP_ARB && generation == sim::Generation::kG1 ? GL_LINEAR : tile.minify;
 }
 
 // The address of the texture that the fourth generation's sampler 0 reads, from the last constant loaded for it.
@@ -149,7 +154,7 @@ class TexturedScene : public WglTest, public ::testing::WithParamInterface<sim::
     for (uint32_t i = 0; i < std::size(kTiles); ++i) {
       const Tile& tile = kTiles[i];
       glBindTexture(tile.target, names_[i]);
-      glTexParameteri(tile.target, GL_TEXTURE_MIN_FILTER, tile.minify);
+      glTexParameteri(tile.target, GL_TEXTURE_MIN_FILTER, MinifyOn(tile, GetParam()));
       glTexParameteri(tile.target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       if (tile.target == GL_TEXTURE_3D) {
         std::vector<Texel> image;
@@ -160,9 +165,11 @@ class TexturedScene : public WglTest, public ::testing::WithParamInterface<sim::
         ext.glTexImage3DEXT(GL_TEXTURE_3D, 0, tile.internal, 16, 16, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
       } else if (tile.target == GL_TEXTURE_CUBE_MAP_ARB) {
         for (GLenum face = 0; face < 6; ++face) {
-          const std::vector<Texel> image = Image2D(32, 32, 5 * face + 2);
-          glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, tile.internal, 32, 32, 0, GL_RGBA,
-                       GL_UNSIGNED_BYTE, image.data());
+          for (GLint level = 0, size = 32; size > 0; ++level, size /= 2) {
+            const std::vector<Texel> image = Image2D(size, size, 5 * face + 2);
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, level, tile.internal, size, size, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, image.data());
+          }
         }
       } else {
         for (GLint level = 0, size = 64; size > 0; ++level, size /= 2) {

@@ -4,6 +4,7 @@
 #include "opengl/state/path_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "opengl/base/implementation_limits.h"
@@ -42,13 +43,50 @@ Vec3 TexelsPerUnit(const TextureSampler& sampler) {
 
 float Reciprocal(float value) { return value == 0.0f ? 0.0f : 1.0f / value; }
 
+// A cube map is sampled at the place on the face that the direction points at, (sc / |ma| + 1) / 2 and
+// (tc / |ma| + 1) / 2: its level of detail follows how fast that place moves. The face is the one of the direction at
+// the fragment, so that both ends of a difference are measured on one face.
+struct CubeAxes {
+  int major;
+  int across;
+  int down;
+};
+
+CubeAxes CubeAxesOf(const Vec4& strq) {
+  const float x = std::fabs(strq[kX]), y = std::fabs(strq[kY]), z = std::fabs(strq[kZ]);
+  if (z >= x && z >= y) return {kZ, kX, kY};
+  if (x >= y) return {kX, kZ, kY};
+  return {kY, kX, kZ};
+}
+
+// The place on the face of a direction, less the half that every place has.
+std::array<float, 2> OnFace(const CubeAxes& axes, const Vec3& direction) {
+  const float major = 2.0f * direction[axes.major];
+  return {direction[axes.across] * Reciprocal(major), direction[axes.down] * Reciprocal(major)};
+}
+
 float TexScaleFactorSpan(const TextureSampler& sampler, const TexCoordGradients& gradients, const Vec4& strq) {
   const Vec3 texels = TexelsPerUnit(sampler);
   const int axes = std::max(sampler.texture->dimensions, 2);
+  const bool cube = sampler.texture->IsCubeMap();
+  const CubeAxes faceAxes = CubeAxesOf(strq);
   const auto acrossTwoPixels = [&](const Vec4& step) {
     const float before = Reciprocal(strq[kW] - step[kW]);
     const float after = Reciprocal(strq[kW] + step[kW]);
     float sum = 0.0f;
+    if (cube) {
+      Vec3 first{}, second{};
+      for (int i = 0; i < 3; ++i) {
+        first[i] = (strq[i] - step[i]) * before;
+        second[i] = (strq[i] + step[i]) * after;
+      }
+      const std::array<float, 2> from = OnFace(faceAxes, first), to = OnFace(faceAxes, second);
+      for (int i = 0; i < 2; ++i) {
+        const float difference = (to[i] - from[i]) * texels[i];
+        sum += difference * difference;
+      }
+      return sum;
+    }
     for (int i = 0; i < axes; ++i) {
       const float difference = ((strq[i] + step[i]) * after - (strq[i] - step[i]) * before) * texels[i];
       sum += difference * difference;
@@ -61,10 +99,26 @@ float TexScaleFactorSpan(const TextureSampler& sampler, const TexCoordGradients&
 float TexScaleFactorLine(const TextureSampler& sampler, const TexLineDelta& delta, const Vec4& strq) {
   const Vec3 texels = TexelsPerUnit(sampler);
   const float inverseQ = Reciprocal(strq[kW]);
+  // How each coordinate of the direction changes along the whole line.
+  Vec3 change{};
+  for (int i = 0; i < 3; ++i) change[i] = (delta.texCoord[i] - strq[i] * inverseQ * delta.texCoord[kW]) * inverseQ;
   float sum = 0.0f;
-  for (int i = 0; i < sampler.texture->dimensions; ++i) {
-    const float alongLine = (delta.texCoord[i] - strq[i] * inverseQ * delta.texCoord[kW]) * inverseQ * texels[i];
-    sum += alongLine * alongLine;
+  if (sampler.texture->IsCubeMap()) {
+    const CubeAxes axes = CubeAxesOf(strq);
+    const float major = strq[axes.major] * inverseQ;
+    const float toMajor = Reciprocal(2.0f * major);
+    for (const int axis : {axes.across, axes.down}) {
+      // d(c / 2m) = (dc - c dm / m) / 2m
+      const float place = strq[axis] * inverseQ;
+      const float alongLine = (change[axis] - place * Reciprocal(major) * change[axes.major]) * toMajor *
+                              texels[axis == axes.across ? 0 : 1];
+      sum += alongLine * alongLine;
+    }
+  } else {
+    for (int i = 0; i < sampler.texture->dimensions; ++i) {
+      const float alongLine = change[i] * texels[i];
+      sum += alongLine * alongLine;
+    }
   }
   return sum * Reciprocal(delta.x * delta.x + delta.y * delta.y);
 }

@@ -454,12 +454,11 @@ bool G4SelectTransformPath(GlContext& ctx) {
 }
 
 // The card's words carry neither a volume's depth nor a bias of the level of detail, and it filters anisotropically
-// where the processor does not; it takes a cube map's level of detail from the place on the face, the processor from
-// the direction's first two coordinates. Such textures, where the level of detail matters, are the processor's.
+// where the processor does not. Such textures, where the level of detail matters, are the processor's.
 bool CardCannotSample(const GlContext& ctx, uint32_t unit, const TextureObject& texture) {
   const float bias = ctx.texture->units[unit].env.lodBias + ctx.settings->lodBiasSetting;
   const bool levelsMatter = texture.minFilter != texture.magFilter;
-  return texture.targetIndex == kTexture3D || ((bias != 0.0f || texture.IsCubeMap()) && levelsMatter) ||
+  return texture.targetIndex == kTexture3D || (bias != 0.0f && levelsMatter) ||
          (texture.layerData != nullptr && G4TextureDataOf(texture).anisotropy > 1);
 }
 

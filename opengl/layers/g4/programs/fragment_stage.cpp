@@ -13,6 +13,7 @@
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/validation_state.h"
@@ -88,11 +89,17 @@ bool G4CompileFragmentProgram(GlContext& ctx, bool force) {
     IcdSetGlError(GL_OUT_OF_MEMORY);
     return true;
   }
-  if (fresh || force || compiled->block == 0) {
+  // The sets are chosen once the program is bound, after the check that compiled it as it was loaded.
+  const DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived;
+  const bool setsMoved =
+      compiled->fogSet != derived.fogInterpolator || compiled->positionSet != derived.positionInterpolator;
+  if (fresh || force || compiled->block == 0 || setsMoved) {
     OwnedArray<uint32_t> words;
     uint32_t count = 0;
     if (G4BuildFragmentProgramStream(ctx, *program.parsed, ctx.limits->MaxTextureImageUnits, {words, count})) {
       Register(ctx, compiled->block, words, count);
+      compiled->fogSet = derived.fogInterpolator;
+      compiled->positionSet = derived.positionInterpolator;
     }
   }
   ctx.validation->DirtyFragmentProgramParts = {};

@@ -14,6 +14,10 @@ struct GlContext;
 // What a context keeps of a fragment program or a fragment shader. One block from the driver's allocator.
 struct G4CompiledFragmentProgram {
   uint32_t block = 0;
+  // The coordinate sets that the stream reads the fog distance and the window position from: another program bound
+  // beside it may move them, and the stream is then built again.
+  uint32_t fogSet = 0;
+  uint32_t positionSet = 0;
 };
 struct G4CompiledFragmentShader {
   uint32_t block = 0;

@@ -92,7 +92,7 @@ TEST_F(G4Paths, TexturesThatTheCardsWordsCannotDescribeAreDrawnByTheProcessor) {
     c.reset();
     EXPECT_TRUE(DrawTriangle());
   }
-  // A cube map is the card's while its filters agree.
+  // A cube map is the card's whether or not its filters agree: both roads take its level from the place on the face.
   const GLubyte texel[4] = {255, 255, 255, 255};
   glBindTexture(GL_TEXTURE_CUBE_MAP, 3);
   for (GLenum face = 0; face < 6; ++face) {
@@ -103,8 +103,7 @@ TEST_F(G4Paths, TexturesThatTheCardsWordsCannotDescribeAreDrawnByTheProcessor) {
   glEnable(GL_TEXTURE_CUBE_MAP);
   EXPECT_TRUE(DrawTriangle());
   glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
-  EXPECT_FALSE(DrawTriangle());
-  EXPECT_TRUE(SoftwareRasterises());
+  EXPECT_TRUE(DrawTriangle());
   glDisable(GL_TEXTURE_CUBE_MAP);
 
   // No word gives a volume's depth.

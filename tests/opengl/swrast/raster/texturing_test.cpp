@@ -77,6 +77,42 @@ TEST_F(SoftwareRaster, AnIncompleteCubeMapHidesTheTextureBeneathIt) {
   EXPECT_EQ(Pixel(5, 5), kWhite);
 }
 
+// A cube map is sampled at the place on the face: its level follows how fast that place moves, whatever the length
+// of the direction. Each level is a red of its own on every face, of 16 texels at the base; the face runs across
+// 6 pixels, 2.7 texels a pixel: level 1.
+TEST_F(SoftwareRaster, ACubeMapsLevelFollowsThePlaceOnTheFace) {
+  glEnable(GL_TEXTURE_CUBE_MAP);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (GLenum face = 0; face < 6; ++face) {
+    for (int level = 0, size = 16; size > 0; ++level, size /= 2) {
+      const std::vector<GLubyte> reds(size * size, static_cast<GLubyte>(level + 1));
+      glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GL_RGBA8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE,
+                   reds.data());
+    }
+  }
+  for (const float length : {1.0f, 2.0f, 8.0f}) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : {gl::Vec2{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+      glTexCoord3f(length * x, length * y, length);
+      glVertex2f(3 * x + 8, 3 * y + 8);
+    }
+    glEnd();
+    EXPECT_EQ(Red(8, 8), 2) << "a direction of length " << length;
+    // A line across the face at the same rate.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBegin(GL_LINES);
+    glTexCoord3f(-length, 0, length);
+    glVertex2f(2, 20.5f);
+    glTexCoord3f(length, 0, length);
+    glVertex2f(8, 20.5f);
+    glEnd();
+    EXPECT_EQ(Red(5, 20), 2) << "a line of a direction of length " << length;
+  }
+}
+
 TEST_F(SoftwareRaster, LinesSpritesAndGeneratedCoordinatesRunAcrossTheTexture) {
   DefineLevel(0, {1, 2, 3, 4});
   UseTexture(GL_NEAREST, GL_NEAREST);
