@@ -561,6 +561,16 @@ uint32_t G3ColorPitchWord(const SurfaceDescription& surface) {
   return word;
 }
 
+bool G3SamplesAtPitch(const SurfaceDescription& surface) {
+  constexpr int32_t kSourcePitchUnit = 16;
+  return surface.pitchBytes % kSourcePitchUnit == 0;
+}
+
+bool G3WritesAtPitch(const SurfaceDescription& surface) {
+  constexpr uint32_t kPixelsMask = 0x3FFF;
+  return (G3ColorPitchWord(surface) & kPixelsMask) == (static_cast<uint32_t>(surface.pitchPixels) & kPixelsMask);
+}
+
 GLenum G3SampledFormat(GLenum format, uint32_t surfaceFormat) {
   if (format == 1) return GL_LUMINANCE_ALPHA;
   if (format == GL_RED && surfaceFormat != kSurfaceIndex8) return GL_LUMINANCE;

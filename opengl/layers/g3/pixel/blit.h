@@ -110,6 +110,10 @@ uint32_t G3TextureOffsetWord(uint32_t address, uint32_t tiling);
 uint32_t G3ColorPitchWord(const SurfaceDescription& surface);
 // The depth buffer's pitch word, with its tiling.
 uint32_t G3DepthPitchWord(int32_t pitchPixels, uint32_t tiling);
+// Whether the engine reads a source, and writes a destination, at the surface's own pitch: it counts a texture's rows
+// in 16-byte units and a tiled colour buffer's in whole tiles, so narrower rows would be read or written elsewhere.
+bool G3SamplesAtPitch(const SurfaceDescription& surface);
+bool G3WritesAtPitch(const SurfaceDescription& surface);
 // The colour-buffer format field of a surface format code, 0xF for those without one.
 uint32_t G3ColorBufferFormat(uint32_t surfaceFormat);
 // The GL format that a surface is sampled as.

@@ -294,6 +294,7 @@ bool G3CopyFrameBufferToTexture(GlContext& ctx, TextureObject& texture, int inde
                from.height - source->rect.bottom};
   BlitRequest request{from, DescribeLevel(ctx, texture, index, slice, format->format, LevelRole::kBufferDestination),
                       format->flags | bf::kSameRowOrder | bf::kNoClipRects};
+  if (!G3WritesAtPitch(request.destination)) return false;
   request.destination.rect = {xOffset, yOffset, xOffset + width, yOffset + height};
   Drawable& drawable = *ctx.drawable;
   CallIfSet(ctx.layer->WriteBackRenderCaches, ctx);
@@ -346,12 +347,17 @@ bool G3GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel) {
       texture.levels = current;
       return false;
     }
+    const SurfaceFormat format = *MipmapFormatOf(levels[baseLevel]->texelCode);
+    texture.levels = levels;
     for (int32_t index = baseLevel + 1; index <= last; ++index) {
-      if (levels[index] == nullptr) {
+      if (levels[index] == nullptr ||
+          !G3SamplesAtPitch(DescribeLevel(ctx, texture, index - 1, 0, format, LevelRole::kSource)) ||
+          !G3WritesAtPitch(DescribeLevel(ctx, texture, index, 0, format, LevelRole::kSameOrderDestination))) {
         texture.levels = current;
         return false;
       }
     }
+    texture.levels = current;
   }
 
   CallIfSet(ctx.layer->WriteBackRenderCaches, ctx);

@@ -130,5 +130,38 @@ TEST_F(G3TextureCopies, EachMipmapLevelIsTheAverageOfTheFourTexelsAboveIt) {
   }
 }
 
+// Levels of one-byte texels eight wide, micro-tiled, have rows of eight bytes, finer than the engine draws rows at:
+// what the card cannot write as the sampler reads it the processor writes.
+TEST_F(G3TextureCopies, NarrowOneByteLevelsHoldTheirTexelsWhereverTheyAreWritten) {
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8, 10, 20, 8, 8, 0);
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  std::vector<uint8_t> texels(8 * 8);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, texels.data());
+  for (int t = 0; t < 8; ++t) {
+    for (int s = 0; s < 8; ++s) ASSERT_EQ(texels[t * 8 + s], Expected(10 + s, 20 + t)[0]) << s << ", " << t;
+  }
+
+  // A 16 x 16 base whose 2 x 2 blocks hold one value each: every level below repeats them exactly.
+  std::vector<uint8_t> base(16 * 16);
+  for (int t = 0; t < 16; ++t) {
+    for (int s = 0; s < 16; ++s) base[t * 16 + s] = static_cast<uint8_t>(16 * (t / 2) + 2 * (s / 2));
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8, 16, 16, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, base.data());
+  for (int level = 1, side = 8; side >= 1; ++level, side /= 2) {
+    glTexImage2D(GL_TEXTURE_2D, level, GL_LUMINANCE8, side, side, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, nullptr);
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+  TextureObject& texture = Bound();
+  ASSERT_NE(texture.prepareProc(*ctx, texture), TEXMEM_NONE);
+  texture.generateMipmap = true;
+  texture.mipmapsDirty = true;
+  TexRefreshMipmaps(*ctx, texture);
+  std::vector<uint8_t> level1(8 * 8);
+  glGetTexImage(GL_TEXTURE_2D, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE, level1.data());
+  for (int t = 0; t < 8; ++t) {
+    for (int s = 0; s < 8; ++s) ASSERT_EQ(level1[t * 8 + s], 16 * t + 2 * s) << s << ", " << t;
+  }
+}
+
 }  // namespace
 }  // namespace zrv::test

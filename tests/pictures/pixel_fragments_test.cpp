@@ -1,0 +1,151 @@
+// Pixel rectangles are fragments like any other: an image drawn by glDrawPixels or copied by glCopyPixels is
+// textured with the raster position's coordinates, fogged, tested and combined with the frame as the state says, and
+// the third generation's card shows what the software rasteriser draws.
+#include <GL/glext.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr int kTexture = 16;
+constexpr int kImage = 48;
+
+void Frame(int width, int height) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0.2f, 0.1f, 0.3f, 1);
+  glClearDepth(1);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  // Something to copy: a shaded quad in the lower left.
+  glBegin(GL_QUADS);
+  glColor3f(1, 0.2f, 0.2f);
+  glVertex2f(4, 4);
+  glColor3f(0.2f, 1, 0.2f);
+  glVertex2f(70, 4);
+  glColor3f(0.2f, 0.2f, 1);
+  glVertex2f(70, 70);
+  glColor3f(1, 1, 1);
+  glVertex2f(4, 70);
+  glEnd();
+}
+
+void BindCheckerTexture() {
+  std::vector<std::array<uint8_t, 4>> texels;
+  for (int t = 0; t < kTexture; ++t) {
+    for (int s = 0; s < kTexture; ++s) {
+      const bool dark = ((s / 4) + (t / 4)) % 2 != 0;
+      texels.push_back({static_cast<uint8_t>(dark ? 60 : 250), static_cast<uint8_t>(s * 16), 120, 255});
+    }
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTexture, kTexture, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+// The image of glDrawPixels: a ramp across and down.
+std::vector<uint8_t> Ramp() {
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < kImage; ++y) {
+    for (int x = 0; x < kImage; ++x) {
+      for (const int c : {x * 5, y * 5, 200, 255}) pixels.push_back(static_cast<uint8_t>(c));
+    }
+  }
+  return pixels;
+}
+
+struct Stage {
+  const char* name;
+  void (*enable)();
+};
+
+// Each stage changes every fragment of the rectangle from what the image holds.
+constexpr Stage kStages[] = {
+    {"Texture",
+     [] {
+       BindCheckerTexture();
+       glEnable(GL_TEXTURE_2D);
+       glTexCoord2f(0.3f, 0.6f);
+     }},
+    {"Fog",
+     [] {
+       glEnable(GL_FOG);
+       glFogi(GL_FOG_MODE, GL_LINEAR);
+       glFogf(GL_FOG_START, -1);
+       glFogf(GL_FOG_END, 1);
+       const GLfloat grey[] = {0.6f, 0.6f, 0.6f, 1};
+       glFogfv(GL_FOG_COLOR, grey);
+     }},
+    {"AlphaTest",
+     [] {
+       glEnable(GL_ALPHA_TEST);
+       glAlphaFunc(GL_LESS, 0.5f);
+     }},
+    {"LogicOp",
+     [] {
+       glEnable(GL_COLOR_LOGIC_OP);
+       glLogicOp(GL_XOR);
+     }},
+    {"DepthTest",
+     [] {
+       glEnable(GL_DEPTH_TEST);
+       glDepthFunc(GL_GREATER);
+     }},
+    {"StencilTest",
+     [] {
+       glEnable(GL_STENCIL_TEST);
+       glStencilFunc(GL_EQUAL, 1, 0xFF);
+     }},
+};
+
+// Not yet: the card copies through a blit that turns texturing, fog, the alpha test and the logic op off, and draws
+// images through the pixel-transfer shader in place of the texture environment; declining them does not help, since
+// on the card's road the processor's pipeline has no fragment stages either (its raster flags and textured units are
+// not derived there).
+class PixelFragments : public TwoRoads {
+ protected:
+  PixelFragments() : TwoRoads(kPictureArea, sim::Generation::kG3) {}
+  void SetUp() override {
+    GTEST_SKIP() << "pixel rectangles on the third generation's card road lose their fragment stages";
+  }
+};
+
+TEST_F(PixelFragments, CopiedPixelsPassThroughEveryFragmentStage) {
+  for (const Stage& stage : kStages) {
+    SCOPED_TRACE(stage.name);
+    ExpectTheRoadsAgree([&](int width, int height) {
+      Frame(width, height);
+      stage.enable();
+      glRasterPos2i(100, 20);
+      glCopyPixels(4, 4, 66, 66, GL_COLOR);
+    });
+  }
+}
+
+TEST_F(PixelFragments, DrawnPixelsPassThroughEveryFragmentStage) {
+  const std::vector<uint8_t> ramp = Ramp();
+  for (const Stage& stage : kStages) {
+    SCOPED_TRACE(stage.name);
+    ExpectTheRoadsAgree([&](int width, int height) {
+      Frame(width, height);
+      stage.enable();
+      glRasterPos2i(100, 20);
+      glDrawPixels(kImage, kImage, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data());
+    });
+  }
+}
+
+}  // namespace
+}  // namespace zrv::test
