@@ -63,8 +63,8 @@ bool Boot(Board& board, const sim::MachineConfig& config) {
   if (!DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr)) return false;
   const WNDCLASSA windowClass{.style = CS_OWNDC, .lpfnWndProc = DefWindowProcA, .lpszClassName = "Fuzz"};
   RegisterClassA(&windowClass);
-  board.window = CreateWindowExA(0, "Fuzz", "", WS_POPUP | WS_VISIBLE, 40, 30, 64, 48, nullptr, nullptr, nullptr,
-                                 nullptr);
+  board.window =
+      CreateWindowExA(0, "Fuzz", "", WS_POPUP | WS_VISIBLE, 40, 30, 64, 48, nullptr, nullptr, nullptr, nullptr);
   board.dc = GetDC(board.window);
   PIXELFORMATDESCRIPTOR descriptor{};
   int format = 0;

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FuzzInput input(data, size);
   while (!input.empty()) {
     const uint8_t kind = input.Take<uint8_t>();
-    const int escape = kind < 0xE0 ? ZRV_ESCAPE_PACKET
+    const int escape = kind < 0xE0   ? ZRV_ESCAPE_PACKET
                        : kind < 0xF8 ? kEscapes[kind % std::size(kEscapes)]
                                      : static_cast<int>(input.Take<uint32_t>());
     const uint32_t outputSize = input.Below(kMostBytes + 1);

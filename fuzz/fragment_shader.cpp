@@ -37,7 +37,8 @@ class Shader {
       case 2: glPassTexCoordZRV(Enum(), Enum(), Enum()); break;
       case 3: glSampleMapZRV(Enum(), Enum(), Enum()); break;
       case 4: glColorFragmentOp1ZRV(Enum(), Enum(), Bits(), Bits(), Enum(), Enum(), Bits()); break;
-      case 5: glColorFragmentOp2ZRV(Enum(), Enum(), Bits(), Bits(), Enum(), Enum(), Bits(), Enum(), Enum(), Bits());
+      case 5:
+        glColorFragmentOp2ZRV(Enum(), Enum(), Bits(), Bits(), Enum(), Enum(), Bits(), Enum(), Enum(), Bits());
         break;
       case 6:
         glColorFragmentOp3ZRV(Enum(), Enum(), Bits(), Bits(), Enum(), Enum(), Bits(), Enum(), Enum(), Bits(), Enum(),

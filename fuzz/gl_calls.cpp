@@ -15,26 +15,51 @@ using zrv::fuzz::GlInput;
 
 namespace {
 
-constexpr EnumRange kCoreEnums[] = {{0x0B00, 0x100}, {0x0C00, 0x80}, {0x0D00, 0x100}, {0x1200, 0x30},
+constexpr EnumRange kCoreEnums[] = {{0x0B00, 0x100}, {0x0C00, 0x80},  {0x0D00, 0x100}, {0x1200, 0x30},
                                     {0x2600, 0x10},  {0x8000, 0x200}, {0x8600, 0x80},  {0x84C0, 0x40}};
 constexpr uint32_t kCapabilities[] = {
-    GL_LIGHTING,       GL_LIGHT0,         GL_LIGHT1,          GL_TEXTURE_2D,      GL_TEXTURE_1D,
-    GL_BLEND,          GL_DEPTH_TEST,     GL_STENCIL_TEST,    GL_ALPHA_TEST,      GL_FOG,
-    GL_CULL_FACE,      GL_NORMALIZE,      GL_COLOR_MATERIAL,  GL_LINE_STIPPLE,    GL_POLYGON_STIPPLE,
-    GL_TEXTURE_GEN_S,  GL_TEXTURE_GEN_T,  GL_CLIP_PLANE0,     GL_POLYGON_OFFSET_FILL, GL_SCISSOR_TEST,
-    GL_LINE_SMOOTH,    GL_POINT_SMOOTH,   GL_POLYGON_SMOOTH,  GL_DITHER,          GL_COLOR_LOGIC_OP,
-    GL_AUTO_NORMAL,    GL_MAP1_VERTEX_3,  GL_RESCALE_NORMAL,  GL_TEXTURE_3D,      GL_TEXTURE_CUBE_MAP_ARB,
+    GL_LIGHTING,
+    GL_LIGHT0,
+    GL_LIGHT1,
+    GL_TEXTURE_2D,
+    GL_TEXTURE_1D,
+    GL_BLEND,
+    GL_DEPTH_TEST,
+    GL_STENCIL_TEST,
+    GL_ALPHA_TEST,
+    GL_FOG,
+    GL_CULL_FACE,
+    GL_NORMALIZE,
+    GL_COLOR_MATERIAL,
+    GL_LINE_STIPPLE,
+    GL_POLYGON_STIPPLE,
+    GL_TEXTURE_GEN_S,
+    GL_TEXTURE_GEN_T,
+    GL_CLIP_PLANE0,
+    GL_POLYGON_OFFSET_FILL,
+    GL_SCISSOR_TEST,
+    GL_LINE_SMOOTH,
+    GL_POINT_SMOOTH,
+    GL_POLYGON_SMOOTH,
+    GL_DITHER,
+    GL_COLOR_LOGIC_OP,
+    GL_AUTO_NORMAL,
+    GL_MAP1_VERTEX_3,
+    GL_RESCALE_NORMAL,
+    GL_TEXTURE_3D,
+    GL_TEXTURE_CUBE_MAP_ARB,
 };
-constexpr uint32_t kPrimitives[] = {GL_POINTS,         GL_LINES,     GL_LINE_LOOP,      GL_LINE_STRIP, GL_TRIANGLES,
-                                    GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS,       GL_QUAD_STRIP, GL_POLYGON};
+constexpr uint32_t kPrimitives[] = {GL_POINTS,         GL_LINES,        GL_LINE_LOOP, GL_LINE_STRIP, GL_TRIANGLES,
+                                    GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS,     GL_QUAD_STRIP, GL_POLYGON};
 
 // The types of arrays and images, with the bytes of one value.
 struct Type {
   GLenum type;
   uint32_t bytes;
 };
-constexpr Type kArrayTypes[] = {{GL_FLOAT, 4}, {GL_SHORT, 2}, {GL_INT, 4}, {GL_DOUBLE, 8},
-                                {GL_UNSIGNED_BYTE, 1}, {GL_BYTE, 1}, {GL_UNSIGNED_SHORT, 2}, {GL_UNSIGNED_INT, 4}};
+constexpr Type kArrayTypes[] = {{GL_FLOAT, 4},          {GL_SHORT, 2},         {GL_INT, 4},
+                                {GL_DOUBLE, 8},         {GL_UNSIGNED_BYTE, 1}, {GL_BYTE, 1},
+                                {GL_UNSIGNED_SHORT, 2}, {GL_UNSIGNED_INT, 4}};
 
 // Formats and types of pixel rectangles, with the bytes of one pixel.
 struct PixelForm {
@@ -43,13 +68,13 @@ struct PixelForm {
   uint32_t bytes;
 };
 constexpr PixelForm kPixelForms[] = {
-    {GL_RGBA, GL_UNSIGNED_BYTE, 4},       {GL_RGB, GL_UNSIGNED_BYTE, 3},
-    {GL_LUMINANCE, GL_UNSIGNED_BYTE, 1},  {GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 2},
-    {GL_ALPHA, GL_UNSIGNED_BYTE, 1},      {GL_RGBA, GL_FLOAT, 16},
-    {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2}, {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2},
-    {GL_BGRA_EXT, GL_UNSIGNED_BYTE, 4},   {GL_RED, GL_SHORT, 2},
+    {GL_RGBA, GL_UNSIGNED_BYTE, 4},           {GL_RGB, GL_UNSIGNED_BYTE, 3},
+    {GL_LUMINANCE, GL_UNSIGNED_BYTE, 1},      {GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 2},
+    {GL_ALPHA, GL_UNSIGNED_BYTE, 1},          {GL_RGBA, GL_FLOAT, 16},
+    {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},     {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2},
+    {GL_BGRA_EXT, GL_UNSIGNED_BYTE, 4},       {GL_RED, GL_SHORT, 2},
     {GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4}, {GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, 1},
-    {GL_COLOR_INDEX, GL_UNSIGNED_SHORT, 2}, {GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, 4},
+    {GL_COLOR_INDEX, GL_UNSIGNED_SHORT, 2},   {GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, 4},
 };
 
 // Larger pictures than this go without data, which GL allows.
@@ -90,8 +115,8 @@ class Calls {
     const GLenum target = Enum({GL_TEXTURE_2D, GL_TEXTURE_1D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB,
                                 GL_TEXTURE_RECTANGLE_NV, GL_PROXY_TEXTURE_2D});
     const GLint level = in_.Size(3);
-    const GLint internal = static_cast<GLint>(Enum({GL_RGBA, GL_RGB, GL_LUMINANCE, GL_ALPHA8, GL_RGB5, 4, 3, 1,
-                                                    GL_DEPTH_COMPONENT, GL_INTENSITY, GL_RGBA4}));
+    const GLint internal = static_cast<GLint>(
+        Enum({GL_RGBA, GL_RGB, GL_LUMINANCE, GL_ALPHA8, GL_RGB5, 4, 3, 1, GL_DEPTH_COMPONENT, GL_INTENSITY, GL_RGBA4}));
     const GLsizei width = in_.Size(9), height = in_.Size(9), depth = in_.Size(3);
     const GLint border = in_.Below(8) == 0 ? 1 : 0;
     const uint32_t kind = in_.Below(5);
@@ -102,8 +127,9 @@ class Calls {
     switch (kind) {
       case 0: glTexImage2D(target, level, internal, width, height, border, form.format, form.type, data); break;
       case 1: glTexImage1D(target, level, internal, width, border, form.format, form.type, data); break;
-      case 2: glTexImage3DEXT(target, level, static_cast<GLenum>(internal), width, height, depth, border, form.format,
-                              form.type, data);
+      case 2:
+        glTexImage3DEXT(target, level, static_cast<GLenum>(internal), width, height, depth, border, form.format,
+                        form.type, data);
         break;
       case 3:
         if (data != nullptr) {
@@ -244,29 +270,35 @@ class Calls {
     switch (in_.Below(22)) {
       case 0: glEnable(Capability()); break;
       case 1: glDisable(Capability()); break;
-      case 2: glLightfv(Enum({GL_LIGHT0, GL_LIGHT1, GL_LIGHT7}), Enum({GL_POSITION, GL_DIFFUSE, GL_SPOT_DIRECTION,
-                                                                       GL_SPOT_CUTOFF, GL_SPOT_EXPONENT, GL_SPECULAR}),
-                        values);
+      case 2:
+        glLightfv(Enum({GL_LIGHT0, GL_LIGHT1, GL_LIGHT7}),
+                  Enum({GL_POSITION, GL_DIFFUSE, GL_SPOT_DIRECTION, GL_SPOT_CUTOFF, GL_SPOT_EXPONENT, GL_SPECULAR}),
+                  values);
         break;
-      case 3: glMaterialfv(Enum({GL_FRONT, GL_BACK, GL_FRONT_AND_BACK}),
-                           Enum({GL_AMBIENT_AND_DIFFUSE, GL_SHININESS, GL_EMISSION, GL_COLOR_INDEXES}), values);
+      case 3:
+        glMaterialfv(Enum({GL_FRONT, GL_BACK, GL_FRONT_AND_BACK}),
+                     Enum({GL_AMBIENT_AND_DIFFUSE, GL_SHININESS, GL_EMISSION, GL_COLOR_INDEXES}), values);
         break;
-      case 4: glTexParameterfv(Enum({GL_TEXTURE_2D, GL_TEXTURE_1D}),
-                               Enum({GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_BORDER_COLOR,
-                                     GL_TEXTURE_MAX_LEVEL, GL_TEXTURE_MAX_ANISOTROPY_EXT, GL_GENERATE_MIPMAP_SGIS}),
-                               values);
-        break;
-      case 5: glTexParameteri(Enum({GL_TEXTURE_2D}), Enum({GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}),
-                              static_cast<GLint>(Enum({GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST, GL_LINEAR})));
-        break;
-      case 6: glTexEnvfv(Enum({GL_TEXTURE_ENV}), Enum({GL_TEXTURE_ENV_MODE, GL_TEXTURE_ENV_COLOR, GL_COMBINE_RGB_EXT}),
+      case 4:
+        glTexParameterfv(Enum({GL_TEXTURE_2D, GL_TEXTURE_1D}),
+                         Enum({GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_BORDER_COLOR, GL_TEXTURE_MAX_LEVEL,
+                               GL_TEXTURE_MAX_ANISOTROPY_EXT, GL_GENERATE_MIPMAP_SGIS}),
                          values);
+        break;
+      case 5:
+        glTexParameteri(Enum({GL_TEXTURE_2D}), Enum({GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}),
+                        static_cast<GLint>(Enum({GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST, GL_LINEAR})));
+        break;
+      case 6:
+        glTexEnvfv(Enum({GL_TEXTURE_ENV}), Enum({GL_TEXTURE_ENV_MODE, GL_TEXTURE_ENV_COLOR, GL_COMBINE_RGB_EXT}),
+                   values);
         break;
       case 7: glFogfv(Enum({GL_FOG_MODE, GL_FOG_DENSITY, GL_FOG_START, GL_FOG_END, GL_FOG_COLOR}), values); break;
       case 8: glBlendFunc(Enum({GL_ONE, GL_SRC_ALPHA, GL_ZERO}), Enum({GL_ONE_MINUS_SRC_ALPHA, GL_DST_COLOR})); break;
       case 9: glDepthFunc(Enum({GL_LESS, GL_ALWAYS})), glAlphaFunc(Enum({GL_GREATER}), values[0]); break;
-      case 10: glStencilFunc(Enum({GL_EQUAL}), integers[0], integers[1]), glStencilOp(Enum({GL_INCR}), Enum({GL_KEEP}),
-                                                                                       Enum({GL_INVERT}));
+      case 10:
+        glStencilFunc(Enum({GL_EQUAL}), integers[0], integers[1]),
+            glStencilOp(Enum({GL_INCR}), Enum({GL_KEEP}), Enum({GL_INVERT}));
         break;
       case 11: glPointSize(values[0]), glLineWidth(values[1]); break;
       case 12: glViewport(integers[1] - 4, integers[2] - 4, in_.Size(200), in_.Size(200)); break;
@@ -281,11 +313,12 @@ class Calls {
       case 15: (in_.Below(2) ? glPushMatrix : glPopMatrix)(); break;
       case 16: glPolygonMode(Enum({GL_FRONT_AND_BACK, GL_FRONT}), Enum({GL_LINE, GL_POINT, GL_FILL})); break;
       case 17: glLineStipple(integers[1], static_cast<GLushort>(integers[0])); break;
-      case 18: glTexGenfv(Enum({GL_S, GL_T, GL_R, GL_Q}), Enum({GL_TEXTURE_GEN_MODE, GL_OBJECT_PLANE, GL_EYE_PLANE}),
-                          values);
+      case 18:
+        glTexGenfv(Enum({GL_S, GL_T, GL_R, GL_Q}), Enum({GL_TEXTURE_GEN_MODE, GL_OBJECT_PLANE, GL_EYE_PLANE}), values);
         break;
       case 19: glPolygonOffset(values[0], values[1]), glDepthRange(values[2], values[3]); break;
-      case 20: glBindTexture(Enum({GL_TEXTURE_2D, GL_TEXTURE_1D, GL_TEXTURE_CUBE_MAP_ARB}), in_.Take<uint8_t>() % 4);
+      case 20:
+        glBindTexture(Enum({GL_TEXTURE_2D, GL_TEXTURE_1D, GL_TEXTURE_CUBE_MAP_ARB}), in_.Take<uint8_t>() % 4);
         break;
       default: glColorMaterial(Enum({GL_FRONT}), Enum({GL_AMBIENT_AND_DIFFUSE, GL_DIFFUSE})); break;
     }
@@ -293,8 +326,10 @@ class Calls {
 
   void Other() {
     switch (in_.Below(9)) {
-      case 0: glClear(in_.Take<uint32_t>() & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT |
-                                              GL_ACCUM_BUFFER_BIT | 0x100)); break;
+      case 0:
+        glClear(in_.Take<uint32_t>() &
+                (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT | 0x100));
+        break;
       case 1: glAccum(Enum({GL_ACCUM, GL_LOAD, GL_RETURN, GL_MULT, GL_ADD}), F()); break;
       case 2:
         if (inList_) {
@@ -305,7 +340,7 @@ class Calls {
         inList_ = !inList_;
         break;
       case 3: {
-        static constexpr Type kListTypes[] = {{GL_UNSIGNED_BYTE, 1}, {GL_SHORT, 2}, {GL_INT, 4}, {GL_FLOAT, 4},
+        static constexpr Type kListTypes[] = {{GL_UNSIGNED_BYTE, 1}, {GL_SHORT, 2},   {GL_INT, 4},    {GL_FLOAT, 4},
                                               {GL_2_BYTES, 2},       {GL_3_BYTES, 3}, {GL_4_BYTES, 4}};
         const Type& type = kListTypes[in_.Below(std::size(kListTypes))];
         const uint32_t count = in_.Below(6);

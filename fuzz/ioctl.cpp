@@ -220,6 +220,14 @@ class RealEvents {
         break;
       default: break;
     }
+    // The walk's length is its kernel-mode sender's to choose: billions of valid addresses, which a machine checks in
+    // seconds, take hours here, one look-up of the platform each.
+    if (code == IOCTL_ZRV_CHECK_ADDRESSES && request.size() >= sizeof(AddressWalk)) {
+      AddressWalk walk;
+      std::memcpy(&walk, request.data(), sizeof walk);
+      walk.count %= 1u << 16;
+      std::memcpy(request.data(), &walk, sizeof walk);
+    }
     if (code == IOCTL_ZRV_QBX_WAIT_EVENT && request.size() >= sizeof(EventRequest)) {
       EventRequest wait;
       std::memcpy(&wait, request.data(), sizeof wait);

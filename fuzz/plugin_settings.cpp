@@ -66,8 +66,8 @@ Host& RunningHost() {
   windowClass.lpfnWndProc = DefWindowProcA;
   windowClass.lpszClassName = "HostMain";
   RegisterClassA(&windowClass);
-  host.parent = CreateWindowExA(0, "HostMain", "host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 240, 60,
-                                nullptr, nullptr, nullptr, nullptr);
+  host.parent = CreateWindowExA(0, "HostMain", "host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 240, 60, nullptr,
+                                nullptr, nullptr, nullptr);
   for (int index = 0; index < 2; ++index) {
     HostGraphicsWindow* window = OpenViewport(host.parent, index);
     if (window == nullptr) std::abort();

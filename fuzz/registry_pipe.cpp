@@ -3,10 +3,10 @@
 // earlier reply handed out. The service must refuse what lies outside its keys and never read or write past a record.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -38,8 +38,13 @@ Service& RunningService() {
     service.machine.emplace(config);
     service.thread.emplace(service.machine->CreateProcess());
     const auto& engine = service.machine->win32().engine();
-    service.paths = {"", R"(SOFTWARE\DENTROVA)", R"(SOFTWARE\DENTROVA\)", R"(SOFTWARE\Other)", R"(SOFTWARE)",
-                     R"(SOFTWARE\DENTROVA\..\..\SYSTEM)", R"(SOFTWARE\DENTROVAX)"};
+    service.paths = {"",
+                     R"(SOFTWARE\DENTROVA)",
+                     R"(SOFTWARE\DENTROVA\)",
+                     R"(SOFTWARE\Other)",
+                     R"(SOFTWARE)",
+                     R"(SOFTWARE\DENTROVA\..\..\SYSTEM)",
+                     R"(SOFTWARE\DENTROVAX)"};
     for (size_t display = 0; display < engine.DisplayCount(); ++display) {
       service.paths.push_back(engine.Device(display).registryKey);
     }

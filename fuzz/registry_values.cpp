@@ -31,9 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!placesOf.contains(generation)) {
     sim::Registry& registry = fuzz::BoardMachine().registry();
     std::set<ValuePlace> read;
-    registry.NoteReads([&read](std::string_view path, std::string_view name) {
-      read.emplace(std::string(path), std::string(name));
-    });
+    registry.NoteReads(
+        [&read](std::string_view path, std::string_view name) { read.emplace(std::string(path), std::string(name)); });
     fuzz::UseBoard(generation);
     fuzz::DrawSomething();
     registry.NoteReads({});

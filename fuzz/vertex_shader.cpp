@@ -16,10 +16,11 @@ namespace {
 constexpr EnumRange kShaderEnums[] = {{GL_VERTEX_SHADER_EXT, 0x70}};
 constexpr uint32_t kTypes[] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT,
                                GL_INT,  GL_UNSIGNED_INT,  GL_FLOAT, GL_DOUBLE};
-constexpr uint32_t kLightsAndFaces[] = {GL_LIGHT0, GL_LIGHT7, GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, GL_AMBIENT,
-                                        GL_DIFFUSE, GL_SPECULAR, GL_POSITION, GL_EMISSION, GL_SHININESS};
-constexpr uint32_t kUnits[] = {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB, GL_TEXTURE7_ARB, GL_S, GL_T, GL_R, GL_Q,
-                               GL_EYE_PLANE, GL_OBJECT_PLANE, GL_TEXTURE_MATRIX};
+constexpr uint32_t kLightsAndFaces[] = {GL_LIGHT0,         GL_LIGHT7,   GL_FRONT,    GL_BACK,
+                                        GL_FRONT_AND_BACK, GL_AMBIENT,  GL_DIFFUSE,  GL_SPECULAR,
+                                        GL_POSITION,       GL_EMISSION, GL_SHININESS};
+constexpr uint32_t kUnits[] = {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB, GL_TEXTURE7_ARB,  GL_S, GL_T, GL_R, GL_Q,
+                               GL_EYE_PLANE,    GL_OBJECT_PLANE, GL_TEXTURE_MATRIX};
 
 class Shader {
  public:
@@ -61,8 +62,9 @@ class Shader {
       case 4: glShaderOp2EXT(Enum(), Id(), Id(), Id()); break;
       case 5: glShaderOp3EXT(Enum(), Id(), Id(), Id(), Id()); break;
       case 6: glSwizzleEXT(Id(), Id(), Enum(), Enum(), Enum(), Enum()); break;
-      case 7: glWriteMaskEXT(Id(), Id(), in_.Enum({GL_TRUE, GL_FALSE}), in_.Enum({GL_TRUE, GL_FALSE}),
-                             in_.Enum({GL_TRUE, GL_FALSE}), in_.Enum({GL_TRUE, GL_FALSE}));
+      case 7:
+        glWriteMaskEXT(Id(), Id(), in_.Enum({GL_TRUE, GL_FALSE}), in_.Enum({GL_TRUE, GL_FALSE}),
+                       in_.Enum({GL_TRUE, GL_FALSE}), in_.Enum({GL_TRUE, GL_FALSE}));
         break;
       case 8: glInsertComponentEXT(Id(), Id(), in_.Take<uint8_t>() % 6); break;
       case 9: glExtractComponentEXT(Id(), Id(), in_.Take<uint8_t>() % 6); break;
