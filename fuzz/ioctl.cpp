@@ -205,6 +205,7 @@ class RealEvents {
       case IOCTL_ZRV_REGISTER_INTERRUPT_EVENT:
       case IOCTL_ZRV_REGISTER_DISPLAY_EVENT:
       case IOCTL_ZRV_REGISTER_MESSAGE_EVENT:
+      case IOCTL_ZRV_REGISTER_ROTATION_EVENT:
         // The request takes over a reference of its own.
         Replace<void*>(request, [&] { return Fresh(); });
         break;
@@ -273,11 +274,41 @@ class RealEvents {
   void* lasting_ = nullptr;
 };
 
+// The paged pool's blocks are freed by the address that allocating them answered, which their kernel-mode sender
+// always gives back unchanged: this one gives back one of the blocks it was given, or null.
+class PagedBlocks {
+ public:
+  void GiveBack(uint32_t code, std::vector<uint8_t>& request) {
+    if (code != IOCTL_ZRV_FREE_LEGACY_POOL || request.size() < sizeof(void*)) return;
+    void* block = nullptr;
+    std::memcpy(&block, request.data(), sizeof block);
+    const uintptr_t choice = reinterpret_cast<uintptr_t>(block);
+    block = nullptr;
+    if (choice != 0 && !blocks_.empty()) {
+      const size_t index = choice % blocks_.size();
+      block = blocks_[index];
+      blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(index));
+    }
+    std::memcpy(request.data(), &block, sizeof block);
+  }
+
+  void Note(uint32_t code, const std::vector<uint8_t>& reply, DWORD returned) {
+    if (code != IOCTL_ZRV_ALLOCATE_LEGACY_POOL || returned < sizeof(void*)) return;
+    void* block = nullptr;
+    std::memcpy(&block, reply.data(), sizeof block);
+    if (block != nullptr) blocks_.push_back(block);
+  }
+
+ private:
+  std::vector<void*> blocks_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::Machine& machine = BootedMachine();
   static RealEvents events(machine);
+  static PagedBlocks pagedBlocks;
   fuzz::FuzzInput input(data, size);
   while (!input.empty()) {
     const uint32_t choice = input.Take<uint16_t>();
@@ -292,11 +323,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegistryRoom room;
     GiveRoomForValue(code, request, input, room);
     events.GiveRoom(code, request);
+    pagedBlocks.GiveBack(code, request);
     std::vector<uint8_t> reply(outputSize);
     DWORD returned = 0;
     machine.videoPort().Views().at(0).IoControl(code, request.data(), static_cast<DWORD>(request.size()), reply.data(),
                                                 outputSize, &returned);
     if (returned > outputSize) std::abort();
+    pagedBlocks.Note(code, reply, returned);
   }
   return 0;
 }

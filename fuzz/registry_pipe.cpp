@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Now and then a request of another size, which the service must drop.
     const uint8_t sizeChoice = input.Take<uint8_t>();
     std::vector<uint8_t> sent(sizeChoice < 0xF8 ? sizeof request : sizeChoice % 8 * 600);
-    std::memcpy(sent.data(), &request, std::min(sent.size(), sizeof request));
+    if (!sent.empty()) std::memcpy(sent.data(), &request, std::min(sent.size(), sizeof request));
     RegistryPipeRecord reply{};
     DWORD replySize = 0;
     if (!CallNamedPipeA(page::kRegistryPipeName, sent.data(), static_cast<DWORD>(sent.size()), &reply, sizeof reply,
