@@ -1,6 +1,8 @@
 // The miniport's private requests, each code with input and output buffers of any length and any content, sent one
 // after the other to a machine that stays up for the whole run. A sanitizer report, or a fault that the machine
 // records, ends the run.
+#include <windows.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -121,13 +123,16 @@ constexpr uint32_t kMostBytes = 4096;
 
 sim::Machine& BootedMachine() {
   static std::optional<sim::Machine> machine;
+  static std::optional<sim::Thread> thread;
   if (!machine) {
     sim::MachineConfig config;
     config.stage = sim::BootStage::kMiniport;
     machine.emplace(config);
+    thread.emplace(machine->CreateProcess());
     // What a request hands out (pool, mappings, reservations) is its sender's to give back, and random requests give
     // back little, so only the faults that the machine records end the run.
     std::atexit([] {
+      thread.reset();
       bool faulted = false;
       for (const std::string& problem : machine->ShutDown()) {
         if (problem.starts_with("leak: ")) continue;
@@ -184,10 +189,126 @@ void GiveRoomForValue(uint32_t code, std::vector<uint8_t>& request, fuzz::FuzzIn
   std::memcpy(request.data(), &value, sizeof value);
 }
 
+// Event requests carry kernel event objects, which their kernel-mode sender always gives as real ones: this one gives
+// a real event, or null where the input has null, and a wait that ends soon.
+class RealEvents {
+ public:
+  explicit RealEvents(sim::Machine& machine) : machine_(machine) {}
+
+  void GiveRoom(uint32_t code, std::vector<uint8_t>& request) {
+    switch (code) {
+      case IOCTL_ZRV_QBX_WAIT_EVENT:
+      case IOCTL_ZRV_QBX_SET_EVENT:
+      case IOCTL_ZRV_SET_EVENT: Replace<EventRequest>(request, [&] { return Lasting(); }); break;
+      case IOCTL_ZRV_QBX_DEREFERENCE_EVENT:
+      case IOCTL_ZRV_DEREFERENCE_EVENT:
+      case IOCTL_ZRV_REGISTER_INTERRUPT_EVENT:
+      case IOCTL_ZRV_REGISTER_DISPLAY_EVENT:
+      case IOCTL_ZRV_REGISTER_MESSAGE_EVENT:
+      case IOCTL_ZRV_REGISTER_ROTATION_EVENT:
+        // The request takes over a reference of its own.
+        Replace<void*>(request, [&] { return Fresh(); });
+        break;
+      case IOCTL_ZRV_SET_INTERRUPT_EVENT:
+        if (request.size() >= sizeof(TimestampEventRequest)) {
+          TimestampEventRequest timestamp;
+          std::memcpy(&timestamp, request.data(), sizeof timestamp);
+          static void* variable = nullptr;
+          variable = timestamp.event != nullptr ? Lasting() : nullptr;
+          timestamp.event = &variable;
+          std::memcpy(request.data(), &timestamp, sizeof timestamp);
+        }
+        break;
+      default: break;
+    }
+    // The walk's length is its kernel-mode sender's to choose: billions of valid addresses, which a machine checks in
+    // seconds, take hours here, one look-up of the platform each.
+    if (code == IOCTL_ZRV_CHECK_ADDRESSES && request.size() >= sizeof(AddressWalk)) {
+      AddressWalk walk;
+      std::memcpy(&walk, request.data(), sizeof walk);
+      walk.count %= 1u << 16;
+      std::memcpy(request.data(), &walk, sizeof walk);
+    }
+    if (code == IOCTL_ZRV_QBX_WAIT_EVENT && request.size() >= sizeof(EventRequest)) {
+      EventRequest wait;
+      std::memcpy(&wait, request.data(), sizeof wait);
+      constexpr uint32_t kLongestWait = 1000;
+      wait.timeoutMicroseconds = static_cast<int32_t>(static_cast<uint32_t>(wait.timeoutMicroseconds) % kLongestWait);
+      std::memcpy(request.data(), &wait, sizeof wait);
+    }
+  }
+
+ private:
+  // The first field of the request, when it has one.
+  template <typename Record>
+  static void Replace(std::vector<uint8_t>& request, const auto& give) {
+    if (request.size() < sizeof(Record) || request.size() < sizeof(void*)) return;
+    void* event = nullptr;
+    std::memcpy(&event, request.data(), sizeof event);
+    if (event != nullptr) event = give();
+    std::memcpy(request.data(), &event, sizeof event);
+  }
+
+  void* Reference(HANDLE handle) {
+    EventRequest request{.event = handle};
+    EventRequest reply{};
+    DWORD returned = 0;
+    machine_.videoPort().Views().at(0).IoControl(IOCTL_ZRV_REFERENCE_EVENT, &request, sizeof request, &reply,
+                                                 sizeof reply, &returned);
+    return reply.event;
+  }
+
+  void* Lasting() {
+    if (lasting_ == nullptr) lasting_ = Reference(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    return lasting_;
+  }
+
+  void* Fresh() {
+    const HANDLE handle = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    void* object = Reference(handle);
+    CloseHandle(handle);
+    return object;
+  }
+
+  sim::Machine& machine_;
+  void* lasting_ = nullptr;
+};
+
+// The paged pool's blocks are freed by the address that allocating them answered, which their kernel-mode sender
+// always gives back unchanged: this one gives back one of the blocks it was given, or null.
+class PagedBlocks {
+ public:
+  void GiveBack(uint32_t code, std::vector<uint8_t>& request) {
+    if (code != IOCTL_ZRV_FREE_LEGACY_POOL || request.size() < sizeof(void*)) return;
+    void* block = nullptr;
+    std::memcpy(&block, request.data(), sizeof block);
+    const uintptr_t choice = reinterpret_cast<uintptr_t>(block);
+    block = nullptr;
+    if (choice != 0 && !blocks_.empty()) {
+      const size_t index = choice % blocks_.size();
+      block = blocks_[index];
+      blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(index));
+    }
+    std::memcpy(request.data(), &block, sizeof block);
+  }
+
+  void Note(uint32_t code, const std::vector<uint8_t>& reply, DWORD returned) {
+    if (code != IOCTL_ZRV_ALLOCATE_LEGACY_POOL || returned < sizeof(void*)) return;
+    void* block = nullptr;
+    std::memcpy(&block, reply.data(), sizeof block);
+    if (block != nullptr) blocks_.push_back(block);
+  }
+
+ private:
+  std::vector<void*> blocks_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::Machine& machine = BootedMachine();
+  static RealEvents events(machine);
+  static PagedBlocks pagedBlocks;
   fuzz::FuzzInput input(data, size);
   while (!input.empty()) {
     const uint32_t choice = input.Take<uint16_t>();
@@ -201,11 +322,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GiveRoomForPages(code, request, pages);
     RegistryRoom room;
     GiveRoomForValue(code, request, input, room);
+    events.GiveRoom(code, request);
+    pagedBlocks.GiveBack(code, request);
     std::vector<uint8_t> reply(outputSize);
     DWORD returned = 0;
     machine.videoPort().Views().at(0).IoControl(code, request.data(), static_cast<DWORD>(request.size()), reply.data(),
                                                 outputSize, &returned);
     if (returned > outputSize) std::abort();
+    pagedBlocks.Note(code, reply, returned);
   }
   return 0;
 }

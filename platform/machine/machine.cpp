@@ -32,7 +32,10 @@ Machine::Installation::Installation(Machine& machine) {
 
 Machine::Installation::~Installation() { currentMachine = nullptr; }
 
-Machine::Machine(MachineConfig config) : config_(std::move(config)), registry_(config_.registry) { Boot(); }
+Machine::Machine(MachineConfig config) : config_(std::move(config)), registry_(config_.registry) {
+  if (config_.noteRegistryReads) registry_.NoteReads(config_.noteRegistryReads);
+  Boot();
+}
 
 Machine::~Machine() {
   const std::vector<std::string> problems = ShutDown();

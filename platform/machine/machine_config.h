@@ -49,6 +49,8 @@ struct MachineConfig {
   std::string consumerService;
   // The user's language, as GetLocaleInfoA gives its abbreviation.
   std::string language = "ENU";
+  // Told of each registry value that is asked for, from the start of the boot on.
+  Registry::ReadNote noteRegistryReads;
 };
 
 }  // namespace sim

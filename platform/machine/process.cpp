@@ -1,7 +1,7 @@
 #include "platform/machine/process.h"
 
 #include <pthread.h>
-#include <windef.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <future>
@@ -26,8 +26,9 @@ AddressRange StackOfThisThread() {
 }
 
 bool CallEntryPoint(Module& module, uint32_t reason) {
-  auto* entry = module.Find<BOOL(void* instance, DWORD reason, void* reserved)>("DllMain");
-  return entry == nullptr || entry(&module, reason, nullptr);
+  // Of the type that modules define it with, so that the call is well-defined.
+  auto* entry = module.Find<BOOL(HINSTANCE instance, DWORD reason, LPVOID reserved)>("DllMain");
+  return entry == nullptr || entry(reinterpret_cast<HINSTANCE>(&module), reason, nullptr);
 }
 
 }  // namespace

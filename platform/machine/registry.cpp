@@ -91,11 +91,17 @@ void Registry::Set(std::string_view path, std::string_view name, RegistryValue v
 
 std::optional<RegistryValue> Registry::Get(std::string_view path, std::string_view name) const {
   std::lock_guard lock(mutex_);
+  if (noteRead_) noteRead_(path, name);
   const auto key = keys_.find(path);
   if (key == keys_.end()) return std::nullopt;
   const auto value = key->second.find(name);
   if (value == key->second.end()) return std::nullopt;
   return value->second;
+}
+
+void Registry::NoteReads(ReadNote note) {
+  std::lock_guard lock(mutex_);
+  noteRead_ = std::move(note);
 }
 
 bool Registry::Remove(std::string_view path, std::string_view name) {

@@ -4,6 +4,7 @@
 #include <windef.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -66,11 +67,16 @@ class Registry {
 
   RegistryContents Contents() const;
 
+  // Hands over each path and name that is asked for from now on, whether it is there or not.
+  using ReadNote = std::function<void(std::string_view path, std::string_view name)>;
+  void NoteReads(ReadNote note);
+
  private:
   RegistryKey& FindOrCreate(std::string_view path);
 
   mutable std::mutex mutex_;
   RegistryContents keys_;
+  ReadNote noteRead_;
 };
 
 }  // namespace sim

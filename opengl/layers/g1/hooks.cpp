@@ -143,7 +143,13 @@ void G1UpdateLineState(GlContext& ctx) {
   const float width = smooth ? ctx.line->smoothWidth : static_cast<float>(ctx.line->aliasedWidth);
   enables::SmoothLines::Set(shadow.enables, smooth);
   setup_control::WideLines::Set(shadow.setupControl, width != 1.0f);
-  line_width::Sixteenths::Set(shadow.lineWidth, static_cast<uint32_t>(width * kSixteenths));
+  // Held to what the field can take: GL stores any width, and one past the range of the result has no conversion.
+  const float sixteenths = width * kSixteenths;
+  constexpr uint32_t kMost = line_width::Sixteenths::kMax;
+  line_width::Sixteenths::Set(shadow.lineWidth, !(sixteenths > 0.0f) ? 0
+                                                : sixteenths >= static_cast<float>(kMost)
+                                                    ? kMost
+                                                    : static_cast<uint32_t>(sixteenths));
   G1(ctx).dirty |= RegisterGroup::kLineWidth;
   UpdateLineStipple(ctx);
   UpdatePolygonOffset(ctx);

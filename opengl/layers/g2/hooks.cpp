@@ -27,7 +27,14 @@ using namespace g2;
 constexpr float kSixteenths = 16.0f;
 constexpr int32_t kNarrowColorBits = 16;
 
-uint32_t Sixteenths(float value) { return static_cast<uint32_t>(value * kSixteenths); }
+// A width or size in sixteenths of a pixel, held to what the field can take: GL stores any float, and a value past
+// the range of the result has no conversion.
+template <typename Field>
+uint32_t Sixteenths(float value) {
+  const float scaled = value * kSixteenths;
+  if (!(scaled > 0.0f)) return 0;
+  return scaled >= static_cast<float>(Field::kMax) ? Field::kMax : static_cast<uint32_t>(scaled);
+}
 
 // The smallest step of the depth buffer, in window z.
 float DepthResolution(int32_t bits) {
@@ -121,10 +128,10 @@ void G2UpdateLineState(GlContext& ctx) {
   if (smooth) {
     const float width = ctx.line->smoothWidth;
     raster_a::WideLines::Set(shadow.rasterA, width != 1.0f);
-    if (width != 1.0f) line_width::Sixteenths::Set(shadow.lineWidth, Sixteenths(width));
+    if (width != 1.0f) line_width::Sixteenths::Set(shadow.lineWidth, Sixteenths<line_width::Sixteenths>(width));
   } else {
     const int32_t width = ctx.line->aliasedWidth;
-    line_width::Sixteenths::Set(shadow.lineWidth, Sixteenths(static_cast<float>(width)));
+    line_width::Sixteenths::Set(shadow.lineWidth, Sixteenths<line_width::Sixteenths>(static_cast<float>(width)));
     raster_a::WideLines::Set(shadow.rasterA, width != 1);
   }
 
@@ -161,13 +168,13 @@ void G2UpdatePointState(GlContext& ctx) {
   RegisterShadow& shadow = state.shadow;
   const PointState& point = *ctx.point;
   const bool exact = ctx.enables->Has(Enable::kPointSmooth) && !ctx.enables->Has(Enable::kPointSprite);
-  const auto size = [&](const PointSizeBound& bound) {
-    return Sixteenths(exact ? bound.value : static_cast<float>(bound.integer));
+  const auto size = [&]<typename Field>(Field, const PointSizeBound& bound) {
+    return Sixteenths<Field>(exact ? bound.value : static_cast<float>(bound.integer));
   };
-  point_raster::Size::Set(shadow.pointRaster,
-                          Sixteenths(exact ? point.smoothSize : static_cast<float>(point.aliasedSize)));
-  point_raster::Maximum::Set(shadow.pointRaster, size(point.maximum));
-  line_width::PointMinimum::Set(shadow.lineWidth, size(point.minimum));
+  point_raster::Size::Set(shadow.pointRaster, Sixteenths<point_raster::Size>(
+                                                  exact ? point.smoothSize : static_cast<float>(point.aliasedSize)));
+  point_raster::Maximum::Set(shadow.pointRaster, size(point_raster::Maximum{}, point.maximum));
+  line_width::PointMinimum::Set(shadow.lineWidth, size(line_width::PointMinimum{}, point.minimum));
 
   using namespace tcl_output;
   uint32_t& output = shadow.tcl.outputControl;

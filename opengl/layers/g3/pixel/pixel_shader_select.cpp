@@ -8,6 +8,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 
@@ -42,6 +43,9 @@ bool ProgramRecordUsed(const GlContext& ctx) {
   const G3PixelShaderState& shaders = G3(ctx).pixelShaders;
   if (!G3FragmentProgramEnabled(ctx) || shaders.programPixelShader == nullptr) return false;
   const bool arb = ctx.enables->Has(Enable2::kFragmentProgram);
+  // A shader that is being defined again, or another shader bound, may have freed the record: it counts again once
+  // the stage has compiled the shader in force.
+  if (!arb && ctx.fragmentShaders->shaderChanged) return false;
   return (arb ? shaders.fragmentProgramFallback : shaders.fragmentShaderFallback) == 0;
 }
 

@@ -350,5 +350,30 @@ TEST_F(G3FragmentStage, TheFragmentShaderInForceIsCompiledAndRun) {
   EXPECT_EQ(Shaders().programPixelShader, program);
 }
 
+TEST_F(G3FragmentStage, AShaderBeingDefinedAgainIsNotReadThroughItsFreedRecord) {
+  const auto draw = [] {
+    glBegin(GL_TRIANGLES);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(0, 1);
+    glEnd();
+  };
+  // Ending a definition compiles the shader; beginning the next frees what it compiled. Under the address sanitizer
+  // a read of that record while the stage is validated fails here.
+  glBeginFragmentShaderZRV();
+  glEndFragmentShaderZRV();
+  ASSERT_NE(Shaders().programPixelShader, nullptr);
+  glBeginFragmentShaderZRV();
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+  draw();
+  glSampleMapZRV(GL_REG_0_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+  glEndFragmentShaderZRV();
+  draw();
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  const PixelShaderRecord* record = Shaders().programPixelShader;
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(Shaders().loadedPixelShader, record);
+}
+
 }  // namespace
 }  // namespace zrv::test

@@ -1,0 +1,134 @@
+#include "fuzz/board.h"
+
+#include <gldrv.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/machine/machine.h"
+#include "platform/win32/win32.h"
+
+DLLEXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID);
+
+namespace zrv::fuzz {
+namespace {
+
+struct Board {
+  std::optional<sim::Machine> machine;
+  std::optional<sim::Thread> thread;
+  sim::Generation generation{};
+  HWND window = nullptr;
+  HDC dc = nullptr;
+  DHGLRC context = 0;
+};
+
+Board& TheBoard() {
+  static Board board;
+  return board;
+}
+
+void DeleteContext(Board& board) {
+  if (board.context == 0) return;
+  DrvReleaseContext(board.context);
+  DrvDeleteContext(board.context);
+  board.context = 0;
+}
+
+// Whatever the machine finds wrong on the way down is a finding.
+void ShutDown(Board& board) {
+  if (!board.machine) return;
+  DeleteContext(board);
+  DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
+  board.thread.reset();
+  bool faulted = false;
+  for (const std::string& problem : board.machine->ShutDown()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    faulted = true;
+  }
+  board.machine.reset();
+  if (faulted) std::abort();
+}
+
+bool Boot(Board& board, const sim::MachineConfig& config) {
+  try {
+    board.machine.emplace(config);
+  } catch (const std::runtime_error& refused) {
+    return false;
+  }
+  board.thread.emplace(board.machine->CreateProcess());
+  board.generation = config.adapter.generation;
+  if (!DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr)) return false;
+  const WNDCLASSA windowClass{.style = CS_OWNDC, .lpfnWndProc = DefWindowProcA, .lpszClassName = "Fuzz"};
+  RegisterClassA(&windowClass);
+  board.window =
+      CreateWindowExA(0, "Fuzz", "", WS_POPUP | WS_VISIBLE, 40, 30, 64, 48, nullptr, nullptr, nullptr, nullptr);
+  board.dc = GetDC(board.window);
+  PIXELFORMATDESCRIPTOR descriptor{};
+  int format = 0;
+  while (DrvDescribePixelFormat(board.dc, ++format, sizeof descriptor, &descriptor) != 0) {
+    const bool plainSwap = (descriptor.dwFlags & (PFD_DOUBLEBUFFER | PFD_SWAP_COPY)) == PFD_DOUBLEBUFFER;
+    if (plainSwap && descriptor.cStencilBits != 0 && descriptor.cAccumBits != 0) break;
+  }
+  return DrvSetPixelFormat(board.dc, format);
+}
+
+// Each boot loads the drivers' modules afresh, and with them globals whose destructors run at exit in the reverse
+// order of their making: the machine has to be down before them.
+void CloseAtExit() {
+  std::atexit([] { ShutDown(TheBoard()); });
+}
+
+bool MakeContext(Board& board) {
+  DeleteContext(board);
+  board.context = DrvCreateContext(board.dc);
+  return board.context != 0 && DrvSetContext(board.dc, board.context, nullptr) != nullptr;
+}
+
+}  // namespace
+
+bool UseBoard(sim::Generation generation) {
+  Board& board = TheBoard();
+#ifdef ZRV_FUZZ_ENGINE
+  static const char* const named = std::getenv("ZRV_FUZZ_GENERATION");
+  if (!board.machine && named != nullptr) generation = GenerationOf(static_cast<uint8_t>(std::atoi(named) + 3));
+  if (board.machine && board.generation != generation) return false;
+#else
+  if (board.machine && board.generation != generation) ShutDown(board);
+#endif
+  if (!board.machine) {
+    sim::MachineConfig config;
+    config.adapter.generation = generation;
+    if (!Boot(board, config)) std::abort();
+    CloseAtExit();
+  }
+  if (!MakeContext(board)) std::abort();
+  return true;
+}
+
+sim::Machine& BoardMachine() { return *TheBoard().machine; }
+
+void DrawSomething() {
+  static const float kTexels[4 * 4] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_FLOAT, kTexels);
+  glBegin(GL_TRIANGLES);
+  glColor4f(1, 0.5f, 0.25f, 1);
+  glNormal3f(0, 0, 1);
+  glTexCoord4f(0, 0, 0, 1);
+  glVertex3f(-1, -1, 0);
+  glTexCoord4f(1, 0, 0, 1);
+  glVertex3f(1, -1, 0.5f);
+  glTexCoord4f(0, 1, 0, 1);
+  glVertex3f(0, 1, -0.5f);
+  glEnd();
+  glBegin(GL_POINTS);
+  glVertex2f(0.25f, 0.25f);
+  glVertex4f(0, 0, 0, 0);
+  glEnd();
+  glFinish();
+}
+
+}  // namespace zrv::fuzz

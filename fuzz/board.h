@@ -1,0 +1,28 @@
+// A context made the way programs make one, on a desktop whose card is of a generation that the input picks, so that
+// what a target sends passes the front end, the board's layer and the display driver. The machine stays up while the
+// generation stays the same.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine/machine.h"
+
+namespace zrv::fuzz {
+
+// The generation that a byte of the input names.
+inline sim::Generation GenerationOf(uint8_t byte) { return static_cast<sim::Generation>(1 + byte % 4); }
+
+// Makes a fresh context current on a board of that generation. The one before it is deleted first, so that what an
+// input leaves behind never reaches the next one. Under the fuzzing engine the machine that the first input booted
+// stays up for the whole run (the engine keeps counting in the drivers' modules, which a new machine would load
+// afresh), so an input for another generation is passed over: false. ZRV_FUZZ_GENERATION, 1 to 4, names the one
+// that a run boots; without it the first input names it. Between runs of stored inputs, each machine is booted anew.
+bool UseBoard(sim::Generation generation);
+
+// The machine that UseBoard booted.
+sim::Machine& BoardMachine();
+
+// Draws a lit, textured triangle and a few points, so that what is bound and enabled is compiled and runs.
+void DrawSomething();
+
+}  // namespace zrv::fuzz

@@ -1,0 +1,99 @@
+// Escapes that a user-mode process sends the display driver, the packet escape above all (the VOX escapes, the QBX
+// packets and the driver's own packets ride in it): each with a function, an index and a payload of any length and
+// content, and a reply buffer of exactly the size announced, sent one after the other to a desktop that stays up for
+// the whole run. A sanitizer report, or a fault that the machine records, ends the run.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/escape.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/machine/machine.h"
+#include "platform/win32/win32.h"
+
+using namespace zrv;
+
+namespace {
+
+struct FunctionRange {
+  uint32_t first;
+  uint32_t count;
+};
+// The families of packet functions: the VOX escapes, the display driver's own packets and the QBX packets, each with
+// a little room past its last member.
+constexpr FunctionRange kFunctions[] = {
+    {0x110000, 0x20}, {0x120000, 0x12}, {0x130000, 0x15}, {0x140000, 0x1B}, {0x400100, 0x14},
+    {0x400500, 0x05}, {0x400600, 0x02}, {0x600000, 0x04}, {0x600300, 0x10},
+};
+constexpr int kEscapes[] = {ZRV_ESCAPE_PACKET, OPENGL_CMD, OPENGL_GETINFO, QUERYESCSUPPORT, ZRV_ESC_WINDOW_NOTIFY};
+constexpr uint32_t kMostBytes = 4096;
+
+struct Desktop {
+  std::optional<sim::Machine> machine;
+  std::optional<sim::Thread> thread;
+  HDC dc = nullptr;
+};
+
+Desktop& BootedDesktop() {
+  static Desktop desktop;
+  if (!desktop.machine) {
+    desktop.machine.emplace(sim::MachineConfig{});
+    desktop.thread.emplace(desktop.machine->CreateProcess());
+    desktop.dc = CreateDCA(nullptr, "\\\\.\\display1", nullptr, nullptr);
+    // What a packet hands out (clients, pools, blocks) is its sender's to give back, and random packets give back
+    // little, so only the faults that the machine records end the run.
+    std::atexit([] {
+      DeleteDC(desktop.dc);
+      desktop.thread.reset();
+      bool faulted = false;
+      for (const std::string& problem : desktop.machine->ShutDown()) {
+        if (problem.starts_with("leak: ")) continue;
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        faulted = true;
+      }
+      if (faulted) std::abort();
+    });
+  }
+  return desktop;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Desktop& desktop = BootedDesktop();
+  fuzz::FuzzInput input(data, size);
+  while (!input.empty()) {
+    const uint8_t kind = input.Take<uint8_t>();
+    const int escape = kind < 0xE0   ? ZRV_ESCAPE_PACKET
+                       : kind < 0xF8 ? kEscapes[kind % std::size(kEscapes)]
+                                     : static_cast<int>(input.Take<uint32_t>());
+    const uint32_t outputSize = input.Below(kMostBytes + 1);
+    std::vector<uint8_t> request;
+    if (escape == ZRV_ESCAPE_PACKET && input.Take<uint8_t>() < 0xF0) {
+      // Mostly a header whose size counts the payload and a known function; now and then anything at all.
+      const uint16_t choice = input.Take<uint16_t>();
+      const FunctionRange& family = kFunctions[choice % std::size(kFunctions)];
+      const uint32_t payloadSize = input.Below(kMostBytes + 1);
+      EscapePacketHeader header{static_cast<uint32_t>(sizeof header + payloadSize),
+                                family.first + (choice >> 8) % family.count, input.Take<uint8_t>() % 4u, 0};
+      if (choice % 16 == 0) header.size = input.Take<uint32_t>();
+      request.resize(sizeof header);
+      std::memcpy(request.data(), &header, sizeof header);
+      const std::vector<uint8_t> payload = input.Bytes(payloadSize);
+      request.insert(request.end(), payload.begin(), payload.end());
+    } else {
+      request = input.Bytes(input.Below(kMostBytes + 1));
+    }
+    // Exactly the sizes announced, so that a read or write past either end is caught.
+    std::vector<uint8_t> reply(outputSize);
+    ExtEscape(desktop.dc, escape, static_cast<int>(request.size()), reinterpret_cast<const char*>(request.data()),
+              static_cast<int>(outputSize), reinterpret_cast<char*>(reply.data()));
+  }
+  return 0;
+}
