@@ -11,6 +11,7 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/helpers.h"
@@ -65,7 +66,9 @@ void SetCopySurfaces(LwpStateSet& set, const SurfaceDescription& source, uint32_
 
 // Reserves the vertex data and the stream room together, writes the vertices, points the set's streams at them and
 // commits. A commit that had to flush left the vertices in a buffer that is gone: it all happens once more, in the
-// fresh buffer, where the room is there.
+// fresh buffer, where the room is there. The library's caches are the device's, which other contexts commit into
+// too, so the commit holds the hardware lock; a thread that cannot attach to the lock commits without it, as
+// validation reads the shared programs then. A set that the library refuses draws nothing.
 template <typename Write>
 bool CommitWithVertices(GlContext& ctx, G4BlitSet& blit, uint32_t dataWords, uint32_t secondStreamOffset, Write write) {
   G4ContextState& state = G4(ctx);
@@ -80,7 +83,8 @@ bool CommitWithVertices(GlContext& ctx, G4BlitSet& blit, uint32_t dataWords, uin
     SetWord(*blit.set, word::Stream(0) + stream_word::kAddress, address);
     SetWord(*blit.set, word::Stream(1) + stream_word::kAddress, address + secondStreamOffset);
     state.currentStateSet = blit.set;
-    state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, blit.set);
+    const HardwareLock lock;
+    if (state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, blit.set) != LWP_OK) return false;
     if (data.generation == generation && ctx.commands->FreeDwords() >= kDrawPacketWords) return true;
   }
   return false;

@@ -14,13 +14,16 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/il/vertex_shader.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/programs/vertex_programs.h"
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
+#include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_hooks.h"
+#include "opengl/state/shader_state.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {
@@ -97,6 +100,19 @@ TEST_F(G4Attach, TwoContextsShareNoSets) {
   G4SetStateWord(copy, word::kColorAddress, 0x1000);
   EXPECT_EQ(G4GetStateWord(copy, word::kColorAddress), 0x1000u);
   Release(second);
+}
+
+// With the card transforming, a vertex shader that the card cannot run is still run by the processor's pipeline,
+// whose own steps the layer leaves in place.
+TEST_F(G4Attach, TheProcessorKeepsItsVertexShaderSteps) {
+  OwnedContext made = Make(device_id::kQvl5800);
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(made->settings->FastTclEnabled);
+  EXPECT_EQ(made->vertexShader->procs.CompileVertexShader, G4CompileVertexShader);
+  EXPECT_NE(made->geometry->program.VsSetupVariantArrays, nullptr);
+  EXPECT_NE(made->geometry->program.VsGatherVertexInputs, nullptr);
+  EXPECT_NE(made->vertexShader->procs.VsShadeVertex, nullptr);
+  Release(made);
 }
 
 TEST_F(G4Attach, ABoardThatTheLibraryDoesNotServeMakesNoContext) {

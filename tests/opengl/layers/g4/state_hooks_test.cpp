@@ -11,13 +11,17 @@
 #include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
+#include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/state_set.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/generator_state.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/transform_state.h"
 #include "tests/opengl/lwp/lwp_client.h"
 #include "tests/support/gl_fixture.h"
 
@@ -164,6 +168,58 @@ TEST_F(G4StateHooks, PointsLinesAndTheSmoothLineSetting) {
   glDisable(GL_POINT_SMOOTH);
   G4UpdatePointState(ctx());
   EXPECT_EQ(Float(word::kPointSize), 2.0f);
+}
+
+// The box that the core hands over may reach past the surface drawn to: the words end it on the surface's far edges,
+// and a box wholly outside keeps no width.
+TEST_F(G4StateHooks, TheScissorBoxEndsOnTheSurface) {
+  const DrawableBuffer& surface = HwColorBuffer(ctx());
+  ASSERT_GT(surface.width, 0);
+  auto& bounds = ctx().mapping->WindowScissorBounds;
+  const auto place = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    bounds = {left + kWindowOrigin, top + kWindowOrigin, right + kWindowOrigin, bottom + kWindowOrigin};
+    G4UpdateScissor(ctx());
+    return std::array<uint32_t, 4>{Word(word::kScissorLeft), Word(word::kScissorLeft + 1), Word(word::kScissorLeft + 2),
+                                   Word(word::kScissorLeft + 3)};
+  };
+  const auto w = static_cast<uint32_t>(surface.width);
+  const auto h = static_cast<uint32_t>(surface.height);
+  EXPECT_EQ(place(3, 4, 20, 30), (std::array<uint32_t, 4>{3, 4, 20, 30}));
+  EXPECT_EQ(place(-6, -2, surface.width + 1, surface.height + 9), (std::array<uint32_t, 4>{0, 0, w, h}));
+  EXPECT_EQ(place(surface.width + 5, 2, surface.width + 9, 8), (std::array<uint32_t, 4>{w + 5, 2, w + 5, 8}))
+      << "a box past the right edge keeps its left and draws nothing";
+}
+
+// Linear fog is scale + factor x distance, from the end and the ramp's length; a fog that ends where it starts has
+// no ramp and gives finite words, not the quotients of zero.
+TEST_F(G4StateHooks, FogWordsAndTheLinearRamp) {
+  glEnable(GL_FOG);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, 1.0f);
+  glFogf(GL_FOG_END, 5.0f);
+  const GLfloat colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+  glFogfv(GL_FOG_COLOR, colour);
+  G4UpdateFog(ctx());
+  const FixedFunctionState& program = *ctx().fixedFunction;
+  EXPECT_EQ(Word(word::kFogEnable), 1u);
+  EXPECT_EQ(Word(word::kFogMode), 3u);
+  EXPECT_EQ(Float(word::kFogColor + 2), 0.75f);
+  EXPECT_FLOAT_EQ(program.fogScale, 1.25f);
+  EXPECT_FLOAT_EQ(program.fogFactor, -0.25f);
+
+  glFogf(GL_FOG_START, 5.0f);
+  G4UpdateFog(ctx());
+  EXPECT_EQ(program.fogScale, 0.0f);
+  EXPECT_EQ(program.fogFactor, 0.0f);
+
+  glFogi(GL_FOG_MODE, GL_EXP2);
+  glFogf(GL_FOG_DENSITY, 0.5f);
+  G4UpdateFog(ctx());
+  EXPECT_EQ(Word(word::kFogMode), 2u);
+  EXPECT_FLOAT_EQ(program.fogFactor, -0.25f);
+  glDisable(GL_FOG);
+  G4UpdateFog(ctx());
+  EXPECT_EQ(Word(word::kFogEnable), 0u);
 }
 
 // A unit's words come from its texture's record; a unit without a texture only says so.
