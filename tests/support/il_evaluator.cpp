@@ -98,7 +98,7 @@ class Run {
     Source from{Bits(word, 16, 6), Bits(word, 0, 16)};
     if (Bits(word, 22, 1)) from.modifier = Next();
     if (Bits(word, 23, 1)) from.relative = true, from.relativeWord = Next();
-    if (Bits(from.modifier, 24, 8) || Bits(from.modifier, 20, 1)) Fail("reserved bits in a source modifier");
+    if (Bits(from.modifier, 24, 8)) Fail("reserved bits in a source modifier");
     return from;
   }
 
@@ -156,6 +156,7 @@ class Run {
       if (Bits(from.modifier, 17, 1)) v = v - 0.5f;
       if (Bits(from.modifier, 18, 1)) v = 2 * v;
       if (Bits(from.modifier, 19, 1)) v = 2 * v - 1;
+      if (Bits(from.modifier, 20, 1)) v = std::fabs(v);
       if (Bits(from.modifier, 4 * i + 3, 1)) v = -v;
     }
     return value;
