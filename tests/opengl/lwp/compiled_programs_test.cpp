@@ -712,6 +712,8 @@ TEST_F(CompiledPrograms, AnAbsoluteSourceReadsTheMagnitudeOnEveryRoad) {
         {"operation on the second constant", {add, out, c0, c1 | kModified, kAbs}},
         {"operation on a temporary", {mov, r0, c0, add, out, r0 | kModified, kAbs, c1}},
         {"partly negated constant", {mov, out, c0 | kModified, kAbs | 0x0088}},
+        {"scalar operation on a temporary",
+         {mov, r0, c0, IlOpcodeWord(IL_RCP), r0, r0 | kModified, kAbs, mov, out, r0}},
     };
   };
   for (const bool vertex : {true, false}) {
