@@ -78,8 +78,8 @@ class ConstantSources {
 uint32_t EncodeOperand(Slot slot, const Operand& source, const alu::SourceFields& fields, ConstantSources& constants,
                        bool scalarEncoder) {
   uint32_t byte = Number(source) & 0xff;
-  if (source.absolute) byte |= alu::kOperandAbsolute;
   if (!IsConstantFile(source.file)) {
+    if (source.absolute) byte |= alu::kOperandAbsolute;
     fields.select.Set(slot, 1);
     if (source.indexMode == IndexMode::kA0) {
       byte |= alu::kOperandRelative;
@@ -171,11 +171,30 @@ void EncodeAluScalar(Slot slot, const Instruction& instruction) {
   SetScalarPredicate(slot, instruction.predicate);
 }
 
+// A vector move is the idle operation of its source with itself. A constant takes its absolute value only as the
+// first constant source, so the second copy stays signed: the maximum of |c| and c is |c|, and the minimum of -|c|
+// and -c is -|c|.
+uint32_t MoveVectorOpcode(const Operand& source) {
+  if (Written(source) && IsConstantFile(source.file) && source.absolute && source.negate) return alu::kMinVectorOpcode;
+  return alu::kIdleVectorOpcode;
+}
+
+// The absolute value of a moved source: a temporary's in its operand byte, a constant's in the instruction's flag.
+uint32_t MoveAbsolute(Slot slot, const Operand& source, uint32_t byte) {
+  if (!source.absolute) return byte;
+  if (IsConstantFile(source.file)) {
+    alu::kConstantAbsolute.Set(slot, 1);
+    return byte;
+  }
+  return byte | alu::kOperandAbsolute;
+}
+
 void EncodeMoveVector(Slot slot, const Instruction& instruction) {
   const Operand& source = instruction.sources[0];
   if (Written(source)) {
     uint32_t byte = Number(source) & 0xff;
     bool constant = IsConstantFile(source.file);
+    byte = MoveAbsolute(slot, source, byte);
     if (constant && source.indexMode != IndexMode::kDirect) {
       byte |= alu::kOperandRelative;
       alu::kFirstConstantRelative.Set(slot, 1);
@@ -191,9 +210,11 @@ void EncodeMoveVector(Slot slot, const Instruction& instruction) {
     }
     if (constant) MarkLiteral(slot, source);
   }
-  alu::kVectorOpcode.Set(slot, alu::kIdleVectorOpcode);
+  alu::kVectorOpcode.Set(slot, MoveVectorOpcode(source));
   SetPredicate(slot, instruction.predicate);
   SetVectorDestination(slot, instruction);
+  // The destination byte shares its top bit with the constant's absolute flag.
+  if (Written(source) && source.absolute && IsConstantFile(source.file)) alu::kConstantAbsolute.Set(slot, 1);
 }
 
 void EncodeMoveScalar(Slot slot, const Instruction& instruction) {
@@ -216,7 +237,9 @@ void EncodeExportScalar(Slot slot, const Instruction& instruction) {
   const Operand& source = instruction.sources[0];
   if (Written(source)) {
     fields.select.Set(slot, !IsConstantFile(source.file));
-    fields.operand.Set(slot, Number(source));
+    uint32_t byte = Number(source);
+    if (source.absolute && !IsConstantFile(source.file)) byte |= alu::kOperandAbsolute;
+    fields.operand.Set(slot, byte);
     if (source.negate) fields.negate.Set(slot, 1);
   }
   fields.swizzle.Set(slot, ScalarSwizzle(source.components[0], source.components[0]));
@@ -233,7 +256,7 @@ void EncodeExportVectorSource(Slot slot, const Operand& source) {
   for (uint32_t k = 0; k < 2; ++k) {
     const alu::SourceFields& fields = alu::kSources[k];
     fields.select.Set(slot, !IsConstantFile(source.file));
-    fields.operand.Set(slot, Number(source));
+    fields.operand.Set(slot, MoveAbsolute(slot, source, Number(source)));
     fields.swizzle.Set(slot, SwizzleOf(source.components));
     if (source.negate) fields.negate.Set(slot, 1);
   }
@@ -242,7 +265,7 @@ void EncodeExportVectorSource(Slot slot, const Operand& source) {
 void EncodeExportVector(Slot slot, const Instruction& instruction) {
   const Operand& destination = instruction.destination;
   EncodeExportVectorSource(slot, instruction.sources[0]);
-  alu::kVectorOpcode.Set(slot, alu::kIdleVectorOpcode);
+  alu::kVectorOpcode.Set(slot, MoveVectorOpcode(instruction.sources[0]));
   alu::kConstantAddressing.Set(slot, 0);
   SetPredicate(slot, instruction.predicate);
   alu::kVectorClamp.Set(slot, instruction.clamp || CanonicalFile(destination.file) == kFileEC);

@@ -117,6 +117,7 @@ inline constexpr uint32_t kOperandRelative = 0x40;
 inline constexpr uint32_t kOperandAbsolute = 0x80;
 
 inline constexpr uint32_t kIdleVectorOpcode = 2;  // max
+inline constexpr uint32_t kMinVectorOpcode = 3;
 inline constexpr uint32_t kIdleScalarOpcode = 5;  // max
 }  // namespace alu
 

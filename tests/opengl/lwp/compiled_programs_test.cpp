@@ -743,6 +743,59 @@ TEST_F(CompiledPrograms, InstructionsThatWriteAnOutputDirectlyGiveWhatTheIlGives
   }
 }
 
+// A source's absolute-value modifier holds on every road a source takes into the code: a move of a constant or a
+// temporary into an output, an operation on constants (whose operand byte is the whole constant index), and a partly
+// negated source that is copied into a temporary first.
+TEST_F(CompiledPrograms, AnAbsoluteSourceReadsTheMagnitudeOnEveryRoad) {
+  const uint32_t kModified = IlHasModifier::Encode(true);
+  const uint32_t kAbs = kIlIdentitySwizzle | IlAbsolute::Encode(true);
+  const uint32_t mov = IlOpcodeWord(IL_MOV), add = IlOpcodeWord(IL_ADD), end = IlOpcodeWord(IL_END);
+  const uint32_t c0 = Reg(kIlConstant, 0), c1 = Reg(kIlConstant, 1), r0 = Reg(kIlTemporary, 0);
+  struct Road {
+    const char* name;
+    Words body;  // after the version word, writing the output
+  };
+  const auto roads = [&](uint32_t out) {
+    return std::vector<Road>{
+        {"move of a constant", {mov, out, c0 | kModified, kAbs}},
+        {"move of a temporary", {mov, r0, c0, mov, out, r0 | kModified, kAbs}},
+        {"operation on the first constant", {add, out, c0 | kModified, kAbs, c1}},
+        {"operation on the second constant", {add, out, c0, c1 | kModified, kAbs}},
+        {"operation on a temporary", {mov, r0, c0, add, out, r0 | kModified, kAbs, c1}},
+        {"partly negated constant", {mov, out, c0 | kModified, kAbs | 0x0088}},
+        {"scalar operation on a temporary",
+         {mov, r0, c0, IlOpcodeWord(IL_RCP), r0, r0 | kModified, kAbs, mov, out, r0}},
+    };
+  };
+  for (const bool vertex : {true, false}) {
+    const uint32_t out = Reg(vertex ? kIlPosition : kIlPixelColor, 0);
+    for (const Road& road : roads(out)) {
+      SCOPED_TRACE(std::string(road.name) + (vertex ? " (vertex)" : " (pixel)"));
+      Words program{kIlStreamMark, vertex ? kIlGeneratedVertexVersion : kIlPixelVersion};
+      program.insert(program.end(), road.body.begin(), road.body.end());
+      program.push_back(end);
+      const std::optional<Linked> linked =
+          vertex ? Link(program, kPixelColour, true) : Link(kVertexPosition, program, false);
+      ASSERT_TRUE(linked) << "the program links";
+      sim::g4::ShaderMachine machine;
+      machine.literals = linked->literals;
+      IlEvaluator evaluator;
+      // Pixel colours clamp, so their inputs keep the results inside 0..1 where the sign still shows.
+      const float s = vertex ? 1.0f : 0.25f;
+      evaluator.constants[0] = machine.constants[0] = {-0.5f * s, 1.25f * s, -2.0f * s, -0.75f * s};
+      evaluator.constants[1] = machine.constants[1] = {0.25f * s, 0.5f * s, 1.0f * s, 1.5f * s};
+      for (uint32_t n = 2; n < 256; ++n) machine.constants[n] = {7.0f, 7.0f, 7.0f, 7.0f};
+      const Vector want = evaluator.Run(program).outputs.at({vertex ? kIlPosition : kIlPixelColor, 0});
+      ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+      const Vector got = machine.exports[vertex ? kPositionExport : kColourExport];
+      for (int i = 0; i < 4; ++i) {
+        const float expected = vertex ? want[i] : std::clamp(want[i], 0.0f, 1.0f);
+        EXPECT_TRUE(Agrees(got[i], expected)) << i << ": " << got[i] << ", the IL gives " << expected;
+      }
+    }
+  }
+}
+
 TEST_F(CompiledPrograms, LitAndDstGiveTheirWorkedValues) {
   const auto run = [&](const Words& program, std::array<Vector, 2> constants) -> Vector {
     const std::optional<Linked> linked = Link(program, kPixelColour, true);
