@@ -103,10 +103,10 @@ SweepResult SweepFailures(const sim::MachineConfig& config, const SweepPlan& pla
     }
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("[ sweep    ] %s: %llu calls, every %llu failed: %llu runs, %llu refused, %.1f s\n",
-              NameOf(plan.service), static_cast<unsigned long long>(result.calls),
-              static_cast<unsigned long long>(result.stride), static_cast<unsigned long long>(result.attempts),
-              static_cast<unsigned long long>(result.refused), result.seconds);
+  std::printf("[ sweep    ] %s: %llu calls, every %llu failed: %llu runs, %llu refused, %.1f s\n", NameOf(plan.service),
+              static_cast<unsigned long long>(result.calls), static_cast<unsigned long long>(result.stride),
+              static_cast<unsigned long long>(result.attempts), static_cast<unsigned long long>(result.refused),
+              result.seconds);
   return result;
 }
 

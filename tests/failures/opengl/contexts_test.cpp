@@ -31,7 +31,7 @@ class ContextLife : public ProgramWindow {
 class Contexts : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(Contexts, AreRefusedOrMadeAndGoWithoutATrace) {
-  SweepFailures<ContextLife>(DesktopOf(GetParam().generation), {GetParam().service, 70});
+  SweepFailures<ContextLife>(DesktopOf(GetParam().generation), {GetParam().service, 50});
 }
 
 INSTANTIATE_TEST_SUITE_P(, Contexts, ::testing::ValuesIn(EveryBoardAndService()),

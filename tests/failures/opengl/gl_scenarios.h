@@ -19,16 +19,18 @@ namespace zrv::test {
 // A thread of a new process, and a window of the usual pixel format.
 class ProgramWindow {
  public:
-  explicit ProgramWindow(sim::Machine& machine) : machine_(machine), thread_(machine.CreateProcess()) {
-    EXPECT_TRUE(window_.emplace(WindowArea{}).SetFormat());
+  explicit ProgramWindow(sim::Machine& machine, const WindowArea& area = {})
+      : machine_(machine), thread_(machine.CreateProcess()), area_(area) {
+    EXPECT_TRUE(window_.emplace(area).SetFormat());
   }
 
   sim::Machine& machine() { return machine_; }
   HDC dc() { return window_->dc(); }
+  const WindowArea& area() const { return area_; }
   // A pixel of the window's middle row, as the monitor shows it.
   uint32_t PixelAt(int x) {
     machine_.PassTime(std::chrono::milliseconds(20));
-    POINT at{x, WindowArea{}.height / 2};
+    POINT at{x, area_.height / 2};
     ClientToScreen(window_->handle(), &at);
     return machine_.adapter().ScanOut().At(at.x, at.y);
   }
@@ -36,6 +38,7 @@ class ProgramWindow {
  private:
   sim::Machine& machine_;
   sim::Thread thread_;
+  WindowArea area_;
   std::optional<TestWindow> window_;
 };
 
@@ -62,14 +65,14 @@ inline std::string NameOf(const GlCase& each) {
   return name;
 }
 
-// Every board, with each service that the client driver's work reaches.
+// Every board, with each service that the client driver's work reaches: once the desktop is up, it maps nothing and
+// sends no request of its own.
 inline std::vector<GlCase> EveryBoardAndService() {
   std::vector<GlCase> cases;
   for (sim::Generation generation :
        {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4}) {
     for (sim::Service service : {sim::Service::kUserAllocation, sim::Service::kUserObject,
-                                 sim::Service::kKernelAllocation, sim::Service::kKernelMapping, sim::Service::kEscape,
-                                 sim::Service::kIoControl}) {
+                                 sim::Service::kKernelAllocation, sim::Service::kEscape}) {
       cases.push_back({generation, service});
     }
   }

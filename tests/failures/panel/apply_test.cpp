@@ -4,7 +4,6 @@
 
 #include <commctrl.h>
 
-#include <cctype>
 #include <memory>
 #include <optional>
 
@@ -79,24 +78,12 @@ class ApplyDeviceOption {
   HWND page_ = nullptr;
 };
 
-class Apply : public ::testing::TestWithParam<sim::Service> {};
-
-TEST_P(Apply, StoresTheOptionOrLeavesItToStoreNextTime) {
+// The page's Apply writes to the registry and nothing else: it allocates from the host, and sends no escape.
+TEST(Apply, StoresTheOptionOrLeavesItToStoreNextTime) {
   sim::MachineConfig config;
   config.adapter.generation = sim::Generation::kG1;
-  SweepFailures<ApplyDeviceOption>(config, {GetParam(), 80});
+  SweepFailures<ApplyDeviceOption>(config, {sim::Service::kRegistryWrite});
 }
-
-INSTANTIATE_TEST_SUITE_P(, Apply,
-                         ::testing::Values(sim::Service::kRegistryWrite, sim::Service::kUserAllocation,
-                                           sim::Service::kEscape, sim::Service::kKernelAllocation),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char c : std::string(NameOf(info.param))) {
-                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                           }
-                           return name;
-                         });
 
 }  // namespace
 }  // namespace zrv::test
