@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "platform/adapter/adapter.h"
 #include "platform/kernel/video_port.h"
 #include "platform/win32/win32.h"
@@ -81,11 +85,10 @@ TEST_P(Failures, OfTheBootAndTheFirstModeSetAreReportedAndPass) {
   SweepFailures<BootToDesktop>(Config(sim::BootStage::kHardware), {GetParam().service});
 }
 
-// A mode change maps nothing and writes nothing to the registry.
-TEST_P(Failures, OfAModeChangeLeaveTheOldModeAndPass) {
-  const sim::Service service = GetParam().service;
-  if (service == sim::Service::kKernelMapping || service == sim::Service::kRegistryWrite) GTEST_SKIP();
-  SweepFailures<ChangeMode>(Config(sim::BootStage::kDesktop), {service});
+class ModeChangeFailures : public Failures {};
+
+TEST_P(ModeChangeFailures, LeaveTheOldModeAndPass) {
+  SweepFailures<ChangeMode>(Config(sim::BootStage::kDesktop), {GetParam().service});
 }
 
 std::vector<Case> Cases() {
@@ -100,13 +103,25 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(, Failures, ::testing::ValuesIn(Cases()), [](const auto& info) {
+// A mode change maps nothing and writes nothing to the registry.
+std::vector<Case> ModeChangeCases() {
+  std::vector<Case> cases = Cases();
+  std::erase_if(cases, [](const Case& each) {
+    return each.service == sim::Service::kKernelMapping || each.service == sim::Service::kRegistryWrite;
+  });
+  return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   std::string name = "G" + std::to_string(static_cast<int>(info.param.generation));
   for (const char c : std::string(NameOf(info.param.service))) {
     if (std::isalnum(static_cast<unsigned char>(c))) name += c;
   }
   return name;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(, Failures, ::testing::ValuesIn(Cases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(, ModeChangeFailures, ::testing::ValuesIn(ModeChangeCases()), CaseName);
 
 }  // namespace
 }  // namespace zrv::test

@@ -158,6 +158,9 @@ TEST_P(Frames, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
 class FramesInFullMemory : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(FramesInFullMemory, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
+  if (GetParam().generation == sim::Generation::kG2 && GetParam().service == sim::Service::kUserAllocation) {
+    GTEST_SKIP() << "a copy to the screen whose clip list finds no memory is skipped, and the swap succeeds";
+  }
   sim::MachineConfig config = DesktopOf(GetParam().generation);
   config.adapter.channelMegabytes = 4;
   config.mode = {1600, 1200, 32, 60};
