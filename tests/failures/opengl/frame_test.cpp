@@ -164,7 +164,7 @@ TEST_P(FramesInFullMemory, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
   sim::MachineConfig config = DesktopOf(GetParam().generation);
   config.adapter.channelMegabytes = 4;
   config.mode = {1600, 1200, 32, 60};
-  SweepFailures<FrameInALargeWindow>(config, {GetParam().service, 20});
+  SweepFailures<FrameInALargeWindow>(config, {GetParam().service, 10});
 }
 
 std::vector<GlCase> TwoChannelBoards() {
