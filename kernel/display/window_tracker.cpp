@@ -5,23 +5,25 @@
 namespace zrv::disp {
 namespace {
 
-void ReadState(TrackedWindow& window, WNDOBJ& object) {
+bool ReadState(TrackedWindow& window) {
   constexpr ULONG kMaxRectangles = 4096;
-  window.area = object.rclClient;
-  const ULONG count = WNDOBJ_cEnumStart(&object, CT_RECTANGLES, CD_ANY, kMaxRectangles);
-  if (!window.visible.Reset(count <= kMaxRectangles ? count : 0)) return;
+  window.area = window.object->rclClient;
+  const ULONG count = WNDOBJ_cEnumStart(window.object, CT_RECTANGLES, CD_ANY, kMaxRectangles);
+  window.regionRead = window.visible.Reset(count <= kMaxRectangles ? count : 0);
+  if (!window.regionRead) return false;
 
   for (RECT& rectangle : window.visible.Elements()) {
     ENUMRECTS one{};
-    WNDOBJ_bEnum(&object, sizeof one, &one.c);
+    WNDOBJ_bEnum(window.object, sizeof one, &one.c);
     rectangle = one.arcl[0];
   }
+  return true;
 }
 
 }  // namespace
 
 bool WindowTracker::Track(SURFOBJ& surface, uint32_t id) {
-  if (Find(id) != nullptr) return true;
+  if (TrackedWindow* known = windows_.Find(&TrackedWindow::id, id)) return known->regionRead || ReadState(*known);
   TrackedWindow* window = windows_.Add(*this, id);
   if (window == nullptr) return false;
 
@@ -31,8 +33,8 @@ bool WindowTracker::Track(SURFOBJ& surface, uint32_t id) {
     return false;
   }
   WNDOBJ_vSetConsumer(object, window);
-  ReadState(*window, *object);
-  return true;
+  window->object = object;
+  return ReadState(*window);
 }
 
 void WindowTracker::OnChange(WNDOBJ* object, FLONG change) {
@@ -44,7 +46,7 @@ void WindowTracker::OnChange(WNDOBJ* object, FLONG change) {
   if (change == WOC_DELETE) {
     tracker.windows_.Remove(*window);
   } else {
-    ReadState(*window, *object);
+    ReadState(*window);
   }
 }
 

@@ -18,13 +18,16 @@ struct TrackedWindow {
   RECT area{};
   // Empty, too, when there was no memory for the list: drawing nothing is the safe mistake.
   EngineArray<RECT> visible{};
+  WNDOBJ* object = nullptr;
+  // Until the list has been read, the window counts as changed, so that its client names it again and it is read.
+  bool regionRead = false;
 };
 
 class WindowTracker {
  public:
   explicit WindowTracker(Ring& ring) : ring_(ring) {}
 
-  // The engine ends the tracking, when the window or the surface goes.
+  // The engine ends the tracking, when the window or the surface goes. False while the window's region is unread.
   bool Track(SURFOBJ& surface, uint32_t id);
   const TrackedWindow* Find(uint32_t id) const { return windows_.Find(&TrackedWindow::id, id); }
 

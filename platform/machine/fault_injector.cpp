@@ -13,12 +13,19 @@ uint64_t FaultInjector::Heal(Service service) {
   return plan ? plan.mapped().failed : 0;
 }
 
+uint64_t FaultInjector::Calls(Service service) {
+  std::lock_guard lock(mutex_);
+  const auto found = plans_.find(service);
+  return found == plans_.end() ? 0 : found->second.calls;
+}
+
 bool FaultInjector::ShouldFail(Service service) {
   std::lock_guard lock(mutex_);
   const auto found = plans_.find(service);
   if (found == plans_.end()) return false;
 
   Plan& plan = found->second;
+  ++plan.calls;
   if (plan.successes > 0) {
     --plan.successes;
     return false;

@@ -27,6 +27,8 @@ class FaultInjector {
   void Fail(Service service, uint64_t successes = 0, uint64_t failures = 1);
   // Returns how many calls have failed since Fail: a sweep over `successes` is complete when that is 0.
   uint64_t Heal(Service service);
+  // How many calls have asked since Fail, failed or not. Fail(service, kForever, 0) only counts them.
+  uint64_t Calls(Service service);
 
   [[nodiscard]] bool ShouldFail(Service service);
 
@@ -35,6 +37,7 @@ class FaultInjector {
     uint64_t successes;
     uint64_t failures;
     uint64_t failed = 0;
+    uint64_t calls = 0;
   };
 
   std::mutex mutex_;

@@ -119,7 +119,7 @@ QbxStatus QbxSubmitBuffer(ClientProcess&, Client& client, SubmissionRecord& reco
 
 QbxStatus QbxBindWindow(ClientProcess&, Client& client, WindowBindRecord& record) {
   const TrackedWindow* window = client.adapter.windows.Find(record.window);
-  if (window == nullptr) return KIF_STATUS_WINDOW_CHANGED;
+  if (window == nullptr || !window->regionRead) return KIF_STATUS_WINDOW_CHANGED;
   client.window = record.window;
   client.seenWindowArea = window->area;
   client.adapter.ring.Recall();
@@ -155,7 +155,7 @@ QbxStatus QbxCheckTargets(const Client& client, bool windowMayHaveMoved) {
   if (client.seenSurfaceChanges != client.adapter.SurfaceChanges()) return KIF_STATUS_SURFACE_LOST;
   if (client.window == 0) return KIF_STATUS_OK;
   const TrackedWindow* window = client.adapter.windows.Find(client.window);
-  if (window == nullptr) return KIF_STATUS_WINDOW_CHANGED;
+  if (window == nullptr || !window->regionRead) return KIF_STATUS_WINDOW_CHANGED;
   const bool moved = std::memcmp(&window->area, &client.seenWindowArea, sizeof(RECT)) != 0;
   return moved && !windowMayHaveMoved ? KIF_STATUS_WINDOW_MOVED : KIF_STATUS_OK;
 }

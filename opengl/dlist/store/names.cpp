@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "opengl/base/errors.h"
+
 namespace zrv::gl {
 namespace {
 
@@ -54,7 +56,9 @@ GLuint UsedListNames::Reserve(uint32_t count) {
   constexpr GLuint kFirstName = 1;
   if (!ranges_) {
     ranges_ = IcdNew<ListNameRange>(ListNameRange{nullptr, kFirstName, uint64_t{kFirstName} + count});
-    return ranges_ ? kFirstName : 0;
+    if (ranges_) return kFirstName;
+    IcdSetGlError(GL_OUT_OF_MEMORY);
+    return 0;
   }
   for (ListNameRange* range = ranges_; range; range = range->next) {
     const uint64_t first = range->end;

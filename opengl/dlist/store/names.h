@@ -28,7 +28,8 @@ class UsedListNames {
   bool Contains(GLuint name) const;
   [[nodiscard]] bool Add(GLuint name);
 
-  // Takes the first gap behind a range that is wide enough; names below the first range are not reused. 0 if none.
+  // Takes the first gap behind a range that is wide enough; names below the first range are not reused. 0 if none, or
+  // with GL_OUT_OF_MEMORY when memory is short.
   GLuint Reserve(uint32_t count);
 
   // When a range would have to be split and memory is short, its names stay in use.

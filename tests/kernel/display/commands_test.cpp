@@ -178,6 +178,32 @@ TEST_F(Commands, EachChangeOfTheTargetIsReportedOnceAndKeepsTheBufferBack) {
   EXPECT_EQ(Submit(record), KIF_STATUS_REFUSED);
 }
 
+// A window whose visible region found no memory counts as changed until it has been read, so that the client names
+// it again instead of drawing nothing into it for as long as it stays where it is.
+TEST_F(Commands, AWindowIsDrawnIntoOnceItsRegionHasBeenReadAfterAFailure) {
+  Start();
+  for (uint64_t successes = 0;; ++successes) {
+    SCOPED_TRACE(successes);
+    const HWND window = NewWindow(100, 100, 100, 100);
+    WindowBindRecord record{.client = client, .window = HandleToULong(window)};
+    machine->faults().Fail(sim::Service::kKernelAllocation, successes);
+    const bool tracked = Escape(ZRV_ESC_WINDOW_NOTIFY, Pack(record.window)) > 0;
+    const bool injected = machine->faults().Heal(sim::Service::kKernelAllocation) != 0;
+    EXPECT_EQ(tracked, !injected);
+
+    if (Update(ZRV_PKT_QBX_BIND_WINDOW, record) != KIF_STATUS_OK) {
+      ASSERT_GT(Escape(ZRV_ESC_WINDOW_NOTIFY, Pack(record.window)), 0);
+      ASSERT_EQ(Update(ZRV_PKT_QBX_BIND_WINDOW, record), KIF_STATUS_OK);
+    }
+    SubmissionRecord fill = PrepareFill(successes % 2 == 0 ? kRed : kGreen);
+    ASSERT_EQ(Submit(fill), KIF_STATUS_OK);
+    EXPECT_EQ(Pixel(100, 100), successes % 2 == 0 ? kRed : kGreen);
+    EXPECT_EQ(Pixel(199, 199), successes % 2 == 0 ? kRed : kGreen);
+    DestroyWindow(window);
+    if (!injected) break;
+  }
+}
+
 TEST_F(Commands, AClientAndTheDriverTakeTurnsAtTheRing) {
   Start();
   RingLockRecord ring{.client = client};

@@ -1,5 +1,6 @@
 #include "opengl/layers/g4/draw/streams.h"
 
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/layer_state.h"
@@ -21,10 +22,13 @@ constexpr uint32_t kCommitRoom = 1024;
 constexpr uint32_t kPipelineWords = 6;
 
 // The library's caches are the device's, which other contexts commit into too.
+// A draw dropped because its state found no memory is told to the program.
 bool Commit(G4ContextState& state) {
   const HardwareLock lock;
   if (!lock) return false;
-  return state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, state.stateSet) == LWP_OK;
+  const LwpStatus status = state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, state.stateSet);
+  if (status == LWP_ERROR_OUT_OF_MEMORY) IcdSetGlError(GL_OUT_OF_MEMORY);
+  return status == LWP_OK;
 }
 
 }  // namespace

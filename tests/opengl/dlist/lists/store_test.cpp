@@ -227,6 +227,16 @@ TEST_F(ListStore, ContextsThatShareListsDefineAndCallThemAtOnce) {
   EXPECT_FALSE(glIsList(1));
 }
 
+// A program that gets no names is told why, and gets them next time.
+TEST_F(ListStore, NamesThatFindNoMemorySayThatTheyRanOut) {
+  machine().faults().Fail(sim::Service::kUserAllocation);
+  EXPECT_EQ(glGenLists(2), 0u);
+  EXPECT_EQ(machine().faults().Heal(sim::Service::kUserAllocation), 1u);
+  EXPECT_EQ(TakeError(), GLenum{GL_OUT_OF_MEMORY});
+  EXPECT_NE(glGenLists(2), 0u);
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+}
+
 TEST_F(ListStore, RunningOutOfMemoryClosesTheListEvenInsideAPrimitive) {
   machine().faults().Fail(sim::Service::kUserAllocation, 0, sim::FaultInjector::kForever);
   glNewList(1, GL_COMPILE);

@@ -1,0 +1,88 @@
+// What the sweeps of the client driver share: a program's thread with a window, and how a caller sees a failure.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <GL/gl.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+
+#include "platform/adapter/adapter.h"
+#include "tests/support/failure_sweep.h"
+#include "tests/support/wgl_fixture.h"
+
+namespace zrv::test {
+
+// A thread of a new process, and a window of the usual pixel format.
+class ProgramWindow {
+ public:
+  explicit ProgramWindow(sim::Machine& machine, const WindowArea& area = {})
+      : machine_(machine), thread_(machine.CreateProcess()), area_(area) {
+    EXPECT_TRUE(window_.emplace(area).SetFormat());
+  }
+
+  sim::Machine& machine() { return machine_; }
+  HDC dc() { return window_->dc(); }
+  const WindowArea& area() const { return area_; }
+  // A pixel of the window's middle row, as the monitor shows it.
+  uint32_t PixelAt(int x) {
+    machine_.PassTime(std::chrono::milliseconds(20));
+    POINT at{x, area_.height / 2};
+    ClientToScreen(window_->handle(), &at);
+    return machine_.adapter().ScanOut().At(at.x, at.y);
+  }
+
+ private:
+  sim::Machine& machine_;
+  sim::Thread thread_;
+  WindowArea area_;
+  std::optional<TestWindow> window_;
+};
+
+// Takes every error that GL holds: false when there was one. Running out of memory is the only one allowed.
+inline bool TakeErrors(const char* step) {
+  bool clean = true;
+  for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+    EXPECT_EQ(error, static_cast<GLenum>(GL_OUT_OF_MEMORY)) << step;
+    clean = false;
+  }
+  return clean;
+}
+
+struct GlCase {
+  sim::Generation generation;
+  sim::Service service;
+};
+
+inline std::string NameOf(const GlCase& each) {
+  std::string name = "G" + std::to_string(static_cast<int>(each.generation));
+  for (const char c : std::string(NameOf(each.service))) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
+}
+
+// Every board, with each service that the client driver's work reaches: once the desktop is up, it maps nothing and
+// sends no request of its own.
+inline std::vector<GlCase> EveryBoardAndService() {
+  std::vector<GlCase> cases;
+  for (sim::Generation generation :
+       {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4}) {
+    for (sim::Service service : {sim::Service::kUserAllocation, sim::Service::kUserObject,
+                                 sim::Service::kKernelAllocation, sim::Service::kEscape}) {
+      cases.push_back({generation, service});
+    }
+  }
+  return cases;
+}
+
+inline sim::MachineConfig DesktopOf(sim::Generation generation) {
+  sim::MachineConfig config;
+  config.adapter.generation = generation;
+  return config;
+}
+
+}  // namespace zrv::test
