@@ -1003,15 +1003,20 @@ void ProjectiveCoordinates(int, int size) {
     glEnable(GL_TEXTURE_2D);
     glColor3f(1, 1, 1);
     const float* q = kQs[i % 4];
+    // In perspective, the second pair of each row's cells is a quad strip of one quad, whose corners come in the order
+    // 0, 1, 3, 2: it has to be cut along the same diagonal as the quad or the fan.
+    const bool strip = perspective && i % 4 >= 2;
+    constexpr int kStripOrder[] = {0, 1, 3, 2};
     positions.clear();
     coordinates.clear();
-    for (int c = 0; c < 4; ++c) {
+    for (int c : kStripOrder) {
+      if (!strip) c = kStripOrder[c];  // the corners in their own order
       const auto [x, y] = kCorners[c];
       positions.insert(positions.end(), {0.05f + 0.9f * x, 0.05f + 0.9f * y});
       coordinates.insert(coordinates.end(), {x * q[c], y * q[c], 0.3f * q[c], q[c]});
     }
     if (i % 2 == 0) {
-      glBegin(i % 4 == 0 ? GL_QUADS : GL_TRIANGLE_FAN);
+      glBegin(i % 4 == 0 ? GL_QUADS : strip ? GL_QUAD_STRIP : GL_TRIANGLE_FAN);
       for (int c = 0; c < 4; ++c) {
         texCoord(GL_TEXTURE0_ARB + unit, &coordinates[4 * c]);
         glVertex2fv(&positions[2 * c]);
@@ -1023,7 +1028,7 @@ void ProjectiveCoordinates(int, int size) {
       glEnableClientState(GL_TEXTURE_COORD_ARRAY);
       glVertexPointer(2, GL_FLOAT, 0, positions.data());
       glTexCoordPointer(4, GL_FLOAT, 0, coordinates.data());
-      glDrawArrays(i % 4 == 1 ? GL_QUADS : GL_POLYGON, 0, 4);
+      glDrawArrays(i % 4 == 1 ? GL_QUADS : strip ? GL_QUAD_STRIP : GL_POLYGON, 0, 4);
       glDisableClientState(GL_VERTEX_ARRAY);
       glDisableClientState(GL_TEXTURE_COORD_ARRAY);
       clientActiveTexture(GL_TEXTURE0_ARB);

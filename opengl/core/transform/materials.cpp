@@ -204,17 +204,23 @@ auto ColorTrackerFor(GLenum mode) {
   }
 }
 
+// Lit vertices need the colour only as material, except those of patches, each of whose new vertices takes the
+// material mixed from its corners' colours.
+bool VerticesKeepTheirColor(const GlContext& ctx) {
+  return !ctx.enables->Has(Enable::kLighting) || ctx.enables->Has(Enable2::kPnTriangles);
+}
+
 void CoreColorMaterialOneFace(GlContext& ctx) {
   FinishPendingVertices(ctx);
   ctx.vertexProcs->ColorMaterialUpdate(ctx, ctx.derivedLighting->ColorMaterialTarget);
-  if (!ctx.enables->Has(Enable::kLighting)) CoreUpdateVertexColor(ctx);
+  if (VerticesKeepTheirColor(ctx)) CoreUpdateVertexColor(ctx);
 }
 
 void CoreColorMaterialBothFaces(GlContext& ctx) {
   FinishPendingVertices(ctx);
   ctx.vertexProcs->ColorMaterialUpdate(ctx, kFrontFace);
   ctx.vertexProcs->ColorMaterialUpdate(ctx, kBackFace);
-  if (!ctx.enables->Has(Enable::kLighting)) CoreUpdateVertexColor(ctx);
+  if (VerticesKeepTheirColor(ctx)) CoreUpdateVertexColor(ctx);
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ PatchSize SwTessellatePNTriangle(const GlContext& ctx, int32_t level, const SwVe
                                  const SwVertex& v2, SwVertex* vertices, uint32_t* indices);
 void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indices, PatchSize size);
 
+// Whether lit patches take their material from the colour of each vertex. Their corners then keep the colour they
+// were given until the patch is built.
+bool SwPatchesTrackColor(const GlContext& ctx);
+
 // For a layer's UpdateCurvettaState hook: follows the settings that DirtyCurvettaParts names. Without memory for a
 // table it records GL_OUT_OF_MEMORY, and patches are not drawn.
 void SwSetupCurvetta(GlContext& ctx);

@@ -8,12 +8,15 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/curvetta/vector3.h"
 #include "opengl/swrast/prim/assemble.h"
@@ -118,6 +121,39 @@ void TransformPatchVertex(GlContext& ctx, SwVertex& vertex) {
   (ctx.enables->ClipPlaneEnables != 0 ? SwComputeUserClipCodes : SwComputeClipCodes)(ctx, vertex);
 }
 
+// Under colour material the material follows the colour of each new vertex, as it follows that of each given one;
+// the material of the current colour comes back at the end.
+class TrackedMaterial {
+ public:
+  explicit TrackedMaterial(GlContext& ctx) : ctx_(ctx), active_(SwPatchesTrackColor(ctx)), saved_(ctx.current->color) {}
+  TrackedMaterial(const TrackedMaterial&) = delete;
+  TrackedMaterial& operator=(const TrackedMaterial&) = delete;
+  ~TrackedMaterial() {
+    if (!active_) return;
+    ctx_.current->color = saved_;
+    Track();
+  }
+
+  // Lights the vertex with its own colour as material, before anything needs its lit colours.
+  void Light(SwVertex& vertex) {
+    if (!active_) return;
+    ctx_.current->color = vertex.frontColor;
+    Track();
+    SwFinishVertex(ctx_, vertex, ctx_.path->LightingNeeds);
+  }
+
+ private:
+  void Track() {
+    const GLenum faces = ctx_.lighting->ColorMaterialFace;
+    if (faces != GL_BACK) ctx_.vertexProcs->ColorMaterialUpdate(ctx_, kFrontFace);
+    if (faces != GL_FRONT) ctx_.vertexProcs->ColorMaterialUpdate(ctx_, kBackFace);
+  }
+
+  GlContext& ctx_;
+  const bool active_;
+  const Color saved_;
+};
+
 bool StoreMode(GLenum& mode, float value, GLenum curved, GLenum linear) {
   const auto named = SaturatingCast<GLenum>(value);
   if (named != curved && named != linear) return false;
@@ -183,7 +219,11 @@ PatchSize SwTessellatePNTriangle(const GlContext& ctx, int32_t level, const SwVe
 }
 
 void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indices, PatchSize size) {
-  for (SwVertex& vertex : std::span(vertices, size.vertices)) TransformPatchVertex(ctx, vertex);
+  TrackedMaterial material(ctx);
+  for (SwVertex& vertex : std::span(vertices, size.vertices)) {
+    TransformPatchVertex(ctx, vertex);
+    material.Light(vertex);
+  }
 
   for (int32_t triangle = 0; triangle < size.triangles; ++triangle, indices += kTriangleCorners) {
     SwVertex &a = vertices[indices[0]], &b = vertices[indices[1]], &c = vertices[indices[2]];
@@ -193,6 +233,11 @@ void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indic
     ctx.feedback->LineStippleContinues = false;
     SwSubmitTriangle(ctx, a, b, c);
   }
+}
+
+bool SwPatchesTrackColor(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  return enables.Has(Enable::kLighting) && enables.Has(Enable::kColorMaterial) && !ctx.format->colorIndex;
 }
 
 void SwInstallCurvettaEntries(DispatchTable& table) {

@@ -112,7 +112,10 @@ int32_t FixedFunctionBits(const GlContext& ctx, const SwVertexBuffer& buffer) {
       [&](uint8_t unit) { return enables.TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal); });
 
   int32_t bits = 0;
+  // Lit patches that follow the colour take each new vertex's material from the colours of the corners.
+  const bool patchColors = lit && enables.Has(Enable::kColorMaterial) && enables.Has(Enable2::kPnTriangles);
   if (!lit) bits |= secondary ? SW_COPY_COLORS : SW_COPY_COLOR;
+  if (patchColors) bits |= SW_COPY_COLOR;
   if (lit || generatesFromNormals || enables.Has(Enable2::kPnTriangles)) bits |= SW_COPY_NORMAL;
   if (fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) bits |= SW_COPY_FOG_COORD;
   return bits;

@@ -10,6 +10,7 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/passes.h"
 #include "opengl/swrast/vertex/vertex_math.h"
@@ -54,8 +55,14 @@ constexpr FinishProcs kFixedFunctionFinishers{kLeaveAsItIs, FinishVertex<2, kBle
                                               FinishVertex<4, kBlended>};
 constexpr FinishProcs kShadedFinishers{kLeaveAsItIs, FinishShadedVertex, FinishShadedVertex, FinishShadedVertex};
 
-// The tessellator is still to come, and builds its patch from the normal in object space.
+bool BecomesPatches(GLenum mode) {
+  return mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN;
+}
+
+// The tessellator is still to come, and builds its patch from the normal in object space. Under colour material it
+// also needs each corner's own colour, from which every new vertex takes its material.
 void LightPatchCorner(GlContext& ctx, SwVertex& vertex) {
+  if (SwPatchesTrackColor(ctx) && BecomesPatches(ctx.vertexBuffer->mode)) return;
   const Vec4 normal = vertex.normal;
   SwFinishVertex(ctx, vertex, ctx.path->LightingNeeds);
   vertex.normal = normal;

@@ -141,7 +141,8 @@ constexpr ModeProcs UnfilledRow(ContextProc emitter) {
   return row;
 }
 
-constexpr ModeProcs kFillRow = RowWith({{GL_QUADS, G1EmitQuadsAsStrips}});
+// A strip would cut each quad of a quad strip along the other diagonal.
+constexpr ModeProcs kFillRow = RowWith({{GL_QUADS, G1EmitQuadsAsStrips}, {GL_QUAD_STRIP, G1EmitTriangleList}});
 constexpr ModeProcs kFlatLitRow = RowWith({{GL_QUADS, G1EmitQuadsAsTriangles}, {GL_QUAD_STRIP, G1EmitTriangleList}});
 // The engine can light a back face only when the triangle has its vertices to itself.
 constexpr ModeProcs kTwoSidedRow = RowWith({{GL_TRIANGLE_STRIP, G1EmitTriangleList},

@@ -37,7 +37,7 @@ class RunWriter {
       case GL_TRIANGLE_STRIP: return Sequence(PrimitiveCode::kTriangleStrip, 2);
       case GL_TRIANGLE_FAN: return Fan(false);
       case GL_QUADS: return Quads();
-      case GL_QUAD_STRIP: return flat_ ? FlatQuadStrip() : Sequence(PrimitiveCode::kTriangleStrip, 2);
+      case GL_QUAD_STRIP: return QuadStrip();
       case GL_POLYGON: return Fan(flat_);
       default: return AnyLines(mode);
     }
@@ -101,12 +101,20 @@ class RunWriter {
     }
   }
 
-  // Both triangles of a quad end in its last pair of vertices, which therefore both get the quad's colour.
-  void FlatQuadStrip() const {
-    ForEachPacket(0, 2, [&](uint32_t first, uint32_t end) {
-      const G1WindowPacket packet(ctx_, PrimitiveCode::kTriangleStrip, end - first);
-      for (uint32_t i = first; i < end; ++i) packet.Add(v_(i), v_(std::max(i | 1, first + kQuadCorners - 1)));
-    });
+  // Each quad is cut along the diagonal from its first corner to its last, as a strip's triangles would not cut it;
+  // both triangles end in that last corner, which gives a flat quad its colour.
+  void QuadStrip() const {
+    constexpr uint32_t kQuadsPerPacket = kMaxPacketVertices / 6;
+    const uint32_t quads = count_ < kQuadCorners ? 0 : (count_ - 2) / 2;
+    for (uint32_t quad = 0; quad < quads; quad += kQuadsPerPacket) {
+      const uint32_t end = std::min(quad + kQuadsPerPacket, quads);
+      const G1WindowPacket packet(ctx_, PrimitiveCode::kTriangles, 6 * (end - quad));
+      for (uint32_t q = quad; q < end; ++q) {
+        const uint32_t first = 2 * q, last = first + kQuadCorners - 1;
+        for (const uint32_t i : {first, first + 1, last, first + 2, first, last})
+          packet.Add(v_(i), v_(flat_ ? last : i));
+      }
+    }
   }
 
   GlContext& ctx_;

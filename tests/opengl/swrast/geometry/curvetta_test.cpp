@@ -105,6 +105,36 @@ TEST_F(Curvetta, OtherPrimitivesAreFinishedAsEver) {
   }
 }
 
+// Under colour material each new vertex is lit with the colour mixed at its place, not with the colour given last.
+TEST_F(Curvetta, ColorMaterialLightsEachNewVertexWithItsOwnColor) {
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_COLOR_MATERIAL);
+  SetLevel(3);
+  glPNTrianglesiZRV(GL_PN_TRIANGLES_POINT_MODE_ZRV, GL_PN_TRIANGLES_POINT_MODE_LINEAR_ZRV);
+  glBegin(GL_TRIANGLES);
+  for (size_t i = 0; i < 3; ++i) {
+    const Color color{0.5f * kColors[i][kRed], 0.5f * kColors[i][kGreen], 0.5f * kColors[i][kBlue], 1};
+    glColor4fv(color.data());
+    glNormal3f(0, 0, 1);
+    glVertex3fv(kPositions[i].data());
+  }
+  glEnd();
+  const std::vector<Primitive> triangles = Take();
+  ASSERT_EQ(triangles.size(), 16u);
+  // Facing the light, a vertex takes the scene's ambient share and the full diffuse share of its colour: 1.2 times.
+  for (const Primitive& triangle : triangles) {
+    for (const SwVertex& vertex : triangle.vertices) {
+      const float toRight = (vertex.obj[kX] - 20) / 20, toTop = (vertex.obj[kY] - 20) / 20;
+      EXPECT_THAT(vertex.frontColor, Near(Color{0.6f * (1 - toRight - toTop), 0.6f * toRight, 0.6f * toTop, 1}, 1e-3f));
+    }
+  }
+  // What the patch leaves behind is the material of the colour given last.
+  std::array<GLfloat, 4> diffuse{};
+  glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse.data());
+  EXPECT_THAT(diffuse, ::testing::ElementsAre(0, 0, 0.5f, 1));
+}
+
 // One works from control points and the other from weight tables. The colour tells which grid point a vertex is.
 TEST_F(Curvetta, BothTessellatorsEvaluateTheSameSurface) {
   for (size_t row = 0; row < CurvettaRenderRows.size(); ++row) {
