@@ -154,8 +154,17 @@ bool Ring::WriteLine(std::initializer_list<uint32_t> dwords) {
   if (!WaitForRoom(kLineDwords)) return false;
   knownRoom_ -= kLineDwords;
 
-  for (uint32_t i = 0; i < kLineDwords; ++i) {
-    memory_->dwords[(writeOffset_ + i) & kOffsetMask] = i < dwords.size() ? dwords.begin()[i] : kFiller;
+  // The driver's lines start on a multiple of their length in a ring of a whole number of them, so none wraps; a
+  // client that was lent the ring may have left the offset anywhere.
+  static_assert(RingMemory::kDwords % kLineDwords == 0);
+  if (writeOffset_ % kLineDwords == 0) {
+    uint32_t* const line = &memory_->dwords[writeOffset_];
+    std::copy(dwords.begin(), dwords.end(), line);
+    std::fill(line + dwords.size(), line + kLineDwords, kFiller);
+  } else {
+    for (uint32_t i = 0; i < kLineDwords; ++i) {
+      memory_->dwords[(writeOffset_ + i) & kOffsetMask] = i < dwords.size() ? dwords.begin()[i] : kFiller;
+    }
   }
   writeOffset_ = (writeOffset_ + kLineDwords) & kOffsetMask;
   linesPending_ = true;
@@ -174,7 +183,17 @@ Timestamp Ring::LastSubmitted() {
 
 Timestamp Ring::Completed() const {
   if (running_ && knownCompleted_ == lastSubmitted_) return knownCompleted_;
-  return knownCompleted_ = Progress(reg::kCompletedTimestamp);
+  return knownCompleted_ = CompletedSinceKnown();
+}
+
+// The engine completes in order and nothing past the last submission, so while the last timestamp known complete and
+// the last submitted share their high half, so does the one in the register, and its low half alone tells it.
+Timestamp Ring::CompletedSinceKnown() const {
+  if (running_ && !everLent_ && High(knownCompleted_) == High(lastSubmitted_)) {
+    const uint32_t low = registers_.Read(reg::kCompletedTimestamp);
+    if (low >= Low(knownCompleted_) && low <= Low(lastSubmitted_)) return Timestamp{High(lastSubmitted_)} << 32 | low;
+  }
+  return Progress(reg::kCompletedTimestamp);
 }
 
 Timestamp Ring::Progress(Register low) const {

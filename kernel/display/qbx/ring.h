@@ -66,6 +66,7 @@ class Ring {
   bool WaitForRoom(uint32_t dwords);
   bool WriteLine(std::initializer_list<uint32_t> dwords);
   void PublishLines();
+  Timestamp CompletedSinceKnown() const;
   Timestamp Progress(Register low) const;
 
   RegisterAperture registers_;

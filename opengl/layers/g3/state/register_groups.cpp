@@ -127,53 +127,61 @@ uint32_t ActiveEnvironmentUnits(const GlContext& ctx) {
 
 namespace g3 {
 
+// Runs are a word or a few, and each buffer's full state and each validation write dozens of them: the words go through
+// a cursor of the writer's own, which no store of a word can move, and a plain run skips the switch.
 void WriteRegisterRuns(GlContext& ctx, PacketWriter& out, std::span<const RegisterRun> runs) {
   G3ContextState& state = G3(ctx);
   const RegisterShadow& shadow = state.registerShadow;
+  uint32_t* at = out.Position();
   for (const RegisterRun& run : runs) {
+    if (run.word == RunWord::kShadow) {
+      const uint32_t count = run.count;
+      const uint32_t* const words = &shadow.words[run.first.index];
+      at[0] = RegistersHeader(run.first, count);
+      at[1] = words[0];
+      for (uint32_t i = 1; i < count; ++i) at[1 + i] = words[i];
+      at += 1 + count;
+      continue;
+    }
     switch (run.word) {
-      case RunWord::kFixed: out.Write(run.first, run.value); break;
-      case RunWord::kColorControl:
-        out.Skip(G3EmitColorControl(ctx, out.Position(), shadow[run.first]) - out.Position());
+      case RunWord::kShadow: break;
+      case RunWord::kFixed:
+        *at++ = RegistersHeader(run.first, 1);
+        *at++ = run.value;
         break;
-      case RunWord::kScissor: out.Skip(G3EmitScissor(ctx, out.Position()) - out.Position()); break;
-      case RunWord::kViewport: out.Skip(G3EmitViewportTransform(ctx, out.Position()) - out.Position()); break;
+      case RunWord::kColorControl: at = G3EmitColorControl(ctx, at, shadow[run.first]); break;
+      case RunWord::kScissor: at = G3EmitScissor(ctx, at); break;
+      case RunWord::kViewport: at = G3EmitViewportTransform(ctx, at); break;
       case RunWord::kTexEnvColors: {
         const uint32_t units = ActiveEnvironmentUnits(ctx);
         if (units == 0) break;
-        out.Put(RegistersHeader(run.first, tex_env_color::kWordsPerUnit * units));
-        for (uint32_t unit = 0; unit < units; ++unit) out.Put(state.envColors[unit]);
+        *at++ = RegistersHeader(run.first, tex_env_color::kWordsPerUnit * units);
+        for (uint32_t unit = 0; unit < units; ++unit) {
+          for (const uint32_t word : state.envColors[unit]) *at++ = word;
+        }
         break;
       }
       case RunWord::kInterpolators: {
         // The rasteriser's inputs are the loaded pixel shader's, which the shadow does not follow.
         if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) break;
         const G3LoadedPixelShader& loaded = state.pixelShaders.loaded;
-        out.Write(run.first, loaded.rsCount);
-        out.Put(RegistersHeader(vertex_format::kInterpolatorRoutes, vertex_format::kInterpolatorRouteCount));
-        out.PutWords(loaded.rsInterp);
+        *at++ = RegistersHeader(run.first, 1);
+        *at++ = loaded.rsCount;
+        *at++ = RegistersHeader(vertex_format::kInterpolatorRoutes, vertex_format::kInterpolatorRouteCount);
+        for (const uint32_t word : loaded.rsInterp) *at++ = word;
         break;
       }
       // This system's buffers carry no patch list of surface addresses: the words are final when written.
       case RunWord::kColorAddress: {
-        const std::span<const uint32_t> addresses{&shadow.words[run.first.index], run.count};
-        out.Skip(G3EmitColorOffset(ctx, out.Position(), addresses[0], run.count) - out.Position());
-        out.PutWords(addresses.subspan(1));
+        const uint32_t* const addresses = &shadow.words[run.first.index];
+        at = G3EmitColorOffset(ctx, at, addresses[0], run.count);
+        for (uint32_t i = 1; i < run.count; ++i) *at++ = addresses[i];
         break;
       }
-      case RunWord::kDepthAddress:
-        out.Skip(G3EmitDepthOffset(ctx, out.Position(), shadow[run.first]) - out.Position());
-        break;
-      case RunWord::kShadow: {
-        // Runs are a word or a few, fewer than a library copy is worth: every buffer opens with them.
-        uint32_t* const at = out.Skip(1 + run.count);
-        at[0] = RegistersHeader(run.first, run.count);
-        const uint32_t* const words = &shadow.words[run.first.index];
-        for (uint32_t i = 0; i < run.count; ++i) at[1 + i] = words[i];
-        break;
-      }
+      case RunWord::kDepthAddress: at = G3EmitDepthOffset(ctx, at, shadow[run.first]); break;
     }
   }
+  out.Skip(static_cast<size_t>(at - out.Position()));
 }
 
 }  // namespace g3

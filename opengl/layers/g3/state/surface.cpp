@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <iterator>
+#include <utility>
 
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -45,6 +47,33 @@ constexpr uint32_t kWriteStartWords = 4;
 constexpr uint32_t kFullStateWords = 100;
 constexpr uint32_t kSecondPartWords = 99;
 constexpr uint32_t kOcclusionWords = 10;
+
+// The runs that open every buffer are known when the driver is built, so each plain one is written as its header and
+// a copy of its words, with no walk over a table; the others go through the table's writer.
+template <const auto& kRuns, size_t... kIndex>
+void WriteKnownRuns(GlContext& ctx, PacketWriter& out, std::index_sequence<kIndex...>) {
+  const uint32_t* const shadow = G3(ctx).registerShadow.words.data();
+  uint32_t* at = out.Position();
+  const auto write = [&]<size_t kAt>() {
+    constexpr RegisterRun kRun = kRuns[kAt];
+    if constexpr (kRun.word == RunWord::kShadow) {
+      at[0] = RegistersHeader(kRun.first, kRun.count);
+      for (uint32_t i = 0; i < kRun.count; ++i) at[1 + i] = shadow[kRun.first.index + i];
+      at += 1 + kRun.count;
+    } else {
+      out.Skip(static_cast<size_t>(at - out.Position()));
+      WriteRegisterRuns(ctx, out, std::span(&kRuns[kAt], 1));
+      at = out.Position();
+    }
+  };
+  (write.template operator()<kIndex>(), ...);
+  out.Skip(static_cast<size_t>(at - out.Position()));
+}
+
+template <const auto& kRuns>
+void WriteKnownRuns(GlContext& ctx, PacketWriter& out) {
+  WriteKnownRuns<kRuns>(ctx, out, std::make_index_sequence<std::size(kRuns)>{});
+}
 
 uint32_t ColorWord(const DrawableBuffer& buffer) {
   uint32_t word = 0;
@@ -274,7 +303,7 @@ void G3EmitFullState(GlContext& ctx) {
       {board_config::kRegister},
       {misc::kReg10EA},
   };
-  WriteRegisterRuns(ctx, out, kFirst);
+  WriteKnownRuns<kFirst>(ctx, out);
   G3EmitStreamControl(ctx);
   G3EmitTextureSlotRegisters(ctx, state.enabledTextureSlots);
 
@@ -290,7 +319,7 @@ void G3EmitFullState(GlContext& ctx) {
       {surface::kDepthAuxD},
       {surface::kDepthAuxE},
   };
-  WriteRegisterRuns(ctx, second, kSecond);
+  WriteKnownRuns<kSecond>(ctx, second);
   if (ctx.enables->Has(Enable::kStencilTest) && ctx.format->hasStencil)
     second.Write(depth_stencil::kValues, s[depth_stencil::kValues]);
   static constexpr RegisterRun kThird[] = {
@@ -298,13 +327,13 @@ void G3EmitFullState(GlContext& ctx) {
       {surface::kColorControl, 1, RunWord::kColorControl},
       {color_mask::kRegister},
   };
-  WriteRegisterRuns(ctx, second, kThird);
+  WriteKnownRuns<kThird>(ctx, second);
   if (polygon_offset::Faces::Get(s[polygon_offset::kEnables]) & 0b11) {
     static constexpr RegisterRun kOffsets[] = {{polygon_offset::kFrontBias},
                                                {polygon_offset::kBackBias},
                                                {polygon_offset::kFrontScale},
                                                {polygon_offset::kBackScale}};
-    WriteRegisterRuns(ctx, second, kOffsets);
+    WriteKnownRuns<kOffsets>(ctx, second);
   }
   const DrawableBuffer* depth = HwDepthBuffer(ctx);
   if (depth != nullptr && HwIsWindowRelative(drawable, *depth) != HwIsWindowRelative(ctx)) {
@@ -338,7 +367,7 @@ void G3EmitFullState(GlContext& ctx) {
       {surface::kDepthAuxB},
       {surface::kDepthAuxC},
   };
-  WriteRegisterRuns(ctx, second, kLast);
+  WriteKnownRuns<kLast>(ctx, second);
   // Another client's buffers, a swap's among them, may have loaded their own pixel shaders since.
   G3EmitPixelShaderCode(ctx);
   G3EmitPixelShaderSetup(ctx);

@@ -196,5 +196,60 @@ TEST_F(Processes, OneThatDiesWhileChangingTheSharedRecordsHoldsUpNoOther) {
   EXPECT_THAT(ProcessesWithSharedRecords(), ::testing::ElementsAre(GetCurrentProcessId()));
 }
 
+// Every command buffer opens with the whole of its context's state, since another client's buffers may have run on the
+// engine since the last: the draw after another process's finds the engine as the draw before it did.
+TEST_F(Processes, AnotherClientsBufferBetweenTwoOfOursLeavesOursItsState) {
+  config.adapter.generation = sim::Generation::kG3;
+  Start();
+  std::vector<sim::Draw> draws;
+  machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) { draws.push_back(draw); });
+  const auto drawTriangle = [] {
+    glBegin(GL_TRIANGLES);
+    glVertex3f(-1, -1, 0);
+    glVertex3f(1, -1, 0);
+    glVertex3f(-1, 1, 0);
+    glEnd();
+    glFlush();
+  };
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_GREATER);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  drawTriangle();
+  drawTriangle();
+  machine().CreateProcess().Run([&] {
+    Painter other(2);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glFrontFace(GL_CW);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GEQUAL, 0.5f);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2, 3);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+    drawTriangle();
+  });
+  drawTriangle();
+  machine().adapter().drawEngine().Watch(nullptr);
+  ASSERT_EQ(draws.size(), 4u);
+
+  // What changes from one submission to the next whatever the state, such as the ring's timestamps, is left out; so are
+  // the polygon offset's factors, which count only while the offset is enabled, and its enables are compared.
+  constexpr uint32_t kOffsetFactors[] = {0x10A9, 0x10AA, 0x10AB, 0x10AC};
+  const sim::Draw &before = draws[1], &theirs = draws[2], &after = draws[3];
+  std::set<uint32_t> changedByThem;
+  for (const auto& [reg, value] : theirs.registers) {
+    const bool ofEverySubmission = draws[0].registers.at(reg) != before.registers.at(reg);
+    if (!ofEverySubmission && before.registers.at(reg) != value) changedByThem.insert(reg);
+  }
+  for (const uint32_t reg : kOffsetFactors) changedByThem.erase(reg);
+  EXPECT_GT(changedByThem.size(), 5u) << "the other client's state should differ";
+  for (const uint32_t reg : changedByThem) {
+    EXPECT_EQ(after.registers.at(reg), before.registers.at(reg)) << std::hex << reg;
+  }
+}
+
 }  // namespace
 }  // namespace zrv::test
