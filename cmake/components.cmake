@@ -69,9 +69,10 @@ function(zrv_deliverable name)
 endfunction()
 
 # Builds this folder's sources into the test program NAME_test.
-# LINK names the libraries that it calls, MODULES the modules that its simulated machines load.
+# LINK names the libraries that it calls, MODULES the modules that its simulated machines load; TIMEOUT, in seconds,
+# replaces the presets' limit for each of its tests.
 function(zrv_test name)
-  cmake_parse_arguments(ARG "" "" "LINK;MODULES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINK;MODULES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS *.cpp)
   add_executable(${name}_test ${sources})
   zrv_use_flavour(${name}_test test)
@@ -79,7 +80,12 @@ function(zrv_test name)
   if(ARG_MODULES)
     add_dependencies(${name}_test ${ARG_MODULES})
   endif()
-  gtest_discover_tests(${name}_test TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  set(properties)
+  if(ARG_TIMEOUT)
+    set(properties PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name}_test TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       ${properties})
 endfunction()
 
 # Builds NAME.so, a program for zrvsim. Like a user's own, it links to nothing: the machine supplies what it calls.
