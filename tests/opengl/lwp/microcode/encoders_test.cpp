@@ -132,7 +132,8 @@ TEST(AluEncoder, TheAbsoluteFirstConstantMarksTheWord) {
   constant.absolute = true;
   AluFields f = ReadAlu(Encode(Alu(MAX_V, Dest(1), {Source(2), constant})));
   EXPECT_TRUE(f.constantAbsolute);
-  EXPECT_EQ(f.sources[1].operand, 9u | 0x80u);
+  // A constant's operand byte is its whole index: the absolute value is the instruction's flag alone.
+  EXPECT_EQ(f.sources[1].operand, 9u);
 }
 
 TEST(AluEncoder, AScalarOperationReadsItsOperandsThroughTheThirdSource) {
