@@ -30,6 +30,8 @@ set(host_headers ${driver_headers} <condition_variable> <filesystem> <functional
                  <vector>)
 zrv_flavour(driver OPTIONS -fno-exceptions -fno-rtti -fvisibility=hidden HEADERS ${driver_headers})
 zrv_flavour(host HEADERS ${host_headers})
+# For modules that export only their entry points: the headers are precompiled with the visibility they are used with.
+zrv_flavour(module OPTIONS -fvisibility=hidden -fvisibility-inlines-hidden HEADERS ${host_headers})
 if(ZRV_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
