@@ -294,7 +294,12 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
   SetWord(set, word::Stream(0) + stream_word::kAddress, address);
   SetWord(set, word::Stream(1) + stream_word::kAddress, address + kStreamAddressStep);
   state.currentStateSet = &set;
-  state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, &set);
+  {
+    // The library's caches are the device's, as for the other blits: the commit holds the hardware lock, and a set
+    // that the library refuses draws nothing.
+    const HardwareLock lock;
+    if (state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, &set) != LWP_OK) return false;
+  }
   if (commands.FreeDwords() < kDrawPacketWords) return false;
   WriteDrawPacket(ctx, DrawWord(kCopyVertices, kRectanglePrimitive));
   return true;

@@ -6,7 +6,11 @@
 #include <chrono>
 #include <thread>
 
+#include "opengl/base/surface_description.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/g4/surface/blits.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 
 namespace zrv::test {
@@ -44,6 +48,54 @@ TEST_F(G4Blits, AClearCommitsItsSetUnderTheHardwareLock) {
   EXPECT_EQ(Primitives(draws).size(), 2u) << "the quad, as a fan of two triangles";
   ASSERT_FALSE(DrawPackets().empty());
   EXPECT_EQ(DrawPackets().back(), (Words{0xC0003600, 0x00040085}));
+}
+
+// Holds the hardware lock on another thread of the process for a while, from construction until destruction.
+class LockHeldElsewhere {
+ public:
+  explicit LockHeldElsewhere(sim::Process& process) {
+    other_ = process.Spawn([this] {
+      locked_ = gl::KifAcquireHardwareLock();
+      held_ = true;
+      if (!locked_) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      released_ = true;
+      gl::KifReleaseHardwareLock();
+    });
+    while (!held_) std::this_thread::yield();
+  }
+  bool Locked() const { return locked_; }
+  bool Released() const { return released_; }
+
+ private:
+  std::atomic<bool> held_{false};
+  std::atomic<bool> released_{false};
+  std::atomic<bool> locked_{false};
+  std::jthread other_;
+};
+
+// The drawable copy commits its set into the device's caches as the clear does: only once it holds the hardware lock.
+TEST_F(G4Blits, ADrawableCopyCommitsItsSetUnderTheHardwareLock) {
+  gl::Drawable& window = drawable();
+  // From one part of the back buffer into another.
+  gl::SurfaceCopyRequest request{gl::IcdDescribeBuffer(window, *window.backLeft),
+                                 gl::IcdDescribeBuffer(window, *window.backLeft)};
+  request.source.rect = {0, 0, 32, 16};
+  request.destination.rect = {40, 20, 72, 36};
+  request.source.height = 16;  // The rows that the copy reads.
+  ASSERT_NE(request.source.address, 0u);
+  ASSERT_NE(request.destination.address, 0u);
+  static_cast<void>(Drawn());
+  {
+    LockHeldElsewhere other(process());
+    ASSERT_TRUE(other.Locked());
+    ASSERT_TRUE(gl::G4EmitDrawableCopy(ctx(), request));
+    EXPECT_TRUE(other.Released()) << "the copy's set was committed while another thread held the lock";
+  }
+  const std::vector<sim::Draw> draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  ASSERT_FALSE(DrawPackets().empty());
+  EXPECT_EQ(DrawPackets().back(), (Words{0xC0003600, 0x00030088}));
 }
 
 // The card copies only what a plain copy would write: with blending or a test that reads the pixels, the processor
