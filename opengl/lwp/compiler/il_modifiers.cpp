@@ -96,7 +96,8 @@ bool Any(const std::array<bool, 4>& chosen) { return chosen[0] || chosen[1] || c
 
 }  // namespace
 
-bool LowerSourceModifiers(IrProgram& program, IrList<IrInstruction>& before, IlOperand& operand, int32_t& temporaries) {
+bool LowerSourceModifiers(IrProgram& program, IrList<IrInstruction>& before, IlOperand& operand, int32_t& temporaries,
+                          bool scalarReader) {
   Lowering lower(program, before, operand, temporaries);
   const auto zeros = Components([&](uint32_t c) { return operand.Select(c) == kIlSelectZero; });
   const auto ones = Components([&](uint32_t c) { return operand.Select(c) == kIlSelectOne; });
@@ -175,6 +176,17 @@ bool LowerSourceModifiers(IrProgram& program, IrList<IrInstruction>& before, IlO
       if (negate != nullptr) negate->ToggleAbsolute(1);
     }
     operand.ClearNegates();
+    operand.ClearAbsolute();
+    lower.Finish(t);
+  }
+  // A constant's absolute value is a flag of the slot's first constant, which the scalar half cannot claim for
+  // itself: the vector half paired with it owns that flag. A scalar operation reads the magnitude from a copy.
+  if (scalarReader && !lower.Redirected() && operand.TakesAbsolute() &&
+      IlRegisterFile(operand.RegisterType()) == kFileC) {
+    const int32_t t = lower.NewTemporary();
+    IrInstruction* copy = lower.Emit(MOV_V, t, 1);
+    lower.Read(copy, 1);
+    if (copy != nullptr) copy->ToggleAbsolute(1);
     operand.ClearAbsolute();
     lower.Finish(t);
   }

@@ -15,9 +15,10 @@ namespace zrv::gl {
 
 // Each routine takes compiler temporaries from `temporaries` (numbered -n in file R) and leaves in the operand what
 // the instruction itself expresses: whole negation, absolute value and the selects of an operand it still reads.
+// A source that a scalar operation may read (`scalarReader`) also moves an absolute constant into a temporary.
 // False when memory runs out, when a register type names no register file, or when literal registers run out.
 [[nodiscard]] bool LowerSourceModifiers(IrProgram& program, IrList<IrInstruction>& before, IlOperand& operand,
-                                        int32_t& temporaries);
+                                        int32_t& temporaries, bool scalarReader);
 // The instruction writes the whole temporary; the last instruction appended writes the named destination with the
 // operand's own write mask and clamp.
 [[nodiscard]] bool LowerDestinationModifiers(IrProgram& program, IrList<IrInstruction>& after, IlOperand& operand,

@@ -183,7 +183,7 @@ class Translator {
     }
     for (uint32_t i = 1; ok && i <= info.sources; ++i) {
       IlOperand source = Read(true);
-      ok = LowerSource(before, source) && SetRegister(instruction, i, source);
+      ok = LowerSource(before, source, instruction->IsScalar()) && SetRegister(instruction, i, source);
       if (!ok) break;
       if (source.HasIndex()) instruction->SetIndexMode(i, IlIndexModeOf(source.index));
       IlComponentStack stack;
@@ -206,9 +206,9 @@ class Translator {
   }
 
   // A source that the lowering moved into a temporary no longer reads through its relative address.
-  bool LowerSource(IrList<IrInstruction>& before, IlOperand& source) {
+  bool LowerSource(IrList<IrInstruction>& before, IlOperand& source, bool scalarReader) {
     const uint32_t original = source.token;
-    if (!LowerSourceModifiers(program_, before, source, temporaries_)) return false;
+    if (!LowerSourceModifiers(program_, before, source, temporaries_, scalarReader)) return false;
     if (source.RegisterNumber() != IlOperand{original}.RegisterNumber() ||
         source.RegisterType() != IlOperand{original}.RegisterType()) {
       source.token = IlHasRelative::With(source.token, false);
@@ -235,7 +235,8 @@ class Translator {
     IrList<IrInstruction> before, after;
     bool ok = info.destinations == 0 || LowerDestinationModifiers(program_, after, input.destination, temporaries_);
     for (uint32_t i = 0; ok && i < info.sources && i < input.sources.size(); ++i) {
-      ok = LowerSource(before, input.sources[i]);
+      // An expansion may hand any source to a scalar operation.
+      ok = LowerSource(before, input.sources[i], true);
     }
     if (!ok) {
       Release(before);

@@ -744,13 +744,15 @@ TEST_F(CompiledPrograms, InstructionsThatWriteAnOutputDirectlyGiveWhatTheIlGives
 }
 
 // A source's absolute-value modifier holds on every road a source takes into the code: a move of a constant or a
-// temporary into an output, an operation on constants (whose operand byte is the whole constant index), and a partly
-// negated source that is copied into a temporary first.
+// temporary into an output, an operation on constants (whose operand byte is the whole constant index), a partly
+// negated source that is copied into a temporary first, and a scalar operation on a constant, whose slot may pair it
+// with a vector operation that reads a signed constant.
 TEST_F(CompiledPrograms, AnAbsoluteSourceReadsTheMagnitudeOnEveryRoad) {
   const uint32_t kModified = IlHasModifier::Encode(true);
   const uint32_t kAbs = kIlIdentitySwizzle | IlAbsolute::Encode(true);
   const uint32_t mov = IlOpcodeWord(IL_MOV), add = IlOpcodeWord(IL_ADD), end = IlOpcodeWord(IL_END);
   const uint32_t c0 = Reg(kIlConstant, 0), c1 = Reg(kIlConstant, 1), r0 = Reg(kIlTemporary, 0);
+  const uint32_t r1 = Reg(kIlTemporary, 1);
   struct Road {
     const char* name;
     Words body;  // after the version word, writing the output
@@ -765,6 +767,12 @@ TEST_F(CompiledPrograms, AnAbsoluteSourceReadsTheMagnitudeOnEveryRoad) {
         {"partly negated constant", {mov, out, c0 | kModified, kAbs | 0x0088}},
         {"scalar operation on a temporary",
          {mov, r0, c0, IlOpcodeWord(IL_RCP), r0, r0 | kModified, kAbs, mov, out, r0}},
+        {"scalar operation on a constant", {IlOpcodeWord(IL_RCP), r0, c0 | kModified, kAbs, mov, out, r0}},
+        {"negated scalar operation on a constant",
+         {IlOpcodeWord(IL_RCP), r0, c0 | kModified, kAbs | kIlNegateAll, mov, out, r0}},
+        {"scalar operation beside a vector one on a signed constant",
+         {add, r1, c1, c1, IlOpcodeWord(IL_RCP), r0, c0 | kModified, kAbs, add, out, r0, r1}},
+        {"expanded operation on a constant", {IlOpcodeWord(IL_POW), r0, c0 | kModified, kAbs, c1, mov, out, r0}},
     };
   };
   for (const bool vertex : {true, false}) {

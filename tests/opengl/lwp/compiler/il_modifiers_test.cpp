@@ -115,7 +115,7 @@ class IlModifiersTest : public IrTest {
   // Lowers the modifier of a read of c3 and runs the result.
   Vec LowerSource(uint32_t modifier, IlOperand* lowered = nullptr) {
     IlOperand operand{IlRegisterWord(kIlConstant, 3) | kModifier, modifier};
-    EXPECT_TRUE(LowerSourceModifiers(*program, before, operand, temporaries));
+    EXPECT_TRUE(LowerSourceModifiers(*program, before, operand, temporaries, false));
     Machine machine(*program);
     machine.registers[{kFileC, 3}] = kC3;
     machine.Run(before);
@@ -172,7 +172,7 @@ TEST_F(IlModifiersTest, LoweredSourcesComputeWhatTheProgramComputes) {
 
 TEST_F(IlModifiersTest, SignGivesOneZeroOrMinusOne) {
   IlOperand operand{IlRegisterWord(kIlConstant, 3) | kModifier, 0x0123 | IlSign::Encode(true)};
-  EXPECT_TRUE(LowerSourceModifiers(*program, before, operand, temporaries));
+  EXPECT_TRUE(LowerSourceModifiers(*program, before, operand, temporaries, false));
   EXPECT_EQ(Opcodes(), (std::vector<uint32_t>{CNDGT_V, CNDGE_V}));
   for (const Vec& value : {Vec{0.25f, -2.0f, 0.0f, 7.0f}, Vec{-0.0f, -1e-3f, 3.0f, -8.0f}}) {
     Machine machine(*program);
@@ -281,7 +281,7 @@ TEST_F(IlModifiersTest, PlainDestinationsAndClampAloneEmitNothing) {
 
 TEST_F(IlModifiersTest, RefusesRegistersThatNameNoFile) {
   IlOperand source{IlRegisterWord(kIlFace, 0) | kModifier, kIlIdentitySwizzle | IlInvert::Encode(true)};
-  EXPECT_FALSE(LowerSourceModifiers(*program, before, source, temporaries));
+  EXPECT_FALSE(LowerSourceModifiers(*program, before, source, temporaries, false));
   IrList<IrInstruction> after;
   IlOperand dest{IlRegisterWord(kIlEdgeFlag, 0) | kModifier, 0x55 | IlResultScaleField::Encode(kIlTimes2)};
   EXPECT_FALSE(LowerDestinationModifiers(*program, after, dest, temporaries));
@@ -326,7 +326,7 @@ TEST_F(IlModifiersTest, FailsWhenTheLiteralBankOrMemoryRunsOut) {
   Open(true);
   memory.failAfter = 0;
   IlOperand operand{IlRegisterWord(kIlConstant, 3) | kModifier, kIlIdentitySwizzle | IlTimes2::Encode(true)};
-  EXPECT_FALSE(LowerSourceModifiers(*program, before, operand, temporaries));
+  EXPECT_FALSE(LowerSourceModifiers(*program, before, operand, temporaries, false));
   memory.failAfter = -1;
 }
 
