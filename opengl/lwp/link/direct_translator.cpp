@@ -30,6 +30,10 @@ constexpr uint32_t kMaxCf = 2 * kMaxAlu + 4;  // Every instruction may open a cl
 constexpr uint32_t kInputs = 16;
 constexpr uint32_t kInputTemporary = 16;
 constexpr uint32_t kScratch = 32;
+// Past the scratch register, a run of temporaries for each source of an operation holds the magnitudes of a constant
+// that it reads through its absolute value, one for each row of a matrix.
+constexpr uint32_t kMagnitudeBase = 33;
+constexpr uint32_t kMagnitudeRun = 4;
 constexpr uint32_t kPositionExport = 62;
 constexpr uint32_t kTexCoordExportBase = 2;
 constexpr uint32_t kSamplerConstantBase = 16;
@@ -313,19 +317,44 @@ uint32_t SwizzleOf(const IlOperandWords& source) {
 }
 
 bool NegatesX(const IlOperandWords& source) { return (IlComponentField(source.modifier, 0) & kIlNegateBit) != 0; }
+bool TakesAbsolute(const IlOperandWords& source) { return source.HasModifier() && IlAbsolute::Get(source.modifier); }
+
+// A temporary's absolute value is a bit of its operand byte; a constant's is the flag of the slot's first constant
+// source, which neither a second constant nor the second copy of a moved one can have. So a constant read through its
+// absolute value is first copied as the maximum of its magnitude and itself, row by row, into temporaries of its own,
+// and source `k` of the operation reads them.
+void TakeMagnitude(Translation& t, IlOperandWords& source, uint32_t k, uint32_t rows = 1) {
+  if (!TakesAbsolute(source) || source.Type() != kIlConstant) return;
+  const uint32_t copy = kMagnitudeBase + kMagnitudeRun * k;
+  for (uint32_t i = 0; i < rows; ++i) {
+    if (!Start(t, false)) return;
+    Vector(t, kMax);
+    std::span<std::byte> slot = Current(t);
+    alu::kVectorDest.Set(slot, copy + i);
+    alu::kVectorMask.Set(slot, 0xF);
+    for (uint32_t s = 0; s < 2; ++s) {
+      alu::kSources[s].operand.Set(slot, (source.Number() + i) & 0xFF);
+      alu::kSources[s].select.Set(slot, 0);
+    }
+    alu::kConstantAbsolute.Set(slot, 1);
+  }
+  source.token = IlHasModifier::With(IlRegisterWord(kIlTemporary, copy), true);
+  source.modifier = IlAbsolute::With(source.modifier, false);
+}
 
 void Source(Translation& t, uint32_t k, const IlOperandWords& source, bool negate = false, uint32_t rowOffset = 0) {
   const std::optional<Placement> placed = Place(t, source);
   const alu::SourceFields& fields = alu::kSources[k];
   std::span<std::byte> slot = Current(t);
   if (placed) {
-    fields.operand.Set(slot, (placed->operand + rowOffset) & 0xFF);
+    uint32_t operand = (placed->operand + rowOffset) & 0xFF;
+    if (placed->select == 1 && TakesAbsolute(source)) operand |= alu::kOperandAbsolute;
+    fields.operand.Set(slot, operand);
     fields.select.Set(slot, placed->select);
   }
-  if (source.HasModifier()) {
-    fields.swizzle.Set(slot, SwizzleOf(source));
-    negate ^= NegatesX(source);
-  }
+  // The third source's swizzle starts as the scalar half's preset, which a vector operation must not read.
+  fields.swizzle.Set(slot, source.HasModifier() ? SwizzleOf(source) : 0);
+  if (source.HasModifier()) negate ^= NegatesX(source);
   fields.negate.Set(slot, negate);
 }
 
@@ -339,16 +368,15 @@ void ScratchSource(Translation& t, uint32_t k) {
 // A scalar operation reads the third source, whose x the preset selects.
 void ScalarSource(Translation& t, const IlOperandWords& source) {
   Source(t, 2, source);
-  if (source.HasModifier()) {
-    const uint32_t x = IlComponentField(source.modifier, 0) & 3;
-    kScalarSwizzle.Set(Current(t), ((x - 3) & 3) << 6 | x);
-  }
+  const uint32_t x = source.HasModifier() ? IlComponentField(source.modifier, 0) & 3 : 0;
+  kScalarSwizzle.Set(Current(t), ((x - 3) & 3) << 6 | x);
 }
 
 void VectorOperation(Translation& t, uint32_t op, uint32_t sources) {
   const IlOperandWords destination = ReadDestination(t);
   std::array<IlOperandWords, 3> read{};
   for (uint32_t k = 0; k < sources; ++k) read[k] = ReadSource(t);
+  for (uint32_t k = 0; k < sources; ++k) TakeMagnitude(t, read[k], k);
   if (!Start(t, false)) return;
   Vector(t, op);
   Destination(t, destination, false);
@@ -357,7 +385,8 @@ void VectorOperation(Translation& t, uint32_t op, uint32_t sources) {
 
 void ScalarOperation(Translation& t, uint32_t op) {
   const IlOperandWords destination = ReadDestination(t);
-  const IlOperandWords source = ReadSource(t);
+  IlOperandWords source = ReadSource(t);
+  TakeMagnitude(t, source, 0);
   if (!Start(t, false)) return;
   Scalar(t, op);
   Destination(t, destination, true);
@@ -366,7 +395,8 @@ void ScalarOperation(Translation& t, uint32_t op) {
 
 void Absolute(Translation& t) {
   const IlOperandWords destination = ReadDestination(t);
-  const IlOperandWords source = ReadSource(t);
+  IlOperandWords source = ReadSource(t);
+  TakeMagnitude(t, source, 0);
   if (!Start(t, false)) return;
   Vector(t, kMax);
   Destination(t, destination, false);
@@ -376,7 +406,9 @@ void Absolute(Translation& t) {
 
 void Subtract(Translation& t) {
   const IlOperandWords destination = ReadDestination(t);
-  const IlOperandWords a = ReadSource(t), b = ReadSource(t);
+  IlOperandWords a = ReadSource(t), b = ReadSource(t);
+  TakeMagnitude(t, a, 0);
+  TakeMagnitude(t, b, 1);
   if (!Start(t, false)) return;
   Vector(t, kAdd);
   Destination(t, destination, false);
@@ -384,7 +416,8 @@ void Subtract(Translation& t) {
   Source(t, 1, b, true);
 }
 
-void Move(Translation& t, const IlOperandWords& destination, const IlOperandWords& source) {
+void Move(Translation& t, const IlOperandWords& destination, IlOperandWords source) {
+  TakeMagnitude(t, source, 0);
   if (!Start(t, false)) return;
   Vector(t, kMax);
   Destination(t, destination, false);
@@ -394,7 +427,10 @@ void Move(Translation& t, const IlOperandWords& destination, const IlOperandWord
 
 void Clamp(Translation& t) {
   const IlOperandWords destination = ReadDestination(t);
-  const IlOperandWords value = ReadSource(t), low = ReadSource(t), high = ReadSource(t);
+  IlOperandWords value = ReadSource(t), low = ReadSource(t), high = ReadSource(t);
+  TakeMagnitude(t, value, 0);
+  TakeMagnitude(t, low, 1);
+  TakeMagnitude(t, high, 2);
   if (!Start(t, false)) return;
   Vector(t, kMax);
   ScratchDestination(t);
@@ -410,7 +446,10 @@ void Clamp(Translation& t) {
 // d = a * (b - c) + c, with b - c in the scratch register.
 void Interpolate(Translation& t) {
   const IlOperandWords destination = ReadDestination(t);
-  const IlOperandWords a = ReadSource(t), b = ReadSource(t), c = ReadSource(t);
+  IlOperandWords a = ReadSource(t), b = ReadSource(t), c = ReadSource(t);
+  TakeMagnitude(t, a, 0);
+  TakeMagnitude(t, b, 1);
+  TakeMagnitude(t, c, 2);
   if (!Start(t, false)) return;
   Vector(t, kAdd);
   ScratchDestination(t);
@@ -431,8 +470,10 @@ void Matrix(Translation& t, uint32_t shape) {
   };
   constexpr Form kForms[] = {{4, kDot4}, {3, kDot4}, {4, kDot3}, {3, kDot3}, {2, kDot3}};
   const IlOperandWords destination = ReadDestination(t);
-  const IlOperandWords vector = ReadSource(t), rows = ReadSource(t);
+  IlOperandWords vector = ReadSource(t), rows = ReadSource(t);
   if (shape >= std::size(kForms)) return;
+  TakeMagnitude(t, vector, 0);
+  TakeMagnitude(t, rows, 1, kForms[shape].rows);
   for (uint32_t i = 0; i < kForms[shape].rows; ++i) {
     if (!Start(t, false)) return;
     Vector(t, kForms[shape].op);

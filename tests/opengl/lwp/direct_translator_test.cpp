@@ -3,13 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "opengl/il/tokens.h"
 #include "opengl/lwp/library/state_layout.h"
 #include "opengl/lwp/link/direct_translator.h"
 #include "opengl/lwp/link/program_link.h"
+#include "platform/adapter/engine/g4/shader_machine.h"
 #include "tests/opengl/lwp/microcode/builders.h"
+#include "tests/support/il_evaluator.h"
 #include "tests/support/microcode_reader.h"
 
 namespace zrv::test {
@@ -297,6 +301,66 @@ TEST_F(Translator, LaterRecordsOfTheDeviceStartFromWhatTheTranslatedProgramWrote
   EXPECT_EQ(control(), 0x00210024u | 0x10002400u);
   Translate(Program(kIlVertexShader, {IlOpcodeWord(IL_MOV), Reg(kIlPosition, 0), Reg(kIlConstant, 0)}));
   EXPECT_EQ(control(), 0x00010024u | 0x10002400u);
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// A source's absolute value holds whatever it is and wherever it stands: a temporary, a constant moved (also negated),
+// a second constant, two constants, a scalar operation's operand, the rows of a matrix, and each source of the
+// operations that take three. The translated code runs on the card's machine and gives what the IL gives.
+TEST_F(Translator, AnAbsoluteSourceReadsTheMagnitudeWhereverItStands) {
+  const uint32_t abs = kIlIdentitySwizzle | IlAbsolute::Encode(true);
+  const auto c = [](uint32_t n) { return Reg(kIlConstant, n); };
+  const auto absC = [&](uint32_t n) { return WithModifier(c(n)); };
+  const uint32_t out = Reg(kIlPosition, 0), r0 = Reg(kIlTemporary, 0);
+  const uint32_t mov = IlOpcodeWord(IL_MOV);
+  struct Road {
+    const char* name;
+    Words body;
+  };
+  const Road roads[] = {
+      {"move of a constant", {mov, out, absC(0), abs}},
+      {"negated move of a constant", {mov, out, absC(0), abs | kIlNegateAll}},
+      {"operation on a temporary", {mov, r0, c(0), IlOpcodeWord(IL_ADD), out, WithModifier(r0), abs, c(1)}},
+      {"second constant", {IlOpcodeWord(IL_ADD), out, c(0), absC(1), abs}},
+      {"both constants", {IlOpcodeWord(IL_MUL), out, absC(0), abs, absC(1), abs | kIlNegateAll}},
+      // The translator's scalar operations read x, the IL's w: a replicated source reads the same.
+      {"scalar operation", {IlOpcodeWord(IL_RCP), r0, absC(0), IlAbsolute::Encode(true), mov, out, r0}},
+      {"absolute operation of a negated one", {IlOpcodeWord(IL_ABS), out, absC(0), abs | kIlNegateAll}},
+      {"subtraction", {IlOpcodeWord(IL_SUB), out, c(0), absC(1), abs}},
+      {"multiply-add", {IlOpcodeWord(IL_MAD), out, absC(0), abs, c(1), absC(2), abs | kIlNegateAll}},
+      {"interpolation", {IlOpcodeWord(IL_LRP), out, absC(0), abs, absC(1), abs, c(2)}},
+      {"third source without a modifier", {IlOpcodeWord(IL_MAD), out, absC(0), abs, c(1), c(2)}},
+      {"clamp", {IlOpcodeWord(IL_CLAMP), out, absC(0), abs, c(1), absC(2), abs}},
+      {"matrix rows", {IlOpcodeWord(IL_MATRIX), out, absC(0), abs, absC(4), abs}},
+  };
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    const Words program = Program(kIlVertexShader, road.body);
+    const std::span<const uint32_t> code = Translate(program);
+    ASSERT_FALSE(code.empty());
+    for (int trial = 0; trial < 20; ++trial) {
+      IlEvaluator evaluator;
+      sim::g4::ShaderMachine machine;
+      for (uint32_t n = 0; n < 8; ++n) {
+        for (float& x : evaluator.constants[n]) x = value(random);
+        machine.constants[n] = evaluator.constants[n];
+      }
+      const IlEvaluator::Vector want = evaluator.Run(program).outputs.at({kIlPosition, 0});
+      ASSERT_TRUE(machine.Run(Bytes(code))) << machine.fault;
+      const sim::g4::ShaderMachine::Vector got = machine.exports[62];
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(got[i], want[i], 1e-4f * std::fmax(1.0f, std::fabs(want[i])))
+            << "trial " << trial << ", component " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
