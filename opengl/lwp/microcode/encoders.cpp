@@ -275,13 +275,18 @@ void EncodeExportVector(Slot slot, const Instruction& instruction) {
 }
 
 // Colour from source 1 in the vector half and the fog factor from source 2 in the scalar half, into one register.
+// A constant fog factor is the slot's first constant, and so can take the absolute value, only when the colour
+// comes from a temporary.
 void EncodeFogColorExport(Slot slot, const Instruction& instruction) {
   const Operand& color = instruction.sources[0];
   const Operand& fog = instruction.sources[1];
   const alu::SourceFields& fogFields = alu::kSources[2];
+  const bool constantFog = Written(fog) && IsConstantFile(fog.file);
   if (Written(fog)) {
-    fogFields.select.Set(slot, !IsConstantFile(fog.file));
-    fogFields.operand.Set(slot, Number(fog));
+    fogFields.select.Set(slot, !constantFog);
+    uint32_t byte = Number(fog);
+    if (fog.absolute && !constantFog) byte |= alu::kOperandAbsolute;
+    fogFields.operand.Set(slot, byte);
     fogFields.swizzle.Set(slot, SwizzleOf(fog.components));
     if (fog.negate) fogFields.negate.Set(slot, 1);
   }
@@ -291,13 +296,15 @@ void EncodeFogColorExport(Slot slot, const Instruction& instruction) {
   alu::kScalarMask.Set(slot, 0xf);
 
   EncodeExportVectorSource(slot, color);
-  alu::kVectorOpcode.Set(slot, alu::kIdleVectorOpcode);
+  alu::kVectorOpcode.Set(slot, MoveVectorOpcode(color));
   alu::kConstantAddressing.Set(slot, 0);
   SetPredicate(slot, instruction.predicate);
   alu::kVectorClamp.Set(slot, 1);
   alu::kVectorMask.Set(slot, MaskOf(instruction.destination, kComponentWritten));
   alu::kVectorDest.Set(slot, kColorFogExportRegister);
   alu::kExport.Set(slot, 1);
+  const bool constantColor = Written(color) && IsConstantFile(color.file);
+  if (constantFog && fog.absolute && !constantColor) alu::kConstantAbsolute.Set(slot, 1);
   if (Written(fog)) MarkLiteral(slot, fog);
 }
 
