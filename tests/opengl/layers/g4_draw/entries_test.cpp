@@ -150,6 +150,18 @@ TEST_F(G4Entries, AttributeEntriesStoreWhatTheNextVertexTakes) {
   EXPECT_FLOAT_EQ(Current().weights[0], 0.2f);
 }
 
+// The edge flag given by pointer is kept as the plain command keeps it, for the processor's unfilled polygons.
+TEST_F(G4Entries, AnEdgeFlagGivenByPointerIsKept) {
+  const GLboolean hidden = GL_FALSE;
+  glEdgeFlagv(&hidden);
+  GLboolean flag = GL_TRUE;
+  glGetBooleanv(GL_EDGE_FLAG, &flag);
+  EXPECT_EQ(flag, GL_FALSE);
+  glEdgeFlag(GL_TRUE);
+  glGetBooleanv(GL_EDGE_FLAG, &flag);
+  EXPECT_EQ(flag, GL_TRUE);
+}
+
 TEST_F(G4Entries, AColourThatTheMaterialFollowsBecomesTheMaterial) {
   glColorMaterial(GL_FRONT, GL_DIFFUSE);
   glEnable(GL_COLOR_MATERIAL);

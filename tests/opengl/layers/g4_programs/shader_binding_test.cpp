@@ -119,6 +119,32 @@ TEST_F(G4ShaderBinding, ABoundShaderIsTheVertexProgramWithItsConstants) {
   EXPECT_EQ(State().vertexShaderFlag, 0u);
 }
 
+// A symbol that no operation reads has no register: a value given to it changes none of the constants in use.
+TEST_F(G4ShaderBinding, AValueOfASymbolThatNoOperationReadsChangesNoConstant) {
+  glBindVertexShaderEXT(glGenVertexShadersEXT(1));
+  glBeginVertexShaderEXT();
+  const GLuint position = glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
+  const GLuint offset = glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_CONSTANT_EXT, GL_FULL_RANGE_EXT, 1);
+  const GLfloat first[4] = {1, 2, 3, 0};
+  glSetLocalConstantEXT(offset, GL_FLOAT, first);
+  const GLuint spare = glGenSymbolsEXT(GL_VECTOR_EXT, GL_INVARIANT_EXT, GL_FULL_RANGE_EXT, 1);
+  glSetInvariantEXT(spare, GL_FLOAT, first);
+  const GLuint moved = glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
+  glShaderOp2EXT(GL_OP_ADD_EXT, moved, position, offset);
+  glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, moved);
+  glEndVertexShaderEXT();
+  glEnable(GL_VERTEX_SHADER_EXT);
+  ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  RunHook(VertexShaderPart::kAll);
+  ASSERT_THAT(VertexConstant(0), ElementsAre(1, 2, 3, 0));
+
+  const GLfloat nines[4] = {9, 9, 9, 9};
+  glSetInvariantEXT(spare, GL_FLOAT, nines);
+  RunHook(VertexShaderPart::kConstants);
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  EXPECT_THAT(VertexConstant(0), ElementsAre(1, 2, 3, 0));
+}
+
 // Under a shader the units whose coordinates it writes are sampled, and no other; the flush of the transform state
 // sends the shader's new constants.
 TEST_F(G4ShaderBinding, AShadersWrittenCoordinatesChooseTheSampledUnitsAndAFlushSendsItsConstants) {
