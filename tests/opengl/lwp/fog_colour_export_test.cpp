@@ -43,14 +43,26 @@ TEST(FogColourExport, EachSourceKeepsItsAbsoluteValueAndNegation) {
     float wantFog;
   };
   const Case cases[] = {
-      {"temporaries", Modified(Source(3), true, false), Modified(Source(7), true, false), {0.25f, 0.5f, 0.75f, 0.875f},
+      {"temporaries",
+       Modified(Source(3), true, false),
+       Modified(Source(7), true, false),
+       {0.25f, 0.5f, 0.75f, 0.875f},
        0.375f},
-      {"negated constant colour", Modified(Constant(3), true, true), Modified(Source(7), true, false), {0, 0, 0, 0},
+      {"negated constant colour",
+       Modified(Constant(3), true, true),
+       Modified(Source(7), true, false),
+       {0, 0, 0, 0},
        0.375f},
-      {"constant fog", Modified(Source(3), false, false), Modified(Constant(7), true, false),
-       {0, 0.5f, 0, 0.875f}, 0.375f},
-      {"negated constant fog", Modified(Source(3), true, false), Modified(Constant(7), true, true),
-       {0.25f, 0.5f, 0.75f, 0.875f}, 0},
+      {"constant fog",
+       Modified(Source(3), false, false),
+       Modified(Constant(7), true, false),
+       {0, 0.5f, 0, 0.875f},
+       0.375f},
+      {"negated constant fog",
+       Modified(Source(3), true, false),
+       Modified(Constant(7), true, true),
+       {0.25f, 0.5f, 0.75f, 0.875f},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
