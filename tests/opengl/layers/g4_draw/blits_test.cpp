@@ -75,6 +75,8 @@ class LockHeldElsewhere {
 };
 
 // The drawable copy commits its set into the device's caches as the clear does: only once it holds the hardware lock.
+// Only the commit is looked at here: the pixels of drawable copies are compared with the processor's in the card's
+// road tests, from the tiled surfaces that such a copy reads.
 TEST_F(G4Blits, ADrawableCopyCommitsItsSetUnderTheHardwareLock) {
   gl::Drawable& window = drawable();
   // From one part of the back buffer into another.
