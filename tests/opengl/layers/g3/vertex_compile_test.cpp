@@ -245,15 +245,22 @@ TEST_F(G3VertexCompile, FogGoesIntoTheSecondaryColourAndIsCopiedForTheFragmentPr
 
   ctx().enables->EnableFlags2 |= Enable2::kFragmentProgramFog;
   ctx().fragmentProgram->derived.fogInterpolator = 3;
-  // A scalar is read in all four components, so the coordinate holds the fog value in each.
+  // The coordinate is (fog, 0, 0, 1) whether the fog value comes from a scalar or from a vector.
   CompiledVertexShader& copied = Compile(writeFog);
   EXPECT_EQ(copied.instructionCount, 5u);
   EXPECT_EQ(copied.texCoordWriteMask[3], 15u);
-  EXPECT_THAT(Run(copied).at(copied.texCoordOutput[3]), testing::Each(0.25f));
+  EXPECT_THAT(Run(copied).at(copied.texCoordOutput[3]), ElementsAre(0.25f, 0, 0, 1));
 
   CompiledVertexShader& variant = Compile([] { Move(GL_OUTPUT_FOG_EXT, Variant({0.5f})); });
-  EXPECT_THAT(Run(variant).at(variant.texCoordOutput[3]), testing::Each(0.5f));
+  EXPECT_THAT(Run(variant).at(variant.texCoordOutput[3]), ElementsAre(0.5f, 0, 0, 1));
   EXPECT_EQ(G3ComputeVariantKey(ctx(), variant), 1u << 3 | 3u << 5);
+  CompiledVertexShader& vector = Compile([] {
+    const GLuint v = Local();
+    Move(v, Constant({0.5f, 1, 0, 0}));
+    glShaderOp2EXT(GL_OP_DOT4_EXT, GL_OUTPUT_FOG_EXT, v, Constant({0.5f, 0.5f, 3, 4}));
+  });
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  EXPECT_THAT(Run(vector).at(vector.texCoordOutput[3]), ElementsAre(0.75f, 0, 0, 1));
 }
 
 TEST_F(G3VertexCompile, ThePositionIsCopiedWhenTheFragmentProgramReadsIt) {
