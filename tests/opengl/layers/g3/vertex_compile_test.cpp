@@ -202,6 +202,8 @@ TEST_F(G3VertexCompile, ConflictingOperandsGoThroughATemporary) {
   const GLuint a = Variant({1, 2, 3, 4});
   const GLuint b = Variant({5, 6, 7, 8});
   EXPECT_EQ(length([&] { glShaderOp2EXT(GL_OP_ADD_EXT, kResult, a, b); }), 2u);
+  // The engine is told of the scratch temporary too.
+  EXPECT_EQ(G3CurrentVariant(ctx(), Shader())->temporariesUsed, 1u);
   EXPECT_EQ(length([&] { glShaderOp2EXT(GL_OP_ADD_EXT, kResult, a, a); }), 1u);
   EXPECT_EQ(length([&] { glShaderOp3EXT(GL_OP_MADD_EXT, kResult, Constant({1}), Constant({2}), Constant({3})); }), 3u);
   EXPECT_EQ(length([&] {
@@ -221,6 +223,7 @@ TEST_F(G3VertexCompile, ConflictingOperandsGoThroughATemporary) {
   EXPECT_EQ(round.code[1].Opcode(), ME_EXP_BASE2_FULL_DX);
   EXPECT_EQ(VeWriteMask::Get(round.code[1].control), 1u);
   EXPECT_NE(VeDstIndex::Get(round.code[1].control), VeDstIndex::Get(round.code[3].control));
+  EXPECT_EQ(round.temporariesUsed, 3u);
   EXPECT_THAT(Run(round).at(round.texCoordOutput[0]), testing::Each(3));
 }
 
