@@ -227,6 +227,46 @@ TEST_F(G3VertexCompile, ConflictingOperandsGoThroughATemporary) {
   EXPECT_THAT(Run(round).at(round.texCoordOutput[0]), testing::Each(3));
 }
 
+// Scalar locals share temporaries a component each. A temporary whose locals are all dead is free again, and each of
+// its locals leaves the count of live locals, which the shader reports at its peak.
+TEST_F(G3VertexCompile, ScalarLocalsShareTemporariesAndLeaveTheLiveCountWhenDead) {
+  UseEngine();
+  ctx().settings->vertexShaderFrontOptimize = false;
+  std::vector<GLuint> first, second;
+  CompiledVertexShader& compiled = Compile([&] {
+    const auto sum = [](std::vector<GLuint>& locals, float from) {
+      for (int i = 0; i < 4; ++i) {
+        locals.push_back(Local(GL_SCALAR_EXT));
+        Move(locals.back(), Constant({from + float(i)}));
+      }
+      const GLuint total = Local(GL_SCALAR_EXT);
+      glShaderOp2EXT(GL_OP_ADD_EXT, total, locals[0], locals[1]);
+      glShaderOp2EXT(GL_OP_ADD_EXT, total, total, locals[2]);
+      glShaderOp2EXT(GL_OP_ADD_EXT, total, total, locals[3]);
+      locals.push_back(total);
+    };
+    sum(first, 1);
+    Move(kResult, first.back());
+    sum(second, 10);
+    Move(kResult + 1, second.back());
+  });
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  const auto registersOf = [&](GLuint id) { return *G3SymbolRegisters(*Shader().symbols.Find(id)); };
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(registersOf(first[i]).registerIndex, registersOf(first[0]).registerIndex);
+    EXPECT_EQ(registersOf(first[i]).component, i);
+  }
+  EXPECT_NE(registersOf(first[4]).registerIndex, registersOf(first[0]).registerIndex);
+  EXPECT_EQ(registersOf(first[4]).component, 0u);
+  // The second group takes the first group's temporaries again.
+  EXPECT_EQ(registersOf(second[0]).registerIndex, registersOf(first[0]).registerIndex);
+  EXPECT_EQ(compiled.temporariesUsed, 2u);
+  EXPECT_EQ(Integer(GL_VERTEX_SHADER_LOCALS_EXT), 5);
+  const VertexEngine::Registers outputs = Run(compiled);
+  EXPECT_THAT(outputs.at(compiled.texCoordOutput[0]), testing::Each(10));
+  EXPECT_THAT(outputs.at(compiled.texCoordOutput[1]), testing::Each(46));
+}
+
 TEST_F(G3VertexCompile, FogGoesIntoTheSecondaryColourAndIsCopiedForTheFragmentProgram) {
   UseEngine();
   ctx().settings->vertexShaderPostOptimize = false;
