@@ -27,7 +27,9 @@ struct VertexShaderCommands {
   PFNGLSHADEROP2EXTPROC op2 = Get<PFNGLSHADEROP2EXTPROC>("glShaderOp2EXT");
   PFNGLSHADEROP3EXTPROC op3 = Get<PFNGLSHADEROP3EXTPROC>("glShaderOp3EXT");
 
-  bool Complete() const { return gen && bind && begin && end && symbols && parameter && invariant && op1 && op2 && op3; }
+  bool Complete() const {
+    return gen && bind && begin && end && symbols && parameter && invariant && op1 && op2 && op3;
+  }
 };
 
 constexpr int kInstructions = 128;
@@ -47,7 +49,7 @@ void Define(const VertexShaderCommands& vs) {
 
   vs.op2(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, mvp, position);
   for (GLuint i = 0; i < 4; ++i) vs.op1(GL_OP_MOV_EXT, locals + i, normal);
-  constexpr std::array<GLenum, 6> kOperations{GL_OP_MADD_EXT, GL_OP_MUL_EXT, GL_OP_ADD_EXT,
+  constexpr std::array<GLenum, 6> kOperations{GL_OP_MADD_EXT, GL_OP_MUL_EXT,  GL_OP_ADD_EXT,
                                               GL_OP_MAX_EXT,  GL_OP_DOT4_EXT, GL_OP_SUB_EXT};
   // Besides the chain: the matrix product, the four moves and the colour.
   for (int i = 0; i < kInstructions - 6; ++i) {
