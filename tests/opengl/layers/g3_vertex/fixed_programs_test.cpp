@@ -175,6 +175,32 @@ TEST_F(FixedPrograms, ASecondSelectionSendsTheConstantsAgainButNoCode) {
   ExpectNear(Run().colours[0], lit.primary, "the new light");
 }
 
+// The same through the draws of an application: once the program of the state has been drawn with, a draw after a
+// new light value of the same kind sends the constants but no code, and the card lights with the new value.
+TEST_F(FixedPrograms, ADrawAfterANewLightValueSendsTheConstantsAgainButNoCode) {
+  LitFoggedSphereMappedScene();
+  const auto draw = [] {
+    glBegin(GL_TRIANGLES);
+    glNormal3fv(kNormal.data());
+    for (int corner = 0; corner < 3; ++corner) glVertex3f(kPosition[0] + 0.1f * corner, kPosition[1], kPosition[2]);
+    glEnd();
+  };
+  const PacketLog first = Emitted(draw);
+  ASSERT_GT(first.Count(0x8B4), 0u) << "the first draw loads the code";
+  glLightfv(GL_LIGHT3, GL_DIFFUSE, Vec4{0.2f, 0.1f, 0.6f, 1}.data());
+  const PacketLog second = Emitted(draw);
+  ASSERT_GT(second.Count(0x882), 0u);
+
+  glLightfv(GL_LIGHT3, GL_DIFFUSE, Vec4{0.4f, 0.3f, 0.5f, 1}.data());
+  const PacketLog third = Emitted(draw);
+  EXPECT_EQ(third.Count(0x8B4), 0u) << "no code";
+  EXPECT_GT(third.Count(0x882), 0u);
+  EXPECT_LT(third.Count(0x882), first.Count(0x882));
+  const LitColors lit =
+      ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[kFrontFace], Eye(), EyeNormal(1));
+  ExpectNear(Run().colours[0], lit.primary, "the new light");
+}
+
 // Other clients' buffers may load programs of their own between two of this context's buffers: each new buffer
 // loads the current program again, and the engine computes with it.
 TEST_F(FixedPrograms, EveryNewBufferLoadsTheCurrentProgramAgain) {
