@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "opengl/state/settings.h"
 #include "tests/pictures/two_roads.h"
 
 namespace zrv::test {
@@ -115,9 +116,27 @@ MOV result.color.back.primary.w, one;
 END
 )";
 
-class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+// A board, and whether the driver's optimisers of vertex shaders and generated programs run.
+struct Board {
+  operator sim::Generation() const { return generation; }
+
+  sim::Generation generation;
+  bool optimised = true;
+};
+
+std::string BoardName(const Board& board) {
+  return GenerationName(board.generation) + (board.optimised ? "" : "Unoptimised");
+}
+
+class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<Board> {
  protected:
-  VertexPrograms() : TwoRoads(kPictureArea, GetParam()) {}
+  VertexPrograms() : TwoRoads(kPictureArea, GetParam()) {
+    if (GetParam().optimised) return;
+    for (const gl::Setting& pass :
+         {gl::setting::kShaderFrontOptimize, gl::setting::kShaderPreOptimize, gl::setting::kShaderPostOptimize}) {
+      Set(pass, 0);
+    }
+  }
 
   void LoadProgram(const std::string& text) {
     GLuint name = 0;
@@ -1207,11 +1226,13 @@ TEST_P(VertexPrograms, PatchesUnderAProgramAreItsPlainTriangles) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(SecondGeneration, VertexBufferPath, ::testing::Values(sim::Generation::kG2),
-                         [](const auto& info) { return GenerationName(info.param); });
+INSTANTIATE_TEST_SUITE_P(SecondGeneration, VertexBufferPath, ::testing::Values(Board{sim::Generation::kG2}),
+                         [](const auto& info) { return BoardName(info.param); });
+// The third generation also with the code as its compilers and the generator first write it.
 INSTANTIATE_TEST_SUITE_P(Boards, VertexPrograms,
-                         ::testing::Values(sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4),
-                         [](const auto& info) { return GenerationName(info.param); });
+                         ::testing::Values(Board{sim::Generation::kG2}, Board{sim::Generation::kG3},
+                                           Board{sim::Generation::kG3, false}, Board{sim::Generation::kG4}),
+                         [](const auto& info) { return BoardName(info.param); });
 
 }  // namespace
 }  // namespace zrv::test

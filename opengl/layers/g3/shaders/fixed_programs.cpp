@@ -6,6 +6,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/kernel/device/curvetta_weights.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -23,6 +24,7 @@
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/curvetta_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/generator_state.h"
@@ -131,6 +133,8 @@ void BindWithCurvetta(GlContext& ctx, FixedFunctionCacheEntry& entry) {
   const bool current = ProgCurrentFixedFunctionProgram(ctx) == &entry && builder.resident &&
                        builder.uploadStamp == CurvettaSerial(paths.curvetta) && !builder.residentCode.empty();
   if (current) {
+    // The engine holds the program without the patch code when the other pair loaded it last.
+    if (!paths.curvettaUploadActive) ProgSetCurrentFixedFunctionProgram(ctx, nullptr);
     InstallUploadPair(ctx, true);
   } else {
     builder.residentCode = {};
@@ -394,9 +398,14 @@ void G3UploadCurvettaVertexProgram(GlContext& ctx, FixedFunctionCacheEntry& entr
 void G3UploadCurvettaVertexProgramConstants(GlContext& ctx, FixedFunctionCacheEntry& entry) {
   G3UploadVertexProgramConstants(ctx, entry);
   const CurvettaProgram& curvetta = G3(ctx).paths.curvetta;
-  if (curvetta.currentRamp == nullptr || curvetta.rampCount == 0) return;
-  const auto* ramp = reinterpret_cast<const Vec4*>(curvetta.currentRamp);
-  WriteConstants(ctx, curvetta.rampBase, {ramp, curvetta.rampCount});
+  // The patch code weighs the corners by the rows of the tessellation's weight table: one to three constants for
+  // each vertex of a patch, as the point and normal modes need.
+  const CurvettaState& tessellation = *ctx.curvetta;
+  if (tessellation.weightTable == nullptr || curvetta.rampCount == 0) return;
+  const size_t rowFloats = kCurvettaRowKinds[tessellation.pointModeValue + tessellation.normalModeValue].floats;
+  const auto held = static_cast<uint32_t>(static_cast<size_t>(tessellation.vertexCount) * rowFloats / kWordsPerVector);
+  const auto* weights = reinterpret_cast<const Vec4*>(tessellation.weightTable);
+  WriteConstants(ctx, curvetta.rampBase, {weights, std::min(curvetta.rampCount, held)});
 }
 
 void G3AssignVertexInputSlots(GlContext& ctx) {

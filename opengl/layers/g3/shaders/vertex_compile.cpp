@@ -68,7 +68,8 @@ bool TranslateCopies(VsCompile& compile, const VsRecordedInstruction& instructio
       copies.fogInterpolator < kVsTexCoordSlots) {
     const GLenum coordinate = GL_OUTPUT_TEXTURE_COORD0_EXT + copies.fogInterpolator;
     add(TranslateCopy(compile, instruction, coordinate, 1u << kX));
-    VsRecordedInstruction move{.opcode = GL_OP_MOV_EXT, .sources = {instruction.sources[0]}};
+    // The selects address the register directly: a scalar's would otherwise become its component in every lane.
+    VsRecordedInstruction move{.opcode = PROG_OP_SWIZZLE, .sources = {instruction.sources[0]}};
     move.sources[0].selectors = {GL_ZERO_EXT, GL_ZERO_EXT, GL_ZERO_EXT, GL_ONE_EXT};
     add(TranslateCopy(compile, move, coordinate, kAllComponents & ~(1u << kX)));
   }

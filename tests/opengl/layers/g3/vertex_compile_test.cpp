@@ -202,6 +202,8 @@ TEST_F(G3VertexCompile, ConflictingOperandsGoThroughATemporary) {
   const GLuint a = Variant({1, 2, 3, 4});
   const GLuint b = Variant({5, 6, 7, 8});
   EXPECT_EQ(length([&] { glShaderOp2EXT(GL_OP_ADD_EXT, kResult, a, b); }), 2u);
+  // The engine is told of the scratch temporary too.
+  EXPECT_EQ(G3CurrentVariant(ctx(), Shader())->temporariesUsed, 1u);
   EXPECT_EQ(length([&] { glShaderOp2EXT(GL_OP_ADD_EXT, kResult, a, a); }), 1u);
   EXPECT_EQ(length([&] { glShaderOp3EXT(GL_OP_MADD_EXT, kResult, Constant({1}), Constant({2}), Constant({3})); }), 3u);
   EXPECT_EQ(length([&] {
@@ -221,7 +223,48 @@ TEST_F(G3VertexCompile, ConflictingOperandsGoThroughATemporary) {
   EXPECT_EQ(round.code[1].Opcode(), ME_EXP_BASE2_FULL_DX);
   EXPECT_EQ(VeWriteMask::Get(round.code[1].control), 1u);
   EXPECT_NE(VeDstIndex::Get(round.code[1].control), VeDstIndex::Get(round.code[3].control));
+  EXPECT_EQ(round.temporariesUsed, 3u);
   EXPECT_THAT(Run(round).at(round.texCoordOutput[0]), testing::Each(3));
+}
+
+// Scalar locals share temporaries a component each. A temporary whose locals are all dead is free again, and each of
+// its locals leaves the count of live locals, which the shader reports at its peak.
+TEST_F(G3VertexCompile, ScalarLocalsShareTemporariesAndLeaveTheLiveCountWhenDead) {
+  UseEngine();
+  ctx().settings->vertexShaderFrontOptimize = false;
+  std::vector<GLuint> first, second;
+  CompiledVertexShader& compiled = Compile([&] {
+    const auto sum = [](std::vector<GLuint>& locals, float from) {
+      for (int i = 0; i < 4; ++i) {
+        locals.push_back(Local(GL_SCALAR_EXT));
+        Move(locals.back(), Constant({from + float(i)}));
+      }
+      const GLuint total = Local(GL_SCALAR_EXT);
+      glShaderOp2EXT(GL_OP_ADD_EXT, total, locals[0], locals[1]);
+      glShaderOp2EXT(GL_OP_ADD_EXT, total, total, locals[2]);
+      glShaderOp2EXT(GL_OP_ADD_EXT, total, total, locals[3]);
+      locals.push_back(total);
+    };
+    sum(first, 1);
+    Move(kResult, first.back());
+    sum(second, 10);
+    Move(kResult + 1, second.back());
+  });
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  const auto registersOf = [&](GLuint id) { return *G3SymbolRegisters(*Shader().symbols.Find(id)); };
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(registersOf(first[i]).registerIndex, registersOf(first[0]).registerIndex);
+    EXPECT_EQ(registersOf(first[i]).component, i);
+  }
+  EXPECT_NE(registersOf(first[4]).registerIndex, registersOf(first[0]).registerIndex);
+  EXPECT_EQ(registersOf(first[4]).component, 0u);
+  // The second group takes the first group's temporaries again.
+  EXPECT_EQ(registersOf(second[0]).registerIndex, registersOf(first[0]).registerIndex);
+  EXPECT_EQ(compiled.temporariesUsed, 2u);
+  EXPECT_EQ(Integer(GL_VERTEX_SHADER_LOCALS_EXT), 5);
+  const VertexEngine::Registers outputs = Run(compiled);
+  EXPECT_THAT(outputs.at(compiled.texCoordOutput[0]), testing::Each(10));
+  EXPECT_THAT(outputs.at(compiled.texCoordOutput[1]), testing::Each(46));
 }
 
 TEST_F(G3VertexCompile, FogGoesIntoTheSecondaryColourAndIsCopiedForTheFragmentProgram) {
@@ -245,15 +288,22 @@ TEST_F(G3VertexCompile, FogGoesIntoTheSecondaryColourAndIsCopiedForTheFragmentPr
 
   ctx().enables->EnableFlags2 |= Enable2::kFragmentProgramFog;
   ctx().fragmentProgram->derived.fogInterpolator = 3;
-  // A scalar is read in all four components, so the coordinate holds the fog value in each.
+  // The coordinate is (fog, 0, 0, 1) whether the fog value comes from a scalar or from a vector.
   CompiledVertexShader& copied = Compile(writeFog);
   EXPECT_EQ(copied.instructionCount, 5u);
   EXPECT_EQ(copied.texCoordWriteMask[3], 15u);
-  EXPECT_THAT(Run(copied).at(copied.texCoordOutput[3]), testing::Each(0.25f));
+  EXPECT_THAT(Run(copied).at(copied.texCoordOutput[3]), ElementsAre(0.25f, 0, 0, 1));
 
   CompiledVertexShader& variant = Compile([] { Move(GL_OUTPUT_FOG_EXT, Variant({0.5f})); });
-  EXPECT_THAT(Run(variant).at(variant.texCoordOutput[3]), testing::Each(0.5f));
+  EXPECT_THAT(Run(variant).at(variant.texCoordOutput[3]), ElementsAre(0.5f, 0, 0, 1));
   EXPECT_EQ(G3ComputeVariantKey(ctx(), variant), 1u << 3 | 3u << 5);
+  CompiledVertexShader& vector = Compile([] {
+    const GLuint v = Local();
+    Move(v, Constant({0.5f, 1, 0, 0}));
+    glShaderOp2EXT(GL_OP_DOT4_EXT, GL_OUTPUT_FOG_EXT, v, Constant({0.5f, 0.5f, 3, 4}));
+  });
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  EXPECT_THAT(Run(vector).at(vector.texCoordOutput[3]), ElementsAre(0.75f, 0, 0, 1));
 }
 
 TEST_F(G3VertexCompile, ThePositionIsCopiedWhenTheFragmentProgramReadsIt) {

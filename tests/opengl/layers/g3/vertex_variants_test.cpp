@@ -56,7 +56,7 @@ TEST_F(G3VertexVariants, ANewKeyCompilesAnotherVariantAndDiscardsTheOld) {
     const CompiledVertexShader* copying = G3CurrentVariant(ctx(), Shader());
     EXPECT_EQ(copying->variantKey, 1u << 3 | unit << 5);
     EXPECT_EQ(copying->instructionCount, 4u);
-    EXPECT_THAT(FogCoordinate(unit), testing::Each(0.25f));
+    EXPECT_THAT(FogCoordinate(unit), testing::ElementsAre(0.25f, 0, 0, 1));
     EXPECT_EQ(Shader().counts.instructions, 4u);
   }
 

@@ -8,9 +8,11 @@
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/shaders/instruction_builders.h"
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/curvetta_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -173,6 +175,32 @@ TEST_F(FixedPrograms, ASecondSelectionSendsTheConstantsAgainButNoCode) {
   ExpectNear(Run().colours[0], lit.primary, "the new light");
 }
 
+// The same through the draws of an application: once the program of the state has been drawn with, a draw after a
+// new light value of the same kind sends the constants but no code, and the card lights with the new value.
+TEST_F(FixedPrograms, ADrawAfterANewLightValueSendsTheConstantsAgainButNoCode) {
+  LitFoggedSphereMappedScene();
+  const auto draw = [] {
+    glBegin(GL_TRIANGLES);
+    glNormal3fv(kNormal.data());
+    for (int corner = 0; corner < 3; ++corner) glVertex3f(kPosition[0] + 0.1f * corner, kPosition[1], kPosition[2]);
+    glEnd();
+  };
+  const PacketLog first = Emitted(draw);
+  ASSERT_GT(first.Count(0x8B4), 0u) << "the first draw loads the code";
+  glLightfv(GL_LIGHT3, GL_DIFFUSE, Vec4{0.2f, 0.1f, 0.6f, 1}.data());
+  const PacketLog second = Emitted(draw);
+  ASSERT_GT(second.Count(0x882), 0u);
+
+  glLightfv(GL_LIGHT3, GL_DIFFUSE, Vec4{0.4f, 0.3f, 0.5f, 1}.data());
+  const PacketLog third = Emitted(draw);
+  EXPECT_EQ(third.Count(0x8B4), 0u) << "no code";
+  EXPECT_GT(third.Count(0x882), 0u);
+  EXPECT_LT(third.Count(0x882), first.Count(0x882));
+  const LitColors lit =
+      ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[kFrontFace], Eye(), EyeNormal(1));
+  ExpectNear(Run().colours[0], lit.primary, "the new light");
+}
+
 // Other clients' buffers may load programs of their own between two of this context's buffers: each new buffer
 // loads the current program again, and the engine computes with it.
 TEST_F(FixedPrograms, EveryNewBufferLoadsTheCurrentProgramAgain) {
@@ -198,6 +226,47 @@ TEST_F(FixedPrograms, AProgramOfTheMatrixAloneLoadsItsRowsInTwentyOneWords) {
   EXPECT_EQ(log.Words().size(), 21u);
   EXPECT_EQ(log.Last(0x880), 512u);
   ExpectNear(Run().position, Apply(ctx().transform->Projection().matrix, Eye()), "position");
+}
+
+// Patches tessellated on the engine run their code ahead of the program, which weighs the corners by constants from
+// the tessellation's weight table. A switch between that and the program alone loads the code again, also when the
+// patch code that was built for the program still holds.
+TEST_F(FixedPrograms, ThePatchCodeTakesTheWeightTableAndEachSwitchLoadsTheCodeAgain) {
+  glEnable(GL_PN_TRIANGLES_ZRV);
+  glPNTrianglesiZRV(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 2);
+  glPNTrianglesiZRV(GL_PN_TRIANGLES_NORMAL_MODE_ZRV, GL_PN_TRIANGLES_NORMAL_MODE_QUADRATIC_ZRV);
+  G3UpdateCurvettaState(ctx());
+  G3SetCurvettaStreams(ctx(), 2, 0, 1);
+  const auto select = [&](bool patches) {
+    Derive();
+    Layer().paths.curvettaActive = Layer().paths.curvettaDrawEligible = patches;
+    return Emitted([&] { G3SelectFixedFunctionVertexProgram(ctx()); });
+  };
+  // The code range ends past the patch code when it runs ahead of the program.
+  const auto lastInstruction = [](const PacketLog& log) { return log.Last(0x8B4) >> 20 & 0x3FF; };
+
+  const PacketLog withPatches = select(true);
+  ASSERT_GT(withPatches.Count(0x8B4), 0u);
+  ASSERT_TRUE(Layer().paths.curvettaUploadActive);
+  const g3::CurvettaProgram& patch = Layer().paths.curvetta;
+  // Cubic positions with quadratic normals: three constants for each of the ten vertices of a patch.
+  ASSERT_EQ(patch.rampCount, 30u);
+  EXPECT_EQ(withPatches.Last(0x880), 512 + patch.rampBase);
+  std::vector<uint32_t> sent;
+  for (const PacketLog::Write& write : withPatches.Writes()) {
+    if (write.reg == 0x880) sent.clear();
+    if (write.reg == 0x882) sent.push_back(write.value);
+  }
+  ASSERT_EQ(sent.size(), 4u * patch.rampCount);
+  const float* weights = ctx().curvetta->weightTable;
+  for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(std::bit_cast<float>(sent[i]), weights[i]) << i;
+
+  const PacketLog alone = select(false);
+  EXPECT_GT(alone.Count(0x8B4), 0u);
+  EXPECT_LT(lastInstruction(alone), lastInstruction(withPatches));
+  const PacketLog again = select(true);
+  EXPECT_GT(again.Count(0x8B4), 0u) << "the engine holds the program without the patch code";
+  EXPECT_EQ(lastInstruction(again), lastInstruction(withPatches));
 }
 
 TEST_F(FixedPrograms, TheTwoClockFormsAreOnlyThoseOfTheVectorUnitsMultiplyAdds) {
