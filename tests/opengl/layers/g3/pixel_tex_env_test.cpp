@@ -163,6 +163,8 @@ TEST(PixelTexEnv, OneModulatedUnitIsOneFetchAndOneOutputInstruction) {
   EXPECT_EQ(r.texCount[0], 1u);
   EXPECT_EQ(r.texInst[0], 2u | 10u << 6 | 3u << 15);  // coordinates 2 into 10, unit 0, projective
   EXPECT_EQ(r.aluCount[0], 1u);
+  EXPECT_EQ(r.rgbInst[0], 0x50200u);  // texel times previous, unclamped
+  EXPECT_EQ(r.alphaInst[0], 0x40509u);
   EXPECT_EQ(pixel_rgb_addr::OutputMask::Get(r.rgbAddr[0]), 7u);
   EXPECT_EQ(pixel_rgb_addr::WriteMask::Get(r.rgbAddr[0]), 0u);
   EXPECT_TRUE(pixel_alpha_addr::Output::Get(r.alphaAddr[0]));
@@ -214,6 +216,27 @@ TEST(PixelTexEnv, StagesChainThroughTheRunningResultFromTheFirstTexturedUnit) {
   EXPECT_EQ(run.sampledAt[1][0], 1.0f);  // the second textured unit reads coordinate register 3
   EXPECT_EQ(run.record->rsInstUsed, 2u);
   EXPECT_EQ(run.record->rsInst[1] & 0x7FF, 3u | 1u << 3 | 3u << 6);
+}
+
+// A sum past 1 reaches the next stage clamped, as the software environment hands it on.
+TEST(PixelTexEnv, AnAddedSumIsClampedBeforeTheNextStage) {
+  for (GLenum format : {GL_RGB, GL_RGBA, GL_LUMINANCE_ALPHA, GL_INTENSITY}) {
+    G3TexEnvContext ctx;
+    ctx.key[0] = tex_env_key::EnabledUnits::Encode(0b11);
+    ctx.key[1] = format;
+    for (uint32_t u : {0u, 1u}) ctx.units[u].textured = true;
+    ctx.units[0].env.mode = GL_ADD;
+    ctx.units[0].baseFormat = format;
+    ctx.units[1].env.mode = GL_MODULATE;
+    ctx.units[1].baseFormat = GL_RGBA;
+    ctx.vertexTexCoordOutputs = 4 | 4 << 3;
+    Inputs in = SomeInputs(0);
+    in.primary = {0.7f, 0.8f, 0.9f, 0.75f};
+    in.texels[0] = Texel(format, {0.6f, 0.5f, 0.4f, 0.5f});
+    in.texels[1] = {0.5f, 0.5f, 0.5f, 0.5f};
+    const Outcome run = BuildAndRun(ctx, in);
+    ExpectNear(run.color, Software(ctx, in), "add of format " + std::to_string(format) + ", then modulate");
+  }
 }
 
 struct CombineCase {
