@@ -779,6 +779,79 @@ void TextureEnvironments(int width, int height) {
   glDeleteTextures(GLsizei(std::size(names)), names);
 }
 
+// A sum of the first unit's GL_ADD that passes 1 reaches the second unit clamped: a column for each base format of
+// the first unit's texture, a row for each environment of the second (its texture mid-grey).
+void AddedStages(int width, int height) {
+  const auto activeTexture = Command<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
+  constexpr GLenum kFormats[] = {GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY};
+  constexpr GLenum kSecondModes[] = {GL_MODULATE, GL_BLEND};
+  Clear();
+  glDisable(GL_SCISSOR_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 1, 0, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glViewport(0, 0, width, height);
+  std::vector<GLubyte> texels;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      texels.insert(texels.end(),
+                    {GLubyte(40 * x + 100), GLubyte(220 - 40 * y), GLubyte(90 + 30 * (x ^ y)), GLubyte(120 + 40 * y)});
+    }
+  }
+  GLuint names[std::size(kFormats) + 1];
+  glGenTextures(GLsizei(std::size(names)), names);
+  for (size_t f = 0; f < std::size(names); ++f) {
+    glBindTexture(GL_TEXTURE_2D, names[f]);
+    if (f < std::size(kFormats)) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormats[f]), 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    } else {
+      const std::vector<GLubyte> grey(4 * 4 * 4, 128);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  const GLfloat environment[] = {0.2f, 0.4f, 0.9f, 0.3f};
+  activeTexture(GL_TEXTURE1_ARB);
+  glBindTexture(GL_TEXTURE_2D, names[std::size(kFormats)]);
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, environment);
+  glEnable(GL_TEXTURE_2D);
+  activeTexture(GL_TEXTURE0_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+  glEnable(GL_TEXTURE_2D);
+  const float w = 1.0f / std::size(kFormats), h = 1.0f / std::size(kSecondModes);
+  for (size_t m = 0; m < std::size(kSecondModes); ++m) {
+    activeTexture(GL_TEXTURE1_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(kSecondModes[m]));
+    activeTexture(GL_TEXTURE0_ARB);
+    for (size_t f = 0; f < std::size(kFormats); ++f) {
+      glBindTexture(GL_TEXTURE_2D, names[f]);
+      const float x = f * w + 0.01f, y = m * h + 0.01f, r = x + w - 0.02f, t = y + h - 0.02f;
+      glBegin(GL_QUADS);
+      glColor4f(0.9f, 0.6f, 0.5f, 0.9f);
+      glTexCoord2f(0, 0);
+      glVertex2f(x, y);
+      glColor4f(0.5f, 0.8f, 0.7f, 0.6f);
+      glTexCoord2f(1, 0);
+      glVertex2f(r, y);
+      glColor4f(0.7f, 0.9f, 1.0f, 0.8f);
+      glTexCoord2f(1, 1);
+      glVertex2f(r, t);
+      glColor4f(1.0f, 0.5f, 0.8f, 1.0f);
+      glTexCoord2f(0, 1);
+      glVertex2f(x, t);
+      glEnd();
+    }
+  }
+  activeTexture(GL_TEXTURE1_ARB);
+  glDisable(GL_TEXTURE_2D);
+  activeTexture(GL_TEXTURE0_ARB);
+  glDisable(GL_TEXTURE_2D);
+  glDeleteTextures(GLsizei(std::size(names)), names);
+}
+
 // Colour material on each material colour and each face, on a curled sheet lit on both sides whose vertices change
 // colour along it.
 void ColorMaterials(int, int size) {
@@ -1245,6 +1318,12 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCoordinatesGrid, Features,
 INSTANTIATE_TEST_SUITE_P(EnvironmentGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"TextureEnvironments", TextureEnvironments}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
+                         NameOf);
+// The fourth generation's card is left out: it does not yet draw these as the processor does.
+INSTANTIATE_TEST_SUITE_P(AddedStagesGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"AddedStages", AddedStages}),
+                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
+                                                              sim::Generation::kG3)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(ColorMaterialGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"ColorMaterials", ColorMaterials}),

@@ -47,15 +47,17 @@ bool ReadsRegister(uint32_t addressWord, uint32_t reg) {
          pixel_addr::Src2::Get(addressWord) == reg;
 }
 
-void MarkIdleCycles(PixelShaderRecord& record) {
-  uint32_t boundary = 0;
-  uint32_t nodeIndex = 0;
+// The nodes lie in memory in count-element order with the reverse layout, else the first node executed first; the
+// first slot of each is never compared with the slot before it, which belongs to another node.
+void MarkIdleCycles(PixelShaderRecord& record, uint32_t nodes, bool reverseLayout) {
+  std::array<bool, kPixelAluSlots> nodeStart{};
+  uint32_t start = 0;
+  for (uint32_t i = 0; i < nodes && start < kPixelAluSlots; ++i) {
+    nodeStart[start] = true;
+    start += record.aluCount[reverseLayout ? i : nodes - 1 - i];
+  }
   for (uint32_t k = 0; k < record.aluTotal && k < kPixelAluSlots; ++k) {
-    if (k == boundary) {
-      boundary += record.aluCount[nodeIndex < kPixelNodes ? nodeIndex : kPixelNodes - 1];
-      ++nodeIndex;
-      continue;  // the first of a node is never compared with its predecessor
-    }
+    if (k == 0 || nodeStart[k]) continue;
     if (!ReadsPresub(record.rgbInst[k], record.alphaInst[k])) continue;
     const uint32_t dests[] = {pixel_addr::Dest::Get(record.rgbAddr[k - 1]),
                               pixel_addr::Dest::Get(record.alphaAddr[k - 1])};
@@ -137,7 +139,7 @@ void G3SetPixelShaderCodeAddresses(PixelShaderRecord& record, bool reverseLayout
   WFormatBit2::Set(record.wFormat, false);
   WFormatBits01::Set(record.wFormat, 1);
 
-  if (n > 0) MarkIdleCycles(record);
+  if (n > 0) MarkIdleCycles(record, n, reverseLayout);
 }
 
 }  // namespace zrv::gl

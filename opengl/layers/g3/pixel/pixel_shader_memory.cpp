@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -106,7 +107,11 @@ void G3EvictPixelShaders(GlContext& ctx) {
   G3TexEnvPool& pool = state.texEnv.cache.pool;
   for (uint32_t i = 0; i < pool.size(); ++i) pool[i].resident = 0;
   // Through the shared tables, not `programPixelShader`: that may name a record whose program has since been freed.
-  G3MarkFragmentStageRecordsEvicted(ctx);
+  // Other contexts may change the tables meanwhile, so they are walked under the hardware lock.
+  {
+    const HardwareLock lock(ctx.SharesObjects);
+    if (lock) G3MarkFragmentStageRecordsEvicted(ctx);
+  }
   if (state.workPixelShader.data() != nullptr) state.workPixelShader[0].resident = 0;
   for (PixelShaderRecord& builtin : shaders.builtins) builtin.resident = 0;
 }

@@ -38,6 +38,7 @@ using RsColors = BitField<10, 7>;
 constexpr uint32_t kIdentitySelectors = 0 | 1 << 3 | 2 << 6 | 3 << 9;
 constexpr uint32_t kSelectZero = 4;
 constexpr uint32_t kSelectOne = 5;
+constexpr uint32_t kRecompile = 1;  // of a record's `compileStamp`
 
 bool ProgramRecordUsed(const GlContext& ctx) {
   const G3PixelShaderState& shaders = G3(ctx).pixelShaders;
@@ -237,6 +238,8 @@ void G3SelectPixelShader(GlContext& ctx, int32_t emulation) {
       G3SetEmulationInterpolator(ctx, *record, request, g);
       G3ActivatePixelShader(ctx, record, true);
     } else if (program) {
+      // The fetch and the multiply went into the program's own record: it is translated again without them.
+      record->compileStamp = kRecompile;
       if (shaders.recompileProgram != nullptr) shaders.recompileProgram(ctx);
       record = shaders.programPixelShader;
       if (record == nullptr) return;

@@ -25,8 +25,8 @@ inline constexpr uint32_t kZero = 4, kOne = 5;
 }  // namespace rs_interp
 
 constexpr uint32_t kShadowSlots = 2;
-constexpr uint32_t kCombineSlots = 7;   // three colour and three alpha preparations, and the combines in one slot
-constexpr uint32_t kOutputReserve = 4;  // the colour sum and three more copies of the output
+constexpr uint32_t kCombineSlots = 7;  // three colour and three alpha preparations, and the combines in one slot
+constexpr uint32_t kBumpSlots = 2;
 
 using RsComponents = BitField<6, 0>;
 using RsColors = BitField<10, 7>;
@@ -86,10 +86,11 @@ ClassicWords ClassicStage(GLenum mode, GLenum format) {
       if (format == GL_INTENSITY) return {kRgbBlend, kAlphaBlend, true, true};
       break;
     case GL_ADD:
+      // A sum may pass 1, and the next stage takes it clamped.
       if (noColor) return {kRgbAddPrevious, kAlphaModulate};
-      if (noAlpha) return {kRgbAdd, kAlphaAddPrevious};
-      if (format == GL_RGBA || format == GL_LUMINANCE_ALPHA) return {kRgbAdd, kAlphaModulate};
-      if (format == GL_INTENSITY) return {kRgbAdd, kAlphaAdd};
+      if (noAlpha) return {kRgbAdd, kAlphaAddPrevious, true};
+      if (format == GL_RGBA || format == GL_LUMINANCE_ALPHA) return {kRgbAdd, kAlphaModulate, true};
+      if (format == GL_INTENSITY) return {kRgbAdd, kAlphaAdd, true, true};
       break;
     default: break;
   }
@@ -251,6 +252,11 @@ uint32_t SignificantBits(uint32_t mask) { return mask == 0 ? 1 : 32 - std::count
 
 }  // namespace
 
+uint32_t G3TexEnvStageSlots(const TextureEnvRecord& env, bool compares) {
+  if (env.mode == GL_COMBINE && env.combineRgb == GL_BUMP_ENVMAP_ZRV) return kBumpSlots;
+  return (compares ? kShadowSlots : 0) + (env.mode == GL_COMBINE ? kCombineSlots : 1);
+}
+
 void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
   G3TexEnvCache& cache = ctx.cache;
   if (G3FindTexEnvPixelShader(ctx)) {
@@ -297,8 +303,7 @@ void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
 
     // A stage that might not leave room for the colour sum and the output copies is left out.
     const bool compares = unit.baseFormat == GL_DEPTH_COMPONENT && unit.compareMode == GL_COMPARE_R_TO_TEXTURE;
-    const uint32_t worstCase = (compares ? kShadowSlots : 0) + (unit.env.mode == GL_COMBINE ? kCombineSlots : 1);
-    if (slot + worstCase + kOutputReserve > kPixelAluSlots) continue;
+    if (slot + G3TexEnvStageSlots(unit.env, compares) + kG3TexEnvOutputSlots > kPixelAluSlots) continue;
 
     record.texInst[build.texSlot++] = pixel_tex_inst::SrcAddr::Encode(coord) |
                                       pixel_tex_inst::DestAddr::Encode(result) | pixel_tex_inst::Unit::Encode(u) |

@@ -168,4 +168,11 @@ void G3RefreshTexEnvConstants(G3TexEnvContext& ctx, PixelShaderRecord& record);
 
 bool G3IsBumpUnit(const G3TexEnvUnit& unit);
 
+// The most ALU slots that one textured unit's stage takes: two for a depth comparison, then one instruction, or up to
+// seven for the combiner; a bump unit takes two in the node before the others. Beyond the stages a shader takes up to
+// kG3TexEnvOutputSlots for the colour sum and the copies of its output. An environment whose stages may need more than
+// the chip has is drawn by the software rasteriser; the generator leaves out a stage that would not fit.
+uint32_t G3TexEnvStageSlots(const TextureEnvRecord& env, bool compares);
+inline constexpr uint32_t kG3TexEnvOutputSlots = 4;
+
 }  // namespace zrv::gl

@@ -6,6 +6,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/buffer_record.h"
@@ -90,9 +91,21 @@ bool EmulationMissing(const GlContext& ctx) {
           !TextureStateWritten(ctx) || ctx.path->SoftwareTransformActive);
 }
 
+// The shader made of the texture environment has room for every stage, taking each at its largest.
+bool TexEnvFitsChip(const GlContext& ctx) {
+  if (ctx.enables->Has(Enable2::kFragmentShading)) return true;
+  uint32_t slots = kG3TexEnvOutputSlots;
+  for (uint32_t unit = 0; unit < kG3TexEnvUnits; ++unit) {
+    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    if (texture == nullptr) continue;
+    slots += G3TexEnvStageSlots(ctx.texture->units[unit].env, texture->compareMode == GL_COMPARE_R_TO_TEXTURE);
+  }
+  return slots <= kPixelAluSlots;
+}
+
 bool ChipCanRasterise(const GlContext& ctx) {
   return FrontAndBackTiledAlike(ctx) && ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) &&
-         ChipSamplesTextures(ctx) && !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx);
+         ChipSamplesTextures(ctx) && !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
 }
 
 // What the chip held has to be in the buffers before the processor touches them.

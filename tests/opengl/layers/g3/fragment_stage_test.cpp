@@ -122,6 +122,39 @@ class G3FragmentStage : public G3BareTest {
   std::vector<uint32_t> stream_;
 };
 
+// An emulation's pattern fetch goes into the program's own record, which is translated again once the emulation ends.
+TEST_F(G3FragmentStage, AProgramsRecordLosesThePatternFetchWhenTheEmulationEnds) {
+  ASSERT_EQ(Load("TEMP t; TEX t, fragment.texcoord[0], texture[0], 2D; MUL result.color, t, fragment.color;"),
+            GLenum{GL_NO_ERROR})
+      << ErrorString();
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  ASSERT_TRUE(G3UpdateFragmentStage(ctx()));
+  PixelShaderRecord* record = Shaders().programPixelShader;
+  ASSERT_NE(record, nullptr);
+  const PixelShaderRecord before = *record;
+  G3(ctx()).emulationUnit = 3;
+  alignas(16) static std::array<std::byte, 64> variant{};
+  G3(ctx()).paths.currentEmulationVariant = reinterpret_cast<PrimitiveEmulationVariant*>(variant.data());
+  G3SelectPixelShader(ctx(), 2);
+  EXPECT_EQ(record->texTotal, before.texTotal + 1);
+  EXPECT_EQ(record->emulationKind, 2u);
+
+  G3(ctx()).paths.currentEmulationVariant = nullptr;
+  G3SelectPixelShader(ctx(), 0);
+  record = Shaders().programPixelShader;
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->texTotal, before.texTotal);
+  EXPECT_EQ(record->aluTotal, before.aluTotal);
+  EXPECT_EQ(record->rsInstUsed, before.rsInstUsed);
+  EXPECT_EQ(ColorOutput(*record), ColorOutput(before));
+
+  G3(ctx()).paths.currentEmulationVariant = reinterpret_cast<PrimitiveEmulationVariant*>(variant.data());
+  G3SelectPixelShader(ctx(), 2);
+  EXPECT_EQ(record->texTotal, before.texTotal + 1) << "one pattern fetch, not two";
+  G3(ctx()).paths.currentEmulationVariant = nullptr;
+  glDisable(GL_FRAGMENT_PROGRAM_ARB);
+}
+
 TEST_F(G3FragmentStage, ProgramsAreCompiledByTheLayerAndRefusedBeyondItsSlots) {
   ASSERT_NE(ctx().layerPrograms->CompileFragmentProgram, nullptr);
   // Each SIN takes ten slots, so 63 slots hold six of them and three moves.

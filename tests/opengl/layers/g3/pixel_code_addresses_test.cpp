@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "opengl/layers/g3/pixel/code_addresses.h"
 
 namespace zrv::gl {
@@ -95,6 +97,31 @@ TEST(PixelCodeAddresses, AnIdleCycleSeparatesDependentSlotsOfANode) {
   std::vector<bool> marks;
   for (uint32_t k = 0; k < 6; ++k) marks.push_back(pixel_inst::NopAfter::Get(record.rgbInst[k]));
   EXPECT_THAT(marks, ::testing::ElementsAre(false, true, false, false, true, false));
+}
+
+// Where one node ends in memory depends on the layout: the walk compares no slot with the last of another node.
+TEST(PixelCodeAddresses, IdleCyclesFollowTheNodesAsTheyLieInMemory) {
+  struct Case {
+    bool reverseLayout;
+    std::vector<bool> marks;
+  };
+  const Case cases[] = {
+      {false, {false, true, false, false, false, false}},  // the first node executed holds slots 0-3
+      {true, {false, false, false, true, false, false}},   // the last node executed holds slots 0-1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reverseLayout ? "reverse layout" : "execution order");
+    PixelShaderRecord record;
+    record.nodeCount = 2;
+    record.aluCount = {2, 4};  // element 0 is the last node executed
+    record.texCount = {1, 1};
+    MakeDependentPair(record, 2);
+    MakeDependentPair(record, 4);
+    G3SetPixelShaderCodeAddresses(record, c.reverseLayout, {});
+    std::vector<bool> marks;
+    for (uint32_t k = 0; k < 6; ++k) marks.push_back(pixel_inst::NopAfter::Get(record.rgbInst[k]));
+    EXPECT_EQ(marks, c.marks);
+  }
 }
 
 }  // namespace

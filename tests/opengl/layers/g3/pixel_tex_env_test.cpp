@@ -163,6 +163,8 @@ TEST(PixelTexEnv, OneModulatedUnitIsOneFetchAndOneOutputInstruction) {
   EXPECT_EQ(r.texCount[0], 1u);
   EXPECT_EQ(r.texInst[0], 2u | 10u << 6 | 3u << 15);  // coordinates 2 into 10, unit 0, projective
   EXPECT_EQ(r.aluCount[0], 1u);
+  EXPECT_EQ(r.rgbInst[0], 0x50200u);  // texel times previous, unclamped
+  EXPECT_EQ(r.alphaInst[0], 0x40509u);
   EXPECT_EQ(pixel_rgb_addr::OutputMask::Get(r.rgbAddr[0]), 7u);
   EXPECT_EQ(pixel_rgb_addr::WriteMask::Get(r.rgbAddr[0]), 0u);
   EXPECT_TRUE(pixel_alpha_addr::Output::Get(r.alphaAddr[0]));
@@ -214,6 +216,27 @@ TEST(PixelTexEnv, StagesChainThroughTheRunningResultFromTheFirstTexturedUnit) {
   EXPECT_EQ(run.sampledAt[1][0], 1.0f);  // the second textured unit reads coordinate register 3
   EXPECT_EQ(run.record->rsInstUsed, 2u);
   EXPECT_EQ(run.record->rsInst[1] & 0x7FF, 3u | 1u << 3 | 3u << 6);
+}
+
+// A sum past 1 reaches the next stage clamped, as the software environment hands it on.
+TEST(PixelTexEnv, AnAddedSumIsClampedBeforeTheNextStage) {
+  for (GLenum format : {GL_RGB, GL_RGBA, GL_LUMINANCE_ALPHA, GL_INTENSITY}) {
+    G3TexEnvContext ctx;
+    ctx.key[0] = tex_env_key::EnabledUnits::Encode(0b11);
+    ctx.key[1] = format;
+    for (uint32_t u : {0u, 1u}) ctx.units[u].textured = true;
+    ctx.units[0].env.mode = GL_ADD;
+    ctx.units[0].baseFormat = format;
+    ctx.units[1].env.mode = GL_MODULATE;
+    ctx.units[1].baseFormat = GL_RGBA;
+    ctx.vertexTexCoordOutputs = 4 | 4 << 3;
+    Inputs in = SomeInputs(0);
+    in.primary = {0.7f, 0.8f, 0.9f, 0.75f};
+    in.texels[0] = Texel(format, {0.6f, 0.5f, 0.4f, 0.5f});
+    in.texels[1] = {0.5f, 0.5f, 0.5f, 0.5f};
+    const Outcome run = BuildAndRun(ctx, in);
+    ExpectNear(run.color, Software(ctx, in), "add of format " + std::to_string(format) + ", then modulate");
+  }
 }
 
 struct CombineCase {
@@ -548,6 +571,64 @@ TEST(PixelTexEnv, BumpUnitPerturbsTheTargetsCoordinatesInAFirstNode) {
   EXPECT_EQ(again.record->rgbInst[0], firstWord);
   EXPECT_NEAR(again.sampledAt[1][0], 1 + 0.2f, 1e-3f);
   EXPECT_NEAR(again.sampledAt[1][1], 2 - 0.4f, 1e-3f);
+}
+
+// Each compared unit fails to its own ambient value, units that share an ambient constant among them.
+TEST(PixelTexEnv, EveryComparedUnitKeepsItsOwnAmbientValue) {
+  for (const std::array<uint32_t, 2> pair : {std::array{0u, 1u}, std::array{2u, 3u}, std::array{3u, 7u}}) {
+    G3TexEnvContext ctx;
+    ctx.key[0] = tex_env_key::EnabledUnits::Encode(1u << pair[0] | 1u << pair[1]);
+    Inputs in = SomeInputs(0);
+    const float ambients[] = {0.25f, 0.75f};
+    for (uint32_t i = 0; i < 2; ++i) {
+      G3TexEnvUnit& u = ctx.units[pair[i]];
+      u.textured = true;
+      u.baseFormat = GL_DEPTH_COMPONENT;
+      u.depthTextureMode = GL_LUMINANCE;
+      u.compareMode = GL_COMPARE_R_TO_TEXTURE;
+      u.ambient = ambients[i];
+      u.env.mode = i == 0 ? GL_REPLACE : GL_MODULATE;
+      in.texels[pair[i]] = {0.1f, 0.1f, 0.1f, 0.1f};  // nearer than r: both fail
+      in.coordinates[i] = {0.5f, 0.5f, 0.8f, 1.0f};
+    }
+    const Outcome run = BuildAndRun(ctx, in);
+    const float failed = ambients[0] * ambients[1];
+    ExpectNear(run.color, {failed, failed, failed, in.primary[3]},
+               "units " + std::to_string(pair[0]) + " and " + std::to_string(pair[1]));
+  }
+}
+
+// A bump unit whose target has no texture perturbs nothing: the shader is the other units' alone.
+TEST(PixelTexEnv, ABumpUnitWithoutATexturedTargetAddsNoStage) {
+  G3TexEnvContext ctx;
+  ctx.key[0] = tex_env_key::EnabledUnits::Encode(0b11);
+  G3TexEnvUnit& bump = ctx.units[0];
+  bump.textured = true;
+  bump.env.mode = GL_COMBINE;
+  bump.env.combineRgb = GL_BUMP_ENVMAP_ZRV;
+  bump.env.bumpTarget = GL_TEXTURE2;
+  ctx.units[1].textured = true;
+  ctx.units[1].env.mode = GL_REPLACE;
+  ctx.units[1].baseFormat = GL_RGBA;
+  Inputs in = SomeInputs(0);
+  const Outcome run = BuildAndRun(ctx, in);
+  EXPECT_EQ(run.record->nodeCount, 1u);
+  EXPECT_THAT(run.sampledUnits, ::testing::ElementsAre(1u));
+  ExpectNear(run.color, in.texels[1], "unit 1 replaces the colour");
+}
+
+// With no colour buffer drawn the shader still ends in an instruction, whose output goes to buffer 0.
+TEST(PixelTexEnv, WithoutAColourBufferTheShaderKeepsItsLastInstruction) {
+  G3TexEnvContext ctx = OneUnit(GL_MODULATE, GL_RGBA);
+  ctx.drawBufferMask = 0;
+  G3BuildTexEnvPixelShader(ctx);
+  const PixelShaderRecord& r = *ctx.cache.currentPixelShader;
+  EXPECT_EQ(r.aluCount[0], 1u);
+  EXPECT_EQ(r.aluTotal, 1u);
+  EXPECT_EQ(r.rgbInst[0], 0x50200u);
+  EXPECT_EQ(pixel_rgb_addr::OutputMask::Get(r.rgbAddr[0]), 7u);
+  EXPECT_EQ(pixel_rgb_addr::OutputTarget::Get(r.rgbAddr[0]), 0u);
+  EXPECT_TRUE(pixel_alpha_addr::Output::Get(r.alphaAddr[0]));
 }
 
 TEST(PixelTexEnv, CacheFindsEachKeyAndEmptiesItselfPastItsLimit) {

@@ -122,6 +122,41 @@ TEST_F(RasterPath, FrontAndBackOfUnlikeTilingAndFloatBuffersThatBlendFogOrTestAl
   ctx().format->floatColor = false;
 }
 
+// Eight combiner stages that prepare every argument take 56 instruction slots, and each depth comparison two more:
+// with the colour sum and the output copies, three comparisons are more than the chip holds.
+TEST_F(RasterPath, ATextureEnvironmentThatMayNotFitTheInstructionSlotsGoesToSoftware) {
+  for (uint32_t unit = 0; unit < 8; ++unit) {
+    BindResidentTexture(unit).compareMode = GL_NONE;
+    glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_INTERPOLATE);
+    for (GLenum operand : {GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_OPERAND2_RGB})
+      glTexEnvi(GL_TEXTURE_ENV, operand, GL_ONE_MINUS_SRC_COLOR);
+    for (GLenum operand : {GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA, GL_OPERAND2_ALPHA})
+      glTexEnvi(GL_TEXTURE_ENV, operand, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  EXPECT_FALSE(Software()) << "eight combiner stages";
+  ctx().texture->unitTexture[0]->compareMode = GL_COMPARE_R_TO_TEXTURE;
+  ctx().texture->unitTexture[1]->compareMode = GL_COMPARE_R_TO_TEXTURE;
+  EXPECT_FALSE(Software()) << "two comparisons";
+  ctx().texture->unitTexture[2]->compareMode = GL_COMPARE_R_TO_TEXTURE;
+  EXPECT_TRUE(Software()) << "three comparisons";
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  EXPECT_FALSE(Software()) << "a program does not run the environment";
+  glDisable(GL_FRAGMENT_PROGRAM_ARB);
+  ctx().texture->unitTexture[2]->compareMode = GL_NONE;
+  glActiveTextureARB(GL_TEXTURE7_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  ctx().texture->unitTexture[3]->compareMode = GL_COMPARE_R_TO_TEXTURE;
+  EXPECT_FALSE(Software()) << "a classic stage in place of a combiner leaves room for a third comparison";
+  for (TextureObject* texture : ctx().texture->unitTexture) {
+    if (texture != nullptr) texture->compareMode = GL_NONE;
+  }
+}
+
 TEST_F(RasterPath, OnlyTheFirstSwitchToSoftwarePreparesTheWholeWindowFromItsFirstRow) {
   ctx().format->floatColor = true;
   glEnable(GL_BLEND);

@@ -183,6 +183,31 @@ TEST_F(ThirdGeneration, DepthLiesAboveTheStencilByte) {
   EXPECT_EQ(shallow, 0x8000);
 }
 
+// Depth reads back as cleared only where a flag clear that marks tiles was followed by the clear value; the coarse
+// depth clear changes no pixel.
+TEST_F(ThirdGeneration, TilesReadAsTheClearValueOnlyOnceTheFlagsAndTheValueAreGiven) {
+  constexpr uint32_t kCleared = 0x4000007F;
+  const auto rowsAt = [&](uint32_t value) {
+    uint32_t rows = 0;
+    while (rows < kSide && At(depth, 0, rows) == value && At(depth, kSide - 1, rows) == value) ++rows;
+    return rows;
+  };
+  Run({Packet(0x37, 3), 0x8000, 0x400, 0x40404040});
+  Registers(0x13CA, {kCleared});
+  Run({Packet(0x32, 3), 0x10000, 2, 0xFFFFFFFF});  // tiles as memory holds them
+  Registers(0x13CA, {kCleared});
+  Run({Packet(0x32, 3), 0x10000, 2, 0});  // marked, with no value yet
+  EXPECT_EQ(rowsAt(0xFFFFFF00), kSide) << "the depth is as it was";
+
+  Registers(0x13CA, {kCleared});
+  EXPECT_EQ(rowsAt(kCleared), 2u * 256 / kSide) << "two units of 16 tiles of 16 pixels, row by row";
+  EXPECT_EQ(At(depth, 0, 8), 0xFFFFFF00u);
+  Registers(0x13CA, {0x1234567F});
+  EXPECT_EQ(rowsAt(kCleared), 8u) << "one value for each flag clear";
+  EXPECT_THAT(machine.report().Take(), ElementsAre());
+  EXPECT_EQ(Unknown(), 0u);
+}
+
 TEST_F(ThirdGeneration, EveryColourBufferBlendsWithItsOwnPixels) {
   const uint32_t second = chip.VideoMemoryBase() + 0x180000;
   Fill(second, 0);
