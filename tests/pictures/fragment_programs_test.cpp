@@ -519,3 +519,51 @@ INSTANTIATE_TEST_SUITE_P(Boards, FragmentPrograms, ::testing::ValuesIn(kGrids),
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// A program samples its units whatever their enables say: unit 0's 2D target is not enabled here, in a frame where
+// only the program textures, with the pixel-shader optimiser on and off.
+struct SampledCase {
+  sim::Generation generation;
+  bool optimised;
+};
+
+class ProgramSamples : public TwoRoads, public ::testing::WithParamInterface<SampledCase> {
+ protected:
+  ProgramSamples() : TwoRoads(kPictureArea, GetParam().generation) {
+    test::ext = &this->ext;
+    Set(gl::setting::kShaderPostOptimize, GetParam().optimised ? 1 : 0);
+  }
+};
+
+TEST_P(ProgramSamples, AUnitWhoseTargetIsNotEnabled) {
+  ExpectTheRoadsAgree([](int, int) {
+    std::array<uint32_t, 16 * 16> texels;
+    for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF400000u | (i % 16) * 16 | (i / 16) * 16 << 8;
+    glBindTexture(GL_TEXTURE_2D, 3);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    LoadProgram("!!ARBfp1.0\nTEX result.color, fragment.texcoord[0], texture[0], 2D;\nEND\n");
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
+      glTexCoord2f((x + 1) / 2, (y + 1) / 2);
+      glVertex2f(x, y);
+    }
+    glEnd();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ProgramSamples,
+                         ::testing::Values(SampledCase{sim::Generation::kG3, true},
+                                           SampledCase{sim::Generation::kG3, false},
+                                           SampledCase{sim::Generation::kG4, true}),
+                         [](const auto& info) {
+                           return GenerationName(info.param.generation) +
+                                  (info.param.optimised ? "Optimised" : "Unoptimised");
+                         });
+
+}  // namespace
+}  // namespace zrv::test

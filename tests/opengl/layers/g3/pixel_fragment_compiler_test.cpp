@@ -275,6 +275,9 @@ TEST_F(FragmentCompiler, CompiledProgramsComputeWhatTheyMean) {
       // The position comes through its own coordinate set and the driver's prologue.
       "MUL result.color, fragment.position, 0.01;",
       "TEMP r0; TEX r0, fragment.position, texture[0], 2D; MOV result.color, r0;",
+      // A coordinate move into a leading node takes the prologue into the second, where the sample must not see it.
+      "TEMP r0, r1; TEX r0, fragment.texcoord[1].yxzw, texture[0], 2D; TEX r1, fragment.position, texture[1], 2D;"
+      "MAD result.color, r1, 0.01, r0;",
       // Rectangle textures scale their coordinates by the driver's constant.
       "TEMP r0; TEX r0, fragment.texcoord[0], texture[2], RECT; TEX r0.xy, fragment.texcoord[1].yxzw, texture[4], RECT;"
       "MOV result.color, r0;",
