@@ -316,7 +316,7 @@ struct Tokens {
   static constexpr uint32_t kConstant = 1, kTemp = 4, kTexCoord = 12, kColorOut = 13, kPrimary = 20, kSecondary = 21;
 };
 
-constexpr std::array<Cell, 6> kIlCells{
+constexpr std::array<Cell, 7> kIlCells{
     [] { Tokens().Op(Tokens::kMov).Reg(Tokens::kColorOut).Reg(Tokens::kPrimary).Load(); },
     [] {
       Tokens()
@@ -375,6 +375,8 @@ constexpr std::array<Cell, 6> kIlCells{
           .Reg(Tokens::kConstant, 0)
           .Load();
     },
+    // A constant without a literal value reads the program's local parameter of its number.
+    [] { Tokens().Op(Tokens::kMul).Reg(Tokens::kColorOut).Reg(Tokens::kPrimary).Reg(Tokens::kConstant, 2).Load(); },
 };
 
 // Fragment shaders: a pass of sampling and arithmetic, and a second pass that reads the first's registers.

@@ -132,7 +132,7 @@ void Refresh(GlContext& ctx, const FragmentProgramRecord& program, PixelShaderRe
   G3PixelShaderState& shaders = G3(ctx).pixelShaders;
   shaders.programPixelShader = &record;
   shaders.fragmentProgramFallback = 0;
-  const bool changed = program.parsed->isIlText ? G3RefreshIlShaderConstants(ctx, record)
+  const bool changed = program.parsed->isIlText ? G3RefreshIlShaderConstants(ctx, program, record)
                                                 : G3RefreshFragmentProgramConstants(ctx, *program.parsed, record);
   if (changed) shaders.loadedPixelShader = nullptr;
   if (!ProgramIsTheStage(ctx)) return;

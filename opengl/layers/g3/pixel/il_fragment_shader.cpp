@@ -179,6 +179,15 @@ uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeS
   routing.readsSecondaryColor = decode.secondaryRead;
 
   G3LoadIlInternalConstants(decode, emit);
+  // A constant that the stream gives no value reads the program's local parameter of its number, loaded with the
+  // other constants that follow state.
+  record.ilLocalOfConstant.fill(kNoLocal);
+  for (uint32_t n = 0; n < kIlConstants; ++n) {
+    if (!decode.constantMapped[n] || decode.literals[n].defined) continue;
+    const uint32_t k = decode.constantRegister[n] - kPixelConstantBit;
+    record.ilLocalOfConstant[k] = static_cast<uint8_t>(n);
+    record.constantMask |= 1u << k;
+  }
   if (decode.positionRead) {
     // Loaded with the viewport whenever the shader is refreshed.
     record.viewportConstant = emit.viewportScale - kPixelConstantBit;
