@@ -325,6 +325,9 @@ TEST_F(FragmentCompiler, ConstantsFollowTheDriversNeeds) {
   ASSERT_TRUE(Compile("TEMP r0; SIN r0.x, program.local[0].x; MUL result.color, r0, program.local[1];"));
   EXPECT_EQ(record.paramBase, 3u);
   EXPECT_EQ(record.constRed[0], G3FloatToFp24(0xBCAAAAAB));
+  // 1/(2 pi), -pi and 2 pi, their mantissas cut to 16 bits.
+  EXPECT_THAT((std::array{record.constRed[2], record.constGreen[2], record.constBlue[2], record.constAlpha[2]}),
+              ::testing::ElementsAre(0x3C45F3u, 0xC0921Fu, 0x41921Fu, 0u));
   EXPECT_EQ(record.constantMask, 0b11111u);  // constants 0-2 and both parameters
 
   ASSERT_TRUE(
