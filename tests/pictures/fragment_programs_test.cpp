@@ -451,8 +451,9 @@ struct Grid {
   const char* name;
   sim::Generation generation;
   Program program;
-  size_t cells;        // That the card draws.
-  int unchecked = -1;  // A cell that this board draws otherwise, if there is one.
+  size_t cells;           // That the card draws.
+  int unchecked = -1;     // A cell that this board draws otherwise, if there is one.
+  bool optimised = true;  // Whether the pixel-shader optimiser finishes what the compilers give.
 };
 
 const Grid kGrids[] = {
@@ -460,6 +461,12 @@ const Grid kGrids[] = {
     {"IlShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size()},
     {"FragmentShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kShaderCells); }, kShaderCells.size()},
     {"ProgramDepths", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kDepthCells); }, kDepthCells.size()},
+    {"UnoptimisedArbPrograms", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kArbCells); }, kArbCells.size(),
+     -1, false},
+    {"UnoptimisedIlShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size(), -1,
+     false},
+    {"UnoptimisedProgramDepths", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kDepthCells); },
+     kDepthCells.size(), -1, false},
     {"FourthGenerationArbPrograms", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kArbCells); },
      kArbCells.size()},
     {"FourthGenerationProgramDepths", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kDepthCells); },
@@ -474,7 +481,10 @@ const Grid kGrids[] = {
 
 class FragmentPrograms : public TwoRoads, public ::testing::WithParamInterface<Grid> {
  protected:
-  FragmentPrograms() : TwoRoads(kGridArea, GetParam().generation) { test::ext = &this->ext; }
+  FragmentPrograms() : TwoRoads(kGridArea, GetParam().generation) {
+    test::ext = &this->ext;
+    Set(gl::setting::kShaderPostOptimize, GetParam().optimised ? 1 : 0);
+  }
 };
 
 // The card draws every cell's square, and the cells that differ are named, so that a fault shows where it is.
