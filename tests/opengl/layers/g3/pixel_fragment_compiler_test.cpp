@@ -258,6 +258,9 @@ TEST_F(FragmentCompiler, CompiledProgramsComputeWhatTheyMean) {
       "MOV result.color, r0;",
       "TEX result.color.xy, fragment.texcoord[0], texture[0], 2D; TEX result.color, fragment.texcoord[1], texture[1], "
       "2D;",
+      // A partial sample's scratch and a later sample's moved coordinate in one node take different registers.
+      "TEMP r0, r1; TEX r0.xy, fragment.texcoord[0], texture[0], 2D; TEX r1, fragment.texcoord[1].yxzw, texture[1], 2D;"
+      "ADD result.color, r0, r1;",
       // An ALU write of the colour before a sample of it.
       "MOV result.color, fragment.color; TEX result.color, fragment.texcoord[0], texture[0], 2D;",
       // Swizzles without a native select, and every kind of expansion.
