@@ -104,7 +104,8 @@ bool CompileIl(GlContext& ctx, FragmentProgramRecord& program, PixelShaderRecord
     return false;
   }
   const uint32_t optimized = RouteAndOptimize(ctx, record, routing);
-  if (optimized != kG3OptimizeDone && optimized != kG3OptimizeNothingLeft) {
+  // Without memory the optimiser leaves the shader as the translation wrote it, which the chip runs as it is.
+  if (optimized != kG3OptimizeDone && optimized != kG3OptimizeNothingLeft && optimized != kG3OptimizeNoMemory) {
     program.native.underNativeLimits = false;
     return false;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "opengl/base/allocation.h"
+#include "opengl/base/errors.h"
 #include "opengl/layers/g3/pixel/il_decode.h"
 #include "opengl/layers/g3/pixel/il_shader_finish.h"
 #include "opengl/layers/g3/pixel/il_translate.h"
@@ -215,7 +216,11 @@ bool G3CompileIlFragmentShader(const G3IlFragmentTarget& target, std::string_vie
   const std::string_view body = text.substr(kIlFragmentHeader.size());
   OwnedArray<uint32_t> tokens;
   const size_t count = body.size() / sizeof(uint32_t);
-  if (count == 0 || !tokens.Allocate(count)) return false;
+  if (count == 0) return false;
+  if (!tokens.Allocate(count)) {
+    IcdSetGlError(GL_OUT_OF_MEMORY);
+    return false;
+  }
   std::memcpy(tokens.data(), body.data(), count * sizeof(uint32_t));
   if constexpr (std::endian::native == std::endian::big) {
     for (uint32_t& token : tokens) token = __builtin_bswap32(token);

@@ -235,6 +235,46 @@ TEST_F(G3FragmentStage, AnIlConstantWithoutALiteralReadsTheLocalParameterOfItsNu
               ::testing::Pointwise(::testing::FloatNear(1e-3f), Vector{0.25f, 0.5f, 0.0625f, 0.6875f}));
 }
 
+// Each allocation of the load fails in turn: the IL shader then loads all the same, unoptimised where the optimiser
+// found no memory, or the load says that memory ran out; it is never refused as a shader that does not fit.
+TEST_F(G3FragmentStage, AnIlShaderLoadsOrRunsOutOfMemoryWhenAnAllocationFails) {
+  const std::vector<uint32_t> tokens{0x00000001,
+                                     0x00010000,
+                                     g3il::IL_MUL,
+                                     g3il::IL_REG_TEMP << 16,
+                                     g3il::IL_REG_TEXCOORD << 16 | 1,
+                                     g3il::IL_REG_PRIMARY_COLOR << 16,
+                                     g3il::IL_MOV,
+                                     g3il::IL_REG_COLOR_OUT << 16,
+                                     g3il::IL_REG_TEMP << 16,
+                                     g3il::IL_END};
+  std::string text(kIlFragmentHeader);
+  text.resize(text.size() + tokens.size() * 4);
+  std::memcpy(text.data() + kIlFragmentHeader.size(), tokens.data(), tokens.size() * 4);
+  Optimize(true);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  const Vector c = ColorInput(0), t = CoordinateInput(1);
+  bool swept = false;
+  for (uint32_t successes = 0; !swept; ++successes) {
+    SCOPED_TRACE(successes);
+    machine().faults().Fail(sim::Service::kUserAllocation, successes);
+    glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                       text.data());
+    swept = machine().faults().Heal(sim::Service::kUserAllocation) == 0;
+    const GLenum error = glGetError();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (error != GL_NO_ERROR) {
+      EXPECT_EQ(error, GLenum{GL_OUT_OF_MEMORY});
+      continue;
+    }
+    const PixelShaderRecord* record = Compiled();
+    ASSERT_NE(record, nullptr);
+    EXPECT_THAT(ColorOutput(*record), ::testing::Pointwise(::testing::FloatNear(2e-3f),
+                                                           Vector{c[0] * t[0], c[1] * t[1], c[2] * t[2], c[3] * t[3]}));
+  }
+}
+
 TEST_F(G3FragmentStage, RectangleCoordinatesAreScaledByTheSizeOfTheBoundTexture) {
   glActiveTextureARB(GL_TEXTURE2_ARB);
   GLuint texture = 0;
