@@ -316,7 +316,7 @@ struct Tokens {
   static constexpr uint32_t kConstant = 1, kTemp = 4, kTexCoord = 12, kColorOut = 13, kPrimary = 20, kSecondary = 21;
 };
 
-constexpr std::array<Cell, 6> kIlCells{
+constexpr std::array<Cell, 7> kIlCells{
     [] { Tokens().Op(Tokens::kMov).Reg(Tokens::kColorOut).Reg(Tokens::kPrimary).Load(); },
     [] {
       Tokens()
@@ -375,6 +375,8 @@ constexpr std::array<Cell, 6> kIlCells{
           .Reg(Tokens::kConstant, 0)
           .Load();
     },
+    // A constant without a literal value reads the program's local parameter of its number.
+    [] { Tokens().Op(Tokens::kMul).Reg(Tokens::kColorOut).Reg(Tokens::kPrimary).Reg(Tokens::kConstant, 2).Load(); },
 };
 
 // Fragment shaders: a pass of sampling and arithmetic, and a second pass that reads the first's registers.
@@ -449,8 +451,9 @@ struct Grid {
   const char* name;
   sim::Generation generation;
   Program program;
-  size_t cells;        // That the card draws.
-  int unchecked = -1;  // A cell that this board draws otherwise, if there is one.
+  size_t cells;           // That the card draws.
+  int unchecked = -1;     // A cell that this board draws otherwise, if there is one.
+  bool optimised = true;  // Whether the pixel-shader optimiser finishes what the compilers give.
 };
 
 const Grid kGrids[] = {
@@ -458,6 +461,12 @@ const Grid kGrids[] = {
     {"IlShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size()},
     {"FragmentShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kShaderCells); }, kShaderCells.size()},
     {"ProgramDepths", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kDepthCells); }, kDepthCells.size()},
+    {"UnoptimisedArbPrograms", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kArbCells); }, kArbCells.size(),
+     -1, false},
+    {"UnoptimisedIlShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size(), -1,
+     false},
+    {"UnoptimisedProgramDepths", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kDepthCells); },
+     kDepthCells.size(), -1, false},
     {"FourthGenerationArbPrograms", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kArbCells); },
      kArbCells.size()},
     {"FourthGenerationProgramDepths", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kDepthCells); },
@@ -472,7 +481,10 @@ const Grid kGrids[] = {
 
 class FragmentPrograms : public TwoRoads, public ::testing::WithParamInterface<Grid> {
  protected:
-  FragmentPrograms() : TwoRoads(kGridArea, GetParam().generation) { test::ext = &this->ext; }
+  FragmentPrograms() : TwoRoads(kGridArea, GetParam().generation) {
+    test::ext = &this->ext;
+    Set(gl::setting::kShaderPostOptimize, GetParam().optimised ? 1 : 0);
+  }
 };
 
 // The card draws every cell's square, and the cells that differ are named, so that a fault shows where it is.
@@ -516,6 +528,54 @@ TEST_P(FragmentPrograms, TheLayersFallBackDrawsAsTheCardDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, FragmentPrograms, ::testing::ValuesIn(kGrids),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// A program samples its units whatever their enables say: unit 0's 2D target is not enabled here, in a frame where
+// only the program textures, with the pixel-shader optimiser on and off.
+struct SampledCase {
+  sim::Generation generation;
+  bool optimised;
+};
+
+class ProgramSamples : public TwoRoads, public ::testing::WithParamInterface<SampledCase> {
+ protected:
+  ProgramSamples() : TwoRoads(kPictureArea, GetParam().generation) {
+    test::ext = &this->ext;
+    Set(gl::setting::kShaderPostOptimize, GetParam().optimised ? 1 : 0);
+  }
+};
+
+TEST_P(ProgramSamples, AUnitWhoseTargetIsNotEnabled) {
+  ExpectTheRoadsAgree([](int, int) {
+    std::array<uint32_t, 16 * 16> texels;
+    for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF400000u | (i % 16) * 16 | (i / 16) * 16 << 8;
+    glBindTexture(GL_TEXTURE_2D, 3);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    LoadProgram("!!ARBfp1.0\nTEX result.color, fragment.texcoord[0], texture[0], 2D;\nEND\n");
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
+      glTexCoord2f((x + 1) / 2, (y + 1) / 2);
+      glVertex2f(x, y);
+    }
+    glEnd();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ProgramSamples,
+                         ::testing::Values(SampledCase{sim::Generation::kG3, true},
+                                           SampledCase{sim::Generation::kG3, false},
+                                           SampledCase{sim::Generation::kG4, true}),
+                         [](const auto& info) {
+                           return GenerationName(info.param.generation) +
+                                  (info.param.optimised ? "Optimised" : "Unoptimised");
+                         });
 
 }  // namespace
 }  // namespace zrv::test

@@ -155,6 +155,7 @@ class Translator {
           write_mask::kXyz,
           {MacroOperand{p}, MacroOperand{Constant(kG3ViewportScaleConstant)},
            MacroOperand{Constant(kG3ViewportOffsetConstant)}}});
+    positionPending_ = true;
   }
 
   void Emit(const MacroOp& op) { c_ = G3EncodeMacroOp(limits_, record_, op, c_); }
@@ -213,6 +214,7 @@ class Translator {
     ++j_;
     Current() = {d_, c_, 0, 0};
     written_ = aluTouched_ = 0;
+    positionPending_ = false;
     scratchNeed_ = std::max(scratchNeed_, nodeScratch_);
     nodeScratch_ = 0;
   }
@@ -277,7 +279,9 @@ class Translator {
       depthWritten_ = true;
     }
 
-    const bool positionFirst = code_.usage.readsPosition && j_ == 1 && IsPositionAttribute(coordinate);
+    // The position is converted by the ALU code of the node that holds the prologue, which runs after that node's
+    // samples; a coordinate move into a leading node leaves the prologue in the second.
+    const bool positionFirst = positionPending_ && IsPositionAttribute(coordinate);
     const bool coordinateWritten = coordinate.kind == FP_REG_TEMP && (written_ & RegisterBit(Register(coordinate)));
     // A write that the node's ALU code would see too early: the ALU code runs after all of the node's samples.
     const bool clobbers = !kill && (aluTouched_ & RegisterBit(dest));
@@ -421,6 +425,7 @@ class Translator {
   uint32_t pendingColour_ = 0;  // colour channels written only by samples
   uint32_t lastTarget_ = 0;
   bool depthWritten_ = false;
+  bool positionPending_ = false;  // the current node's ALU code holds the position prologue
   bool overflow_ = false;
 };
 

@@ -80,7 +80,8 @@ void G3CountFragmentProgramNative(const PixelShaderRecord& record, FragmentProgr
 // sends the constants again.
 bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmentProgram& code,
                                        PixelShaderRecord& record);
-// The same for a shader compiled from IL text: the viewport constants of one that reads the position.
-bool G3RefreshIlShaderConstants(const GlContext& ctx, PixelShaderRecord& record);
+// The same for a shader compiled from IL text: the viewport constants of one that reads the position, the scale of
+// each rectangle sampler, and the program's local parameters that its constants without a literal value read.
+bool G3RefreshIlShaderConstants(const GlContext& ctx, const FragmentProgramRecord& program, PixelShaderRecord& record);
 
 }  // namespace zrv::gl

@@ -87,8 +87,12 @@ void StoreRectangleScales(const GlContext& ctx, uint32_t rectangles, uint32_t fi
 
 }  // namespace
 
-bool G3RefreshIlShaderConstants(const GlContext& ctx, PixelShaderRecord& record) {
+bool G3RefreshIlShaderConstants(const GlContext& ctx, const FragmentProgramRecord& program, PixelShaderRecord& record) {
   ConstantWriter constants(record);
+  for (uint32_t k = 0; k < kPixelConstants; ++k) {
+    const uint8_t local = record.ilLocalOfConstant[k];
+    if (local < program.localParameters.size()) constants.Store(k, program.localParameters[local]);
+  }
   if (record.driverConstFlags >> kG3ViewportScaleConstant & 3) {
     StoreViewport(ctx, record.viewportConstant, record.viewportConstant + 1, constants);
   }

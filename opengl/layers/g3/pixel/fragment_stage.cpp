@@ -104,7 +104,8 @@ bool CompileIl(GlContext& ctx, FragmentProgramRecord& program, PixelShaderRecord
     return false;
   }
   const uint32_t optimized = RouteAndOptimize(ctx, record, routing);
-  if (optimized != kG3OptimizeDone && optimized != kG3OptimizeNothingLeft) {
+  // Without memory the optimiser leaves the shader as the translation wrote it, which the chip runs as it is.
+  if (optimized != kG3OptimizeDone && optimized != kG3OptimizeNothingLeft && optimized != kG3OptimizeNoMemory) {
     program.native.underNativeLimits = false;
     return false;
   }
@@ -132,7 +133,7 @@ void Refresh(GlContext& ctx, const FragmentProgramRecord& program, PixelShaderRe
   G3PixelShaderState& shaders = G3(ctx).pixelShaders;
   shaders.programPixelShader = &record;
   shaders.fragmentProgramFallback = 0;
-  const bool changed = program.parsed->isIlText ? G3RefreshIlShaderConstants(ctx, record)
+  const bool changed = program.parsed->isIlText ? G3RefreshIlShaderConstants(ctx, program, record)
                                                 : G3RefreshFragmentProgramConstants(ctx, *program.parsed, record);
   if (changed) shaders.loadedPixelShader = nullptr;
   if (!ProgramIsTheStage(ctx)) return;

@@ -50,6 +50,9 @@ bool LiteralReads(const IlLiteral* literal, uint32_t component, bool one) {
 // components of a literal that it selects.
 bool ReadsConstant(const Operands& o, uint32_t n, bool one) {
   const Arg arg = o.args[n];
+  // A negated one is minus one; zero stays zero under every modifier.
+  constexpr uint32_t kNegateBit = static_cast<uint32_t>(pixel_inst::Modifier::kNegate);
+  if (one && ((arg.rgbModifier | arg.alphaModifier) & kNegateBit) != 0) return false;
   const IlLiteral* literal = LiteralIn(o.decode, o.Reg(n));
   bool rgbReads = arg.rgbSelect == (one ? rgb::kOne : rgb::kZero);
   if (!rgbReads) {
@@ -361,7 +364,8 @@ bool DefinedComparison(const IlAluInstruction& in) {
 uint32_t EncodeAlu(IlEmitState& emit, const IlDecodeState& decode, const IlAluInstruction& in) {
   const uint32_t first = emit.aluCount;
   if (first + G3CountAluSlots(in.opcode) > kIlAluSlotLimit) return kIlResourcesExceeded;
-  if (!DefinedComparison(in)) return kIlNotSupported;
+  // A relation or value without a meaning makes the token stream invalid.
+  if (!DefinedComparison(in)) return kIlInvalidStream;
   PixelShaderRecord& record = *emit.record;
 
   Words words;

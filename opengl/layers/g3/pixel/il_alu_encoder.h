@@ -138,7 +138,7 @@ struct IlAluInstruction {
 
 // Writes the instruction from the emit state's next free slot on and advances it. Answers kIlSuccess, or
 // kIlResourcesExceeded when the reserved slots pass the limit or the opcode is not one of these (then nothing is
-// written), or kIlNotSupported for a comparison that has no defined result.
+// written), or kIlInvalidStream for a comparison whose relation or value has no meaning.
 uint32_t G3EncodeAluInstruction(IlEmitState& emit, const IlDecodeState& decode, const IlAluInstruction& instruction);
 
 // The RGB and alpha argument selects that read an operand with the swizzle at position 0-2.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "opengl/base/allocation.h"
+#include "opengl/base/errors.h"
 #include "opengl/layers/g3/pixel/il_decode.h"
 #include "opengl/layers/g3/pixel/il_shader_finish.h"
 #include "opengl/layers/g3/pixel/il_translate.h"
@@ -179,6 +180,15 @@ uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeS
   routing.readsSecondaryColor = decode.secondaryRead;
 
   G3LoadIlInternalConstants(decode, emit);
+  // A constant that the stream gives no value reads the program's local parameter of its number, loaded with the
+  // other constants that follow state.
+  record.ilLocalOfConstant.fill(kNoLocal);
+  for (uint32_t n = 0; n < kIlConstants; ++n) {
+    if (!decode.constantMapped[n] || decode.literals[n].defined) continue;
+    const uint32_t k = decode.constantRegister[n] - kPixelConstantBit;
+    record.ilLocalOfConstant[k] = static_cast<uint8_t>(n);
+    record.constantMask |= 1u << k;
+  }
   if (decode.positionRead) {
     // Loaded with the viewport whenever the shader is refreshed.
     record.viewportConstant = emit.viewportScale - kPixelConstantBit;
@@ -206,7 +216,11 @@ bool G3CompileIlFragmentShader(const G3IlFragmentTarget& target, std::string_vie
   const std::string_view body = text.substr(kIlFragmentHeader.size());
   OwnedArray<uint32_t> tokens;
   const size_t count = body.size() / sizeof(uint32_t);
-  if (count == 0 || !tokens.Allocate(count)) return false;
+  if (count == 0) return false;
+  if (!tokens.Allocate(count)) {
+    IcdSetGlError(GL_OUT_OF_MEMORY);
+    return false;
+  }
   std::memcpy(tokens.data(), body.data(), count * sizeof(uint32_t));
   if constexpr (std::endian::native == std::endian::big) {
     for (uint32_t& token : tokens) token = __builtin_bswap32(token);

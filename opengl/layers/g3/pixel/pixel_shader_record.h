@@ -12,6 +12,7 @@ namespace zrv::gl {
 inline constexpr uint32_t kPixelConstants = 32;
 inline constexpr uint32_t kPixelNodes = 4;
 inline constexpr uint32_t kPixelTexEnvKeyWords = 50;
+inline constexpr uint8_t kNoLocal = 0xFF;
 
 struct PixelShaderRecord {
   uint32_t config = 0;     // bits 0-2 node count - 1; bit 3 the first node executed samples
@@ -50,7 +51,8 @@ struct PixelShaderRecord {
   uint32_t rsInstCount = 0;
   std::array<uint32_t, 16> rsInst{};
   std::array<uint32_t, 8> rsInterp{};
-  std::array<uint32_t, 8> reserved1{};
+  // Of an IL shader, by constant: the local parameter that a constant without a literal value reads, or kNoLocal.
+  std::array<uint8_t, kPixelConstants> ilLocalOfConstant{};
   uint32_t rsCount = 0;
   uint32_t rsInstUsed = 0;
   uint32_t rsEmulationKind = 0;

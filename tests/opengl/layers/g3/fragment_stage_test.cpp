@@ -4,6 +4,7 @@
 
 #include <GL/glext.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -235,6 +236,78 @@ TEST_F(G3FragmentStage, AnIlShaderThatReadsThePositionIsGivenTheViewport) {
   EXPECT_NEAR(ColorOutput(*record)[0], p[0] / p[3] * 16 + 16, 1e-2f);
 }
 
+// A constant that the IL stream gives no value reads the program's local parameter of its number, as the software
+// pipeline reads it, beside a literal; a new value of the parameter reaches it at the next refresh.
+TEST_F(G3FragmentStage, AnIlConstantWithoutALiteralReadsTheLocalParameterOfItsNumber) {
+  const float half = 0.5f, quarter = 0.25f;
+  std::vector<uint32_t> tokens{0x00000001, 0x00010000, g3il::IL_DEF_LITERAL, g3il::IL_REG_CONSTANT << 16 | 2};
+  for (const float v : {half, half, quarter, quarter}) tokens.push_back(std::bit_cast<uint32_t>(v));
+  for (const uint32_t word :
+       {uint32_t{g3il::IL_MAD}, g3il::IL_REG_COLOR_OUT << 16, g3il::IL_REG_CONSTANT << 16 | 7,
+        g3il::IL_REG_CONSTANT << 16 | 2, g3il::IL_REG_CONSTANT << 16 | 5, uint32_t{g3il::IL_END}}) {
+    tokens.push_back(word);
+  }
+  std::string text(kIlFragmentHeader);
+  text.resize(text.size() + tokens.size() * 4);
+  std::memcpy(text.data() + kIlFragmentHeader.size(), tokens.data(), tokens.size() * 4);
+  glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 7, 0.5f, 1.0f, 0.25f, 0.75f);
+  glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 5, 0.125f, 0.0f, 0.5f, 0.25f);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                     text.data());
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  const PixelShaderRecord* record = Compiled();
+  ASSERT_NE(record, nullptr);
+  // constant 7 times the literal plus constant 5
+  EXPECT_THAT(ColorOutput(*record),
+              ::testing::Pointwise(::testing::FloatNear(1e-3f), Vector{0.375f, 0.5f, 0.5625f, 0.4375f}));
+
+  glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 5, 0.0f, 0.0f, 0.0f, 0.5f);
+  EXPECT_TRUE(ctx().layerPrograms->CompileFragmentProgram(ctx(), false));
+  EXPECT_THAT(ColorOutput(*record),
+              ::testing::Pointwise(::testing::FloatNear(1e-3f), Vector{0.25f, 0.5f, 0.0625f, 0.6875f}));
+}
+
+// Each allocation of the load fails in turn: the IL shader then loads all the same, unoptimised where the optimiser
+// found no memory, or the load says that memory ran out; it is never refused as a shader that does not fit.
+TEST_F(G3FragmentStage, AnIlShaderLoadsOrRunsOutOfMemoryWhenAnAllocationFails) {
+  const std::vector<uint32_t> tokens{0x00000001,
+                                     0x00010000,
+                                     g3il::IL_MUL,
+                                     g3il::IL_REG_TEMP << 16,
+                                     g3il::IL_REG_TEXCOORD << 16 | 1,
+                                     g3il::IL_REG_PRIMARY_COLOR << 16,
+                                     g3il::IL_MOV,
+                                     g3il::IL_REG_COLOR_OUT << 16,
+                                     g3il::IL_REG_TEMP << 16,
+                                     g3il::IL_END};
+  std::string text(kIlFragmentHeader);
+  text.resize(text.size() + tokens.size() * 4);
+  std::memcpy(text.data() + kIlFragmentHeader.size(), tokens.data(), tokens.size() * 4);
+  Optimize(true);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  const Vector c = ColorInput(0), t = CoordinateInput(1);
+  bool swept = false;
+  for (uint32_t successes = 0; !swept; ++successes) {
+    SCOPED_TRACE(successes);
+    machine().faults().Fail(sim::Service::kUserAllocation, successes);
+    glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                       text.data());
+    swept = machine().faults().Heal(sim::Service::kUserAllocation) == 0;
+    const GLenum error = glGetError();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (error != GL_NO_ERROR) {
+      EXPECT_EQ(error, GLenum{GL_OUT_OF_MEMORY});
+      continue;
+    }
+    const PixelShaderRecord* record = Compiled();
+    ASSERT_NE(record, nullptr);
+    EXPECT_THAT(ColorOutput(*record), ::testing::Pointwise(::testing::FloatNear(2e-3f),
+                                                           Vector{c[0] * t[0], c[1] * t[1], c[2] * t[2], c[3] * t[3]}));
+  }
+}
+
 TEST_F(G3FragmentStage, RectangleCoordinatesAreScaledByTheSizeOfTheBoundTexture) {
   glActiveTextureARB(GL_TEXTURE2_ARB);
   GLuint texture = 0;
@@ -266,7 +339,7 @@ TEST_F(G3FragmentStage, RectangleCoordinatesAreScaledByTheSizeOfTheBoundTexture)
   FragmentProgramNativeCounts native;
   ASSERT_TRUE(G3CompileIlFragmentShader(target, text, il, routing, usage, native));
   G3BuildRasterizerInstructions(ctx(), il, {2, 2, 2, 2, 2, 2, 2, 2}, {}, false);
-  EXPECT_TRUE(G3RefreshIlShaderConstants(ctx(), il));
+  EXPECT_TRUE(G3RefreshIlShaderConstants(ctx(), ProgBoundFragmentProgram(ctx()), il));
   EXPECT_NEAR(ColorOutput(il)[0], 0.5f + 0.4f * std::sin(3 * t[0] / 32 + 2), 1e-3f);
   EXPECT_NEAR(ColorOutput(il)[1], 0.5f + 0.4f * std::cos(2 * t[1] / 16), 1e-3f);
 }

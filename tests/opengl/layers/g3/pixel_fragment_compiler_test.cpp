@@ -258,6 +258,9 @@ TEST_F(FragmentCompiler, CompiledProgramsComputeWhatTheyMean) {
       "MOV result.color, r0;",
       "TEX result.color.xy, fragment.texcoord[0], texture[0], 2D; TEX result.color, fragment.texcoord[1], texture[1], "
       "2D;",
+      // A partial sample's scratch and a later sample's moved coordinate in one node take different registers.
+      "TEMP r0, r1; TEX r0.xy, fragment.texcoord[0], texture[0], 2D; TEX r1, fragment.texcoord[1].yxzw, texture[1], 2D;"
+      "ADD result.color, r0, r1;",
       // An ALU write of the colour before a sample of it.
       "MOV result.color, fragment.color; TEX result.color, fragment.texcoord[0], texture[0], 2D;",
       // Swizzles without a native select, and every kind of expansion.
@@ -275,6 +278,9 @@ TEST_F(FragmentCompiler, CompiledProgramsComputeWhatTheyMean) {
       // The position comes through its own coordinate set and the driver's prologue.
       "MUL result.color, fragment.position, 0.01;",
       "TEMP r0; TEX r0, fragment.position, texture[0], 2D; MOV result.color, r0;",
+      // A coordinate move into a leading node takes the prologue into the second, where the sample must not see it.
+      "TEMP r0, r1; TEX r0, fragment.texcoord[1].yxzw, texture[0], 2D; TEX r1, fragment.position, texture[1], 2D;"
+      "MAD result.color, r1, 0.01, r0;",
       // Rectangle textures scale their coordinates by the driver's constant.
       "TEMP r0; TEX r0, fragment.texcoord[0], texture[2], RECT; TEX r0.xy, fragment.texcoord[1].yxzw, texture[4], RECT;"
       "MOV result.color, r0;",
@@ -322,6 +328,9 @@ TEST_F(FragmentCompiler, ConstantsFollowTheDriversNeeds) {
   ASSERT_TRUE(Compile("TEMP r0; SIN r0.x, program.local[0].x; MUL result.color, r0, program.local[1];"));
   EXPECT_EQ(record.paramBase, 3u);
   EXPECT_EQ(record.constRed[0], G3FloatToFp24(0xBCAAAAAB));
+  // 1/(2 pi), -pi and 2 pi, their mantissas cut to 16 bits.
+  EXPECT_THAT((std::array{record.constRed[2], record.constGreen[2], record.constBlue[2], record.constAlpha[2]}),
+              ::testing::ElementsAre(0x3C45F3u, 0xC0921Fu, 0x41921Fu, 0u));
   EXPECT_EQ(record.constantMask, 0b11111u);  // constants 0-2 and both parameters
 
   ASSERT_TRUE(

@@ -405,10 +405,10 @@ TEST_F(IlAluEncoder, ComparisonsHoldForEveryRelationAndValue) {
   }
 }
 
-TEST_F(IlAluEncoder, ComparisonsWithoutADefinedResultAreRefused) {
+TEST_F(IlAluEncoder, ComparisonsWithoutADefinedResultMakeTheStreamInvalid) {
   for (const auto& [opcode, token] : {std::pair{uint32_t{IL_CMP}, 6u << 16}, std::pair{uint32_t{IL_SET}, 7u << 16},
                                       std::pair{uint32_t{IL_CMP}, (2u << 16) | (5u << 22)}}) {
-    EXPECT_EQ(G3EncodeAluInstruction(emit, decode, Instruction(opcode, {}, token)), kIlNotSupported);
+    EXPECT_EQ(G3EncodeAluInstruction(emit, decode, Instruction(opcode, {}, token)), kIlInvalidStream);
     EXPECT_EQ(emit.aluCount, kFirstSlot);
   }
 }
@@ -471,6 +471,36 @@ TEST_F(IlAluEncoder, SlotCountsFollowTheOperandsMaskAndLiterals) {
   const uint32_t sixth = kFirstSlot + 5;
   EXPECT_EQ(pixel_inst::OutputScale::Get(record.rgbInst[sixth]), pixel_inst::Scale::k2);
   EXPECT_TRUE(pixel_inst::Clamp::Get(record.rgbInst[sixth]));
+}
+
+// A clamp between literals 0 and 1 is one saturated move; the bounds' modifiers count, so that a negated upper bound
+// of 1 clamps to -1 as the instruction means.
+TEST_F(IlAluEncoder, AClampIsFoldedOnlyWhereItsBoundsAreZeroAndOneAsRead) {
+  decode.literals[0] = {true, {0, 0, 0, 0}, kSources[1]};
+  decode.literals[1] = {true, {0x3F800000, 0x3F800000, 0x3F800000, 0x3F800000}, kSources[2]};
+  const Vector a{-0.5f, 0.25f, 1.5f, 0.75f};
+  const std::array<Vector, 3> values{a, Replicate(0), Replicate(1)};
+  const Source negated{kXyzw, true, true}, alphaNegated{kXyzw, false, true}, absolute{kXyzw, true, true, true};
+  struct Case {
+    const char* name;
+    std::array<Source, 3> sources;
+    uint32_t slots;
+  };
+  const Case cases[] = {
+      {"plain", {}, 1},
+      {"negated zero", {Source{}, negated, Source{}}, 1},
+      {"negated one", {Source{}, Source{}, negated}, 2},
+      {"one negated in alpha", {Source{}, Source{}, alphaNegated}, 2},
+      {"negated absolute one", {Source{}, Source{}, absolute}, 2},
+  };
+  for (const Case& c : cases) {
+    uint32_t slots = 0;
+    const Vector result = Run(Instruction(IL_CLAMP, c.sources), values, &slots);
+    const Vector expected = Meaning(IL_CLAMP, 0, Read(values[0], c.sources[0]), Read(values[1], c.sources[1]),
+                                    Read(values[2], c.sources[2]), Replicate(kUnwritten));
+    EXPECT_EQ(slots, c.slots) << c.name;
+    EXPECT_EQ(result, expected) << c.name;
+  }
 }
 
 TEST_F(IlAluEncoder, EqualityComparisonSubtractsTheValueAndEndsInACondition) {

@@ -1,5 +1,6 @@
 // IL fragment shaders compiled from their token streams: the checks of the stream and of the resources, the register
 // allocation, and whole shaders run on the slot evaluator against what their instructions mean.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -189,6 +190,8 @@ TEST_F(IlFragmentShader, StreamsAreCheckedTokenByToken) {
       {"shift 7", Stream{}.Op(IL_MOV).Dst(IL_REG_COLOR_OUT, 0, 0x55, false, 7).Src(IL_REG_TEXCOORD, 0).End(),
        kIlInvalidStream},
       {"no end", MoveFrom(IL_REG_TEXCOORD, 0), kIlInvalidStream},
+      {"comment past the end", Stream{}.Op(IL_COMMENT).Raw(9).Op(IL_END), kIlInvalidStream},
+      {"literal past the end", Stream{}.Op(IL_DEF_LITERAL).Dst(IL_REG_CONSTANT, 0).Raw(0).Raw(0), kIlInvalidStream},
       {"nine inputs", tooManyInputs.End(), kIlResourcesExceeded},
       {"two dependent reads", DependentReads(2).End(), kIlSuccess},
       {"three dependent reads", DependentReads(3).End(), kIlResourcesExceeded},
@@ -229,6 +232,16 @@ TEST_F(IlFragmentShader, ACompiledShaderComputesWhatItsInstructionsMean) {
   EXPECT_FLOAT_EQ(out[1], std::clamp(texel[1] + product[0], 0.0f, 1.0f));
   EXPECT_FLOAT_EQ(out[2], 0.0f);
   EXPECT_FLOAT_EQ(out[3], 1.0f);
+}
+
+// Each read samples at the result of the one before, in a node of its own: three nodes, as deep as the chip goes.
+TEST_F(IlFragmentShader, TwoNestedDependentReadsComputeTheirChain) {
+  ASSERT_EQ(Translate(DependentReads(2).End()), kIlSuccess);
+  EXPECT_EQ(record.nodeCount, 3u);
+  const Vector t0{0.25f, 0.5f, 0.75f, 1.0f};
+  const Vector out = ColorOut(Run({{2, t0}}));
+  // The sampler of the test gives (s + unit, 2 t, r, 1) on unit 0.
+  EXPECT_THAT(out, ::testing::ElementsAre(t0[0], t0[1] * 8, t0[2], 1.0f));
 }
 
 TEST_F(IlFragmentShader, ModifierTokensReachTheOperandsAndTheResult) {
