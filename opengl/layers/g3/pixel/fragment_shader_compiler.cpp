@@ -275,8 +275,10 @@ class Translator {
         slot_ = G3EncodePassTexCoord(record_, kFsFirstRegister + k, SavedRegister(k), GL_SWIZZLE_STR_ZRV, slot_);
       }
     }
+    // Into the register that the second pass's samples read, the saved copy where there is one.
     for (uint32_t k = 0; k < kFragmentShaderRegisters; ++k) {
-      if (rToQ_ >> k & 1) slot_ = G3EncodeCopyRToQ(record_, kFsFirstRegister + k, slot_);
+      if (!(rToQ_ >> k & 1)) continue;
+      slot_ = G3EncodeCopyRToQ(record_, saved_ >> k & 1 ? SavedRegister(k) : kFsFirstRegister + k, slot_);
     }
     for (uint32_t u = 0; u < kFragmentShaderRegisters; ++u) {
       if (secondPassRectangles_ >> u & 1) {

@@ -358,6 +358,16 @@ TEST(FragmentShaderCompiler, SecondPassesReadWhatTheFirstComputed) {
     cases.push_back({"moves of registers that the same pass samples", std::move(b), 2});
   }
   {
+    // A saved register sampled at divided by its third component: the saved copy takes it in w.
+    ShaderBuilder b;
+    b.Pass(0, 0, GL_TEXTURE1_ARB).Pass(0, 4, GL_TEXTURE2_ARB);
+    b.Sample(1, 0, GL_TEXTURE0_ARB).Sample(1, 2, GL_REG_0_ZRV, GL_SWIZZLE_STR_DR_ZRV);
+    b.Sample(1, 3, GL_REG_4_ZRV, GL_SWIZZLE_STR_DR_ZRV);
+    b.Color(1, Op(GL_MAD_ZRV, GL_REG_0_ZRV, {kR0, kR2, kR3}));
+    b.Alpha(1, Op(GL_MUL_ZRV, GL_REG_0_ZRV, {kR2, kR3}));
+    cases.push_back({"a saved register sampled projectively", std::move(b), 2});
+  }
+  {
     // A divided move of a register onto itself.
     ShaderBuilder b;
     b.Pass(0, 2, GL_TEXTURE1_ARB).Pass(1, 2, GL_REG_2_ZRV, GL_SWIZZLE_STR_DR_ZRV);
