@@ -4,6 +4,7 @@
 // programs also with the depths that they give.
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -447,6 +448,50 @@ constexpr std::array<Cell, 6> kShaderCells{
     },
 };
 
+// Cells that only the third generation's card draws.
+constexpr std::array<Cell, 2> kMoreShaderCells{
+    [] {
+      Shader([] {
+        // A dot product whose alpha goes to a register of its own, which the colour then reads.
+        const float constant[] = {0.5f, 0.25f, 0.75f, 0.5f};
+        ext->glSetFragmentShaderConstantZRV(GL_CON_2_ZRV, constant);
+        ext->glSampleMapZRV(GL_REG_1_ZRV, GL_TEXTURE1_ARB, GL_SWIZZLE_STR_ZRV);
+        Color3(GL_DOT3_ZRV, GL_REG_2_ZRV, GL_REG_1_ZRV, GL_CON_2_ZRV);
+        Alpha3(GL_DOT3_ZRV, GL_REG_3_ZRV, GL_REG_1_ZRV, GL_CON_2_ZRV);
+        ext->glColorFragmentOp2ZRV(GL_MUL_ZRV, GL_REG_0_ZRV, GL_NONE, GL_NONE, GL_REG_2_ZRV, GL_NONE, GL_NONE,
+                                   GL_REG_3_ZRV, GL_ALPHA, GL_NONE);
+        ext->glColorFragmentOp2ZRV(GL_MUL_ZRV, GL_REG_0_ZRV, GL_RED_BIT_ZRV, GL_NONE, GL_REG_0_ZRV, GL_NONE, GL_NONE,
+                                   GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE);
+      });
+    },
+    [] {
+      Shader([] {
+        // The second pass moves register 3 as the first pass left it, though it samples into it, and divides
+        // register 2 in place.
+        const float scale[] = {0.75f, 1.25f, 1.0f, 1.0f};
+        ext->glSetFragmentShaderConstantZRV(GL_CON_1_ZRV, scale);
+        ext->glPassTexCoordZRV(GL_REG_3_ZRV, GL_TEXTURE2_ARB, GL_SWIZZLE_STR_ZRV);
+        ext->glPassTexCoordZRV(GL_REG_2_ZRV, GL_TEXTURE1_ARB, GL_SWIZZLE_STQ_ZRV);
+        Color3(GL_MUL_ZRV, GL_REG_3_ZRV, GL_REG_3_ZRV, GL_CON_1_ZRV);
+        ext->glPassTexCoordZRV(GL_REG_1_ZRV, GL_REG_3_ZRV, GL_SWIZZLE_STR_ZRV);
+        ext->glPassTexCoordZRV(GL_REG_2_ZRV, GL_REG_2_ZRV, GL_SWIZZLE_STR_DR_ZRV);
+        ext->glSampleMapZRV(GL_REG_3_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+        Color3(GL_MAD_ZRV, GL_REG_0_ZRV, GL_REG_1_ZRV, GL_REG_3_ZRV, GL_REG_2_ZRV, GL_HALF_BIT_ZRV);
+        Alpha3(GL_MOV_ZRV, GL_REG_0_ZRV, GL_PRIMARY_COLOR_ARB);
+      });
+    },
+};
+
+template <size_t kFirst, size_t kSecond>
+constexpr std::array<Cell, kFirst + kSecond> Joined(const std::array<Cell, kFirst>& first,
+                                                    const std::array<Cell, kSecond>& second) {
+  std::array<Cell, kFirst + kSecond> joined{};
+  std::copy(first.begin(), first.end(), joined.begin());
+  std::copy(second.begin(), second.end(), joined.begin() + kFirst);
+  return joined;
+}
+constexpr auto kThirdGenerationShaderCells = Joined(kShaderCells, kMoreShaderCells);
+
 struct Grid {
   const char* name;
   sim::Generation generation;
@@ -459,7 +504,8 @@ struct Grid {
 const Grid kGrids[] = {
     {"ArbPrograms", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kArbCells); }, kArbCells.size()},
     {"IlShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size()},
-    {"FragmentShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kShaderCells); }, kShaderCells.size()},
+    {"FragmentShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kThirdGenerationShaderCells); },
+     kThirdGenerationShaderCells.size()},
     {"ProgramDepths", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kDepthCells); }, kDepthCells.size()},
     {"UnoptimisedArbPrograms", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kArbCells); }, kArbCells.size(),
      -1, false},

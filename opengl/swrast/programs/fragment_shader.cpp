@@ -231,7 +231,7 @@ class ShaderMachine {
     }
   }
 
-  // The alpha half of a dot product gives the colour's result, in the colour's register, under its modifier.
+  // The alpha half of a dot product gives the colour's result, in its own register and under its own modifier.
   void RunStep(const FragmentShaderInstruction* color, const FragmentShaderInstruction* alpha) {
     const bool sharesDot = color && alpha && IsDotProduct(color->op) && alpha->op == color->op;
     for (int32_t lane = 0; lane < count_; ++lane) {
@@ -250,9 +250,8 @@ class ShaderMachine {
         Store(Register(color->destination)[lane], colorResult, color->destinationModifier, kRed, kBlue, mask);
       }
       if (alpha) {
-        const FragmentShaderInstruction& writer = sharesDot ? *color : *alpha;
         const GLbitfield mask = 1u << kAlpha;
-        Store(Register(writer.destination)[lane], alphaResult, writer.destinationModifier, kAlpha, kAlpha, mask);
+        Store(Register(alpha->destination)[lane], alphaResult, alpha->destinationModifier, kAlpha, kAlpha, mask);
       }
     }
   }

@@ -78,7 +78,8 @@ class Translator {
     LoadConstants();
 
     record_.changed = 1;
-    const uint32_t highest = std::max<uint32_t>(kFsHighestScratch, kFsRectangleScaled + HighestRectangleUnit());
+    uint32_t highest = std::max<uint32_t>(kFsHighestScratch, kFsRectangleScaled + HighestRectangleUnit());
+    if (saved_ >> (kFragmentShaderRegisters - 1) & 1) highest = std::max(highest, kFsSavedLastRegister);
     PixelSizeHighestTemporary::Set(record_.pixelSize, highest);
     record_.nodeCount = nodeCount_;
     routing_.readsSecondaryColor = shader_.usesSecondaryInterpolator;
@@ -123,7 +124,10 @@ class Translator {
         twoNodes_ |= samples;
         if (IsRegisterName(route.source)) {
           const uint32_t k = RegisterOf(route.source);
-          if (k < u && Route(pass, k).used) saved_ |= 1u << k;
+          // Register k changes before route u reads it when its own route comes first, or when it is sampled:
+          // the samples of a pass run before its moves.
+          const FragmentShaderRoute& own = Route(pass, k);
+          if (own.used && (k < u || own.kind == RouteKind::kSampleMap)) saved_ |= 1u << k;
           if (samples && route.swizzle == GL_SWIZZLE_STR_DR_ZRV) rToQ_ |= 1u << k;
         }
       }
@@ -150,6 +154,12 @@ class Translator {
     }
   }
 
+  // Where the first pass leaves register k for the second pass's routes. The last register's place would be the
+  // first rectangle unit's, so it is kept above all of them.
+  static uint32_t SavedRegister(uint32_t k) {
+    return k + 1 < kFragmentShaderRegisters ? kFsSavedRegister + k : kFsSavedLastRegister;
+  }
+
   uint32_t RectangleConstant(uint32_t u) const { return 1 + std::popcount(rectangleUnits_ & ((1u << u) - 1)); }
   uint32_t HighestRectangleUnit() const {
     return rectangleUnits_ == 0 ? 0 : static_cast<uint32_t>(std::bit_width(rectangleUnits_)) - 1;
@@ -160,7 +170,7 @@ class Translator {
     const FragmentShaderRoute& route = Route(pass, u);
     if (IsRegisterName(route.source)) {
       const uint32_t k = RegisterOf(route.source);
-      return pass == 1 && (saved_ >> k & 1) ? kFsSavedRegister + k : kFsFirstRegister + k;
+      return pass == 1 && (saved_ >> k & 1) ? SavedRegister(k) : kFsFirstRegister + k;
     }
     return kG3FirstCoordinateRegister + (route.source - GL_TEXTURE0_ARB);
   }
@@ -189,7 +199,7 @@ class Translator {
       if (route.kind == RouteKind::kSampleMap) {
         if (rectangleUnits_ >> u & 1) coordinates = kFsRectangleScaled + u;
         AppendSample(coordinates, u, route.swizzle);
-      } else if (coordinates != kFsFirstRegister + u) {
+      } else if (coordinates != kFsFirstRegister + u || IsProjectiveSwizzle(route.swizzle)) {
         slot_ = G3EncodePassTexCoord(record_, coordinates, kFsFirstRegister + u, route.swizzle, slot_);
       }
     }
@@ -260,13 +270,15 @@ class Translator {
   }
 
   void PrepareSecondPass() {
-    for (uint32_t k = 0; k + 1 < kFragmentShaderRegisters; ++k) {
+    for (uint32_t k = 0; k < kFragmentShaderRegisters; ++k) {
       if (saved_ >> k & 1) {
-        slot_ = G3EncodePassTexCoord(record_, kFsFirstRegister + k, kFsSavedRegister + k, GL_SWIZZLE_STR_ZRV, slot_);
+        slot_ = G3EncodePassTexCoord(record_, kFsFirstRegister + k, SavedRegister(k), GL_SWIZZLE_STR_ZRV, slot_);
       }
     }
+    // Into the register that the second pass's samples read, the saved copy where there is one.
     for (uint32_t k = 0; k < kFragmentShaderRegisters; ++k) {
-      if (rToQ_ >> k & 1) slot_ = G3EncodeCopyRToQ(record_, kFsFirstRegister + k, slot_);
+      if (!(rToQ_ >> k & 1)) continue;
+      slot_ = G3EncodeCopyRToQ(record_, saved_ >> k & 1 ? SavedRegister(k) : kFsFirstRegister + k, slot_);
     }
     for (uint32_t u = 0; u < kFragmentShaderRegisters; ++u) {
       if (secondPassRectangles_ >> u & 1) {

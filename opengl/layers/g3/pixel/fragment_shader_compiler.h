@@ -3,9 +3,9 @@
 // before computed, the colour sum, the constants and the output marks.
 //
 // Registers of the result: 0 and 1 the primary and secondary colour, 2 + t coordinate set t, 10 + k register k of the
-// shader (10 the colour result), 16 + k register k saved for the second pass's routes, 16-23 the slot encoder's
-// scratch, 21 + u the scaled coordinates of a rectangle texture on unit u. Constant 0 holds 2.0, constants 1 to R
-// the sizes of the R rectangle textures, and the shader's constants follow from `paramBase` on.
+// shader (10 the colour result), 16 + k register k saved for the second pass's routes (27 for register 5), 16-23 the
+// slot encoder's scratch, 21 + u the scaled coordinates of a rectangle texture on unit u. Constant 0 holds 2.0,
+// constants 1 to R the sizes of the R rectangle textures, and the shader's constants follow from `paramBase` on.
 #pragma once
 
 #include <array>
@@ -21,7 +21,8 @@ namespace zrv::gl {
 inline constexpr uint32_t kFsSavedRegister = 16;    // plus the register
 inline constexpr uint32_t kFsRectangleScaled = 21;  // plus the unit
 inline constexpr uint32_t kFsHighestScratch = 23;
-inline constexpr uint32_t kFsMaxAluSlots = 63;  // before the colour sum
+inline constexpr uint32_t kFsSavedLastRegister = 27;  // register 5 saved: above the rectangle units' 21-26
+inline constexpr uint32_t kFsMaxAluSlots = 63;        // before the colour sum
 
 // The route of a coordinate set that a shader reads: s, t and the third component that its routes take (q where the
 // set is projective, else r), which arrives in w as well, so that a projective sample divides by it.

@@ -39,6 +39,12 @@ struct HalfSlot {
   uint32_t mask = 0;  // RGB: x, y, z from bit 0; alpha: 1 writes w
   Sources own{};      // registers in this half's address word
   Sources other{};    // registers that this half reads through the other half's address word
+
+  HalfSlot WithDest(uint32_t reg) const {
+    HalfSlot h = *this;
+    h.dest = reg;
+    return h;
+  }
 };
 
 // Constant selects of a half.
@@ -461,11 +467,14 @@ bool SharesDotProduct(const Instruction* color, const Instruction* alpha) {
   return alpha && alpha->op == color->op && (color->op == GL_DOT3_ZRV || color->op == GL_DOT2_ADD_ZRV);
 }
 
-uint32_t EncodeSharedDotProduct(PixelShaderRecord& record, uint32_t slot, Instruction color, bool alphaWrites) {
+// The alpha operation, when there is one, keeps its own destination and modifier; without one the alpha half only
+// adds the fourth products and writes nothing.
+uint32_t EncodeSharedDotProduct(PixelShaderRecord& record, uint32_t slot, Instruction color,
+                                const Instruction* alphaOperation) {
   FixupSlots fixups{slot, slot};
   const bool presub = PrepareForPresub(color, true);
-  HalfSlot rgb = Destined(color, true), alpha = Destined(color, false);
-  if (!alphaWrites) alpha.mask = 0, alpha.dest = 0;
+  HalfSlot rgb = Destined(color, true);
+  HalfSlot alpha = alphaOperation ? Destined(*alphaOperation, false) : HalfSlot{};
   rgb.operation = OperationCode(color.op, true);
   alpha.operation = OperationCode(color.op, false);
   if (presub) rgb.presub = alpha.presub = PresubOf(color.arguments[0]);
@@ -531,7 +540,7 @@ uint32_t G3EncodeFragmentShaderSlot(PixelShaderRecord& record, uint32_t slot, co
                                     const FragmentShaderInstruction* alpha) {
   if (!color && !alpha) return slot;
   // A colour DOT4 alone still takes its fourth products from the alpha half, which then writes nothing.
-  if (SharesDotProduct(color, alpha)) return EncodeSharedDotProduct(record, slot, *color, alpha != nullptr);
+  if (SharesDotProduct(color, alpha)) return EncodeSharedDotProduct(record, slot, *color, alpha);
 
   FixupSlots fixups{slot, slot};
   std::optional<Instruction> c, a;
@@ -593,6 +602,11 @@ uint32_t G3EncodePassTexCoord(PixelShaderRecord& record, uint32_t source, uint32
   if (swizzle != GL_SWIZZLE_STR_DR_ZRV && swizzle != GL_SWIZZLE_STQ_DQ_ZRV) {
     WriteSlot(record, slot, move, std::nullopt);
     return slot + 1;
+  }
+  if (source == dest) {
+    // The first slot overwrites what the second reads: divide a copy.
+    WriteSlot(record, slot, move.WithDest(kFsProtectedCopy), std::nullopt);
+    return G3EncodePassTexCoord(record, kFsProtectedCopy, dest, swizzle, slot + 1);
   }
   // dest.xyz := 1 / r, then dest.xy := (s, t) * dest.xy.
   HalfSlot reciprocal;

@@ -340,6 +340,13 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   PathRecords& paths = state.paths;
   HwFlushUnusableStream(ctx);
 
+  // A dispatch installed meanwhile may have put this validation back in the slot: shader mode is still left through
+  // its own validation, which marks what the fixed functions derive otherwise.
+  if (!shaderMode && paths.shaderModeEntered && !ctx.enables->Has(Enable2::kVertexShading) &&
+      paths.peers.validateVertexShaderState != nullptr) {
+    paths.peers.validateVertexShaderState(ctx);
+    return Pass::kDone;
+  }
   if (!shaderMode && ctx.enables->Has(Enable2::kVertexShading) && paths.peers.validateVertexShaderState != nullptr) {
     CallIfSet(paths.peers.shaderModeArrayFormats, ctx);
     if (paths.peers.shaderModeArrayFormats) ctx.layerValidation->SetupArrayFormats = paths.peers.shaderModeArrayFormats;

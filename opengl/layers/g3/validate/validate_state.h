@@ -151,9 +151,8 @@ struct PathRecords {
   bool curvettaActive = false;
   bool vertexBufferPathActive = false;
   bool projectionAffine = true;
-  bool shaderOutputsPending = false;
-  bool shaderModeEntered = false;  // the groups that the two modes derive differently have been marked  // the shader's
-                                   // output words go into the shadow before the next emission
+  bool shaderOutputsPending = false;  // the shader's output words go into the shadow before the next emission
+  bool shaderModeEntered = false;     // shader mode was entered and has not been left
   VertexBlendUnits blend;
 
   // Transform path and procedure selection.

@@ -481,5 +481,37 @@ TEST_F(G3FragmentStage, AShaderBeingDefinedAgainIsNotReadThroughItsFreedRecord) 
   EXPECT_EQ(Shaders().loadedPixelShader, record);
 }
 
+// Memory that runs out at any allocation of a definition and its compile is reported, and the shader then compiles.
+TEST_F(G3FragmentStage, RunningOutOfMemoryWhileAShaderIsCompiledIsReported) {
+  glBindFragmentShaderZRV(glGenFragmentShadersZRV(1));
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+  const auto define = [] {
+    glBeginFragmentShaderZRV();
+    glSampleMapZRV(GL_REG_0_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+    glColorFragmentOp1ZRV(GL_MOV_ZRV, GL_REG_1_ZRV, GL_NONE, GL_NONE, GL_REG_0_ZRV, GL_NONE, GL_NONE);
+    glEndFragmentShaderZRV();
+  };
+  bool swept = false;
+  uint64_t refused = 0;
+  for (uint64_t successes = 0; !swept; ++successes) {
+    machine().faults().Fail(sim::Service::kUserAllocation, successes);
+    define();
+    swept = machine().faults().Heal(sim::Service::kUserAllocation) == 0;
+    const GLenum error = glGetError();
+    EXPECT_TRUE(error == GL_NO_ERROR || error == GL_OUT_OF_MEMORY) << successes << ": " << std::hex << error;
+    refused += error == GL_OUT_OF_MEMORY;
+    if (swept) {
+      EXPECT_EQ(error, GLenum{GL_NO_ERROR});
+    }
+  }
+  EXPECT_GT(refused, 0u);
+  define();
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  const PixelShaderRecord* record = Shaders().programPixelShader;
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->texInst[0], 0x8282u);
+  EXPECT_TRUE(G3UpdateFragmentStage(ctx()));
+}
+
 }  // namespace
 }  // namespace zrv::test

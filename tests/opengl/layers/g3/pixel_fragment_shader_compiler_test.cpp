@@ -270,6 +270,15 @@ TEST(FragmentShaderCompiler, OnePassShadersMatchTheirMeaning) {
     b.Alpha(0, Op(GL_ADD_ZRV, GL_REG_0_ZRV, {kR1, Arg(GL_REG_2_ZRV, GL_BLUE)}));
     cases.push_back({"coordinates divided by r and by q", std::move(b)});
   }
+  {
+    ShaderBuilder b;
+    b.Sample(0, 1, GL_TEXTURE1_ARB);
+    b.Color(0, Op(GL_DOT3_ZRV, GL_REG_2_ZRV, {Arg(GL_PRIMARY_COLOR_ARB), kR1}));
+    b.Alpha(0, Op(GL_DOT3_ZRV, GL_REG_0_ZRV, {Arg(GL_PRIMARY_COLOR_ARB), kR1}, 0, GL_HALF_BIT_ZRV));
+    b.Color(0, Op(GL_DOT4_ZRV, GL_REG_0_ZRV, {kR1, Arg(GL_SECONDARY_INTERPOLATOR_ZRV)}, 0, GL_QUARTER_BIT_ZRV));
+    b.Color(0, Op(GL_MAD_ZRV, GL_REG_0_ZRV, {kR2, kR0, kR0}));
+    cases.push_back({"a paired dot product into another register, and a lone four-component one", std::move(b)});
+  }
   for (const Case& c : cases) {
     CompareWithMeaning(c.shader, {}, c.name);
     CompareWithMeaning(c.shader, sum, std::string(c.name) + ", with the colour sum");
@@ -336,6 +345,35 @@ TEST(FragmentShaderCompiler, SecondPassesReadWhatTheFirstComputed) {
     b.Sample(1, 4, GL_REG_3_ZRV, GL_SWIZZLE_STR_DR_ZRV).Pass(1, 5, GL_REG_3_ZRV, GL_SWIZZLE_STR_DR_ZRV);
     b.Color(1, Op(GL_MAD_ZRV, GL_REG_0_ZRV, {Arg(GL_REG_4_ZRV), Arg(GL_REG_5_ZRV), kR0}));
     cases.push_back({"coordinates divided by their third component", std::move(b), 2});
+  }
+  {
+    // The samples of a pass run before its moves: the moves of registers 1 and 2 read the first pass's values of
+    // the registers that the second pass samples.
+    ShaderBuilder b;
+    b.Pass(0, 3, GL_TEXTURE2_ARB).Pass(0, 5, GL_TEXTURE3_ARB).Sample(0, 0, GL_TEXTURE0_ARB);
+    b.Pass(1, 1, GL_REG_3_ZRV).Pass(1, 2, GL_REG_5_ZRV).Sample(1, 3, GL_TEXTURE4_ARB).Sample(1, 5, GL_TEXTURE5_ARB);
+    b.Color(1, Op(GL_MAD_ZRV, GL_REG_0_ZRV, {kR1, kR3, kR0}));
+    b.Alpha(1, Op(GL_MAD_ZRV, GL_REG_0_ZRV, {Arg(GL_REG_2_ZRV, GL_BLUE), Arg(GL_REG_5_ZRV), kR0}));
+    b.Color(1, Op(GL_ADD_ZRV, GL_REG_0_ZRV, {kR0, kR2}, 0, GL_HALF_BIT_ZRV));
+    cases.push_back({"moves of registers that the same pass samples", std::move(b), 2});
+  }
+  {
+    // A saved register sampled at divided by its third component: the saved copy takes it in w.
+    ShaderBuilder b;
+    b.Pass(0, 0, GL_TEXTURE1_ARB).Pass(0, 4, GL_TEXTURE2_ARB);
+    b.Sample(1, 0, GL_TEXTURE0_ARB).Sample(1, 2, GL_REG_0_ZRV, GL_SWIZZLE_STR_DR_ZRV);
+    b.Sample(1, 3, GL_REG_4_ZRV, GL_SWIZZLE_STR_DR_ZRV);
+    b.Color(1, Op(GL_MAD_ZRV, GL_REG_0_ZRV, {kR0, kR2, kR3}));
+    b.Alpha(1, Op(GL_MUL_ZRV, GL_REG_0_ZRV, {kR2, kR3}));
+    cases.push_back({"a saved register sampled projectively", std::move(b), 2});
+  }
+  {
+    // A divided move of a register onto itself.
+    ShaderBuilder b;
+    b.Pass(0, 2, GL_TEXTURE1_ARB).Pass(1, 2, GL_REG_2_ZRV, GL_SWIZZLE_STR_DR_ZRV);
+    b.Color(1, Op(GL_MOV_ZRV, GL_REG_0_ZRV, {kR2}));
+    b.Alpha(1, Op(GL_MOV_ZRV, GL_REG_0_ZRV, {Arg(GL_PRIMARY_COLOR_ARB)}));
+    cases.push_back({"a register divided in place", std::move(b), 1});
   }
   for (const Case& c : cases) {
     const Compiled compiled = Compile(c.shader.shader, {});

@@ -135,11 +135,13 @@ TEST(FragmentShaderSlots, DotProductsShareTheirOperands) {
       {GL_DOT2_ADD_ZRV, a, green, blue, true}, {GL_DOT2_ADD_ZRV, alphaRep, one, blue, true},
       {GL_DOT3_ZRV, b, a, {}, false},          {GL_DOT2_ADD_ZRV, b, a, blue, false},
   };
+  // The alpha operation keeps its own destination and modifier.
   for (const Case& c : cases) {
     const Instruction color = Op(c.op, GL_REG_5_ZRV, {c.first, c.second, c.third}, 0, GL_HALF_BIT_ZRV);
-    const std::optional<Instruction> alpha =
-        c.withAlpha ? std::optional(Op(c.op, GL_REG_5_ZRV, {c.first, c.second, c.third}, 0, GL_HALF_BIT_ZRV))
-                    : std::nullopt;
+    const std::optional<Instruction> alpha = c.withAlpha
+                                                 ? std::optional(Op(c.op, GL_REG_4_ZRV, {c.first, c.second, c.third}, 0,
+                                                                    GL_2X_BIT_ZRV | GL_SATURATE_BIT_ZRV))
+                                                 : std::nullopt;
     EncodeAndCompare(color, alpha, "op " + std::to_string(c.op) + (c.withAlpha ? " with alpha" : " alone"));
   }
 }
@@ -198,11 +200,12 @@ TEST(FragmentShaderSlots, ArgumentsTakeThePresubtractOrAFixUpSlot) {
   EXPECT_EQ(G3EncodeFragmentShaderSlot(record, 0, &lerp, nullptr), 1u);
   EXPECT_EQ(inst::PresubOp::Get(record.rgbInst[0]), inst::Presub::kOneMinus0Of1);
 
-  // A colour and an alpha DOT3 share one slot; the alpha writes the colour's register.
+  // A colour and an alpha DOT3 share one slot; each half writes its own register.
   Instruction dot = Op(GL_DOT3_ZRV, GL_REG_2_ZRV, {Arg(GL_REG_1_ZRV), Arg(GL_REG_3_ZRV)});
-  Instruction alphaDot = Op(GL_DOT3_ZRV, GL_REG_2_ZRV, {Arg(GL_REG_1_ZRV), Arg(GL_REG_3_ZRV)});
+  Instruction alphaDot = Op(GL_DOT3_ZRV, GL_REG_4_ZRV, {Arg(GL_REG_1_ZRV), Arg(GL_REG_3_ZRV)});
   EXPECT_EQ(G3EncodeFragmentShaderSlot(record, 0, &dot, &alphaDot), 1u);
-  EXPECT_EQ(pixel_addr::Dest::Get(record.alphaAddr[0]), 12u);
+  EXPECT_EQ(pixel_addr::Dest::Get(record.rgbAddr[0]), 12u);
+  EXPECT_EQ(pixel_addr::Dest::Get(record.alphaAddr[0]), 14u);
   EXPECT_EQ(inst::Operation::Get(record.alphaInst[0]), uint32_t(PixelAlphaOp::kDp));
 }
 
@@ -233,6 +236,16 @@ TEST(FragmentShaderSlots, CoordinateMovesAndRectangleScales) {
     if (divided) {
       EXPECT_EQ(pixel_rgb_addr::WriteMask::Get(record.rgbAddr[1]), 0x3u);
     }
+  }
+
+  // A divided move of a register onto itself divides a copy.
+  for (const GLenum swizzle : {GL_SWIZZLE_STR_DR_ZRV, GL_SWIZZLE_STQ_DQ_ZRV}) {
+    PixelShaderRecord record;
+    EXPECT_EQ(G3EncodePassTexCoord(record, 11, 11, swizzle, 0), 3u);
+    PixelAlu alu;
+    alu.registers[11] = {0.5f, -3.0f, 4.0f, 9.0f};
+    alu.Run(WordsOf(record), 0, 3);
+    EXPECT_EQ(alu.registers[11], (PixelAlu::Vector{0.125f, -0.75f, 0.25f, 9.0f})) << swizzle;
   }
 
   PixelShaderRecord record;

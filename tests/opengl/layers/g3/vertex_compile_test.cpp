@@ -347,6 +347,19 @@ TEST_F(G3VertexCompile, ShadersThatCannotBeCompiledOrDoNotFitSaySo) {
   EXPECT_FALSE(Shader().hardwareCapable);
   EXPECT_EQ(Shader().counts.variants, 41u);
   EXPECT_EQ(wide.inputRegisterCount, 2u + 2u + 32u);
+
+  // The layout has room for sixteen vector variants, but the engine fetches only sixteen streams, the position's
+  // among them.
+  for (const int variants : {15, 16}) {
+    Compile([variants] {
+      const GLuint sum = Local();
+      Move(sum, Constant({0, 0, 0, 0}));
+      for (int i = 0; i < variants; ++i) glShaderOp2EXT(GL_OP_ADD_EXT, sum, sum, Variant({1, 2, 3, 4}));
+      Move(kResult, sum);
+    });
+    EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+    EXPECT_EQ(Shader().hardwareCapable, variants == 15) << variants << " variants";
+  }
 }
 
 TEST_F(G3VertexCompile, MultiplyAddsOfThreeTemporariesBecomeTwoClockMacros) {

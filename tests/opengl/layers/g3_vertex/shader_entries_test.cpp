@@ -100,5 +100,37 @@ TEST_F(ShaderEntries, AUnitBeyondTheLastIsRefusedAndNeitherStoredNorSent) {
   EXPECT_EQ(ctx().current->texCoords[0], before);
 }
 
+// The patch path tessellates only for the fixed functions' programs: a shader takes the triangles as they are given,
+// with its own entries, and the patch path comes back with the fixed functions.
+TEST_F(ShaderEntries, PatchesGiveWayToAShaderAndComeBackAfterIt) {
+  glEnable(GL_PN_TRIANGLES_ZRV);
+  glPNTrianglesiZRV(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 2);
+  const auto triangle = [] {
+    glBegin(GL_TRIANGLES);
+    glVertex3f(0, 0, 0);
+    glVertex3f(1, 0, 0);
+    glVertex3f(0, 1, 0);
+    glEnd();
+  };
+  triangle();
+  ASSERT_TRUE(Layer().paths.vertexBufferPathActive);
+
+  Define(8);
+  triangle();
+  EXPECT_FALSE(Layer().paths.vertexBufferPathActive);
+  const PacketLog log = Emitted([&] {
+    Table().glMultiTexCoord2fARB(GL_TEXTURE0_ARB, 0.25f, 0.5f);
+    Table().glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0.75f, 1);
+  });
+  EXPECT_EQ(log.Count(TexCoordRegister(0)), 0u) << "the variant in the first unit's register stays";
+  EXPECT_GT(log.Count(TexCoordRegister(1)), 0u);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+
+  glDisable(GL_VERTEX_SHADER_EXT);
+  triangle();
+  EXPECT_TRUE(Layer().paths.vertexBufferPathActive);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
 }  // namespace
 }  // namespace zrv::test

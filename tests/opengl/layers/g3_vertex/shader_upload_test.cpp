@@ -106,6 +106,29 @@ TEST_F(ShaderUpload, ANewInvariantReachesTheCardWithTheNextConstantUpload) {
   ExpectTexCoord0(changed);
 }
 
+// A matrix change alone fetches the matrix again for a shader that reads it, and sends it to the card.
+TEST_F(ShaderUpload, AMatrixChangeAloneReachesTheCardForAShaderThatReadsTheMatrix) {
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glBindVertexShaderEXT(glGenVertexShadersEXT(1));
+  glBeginVertexShaderEXT();
+  glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, glBindParameterEXT(GL_MVP_MATRIX_EXT),
+                 glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  glEndVertexShaderEXT();
+  glEnable(GL_VERTEX_SHADER_EXT);
+  Bind();
+  ASSERT_TRUE(Current().resident);
+  EXPECT_EQ(RunCurrent().position, kPosition);
+
+  glTranslatef(0.5f, 0, 0);
+  const PacketLog moved = Emitted([&] { CoreValidateIfPending(ctx()); });
+  EXPECT_EQ(moved.Last(0x880), 512u + Current().constantBase);
+  EXPECT_EQ(moved.Count(0x882) % (4 * Current().constantShadow.size()), 0u) << "whole constant bursts, no code";
+  const Outputs out = RunCurrent();
+  EXPECT_NEAR(out.position[0], 0.6f, 1e-6f);
+  EXPECT_NEAR(out.position[1], 0.2f, 1e-6f);
+}
+
 // A shader that reads only the position still gets two streams, and one output besides it.
 TEST_F(ShaderUpload, APositionOnlyShaderRoutesTwoInputsAndMakesFourComponentsForTheLastUnit) {
   glBeginVertexShaderEXT();

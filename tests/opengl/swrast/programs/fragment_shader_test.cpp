@@ -75,7 +75,7 @@ struct ShaderCase {
   std::function<void()> body;
   Vec4 expected;
   // The fourth generation's stream adds the x of a DOT2_ADD's third argument, and writes a pair's alpha after its
-  // colour and into the alpha instruction's own register.
+  // colour.
   bool streamAgrees = true;
 };
 
@@ -187,13 +187,14 @@ const ShaderCase kShaderCases[] = {
      },
      {0.5f, 0.25f, 0.125f, 1.0f},
      false},
-    {"the alpha of a dot product goes to the colour's register",
+    {"the alpha of a dot product goes to its own register under its own modifier",
      [] {
        ColorOp(GL_DOT3_ZRV, kR1, 0, GL_2X_BIT_ZRV, {kPrimary}, {kC0});
-       AlphaOp(GL_DOT3_ZRV, kR2, 0, {kPrimary}, {kC0});
-       Both(GL_MOV_ZRV, {kR1});
+       AlphaOp(GL_DOT3_ZRV, kR2, GL_HALF_BIT_ZRV, {kPrimary}, {kC0});
+       ColorOp(GL_MOV_ZRV, kR0, 0, 0, {kR1});
+       AlphaOp(GL_MOV_ZRV, kR0, 0, {kR2});
      },
-     Same(2 * Dot3Of(kP, kCon0)), false},
+     {2 * Dot3Of(kP, kCon0), 2 * Dot3Of(kP, kCon0), 2 * Dot3Of(kP, kCon0), Dot3Of(kP, kCon0) / 2}},
 };
 
 TEST_F(ShaderRaster, EachOperationSourceAndModifierFollowsItsEquation) {
