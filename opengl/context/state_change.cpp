@@ -3,7 +3,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/validation_state.h"
 
@@ -167,7 +167,8 @@ void CoreMarkFragmentProgram(GlContext& ctx, Flags<FragmentProgramPart> parts) {
 }
 
 void CoreMarkFragmentProgramParameters(GlContext& ctx) {
-  if (ctx.enables->Has(Enable2::kFragmentProgram)) CoreMarkFragmentProgram(ctx, FragmentProgramPart::kBoundState);
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram))
+    CoreMarkFragmentProgram(ctx, FragmentProgramPart::kBoundState);
 }
 
 void CoreMarkAllLightingParts(GlContext& ctx) {

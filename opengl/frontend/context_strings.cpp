@@ -9,8 +9,9 @@
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -188,18 +189,20 @@ constexpr CommandGroup kCommandGroups[] = {
 
 // The capabilities that glEnable takes only where the extension that brought them is advertised.
 struct OfferedCapability {
-  Enable2 capability;
+  Flags<VertexProgramEnable> vertex;
+  Flags<FragmentProgramEnable> fragment;
   std::string_view extension;
 };
 
 constexpr OfferedCapability kOfferedCapabilities[] = {
-    {Enable2::kPnTriangles, "GL_ZRV_pn_triangles"},
-    {Enable2::kVertexProgram, "GL_ARB_vertex_program"},
-    {Enable2::kVertexProgramPointSize, "GL_ARB_vertex_program"},
-    {Enable2::kVertexProgramTwoSide, "GL_ARB_vertex_program"},
-    {Enable2::kVertexShader, "GL_EXT_vertex_shader"},
-    {Enable2::kFragmentProgram, "GL_ARB_fragment_program"},
-    {Enable2::kFragmentShader, "GL_ZRV_fragment_shader"},
+    {{VertexProgramEnable::kPnTriangles}, {}, "GL_ZRV_pn_triangles"},
+    {{VertexProgramEnable::kVertexProgram, VertexProgramEnable::kVertexProgramPointSize,
+      VertexProgramEnable::kVertexProgramTwoSide},
+     {},
+     "GL_ARB_vertex_program"},
+    {{VertexProgramEnable::kVertexShader}, {}, "GL_EXT_vertex_shader"},
+    {{}, {FragmentProgramEnable::kFragmentProgram}, "GL_ARB_fragment_program"},
+    {{}, {FragmentProgramEnable::kFragmentShader}, "GL_ZRV_fragment_shader"},
 };
 
 bool Advertises(const GlContext& ctx, const Extension& extension) {
@@ -232,9 +235,12 @@ void IcdBuildExtensionString(GlContext& ctx) {
   std::array<bool, std::size(kCommandGroups)> advertised{};
   std::ranges::transform(kCommandGroups, advertised.begin(),
                          [&](const CommandGroup& group) { return AdvertisesAny(ctx, group); });
-  ctx.programs->offeredCapabilities = {};
+  ctx.vertexProgramEnables->offered = {};
+  ctx.fragmentProgramEnables->offered = {};
   for (const OfferedCapability& offered : kOfferedCapabilities) {
-    if (AdvertisesNamed(ctx, offered.extension)) ctx.programs->offeredCapabilities.Set(offered.capability, true);
+    if (!AdvertisesNamed(ctx, offered.extension)) continue;
+    ctx.vertexProgramEnables->offered |= offered.vertex;
+    ctx.fragmentProgramEnables->offered |= offered.fragment;
   }
   for (size_t group = 0; group < advertised.size(); ++group) {
     if (!advertised[group]) kCommandGroups[group].withdraw(ctx);

@@ -8,7 +8,6 @@
 
 #include "common/fixed_text.h"
 #include "opengl/base/allocation.h"
-#include "opengl/state/enable_state.h"
 
 namespace zrv::gl {
 
@@ -107,10 +106,6 @@ struct ProgramState {
   ProgramLimits vertexLimits{kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, kUnlimited, 32, 32, 1,
                              1,          kUnlimited, kUnlimited, 0,          0,          0,          0,  0,  0};
   ProgramLimits fragmentLimits{24, 24, 16, 16, 24, 24, 10, 10, 0, 0, 24, 24, 48, 24, 4, 48, 24, 4};
-
-  // The program and shader capabilities whose extensions the context advertises: only these are taken by glEnable,
-  // and only an offered fragment target by the program commands.
-  Flags<Enable2> offeredCapabilities;
 
   // Of the last glProgramStringARB.
   int32_t ProgramErrorPosition = kNoError;

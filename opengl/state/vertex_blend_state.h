@@ -8,7 +8,7 @@
 
 namespace zrv::gl {
 
-// Which units take part is EnableState::VertexUnitMask.
+// Which units take part is VertexEnables::VertexUnitMask.
 struct VertexBlendState {
   uint32_t VertexUnitCount = 1;
   uint32_t VertexSourceUnit = 0;

@@ -7,12 +7,18 @@
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/raster/offset.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/image/completeness.h"
@@ -30,44 +36,52 @@ constexpr int32_t kTrueColorBytes = 3;
 constexpr uint32_t When(bool condition, uint32_t flags) { return condition ? flags : 0; }
 
 uint32_t ColorBufferFlags(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  const bool logicOp =
-      enables.Has(Enable::kColorLogicOp) || (enables.Has(Enable::kIndexLogicOp) && ctx.format->indexBits > 0);
+  const FragmentEnables& fragmentEnables = *ctx.fragmentEnables;
+  const bool logicOp = fragmentEnables.Has(FragmentEnable::kColorLogicOp) ||
+                       (fragmentEnables.Has(FragmentEnable::kIndexLogicOp) && ctx.format->indexBits > 0);
   const bool hasAlpha = ctx.format->alphaBits > 0;
   const ColorMask& mask = ctx.colorBuffer->colorMask;
   const DrawableBuffer* front = ctx.buffers->frontLeft.buffer;
 
   return When(logicOp, RASTER_LOGIC_OP) |
-         When(!logicOp && enables.Has(Enable::kBlend), RASTER_BLEND | RASTER_ALPHA_NEEDED) |
+         When(!logicOp && fragmentEnables.Has(FragmentEnable::kBlend), RASTER_BLEND | RASTER_ALPHA_NEEDED) |
          When(hasAlpha, RASTER_ALPHA_NEEDED) |
          When(!mask[kRed] || !mask[kGreen] || !mask[kBlue] || (hasAlpha && !mask[kAlpha]), RASTER_COLOR_MASK) |
-         When(enables.Has(Enable::kDither) && front && front->bytesPerPixel < kTrueColorBytes, RASTER_DITHER);
+         When(fragmentEnables.Has(FragmentEnable::kDither) && front && front->bytesPerPixel < kTrueColorBytes,
+              RASTER_DITHER);
 }
 
 uint32_t TestFlags(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  const bool depth = enables.Has(Enable::kDepthTest) && ctx.format->hasDepth;
-  return When(enables.Has(Enable::kAlphaTest), RASTER_ALPHA_TEST | RASTER_ALPHA_NEEDED) |
+  const FragmentEnables& fragmentEnables = *ctx.fragmentEnables;
+  const bool depth = fragmentEnables.Has(FragmentEnable::kDepthTest) && ctx.format->hasDepth;
+  return When(fragmentEnables.Has(FragmentEnable::kAlphaTest), RASTER_ALPHA_TEST | RASTER_ALPHA_NEEDED) |
          When(depth, RASTER_DEPTH_TEST | RASTER_DEPTH_VALUES) |
-         When(enables.Has(Enable2::kFragmentProgramPosition), RASTER_DEPTH_VALUES) |
-         When(depth && SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetFill), RASTER_OFFSET_CLAMP) |
-         When(enables.Has(Enable::kStencilTest) && ctx.format->hasStencil, RASTER_STENCIL_TEST);
+         When(ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramPosition), RASTER_DEPTH_VALUES) |
+         When(depth && SwPolygonOffsetApplies(ctx, RasterEnable::kPolygonOffsetFill), RASTER_OFFSET_CLAMP) |
+         When(fragmentEnables.Has(FragmentEnable::kStencilTest) && ctx.format->hasStencil, RASTER_STENCIL_TEST);
 }
 
 uint32_t PrimitiveFlags(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  const bool lit = enables.Has(Enable::kLighting);
-  const bool secondary = enables.Has(Enable::kColorSum) || enables.Has(Enable2::kCombinerSecondaryColor) ||
-                         enables.Has(Enable2::kFragmentProgramSecondaryColor) ||
-                         enables.Has(Enable2::kFragmentShaderInForce) || (lit && ctx.lighting->SeparateSpecular);
-  const bool twoSided = enables.Has(Enable2::kVertexShading)
-                            ? enables.EnableFlags2.All({Enable2::kVertexProgram, Enable2::kVertexProgramTwoSide})
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const ColorEnables& colorEnables = *ctx.colorEnables;
+  const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
+  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
+  const RasterEnables& rasterEnables = *ctx.rasterEnables;
+  const bool lit = lightingEnables.Has(LightingEnable::kLighting);
+  const bool secondary = colorEnables.Has(ColorEnable::kColorSum) ||
+                         fragmentInputEnables.Has(FragmentInputEnable::kCombinerSecondaryColor) ||
+                         fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramSecondaryColor) ||
+                         fragmentInputEnables.Has(FragmentInputEnable::kFragmentShaderInForce) ||
+                         (lit && ctx.lighting->SeparateSpecular);
+  const bool twoSided = vertexProgramEnables.Has(VertexProgramEnable::kVertexShading)
+                            ? vertexProgramEnables.flags.All(
+                                  {VertexProgramEnable::kVertexProgram, VertexProgramEnable::kVertexProgramTwoSide})
                             : lit && ctx.lighting->TwoSidedLighting;
   return When(ctx.lighting->shadeModel == GL_SMOOTH, RASTER_SMOOTH_COLOR | RASTER_SMOOTH_SHADE) |
-         When(enables.Has(Enable::kCullFace), RASTER_CULL) |
-         When(enables.Has(Enable::kPolygonStipple), RASTER_STIPPLE) |
-         When(enables.Has(Enable::kLineStipple), RASTER_LINE_STIPPLE) | When(twoSided, RASTER_TWO_SIDED) |
-         When(secondary, RASTER_SECONDARY_COLOR) | When(enables.Has(Enable::kFixedFog), RASTER_FOG);
+         When(rasterEnables.Has(RasterEnable::kCullFace), RASTER_CULL) |
+         When(rasterEnables.Has(RasterEnable::kPolygonStipple), RASTER_STIPPLE) |
+         When(rasterEnables.Has(RasterEnable::kLineStipple), RASTER_LINE_STIPPLE) | When(twoSided, RASTER_TWO_SIDED) |
+         When(secondary, RASTER_SECONDARY_COLOR) | When(ctx.fogEnables->Has(FogEnable::kFixedFog), RASTER_FOG);
 }
 
 bool DrawsToSharedSurface(GlContext& ctx) {

@@ -5,10 +5,10 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/programs/fragment_program.h"
@@ -55,7 +55,7 @@ VertexProc ChooseTexGen(Flags<UnitEnable> enables, const TexGenState& state) {
 
 void SwPickTexGenProcs(GlContext& ctx) {
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
-    const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
+    const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
     const VertexProc generate = ctx.texture->TexGenProcs[unit] = ChooseTexGen(enables, ctx.texture->units[unit]);
     const bool normalizes = enables.Has(UnitEnable::kTextureRectangle) && ctx.limits->normalizesRectangleCoords;
     ctx.vertexProcs->TexCoordProcs[unit] = normalizes ? TexCoordRectangle : generate ? TexCoordWithGen : TexCoordNoGen;

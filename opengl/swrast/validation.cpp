@@ -15,7 +15,7 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/validation_state.h"
@@ -135,7 +135,7 @@ void SwPickPolygonProcs(GlContext& ctx) {
 }
 
 void SwPickFogProcs(GlContext& ctx) {
-  const bool on = ctx.enables->Has(Enable::kFixedFog);
+  const bool on = ctx.fogEnables->Has(FogEnable::kFixedFog);
   const auto factor = ctx.fog->mode == GL_LINEAR ? CoreComputeFogFactorLinear : CoreComputeFogFactor;
   ctx.vertexProcs->VertexFogFactorProc = on ? factor : nullptr;
   ctx.vertexProcs->ApplyFogProc = on ? CoreApplyFogFactor : nullptr;

@@ -6,9 +6,9 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
@@ -66,10 +66,10 @@ void BezierBasis::Raise(int32_t order) {
   values_[0] *= 1.0f - t_;
 }
 
-Evaluator Evaluator::ForCurves(GlContext& ctx) { return {ctx, ctx.eval->map1, ctx.enables->Map1Enables, false}; }
+Evaluator Evaluator::ForCurves(GlContext& ctx) { return {ctx, ctx.eval->map1, ctx.vertexEnables->Map1Enables, false}; }
 
 Evaluator Evaluator::ForSurfaces(GlContext& ctx) {
-  return {ctx, ctx.eval->map2, ctx.enables->Map2Enables, ctx.enables->Has(Enable::kAutoNormal)};
+  return {ctx, ctx.eval->map2, ctx.vertexEnables->Map2Enables, ctx.vertexEnables->Has(VertexEnable::kAutoNormal)};
 }
 
 Evaluator::Evaluator(GlContext& ctx, const EvalMaps& maps, uint32_t enables, bool autoNormal)

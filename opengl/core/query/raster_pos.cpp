@@ -16,13 +16,13 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/prim/select.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -42,7 +42,7 @@ SwVertex Transform(GlContext& ctx, const float* position) {
   vertex.streamObj = ctx.current->streamPositions[1];
   vertex.weights = ctx.current->weights;
   vertex.flags = SW_VTX_CLIP | VertexSizeBits(kCount);
-  if (ctx.enables->Has(Enable::kVertexBlend)) {
+  if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) {
     ByCount<kCount>(CoreBlendCombined2, CoreBlendCombined3, CoreBlendCombined4)(ctx, vertex.clip, position);
   } else {
     const MatrixRecord& matrix = ctx.transform->Modelview().combined;

@@ -23,10 +23,10 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
@@ -453,7 +453,7 @@ constexpr Query kQueries[] = {
     {GL_NAME_STACK_DEPTH, [](Context c) { return Value(c.selection->NameStackTop - c.selection->NameStackBase); }},
 
     // Switches that are read like values.
-    {GL_COLOR_SUM_EXT, [](Context c) { return Value(c.enables->Has(Enable::kColorSum)); }},
+    {GL_COLOR_SUM_EXT, [](Context c) { return Value(c.colorEnables->Has(ColorEnable::kColorSum)); }},
 
     // Programs and shaders.
     {GL_PROGRAM_ERROR_POSITION_ARB, [](Context c) { return Value(c.programs->ProgramErrorPosition); }},

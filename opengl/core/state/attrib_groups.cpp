@@ -15,24 +15,34 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -92,19 +102,29 @@ void ApplyRestoredLighting(GlContext& ctx) {
 }
 
 void RestoreEnableWords(GlContext& ctx, const AttribEntry& entry) {
-  // These share a word with the capabilities, but follow from client state and from the texture environments.
-  constexpr Flags kNotCapabilities{Enable2::kWeightArray, Enable2::kCombinerSecondaryColor};
-  const Flags<Enable2> kept = ctx.enables->EnableFlags2 & kNotCapabilities;
-  *ctx.enables = entry.enables;
-  ctx.enables->EnableFlags2.Clear(kNotCapabilities);
-  ctx.enables->EnableFlags2 |= kept;
+  const SavedEnables& saved = entry.enables;
+  *ctx.fragmentEnables = saved.fragment;
+  *ctx.fogEnables = saved.fog;
+  *ctx.rasterEnables = saved.raster;
+  *ctx.lightingEnables = saved.lighting;
+  *ctx.colorEnables = saved.color;
+  *ctx.transformEnables = saved.transform;
+  *ctx.textureEnables = saved.texture;
+  // The weight array follows client state, what the fragment stage reads follows the texture environments and the
+  // programs, and what is offered follows the context's extensions.
+  const bool weightArray = ctx.vertexEnables->Has(VertexEnable::kWeightArray);
+  *ctx.vertexEnables = saved.vertex;
+  ctx.vertexEnables->flags.Set(VertexEnable::kWeightArray, weightArray);
+  ctx.vertexProgramEnables->flags = saved.vertexProgram.flags;
+  ctx.fragmentProgramEnables->flags = saved.fragmentProgram.flags;
 
-  ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kFragmentProgram, ctx.enables->Has(Enable2::kFragmentProgram));
-  if (StoreIfChanged<uint32_t>(ctx.vertexBlend->VertexUnitCount, std::popcount(ctx.enables->VertexUnitMask))) {
+  ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kFragmentProgram,
+                                  ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram));
+  if (StoreIfChanged<uint32_t>(ctx.vertexBlend->VertexUnitCount, std::popcount(ctx.vertexEnables->VertexUnitMask))) {
     CoreMarkDirty(ctx, A::kTransform, DirtyBitC::kModelview);
   }
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
-    const bool textured = ctx.enables->TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget);
+    const bool textured = ctx.textureEnables->TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget);
     SetBits(ctx.texture->unitKeyA[unit], kUnitKeyTextured, textured);
   }
 }
@@ -133,8 +153,8 @@ void SaveEval(GlContext& ctx, AttribEntry& entry) { entry.grid = ctx.eval->grid;
 
 void RestoreEval(GlContext& ctx, const AttribEntry& entry) {
   ctx.eval->grid = entry.grid;
-  ctx.enables->Map1Enables = entry.enables.Map1Enables;
-  ctx.enables->Map2Enables = entry.enables.Map2Enables;
+  ctx.vertexEnables->Map1Enables = entry.enables.vertex.Map1Enables;
+  ctx.vertexEnables->Map2Enables = entry.enables.vertex.Map2Enables;
 }
 
 void RestoreFog(GlContext& ctx, const AttribEntry& entry) {
@@ -151,9 +171,10 @@ void SaveLighting(GlContext& ctx, AttribEntry& entry) {
 
 void RestoreLighting(GlContext& ctx, const AttribEntry& entry) {
   *ctx.lighting = entry.lighting;
-  ctx.enables->LightEnables = entry.enables.LightEnables;
+  ctx.lightingEnables->LightEnables = entry.enables.lighting.LightEnables;
   ApplyRestoredLighting(ctx);
-  if (!ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial})) CoreReapplyCurrentColor(ctx);
+  if (!(ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.colorEnables->Has(ColorEnable::kColorMaterial)))
+    CoreReapplyCurrentColor(ctx);
 
   CoreMarkDirty(ctx, A::kLighting, A::kMaterial, B::kColorMask);
   CoreMarkVertexShader(ctx, VertexShaderPart::kBoundState);
@@ -216,11 +237,11 @@ void RestoreTransform(GlContext& ctx, const AttribEntry& entry) {
 
   std::ranges::copy(entry.transform.eyeClipPlanes, state.EyeClipPlanes.begin());
   std::ranges::copy(entry.transform.clipSpaceClipPlanes, state.ClipSpaceClipPlanes.begin());
-  ctx.enables->ClipPlaneEnables = entry.enables.ClipPlaneEnables;
+  ctx.transformEnables->ClipPlaneEnables = entry.enables.transform.ClipPlaneEnables;
   CoreMarkClipPlanes(ctx, LowBits(kMaxClipPlanes));
 
   // GL_NORMALIZE and GL_RESCALE_NORMAL belong to this group.
-  if (ctx.enables->Has(Enable::kLighting)) CoreMarkDirty(ctx, A::kLighting);
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting)) CoreMarkDirty(ctx, A::kLighting);
 }
 
 void RestoreViewport(GlContext& ctx, const AttribEntry& entry) {
@@ -232,15 +253,46 @@ void RestoreViewport(GlContext& ctx, const AttribEntry& entry) {
   CoreReapplyDepthRange(ctx);
 }
 
+// The capabilities of one group, in their words.
+struct GroupEnables {
+  template <typename... Bits>
+  constexpr GroupEnables(Bits... bits) {
+    (Add(bits), ...);
+  }
+
+  Flags<FragmentEnable> fragment;
+  Flags<FogEnable> fog;
+  Flags<RasterEnable> raster;
+  Flags<LightingEnable> lighting;
+  Flags<ColorEnable> color;
+  Flags<TransformEnable> transform;
+  Flags<VertexEnable> vertex;
+
+ private:
+  constexpr void Add(FragmentEnable bit) { fragment.Set(bit); }
+  constexpr void Add(FogEnable bit) { fog.Set(bit); }
+  constexpr void Add(RasterEnable bit) { raster.Set(bit); }
+  constexpr void Add(LightingEnable bit) { lighting.Set(bit); }
+  constexpr void Add(ColorEnable bit) { color.Set(bit); }
+  constexpr void Add(TransformEnable bit) { transform.Set(bit); }
+  constexpr void Add(VertexEnable bit) { vertex.Set(bit); }
+};
+
+template <typename Record, typename Bit>
+void RestoreBits(Record& live, const Record& saved, Flags<Bit> bits) {
+  live.flags.Clear(bits);
+  live.flags |= saved.flags & bits;
+}
+
 struct Group {
   GLbitfield bit;
   void (*save)(GlContext&, AttribEntry&);
   void (*restore)(GlContext&, const AttribEntry&);
-  Flags<Enable> enables = {};  // the capabilities that belong to the group
+  GroupEnables enables = {};  // the capabilities that belong to the group
 };
 
 template <auto kLive, auto kSaved, auto... kGroups>
-constexpr Group PlainGroup(GLbitfield bit, Flags<Enable> enables = {}) {
+constexpr Group PlainGroup(GLbitfield bit, GroupEnables enables = {}) {
   return {bit, Save<kLive, kSaved>, Restore<kLive, kSaved, kGroups...>, enables};
 }
 
@@ -250,39 +302,45 @@ constexpr Group kGroups[] = {
     {GL_COLOR_BUFFER_BIT,
      SaveColorBuffer,
      RestoreColorBuffer,
-     {Enable::kAlphaTest, Enable::kBlend, Enable::kIndexLogicOp, Enable::kColorLogicOp, Enable::kDither}},
+     {FragmentEnable::kAlphaTest, FragmentEnable::kBlend, FragmentEnable::kIndexLogicOp, FragmentEnable::kColorLogicOp,
+      FragmentEnable::kDither}},
     {GL_CURRENT_BIT, SaveCurrent, RestoreCurrent},
-    PlainGroup<&CoreState::depth, &AttribEntry::depth, B::kDepth>(GL_DEPTH_BUFFER_BIT, Enable::kDepthTest),
+    PlainGroup<&CoreState::depth, &AttribEntry::depth, B::kDepth>(GL_DEPTH_BUFFER_BIT, FragmentEnable::kDepthTest),
     {GL_ENABLE_BIT, CoreEmptyProc<GlContext&, AttribEntry&>, RestoreEnables},
-    {GL_EVAL_BIT, SaveEval, RestoreEval, Enable::kAutoNormal},
-    {GL_FOG_BIT, Save<&CoreState::fog, &AttribEntry::fog>, RestoreFog, Enable::kFog},
+    {GL_EVAL_BIT, SaveEval, RestoreEval, VertexEnable::kAutoNormal},
+    {GL_FOG_BIT, Save<&CoreState::fog, &AttribEntry::fog>, RestoreFog, FogEnable::kFog},
     PlainGroup<&CoreState::hints, &AttribEntry::hints>(GL_HINT_BIT),
-    {GL_LIGHTING_BIT, SaveLighting, RestoreLighting, {Enable::kLighting, Enable::kColorMaterial}},
+    {GL_LIGHTING_BIT, SaveLighting, RestoreLighting, {LightingEnable::kLighting, ColorEnable::kColorMaterial}},
     PlainGroup<&CoreState::line, &AttribEntry::line, A::kLine>(GL_LINE_BIT,
-                                                               {Enable::kLineStipple, Enable::kLineSmooth}),
+                                                               {RasterEnable::kLineStipple, RasterEnable::kLineSmooth}),
     {GL_LIST_BIT, SaveList, RestoreList},
     {GL_PIXEL_MODE_BIT, SavePixelMode, RestorePixelMode},
-    {GL_POINT_BIT, Save<&CoreState::point, &AttribEntry::point>, RestorePoint, Enable::kPointSmooth},
+    {GL_POINT_BIT, Save<&CoreState::point, &AttribEntry::point>, RestorePoint, RasterEnable::kPointSmooth},
     PlainGroup<&CoreState::polygon, &AttribEntry::polygon, A::kPolygon, A::kCull>(
-        GL_POLYGON_BIT, {Enable::kPolygonOffsetPoint, Enable::kPolygonOffsetLine, Enable::kPolygonOffsetFill,
-                         Enable::kPolygonSmooth, Enable::kPolygonStipple, Enable::kCullFace}),
+        GL_POLYGON_BIT,
+        {RasterEnable::kPolygonOffsetPoint, RasterEnable::kPolygonOffsetLine, RasterEnable::kPolygonOffsetFill,
+         RasterEnable::kPolygonSmooth, RasterEnable::kPolygonStipple, RasterEnable::kCullFace}),
     {GL_POLYGON_STIPPLE_BIT, Save<&CoreState::polygonStipple, &AttribEntry::polygonStipple>, RestorePolygonStipple,
-     Enable::kPolygonStipple},
-    {GL_SCISSOR_BIT, Save<&CoreState::scissor, &AttribEntry::scissor>, RestoreScissor, Enable::kScissorTest},
-    {GL_STENCIL_BUFFER_BIT, Save<&CoreState::stencil, &AttribEntry::stencil>, RestoreStencil, Enable::kStencilTest},
+     RasterEnable::kPolygonStipple},
+    {GL_SCISSOR_BIT, Save<&CoreState::scissor, &AttribEntry::scissor>, RestoreScissor, FragmentEnable::kScissorTest},
+    {GL_STENCIL_BUFFER_BIT, Save<&CoreState::stencil, &AttribEntry::stencil>, RestoreStencil,
+     FragmentEnable::kStencilTest},
     {GL_TEXTURE_BIT, SaveTextures, RestoreTextures},
-    {GL_TRANSFORM_BIT, SaveTransform, RestoreTransform, {Enable::kNormalize, Enable::kRescaleNormal}},
+    {GL_TRANSFORM_BIT, SaveTransform, RestoreTransform, {TransformEnable::kNormalize, TransformEnable::kRescaleNormal}},
     {GL_VIEWPORT_BIT, Save<&CoreState::viewport, &AttribEntry::viewport>, RestoreViewport},
     PlainGroup<&CoreState::multisample, &AttribEntry::multisample, B::kMultisample>(
-        GL_MULTISAMPLE_BIT,
-        {Enable::kMultisample, Enable::kSampleAlphaToCoverage, Enable::kSampleAlphaToOne, Enable::kSampleCoverage}),
+        GL_MULTISAMPLE_BIT, {FragmentEnable::kMultisample, FragmentEnable::kSampleAlphaToCoverage,
+                             FragmentEnable::kSampleAlphaToOne, FragmentEnable::kSampleCoverage}),
 };
 
 }  // namespace
 
 void CoreSaveAttribs(GlContext& ctx, GLbitfield mask, AttribEntry& entry) {
   entry.mask = mask;
-  entry.enables = *ctx.enables;
+  entry.enables = {*ctx.fragmentEnables,      *ctx.fogEnables,           *ctx.rasterEnables,
+                   *ctx.lightingEnables,      *ctx.colorEnables,         *ctx.transformEnables,
+                   *ctx.vertexEnables,        *ctx.vertexProgramEnables, *ctx.fragmentProgramEnables,
+                   *ctx.fragmentInputEnables, *ctx.textureEnables};
   entry.features = *ctx.features;
   for (const Group& group : kGroups) {
     if (mask & group.bit) group.save(ctx, entry);
@@ -296,8 +354,13 @@ void CoreRestoreAttribs(GlContext& ctx, const AttribEntry& entry) {
 
   for (const Group& group : kGroups) {
     if (!(entry.mask & group.bit)) continue;
-    ctx.enables->EnableFlags.Clear(group.enables);
-    ctx.enables->EnableFlags |= entry.enables.EnableFlags & group.enables;
+    RestoreBits(*ctx.fragmentEnables, entry.enables.fragment, group.enables.fragment);
+    RestoreBits(*ctx.fogEnables, entry.enables.fog, group.enables.fog);
+    RestoreBits(*ctx.rasterEnables, entry.enables.raster, group.enables.raster);
+    RestoreBits(*ctx.lightingEnables, entry.enables.lighting, group.enables.lighting);
+    RestoreBits(*ctx.colorEnables, entry.enables.color, group.enables.color);
+    RestoreBits(*ctx.transformEnables, entry.enables.transform, group.enables.transform);
+    RestoreBits(*ctx.vertexEnables, entry.enables.vertex, group.enables.vertex);
     group.restore(ctx, entry);
   }
   CoreMarkDirty(ctx, A::kGeneral);

@@ -9,17 +9,27 @@
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
 #include "opengl/context/core_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 
@@ -39,10 +49,25 @@ struct SavedTextures {
   PerTextureUnit<uint32_t> unitKeyB{};
 };
 
+// Every capability word, as GL_ENABLE_BIT and the copy of a context carry them.
+struct SavedEnables {
+  FragmentEnables fragment;
+  FogEnables fog;
+  RasterEnables raster;
+  LightingEnables lighting;
+  ColorEnables color;
+  TransformEnables transform;
+  VertexEnables vertex;
+  VertexProgramEnables vertexProgram;
+  FragmentProgramEnables fragmentProgram;
+  FragmentInputEnables fragmentInput;
+  TextureEnables texture;
+};
+
 // Only the groups of `mask` are meaningful, and the enables, of which nearly every group has some.
 struct AttribEntry {
   GLbitfield mask = 0;
-  EnableState enables;
+  SavedEnables enables;
   FeatureState features;
 
   AccumState accum;

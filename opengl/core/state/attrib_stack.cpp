@@ -10,8 +10,8 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 
@@ -96,7 +96,7 @@ void RestoreArrays(GlContext& ctx, ClientAttribEntry& entry) {
   ForEachBuffer(ctx, entry.arrays, CoreDropArrayBuffer);
   CoreRefreshArrayAddresses(ctx);
 
-  ctx.enables->EnableFlags2.Set(Enable2::kWeightArray, entry.weightArrayEnabled);
+  ctx.vertexEnables->flags.Set(VertexEnable::kWeightArray, entry.weightArrayEnabled);
   live.ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
   ctx.arrays->VertexFormatChanged = ctx.arrays->ArrayLayoutChanged = true;
   CoreMarkDirty(ctx, DirtyBitA::kArrays);
@@ -115,7 +115,7 @@ void CorePushClientAttrib(GLbitfield mask) {
   }
   if (mask & GL_CLIENT_VERTEX_ARRAY_BIT) {
     entry->arrays = *ctx.arrays;
-    entry->weightArrayEnabled = ctx.enables->Has(Enable2::kWeightArray);
+    entry->weightArrayEnabled = ctx.vertexEnables->Has(VertexEnable::kWeightArray);
     ForEachBuffer(ctx, entry->arrays, CoreRetainArrayBuffer);
   }
 }

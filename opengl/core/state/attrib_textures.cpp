@@ -6,9 +6,10 @@
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/shared_section.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/texture/object/binding.h"
@@ -59,14 +60,15 @@ void RestoreEnvironment(TextureState& state, uint32_t unit, const SavedTextures&
   SetBits(state.PointCoordReplaceMask, 1u << unit, state.units[unit].env.coordReplace);
 }
 
-void RestoreUnitEnables(GlContext& ctx, const EnableState& saved) {
-  EnableState& enables = *ctx.enables;
-  enables.TexCoordUnitEnables = saved.TexCoordUnitEnables;
-  enables.TexImageUnitEnables = saved.TexImageUnitEnables;
+void RestoreUnitEnables(GlContext& ctx, const SavedEnables& saved) {
+  TextureEnables& textureEnables = *ctx.textureEnables;
+  FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
+  textureEnables.TexCoordUnitEnables = saved.texture.TexCoordUnitEnables;
+  textureEnables.TexImageUnitEnables = saved.texture.TexImageUnitEnables;
 
-  const bool readsSecondaryColor = saved.Has(Enable2::kCombinerSecondaryColor);
-  if (enables.Has(Enable2::kCombinerSecondaryColor) == readsSecondaryColor) return;
-  enables.EnableFlags2.Set(Enable2::kCombinerSecondaryColor, readsSecondaryColor);
+  const bool readsSecondaryColor = saved.fragmentInput.Has(FragmentInputEnable::kCombinerSecondaryColor);
+  if (fragmentInputEnables.Has(FragmentInputEnable::kCombinerSecondaryColor) == readsSecondaryColor) return;
+  fragmentInputEnables.flags.Set(FragmentInputEnable::kCombinerSecondaryColor, readsSecondaryColor);
   CoreMarkDirty(ctx, DirtyBitA::kLighting);
 }
 

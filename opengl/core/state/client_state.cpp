@@ -7,8 +7,8 @@
 #include "opengl/core/state/entries.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -47,7 +47,7 @@ void CoreSwitchClientState(GLenum array) {
   uint32_t bits = ArrayBit(*slot);
   if (array == GL_WEIGHT_ARRAY_ARB) {
     bits = LowBits(kOn ? ctx.vertexBlend->VertexUnitCount : kVertexUnitSlots) << kWeightArray;
-    ctx.enables->EnableFlags2.Set(Enable2::kWeightArray, kOn);
+    ctx.vertexEnables->flags.Set(VertexEnable::kWeightArray, kOn);
   }
   if (((arrays.EnabledArrays & bits) != 0) == kOn) return;
 
@@ -60,7 +60,7 @@ void CoreSwitchClientState(GLenum array) {
 
 std::optional<bool> CoreIsArrayEnabled(const GlContext& ctx, GLenum array) {
   if (array == GL_INDEX_ARRAY) return ctx.arrays->IndexArray.enabled;
-  if (array == GL_WEIGHT_ARRAY_ARB) return ctx.enables->Has(Enable2::kWeightArray);
+  if (array == GL_WEIGHT_ARRAY_ARB) return ctx.vertexEnables->Has(VertexEnable::kWeightArray);
   const auto slot = SlotOf(*ctx.arrays, array);
   if (!slot) return std::nullopt;
   return HasBit(ctx.arrays->EnabledArrays, *slot);

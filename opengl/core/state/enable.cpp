@@ -13,21 +13,31 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_query_slots.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/raster_enables.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -100,7 +110,7 @@ void SwitchFog(GlContext& ctx, bool) { CoreUpdateFixedFog(ctx); }
 
 void SwitchVertexBlend(GlContext& ctx, bool) {
   CoreMarkDirty(ctx, A::kVertexBlend);
-  if (ctx.enables->Has(Enable::kLighting)) CoreMarkDirty(ctx, A::kLighting);
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting)) CoreMarkDirty(ctx, A::kLighting);
   CoreMarkDirty(ctx, A::kGeneral);
 }
 
@@ -110,8 +120,9 @@ void SwitchColorSum(GlContext& ctx, bool) {
 }
 
 void SwitchVertexShading(GlContext& ctx, bool) {
-  Flags<Enable2>& flags = ctx.enables->EnableFlags2;
-  flags.Set(Enable2::kVertexShading, flags.Any({Enable2::kVertexProgram, Enable2::kVertexShader}));
+  Flags<VertexProgramEnable>& flags = ctx.vertexProgramEnables->flags;
+  flags.Set(VertexProgramEnable::kVertexShading,
+            flags.Any({VertexProgramEnable::kVertexProgram, VertexProgramEnable::kVertexShader}));
   ProgSelectCurrentShader(ctx);
   CoreUpdateRasterFeatures(ctx);
   CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
@@ -128,7 +139,7 @@ void MarkUnitsSwitched(GlContext& ctx, uint32_t units) {
   CoreMarkTextureUnitsChanged(ctx, units);
 }
 
-void MirrorTargets(EnableState& enables, uint32_t unit) {
+void MirrorTargets(TextureEnables& enables, uint32_t unit) {
   enables.TexCoordUnitEnables[unit] = (enables.TexCoordUnitEnables[unit] & UnitEnable::kAnyGen) |
                                       (enables.TexImageUnitEnables[unit] & UnitEnable::kAnyTarget);
 }
@@ -138,14 +149,15 @@ void SwitchFragmentProgram(GlContext& ctx, bool on) {
   ProgFollowFragmentEnables(ctx);
   CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
   if (!on) {
-    for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) MirrorTargets(*ctx.enables, unit);
+    for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) MirrorTargets(*ctx.textureEnables, unit);
     MarkUnitsSwitched(ctx, LowBits(ctx.limits->MaxActiveTextureUnits));
   }
   CoreMarkDirty(ctx, A::kGeneral);
 }
 
 void SwitchFragmentShader(GlContext& ctx, bool) {
-  if (!ctx.enables->Has(Enable2::kFragmentProgram)) CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
+  if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram))
+    CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
   ProgFollowFragmentShaderEnable(ctx);
   CoreMarkDirty(ctx, A::kGeneral);
 }
@@ -156,8 +168,8 @@ void SwitchTexGen(GlContext& ctx, bool) { CoreMarkTexGenUnits(ctx, 1u << ctx.tex
 template <bool kGeneratesWithNormals = false>
 void SwitchTextureTarget(GlContext& ctx, bool on) {
   const uint32_t unit = ctx.texture->ActiveTextureUnit;
-  const bool fixedPath = !ctx.enables->Has(Enable2::kFragmentProgram);
-  if (fixedPath) MirrorTargets(*ctx.enables, unit);
+  const bool fixedPath = !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
+  if (fixedPath) MirrorTargets(*ctx.textureEnables, unit);
   if (on) ctx.features->EnabledUnitLimit = std::max(ctx.features->EnabledUnitLimit, unit + 1);
   if (!on && !fixedPath) return;
 
@@ -165,59 +177,90 @@ void SwitchTextureTarget(GlContext& ctx, bool on) {
   MarkUnitsSwitched(ctx, 1u << unit);
 }
 
-template <typename Bit>
+// The words that hold the capabilities, each in the record of the part of the pipeline that reads it.
+enum class Word : uint8_t {
+  kFragment,
+  kFog,
+  kRaster,
+  kLighting,
+  kColor,
+  kTransform,
+  kVertex,
+  kVertexProgram,
+  kFragmentProgram,
+  kTexCoordUnit,
+  kTexImageUnit,
+};
+
+// One capability: its name, its word and bit there, and what follows a change.
 struct Capability {
+  constexpr Capability(GLenum name, FragmentEnable bit, Reaction react)
+      : Capability(name, Word::kFragment, bit, react) {}
+  constexpr Capability(GLenum name, FogEnable bit, Reaction react) : Capability(name, Word::kFog, bit, react) {}
+  constexpr Capability(GLenum name, RasterEnable bit, Reaction react) : Capability(name, Word::kRaster, bit, react) {}
+  constexpr Capability(GLenum name, LightingEnable bit, Reaction react)
+      : Capability(name, Word::kLighting, bit, react) {}
+  constexpr Capability(GLenum name, ColorEnable bit, Reaction react) : Capability(name, Word::kColor, bit, react) {}
+  constexpr Capability(GLenum name, TransformEnable bit, Reaction react)
+      : Capability(name, Word::kTransform, bit, react) {}
+  constexpr Capability(GLenum name, VertexEnable bit, Reaction react) : Capability(name, Word::kVertex, bit, react) {}
+  constexpr Capability(GLenum name, VertexProgramEnable bit, Reaction react)
+      : Capability(name, Word::kVertexProgram, bit, react) {}
+  constexpr Capability(GLenum name, FragmentProgramEnable bit, Reaction react)
+      : Capability(name, Word::kFragmentProgram, bit, react) {}
+  constexpr Capability(GLenum name, UnitEnable bit, Reaction react)
+      : Capability(name, Flags(bit).Has(UnitEnable::kAnyGen) ? Word::kTexCoordUnit : Word::kTexImageUnit, bit, react) {}
+
   GLenum name;
-  Bit bit;
+  Word word;
+  uint32_t bit;
   Reaction react;
+
+ private:
+  template <typename Bit>
+  constexpr Capability(GLenum n, Word w, Bit b, Reaction r) : name(n), word(w), bit(ToUnderlying(b)), react(r) {}
 };
 
-constexpr Capability<Enable> kCapabilities[] = {
-    {GL_ALPHA_TEST, Enable::kAlphaTest, Marks<B::kAlphaTest>},
-    {GL_BLEND, Enable::kBlend, Marks<B::kBlend>},
-    {GL_INDEX_LOGIC_OP, Enable::kIndexLogicOp, Marks<A::kGeneral>},
-    {GL_COLOR_LOGIC_OP, Enable::kColorLogicOp, Marks<B::kBlend>},
-    {GL_DITHER, Enable::kDither, Marks<B::kBlend, A::kGeneral>},
-    {GL_LIGHTING, Enable::kLighting, SwitchLighting},
-    {GL_COLOR_MATERIAL, Enable::kColorMaterial, SwitchColorMaterial},
-    {GL_POINT_SMOOTH, Enable::kPointSmooth, MarksAdvancedFeature<A::kPoint, A::kGeneral>},
-    {GL_POINT_SPRITE_NV, Enable::kPointSprite, MarksAdvancedFeature<A::kPoint, A::kGeneral>},
-    {GL_LINE_SMOOTH, Enable::kLineSmooth, MarksAdvancedFeature<A::kLine, A::kGeneral>},
-    {GL_LINE_STIPPLE, Enable::kLineStipple, MarksAdvancedFeature<A::kLine>},
-    {GL_POLYGON_SMOOTH, Enable::kPolygonSmooth, Marks<A::kGeneral>},
-    {GL_POLYGON_STIPPLE, Enable::kPolygonStipple, MarksAdvancedFeature<A::kPolygon>},
-    {GL_CULL_FACE, Enable::kCullFace, Marks<A::kPolygon, A::kCull>},
-    {GL_POLYGON_OFFSET_POINT, Enable::kPolygonOffsetPoint, Marks<A::kPoint, A::kGeneral>},
-    {GL_POLYGON_OFFSET_LINE, Enable::kPolygonOffsetLine, Marks<A::kLine, A::kGeneral>},
-    {GL_POLYGON_OFFSET_FILL, Enable::kPolygonOffsetFill, Marks<A::kPolygon, A::kGeneral>},
-    {GL_MULTISAMPLE, Enable::kMultisample, Marks<B::kMultisample, A::kGeneral>},
-    {GL_SAMPLE_ALPHA_TO_COVERAGE, Enable::kSampleAlphaToCoverage, Marks<B::kMultisample, A::kGeneral>},
-    {GL_SAMPLE_ALPHA_TO_ONE, Enable::kSampleAlphaToOne, Marks<B::kMultisample, A::kGeneral>},
-    {GL_SAMPLE_COVERAGE, Enable::kSampleCoverage, Marks<B::kMultisample, A::kGeneral>},
-    {GL_DEPTH_TEST, Enable::kDepthTest, SwitchDepthTest},
-    {GL_FOG, Enable::kFog, SwitchFog},
-    {GL_SCISSOR_TEST, Enable::kScissorTest, SwitchScissorTest},
-    {GL_STENCIL_TEST, Enable::kStencilTest, SwitchStencilTest},
-    {GL_NORMALIZE, Enable::kNormalize, Marks<A::kLighting, A::kGeneral>},
-    {GL_AUTO_NORMAL, Enable::kAutoNormal, Marks<A::kGeneral>},
-    {GL_VERTEX_BLEND_ARB, Enable::kVertexBlend, SwitchVertexBlend},
-    {GL_COLOR_SUM_EXT, Enable::kColorSum, SwitchColorSum},
-    {GL_RESCALE_NORMAL, Enable::kRescaleNormal, Marks<A::kLighting>},
-    {GL_WEIGHT_SUM_UNITY_ARB, Enable::kWeightSumUnity, Marks<A::kVertexBlend, A::kGeneral>},
-};
-
-constexpr Capability<Enable2> kShadingCapabilities[] = {
-    {GL_PN_TRIANGLES_ZRV, Enable2::kPnTriangles, MarksAdvancedFeature<A::kCurvetta, A::kGeneral>},
-    {GL_VERTEX_PROGRAM_ARB, Enable2::kVertexProgram, SwitchVertexShading},
-    {GL_VERTEX_SHADER_EXT, Enable2::kVertexShader, SwitchVertexShading},
-    {GL_FRAGMENT_PROGRAM_ARB, Enable2::kFragmentProgram, SwitchFragmentProgram},
-    {GL_FRAGMENT_SHADER_ZRV, Enable2::kFragmentShader, SwitchFragmentShader},
-    {GL_VERTEX_PROGRAM_POINT_SIZE_ARB, Enable2::kVertexProgramPointSize,
+constexpr Capability kCapabilities[] = {
+    {GL_ALPHA_TEST, FragmentEnable::kAlphaTest, Marks<B::kAlphaTest>},
+    {GL_BLEND, FragmentEnable::kBlend, Marks<B::kBlend>},
+    {GL_INDEX_LOGIC_OP, FragmentEnable::kIndexLogicOp, Marks<A::kGeneral>},
+    {GL_COLOR_LOGIC_OP, FragmentEnable::kColorLogicOp, Marks<B::kBlend>},
+    {GL_DITHER, FragmentEnable::kDither, Marks<B::kBlend, A::kGeneral>},
+    {GL_LIGHTING, LightingEnable::kLighting, SwitchLighting},
+    {GL_COLOR_MATERIAL, ColorEnable::kColorMaterial, SwitchColorMaterial},
+    {GL_POINT_SMOOTH, RasterEnable::kPointSmooth, MarksAdvancedFeature<A::kPoint, A::kGeneral>},
+    {GL_POINT_SPRITE_NV, RasterEnable::kPointSprite, MarksAdvancedFeature<A::kPoint, A::kGeneral>},
+    {GL_LINE_SMOOTH, RasterEnable::kLineSmooth, MarksAdvancedFeature<A::kLine, A::kGeneral>},
+    {GL_LINE_STIPPLE, RasterEnable::kLineStipple, MarksAdvancedFeature<A::kLine>},
+    {GL_POLYGON_SMOOTH, RasterEnable::kPolygonSmooth, Marks<A::kGeneral>},
+    {GL_POLYGON_STIPPLE, RasterEnable::kPolygonStipple, MarksAdvancedFeature<A::kPolygon>},
+    {GL_CULL_FACE, RasterEnable::kCullFace, Marks<A::kPolygon, A::kCull>},
+    {GL_POLYGON_OFFSET_POINT, RasterEnable::kPolygonOffsetPoint, Marks<A::kPoint, A::kGeneral>},
+    {GL_POLYGON_OFFSET_LINE, RasterEnable::kPolygonOffsetLine, Marks<A::kLine, A::kGeneral>},
+    {GL_POLYGON_OFFSET_FILL, RasterEnable::kPolygonOffsetFill, Marks<A::kPolygon, A::kGeneral>},
+    {GL_MULTISAMPLE, FragmentEnable::kMultisample, Marks<B::kMultisample, A::kGeneral>},
+    {GL_SAMPLE_ALPHA_TO_COVERAGE, FragmentEnable::kSampleAlphaToCoverage, Marks<B::kMultisample, A::kGeneral>},
+    {GL_SAMPLE_ALPHA_TO_ONE, FragmentEnable::kSampleAlphaToOne, Marks<B::kMultisample, A::kGeneral>},
+    {GL_SAMPLE_COVERAGE, FragmentEnable::kSampleCoverage, Marks<B::kMultisample, A::kGeneral>},
+    {GL_DEPTH_TEST, FragmentEnable::kDepthTest, SwitchDepthTest},
+    {GL_FOG, FogEnable::kFog, SwitchFog},
+    {GL_SCISSOR_TEST, FragmentEnable::kScissorTest, SwitchScissorTest},
+    {GL_STENCIL_TEST, FragmentEnable::kStencilTest, SwitchStencilTest},
+    {GL_NORMALIZE, TransformEnable::kNormalize, Marks<A::kLighting, A::kGeneral>},
+    {GL_AUTO_NORMAL, VertexEnable::kAutoNormal, Marks<A::kGeneral>},
+    {GL_VERTEX_BLEND_ARB, VertexEnable::kVertexBlend, SwitchVertexBlend},
+    {GL_COLOR_SUM_EXT, ColorEnable::kColorSum, SwitchColorSum},
+    {GL_RESCALE_NORMAL, TransformEnable::kRescaleNormal, Marks<A::kLighting>},
+    {GL_WEIGHT_SUM_UNITY_ARB, VertexEnable::kWeightSumUnity, Marks<A::kVertexBlend, A::kGeneral>},
+    {GL_PN_TRIANGLES_ZRV, VertexProgramEnable::kPnTriangles, MarksAdvancedFeature<A::kCurvetta, A::kGeneral>},
+    {GL_VERTEX_PROGRAM_ARB, VertexProgramEnable::kVertexProgram, SwitchVertexShading},
+    {GL_VERTEX_SHADER_EXT, VertexProgramEnable::kVertexShader, SwitchVertexShading},
+    {GL_FRAGMENT_PROGRAM_ARB, FragmentProgramEnable::kFragmentProgram, SwitchFragmentProgram},
+    {GL_FRAGMENT_SHADER_ZRV, FragmentProgramEnable::kFragmentShader, SwitchFragmentShader},
+    {GL_VERTEX_PROGRAM_POINT_SIZE_ARB, VertexProgramEnable::kVertexProgramPointSize,
      Marks<A::kPoint, A::kVertexShader, A::kGeneral>},
-    {GL_VERTEX_PROGRAM_TWO_SIDE_ARB, Enable2::kVertexProgramTwoSide, SwitchVertexProgramTwoSide},
-};
-
-constexpr Capability<UnitEnable> kUnitCapabilities[] = {
+    {GL_VERTEX_PROGRAM_TWO_SIDE_ARB, VertexProgramEnable::kVertexProgramTwoSide, SwitchVertexProgramTwoSide},
     {GL_TEXTURE_GEN_S, UnitEnable::kGenS, SwitchTexGen},
     {GL_TEXTURE_GEN_T, UnitEnable::kGenT, SwitchTexGen},
     {GL_TEXTURE_GEN_R, UnitEnable::kGenR, SwitchTexGen},
@@ -229,51 +272,67 @@ constexpr Capability<UnitEnable> kUnitCapabilities[] = {
     {GL_TEXTURE_RECTANGLE_NV, UnitEnable::kTextureRectangle, SwitchTextureTarget},
 };
 
-template <typename Bit, size_t kCount>
-const Capability<Bit>* Find(const Capability<Bit> (&table)[kCount], GLenum name) {
-  const auto* row = std::ranges::find(table, name, &Capability<Bit>::name);
-  return row == std::end(table) ? nullptr : row;
+const Capability* Find(GLenum name) {
+  const auto* row = std::ranges::find(kCapabilities, name, &Capability::name);
+  return row == std::end(kCapabilities) ? nullptr : row;
 }
 
 // Null when the active unit has no such word.
-Flags<UnitEnable>* ActiveUnitWord(GlContext& ctx, UnitEnable bit) {
+Flags<UnitEnable>* ActiveUnitWord(GlContext& ctx, Word word) {
   const uint32_t unit = ctx.texture->ActiveTextureUnit;
-  if (Flags(bit).Has(UnitEnable::kAnyGen)) {
-    return unit < ctx.limits->MaxTextureCoordUnits ? &ctx.enables->TexCoordUnitEnables[unit] : nullptr;
+  if (word == Word::kTexCoordUnit) {
+    return unit < ctx.limits->MaxTextureCoordUnits ? &ctx.textureEnables->TexCoordUnitEnables[unit] : nullptr;
   }
-  return unit < ctx.limits->MaxTextureImageUnits ? &ctx.enables->TexImageUnitEnables[unit] : nullptr;
+  return unit < ctx.limits->MaxTextureImageUnits ? &ctx.textureEnables->TexImageUnitEnables[unit] : nullptr;
 }
 
-// A context whose extensions do not name a program or shader capability knows it no more than any other name.
-bool IsOffered(const GlContext& ctx, Enable2 bit) { return ctx.programs->offeredCapabilities.Has(bit); }
+// Calls visit(word, bit, react) with the word of a row and its bit in the word's own type.
+template <typename Visitor>
+void VisitRow(GlContext& ctx, const Capability& row, Visitor visit) {
+  const auto as = [&row]<typename Bit>(Flags<Bit>&) { return static_cast<Bit>(row.bit); };
+  // A context whose extensions do not name a program or shader capability knows it no more than any other name.
+  const auto visitOffered = [&](auto& record) {
+    if (!record.offered.Has(as(record.flags))) return IcdSetGlError(GL_INVALID_ENUM);
+    return visit(record.flags, as(record.flags), row.react);
+  };
+  switch (row.word) {
+    case Word::kFragment: return visit(ctx.fragmentEnables->flags, as(ctx.fragmentEnables->flags), row.react);
+    case Word::kFog: return visit(ctx.fogEnables->flags, as(ctx.fogEnables->flags), row.react);
+    case Word::kRaster: return visit(ctx.rasterEnables->flags, as(ctx.rasterEnables->flags), row.react);
+    case Word::kLighting: return visit(ctx.lightingEnables->flags, as(ctx.lightingEnables->flags), row.react);
+    case Word::kColor: return visit(ctx.colorEnables->flags, as(ctx.colorEnables->flags), row.react);
+    case Word::kTransform: return visit(ctx.transformEnables->flags, as(ctx.transformEnables->flags), row.react);
+    case Word::kVertex: return visit(ctx.vertexEnables->flags, as(ctx.vertexEnables->flags), row.react);
+    case Word::kVertexProgram: return visitOffered(*ctx.vertexProgramEnables);
+    case Word::kFragmentProgram: return visitOffered(*ctx.fragmentProgramEnables);
+    case Word::kTexCoordUnit:
+    case Word::kTexImageUnit: {
+      Flags<UnitEnable>* word = ActiveUnitWord(ctx, row.word);
+      return word ? visit(*word, static_cast<UnitEnable>(row.bit), row.react) : IcdSetGlError(GL_INVALID_OPERATION);
+    }
+  }
+}
 
 // Finds where a capability is kept and calls visit(word, bit, react); records the error when it is nowhere.
 template <typename Visitor>
 void VisitCapability(GlContext& ctx, GLenum name, Visitor visit) {
-  EnableState& enables = *ctx.enables;
-  if (const auto* row = Find(kCapabilities, name)) return visit(enables.EnableFlags, row->bit, row->react);
-  if (const auto* row = Find(kUnitCapabilities, name)) {
-    Flags<UnitEnable>* word = ActiveUnitWord(ctx, row->bit);
-    return word ? visit(*word, row->bit, row->react) : IcdSetGlError(GL_INVALID_OPERATION);
-  }
-  if (const auto* row = Find(kShadingCapabilities, name); row && IsOffered(ctx, row->bit)) {
-    return visit(enables.EnableFlags2, row->bit, row->react);
-  }
+  if (const Capability* row = Find(name)) return VisitRow(ctx, *row, visit);
 
+  VertexEnables& vertexEnables = *ctx.vertexEnables;
   if (const uint32_t light = name - GL_LIGHT0; light < kMaxLights) {
-    return visit(enables.LightEnables, 1u << light, Marks<A::kLighting>);
+    return visit(ctx.lightingEnables->LightEnables, 1u << light, Marks<A::kLighting>);
   }
   if (const uint32_t plane = name - GL_CLIP_PLANE0; plane < kMaxClipPlanes) {
-    return visit(enables.ClipPlaneEnables, 1u << plane, [plane](GlContext& context, bool) {
+    return visit(ctx.transformEnables->ClipPlaneEnables, 1u << plane, [plane](GlContext& context, bool) {
       CoreMarkClipPlanes(context, 1u << plane);
       CoreMarkDirty(context, A::kGeneral);
     });
   }
   if (const uint32_t map = name - GL_MAP1_COLOR_4; map < kEvalMapCount) {
-    return visit(enables.Map1Enables, 1u << map, Marks<A::kGeneral>);
+    return visit(vertexEnables.Map1Enables, 1u << map, Marks<A::kGeneral>);
   }
   if (const uint32_t map = name - GL_MAP2_COLOR_4; map < kEvalMapCount) {
-    return visit(enables.Map2Enables, 1u << map, Marks<A::kGeneral>);
+    return visit(vertexEnables.Map2Enables, 1u << map, Marks<A::kGeneral>);
   }
   IcdSetGlError(GL_INVALID_ENUM);
 }
@@ -346,28 +405,34 @@ std::optional<bool> CoreReadCapability(GlContext& ctx, GLenum capability) {
 }
 
 void CoreUpdateRasterFeatures(GlContext& ctx) {
-  EnableState& enables = *ctx.enables;
-  enables.EnableFlags.Set(Enable::kFixedFog, enables.Has(Enable::kFog) && !enables.Has(Enable2::kFragmentProgram));
+  FogEnables& fogEnables = *ctx.fogEnables;
+  LightingEnables& lightingEnables = *ctx.lightingEnables;
+  fogEnables.flags.Set(
+      FogEnable::kFixedFog,
+      fogEnables.Has(FogEnable::kFog) && !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram));
 
-  const bool lit = enables.Has(Enable::kLighting);
-  const bool twoSidedProgram = enables.EnableFlags2.All({Enable2::kVertexProgram, Enable2::kVertexProgramTwoSide});
+  const bool lit = lightingEnables.Has(LightingEnable::kLighting);
+  const bool twoSidedProgram = ctx.vertexProgramEnables->flags.All(
+      {VertexProgramEnable::kVertexProgram, VertexProgramEnable::kVertexProgramTwoSide});
   Flags<RasterFeature>& features = ctx.features->RasterFeatureWord;
-  features.Set(RasterFeature::kFog, enables.Has(Enable::kFixedFog));
+  features.Set(RasterFeature::kFog, fogEnables.Has(FogEnable::kFixedFog));
   features.Set(RasterFeature::kTwoSidedColor, (lit && ctx.lighting->TwoSidedLighting) || twoSidedProgram);
-  features.Set(RasterFeature::kColorSum, (lit && ctx.lighting->SeparateSpecular) || enables.Has(Enable::kColorSum));
+  features.Set(RasterFeature::kColorSum,
+               (lit && ctx.lighting->SeparateSpecular) || ctx.colorEnables->Has(ColorEnable::kColorSum));
 }
 
 // Fog and the secondary colour travel together, so fog changes what lighting has to deliver.
 void CoreUpdateFixedFog(GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  const bool before = enables.Has(Enable::kFixedFog);
+  const FogEnables& fogEnables = *ctx.fogEnables;
+  const bool before = fogEnables.Has(FogEnable::kFixedFog);
   CoreUpdateRasterFeatures(ctx);
-  if (enables.Has(Enable::kFixedFog) == before) return;
+  if (fogEnables.Has(FogEnable::kFixedFog) == before) return;
 
   CoreMarkDirty(ctx, A::kFog);
   if (ctx.path->SoftwareTransformActive) CoreMarkDirty(ctx, A::kGeneral);  // the vertices need a fog factor
-  if (enables.EnableFlags.Any({Enable::kColorSum, Enable::kLighting}) ||
-      enables.EnableFlags2.Any({Enable2::kFragmentShaderInForce, Enable2::kCombinerSecondaryColor})) {
+  if (ctx.colorEnables->Has(ColorEnable::kColorSum) || ctx.lightingEnables->Has(LightingEnable::kLighting) ||
+      ctx.fragmentInputEnables->flags.Any(
+          {FragmentInputEnable::kFragmentShaderInForce, FragmentInputEnable::kCombinerSecondaryColor})) {
     CoreMarkDirty(ctx, A::kLighting);
   }
   CoreMarkDirty(ctx, A::kGeneral);
@@ -378,7 +443,8 @@ void CoreUpdateColorDispatch(GlContext& ctx) {
       ctx.settings->FastTclEnabled && !ctx.path->SoftwareTransformActive && !ctx.path->ForceSoftwareTransform;
   if (!hardwareTransforms || !ctx.layerValidation->InstallColorDispatch) return;
 
-  const bool lit = ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial});
+  const bool lit =
+      ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.colorEnables->Has(ColorEnable::kColorMaterial);
   if (StoreIfChanged(ctx.immediate->litColorWord, lit)) ctx.layerValidation->InstallColorDispatch(ctx, true);
 }
 

@@ -17,7 +17,6 @@
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -26,7 +25,9 @@
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -87,7 +88,7 @@ bool ValidateIsolatedChanges(GlContext& ctx) {
     if (IsClean(validation)) RestoreDispatch(ctx);
   }
   if (validation.DirtyA.Has(DirtyBitA::kArrays)) {
-    ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+    ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
     validation.DirtyA.Clear(DirtyBitA::kArrays);
   }
   if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) {
@@ -105,7 +106,9 @@ void ValidateTextures(GlContext& ctx) {
 }
 
 void BindVertexProgram(GlContext& ctx) {
-  if (!ctx.validation->DirtyA.Has(DirtyBitA::kVertexShader) || !ctx.enables->Has(Enable2::kVertexShading)) return;
+  if (!ctx.validation->DirtyA.Has(DirtyBitA::kVertexShader) ||
+      !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading))
+    return;
   if (const HardwareLock lock(ctx.SharesObjects); lock) CallIfSet(ctx.layerValidation->BindVertexShader, ctx);
 }
 
@@ -224,7 +227,7 @@ void CoreValidateMatrices(GlContext& ctx) {
 
   if (changed.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) {
     // Unit 0 is the ordinary modelview, whatever the number of units that blend.
-    const uint32_t units = ctx.enables->VertexUnitMask | 1;
+    const uint32_t units = ctx.vertexEnables->VertexUnitMask | 1;
     for (uint32_t unit = 0; unit < ctx.limits->MaxVertexUnits; ++unit) {
       if (!HasBit(units, unit)) continue;
       ctx.pickers->PickMatrixProcs(ctx, ctx.transform->Modelview(unit).matrix);

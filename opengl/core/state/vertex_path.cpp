@@ -5,16 +5,21 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_flags.h"
@@ -28,7 +33,7 @@ bool LightsInEyeSpace(const GlContext& ctx) {
   if (ctx.lighting->LocalViewer) return true;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
     const LightRecord& light = ctx.lighting->lights[index];
-    if (HasBit(ctx.enables->LightEnables, index) && (light.IsPositional() || light.IsSpot())) return true;
+    if (HasBit(ctx.lightingEnables->LightEnables, index) && (light.IsPositional() || light.IsSpot())) return true;
   }
   return false;
 }
@@ -38,10 +43,11 @@ uint32_t DeriveLightingNeeds(GlContext& ctx) {
   PathState& path = *ctx.path;
   path.LightingNeeds = 0;
   path.faceLitBit = {};
-  if (!ctx.enables->Has(Enable::kLighting)) return 0;
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) return 0;
 
   uint32_t needs = 0;
-  if (ctx.enables->EnableFlags.Any({Enable::kNormalize, Enable::kRescaleNormal})) needs |= SW_VTX_EYE_NORMAL;
+  if (ctx.transformEnables->flags.Any({TransformEnable::kNormalize, TransformEnable::kRescaleNormal}))
+    needs |= SW_VTX_EYE_NORMAL;
   if (LightsInEyeSpace(ctx)) needs |= SW_VTX_EYE_NORMAL | SW_VTX_EYE;
 
   if (!ctx.lighting->TwoSidedLighting) return path.LightingNeeds = needs | SW_VTX_FRONT_LIT;
@@ -51,7 +57,7 @@ uint32_t DeriveLightingNeeds(GlContext& ctx) {
 }
 
 uint32_t TextureNeeds(const GlContext& ctx, uint32_t unit) {
-  const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
+  const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
   if (enables.Has(UnitEnable::kAnyGen)) {
     const TexGenState& generation = ctx.texture->units[unit];
     return SW_VTX_TEXCOORDS | (enables.Any(generation.texGenNeedsNormal) ? SW_VTX_EYE_NORMAL : 0) |
@@ -63,14 +69,16 @@ uint32_t TextureNeeds(const GlContext& ctx, uint32_t unit) {
 }
 
 uint32_t FogNeeds(const GlContext& ctx) {
-  if (!ctx.enables->Has(Enable::kFixedFog) && !ctx.enables->Has(Enable2::kFragmentProgramFog)) return 0;
+  if (!ctx.fogEnables->Has(FogEnable::kFixedFog) &&
+      !ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog))
+    return 0;
   return ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT ? SW_VTX_FOG : SW_VTX_FOG | SW_VTX_EYE;
 }
 
 void PickColorProcs(GlContext& ctx) {
-  const bool lit = ctx.enables->Has(Enable::kLighting);
+  const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
   lit ? CoreValidateLighting(ctx) : CorePickLightingProcs(ctx);
-  if (lit || ctx.enables->Has(Enable::kColorMaterial)) {
+  if (lit || ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
     CorePickColorMaterialProc(ctx);
   } else {
     ctx.vertexProcs->ColorProc = CoreCopyColor;
@@ -103,7 +111,7 @@ void CoreDeriveVertexNeeds(GlContext& ctx) {
   }
   // Feedback reports the first unit's coordinates. Without a texture, a change of its matrix would not come here.
   if (ctx.feedback->RenderMode == GL_FEEDBACK) needs |= SW_VTX_TEXCOORDS | TextureNeeds(ctx, 0);
-  if (ctx.enables->ClipPlaneEnables) needs |= SW_VTX_EYE;
+  if (ctx.transformEnables->ClipPlaneEnables) needs |= SW_VTX_EYE;
   ctx.path->VertexNeeds = needs;
 }
 

@@ -9,10 +9,12 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
@@ -141,7 +143,7 @@ void Require(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
 
 // Object-space vectors hold for one affine modelview, and only for a normal that nobody has taken to eye space yet.
 bool CanLightInObjectSpace(GlContext& ctx, const SwVertex& vertex) {
-  if ((vertex.flags & SW_VTX_EYE_NORMAL) || ctx.enables->Has(Enable::kVertexBlend)) return false;
+  if ((vertex.flags & SW_VTX_EYE_NORMAL) || ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) return false;
   MatrixRecord& modelview = ctx.transform->Modelview().matrix;
   if (modelview.type == MATRIX_TYPE_GENERAL && modelview.HasAffineLastRow()) modelview.type = MATRIX_TYPE_AFFINE;
   return modelview.type != MATRIX_TYPE_GENERAL;
@@ -188,12 +190,12 @@ bool HasGeneralLight(const DerivedLighting& derived) {
 }
 
 LightVertexProc ChooseLightingProc(const GlContext& ctx) {
-  if (!ctx.enables->Has(Enable::kLighting)) return CoreEmptyProc<GlContext&, Face, SwVertex&>;
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) return CoreEmptyProc<GlContext&, Face, SwVertex&>;
   if (ctx.format->colorIndex && ctx.IndexAsColor < 1) return CoreLightColorIndex;
 
   const bool separate = ctx.lighting->SeparateSpecular;
   if (HasGeneralLight(*ctx.derivedLighting)) return separate ? CoreLightSeparateGeneral : CoreLightGeneral;
-  if (ctx.enables->EnableFlags.Any({Enable::kNormalize, Enable::kRescaleNormal})) {
+  if (ctx.transformEnables->flags.Any({TransformEnable::kNormalize, TransformEnable::kRescaleNormal})) {
     return separate ? CoreLightSeparateSimpleEye : CoreLightSimpleEye;
   }
   return separate ? CoreLightSeparateSimpleObject : CoreLightSimpleObject;

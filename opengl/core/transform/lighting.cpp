@@ -14,10 +14,12 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
@@ -60,7 +62,7 @@ void DeriveLight(GlContext& ctx, const LightRecord& light, LightDerivedRecord& d
 void BuildActiveLightList(GlContext& ctx) {
   LightDerivedRecord** link = &ctx.derivedLighting->ActiveLightList;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    if (!HasBit(ctx.enables->LightEnables, index)) continue;
+    if (!HasBit(ctx.lightingEnables->LightEnables, index)) continue;
     LightDerivedRecord& derived = ctx.derivedLighting->lights[index];
     DeriveLight(ctx, ctx.lighting->lights[index], derived);
     *link = &derived;
@@ -78,7 +80,7 @@ void UpdateModelviewVectors(GlContext& ctx, MatrixStackEntry& entry) {
   CoreUpdateMatrixInverse(ctx, entry);
   const Vec3 zAxis = Row3(entry.inverse, kZ);
 
-  if (ctx.enables->Has(Enable::kRescaleNormal)) {
+  if (ctx.transformEnables->Has(TransformEnable::kRescaleNormal)) {
     const float length = std::sqrt(Dot3(zAxis.data(), zAxis.data()));
     entry.rescaleFactor = length == 0.0f ? 1.0f : 1.0f / length;
   }
@@ -119,11 +121,11 @@ void CoreValidateLighting(GlContext& ctx) {
 }
 
 void CoreUpdateLightVectors(GlContext& ctx) {
-  if (!ctx.enables->Has(Enable::kLighting)) return;
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) return;
   for (uint32_t unit = 0; unit < ctx.limits->MaxVertexUnits; ++unit) {
     UpdateModelviewVectors(ctx, ctx.transform->Modelview(unit));
   }
-  if (ctx.enables->Has(Enable::kVertexBlend)) return;
+  if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) return;
 
   // Taking the few light vectors to object space spares taking every normal to eye space.
   const MatrixRecord& inverse = ctx.transform->Modelview().inverse;

@@ -8,6 +8,7 @@
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/power_table.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
@@ -15,12 +16,13 @@
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -102,7 +104,8 @@ void FinishPendingVertices(GlContext& ctx) {
 
 void PrepareMaterialChange(GlContext& ctx) {
   if (!IsInsidePrimitive(ctx)) return CoreMarkDirty(ctx, DirtyBitA::kLighting);
-  if (ctx.vertexProcs->LeaveHardwarePrimitive && ctx.enables->Has(Enable::kLighting) && ctx.settings->FastTclEnabled) {
+  if (ctx.vertexProcs->LeaveHardwarePrimitive && ctx.lightingEnables->Has(LightingEnable::kLighting) &&
+      ctx.settings->FastTclEnabled) {
     ctx.vertexProcs->LeaveHardwarePrimitive(ctx);
   }
   FinishPendingVertices(ctx);
@@ -132,7 +135,7 @@ void CoreMaterialWorker(GLenum faces, GLenum name, const T* values) {
   }
   MarkMaterialParts(*ctx.validation, parts);
   CoreUpdateMaterialProducts(ctx, changes[kFrontFace], changes[kBackFace]);
-  if (ctx.enables->Has(Enable::kColorMaterial)) CoreReapplyCurrentColor(ctx);
+  if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) CoreReapplyCurrentColor(ctx);
   CoreUpdateMaterialShortcut(ctx);
 }
 
@@ -152,7 +155,7 @@ void CoreColorMaterial(GLenum faces, GLenum mode) {
   CoreSettleTrackedMaterial(ctx);
   ctx.lighting->ColorMaterialFace = faces;
   ctx.lighting->ColorMaterialMode = mode;
-  if (ctx.enables->Has(Enable::kColorMaterial)) {
+  if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
     CorePickColorMaterialProc(ctx);
     CoreReapplyCurrentColor(ctx);
     CoreMarkDirty(ctx, DirtyBitA::kLighting);
@@ -207,7 +210,8 @@ auto ColorTrackerFor(GLenum mode) {
 // Lit vertices need the colour only as material, except those of patches, each of whose new vertices takes the
 // material mixed from its corners' colours.
 bool VerticesKeepTheirColor(const GlContext& ctx) {
-  return !ctx.enables->Has(Enable::kLighting) || ctx.enables->Has(Enable2::kPnTriangles);
+  return !ctx.lightingEnables->Has(LightingEnable::kLighting) ||
+         ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles);
 }
 
 void CoreColorMaterialOneFace(GlContext& ctx) {
@@ -231,14 +235,14 @@ void CorePickColorMaterialProc(GlContext& ctx) {
     return;
   }
 
-  if (ctx.enables->Has(Enable::kColorMaterial)) {
+  if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
     const GLenum faces = ctx.lighting->ColorMaterialFace;
     ctx.vertexProcs->ColorProc = faces == GL_FRONT_AND_BACK ? CoreColorMaterialBothFaces : CoreColorMaterialOneFace;
     ctx.vertexProcs->ColorMaterialUpdate = ColorTrackerFor(ctx.lighting->ColorMaterialMode);
     ctx.derivedLighting->ColorMaterialTarget = FacesOf(faces).front();
   } else {
     ctx.vertexProcs->ColorProc =
-        ctx.enables->Has(Enable::kLighting) ? CoreEmptyProc<GlContext&> : CoreUpdateVertexColor;
+        ctx.lightingEnables->Has(LightingEnable::kLighting) ? CoreEmptyProc<GlContext&> : CoreUpdateVertexColor;
   }
   ctx.vertexProcs->SecondaryColorProc = CoreUpdateVertexSecondaryColor;
 }
@@ -249,7 +253,8 @@ void CoreReapplyCurrentColor(GlContext& ctx) {
 }
 
 void CoreSettleTrackedMaterial(GlContext& ctx) {
-  if (!ctx.enables->Has(Enable::kColorMaterial) || !ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive)
+  if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial) || !ctx.settings->FastTclEnabled ||
+      ctx.path->SoftwareTransformActive)
     return;
   CoreMarkDirty(ctx, DirtyBitA::kMaterial);
   CoreReapplyCurrentColor(ctx);
@@ -291,9 +296,9 @@ void CoreUpdateMaterialShortcut(GlContext& ctx) {
   if (ctx.generation != 1 || !ctx.settings->FastTclEnabled) return;
   const LightingState& lighting = *ctx.lighting;
   const bool facesStayAlike =
-      !ctx.enables->Has(Enable::kColorMaterial) || lighting.ColorMaterialFace == GL_FRONT_AND_BACK;
-  ctx.derivedLighting->FrontBackMaterialShortcut = ctx.enables->Has(Enable::kLighting) && lighting.TwoSidedLighting &&
-                                                   facesStayAlike &&
+      !ctx.colorEnables->Has(ColorEnable::kColorMaterial) || lighting.ColorMaterialFace == GL_FRONT_AND_BACK;
+  ctx.derivedLighting->FrontBackMaterialShortcut = ctx.lightingEnables->Has(LightingEnable::kLighting) &&
+                                                   lighting.TwoSidedLighting && facesStayAlike &&
                                                    lighting.materials[kFrontFace] == lighting.materials[kBackFace];
 }
 

@@ -13,8 +13,8 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/picker_slots.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 
@@ -24,7 +24,7 @@ namespace {
 void MarkMatrixChanged(GlContext& ctx, const MatrixStack& stack) {
   CoreMarkDirty(ctx, DirtyBitA::kTransform, stack.dirtyBitC);
   CoreMarkFragmentProgramParameters(ctx);
-  if (stack.textureBit && !ctx.enables->TexCoordUnitEnables[std::countr_zero(stack.textureBit)].Empty()) {
+  if (stack.textureBit && !ctx.textureEnables->TexCoordUnitEnables[std::countr_zero(stack.textureBit)].Empty()) {
     CoreMarkTextureUnitsEdited(ctx, stack.textureBit);
   }
 }

@@ -13,10 +13,10 @@
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -57,7 +57,7 @@ Vec4 Blend(GlContext& ctx, const float* input, RecordOf recordOf) {
   Vec4 sum{};
   for (uint32_t unit = 0; unit < ctx.limits->MaxVertexUnits; ++unit) {
     const float weight = ctx.current->weights[unit];
-    if (!HasBit(ctx.enables->VertexUnitMask, unit) || weight == 0.0f) continue;
+    if (!HasBit(ctx.vertexEnables->VertexUnitMask, unit) || weight == 0.0f) continue;
 
     const MatrixRecord& record = recordOf(ctx.transform->Modelview(unit));
     Vec4 transformed;
@@ -156,7 +156,7 @@ void CoreUpdateCombinedMatrix(GlContext& ctx, uint32_t unit) {
 
 Vec4 CorePointToEyeSpace(GlContext& ctx, const Vec4& point) {
   Vec4 result;
-  if (ctx.enables->Has(Enable::kVertexBlend)) {
+  if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) {
     CoreBlendTransform4(ctx, result, point.data());
   } else {
     const MatrixRecord& modelview = ctx.transform->Modelview().matrix;
@@ -167,7 +167,7 @@ Vec4 CorePointToEyeSpace(GlContext& ctx, const Vec4& point) {
 
 Vec4 CorePlaneToEyeSpace(GlContext& ctx, const Vec4& plane) {
   Vec4 result;
-  if (ctx.enables->Has(Enable::kVertexBlend)) {
+  if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) {
     CoreBlendVertexPosition(ctx, result, plane.data());
   } else {
     MatrixStackEntry& modelview = ctx.transform->Modelview();

@@ -16,7 +16,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
@@ -208,7 +208,7 @@ void CoreUpdateWindowClip(GlContext& ctx) {
   const auto [width, height] = RenderSize(drawable);
   Rect clip{0, 0, width, height};
 
-  if (ctx.enables->Has(Enable::kScissorTest)) {
+  if (ctx.fragmentEnables->Has(FragmentEnable::kScissorTest)) {
     const WindowRect& box = ctx.scissor->ScissorBox;
     clip = clip.Intersection(
         {box.x, box.y, Saturated(int64_t{box.x} + box.width), Saturated(int64_t{box.y} + box.height)});

@@ -7,7 +7,7 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -116,7 +116,7 @@ void CoreFillWeightRange(GlContext& ctx, const ArrayRecord& array, SwVertex* ver
   CoreFillAttributeRange(ctx, array, vertices, first, count);
   // The current weights have been completed already.
   const bool incomplete = array.selectedProc == array.fetchProc && array.size < int32_t{kVertexUnitSlots};
-  if (!incomplete || !ctx.enables->Has(Enable::kWeightSumUnity)) return;
+  if (!incomplete || !ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity)) return;
   for (SwVertex& vertex : std::span(vertices, count)) {
     vertex.weights[array.size] = 1.0f - std::accumulate(vertex.weights.begin(), &vertex.weights[array.size], 0.0f);
   }

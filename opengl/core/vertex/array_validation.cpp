@@ -7,11 +7,18 @@
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_fetch.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -20,10 +27,11 @@ constexpr uint32_t kOneUnitLayout = ArrayBit(kVertexArray) | ArrayBit(kColorArra
 constexpr uint32_t kTwoUnitLayout = kOneUnitLayout | ArrayBit(kTexCoordArray + 1);
 
 uint32_t TexturedUnits(const GlContext& ctx) {
-  if (ctx.enables->Has(Enable2::kFragmentShading)) return ctx.features->fragmentTexCoordUnits;
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading))
+    return ctx.features->fragmentTexCoordUnits;
   uint32_t units = 0;
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
-    if (ctx.enables->TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget)) units |= 1u << unit;
+    if (ctx.textureEnables->TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget)) units |= 1u << unit;
   }
   return units;
 }
@@ -31,32 +39,36 @@ uint32_t TexturedUnits(const GlContext& ctx) {
 bool GeneratesFromNormals(const GlContext& ctx, uint32_t units) {
   for (; units != 0; units &= units - 1) {
     const int unit = std::countr_zero(units);
-    if (ctx.enables->TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal)) return true;
+    if (ctx.textureEnables->TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal)) return true;
   }
   return false;
 }
 
-uint32_t UnlitColorArrays(const EnableState& enables) {
-  const bool secondary = enables.Has(Enable::kColorSum) ||
-                         enables.EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShaderInForce,
-                                                   Enable2::kFragmentProgram});
+uint32_t UnlitColorArrays(const GlContext& ctx) {
+  const bool secondary = ctx.colorEnables->Has(ColorEnable::kColorSum) ||
+                         ctx.fragmentInputEnables->flags.Any({FragmentInputEnable::kCombinerSecondaryColor,
+                                                              FragmentInputEnable::kFragmentShaderInForce}) ||
+                         ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
   return ArrayBit(kColorArray) | (secondary ? ArrayBit(kSecondaryColorArray) : 0);
 }
 
 // Feedback reports attributes that nothing is drawn with, so outside GL_RENDER all of them are fetched.
 uint32_t NeededArrays(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
   const bool rendering = ctx.feedback->RenderMode == GL_RENDER;
-  const bool lit = enables.Has(Enable::kLighting);
-  const bool blended = enables.Has(Enable::kVertexBlend);
-  const bool fogged = enables.Has(Enable::kFixedFog) || enables.Has(Enable2::kFragmentProgramFog);
+  const bool lit = lightingEnables.Has(LightingEnable::kLighting);
+  const bool blended = vertexEnables.Has(VertexEnable::kVertexBlend);
+  const bool fogged = ctx.fogEnables->Has(FogEnable::kFixedFog) ||
+                      ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog);
   const uint32_t units = (rendering ? TexturedUnits(ctx) : ~0u) & LowBits(ctx.limits->MaxTextureCoordUnits);
 
   uint32_t needed = ArrayBit(kVertexArray) | units << kTexCoordArray;
-  if (!lit) needed |= UnlitColorArrays(enables);
+  if (!lit) needed |= UnlitColorArrays(ctx);
   if (fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) needed |= ArrayBit(kFogCoordArray);
   if (blended) needed |= ArrayBit(kVertexArray + 1) | ArrayBit(kWeightArray);
-  if (lit || !rendering || enables.Has(Enable2::kPnTriangles) || GeneratesFromNormals(ctx, units)) {
+  if (lit || !rendering || ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) ||
+      GeneratesFromNormals(ctx, units)) {
     needed |= ArrayBit(kNormalArray) | (blended ? ArrayBit(kNormalArray + 1) : 0);
   }
   return needed;
@@ -96,10 +108,12 @@ bool CoreArraysNeedEdgeFlags(const GlContext& ctx) {
 
 void CorePickArrayProcs(GlContext& ctx) {
   VertexArrayState& arrays = *ctx.arrays;
-  const bool colorsAreMaterials = ctx.enables->Has(Enable::kLighting) && ctx.enables->Has(Enable::kColorMaterial);
+  const bool colorsAreMaterials =
+      ctx.lightingEnables->Has(LightingEnable::kLighting) && ctx.colorEnables->Has(ColorEnable::kColorMaterial);
   SetBits(arrays.ArrayFlags, ARRAY_FLAG_PER_ELEMENT,
-          colorsAreMaterials || ctx.enables->Has(Enable2::kVertexShading) || CoreArraysNeedEdgeFlags(ctx));
-  ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+          colorsAreMaterials || ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) ||
+              CoreArraysNeedEdgeFlags(ctx));
+  ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
 }
 
 void CoreValidateArrays(GlContext& ctx) {

@@ -13,10 +13,11 @@
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/core/vertex/send_vertex.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 // These are the most frequent calls of all, so none of them tests BeginMode or marks state.
@@ -109,7 +110,8 @@ struct Normal {
 // The first generation has three coordinates a unit. The third is r for a cube map and otherwise q.
 void CheckThirdCoordinate(GlContext& ctx, uint32_t unit, size_t components) {
   G2VertexBuffer& staging = *ctx.staging;
-  if (!ctx.enables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap) && !staging.G1TexGenActive[unit]) {
+  if (!ctx.textureEnables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap) &&
+      !staging.G1TexGenActive[unit]) {
     // The shift drops the sign, so that -0 counts as 0.
     if (components == 4) staging.G1TexRqBits |= std::bit_cast<uint32_t>(ctx.current->texCoords[unit][kZ]) << 1;
     if (components == 3 || staging.G1TexRqBits != 0) staging.switchToSoftware(ctx);
@@ -155,7 +157,7 @@ struct Weights {
   template <typename T>
   static void Take(GLint size, const T* v) {
     GlContext& ctx = CurrentContext();
-    const bool sumsToOne = ctx.enables->Has(Enable::kWeightSumUnity);
+    const bool sumsToOne = ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity);
     const GLint limit = static_cast<GLint>(ctx.limits->MaxVertexUnits) - sumsToOne;
     if (size < 0 || size > limit) return IcdSetGlError(GL_INVALID_VALUE);
 

@@ -8,11 +8,12 @@
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -77,11 +78,12 @@ void CoreVertexBlendARB(GLint count) {
   const auto units = static_cast<uint32_t>(count);
   if (units > ctx.limits->MaxVertexUnits) return IcdSetGlError(GL_INVALID_VALUE);
 
-  ctx.enables->VertexUnitMask = LowBits(units);
-  if (StoreIfChanged(ctx.vertexBlend->VertexUnitCount, units) && ctx.enables->Has(Enable2::kWeightArray)) {
+  ctx.vertexEnables->VertexUnitMask = LowBits(units);
+  if (StoreIfChanged(ctx.vertexBlend->VertexUnitCount, units) && ctx.vertexEnables->Has(VertexEnable::kWeightArray)) {
     ctx.arrays->VertexFormatChanged = true;
   }
-  if (ctx.enables->Has(Enable::kLighting)) CoreMarkDirty(ctx, DirtyBitA::kLighting, DirtyBitA::kVertexBlend);
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting))
+    CoreMarkDirty(ctx, DirtyBitA::kLighting, DirtyBitA::kVertexBlend);
   // The combined matrices of units that did not take part so far are out of date.
   CoreMarkDirty(ctx, DirtyBitA::kGeneral, DirtyBitC::kModelview);
 }

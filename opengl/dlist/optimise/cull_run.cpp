@@ -7,11 +7,13 @@
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/cull_data.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -39,7 +41,7 @@ Vec4 Transformed(const MatrixRecord& matrix, const Vec3& point) {
 
 Outcodes OutcodesOf(const GlContext& ctx, std::span<const Vec3> points) {
   const MatrixStackEntry& modelview = ctx.transform->Modelview();
-  const uint32_t userPlanes = ctx.enables->ClipPlaneEnables;
+  const uint32_t userPlanes = ctx.transformEnables->ClipPlaneEnables;
   Outcodes codes{.all = (kFirstUserPlane - kFirstViewPlane) | userPlanes * kFirstUserPlane};
   for (const Vec3& point : points) {
     const Vec4 clip = Transformed(modelview.combined, point);
@@ -65,9 +67,8 @@ BoxClass DlClassifyBox(const GlContext& ctx, const CullBox& box) {
 
 // The volumes say nothing about vertices that a program or blending moves, or about patches, which bulge.
 bool PrepareTest(GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  if (IsInsidePrimitive(ctx) || enables.Has(Enable::kVertexBlend) ||
-      enables.EnableFlags2.Any({Enable2::kVertexShading, Enable2::kPnTriangles})) {
+  if (IsInsidePrimitive(ctx) || ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ||
+      ctx.vertexProgramEnables->flags.Any({VertexProgramEnable::kVertexShading, VertexProgramEnable::kPnTriangles})) {
     return false;
   }
   CoreValidateIfPending(ctx);

@@ -12,7 +12,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/device.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
@@ -54,7 +54,7 @@ Rect HwScissorRect(const GlContext& ctx) {
 
 bool HwCanReachDrawBuffers(const GlContext& ctx) {
   if (ctx.drawable == nullptr) return false;
-  const bool usesDepth = ctx.enables->EnableFlags.Any({Enable::kDepthTest, Enable::kStencilTest});
+  const bool usesDepth = ctx.fragmentEnables->flags.Any({FragmentEnable::kDepthTest, FragmentEnable::kStencilTest});
   const DrawableBuffer* depth = usesDepth ? HwDepthBuffer(ctx) : nullptr;
   return HasAllBits(ctx.drawable->validBuffers, ctx.surfaces->DrawSurfaceMask) && (!depth || depth->inVideoMemory);
 }

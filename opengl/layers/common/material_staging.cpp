@@ -9,7 +9,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/state/derived_lighting.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_state.h"
@@ -20,7 +20,7 @@ namespace {
 // From the first change inside a primitive on, each staged vertex carries the material it was given.
 void KeepStagedMaterial(GlContext& ctx) {
   VertexStaging& staging = Hw(ctx).staging;
-  if (!ctx.enables->Has(Enable::kLighting) || staging.materialSnapshot) return;
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting) || staging.materialSnapshot) return;
   HwFillStagedMaterialColors(ctx);
   staging.savedCopyProc = ctx.staging->copyVertexProc;
   ctx.staging->copyVertexProc = ctx.lighting->TwoSidedLighting ? HwSnapshotTwoSidedMaterial : HwSnapshotFrontMaterial;

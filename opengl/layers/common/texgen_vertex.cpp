@@ -1,4 +1,5 @@
 #include "opengl/layers/common/texgen_vertex.h"
+#include "opengl/state/transform_enables.h"
 
 #include <cmath>
 
@@ -7,6 +8,7 @@
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/swrast/vertex/normal_mode.h"
 #include "opengl/swrast/vertex/vertex_math.h"
 
 namespace zrv::gl {
@@ -31,7 +33,7 @@ Vec4 EyeNormalOf(GlContext& ctx, TexGenVertex vertex) {
   MatrixStackEntry& modelview = ctx.transform->Modelview();
   CoreUpdateMatrixInverse(ctx, modelview);
   Vec4 normal = NormalToEyeSpace(modelview.inverse, vertex.normal, vertex.position);
-  const NormalMode mode = CurrentNormalMode(*ctx.enables);
+  const NormalMode mode = CurrentNormalMode(*ctx.transformEnables);
   if (mode == NormalMode::kNormalize) ctx.vertexProcs->NormalizeVector3(normal.data(), normal.data());
   if (mode == NormalMode::kRescale) CoreScaleVector3(normal.data(), normal.data(), modelview.rescaleFactor);
   return normal;

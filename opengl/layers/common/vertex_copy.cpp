@@ -2,10 +2,10 @@
 
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/texture_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -61,8 +61,9 @@ void CopyVertex(GlContext& ctx, const CurrentAttributes& current, Vec4&) {
     StoreCoordinates<kKey.remapCubeMaps>(staging.coordinates[0][i], current.texCoords[0], true);
   } else if constexpr (kKey.coordinates == CoordinateClass::kListedUnits) {
     for (const uint32_t unit : staging.CoordinateUnits()) {
-      StoreCoordinates<kKey.remapCubeMaps>(staging.coordinates[unit][i], current.texCoords[unit],
-                                           ctx.enables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap));
+      StoreCoordinates<kKey.remapCubeMaps>(
+          staging.coordinates[unit][i], current.texCoords[unit],
+          ctx.textureEnables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap));
     }
   }
 

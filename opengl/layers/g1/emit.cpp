@@ -9,10 +9,11 @@
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fog_enables.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
@@ -153,7 +154,7 @@ void WriteEnabledFeatures(GlContext& ctx, PacketWriter out, const RegisterShadow
     out.Write(kPolygonOffset, shadow.offsetFactor, shadow.offsetUnits);
   if (color_control::OffsetDepth::Get(color)) G1EmitRegister758Reset(ctx, out);
   // A run of lines switches the stipple off in the shadow for its own duration, and may span streams.
-  if (ctx.enables->Has(Enable::kPolygonStipple)) ReloadPolygonStipple(ctx, out);
+  if (ctx.rasterEnables->Has(RasterEnable::kPolygonStipple)) ReloadPolygonStipple(ctx, out);
 }
 
 }  // namespace
@@ -197,7 +198,7 @@ void G1EmitPerDrawState(GlContext& ctx) {
   WriteRegisters(ctx, kTclOutputFormat, shadow.tcl);
   G1WriteTclMemory(ctx, tcl_memory::kScalarIndex, tcl_memory::kGuardBandScalars, 1, shadow.guardBand);
   G1UploadTclLighting(ctx);
-  if (ctx.enables->Has(Enable::kFixedFog)) G1UploadTclFogVector(ctx);
+  if (ctx.fogEnables->Has(FogEnable::kFixedFog)) G1UploadTclFogVector(ctx);
   G1EmitClipPlanes(ctx);
   G1UploadTclMatrices(ctx);
 }

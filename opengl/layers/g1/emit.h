@@ -5,7 +5,7 @@
 
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
@@ -34,7 +34,7 @@ void G1EmitRegister758Reset(GlContext& ctx, PacketWriter out);
 
 // Whether lines are stippled with a pattern that leaves anything out.
 inline bool G1LineStippleActive(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kLineStipple) && ctx.line->stipplePattern != UINT16_MAX;
+  return ctx.rasterEnables->Has(RasterEnable::kLineStipple) && ctx.line->stipplePattern != UINT16_MAX;
 }
 
 // Stores the word in the shadow, and writes it if that is a change.

@@ -8,12 +8,16 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/tcl.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_hooks.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
@@ -32,9 +36,9 @@ float DepthResolution(int32_t bits) {
 void UpdatePolygonOffset(GlContext& ctx) {
   using namespace setup_control;
   RegisterShadow& shadow = G1(ctx).shadow;
-  OffsetPoints::Set(shadow.setupControl, ctx.enables->Has(Enable::kPolygonOffsetPoint));
-  OffsetLines::Set(shadow.setupControl, ctx.enables->Has(Enable::kPolygonOffsetLine));
-  OffsetFill::Set(shadow.setupControl, ctx.enables->Has(Enable::kPolygonOffsetFill));
+  OffsetPoints::Set(shadow.setupControl, ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetPoint));
+  OffsetLines::Set(shadow.setupControl, ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetLine));
+  OffsetFill::Set(shadow.setupControl, ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetFill));
   if ((shadow.setupControl & kAnyOffset) == 0) return;
   shadow.offsetFactor = ctx.polygon->offsetFactor;
   shadow.offsetUnits = ctx.polygon->offsetUnits * DepthResolution(ctx.format->depthBits);
@@ -56,9 +60,9 @@ void UpdateLineStipple(GlContext& ctx) {
 void UpdateDither(GlContext& ctx) {
   using namespace color_control;
   uint32_t& control = G1(ctx).shadow.colorControl;
-  const bool dithers = ctx.enables->Has(Enable::kDither) && ctx.format->colorBits <= kNarrowColorBits;
-  const bool accumulates =
-      dithers && ctx.enables->Has(Enable::kBlend) && ctx.colorBuffer->blendFactors.destinationRgb != GL_ZERO;
+  const bool dithers = ctx.fragmentEnables->Has(FragmentEnable::kDither) && ctx.format->colorBits <= kNarrowColorBits;
+  const bool accumulates = dithers && ctx.fragmentEnables->Has(FragmentEnable::kBlend) &&
+                           ctx.colorBuffer->blendFactors.destinationRgb != GL_ZERO;
   if (accumulates && ctx.settings->roundWhenBlending) {
     SetBits(control, Dither::kMask | DitherRestart::kMask, false);
     Round::Set(control, true);
@@ -139,7 +143,7 @@ void G1InstallNonTclStateHooks(GlContext& ctx) {
 void G1UpdateLineState(GlContext& ctx) {
   constexpr float kSixteenths = 16.0f;
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool smooth = ctx.enables->Has(Enable::kLineSmooth) && ctx.settings->smoothLines;
+  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth) && ctx.settings->smoothLines;
   const float width = smooth ? ctx.line->smoothWidth : static_cast<float>(ctx.line->aliasedWidth);
   enables::SmoothLines::Set(shadow.enables, smooth);
   setup_control::WideLines::Set(shadow.setupControl, width != 1.0f);
@@ -157,13 +161,13 @@ void G1UpdateLineState(GlContext& ctx) {
 
 void G1UpdatePolygonState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool stippled = ctx.enables->Has(Enable::kPolygonStipple);
+  const bool stippled = ctx.rasterEnables->Has(RasterEnable::kPolygonStipple);
   enables::PolygonStipple::Set(shadow.enables, stippled);
   if (stippled) {
     std::ranges::reverse_copy(ctx.polygonStipple->rows, shadow.stipplePattern.begin());
     G1(ctx).dirty |= RegisterGroup::kPolygonStipple;
   }
-  enables::SmoothPolygons::Set(shadow.enables, ctx.enables->Has(Enable::kPolygonSmooth));
+  enables::SmoothPolygons::Set(shadow.enables, ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth));
   UpdatePolygonOffset(ctx);
 }
 
@@ -171,7 +175,7 @@ void G1UpdateCullState(GlContext& ctx) {
   using namespace setup_control;
   uint32_t& control = G1(ctx).shadow.setupControl;
   const auto drawn = [&](GLenum face) {
-    const GLenum culled = ctx.enables->Has(Enable::kCullFace) ? ctx.polygon->cullFace : GL_NONE;
+    const GLenum culled = ctx.rasterEnables->Has(RasterEnable::kCullFace) ? ctx.polygon->cullFace : GL_NONE;
     return ctx.settings->cullEverything || culled == face || culled == GL_FRONT_AND_BACK ? 0 : kDrawn;
   };
   FrontWinding::Set(control, (ctx.polygon->frontFace == GL_CW) != ctx.drawable->yInverted);
@@ -180,14 +184,14 @@ void G1UpdateCullState(GlContext& ctx) {
 }
 
 void G1UpdateLightingState(GlContext& ctx) {
-  const bool separateSpecular = ctx.enables->Has(Enable::kLighting) && ctx.lighting->SeparateSpecular;
-  enables::ColorSum::Set(G1(ctx).shadow.enables, ctx.enables->Has(Enable::kColorSum) || separateSpecular);
+  const bool separateSpecular = ctx.lightingEnables->Has(LightingEnable::kLighting) && ctx.lighting->SeparateSpecular;
+  enables::ColorSum::Set(G1(ctx).shadow.enables, ctx.colorEnables->Has(ColorEnable::kColorSum) || separateSpecular);
 }
 
 void G1UpdateFogState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
   const auto& [red, green, blue] = ctx.fog->colorBytes;
-  enables::Fog::Set(shadow.enables, ctx.enables->Has(Enable::kFog));
+  enables::Fog::Set(shadow.enables, ctx.fogEnables->Has(FogEnable::kFog));
   shadow.fogColor = argb::Pack(0, red, green, blue);
   G1(ctx).dirty |= RegisterGroup::kFogColor;
 }
@@ -196,14 +200,14 @@ void G1UpdateAlphaTest(GlContext& ctx) {
   using namespace alpha_test;
   RegisterShadow& shadow = G1(ctx).shadow;
   const auto reference = static_cast<uint32_t>(std::lround(ctx.colorBuffer->alphaReference * (Reference::kMax + 1)));
-  enables::AlphaTest::Set(shadow.enables, ctx.enables->Has(Enable::kAlphaTest));
+  enables::AlphaTest::Set(shadow.enables, ctx.fragmentEnables->Has(FragmentEnable::kAlphaTest));
   shadow.alphaTest = Function::Encode(ToCompareCode(ctx.colorBuffer->alphaFunction)) |
                      Reference::Encode(std::min(reference, Reference::kMax));
 }
 
 void G1UpdateDepthState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool tested = ctx.enables->Has(Enable::kDepthTest) && ctx.format->hasDepth;
+  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.format->hasDepth;
   color_control::DepthTest::Set(shadow.colorControl, tested);
   if (!tested) return;
   depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth->writeMask && HwDepthTestCanChangeDepth(ctx));
@@ -212,7 +216,7 @@ void G1UpdateDepthState(GlContext& ctx) {
 
 void G1UpdateStencilState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool tested = ctx.enables->Has(Enable::kStencilTest) && ctx.format->hasStencil;
+  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.format->hasStencil;
   color_control::StencilTest::Set(shadow.colorControl, tested);
   if (!tested) return;
 
@@ -232,9 +236,10 @@ void G1UpdateStencilState(GlContext& ctx) {
 void G1UpdateBlendState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
   const BlendFactors& factors = ctx.colorBuffer->blendFactors;
-  const bool logicOp = ctx.enables->Has(ctx.format->colorIndex ? Enable::kIndexLogicOp : Enable::kColorLogicOp);
+  const bool logicOp =
+      ctx.fragmentEnables->Has(ctx.format->colorIndex ? FragmentEnable::kIndexLogicOp : FragmentEnable::kColorLogicOp);
   const bool replaces = factors.sourceRgb == GL_ONE && factors.destinationRgb == GL_ZERO;
-  const bool blends = !logicOp && ctx.enables->Has(Enable::kBlend) && !replaces;
+  const bool blends = !logicOp && ctx.fragmentEnables->Has(FragmentEnable::kBlend) && !replaces;
 
   UpdateDither(ctx);
   color_control::LogicOp::Set(shadow.colorControl, logicOp);
@@ -259,7 +264,7 @@ void G1UpdateColorMask(GlContext& ctx) {
 // An alpha test that the application has not asked for spares the engine the blending of what cannot be seen.
 void G1UpdateBlendControl(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool tested = ctx.enables->Has(Enable::kAlphaTest);
+  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kAlphaTest);
   const bool hidden = !tested && TransparentFragmentsDoNothing(ctx);
   enables::AlphaTest::Set(shadow.enables, tested || hidden);
   if (hidden) shadow.alphaTest = alpha_test::Function::Encode(CompareCode::kGreater);

@@ -8,9 +8,11 @@
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/tcl.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -22,7 +24,7 @@ using namespace g1;
 // The material colours that follow the vertex colour. The driver multiplies the others into the lights' colours.
 struct TrackedColors {
   explicit TrackedColors(const GlContext& ctx) {
-    if (!ctx.enables->Has(Enable::kColorMaterial) || ctx.lighting->ColorMaterialFace == GL_BACK) return;
+    if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial) || ctx.lighting->ColorMaterialFace == GL_BACK) return;
     const GLenum mode = ctx.lighting->ColorMaterialMode;
     emission = mode == GL_EMISSION;
     ambient = mode == GL_AMBIENT || mode == GL_AMBIENT_AND_DIFFUSE;
@@ -53,7 +55,8 @@ LightProducts ColorsOf(const GlContext& ctx, const LightRecord& light) {
 }
 
 bool RescalesNormals(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kRescaleNormal) && !ctx.enables->Has(Enable::kNormalize);
+  return ctx.transformEnables->Has(TransformEnable::kRescaleNormal) &&
+         !ctx.transformEnables->Has(TransformEnable::kNormalize);
 }
 
 void UploadViewer(GlContext& ctx) {
@@ -117,7 +120,8 @@ uint16_t FlagsOf(const GlContext& ctx, const LightRecord& light) {
 
 uint32_t NormalControl(const GlContext& ctx) {
   using namespace light_control;
-  return Normalize::Encode(ctx.enables->Has(Enable::kNormalize)) | RescaleNormals::Encode(RescalesNormals(ctx));
+  return Normalize::Encode(ctx.transformEnables->Has(TransformEnable::kNormalize)) |
+         RescaleNormals::Encode(RescalesNormals(ctx));
 }
 
 uint32_t LitControl(const GlContext& ctx, uint16_t flagsOfAnyLight) {
@@ -142,7 +146,7 @@ void UploadChangedLights(GlContext& ctx) {
   for (uint32_t index = 0; index < kMaxLights; ++index) {
     validation.DirtyLightParts[index].Set(LightPart::kColors,
                                           productsChanged || validation.DirtyLightParts[index].Any(LightPart::kColors));
-    if (!HasBit(ctx.enables->LightEnables, index)) continue;
+    if (!HasBit(ctx.lightingEnables->LightEnables, index)) continue;
     if (!std::exchange(validation.DirtyLightParts[index], {}).Empty()) UploadLightVectors(ctx, index);
     if (!std::exchange(validation.DirtySpotParts[index], {}).Empty()) UploadLightScalars(ctx, index);
   }
@@ -163,7 +167,8 @@ void UpdateLit(GlContext& ctx) {
   TclWords& tcl = G1(ctx).shadow.tcl;
   uint16_t flagsOfAnyLight = 0;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    tcl.lightFlags[index] = HasBit(ctx.enables->LightEnables, index) ? FlagsOf(ctx, ctx.lighting->lights[index]) : 0;
+    tcl.lightFlags[index] =
+        HasBit(ctx.lightingEnables->LightEnables, index) ? FlagsOf(ctx, ctx.lighting->lights[index]) : 0;
     flagsOfAnyLight |= tcl.lightFlags[index];
   }
   tcl.lightControl = LitControl(ctx, flagsOfAnyLight);
@@ -183,7 +188,7 @@ void UpdateUnlit(GlContext& ctx) {
 }  // namespace
 
 void G1UpdateLightingStateTcl(GlContext& ctx) {
-  const bool lit = ctx.enables->Has(Enable::kLighting);
+  const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
   lit ? UpdateLit(ctx) : UpdateUnlit(ctx);
   tcl_control::LocalViewer::Set(G1(ctx).shadow.tcl.control, lit && ctx.lighting->LocalViewer);
   G1(ctx).dirty |= RegisterGroup::kTclControl;
@@ -192,7 +197,7 @@ void G1UpdateLightingStateTcl(GlContext& ctx) {
 
 // What is not in use is not sent, but marked: another client may have overwritten it by the time it is needed.
 void G1UploadTclLighting(GlContext& ctx) {
-  const bool lit = ctx.enables->Has(Enable::kLighting);
+  const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
   if (lit || light_control::RescaleNormals::Get(G1(ctx).shadow.tcl.lightControl)) UploadViewer(ctx);
   if (!lit) return CoreMarkAllLightingParts(ctx);
 
@@ -200,7 +205,7 @@ void G1UploadTclLighting(GlContext& ctx) {
   UploadMaterial(ctx);
   UploadShininess(ctx);
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    if (HasBit(ctx.enables->LightEnables, index)) {
+    if (HasBit(ctx.lightingEnables->LightEnables, index)) {
       UploadLightVectors(ctx, index);
       UploadLightScalars(ctx, index);
     } else {

@@ -19,13 +19,15 @@
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
@@ -98,10 +100,11 @@ void DrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bits)
 // Copies.
 
 bool FragmentsAreStoredAsTheyAre(const GlContext& ctx) {
-  using enum Enable;
-  const bool logicOp = ctx.enables->Has(kColorLogicOp) && ctx.colorBuffer->logicOp != GL_COPY;
-  return !logicOp && !ctx.enables->EnableFlags.Any({kBlend, kAlphaTest, kDepthTest, kStencilTest, kFog}) &&
-         !TexturesFragments(ctx) && G1(ctx).shadow.planeMask == ~0u;
+  using enum FragmentEnable;
+  const bool logicOp = ctx.fragmentEnables->Has(kColorLogicOp) && ctx.colorBuffer->logicOp != GL_COPY;
+  return !logicOp && !ctx.fogEnables->Has(FogEnable::kFog) &&
+         !ctx.fragmentEnables->flags.Any({kBlend, kAlphaTest, kDepthTest, kStencilTest}) && !TexturesFragments(ctx) &&
+         G1(ctx).shadow.planeMask == ~0u;
 }
 
 std::optional<uint32_t> PackedSurfaceOf(const DrawableBuffer& buffer) {
@@ -194,7 +197,7 @@ void WriteReturnedRows(GlContext& ctx, const DrawableBuffer& color, const Rect& 
 bool G1DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
   const PixelTransferState& transfer = ctx.pixel->transfer;
   if (!EngineDrawsPixels(ctx) || TexturesFragments(ctx) || std::max(width, height) > kMaxViewportSize) return false;
-  if (ctx.enables->EnableFlags.Any({Enable::kFog, Enable::kPolygonStipple})) return false;
+  if (ctx.fogEnables->Has(FogEnable::kFog) || ctx.rasterEnables->Has(RasterEnable::kPolygonStipple)) return false;
   if (transfer.mapColor || transfer.zoomX != 1.0f || transfer.zoomY != 1.0f) return false;
 
   ImageDescriptor image;
@@ -279,7 +282,7 @@ void G1DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   const auto writeQuad = enables::Fog::Get(kept) ? WriteBitmapQuad<true> : WriteBitmapQuad<false>;
   writeQuad(ctx, out, {left, top, right, bottom}, z * ctx.limits->inverseDepthMaximum);
   WriteBitmapState(out, shadow.enables, shadow.setupControl, shadow.coordinateMode);
-  if (ctx.enables->Has(Enable::kPolygonStipple)) {
+  if (ctx.rasterEnables->Has(RasterEnable::kPolygonStipple)) {
     G1(ctx).dirty |= RegisterGroup::kPolygonStipple;
     G1EmitDirtyState(ctx);
   }

@@ -10,7 +10,7 @@
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
@@ -94,8 +94,8 @@ void G1UpdateScissor(GlContext& ctx) {
   shadow.scissorFirst = ScissorPoint::Encode(corners.left, corners.top);
   shadow.scissorLast = ScissorPoint::Encode(corners.right, corners.bottom);
   // A viewport may reach beyond the buffer, and then only the scissor keeps drawing inside it.
-  const bool needed = ctx.enables->Has(Enable::kScissorTest) || !color.isPrivate || HwRepeatsPass(ctx) ||
-                      !ctx.mapping->viewportInsideClip;
+  const bool needed = ctx.fragmentEnables->Has(FragmentEnable::kScissorTest) || !color.isPrivate ||
+                      HwRepeatsPass(ctx) || !ctx.mapping->viewportInsideClip;
   enables::Scissor::Set(shadow.enables, needed || empty);
   G1(ctx).dirty |= RegisterGroup::kScissor;
 }

@@ -6,12 +6,16 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -38,13 +42,13 @@ MatrixRecord WithQInPlaceOfR(MatrixRecord matrix) {
 
 MatrixRecord TextureMatrixOf(const GlContext& ctx, uint32_t unit) {
   const MatrixRecord& matrix = ctx.transform->TextureMatrix(unit).matrix;
-  const bool cubeMap = ctx.enables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
+  const bool cubeMap = ctx.textureEnables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
   return G1(ctx).derived.projectiveTextureMatrix[unit] && !cubeMap ? WithQInPlaceOfR(matrix) : matrix;
 }
 
 // The engine generates linear coordinates by multiplying the position with a matrix whose rows are the planes.
 MatrixRecord PlaneMatrixOf(const GlContext& ctx, uint32_t unit) {
-  const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
+  const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
   MatrixRecord planes;
   for (const auto& [axis, enable] : {std::pair{kX, UnitEnable::kGenS}, std::pair{kY, UnitEnable::kGenT}}) {
     const TexGenCoord& coordinate = ctx.texture->units[unit].texGen[axis];
@@ -82,7 +86,7 @@ void G1EmitTextureProcControl(GlContext& ctx) {
   uint32_t nextCoordinateSet = 0;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     if (G1TransformsCoordinates(ctx, unit)) control |= texture_control::ApplyMatrix(unit);
-    if (ctx.enables->TexCoordUnitEnables[unit].Empty()) continue;
+    if (ctx.textureEnables->TexCoordUnitEnables[unit].Empty()) continue;
     const bool generated = G1(ctx).derived.texGen.units[unit].HardwareTexGen();
     const TexGenInput input = InputOf(ctx.texture->units[unit].texGen[kX].genMode);
     SetUnitField(control, unit, generated ? ToUnderlying(input) : nextCoordinateSet);
@@ -178,9 +182,9 @@ void G1UploadTclMatrices(GlContext& ctx) { kMatrixUploads[G1(ctx).matrixUploadGr
 void G1UpdateVertexBlendState(GlContext& ctx) {
   using namespace tcl_control;
   uint32_t& control = G1(ctx).shadow.tcl.control;
-  const bool blending = ctx.enables->Has(Enable::kVertexBlend);
+  const bool blending = ctx.vertexEnables->Has(VertexEnable::kVertexBlend);
   SetBits(control, BlendPositions::kMask | BlendNormals::kMask | Blending::kMask, blending);
-  WeightSumUnity::Set(control, blending && ctx.enables->Has(Enable::kWeightSumUnity));
+  WeightSumUnity::Set(control, blending && ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity));
   TwoVertexUnits::Set(control, G1(ctx).derived.blend.unitCount == 2);
   if (blending) {
     uint32_t units = 0;
@@ -195,7 +199,7 @@ void G1UpdateVertexBlendState(GlContext& ctx) {
 void G1UpdateFogStateTcl(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
   FogMode mode = FogMode::kOff;
-  if (ctx.enables->Has(Enable::kFixedFog)) {
+  if (ctx.fogEnables->Has(FogEnable::kFixedFog)) {
     std::tie(mode, shadow.fogVector) = FogSetUpOf(ctx);
     G1UploadTclFogVector(ctx);
   }
@@ -210,8 +214,8 @@ void G1UploadTclFogVector(GlContext& ctx) { G1WriteTclVectors(ctx, tcl_memory::k
 void G1UpdateCullStateTcl(GlContext& ctx) {
   using namespace tcl_control;
   uint32_t& control = G1(ctx).shadow.tcl.control;
-  const bool dear = G1(ctx).derived.localLighting || ctx.enables->ClipPlaneEnables != 0;
-  const bool culls = ctx.enables->Has(Enable::kCullFace) && dear;
+  const bool dear = G1(ctx).derived.localLighting || ctx.transformEnables->ClipPlaneEnables != 0;
+  const bool culls = ctx.rasterEnables->Has(RasterEnable::kCullFace) && dear;
   FrontIsCounterClockwise::Set(control, ctx.polygon->frontFace == GL_CCW);
   CullFront::Set(control, culls && ctx.polygon->cullFace != GL_BACK);
   CullBack::Set(control, culls && ctx.polygon->cullFace != GL_FRONT);
@@ -220,12 +224,12 @@ void G1UpdateCullStateTcl(GlContext& ctx) {
 }
 
 void G1UpdateClipPlanes(GlContext& ctx) {
-  const uint32_t enabled = ctx.enables->ClipPlaneEnables;
+  const uint32_t enabled = ctx.transformEnables->ClipPlaneEnables;
   UploadClipPlanes(ctx, enabled & std::exchange(ctx.validation->DirtyClipPlanes, 0));
   tcl_control::ClipPlanes::Set(G1(ctx).shadow.tcl.control, enabled);
   WriteControl(ctx);
 }
 
-void G1EmitClipPlanes(GlContext& ctx) { UploadClipPlanes(ctx, ctx.enables->ClipPlaneEnables); }
+void G1EmitClipPlanes(GlContext& ctx) { UploadClipPlanes(ctx, ctx.transformEnables->ClipPlaneEnables); }
 
 }  // namespace zrv::gl

@@ -4,9 +4,14 @@
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/validate.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 
@@ -20,7 +25,7 @@ bool ReadsNormal(GLenum mode) { return mode == GL_NORMAL_MAP || mode == GL_REFLE
 
 struct UnitGeneration {
   UnitGeneration(const GlContext& ctx, uint32_t unit)
-      : enables(ctx.enables->TexCoordUnitEnables[unit]),
+      : enables(ctx.textureEnables->TexCoordUnitEnables[unit]),
         s(ctx.texture->units[unit].texGen[kX].genMode),
         t(ctx.texture->units[unit].texGen[kY].genMode),
         r(ctx.texture->units[unit].texGen[kZ].genMode),
@@ -110,7 +115,7 @@ void AddCoordinateUnit(G1TexGenAnalysis& all, uint32_t index, const UnitGenerati
 bool NeedsThirdCoordinate(const GlContext& ctx, uint32_t index) {
   const G1DerivedState& derived = G1(ctx).derived;
   const G1UnitAnalysis& unit = derived.texGen.units[index];
-  const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[index];
+  const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[index];
   const bool given = (ctx.staging->descriptors[kTexCoordSource + index].changeWord & kLongFormSeen) != 0;
   const bool ofVolume = derived.texGen.volumeOnUnit0 && (index == 0 || index == kVolumeDepthUnit);
   return (given && !enables.Has(kTexture1D)) || (unit.rReflects && !unit.softwareTexGen) ||
@@ -129,10 +134,11 @@ void UpdateThirdCoordinates(GlContext& ctx) {
 // Fog travels in the alpha of a packed secondary colour when there is one.
 void UpdateColorOutputs(const GlContext& ctx, TclWords& tcl) {
   using namespace vertex_format;
-  const bool lit = ctx.enables->Has(Enable::kLighting);
+  const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
   const bool separateSpecular = lit && ctx.lighting->SeparateSpecular;
-  const bool fog = ctx.enables->Has(Enable::kFixedFog);
-  const bool secondary = ctx.enables->Has(Enable::kColorSum) || ctx.enables->Has(Enable2::kCombinerSecondaryColor);
+  const bool fog = ctx.fogEnables->Has(FogEnable::kFixedFog);
+  const bool secondary = ctx.colorEnables->Has(ColorEnable::kColorSum) ||
+                         ctx.fragmentInputEnables->Has(FragmentInputEnable::kCombinerSecondaryColor);
   SetBits(tcl.outputFormat, kPackedSecondary, separateSpecular);
   SetBits(tcl.outputFormat, kFloatSecondary, !lit && secondary);
   SetBits(tcl.outputFormat, kFog, fog && !separateSpecular);
@@ -144,7 +150,7 @@ void UpdateColorOutputs(const GlContext& ctx, TclWords& tcl) {
 
 void G1AnalyzeTexGen(GlContext& ctx) {
   G1TexGenAnalysis& all = G1(ctx).derived.texGen;
-  all = {.volumeOnUnit0 = ctx.enables->TexCoordUnitEnables[0].Has(UnitEnable::kTexture3D)};
+  all = {.volumeOnUnit0 = ctx.textureEnables->TexCoordUnitEnables[0].Has(UnitEnable::kTexture3D)};
   for (uint32_t index = 0; index < kTextureUnits; ++index) {
     const UnitGeneration modes(ctx, index);
     const G1UnitAnalysis& unit = all.units[index] = AnalyzeUnit(ctx, all, index);
@@ -159,7 +165,7 @@ void G1AnalyzeTexGen(GlContext& ctx) {
 void G1ComputeTclOutputFormat(GlContext& ctx) {
   G1State& state = G1(ctx);
   TclWords& tcl = state.shadow.tcl;
-  SetBits(tcl.outputFormat, vertex_format::kZ, ctx.enables->Has(Enable::kDepthTest));
+  SetBits(tcl.outputFormat, vertex_format::kZ, ctx.fragmentEnables->Has(FragmentEnable::kDepthTest));
   UpdateColorOutputs(ctx, tcl);
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     const bool needed = state.derived.texGen.units[unit].coordinatesNeeded;

@@ -14,22 +14,28 @@
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fog_enables.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
 
@@ -55,19 +61,20 @@ bool EngineCanTransformForTextures(const GlContext& ctx) {
   return ctx.path->BoundTexturesValid;
 }
 
-bool EvaluatesLongCoordinates(const EnableState& enables) {
+bool EvaluatesLongCoordinates(const VertexEnables& enables) {
   constexpr uint32_t kMaps =
       1u << (GL_MAP1_TEXTURE_COORD_3 - GL_MAP1_COLOR_4) | 1u << (GL_MAP1_TEXTURE_COORD_4 - GL_MAP1_COLOR_4);
   return ((enables.Map1Enables | enables.Map2Enables) & kMaps) != 0;
 }
 
 bool EngineCanTransformVertices(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  const bool twoMaterials = enables.Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting &&
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const bool twoMaterials = lightingEnables.Has(LightingEnable::kLighting) && ctx.lighting->TwoSidedLighting &&
                             !ctx.derivedLighting->FrontBackMaterialShortcut;
-  const bool fogCoordinates = enables.Has(Enable::kFixedFog) && ctx.fog->coordinateSource != GL_FRAGMENT_DEPTH_EXT;
-  return !twoMaterials && !fogCoordinates && !EvaluatesLongCoordinates(enables) &&
-         !enables.EnableFlags2.Any({Enable2::kPnTriangles, Enable2::kVertexShading});
+  const bool fogCoordinates =
+      ctx.fogEnables->Has(FogEnable::kFixedFog) && ctx.fog->coordinateSource != GL_FRAGMENT_DEPTH_EXT;
+  return !twoMaterials && !fogCoordinates && !EvaluatesLongCoordinates(*ctx.vertexEnables) &&
+         !ctx.vertexProgramEnables->flags.Any({VertexProgramEnable::kPnTriangles, VertexProgramEnable::kVertexShading});
 }
 
 // Derived state.
@@ -76,10 +83,10 @@ void DerivePrimitiveFlags(GlContext& ctx) {
   G1DerivedState& derived = G1(ctx).derived;
   const auto [front, back] = ctx.polygon->mode;
   const bool unfilledEdges = front == back && front != GL_FILL && ctx.lighting->shadeModel == GL_SMOOTH &&
-                             !ctx.enables->Has(Enable::kCullFace);
+                             !ctx.rasterEnables->Has(RasterEnable::kCullFace);
   ctx.staging->G1UnfilledEdgeFlags = unfilledEdges;
   derived.unfilledSplit = front != back || (front != GL_FILL && !unfilledEdges);
-  const bool sprites = ctx.enables->Has(Enable::kPointSprite) && ctx.texture->PointCoordReplaceMask != 0;
+  const bool sprites = ctx.rasterEnables->Has(RasterEnable::kPointSprite) && ctx.texture->PointCoordReplaceMask != 0;
   derived.widePoints = ctx.point->aliasedSize > 1 || ctx.point->attenuated || sprites;
 }
 
@@ -91,11 +98,11 @@ void DeriveProjectiveMatrices(GlContext& ctx) {
 
 void DeriveVertexBlend(GlContext& ctx) {
   G1VertexBlend& blend = G1(ctx).derived.blend = {};
-  for (uint32_t unit = 0; unit < kVertexUnitSlots && ctx.enables->Has(Enable::kVertexBlend); ++unit) {
-    if (HasBit(ctx.enables->VertexUnitMask, unit)) blend.units[blend.unitCount++] = unit;
+  for (uint32_t unit = 0; unit < kVertexUnitSlots && ctx.vertexEnables->Has(VertexEnable::kVertexBlend); ++unit) {
+    if (HasBit(ctx.vertexEnables->VertexUnitMask, unit)) blend.units[blend.unitCount++] = unit;
     blend.secondStream |= ctx.vertexBlend->VertexSources[unit] != 0;
   }
-  const bool lastWeightImplied = ctx.enables->Has(Enable::kWeightSumUnity) && blend.unitCount > 0;
+  const bool lastWeightImplied = ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity) && blend.unitCount > 0;
   ctx.vertexBlend->WeightsPerVertex = blend.unitCount - lastWeightImplied;
 }
 
@@ -103,15 +110,15 @@ void DeriveVertexBlend(GlContext& ctx) {
 void DeriveEyeSpaceNeed(GlContext& ctx) {
   G1DerivedState& derived = G1(ctx).derived;
   const bool needed = derived.texGen.eyePositionNeeded || derived.texGen.eyeNormalNeeded ||
-                      derived.texGen.sphereMapUsed || ctx.enables->ClipPlaneEnables != 0 ||
-                      ctx.enables->EnableFlags.Any({Enable::kFixedFog, Enable::kLighting});
+                      derived.texGen.sphereMapUsed || ctx.transformEnables->ClipPlaneEnables != 0 ||
+                      ctx.fogEnables->Has(FogEnable::kFixedFog) || ctx.lightingEnables->Has(LightingEnable::kLighting);
   if (!StoreIfChanged(derived.eyeSpaceNeeded, needed)) return;
   CoreMarkDirty(ctx, kTransform);
-  if (ctx.enables->Has(Enable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
+  if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
 }
 
 void DeriveLocalLighting(GlContext& ctx) {
-  const uint32_t lights = ctx.enables->Has(Enable::kLighting) ? ctx.enables->LightEnables : 0;
+  const uint32_t lights = ctx.lightingEnables->Has(LightingEnable::kLighting) ? ctx.lightingEnables->LightEnables : 0;
   bool local = std::popcount(lights) > kCheapLights;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
     const LightRecord& light = ctx.lighting->lights[index];
@@ -124,7 +131,8 @@ void DeriveFogSign(GlContext& ctx) {
   bool& flipped = G1(ctx).derived.fogSignFlipped;
   const MatrixRecord& projection = ctx.transform->Projection().matrix;
   const bool perspective = projection.At(kW, kW) == 0;
-  const bool flips = ctx.enables->Has(Enable::kFixedFog) && projection.At(kZ, kZ) >= 0 && (perspective || flipped);
+  const bool flips =
+      ctx.fogEnables->Has(FogEnable::kFixedFog) && projection.At(kZ, kZ) >= 0 && (perspective || flipped);
   if (StoreIfChanged(flipped, flips)) CoreMarkDirty(ctx, kFog);
 }
 
@@ -140,8 +148,9 @@ void DeriveDrawState(GlContext& ctx) {
   }
   DeriveVertexBlend(ctx);
   if (validation.DirtyA.Has(kVertexBlend)) CoreMarkDirty(ctx, kTransform);
-  derived.simpleVertex = !ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorSum}) &&
-                         !derived.texGen.anyCoordinates && derived.blend.unitCount == 0;
+  derived.simpleVertex =
+      !(ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.colorEnables->Has(ColorEnable::kColorSum)) &&
+      !derived.texGen.anyCoordinates && derived.blend.unitCount == 0;
   G1SelectRenderProcs(ctx);
   DeriveEyeSpaceNeed(ctx);
   DeriveLocalLighting(ctx);
@@ -163,17 +172,17 @@ void ValidateArrays(GlContext& ctx) {
   const Flags<DirtyBitA> changed = ctx.validation->DirtyA;
   if (changed.Any({kArrays, kLighting, kTexture, kVertexBlend, kVertexShader, kTexGen})) G1SetupArrayFormats(ctx);
   if (!changed.Has(kArrays)) return;
-  ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+  ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
   ctx.validation->DirtyA.Clear(kArrays);
 }
 
 void PickColorProcs(GlContext& ctx) {
-  if (ctx.enables->Has(Enable::kLighting)) {
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     CoreValidateLighting(ctx);
   } else {
     ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = HwEmptyProc;
   }
-  if (ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial})) {
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
     CorePickColorMaterialProc(ctx);
   } else {
     ctx.vertexProcs->ColorProc = CoreCopyColor;
@@ -230,7 +239,7 @@ bool ValidateEverything(GlContext& ctx) {
 }
 
 void EmitChanges(GlContext& ctx) {
-  const bool normalsMatter = ctx.validation->DirtyA.Has(kTexGen) || ctx.enables->Has(Enable::kLighting);
+  const bool normalsMatter = ctx.validation->DirtyA.Has(kTexGen) || ctx.lightingEnables->Has(LightingEnable::kLighting);
   if (normalsMatter) CoreMarkDirty(ctx, kLighting);
   CoreRunStateHooks(ctx);
   G1ComputeTclOutputFormat(ctx);
@@ -249,7 +258,8 @@ void ValidatePositionMatrices(GlContext& ctx) {
   UpdateEyeSpace(ctx);
   DeriveFogSign(ctx);
   // The factor that rescales normals comes from the modelview.
-  const bool usesNormals = ctx.enables->Has(Enable::kLighting) || G1(ctx).derived.texGen.eyeNormalNeeded;
+  const bool usesNormals =
+      ctx.lightingEnables->Has(LightingEnable::kLighting) || G1(ctx).derived.texGen.eyeNormalNeeded;
   if (modelviewChanged && usesNormals) CoreMarkDirty(ctx, kLighting);
   CoreRunStateHooks(ctx);
   G1EmitDirtyState(ctx);

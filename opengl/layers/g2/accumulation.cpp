@@ -22,7 +22,8 @@
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pipeline_state.h"
@@ -198,8 +199,9 @@ bool DrawWorkerWritesPlainly(const GlContext& ctx) {
   constexpr uint32_t kFragmentStages = RASTER_DEPTH_TEST | RASTER_STENCIL_TEST | RASTER_ALPHA_TEST | RASTER_FOG |
                                        RASTER_STIPPLE | RASTER_SECONDARY_COLOR;
   const SwPipelineState& pipeline = *ctx.pipeline;
-  if (pipeline.Has(kFragmentStages) || ctx.enables->Has(Enable2::kFragmentProgram)) return false;
-  if (ctx.enables->Has(Enable2::kFragmentShading)) return false;
+  if (pipeline.Has(kFragmentStages) || ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram))
+    return false;
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return false;
   return std::ranges::none_of(pipeline.RasterFlags, [](uint32_t unit) { return (unit & RASTER_TEXTURE) != 0; });
 }
 
@@ -207,7 +209,7 @@ void DrawReturnedImage(SwAccumBufferRecord& record, const AccumArea& area, float
   GlContext& ctx = *record.context;
   uint8_t* scratch = Scratch(ctx, area);
   if (scratch == nullptr) return;
-  const bool blending = ctx.enables->Has(Enable::kBlend);
+  const bool blending = ctx.fragmentEnables->Has(FragmentEnable::kBlend);
   if (blending) {
     CoreDisable(GL_BLEND);
     CoreValidateIfPending(ctx);

@@ -7,7 +7,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/emit.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/vertex.h"
 
@@ -38,7 +39,7 @@ uint32_t BitmapAlignment(int rowCount, float left, float top) {
 void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float bottom, float z, int rowCount,
                      const uint32_t* rows) {
   G2State& state = G2(ctx);
-  const bool fogged = ctx.enables->Has(Enable::kFog);
+  const bool fogged = ctx.fogEnables->Has(FogEnable::kFog);
   const uint32_t vertexWords = fogged ? 11 : 7;
   const auto patternRows = static_cast<uint32_t>(std::clamp(rowCount, 1, static_cast<int>(kPatternWords)));
 
@@ -84,7 +85,7 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   out.Write(kViewport, shadow.viewport.xScale, shadow.viewport.xOffset, shadow.viewport.yScale,
             shadow.viewport.yOffset);
   // The bitmap's rows took the pattern's place, and polygons that follow need it back.
-  if (ctx.enables->Has(Enable::kPolygonStipple)) {
+  if (ctx.rasterEnables->Has(RasterEnable::kPolygonStipple)) {
     out.Write(wait_until::kRegister, wait_until::k3dIdle);
     G2EmitPolygonStipple(ctx, out);
   } else {

@@ -3,8 +3,9 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g2/emit.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
 
@@ -28,7 +29,7 @@ bool AlphaKillApplies(GlContext& ctx) {
   const bool writesDepth =
       render_control::DepthTest::Get(shadow.renderControl) && depth_control::DepthWrite::Get(shadow.depthControl);
   if (!render_control::Blend::Get(shadow.renderControl) || render_control::StencilTest::Get(shadow.renderControl) ||
-      writesDepth || ctx.enables->Has(Enable::kAlphaTest)) {
+      writesDepth || ctx.fragmentEnables->Has(FragmentEnable::kAlphaTest)) {
     return false;
   }
   const BlendFactors& factors = ctx.colorBuffer->blendFactors;
@@ -54,13 +55,13 @@ bool DepthFastModeRefused(const GlContext& ctx) {
   const bool less = function == GL_LESS || function == GL_LEQUAL;
   if (less && !mode.lessDirection && !mode.reset) return true;
   if (!less && mode.lessDirection && !mode.reset) return true;
-  const bool offsetEnabled = ctx.enables->Has(Enable::kPolygonOffsetPoint) ||
-                             ctx.enables->Has(Enable::kPolygonOffsetLine) ||
-                             ctx.enables->Has(Enable::kPolygonOffsetFill);
+  const bool offsetEnabled = ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetPoint) ||
+                             ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetLine) ||
+                             ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetFill);
   const bool offset = offsetEnabled && (ctx.polygon->offsetFactor != 0 || ctx.polygon->offsetUnits != 0);
   if (offset) return true;
   const StencilFaceState& face = ctx.stencil->faces[kFrontFace];
-  if (ctx.enables->Has(Enable::kStencilTest) &&
+  if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) &&
       (face.failOp != GL_KEEP || face.depthFailOp != GL_KEEP || face.depthPassOp != GL_KEEP)) {
     return true;
   }
@@ -105,7 +106,7 @@ void G2UpdateBlendControl(GlContext& ctx) {
     alpha_test::Function::Set(shadow.alphaTest, CompareCode::kGreater);
     alpha_test::Reference::Set(shadow.alphaTest, state.blendControlSource ? kAlphaKillReference : 0);
   } else {
-    pixel_control::AlphaTest::Set(shadow.pixelControl, ctx.enables->Has(Enable::kAlphaTest));
+    pixel_control::AlphaTest::Set(shadow.pixelControl, ctx.fragmentEnables->Has(FragmentEnable::kAlphaTest));
   }
   if (state.alphaKillCombiner) {
     shadow.combiner[kAlphaKillCombinerBlock] = kAlphaKillCombiner;

@@ -7,7 +7,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"
 #include "opengl/layers/g2/tcl_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -28,13 +28,13 @@ void UploadPlanes(GlContext& ctx, uint32_t planes) {
 }  // namespace
 
 void G2UpdateClipPlanes(GlContext& ctx) {
-  const uint32_t enabled = ctx.enables->ClipPlaneEnables;
+  const uint32_t enabled = ctx.transformEnables->ClipPlaneEnables;
   UploadPlanes(ctx, enabled & std::exchange(ctx.validation->DirtyClipPlanes, 0));
   tcl_control_b::ClipPlanes::Set(G2(ctx).shadow.tcl.controlB, enabled);
   // Culling on the engine follows whether its clipper runs.
   G2UpdateCullStateTcl(ctx);
 }
 
-void G2EmitClipPlanes(GlContext& ctx) { UploadPlanes(ctx, ctx.enables->ClipPlaneEnables); }
+void G2EmitClipPlanes(GlContext& ctx) { UploadPlanes(ctx, ctx.transformEnables->ClipPlaneEnables); }
 
 }  // namespace zrv::gl

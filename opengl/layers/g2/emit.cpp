@@ -11,9 +11,10 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -248,16 +249,17 @@ void WriteEnabledStages(GlContext& ctx, PacketWriter& out) {
 bool PointRegisterInUse(const GlContext& ctx) {
   const RegisterShadow& shadow = G2(ctx).shadow;
   return raster_a::WideLines::Get(shadow.rasterA) || ctx.point->aliasedSize > 1 || ctx.point->attenuated ||
-         ctx.enables->Has(Enable::kPointSprite);
+         ctx.rasterEnables->Has(RasterEnable::kPointSprite);
 }
 
 void WriteEnabledFeatures(GlContext& ctx, PacketWriter& out) {
   const RegisterShadow& shadow = G2(ctx).shadow;
   // A bitmap borrows the stipple unit and may have left its pattern there, so the pattern goes in every stream.
   G2EmitPolygonStipple(ctx, out);
-  if (ctx.enables->Has(Enable::kLineStipple)) out.Write(kLineStipple, shadow.lineStipple);
-  if (ctx.enables->Has(Enable::kStencilTest) && ctx.format->hasStencil) out.Write(kStencil, shadow.stencil);
-  if (ctx.enables->Has(Enable::kColorLogicOp)) out.Write(kLogicOp, shadow.logicOp);
+  if (ctx.rasterEnables->Has(RasterEnable::kLineStipple)) out.Write(kLineStipple, shadow.lineStipple);
+  if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.format->hasStencil)
+    out.Write(kStencil, shadow.stencil);
+  if (ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp)) out.Write(kLogicOp, shadow.logicOp);
   if (render_control::PlaneMask::Get(shadow.renderControl)) out.Write(kColorMask, shadow.colorMask);
   if (PointRegisterInUse(ctx)) out.Write(kLineWidth, shadow.lineWidth);
   if (raster_a::OffsetEnables::Get(shadow.rasterA) != 0) out.Write(kPolygonOffset, shadow.polygonOffset);

@@ -7,14 +7,15 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/common/packets.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_shader_state.h"
 
 namespace zrv::gl {
 
 // A fragment shader is enabled, and no fragment program overrides it.
 inline bool G2FragmentShaderActive(const GlContext& ctx) {
-  return ctx.enables->Has(Enable2::kFragmentShader) && !ctx.enables->Has(Enable2::kFragmentProgram);
+  return ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShader) &&
+         !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
 }
 
 // The form that one context compiles a shader into; kept among the shader's compiled forms and zeroed when made.

@@ -11,13 +11,19 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -47,9 +53,9 @@ void UpdatePolygonOffset(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
   raster_a::OffsetEnables::Set(shadow.rasterA, 0);
-  const bool points = ctx.enables->Has(Enable::kPolygonOffsetPoint);
-  const bool lines = ctx.enables->Has(Enable::kPolygonOffsetLine);
-  const bool fill = ctx.enables->Has(Enable::kPolygonOffsetFill);
+  const bool points = ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetPoint);
+  const bool lines = ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetLine);
+  const bool fill = ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetFill);
   const float factor = ctx.polygon->offsetFactor;
   const float units = ctx.polygon->offsetUnits;
   if (!(points || lines || fill) || (factor == 0 && units == 0)) return;
@@ -115,7 +121,8 @@ uint32_t BlendWord(uint32_t equation, GLenum source, GLenum destination, bool mi
 
 bool Dithers(const GlContext& ctx) {
   constexpr uint32_t kWideFormats = 3;
-  return ctx.enables->Has(Enable::kDither) && static_cast<uint32_t>(HwColorBuffer(ctx).format) < kWideFormats;
+  return ctx.fragmentEnables->Has(FragmentEnable::kDither) &&
+         static_cast<uint32_t>(HwColorBuffer(ctx).format) < kWideFormats;
 }
 
 }  // namespace
@@ -123,7 +130,7 @@ bool Dithers(const GlContext& ctx) {
 void G2UpdateLineState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
-  const bool smooth = ctx.enables->Has(Enable::kLineSmooth) && ctx.settings->smoothLines;
+  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth) && ctx.settings->smoothLines;
   pixel_control::SmoothLines::Set(shadow.pixelControl, smooth);
   if (smooth) {
     const float width = ctx.line->smoothWidth;
@@ -135,7 +142,7 @@ void G2UpdateLineState(GlContext& ctx) {
     raster_a::WideLines::Set(shadow.rasterA, width != 1);
   }
 
-  const bool stippled = ctx.enables->Has(Enable::kLineStipple);
+  const bool stippled = ctx.rasterEnables->Has(RasterEnable::kLineStipple);
   raster_b::LineStipple::Set(shadow.rasterB, stippled);
   if (stippled) {
     using namespace line_stipple;
@@ -150,7 +157,7 @@ void G2UpdateLineState(GlContext& ctx) {
 void G2UpdatePolygonState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
-  const bool stippled = ctx.enables->Has(Enable::kPolygonStipple);
+  const bool stippled = ctx.rasterEnables->Has(RasterEnable::kPolygonStipple);
   raster_b::PolygonStipple::Set(shadow.rasterB, stippled);
   if (stippled) {
     constexpr uint32_t kAlignment = 0x1F;
@@ -158,7 +165,7 @@ void G2UpdatePolygonState(GlContext& ctx) {
     std::ranges::reverse_copy(ctx.polygonStipple->rows, shadow.stipplePattern.begin());
     state.dirty[0] |= dirty0::kPolygonStipple;
   }
-  pixel_control::SmoothPolygons::Set(shadow.pixelControl, ctx.enables->Has(Enable::kPolygonSmooth));
+  pixel_control::SmoothPolygons::Set(shadow.pixelControl, ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth));
   UpdatePolygonOffset(ctx);
   state.dirty[0] |= dirty0::kRasterB | dirty0::kRasterA;
 }
@@ -167,7 +174,8 @@ void G2UpdatePointState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
   const PointState& point = *ctx.point;
-  const bool exact = ctx.enables->Has(Enable::kPointSmooth) && !ctx.enables->Has(Enable::kPointSprite);
+  const bool exact =
+      ctx.rasterEnables->Has(RasterEnable::kPointSmooth) && !ctx.rasterEnables->Has(RasterEnable::kPointSprite);
   const auto size = [&]<typename Field>(Field, const PointSizeBound& bound) {
     return Sixteenths<Field>(exact ? bound.value : static_cast<float>(bound.integer));
   };
@@ -183,13 +191,13 @@ void G2UpdatePointState(GlContext& ctx) {
     NoMiddleTerm::Set(output, point.distanceAttenuation[1] == 0);
   } else {
     output = (output & ~(Unclamped::kMask | Attenuation::kMask)) | FixedSize::kMask | ShaderSize::kMask;
-    if (ctx.enables->Has(Enable2::kVertexShading)) {
+    if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
       const HardwareLock lock(ctx.SharesObjects);
       if (lock && G2ProgramSizesPoints(ctx, CurrentVertexShader(ctx))) ShaderSize::Set(output, false);
     }
   }
 
-  if (!ctx.enables->Has(Enable2::kVertexShading)) G2EmitPointParameters(ctx);
+  if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) G2EmitPointParameters(ctx);
   state.dirty[0] |= dirty0::kTclOutputControl | dirty0::kPointRaster | dirty0::kLineWidth;
   UpdatePolygonOffset(ctx);
   state.dirty[0] |= dirty0::kRasterA;
@@ -216,7 +224,7 @@ void G2UpdateCullState(GlContext& ctx) {
   if (!ctx.path->SoftwareTransformActive) {
     FrontIsClockwise::Set(raster, (ctx.polygon->frontFace == GL_CW) != ctx.drawable->yInverted);
   }
-  if (!ctx.enables->Has(Enable::kCullFace)) {
+  if (!ctx.rasterEnables->Has(RasterEnable::kCullFace)) {
     Culling::Set(raster, kCullNone);
   } else if (ctx.polygon->cullFace == GL_FRONT) {
     Culling::Set(raster, kCullFront);
@@ -230,7 +238,7 @@ void G2UpdateFogState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
   uint32_t& output = shadow.tcl.inputFormat[0];
-  const bool fog = ctx.enables->Has(Enable::kFog);
+  const bool fog = ctx.fogEnables->Has(FogEnable::kFog);
   pixel_control::Fog::Set(shadow.pixelControl, fog);
   if (fog) {
     const bool fromCoordinate =
@@ -251,20 +259,20 @@ void G2UpdateFogState(GlContext& ctx) {
 }
 
 bool G2SecondaryColorNeeded(const GlContext& ctx) {
-  const bool lit = ctx.enables->Has(Enable::kLighting);
-  const bool sources =
-      ctx.enables->Has(Enable2::kCombinerSecondaryColor) || ctx.enables->Has(Enable2::kFragmentShaderInForce);
-  return sources || (ctx.enables->Has(Enable::kColorSum) && !lit) || (lit && ctx.lighting->SeparateSpecular);
+  const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
+  const bool sources = ctx.fragmentInputEnables->Has(FragmentInputEnable::kCombinerSecondaryColor) ||
+                       ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentShaderInForce);
+  return sources || (ctx.colorEnables->Has(ColorEnable::kColorSum) && !lit) || (lit && ctx.lighting->SeparateSpecular);
 }
 
 void G2UpdateSecondaryColorBit(GlContext& ctx) {
-  const bool lit = ctx.enables->Has(Enable::kLighting);
-  const bool sources =
-      ctx.enables->Has(Enable2::kCombinerSecondaryColor) || ctx.enables->Has(Enable2::kFragmentShaderInForce);
-  const bool sum = ctx.enables->Has(Enable::kColorSum) && !lit;
+  const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
+  const bool sources = ctx.fragmentInputEnables->Has(FragmentInputEnable::kCombinerSecondaryColor) ||
+                       ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentShaderInForce);
+  const bool sum = ctx.colorEnables->Has(ColorEnable::kColorSum) && !lit;
   const bool specular = lit && ctx.lighting->SeparateSpecular;
-  const bool on =
-      G2SecondaryColorNeeded(ctx) && !ctx.enables->Has(Enable2::kVertexShading) && (!sources || sum || specular);
+  const bool on = G2SecondaryColorNeeded(ctx) && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) &&
+                  (!sources || sum || specular);
   pixel_control::SecondaryColor::Set(G2(ctx).shadow.pixelControl, on);
 }
 
@@ -277,7 +285,7 @@ void G2UpdateLightingState(GlContext& ctx) {
 
 void G2UpdateDepthState(GlContext& ctx) {
   RegisterShadow& shadow = G2(ctx).shadow;
-  const bool tested = ctx.enables->Has(Enable::kDepthTest) && ctx.format->hasDepth;
+  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.format->hasDepth;
   render_control::DepthTest::Set(shadow.renderControl, tested);
   if (!tested) return;
   depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth->writeMask && HwDepthTestCanChangeDepth(ctx));
@@ -287,7 +295,7 @@ void G2UpdateDepthState(GlContext& ctx) {
 void G2UpdateAlphaTest(GlContext& ctx) {
   using namespace alpha_test;
   RegisterShadow& shadow = G2(ctx).shadow;
-  const bool tested = ctx.enables->Has(Enable::kAlphaTest);
+  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kAlphaTest);
   pixel_control::AlphaTest::Set(shadow.pixelControl, tested);
   if (!tested) return;
   const auto reference = static_cast<uint32_t>(std::lround(ctx.colorBuffer->alphaReference * (Reference::kMax + 1)));
@@ -304,12 +312,12 @@ void G2UpdateBlendState(GlContext& ctx) {
   Dither::Set(control, dithers);
 
   const BlendFactors& factors = ctx.colorBuffer->blendFactors;
-  if (ctx.enables->Has(Enable::kColorLogicOp)) {
+  if (ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp)) {
     logic_op::Code::Set(shadow.logicOp, ToLogicOpCode(ctx.colorBuffer->logicOp));
     Blend::Set(control, false);
     LogicOp::Set(control, true);
     state.dirty[0] |= dirty0::kLogicOp;
-  } else if (!ctx.enables->Has(Enable::kBlend)) {
+  } else if (!ctx.fragmentEnables->Has(FragmentEnable::kBlend)) {
     Blend::Set(control, false);
     LogicOp::Set(control, false);
   } else {
@@ -331,12 +339,12 @@ void G2UpdateBlendState(GlContext& ctx) {
     DitherEnable::Set(control, true);
     DitherMode::Set(control, ctx.settings->roundWhenBlending);
   }
-  if (ctx.enables->Has(Enable::kBlend) && factors.destinationRgb != GL_ZERO) {
+  if (ctx.fragmentEnables->Has(FragmentEnable::kBlend) && factors.destinationRgb != GL_ZERO) {
     DitherEnable::Set(control, false);
     DitherMode::Set(control, false);
   }
   // The logic op stays on for as long as it is enabled.
-  LogicOp::Set(control, ctx.enables->Has(Enable::kColorLogicOp));
+  LogicOp::Set(control, ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp));
   state.dirty[0] |= dirty0::kBlend;
 }
 
@@ -346,7 +354,7 @@ void G2UpdateStencilState(GlContext& ctx) {
   const StencilState& values = *ctx.stencil;
   const StencilFaceState& face = values.faces[kFrontFace];
   const bool passesAlways = face.function == GL_ALWAYS && face.depthFailOp == GL_KEEP && face.depthPassOp == GL_KEEP;
-  const bool tested = ctx.enables->Has(Enable::kStencilTest) && ctx.format->hasStencil && !passesAlways;
+  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.format->hasStencil && !passesAlways;
   render_control::StencilTest::Set(shadow.renderControl, tested);
   if (!tested) return;
   state.stencilInUse = true;

@@ -14,11 +14,12 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
@@ -212,7 +213,7 @@ void G2AimListStreams(GlContext& ctx, const ArrayStreams& base, uint32_t firstVe
 
 void G2SetListStipple(GlContext& ctx, GLenum mode) {
   if (mode != GL_LINES && mode != GL_LINE_LOOP && mode != GL_LINE_STRIP) return;
-  if (!ctx.enables->Has(Enable::kLineStipple) || ctx.line->stipplePattern == 0xFFFF) return;
+  if (!ctx.rasterEnables->Has(RasterEnable::kLineStipple) || ctx.line->stipplePattern == 0xFFFF) return;
   if (ctx.layerVertices->SetLineStippleMode == nullptr) return;
   ctx.layerVertices->SetLineStippleMode(ctx, mode == GL_LINES       ? StippledLineKind::kLines
                                              : mode == GL_LINE_LOOP ? StippledLineKind::kLoop
@@ -315,7 +316,7 @@ void G2ReplayNodeFromStreams(GlContext& ctx, DrawNodeProc LayerListSlots::*slot,
   TclShadow& tcl = state.shadow.tcl;
   const std::array<uint32_t, 2> savedFormat = tcl.inputFormat;
   const std::array<uint32_t, 2> savedLighting = tcl.lightControl;
-  const bool lit = ctx.enables->Has(Enable::kLighting);
+  const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
   WriteRegisters(ctx, kInputFormat, setup->inputFormat);
   if (lit) {
     const std::array<uint32_t, 2> framing = {(savedLighting[0] & ~stream_lighting::kCleared) | stream_lighting::kSet,

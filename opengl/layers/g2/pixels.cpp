@@ -25,8 +25,10 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_position.h"
@@ -89,10 +91,11 @@ float RasterDepth(const GlContext& ctx) { return ctx.raster->RasterVertex.win[kZ
 // What the engine cannot do to an image's fragments, or where it cannot write them, is left to the processor: unit 0
 // holds the image, so the units cannot texture it, and the image's corners bring no fog factor.
 bool EngineDrawsImages(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
+  const FogEnables& fogEnables = *ctx.fogEnables;
   return ctx.drawable != nullptr && !ctx.settings->forceSoftware && ctx.feedback->RenderMode == GL_RENDER &&
          ctx.format->rgba && ctx.drawable->yInverted && !ctx.drawable->supersample.Active() &&
-         HwCanReachDrawBuffers(ctx) && !enables.Has(Enable::kFog) && !enables.Has(Enable2::kFragmentShading) &&
+         HwCanReachDrawBuffers(ctx) && !fogEnables.Has(FogEnable::kFog) &&
+         !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) &&
          std::ranges::none_of(std::span(ctx.texture->unitTexture).first(kTextureUnits), std::identity{});
 }
 
@@ -204,11 +207,13 @@ bool IsByteColorFormat(GLenum format) {
 
 // The 2D engine copies pixels as they are: only fragments that nothing on their way would change may go to it.
 bool CopiedFragmentsStayAsTheyAre(const GlContext& ctx) {
-  using enum Enable;
-  const EnableState& enables = *ctx.enables;
-  const bool logicOp = enables.Has(kColorLogicOp) && ctx.colorBuffer->logicOp != GL_COPY;
-  if (logicOp || enables.EnableFlags.Any({kBlend, kAlphaTest, kDepthTest, kStencilTest, kFog})) return false;
-  if (enables.Has(Enable2::kFragmentShading) || std::ranges::any_of(ctx.texture->unitTexture, std::identity{})) {
+  using enum FragmentEnable;
+  const bool logicOp = ctx.fragmentEnables->Has(kColorLogicOp) && ctx.colorBuffer->logicOp != GL_COPY;
+  if (logicOp || ctx.fogEnables->Has(FogEnable::kFog) ||
+      ctx.fragmentEnables->flags.Any({kBlend, kAlphaTest, kDepthTest, kStencilTest}))
+    return false;
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) ||
+      std::ranges::any_of(ctx.texture->unitTexture, std::identity{})) {
     return false;
   }
   const ColorMask& mask = ctx.colorBuffer->colorMask;
@@ -234,7 +239,8 @@ bool BlitDrawsIndices(const GlContext& ctx) {
   const bool indexed = ctx.format->colorIndex && ctx.format->indexBits == 8 && buffer.format == kSurfaceIndex8;
   // The second pass of GL_FRONT_AND_BACK would be aimed at the main plane's front buffer.
   if (!indexed || !buffer.inVideoMemory || !HwCanReachDrawBuffers(ctx) || HwRepeatsPass(ctx)) return false;
-  const bool indexLogicOp = ctx.enables->Has(Enable::kIndexLogicOp) && ctx.colorBuffer->logicOp != GL_COPY;
+  const bool indexLogicOp =
+      ctx.fragmentEnables->Has(FragmentEnable::kIndexLogicOp) && ctx.colorBuffer->logicOp != GL_COPY;
   return !indexLogicOp && (ctx.colorBuffer->indexMask & UINT8_MAX) == UINT8_MAX && CopiedFragmentsStayAsTheyAre(ctx);
 }
 

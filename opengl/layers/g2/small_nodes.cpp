@@ -9,10 +9,12 @@
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
@@ -107,7 +109,7 @@ void InstallEngineReplays(GlContext& ctx) {
 }
 
 bool UnitZeroNeedsNormals(const GlContext& ctx) {
-  if (!ctx.enables->TexCoordUnitEnables[0].Any(UnitEnable::kAnyGen)) return false;
+  if (!ctx.textureEnables->TexCoordUnitEnables[0].Any(UnitEnable::kAnyGen)) return false;
   for (const TexGenCoord& coord : ctx.texture->units[0].texGen) {
     if (coord.genMode == GL_SPHERE_MAP || coord.genMode == GL_NORMAL_MAP || coord.genMode == GL_REFLECTION_MAP) {
       return true;
@@ -120,14 +122,16 @@ bool UnitZeroNeedsNormals(const GlContext& ctx) {
 // lights or reflects, the colour when it lights with the colour as a material, and the coordinates of a textured
 // first unit that generates none. A node brings its own attributes besides.
 StreamChain ChainOf(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  const bool lit = enables.Has(Enable::kLighting);
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const ColorEnables& colorEnables = *ctx.colorEnables;
+  const TextureEnables& textureEnables = *ctx.textureEnables;
+  const bool lit = lightingEnables.Has(LightingEnable::kLighting);
   StreamChain chain;
   const auto add = [&](uint32_t slot) { chain.slots[chain.count++] = slot; };
   if (lit || UnitZeroNeedsNormals(ctx)) add(kStreamNormal);
-  if (lit && enables.Has(Enable::kColorMaterial)) add(kStreamColor);
-  if (enables.TexImageUnitEnables[0].Any(UnitEnable::kAnyTarget) &&
-      !enables.TexCoordUnitEnables[0].Any(UnitEnable::kAnyGen)) {
+  if (lit && colorEnables.Has(ColorEnable::kColorMaterial)) add(kStreamColor);
+  if (textureEnables.TexImageUnitEnables[0].Any(UnitEnable::kAnyTarget) &&
+      !textureEnables.TexCoordUnitEnables[0].Any(UnitEnable::kAnyGen)) {
     add(kStreamTexCoord0);
   }
   return chain;

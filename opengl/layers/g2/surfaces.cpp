@@ -11,7 +11,7 @@
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
@@ -105,8 +105,8 @@ void G2UpdateScissor(GlContext& ctx) {
   shadow.scissorFirst = scissor_point::X::Encode(corners.left) | scissor_point::Y::Encode(corners.top);
   shadow.scissorLast = scissor_point::X::Encode(corners.right) | scissor_point::Y::Encode(corners.bottom);
   const bool softwareScissor = ctx.settings->softwareScissor;
-  raster_b::Scissor::Set(shadow.rasterB,
-                         ctx.enables->Has(Enable::kScissorTest) || !color.isPrivate || empty || softwareScissor);
+  raster_b::Scissor::Set(shadow.rasterB, ctx.fragmentEnables->Has(FragmentEnable::kScissorTest) || !color.isPrivate ||
+                                             empty || softwareScissor);
   if (softwareScissor) {
     // The processor clips, so the engine's box keeps only the high bits of each corner, and starts after its end.
     constexpr uint32_t kHighBits = 0xF800F800;

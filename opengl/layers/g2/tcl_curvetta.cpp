@@ -15,9 +15,12 @@
 #include "opengl/layers/g2/vertex_engine/compiled.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/curvetta_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 
 namespace zrv::gl {
@@ -31,18 +34,18 @@ constexpr size_t kFirstInputWord = 6;
 // How many coordinates of a unit the vertices carry to the engine: none for a unit without a target.
 uint32_t CoordinateCount(const GlContext& ctx, uint32_t unit) {
   using enum UnitEnable;
-  const Flags<UnitEnable> targets = ctx.enables->TexImageUnitEnables[unit];
+  const Flags<UnitEnable> targets = ctx.textureEnables->TexImageUnitEnables[unit];
   if (!targets.Any(kAnyTarget)) return 0;
-  if (ctx.enables->TexCoordUnitEnables[unit].Has(kGenQ)) return 4;
+  if (ctx.textureEnables->TexCoordUnitEnables[unit].Has(kGenQ)) return 4;
   return targets.Any({kTexture3D, kTextureCubeMap}) ? 3 : 2;
 }
 
 // The two input-format words of the fixed-function vertices.
 std::array<uint32_t, 2> FixedFunctionInputs(const GlContext& ctx) {
-  const uint32_t lit = ctx.enables->Has(Enable::kLighting);
+  const uint32_t lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
   const uint32_t twoSided = ctx.lighting->TwoSidedLighting;
-  const uint32_t blended = ctx.enables->Has(Enable::kVertexBlend);
-  const uint32_t units = blended && std::popcount(ctx.enables->VertexUnitMask) > 1;
+  const uint32_t blended = ctx.vertexEnables->Has(VertexEnable::kVertexBlend);
+  const uint32_t units = blended && std::popcount(ctx.vertexEnables->VertexUnitMask) > 1;
   const uint32_t plainSecondary = !lit && G2SecondaryColorReachesFragments(ctx);
   std::array<uint32_t, kTextureUnits> f{};
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) f[unit] = CoordinateCount(ctx, unit);
@@ -81,7 +84,7 @@ void ProgramTessellation(GlContext& ctx) {
   const float level = std::min(static_cast<float>(ctx.limits->maxCurvettaLevel), ctx.pnTriangles->level);
   words[0] = Level::Encode(static_cast<uint32_t>(static_cast<int32_t>(std::trunc(level)))) | kLevelValid;
   words[1] = kSecondWord;
-  if (ctx.enables->Has(Enable2::kVertexProgram)) {
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgram)) {
     TakeProgramInputs(ctx, words);
   } else {
     const auto [third, fourth] = FixedFunctionInputs(ctx);
@@ -106,7 +109,7 @@ void ProgramTessellation(GlContext& ctx) {
 void G2UpdateCurvettaState(GlContext& ctx) {
   G2State& state = G2(ctx);
   TclShadow& tcl = state.shadow.tcl;
-  const bool enabled = ctx.enables->Has(Enable2::kPnTriangles);
+  const bool enabled = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles);
   if (enabled && !state.softwareCurvetta) {
     ProgramTessellation(ctx);
   } else {

@@ -18,8 +18,12 @@
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/lighting_enables.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/transform_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -79,19 +83,19 @@ void G2EmitPerDrawState(GlContext& ctx) {
     out.Write(kTclSelect, 0u);
     out.Write(kTclControl, tcl.control);
   }
-  const bool fog = ctx.enables->Has(Enable::kFixedFog);
+  const bool fog = ctx.fogEnables->Has(FogEnable::kFixedFog);
   if (fog) G2EmitFogConstants(ctx);
   WriteBlock(ctx);
 
-  const bool lit = ctx.enables->Has(Enable::kLighting);
+  const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
   if (lit) {
     G2EmitLightingConstants(ctx);
     G2EmitLightVectors(ctx);
     G2UpdateMaterialState(ctx);
   }
-  if (ctx.enables->ClipPlaneEnables != 0) G2EmitClipPlanes(ctx);
-  if (ctx.enables->Has(Enable2::kPnTriangles)) G2EmitCurvettaConstants(ctx);
-  if (ctx.enables->Has(Enable::kPointSprite)) G2EmitPointParameters(ctx);
+  if (ctx.transformEnables->ClipPlaneEnables != 0) G2EmitClipPlanes(ctx);
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles)) G2EmitCurvettaConstants(ctx);
+  if (ctx.rasterEnables->Has(RasterEnable::kPointSprite)) G2EmitPointParameters(ctx);
   G2EmitCurrentAttributes(ctx);
   if (!lit) {
     PacketWriter out = ReservePackets(ctx, PacketWords(4));

@@ -15,11 +15,16 @@
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/derived_lighting.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -29,16 +34,17 @@ using namespace g2;
 bool IsBlack(const Color& color) { return color[kRed] == 0 && color[kGreen] == 0 && color[kBlue] == 0; }
 
 bool RescalesOnly(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kRescaleNormal) && !ctx.enables->Has(Enable::kNormalize);
+  return ctx.transformEnables->Has(TransformEnable::kRescaleNormal) &&
+         !ctx.transformEnables->Has(TransformEnable::kNormalize);
 }
-bool FogActive(const GlContext& ctx) { return ctx.enables->Has(Enable::kFixedFog); }
+bool FogActive(const GlContext& ctx) { return ctx.fogEnables->Has(FogEnable::kFixedFog); }
 
 // What the enabled coordinate generators read.
 struct TexGenReads {
   explicit TexGenReads(const GlContext& ctx) {
     constexpr UnitEnable kGenBits[] = {UnitEnable::kGenS, UnitEnable::kGenT, UnitEnable::kGenR, UnitEnable::kGenQ};
     for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-      const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
+      const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
       for (uint32_t coord = 0; coord < 4; ++coord) {
         if (!enables.Has(kGenBits[coord])) continue;
         const GLenum mode = ctx.texture->units[unit].texGen[coord].genMode;
@@ -67,7 +73,7 @@ void MarkAllPositionsChanged(GlContext& ctx) {
 
 bool AnyLocalLight(const GlContext& ctx) {
   for (uint32_t k = 0; k < kMaxLights; ++k) {
-    if (HasBit(ctx.enables->LightEnables, k) && ctx.lighting->lights[k].IsPositional()) return true;
+    if (HasBit(ctx.lightingEnables->LightEnables, k) && ctx.lighting->lights[k].IsPositional()) return true;
   }
   return false;
 }
@@ -86,9 +92,9 @@ void ChooseLightingSpace(GlContext& ctx, const TexGenReads& texGen) {
   const bool previous = state.infiniteLighting;
   bool infinite = false;
   if (!ctx.lighting->LocalViewer || RescalesOnly(ctx)) {
-    const bool eyeNormals = ctx.enables->Has(Enable::kNormalize) || RescalesOnly(ctx) || texGen.eye ||
-                            ctx.enables->Has(Enable2::kPnTriangles) || ctx.enables->Has(Enable::kVertexBlend) ||
-                            FogActive(ctx);
+    const bool eyeNormals = ctx.transformEnables->Has(TransformEnable::kNormalize) || RescalesOnly(ctx) || texGen.eye ||
+                            ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) ||
+                            ctx.vertexEnables->Has(VertexEnable::kVertexBlend) || FogActive(ctx);
     if (eyeNormals) {
       if (texGen.EyeNormal() && MatricesChanged(ctx)) MarkAllPositionsChanged(ctx);
     } else {
@@ -166,7 +172,7 @@ bool UpdateLight(GlContext& ctx, uint32_t k) {
   G2State& state = G2(ctx);
   ValidationState& validation = *ctx.validation;
   uint16_t& flags = FlagWord(state, k);
-  if (!HasBit(ctx.enables->LightEnables, k)) {
+  if (!HasBit(ctx.lightingEnables->LightEnables, k)) {
     flags &= ~light_flags::kOn;
     return false;
   }
@@ -191,8 +197,9 @@ bool UpdateLight(GlContext& ctx, uint32_t k) {
 
 // Bits 15 and 16, which a setting keeps clear.
 uint32_t PlainBits(const GlContext& ctx) {
-  const bool plain = ctx.enables->ClipPlaneEnables == 0 && !ctx.enables->Has(Enable::kVertexBlend) &&
-                     !ctx.enables->Has(Enable2::kVertexProgram) && !ctx.lighting->TwoSidedLighting;
+  const bool plain =
+      ctx.transformEnables->ClipPlaneEnables == 0 && !ctx.vertexEnables->Has(VertexEnable::kVertexBlend) &&
+      !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgram) && !ctx.lighting->TwoSidedLighting;
   return !ctx.settings->fixedLightingControl && plain ? light_control::kPlainBoth : 0;
 }
 
@@ -230,7 +237,8 @@ void UpdateLit(GlContext& ctx) {
   Lighting::Set(control, true);
   Infinite::Set(control, state.infiniteLighting);
   EyeNormals::Set(control, ctx.lighting->LocalViewer || texGen.EyeNormal());
-  Normalize::Set(control, ctx.enables->Has(Enable::kNormalize) || ctx.enables->Has(Enable2::kPnTriangles));
+  Normalize::Set(control, ctx.transformEnables->Has(TransformEnable::kNormalize) ||
+                              ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles));
   RescaleNormals::Set(control, RescalesOnly(ctx));
   Specular::Set(control, specular);
   SingleColor::Set(control, !ctx.lighting->SeparateSpecular);
@@ -259,7 +267,7 @@ void UpdateUnlit(GlContext& ctx) {
       RescaleNormals::Set(control, true);
     }
     EyeNormals::Set(control, true);
-    Normalize::Set(control, ctx.enables->Has(Enable::kNormalize));
+    Normalize::Set(control, ctx.transformEnables->Has(TransformEnable::kNormalize));
   }
   tcl.lightControl[0] = control;
   WriteRegisters(ctx, kLightControl, tcl.lightControl);
@@ -268,19 +276,19 @@ void UpdateUnlit(GlContext& ctx) {
 }  // namespace
 
 void G2UpdateTclLighting(GlContext& ctx) {
-  if (!ctx.enables->Has(Enable2::kVertexProgram)) {
+  if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgram)) {
     G2UpdateColorSourceSelect(ctx);
-    ctx.enables->Has(Enable::kLighting) ? UpdateLit(ctx) : UpdateUnlit(ctx);
+    ctx.lightingEnables->Has(LightingEnable::kLighting) ? UpdateLit(ctx) : UpdateUnlit(ctx);
   }
   G2UpdateLightingState(ctx);
 }
 
 void G2EmitLightVectors(GlContext& ctx) {
   G2State& state = G2(ctx);
-  if (!ctx.lighting->LocalViewer || ctx.enables->Has(Enable::kRescaleNormal)) SendEyeVector(ctx);
+  if (!ctx.lighting->LocalViewer || ctx.transformEnables->Has(TransformEnable::kRescaleNormal)) SendEyeVector(ctx);
   if (!state.infiniteLighting) return;
   for (uint32_t k = 0; k < kMaxLights; ++k) {
-    if (!HasBit(ctx.enables->LightEnables, k) || (FlagWord(state, k) & light_flags::kLocal)) continue;
+    if (!HasBit(ctx.lightingEnables->LightEnables, k) || (FlagWord(state, k) & light_flags::kLocal)) continue;
     ChooseVectors(ctx, k);
     PacketWriter out = ReservePackets(ctx, 2 * VectorConstantWords<4>());
     PutVectorConstant(out, tcl_slot::kLightPlace + k, state.tclLights[k].vectors[0]);
@@ -292,7 +300,7 @@ void G2EmitLightingConstants(GlContext& ctx) {
   SendEyeVector(ctx);
   WriteVectorConstant(ctx, tcl_slot::kLightModelAmbient, ctx.lighting->LightModelAmbient);
   for (uint32_t k = 0; k < kMaxLights; ++k) {
-    if (!HasBit(ctx.enables->LightEnables, k)) continue;
+    if (!HasBit(ctx.lightingEnables->LightEnables, k)) continue;
     SendLightVectors(ctx, k);
     SendLightScalars(ctx, k);
   }

@@ -16,11 +16,17 @@
 #include "opengl/layers/g2/tcl_constants.h"
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_transform.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_hooks.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/transform_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 
@@ -68,12 +74,13 @@ void StageFactor(GlContext& ctx, float fogCoord) {
 }  // namespace
 
 bool G2SecondaryColorReachesFragments(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kColorSum) || ctx.enables->Has(Enable2::kCombinerSecondaryColor) ||
-         ctx.enables->Has(Enable2::kFragmentShaderInForce);
+  return ctx.colorEnables->Has(ColorEnable::kColorSum) ||
+         ctx.fragmentInputEnables->Has(FragmentInputEnable::kCombinerSecondaryColor) ||
+         ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentShaderInForce);
 }
 
 uint32_t G2ColorMaterialIndex(const GlContext& ctx) {
-  if (!ctx.enables->Has(Enable::kColorMaterial)) return 0;
+  if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial)) return 0;
   const GLenum mode = ctx.lighting->ColorMaterialMode;
   const GLenum face = ctx.lighting->ColorMaterialFace;
   const uint32_t parameter = (mode & 0xF) + ((mode >> 8) & 4);
@@ -86,9 +93,9 @@ void G2UpdateCullStateTcl(GlContext& ctx) {
   G2State& state = G2(ctx);
   uint32_t& word = state.shadow.tcl.controlB;
   FrontIsCounterClockwise::Set(word, ctx.polygon->frontFace == GL_CCW);
-  const bool clipped = ctx.enables->ClipPlaneEnables != 0 || state.tclClip;
+  const bool clipped = ctx.transformEnables->ClipPlaneEnables != 0 || state.tclClip;
   uint32_t culling = 0;
-  if (ctx.enables->Has(Enable::kCullFace) && !state.tclCullingSuppressed && clipped) {
+  if (ctx.rasterEnables->Has(RasterEnable::kCullFace) && !state.tclCullingSuppressed && clipped) {
     culling = ctx.polygon->cullFace == GL_FRONT ? kCullFront : ctx.polygon->cullFace == GL_BACK ? kCullBack : kCullBoth;
   }
   Culling::Set(word, culling);
@@ -103,8 +110,8 @@ void G2UpdateFogStateTcl(GlContext& ctx) {
   const FogState& fog = *ctx.fog;
   // A vertex program's fog coordinate goes through the engine's fog function as the eye's distance does; without
   // a program, the engine computes fog only from that distance.
-  const bool shading = ctx.enables->Has(Enable2::kVertexShading);
-  if (!ctx.enables->Has(Enable::kFog) || (!shading && fog.coordinateSource != GL_FRAGMENT_DEPTH_EXT)) {
+  const bool shading = ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
+  if (!ctx.fogEnables->Has(FogEnable::kFog) || (!shading && fog.coordinateSource != GL_FRAGMENT_DEPTH_EXT)) {
     FogMode::Set(word, kNoFog);
   } else {
     const float d = fog.density;
@@ -155,7 +162,7 @@ void G2EmitFogConstants(GlContext& ctx) {
 void G2UpdateColorSourceSelect(GlContext& ctx) {
   using namespace color_select;
   uint32_t select = kAllFromVertex;
-  if (ctx.enables->Has(Enable::kLighting)) {
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     select = ColorMaterialSourceTable[G2ColorMaterialIndex(ctx)].select;
   } else if (G2SecondaryColorReachesFragments(ctx)) {
     select &= ~kAmbientFromMaterial;

@@ -8,8 +8,8 @@
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -57,9 +57,9 @@ void G2FlushTclState(GlContext& ctx) {
 void G2UpdateVertexBlendState(GlContext& ctx) {
   using namespace tcl_control_b;
   G2State& state = G2(ctx);
-  const bool blending = ctx.enables->Has(Enable::kVertexBlend);
+  const bool blending = ctx.vertexEnables->Has(VertexEnable::kVertexBlend);
   VertexBlend::Set(state.shadow.tcl.controlB, blending);
-  WeightSumUnity::Set(state.shadow.tcl.controlB, blending && ctx.enables->Has(Enable::kWeightSumUnity));
+  WeightSumUnity::Set(state.shadow.tcl.controlB, blending && ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity));
   state.dirty[0] |= dirty0::kTclControlB;
 }
 

@@ -2,19 +2,20 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g2/state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 
 void G2AnalyzeTexGen(GlContext& ctx) {
   bool& software = G2(ctx).softwareTexGen;
   software = false;
-  if (ctx.enables->Has(Enable2::kVertexShading)) return;
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return;
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
     if (ctx.texture->unitTexture[unit] == nullptr) continue;
-    const bool generated = ctx.enables->TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
+    const bool generated = ctx.textureEnables->TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
     const bool transformed = unit != 0 && ctx.transform->TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY;
     software |= generated || transformed;
   }

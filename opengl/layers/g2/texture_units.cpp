@@ -6,7 +6,7 @@
 #include "opengl/layers/g2/combine.h"
 #include "opengl/layers/g2/fragment_shader.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 
@@ -308,7 +308,7 @@ void G2UpdateTextureState(GlContext& ctx) {
   // The lookup kinds of compiled shaders follow the units' targets.
   G2MarkShaderRoutingStale(ctx);
   G2UpdateTextureEnvironment(ctx);
-  if (ctx.enables->Has(Enable::kPointSprite)) state.dirty[0] |= dirty0::kTclOutputControl;
+  if (ctx.rasterEnables->Has(RasterEnable::kPointSprite)) state.dirty[0] |= dirty0::kTclOutputControl;
 }
 
 }  // namespace zrv::gl

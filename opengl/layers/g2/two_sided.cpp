@@ -14,13 +14,19 @@
 #include "opengl/layers/g2/list_streams.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/layer_list_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -169,8 +175,9 @@ void WriteLightWord(GlContext& ctx, FacingFrame& frame, uint32_t word) {
 }
 
 bool FastLightingAllowed(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  return enables.ClipPlaneEnables == 0 && !enables.Has(Enable::kVertexBlend) && !enables.Has(Enable2::kVertexShading);
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
+  return ctx.transformEnables->ClipPlaneEnables == 0 && !vertexEnables.Has(VertexEnable::kVertexBlend) &&
+         !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
 }
 
 void EnterTriangles(GlContext& ctx, FacingFrame& frame) {
@@ -307,21 +314,24 @@ void DrawTwoSided(GlContext& ctx, ListVideoBuffer& buffer, const GeometryNode& n
 
 // Also the materials of the two sides must be the same: the engine lights both with the front one.
 bool G2TwoSidedReplayFits(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
+  const ColorEnables& colorEnables = *ctx.colorEnables;
+  const TransformEnables& transformEnables = *ctx.transformEnables;
+  const TextureEnables& textureEnables = *ctx.textureEnables;
   const LightingState& lighting = *ctx.lighting;
-  if (!enables.Has(Enable::kLighting) || !lighting.TwoSidedLighting) return false;
-  if (enables.Has(Enable::kCullFace) || enables.Has(Enable::kNormalize) || enables.Has(Enable::kRescaleNormal)) {
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting) || !lighting.TwoSidedLighting) return false;
+  if (ctx.rasterEnables->Has(RasterEnable::kCullFace) || transformEnables.Has(TransformEnable::kNormalize) ||
+      transformEnables.Has(TransformEnable::kRescaleNormal)) {
     return false;
   }
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
-    if (!enables.TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen)) continue;
+    if (!textureEnables.TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen)) continue;
     for (const TexGenCoord& coord : ctx.texture->units[unit].texGen) {
       if (coord.genMode == GL_SPHERE_MAP || coord.genMode == GL_NORMAL_MAP || coord.genMode == GL_REFLECTION_MAP) {
         return false;
       }
     }
   }
-  if (enables.Has(Enable::kColorMaterial) && lighting.ColorMaterialFace != GL_FRONT_AND_BACK) return false;
+  if (colorEnables.Has(ColorEnable::kColorMaterial) && lighting.ColorMaterialFace != GL_FRONT_AND_BACK) return false;
   return lighting.materials[0] == lighting.materials[1];
 }
 

@@ -7,8 +7,9 @@
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -117,7 +118,7 @@ void G2ComputeTclVertexFormat(GlContext& ctx) {
   G2State& state = G2(ctx);
   G2UpdateSecondaryColorBit(ctx);
   uint32_t output = G2SecondaryColorNeeded(ctx) ? input_format::kSecondary : input_format::kPlain;
-  if (ctx.enables->Has(Enable::kFog)) output |= input_format::kFog;
+  if (ctx.fogEnables->Has(FogEnable::kFog)) output |= input_format::kFog;
   state.shadow.tcl.inputFormat[0] = output;
   state.dirty[0] |= dirty0::kInputFormat | dirty0::kTclOutputControl;
 }
@@ -146,7 +147,7 @@ void G2CancelOpenPrimitive(GlContext& ctx) {
 void G2ResumeOpenPrimitive(GlContext& ctx) {
   G2State& state = G2(ctx);
   if (!state.dummyTriangle) return;
-  if (!ctx.enables->Has(Enable2::kVertexShading)) {
+  if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
     PacketWriter out = StreamWriter(ctx);
     G2WriteDummyTriangle(out);
   }

@@ -3,8 +3,8 @@
 
 #include "opengl/shading/fixed/emitter.h"
 #include "opengl/shading/fixed/stages.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
@@ -110,7 +110,7 @@ VpValue RequireFogFactor(Emitter& emit) {
 VpResult ProgEmitFog(VertexProgramBuilder& builder) {
   Emitter emit(builder);
   const VpValue output = CheckedFogOutput(emit);
-  if (emit.ctx.enables->Has(Enable::kLighting)) {
+  if (emit.ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     RequireFogFactor(emit);
   } else {
     EmitFogFactor(emit, output);

@@ -8,13 +8,15 @@
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/shading/state/values.h"
 #include "opengl/state/derived_lighting.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_enables.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
@@ -227,16 +229,16 @@ uint32_t ProgAssignFixedFunctionConstants(const GlContext& ctx, ConstantMap& map
 
   AssignTransforms(ctx, constants);
   for (uint32_t unit : ProgActiveCoordinateSets(ctx)) AssignTextureUnit(ctx, constants, unit);
-  if (ctx.enables->Has(Enable::kLighting)) {
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     for (uint32_t light : ProgEnabledLights(ctx)) AssignLight(ctx, constants, light);
     for (Face face : ProgLitFaces(ctx)) AssignMaterial(state.needs.materials[face], constants, face);
     constants.Add(kLightModelAmbient);
   }
-  if (ctx.enables->Has(Enable::kFixedFog)) constants.Add(kFog);
+  if (ctx.fogEnables->Has(FogEnable::kFixedFog)) constants.Add(kFog);
   if (state.emulation == PrimitiveEmulation::kPoint) {
     for (ConstantKind kind : {kPointSize, kPointAttenuation, kPointSizeRange}) constants.Add(kind);
   }
-  if (ctx.enables->Has(Enable::kRescaleNormal) && state.rescale) constants.Add(kRescaleFactor);
+  if (ctx.transformEnables->Has(TransformEnable::kRescaleNormal) && state.rescale) constants.Add(kRescaleFactor);
   return constants.registers;
 }
 

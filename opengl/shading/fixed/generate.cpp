@@ -6,12 +6,16 @@
 #include "opengl/context/state_change.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/transform_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -31,7 +35,9 @@ MaterialSources UnpackMaterialSources(const FixedFunctionState& state, Face face
 PositionInterpolant ChoosePositionInterpolant(const GlContext& ctx) {
   const uint32_t unit = ctx.fragmentProgram->derived.positionInterpolator;
   // When no coordinate set is free for the copy, the position itself must still be written.
-  if (!ctx.enables->Has(Enable2::kFragmentProgramPosition) || unit >= ctx.limits->MaxTextureCoordUnits) return {};
+  if (!ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramPosition) ||
+      unit >= ctx.limits->MaxTextureCoordUnits)
+    return {};
   return unit;
 }
 
@@ -55,13 +61,13 @@ void EmitNormal(const GlContext& ctx, VertexProgramBuilder& builder, const Verte
   if (needs.eyeNormal) blend.IsActive() ? ProgRequireBlendedEyeNormal(builder, blend) : ProgEmitEyeNormal(builder);
   if (needs.normalize) {
     ProgEmitNormalizedNormal(builder);
-  } else if (ctx.enables->Has(Enable::kRescaleNormal)) {
+  } else if (ctx.transformEnables->Has(TransformEnable::kRescaleNormal)) {
     ProgEmitRescaledNormal(builder);
   }
 }
 
 void EmitColors(const GlContext& ctx, VertexProgramBuilder& builder) {
-  if (!ctx.enables->Has(Enable::kLighting)) {
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     ProgEmitColorCopy(builder, 0);
     if (ProgPassesSecondaryColor(ctx)) ProgEmitColorCopy(builder, 1);
     return;
@@ -79,7 +85,7 @@ void EmitStages(const GlContext& ctx, VertexProgramBuilder& builder) {
   const VertexBlend blend = ProgCurrentVertexBlend(ctx);
   EmitPosition(ctx, builder, blend);
   EmitNormal(ctx, builder, blend);
-  if (ctx.enables->Has(Enable::kFixedFog)) ProgEmitFog(builder);
+  if (ctx.fogEnables->Has(FogEnable::kFixedFog)) ProgEmitFog(builder);
 
   for (uint32_t unit : ProgActiveCoordinateSets(ctx)) {
     const uint32_t matrixRows = ctx.texCoordSources->transformed[unit] ? kTexCoordComponents : 0;
@@ -91,7 +97,7 @@ void EmitStages(const GlContext& ctx, VertexProgramBuilder& builder) {
   if (ctx.fixedFunction->emulation == PrimitiveEmulation::kPoint) {
     ProgEmitEmulatedPointSize(builder, PointSizeVariant::kAttenuated, false);
   }
-  if (ctx.enables->Has(Enable2::kFragmentProgramFog)) {
+  if (ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog)) {
     ProgEmitFogCoordInterpolant(builder, ctx.fragmentProgram->derived.fogInterpolator);
   }
 }
@@ -123,11 +129,11 @@ bool ProgComputeFixedFunctionNeeds(GlContext& ctx) {
   FixedFunctionNeeds& needs = state.needs;
   needs.eyeDirection = localViewer && ((specular && ctx.lighting->SeparateSpecular) || fromNormals);
   needs.eyePosition = needs.eyeDirection || positional;
-  needs.normalize = ctx.enables->Has(Enable::kNormalize) && (fromNormals || !lights.empty());
-  needs.eyeNormal = ctx.enables->Has(Enable::kRescaleNormal) || localViewer || needs.normalize || blending ||
-                    fromNormals || positional;
+  needs.normalize = ctx.transformEnables->Has(TransformEnable::kNormalize) && (fromNormals || !lights.empty());
+  needs.eyeNormal = ctx.transformEnables->Has(TransformEnable::kRescaleNormal) || localViewer || needs.normalize ||
+                    blending || fromNormals || positional;
   needs.positionResult = needs.eyePosition && !blending;
-  if (ctx.enables->Has(Enable::kLighting)) {
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     for (Face face : {kFrontFace, kBackFace}) needs.materials[face] = UnpackMaterialSources(state, face);
   }
   return needs.positionResult;
@@ -154,7 +160,7 @@ GeneratedProgram ProgGenerateFixedFunctionProgram(GlContext& ctx, VpTarget targe
 
 void ProgReemitCurrentVertexProgram(GlContext& ctx) {
   const FixedFunctionState& state = *ctx.fixedFunction;
-  if (!state.passThroughMode && ctx.enables->Has(Enable2::kVertexShading)) return;
+  if (!state.passThroughMode && ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return;
 
   const FixedFunctionCacheLock lock;
   FixedFunctionCacheEntry* entry = ProgCurrentFixedFunctionProgram(ctx);

@@ -6,13 +6,17 @@
 #include "opengl/context/state_change.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -80,7 +84,7 @@ bool TracksColor(GLenum mode, uint32_t color) {
 // The colours that track the current colour come from colour input 0.
 uint32_t ChooseMaterialSourceMap(const GlContext& ctx) {
   uint32_t map = kConstantMaterialsMap;
-  if (!ctx.enables->Has(Enable::kColorMaterial)) return map;
+  if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial)) return map;
   for (Face face : FacesOf(ctx.lighting->ColorMaterialFace)) {
     for (uint32_t color = 0; color < kMaterialColors; ++color) {
       if (!TracksColor(ctx.lighting->ColorMaterialMode, color)) continue;
@@ -92,7 +96,8 @@ uint32_t ChooseMaterialSourceMap(const GlContext& ctx) {
 
 bool CanLightInObjectSpace(const GlContext& ctx) {
   const auto positional = [&](uint32_t i) { return ctx.lighting->lights[i].IsPositional(); };
-  return !ctx.lighting->LocalViewer && !ctx.enables->EnableFlags.Any({Enable::kNormalize, Enable::kRescaleNormal}) &&
+  return !ctx.lighting->LocalViewer &&
+         !ctx.transformEnables->flags.Any({TransformEnable::kNormalize, TransformEnable::kRescaleNormal}) &&
          !ctx.fixedFunctionKey->state.Has(Key::kGenerationNeedsNormals) && !ProgCurrentVertexBlend(ctx).IsActive() &&
          std::ranges::none_of(ProgEnabledLights(ctx), positional);
 }
@@ -115,9 +120,9 @@ std::span<const Face> ProgLitFaces(const GlContext& ctx) {
 
 BoundedList<uint32_t, kMaxLights> ProgEnabledLights(const GlContext& ctx) {
   BoundedList<uint32_t, kMaxLights> lights;
-  if (!ctx.enables->Has(Enable::kLighting)) return lights;
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) return lights;
   for (uint32_t light = 0; light < kMaxLights; ++light) {
-    if (HasBit(ctx.enables->LightEnables, light)) lights.Append(light);
+    if (HasBit(ctx.lightingEnables->LightEnables, light)) lights.Append(light);
   }
   return lights;
 }
@@ -131,21 +136,22 @@ bool ProgCompositeIsIdentity(const GlContext& ctx) {
 }
 
 bool ProgPassesSecondaryColor(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kColorSum) ||
-         ctx.enables->EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShaderInForce});
+  return ctx.colorEnables->Has(ColorEnable::kColorSum) ||
+         ctx.fragmentInputEnables->flags.Any(
+             {FragmentInputEnable::kCombinerSecondaryColor, FragmentInputEnable::kFragmentShaderInForce});
 }
 
 void ProgClassifyLights(GlContext& ctx) {
   FixedFunctionState& state = *ctx.fixedFunction;
-  const bool rescale = ctx.enables->Has(Enable::kRescaleNormal);
-  if (!ctx.enables->Has(Enable::kLighting)) {
+  const bool rescale = ctx.transformEnables->Has(TransformEnable::kRescaleNormal);
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     state.rescale = rescale && ctx.fixedFunctionKey->state.Has(Key::kGenerationNeedsNormals);
     return;
   }
 
   state.materialSourceMap = ChooseMaterialSourceMap(ctx);
   ctx.fixedFunctionKey->materialSources = state.materialLayout == MaterialLayout::kMapped ? state.materialSourceMap : 0;
-  state.rescale = rescale && !ctx.enables->Has(Enable::kNormalize);
+  state.rescale = rescale && !ctx.transformEnables->Has(TransformEnable::kNormalize);
   if (StoreIfChanged(state.objectSpaceLighting, CanLightInObjectSpace(ctx))) CoreMarkAllLightingParts(ctx);
 
   state.specularSum = ctx.lighting->SeparateSpecular;
@@ -159,10 +165,10 @@ void ProgClassifyLights(GlContext& ctx) {
 
 void ProgBuildLightingKey(GlContext& ctx) {
   FixedFunctionStateKey& key = *ctx.fixedFunctionKey;
-  const bool lit = ctx.enables->Has(Enable::kLighting);
+  const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
   key.state.Set(Key::kLocalViewer, ctx.lighting->LocalViewer);
-  key.state.Set(Key::kRescaleNormal, ctx.enables->Has(Enable::kRescaleNormal));
-  key.state.Set(Key::kNormalize, ctx.enables->Has(Enable::kNormalize));
+  key.state.Set(Key::kRescaleNormal, ctx.transformEnables->Has(TransformEnable::kRescaleNormal));
+  key.state.Set(Key::kNormalize, ctx.transformEnables->Has(TransformEnable::kNormalize));
   key.state.Set(Key::kLighting, lit);
   key.state.Set(Key::kSeparateSpecular, lit && ctx.lighting->SeparateSpecular);
   key.state.Set(Key::kTwoSided, lit && ctx.lighting->TwoSidedLighting);
@@ -177,10 +183,10 @@ void ProgBuildLightingKey(GlContext& ctx) {
 
 void ProgBuildFogKey(GlContext& ctx) {
   Flags<Key>& bits = ctx.fixedFunctionKey->state;
-  const bool fogged = ctx.enables->Has(Enable::kFixedFog);
+  const bool fogged = ctx.fogEnables->Has(FogEnable::kFixedFog);
   SetField(bits, Key::kFogMode, fogged ? FogModeCode(ctx.fog->mode) : 0);
   // The source also decides what a fragment program is given.
-  const bool sourceMatters = fogged || ctx.enables->Has(Enable2::kFragmentProgramFog);
+  const bool sourceMatters = fogged || ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog);
   bits.Set(Key::kFogCoordinate, sourceMatters && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT);
 }
 

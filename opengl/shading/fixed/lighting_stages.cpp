@@ -2,7 +2,7 @@
 #include "opengl/shading/fixed/emitter.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
 #include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {
@@ -203,7 +203,7 @@ VpResult EmitPrimaryColor(VertexProgramBuilder& builder, Face face) {
 VpResult EmitSecondaryColor(VertexProgramBuilder& builder, Face face) {
   Emitter emit(builder);
   const bool separate = emit.ctx.lighting->SeparateSpecular && emit.state.specularSum;
-  const bool fogged = emit.ctx.enables->Has(Enable::kFixedFog);
+  const bool fogged = emit.ctx.fogEnables->Has(FogEnable::kFixedFog);
   if (!separate && !fogged) return VPB_OK;
 
   const VpSharedValues::Side& side = builder.values.sides[face];

@@ -3,8 +3,9 @@
 
 #include "opengl/shading/fixed/emitter.h"
 #include "opengl/shading/fixed/stages.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -132,8 +133,8 @@ void ScaleNormal(Emitter& emit, VpValue& shared, const VpValue& factor, const Vp
 }  // namespace
 
 VertexBlend ProgCurrentVertexBlend(const GlContext& ctx) {
-  if (!ctx.enables->Has(Enable::kVertexBlend) || ctx.vertexBlend->VertexUnitCount == 0) return {};
-  const bool sumsToOne = ctx.enables->Has(Enable::kWeightSumUnity);
+  if (!ctx.vertexEnables->Has(VertexEnable::kVertexBlend) || ctx.vertexBlend->VertexUnitCount == 0) return {};
+  const bool sumsToOne = ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity);
   return {ctx.vertexBlend->VertexUnitCount - (sumsToOne ? 1 : 0), sumsToOne, ctx.vertexBlend->VertexSources};
 }
 
@@ -157,7 +158,7 @@ VpValue RequireEyeDirection(Emitter& emit) {
 
 VpValue ChosenNormal(Emitter& emit) {
   if (emit.state.needs.normalize) return emit.Present(emit.values.normalizedNormal);
-  if (emit.ctx.enables->Has(Enable::kRescaleNormal)) return emit.Present(emit.values.rescaledNormal);
+  if (emit.ctx.transformEnables->Has(TransformEnable::kRescaleNormal)) return emit.Present(emit.values.rescaledNormal);
   return UnadjustedNormal(emit);
 }
 

@@ -8,12 +8,14 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/shading/fragment/record.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/texture_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -32,16 +34,16 @@ void DescribeProgram(GlContext& ctx, const FragmentProgramUsage& usage) {
                          [](FpTarget target) { return kTargetBits[ToUnderlying(target)]; });
 }
 
-void UpdateFlag(GlContext& ctx, Enable2 flag, bool on, auto group) {
-  if (ctx.enables->Has(flag) == on) return;
-  ctx.enables->EnableFlags2.Set(flag, on);
+void UpdateFlag(GlContext& ctx, FragmentInputEnable flag, bool on, auto group) {
+  if (ctx.fragmentInputEnables->Has(flag) == on) return;
+  ctx.fragmentInputEnables->flags.Set(flag, on);
   CoreMarkDirty(ctx, group);
 }
 
 // While the request stands, another program may want the value in another coordinate set.
-void RequestFromVertexStage(GlContext& ctx, Enable2 flag, FixedFunctionBit request, bool on) {
-  if (on || ctx.enables->Has(flag)) CoreMarkDirty(ctx, DirtyBitA::kVertexShader);
-  ctx.enables->EnableFlags2.Set(flag, on);
+void RequestFromVertexStage(GlContext& ctx, FragmentInputEnable flag, FixedFunctionBit request, bool on) {
+  if (on || ctx.fragmentInputEnables->Has(flag)) CoreMarkDirty(ctx, DirtyBitA::kVertexShader);
+  ctx.fragmentInputEnables->flags.Set(flag, on);
   ctx.fixedFunctionKey->state.Set(request, on);
 }
 
@@ -64,8 +66,8 @@ void ChooseInterpolators(GlContext& ctx, const FragmentProgramUsage& usage) {
 void TakeOverTextureUnits(GlContext& ctx) {
   const DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived;
   for (uint32_t unit = 0; unit < std::min(ctx.limits->MaxTextureImageUnits, kFpTextureUnitSlots); ++unit) {
-    ctx.enables->TexCoordUnitEnables[unit].Clear(UnitEnable::kAnyTarget);
-    ctx.enables->TexCoordUnitEnables[unit] |= derived.unitTargetBits[unit];
+    ctx.textureEnables->TexCoordUnitEnables[unit].Clear(UnitEnable::kAnyTarget);
+    ctx.textureEnables->TexCoordUnitEnables[unit] |= derived.unitTargetBits[unit];
   }
   ctx.features->EnabledUnitLimit = std::max<uint32_t>(ctx.features->EnabledUnitLimit, derived.highestUnit + 1);
 
@@ -80,15 +82,18 @@ void ProgUpdateFragmentProgramState(GlContext& ctx) {
   const FragmentProgramUsage& bound = ProgBoundFragmentProgram(ctx).usage;
   DescribeProgram(ctx, bound);
 
-  const bool enabled = ctx.enables->Has(Enable2::kFragmentProgram);
+  const bool enabled = ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
   const FragmentProgramUsage usage = enabled ? bound : FragmentProgramUsage{};
-  const bool secondaryColor = enabled ? usage.readsSecondaryColor : ctx.enables->Has(Enable2::kFragmentShaderValid);
-  UpdateFlag(ctx, Enable2::kFragmentProgramDepth, usage.writesDepth, DirtyBitB::kDepth);
-  UpdateFlag(ctx, Enable2::kFragmentProgramSecondaryColor, usage.readsSecondaryColor, DirtyBitA::kVertexShader);
-  UpdateFlag(ctx, Enable2::kFragmentShaderInForce, secondaryColor, DirtyBitA::kLighting);
-  UpdateFlag(ctx, Enable2::kFragmentProgramKil, usage.containsKil, DirtyBitA::kGeneral);
-  RequestFromVertexStage(ctx, Enable2::kFragmentProgramFog, FixedFunctionBit::kFogInterpolant, usage.usesFog);
-  RequestFromVertexStage(ctx, Enable2::kFragmentProgramPosition, FixedFunctionBit::kPositionInterpolant,
+  const bool secondaryColor = enabled ? usage.readsSecondaryColor
+                                      : ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShaderValid);
+  UpdateFlag(ctx, FragmentInputEnable::kFragmentProgramDepth, usage.writesDepth, DirtyBitB::kDepth);
+  UpdateFlag(ctx, FragmentInputEnable::kFragmentProgramSecondaryColor, usage.readsSecondaryColor,
+             DirtyBitA::kVertexShader);
+  UpdateFlag(ctx, FragmentInputEnable::kFragmentShaderInForce, secondaryColor, DirtyBitA::kLighting);
+  UpdateFlag(ctx, FragmentInputEnable::kFragmentProgramKil, usage.containsKil, DirtyBitA::kGeneral);
+  RequestFromVertexStage(ctx, FragmentInputEnable::kFragmentProgramFog, FixedFunctionBit::kFogInterpolant,
+                         usage.usesFog);
+  RequestFromVertexStage(ctx, FragmentInputEnable::kFragmentProgramPosition, FixedFunctionBit::kPositionInterpolant,
                          usage.readsPosition);
   ChooseInterpolators(ctx, usage);
   CoreUpdateFixedFog(ctx);

@@ -9,14 +9,15 @@
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/objects/vertex_program.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 
 namespace zrv::gl {
 namespace {
 
 bool IsProgramTarget(const GlContext& ctx, GLenum target) {
   return target == GL_VERTEX_PROGRAM_ARB ||
-         (target == GL_FRAGMENT_PROGRAM_ARB && ctx.programs->offeredCapabilities.Has(Enable2::kFragmentProgram));
+         (target == GL_FRAGMENT_PROGRAM_ARB &&
+          ctx.fragmentProgramEnables->offered.Has(FragmentProgramEnable::kFragmentProgram));
 }
 
 // True, with the error recorded, inside a primitive or for an unknown target.

@@ -1,6 +1,7 @@
 // Fragment shader objects: their table, and the commands that name, bind, delete, begin and end them.
 #include <algorithm>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/fragment/record.h"
@@ -8,8 +9,9 @@
 #include "opengl/shading/objects/sharing.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_program_slots.h"
 
@@ -81,7 +83,8 @@ uint32_t RoutedUnits(const FragmentShaderRecord& record) {
 
 // A fragment program, when enabled, takes the shader's place.
 bool IsShaderActive(const GlContext& ctx) {
-  return ctx.enables->Has(Enable2::kFragmentShader) && !ctx.enables->Has(Enable2::kFragmentProgram);
+  return ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShader) &&
+         !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
 }
 
 void MarkShaderDirty(GlContext& ctx, FragmentProgramPart parts = FragmentProgramPart::kAll) {
@@ -91,18 +94,20 @@ void MarkShaderDirty(GlContext& ctx, FragmentProgramPart parts = FragmentProgram
 // Tells the vertex stage what the current shader reads.
 void UpdateShaderInputs(GlContext& ctx) {
   FragmentShaderState& state = *ctx.fragmentShaders;
-  Flags<Enable2>& flags = ctx.enables->EnableFlags2;
+  Flags<FragmentProgramEnable>& flags = ctx.fragmentProgramEnables->flags;
 
   state.textureUnitMask = RoutedUnits(state.Current());
-  const bool readsSecondaryColor = flags.Has(Enable2::kFragmentShader) && state.Current().usesSecondaryInterpolator;
-  flags.Set(Enable2::kFragmentShaderValid, readsSecondaryColor);
-  if (flags.Has(Enable2::kFragmentProgram)) return;
+  const bool readsSecondaryColor =
+      flags.Has(FragmentProgramEnable::kFragmentShader) && state.Current().usesSecondaryInterpolator;
+  flags.Set(FragmentProgramEnable::kFragmentShaderValid, readsSecondaryColor);
+  if (flags.Has(FragmentProgramEnable::kFragmentProgram)) return;
 
   if (StoreIfChanged(ctx.features->fragmentTexCoordUnits, state.textureUnitMask) && IsShaderActive(ctx)) {
     CoreMarkDirty(ctx, DirtyBitA::kGeneral);
   }
-  if (flags.Has(Enable2::kFragmentShaderInForce) != readsSecondaryColor) {
-    flags.Set(Enable2::kFragmentShaderInForce, readsSecondaryColor);
+  Flags<FragmentInputEnable>& inputs = ctx.fragmentInputEnables->flags;
+  if (inputs.Has(FragmentInputEnable::kFragmentShaderInForce) != readsSecondaryColor) {
+    inputs.Set(FragmentInputEnable::kFragmentShaderInForce, readsSecondaryColor);
     CoreMarkDirty(ctx, DirtyBitA::kLighting);
   }
 }
@@ -264,8 +269,9 @@ void ProgSetFragmentShaderConstantZRV(GLuint constant, const GLfloat* value) {
 }  // namespace
 
 void ProgFollowFragmentShaderEnable(GlContext& ctx) {
-  Flags<Enable2>& flags = ctx.enables->EnableFlags2;
-  flags.Set(Enable2::kFragmentShading, flags.Any({Enable2::kFragmentProgram, Enable2::kFragmentShader}));
+  Flags<FragmentProgramEnable>& flags = ctx.fragmentProgramEnables->flags;
+  flags.Set(FragmentProgramEnable::kFragmentShading,
+            flags.Any({FragmentProgramEnable::kFragmentProgram, FragmentProgramEnable::kFragmentShader}));
   const HardwareLock lock(ctx.SharesObjects);
   if (lock) UpdateShaderInputs(ctx);
 }

@@ -10,7 +10,7 @@
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
@@ -20,6 +20,7 @@
 #include "opengl/state/shader_state.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/paths.h"
 
@@ -135,12 +136,13 @@ void RunOperations(const VsCompiledShader& compiled, SwVertex& vertex) {
 }
 
 void RouteFogOutput(const GlContext& ctx, SwVertex& vertex) {
-  const EnableState& enables = *ctx.enables;
+  const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
   if (const uint32_t unit = ctx.geometry->fragmentFogUnit;
-      enables.Has(Enable2::kFragmentProgramFog) && unit < kTextureCoordSlots) {
+      fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog) && unit < kTextureCoordSlots) {
     vertex.texCoord[unit] = {vertex.fogCoord, 0.0f, 0.0f, 1.0f};
   }
-  if (enables.Has(Enable2::kFragmentProgramSecondaryColor)) vertex.fogCoord = vertex.frontSecondary[kAlpha];
+  if (fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramSecondaryColor))
+    vertex.fogCoord = vertex.frontSecondary[kAlpha];
 }
 
 void ProgVsShadeVertex(GlContext& ctx, SwVertex& vertex) {
@@ -158,7 +160,8 @@ void PrepareForRasterisation(GlContext& ctx, SwVertex& vertex) {
       CoreClampToColorScale(ctx, *color, color->data());
     }
   }
-  if (ctx.enables->Has(Enable2::kVertexProgram) && !ctx.enables->Has(Enable2::kVertexProgramPointSize)) {
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgram) &&
+      !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgramPointSize)) {
     vertex.pointSize = ctx.point->requestedSize;
   }
   // The fog output is the distance from the eye, whichever source fixed function would use.

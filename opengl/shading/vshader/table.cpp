@@ -14,8 +14,8 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 
@@ -70,7 +70,8 @@ GLuint ReserveNames(VertexShaderTable& table, GLuint range) {
 
 void MarkShaderChanged(GlContext& ctx) {
   using enum VertexShaderPart;
-  if (ctx.enables->Has(Enable2::kVertexShading)) CoreMarkVertexShader(ctx, {kConstants, kBoundState, kBinding});
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading))
+    CoreMarkVertexShader(ctx, {kConstants, kBoundState, kBinding});
 }
 
 // After one of the two bindings has changed.
@@ -228,7 +229,8 @@ void ProgDeleteProgramShader(GlContext& ctx, GLuint name) {
 void ProgSelectCurrentShader(GlContext& ctx) {
   const HardwareLock lock(ctx.SharesObjects);  // another context's deletion moves the indices
   VertexShaderState& state = *ctx.vertexShader;
-  state.vsCurrentShader = ctx.enables->Has(Enable2::kVertexProgram) ? state.vsProgramShader : state.vsBoundShader;
+  state.vsCurrentShader =
+      ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgram) ? state.vsProgramShader : state.vsBoundShader;
 }
 
 void InstallShaderObjectEntries(DispatchTable& table) {

@@ -9,11 +9,17 @@
 #include "opengl/base/repeated.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/curvetta_weights.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/curvetta/vector3.h"
 
@@ -98,24 +104,29 @@ constexpr uint32_t StreamBit(uint32_t stream) { return 1u << stream; }
 constexpr Layout kBasicLayout{StreamBit(STREAM_COLOR) | StreamBit(STREAM_TEXCOORD0) | StreamBit(STREAM_TEXCOORD0 + 1)};
 
 Layout FullLayout(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  const bool lit = enables.Has(Enable::kLighting);
-  const bool secondary = enables.Has(Enable::kColorSum) ||
-                         enables.EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShading});
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const ColorEnables& colorEnables = *ctx.colorEnables;
+  const TextureEnables& textureEnables = *ctx.textureEnables;
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
+  const FogEnables& fogEnables = *ctx.fogEnables;
+  const bool lit = lightingEnables.Has(LightingEnable::kLighting);
+  const bool secondary = colorEnables.Has(ColorEnable::kColorSum) ||
+                         ctx.fragmentInputEnables->Has(FragmentInputEnable::kCombinerSecondaryColor) ||
+                         ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading);
   Layout layout;
-  if (!lit || enables.Has(Enable::kColorMaterial)) layout.streams |= StreamBit(STREAM_COLOR);
+  if (!lit || colorEnables.Has(ColorEnable::kColorMaterial)) layout.streams |= StreamBit(STREAM_COLOR);
   if (!lit && secondary) layout.streams |= StreamBit(STREAM_SECONDARY_COLOR);
   for (uint32_t unit = 0; unit < std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureCoordUnits); ++unit) {
-    if (enables.TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget))
+    if (textureEnables.TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget))
       layout.streams |= StreamBit(STREAM_TEXCOORD0 + unit);
   }
-  if (enables.Has(Enable::kVertexBlend)) {
+  if (vertexEnables.Has(VertexEnable::kVertexBlend)) {
     layout.streams |= StreamBit(STREAM_WEIGHTS);
     if (std::ranges::max(ctx.vertexBlend->VertexSources) > 0) {
       layout.streams |= StreamBit(STREAM_POSITION1) | StreamBit(STREAM_NORMAL1);
     }
   }
-  layout.fogCoords = enables.Has(Enable::kFixedFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT;
+  layout.fogCoords = fogEnables.Has(FogEnable::kFixedFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT;
   return layout;
 }
 

@@ -5,17 +5,20 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/state_change.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/curvetta/vector3.h"
@@ -89,7 +92,7 @@ void MixAttributes(const GlContext& ctx, SwVertex& result, const Barycentric& at
   result.frontSecondary[kAlpha] = result.backSecondary[kAlpha] = 0.0f;
   mix(&SwVertex::fogFactor);
   mix(&SwVertex::fogCoord);
-  if (ctx.enables->Has(Enable::kVertexBlend)) {
+  if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) {
     for (auto field : {&SwVertex::weights, &SwVertex::streamObj, &SwVertex::streamNormal}) mix(field);
   }
 
@@ -115,10 +118,10 @@ void WriteIndices(uint32_t segments, uint32_t* indices) {
 }
 
 void TransformPatchVertex(GlContext& ctx, SwVertex& vertex) {
-  const bool blended = ctx.enables->Has(Enable::kVertexBlend);
+  const bool blended = ctx.vertexEnables->Has(VertexEnable::kVertexBlend);
   vertex.clip = blended ? ClipPosition<4, true>(ctx, vertex) : ClipPosition<4, false>(ctx, vertex);
   vertex.flags = ctx.current->edgeFlag | VertexSizeBits(4) | SW_VTX_CLIP;
-  (ctx.enables->ClipPlaneEnables != 0 ? SwComputeUserClipCodes : SwComputeClipCodes)(ctx, vertex);
+  (ctx.transformEnables->ClipPlaneEnables != 0 ? SwComputeUserClipCodes : SwComputeClipCodes)(ctx, vertex);
 }
 
 // Under colour material the material follows the colour of each new vertex, as it follows that of each given one;
@@ -236,8 +239,9 @@ void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indic
 }
 
 bool SwPatchesTrackColor(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  return enables.Has(Enable::kLighting) && enables.Has(Enable::kColorMaterial) && !ctx.format->colorIndex;
+  const ColorEnables& colorEnables = *ctx.colorEnables;
+  return ctx.lightingEnables->Has(LightingEnable::kLighting) && colorEnables.Has(ColorEnable::kColorMaterial) &&
+         !ctx.format->colorIndex;
 }
 
 void SwInstallCurvettaEntries(DispatchTable& table) {

@@ -6,12 +6,12 @@
 
 #include "opengl/state/array_state.h"
 #include "opengl/state/curvetta_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -277,7 +277,8 @@ void SwSetRenderTables(GlContext& ctx, const SwRenderTables& tables) {
 
 void SwChooseRenderRows(GlContext& ctx) {
   // The tessellator's vertices are transformed by fixed function, which must not stand in for a program.
-  const bool patches = ctx.enables->Has(Enable2::kPnTriangles) && !ctx.enables->Has(Enable2::kVertexShading);
+  const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) &&
+                       !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
   const bool filled = ctx.polygon->mode == PerFace<GLenum>{GL_FILL, GL_FILL};
   SwSetRenderTables(ctx, patches ? kSwCurvettaRows : filled ? kSwFillRows : kSwOutlineRows);
 }

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "opengl/shading/fragment/record.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/programs/run.h"
@@ -14,12 +14,14 @@ enum class Kind { kNone, kArb, kIl, kShader };
 
 // An enabled ARB program takes the place of a shader.
 Kind KindInForce(const GlContext& ctx) {
-  if (ctx.enables->Has(Enable2::kFragmentProgram)) {
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) {
     const ParsedFragmentProgram* parsed = ProgBoundFragmentProgram(ctx).parsed.get();
     if (!parsed || !parsed->valid) return Kind::kNone;
     return parsed->isIlText ? Kind::kIl : Kind::kArb;
   }
-  return ctx.enables->Has(Enable2::kFragmentShader) && ctx.fragmentShaders->table ? Kind::kShader : Kind::kNone;
+  return ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShader) && ctx.fragmentShaders->table
+             ? Kind::kShader
+             : Kind::kNone;
 }
 
 }  // namespace

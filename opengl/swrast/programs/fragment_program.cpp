@@ -6,7 +6,7 @@
 
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/swrast/programs/run.h"
 #include "opengl/swrast/raster/shading.h"
 
@@ -14,7 +14,7 @@ namespace zrv::gl {
 namespace {
 
 const ParsedFragmentProgram* RunnableProgram(const GlContext& ctx) {
-  if (!ctx.enables->Has(Enable2::kFragmentProgram)) return nullptr;
+  if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) return nullptr;
   const ParsedFragmentProgram* parsed = ProgBoundFragmentProgram(ctx).parsed.get();
   return parsed && parsed->valid && !parsed->isIlText ? parsed : nullptr;
 }

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/swrast/programs/run.h"
 #include "opengl/swrast/raster/shading.h"
@@ -15,7 +15,8 @@ namespace {
 
 const FragmentShaderRecord* ShaderInForce(const GlContext& ctx) {
   const FragmentShaderState& state = *ctx.fragmentShaders;
-  if (!ctx.enables->Has(Enable2::kFragmentShader) || ctx.enables->Has(Enable2::kFragmentProgram) || !state.table) {
+  if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShader) ||
+      ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram) || !state.table) {
     return nullptr;
   }
   return &state.InForce();

@@ -9,7 +9,7 @@
 #include "common/bounded_list.h"
 #include "opengl/il/pixel_program.h"
 #include "opengl/shading/fragment/record.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/swrast/programs/run.h"
 #include "opengl/swrast/raster/shading.h"
 
@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kIlHeader = "!!ILfs1.0\n";
 
 const FragmentProgramRecord* ProgramInForce(const GlContext& ctx) {
-  if (!ctx.enables->Has(Enable2::kFragmentProgram)) return nullptr;
+  if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) return nullptr;
   const FragmentProgramRecord& record = ProgBoundFragmentProgram(ctx);
   const ParsedFragmentProgram* parsed = record.parsed.get();
   return parsed && parsed->valid && parsed->isIlText && parsed->text.starts_with(kIlHeader) ? &record : nullptr;

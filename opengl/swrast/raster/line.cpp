@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "opengl/core/query/feedback.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/prim/assemble.h"
@@ -158,7 +158,7 @@ void SwPickLineProcs(GlContext& ctx) {
     pipeline.LineProc = ctx.feedback->RenderMode == GL_FEEDBACK ? CoreFeedbackLine : SwSelectLine;
     return;
   }
-  const bool smooth = ctx.enables->Has(Enable::kLineSmooth);
+  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth);
   pipeline.LineProc = smooth ? SwRenderSmoothLine : SwRenderLine;
   pipeline.LineStages.Clear();
   SwAddFragmentStages(ctx, pipeline.LineStages, smooth ? SwLineCoverage : nullptr);

@@ -5,7 +5,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
@@ -33,8 +33,8 @@ float SteepestDepthSlope(const SwVertex& p, const SwVertex& q, const SwVertex& r
 
 }  // namespace
 
-bool SwPolygonOffsetApplies(const GlContext& ctx, Enable mode) {
-  return ctx.enables->Has(mode) && (ctx.polygon->offsetFactor != 0.0f || ctx.polygon->offsetUnits != 0.0f);
+bool SwPolygonOffsetApplies(const GlContext& ctx, RasterEnable mode) {
+  return ctx.rasterEnables->Has(mode) && (ctx.polygon->offsetFactor != 0.0f || ctx.polygon->offsetUnits != 0.0f);
 }
 
 void SwApplyPolygonOffset(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {

@@ -1,13 +1,13 @@
 // Polygon offset.
 #pragma once
 
-#include "opengl/state/enable_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/swrast/raster/triangle.h"
 
 namespace zrv::gl {
 
 // Whether the offset of one polygon mode is enabled and moves anything.
-bool SwPolygonOffsetApplies(const GlContext& ctx, Enable mode);
+bool SwPolygonOffsetApplies(const GlContext& ctx, RasterEnable mode);
 
 // Adds the offset to the three window depths, which may leave [0, 1].
 void SwApplyPolygonOffset(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r);

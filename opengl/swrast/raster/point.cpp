@@ -11,13 +11,15 @@
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"
@@ -69,7 +71,7 @@ float DiscCoverage(const PointBlock& block, int64_t column, int64_t row) {
 }
 
 bool ReplacesCoordinates(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kPointSprite) && ctx.texture->PointCoordReplaceMask != 0;
+  return ctx.rasterEnables->Has(RasterEnable::kPointSprite) && ctx.texture->PointCoordReplaceMask != 0;
 }
 
 // The colours of one point's fragments. Only a sprite's differ from each other.
@@ -207,7 +209,9 @@ void DrawDisc(GlContext& ctx, const SwVertex& vertex, float size, float fade = 1
                            .fade = fade});
 }
 
-bool Multisamples(const GlContext& ctx) { return ctx.format->samples > 0 && ctx.enables->Has(Enable::kMultisample); }
+bool Multisamples(const GlContext& ctx) {
+  return ctx.format->samples > 0 && ctx.fragmentEnables->Has(FragmentEnable::kMultisample);
+}
 
 // Under multisampling a point smaller than the fade threshold is drawn at that size, and fades instead by the square
 // of how much smaller it is. No point is smaller than the least size.
@@ -253,13 +257,13 @@ void SwRenderSmoothAttenuatedPoint(GlContext& ctx, SwVertex& vertex) {
 SwPointProc ChoosePointProc(const GlContext& ctx) {
   if (ctx.feedback->RenderMode == GL_FEEDBACK) return CoreFeedbackPoint;
   if (ctx.feedback->RenderMode == GL_SELECT) return SwSelectPoint;
-  const bool smooth = ctx.enables->Has(Enable::kPointSmooth);
-  const bool sizedByProgram =
-      ctx.enables->EnableFlags2.All({Enable2::kVertexProgram, Enable2::kVertexProgramPointSize});
+  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kPointSmooth);
+  const bool sizedByProgram = ctx.vertexProgramEnables->flags.All(
+      {VertexProgramEnable::kVertexProgram, VertexProgramEnable::kVertexProgramPointSize});
   if (ReplacesCoordinates(ctx) || ctx.point->attenuated || sizedByProgram || FadesPoints(ctx)) {
     return smooth ? SwRenderSmoothAttenuatedPoint : SwRenderAttenuatedSquarePoint;
   }
-  return smooth && !ctx.enables->Has(Enable::kPointSprite) ? SwRenderSmoothPoint : SwRenderSquarePoint;
+  return smooth && !ctx.rasterEnables->Has(RasterEnable::kPointSprite) ? SwRenderSmoothPoint : SwRenderSquarePoint;
 }
 
 // The corners come counter-clockwise from the lower left. The disc is drawn inwards from the first that is not clipped.
@@ -289,14 +293,14 @@ void DrawQuadDisc(GlContext& ctx, std::span<SwVertex, 4> corners) {
 // The squares are drawn as polygons, but they are points: nothing may cull, outline, stipple, smooth or offset them.
 void SwRenderSquarePointQuads(GlContext& ctx, SwVertexBuffer& buffer) {
   uint32_t& rasterFlags = ctx.pipeline->RasterFlags[0];
-  const ScopeGuard restore([&, polygon = *ctx.polygon, enables = ctx.enables->EnableFlags, flags = rasterFlags] {
+  const ScopeGuard restore([&, polygon = *ctx.polygon, enables = *ctx.rasterEnables, flags = rasterFlags] {
     *ctx.polygon = polygon;
-    ctx.enables->EnableFlags = enables;
+    *ctx.rasterEnables = enables;
     rasterFlags = flags;
     SwPickPolygonProcs(ctx);
   });
   *ctx.polygon = {};
-  ctx.enables->EnableFlags.Set(Enable::kPolygonSmooth, false);
+  ctx.rasterEnables->flags.Set(RasterEnable::kPolygonSmooth, false);
   rasterFlags &= ~(RASTER_CULL | RASTER_STIPPLE);
   SwPickPolygonProcs(ctx);
 
@@ -311,12 +315,13 @@ void SwPickPointProcs(GlContext& ctx) {
   pipeline.PointProc = ChoosePointProc(ctx);
   pipeline.RenderPoint = pipeline.RenderPointEntry = SwPrepareAndRenderPoint;
   // The quad mode itself changes without validation, and is for glBegin to look at.
-  const bool discs = ctx.enables->Has(Enable::kPointSmooth) && ctx.feedback->RenderMode == GL_RENDER;
+  const bool discs = ctx.rasterEnables->Has(RasterEnable::kPointSmooth) && ctx.feedback->RenderMode == GL_RENDER;
   pipeline.PointQuadProc = discs ? SwRenderPointQuads : SwRenderSquarePointQuads;
 }
 
 float SwComputePointSize(GlContext& ctx, SwVertex& vertex) {
-  const float size = ctx.enables->Has(Enable2::kVertexShading) ? vertex.pointSize : AttenuatedSize(ctx, vertex);
+  const float size = ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) ? vertex.pointSize
+                                                                                        : AttenuatedSize(ctx, vertex);
   const PointState& point = *ctx.point;
   return size >= point.minimum.rounded ? std::min(size, point.maximum.rounded) : point.minimum.rounded;
 }

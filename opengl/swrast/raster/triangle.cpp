@@ -9,9 +9,9 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/swrast/buffers/stencil.h"
 #include "opengl/swrast/prim/assemble.h"
@@ -53,8 +53,9 @@ SwTriangleProc ChooseTriangleProc(const GlContext& ctx) {
 }
 
 SwTriangleProc ChooseFillProc(const GlContext& ctx) {
-  const bool offset = SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetFill);
-  if (ctx.enables->Has(Enable::kPolygonSmooth)) return offset ? SwFillSmoothPolygonOffset : SwFillSmoothPolygon;
+  const bool offset = SwPolygonOffsetApplies(ctx, RasterEnable::kPolygonOffsetFill);
+  if (ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth))
+    return offset ? SwFillSmoothPolygonOffset : SwFillSmoothPolygon;
   return offset ? SwFillTriangleOffset : SwFillTriangle;
 }
 
@@ -93,9 +94,10 @@ void SwPickTriangleProcs(GlContext& ctx) {
 
   // These follow the polygon state, a change of which leaves lines and points unpicked.
   pipeline.PolygonModeLineProc =
-      SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetLine) ? SwDrawPolygonEdgesOffset : SwDrawPolygonEdges;
-  pipeline.PolygonModePointProc =
-      SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetPoint) ? SwDrawPolygonVerticesOffset : SwDrawPolygonVertices;
+      SwPolygonOffsetApplies(ctx, RasterEnable::kPolygonOffsetLine) ? SwDrawPolygonEdgesOffset : SwDrawPolygonEdges;
+  pipeline.PolygonModePointProc = SwPolygonOffsetApplies(ctx, RasterEnable::kPolygonOffsetPoint)
+                                      ? SwDrawPolygonVerticesOffset
+                                      : SwDrawPolygonVertices;
 
   ctx.commandProcs->BitmapProc = ctx.commandProcs->RasterizeBitmap;
   ctx.commandProcs->ActiveDrawBitmap = ctx.commandProcs->DrawBitmap;

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "opengl/context/context.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -44,7 +44,7 @@ constexpr SwCarryProc kKeepLastTwo = Carry<0, 2>;
 constexpr SwCarryProc kKeepFirstAndLast = Carry<1, 1>;
 
 bool ProcessNewVertices(GlContext& ctx, SwVertexBuffer& buffer) {
-  if (ctx.enables->Has(Enable2::kVertexShading)) {
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
     const SwBatchProc shade = ctx.geometry->program.ShadeAndClipVertices;
     CallIfSet(shade, ctx, buffer);
     return shade && !(buffer.clipAnd & SW_CLIP_MASK);
@@ -102,7 +102,7 @@ void SwFlushBatch(GlContext& ctx, SwVertexBuffer& buffer) {
   const bool drawn = SwDrawBatch(ctx, buffer);
   buffer.carryProcs[buffer.mode](ctx, buffer);
   // The passes stop short on a batch that is not drawn, so they have to see its survivors again.
-  if (!drawn && !ctx.enables->Has(Enable2::kVertexShading)) buffer.firstNew = 0;
+  if (!drawn && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) buffer.firstNew = 0;
   buffer.unitDirty = {};
   buffer.passFlags = (buffer.passFlags & ~kBatchContinuesLater) | kBatchContinued;
 }

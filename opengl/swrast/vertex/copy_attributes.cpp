@@ -6,15 +6,22 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/paths.h"
 
 namespace zrv::gl {
@@ -92,7 +99,8 @@ void ChooseProgramCopy(GlContext& ctx, SwVertexBuffer& buffer) {
 }
 
 uint32_t UnitsInUse(const GlContext& ctx) {
-  if (ctx.enables->Has(Enable2::kFragmentShading)) return ctx.features->fragmentTexCoordUnits;
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading))
+    return ctx.features->fragmentTexCoordUnits;
   uint32_t units = 0;
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
     if (ctx.texture->unitTexture[unit]) units |= 1u << unit;
@@ -102,21 +110,30 @@ uint32_t UnitsInUse(const GlContext& ctx) {
 
 // The part of the index that has nothing to do with texture coordinates; the units have been listed.
 int32_t FixedFunctionBits(const GlContext& ctx, const SwVertexBuffer& buffer) {
-  const EnableState& enables = *ctx.enables;
-  const bool lit = enables.Has(Enable::kLighting);
-  const bool secondary = enables.Has(Enable::kColorSum) ||
-                         enables.EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShading});
-  const bool fogged = enables.Has(Enable::kFixedFog) || enables.Has(Enable2::kFragmentProgramFog);
-  const bool generatesFromNormals = std::ranges::any_of(
-      std::span(buffer.units).first(buffer.unitCount),
-      [&](uint8_t unit) { return enables.TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal); });
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const ColorEnables& colorEnables = *ctx.colorEnables;
+  const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
+  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
+  const TextureEnables& textureEnables = *ctx.textureEnables;
+  const bool lit = lightingEnables.Has(LightingEnable::kLighting);
+  const bool secondary = colorEnables.Has(ColorEnable::kColorSum) ||
+                         fragmentInputEnables.Has(FragmentInputEnable::kCombinerSecondaryColor) ||
+                         ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading);
+  const bool fogged =
+      ctx.fogEnables->Has(FogEnable::kFixedFog) || fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog);
+  const bool generatesFromNormals =
+      std::ranges::any_of(std::span(buffer.units).first(buffer.unitCount), [&](uint8_t unit) {
+        return textureEnables.TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal);
+      });
 
   int32_t bits = 0;
   // Lit patches that follow the colour take each new vertex's material from the colours of the corners.
-  const bool patchColors = lit && enables.Has(Enable::kColorMaterial) && enables.Has(Enable2::kPnTriangles);
+  const bool patchColors = lit && colorEnables.Has(ColorEnable::kColorMaterial) &&
+                           vertexProgramEnables.Has(VertexProgramEnable::kPnTriangles);
   if (!lit) bits |= secondary ? SW_COPY_COLORS : SW_COPY_COLOR;
   if (patchColors) bits |= SW_COPY_COLOR;
-  if (lit || generatesFromNormals || enables.Has(Enable2::kPnTriangles)) bits |= SW_COPY_NORMAL;
+  if (lit || generatesFromNormals || vertexProgramEnables.Has(VertexProgramEnable::kPnTriangles))
+    bits |= SW_COPY_NORMAL;
   if (fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) bits |= SW_COPY_FOG_COORD;
   return bits;
 }
@@ -125,9 +142,9 @@ int32_t FixedFunctionBits(const GlContext& ctx, const SwVertexBuffer& buffer) {
 
 void SwChooseCopyProc(GlContext& ctx, SwVertexBuffer& buffer) {
   // A program needs its inputs in feedback mode as in any other.
-  if (ctx.enables->Has(Enable2::kVertexShading)) return ChooseProgramCopy(ctx, buffer);
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return ChooseProgramCopy(ctx, buffer);
 
-  const bool blended = ctx.enables->Has(Enable::kVertexBlend);
+  const bool blended = ctx.vertexEnables->Has(VertexEnable::kVertexBlend);
   if (ctx.feedback->RenderMode == GL_FEEDBACK) {
     buffer.copyIndex = kFeedbackCopyIndex;
   } else {

@@ -2,14 +2,17 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/swrast/vertex/normal_mode.h"
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/transform/stacks.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/passes.h"
@@ -93,12 +96,12 @@ uint32_t SwComputeUserClipCodes(GlContext& ctx, SwVertex& vertex) {
 void SwTransformVertexNormal(GlContext& ctx, SwVertex& vertex) {
   MatrixStackEntry& modelview = ctx.transform->Modelview();
   CoreUpdateMatrixInverse(ctx, modelview);
-  TransformNormal(ctx, modelview, CurrentNormalMode(*ctx.enables), vertex);
+  TransformNormal(ctx, modelview, CurrentNormalMode(*ctx.transformEnables), vertex);
   vertex.flags |= SW_VTX_EYE_NORMAL;
 }
 
 void SwBlendVertexNormal(GlContext& ctx, SwVertex& vertex) {
-  const NormalMode mode = CurrentNormalMode(*ctx.enables);
+  const NormalMode mode = CurrentNormalMode(*ctx.transformEnables);
   Vec4 sum{};
   ForEachBlendUnit(ctx, vertex, [&](MatrixStackEntry& modelview, float weight, bool fromStream1) {
     CoreUpdateMatrixInverse(ctx, modelview);
@@ -124,18 +127,19 @@ void SwComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
 }
 
 void SwPickFinishProcs(GlContext& ctx) {
-  ctx.vertexProcs->ClipCodeProcs.fill(ctx.enables->ClipPlaneEnables != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
-  if (ctx.enables->Has(Enable2::kVertexShading)) {
+  ctx.vertexProcs->ClipCodeProcs.fill(ctx.transformEnables->ClipPlaneEnables != 0 ? SwComputeUserClipCodes
+                                                                                  : SwComputeClipCodes);
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
     ctx.vertexProcs->FinishVertexProcs = kShadedFinishers;
   } else {
-    const bool blended = ctx.enables->Has(Enable::kVertexBlend);
+    const bool blended = ctx.vertexEnables->Has(VertexEnable::kVertexBlend);
     ctx.vertexProcs->FinishVertexProcs = blended ? kFixedFunctionFinishers<true> : kFixedFunctionFinishers<false>;
   }
 }
 
 void SwFinishVertices(GlContext& ctx) {
   SwVertexBuffer& buffer = *ctx.vertexBuffer;
-  const bool patches = ctx.enables->Has(Enable2::kPnTriangles);
+  const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles);
   for (; buffer.finished < buffer.count; ++buffer.finished) {
     SwVertex& vertex = buffer.vertices[buffer.finished];
     patches ? LightPatchCorner(ctx, vertex) : SwFinishVertex(ctx, vertex, ctx.path->LightingNeeds);

@@ -5,12 +5,14 @@
 #include "opengl/context/state_change.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/batch.h"
 #include "opengl/swrast/vertex/point_quads.h"
 #include "opengl/swrast/vertex/vertex_math.h"
@@ -24,13 +26,13 @@ bool PolygonsNeedSoftware(const GlContext& ctx) {
   const auto [front, back] = ctx.polygon->mode;
   if (front != back) return true;
   if (front == GL_FILL) return false;
-  if (ctx.lighting->shadeModel != GL_SMOOTH || ctx.enables->Has(Enable::kCullFace)) return true;
-  const bool twoSided = ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
-  return ctx.generation == 2 && (twoSided || ctx.enables->Has(Enable2::kVertexShading));
+  if (ctx.lighting->shadeModel != GL_SMOOTH || ctx.rasterEnables->Has(RasterEnable::kCullFace)) return true;
+  const bool twoSided = ctx.lightingEnables->Has(LightingEnable::kLighting) && ctx.lighting->TwoSidedLighting;
+  return ctx.generation == 2 && (twoSided || ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading));
 }
 
 bool PointsNeedSoftware(const GlContext& ctx) {
-  const bool sprites = ctx.enables->Has(Enable::kPointSprite) && ctx.texture->PointCoordReplaceMask != 0;
+  const bool sprites = ctx.rasterEnables->Has(RasterEnable::kPointSprite) && ctx.texture->PointCoordReplaceMask != 0;
   return ctx.generation == 1 && (ctx.point->aliasedSize > 1 || ctx.point->attenuated || sprites);
 }
 

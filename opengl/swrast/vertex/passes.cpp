@@ -2,17 +2,20 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/swrast/vertex/normal_mode.h"
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/vertex_math.h"
@@ -133,7 +136,8 @@ FogProcs FogProcsOf(bool fromCoordinate) {
 
 FogProcs ChooseFogProcs(const GlContext& ctx) {
   const bool fromCoordinate = ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT;
-  if (ctx.enables->Has(Enable2::kFragmentProgramFog)) return FogProcsOf<FogKind::kToTexCoord>(fromCoordinate);
+  if (ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog))
+    return FogProcsOf<FogKind::kToTexCoord>(fromCoordinate);
   switch (ctx.fog->mode) {
     case GL_LINEAR: return FogProcsOf<FogKind::kLinear>(fromCoordinate);
     case GL_EXP: return FogProcsOf<FogKind::kExp>(fromCoordinate);
@@ -155,7 +159,7 @@ template <uint32_t kSize>
 void SwCurvettaVertexPass(GlContext& ctx, SwVertexBuffer& buffer) {
   const bool inEyeSpace = (ctx.path->VertexNeeds & SW_VTX_EYE) != 0;
   if (inEyeSpace) buffer.eyeProc[kSize - 2](ctx, buffer);
-  if (inEyeSpace && ctx.enables->ClipPlaneEnables != 0) {
+  if (inEyeSpace && ctx.transformEnables->ClipPlaneEnables != 0) {
     buffer.userClipProc(ctx, buffer);
   } else {
     buffer.userClipAnd = 0;
@@ -199,9 +203,10 @@ void SwChooseBatchProcs(const GlContext& ctx, SwVertexPath& path, bool blended) 
   blended ? ChooseTransforms<true>(path) : ChooseTransforms<false>(path);
   path.projectProc = SwProjectVertices;
   path.userClipProc = SwUserClipPass;
-  path.normalProc = blended ? SwBlendNormalPass : ChooseNormalPass(CurrentNormalMode(*ctx.enables));
+  path.normalProc = blended ? SwBlendNormalPass : ChooseNormalPass(CurrentNormalMode(*ctx.transformEnables));
   path.fogProc = ChooseFogProcs(ctx).batch;
-  path.transformProcs = (ctx.enables->Has(Enable2::kPnTriangles) ? kCurvettaPasses : kPlainPasses).data();
+  path.transformProcs =
+      (ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) ? kCurvettaPasses : kPlainPasses).data();
 }
 
 void SwComputeVertexFog(GlContext& ctx, SwVertex& vertex) { ChooseFogProcs(ctx).single(ctx, vertex); }

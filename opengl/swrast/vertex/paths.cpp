@@ -2,8 +2,9 @@
 #include "opengl/state/vertex_proc_slots.h"
 
 #include "opengl/state/array_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/immediate.h"
 #include "opengl/swrast/vertex/passes.h"
@@ -37,8 +38,8 @@ void SwSetupProgramVertexPath(GlContext& ctx) {
 
 void SwPickVertexProcs(GlContext& ctx) {
   SwPickFinishProcs(ctx);
-  if (ctx.enables->Has(Enable2::kVertexShading)) return SwSetupProgramVertexPath(ctx);
-  if (ctx.enables->Has(Enable::kVertexBlend)) return SwSetupBlendVertexPath(ctx);
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return SwSetupProgramVertexPath(ctx);
+  if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) return SwSetupBlendVertexPath(ctx);
   ctx.geometry->SetupVertexPath(ctx);
 }
 

@@ -4,11 +4,12 @@
 
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/batch.h"
 #include "opengl/swrast/vertex/vertex_math.h"
@@ -30,7 +31,7 @@ void SwEmitPointQuad(GlContext& ctx, SwVertex& centre) {
   const float radius = SwComputePointSize(ctx, centre) * centre.clip[kW] * 0.5f;
   const Vec3& scale = ctx.mapping->ViewportScale;
   const Vec2 extent{radius / scale[kX], radius / std::abs(scale[kY])};
-  const bool sprite = ctx.enables->Has(Enable::kPointSprite);
+  const bool sprite = ctx.rasterEnables->Has(RasterEnable::kPointSprite);
   const uint32_t replacedUnits = sprite ? ctx.texture->PointCoordReplaceMask & LowBits(kTextureCoordSlots) : 0;
 
   SwVertexBuffer& buffer = *ctx.vertexBuffer;
@@ -57,7 +58,7 @@ void SwPointQuadVertex(const GLfloat* position) {
   ctx.vertexBuffer->copyProc(ctx, centre);
   ctx.vertexBuffer->sizeMask |= SizeMaskBit(kSize);
 
-  const bool blended = ctx.enables->Has(Enable::kVertexBlend);
+  const bool blended = ctx.vertexEnables->Has(VertexEnable::kVertexBlend);
   centre.clip = blended ? ClipPosition<kSize, true>(ctx, centre) : ClipPosition<kSize, false>(ctx, centre);
   SwEmitPointQuad(ctx, centre);
 }

@@ -2,10 +2,11 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
@@ -35,7 +36,7 @@ bool IsNormalMap(GLenum mode) { return mode == GL_NORMAL_MAP || mode == GL_REFLE
 
 bool NeedsTransform(const GlContext& ctx, uint32_t unit, bool shading) {
   if (ctx.transform->TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY) return true;
-  const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
+  const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
   return !shading && enables.Has(UnitEnable::kTextureRectangle) &&
          !enables.Any({UnitEnable::kTexture3D, UnitEnable::kTextureCubeMap});
 }
@@ -63,12 +64,12 @@ uint32_t NoteGeneration(TexCoordSources& sources, Flags<UnitEnable> enables, con
 
 void SwComputeTexCoordSources(GlContext& ctx) {
   TexCoordSources& sources = *ctx.texCoordSources = {};
-  const bool shading = ctx.enables->Has(Enable2::kFragmentShading);
+  const bool shading = ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading);
   if (shading) sources.fragmentProgramUnits = static_cast<uint8_t>(ctx.features->fragmentTexCoordUnits);
   ctx.fixedFunctionKey->fragmentTexCoordUnits = sources.fragmentProgramUnits;
 
   for (uint32_t unit = 0; unit < std::min(ctx.features->EnabledUnitLimit, kTextureCoordSlots); ++unit) {
-    const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
+    const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
     uint16_t& codeWord = ctx.fixedFunctionKey->TexCoordCodeWord[unit];
     codeWord &= ~kOwnBits;
     if (!(shading ? HasBit(sources.fragmentProgramUnits, unit) : enables.Has(UnitEnable::kAnyTarget))) continue;

@@ -8,10 +8,11 @@
 #include <limits>
 
 #include "opengl/context/context.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
@@ -36,7 +37,7 @@ inline void AddScaled(Vec4& sum, const Vec4& term, float factor) {
 template <typename Visitor>
 inline void ForEachBlendUnit(const GlContext& ctx, const SwVertex& vertex, Visitor visit) {
   for (uint32_t unit = 0; unit < ctx.vertexBlend->VertexUnitCount; ++unit) {
-    if (!HasBit(ctx.enables->VertexUnitMask, unit) || vertex.weights[unit] == 0.0f) continue;
+    if (!HasBit(ctx.vertexEnables->VertexUnitMask, unit) || vertex.weights[unit] == 0.0f) continue;
     visit(ctx.transform->Modelview(unit), vertex.weights[unit], ctx.vertexBlend->VertexSources[unit] != 0);
   }
 }
@@ -76,7 +77,7 @@ inline uint32_t FrustumCodes(const Vec4& clip) {
 
 inline uint32_t UserPlaneCodes(const GlContext& ctx, const Vec4& eye) {
   uint32_t codes = 0;
-  for (uint32_t planes = ctx.enables->ClipPlaneEnables; planes != 0; planes &= planes - 1) {
+  for (uint32_t planes = ctx.transformEnables->ClipPlaneEnables; planes != 0; planes &= planes - 1) {
     const int plane = std::countr_zero(planes);
     codes |= CodeIfOutside(Dot4(eye, ctx.transform->EyeClipPlanes[plane]), SW_CLIP_USER0 << plane);
   }
@@ -94,11 +95,6 @@ inline void ProjectToWindow(const WindowMapping& mapping, SwVertex& vertex) {
 }
 
 enum class NormalMode { kPlain, kRescale, kNormalize };
-
-inline NormalMode CurrentNormalMode(const EnableState& enables) {
-  if (enables.Has(Enable::kNormalize)) return NormalMode::kNormalize;
-  return enables.Has(Enable::kRescaleNormal) ? NormalMode::kRescale : NormalMode::kPlain;
-}
 
 // A normal is the plane through its vertex. Only a modelview that is not affine feels the plane's constant.
 inline Vec4 NormalToEyeSpace(const MatrixRecord& inverse, Vec4 normal, const Vec4& position) {

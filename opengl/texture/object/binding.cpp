@@ -11,8 +11,9 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/image/completeness.h"
@@ -239,9 +240,11 @@ bool RefusedWithoutImageUnit(GlContext& ctx) {
 }
 
 Flags<UnitEnable> TexEnabledTargets(const GlContext& ctx, uint32_t unit) {
-  const EnableState& enables = *ctx.enables;
-  const auto& words =
-      enables.Has(Enable2::kFragmentProgram) ? enables.TexCoordUnitEnables : enables.TexImageUnitEnables;
+  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
+  const TextureEnables& textureEnables = *ctx.textureEnables;
+  const auto& words = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentProgram)
+                          ? textureEnables.TexCoordUnitEnables
+                          : textureEnables.TexImageUnitEnables;
   return words[unit] & UnitEnable::kAnyTarget;
 }
 

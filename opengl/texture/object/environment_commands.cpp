@@ -9,7 +9,7 @@
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/object/arguments.h"
@@ -200,8 +200,8 @@ void NoteSecondaryColorUse(GlContext& ctx) {
   const bool used = std::ranges::any_of(units, [](const TextureUnitState& unit) {
     return std::ranges::count(unit.env.sourceRgb, GL_SECONDARY_COLOR_ZRVX);
   });
-  if (used == ctx.enables->Has(Enable2::kCombinerSecondaryColor)) return;
-  ctx.enables->EnableFlags2.Set(Enable2::kCombinerSecondaryColor, used);
+  if (used == ctx.fragmentInputEnables->Has(FragmentInputEnable::kCombinerSecondaryColor)) return;
+  ctx.fragmentInputEnables->flags.Set(FragmentInputEnable::kCombinerSecondaryColor, used);
   CoreMarkDirty(ctx, DirtyBitA::kLighting);
 }
 

@@ -12,7 +12,7 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
@@ -115,7 +115,7 @@ void GenerateLinear(GlContext& ctx, SwVertex& vertex, Vec4 TexGenCoord::*plane, 
 void TexUpdateEyePlaneMatrix(GlContext& ctx) {
   bool readsNormals = false;
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
-    readsNormals |= ctx.enables->TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal);
+    readsNormals |= ctx.textureEnables->TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal);
   }
   for (uint32_t unit = 0; readsNormals && unit < ctx.limits->MaxVertexUnits; ++unit) {
     MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
@@ -124,7 +124,7 @@ void TexUpdateEyePlaneMatrix(GlContext& ctx) {
 }
 
 void TexGenGeneral(GlContext& ctx, SwVertex& vertex) {
-  const Flags<UnitEnable> enabled = ctx.enables->TexCoordUnitEnables[ctx.texture->ActiveTextureUnit];
+  const Flags<UnitEnable> enabled = ctx.textureEnables->TexCoordUnitEnables[ctx.texture->ActiveTextureUnit];
   Vec4& coords = ActiveCoords(ctx, vertex);
   std::optional<Vec2> sphere;
   std::optional<Vec3> reflection;

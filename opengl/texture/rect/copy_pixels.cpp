@@ -6,7 +6,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"
@@ -66,7 +66,7 @@ bool LayerMayCopy(const GlContext& ctx, GLenum format) {
 
 // The engine blends what it draws but not what it copies, so the layer reads the pixels and draws them again.
 bool CopyBlendedThroughLayer(GlContext& ctx, const WindowRect& from, GLenum format) {
-  if (format != GL_RGBA || !ctx.enables->Has(Enable::kBlend) || !ctx.layerSurfaces->ReadPixels ||
+  if (format != GL_RGBA || !ctx.fragmentEnables->Has(FragmentEnable::kBlend) || !ctx.layerSurfaces->ReadPixels ||
       !ctx.layerSurfaces->DrawPixels)
     return false;
 

@@ -18,10 +18,10 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/vertex_math.h"
@@ -363,7 +363,7 @@ void VetchCountClipHint(GlContext& ctx) { Vetch(ctx).clipHintCount += 1; }
 uint32_t VetchClipBoundingBox(const GlContext& ctx, const VetchGroupRecord& group) {
   constexpr uint32_t kUserPlanes = 6;
   constexpr uint32_t kFirstUserPlaneBit = 0x400000;
-  const uint32_t planes = ctx.enables->ClipPlaneEnables & ((1u << kUserPlanes) - 1);
+  const uint32_t planes = ctx.transformEnables->ClipPlaneEnables & ((1u << kUserPlanes) - 1);
   if (planes == 0 && ctx.hints->clipVolumeClipping == GL_FASTEST) return 0;
   const MatrixElements& combined = ctx.transform->Modelview().combined.m;
   const MatrixElements& modelview = ctx.transform->Modelview().matrix.m;

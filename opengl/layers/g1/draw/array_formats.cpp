@@ -4,7 +4,7 @@
 #include "opengl/layers/g1/draw_paths.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {
@@ -57,7 +57,8 @@ bool EngineCanTake(const GlContext& ctx, const G1ArraySource& source) {
   }
   if (source.slot == kWeightSource) return source.words == ctx.vertexBlend->WeightsPerVertex;
   if (!IsTexCoordSource(source.slot)) return true;
-  const bool cubeMap = ctx.enables->TexCoordUnitEnables[source.slot - kTexCoordSource].Has(UnitEnable::kTextureCubeMap);
+  const bool cubeMap =
+      ctx.textureEnables->TexCoordUnitEnables[source.slot - kTexCoordSource].Has(UnitEnable::kTextureCubeMap);
   return !cubeMap && (!fromArray || source.words == kWordsOf<Vec2>);
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "opengl/layers/g1/state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {
@@ -14,14 +13,7 @@ constexpr bool IsTexCoordSource(uint32_t slot) {
 }
 
 struct G1VertexNeeds {
-  explicit G1VertexNeeds(const GlContext& ctx) {
-    const G1TexGenAnalysis& texGen = G1(ctx).derived.texGen;
-    const bool lit = ctx.enables->Has(Enable::kLighting);
-    normal = lit || texGen.eyeNormalNeeded;
-    color = !lit || ctx.enables->Has(Enable::kColorMaterial);
-    secondaryColor =
-        !lit && (ctx.enables->Has(Enable::kColorSum) || ctx.enables->Has(Enable2::kCombinerSecondaryColor));
-  }
+  explicit G1VertexNeeds(const GlContext& ctx);
 
   bool normal;
   bool color;

@@ -16,12 +16,13 @@
 #include "opengl/layers/g1/software/raster_path.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/staging_state.h"
@@ -71,7 +72,8 @@ void G1InstallTclDispatch(GlContext& ctx) {
   table.glDrawArrays = table.glDrawArraysEXT = G1DrawArrays;
   table.glDrawElements = G1DrawElements;
   table.glDrawRangeElements = G2DrawRangeElements;
-  table.litColorWord = ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial});
+  table.litColorWord =
+      ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.colorEnables->Has(ColorEnable::kColorMaterial);
   CoreInstallStagedEntries(table);
   CoreInstallFirstGenerationEntries(table);
   G1InstallPrimitiveEntries(ctx);

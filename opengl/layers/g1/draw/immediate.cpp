@@ -9,9 +9,9 @@
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/layers/g1/draw/vertex_buffer.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 
@@ -191,7 +191,7 @@ void G1FastEnd() {
   }
   CloseBatch(batch);
   G1ClosePrimitive(ctx);
-  if (ctx.enables->Has(Enable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
+  if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
 }
 
 void G1StageImmediateVertices(GlContext& ctx) {

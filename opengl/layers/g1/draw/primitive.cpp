@@ -10,12 +10,13 @@
 #include "opengl/layers/g1/primitive_state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"
@@ -29,7 +30,7 @@ bool MatrixNeedsCurrentR(const GlContext& ctx) {
   return std::ranges::any_of(Hw(ctx).staging.CoordinateUnits(), [&](uint32_t unit) {
     return ctx.current->texCoords[unit][kZ] != 0.0f && !G1(ctx).derived.texGen.units[unit].texGenOn &&
            ctx.transform->TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY &&
-           !ctx.enables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
+           !ctx.textureEnables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
   });
 }
 
@@ -99,7 +100,7 @@ bool G1NeedsSoftware(const GlContext& ctx, GLenum mode) {
 void G1SetModeState(GlContext& ctx, GLenum mode) {
   if (mode == GL_POLYGON && ctx.lighting->shadeModel == GL_FLAT && G1DrawsUnchanged(ctx, mode)) {
     SetProvokingVertex(ctx, g1::setup_control::kFirstVertex);
-  } else if (IsLineMode(mode) && ctx.enables->Has(Enable::kPolygonStipple)) {
+  } else if (IsLineMode(mode) && ctx.rasterEnables->Has(RasterEnable::kPolygonStipple)) {
     SetPolygonStipple(ctx, false);
     G1(ctx).draw.polygonStippleHeldOff = true;
   }

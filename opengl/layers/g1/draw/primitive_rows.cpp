@@ -3,9 +3,10 @@
 #include "opengl/layers/g1/draw/decompose.h"
 #include "opengl/layers/g1/draw/rows.h"
 #include "opengl/layers/g1/emit.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
 
@@ -158,11 +159,11 @@ constexpr ModeProcs kPointRow = UnfilledRow(G1EmitPolygonPoints);
 
 const ModeProcs& G1ChoosePrimitiveRow(const GlContext& ctx) {
   const GLenum mode = ctx.polygon->mode[kFrontFace];
-  const bool stippled = G1LineStippleActive(ctx) || ctx.enables->Has(Enable::kPolygonStipple);
+  const bool stippled = G1LineStippleActive(ctx) || ctx.rasterEnables->Has(RasterEnable::kPolygonStipple);
   if (mode == GL_POINT) return kPointRow;
   if (mode == GL_LINE) return stippled ? kUnstippledOutlineRow : kOutlineRow;
 
-  if (!ctx.enables->Has(Enable::kLighting)) return kFillRow;
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) return kFillRow;
   if (ctx.lighting->TwoSidedLighting) return kTwoSidedRow;
   return ctx.lighting->shadeModel == GL_FLAT ? kFlatLitRow : kFillRow;
 }

@@ -8,10 +8,11 @@
 #include "opengl/layers/g1/draw/rows.h"
 #include "opengl/layers/g1/draw/texgen.h"
 #include "opengl/layers/g1/draw_paths.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -21,9 +22,9 @@ bool CanUseFastPath(const GlContext& ctx) {
   const bool plainCoordinates = !texGen.softwareTexGenUsed && !texGen.hardwareTexGenUsed && !texGen.cubeMapUsed &&
                                 !texGen.volumeOnUnit0 && !texGen.highUnit;
   const bool plainColors = ctx.lighting->shadeModel == GL_SMOOTH && !G1VertexNeeds(ctx).secondaryColor &&
-                           !(ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting);
+                           !(ctx.lightingEnables->Has(LightingEnable::kLighting) && ctx.lighting->TwoSidedLighting);
   return ctx.drawable && ctx.drawable->settings.fastImmediatePath && plainCoordinates && plainColors &&
-         !ctx.enables->Has(Enable::kVertexBlend) && ctx.polygon->mode == PerFace<GLenum>{GL_FILL, GL_FILL};
+         !ctx.vertexEnables->Has(VertexEnable::kVertexBlend) && ctx.polygon->mode == PerFace<GLenum>{GL_FILL, GL_FILL};
 }
 
 CopyVertexProc ChooseCopyProc(const GlContext& ctx) {

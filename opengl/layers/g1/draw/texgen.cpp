@@ -3,8 +3,8 @@
 #include "opengl/layers/common/texgen_vertex.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/vertex_math.h"
@@ -16,7 +16,7 @@ constexpr uint32_t kSt = LowBits(2), kStrq = LowBits(4);
 constexpr std::array kGenEnables{UnitEnable::kGenS, UnitEnable::kGenT, UnitEnable::kGenR, UnitEnable::kGenQ};
 
 bool HasCubeMap(const GlContext& ctx, uint32_t unit) {
-  return ctx.enables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
+  return ctx.textureEnables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
 }
 
 const G1UnitAnalysis& AnalysisOf(const GlContext& ctx, uint32_t unit) { return G1(ctx).derived.texGen.units[unit]; }
@@ -56,7 +56,7 @@ void G1TexGenMixed(GlContext& ctx, uint32_t unit) {
   };
   std::array<Call, kGenEnables.size()> calls{};
   for (const Axis axis : {kX, kY, kZ, kW}) {
-    if (!ctx.enables->TexCoordUnitEnables[unit].Has(kGenEnables[axis])) continue;
+    if (!ctx.textureEnables->TexCoordUnitEnables[unit].Has(kGenEnables[axis])) continue;
     const TexGenVertexProc generator = HwVertexGeneratorOf(ctx.texture->units[unit].texGen[axis].genMode);
     Call& call = *std::ranges::find_if(calls, [&](const Call& c) { return !c.generator || c.generator == generator; });
     call = {generator, call.mask | 1u << axis};

@@ -5,7 +5,7 @@
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/layers/g1/state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 
@@ -64,7 +64,7 @@ void G1EndVertexBuffer() {
     staging.vertexCount = 0;  // A closed loop has gone past the capacity, which the vertex entries do not expect.
   }
   G1ClosePrimitive(ctx);
-  if (ctx.enables->Has(Enable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
+  if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
 }
 
 }  // namespace zrv::gl

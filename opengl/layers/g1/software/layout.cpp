@@ -3,7 +3,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -72,7 +72,7 @@ void G1SelectWindowLayout(GlContext& ctx) {
 
   uint32_t layout = volume ? kVolumeUnits : 0;
   SetBits(layout, kSecondary, ctx.pipeline->Has(RASTER_SECONDARY_COLOR));
-  SetBits(layout, kFog, ctx.enables->Has(Enable::kFixedFog));
+  SetBits(layout, kFog, ctx.fogEnables->Has(FogEnable::kFixedFog));
   for (uint32_t unit = 0; unit < g1::kTextureUnits; ++unit) {
     if (textures[unit]) layout |= Unit(unit);
   }

@@ -7,7 +7,7 @@
 #include "opengl/layers/g1/software/raster_path.h"
 #include "opengl/layers/g1/software/window_packet.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -160,7 +160,7 @@ class PointStamp {
 };
 
 uint32_t SpriteUnits(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kPointSprite) ? ctx.texture->PointCoordReplaceMask : 0;
+  return ctx.rasterEnables->Has(RasterEnable::kPointSprite) ? ctx.texture->PointCoordReplaceMask : 0;
 }
 
 template <PointSize kSize>
@@ -195,7 +195,7 @@ bool CanUseCoverageTexture(GlContext& ctx) {
 
 template <PointSize kSize>
 SwPointProc ChooseForm(GlContext& ctx) {
-  if (!ctx.enables->Has(Enable::kPointSmooth)) return DrawPoint<kSize, PointForm::kSquare>;
+  if (!ctx.rasterEnables->Has(RasterEnable::kPointSmooth)) return DrawPoint<kSize, PointForm::kSquare>;
   const bool forbidden = kSize == PointSize::kFixed && ctx.settings->noTexturedWidePoints;
   return !forbidden && CanUseCoverageTexture(ctx) ? DrawPoint<kSize, PointForm::kCoverageTexture>
                                                   : DrawPoint<kSize, PointForm::kCoverageGrid>;

@@ -11,20 +11,22 @@
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/offset.h"
@@ -51,14 +53,14 @@ void HandBuffersToProcessor(GlContext& ctx) {
 }
 
 bool LightsTwoSides(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
+  return ctx.lightingEnables->Has(LightingEnable::kLighting) && ctx.lighting->TwoSidedLighting;
 }
 
 bool CanSendWholeBatches(GlContext& ctx) {
   const bool plainPoints = ctx.point->aliasedSize <= 1 && !ctx.point->attenuated &&
                            ctx.texture->PointCoordReplaceMask == 0 && !G1ProgramSizesPoints(ctx);
   return plainPoints && ctx.polygon->mode == kBothFilled && !LightsTwoSides(ctx) &&
-         !ctx.enables->Has(Enable2::kPnTriangles) && !ctx.settings->noBatchEmitters;
+         !ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) && !ctx.settings->noBatchEmitters;
 }
 
 // Whether the processor has to find each triangle's face before the engine can be told what to draw.
@@ -82,7 +84,7 @@ void PickCornerProc(GlContext& ctx) {
   if (pipeline.PointProc == G1DrawPoint || G1ProgramSizesPoints(ctx)) {
     pipeline.PolygonModePointProc = G1DrawTriangleAsPoints;
   } else {
-    const bool offset = SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetPoint);
+    const bool offset = SwPolygonOffsetApplies(ctx, RasterEnable::kPolygonOffsetPoint);
     pipeline.PolygonModePointProc = offset ? SwDrawPolygonVerticesOffset : SwDrawPolygonVertices;
   }
 }
@@ -101,7 +103,7 @@ void G1InstallRasterPathProcs(GlContext& ctx) {
 
 bool G1ProgramSizesPoints(GlContext& ctx) {
   const auto writesPointSize = ctx.geometry->program.WritesPointSize;
-  if (!writesPointSize || !ctx.enables->Has(Enable2::kVertexShading)) return false;
+  if (!writesPointSize || !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return false;
   const HardwareLock lock(ctx.SharesObjects);
   return lock && writesPointSize(ctx);
 }
@@ -125,7 +127,7 @@ void G1PickPointProcs(GlContext& ctx) {
   SwPipelineState& pipeline = *ctx.pipeline;
   pipeline.RenderPoint = pipeline.RenderPointEntry = pipeline.PointProc = G1ChoosePointProc(ctx);
   // The quad mode itself changes without validation, and is for glBegin to look at.
-  pipeline.PointQuadProc = ctx.enables->Has(Enable::kPointSmooth) ? G1DrawSmoothPointQuads : nullptr;
+  pipeline.PointQuadProc = ctx.rasterEnables->Has(RasterEnable::kPointSmooth) ? G1DrawSmoothPointQuads : nullptr;
   // The corners that clipping makes cannot be projected later.
   if (pipeline.PointProc != G1DrawPoint) ctx.path->VertexNeeds |= SW_VTX_WINDOW;
   PickCornerProc(ctx);

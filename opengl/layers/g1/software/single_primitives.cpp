@@ -2,11 +2,11 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/software/window_packet.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
@@ -72,7 +72,7 @@ void G1DrawTriangleAsPoints(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& 
 void G1DrawTriangleAsLines(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c) {
   using namespace g1::enables;
   // To the engine these lines are still a polygon, so it smooths them only if it smooths those.
-  const bool smooth = ctx.enables->Has(Enable::kLineSmooth);
+  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth);
   const G1EnablesOverride asLines(ctx, PolygonStipple::kMask, smooth ? SmoothLines::kMask | SmoothPolygons::kMask : 0);
   DrawFlaggedCorners(ctx, PrimitiveCode::kTriangleLines, {&a, &b, &c}, 3);
 }

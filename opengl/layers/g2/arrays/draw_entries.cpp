@@ -12,8 +12,8 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/raster_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -59,7 +59,7 @@ void DrawByElement(const GlContext& ctx, GLenum mode, GLint first, uint32_t coun
 }
 
 void SetLineStipple(GlContext& ctx, GLenum mode) {
-  if (!ctx.enables->Has(Enable::kLineStipple) || ctx.layerVertices->SetLineStippleMode == nullptr) return;
+  if (!ctx.rasterEnables->Has(RasterEnable::kLineStipple) || ctx.layerVertices->SetLineStippleMode == nullptr) return;
   const StippledLineKind kind = mode == GL_LINES       ? StippledLineKind::kLines
                                 : mode == GL_LINE_LOOP ? StippledLineKind::kLoop
                                                        : StippledLineKind::kStrip;

@@ -21,7 +21,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -160,8 +160,8 @@ void G2ClosePreamble(GlContext& ctx) {
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
   const uint32_t qMask = primitive.coordinateFlags & kQMask;
-  if (ctx.enables->Has(Enable2::kFragmentShading) || !primitive.preamble || state.openPrimitive == nullptr ||
-      (qMask == 0 && primitive.previousMask == 0)) {
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) || !primitive.preamble ||
+      state.openPrimitive == nullptr || (qMask == 0 && primitive.previousMask == 0)) {
     return;
   }
   uint32_t* position = state.openPrimitive - (kPreambleWords + 1);
@@ -178,7 +178,8 @@ void G2WriteProjectiveUnits(GlContext& ctx, uint32_t projectiveUnits) {
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
   const uint32_t qMask = (projectiveUnits << kQUnitsShift) & kQMask;
-  if (ctx.enables->Has(Enable2::kFragmentShading) || !primitive.preamble || (qMask == 0 && primitive.previousMask == 0))
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) || !primitive.preamble ||
+      (qMask == 0 && primitive.previousMask == 0))
     return;
   PacketWriter out = ReservePackets(ctx, kPreambleUnits * PacketWords(1));
   for (uint32_t unit = 0; unit < kPreambleUnits; ++unit) {

@@ -32,24 +32,31 @@
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/immediate.h"
@@ -64,18 +71,18 @@ constexpr uint32_t kFirstUnitOnly = 1;
 constexpr uint32_t kSampledUnits = 3;  // The units whose textures the card fetches.
 
 bool HasTarget(const GlContext& ctx, uint32_t unit) {
-  return ctx.enables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
+  return ctx.textureEnables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
 }
 bool HasGeneration(const GlContext& ctx, uint32_t unit) {
-  return ctx.enables->TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
+  return ctx.textureEnables->TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
 }
 
 // The engine keeps no spot direction for a light at infinity, whose place holds its half-angle vector instead.
 bool LightsASpotAtInfinity(const GlContext& ctx) {
-  if (!ctx.enables->Has(Enable::kLighting)) return false;
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) return false;
   for (uint32_t k = 0; k < kMaxLights; ++k) {
     const LightRecord& light = ctx.lighting->lights[k];
-    if (HasBit(ctx.enables->LightEnables, k) && light.IsSpot() && !light.IsPositional()) return true;
+    if (HasBit(ctx.lightingEnables->LightEnables, k) && light.IsSpot() && !light.IsPositional()) return true;
   }
   return false;
 }
@@ -121,10 +128,12 @@ bool CardRunsFragmentShader(const FragmentShaderRecord& shader) {
 }
 
 bool EngineDrawsFragmentShader(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
+  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
   // A program takes the place of an enabled shader, and has no form on this card.
-  if (!enables.Has(Enable2::kFragmentShading)) return true;
-  if (enables.Has(Enable2::kFragmentProgram) || !enables.Has(Enable2::kFragmentShader)) return false;
+  if (!fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading)) return true;
+  if (fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentProgram) ||
+      !fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShader))
+    return false;
   const HardwareLock lock(ctx.SharesObjects);
   return lock && CardRunsFragmentShader(ctx.fragmentShaders->InForce());
 }
@@ -132,17 +141,16 @@ bool EngineDrawsFragmentShader(const GlContext& ctx) {
 // The engine transforms without vertex blending, per-vertex fog coordinates or spots at infinity, unless a shader
 // does the transforming. It fills, and draws unfilled polygons as their edges or corners where those look the same.
 bool EngineCanTransform(GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
   if (ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry->PolygonFallback)
     return false;
   if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL} && !G2CanOutlinePolygons(ctx)) return false;
   if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx) || !G2CombinersReachTheirTexels(ctx)) return false;
   // Under a program the engine draws patches as their plain triangles, as the processor's pipeline does: shader-mode
   // validation keeps its tessellation off.
-  if (enables.Has(Enable2::kVertexShading)) return EngineRunsShader(ctx);
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return EngineRunsShader(ctx);
   if (LightsASpotAtInfinity(ctx)) return false;
-  if (enables.Has(Enable::kVertexBlend)) return false;
-  if (enables.Has(Enable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) return false;
+  if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) return false;
+  if (ctx.fogEnables->Has(FogEnable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) return false;
   return true;
 }
 
@@ -180,14 +188,14 @@ void G2SwitchToSoftwareTransform(GlContext& ctx) {
   CoreUpdateVertexColor(ctx);
   CoreUpdateVertexSecondaryColor(ctx);
   CoreMarkAllDirty(ctx);
-  if (ctx.enables->Has(Enable2::kVertexShading)) G2UploadVertexShaderConstants(ctx);
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) G2UploadVertexShaderConstants(ctx);
   ctx.validation->ValidateProc(ctx);
 }
 
 void G2SelectPrimitiveProcs(GlContext& ctx) {
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
-  primitive.pointsFlag = ctx.enables->Has(Enable::kPointSprite);
+  primitive.pointsFlag = ctx.rasterEnables->Has(RasterEnable::kPointSprite);
   primitive.codes = primitive.pointsFlag ? &kSpritePrimitiveCodes : &kPrimitiveCodes;
   primitive.preamble = HasTarget(ctx, 0) && !HasGeneration(ctx, 0);
   primitive.coordinateFlagsReset = 0;
@@ -205,21 +213,25 @@ void G2ValidateSoftwareSide(GlContext& ctx) {
   CoreClearSoftwareBacklog(ctx);
   CoreSimplifyColorProcs(ctx);
   if (validation.DirtyA.Has(DirtyBitA::kArrays)) {
-    ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+    ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
   }
   if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) CoreValidateTextureResidency(ctx);
 }
 
 G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
   const auto& records = ctx.arrays->ArrayRecords;
-  const EnableState& enables = *ctx.enables;
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const ColorEnables& colorEnables = *ctx.colorEnables;
+  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
+  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
   if (ctx.feedback->RenderMode != GL_RENDER || !ArrayEnabled(ctx, kVertexArray)) return G2_FAST_PATH_NONE;
   if (G2(ctx).vertexBufferPath) return G2_FAST_PATH_NONE;  // The emitters only fill.
   const ArraySource& position = records[kVertexArray];
   if (position.size != 3 || (position.type != GL_FLOAT && position.type != GL_DOUBLE)) return G2_FAST_PATH_NONE;
   G2FastPathFormat format = position.type == GL_DOUBLE ? G2_FAST_PATH_POSITION_DOUBLE : 0;
 
-  const bool lighting = enables.Has(Enable::kLighting);
+  const bool lighting = lightingEnables.Has(LightingEnable::kLighting);
   const bool reflecting = [&] {
     for (const TexGenCoord& coord : ctx.texture->units[0].texGen) {
       if (coord.genMode == GL_SPHERE_MAP || coord.genMode == GL_NORMAL_MAP || coord.genMode == GL_REFLECTION_MAP) {
@@ -228,13 +240,13 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
     }
     return false;
   }();
-  const bool normalsUsed = lighting || reflecting || enables.Has(Enable2::kPnTriangles);
+  const bool normalsUsed = lighting || reflecting || vertexProgramEnables.Has(VertexProgramEnable::kPnTriangles);
   if (normalsUsed && ArrayEnabled(ctx, kNormalArray)) {
     const ArraySource& normal = records[kNormalArray];
     if (normal.type != GL_FLOAT || normal.size != 3) return G2_FAST_PATH_NONE;
     format |= G2_FAST_PATH_NORMAL;
   }
-  const bool colorsUsed = !lighting || enables.Has(Enable::kColorMaterial);
+  const bool colorsUsed = !lighting || colorEnables.Has(ColorEnable::kColorMaterial);
   if (colorsUsed && ArrayEnabled(ctx, kColorArray)) {
     const ArraySource& color = records[kColorArray];
     if (color.type == GL_UNSIGNED_BYTE && color.size == 4) {
@@ -247,9 +259,10 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
       return G2_FAST_PATH_NONE;
     }
   }
-  const bool shading = enables.Has(Enable2::kFragmentShading);
+  const bool shading = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading);
   // A program takes the place of an enabled shader.
-  const bool shaderInForce = enables.Has(Enable2::kFragmentShader) && !enables.Has(Enable2::kFragmentProgram);
+  const bool shaderInForce = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShader) &&
+                             !fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentProgram);
   const bool shaderReadsUnit0 = shaderInForce && HasBit(ctx.features->fragmentTexCoordUnits, 0);
   const bool texCoordsUsed = shading ? shaderReadsUnit0 : HasTarget(ctx, 0) && !HasGeneration(ctx, 0);
   if (texCoordsUsed && ArrayEnabled(ctx, kTexCoordArray)) {
@@ -260,7 +273,7 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
 
   // The arrays and units that no layout has.
   if (ArrayEnabled(ctx, kFogCoordArray)) return G2_FAST_PATH_NONE;
-  const bool blending = enables.Has(Enable::kVertexBlend);
+  const bool blending = vertexEnables.Has(VertexEnable::kVertexBlend);
   if (blending && ArrayEnabled(ctx, kWeightArray)) return G2_FAST_PATH_NONE;
   if (!lighting && ArrayEnabled(ctx, kSecondaryColorArray) && G2SecondaryColorReachesFragments(ctx)) {
     return G2_FAST_PATH_NONE;
@@ -273,7 +286,7 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
   if (shaderInForce && (ctx.features->fragmentTexCoordUnits & ~1u) != 0) {
     return G2_FAST_PATH_NONE;
   }
-  if (blending && enables.VertexUnitMask > 1 &&
+  if (blending && vertexEnables.VertexUnitMask > 1 &&
       (ArrayEnabled(ctx, kVertexArray + 1) || (normalsUsed && ArrayEnabled(ctx, kNormalArray + 1)))) {
     return G2_FAST_PATH_NONE;
   }
@@ -312,7 +325,7 @@ void G2InstallTclImmediateDispatch(GlContext& ctx) {
 
 void G2ValidateState(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
-  if (ctx.enables->Has(Enable2::kVertexShading)) {
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
     ctx.layerValidation->SetupArrayFormats = G2SetupVertexShaderArrayFormats;
     validation.ValidateProc = G2ValidateVertexShaderState;
     return G2ValidateVertexShaderState(ctx);
@@ -338,7 +351,7 @@ void G2ValidateState(GlContext& ctx) {
 }
 
 void G2SetLineStippleMode(GlContext& ctx, StippledLineKind kind) {
-  if (!ctx.enables->Has(Enable::kLineStipple)) return;
+  if (!ctx.rasterEnables->Has(RasterEnable::kLineStipple)) return;
   uint32_t& stipple = G2(ctx).shadow.lineStipple;
   line_stipple::AutoReset::Set(stipple, kind == StippledLineKind::kLines);
   WriteRegisters(ctx, kLineStipple, stipple);

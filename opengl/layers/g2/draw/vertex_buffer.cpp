@@ -24,19 +24,23 @@
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/finish.h"
 
 namespace zrv::gl {
@@ -82,10 +86,11 @@ StagedBatch& Batch(GlContext& ctx) { return G2(ctx).staged; }
 uint32_t StagedCount(const GlContext& ctx) { return ctx.staging->vertexCount; }
 
 VertexPackets PacketsOf(GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  const bool program = enables.Has(Enable2::kVertexShading);
+  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
+  const bool program = vertexProgramEnables.Has(VertexProgramEnable::kVertexShading);
   // The lit engine makes the secondary colour itself; the register also holds the front ambient colour.
-  const bool secondary = program || (!enables.Has(Enable::kLighting) && G2SecondaryColorReachesFragments(ctx));
+  const bool secondary =
+      program || (!ctx.lightingEnables->Has(LightingEnable::kLighting) && G2SecondaryColorReachesFragments(ctx));
   const StagedBatch& batch = Batch(ctx);
   uint32_t inputWords = 0;
   for (uint32_t i = 0; i < batch.inputCount; ++i) inputWords += 1 + batch.inputs[i].lanes;
@@ -288,7 +293,7 @@ void StageVertex(GlContext& ctx, const CurrentAttributes& current, Vec4& positio
 }
 
 bool FogFromCoordinates(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT;
+  return ctx.fogEnables->Has(FogEnable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT;
 }
 
 void SelectBatchProcs(GlContext& ctx) {
@@ -317,13 +322,15 @@ bool PolygonsUnfilled(const GlContext& ctx) { return ctx.polygon->mode != PerFac
 
 bool G2CanOutlinePolygons(const GlContext& ctx) {
   const PerFace<GLenum>& modes = ctx.polygon->mode;
-  const EnableState& enables = *ctx.enables;
-  if (modes[kFrontFace] != modes[kBackFace] || enables.Has(Enable::kCullFace)) return false;
-  if (ctx.lighting->shadeModel != GL_SMOOTH || enables.Has(Enable::kLineStipple)) return false;
-  if (enables.Has(Enable::kPolygonOffsetLine) || enables.Has(Enable::kPolygonOffsetPoint)) return false;
-  const bool twoSided = enables.Has(Enable2::kVertexShading)
-                            ? enables.Has(Enable2::kVertexProgramTwoSide)
-                            : enables.Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
+  const RasterEnables& rasterEnables = *ctx.rasterEnables;
+  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
+  if (modes[kFrontFace] != modes[kBackFace] || rasterEnables.Has(RasterEnable::kCullFace)) return false;
+  if (ctx.lighting->shadeModel != GL_SMOOTH || rasterEnables.Has(RasterEnable::kLineStipple)) return false;
+  if (rasterEnables.Has(RasterEnable::kPolygonOffsetLine) || rasterEnables.Has(RasterEnable::kPolygonOffsetPoint))
+    return false;
+  const bool twoSided = vertexProgramEnables.Has(VertexProgramEnable::kVertexShading)
+                            ? vertexProgramEnables.Has(VertexProgramEnable::kVertexProgramTwoSide)
+                            : ctx.lightingEnables->Has(LightingEnable::kLighting) && ctx.lighting->TwoSidedLighting;
   return !twoSided;
 }
 
@@ -389,7 +396,8 @@ void G2SelectVertexBufferPath(GlContext& ctx) {
     ctx.staging->vertexCapacity = G2_VERTEX_BUFFER_CAPACITY;
     ctx.layerValidation->InstallImmediateDispatch = G2InstallTclImmediateDispatch;
     // The shader's own attribute entries go in again with its routing.
-    if (ctx.enables->Has(Enable2::kVertexShading)) CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
+    if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading))
+      CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
   }
   ctx.layerValidation->InstallImmediateDispatch(ctx);  // Leaving writes the current attributes for the direct entries.
   G2SelectVertexFogProc(ctx);
@@ -433,7 +441,7 @@ void G2EndVertexBuffer() {
   // A material given inside the primitive was staged with each vertex from then on; the next one starts plain.
   VertexStaging& staging = Hw(ctx).staging;
   if (std::exchange(staging.materialSnapshot, false)) buffer.copyVertexProc = staging.savedCopyProc;
-  if (ctx.enables->Has(Enable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
+  if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
   if (ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 

@@ -12,8 +12,8 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -104,7 +104,7 @@ struct ShaderWeights {
   static void Take(GLint size, const T* weights) {
     GlContext& ctx = CurrentContext();
     const auto units = static_cast<GLint>(ctx.limits->MaxVertexUnits);
-    const bool sumUnity = ctx.enables->Has(Enable::kWeightSumUnity);
+    const bool sumUnity = ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity);
     if (size < 0 || size > units || (sumUnity && size == units)) return IcdSetGlError(GL_INVALID_VALUE);
     std::array<float, kVertexUnitSlots>& current = ctx.current->weights;
     float sum = 0.0f;

@@ -9,8 +9,8 @@
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/vshader/parameter_word.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -53,7 +53,9 @@ Flags<DirtyBitA> DependencyOf(ParameterBindingWord word) {
   return Flags<DirtyBitA>::FromWord(bits);
 }
 
-bool TwoSidedProgramsOn(const GlContext& ctx) { return ctx.enables->Has(Enable2::kVertexProgramTwoSide); }
+bool TwoSidedProgramsOn(const GlContext& ctx) {
+  return ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgramTwoSide);
+}
 
 bool ResetMaps(G2CompiledVertexShader& compiled) {
   if (!compiled.instructions.Allocate(kG2NativeLimit) || !compiled.inputMap.Allocate(kG2InputSlots) ||

@@ -12,10 +12,11 @@
 #include "opengl/layers/g2/vertex_engine/selection.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -172,7 +173,8 @@ void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2Com
 }  // namespace
 
 bool G2ProgramSizesPoints(const GlContext& ctx, const VertexShaderRecord& shader) {
-  return shader.writesPointSize && (!shader.ownedByProgram || ctx.enables->Has(Enable2::kVertexProgramPointSize));
+  return shader.writesPointSize &&
+         (!shader.ownedByProgram || ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgramPointSize));
 }
 
 bool G2VertexShaderRunsOnEngine(GlContext& ctx) {
@@ -258,7 +260,7 @@ void G2EmitVertexRouting(GlContext& ctx, const G2CompiledVertexShader& compiled)
   tcl.outputRouting[0] = w[4];
   tcl.colorSourceSelect = w[5];
   uint32_t& fog = state.shadow.fogControl;
-  if (ctx.enables->Has(Enable::kFog)) {
+  if (ctx.fogEnables->Has(FogEnable::kFog)) {
     const bool written = compiled.outputWritten[G2_OUT_FOG];
     program_fog::Source::Set(fog, written ? program_fog::kFromProgram : program_fog::kFromDepth);
   }

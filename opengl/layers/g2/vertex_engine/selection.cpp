@@ -2,14 +2,14 @@
 
 #include "opengl/context/context.h"
 #include "opengl/shading/vshader/table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
 
 bool TwoSided(const GlContext& ctx, const G2CompiledVertexShader& compiled) {
-  return compiled.writesBackColour && ctx.enables->Has(Enable2::kVertexProgramTwoSide);
+  return compiled.writesBackColour && ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgramTwoSide);
 }
 
 bool Fits(const GlContext& ctx, const VertexShaderRecord& shader, const G2CompiledVertexShader& compiled) {

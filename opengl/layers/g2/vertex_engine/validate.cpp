@@ -25,15 +25,20 @@
 #include "opengl/layers/g2/vertex_engine/selection.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
 
@@ -142,10 +147,10 @@ void EmitEngineState(GlContext& ctx) {
 // The eye planes of coordinate generation and the lights' vectors follow the modelview; a program may bind either,
 // and the processor's pipeline keeps them for the raster position.
 bool EyeSpaceUsed(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  if (enables.Has(Enable::kLighting) || enables.Has(Enable::kFog)) return true;
+  const TextureEnables& textureEnables = *ctx.textureEnables;
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.fogEnables->Has(FogEnable::kFog)) return true;
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
-    if (enables.TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen)) return true;
+    if (textureEnables.TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen)) return true;
   }
   return false;
 }
@@ -165,7 +170,7 @@ bool TryQuickPath(GlContext& ctx, const ProgramNeeds& program) {
   if (program.stateDependencies.Has(DirtyBitA::kTransform)) CoreMarkVertexShader(ctx, VertexShaderPart::kBoundState);
   if (validation.DirtyC.Has(DirtyBitC::kModelview) && EyeSpaceUsed(ctx)) {
     UpdateEyeSpaceValues(ctx);
-    if (ctx.enables->Has(Enable::kLighting)) CoreMarkDirty(ctx, DirtyBitA::kLighting);
+    if (ctx.lightingEnables->Has(LightingEnable::kLighting)) CoreMarkDirty(ctx, DirtyBitA::kLighting);
   }
   RunHooksAndBindProgram(ctx);
   G2EmitDirtyState(ctx);
@@ -175,7 +180,7 @@ bool TryQuickPath(GlContext& ctx, const ProgramNeeds& program) {
 // The texture units that the flags of the fragment programs touch.
 void MarkFragmentProgramUnits(GlContext& ctx) {
   CoreMarkDirty(ctx, DirtyBitA::kTexture);
-  if (!ctx.enables->Has(Enable2::kFragmentShading)) {
+  if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) {
     ctx.validation->DirtyTextureUnits |= LowBits(ctx.limits->MaxActiveTextureUnits);
   } else {
     ctx.validation->DirtyTextureUnits |= 1u << 1;
@@ -186,7 +191,7 @@ void MarkFragmentProgramUnits(GlContext& ctx) {
 // turned off.
 void SelectProcedures(GlContext& ctx) {
   G2State& state = G2(ctx);
-  const bool patches = ctx.enables->Has(Enable2::kPnTriangles);
+  const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles);
   state.softwareCurvetta = patches;
   if (patches || tcl_control::Tessellates::Get(state.shadow.tcl.control)) G2UpdateCurvettaState(ctx);
   G2SelectPrimitiveProcs(ctx);
@@ -197,7 +202,7 @@ void SelectProcedures(GlContext& ctx) {
 
 void QueueCurvetta(GlContext& ctx) {
   const ValidationState& validation = *ctx.validation;
-  const bool patches = ctx.enables->Has(Enable2::kPnTriangles);
+  const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles);
   constexpr Flags kPatchGroups{DirtyBitA::kFog,         DirtyBitA::kTexture,      DirtyBitA::kDrawBuffer,
                                DirtyBitA::kVertexBlend, DirtyBitA::kVertexShader, DirtyBitA::kFragmentProgram,
                                DirtyBitA::kCull};
@@ -263,11 +268,12 @@ Pass RunIncrementalPass(GlContext& ctx, const ProgramNeeds& program) {
   }
   if (validation.DirtyA.Any(program.stateDependencies)) CoreMarkVertexShader(ctx, VertexShaderPart::kBoundState);
   if (validation.DirtyA.Any({DirtyBitA::kVertexShader, DirtyBitA::kArrays})) {
-    ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+    ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
     SetUpArrays(ctx);
   }
   if (validation.DirtyA.Has(DirtyBitA::kClipPlanes)) CoreMarkDirty(ctx, DirtyBitA::kCull);
-  if (validation.DirtyA.Any({DirtyBitA::kLighting, DirtyBitA::kTexGen}) || ctx.enables->Has(Enable::kLighting)) {
+  if (validation.DirtyA.Any({DirtyBitA::kLighting, DirtyBitA::kTexGen}) ||
+      ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     CoreMarkDirty(ctx, DirtyBitA::kLighting);
   }
   QueueCurvetta(ctx);
@@ -292,7 +298,7 @@ void G2ValidateVertexShaderState(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
   for (;;) {
     HwFlushUnusableStream(ctx);
-    if (!ctx.enables->Has(Enable2::kVertexShading)) return LeaveShaderMode(ctx);
+    if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return LeaveShaderMode(ctx);
     CoreValidateMatrices(ctx);
     const ProgramNeeds program = ReadProgramNeeds(ctx);
     if (TryQuickPath(ctx, program)) break;

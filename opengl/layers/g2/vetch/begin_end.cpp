@@ -15,7 +15,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -66,7 +66,7 @@ void NoteClosedPreamble(GlContext& ctx) {
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
   const uint32_t qMask = primitive.coordinateFlags & kQMask;
-  if (ctx.enables->Has(Enable2::kFragmentShading) || !primitive.preamble ||
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) || !primitive.preamble ||
       (qMask == 0 && primitive.previousMask == 0)) {
     return;
   }

@@ -21,9 +21,9 @@
 #include "opengl/layers/g2/vetch/emitters.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -40,7 +40,8 @@ constexpr Register kPosition4{0x8C0};
 bool FastArrays(const GlContext& ctx) {
   const VertexArrayState& arrays = *ctx.arrays;
   if (G2(ctx).fastPathFormat == G2_FAST_PATH_NONE || (arrays.ArrayFlags & ARRAY_FLAG_LOCKED) != 0) return false;
-  if (ctx.enables->Has(Enable::kLineStipple)) return false;  // The layer writes the stipple's mode per draw.
+  if (ctx.rasterEnables->Has(RasterEnable::kLineStipple))
+    return false;  // The layer writes the stipple's mode per draw.
   for (uint32_t slot = 0; slot < std::min<size_t>(kArraySlots, 32); ++slot) {
     if (HasBit(arrays.EnabledArrays, slot) && arrays.ArrayRecords[slot].objectBuffer != nullptr) return false;
   }

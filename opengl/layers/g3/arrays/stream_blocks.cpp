@@ -21,10 +21,10 @@
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -249,7 +249,7 @@ uint32_t G3SetListBlockStreams(GlContext& ctx, const GeometryNode& node, std::sp
   const StreamLayout& layout = streams.layout;
   // The layout's streams are the fixed-function program's inputs; a vertex program reads others.
   if (!buffer || !buffer->block.chunk || layout.count == 0 || layout.inputs[0].kind != InputKind::kPosition ||
-      ctx.enables->Has(Enable2::kVertexShading)) {
+      ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
     return 0;
   }
   for (uint32_t i = 1; i < layout.count; ++i) {

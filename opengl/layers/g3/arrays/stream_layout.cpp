@@ -10,14 +10,20 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -75,19 +81,21 @@ bool Reflects(const GlContext& ctx) {
   return ctx.texCoordSources->sphereMapGeneration || ctx.texCoordSources->normalMapGeneration;
 }
 
-bool SecondaryColorUsed(const EnableState& enables) {
-  return !enables.Has(Enable::kLighting) &&
-         (enables.Has(Enable::kColorSum) ||
-          enables.EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShaderInForce}));
+bool SecondaryColorUsed(const GlContext& ctx) {
+  return !ctx.lightingEnables->Has(LightingEnable::kLighting) &&
+         (ctx.colorEnables->Has(ColorEnable::kColorSum) ||
+          ctx.fragmentInputEnables->flags.Any(
+              {FragmentInputEnable::kCombinerSecondaryColor, FragmentInputEnable::kFragmentShaderInForce}));
 }
 
 // The units whose coordinates go: those that the fragment program or shader reads, else those with a target.
 uint32_t CoordinateUnits(const GlContext& ctx) {
   const uint32_t units = std::min({ctx.limits->MaxTextureUnits, ctx.limits->MaxTextureCoordUnits, kFixedFunctionUnits});
-  if (ctx.enables->Has(Enable2::kFragmentShading)) return ctx.features->fragmentTexCoordUnits & LowBits(units);
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading))
+    return ctx.features->fragmentTexCoordUnits & LowBits(units);
   uint32_t mask = 0;
   for (uint32_t unit = 0; unit < units; ++unit) {
-    if (ctx.enables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget)) mask |= 1u << unit;
+    if (ctx.textureEnables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget)) mask |= 1u << unit;
   }
   return mask;
 }
@@ -112,7 +120,10 @@ int32_t ProgramInput(const VpInputMap& map, const StreamInput& input) {
 }  // namespace
 
 uint32_t G3LayOutArrayStreams(GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const FogEnables& fogEnables = *ctx.fogEnables;
+  const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
   CurrentAttributes& current = *ctx.current;
   StreamLayout& layout = G3(ctx).arrayStreams.layout;
   Builder add(ctx);
@@ -120,22 +131,22 @@ uint32_t G3LayOutArrayStreams(GlContext& ctx) {
   add.Add(InputKind::kPosition, kVertexArray, kSlotPosition, nullptr, 0);
   layout.pathAvailable = Enabled(ctx, kVertexArray) && layout.count == 1 && !layout.inputs[0].constant;
 
-  const uint32_t units = std::popcount(enables.VertexUnitMask);
-  const bool blending = enables.Has(Enable::kVertexBlend) && enables.VertexUnitMask != 0;
-  const bool sumsToOne = enables.Has(Enable::kWeightSumUnity);
+  const uint32_t units = std::popcount(vertexEnables.VertexUnitMask);
+  const bool blending = vertexEnables.Has(VertexEnable::kVertexBlend) && vertexEnables.VertexUnitMask != 0;
+  const bool sumsToOne = vertexEnables.Has(VertexEnable::kWeightSumUnity);
   if (blending && (!sumsToOne || units > 1)) {
     add.Add(InputKind::kWeights, kWeightArray, kSlotWeights, current.weights.data(), sumsToOne ? units - 1 : units);
   }
 
-  const bool lighting = enables.Has(Enable::kLighting);
+  const bool lighting = lightingEnables.Has(LightingEnable::kLighting);
   const bool curvetta = G3(ctx).paths.curvettaActive;
   if (lighting || Reflects(ctx) || curvetta) {
     add.Add(InputKind::kNormal, kNormalArray, kSlotNormal, current.normals[0].data(), 3);
   }
-  if (!lighting || enables.Has(Enable::kColorMaterial)) {
+  if (!lighting || ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
     add.Add(InputKind::kColor, kColorArray, kSlotColor, current.color.data(), 4);
   }
-  if (SecondaryColorUsed(enables)) {
+  if (SecondaryColorUsed(ctx)) {
     add.Add(InputKind::kSecondaryColor, kSecondaryColorArray, kSlotSecondary, current.secondaryColor.data(), 3);
   }
 
@@ -154,7 +165,8 @@ uint32_t G3LayOutArrayStreams(GlContext& ctx) {
     }
   }
 
-  const bool fogged = enables.Has(Enable::kFixedFog) || enables.Has(Enable2::kFragmentProgramFog);
+  const bool fogged =
+      fogEnables.Has(FogEnable::kFixedFog) || fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog);
   if (fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) {
     add.Add(InputKind::kFogCoord, kFogCoordArray, kSlotFog, &current.fogCoord, 1);
   }

@@ -16,8 +16,8 @@
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
@@ -212,7 +212,7 @@ struct DirectWeights {
   static void Take(GLint size, const T* weights) {
     GlContext& ctx = CurrentContext();
     const auto units = static_cast<GLint>(ctx.limits->MaxVertexUnits);
-    const bool sumUnity = ctx.enables->Has(Enable::kWeightSumUnity);
+    const bool sumUnity = ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity);
     if (size < 0 || size > units || (sumUnity && size == units)) return IcdSetGlError(GL_INVALID_VALUE);
     std::array<float, kVertexUnitSlots>& current = ctx.current->weights;
     PacketWriter out = StreamWriter(ctx);

@@ -19,10 +19,10 @@
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
@@ -195,7 +195,7 @@ void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* ve
   immediate.mode = GL_TRIANGLES;
 
   // With culling, each vertex is put in the window once, and each triangle's face is read from there.
-  const bool culling = ctx.enables->Has(Enable::kCullFace);
+  const bool culling = ctx.rasterEnables->Has(RasterEnable::kCullFace);
   int wanted = 0;
   if (culling) {
     if (!immediate.wireScratch.Reserve(static_cast<size_t>(m))) return IcdSetGlError(GL_OUT_OF_MEMORY);

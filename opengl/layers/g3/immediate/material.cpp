@@ -15,11 +15,12 @@
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/generator_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -154,8 +155,9 @@ void G3InstallMaterialEntries(DispatchTable& table) {
 }
 
 bool G3MaterialReadFromConstants(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kLighting) && !ctx.enables->Has(Enable2::kVertexShading) &&
-         !ctx.path->SoftwareTransformActive && ProgCurrentFixedFunctionProgram(ctx) != nullptr;
+  return ctx.lightingEnables->Has(LightingEnable::kLighting) &&
+         !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) && !ctx.path->SoftwareTransformActive &&
+         ProgCurrentFixedFunctionProgram(ctx) != nullptr;
 }
 
 }  // namespace zrv::gl

@@ -21,8 +21,8 @@
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
@@ -121,7 +121,7 @@ bool Unpack(const GLubyte* bitmap, int32_t width, int32_t height, const PixelSto
 bool CardDraws(const GlContext& ctx) {
   return ctx.drawable != nullptr && ctx.commands->CommandWritePointer != nullptr && !ctx.path->SoftwareRasterPath &&
          ctx.pipeline->texturedUnits == 0 && !ctx.pipeline->Has(RASTER_FOG) &&
-         !ctx.enables->Has(Enable2::kFragmentShading) && !HwPatchingApplies(ctx);
+         !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) && !HwPatchingApplies(ctx);
 }
 
 int32_t Upwards(const GlContext& ctx) { return ctx.drawable->yInverted ? -1 : 1; }

@@ -27,7 +27,7 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/pixel_state.h"
@@ -209,7 +209,7 @@ bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
   draw.bottom = {static_cast<float>(height) * image.zoomY + draw.top.position, 1.0f};
   G3ClampImageAxis(draw.left, draw.right, static_cast<float>(multisampled ? drawable.width : surface.width));
   G3ClampImageAxis(draw.top, draw.bottom, static_cast<float>(multisampled ? drawable.height : surface.height));
-  if (ctx.enables->EnableFlags.Any({Enable::kFog})) {
+  if (ctx.fogEnables->flags.Any({FogEnable::kFog})) {
     draw.fogged = true;
     draw.fogFactor = CoreComputeFogFactor(ctx, ctx.raster->RasterVertex);
   }

@@ -28,7 +28,7 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_position.h"
@@ -270,7 +270,7 @@ bool G3DrawPixelsStream(GlContext& ctx, int width, int height, GLenum format, GL
   StreamDraw draw{
       .format = format, .pixels = *streamPixels, .destination = surface, .depth = depth, .stencil = stencil};
   draw.z = std::clamp(ctx.raster->RasterVertex.win[kZ] / static_cast<float>(ctx.limits->depthMaximum), 0.0f, 1.0f);
-  if (ctx.enables->EnableFlags.Any({Enable::kFog})) {
+  if (ctx.fogEnables->flags.Any({FogEnable::kFog})) {
     draw.fogged = true;
     draw.fogFactor = CoreComputeFogFactor(ctx, ctx.raster->RasterVertex);
   }

@@ -13,9 +13,11 @@
 #include "opengl/layers/g3/pixel/pixel_optimizer.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/shading/fragment/record.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_program_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/texture_object.h"
@@ -27,10 +29,13 @@ namespace {
 // `compileStamp` of a record that must be translated again before it is used.
 constexpr uint32_t kRebuild = 1;
 
-bool ProgramIsTheStage(const GlContext& ctx) { return ctx.enables->Has(Enable2::kFragmentProgram); }
+bool ProgramIsTheStage(const GlContext& ctx) {
+  return ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
+}
 
 bool ShaderIsTheStage(const GlContext& ctx) {
-  return ctx.enables->Has(Enable2::kFragmentShader) && !ctx.enables->Has(Enable2::kFragmentProgram);
+  return ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShader) &&
+         !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
 }
 
 // The program that runs: the bound one, or in place of one whose text is not valid the empty one.
@@ -145,8 +150,8 @@ void Refresh(GlContext& ctx, const FragmentProgramRecord& program, PixelShaderRe
 G3FragmentShaderTarget ShaderTargetOf(const GlContext& ctx) {
   G3FragmentShaderTarget target;
   target.outputs = G3(ctx).texEnv.outputs;
-  const bool lit = ctx.enables->Has(Enable::kLighting);
-  target.addsSecondaryColor = lit ? ctx.lighting->SeparateSpecular : ctx.enables->Has(Enable::kColorSum);
+  const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
+  target.addsSecondaryColor = lit ? ctx.lighting->SeparateSpecular : ctx.colorEnables->Has(ColorEnable::kColorSum);
   for (uint32_t u = 0; u < target.units.size() && u < ctx.texture->unitTexture.size(); ++u) {
     const TextureObject* texture = ctx.texture->unitTexture[u];
     if (texture == nullptr || texture->targetIndex != kTextureRectangle) continue;

@@ -11,7 +11,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/code_addresses.h"
 #include "opengl/layers/g3/pixel/fragment_stage.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
@@ -59,7 +59,9 @@ void ResetDefaultShader(GlContext& ctx) {
 
 }  // namespace
 
-bool G3FragmentProgramEnabled(const GlContext& ctx) { return ctx.enables->Has(Enable2::kFragmentShading); }
+bool G3FragmentProgramEnabled(const GlContext& ctx) {
+  return ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading);
+}
 
 void G3PlacePixelShader(GlContext& ctx, PixelShaderRecord& record) {
   G3ContextState& state = G3(ctx);

@@ -7,10 +7,14 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_shader_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 
@@ -43,7 +47,7 @@ constexpr uint32_t kRecompile = 1;  // of a record's `compileStamp`
 bool ProgramRecordUsed(const GlContext& ctx) {
   const G3PixelShaderState& shaders = G3(ctx).pixelShaders;
   if (!G3FragmentProgramEnabled(ctx) || shaders.programPixelShader == nullptr) return false;
-  const bool arb = ctx.enables->Has(Enable2::kFragmentProgram);
+  const bool arb = ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
   // A shader that is being defined again, or another shader bound, may have freed the record: it counts again once
   // the stage has compiled the shader in force.
   if (!arb && ctx.fragmentShaders->shaderChanged) return false;
@@ -288,8 +292,9 @@ void G3RouteInterpolators(GlContext& ctx) {
     RsTexComponents::Set(record->rsCount, offset);
     RsColors::Set(record->rsCount, offset == 0 && colors == 0 ? 1 : colors);
 
-    const EnableState& enables = *ctx.enables;
-    if (!enables.Has(Enable2::kFragmentProgram) || enables.Has(Enable2::kVertexProgram)) {
+    const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
+    if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram) ||
+        vertexProgramEnables.Has(VertexProgramEnable::kVertexProgram)) {
       InterpRouting::Set(record->rsInterp[1], 0);
     } else {
       InterpRouting::Set(record->rsInterp[1], 1);
@@ -304,7 +309,8 @@ void G3RouteInterpolators(GlContext& ctx) {
     for (uint32_t i = 0; i < 4; ++i) InterpColorGroup::Set(record->rsInterp[i], kColorGroups[row][i]);
 
     if (!program && !emulating) {
-      const bool programCoords = !ctx.path->SoftwareTransformActive && enables.Has(Enable2::kVertexShading);
+      const bool programCoords =
+          !ctx.path->SoftwareTransformActive && vertexProgramEnables.Has(VertexProgramEnable::kVertexShading);
       for (uint32_t u = 0; u < units; ++u) {
         uint32_t& word = record->rsInterp[u];
         InterpSelectors::Set(word, kIdentitySelectors);
@@ -346,10 +352,12 @@ void G3BuildRasterizerInstructions(GlContext& ctx, PixelShaderRecord& record, co
   rs_inst::ColorWrite::Set(primary, true);
   record.rsInterp[0] &= ~(0x7Fu << 6);
 
-  const EnableState& enables = *ctx.enables;
-  const bool lit = enables.Has(Enable::kLighting);
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const ColorEnables& colorEnables = *ctx.colorEnables;
+  const bool lit = lightingEnables.Has(LightingEnable::kLighting);
   uint32_t colors = 1;
-  if (readsSecondaryColour || (!lit && enables.Has(Enable::kColorSum)) || (lit && ctx.lighting->SeparateSpecular)) {
+  if (readsSecondaryColour || (!lit && colorEnables.Has(ColorEnable::kColorSum)) ||
+      (lit && ctx.lighting->SeparateSpecular)) {
     colors = 2;
     uint32_t& secondary = record.rsInst[1];
     secondary &= ~(0x7FFu << 11);
@@ -357,7 +365,7 @@ void G3BuildRasterizerInstructions(GlContext& ctx, PixelShaderRecord& record, co
     rs_inst::ColorWrite::Set(secondary, true);
     rs_inst::ColorDest::Set(secondary, 1);
     record.rsInterp[1] = (record.rsInterp[1] & ~(0x7Fu << 6)) | 1u << 6;
-  } else if (enables.Has(Enable::kFixedFog) && (G3(ctx).registerShadow[g3::fog::kRasterEnable] & 7) != 4) {
+  } else if (ctx.fogEnables->Has(FogEnable::kFixedFog) && (G3(ctx).registerShadow[g3::fog::kRasterEnable] & 7) != 4) {
     colors = 2;
   }
   n = std::max(n, colors);

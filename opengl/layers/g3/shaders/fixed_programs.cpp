@@ -25,8 +25,9 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -34,10 +35,12 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -198,10 +201,10 @@ FixedFunctionCacheEntry* GenerateProgram(GlContext& ctx, const FixedFunctionStat
 class RectangleScales {
  public:
   explicit RectangleScales(GlContext& ctx) : ctx_(ctx) {
-    if (ctx.enables->Has(Enable2::kFragmentShading)) return;
+    if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return;
     const uint32_t units = std::min(ctx.limits->MaxTextureUnits, ctx.limits->MaxTextureCoordUnits);
     for (uint32_t unit = 0; unit < std::min<uint32_t>(units, kTextureCoordSlots); ++unit) {
-      const Flags<UnitEnable> enables = ctx.enables->TexImageUnitEnables[unit];
+      const Flags<UnitEnable> enables = ctx.textureEnables->TexImageUnitEnables[unit];
       const TextureObject* texture = ctx.texture->unitTexture[unit];
       if (!enables.Has(UnitEnable::kTextureRectangle) ||
           enables.Any({UnitEnable::kTexture3D, UnitEnable::kTextureCubeMap}) || texture == nullptr) {
@@ -309,7 +312,7 @@ void G3SelectFixedFunctionVertexProgram(GlContext& ctx) {
   if (ctx.fixedFunction->passThroughMode || ctx.path->SoftwareTransformActive) {
     return G3BindPassThroughVertexProgram(ctx);
   }
-  if (ctx.enables->Has(Enable2::kVertexShading)) return;
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return;
   // The processor's copy program may have taken the engine since a fixed-function program was loaded.
   if (uint64_t& copy = G3(ctx).immediate.passThroughProgram; copy != kG3NoPassThroughProgram) {
     ProgSetCurrentFixedFunctionProgram(ctx, nullptr);
@@ -332,7 +335,8 @@ void G3ValidateAndSelectFixedFunctionProgram(GlContext& ctx) {
   const bool full = ctx.validation->StateChangePending;
   G3ValidateState(ctx);
   // Also after a switch to the engine, which selects before the pass has built the key again.
-  if (!full || ctx.path->SoftwareTransformActive || ctx.enables->Has(Enable2::kVertexShading)) return;
+  if (!full || ctx.path->SoftwareTransformActive || ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading))
+    return;
   G3SelectFixedFunctionVertexProgram(ctx);
 }
 
@@ -412,7 +416,7 @@ void G3AssignVertexInputSlots(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   const VertexOutputWords& words = state.paths.outputs;
   // Vertices that the processor transformed, and shaders, bring formats of their own.
-  if (!ctx.path->SoftwareTransformActive && !ctx.enables->Has(Enable2::kVertexShading)) {
+  if (!ctx.path->SoftwareTransformActive && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
     RegisterShadow& shadow = state.registerShadow;
     shadow[vertex_format::kReg0861] = words.outputMask;
     shadow[vertex_format::kOutputA] = words.colorWord;
@@ -457,7 +461,7 @@ uint32_t G3AssignVertexProgramOutputs(GlContext& ctx, VertexProgramBuilder& buil
   take(HasBit(format, output_bit::kPointSize), outputs.pointSize);
   take(HasBit(format, output_bit::kColor), outputs.colors[0]);
   take(HasBit(format, output_bit::kSecondaryColor), outputs.colors[1]);
-  if (outputs.colors[1] != kVpAbsent && ctx.enables->Has(Enable::kFixedFog)) outputs.fog = outputs.colors[1];
+  if (outputs.colors[1] != kVpAbsent && ctx.fogEnables->Has(FogEnable::kFixedFog)) outputs.fog = outputs.colors[1];
   take(HasBit(format, output_bit::kBackColor), outputs.colors[2]);
   take(HasBit(format, output_bit::kBackSecondaryColor), outputs.colors[3]);
   for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
@@ -486,7 +490,7 @@ void G3VertexEngineOverwritten(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
   validation.StateChangePending = true;
   if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
-  if (!ctx.enables->Has(Enable2::kVertexShading)) return;
+  if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return;
   // The shader's variants are placed and loaded again.
   CoreMarkDirty(ctx, DirtyBitA::kVertexShader);
   validation.DirtyVertexShaderParts = VertexShaderPart::kAll;

@@ -16,9 +16,9 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -68,7 +68,7 @@ uint32_t StateDependencies(GlContext& ctx) {
 }  // namespace
 
 void G3ValidateVertexShaderState(GlContext& ctx) {
-  if (!ctx.enables->Has(Enable2::kVertexShading)) return LeaveShaderMode(ctx);
+  if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return LeaveShaderMode(ctx);
   ValidationState& validation = *ctx.validation;
   PathRecords& paths = G3(ctx).paths;
   // The fog registers take a coordinate from a shader, a factor from the fixed functions' programs.

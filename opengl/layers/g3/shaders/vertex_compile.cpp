@@ -11,7 +11,7 @@
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/vshader/parameter_word.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
 
 namespace zrv::gl {
@@ -60,12 +60,12 @@ bool TranslateCopy(VsCompile& compile, VsRecordedInstruction copy, GLenum output
 
 // The fog value also reaches a texture coordinate, as (fog, 0, 0, 1), and the position another one, whole.
 bool TranslateCopies(VsCompile& compile, const VsRecordedInstruction& instruction) {
-  const Flags<Enable2> enables = compile.ctx.enables->EnableFlags2;
+  const FragmentInputEnables& fragmentInputEnables = *compile.ctx.fragmentInputEnables;
   const DerivedFragmentProgramState& copies = compile.ctx.fragmentProgram->derived;
   bool valid = true;
   const auto add = [&](bool translated) { valid &= translated; };
-  if (enables.Has(Enable2::kFragmentProgramFog) && instruction.result.IsOutput(GL_OUTPUT_FOG_EXT) &&
-      copies.fogInterpolator < kVsTexCoordSlots) {
+  if (fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog) &&
+      instruction.result.IsOutput(GL_OUTPUT_FOG_EXT) && copies.fogInterpolator < kVsTexCoordSlots) {
     const GLenum coordinate = GL_OUTPUT_TEXTURE_COORD0_EXT + copies.fogInterpolator;
     add(TranslateCopy(compile, instruction, coordinate, 1u << kX));
     // The selects address the register directly: a scalar's would otherwise become its component in every lane.
@@ -73,8 +73,8 @@ bool TranslateCopies(VsCompile& compile, const VsRecordedInstruction& instructio
     move.sources[0].selectors = {GL_ZERO_EXT, GL_ZERO_EXT, GL_ZERO_EXT, GL_ONE_EXT};
     add(TranslateCopy(compile, move, coordinate, kAllComponents & ~(1u << kX)));
   }
-  if (enables.Has(Enable2::kFragmentProgramPosition) && instruction.result.IsOutput(GL_OUTPUT_VERTEX_EXT) &&
-      copies.positionInterpolator < kVsTexCoordSlots) {
+  if (fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramPosition) &&
+      instruction.result.IsOutput(GL_OUTPUT_VERTEX_EXT) && copies.positionInterpolator < kVsTexCoordSlots) {
     add(TranslateCopy(compile, instruction, GL_OUTPUT_TEXTURE_COORD0_EXT + copies.positionInterpolator,
                       instruction.result.writeMask));
   }

@@ -5,8 +5,9 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -440,19 +441,25 @@ void G3CollectOutputUsage(VsCompile& compile) {
     }
   }
 
-  const Flags<Enable2> enables = compile.ctx.enables->EnableFlags2;
-  compiled.fogInColor1W = compiled.writesFog && !enables.Has(Enable2::kFragmentProgramSecondaryColor);
+  const VertexProgramEnables& vertexProgramEnables = *compile.ctx.vertexProgramEnables;
+
+  const FragmentInputEnables& fragmentInputEnables = *compile.ctx.fragmentInputEnables;
+  compiled.fogInColor1W =
+      compiled.writesFog && !fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramSecondaryColor);
   if (compile.IsOriginProgram()) {
     compiled.programWritesPointSize = compiled.writesPointSize;
     compiled.programWritesBackColors = compiled.writesBackColor0 || compiled.writesBackColor1;
-    if (!enables.Has(Enable2::kVertexProgramPointSize)) compiled.writesPointSize = shader.writesPointSize = false;
-    if (!enables.Has(Enable2::kVertexProgramTwoSide)) compiled.writesBackColor0 = compiled.writesBackColor1 = false;
+    if (!vertexProgramEnables.Has(VertexProgramEnable::kVertexProgramPointSize))
+      compiled.writesPointSize = shader.writesPointSize = false;
+    if (!vertexProgramEnables.Has(VertexProgramEnable::kVertexProgramTwoSide))
+      compiled.writesBackColor0 = compiled.writesBackColor1 = false;
   }
   const DerivedFragmentProgramState& copies = compile.ctx.fragmentProgram->derived;
-  if (compiled.writesFog && enables.Has(Enable2::kFragmentProgramFog) && copies.fogInterpolator < kVsTexCoordSlots) {
+  if (compiled.writesFog && fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog) &&
+      copies.fogInterpolator < kVsTexCoordSlots) {
     compiled.texCoordWriteMask[copies.fogInterpolator] = kAllComponents;
   }
-  if (compiled.writesPosition && enables.Has(Enable2::kFragmentProgramPosition) &&
+  if (compiled.writesPosition && fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramPosition) &&
       copies.positionInterpolator < kVsTexCoordSlots) {
     compiled.texCoordWriteMask[copies.positionInterpolator] = kAllComponents;
   }

@@ -17,13 +17,13 @@
 #include "opengl/shading/software/state_fetch.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/paths.h"
 
 namespace zrv::gl {
@@ -237,7 +237,7 @@ void G3UpdateVertexShaderState(GlContext& ctx) {
     if (!lock) return;
     VertexShaderRecord& shader = CurrentVertexShader(ctx);
     Flags<VertexShaderPart>& dirty = DirtyParts(ctx);
-    if (ctx.enables->Has(Enable2::kVertexShading)) {
+    if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
       if ((dirty.ToWord() & kVsPlacementResetBit) != 0) ResetPlacement(ctx);
       CompiledVertexShader* before = G3CurrentVariant(ctx, shader);
       if (shader.hardwareCapable && before != nullptr) {
@@ -270,7 +270,7 @@ void G3UpdateVertexShaderStateNonTcl(GlContext& ctx) {
   VertexShaderRecord& shader = CurrentVertexShader(ctx);
   CompiledVertexShader* before = G3CurrentVariant(ctx, shader);
   if (before == nullptr) return;
-  if (!ctx.enables->Has(Enable2::kVertexShading)) {
+  if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
     if (before->needsRecompile) G3SelectVertexShaderVariant(ctx, shader);
     return;
   }
@@ -345,7 +345,7 @@ void G3RefreshVertexShaderConstants(GlContext& ctx) {
 }
 
 void G3FlushTclState(GlContext& ctx) {
-  if (ctx.enables->Has(Enable2::kVertexShading)) G3RefreshVertexShaderConstants(ctx);
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) G3RefreshVertexShaderConstants(ctx);
 }
 
 void G3ReemitVertexShaderState(GlContext& ctx) {

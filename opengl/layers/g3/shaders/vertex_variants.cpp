@@ -4,9 +4,10 @@
 
 #include "opengl/frontend/services/contexts.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -157,18 +158,22 @@ void G3VsFreeCompiled(GlContext& ctx, VertexShaderRecord& shader, bool all) {
 }
 
 uint32_t G3ComputeVariantKey(const GlContext& ctx, const CompiledVertexShader& variant) {
-  const Flags<Enable2> enables = ctx.enables->EnableFlags2;
+  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
+  const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
   const DerivedFragmentProgramState& copies = ctx.fragmentProgram->derived;
   uint32_t key = 0;
-  if (variant.programWritesPointSize && enables.Has(Enable2::kVertexProgramPointSize)) key |= kKeyPointSize;
-  if (variant.programWritesBackColors && enables.Has(Enable2::kVertexProgramTwoSide)) key |= kKeyBackColors;
-  if (variant.writesFog && variant.writesColor1 && enables.Has(Enable2::kFragmentProgramSecondaryColor)) {
+  if (variant.programWritesPointSize && vertexProgramEnables.Has(VertexProgramEnable::kVertexProgramPointSize))
+    key |= kKeyPointSize;
+  if (variant.programWritesBackColors && vertexProgramEnables.Has(VertexProgramEnable::kVertexProgramTwoSide))
+    key |= kKeyBackColors;
+  if (variant.writesFog && variant.writesColor1 &&
+      fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramSecondaryColor)) {
     key |= kKeyFogInColor1;
   }
-  if (variant.writesFog && enables.Has(Enable2::kFragmentProgramFog)) {
+  if (variant.writesFog && fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog)) {
     key |= kKeyFogCopy | copies.fogInterpolator << kKeyFogUnitShift;
   }
-  if (variant.writesPosition && enables.Has(Enable2::kFragmentProgramPosition)) {
+  if (variant.writesPosition && fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramPosition)) {
     key |= kKeyPositionCopy | copies.positionInterpolator << kKeyPositionUnitShift;
   }
   return key;

@@ -37,17 +37,19 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/transform_enables.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
@@ -205,8 +207,8 @@ QbxStatus G3MemoryBlitCallback(KifDevice& device, DirectRingRequest& request) {
 void G3EmitPerDrawState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   G3EmitCurrentAttributes(ctx);
-  if (ctx.enables->ClipPlaneEnables != 0) G3EmitClipPlanes(ctx);
-  if (ctx.enables->Has(Enable::kLighting)) {
+  if (ctx.transformEnables->ClipPlaneEnables != 0) G3EmitClipPlanes(ctx);
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     G3UpdateMaterialState(ctx);
   } else {
     // Unlit, the engine takes the secondary colour from here; the primary colour comes with the vertices.
@@ -214,7 +216,7 @@ void G3EmitPerDrawState(GlContext& ctx) {
     out.Write(vertex_input::kSecondaryColor, ctx.current->secondaryColor);
   }
   state.vertexEngineControlPending = true;
-  if (ctx.enables->Has(Enable2::kVertexShading) && !ctx.path->SoftwareTransformActive) {
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) && !ctx.path->SoftwareTransformActive) {
     G3ReemitVertexShaderState(ctx);
   }
   // The engine may have run another client's program since this one was loaded.

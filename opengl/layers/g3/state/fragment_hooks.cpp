@@ -20,11 +20,15 @@
 #include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
@@ -98,19 +102,20 @@ uint32_t BlendHint(const GlContext& ctx) {
 }
 
 bool Blends(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kBlend) && !ctx.enables->Has(Enable::kColorLogicOp) && !ctx.settings->noBlending &&
-         !IsIdentity(ctx);
+  return ctx.fragmentEnables->Has(FragmentEnable::kBlend) && !ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp) &&
+         !ctx.settings->noBlending && !IsIdentity(ctx);
 }
 
 // Alpha is one on every sample: anti-aliasing mode 4 draws a multisampled buffer with alpha forced to one.
 bool AlphaForcedToOne(const GlContext& ctx) {
   const SupersampleState& samples = ctx.drawable->supersample;
   return samples.enabled && samples.mode == 4 && HwColorBuffer(ctx).supersampled &&
-         ctx.enables->Has(Enable::kMultisample) && ctx.enables->Has(Enable::kSampleAlphaToOne);
+         ctx.fragmentEnables->Has(FragmentEnable::kMultisample) &&
+         ctx.fragmentEnables->Has(FragmentEnable::kSampleAlphaToOne);
 }
 
 bool DepthWritesOn(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kDepthTest) && ctx.depth->writeMask && ctx.format->hasDepth;
+  return ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.depth->writeMask && ctx.format->hasDepth;
 }
 
 // A depth test that can leave a depth other than the stored one.
@@ -127,23 +132,27 @@ bool Changed(uint32_t& word, uint32_t value) {
 }
 
 bool StencilKeepsOnFailures(const GlContext& ctx) {
-  if (!ctx.enables->Has(Enable::kStencilTest)) return true;
+  if (!ctx.fragmentEnables->Has(FragmentEnable::kStencilTest)) return true;
   return std::ranges::all_of(ctx.stencil->faces, [](const StencilFaceState& face) {
     return face.failOp == GL_KEEP && face.depthFailOp == GL_KEEP;
   });
 }
 
 bool FragmentsMayBeDiscarded(const GlContext& ctx) {
-  const EnableState& e = *ctx.enables;
-  const bool shading = e.Has(Enable2::kFragmentShading);
-  if (e.Has(Enable::kPointSmooth) && !e.Has(Enable::kPointSprite)) return true;
-  if (e.Has(Enable::kLineSmooth) && !HwColorBuffer(ctx).supersampled && ctx.settings->smoothLines) return true;
-  if (e.Has(Enable::kLineStipple) && ctx.line->stipplePattern != 0xFFFF && !shading) return true;
-  if (e.Has(Enable::kPolygonStipple) && !shading &&
+  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
+  const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
+  const RasterEnables& rasterEnables = *ctx.rasterEnables;
+  const bool shading = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading);
+  if (rasterEnables.Has(RasterEnable::kPointSmooth) && !rasterEnables.Has(RasterEnable::kPointSprite)) return true;
+  if (rasterEnables.Has(RasterEnable::kLineSmooth) && !HwColorBuffer(ctx).supersampled && ctx.settings->smoothLines)
+    return true;
+  if (rasterEnables.Has(RasterEnable::kLineStipple) && ctx.line->stipplePattern != 0xFFFF && !shading) return true;
+  if (rasterEnables.Has(RasterEnable::kPolygonStipple) && !shading &&
       (ctx.polygon->mode[kFrontFace] == GL_FILL || ctx.polygon->mode[kBackFace] == GL_FILL)) {
     return true;
   }
-  return e.Has(Enable2::kFragmentProgramDepth) || e.Has(Enable2::kFragmentProgramKil);
+  return fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramDepth) ||
+         fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramKil);
 }
 
 void UpdateEarlyDepth(GlContext& ctx, bool anyTexture) {
@@ -157,9 +166,10 @@ void UpdateEarlyDepth(GlContext& ctx, bool anyTexture) {
     if (!large) {
       const bool kill = alpha_test::Enable::Get(shadow[alpha_test::kRegister]);
       if (kill && state.enabledTextureSlots == 1 && state.blendHint) on = false;
-      const bool depthWrites = (ctx.enables->Has(Enable::kDepthTest) &&
-                                (ctx.depth->writeMask || ctx.enables->Has(Enable2::kFragmentProgramDepth))) ||
-                               state.stencilWritesEnabled;
+      const bool depthWrites =
+          (ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) &&
+           (ctx.depth->writeMask || ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramDepth))) ||
+          state.stencilWritesEnabled;
       if ((kill || FragmentsMayBeDiscarded(ctx)) && depthWrites) on = false;
     }
   }
@@ -201,12 +211,12 @@ void G3UpdateBlendState(GlContext& ctx) {
       alphaWord = (alphaWord & blend::kForcedAlphaKeep) | blend::kForcedAlpha;
     }
   }
-  const bool dithers = ctx.enables->Has(Enable::kDither) && ctx.format->colorBits <= kNarrowColorBits;
+  const bool dithers = ctx.fragmentEnables->Has(FragmentEnable::kDither) && ctx.format->colorBits <= kNarrowColorBits;
   blend::DitherPattern::Set(shadow[blend::kDither], dithers ? blend::kDitherOn : 0);
 
   uint32_t logic = shadow[blend::kLogicOp];
-  const bool logicOn = (ctx.enables->Has(Enable::kColorLogicOp) ||
-                        (ctx.enables->Has(Enable::kIndexLogicOp) && ctx.format->colorIndex)) &&
+  const bool logicOn = (ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp) ||
+                        (ctx.fragmentEnables->Has(FragmentEnable::kIndexLogicOp) && ctx.format->colorIndex)) &&
                        !ctx.format->floatColor;
   blend::LogicOpEnable::Set(logic, logicOn);
   if (logicOn) blend::LogicOpCode::Set(logic, ToLogicOpCode(color.logicOp));
@@ -222,8 +232,9 @@ void G3UpdateBlendControl(GlContext& ctx) {
   uint32_t alpha = shadow[alpha_test::kRegister];
   bool implicitKill = false;
   bool killed = false;
-  const bool alphaTest = ctx.enables->Has(Enable::kAlphaTest);
-  if (ctx.enables->Has(Enable::kBlend) && !DepthWritesOn(ctx) && !state.stencilWritesEnabled && !alphaTest) {
+  const bool alphaTest = ctx.fragmentEnables->Has(FragmentEnable::kAlphaTest);
+  if (ctx.fragmentEnables->Has(FragmentEnable::kBlend) && !DepthWritesOn(ctx) && !state.stencilWritesEnabled &&
+      !alphaTest) {
     // Under these blends a fragment of small alpha changes nothing, so it may be dropped before the depth test.
     const BlendFactors& f = ctx.colorBuffer->blendFactors;
     const bool add = ctx.colorBuffer->blendEquation == GL_FUNC_ADD && Equal(f);
@@ -245,7 +256,7 @@ void G3UpdateBlendControl(GlContext& ctx) {
   state.implicitAlphaKill = implicitKill;
   // The implicit kill has the environment's shader give alpha as the sum of the colour.
   const PixelShaderRecord* shader = state.texEnv.cache.currentPixelShader;
-  if (!ctx.enables->Has(Enable2::kFragmentShading) && shader != nullptr &&
+  if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) && shader != nullptr &&
       tex_env_key::TwoInstructionOutput::Get(shader->key[0]) != implicitKill) {
     G3ReselectPixelShader(ctx);
   }
@@ -264,7 +275,7 @@ void G3UpdateHierarchicalDepth(GlContext& ctx) {
     hier_depth::Enable::Set(raster, false);
     hier_depth::Enable::Set(compression, false);
   } else {
-    bool off = !ctx.enables->Has(Enable::kDepthTest);
+    bool off = !ctx.fragmentEnables->Has(FragmentEnable::kDepthTest);
     switch (const GLenum function = ctx.depth->function) {
       case GL_LESS:
       case GL_LEQUAL:
@@ -286,7 +297,7 @@ void G3UpdateHierarchicalDepth(GlContext& ctx) {
     }
     off |= !StencilKeepsOnFailures(ctx);
     off |= HwIsWindowRelative(ctx);  // into the screen's shared buffers
-    if (off || ctx.enables->Has(Enable2::kFragmentProgramDepth)) {
+    if (off || ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramDepth)) {
       hier_depth::Enable::Set(raster, false);
       hier_depth::Enable::Set(compression, false);
       const GLenum function = ctx.depth->function;
@@ -305,7 +316,7 @@ void G3UpdateHierarchicalDepth(GlContext& ctx) {
 void G3UpdateAlphaTest(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   uint32_t& word = state.registerShadow[alpha_test::kRegister];
-  if (ctx.enables->Has(Enable::kAlphaTest)) {
+  if (ctx.fragmentEnables->Has(FragmentEnable::kAlphaTest)) {
     const GLenum function = ctx.colorBuffer->alphaFunction;
     const float reference = ctx.colorBuffer->alphaReference;
     auto code = static_cast<uint32_t>(function - GL_NEVER);
@@ -337,14 +348,14 @@ void G3UpdateDepthState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   RegisterShadow& shadow = state.registerShadow;
   uint32_t& control = shadow[depth_stencil::kControl];
-  if (ctx.enables->Has(Enable::kDepthTest) && ctx.format->hasDepth) {
+  if (ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.format->hasDepth) {
     depth_stencil::DepthEnable::Set(control, true);
     // Where a passing fragment has the stored depth, it is not written: the coarse data stays valid.
     depth_stencil::DepthWrite::Set(control, ctx.depth->writeMask && WritesNewDepth(ctx));
     depth_stencil::DepthFunction::Set(shadow[depth_stencil::kFunctions],
                                       static_cast<uint32_t>(ToCompareCode(ctx.depth->function)));
     uint32_t extra = shadow[depth_extra::kRegister];
-    depth_extra::ShaderDepth::Set(extra, ctx.enables->Has(Enable2::kFragmentProgramDepth));
+    depth_extra::ShaderDepth::Set(extra, ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramDepth));
     if (Changed(shadow[depth_extra::kRegister], extra)) state.layerDirty |= G3_DIRTY_DEPTH_EXTRA;
   } else {
     depth_stencil::DepthEnable::Set(control, false);
@@ -356,7 +367,7 @@ void G3UpdateStencilState(GlContext& ctx) {
   using namespace depth_stencil;
   G3ContextState& state = G3(ctx);
   RegisterShadow& shadow = state.registerShadow;
-  if (ctx.enables->Has(Enable::kStencilTest) && ctx.format->hasStencil) {
+  if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.format->hasStencil) {
     const StencilState& stencil = *ctx.stencil;
     const StencilFaceState& front = stencil.faces[kFrontFace];
     const StencilFaceState& back = stencil.faces[kBackFace];
@@ -401,7 +412,7 @@ void G3UpdateColorMask(GlContext& ctx) {
   uint32_t& modes = shadow[kInterpolation];
   InterpolationHigh::Set(modes, 0b11);
   if (ctx.lighting->shadeModel == GL_FLAT) {
-    const uint32_t fogField = ctx.enables->Has(Enable::kFixedFog) ? kFlatFogged : kFlatUnfogged;
+    const uint32_t fogField = ctx.fogEnables->Has(FogEnable::kFixedFog) ? kFlatFogged : kFlatUnfogged;
     InterpolationModes::Set(modes, kFlatColors | fogField | kFlatCoordinates);
   } else {
     InterpolationModes::Set(modes, kSmooth);
@@ -410,7 +421,7 @@ void G3UpdateColorMask(GlContext& ctx) {
 }
 
 void G3UpdateTextureEnvState(GlContext& ctx) {
-  if (ctx.enables->Has(Enable2::kFragmentShading)) return;
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return;
   G3ContextState& state = G3(ctx);
   const uint32_t units = std::min<uint32_t>(ctx.features->EnabledUnitLimit, kFixedFunctionUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {

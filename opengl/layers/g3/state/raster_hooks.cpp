@@ -11,12 +11,16 @@
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -40,9 +44,9 @@ uint32_t ModeCode(GLenum mode) {
 
 bool OffsetEnabled(const GlContext& ctx, GLenum mode) {
   switch (mode) {
-    case GL_POINT: return ctx.enables->Has(Enable::kPolygonOffsetPoint);
-    case GL_LINE: return ctx.enables->Has(Enable::kPolygonOffsetLine);
-    default: return ctx.enables->Has(Enable::kPolygonOffsetFill);
+    case GL_POINT: return ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetPoint);
+    case GL_LINE: return ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetLine);
+    default: return ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetFill);
   }
 }
 
@@ -74,8 +78,9 @@ void G3UpdatePolygonOffset(GlContext& ctx) {
   RegisterShadow& shadow = state.registerShadow;
   uint32_t& enables = shadow[kEnables];
   Faces::Set(enables, 0);
-  const bool anyOffset = ctx.enables->Has(Enable::kPolygonOffsetPoint) ||
-                         ctx.enables->Has(Enable::kPolygonOffsetLine) || ctx.enables->Has(Enable::kPolygonOffsetFill);
+  const bool anyOffset = ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetPoint) ||
+                         ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetLine) ||
+                         ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetFill);
   const float factor = ctx.polygon->offsetFactor;
   const float units = ctx.polygon->offsetUnits;
   if (anyOffset && (factor != 0 || units != 0)) {
@@ -120,8 +125,8 @@ void G3UpdateLineState(GlContext& ctx) {
     line::Width::Set(control, SubPixels(ctx, static_cast<float>(ctx.line->aliasedWidth)));
     line::Mode::Set(control, BufferMultisampled(ctx) ? line::kMultisampled : line::kAliased);
   }
-  if (ctx.enables->Has(Enable::kLineStipple) && !ctx.enables->Has(Enable2::kFragmentShading) &&
-      ctx.line->stipplePattern != 0xFFFF) {
+  if (ctx.rasterEnables->Has(RasterEnable::kLineStipple) &&
+      !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) && ctx.line->stipplePattern != 0xFFFF) {
     const float step =
         1.0f / (static_cast<float>(ctx.line->stippleFactor) * static_cast<float>(state.subpixelGrid) * kStippleSteps);
     uint32_t& word = shadow[line::kStippleStep];
@@ -136,7 +141,8 @@ void G3UpdatePointState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   RegisterShadow& shadow = state.registerShadow;
   const PointState& points = *ctx.point;
-  const bool smooth = ctx.enables->Has(Enable::kPointSmooth) && !ctx.enables->Has(Enable::kPointSprite);
+  const bool smooth =
+      ctx.rasterEnables->Has(RasterEnable::kPointSmooth) && !ctx.rasterEnables->Has(RasterEnable::kPointSprite);
   const PrimitiveEmulationVariant* variant = state.paths.currentEmulationVariant;
   if (smooth && variant != nullptr && variant->pointSmooth) {
     // The point is the square around the pattern's disc, across which the pattern's coordinates run.
@@ -152,7 +158,7 @@ void G3UpdatePointState(GlContext& ctx) {
   shadow[point::kClamp] = point::Low::Encode(SubPixels(ctx, points.minimum.value + grow)) |
                           point::High::Encode(SubPixels(ctx, points.maximum.value + grow));
   clip_control::SpriteMode::Set(shadow[clip_control::kRegister],
-                                ctx.enables->Has(Enable::kPointSprite) ? clip_control::kSprites : 0);
+                                ctx.rasterEnables->Has(RasterEnable::kPointSprite) ? clip_control::kSprites : 0);
   state.layerDirty |= G3_DIRTY_POINT | G3_DIRTY_POINT_SPRITE | G3_DIRTY_VERTEX_ROUTE;
   G3UpdatePolygonOffset(ctx);
 }
@@ -163,7 +169,7 @@ void G3UpdateCullState(GlContext& ctx) {
   const bool counterClockwise = ctx.polygon->frontFace == GL_CCW;
   cull::FrontCounterClockwise::Set(word, counterClockwise != ctx.drawable->yInverted);
   uint32_t faces = 0;
-  if (ctx.enables->Has(Enable::kCullFace)) {
+  if (ctx.rasterEnables->Has(RasterEnable::kCullFace)) {
     switch (ctx.polygon->cullFace) {
       case GL_FRONT: faces = 1; break;
       case GL_BACK: faces = 2; break;
@@ -191,7 +197,7 @@ uint32_t FogFunctionOf(GLenum mode) {
 void G3UpdateFogState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   RegisterShadow& shadow = state.registerShadow;
-  if (ctx.enables->Has(Enable::kFixedFog)) {
+  if (ctx.fogEnables->Has(FogEnable::kFixedFog)) {
     const FogState& fog = *ctx.fog;
     FixedFunctionState& coefficients = *ctx.fixedFunction;
     switch (fog.mode) {
@@ -207,7 +213,8 @@ void G3UpdateFogState(GlContext& ctx) {
     }
     // A vertex program or shader hands on its fog coordinate, which the rasteriser's function makes the factor;
     // the fixed functions' programs compute the factor themselves.
-    const bool coordinate = ctx.enables->Has(Enable2::kVertexShading) && !ctx.path->SoftwareTransformActive;
+    const bool coordinate =
+        ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) && !ctx.path->SoftwareTransformActive;
     const uint32_t function = coordinate ? FogFunctionOf(fog.mode) : 0;
     for (const Register r : {fog::kRasterEnable, fog::kControl}) {
       fog::Enable::Set(shadow[r], true);
@@ -233,7 +240,7 @@ void G3ComputeScissor(GlContext& ctx) {
   const int32_t height = drawable.height;
   // With the test off the box is the whole drawable.
   WindowRect box{0, 0, drawable.width, height};
-  if (ctx.enables->Has(Enable::kScissorTest)) box = ctx.scissor->ScissorBox;
+  if (ctx.fragmentEnables->Has(FragmentEnable::kScissorTest)) box = ctx.scissor->ScissorBox;
   const int32_t left = std::max(box.x, 0);
   const int32_t right = std::min(box.x + box.width - 1, drawable.width - 1);
   int32_t top = 0, bottom = 0;

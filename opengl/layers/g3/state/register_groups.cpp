@@ -9,8 +9,8 @@
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/clip_planes.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
 
 namespace zrv::gl {
@@ -226,7 +226,8 @@ void G3EmitTextureSlotRegisters(GlContext& ctx, uint32_t slotMask) {
     }
   }
   // A fragment program that samples nothing still needs an empty slot for its unit 0.
-  const bool emptyFirstSlot = ctx.enables->Has(Enable2::kFragmentProgramKil) && (state.enabledTextureSlots & 1) == 0 &&
+  const bool emptyFirstSlot = ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramKil) &&
+                              (state.enabledTextureSlots & 1) == 0 &&
                               (ctx.fragmentProgram->derived.textureUnitMask & 1) == 0;
   if (emptyFirstSlot) {
     out.Write(texture_slot::kEnables, (uint32_t{state.enabledTextureSlots} | 1) << base);

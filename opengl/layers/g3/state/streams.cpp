@@ -7,12 +7,17 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -106,7 +111,12 @@ void G3SetStreamFormat(GlContext& ctx, uint32_t stream, uint32_t format, uint32_
 
 void G3SetupTclOutputStreams(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  const EnableState& enables = *ctx.enables;
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const ColorEnables& colorEnables = *ctx.colorEnables;
+  const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
+  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
+  const FogEnables& fogEnables = *ctx.fogEnables;
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
   state.outputStreams.fill(kNoStream);
   state.streamControlWords.fill(0);
   state.streamSwizzleWords.fill(0);
@@ -123,9 +133,10 @@ void G3SetupTclOutputStreams(GlContext& ctx) {
   };
 
   add({OutputAttribute::kPosition});
-  const bool lighting = enables.Has(Enable::kLighting);
-  const bool secondary = enables.Has(Enable::kColorSum) || enables.Has(Enable2::kCombinerSecondaryColor) ||
-                         enables.Has(Enable2::kFragmentShaderInForce);
+  const bool lighting = lightingEnables.Has(LightingEnable::kLighting);
+  const bool secondary = colorEnables.Has(ColorEnable::kColorSum) ||
+                         fragmentInputEnables.Has(FragmentInputEnable::kCombinerSecondaryColor) ||
+                         fragmentInputEnables.Has(FragmentInputEnable::kFragmentShaderInForce);
   if (lighting || secondary) add({OutputAttribute::kColor0});
   add({OutputAttribute::kPrimaryColor});
   if (lighting) {
@@ -140,12 +151,14 @@ void G3SetupTclOutputStreams(GlContext& ctx) {
   const uint32_t units = std::min(ctx.limits->MaxActiveTextureUnits, ctx.limits->MaxTextureCoordUnits);
   const uint32_t shaded = ctx.features->fragmentTexCoordUnits;
   for (uint32_t unit = 0; unit < std::min(units, kFixedFunctionCoordUnits); ++unit) {
-    const bool wanted =
-        enables.Has(Enable2::kFragmentShading) ? (shaded >> unit & 1) != 0 : ctx.texture->unitTexture[unit] != nullptr;
+    const bool wanted = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading)
+                            ? (shaded >> unit & 1) != 0
+                            : ctx.texture->unitTexture[unit] != nullptr;
     if (wanted) add({at(OutputAttribute::kTexCoord0, unit)});
   }
 
-  const bool fogged = enables.Has(Enable::kFixedFog) || enables.Has(Enable2::kFragmentProgramFog);
+  const bool fogged =
+      fogEnables.Has(FogEnable::kFixedFog) || fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog);
   const bool fogCoordinate = fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE;
   state.fogFromCoordinate = fogCoordinate;
   if (lighting && fogCoordinate) {
@@ -156,7 +169,7 @@ void G3SetupTclOutputStreams(GlContext& ctx) {
     add({OutputAttribute::kFogCoordinate});
   }
 
-  if (enables.Has(Enable::kVertexBlend)) {
+  if (vertexEnables.Has(VertexEnable::kVertexBlend)) {
     add({OutputAttribute::kPointSize, OutputAttribute::kWeights0});
     if (ctx.vertexBlend->VertexUnitCount >= 2) add({at(OutputAttribute::kWeights0, 1)});
     if (lighting) add({at(OutputAttribute::kWeights0, 2)});

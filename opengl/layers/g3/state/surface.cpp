@@ -23,10 +23,11 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -320,7 +321,7 @@ void G3EmitFullState(GlContext& ctx) {
       {surface::kDepthAuxE},
   };
   WriteKnownRuns<kSecond>(ctx, second);
-  if (ctx.enables->Has(Enable::kStencilTest) && ctx.format->hasStencil)
+  if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.format->hasStencil)
     second.Write(depth_stencil::kValues, s[depth_stencil::kValues]);
   static constexpr RegisterRun kThird[] = {
       {blend::kLogicOp},
@@ -373,7 +374,7 @@ void G3EmitFullState(GlContext& ctx) {
   G3EmitPixelShaderSetup(ctx);
 
   // A program on the engine sends its own state; the fixed functions' is sent here.
-  if (ctx.settings->FastTclEnabled && !ctx.enables->Has(Enable2::kVertexShading) &&
+  if (ctx.settings->FastTclEnabled && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) &&
       ctx.layerValidation->EmitPerDrawState != nullptr) {
     ctx.layerValidation->EmitPerDrawState(ctx);
   } else {

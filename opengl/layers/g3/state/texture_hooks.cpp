@@ -12,15 +12,18 @@
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_program_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -240,7 +243,9 @@ uint32_t ColorCount(const G3TexEnvContext& texEnv) {
 void G3RefreshTexEnvContext(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   G3TexEnvContext& texEnv = state.texEnv;
-  const EnableState& enables = *ctx.enables;
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const ColorEnables& colorEnables = *ctx.colorEnables;
+  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
   texEnv.coreUnitCount = texEnv.unitCount = kFixedFunctionUnits;
   texEnv.drawBufferMask = ctx.drawBuffers->DrawBufferMask;
   texEnv.floatColorBuffer = ctx.format->floatColor;
@@ -248,13 +253,13 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
   // The vertex stage's outputs as its format registers say: the colours in bits 1-4, each unit's coordinate count.
   texEnv.vertexColorOutputs = state.registerShadow[vertex_format::kOutputA] & 0x1E;
   texEnv.vertexTexCoordOutputs = state.registerShadow[vertex_format::kOutputB];
-  texEnv.lighting = enables.Has(Enable::kLighting);
+  texEnv.lighting = lightingEnables.Has(LightingEnable::kLighting);
   texEnv.twoSidedLighting = ctx.lighting->TwoSidedLighting;
   texEnv.separateSpecular = ctx.lighting->SeparateSpecular;
-  texEnv.colorSum = enables.Has(Enable::kColorSum);
+  texEnv.colorSum = colorEnables.Has(ColorEnable::kColorSum);
   texEnv.hardwareTransform = ctx.settings->FastTclEnabled;
   texEnv.softwareTransform = ctx.path->SoftwareTransformActive;
-  texEnv.vertexProgramEnabled = enables.Has(Enable2::kVertexShading);
+  texEnv.vertexProgramEnabled = vertexProgramEnables.Has(VertexProgramEnable::kVertexShading);
 
   uint32_t textured = 0;
   for (uint32_t u = 0; u < kFixedFunctionUnits; ++u) {
@@ -298,8 +303,8 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
 
 void G3ReselectPixelShader(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  if (ctx.enables->Has(Enable2::kFragmentShading)) {
-    if (ctx.enables->Has(Enable2::kFragmentProgram)) {
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) {
+    if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) {
       if (ctx.layerPrograms->CompileFragmentProgram != nullptr) ctx.layerPrograms->CompileFragmentProgram(ctx, false);
     } else if (ctx.layerPrograms->CompileFragmentShader != nullptr) {
       ctx.layerPrograms->CompileFragmentShader(ctx);

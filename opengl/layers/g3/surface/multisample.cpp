@@ -11,7 +11,7 @@
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
@@ -97,9 +97,9 @@ void G3UpdateMultisampleState(GlContext& ctx) {
     s[multisample::kPositionsB] = layout->positionsB;
     // Only the faster mode follows GL's multisample switches.
     bool coverage = false;
-    if (drawable->supersample.mode == 4 && ctx.enables->Has(Enable::kMultisample)) {
-      alpha_test::AlphaToCoverage::Set(alpha, ctx.enables->Has(Enable::kSampleAlphaToCoverage));
-      coverage = ctx.enables->Has(Enable::kSampleCoverage);
+    if (drawable->supersample.mode == 4 && ctx.fragmentEnables->Has(FragmentEnable::kMultisample)) {
+      alpha_test::AlphaToCoverage::Set(alpha, ctx.fragmentEnables->Has(FragmentEnable::kSampleAlphaToCoverage));
+      coverage = ctx.fragmentEnables->Has(FragmentEnable::kSampleCoverage);
     }
     s[multisample::kMask] = G3ComputeCoverageMask(drawable->supersample.samples, coverage,
                                                   ctx.multisample->coverageValue, ctx.multisample->coverageInvert);

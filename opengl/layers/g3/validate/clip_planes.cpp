@@ -7,8 +7,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
@@ -28,14 +28,16 @@ void WriteConstant(GlContext& ctx, uint32_t index, const Vec4& value) {
   out.WritePort(vertex_constants::kData, value);
 }
 
-bool PlaneEnabled(const GlContext& ctx, uint32_t plane) { return ((ctx.enables->ClipPlaneEnables >> plane) & 1) != 0; }
+bool PlaneEnabled(const GlContext& ctx, uint32_t plane) {
+  return ((ctx.transformEnables->ClipPlaneEnables >> plane) & 1) != 0;
+}
 
 }  // namespace
 
 void G3UpdateClipPlanes(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   TransformState& transform = *ctx.transform;
-  const uint32_t enabled = ctx.enables->ClipPlaneEnables;
+  const uint32_t enabled = ctx.transformEnables->ClipPlaneEnables;
   if (enabled != 0) {
     MatrixStackEntry& projection = transform.Projection();
     CoreUpdateMatrixInverse(ctx, projection);

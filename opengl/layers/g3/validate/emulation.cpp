@@ -18,12 +18,15 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"
@@ -112,10 +115,11 @@ std::pair<int32_t, int32_t> StippleAlignment(const GlContext& ctx) {
 // The units that the fragment state already samples or that carry a program's interpolated inputs.
 bool UnitBusy(GlContext& ctx, uint32_t unit) {
   SwResolveUnitTexture(ctx, unit);
-  const bool targetEnabled = ctx.enables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
+  const bool targetEnabled = ctx.textureEnables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
   if (targetEnabled && ctx.texture->unitTexture[unit] != nullptr) return true;
-  if (!ctx.enables->Has(Enable2::kFragmentProgram)) return false;
-  const bool carriesFog = ctx.enables->Has(Enable2::kFragmentProgramFog) && ctx.geometry->fragmentFogUnit == unit;
+  if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) return false;
+  const bool carriesFog =
+      ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog) && ctx.geometry->fragmentFogUnit == unit;
   return ((ctx.features->fragmentTexCoordUnits >> unit) & 1) != 0 || carriesFog;
 }
 
@@ -152,7 +156,7 @@ void TearDown(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   CallIfSet(state.paths.peers.markPixelShadersStale, ctx);
   for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
-    if (ctx.enables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget)) SwResolveUnitTexture(ctx, unit);
+    if (ctx.textureEnables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget)) SwResolveUnitTexture(ctx, unit);
   }
   SelectPixelShader(ctx, 0);
   ClearEmulationRegisters(state);
@@ -339,14 +343,17 @@ bool DrawnMultisampled(const GlContext& ctx) {
 }
 
 EmulatedFeatures EmulatedFeaturesOf(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  const bool programmed = enables.Has(Enable2::kFragmentShading);
+  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
+  const RasterEnables& rasterEnables = *ctx.rasterEnables;
+  const bool programmed = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading);
   const auto [front, back] = ctx.polygon->mode;
   return {
-      .smoothPoints = enables.Has(Enable::kPointSmooth) && !enables.Has(Enable::kPointSprite),
-      .smoothLines = enables.Has(Enable::kLineSmooth) && !DrawnMultisampled(ctx) && ctx.settings->smoothLines,
-      .lineStipple = enables.Has(Enable::kLineStipple) && !programmed && ctx.line->stipplePattern != 0xFFFF,
-      .polygonStipple = enables.Has(Enable::kPolygonStipple) && !programmed && (front == GL_FILL || back == GL_FILL),
+      .smoothPoints = rasterEnables.Has(RasterEnable::kPointSmooth) && !rasterEnables.Has(RasterEnable::kPointSprite),
+      .smoothLines =
+          rasterEnables.Has(RasterEnable::kLineSmooth) && !DrawnMultisampled(ctx) && ctx.settings->smoothLines,
+      .lineStipple = rasterEnables.Has(RasterEnable::kLineStipple) && !programmed && ctx.line->stipplePattern != 0xFFFF,
+      .polygonStipple =
+          rasterEnables.Has(RasterEnable::kPolygonStipple) && !programmed && (front == GL_FILL || back == GL_FILL),
   };
 }
 

@@ -17,25 +17,33 @@
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -59,39 +67,42 @@ struct DrawFlags {
 };
 
 bool HasTarget(const GlContext& ctx, uint32_t unit) {
-  return ctx.enables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
+  return ctx.textureEnables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
 }
 bool HasGeneration(const GlContext& ctx, uint32_t unit) {
-  return ctx.enables->TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
+  return ctx.textureEnables->TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
 }
 // A unit whose coordinates are not all generated reads the rest from its array or the current values.
 bool GeneratesAll(const GlContext& ctx, uint32_t unit) {
-  return ctx.enables->TexCoordUnitEnables[unit].All(UnitEnable::kAnyGen);
+  return ctx.textureEnables->TexCoordUnitEnables[unit].All(UnitEnable::kAnyGen);
 }
 bool ArrayEnabled(const GlContext& ctx, uint32_t slot) { return ((ctx.arrays->EnabledArrays >> slot) & 1) != 0; }
 
-bool SecondaryColorWithoutLighting(const EnableState& enables) {
-  return !enables.Has(Enable::kLighting) &&
-         (enables.Has(Enable::kColorSum) ||
-          enables.EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShaderInForce}));
+bool SecondaryColorWithoutLighting(const GlContext& ctx) {
+  return !ctx.lightingEnables->Has(LightingEnable::kLighting) &&
+         (ctx.colorEnables->Has(ColorEnable::kColorSum) ||
+          ctx.fragmentInputEnables->flags.Any(
+              {FragmentInputEnable::kCombinerSecondaryColor, FragmentInputEnable::kFragmentShaderInForce}));
 }
 
 bool FogCoordinates(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kFixedFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT;
+  return ctx.fogEnables->Has(FogEnable::kFixedFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT;
 }
 
 DrawFlags FlagsOf(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  const bool lighting = enables.Has(Enable::kLighting);
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const ColorEnables& colorEnables = *ctx.colorEnables;
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
+  const bool lighting = lightingEnables.Has(LightingEnable::kLighting);
   uint32_t used = 0;
   for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
     if (HasTarget(ctx, unit)) used |= 1u << unit;
   }
   return {.lighting = lighting,
-          .colorMaterial = lighting && enables.Has(Enable::kColorMaterial),
-          .secondaryColor = SecondaryColorWithoutLighting(enables),
+          .colorMaterial = lighting && colorEnables.Has(ColorEnable::kColorMaterial),
+          .secondaryColor = SecondaryColorWithoutLighting(ctx),
           .fogCoordinates = FogCoordinates(ctx),
-          .vertexBlend = enables.Has(Enable::kVertexBlend),
+          .vertexBlend = vertexEnables.Has(VertexEnable::kVertexBlend),
           .secondStream = G3(ctx).paths.blend.blendClass > 1,
           .reflection = ctx.texCoordSources->sphereMapGeneration || ctx.texCoordSources->normalMapGeneration,
           .usedUnits = used};
@@ -103,19 +114,26 @@ bool TextureNeedsSoftware(const TextureObject* texture) {
 }
 
 bool ProgramsRunOnChip(GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
+  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
+  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
   // Without its compiler joined, or where that cannot fit it, the fragment stage is shaded in software.
-  if (enables.Has(Enable2::kFragmentShading)) {
+  if (fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading)) {
     const auto update = G3(ctx).paths.peers.updateFragmentStage;
     if (update == nullptr || !update(ctx)) return false;
   }
-  if (!enables.Has(Enable2::kVertexShading) && !enables.Has(Enable2::kFragmentProgram)) return true;
+  if (!vertexProgramEnables.Has(VertexProgramEnable::kVertexShading) &&
+      !fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentProgram))
+    return true;
   // Without the shader mode's own validation, a shader is shaded in software.
-  if (enables.Has(Enable2::kVertexShading) && G3(ctx).paths.peers.validateVertexShaderState == nullptr) return false;
+  if (vertexProgramEnables.Has(VertexProgramEnable::kVertexShading) &&
+      G3(ctx).paths.peers.validateVertexShaderState == nullptr)
+    return false;
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return false;
-  if (enables.Has(Enable2::kVertexShading) && !CurrentVertexShader(ctx).hardwareCapable) return false;
-  return !enables.Has(Enable2::kFragmentProgram) || ProgBoundFragmentProgram(ctx).native.underNativeLimits;
+  if (vertexProgramEnables.Has(VertexProgramEnable::kVertexShading) && !CurrentVertexShader(ctx).hardwareCapable)
+    return false;
+  return !fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentProgram) ||
+         ProgBoundFragmentProgram(ctx).native.underNativeLimits;
 }
 
 bool ChipCanTransform(GlContext& ctx) {
@@ -137,7 +155,7 @@ bool ChipCanTransform(GlContext& ctx) {
   const EmulatedFeatures emulated = EmulatedFeaturesOf(ctx);
   if (emulated.smoothPoints || emulated.smoothLines) return false;
   // Nor are the inputs that the engine's programs hand a fragment program or shader yet those that it reads.
-  if (ctx.enables->Has(Enable2::kFragmentShading)) return false;
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return false;
   if (!ProgramsRunOnChip(ctx)) return false;
   // What the chip cannot rasterise, it cannot be handed either.
   return ctx.feedback->RenderMode == GL_RENDER && !ctx.path->SoftwareRasterPath && !paths.fixedFunctionProgramFailed;
@@ -170,7 +188,8 @@ uint32_t CurvettaRowIndex(const GlContext& ctx, const DrawFlags& flags) {
   const bool linearPoints = settings.pointMode == GL_PN_TRIANGLES_POINT_MODE_LINEAR_ZRV;
   const bool linearNormals = settings.normalMode == GL_PN_TRIANGLES_NORMAL_MODE_LINEAR_ZRV;
   const bool full = flags.lighting || flags.vertexBlend || flags.fogCoordinates || flags.secondaryColor ||
-                    flags.reflection || (flags.usedUnits & ~0x3u) != 0 || ctx.enables->Has(Enable2::kVertexShading);
+                    flags.reflection || (flags.usedUnits & ~0x3u) != 0 ||
+                    ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
   return linearPoints + 2 * linearNormals + 4 * full;
 }
 
@@ -222,7 +241,9 @@ void AddCaptureStage(PathRecords& paths, uint32_t slot) {
 
 void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
   PathRecords& paths = G3(ctx).paths;
-  const EnableState& enables = *ctx.enables;
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
+  const RasterEnables& rasterEnables = *ctx.rasterEnables;
+  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
   if (!paths.vertexBufferPathActive) {
     paths.renderRow = paths.peers.renderRows.staging;
     paths.captureDrawRow = paths.peers.renderRows.capture;
@@ -230,9 +251,9 @@ void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
   }
   paths.captureStageCount = 0;
   AddCaptureStage(paths, kPositionSource);
-  const uint32_t vertexUnits = enables.VertexUnitMask;
+  const uint32_t vertexUnits = vertexEnables.VertexUnitMask;
   if (flags.vertexBlend && vertexUnits != 0 &&
-      (!enables.Has(Enable::kWeightSumUnity) || std::popcount(vertexUnits) > 1)) {
+      (!vertexEnables.Has(VertexEnable::kWeightSumUnity) || std::popcount(vertexUnits) > 1)) {
     AddCaptureStage(paths, kWeightSource);
   }
   if (!flags.lighting) {
@@ -252,15 +273,16 @@ void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
     if (flags.lighting || ctx.texCoordSources->normalMapGeneration) AddCaptureStage(paths, kStreamNormalSource);
   }
   const EmulatedFeatures features = EmulatedFeaturesOf(ctx);
-  const bool polygonStipple = enables.Has(Enable::kPolygonStipple) && !enables.Has(Enable2::kFragmentShading) &&
+  const bool polygonStipple = rasterEnables.Has(RasterEnable::kPolygonStipple) &&
+                              !fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading) &&
                               (ctx.polygon->mode[kFrontFace] == GL_FILL || ctx.polygon->mode[kBackFace] == GL_FILL);
   paths.vetchListMask = (polygonStipple ? 0x80000000u : 0) | (features.lineStipple ? 0x40000000u : 0);
 }
 
 // The units whose coordinates the vertex engine hands on.
 uint32_t OutputUnits(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  if (enables.Has(Enable2::kFragmentShading)) return ctx.features->fragmentTexCoordUnits;
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading))
+    return ctx.features->fragmentTexCoordUnits;
   uint32_t units = 0;
   const uint32_t limit = std::min(ctx.limits->MaxTextureUnits, ctx.limits->MaxTextureCoordUnits);
   for (uint32_t unit = 0; unit < std::min(limit, kFixedFunctionUnits); ++unit) {
@@ -270,14 +292,17 @@ uint32_t OutputUnits(const GlContext& ctx) {
 }
 
 VertexOutputWords ComputeOutputWords(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
+  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
+  const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
+  const FogEnables& fogEnables = *ctx.fogEnables;
   const DrawFlags flags = FlagsOf(ctx);
-  const bool curvetta = enables.Has(Enable2::kPnTriangles);
+  const bool curvetta = vertexProgramEnables.Has(VertexProgramEnable::kPnTriangles);
   const bool twoSided = flags.lighting && ctx.lighting->TwoSidedLighting;
   VertexOutputWords words;
   words.outputMask = flags.lighting ? (twoSided ? 0x3FF : 0x3F) : (curvetta || flags.reflection ? 7 : 5);
-  const bool fogFromCoordinates = ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT &&
-                                  (enables.Has(Enable::kFixedFog) || enables.Has(Enable2::kFragmentProgramFog));
+  const bool fogFromCoordinates =
+      ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT &&
+      (fogEnables.Has(FogEnable::kFixedFog) || fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog));
   if (flags.lighting || fogFromCoordinates) words.outputMask |= 0x40000;
   if (flags.vertexBlend) {
     words.outputMask |= 0x80000;
@@ -296,10 +321,11 @@ VertexOutputWords ComputeOutputWords(const GlContext& ctx) {
     words.colorWord = 7;
   }
   if (ctx.point->attenuated) words.colorWord |= 0x10000;
-  if (enables.Has(Enable::kFixedFog)) words.colorWord |= 4;
+  if (fogEnables.Has(FogEnable::kFixedFog)) words.colorWord |= 4;
 
   uint32_t units = OutputUnits(ctx);
-  if (enables.Has(Enable2::kFragmentProgram) && enables.Has(Enable2::kFragmentProgramFog)) {
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram) &&
+      fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog)) {
     words.textureComponents |= 4u << (3 * ctx.geometry->fragmentFogUnit);
   }
   for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
@@ -374,24 +400,26 @@ void G3SelectRenderProcs(GlContext& ctx) {
 void G3SelectArrayFastPath(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
   paths.arrayFormatIndex = kArrayFormatNone;
-  const EnableState& enables = *ctx.enables;
+  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
   const auto& records = ctx.arrays->ArrayRecords;
   if (ctx.feedback->RenderMode != GL_RENDER || !ArrayEnabled(ctx, kVertexArray)) return;
   const ArraySource& position = records[kVertexArray];
   if (position.size != 3 || (position.type != GL_FLOAT && position.type != GL_DOUBLE)) return;
   uint32_t index = position.type == GL_DOUBLE ? 1 : 0;
-  if (enables.Has(Enable2::kVertexShading) && !ctx.path->SoftwareTransformActive) {
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) && !ctx.path->SoftwareTransformActive) {
     paths.arrayFormatIndex = ShaderFastPath(ctx, index);
     return;
   }
 
-  const bool blending = enables.Has(Enable::kVertexBlend);
-  if (blending && enables.VertexUnitMask != 0 && ArrayEnabled(ctx, kWeightArray)) return;
+  const bool blending = vertexEnables.Has(VertexEnable::kVertexBlend);
+  if (blending && vertexEnables.VertexUnitMask != 0 && ArrayEnabled(ctx, kWeightArray)) return;
   if (ArrayEnabled(ctx, kFogCoordArray)) return;
   // The fast paths send no edge flags, which only unfilled polygons show.
   if (paths.polygonModeUnfilled && ArrayEnabled(ctx, kEdgeFlagArray)) return;
 
-  const bool lighting = enables.Has(Enable::kLighting);
+  const bool lighting = lightingEnables.Has(LightingEnable::kLighting);
   const bool reflection = ctx.texCoordSources->sphereMapGeneration || ctx.texCoordSources->normalMapGeneration;
   const bool normalsCount = lighting || reflection || paths.curvettaActive;
   if (normalsCount && ArrayEnabled(ctx, kNormalArray)) {
@@ -399,7 +427,7 @@ void G3SelectArrayFastPath(GlContext& ctx) {
     if (normal.type != GL_FLOAT || normal.size != 3) return;
     index += 8;
   }
-  const bool colorsCount = !lighting || enables.Has(Enable::kColorMaterial);
+  const bool colorsCount = !lighting || ctx.colorEnables->Has(ColorEnable::kColorMaterial);
   if (colorsCount && ArrayEnabled(ctx, kColorArray)) {
     const ArraySource& color = records[kColorArray];
     if (color.type == GL_UNSIGNED_BYTE && color.size == 4) {
@@ -412,9 +440,9 @@ void G3SelectArrayFastPath(GlContext& ctx) {
       return;
     }
   }
-  if (!lighting && ArrayEnabled(ctx, kSecondaryColorArray) && SecondaryColorWithoutLighting(enables)) return;
+  if (!lighting && ArrayEnabled(ctx, kSecondaryColorArray) && SecondaryColorWithoutLighting(ctx)) return;
 
-  const bool programmed = enables.Has(Enable2::kFragmentShading);
+  const bool programmed = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading);
   const uint32_t programUnits = ctx.features->fragmentTexCoordUnits;
   // Unit 0's array counts while it gives a coordinate that generation does not replace.
   const bool unit0Used = programmed ? (programUnits & 1) != 0 : HasTarget(ctx, 0) && !GeneratesAll(ctx, 0);

@@ -10,26 +10,33 @@
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/offset.h"
@@ -79,7 +86,8 @@ bool FrontAndBackTiledAlike(const GlContext& ctx) {
 
 bool FloatBufferNeedsSoftware(const GlContext& ctx) {
   return ctx.format->floatColor &&
-         ctx.enables->EnableFlags.Any({Enable::kFixedFog, Enable::kAlphaTest, Enable::kBlend});
+         (ctx.fogEnables->Has(FogEnable::kFixedFog) ||
+          ctx.fragmentEnables->flags.Any({FragmentEnable::kAlphaTest, FragmentEnable::kBlend}));
 }
 
 bool EmulationMissing(const GlContext& ctx) {
@@ -93,7 +101,7 @@ bool EmulationMissing(const GlContext& ctx) {
 
 // The shader made of the texture environment has room for every stage, taking each at its largest.
 bool TexEnvFitsChip(const GlContext& ctx) {
-  if (ctx.enables->Has(Enable2::kFragmentShading)) return true;
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return true;
   uint32_t slots = kG3TexEnvOutputSlots;
   for (uint32_t unit = 0; unit < kG3TexEnvUnits; ++unit) {
     const TextureObject* texture = ctx.texture->unitTexture[unit];
@@ -126,27 +134,31 @@ void HandBuffersToProcessor(GlContext& ctx) {
 }
 
 bool SecondaryColorNeeded(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  const bool lit = enables.Has(Enable::kLighting);
-  return (lit && ctx.lighting->SeparateSpecular) || (!lit && enables.Has(Enable::kColorSum)) ||
-         enables.EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShaderInForce});
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const ColorEnables& colorEnables = *ctx.colorEnables;
+  const bool lit = lightingEnables.Has(LightingEnable::kLighting);
+  return (lit && ctx.lighting->SeparateSpecular) || (!lit && colorEnables.Has(ColorEnable::kColorSum)) ||
+         ctx.fragmentInputEnables->flags.Any(
+             {FragmentInputEnable::kCombinerSecondaryColor, FragmentInputEnable::kFragmentShaderInForce});
 }
 
 bool ProgramSizesPoints(GlContext& ctx) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return false;
   const VertexShaderRecord& shader = CurrentVertexShader(ctx);
-  return shader.writesPointSize && (!shader.ownedByProgram || ctx.enables->Has(Enable2::kVertexProgramPointSize));
+  return shader.writesPointSize &&
+         (!shader.ownedByProgram || ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgramPointSize));
 }
 
 // Appends the units whose coordinates the vertices carry, lowest first, and answers how many there are.
 uint32_t ChooseCoordinateUnits(const GlContext& ctx, std::array<int32_t, kCoordinateSets>& units) {
-  const EnableState& enables = *ctx.enables;
+  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
   const uint32_t sets = std::min(ctx.limits->MaxTextureCoordUnits, kCoordinateSets);
   uint32_t count = 0;
-  if (enables.Has(Enable2::kFragmentShading)) {
+  if (fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading)) {
     uint32_t mask = ctx.features->fragmentTexCoordUnits;
-    if (enables.Has(Enable2::kFragmentProgram) && enables.Has(Enable2::kFragmentProgramFog)) {
+    if (fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentProgram) &&
+        ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog)) {
       mask |= 1u << ctx.geometry->fragmentFogUnit;
     }
     for (uint32_t unit = 0; unit < sets; ++unit) {
@@ -161,24 +173,27 @@ uint32_t ChooseCoordinateUnits(const GlContext& ctx, std::array<int32_t, kCoordi
 }
 
 uint32_t ComputeLayoutIndex(GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
+  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
+  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
   PathRecords& paths = G3(ctx).paths;
   uint32_t index = SecondaryColorNeeded(ctx) ? kLayoutSecondaryColor : 0;
-  if (enables.Has(Enable2::kVertexShading)) {
+  if (vertexProgramEnables.Has(VertexProgramEnable::kVertexShading)) {
     if (ProgramSizesPoints(ctx)) index |= kLayoutPointSize;
   } else if (ctx.point->attenuated) {
     index |= kLayoutPointSize;
     ctx.path->VertexNeeds |= SW_VTX_POINT_SIZE;
   }
-  const bool programReadsFog =
-      enables.Has(Enable2::kFragmentProgram) &&
-      enables.EnableFlags2.Any({Enable2::kFragmentProgramSecondaryColor, Enable2::kFragmentProgramFog});
-  if (enables.Has(Enable::kFixedFog) || programReadsFog) index |= kLayoutFog;
+  const bool programReadsFog = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentProgram) &&
+                               ctx.fragmentInputEnables->flags.Any({FragmentInputEnable::kFragmentProgramSecondaryColor,
+                                                                    FragmentInputEnable::kFragmentProgramFog});
+  if (ctx.fogEnables->Has(FogEnable::kFixedFog) || programReadsFog) index |= kLayoutFog;
   paths.texCoordUnits.fill(0);
   paths.texCoordSetCount = ChooseCoordinateUnits(ctx, paths.texCoordUnits);
   index += paths.texCoordSetCount * kLayoutPerCoordinateSet;
-  const bool twoSidedLighting = enables.Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
-  const bool twoSidedProgram = enables.Has(Enable2::kVertexProgram) && enables.Has(Enable2::kVertexProgramTwoSide);
+  const bool twoSidedLighting = lightingEnables.Has(LightingEnable::kLighting) && ctx.lighting->TwoSidedLighting;
+  const bool twoSidedProgram = vertexProgramEnables.Has(VertexProgramEnable::kVertexProgram) &&
+                               vertexProgramEnables.Has(VertexProgramEnable::kVertexProgramTwoSide);
   if (twoSidedLighting || twoSidedProgram) {
     index |= kLayoutTwoSided;
     // The processor lights both faces whenever it transforms, whatever the engine could have done.
@@ -207,7 +222,8 @@ void G3ChooseRasterPath(GlContext& ctx) {
 void G3SelectPrimitivePaths(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
   // The processor's tessellator transforms by the fixed functions, which must not stand in for a program.
-  const bool patches = ctx.enables->Has(Enable2::kPnTriangles) && !ctx.enables->Has(Enable2::kVertexShading);
+  const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) &&
+                       !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
   if (!ctx.settings->FastTclEnabled && patches) {
     SwSetRenderTables(ctx, kSwCurvettaRows);
   } else if (ctx.path->SoftwareRasterPath) {
@@ -228,9 +244,10 @@ void G3PickPointProcs(GlContext& ctx) {
   SwPipelineState& pipeline = *ctx.pipeline;
   pipeline.RenderPoint = pipeline.RenderPointEntry = pipeline.PointProc = chip.emitPoint;
   // The corners of a polygon drawn as points, each one that starts an edge by its flag, go to the chip as points.
-  pipeline.PolygonModePointProc =
-      SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetPoint) ? SwDrawPolygonVerticesOffset : SwDrawPolygonVertices;
-  if (ctx.enables->Has(Enable::kPointSprite) && ctx.enables->Has(Enable::kPointSmooth)) {
+  pipeline.PolygonModePointProc = SwPolygonOffsetApplies(ctx, RasterEnable::kPolygonOffsetPoint)
+                                      ? SwDrawPolygonVerticesOffset
+                                      : SwDrawPolygonVertices;
+  if (ctx.rasterEnables->Has(RasterEnable::kPointSprite) && ctx.rasterEnables->Has(RasterEnable::kPointSmooth)) {
     pipeline.PointQuadProc = nullptr;
   }
 }
@@ -243,7 +260,7 @@ void G3PickLineProcs(GlContext& ctx) {
   // The triangles that the pipeline cut a polygon into carry no edge flags, by which the chip could leave out their
   // inner edges: the pipeline draws the edges itself, as lines.
   pipeline.PolygonModeLineProc =
-      SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetLine) ? SwDrawPolygonEdgesOffset : SwDrawPolygonEdges;
+      SwPolygonOffsetApplies(ctx, RasterEnable::kPolygonOffsetLine) ? SwDrawPolygonEdgesOffset : SwDrawPolygonEdges;
 }
 
 void G3PickTriangleProcs(GlContext& ctx) {

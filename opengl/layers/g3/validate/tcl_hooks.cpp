@@ -10,14 +10,17 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/shading/fixed/generate.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/derived_lighting.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/generator_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 
 namespace zrv::gl {
@@ -48,9 +51,10 @@ uint32_t ColorMaterialFields(const GlContext& ctx) {
   return 0;
 }
 
-bool SecondaryColorUsed(const EnableState& enables) {
-  return enables.Has(Enable::kColorSum) ||
-         enables.EnableFlags2.Any({Enable2::kFragmentShaderInForce, Enable2::kCombinerSecondaryColor});
+bool SecondaryColorUsed(const GlContext& ctx) {
+  return ctx.colorEnables->Has(ColorEnable::kColorSum) ||
+         ctx.fragmentInputEnables->flags.Any(
+             {FragmentInputEnable::kFragmentShaderInForce, FragmentInputEnable::kCombinerSecondaryColor});
 }
 
 // The patch code's budget: the engine's program and constant memory that one program may use.
@@ -111,12 +115,11 @@ void G3UpdateColorMaterialSelect(GlContext& ctx) {
   using namespace color_material_select;
   uint32_t& select = G3(ctx).registerShadow[color_material_select::kRegister];
   select &= ~kLowHalf;
-  const EnableState& enables = *ctx.enables;
-  if (enables.Has(Enable::kLighting)) {
-    if (enables.Has(Enable::kColorMaterial)) select |= ColorMaterialFields(ctx);
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
+    if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) select |= ColorMaterialFields(ctx);
   } else {
     select |= kAllFromVertex;
-    if (SecondaryColorUsed(enables)) select &= ~kFrontAmbient;
+    if (SecondaryColorUsed(ctx)) select &= ~kFrontAmbient;
   }
   WriteRegisters(ctx, kRegister, select);
 }
@@ -125,7 +128,7 @@ void G3CopyDirectionalLightVectors(GlContext& ctx) {
   FixedFunctionState& state = *ctx.fixedFunction;
   if (!state.objectSpaceLighting) return;
   for (uint32_t i = 0; i < kMaxLights; ++i) {
-    if (((ctx.enables->LightEnables >> i) & 1) == 0 || ctx.lighting->lights[i].IsPositional()) continue;
+    if (((ctx.lightingEnables->LightEnables >> i) & 1) == 0 || ctx.lighting->lights[i].IsPositional()) continue;
     const LightDerivedRecord& derived = ctx.derivedLighting->lights[i];
     state.lights[i].place = derived.directionObject;
     state.lights[i].axis = derived.halfVectorObject;
@@ -133,7 +136,7 @@ void G3CopyDirectionalLightVectors(GlContext& ctx) {
 }
 
 void G3UpdateCurvettaState(GlContext& ctx) {
-  if (!ctx.enables->Has(Enable2::kPnTriangles)) return;
+  if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles)) return;
   SwSetupCurvetta(ctx);
   const CurvettaState& curvetta = *ctx.curvetta;
   CurvettaProgram& program = G3(ctx).paths.curvetta;

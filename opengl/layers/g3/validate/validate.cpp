@@ -18,26 +18,33 @@
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/shading/fixed/generate.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "opengl/texture/object/texgen.h"
@@ -68,7 +75,7 @@ bool TextureUnitsChanged(const ValidationState& validation) {
 
 uint32_t UnitBits(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; }
 
-bool FogInEffect(const GlContext& ctx) { return ctx.enables->Has(Enable::kFixedFog); }
+bool FogInEffect(const GlContext& ctx) { return ctx.fogEnables->Has(FogEnable::kFixedFog); }
 
 void RunHooksAndClear(GlContext& ctx) {
   CoreRunStateHooks(ctx);
@@ -114,7 +121,7 @@ bool OnlyMatricesChanged(const ValidationState& validation) {
 void FollowProjection(GlContext& ctx) {
   if (!Validation(ctx).DirtyC.Has(DirtyBitC::kProjection)) return;
   if (FogInEffect(ctx)) CoreMarkDirty(ctx, kFog);
-  if (const uint32_t planes = ctx.enables->ClipPlaneEnables; planes != 0) CoreMarkClipPlanes(ctx, planes);
+  if (const uint32_t planes = ctx.transformEnables->ClipPlaneEnables; planes != 0) CoreMarkClipPlanes(ctx, planes);
 }
 
 void ValidateMatricesOnly(GlContext& ctx) {
@@ -126,7 +133,7 @@ void ValidateMatricesOnly(GlContext& ctx) {
       TexUpdateEyePlaneMatrix(ctx);
       CoreUpdateLightVectors(ctx);
     }
-    if (ctx.enables->Has(Enable::kLighting)) {
+    if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
       G3CopyDirectionalLightVectors(ctx);
       RunHooksAndClear(ctx);
       CallIfSet(ctx.layerValidation->ResetHardwareState, ctx);
@@ -141,35 +148,36 @@ void ValidateMatricesOnly(GlContext& ctx) {
 
 void DeriveVertexBlendUnits(GlContext& ctx) {
   VertexBlendUnits& blend = G3(ctx).paths.blend = {};
-  const EnableState& enables = *ctx.enables;
-  if (!enables.Has(Enable::kVertexBlend)) return;
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
+  if (!vertexEnables.Has(VertexEnable::kVertexBlend)) return;
   bool secondStream = false;
   const uint32_t units = std::min<uint32_t>(ctx.vertexBlend->VertexUnitCount, kVertexUnitSlots);
   for (uint32_t unit = 0; unit < units; ++unit) {
-    if (((enables.VertexUnitMask >> unit) & 1) != 0) blend.units[blend.count++] = unit;
+    if (((vertexEnables.VertexUnitMask >> unit) & 1) != 0) blend.units[blend.count++] = unit;
     secondStream |= ctx.vertexBlend->VertexSources[unit] == 1;
   }
-  blend.weights = blend.count != 0 && enables.Has(Enable::kWeightSumUnity) ? blend.count - 1 : blend.count;
+  blend.weights = blend.count != 0 && vertexEnables.Has(VertexEnable::kWeightSumUnity) ? blend.count - 1 : blend.count;
   blend.blendClass = secondStream ? 2 : 1;
   ctx.vertexBlend->WeightsPerVertex = blend.weights;
 }
 
 bool FragmentDepthFog(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
+  const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
   const bool fragmentFog =
-      enables.Has(Enable2::kFragmentProgramFog) || (!enables.Has(Enable2::kFragmentProgram) && FogInEffect(ctx));
+      fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog) ||
+      (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram) && FogInEffect(ctx));
   return ctx.fog->coordinateSource == GL_FRAGMENT_DEPTH_EXT && fragmentFog;
 }
 
 void DeriveEyeSpaceNeed(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
   const TexCoordSources& sources = *ctx.texCoordSources;
-  const bool needed = sources.eyePositionNeeded || ctx.enables->ClipPlaneEnables != 0 ||
-                      ctx.enables->Has(Enable::kLighting) || ctx.point->attenuated || sources.sphereMapGeneration ||
-                      sources.normalMapGeneration || FragmentDepthFog(ctx);
+  const bool needed = sources.eyePositionNeeded || ctx.transformEnables->ClipPlaneEnables != 0 ||
+                      ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.point->attenuated ||
+                      sources.sphereMapGeneration || sources.normalMapGeneration || FragmentDepthFog(ctx);
   if (needed == paths.eyeSpaceNeeded) return;
   paths.eyeSpaceNeeded = needed;
-  if (ctx.enables->Has(Enable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
+  if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
 }
 
 // Curvetta goes through the staging arrays; the direct entries take over again when it ends. Only the fixed
@@ -177,8 +185,9 @@ void DeriveEyeSpaceNeed(GlContext& ctx) {
 // drawn as they are given.
 bool FollowCurvetta(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
-  const bool active = ctx.enables->Has(Enable2::kPnTriangles) && ctx.pnTriangles->level > 0.0f &&
-                      !ctx.enables->Has(Enable2::kVertexShading);
+  const bool active = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) &&
+                      ctx.pnTriangles->level > 0.0f &&
+                      !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
   paths.curvettaActive = active;
   ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kTessellation, active);
   if (active == paths.vertexBufferPathActive) return false;
@@ -198,14 +207,14 @@ void PickFogProc(GlContext& ctx) {
 
 void PickLightingProcs(GlContext& ctx) {
   ValidationState& validation = Validation(ctx);
-  if (ctx.enables->Has(Enable::kLighting)) {
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     CoreValidateLighting(ctx);
     validation.DirtyLightParts.fill(LightPart::kAll);
     validation.DirtySpotParts.fill(SpotPart::kAll);
     CorePickColorMaterialProc(ctx);
   } else {
     ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = HwEmptyProc;
-    if (ctx.enables->Has(Enable::kColorMaterial)) {
+    if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
       CorePickColorMaterialProc(ctx);
     } else {
       ctx.vertexProcs->ColorProc = CoreCopyColor;
@@ -342,12 +351,13 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
 
   // A dispatch installed meanwhile may have put this validation back in the slot: shader mode is still left through
   // its own validation, which marks what the fixed functions derive otherwise.
-  if (!shaderMode && paths.shaderModeEntered && !ctx.enables->Has(Enable2::kVertexShading) &&
+  if (!shaderMode && paths.shaderModeEntered && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) &&
       paths.peers.validateVertexShaderState != nullptr) {
     paths.peers.validateVertexShaderState(ctx);
     return Pass::kDone;
   }
-  if (!shaderMode && ctx.enables->Has(Enable2::kVertexShading) && paths.peers.validateVertexShaderState != nullptr) {
+  if (!shaderMode && ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) &&
+      paths.peers.validateVertexShaderState != nullptr) {
     CallIfSet(paths.peers.shaderModeArrayFormats, ctx);
     if (paths.peers.shaderModeArrayFormats) ctx.layerValidation->SetupArrayFormats = paths.peers.shaderModeArrayFormats;
     // Patches end with the fixed functions: the shader-mode pass follows them again.
@@ -378,7 +388,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   }
   if (validation.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
   if (validation.DirtyA.Has(kFragmentProgram)) {
-    if (ctx.enables->Has(Enable2::kFragmentShading)) {
+    if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) {
       state.texEnv.cache.currentPixelShader = nullptr;  // chosen again once the program is gone
     } else {
       CoreMarkDirty(ctx, DirtyBitB::kTextureEnv);
@@ -413,13 +423,13 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     if (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(kTexGen)) TexUpdateEyePlaneMatrix(ctx);
     if (validation.DirtyC.Has(DirtyBitC::kModelview)) {
       CoreUpdateLightVectors(ctx);
-      if (ctx.enables->Has(Enable::kLighting) && !validation.DirtyA.Has(kLighting)) {
+      if (ctx.lightingEnables->Has(LightingEnable::kLighting) && !validation.DirtyA.Has(kLighting)) {
         G3CopyDirectionalLightVectors(ctx);
       }
     }
   }
   if (validation.DirtyA.Has(kArrays)) {
-    ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+    ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
     ChooseArrayPaths(ctx);
     validation.DirtyA.Clear(kArrays);
     if (validation.DirtyA.Empty() && validation.DirtyB.Empty()) return Pass::kDone;
@@ -427,7 +437,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     ChooseArrayPaths(ctx);
   }
   if (validation.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
-  if ((validation.DirtyA.Has(kLighting) && ctx.enables->Has(Enable::kLighting)) ||
+  if ((validation.DirtyA.Has(kLighting) && ctx.lightingEnables->Has(LightingEnable::kLighting)) ||
       validation.DirtyA.Any({kTexture, kTexGen})) {
     CoreMarkDirty(ctx, kLighting);
   }

@@ -21,11 +21,11 @@
 #include "opengl/layers/g4/surface/blits.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
@@ -156,7 +156,7 @@ bool Enabled(const GlContext& ctx, uint32_t slot) { return HasBit(ctx.arrays->En
 
 // The colour array stands for a material colour that GL_COLOR_MATERIAL makes follow the colour.
 bool TracksColor(const GlContext& ctx, uint32_t index) {
-  if (!ctx.enables->Has(Enable::kColorMaterial)) return false;
+  if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial)) return false;
   const LightingState& lighting = *ctx.lighting;
   const bool front = index < kMaterialColors;
   const GLenum face = lighting.ColorMaterialFace;

@@ -9,13 +9,15 @@
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_enables.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -37,7 +39,7 @@ class Builder {
 };
 
 bool NormalNeeded(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kLighting) || ctx.fixedFunction->needs.eyeNormal ||
+  return ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.fixedFunction->needs.eyeNormal ||
          ctx.fixedFunctionKey->state.Has(FixedFunctionBit::kGenerationNeedsNormals);
 }
 
@@ -59,7 +61,7 @@ uint32_t G4AttributeList::Words() const {
 }
 
 G4AttributeList G4ListVertexAttributes(const GlContext& ctx) {
-  const bool lighting = ctx.enables->Has(Enable::kLighting);
+  const bool lighting = ctx.lightingEnables->Has(LightingEnable::kLighting);
   const bool twoSided = lighting && ctx.lighting->TwoSidedLighting;
   const bool mapped = ctx.fixedFunction->materialLayout == MaterialLayout::kMapped;
   G4AttributeList list;
@@ -79,12 +81,12 @@ G4AttributeList G4ListVertexAttributes(const GlContext& ctx) {
     for (uint32_t color = 0; color < kMaterialColors; ++color) add.Add(G4Attribute::kMaterial, kMaterialColors + color);
   }
   if (!lighting && ProgPassesSecondaryColor(ctx)) add.Add(G4Attribute::kSecondaryColor, 0, kSecondaryComponents);
-  if (ctx.enables->Has(Enable::kFixedFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) {
+  if (ctx.fogEnables->Has(FogEnable::kFixedFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) {
     add.Add(G4Attribute::kFogCoord, 0, kFogComponents);
   }
   if (lighting) add.Add(G4Attribute::kShininess);
   for (uint32_t unit : ProgActiveCoordinateSets(ctx)) add.Add(G4Attribute::kTexCoord, unit);
-  if (ctx.enables->Has(Enable::kVertexBlend)) {
+  if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) {
     add.Add(G4Attribute::kWeights);
     if (ProgCurrentVertexBlend(ctx).UnitCount() >= 2) {
       add.Add(G4Attribute::kSecondPosition);

@@ -9,9 +9,10 @@
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
@@ -24,7 +25,7 @@ struct G4Color {
     const Color color = NormalizedVector<kCount>(v);
     ctx.current->color = ctx.current->vertexColor = color;
     // The material that follows the colour changes with it, as the lighting reads it.
-    if (ctx.enables->Has(Enable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
+    if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
   }
 };
 
@@ -76,7 +77,7 @@ struct G4Weights {
   template <typename T>
   static void Take(GLint size, const T* v) {
     GlContext& ctx = CurrentContext();
-    const bool sumsToOne = ctx.enables->Has(Enable::kWeightSumUnity);
+    const bool sumsToOne = ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity);
     const GLint limit = static_cast<GLint>(ctx.limits->MaxVertexUnits) - (sumsToOne ? 1 : 0);
     if (size < 0 || size > limit) return IcdSetGlError(GL_INVALID_VALUE);
     double sum = 0;

@@ -17,12 +17,12 @@
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/immediate.h"
 #include "opengl/swrast/vertex/paths.h"
 
@@ -65,7 +65,7 @@ void G4InstallImmediateDispatch(GlContext& ctx) {
   if (table.dispatchChangeWord != kDispatchHandOver) {
     WriteLayerEntries(table);
     // While a vertex program or shader is in force, its coordinates are stored under the lock.
-    if (ctx.enables->Has(Enable2::kVertexShading)) G4InstallShaderMultiTexCoordEntries(table);
+    if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) G4InstallShaderMultiTexCoordEntries(table);
     ctx.validation->ValidateProc = G4ValidateState;
     ctx.vertexProcs->LeaveHardwarePrimitive = G4LeaveHardwarePrimitive;
     ctx.layerValidation->SelectRenderProcs = CoreEmptyProc;

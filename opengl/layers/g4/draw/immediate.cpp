@@ -18,14 +18,15 @@
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/finish.h"
 
 namespace zrv::gl {
@@ -194,7 +195,7 @@ void G4LeaveHardwarePrimitive(GlContext& ctx) {
   G4DrawState& draw = DrawState(ctx);
   if (!IsInsidePrimitive(ctx) || ctx.path->SoftwareTransformActive || draw.primitiveStart == nullptr) return;
   // A program reads the material from its own state.
-  if (ctx.enables->Has(Enable2::kVertexShading)) return;
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return;
   const uint32_t vertexWords = VertexWords(ctx);
   const uint32_t count = draw.immediateVertexCount;
   // A loop that a full buffer made a strip keeps its first vertex aside, for glEnd to close it with.
@@ -335,7 +336,7 @@ void G4InstallVertexEntries(DispatchTable& table) { InstallVertexFamily<Immediat
 
 void G4UpdateClipPlanes(GlContext& ctx) {
   TransformState& transform = *ctx.transform;
-  const uint32_t enabled = ctx.enables->ClipPlaneEnables;
+  const uint32_t enabled = ctx.transformEnables->ClipPlaneEnables;
   if (enabled != 0) {
     MatrixStackEntry& projection = transform.Projection();
     CoreUpdateMatrixInverse(ctx, projection);

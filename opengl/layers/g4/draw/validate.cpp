@@ -27,29 +27,37 @@
 #include "opengl/layers/g4/programs/shader_binding.h"
 #include "opengl/layers/g4/surface/textures.h"
 #include "opengl/shading/fixed/generate.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/point.h"
@@ -74,7 +82,7 @@ uint32_t UnitBits(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1
 
 // A fragment program or shader may sample any unit, whatever the units' enables say.
 uint32_t SampledUnits(const GlContext& ctx) {
-  if (ctx.enables->Has(Enable2::kFragmentShading)) return ctx.limits->MaxTextureImageUnits;
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return ctx.limits->MaxTextureImageUnits;
   return std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
 }
 
@@ -95,7 +103,7 @@ bool TexturesNeedSoftware(GlContext& ctx) {
 
 // The card runs only a vertex program or shader that this context compiled for it and the library linked.
 bool ProgramNeedsSoftware(GlContext& ctx) {
-  return ctx.enables->Has(Enable2::kVertexShading) && !G4VertexShaderRunsOnCard(ctx);
+  return ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) && !G4VertexShaderRunsOnCard(ctx);
 }
 
 bool InShaderMode(const GlContext& ctx) { return ctx.validation->ValidateProc == G4ValidateShaderState; }
@@ -113,11 +121,11 @@ void FinishValidation(GlContext& ctx) {
 // The words of smoothing, of the polygon stipple and of the shade model reach no register of the card, which fills
 // every polygon and shades it smoothly: what they would draw comes from the processor.
 bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
+  const RasterEnables& rasterEnables = *ctx.rasterEnables;
   const auto [front, back] = ctx.polygon->mode;
-  return ctx.lighting->shadeModel != GL_SMOOTH || enables.Has(Enable::kPointSmooth) ||
-         enables.Has(Enable::kLineSmooth) || enables.Has(Enable::kPolygonSmooth) ||
-         enables.Has(Enable::kPolygonStipple) || front != GL_FILL || back != GL_FILL;
+  return ctx.lighting->shadeModel != GL_SMOOTH || rasterEnables.Has(RasterEnable::kPointSmooth) ||
+         rasterEnables.Has(RasterEnable::kLineSmooth) || rasterEnables.Has(RasterEnable::kPolygonSmooth) ||
+         rasterEnables.Has(RasterEnable::kPolygonStipple) || front != GL_FILL || back != GL_FILL;
 }
 
 // In vertex-shader mode the shader is the vertex program. Its inputs make the vertex, built once the hooks have run,
@@ -181,33 +189,34 @@ bool OnlyMatricesChanged(const ValidationState& validation) {
 
 bool EyeSpaceNeeded(const GlContext& ctx) {
   const G4ContextState& state = G4(ctx);
-  const EnableState& enables = *ctx.enables;
-  const bool fragmentFog = enables.Has(Enable2::kFragmentProgramFog) ||
-                           (!enables.Has(Enable2::kFragmentProgram) && enables.Has(Enable::kFixedFog));
-  return enables.ClipPlaneEnables != 0 || enables.Has(Enable::kLighting) || ctx.point->attenuated ||
-         state.forceEyeSpaceA != 0 || state.forceEyeSpaceB != 0 || state.forceEyeSpaceC != 0 ||
+  const FogEnables& fogEnables = *ctx.fogEnables;
+  const bool fragmentFog = ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog) ||
+                           (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram) &&
+                            fogEnables.Has(FogEnable::kFixedFog));
+  return ctx.transformEnables->ClipPlaneEnables != 0 || ctx.lightingEnables->Has(LightingEnable::kLighting) ||
+         ctx.point->attenuated || state.forceEyeSpaceA != 0 || state.forceEyeSpaceB != 0 || state.forceEyeSpaceC != 0 ||
          (fragmentFog && ctx.fog->coordinateSource == GL_FRAGMENT_DEPTH_EXT) || ctx.texCoordSources->eyePositionNeeded;
 }
 
 void DeriveVertexBlend(GlContext& ctx) {
   uint32_t weights = 0;
-  if (ctx.enables->Has(Enable::kVertexBlend)) {
+  if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) {
     const uint32_t units = std::min<uint32_t>(ctx.limits->MaxVertexUnits, kVertexUnitSlots);
-    const auto enabled = static_cast<uint32_t>(std::popcount(ctx.enables->VertexUnitMask & UnitBits(units)));
-    weights = enabled != 0 && ctx.enables->Has(Enable::kWeightSumUnity) ? enabled - 1 : enabled;
+    const auto enabled = static_cast<uint32_t>(std::popcount(ctx.vertexEnables->VertexUnitMask & UnitBits(units)));
+    weights = enabled != 0 && ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity) ? enabled - 1 : enabled;
   }
   ctx.vertexBlend->WeightsPerVertex = weights;
 }
 
 void PickLightingProcs(GlContext& ctx) {
-  if (ctx.enables->Has(Enable::kLighting)) {
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     CoreValidateLighting(ctx);
     ctx.validation->DirtyLightParts.fill(LightPart::kAll);
     ctx.validation->DirtySpotParts.fill(SpotPart::kAll);
     CorePickColorMaterialProc(ctx);
   } else {
     ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = HwEmptyProc;
-    if (ctx.enables->Has(Enable::kColorMaterial)) {
+    if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
       CorePickColorMaterialProc(ctx);
     } else {
       ctx.vertexProcs->ColorProc = CoreCopyColor;
@@ -327,13 +336,13 @@ Pass RunPass(GlContext& ctx) {
   const auto [front, back] = ctx.polygon->mode;
   state.polygonModeNotFill = front != GL_FILL || back != GL_FILL;
   state.specialPointState = ctx.point->aliasedSize > 1 || ctx.point->attenuated ||
-                                    ctx.enables->Has(Enable::kPointSprite) || facts.writesPointSize
+                                    ctx.rasterEnables->Has(RasterEnable::kPointSprite) || facts.writesPointSize
                                 ? 1
                                 : 0;
   const bool eyeSpace = EyeSpaceNeeded(ctx);
   if (eyeSpace != state.draw.eyeSpaceNeeded) {
     state.draw.eyeSpaceNeeded = eyeSpace;
-    if (ctx.enables->Has(Enable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
+    if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
   }
   ctx.fixedFunction->eyeSpace = eyeSpace;
 
@@ -349,7 +358,7 @@ Pass RunPass(GlContext& ctx) {
     if (validation.DirtyC.Has(DirtyBitC::kModelview)) CoreUpdateLightVectors(ctx);
   }
   if (validation.DirtyA.Has(kArrays) || (shader && validation.DirtyA.Has(kVertexShader))) {
-    ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+    ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
   }
   if (validation.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
   if (!shader && validation.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
@@ -403,7 +412,7 @@ void G4LeaveStateToProcessor(GlContext& ctx) {
 }
 
 void G4ValidateState(GlContext& ctx) {
-  if (ctx.enables->Has(Enable2::kVertexShading)) {
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
     ctx.layerValidation->SetupArrayFormats = G4SetupShaderArrayFormats;
     ctx.validation->ValidateProc = G4ValidateShaderState;
     return G4ValidateShaderState(ctx);
@@ -413,7 +422,7 @@ void G4ValidateState(GlContext& ctx) {
 }
 
 void G4ValidateShaderState(GlContext& ctx) {
-  if (!ctx.enables->Has(Enable2::kVertexShading)) return LeaveShaderMode(ctx);
+  if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return LeaveShaderMode(ctx);
   for (int pass = 0; pass < kMostPasses && RunPass(ctx) == Pass::kAgain; ++pass) {
   }
 }
@@ -433,16 +442,18 @@ bool G4SelectTransformPath(GlContext& ctx) {
   // The software pipeline's validation knows nothing of these two: they are found again here.
   if (path.SoftwareTransformActive) CoreChooseRasterPath(ctx);
   // The card's pixels take no back colours, which two-sided lighting makes.
-  const bool twoSided = ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
-  const bool hardware = ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath &&
-                        !TexturesNeedSoftware(ctx) && !ProgramNeedsSoftware(ctx) &&
-                        (ctx.enables->Has(Enable2::kVertexShading) || !ProgramsDidNotLink(ctx)) && !twoSided &&
-                        !ctx.geometry->PolygonFallback;  // a primitive that the processor took over
+  const bool twoSided = ctx.lightingEnables->Has(LightingEnable::kLighting) && ctx.lighting->TwoSidedLighting;
+  const bool hardware =
+      ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath && !TexturesNeedSoftware(ctx) &&
+      !ProgramNeedsSoftware(ctx) &&
+      (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) || !ProgramsDidNotLink(ctx)) && !twoSided &&
+      !ctx.geometry->PolygonFallback;  // a primitive that the processor took over
   if (hardware) {
     if (!path.SoftwareTransformActive) return false;
     path.SoftwareTransformActive = false;
     // The shader's constants went to the interpreter alone while the processor transformed.
-    if (ctx.enables->Has(Enable2::kVertexShading)) CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
+    if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading))
+      CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
     CallIfSet(ctx.layerValidation->EmitPerDrawState, ctx);
     return false;
   }
@@ -515,10 +526,12 @@ void G4BuildVertexLayout(GlContext& ctx) {
 }
 
 void G4SelectPrimitivePaths(GlContext& ctx) {
-  const EnableState& enables = *ctx.enables;
-  const bool separateSpecular = enables.Has(Enable::kLighting) && ctx.lighting->SeparateSpecular;
-  const bool fog = enables.Has(Enable::kFixedFog);
-  const bool programs = enables.Has(Enable2::kVertexShading);
+  const LightingEnables& lightingEnables = *ctx.lightingEnables;
+  const FogEnables& fogEnables = *ctx.fogEnables;
+  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
+  const bool separateSpecular = lightingEnables.Has(LightingEnable::kLighting) && ctx.lighting->SeparateSpecular;
+  const bool fog = fogEnables.Has(FogEnable::kFixedFog);
+  const bool programs = vertexProgramEnables.Has(VertexProgramEnable::kVertexShading);
   const G4ShaderFacts facts = programs ? G4ReadShaderFacts(ctx) : G4ShaderFacts{};
   uint32_t code = 0;
   if (facts.writesPointSize) code |= kEmitPointSize;

@@ -10,10 +10,12 @@
 #include "opengl/shading/fixed/builder.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/generator_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 
@@ -159,9 +161,9 @@ VpInputMap AssignInputs(const GlContext& ctx, InputNumbers& numbers) {
 }
 
 VpOutputMap AssignOutputs(const GlContext& ctx, const VpInputMap& inputs) {
-  const bool lighting = ctx.enables->Has(Enable::kLighting);
+  const bool lighting = ctx.lightingEnables->Has(LightingEnable::kLighting);
   const bool twoSided = lighting && ctx.lighting->TwoSidedLighting;
-  const bool fog = ctx.enables->Has(Enable::kFixedFog);
+  const bool fog = ctx.fogEnables->Has(FogEnable::kFixedFog);
   const bool secondary =
       (lighting && (twoSided || ctx.lighting->SeparateSpecular)) || ProgPassesSecondaryColor(ctx) || fog;
 
@@ -175,11 +177,12 @@ VpOutputMap AssignOutputs(const GlContext& ctx, const VpInputMap& inputs) {
     if (inputs.texCoords[unit] != kVpAbsent) outputs.texCoords[unit] = static_cast<int32_t>(unit);
   }
   // A fragment program's fog distance and window position ride in sets of their own, which no input fills.
-  const auto carry = [&](Enable2 requested, uint32_t unit) {
-    if (ctx.enables->Has(requested) && unit < kTextureCoordSlots) outputs.texCoords[unit] = static_cast<int32_t>(unit);
+  const auto carry = [&](FragmentInputEnable requested, uint32_t unit) {
+    if (ctx.fragmentInputEnables->Has(requested) && unit < kTextureCoordSlots)
+      outputs.texCoords[unit] = static_cast<int32_t>(unit);
   };
-  carry(Enable2::kFragmentProgramFog, ctx.fragmentProgram->derived.fogInterpolator);
-  carry(Enable2::kFragmentProgramPosition, ctx.fragmentProgram->derived.positionInterpolator);
+  carry(FragmentInputEnable::kFragmentProgramFog, ctx.fragmentProgram->derived.fogInterpolator);
+  carry(FragmentInputEnable::kFragmentProgramPosition, ctx.fragmentProgram->derived.positionInterpolator);
   return outputs;
 }
 

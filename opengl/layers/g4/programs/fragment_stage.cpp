@@ -12,7 +12,7 @@
 #include "opengl/lwp/library/state_layout.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/program_state.h"
@@ -108,7 +108,7 @@ bool G4CompileFragmentProgram(GlContext& ctx, bool force) {
   G4ForEachFragmentProgramLiteral(*program.parsed,
                                   [&](uint32_t at, const Vec4& value) { SetConstant(ctx, at, value); });
   G4UploadFragmentProgramParameters(ctx, program);
-  if (ctx.enables->Has(Enable2::kFragmentProgram)) UsePixelProgram(ctx, compiled->block);
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) UsePixelProgram(ctx, compiled->block);
   return true;
 }
 
@@ -156,7 +156,8 @@ bool G4CompileFragmentShader(GlContext& ctx) {
     }
   }
   G4UploadFragmentShaderConstants(ctx, *compiled);
-  if (ctx.enables->Has(Enable2::kFragmentShader) && !ctx.enables->Has(Enable2::kFragmentProgram)) {
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShader) &&
+      !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) {
     UsePixelProgram(ctx, compiled->block);
   }
   return true;

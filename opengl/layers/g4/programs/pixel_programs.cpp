@@ -10,12 +10,16 @@
 #include "opengl/layers/g4/state/texture_hooks.h"
 #include "opengl/lwp/library/state_layout.h"
 #include "opengl/shading/vshader/table.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_program_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -86,7 +90,7 @@ uint32_t BumpTargetOf(const TextureEnvRecord& env) { return env.bumpTarget - GL_
 uint32_t UnitCount(const GlContext& ctx) { return std::min<uint32_t>(ctx.features->EnabledUnitLimit, kPixelUnits); }
 
 const TextureObject* TextureOf(const GlContext& ctx, uint32_t unit) {
-  if (ctx.enables->TexImageUnitEnables[unit].Empty()) return nullptr;
+  if (ctx.textureEnables->TexImageUnitEnables[unit].Empty()) return nullptr;
   return ctx.texture->unitTexture[unit];
 }
 
@@ -112,14 +116,15 @@ GLenum BaseFormatOf(const TextureObject& texture) {
 }
 
 bool ColorSumOn(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kColorSum) || (ctx.enables->Has(Enable::kLighting) && ctx.lighting->SeparateSpecular);
+  return ctx.colorEnables->Has(ColorEnable::kColorSum) ||
+         (ctx.lightingEnables->Has(LightingEnable::kLighting) && ctx.lighting->SeparateSpecular);
 }
 
 // The units whose coordinates the program samples. Under a vertex program or shader, those whose coordinates the
 // compiled shader writes; a unit without a texture has nothing to sample.
 uint32_t SampledUnits(const GlContext& ctx) {
   uint32_t units = 0;
-  const bool shaderMode = ctx.enables->Has(Enable2::kVertexShading);
+  const bool shaderMode = ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
   std::array<uint8_t, kG4ShaderTexCoordUnits> written{};
   if (shaderMode) {
     const HardwareLock lock(ctx.SharesObjects);
@@ -369,7 +374,7 @@ PixelProgramEntry* AddEntry(GlContext& ctx, const Key& words) {
 }
 
 void CompileFragmentShading(GlContext& ctx) {
-  if (ctx.enables->Has(Enable2::kFragmentProgram)) {
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) {
     if (ctx.layerPrograms->CompileFragmentProgram != nullptr) ctx.layerPrograms->CompileFragmentProgram(ctx, false);
   } else if (ctx.layerPrograms->CompileFragmentShader != nullptr) {
     ctx.layerPrograms->CompileFragmentShader(ctx);
@@ -609,7 +614,7 @@ void G4AppendClassicStage(GlContext&, IlWriter& out, GLenum baseFormat, GLenum m
 }
 
 void G4SelectPixelProgram(GlContext& ctx) {
-  if (ctx.enables->Has(Enable2::kFragmentShading)) return CompileFragmentShading(ctx);
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return CompileFragmentShading(ctx);
   G4ContextState& state = G4(ctx);
   // Without its library context the layer has nowhere to register a program.
   if (state.lwpClient.handle == nullptr || state.stateSet == nullptr) return;

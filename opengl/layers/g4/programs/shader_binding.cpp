@@ -15,11 +15,13 @@
 #include "opengl/shading/software/state_fetch.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/paths.h"
 
 namespace zrv::gl {
@@ -191,15 +193,16 @@ bool G4VertexShaderRunsOnCard(GlContext& ctx) {
     compiled = G4CompiledFormOf(ctx, record);
   }
   if (compiled == nullptr || !compiled->compiled || !record.hardwareCapable || compiled->refusedByLink) return false;
-  const EnableState& enables = *ctx.enables;
-  if (compiled->writesBackColors && enables.Has(Enable2::kVertexProgramTwoSide)) return false;
+  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
+  const FogEnables& fogEnables = *ctx.fogEnables;
+  if (compiled->writesBackColors && vertexProgramEnables.Has(VertexProgramEnable::kVertexProgramTwoSide)) return false;
   // The processor fogs such a shader's vertices by the fog coordinate that they came with, which the card never sees.
   // Under a fragment program GL's fog gives way to the program's.
-  if (!compiled->fogConstant && enables.Has(Enable::kFixedFog)) return false;
+  if (!compiled->fogConstant && fogEnables.Has(FogEnable::kFixedFog)) return false;
   // A fragment program that fogs or reads the fog coordinate takes the distance from a coordinate set, which the
   // stream does not write: its fog output holds the fog share.
-  if (enables.Has(Enable2::kFragmentProgramFog)) return false;
-  return !compiled->writesPointSize || !enables.Has(Enable2::kVertexProgramPointSize);
+  if (ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog)) return false;
+  return !compiled->writesPointSize || !vertexProgramEnables.Has(VertexProgramEnable::kVertexProgramPointSize);
 }
 
 void G4RefuseVertexShader(GlContext& ctx) {
@@ -239,7 +242,7 @@ void G4UpdateVertexShaderState(GlContext& ctx) {
       const Flags<VertexShaderPart> dirty = DirtyParts(ctx);
       if (compiled != nullptr && compiled->compiled) {
         const bool stale = compiled->constantsDirty || compiled->wordCount != record.counts.instructions;
-        if (!ctx.enables->Has(Enable2::kVertexShading)) {
+        if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
           if (compiled->constantsDirty) ProgRecompileVertexShader(ctx, record);
         } else if (stale) {
           ProgRecompileVertexShader(ctx, record);
@@ -252,7 +255,7 @@ void G4UpdateVertexShaderState(GlContext& ctx) {
       }
     }
   }
-  G4(ctx).vertexShaderFlag = ctx.enables->Has(Enable2::kVertexShading) ? 1 : 0;
+  G4(ctx).vertexShaderFlag = ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) ? 1 : 0;
 }
 
 void G4InstallVertexShaderDispatch(GlContext& ctx) {

@@ -18,8 +18,9 @@
 #include "opengl/shading/fixed/constants.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/vshader/table.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
@@ -32,11 +33,11 @@ namespace {
 class RectangleScales {
  public:
   explicit RectangleScales(GlContext& ctx) : ctx_(ctx) {
-    if (ctx.enables->Has(Enable2::kFragmentShading)) return;
+    if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return;
     const uint32_t units = std::min<uint32_t>(
         {ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureCoordUnits, static_cast<uint32_t>(kTextureCoordSlots)});
     for (uint32_t unit = 0; unit < units; ++unit) {
-      const Flags<UnitEnable> enables = ctx.enables->TexImageUnitEnables[unit];
+      const Flags<UnitEnable> enables = ctx.textureEnables->TexImageUnitEnables[unit];
       const TextureObject* texture = ctx.texture->unitTexture[unit];
       if (!enables.Has(UnitEnable::kTextureRectangle) ||
           enables.Any({UnitEnable::kTexture3D, UnitEnable::kTextureCubeMap}) || texture == nullptr) {

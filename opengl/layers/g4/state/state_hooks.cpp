@@ -12,10 +12,12 @@
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
 
@@ -86,11 +88,11 @@ uint32_t StencilOpCode(GLenum op) {
 
 uint32_t PolygonModeCode(GLenum mode) { return mode == GL_POINT ? 0 : mode == GL_LINE ? 1 : 2; }
 
-bool OffsetEnabledFor(const EnableState& enables, GLenum mode) {
+bool OffsetEnabledFor(const RasterEnables& enables, GLenum mode) {
   switch (mode) {
-    case GL_POINT: return enables.Has(Enable::kPolygonOffsetPoint);
-    case GL_LINE: return enables.Has(Enable::kPolygonOffsetLine);
-    default: return enables.Has(Enable::kPolygonOffsetFill);
+    case GL_POINT: return enables.Has(RasterEnable::kPolygonOffsetPoint);
+    case GL_LINE: return enables.Has(RasterEnable::kPolygonOffsetLine);
+    default: return enables.Has(RasterEnable::kPolygonOffsetFill);
   }
 }
 
@@ -116,18 +118,18 @@ void G4InitStateSet(GlContext& ctx) {
 }
 
 void G4UpdatePointState(GlContext& ctx) {
-  const bool smooth = ctx.enables->Has(Enable::kPointSmooth);
+  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kPointSmooth);
   const float size = ctx.point->requestedSize;
   Set(ctx, word::kPointSmooth, Bit(smooth));
   SetFloat(ctx, word::kPointSize, smooth ? size : std::nearbyint(size));
 }
 
 void G4UpdateLineState(GlContext& ctx) {
-  const bool smooth = ctx.enables->Has(Enable::kLineSmooth) && ctx.settings->hardwareSmoothLines;
+  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth) && ctx.settings->hardwareSmoothLines;
   const float width = ctx.line->requestedWidth;
   Set(ctx, word::kLineSmooth, Bit(smooth));
   SetFloat(ctx, word::kLineWidth, smooth ? width : std::nearbyint(width));
-  if (ctx.enables->Has(Enable::kLineStipple)) {
+  if (ctx.rasterEnables->Has(RasterEnable::kLineStipple)) {
     Set(ctx, word::kLineStippleEnable, 1);
     Set(ctx, word::kLineStipplePattern, ctx.line->stipplePattern);
     Set(ctx, word::kLineStippleFactor, static_cast<uint32_t>(ctx.line->stippleFactor - 1));
@@ -151,7 +153,7 @@ void G4UpdatePolygonState(GlContext& ctx) {
     SetFloat(ctx, word::kPolygonModeNotFill, 0.0f);
   }
 
-  if (ctx.enables->Has(Enable::kPolygonStipple)) {
+  if (ctx.rasterEnables->Has(RasterEnable::kPolygonStipple)) {
     Set(ctx, word::kPolygonStippleEnable, 1);
     for (uint32_t row = 0; row < kPolygonStippleRows; ++row) {
       Set(ctx, word::kPolygonStipple + row, ctx.polygonStipple->rows[row]);
@@ -160,8 +162,8 @@ void G4UpdatePolygonState(GlContext& ctx) {
     Set(ctx, word::kPolygonStippleEnable, 0);
   }
 
-  const bool frontOffset = OffsetEnabledFor(*ctx.enables, front);
-  const bool backOffset = OffsetEnabledFor(*ctx.enables, back);
+  const bool frontOffset = OffsetEnabledFor(*ctx.rasterEnables, front);
+  const bool backOffset = OffsetEnabledFor(*ctx.rasterEnables, back);
   if (!frontOffset && !backOffset) {
     Set(ctx, word::kFrontOffsetEnable, 0);
     Set(ctx, word::kBackOffsetEnable, 0);
@@ -177,7 +179,7 @@ void G4UpdatePolygonState(GlContext& ctx) {
 }
 
 void G4UpdateDepthState(GlContext& ctx) {
-  if (!ctx.enables->Has(Enable::kDepthTest) || !ctx.format->hasDepth) {
+  if (!ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) || !ctx.format->hasDepth) {
     Set(ctx, word::kDepthTestEnable, 0);
     return;
   }
@@ -192,7 +194,7 @@ void G4UpdateDepthState(GlContext& ctx) {
 
 void G4UpdateAlphaTest(GlContext& ctx) {
   const ColorBufferState& color = *ctx.colorBuffer;
-  if (!ctx.enables->Has(Enable::kAlphaTest) || color.alphaFunction == GL_ALWAYS) {
+  if (!ctx.fragmentEnables->Has(FragmentEnable::kAlphaTest) || color.alphaFunction == GL_ALWAYS) {
     Set(ctx, word::kAlphaTestEnable, 0);
     return;
   }
@@ -204,13 +206,13 @@ void G4UpdateAlphaTest(GlContext& ctx) {
 void G4UpdateBlendState(GlContext& ctx) {
   const ColorBufferState& color = *ctx.colorBuffer;
   // The logic operation replaces blending; with neither, the word keeps the plain copy.
-  if (ctx.enables->Has(Enable::kColorLogicOp)) {
+  if (ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp)) {
     Set(ctx, word::kRasterOperation, RasterOperation(color.logicOp));
     Set(ctx, word::kBlendEnable, 0);
     return;
   }
   Set(ctx, word::kRasterOperation, kLogicOpCopy);
-  if (!ctx.enables->Has(Enable::kBlend)) {
+  if (!ctx.fragmentEnables->Has(FragmentEnable::kBlend)) {
     Set(ctx, word::kBlendEnable, 0);
     return;
   }
@@ -240,7 +242,7 @@ void G4UpdateStencilState(GlContext& ctx) {
   const StencilState& stencil = *ctx.stencil;
   const StencilFaceState& face = stencil.faces[kFrontFace];
   const bool noEffect = face.function == GL_ALWAYS && face.depthFailOp == GL_KEEP && face.depthPassOp == GL_KEEP;
-  if (!ctx.enables->Has(Enable::kStencilTest) || !ctx.format->hasStencil || noEffect) {
+  if (!ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) || !ctx.format->hasStencil || noEffect) {
     Set(ctx, word::kStencilEnable, 0);
     return;
   }
@@ -267,7 +269,7 @@ void G4UpdateCullState(GlContext& ctx) {
   const PolygonState& polygon = *ctx.polygon;
   bool front = false;
   bool back = false;
-  if (ctx.enables->Has(Enable::kCullFace)) {
+  if (ctx.rasterEnables->Has(RasterEnable::kCullFace)) {
     front = polygon.cullFace == GL_FRONT || polygon.cullFace == GL_FRONT_AND_BACK;
     back = polygon.cullFace == GL_BACK || polygon.cullFace == GL_FRONT_AND_BACK;
   }
@@ -279,7 +281,7 @@ void G4UpdateCullState(GlContext& ctx) {
 
 void G4UpdateFog(GlContext& ctx) {
   // A fragment program replaces GL's fog by its own, or by none.
-  if (!ctx.enables->Has(Enable::kFixedFog)) {
+  if (!ctx.fogEnables->Has(FogEnable::kFixedFog)) {
     Set(ctx, word::kFogEnable, 0);
     return;
   }

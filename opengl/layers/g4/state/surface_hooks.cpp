@@ -13,7 +13,7 @@
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/lwp/format_codes.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/transform_state.h"
 
@@ -155,7 +155,8 @@ void G4UpdateScissor(GlContext& ctx) {
   Set(ctx, word::kScissorLeft + 1, static_cast<uint32_t>(top));
   Set(ctx, word::kScissorLeft + 2, static_cast<uint32_t>(std::max(right, left)));
   Set(ctx, word::kScissorLeft + 3, static_cast<uint32_t>(std::max(bottom, top)));
-  Set(ctx, word::kScissorEnable, ctx.enables->Has(Enable::kScissorTest) || !surface.inVideoMemory ? 1 : 0);
+  Set(ctx, word::kScissorEnable,
+      ctx.fragmentEnables->Has(FragmentEnable::kScissorTest) || !surface.inVideoMemory ? 1 : 0);
 }
 
 void G4UpdateRenderTarget(GlContext& ctx) {

@@ -9,8 +9,9 @@
 #include "opengl/layers/g4/surface/textures.h"
 #include "opengl/lwp/library/state_layout.h"
 #include "opengl/state/color_scaling.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 
@@ -63,11 +64,11 @@ void G4UpdateTextureState(GlContext& ctx) {
 
 // The colours as GL gave them; the context keeps them in frame-buffer units.
 void G4UpdateTextureEnvState(GlContext& ctx) {
-  if (ctx.enables->Has(Enable2::kFragmentShading)) return;
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return;
   G4ContextState& state = G4(ctx);
   const uint32_t units = std::min<uint32_t>(ctx.features->EnabledUnitLimit, kEnvironmentUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
-    if (ctx.enables->TexImageUnitEnables[unit].Empty()) continue;
+    if (ctx.textureEnables->TexImageUnitEnables[unit].Empty()) continue;
     const Color& color = ctx.texture->units[unit].env.envColor;
     Vec4 constant{};
     for (uint32_t channel = 0; channel < 4; ++channel) {

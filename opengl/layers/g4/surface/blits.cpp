@@ -24,7 +24,9 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/raster_position.h"
@@ -355,14 +357,15 @@ bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceD
 
 // The rectangle set draws with none of the fragment operations: a copy that would need one is the processor's.
 bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
-  const EnableState& enables = *ctx.enables;
+  const FragmentEnables& fragmentEnables = *ctx.fragmentEnables;
   const ColorMask& mask = ctx.colorBuffer->colorMask;
-  const bool plainCopy = !enables.Has(Enable::kBlend) && !enables.Has(Enable::kAlphaTest) &&
-                         !enables.Has(Enable::kDepthTest) && !enables.Has(Enable::kStencilTest) &&
-                         !enables.Has(Enable::kFog) && !enables.Has(Enable::kScissorTest) &&
-                         !enables.Has(Enable2::kFragmentShading) &&
-                         (!enables.Has(Enable::kColorLogicOp) || ctx.colorBuffer->logicOp == GL_COPY) && mask[0] &&
-                         mask[1] && mask[2] && mask[3];
+  const bool plainCopy =
+      !fragmentEnables.Has(FragmentEnable::kBlend) && !fragmentEnables.Has(FragmentEnable::kAlphaTest) &&
+      !fragmentEnables.Has(FragmentEnable::kDepthTest) && !fragmentEnables.Has(FragmentEnable::kStencilTest) &&
+      !ctx.fogEnables->Has(FogEnable::kFog) && !fragmentEnables.Has(FragmentEnable::kScissorTest) &&
+      !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) &&
+      (!fragmentEnables.Has(FragmentEnable::kColorLogicOp) || ctx.colorBuffer->logicOp == GL_COPY) && mask[0] &&
+      mask[1] && mask[2] && mask[3];
   Drawable& drawable = *ctx.drawable;
   const SwColorBufferRecord* read = ctx.surfaces->ReadSurface;
   if (!plainCopy || request.destination.format != GL_RGBA || ctx.settings->forceSoftware || read == nullptr ||

@@ -3,20 +3,27 @@
 #include <functional>
 
 #include "opengl/state/array_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "tests/support/core_fixture.h"
 
@@ -32,8 +39,17 @@ class Attributes : public test::CoreFixture {
     std::function<double(const GlContext&)> read;
   };
 
-  Probe Capability(GLbitfield group, GLenum name, Enable bit) {
-    return {group | GL_ENABLE_BIT, [=, this] { glEnable(name); }, [=](auto& c) { return c.enables->Has(bit); }};
+  static bool Has(const GlContext& c, FragmentEnable bit) { return c.fragmentEnables->Has(bit); }
+  static bool Has(const GlContext& c, FogEnable bit) { return c.fogEnables->Has(bit); }
+  static bool Has(const GlContext& c, RasterEnable bit) { return c.rasterEnables->Has(bit); }
+  static bool Has(const GlContext& c, LightingEnable bit) { return c.lightingEnables->Has(bit); }
+  static bool Has(const GlContext& c, ColorEnable bit) { return c.colorEnables->Has(bit); }
+  static bool Has(const GlContext& c, TransformEnable bit) { return c.transformEnables->Has(bit); }
+  static bool Has(const GlContext& c, VertexEnable bit) { return c.vertexEnables->Has(bit); }
+
+  template <typename Bit>
+  Probe Capability(GLbitfield group, GLenum name, Bit bit) {
+    return {group | GL_ENABLE_BIT, [=, this] { glEnable(name); }, [=](auto& c) { return Has(c, bit); }};
   }
 
   std::vector<Probe> Probes() {
@@ -65,18 +81,22 @@ class Attributes : public test::CoreFixture {
         {GL_STENCIL_BUFFER_BIT, [&] { glStencilMask(1); }, [](auto& c) { return c.stencil->writeMask; }},
         {GL_TEXTURE_BIT, [&] { ctx().texture->unitKeyB[2] = 5; }, [](auto& c) { return c.texture->unitKeyB[2]; }},
         {GL_TEXTURE_BIT | GL_ENABLE_BIT, [&] { glEnable(GL_TEXTURE_3D); },
-         [](auto& c) { return c.enables->TexImageUnitEnables[0].ToWord(); }},
+         [](auto& c) { return c.textureEnables->TexImageUnitEnables[0].ToWord(); }},
         {GL_TRANSFORM_BIT, [&] { glClipPlane(GL_CLIP_PLANE5, kPlane); },
          [](auto& c) { return c.transform->EyeClipPlanes[5][3]; }},
         {GL_TRANSFORM_BIT, [&] { glMatrixMode(GL_COLOR); },
          [](auto& c) { return c.transform->CurrentMatrixStack == &c.transform->ColorStack; }},
         {GL_VIEWPORT_BIT, [&] { glDepthRange(1, 0); }, [](auto& c) { return c.mapping->ViewportScale[kZ]; }},
         {GL_MULTISAMPLE_BIT, [&] { glSampleCoverage(0, 0); }, [](auto& c) { return c.multisample->coverageValue; }},
-        Capability(GL_MULTISAMPLE_BIT, GL_SAMPLE_COVERAGE, Enable::kSampleCoverage),
-        Capability(GL_COLOR_BUFFER_BIT, GL_BLEND, Enable::kBlend),
-        Capability(GL_FOG_BIT, GL_FOG, Enable::kFixedFog),
-        Capability(GL_LIGHTING_BIT, GL_LIGHTING, Enable::kLighting),
-        Capability(GL_POLYGON_BIT | GL_POLYGON_STIPPLE_BIT, GL_POLYGON_STIPPLE, Enable::kPolygonStipple),
+        Capability(GL_MULTISAMPLE_BIT, GL_SAMPLE_COVERAGE, FragmentEnable::kSampleCoverage),
+        Capability(GL_COLOR_BUFFER_BIT, GL_BLEND, FragmentEnable::kBlend),
+        Capability(GL_FOG_BIT, GL_FOG, FogEnable::kFixedFog),
+        Capability(GL_LIGHTING_BIT, GL_LIGHTING, LightingEnable::kLighting),
+        Capability(GL_LIGHTING_BIT, GL_COLOR_MATERIAL, ColorEnable::kColorMaterial),
+        Capability(GL_POLYGON_BIT | GL_POLYGON_STIPPLE_BIT, GL_POLYGON_STIPPLE, RasterEnable::kPolygonStipple),
+        Capability(GL_POINT_BIT, GL_POINT_SMOOTH, RasterEnable::kPointSmooth),
+        Capability(GL_TRANSFORM_BIT, GL_NORMALIZE, TransformEnable::kNormalize),
+        Capability(GL_EVAL_BIT, GL_AUTO_NORMAL, VertexEnable::kAutoNormal),
     };
   }
 };

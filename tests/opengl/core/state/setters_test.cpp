@@ -6,15 +6,16 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {
@@ -81,7 +82,7 @@ TEST_F(Setters, BadArgumentsAreRefused) {
   ctx().generation = 1;
   ExpectRefused(GL_INVALID_ENUM, [&] { glBlendFunc(GL_CONSTANT_COLOR, GL_ZERO); });
   ExpectRefused(GL_INVALID_OPERATION, [&] { glBlendEquationEXT(GL_MIN); });
-  ctx().programs->offeredCapabilities.Clear(Enable2::kPnTriangles);
+  ctx().vertexProgramEnables->offered.Clear(VertexProgramEnable::kPnTriangles);
   ExpectRefused(GL_INVALID_ENUM, [&] { glEnable(GL_PN_TRIANGLES_ZRV); });
 }
 
@@ -162,10 +163,10 @@ TEST_F(Setters, AFragmentProgramSuspendsFixedFogAndTexturing) {
   ForgetMarks();
   glEnable(GL_FOG);
   EXPECT_THAT(RunQueuedHooks(), IsEmpty());
-  EXPECT_EQ(ctx().enables->TexCoordUnitEnables[0], UnitEnable::kGenS);
+  EXPECT_EQ(ctx().textureEnables->TexCoordUnitEnables[0], UnitEnable::kGenS);
 
   glDisable(GL_FRAGMENT_PROGRAM_ARB);
-  EXPECT_EQ(ctx().enables->TexCoordUnitEnables[0], Flags(UnitEnable::kGenS, UnitEnable::kTexture2D));
+  EXPECT_EQ(ctx().textureEnables->TexCoordUnitEnables[0], Flags(UnitEnable::kGenS, UnitEnable::kTexture2D));
   EXPECT_TRUE(ctx().features->RasterFeatureWord.Has(RasterFeature::kFog));
 }
 

@@ -8,10 +8,10 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_enables.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {
@@ -129,7 +129,7 @@ TEST_F(Matrices, EachVertexUnitCombinesAndBlendsItsOwnModelview) {
   glRotatef(90, 1, 0, 0);
   EXPECT_EQ(ctx().transform->MatrixMode, GL_MODELVIEW);
   glMatrixMode(GL_MODELVIEW);
-  ctx().enables->VertexUnitMask = 0b11;
+  ctx().vertexEnables->VertexUnitMask = 0b11;
   ctx().current->weights = {0.25f, 0.75f};
   CoreValidateMatrices(ctx());
 

@@ -2,7 +2,7 @@
 #include "tests/opengl/layers/g3/vertex_shader_fixture.h"
 
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
 
 namespace zrv::test {
@@ -281,12 +281,12 @@ TEST_F(G3VertexCompile, FogGoesIntoTheSecondaryColourAndIsCopiedForTheFragmentPr
   EXPECT_EQ(VeWriteMask::Get(plain.code[1].control), 0b0111u);
   EXPECT_THAT(Run(plain).at(plain.color1Output), ElementsAre(1, 2, 3, 0.25f));
 
-  ctx().enables->EnableFlags2 |= Enable2::kFragmentProgramSecondaryColor;
+  ctx().fragmentInputEnables->flags |= FragmentInputEnable::kFragmentProgramSecondaryColor;
   CompiledVertexShader& routed = Compile(writeFog);
   EXPECT_EQ(VeWriteMask::Get(routed.code[2].control), 0u);
   EXPECT_EQ(VeWriteMask::Get(routed.code[1].control), 0b1111u);
 
-  ctx().enables->EnableFlags2 |= Enable2::kFragmentProgramFog;
+  ctx().fragmentInputEnables->flags |= FragmentInputEnable::kFragmentProgramFog;
   ctx().fragmentProgram->derived.fogInterpolator = 3;
   // The coordinate is (fog, 0, 0, 1) whether the fog value comes from a scalar or from a vector.
   CompiledVertexShader& copied = Compile(writeFog);
@@ -308,7 +308,7 @@ TEST_F(G3VertexCompile, FogGoesIntoTheSecondaryColourAndIsCopiedForTheFragmentPr
 
 TEST_F(G3VertexCompile, ThePositionIsCopiedWhenTheFragmentProgramReadsIt) {
   UseEngine();
-  ctx().enables->EnableFlags2 |= Enable2::kFragmentProgramPosition;
+  ctx().fragmentInputEnables->flags |= FragmentInputEnable::kFragmentProgramPosition;
   ctx().fragmentProgram->derived.positionInterpolator = 5;
   CompiledVertexShader& compiled = Compile([] { Move(kResult, Constant({1})); });
   const VertexEngine::Registers outputs = Run(compiled);

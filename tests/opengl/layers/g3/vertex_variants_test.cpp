@@ -1,8 +1,9 @@
 // The compiled variants of a shader: the limits reported, the key of the state that the code serves, and the
 // recompile when that state changes or another context records the shader anew.
 #include "opengl/shading/vshader/record.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "tests/opengl/layers/g3/vertex_shader_fixture.h"
 
 namespace zrv::test {
@@ -15,7 +16,7 @@ class G3VertexVariants : public G3VertexShaderTest {
   void SetUp() override { UseEngine(); }
 
   void ReadFogInFragmentProgram(uint32_t unit) {
-    ctx().enables->EnableFlags2 |= Enable2::kFragmentProgramFog;
+    ctx().fragmentInputEnables->flags |= FragmentInputEnable::kFragmentProgramFog;
     ctx().fragmentProgram->derived.fogInterpolator = unit;
   }
 
@@ -60,7 +61,7 @@ TEST_F(G3VertexVariants, ANewKeyCompilesAnotherVariantAndDiscardsTheOld) {
     EXPECT_EQ(Shader().counts.instructions, 4u);
   }
 
-  ctx().enables->EnableFlags2.Set(Enable2::kFragmentProgramFog, false);
+  ctx().fragmentInputEnables->flags.Set(FragmentInputEnable::kFragmentProgramFog, false);
   ASSERT_TRUE(G3SelectVertexShaderVariant(ctx(), Shader()));
   EXPECT_EQ(G3CurrentVariant(ctx(), Shader())->variantKey, 0u);
   EXPECT_EQ(G3CurrentVariant(ctx(), Shader())->instructionCount, 2u);
@@ -84,7 +85,7 @@ TEST_F(G3VertexVariants, AProgramsPointSizeFollowsItsEnable) {
   EXPECT_FALSE(off->writesPointSize);
   EXPECT_EQ(VeWriteMask::Get(off->code[1].control), 0u);
 
-  ctx().enables->EnableFlags2 |= Enable2::kVertexProgramPointSize;
+  ctx().vertexProgramEnables->flags |= VertexProgramEnable::kVertexProgramPointSize;
   ASSERT_TRUE(G3SelectVertexShaderVariant(ctx(), shader));
   const CompiledVertexShader& on = *G3CurrentVariant(ctx(), shader);
   EXPECT_EQ(on.variantKey, 1u);

@@ -8,9 +8,9 @@
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_enables.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
 
 namespace zrv::test {
@@ -123,7 +123,7 @@ TEST_F(Entries, TheValuesOfPacketsOutliveTheirBuffer) {
 
 TEST_F(Entries, WeightsSumToOneWhenAsked) {
   Table().glEnable(GL_WEIGHT_SUM_UNITY_ARB);
-  ASSERT_TRUE(ctx().enables->Has(Enable::kWeightSumUnity));
+  ASSERT_TRUE(ctx().vertexEnables->Has(VertexEnable::kWeightSumUnity));
   const GLfloat w[] = {0.25f, 0.5f};
   Table().glWeightfvARB(2, w);
   EXPECT_EQ(ctx().current->weights[2], 0.25f);

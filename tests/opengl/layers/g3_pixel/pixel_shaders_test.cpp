@@ -13,9 +13,10 @@
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 
@@ -212,8 +213,9 @@ TEST_F(G3PixelShaders, TheSetupWritesConstantsInRunsAndOnlyAProgramsLowOnes) {
   record.rsInterp[1] = 0x123;
 
   for (const bool program : {true, false}) {
-    ctx->enables->EnableFlags2 =
-        program ? Flags<Enable2>{Enable2::kFragmentShading, Enable2::kFragmentProgram} : Flags<Enable2>{};
+    ctx->fragmentProgramEnables->flags = program ? Flags<FragmentProgramEnable>{FragmentProgramEnable::kFragmentShading,
+                                                                                FragmentProgramEnable::kFragmentProgram}
+                                                 : Flags<FragmentProgramEnable>{};
     G3LoadPixelShaderState(*ctx, record);
     const PacketLog log = Written([&] { G3EmitPixelShaderSetup(*ctx); });
     std::vector<uint32_t> headers;
@@ -401,7 +403,7 @@ TEST_F(G3PixelShaders, ACompiledShaderGetsOneRasterWordPerSetWithThePrimaryColou
   }
 
   PixelShaderRecord record;
-  ctx->enables->EnableFlags.Set(Enable::kLighting);
+  ctx->lightingEnables->flags.Set(LightingEnable::kLighting);
   ctx->lighting->TwoSidedLighting = true;
   G3BuildRasterizerInstructions(*ctx, record, {}, {}, false);
   EXPECT_EQ(record.rsCount >> 7 & 0xF, 2u) << "Two-sided lighting counts two colours";

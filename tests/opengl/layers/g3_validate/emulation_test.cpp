@@ -7,8 +7,8 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
@@ -200,7 +200,7 @@ TEST_F(Emulation, ANewModeWritesTheFiveRegistersOnce) {
 
 TEST_F(Emulation, WithEveryUnitTexturedTheFeatureIsLeftToSoftware) {
   for (uint32_t unit = 0; unit < 8; ++unit) {
-    ctx().enables->TexImageUnitEnables[unit] |= UnitEnable::kTexture2D;
+    ctx().textureEnables->TexImageUnitEnables[unit] |= UnitEnable::kTexture2D;
   }
   glEnable(GL_POINT_SMOOTH);
   // The units resolve to their complete default textures.

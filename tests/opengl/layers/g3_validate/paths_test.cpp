@@ -6,8 +6,8 @@
 
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/validate/dispatch.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
@@ -155,7 +155,7 @@ TEST_F(Paths, TheEngineHandsOnWhatTheStateReads) {
 
 TEST_F(Paths, TexturedUnitsGetOutputsAndComponents) {
   for (uint32_t unit : {0u, 2u}) {
-    ctx().enables->TexImageUnitEnables[unit] |= UnitEnable::kTexture2D;
+    ctx().textureEnables->TexImageUnitEnables[unit] |= UnitEnable::kTexture2D;
     ctx().texture->unitTexture[unit] = ctx().texture->defaultTextures[unit][kTexture2D];
   }
   G3ResetHardwareState(ctx());

@@ -13,9 +13,9 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/raster_state.h"
@@ -55,7 +55,7 @@ class FixedPrograms : public G3VertexTest {
   void Derive() {
     CoreValidateSoftwareIfPending(ctx());
     SwComputeTexCoordSources(ctx());
-    if (ctx().enables->Has(Enable::kLighting)) CoreValidateLighting(ctx());
+    if (ctx().lightingEnables->Has(LightingEnable::kLighting)) CoreValidateLighting(ctx());
     ctx().validation->DirtyLightParts.fill(LightPart::kAll);
     ctx().validation->DirtySpotParts.fill(SpotPart::kAll);
     ProgClassifyLights(ctx());
@@ -65,7 +65,7 @@ class FixedPrograms : public G3VertexTest {
     ProgBuildTransformKey(ctx());
     ctx().path->SoftwareTransformActive = false;
     G3ResetHardwareState(ctx());
-    Layer().paths.eyeSpaceNeeded = ctx().enables->Has(Enable::kLighting);
+    Layer().paths.eyeSpaceNeeded = ctx().lightingEnables->Has(LightingEnable::kLighting);
   }
 
   PacketLog Select() {

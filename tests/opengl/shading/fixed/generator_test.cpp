@@ -7,7 +7,8 @@
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/fixed/stages.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_state.h"
@@ -47,7 +48,8 @@ constexpr Vec4 kColor{0.9f, 0.5f, 0.25f, 0.75f};
 constexpr Vec4 kTexCoord{0.1f, 0.2f, 0.3f, 1.0f};
 
 uint32_t AssignOutputs(GlContext& ctx, VertexProgramBuilder& builder) {
-  builder.outputs = {kPositionOut, kPointSizeOut, ctx.enables->Has(Enable::kFixedFog) ? kSecondaryOut : kVpAbsent};
+  builder.outputs = {kPositionOut, kPointSizeOut,
+                     ctx.fogEnables->Has(FogEnable::kFixedFog) ? kSecondaryOut : kVpAbsent};
   std::iota(builder.outputs.colors.begin(), builder.outputs.colors.end(), int32_t{kColorOut});
   std::iota(builder.outputs.texCoords.begin(), builder.outputs.texCoords.end(), int32_t{kTexCoordOut});
   return kTexCoordOut + kTextureCoordSlots;
@@ -373,7 +375,8 @@ TEST_F(Generator, EmulatedPointsAreAttenuatedAndClamped) {
 TEST_F(Generator, FragmentProgramsGetThePositionAndTheFogDistance) {
   PlaceModel();
   UpdateKey();
-  ctx().enables->EnableFlags2 |= {Enable2::kFragmentProgramFog, Enable2::kFragmentProgramPosition};
+  ctx().fragmentInputEnables->flags |=
+      {FragmentInputEnable::kFragmentProgramFog, FragmentInputEnable::kFragmentProgramPosition};
   ctx().fragmentProgram->derived.fogInterpolator = 1;
   ctx().fragmentProgram->derived.positionInterpolator = 2;
   ExpectOutputs(

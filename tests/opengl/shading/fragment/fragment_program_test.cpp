@@ -5,9 +5,10 @@
 #include "opengl/context/state_change.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
@@ -306,13 +307,13 @@ TEST_F(FragmentProgram, AnEnabledProgramTakesOverFogAndTheTextureUnits) {
   Parse(
       "TEMP r; TEX r, fragment.texcoord[0], texture[3], CUBE; KIL fragment.texcoord[2];"
       "ADD result.depth, fragment.fogcoord, fragment.position;");
-  const EnableState& enables = *ctx().enables;
-  constexpr Flags kRequests{Enable2::kFragmentProgramFog, Enable2::kFragmentProgramPosition,
-                            Enable2::kFragmentProgramDepth, Enable2::kFragmentProgramKil};
+  const FogEnables& fogEnables = *ctx().fogEnables;
+  constexpr Flags kRequests{FragmentInputEnable::kFragmentProgramFog, FragmentInputEnable::kFragmentProgramPosition,
+                            FragmentInputEnable::kFragmentProgramDepth, FragmentInputEnable::kFragmentProgramKil};
   const auto expectProgram = [&](bool on) {
-    EXPECT_EQ(enables.EnableFlags2 & kRequests, on ? kRequests : Flags<Enable2>{});
+    EXPECT_EQ(ctx().fragmentInputEnables->flags & kRequests, on ? kRequests : Flags<FragmentInputEnable>{});
     EXPECT_EQ(ctx().fixedFunctionKey->state.Has(FixedFunctionBit::kPositionInterpolant), on);
-    EXPECT_EQ(enables.Has(Enable::kFixedFog), !on);
+    EXPECT_EQ(fogEnables.Has(FogEnable::kFixedFog), !on);
     EXPECT_EQ(TexIsUnitEnabled(ctx(), 0), !on);
     EXPECT_EQ(TexEnabledTargets(ctx(), 3).Has(UnitEnable::kTextureCubeMap), on);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
@@ -332,7 +333,7 @@ TEST_F(FragmentProgram, AnEnabledProgramTakesOverFogAndTheTextureUnits) {
   EXPECT_EQ(ctx().validation->DirtyFragmentProgramParts, Flags(FragmentProgramPart::kBoundState));
 
   glBindProgramARB(kTarget, 1);  // has no text
-  EXPECT_FALSE(enables.EnableFlags2.Any(kRequests) || TexIsUnitEnabled(ctx(), 3));
+  EXPECT_FALSE(ctx().fragmentInputEnables->flags.Any(kRequests) || TexIsUnitEnabled(ctx(), 3));
   glBindProgramARB(kTarget, 0);
   expectProgram(true);
   glDisable(kTarget);

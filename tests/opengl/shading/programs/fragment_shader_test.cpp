@@ -1,8 +1,8 @@
 // Recording fragment shaders: what is refused, and what a layer's compiler is handed.
 #include "tests/opengl/shading/programs/program_fixture.h"
 
-#include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_program_slots.h"
 
@@ -171,7 +171,8 @@ TEST_F(FragmentShader, TheLayerCompilesTheFinishedRecord) {
 
 TEST_F(FragmentShader, TheVertexStageLearnsWhatTheShaderInForceReads) {
   const auto inputs = [&] {
-    return std::pair(ctx().enables->Has(Enable2::kFragmentShaderInForce), ctx().features->fragmentTexCoordUnits);
+    return std::pair(ctx().fragmentInputEnables->Has(FragmentInputEnable::kFragmentShaderInForce),
+                     ctx().features->fragmentTexCoordUnits);
   };
   glBindFragmentShaderZRV(1);
   Define([] { Sample(kReg0, GL_TEXTURE2_ARB), Color(GL_MOV_ZRV, {kSecondary}); });

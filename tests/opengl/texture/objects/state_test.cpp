@@ -1,6 +1,6 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/stacks.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
@@ -142,9 +142,9 @@ TEST_F(TextureState, TheKeyWordsFollowTheEnvironment) {
   EXPECT_EQ(state.unitKeyB[0], 5u | 1 << 3 | 14 << 7 | 3 << 11 | 1 << 15 | 2 << 23 | 1 << 26);
 
   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_SECONDARY_COLOR_ZRVX);
-  EXPECT_TRUE(ctx().enables->Has(Enable2::kCombinerSecondaryColor));
+  EXPECT_TRUE(ctx().fragmentInputEnables->Has(FragmentInputEnable::kCombinerSecondaryColor));
   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_TEXTURE);
-  EXPECT_FALSE(ctx().enables->Has(Enable2::kCombinerSecondaryColor));
+  EXPECT_FALSE(ctx().fragmentInputEnables->Has(FragmentInputEnable::kCombinerSecondaryColor));
 }
 
 TEST_F(TextureState, GeneratesEachEnabledCoordinateByItsOwnMode) {
