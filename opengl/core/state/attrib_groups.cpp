@@ -110,13 +110,16 @@ void RestoreEnableWords(GlContext& ctx, const AttribEntry& entry) {
   *ctx.colorEnables = saved.color;
   *ctx.transformEnables = saved.transform;
   *ctx.textureEnables = saved.texture;
-  // The weight array follows client state, what the fragment stage reads follows the texture environments and the
-  // programs, and what is offered follows the context's extensions.
+  // The weight array follows client state, the combiners' secondary colour the texture environments, and what is
+  // offered the context's extensions.
   const bool weightArray = ctx.vertexEnables->Has(VertexEnable::kWeightArray);
+  const bool combinerSecondaryColor = ctx.fragmentInputEnables->Has(FragmentInputEnable::kCombinerSecondaryColor);
   *ctx.vertexEnables = saved.vertex;
   ctx.vertexEnables->flags.Set(VertexEnable::kWeightArray, weightArray);
   ctx.vertexProgramEnables->flags = saved.vertexProgram.flags;
   ctx.fragmentProgramEnables->flags = saved.fragmentProgram.flags;
+  *ctx.fragmentInputEnables = saved.fragmentInput;
+  ctx.fragmentInputEnables->flags.Set(FragmentInputEnable::kCombinerSecondaryColor, combinerSecondaryColor);
 
   ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kFragmentProgram,
                                   ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram));
