@@ -69,6 +69,14 @@ void LightPatchCorner(GlContext& ctx, SwVertex& vertex) {
   vertex.flags &= ~SW_VTX_EYE_NORMAL;
 }
 
+// The material changes next: a corner given until now keeps the one in force, unless it already has its own.
+void KeepPatchCornerMaterial(const GlContext& ctx, SwVertexBuffer& buffer, int32_t slot) {
+  if (!ctx.enables->Has(Enable::kLighting) || slot >= kSwImmediateCapacity || buffer.materialKept[slot]) return;
+  if (!BecomesPatches(buffer.mode)) return;
+  buffer.keptMaterials[slot] = ctx.lighting->materials;
+  buffer.materialKept[slot] = buffer.anyMaterialKept = true;
+}
+
 }  // namespace
 
 void SwProjectVertex(GlContext& ctx, SwVertex& vertex) {
@@ -138,6 +146,7 @@ void SwFinishVertices(GlContext& ctx) {
   const bool patches = ctx.enables->Has(Enable2::kPnTriangles);
   for (; buffer.finished < buffer.count; ++buffer.finished) {
     SwVertex& vertex = buffer.vertices[buffer.finished];
+    if (patches) KeepPatchCornerMaterial(ctx, buffer, buffer.finished);
     patches ? LightPatchCorner(ctx, vertex) : SwFinishVertex(ctx, vertex, ctx.path->LightingNeeds);
   }
   buffer.passFlags |= kBatchFinished;
