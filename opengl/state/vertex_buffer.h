@@ -3,10 +3,12 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "opengl/state/lighting_state.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {
@@ -91,6 +93,23 @@ struct SwVertexBuffer : SwVertexPath, SwRenderTables {
   std::array<bool, kTextureCoordSlots> unitDirty{};
 
   const SwCarryProc* carryProcs = nullptr;  // by primitive mode
+
+  // Once a material changes inside a lit primitive of curved patches, the material that each vertex was given under,
+  // by slot, for the new vertices of its patches to mix. A slot without one takes the material in force when drawn.
+  std::array<bool, kSwImmediateCapacity> materialKept{};
+  std::array<PerFace<MaterialRecord>, kSwImmediateCapacity> keptMaterials{};
+  bool anyMaterialKept = false;
+
+  void ForgetMaterials(int32_t from) {
+    if (!anyMaterialKept) return;
+    std::fill(materialKept.begin() + std::clamp(from, 0, kSwImmediateCapacity), materialKept.end(), false);
+    anyMaterialKept = from > 0;
+  }
+  void MoveMaterial(int32_t to, int32_t from) {
+    if (!anyMaterialKept || std::max(to, from) >= kSwImmediateCapacity || to < 0 || from < 0) return;
+    materialKept[to] = materialKept[from];
+    keptMaterials[to] = keptMaterials[from];
+  }
 };
 
 // Makes room for `count` vertices; when it has to grow, the buffer loses its contents. On failure it is left empty.

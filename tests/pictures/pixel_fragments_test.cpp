@@ -1,6 +1,6 @@
-// Pixel rectangles are fragments like any other: an image drawn by glDrawPixels or copied by glCopyPixels is
-// textured with the raster position's coordinates, fogged, tested and combined with the frame as the state says, and
-// the third generation's card shows what the software rasteriser draws.
+// Pixel rectangles are fragments like any other: an image drawn by glDrawPixels, one copied by glCopyPixels and a
+// bitmap are textured with the raster position's coordinates, fogged, tested and combined with the frame as the state
+// says, and the third generation's card shows what the software rasteriser draws.
 #include <GL/glext.h>
 
 #include <array>
@@ -110,16 +110,9 @@ constexpr Stage kStages[] = {
      }},
 };
 
-// Not yet: the card copies through a blit that turns texturing, fog, the alpha test and the logic op off, and draws
-// images through the pixel-transfer shader in place of the texture environment; declining them does not help, since
-// on the card's road the processor's pipeline has no fragment stages either (its raster flags and textured units are
-// not derived there).
 class PixelFragments : public TwoRoads {
  protected:
   PixelFragments() : TwoRoads(kPictureArea, sim::Generation::kG3) {}
-  void SetUp() override {
-    GTEST_SKIP() << "pixel rectangles on the third generation's card road lose their fragment stages";
-  }
 };
 
 TEST_F(PixelFragments, CopiedPixelsPassThroughEveryFragmentStage) {
@@ -143,6 +136,25 @@ TEST_F(PixelFragments, DrawnPixelsPassThroughEveryFragmentStage) {
       stage.enable();
       glRasterPos2i(100, 20);
       glDrawPixels(kImage, kImage, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data());
+    });
+  }
+}
+
+// Bitmaps too: the card draws their set bits as points only while nothing but the colour reaches the fragments.
+TEST_F(PixelFragments, BitmapsPassThroughEveryFragmentStage) {
+  std::vector<GLubyte> bits;
+  for (int row = 0; row < kImage; ++row) {
+    for (int byte = 0; byte < kImage / 8; ++byte) bits.push_back(static_cast<GLubyte>(row % 3 == 0 ? 0xFF : 0xA5));
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (const Stage& stage : kStages) {
+    SCOPED_TRACE(stage.name);
+    ExpectTheRoadsAgree([&](int width, int height) {
+      Frame(width, height);
+      stage.enable();
+      glColor4f(0.9f, 0.8f, 0.1f, 0.3f);
+      glRasterPos2i(100, 20);
+      glBitmap(kImage, kImage, 0, 0, 0, 0, bits.data());
     });
   }
 }

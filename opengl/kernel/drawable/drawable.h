@@ -76,6 +76,9 @@ struct SupersampleState {
 
   uint32_t mode = 0;
   bool enabled = false;
+  // In mode 3, an alpha test that passes greater alphas, without blending, covers samples in place of discarding
+  // fragments. No setting turns it on.
+  bool alphaToCoverage = false;
   int32_t samples = 0;
   SupersampleScale scale;
   PadColumns colorPad;

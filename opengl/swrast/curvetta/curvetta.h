@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/vertex.h"
 
@@ -23,7 +24,11 @@ struct PatchSize {
 // Writes the patch's vertices in object space, and three indices for each of its triangles.
 PatchSize SwTessellatePNTriangle(const GlContext& ctx, int32_t level, const SwVertex& v0, const SwVertex& v1,
                                  const SwVertex& v2, SwVertex* vertices, uint32_t* indices);
-void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indices, PatchSize size);
+// The materials that the three corners were given under, where a material changed inside the primitive: the new
+// vertices are lit with materials mixed from them, as their other attributes are.
+using PatchCornerMaterials = std::array<PerFace<MaterialRecord>, 3>;
+void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indices, PatchSize size,
+                       const PatchCornerMaterials* corners = nullptr);
 
 // Whether lit patches take their material from the colour of each vertex. Their corners then keep the colour they
 // were given until the patch is built.

@@ -5,9 +5,11 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/state_change.h"
+#include "opengl/core/transform/lighting.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
@@ -157,6 +159,65 @@ class TrackedMaterial {
   const Color saved_;
 };
 
+// The weights of the corners at each point of the grid, in the order in which the tessellator writes the points.
+template <typename Visit>
+void ForEachGridPoint(int32_t level, Visit visit) {
+  const int32_t segments = level + 1;
+  const auto share = [segments](int32_t steps) { return static_cast<float>(steps) / static_cast<float>(segments); };
+  for (int32_t row = 0; row <= segments; ++row) {
+    for (int32_t column = 0; column <= row; ++column) {
+      visit(Barycentric{share(row - column), share(segments - row), share(column)});
+    }
+  }
+}
+
+MaterialRecord MixMaterial(const Barycentric& at, const MaterialRecord& m0, const MaterialRecord& m1,
+                           const MaterialRecord& m2) {
+  MaterialRecord mixed = m0;
+  for (auto color :
+       {&MaterialRecord::ambient, &MaterialRecord::diffuse, &MaterialRecord::specular, &MaterialRecord::emission}) {
+    mixed.*color = at.Mix(m0.*color, m1.*color, m2.*color);
+  }
+  mixed.shininess = at.Mix(m0.shininess, m1.shininess, m2.shininess);
+  return mixed;
+}
+
+// Lights each new vertex with a material mixed from those of the corners; the material in force comes back at the
+// end.
+class MixedMaterial {
+ public:
+  MixedMaterial(GlContext& ctx, const PatchCornerMaterials* corners)
+      : ctx_(ctx), corners_(corners), saved_(ctx.lighting->materials) {}
+  MixedMaterial(const MixedMaterial&) = delete;
+  MixedMaterial& operator=(const MixedMaterial&) = delete;
+  ~MixedMaterial() {
+    if (corners_ == nullptr) return;
+    ctx_.lighting->materials = saved_;
+    Update();
+  }
+
+  bool Active() const { return corners_ != nullptr; }
+
+  void Apply(const Barycentric& at) {
+    if (corners_ == nullptr) return;
+    const PatchCornerMaterials& c = *corners_;
+    for (const Face face : {kFrontFace, kBackFace}) {
+      ctx_.lighting->materials[face] = MixMaterial(at, c[0][face], c[1][face], c[2][face]);
+    }
+    Update();
+  }
+
+ private:
+  void Update() {
+    constexpr Flags<MaterialChange> kEvery = MaterialChange::kAll;
+    CoreUpdateMaterialProducts(ctx_, kEvery, kEvery);
+  }
+
+  GlContext& ctx_;
+  const PatchCornerMaterials* corners_;
+  const PerFace<MaterialRecord> saved_;
+};
+
 bool StoreMode(GLenum& mode, float value, GLenum curved, GLenum linear) {
   const auto named = SaturatingCast<GLenum>(value);
   if (named != curved && named != linear) return false;
@@ -203,30 +264,33 @@ PatchSize SwTessellatePNTriangle(const GlContext& ctx, int32_t level, const SwVe
   const bool quadratic = ctx.pnTriangles->normalMode == GL_PN_TRIANGLES_NORMAL_MODE_QUADRATIC_ZRV;
 
   // Each weight is a quotient of its own, so that a point of an edge owes nothing to the opposite corner.
-  const int32_t segments = level + 1;
-  const auto share = [segments](int32_t steps) { return static_cast<float>(steps) / static_cast<float>(segments); };
-  for (int32_t row = 0; row <= segments; ++row) {
-    for (int32_t column = 0; column <= row; ++column) {
-      const Barycentric at{share(row - column), share(segments - row), share(column)};
-      SwVertex& vertex = *vertices++;
-      vertex.obj = (cubic ? Evaluate<3>(positions, at) : at.Mix(c0.position, c1.position, c2.position)).With(1.0f);
-      vertex.normal =
-          Normalized(quadratic ? Evaluate<2>(normals, at) : at.Mix(c0.normal, c1.normal, c2.normal)).With(0.0f);
-      MixAttributes(ctx, vertex, at, v0, v1, v2);
-      vertex.flags = 0;
-      vertex.colorSet = kFrontFace;
-    }
-  }
-  WriteIndices(segments, indices);
+  ForEachGridPoint(level, [&](const Barycentric& at) {
+    SwVertex& vertex = *vertices++;
+    vertex.obj = (cubic ? Evaluate<3>(positions, at) : at.Mix(c0.position, c1.position, c2.position)).With(1.0f);
+    vertex.normal =
+        Normalized(quadratic ? Evaluate<2>(normals, at) : at.Mix(c0.normal, c1.normal, c2.normal)).With(0.0f);
+    MixAttributes(ctx, vertex, at, v0, v1, v2);
+    vertex.flags = 0;
+    vertex.colorSet = kFrontFace;
+  });
+  WriteIndices(level + 1, indices);
   return {CurvettaVertexCount(level), CurvettaTriangleCount(level)};
 }
 
-void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indices, PatchSize size) {
+void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indices, PatchSize size,
+                       const PatchCornerMaterials* corners) {
+  MixedMaterial mixed(ctx, corners);
   TrackedMaterial material(ctx);
-  for (SwVertex& vertex : std::span(vertices, size.vertices)) {
-    TransformPatchVertex(ctx, vertex);
-    material.Light(vertex);
-  }
+  SwVertex* vertex = vertices;
+  ForEachGridPoint(static_cast<int32_t>(ctx.pnTriangles->level), [&](const Barycentric& at) {
+    if (vertex == vertices + size.vertices) return;
+    TransformPatchVertex(ctx, *vertex);
+    mixed.Apply(at);
+    // Lit before the next vertex's material is put in place.
+    if (mixed.Active() && !SwPatchesTrackColor(ctx)) SwFinishVertex(ctx, *vertex, ctx.path->LightingNeeds);
+    material.Light(*vertex);
+    ++vertex;
+  });
 
   for (int32_t triangle = 0; triangle < size.triangles; ++triangle, indices += kTriangleCorners) {
     SwVertex &a = vertices[indices[0]], &b = vertices[indices[1]], &c = vertices[indices[2]];

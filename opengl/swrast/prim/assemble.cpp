@@ -2,12 +2,15 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/path_state.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "opengl/state/array_state.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -67,11 +70,29 @@ class EdgeOverride {
   uint32_t saved_;
 };
 
+// The material that a corner was given under, if the immediate buffer kept one for it.
+const PerFace<MaterialRecord>* KeptMaterial(const GlContext& ctx, const SwVertex& corner) {
+  const SwVertexBuffer& buffer = *ctx.vertexBuffer;
+  if (!buffer.anyMaterialKept || buffer.vertices == nullptr) return nullptr;
+  const auto at = reinterpret_cast<uintptr_t>(&corner), start = reinterpret_cast<uintptr_t>(buffer.vertices);
+  if (at < start || (at - start) % sizeof(SwVertex) != 0) return nullptr;
+  const uintptr_t slot = (at - start) / sizeof(SwVertex);
+  const auto slots = static_cast<uintptr_t>(std::min(buffer.capacity, kSwImmediateCapacity));
+  return slot < slots && buffer.materialKept[slot] ? &buffer.keptMaterials[slot] : nullptr;
+}
+
 void DrawPatch(GlContext& ctx, const SwVertex& a, const SwVertex& b, const SwVertex& c) {
   const CurvettaScratchSpace& scratch = ctx.arrays->CurvettaScratch;
   const auto level = static_cast<int32_t>(ctx.pnTriangles->level);
   const PatchSize size = SwTessellatePNTriangle(ctx, level, a, b, c, scratch.vertices, scratch.indices);
-  SwDrawPNTriangles(ctx, scratch.vertices, scratch.indices, size);
+  // Where a material changed inside the primitive, each corner brings its own.
+  const std::array kept{KeptMaterial(ctx, a), KeptMaterial(ctx, b), KeptMaterial(ctx, c)};
+  if (std::ranges::none_of(kept, [](const auto* material) { return material != nullptr; })) {
+    return SwDrawPNTriangles(ctx, scratch.vertices, scratch.indices, size);
+  }
+  PatchCornerMaterials corners;
+  for (size_t i = 0; i < corners.size(); ++i) corners[i] = kept[i] ? *kept[i] : ctx.lighting->materials;
+  SwDrawPNTriangles(ctx, scratch.vertices, scratch.indices, size, &corners);
 }
 
 // Walks `count` vertices of a source as one kind of primitive.

@@ -25,6 +25,7 @@ int32_t RestartWith(SwVertexBuffer& buffer, int32_t kept) {
   buffer.userClipOr = buffer.clipOr;
   buffer.userClipAnd = buffer.clipAnd;
   buffer.count = buffer.firstNew = buffer.flushCount = kept;
+  buffer.ForgetMaterials(buffer.first + kept);
   buffer.finished = 0;
   buffer.passFlags &= ~kBatchFinished;
   return kept;
@@ -34,7 +35,10 @@ int32_t RestartWith(SwVertexBuffer& buffer, int32_t kept) {
 template <int32_t kHead, int32_t kTail>
 int32_t Carry(GlContext&, SwVertexBuffer& buffer) {
   SwVertex* vertices = buffer.vertices + buffer.first;
-  for (int32_t i = 0; i < kTail; ++i) SwCopyVertex(vertices[kHead + i], vertices[buffer.flushCount - kTail + i]);
+  for (int32_t i = 0; i < kTail; ++i) {
+    SwCopyVertex(vertices[kHead + i], vertices[buffer.flushCount - kTail + i]);
+    buffer.MoveMaterial(buffer.first + kHead + i, buffer.first + buffer.flushCount - kTail + i);
+  }
   return RestartWith(buffer, kHead + kTail);
 }
 

@@ -8,6 +8,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
@@ -70,6 +71,15 @@ void LightPatchCorner(GlContext& ctx, SwVertex& vertex) {
   SwFinishVertex(ctx, vertex, ctx.path->LightingNeeds);
   vertex.normal = normal;
   vertex.flags &= ~SW_VTX_EYE_NORMAL;
+}
+
+// The material changes next: a corner given until now keeps the one in force, unless it already has its own.
+void KeepPatchCornerMaterial(const GlContext& ctx, SwVertexBuffer& buffer, int32_t slot) {
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting) || slot >= kSwImmediateCapacity || buffer.materialKept[slot])
+    return;
+  if (!BecomesPatches(buffer.mode)) return;
+  buffer.keptMaterials[slot] = ctx.lighting->materials;
+  buffer.materialKept[slot] = buffer.anyMaterialKept = true;
 }
 
 }  // namespace
@@ -142,6 +152,7 @@ void SwFinishVertices(GlContext& ctx) {
   const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles);
   for (; buffer.finished < buffer.count; ++buffer.finished) {
     SwVertex& vertex = buffer.vertices[buffer.finished];
+    if (patches) KeepPatchCornerMaterial(ctx, buffer, buffer.finished);
     patches ? LightPatchCorner(ctx, vertex) : SwFinishVertex(ctx, vertex, ctx.path->LightingNeeds);
   }
   buffer.passFlags |= kBatchFinished;

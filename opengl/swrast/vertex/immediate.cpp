@@ -131,6 +131,7 @@ void SwEnd() {
   SwVertexBuffer& buffer = *ctx.vertexBuffer;
   if (buffer.count > 0) SwDrawBatch(ctx, buffer);
   buffer.count = buffer.finished = buffer.firstNew = buffer.first = buffer.advance = 0;
+  buffer.ForgetMaterials(0);
   buffer.passFlags &= ~(kBatchFinished | kBatchContinued);
   if (ctx.geometry->pointQuads) SwEndPointQuads(ctx);
 

@@ -28,8 +28,10 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/texture/span/image_descriptor.h"
@@ -63,6 +65,9 @@ bool DeclinedType(GLenum type) {
 bool HardwareRenders(const GlContext& ctx) {
   return ctx.drawable != nullptr && !ctx.settings->forceSoftware && ctx.commands->CommandWritePointer != nullptr;
 }
+
+// A copy is a blit, which neither fogs, nor tests alpha, nor combines with the frame by a logic op.
+constexpr uint32_t kStagesNoBlitHas = RASTER_FOG | RASTER_ALPHA_TEST | RASTER_LOGIC_OP;
 
 // An index lookup reads each map from one row of the pixel-map surface.
 bool MapsFitTheirRows(const GlContext& ctx) {
@@ -111,6 +116,10 @@ void WriteImageQuad(PacketWriter& out, const ImageDraw& draw) {
 
 }  // namespace
 
+bool G3PixelFragmentsTextured(const GlContext& ctx) {
+  return ctx.pipeline->texturedUnits != 0 || ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading);
+}
+
 void G3ClampImageAxis(ImageEdge& first, ImageEdge& last, float limit) {
   const float span = last.position - first.position;
   if (span == 0.0f) return;
@@ -158,6 +167,7 @@ uint32_t* G3WriteImageDraw(GlContext& ctx, uint32_t* position, const ImageDraw& 
 
 bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
   if (!HardwareRenders(ctx) || DeclinedType(type) || (format == GL_STENCIL_INDEX && type == GL_FLOAT)) return false;
+  if (format != GL_DEPTH_COMPONENT && format != GL_STENCIL_INDEX && G3PixelFragmentsTextured(ctx)) return false;
   // A texture side wraps past this; the software path draws larger images.
   if (width <= 0 || height <= 0 || width > kBlitMaxExtent || height > kBlitMaxExtent) return false;
   const PixelTransferState& transfer = ctx.pixel->transfer;
@@ -256,6 +266,7 @@ std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescri
   const GLenum kind = copy.destination.format;
   const bool depth = kind == GL_DEPTH_COMPONENT;
   const bool stencil = kind == GL_STENCIL_INDEX;
+  if (!depth && !stencil && (G3PixelFragmentsTextured(ctx) || ctx.pipeline->Has(kStagesNoBlitHas))) return std::nullopt;
   const bool shortDepth = drawable.format.depthBits == 16;
   const ColorMask& mask = ctx.colorBuffer->colorMask;
   const bool anyChannel = mask[0] || mask[1] || mask[2] || mask[3];

@@ -38,6 +38,10 @@ struct ImageDraw {
   float fogFactor = 1.0f;
 };
 
+// An image is drawn through the pixel-transfer shader, which takes the place of the texture environment and of any
+// fragment program: while either colours the fragments, the processor draws colour images.
+bool G3PixelFragmentsTextured(const GlContext& ctx);
+
 // Keeps both ends inside [0, limit], moving their coordinates so that the image is cut, not squeezed.
 void G3ClampImageAxis(ImageEdge& first, ImageEdge& last, float limit);
 // Writes the draw at a position of the caller's, who has made the room.

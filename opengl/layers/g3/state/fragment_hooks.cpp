@@ -18,6 +18,7 @@
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/layers/g3/state/texture_hooks.h"
+#include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/feature_state.h"
@@ -333,6 +334,8 @@ void G3UpdateAlphaTest(GlContext& ctx) {
         default: break;
       }
       code = passes ? alpha_test::kAlways : 0;
+    } else if (G3AlphaTestGivesCoverage(ctx)) {
+      code = alpha_test::kAlways;  // the samples' coverage does the test
     }
     const auto steps = static_cast<uint32_t>(std::clamp(std::nearbyint(reference * kAlphaSteps), 0.0f, 255.0f));
     alpha_test::Function::Set(word, code);

@@ -25,6 +25,7 @@ constexpr std::array<G3SampleLayout, 4> kSampleLayouts{
 constexpr uint32_t kGroupBits = 6;
 constexpr uint32_t kQuadPixels = 4;
 constexpr uint32_t kFineGrid = 16;
+constexpr uint32_t kCoverageMode = 3;  // the slower mode, whose alpha test may become coverage
 
 bool CurrentBufferMultisampled(const GlContext& ctx) {
   const SwColorBufferRecord* record = ctx.surfaces->DrawSurfaces[0];
@@ -75,6 +76,17 @@ uint32_t G3ComputeCoverageMask(int32_t samples, bool sampleCoverage, float value
   return mask;
 }
 
+bool G3AlphaTestGivesCoverage(const GlContext& ctx) {
+  const Drawable* drawable = ctx.drawable;
+  if (drawable == nullptr || !drawable->supersample.Interleaved() || drawable->supersample.mode != kCoverageMode ||
+      !drawable->supersample.alphaToCoverage || !CurrentBufferMultisampled(ctx)) {
+    return false;
+  }
+  const GLenum function = ctx.colorBuffer->alphaFunction;
+  return ctx.fragmentEnables->Has(FragmentEnable::kAlphaTest) && !ctx.fragmentEnables->Has(FragmentEnable::kBlend) &&
+         (function == GL_GREATER || function == GL_GEQUAL);
+}
+
 void G3UpdateMultisampleState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   RegisterShadow& s = state.registerShadow;
@@ -100,6 +112,8 @@ void G3UpdateMultisampleState(GlContext& ctx) {
     if (drawable->supersample.mode == 4 && ctx.fragmentEnables->Has(FragmentEnable::kMultisample)) {
       alpha_test::AlphaToCoverage::Set(alpha, ctx.fragmentEnables->Has(FragmentEnable::kSampleAlphaToCoverage));
       coverage = ctx.fragmentEnables->Has(FragmentEnable::kSampleCoverage);
+    } else if (drawable->supersample.alphaToCoverage) {
+      alpha_test::AlphaToCoverage::Set(alpha, G3AlphaTestGivesCoverage(ctx));
     }
     s[multisample::kMask] = G3ComputeCoverageMask(drawable->supersample.samples, coverage,
                                                   ctx.multisample->coverageValue, ctx.multisample->coverageInvert);

@@ -24,6 +24,10 @@ std::optional<G3SampleLayout> G3SampleLayoutOf(int32_t samples);
 // sample coverage, else `value` of them spread over the quad, the others when inverted.
 uint32_t G3ComputeCoverageMask(int32_t samples, bool sampleCoverage, float value, bool invert);
 
+// In the slower mode, with the drawable's alpha-to-coverage flag, a multisampled draw buffer and no blending, an alpha
+// test of GL_GREATER or GL_GEQUAL is the samples' coverage, and the test itself passes every fragment.
+bool G3AlphaTestGivesCoverage(const GlContext& ctx);
+
 // The state hook of the multisample group.
 void G3UpdateMultisampleState(GlContext& ctx);
 

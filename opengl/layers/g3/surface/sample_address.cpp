@@ -21,6 +21,7 @@ namespace zrv::gl {
 namespace {
 
 constexpr uint32_t kFastMode = 4;
+constexpr uint32_t kSlowMode = 3;
 
 bool Multisampled(const GlContext& ctx) {
   const Drawable* drawable = ctx.drawable;
@@ -148,6 +149,13 @@ void G3SelectMultisampleProcs(GlContext& ctx) {
   if (drawable != nullptr && drawable->supersample.Interleaved() && drawable->supersample.mode == kFastMode &&
       ctx.validation->DirtyB.Has(DirtyBitB::kMultisample)) {
     CoreMarkDirty(ctx, DirtyBitB::kAlphaTest, DirtyBitB::kBlend);
+  }
+  // The slower mode's alpha-to-coverage goes by the alpha test and blending.
+  if (drawable != nullptr && drawable->supersample.Interleaved() && drawable->supersample.mode == kSlowMode &&
+      drawable->supersample.alphaToCoverage) {
+    const Flags<DirtyBitB> dirty = ctx.validation->DirtyB;
+    if (dirty.Any({DirtyBitB::kBlend, DirtyBitB::kAlphaTest})) CoreMarkDirty(ctx, DirtyBitB::kMultisample);
+    if (dirty.Has(DirtyBitB::kBlend)) CoreMarkDirty(ctx, DirtyBitB::kAlphaTest);
   }
 }
 

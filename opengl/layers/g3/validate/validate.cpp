@@ -314,6 +314,9 @@ void FullDerivation(GlContext& ctx) {
     validation.DirtyA |= kGeneral;
   }
   CoreDeriveVertexNeeds(ctx);
+  // What the processor draws while the engine draws (the pixel rectangles and bitmaps that the card declines) takes
+  // its fragment stages from these flags and the units they texture.
+  SwUpdateRasterFlags(ctx);
   // Every unit's texture, as the software pipeline's own pass finds it: the engine's path reads them from here on.
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
     SwResolveUnitTexture(ctx, unit);
@@ -343,11 +346,20 @@ void FullDerivation(GlContext& ctx) {
   paths.carriedDirtyA = paths.carriedDirtyB = 0;
 }
 
+// The software pipeline only takes note of what changed: a pixel command that finds a backlog asks for the full
+// derivation, which picks its procedures again before the processor draws what the card declines.
+void KeepForSoftware(ValidationState& validation) {
+  validation.SoftwarePendingA |= validation.DirtyA;
+  validation.SoftwarePendingB |= validation.DirtyB;
+  validation.SoftwarePendingB.Clear(DIRTY_FULL);
+}
+
 Pass RunPass(GlContext& ctx, bool shaderMode) {
   ValidationState& validation = Validation(ctx);
   G3ContextState& state = G3(ctx);
   PathRecords& paths = state.paths;
   HwFlushUnusableStream(ctx);
+  KeepForSoftware(validation);
 
   // A dispatch installed meanwhile may have put this validation back in the slot: shader mode is still left through
   // its own validation, which marks what the fixed functions derive otherwise.

@@ -9,6 +9,7 @@
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/state/fragment_hooks.h"
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/layers/g3/surface/sample_address.h"
@@ -16,6 +17,7 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 
 namespace zrv::test {
@@ -117,6 +119,83 @@ TEST_F(G3Multisample, TheFasterModeFollowsSampleCoverageAndAlphaToCoverage) {
   Interleave(3, 4);
   G3UpdateMultisampleState(ctx());
   EXPECT_EQ(Shadow(0x10FA), Groups(0xF, 0xF, 0xF, 0xF));
+}
+
+// In the slower mode with the drawable's flag, an alpha test of greater alphas on unblended fragments becomes the
+// samples' coverage, and the test itself lets every fragment through; anything else keeps the ordinary test.
+TEST_F(G3Multisample, TheSlowerModeTurnsAnAlphaTestOfGreaterAlphasIntoCoverage) {
+  constexpr uint32_t kAlways = 7, kGreater = GL_GREATER - GL_NEVER, kGreaterOrEqual = GL_GEQUAL - GL_NEVER;
+  Interleave(3, 4);
+  ctx().drawable->supersample.alphaToCoverage = true;
+  glEnable(GL_ALPHA_TEST);
+  struct Case {
+    const char* name;
+    GLenum function;
+    bool blend;
+    bool flag;
+    bool multisampled;
+    bool coverage;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"greater", GL_GREATER, false, true, true, true, kAlways},
+      {"greater or equal", GL_GEQUAL, false, true, true, true, kAlways},
+      {"less", GL_LESS, false, true, true, false, GL_LESS - GL_NEVER},
+      {"blended", GL_GREATER, true, true, true, false, kGreater},
+      {"without the flag", GL_GEQUAL, false, false, true, false, kGreaterOrEqual},
+      {"single samples", GL_GREATER, false, true, false, false, kGreater},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    glAlphaFunc(c.function, 0.25f);
+    c.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    ctx().drawable->supersample.alphaToCoverage = c.flag;
+    ctx().surfaces->DrawSurfaces[0]->buffer->supersampled = c.multisampled;
+    G3UpdateMultisampleState(ctx());
+    G3UpdateAlphaTest(ctx());
+    EXPECT_EQ(Shadow(0x12F5) >> 16 & 1, c.coverage ? 1u : 0u);
+    EXPECT_EQ(Shadow(0x12F5) >> 8 & 7, c.code);
+    EXPECT_EQ(Shadow(0x12F5) >> 11 & 1, c.code == kAlways ? 0u : 1u) << "the test's own enable";
+    EXPECT_EQ(Shadow(0x12F5) & 0xFF, 64u);
+  }
+
+  // The fourth mode goes by GL's own switch, not by the alpha test.
+  Interleave(4, 4);
+  ctx().drawable->supersample.alphaToCoverage = true;
+  glDisable(GL_BLEND);
+  glAlphaFunc(GL_GREATER, 0.25f);
+  G3UpdateMultisampleState(ctx());
+  G3UpdateAlphaTest(ctx());
+  EXPECT_EQ(Shadow(0x12F5) >> 16 & 1, 0u);
+  EXPECT_EQ(Shadow(0x12F5) >> 8 & 7, kGreater);
+}
+
+// Blending and the alpha test decide the slower mode's coverage, so a change of either writes the multisample state
+// again, and a change of blending the alpha test too.
+TEST_F(G3Multisample, TheSlowerModesCoverageFollowsBlendingAndTheAlphaTest) {
+  Interleave(3, 4);
+  ValidationState& validation = *ctx().validation;
+  struct Case {
+    bool flag;
+    DirtyBitB changed;
+    bool multisample;
+    bool alphaTest;
+  };
+  const Case cases[] = {
+      {true, DirtyBitB::kBlend, true, true},
+      {true, DirtyBitB::kAlphaTest, true, true},
+      {true, DirtyBitB::kDepth, false, false},
+      {false, DirtyBitB::kBlend, false, false},
+  };
+  for (const Case& c : cases) {
+    ctx().drawable->supersample.alphaToCoverage = c.flag;
+    validation.DirtyB = Flags<DirtyBitB>(c.changed);
+    G3SelectMultisampleProcs(ctx());
+    EXPECT_EQ(validation.DirtyB.Has(DirtyBitB::kMultisample), c.multisample) << static_cast<uint32_t>(c.changed);
+    EXPECT_EQ(validation.DirtyB.Has(DirtyBitB::kAlphaTest), c.alphaTest || c.changed == DirtyBitB::kAlphaTest);
+  }
+  validation.DirtyB = {};
+  validation.StateHookQueue.count = 0;
 }
 
 // A write resolves into the single-sample buffer while the one buffer drawn holds a clear in its samples, and the

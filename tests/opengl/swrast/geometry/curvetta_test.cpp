@@ -135,6 +135,52 @@ TEST_F(Curvetta, ColorMaterialLightsEachNewVertexWithItsOwnColor) {
   EXPECT_THAT(diffuse, ::testing::ElementsAre(0, 0, 0.5f, 1));
 }
 
+// A material given with each corner inside the primitive lights each new vertex with the materials mixed at its place,
+// as a colour would be; one given after the last corner is not the patch's, and stays in force after it.
+TEST_F(Curvetta, MaterialsGivenWithTheCornersAreMixedAtEachNewVertex) {
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const GLfloat black[] = {0, 0, 0, 1}, white[] = {1, 1, 1, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+  glMaterialfv(GL_FRONT, GL_AMBIENT, black);
+  SetLevel(3);
+  glPNTrianglesiZRV(GL_PN_TRIANGLES_POINT_MODE_ZRV, GL_PN_TRIANGLES_POINT_MODE_LINEAR_ZRV);
+  glBegin(GL_TRIANGLES);
+  for (size_t i = 0; i < 3; ++i) {
+    const Color diffuse{0.5f * kColors[i][kRed], 0.5f * kColors[i][kGreen], 0.5f * kColors[i][kBlue], 1};
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse.data());
+    glNormal3f(0, 0, 1);
+    glVertex3fv(kPositions[i].data());
+  }
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, white);
+  glEnd();
+  const std::vector<Primitive> triangles = Take();
+  ASSERT_EQ(triangles.size(), 16u);
+  // Facing the light, a vertex takes the full diffuse share of its material and nothing else.
+  for (const Primitive& triangle : triangles) {
+    for (const SwVertex& vertex : triangle.vertices) {
+      const float toRight = (vertex.obj[kX] - 20) / 20, toTop = (vertex.obj[kY] - 20) / 20;
+      EXPECT_THAT(vertex.frontColor, Near(Color{0.5f * (1 - toRight - toTop), 0.5f * toRight, 0.5f * toTop, 1}, 1e-3f));
+    }
+  }
+  std::array<GLfloat, 4> diffuse{};
+  glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse.data());
+  EXPECT_THAT(diffuse, ::testing::ElementsAre(1, 1, 1, 1));
+
+  // The next primitive's patch has the material in force, whatever the last one's corners had.
+  glBegin(GL_TRIANGLES);
+  for (const Vec4& position : kPositions) {
+    glNormal3f(0, 0, 1);
+    glVertex3fv(position.data());
+  }
+  glEnd();
+  const std::vector<Primitive> plain = Take();
+  ASSERT_EQ(plain.size(), 16u);
+  for (const Primitive& triangle : plain) {
+    for (const SwVertex& vertex : triangle.vertices) EXPECT_THAT(vertex.frontColor, Near(Color{1, 1, 1, 1}, 1e-3f));
+  }
+}
+
 // One works from control points and the other from weight tables. The colour tells which grid point a vertex is.
 TEST_F(Curvetta, BothTessellatorsEvaluateTheSameSurface) {
   for (size_t row = 0; row < CurvettaRenderRows.size(); ++row) {
