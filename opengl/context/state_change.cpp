@@ -1,5 +1,7 @@
 #include "opengl/context/state_change.h"
 
+#include <atomic>
+
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
@@ -53,6 +55,7 @@ static_assert(sizeof(LayerStateHooks) / sizeof(ContextProc) < HookQueue::kCapaci
 
 template <typename Bit>
 void Record(GlContext& ctx, Flags<Bit>& word, Bit group) {
+  ctx.validation->StateSerial = 0;
   if (word.Has(group)) return;
   word |= group;
   HookQueue& queue = ctx.validation->StateHookQueue;
@@ -60,6 +63,7 @@ void Record(GlContext& ctx, Flags<Bit>& word, Bit group) {
 }
 
 void RequestValidation(ValidationState& validation) {
+  validation.StateSerial = 0;
   if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
   validation.StateChangePending = true;
 }
@@ -102,6 +106,12 @@ void CoreMarkDirty(GlContext& ctx, DirtyBitB group) {
 void CoreMarkDirty(GlContext& ctx, Flags<DirtyBitC> matrices) {
   ctx.validation->DirtyC |= matrices;
   RequestValidation(*ctx.validation);
+}
+
+uint64_t CoreTakeStateSerial(GlContext& ctx) {
+  // Shared by every context of the process, so that no two states are named alike.
+  static std::atomic<uint64_t> last{0};
+  return ctx.validation->StateSerial = last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void CoreDeferDirty(GlContext& ctx, DirtyBitB group) { Record(ctx, ctx.validation->DirtyB, group); }

@@ -66,6 +66,9 @@ void CoreMarkFragmentProgramParameters(GlContext& ctx);
 void CoreMarkAllLightingParts(GlContext& ctx);
 void CoreMarkColorMaterialParts(GlContext& ctx);
 
+// A serial for the state as it stands, new at each call; every mark sets the context's back to 0.
+uint64_t CoreTakeStateSerial(GlContext& ctx);
+
 // Runs a pending validation. True when there was one.
 bool CoreValidateIfPending(GlContext& ctx);
 

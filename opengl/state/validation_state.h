@@ -31,6 +31,9 @@ struct ValidationState {
   Flags<DirtyBitB> DirtyB;  // fragment state
   Flags<DirtyBitC> DirtyC;  // matrices
   uint32_t DirtyD = 0;      // units whose texture has to be resolved again
+  // Names the state as it stands, unique among all contexts, or 0 once it has changed since one was taken: what is
+  // derived from the state and kept with the serial that it was derived at holds while the two are equal.
+  uint64_t StateSerial = 0;
   Flags<DirtyGroup> DirtyGroups = DirtyGroup::kAll;
 
   // Changes that the hardware has seen and the software pipeline has not.

@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
+#include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {
 
@@ -161,6 +162,8 @@ struct G3ContextState : HwLayerState {
 
   // Path selection, validation, primitive emulation and the vertex engine's hooks.
   g3::PathRecords paths;
+  // The material that the fixed-function program's constants were last loaded with.
+  PerFace<MaterialRecord> constantsMaterials{};
 
   G3ImmediateState immediate;
   G3VetchState vetchState;  // The recorder's own part; what every layer shares is HwLayerState::vetch.

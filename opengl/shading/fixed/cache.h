@@ -17,6 +17,7 @@ struct FixedFunctionCacheEntry {
   uint32_t temporariesUsed = 0;
   uint32_t constantCount = 0;
   OwnedArray<Vec4> constantValues;
+  uint64_t valuesSerial = 0;  // the state serial that the values were loaded at, or 0
   Owned<ConstantList> constantList;
   Owned<VertexProgramBuilder> program;
   bool fixedMatrixOnly = false;   // its one constant is unit 0's composite matrix, and it has no constantValues

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
@@ -31,6 +32,7 @@
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -113,8 +115,10 @@ void InstallUploadPair(GlContext& ctx, bool curvetta) {
   G3(ctx).paths.curvettaUploadActive = curvetta;
 }
 
-// Code goes up only when the engine holds another program; constants every time.
+// Code goes up only when the engine holds another program; constants every time, derived again, since validation
+// has just derived what they come from.
 void Upload(GlContext& ctx, FixedFunctionCacheEntry& entry) {
+  ctx.validation->StateSerial = 0;
   if (ProgCurrentFixedFunctionProgram(ctx) != &entry) {
     ProgSetCurrentFixedFunctionProgram(ctx, &entry);
     Procs(ctx).VpUploadCode(ctx, entry);
@@ -220,6 +224,7 @@ class RectangleScales {
     }
   }
   RectangleScales(const RectangleScales&) = delete;
+  bool Any() const { return scaled_ != 0; }
   ~RectangleScales() {
     for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
       if (scaled_ >> unit & 1) ctx_.transform->TextureMatrix(unit).matrix.m = saved_[unit];
@@ -248,6 +253,22 @@ void UpdateFogValues(GlContext& ctx) {
     case GL_EXP2: state.fogFactor = -fog.density * fog.density; break;
     default: state.fogFactor = -fog.density; break;
   }
+}
+
+// The values still hold when this context loaded them last, with its state as it stands. The material is compared
+// as well: colour material and materials given inside a primitive change it without marking the state.
+bool ConstantsStillHold(const GlContext& ctx, const FixedFunctionCacheEntry& entry) {
+  return entry.valuesSerial != 0 && entry.valuesSerial == ctx.validation->StateSerial &&
+         std::memcmp(&G3(ctx).constantsMaterials, &ctx.lighting->materials, sizeof ctx.lighting->materials) == 0;
+}
+
+void LoadConstants(GlContext& ctx, FixedFunctionCacheEntry& entry) {
+  const RectangleScales scales(ctx);
+  UpdateFogValues(ctx);
+  ProgLoadFixedFunctionConstants(ctx, entry);
+  // A rectangle's scales come from its texture object, which another context may resize: those are loaded each time.
+  entry.valuesSerial = scales.Any() ? 0 : CoreTakeStateSerial(ctx);
+  G3(ctx).constantsMaterials = ctx.lighting->materials;
 }
 
 void WriteConstants(GlContext& ctx, uint32_t first, std::span<const Vec4> constants) {
@@ -359,11 +380,9 @@ void G3UploadVertexProgramConstants(GlContext& ctx, FixedFunctionCacheEntry& ent
     return WriteConstants(ctx, 0, rows);
   }
   if (entry.constantCount == 0 || entry.constantValues.empty()) return;
-  {
-    const RectangleScales scales(ctx);
-    UpdateFogValues(ctx);
-    ProgLoadFixedFunctionConstants(ctx, entry);
-  }
+  // Every buffer sends them, since another client may have loaded its own; they are derived again only when the state
+  // that they come from may have changed.
+  if (!ConstantsStillHold(ctx, entry)) LoadConstants(ctx, entry);
   WriteConstants(ctx, 0, entry.constantValues.Span().first(entry.constantCount));
 }
 

@@ -12,6 +12,7 @@
 
 #include "opengl/state/shared_section.h"
 #include "platform/adapter/adapter.h"
+#include "platform/adapter/engine/g3/vertex_engine.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -201,8 +202,17 @@ TEST_F(Processes, OneThatDiesWhileChangingTheSharedRecordsHoldsUpNoOther) {
 TEST_F(Processes, AnotherClientsBufferBetweenTwoOfOursLeavesOursItsState) {
   config.adapter.generation = sim::Generation::kG3;
   Start();
+  // The vertex engine runs the program that it holds at each draw on the draw's first vertex: its outputs show the
+  // program and the constants that the buffer left it with.
+  const sim::g3::VertexEngine vertexEngine(machine().adapter().chip());
   std::vector<sim::Draw> draws;
-  machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) { draws.push_back(draw); });
+  std::vector<sim::g3::VertexOutputs> shaded;
+  machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+    draws.push_back(draw);
+    sim::g3::VertexOutputs outputs;
+    EXPECT_EQ(vertexEngine.Run(draw.inputs.at(0), outputs), "");
+    shaded.push_back(outputs);
+  });
   const auto drawTriangle = [] {
     glBegin(GL_TRIANGLES);
     glVertex3f(-1, -1, 0);
@@ -217,10 +227,16 @@ TEST_F(Processes, AnotherClientsBufferBetweenTwoOfOursLeavesOursItsState) {
   glDepthFunc(GL_GREATER);
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, std::array{0.5f, 0.7f, 0.9f, 1.0f}.data());
+  glRotatef(10, 0, 0, 1);
   drawTriangle();
   drawTriangle();
   machine().CreateProcess().Run([&] {
     Painter other(2);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, std::array{0.9f, 0.2f, 0.1f, 1.0f}.data());
+    glRotatef(-30, 0, 0, 1);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
     glFrontFace(GL_CW);
@@ -249,6 +265,12 @@ TEST_F(Processes, AnotherClientsBufferBetweenTwoOfOursLeavesOursItsState) {
   for (const uint32_t reg : changedByThem) {
     EXPECT_EQ(after.registers.at(reg), before.registers.at(reg)) << std::hex << reg;
   }
+  // Their lit, rotated triangle ran another program's constants; ours finds its own again.
+  const auto outputsOf = [&](size_t draw) {
+    return std::vector(shaded[draw].registers.begin(), shaded[draw].registers.end());
+  };
+  EXPECT_NE(outputsOf(2), outputsOf(1));
+  EXPECT_EQ(outputsOf(3), outputsOf(1));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The fixed-function state's generated programs as the layer selects, binds and loads them, run on the card's
 // vertex engine from the words that the layer sent, against the equations of OpenGL.
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/lighting.h"
@@ -214,6 +218,80 @@ TEST_F(FixedPrograms, EveryNewBufferLoadsTheCurrentProgramAgain) {
   const LitColors lit =
       ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[kFrontFace], Eye(), EyeNormal(1));
   ExpectNear(Run().colours[0], lit.primary, "lit after the new buffer");
+}
+
+// The constant vectors that a log loads, by their address in the engine's vector memory.
+std::map<uint32_t, std::vector<uint32_t>> LoadedConstants(const PacketLog& log) {
+  std::map<uint32_t, std::vector<uint32_t>> constants;
+  uint32_t address = 0, word = 0;
+  for (const PacketLog::Write& write : log.Writes()) {
+    if (write.reg == 0x880) address = write.value, word = 0;
+    if (write.reg != 0x882) continue;
+    if (address >= 512) constants[address + word / 4].push_back(write.value);
+    ++word;
+  }
+  return constants;
+}
+
+// A buffer re-sends the program's constants whether or not anything changed. What it sends derives from the state as
+// it stands: at once from what a change sets, and from what validation derives once the next draw has run it.
+TEST_F(FixedPrograms, ANewBufferSendsTheConstantsOfTheStateAsItStandsThen) {
+  // What a new buffer opens with.
+  const auto fullState = [&] {
+    glFlush();
+    return LoadedConstants(
+        PacketLog(std::span<const uint32_t>(ctx().commands->CommandBufferStart, ctx().commands->CommandWritePointer)));
+  };
+  struct Change {
+    const char* what;
+    void (*make)();
+    bool readAtOnce;  // else derived by validation
+  };
+  const Change changes[] = {
+      {"a light's colour",
+       [] {
+         glLightfv(GL_LIGHT3, GL_DIFFUSE, Vec4{0.2f, 0.1f, 0.6f, 1}.data());
+       },
+       true},
+      {"a light's place",
+       [] {
+         glLightfv(GL_LIGHT0, GL_POSITION, Vec4{-0.5f, 0.2f, 1, 0}.data());
+       },
+       false},
+      {"the material",
+       [] {
+         glMaterialfv(GL_FRONT, GL_EMISSION, Vec4{0.3f, 0.1f, 0, 1}.data());
+       },
+       true},
+      {"the modelview", [] { glRotatef(15, 0, 0, 1); }, true},
+      {"the projection",
+       [] {
+         glMatrixMode(GL_PROJECTION);
+         glScalef(1, 0.5f, 1);
+         glMatrixMode(GL_MODELVIEW);
+       },
+       false},
+      {"the fog", [] { glFogf(GL_FOG_DENSITY, 0.5f); }, true},
+  };
+  LitFoggedSphereMappedScene();
+  for (const auto& [what, change, readAtOnce] : changes) {
+    SCOPED_TRACE(what);
+    Select();
+    const auto before = fullState();
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(fullState(), before) << "nothing changed";
+    change();
+    if (readAtOnce) {
+      EXPECT_NE(fullState(), before) << "before the next draw";
+    }
+    const auto selected = LoadedConstants(Select());
+    const auto after = fullState();
+    EXPECT_EQ(after, selected);
+    EXPECT_EQ(fullState(), after) << "a second buffer";
+  }
+  const LitColors lit =
+      ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[kFrontFace], Eye(), EyeNormal(1));
+  ExpectNear(Run().colours[0], lit.primary, "lit after the changes");
 }
 
 // A plain transform needs only the composite matrix: 0x8A1, the address and sixteen words of its rows.
