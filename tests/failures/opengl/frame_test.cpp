@@ -146,10 +146,6 @@ class FrameInALargeWindow : public Frame {
 class Frames : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(Frames, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
-  if (GetParam().generation == sim::Generation::kG4 && GetParam().service == sim::Service::kUserAllocation) {
-    GTEST_SKIP() << "a link record that finds no memory counts as a program that did not link, and its primitive "
-                    "is dropped without an error";
-  }
   SweepFailures<Frame>(DesktopOf(GetParam().generation), {GetParam().service, 30});
 }
 
@@ -158,9 +154,6 @@ TEST_P(Frames, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
 class FramesInFullMemory : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(FramesInFullMemory, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
-  if (GetParam().generation == sim::Generation::kG2 && GetParam().service == sim::Service::kUserAllocation) {
-    GTEST_SKIP() << "a copy to the screen whose clip list finds no memory is skipped, and the swap succeeds";
-  }
   sim::MachineConfig config = DesktopOf(GetParam().generation);
   config.adapter.channelMegabytes = 4;
   config.mode = {1600, 1200, 32, 60};
