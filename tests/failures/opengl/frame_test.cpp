@@ -146,7 +146,9 @@ class FrameInALargeWindow : public Frame {
 class Frames : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(Frames, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
-  SweepFailures<Frame>(DesktopOf(GetParam().generation), {GetParam().service, 30});
+  // The kernel's allocations, AGP reservations among them, are few enough to fail every one.
+  const uint64_t budget = GetParam().service == sim::Service::kKernelAllocation ? 60 : 30;
+  SweepFailures<Frame>(DesktopOf(GetParam().generation), {GetParam().service, budget});
 }
 
 // The desktop takes nearly all of the video memory of a two-channel board, and the window's buffers would need more
