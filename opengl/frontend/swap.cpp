@@ -40,12 +40,12 @@ bool ShowBackBuffer(Drawable& drawable) {
     IcdCopyBufferRect(drawable, *drawable.backLeft, nullptr, ResolveDirection::kIntoResolveBuffer);
   }
   Timestamp& submitted = TakeSwapSlot(drawable);
+  drawable.copyStarved = false;
   if (drawable.flip.flippable && !drawable.swappingOverlay) {
     KifFlipBuffers(drawable, &submitted);
     IcdMarkContexts(drawable, kDrawableBuffersChanged);
     if (drawable.offscreenFrontAllocated) drawable.frontSync |= kFrontNeedsBack;
   } else {
-    drawable.copyStarved = false;
     drawable.procs.Swap(drawable, &submitted);
   }
   KifReleaseOnDemandBackBuffer(drawable);
