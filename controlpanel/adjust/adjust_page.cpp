@@ -427,9 +427,10 @@ class AdjustPage final : public GammaPageBase {
 
   void OnApplyAdjustments() {
     const bool gammaChanged = StoreGamma();
-    if (gammaChanged || adjustDirty) PageStoreDisplayState(AdapterState().deviceName.c_str());
+    if ((gammaChanged || adjustDirty) && !PageStoreDisplayState(AdapterState().deviceName.c_str())) storeAgain = true;
     adjustDirty = false;
     EnableWindow(Item(kUndo), FALSE);
+    ApplyAgainIfUnstored();
   }
 
   void OnResetAdjustments() {

@@ -77,13 +77,15 @@ GammaValues PageReadStoredGamma() {
   return gamma;
 }
 
-void PageWriteStoredGamma(const GammaValues& gamma) {
+bool PageWriteStoredGamma(const GammaValues& gamma) {
   PageRegKey key;
-  if (key.Create(kAdjustmentKey) == 0) return;
+  if (key.Create(kAdjustmentKey) == 0) return false;
   const std::array<std::string, 3> names = PageGammaValueNames();
+  bool written = true;
   for (size_t channel = 0; channel < 3; ++channel) {
-    key.SetDword(names[channel].c_str(), std::bit_cast<uint32_t>(gamma[channel]));
+    written = key.SetDword(names[channel].c_str(), std::bit_cast<uint32_t>(gamma[channel])) == ERROR_SUCCESS && written;
   }
+  return written;
 }
 
 void GammaPageBase::DoDataExchange(pagekit::DataExchange& exchange) {
@@ -207,10 +209,14 @@ void GammaPageBase::PageEnableGammaControls() {
 }
 
 bool GammaPageBase::StoreGamma() {
-  const GammaValues old = appliedGamma;
-  appliedGamma = currentGamma;
-  PageWriteStoredGamma(appliedGamma);
-  return appliedGamma != old;
+  const bool changed = currentGamma != appliedGamma || storeAgain;
+  storeAgain = !PageWriteStoredGamma(currentGamma);
+  if (!storeAgain) appliedGamma = currentGamma;
+  return changed;
+}
+
+void GammaPageBase::ApplyAgainIfUnstored() {
+  if (storeAgain) PostMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0);
 }
 
 void GammaPageBase::RestoreAppliedGamma() {

@@ -27,7 +27,8 @@ void PageBuildGammaRamp(VoxGammaRecord8& record, const GammaValues& gamma);
 std::array<std::string, 3> PageGammaValueNames();
 // The stored values; one that cannot be read, or that is not a number within the range, reads as neutral.
 GammaValues PageReadStoredGamma();
-void PageWriteStoredGamma(const GammaValues& gamma);
+// False when a value could not be written.
+bool PageWriteStoredGamma(const GammaValues& gamma);
 
 class GammaPageBase : public pagekit::PropertyPage {
  public:
@@ -59,8 +60,12 @@ class GammaPageBase : public pagekit::PropertyPage {
   // Resets every channel (or only one) that is not neutral, and sends the ramp; true when one changed.
   bool ResetChannels(bool all, size_t only = 0);
   void SetSlidersFromValues();
-  // The gamma steps of Apply: true when a channel differs from the values applied before.
+  // The gamma steps of Apply: true when a channel differs from the values applied before, or the last Apply could
+  // not store everything. Values that cannot be written stay unapplied.
   bool StoreGamma();
+  // After an Apply that could not store everything: the page asks for Apply again once the sheet has marked it
+  // unchanged, and says nothing.
+  void ApplyAgainIfUnstored();
   // The gamma step of Cancel.
   void RestoreAppliedGamma();
   bool OnGammaCommand(WORD id, WORD code);
@@ -71,6 +76,7 @@ class GammaPageBase : public pagekit::PropertyPage {
   virtual void PaintLabels(HDC) {}
   bool InRectOf(int id, POINT screenPoint) const;
 
+  bool storeAgain = false;  // The last Apply could not store everything.
   GammaValues appliedGamma{kGammaNeutral, kGammaNeutral, kGammaNeutral};
   GammaValues currentGamma{kGammaNeutral, kGammaNeutral, kGammaNeutral};
   int linked = BST_UNCHECKED;

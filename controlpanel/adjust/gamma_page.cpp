@@ -30,7 +30,8 @@ class GammaPage final : public GammaPageBase {
         return true;
       case PSN_KILLACTIVE: result = 0; return true;
       case PSN_APPLY:
-        if (StoreGamma()) PageStoreDisplayState(AdapterState().deviceName.c_str());
+        if (StoreGamma() && !PageStoreDisplayState(AdapterState().deviceName.c_str())) storeAgain = true;
+        ApplyAgainIfUnstored();
         result = PSNRET_NOERROR;
         return true;
       case PSN_RESET:

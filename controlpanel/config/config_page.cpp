@@ -180,6 +180,11 @@ class ConfigPage final : public pagekit::PropertyPage {
         EnableProfileOptions(false);
         const int need = PageCfgApplyProfiles(store);
         if ((need & kRestartNeeded) != 0) SendMessageA(GetParent(Window()), PSM_RESTARTWINDOWS, 0, 0);
+        // The sheet marks every page unchanged once they have all applied; a page that could not write everything
+        // asks for Apply again after that, and says nothing.
+        if (store.unwritten) {
+          PostMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0);
+        }
         result = PSNRET_NOERROR;
         return true;
       }

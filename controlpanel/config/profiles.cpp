@@ -41,13 +41,13 @@ void PageCfgReadProfile(const std::string& keyPath, ProfileRecord& record) {
   record.optionB = (record.capabilities & capability::kOptionB) != 0 ? 1 : 0;
 }
 
-void PageCfgWriteProfile(const std::string& keyPath, ProfileRecord& record) {
+bool PageCfgWriteProfile(const std::string& keyPath, ProfileRecord& record) {
   PageCfgNormalizeProfile(record);
   PageRegKey key;
-  if (key.Create(keyPath.c_str()) == 0) return;
-  key.SetDword("Capabilities", record.capabilities);
-  key.SetDword("CapabilitiesEx", record.capabilitiesEx);
-  key.SetDword("Deleteable", record.deleteable);
+  if (key.Create(keyPath.c_str()) == 0) return false;
+  bool written = key.SetDword("Capabilities", record.capabilities) == ERROR_SUCCESS;
+  written = key.SetDword("CapabilitiesEx", record.capabilitiesEx) == ERROR_SUCCESS && written;
+  return key.SetDword("Deleteable", record.deleteable) == ERROR_SUCCESS && written;
 }
 
 bool PageCfgProfileNameExists(const ProfileStore& store, const std::string& name) {
@@ -126,6 +126,8 @@ int PageCfgRestartNeed(const ProfileStore& store, ProfileRecord record) {
 }
 
 int PageCfgApplyProfiles(ProfileStore& store) {
+  // Whatever could not be written stays unapplied: the page is left changed, so that the next Apply writes it.
+  bool whole = true;
   PageRegKey profilesKey;
   if (profilesKey.Open(kProfilesKey, KEY_ALL_ACCESS) == ERROR_SUCCESS) {
     for (DWORD index = 0;;) {
@@ -135,16 +137,23 @@ int PageCfgApplyProfiles(ProfileStore& store) {
       // cannot be deleted is stepped over.
       const bool known = PageCfgProfileNameExists(store, name) || !PageCfgProfileNameUsable(name);
       PageRegKey doomed;
-      if (known || doomed.DeleteTree(ProfileKeyOf(name).c_str()) == 0) ++index;
+      if (known) {
+        ++index;
+      } else if (doomed.DeleteTree(ProfileKeyOf(name).c_str()) == 0) {
+        ++index;
+        whole = false;
+      }
     }
   }
   for (size_t i = 1; i < store.profiles.size(); ++i) {
-    PageCfgWriteProfile(ProfileKeyOf(store.profiles[i].name), store.profiles[i]);
+    whole = PageCfgWriteProfile(ProfileKeyOf(store.profiles[i].name), store.profiles[i]) && whole;
   }
 
   const int need = PageCfgRestartNeed(store, store.workingProfile);
-  PageCfgWriteProfile(store.deviceKeyPath, store.workingProfile);
-  if (!store.secondDeviceKeyPath.empty()) PageCfgWriteProfile(store.secondDeviceKeyPath, store.workingProfile);
+  whole = PageCfgWriteProfile(store.deviceKeyPath, store.workingProfile) && whole;
+  if (!store.secondDeviceKeyPath.empty()) {
+    whole = PageCfgWriteProfile(store.secondDeviceKeyPath, store.workingProfile) && whole;
+  }
 
   const std::string current =
       store.workingProfile.name == store.defaultProfile.name ? kDefaultProfileKey : store.workingProfile.name;
@@ -153,34 +162,38 @@ int PageCfgApplyProfiles(ProfileStore& store) {
   {
     PageRegKey device;
     if (device.Open(store.deviceKeyPath.c_str(), KEY_ALL_ACCESS) == ERROR_SUCCESS) {
-      device.SetString("CurrentProfile", current.c_str());
+      whole = device.SetString("CurrentProfile", current.c_str()) == ERROR_SUCCESS && whole;
       capabilities = DwordOr0(device, "Capabilities");
       if (store.deviceOptionBit != 0) {
         capabilities |= capability::kDeviceOption;
       } else {
         capabilities &= ~capability::kDeviceOption;
       }
-      device.SetDword("Capabilities", capabilities);
-      written = true;
+      written = device.SetDword("Capabilities", capabilities) == ERROR_SUCCESS;
     }
-    store.appliedDeviceOptionBit = store.deviceOptionBit;
+    if (written) store.appliedDeviceOptionBit = store.deviceOptionBit;
+    whole = written && whole;
   }
   if (!store.secondDeviceKeyPath.empty()) {
     PageRegKey second;
     if (second.Open(store.secondDeviceKeyPath.c_str(), KEY_ALL_ACCESS) == ERROR_SUCCESS) {
-      second.SetString("CurrentProfile", current.c_str());
-      if (written) second.SetDword("Capabilities", capabilities);
+      whole = second.SetString("CurrentProfile", current.c_str()) == ERROR_SUCCESS && whole;
+      if (written) whole = second.SetDword("Capabilities", capabilities) == ERROR_SUCCESS && whole;
+    } else {
+      whole = false;
     }
   }
+  bool overlayWritten = true;
   if (store.consumerBoardMode) {
     for (const std::string* path : {&store.deviceKeyPath, &store.secondDeviceKeyPath}) {
       if (path->empty()) continue;
       PageRegKey privateKey;
-      if (privateKey.Create((*path + kPrivateKey).c_str()) != 0)
-        privateKey.SetDword(kOverlayValue, store.forceIrisOverlay);
+      overlayWritten = privateKey.Create((*path + kPrivateKey).c_str()) != 0 &&
+                       privateKey.SetDword(kOverlayValue, store.forceIrisOverlay) == ERROR_SUCCESS && overlayWritten;
     }
   }
-  store.appliedForceIrisOverlay = store.forceIrisOverlay;
+  if (overlayWritten) store.appliedForceIrisOverlay = store.forceIrisOverlay;
+  store.unwritten = !(whole && overlayWritten);
   return need;
 }
 

@@ -46,11 +46,13 @@ struct ProfileStore {
   bool consumerBoardMode = false;
   std::string deviceKeyPath;
   std::string secondDeviceKeyPath;
+  bool unwritten = false;  // The last Apply could not write everything; the next one tries again.
 };
 
 void PageCfgNormalizeProfile(ProfileRecord& record);
 void PageCfgReadProfile(const std::string& keyPath, ProfileRecord& record);
-void PageCfgWriteProfile(const std::string& keyPath, ProfileRecord& record);
+// False when the key or one of its values could not be written.
+bool PageCfgWriteProfile(const std::string& keyPath, ProfileRecord& record);
 // Whether a profile of that name is listed, or the name is the default profile's key; letters of either case match,
 // since the registry's key names do not tell them apart.
 bool PageCfgProfileNameExists(const ProfileStore& store, const std::string& name);

@@ -1,6 +1,8 @@
 // Buffer swaps, and the presentation of an offscreen front buffer.
 #include <gldrv.h>
 
+#include <utility>
+
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/drawable_services.h"
@@ -32,11 +34,13 @@ Timestamp& TakeSwapSlot(Drawable& drawable) {
   return oldest;
 }
 
-void ShowBackBuffer(Drawable& drawable) {
+// False when the copy to the screen found no memory, so that the frame is not shown.
+bool ShowBackBuffer(Drawable& drawable) {
   if (drawable.supersample.Active() && !drawable.swappingOverlay) {
     IcdCopyBufferRect(drawable, *drawable.backLeft, nullptr, ResolveDirection::kIntoResolveBuffer);
   }
   Timestamp& submitted = TakeSwapSlot(drawable);
+  drawable.copyStarved = false;
   if (drawable.flip.flippable && !drawable.swappingOverlay) {
     KifFlipBuffers(drawable, &submitted);
     IcdMarkContexts(drawable, kDrawableBuffersChanged);
@@ -45,6 +49,7 @@ void ShowBackBuffer(Drawable& drawable) {
     drawable.procs.Swap(drawable, &submitted);
   }
   KifReleaseOnDemandBackBuffer(drawable);
+  return !std::exchange(drawable.copyStarved, false);
 }
 
 // Submits the frame as glFinish does when it knows that a swap follows, through the current table as the system library
@@ -86,13 +91,14 @@ bool IcdSwapDrawable(Drawable& drawable) {
   if (drawable.width == 0) return false;
 
   const bool hasBackBuffer = drawable.format.doubleBuffered && !drawable.settings.backToFront;
-  if (hasBackBuffer && !stale && !drawable.windowDestroyed) ShowBackBuffer(drawable);
+  const bool shown = !hasBackBuffer || stale || drawable.windowDestroyed || ShowBackBuffer(drawable);
 
   if (GlContext* ctx = CurrentContextOn(drawable)) {
     if (ctx->handle.pendingChanges.exchange(0) != 0) IcdApplyResize(*ctx);
     CoreMarkDirty(*ctx, DirtyBitB::kSwap, DirtyBitB::kRenderTarget);
   }
-  return true;
+  if (!shown) IcdSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return shown;
 }
 
 void IcdSwapAllDrawables() {

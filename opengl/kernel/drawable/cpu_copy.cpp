@@ -25,10 +25,13 @@ bool DisplayIsOurs(Drawable& drawable) {
   return !IsRefusal(KifQueryDeviceCaps(drawable.device, caps));
 }
 
-// False when the clip list changed on the way, so that the copy has to start again.
-bool CopyByClipList(Drawable& drawable, const DrawableBuffer& source, const DrawableBuffer& destination) {
+enum class ClipCopy { kDone, kListChanged, kNoMemory };
+
+// Starts again when the clip list changes on the way. A clip list that found no memory leaves nothing to copy by, and
+// the copy is not done.
+ClipCopy CopyByClipList(Drawable& drawable, const DrawableBuffer& source, const DrawableBuffer& destination) {
   OwnedArray<Rect> list;
-  if (!list.Allocate(drawable.clipRects.size())) return true;
+  if (drawable.clipRects.size() == 0 || !list.Allocate(drawable.clipRects.size())) return ClipCopy::kNoMemory;
   std::ranges::copy(drawable.clipRects, list.begin());
 
   const Rect both = AreaOf(drawable, source).Intersection(AreaOf(drawable, destination));
@@ -37,12 +40,12 @@ bool CopyByClipList(Drawable& drawable, const DrawableBuffer& source, const Draw
     const Rect rect = visible.Intersection(both);
     for (int32_t y = rect.top; !rect.Empty() && y < rect.bottom; ++y) {
       drawable.UpdateClipRegion(drawable);
-      if (!std::ranges::equal(list, drawable.clipRects)) return false;
+      if (!std::ranges::equal(list, drawable.clipRects)) return ClipCopy::kListChanged;
       std::memcpy(PixelAt(drawable, destination, rect.left, y), PixelAt(drawable, source, rect.left, y),
                   static_cast<size_t>(rect.Width()) * source.bytesPerPixel);
     }
   }
-  return true;
+  return ClipCopy::kDone;
 }
 
 }  // namespace
@@ -74,7 +77,12 @@ bool KifCpuCopyClipped(Drawable& drawable, DrawableBuffer& source, DrawableBuffe
   if (!HaveSamePixels(source, destination) || !sourceView.IsLinear() || !destinationView.IsLinear()) return false;
 
   drawable.UpdateClipRegion(drawable);
-  while (!CopyByClipList(drawable, source, destination)) {
+  ClipCopy copy = ClipCopy::kListChanged;
+  while ((copy = CopyByClipList(drawable, source, destination)) == ClipCopy::kListChanged) {
+  }
+  if (copy == ClipCopy::kNoMemory) {
+    drawable.copyStarved = true;
+    return false;
   }
   return true;
 }

@@ -189,6 +189,7 @@ struct Drawable {
   std::array<Rect, 2> displays;    // In screen coordinates.
   OwnedArray<Rect> visibleRegion;  // For the engine, in window coordinates. No rectangle means all of it.
   OwnedArray<Rect> clipRects;      // For the processor, in window coordinates.
+  bool copyStarved = false;        // A processor copy found no memory for the clip list, and copied nothing.
   void (*UpdateClipRegion)(Drawable&) = nullptr;
 
   // The adapter.

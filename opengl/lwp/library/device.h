@@ -40,7 +40,8 @@ struct LwpLimits {
 // The levels of the log categories; the library writes no log, so they have no effect.
 inline constexpr uint32_t kLwpLogCategories = 10;
 
-// Turns a state set into register blocks and code; null when it cannot.
+// Turns a state set into register blocks and code; null when it cannot, with the linker's `outOfMemory` set when that
+// was for want of memory.
 using LwpLinkProc = LwpLinkRecord* (*)(LwpDevice& device, const LwpStateSet& set);
 
 struct LwpDevice {

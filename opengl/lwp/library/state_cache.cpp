@@ -6,6 +6,7 @@
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/packets.h"
 #include "opengl/lwp/library/state_set.h"
+#include "opengl/lwp/link/program_link.h"
 
 namespace zrv::gl {
 namespace {
@@ -167,8 +168,9 @@ LwpStatus LwpStateCache::Commit(LwpStateSet& set) {
   ++commits;
   LwpBlockList* list = Find(set);
   if (list == nullptr) {
+    device->linker->outOfMemory = false;
     LwpLinkRecord* record = device->link != nullptr ? device->link(*device, set) : nullptr;
-    if (record == nullptr) return LWP_ERROR_LINK_FAILED;
+    if (record == nullptr) return device->linker->outOfMemory ? LWP_ERROR_OUT_OF_MEMORY : LWP_ERROR_LINK_FAILED;
     list = device->blocks->MakeBlockList(record);
     if (list == nullptr) return LWP_ERROR_OUT_OF_MEMORY;
     if (!Insert(set, list)) {

@@ -169,6 +169,35 @@ bool CompilePrograms(LwpLinker& linker, const LwpStateSet& set, LwpLinkRecord& r
   return true;
 }
 
+// For one link, the linker's allocations go through a watch that notes whether one found no memory, so that a link
+// that failed for want of memory is told from one whose programs do not fit. Every block keeps coming from, and going
+// back to, the client's allocator.
+class MemoryWatch {
+ public:
+  explicit MemoryWatch(LwpLinker& linker) : linker_(linker), client_(linker.memory) {
+    linker.outOfMemory = false;
+    linker.memory = {this, Allocate, Free};
+  }
+  ~MemoryWatch() { linker_.memory = client_; }
+  MemoryWatch(const MemoryWatch&) = delete;
+  MemoryWatch& operator=(const MemoryWatch&) = delete;
+
+ private:
+  static void* Allocate(void* data, size_t bytes) {
+    auto& watch = *static_cast<MemoryWatch*>(data);
+    void* block = watch.client_.Allocate(bytes);
+    if (block == nullptr) watch.linker_.outOfMemory = true;
+    return block;
+  }
+  static LwpStatus Free(void* data, void* block) {
+    const LwpMemory& client = static_cast<MemoryWatch*>(data)->client_;
+    return client.free(client.clientData, block);
+  }
+
+  LwpLinker& linker_;
+  const LwpMemory client_;
+};
+
 }  // namespace
 
 LwpLinker* LwpCreateLinker(const LwpMemory& memory) {
@@ -236,6 +265,7 @@ uint32_t* LwpNewCodeBlock(const LwpMemory& memory, const void* code, uint32_t wo
 
 LwpLinkRecord* LwpLinkStateSet(LwpDevice& device, const LwpStateSet& set) {
   LwpLinker& linker = *device.linker;
+  const MemoryWatch watch(linker);
   LwpLinkRecord* record = LwpCreateLinkRecord(linker.memory, linker);
   if (record == nullptr) return nullptr;
   const std::span<const uint32_t> vertex = ProgramWords(device.programs->Find(set.words[kLwpVertexProgramWord]));

@@ -24,13 +24,15 @@ struct LwpLinker {
   bool listing = true;  // The listing sink writes nothing.
   bool translated = false;
   uint32_t translatorOutputs = kLwpTranslatorOutputsDefault;  // Which outputs the last translated program wrote.
+  bool outOfMemory = false;  // The last link failed, or may have, because an allocation found no memory.
 };
 
 // Null when memory runs out.
 LwpLinker* LwpCreateLinker(const LwpMemory& memory);
 void LwpDestroyLinker(LwpLinker* linker);
 
-// The device's link: null when memory runs out or a program cannot be compiled into the shader unit.
+// The device's link: null when memory runs out (the linker's `outOfMemory` then says so) or a program cannot be
+// compiled into the shader unit.
 LwpLinkRecord* LwpLinkStateSet(LwpDevice& device, const LwpStateSet& set);
 
 // A record with every block at its defaults; null when memory runs out.

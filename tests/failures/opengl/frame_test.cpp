@@ -146,11 +146,9 @@ class FrameInALargeWindow : public Frame {
 class Frames : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(Frames, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
-  if (GetParam().generation == sim::Generation::kG4 && GetParam().service == sim::Service::kUserAllocation) {
-    GTEST_SKIP() << "a link record that finds no memory counts as a program that did not link, and its primitive "
-                    "is dropped without an error";
-  }
-  SweepFailures<Frame>(DesktopOf(GetParam().generation), {GetParam().service, 30});
+  // The kernel's allocations, AGP reservations among them, are few enough to fail every one.
+  const uint64_t budget = GetParam().service == sim::Service::kKernelAllocation ? 60 : 30;
+  SweepFailures<Frame>(DesktopOf(GetParam().generation), {GetParam().service, budget});
 }
 
 // The desktop takes nearly all of the video memory of a two-channel board, and the window's buffers would need more
@@ -158,9 +156,6 @@ TEST_P(Frames, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
 class FramesInFullMemory : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(FramesInFullMemory, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
-  if (GetParam().generation == sim::Generation::kG2 && GetParam().service == sim::Service::kUserAllocation) {
-    GTEST_SKIP() << "a copy to the screen whose clip list finds no memory is skipped, and the swap succeeds";
-  }
   sim::MachineConfig config = DesktopOf(GetParam().generation);
   config.adapter.channelMegabytes = 4;
   config.mode = {1600, 1200, 32, 60};

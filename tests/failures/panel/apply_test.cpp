@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <bit>
 #include <memory>
 #include <optional>
 
@@ -56,15 +57,9 @@ class ApplyDeviceOption {
     return Stored();
   }
 
-  // A person who finds the option lost turns it off and on, and applies again.
-  bool Again() {
-    if (Stored()) return true;
-    for (int click = 0; click < 2; ++click) {
-      sim::ClickButton(GetDlgItem(page_, kDeviceOption));
-      Pump();
-    }
-    return Run();
-  }
+  // What was not stored leaves the page changed, so a person who presses Apply again stores it; without a change
+  // Apply is not offered and pressing it does nothing.
+  bool Again() { return Run(); }
 
  private:
   bool Stored() const {
@@ -78,11 +73,75 @@ class ApplyDeviceOption {
   HWND page_ = nullptr;
 };
 
-// The page's Apply writes to the registry and nothing else: it allocates from the host, and sends no escape.
+// The adjustment library's page (or, with `GammaOnly`, its gamma page) with the red gamma raised to 2: Apply is to
+// store it, with the display state.
+template <bool kGammaOnly>
+class ApplyGamma {
+ public:
+  explicit ApplyGamma(sim::Machine& machine) : machine_(machine) {
+    sim::InstallPackageData(machine);
+    if (kGammaOnly) machine.registry().Set(kAdjustmentKey, "GammaOnly", sim::RegistryValue::Dword(1));
+    thread_.emplace(machine.CreateProcess("control.exe"));
+    panel_ = std::make_unique<sim::DisplayPanel>(R"(\\.\DISPLAY1)");
+    Pump();
+    page_ = panel_->ShowPage("zrvpadj");
+    Pump();
+    EXPECT_NE(page_, nullptr);
+    EXPECT_EQ(GetDlgItem(page_, kHSync) == nullptr, kGammaOnly);
+    sim::DragTrackBar(GetDlgItem(page_, kRedSlider), 200);
+    Pump();
+  }
+
+  ~ApplyGamma() {
+    if (IsWindow(panel_->Sheet()) && !sim::IsSheetClosed(panel_->Sheet())) {
+      SendMessageA(panel_->Sheet(), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+      Pump();
+    }
+    panel_.reset();
+    thread_.reset();
+  }
+
+  bool Run() {
+    SendMessageA(panel_->Sheet(), PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+    Pump();
+    return Stored();
+  }
+
+  // As on the configuration page: what was not stored leaves Apply offered.
+  bool Again() { return Run(); }
+
+ private:
+  static constexpr char kAdjustmentKey[] = R"(SOFTWARE\DENTROVA\QVLZEADJUSTMENT)";
+  static constexpr int kRedSlider = 1047;
+  static constexpr int kHSync = 1072;
+
+  bool Stored() const {
+    const std::optional<sim::RegistryValue> value = machine_.registry().Get(kAdjustmentKey, "DisplayGammaValueR");
+    return value && value->AsDword() == std::bit_cast<uint32_t>(2.0f);
+  }
+
+  sim::Machine& machine_;
+  std::optional<sim::Thread> thread_;
+  std::unique_ptr<sim::DisplayPanel> panel_;
+  HWND page_ = nullptr;
+};
+
+// The configuration page's Apply writes to the registry and nothing else: it allocates from the host, and sends no
+// escape.
 TEST(Apply, StoresTheOptionOrLeavesItToStoreNextTime) {
   sim::MachineConfig config;
   config.adapter.generation = sim::Generation::kG1;
   SweepFailures<ApplyDeviceOption>(config, {sim::Service::kRegistryWrite});
+}
+
+// The adjustment pages' Apply writes the gamma values and the display state that the miniport hands over by escapes.
+TEST(Apply, StoresTheGammaOrLeavesItToStoreNextTime) {
+  sim::MachineConfig config;
+  config.adapter.generation = sim::Generation::kG1;
+  for (const sim::Service service : {sim::Service::kRegistryWrite, sim::Service::kEscape}) {
+    SweepFailures<ApplyGamma<false>>(config, {service});
+    SweepFailures<ApplyGamma<true>>(config, {service});
+  }
 }
 
 }  // namespace

@@ -87,5 +87,25 @@ TEST_F(PassThrough, TheFirstEmitBindsAndLoadsTheFillSetAndASecondFindsItsLink) {
   G4ReleaseBlitSet(client, fill);
 }
 
+// Whichever allocation of the link finds no memory, the emit says that memory ran out (not that the programs do not
+// link), and the next emit links.
+TEST_F(PassThrough, ALinkThatFindsNoMemorySaysSoAndTheNextEmitLinks) {
+  G4BlitSet fill;
+  ASSERT_TRUE(G4BuildFillStateSet(client, fill, 640, 480));
+  LwpStatus status = LWP_ERROR_OUT_OF_MEMORY;
+  for (size_t allowed = 0; status != LWP_OK && allowed < 5000; ++allowed) {
+    host.FailAllocationsAfter(allowed);
+    status = static_cast<LwpStatus>(LwpEmitStateSet(client.handle, fill.set));
+    host.StopFailing();
+    if (status != LWP_OK) {
+      EXPECT_EQ(status, LWP_ERROR_OUT_OF_MEMORY) << "with " << allowed << " allocations";
+    }
+  }
+  EXPECT_EQ(status, LWP_OK);
+  EXPECT_GT(links, 1) << "links that ran out of memory";
+  host.TakePackets();
+  G4ReleaseBlitSet(client, fill);
+}
+
 }  // namespace
 }  // namespace zrv::test

@@ -155,6 +155,41 @@ TEST_F(PlugInInstaller, AFailedCopyLeavesTheHostAndThePendingDriverAsTheyWere) {
   EXPECT_EQ(Dword(kInstallerKey, "NewDriver"), 1u);
 }
 
+// Each write of the copy fails once in turn, for a plain and for a compressed build: the host keeps its working build
+// and its settings, the new driver stays pending, and the next run installs.
+TEST_F(PlugInInstaller, AWriteThatFailsLeavesTheHostAsItWasAndTheNextRunInstalls) {
+  for (const auto& [version, build] : {std::pair{"4.0", "zrvom4gl.drv"}, std::pair{"5.1", "zrvom5gl.drv"}}) {
+    const std::string installed = std::string(kHostFolder) + "\\" + build;
+    uint64_t successes = 0;
+    for (bool injected = true; injected; ++successes) {
+      SCOPED_TRACE(std::string(version) + ", the write after " + std::to_string(successes) + " fails");
+      Boot();
+      PutHost(version);
+      PutFile(installed, "working build\n");
+      registry().Set(kInstallerKey, "NewDriver", sim::RegistryValue::Dword(1));
+      const std::optional<std::string> expected =
+          version[0] == '4' ? File(std::string(kSystemFolder) + "\\" + build)
+                            : std::optional<std::string>("plug-in build for host version 5, plug-in build\n");
+      Answer(1000);
+      machine().faults().Fail(sim::Service::kFileWrite, successes, 1);
+      EXPECT_EQ(Run("zrvmaxinst"), 0u);
+      injected = machine().faults().Heal(sim::Service::kFileWrite) != 0;
+      if (injected) {
+        EXPECT_EQ(File(installed), "working build\n");
+        EXPECT_FALSE(File(installed + ".new"));
+        EXPECT_EQ(Value("WindowState", "GFXDevice"), "OpenGL");
+        EXPECT_EQ(Dword(kInstallerKey, "NewDriver"), 1u);
+        Answer(1000);
+        EXPECT_EQ(Run("zrvmaxinst"), 0u);
+      }
+      EXPECT_EQ(File(installed), expected);
+      EXPECT_EQ(Value("WindowState", "GFXDevice"), build);
+      TearDown();
+    }
+    EXPECT_GT(successes, 1u) << "no write failed";
+  }
+}
+
 TEST_F(PlugInInstaller, LeavesAHostThatUsesTheBuildAloneUnlessANewDriverCame) {
   Boot();
   PutHost("4.0", "ZRVOM4GL.DRV");

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -118,7 +119,12 @@ TEST_F(TwoThreadsInEachOfTwoProcesses, DrawAndSwapAtOnceInSoftware) {
   }
 }
 
-TEST_F(TwoThreadsInEachOfTwoProcesses, DrawAndSwapAtOnceOnTheCard) {
+class TwoThreadsInEachOfTwoProcessesOnEachBoard : public TwoThreadsInEachOfTwoProcesses,
+                                                  public ::testing::WithParamInterface<sim::Generation> {};
+
+// The decoded depth tells the painters apart where the processor transforms: on the first generation.
+TEST_P(TwoThreadsInEachOfTwoProcessesOnEachBoard, DrawAndSwapAtOnceOnTheCard) {
+  config.adapter.generation = GetParam();
   Boot();
   std::map<float, size_t> trianglesAtDepth;
   machine().adapter().drawEngine().Watch(
@@ -128,9 +134,16 @@ TEST_F(TwoThreadsInEachOfTwoProcesses, DrawAndSwapAtOnceOnTheCard) {
 
   for (int number = 0; number < kPainters; ++number) {
     EXPECT_EQ(UpperRight(screen, Painter::AreaOf(number)), Painter::Background(number, kLastFrame));
-    EXPECT_EQ(trianglesAtDepth[Painter::DepthOf(number)], size_t{kFrames});
+    if (GetParam() == sim::Generation::kG1) {
+      EXPECT_EQ(trianglesAtDepth[Painter::DepthOf(number)], size_t{kFrames});
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, TwoThreadsInEachOfTwoProcessesOnEachBoard,
+                         ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3,
+                                           sim::Generation::kG4),
+                         [](const auto& info) { return "G" + std::to_string(static_cast<int>(info.param)); });
 
 // Bound textures have pinned video memory, and with it a record in the section that all processes share.
 void DrawTextured() {
