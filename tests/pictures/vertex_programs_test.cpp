@@ -18,7 +18,8 @@ namespace {
 
 // A surface of little waves in front of the eye, with normals, colours and coordinates at every vertex: its far end
 // is farther off than the near one, so fog shows.
-void Waves() {
+// `each` runs before every vertex, with its place on the sheet.
+void WavesWith(const std::function<void(float u, float v)>& each) {
   constexpr int kSteps = 12;
   for (int row = 0; row < kSteps; ++row) {
     glBegin(GL_TRIANGLE_STRIP);
@@ -30,12 +31,15 @@ void Waves() {
         glNormal3f(-dx, -dy, 1);
         glColor4f(0.3f + 0.6f * u, 0.8f - 0.5f * v, 0.4f + 0.3f * u * v, 1);
         glTexCoord2f(2 * u, 2 * v);
+        if (each) each(u, v);
         glVertex3f(2 * u - 1, 2 * v - 1, height);
       }
     }
     glEnd();
   }
 }
+
+void Waves() { WavesWith({}); }
 
 // A band that turns over on itself, so that some of its triangles face away.
 void Band() {
@@ -607,7 +611,7 @@ TEST_P(VertexPrograms, AShaderOfTheBackSpecularColourReadsTheMaterial) {
     ext.glEndVertexShaderEXT();
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     glEnable(GL_VERTEX_SHADER_EXT);
-    Counted(Waves);
+    Counted([&] { WavesWith([&](float u, float v) { ext.glFogCoordfEXT(0.25f + u * v); }); });
   });
 }
 
