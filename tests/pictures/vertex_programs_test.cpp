@@ -305,6 +305,32 @@ TEST_P(VertexPrograms, FixedFunctionsFoggedByEachVertexsCoordinate) {
   });
 }
 
+// Patches gather each vertex's fog coordinate for their tessellation; once they end, the coordinates go to the card
+// with the vertices again.
+TEST_P(VertexPrograms, FogCoordinatesReachTheCardAgainOncePatchesEnd) {
+  const auto expect = [&](const Program& program) {
+    GetParam() == sim::Generation::kG3 ? ExpectTheCardDrawsIt(program) : ExpectTheRoadsAgree(program);
+  };
+  expect([&](int width, int height) {
+    Camera(width, height);
+    glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
+    Fog();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEnable(GL_PN_TRIANGLES_ZRV);
+    ext.glPNTrianglesiZRV(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 1);
+    glBegin(GL_TRIANGLES);
+    glNormal3f(0, 0, 1);
+    glVertex3f(-0.1f, -0.1f, 0);
+    glVertex3f(0.1f, -0.1f, 0);
+    glVertex3f(0, 0.1f, 0);
+    glEnd();
+    glDisable(GL_PN_TRIANGLES_ZRV);
+    Counted([&] { WavesWith([&](float u, float v) { ext.glFogCoordfEXT(1.5f + 3 * u * v); }); });
+  });
+}
+
 // Light from a vertex shader of the other kind, which also hands on coordinates and a fog coordinate.
 TEST_P(VertexPrograms, ALitFoggedVertexShader) {
   ExpectTheCardDrawsIt([&](int width, int height) {
