@@ -18,7 +18,8 @@ namespace {
 
 // A surface of little waves in front of the eye, with normals, colours and coordinates at every vertex: its far end
 // is farther off than the near one, so fog shows.
-void Waves() {
+// `each` runs before every vertex, with its place on the sheet.
+void WavesWith(const std::function<void(float u, float v)>& each) {
   constexpr int kSteps = 12;
   for (int row = 0; row < kSteps; ++row) {
     glBegin(GL_TRIANGLE_STRIP);
@@ -30,12 +31,15 @@ void Waves() {
         glNormal3f(-dx, -dy, 1);
         glColor4f(0.3f + 0.6f * u, 0.8f - 0.5f * v, 0.4f + 0.3f * u * v, 1);
         glTexCoord2f(2 * u, 2 * v);
+        if (each) each(u, v);
         glVertex3f(2 * u - 1, 2 * v - 1, height);
       }
     }
     glEnd();
   }
 }
+
+void Waves() { WavesWith({}); }
 
 // A band that turns over on itself, so that some of its triangles face away.
 void Band() {
@@ -280,6 +284,51 @@ TEST_P(VertexPrograms, BackFacesTakeTheBackColourOnlyWhenTwoSided) {
       Counted(Band);
     });
   }
+}
+
+// The fixed functions' own program, lit on both sides and fogged by the coordinate that each vertex gives: the card's
+// input that carries the coordinate is the one the program reads it from. The other boards light and fog without a
+// program of their own.
+TEST_P(VertexPrograms, FixedFunctionsFoggedByEachVertexsCoordinate) {
+  const auto expect = [&](const Program& program) {
+    GetParam() == sim::Generation::kG3 ? ExpectTheCardDrawsIt(program) : ExpectTheRoadsAgree(program);
+  };
+  expect([&](int width, int height) {
+    Camera(width, height);
+    glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
+    Fog();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glMaterialfv(GL_BACK, GL_DIFFUSE, std::array{0.2f, 0.8f, 0.4f, 1.0f}.data());
+    Counted([&] { WavesWith([&](float u, float v) { ext.glFogCoordfEXT(1.5f + 3 * u * v); }); });
+  });
+}
+
+// Patches gather each vertex's fog coordinate for their tessellation; once they end, the coordinates go to the card
+// with the vertices again.
+TEST_P(VertexPrograms, FogCoordinatesReachTheCardAgainOncePatchesEnd) {
+  const auto expect = [&](const Program& program) {
+    GetParam() == sim::Generation::kG3 ? ExpectTheCardDrawsIt(program) : ExpectTheRoadsAgree(program);
+  };
+  expect([&](int width, int height) {
+    Camera(width, height);
+    glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
+    Fog();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEnable(GL_PN_TRIANGLES_ZRV);
+    ext.glPNTrianglesiZRV(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 1);
+    glBegin(GL_TRIANGLES);
+    glNormal3f(0, 0, 1);
+    glVertex3f(-0.1f, -0.1f, 0);
+    glVertex3f(0.1f, -0.1f, 0);
+    glVertex3f(0, 0.1f, 0);
+    glEnd();
+    glDisable(GL_PN_TRIANGLES_ZRV);
+    Counted([&] { WavesWith([&](float u, float v) { ext.glFogCoordfEXT(1.5f + 3 * u * v); }); });
+  });
 }
 
 // Light from a vertex shader of the other kind, which also hands on coordinates and a fog coordinate.
@@ -607,7 +656,7 @@ TEST_P(VertexPrograms, AShaderOfTheBackSpecularColourReadsTheMaterial) {
     ext.glEndVertexShaderEXT();
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     glEnable(GL_VERTEX_SHADER_EXT);
-    Counted(Waves);
+    Counted([&] { WavesWith([&](float u, float v) { ext.glFogCoordfEXT(0.25f + u * v); }); });
   });
 }
 

@@ -461,7 +461,10 @@ inline constexpr Register kColor{0x918};        // Three or four floats.
 inline constexpr Register kPackedColor{0x927};  // Red in the low byte.
 inline constexpr Register kSecondaryColor{0x8CC};
 inline constexpr Register kPackedSecondaryColor{0x91D};
-inline constexpr Register kFogCoord{0x909};
+// The fixed functions' fog coordinate is the first of input 9's own registers; a shader's is the second of its
+// packed scalars, whose other registers carry the shininess and scalars of the shader's own.
+inline constexpr Register kFogCoord{0x8E4};
+inline constexpr Register kPackedFogCoord{0x909};
 inline constexpr Register kEdgeFlag{0x917};
 inline constexpr Register kPosition2{0x924};
 inline constexpr Register kPosition3{0x928};

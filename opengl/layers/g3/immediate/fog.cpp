@@ -7,12 +7,18 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 
+Register G3FogCoordRegister(const GlContext& ctx) {
+  return ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) ? g3::vertex_input::kPackedFogCoord
+                                                                            : g3::vertex_input::kFogCoord;
+}
+
 // The engine takes the coordinate's distance, whatever its sign.
 void G3EmitVertexFogCoord(GlContext& ctx, float coord) {
-  StreamWriter(ctx).Write(g3::vertex_input::kFogCoord, std::fabs(coord));
+  StreamWriter(ctx).Write(G3FogCoordRegister(ctx), std::fabs(coord));
   G3AfterImmediatePacket(ctx);
 }
 

@@ -2,9 +2,15 @@
 // tessellating path is gathering.
 #pragma once
 
+#include "opengl/layers/g3/g3_regs.h"
+
 namespace zrv::gl {
 
 struct GlContext;
+
+// Where a vertex's fog coordinate goes: the fixed functions' program reads it from an input of its own, a shader from
+// the input of its packed scalars, whose other registers hold values of the shader's.
+Register G3FogCoordRegister(const GlContext& ctx);
 
 void G3EmitVertexFogCoord(GlContext& ctx, float coord);
 void G3StoreVertexFogCoord(GlContext& ctx, float coord);

@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/fog.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
@@ -74,6 +75,7 @@ void EmitStagedBatch(GlContext& ctx) {
   const VertexStreams& streams = buffer.streams;
   const auto stream = [&](uint32_t which, uint32_t i) -> const Vec4& { return streams.vectors[which][i]; };
   const uint32_t n = buffer.vertexCount;
+  const Register fog = G3FogCoordRegister(ctx);
   ReservePackets(ctx, n * vertexWords + 2 * PacketWords(1));
   PacketWriter out = StreamWriter(ctx);
   out.Write(kPrimitiveType, kPrimitiveCodes[buffer.primitiveMode]);
@@ -105,7 +107,7 @@ void EmitStagedBatch(GlContext& ctx) {
     for (uint32_t unit = 0; unit < kUnitsOfClass[kTextureClass]; ++unit) {
       out.Write(TexCoord(unit), stream(STREAM_TEXCOORD0 + unit, i));
     }
-    if constexpr (HasStreams(kGroup)) out.Write(kFogCoord, streams.fogCoords[i]);
+    if constexpr (HasStreams(kGroup)) out.Write(fog, streams.fogCoords[i]);
     out.Write(kPosition4, stream(STREAM_POSITION, i));
   }
   out.Write(kPrimitiveEnd, kEndPrimitive);

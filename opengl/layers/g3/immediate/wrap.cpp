@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/begin_end.h"
+#include "opengl/layers/g3/immediate/fog.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
@@ -68,12 +69,13 @@ constexpr bool IsPosition(uint32_t header) {
   return reg == kPosition2.index || reg == kPosition3.index || reg == kPosition4.index;
 }
 
-constexpr uint32_t KindOf(uint32_t header) {
+// `fog` is the register that the entries give the fog coordinate to, which depends on the vertex stage.
+constexpr uint32_t KindOf(uint32_t header, uint32_t fog) {
   const uint32_t reg = RegisterOf(header);
   if (reg == kColor.index || reg == kPackedColor.index) return kColorKind;
   if (reg == kSecondaryColor.index || reg == kPackedSecondaryColor.index) return kSecondaryKind;
   if (reg == kNormal.index) return kNormalKind;
-  if (reg == kFogCoord.index) return kFogKind;
+  if (reg == fog) return kFogKind;
   if (reg == kEdgeFlag.index) return kEdgeKind;
   if (reg == kStreamPosition.index) return kStreamPositionKind;
   if (reg == kStreamNormal.index) return kStreamNormalKind;
@@ -104,13 +106,13 @@ struct Vertices {
   const VertexStart& Start(size_t vertex) const { return ring[vertex % ring.size()]; }
 };
 
-Vertices Walk(uint32_t* from, const uint32_t* end) {
+Vertices Walk(uint32_t* from, const uint32_t* end, uint32_t fog) {
   Vertices found;
   InForce values;
   found.ring[0] = {from, values};
   for (uint32_t* at = from; at < end;) {
     const uint32_t length = PacketLength(*at);
-    const uint32_t kind = KindOf(*at);
+    const uint32_t kind = KindOf(*at, fog);
     if (kind != kNoKind) {
       values.packets[kind] = at;
       found.kinds |= 1u << kind;
@@ -153,12 +155,12 @@ Carry CarryOf(GLenum mode, size_t n) {
 Vec3 Rgb(const Color& c) { return {c[0], c[1], c[2]}; }
 
 // The packet of one kind from the values that were in force when the primitive opened.
-void PutValue(PacketWriter& out, uint32_t kind, const CurrentAttributes& values) {
+void PutValue(PacketWriter& out, uint32_t kind, const CurrentAttributes& values, Register fog) {
   switch (kind) {
     case kColorKind: return out.Write(kColor, values.color);
     case kSecondaryKind: return out.Write(kSecondaryColor, Rgb(values.secondaryColor));
     case kNormalKind: return out.Write(kNormal, values.normals[0]);
-    case kFogKind: return out.Write(kFogCoord, std::fabs(values.fogCoord));
+    case kFogKind: return out.Write(fog, std::fabs(values.fogCoord));
     case kEdgeKind: return out.Write(kEdgeFlag, uint32_t{values.edgeFlag != 0});
     case kStreamPositionKind: return out.Write(kStreamPosition, values.streamPositions[1]);
     case kStreamNormalKind: return out.Write(kStreamNormal, values.normals[1]);
@@ -170,14 +172,15 @@ void PutValue(PacketWriter& out, uint32_t kind, const CurrentAttributes& values)
 
 // The packets of every kind in `kinds` as they stood at a vertex: its own packet where the primitive wrote one
 // before it, else the value from when the primitive opened.
-uint32_t* PutInForce(uint32_t* at, uint32_t kinds, const InForce& values, const CurrentAttributes& opening) {
+uint32_t* PutInForce(uint32_t* at, uint32_t kinds, const InForce& values, const CurrentAttributes& opening,
+                     Register fog) {
   PacketWriter out(at);
   for (; kinds != 0; kinds &= kinds - 1) {
     const auto kind = static_cast<uint32_t>(std::countr_zero(kinds));
     if (const uint32_t* packet = values.packets[kind]) {
       out.PutWords({packet, PacketLength(*packet)});
     } else {
-      PutValue(out, kind, opening);
+      PutValue(out, kind, opening, fog);
     }
   }
   return out.Position();
@@ -221,11 +224,12 @@ void MoveWhole(GlContext& ctx, uint32_t* header) {
 
 // The first vertex keeps every value that it was drawn with, whatever the vertices after it set; once it was written
 // again at the start of a stream it carries them itself.
-bool SaveFirstVertex(G3ImmediateState& immediate, HwLayerState& hw, const Vertices& vertices, bool resent) {
+bool SaveFirstVertex(G3ImmediateState& immediate, HwLayerState& hw, const Vertices& vertices, bool resent,
+                     Register fog) {
   const size_t words = vertices.first.size() + (resent ? 0 : kValueWords);
   if (!immediate.firstVertex.Reserve(words)) return false;
   uint32_t* at = immediate.firstVertex.data();
-  if (!resent) at = PutInForce(at, (1u << kKinds) - 1, {}, immediate.opening);
+  if (!resent) at = PutInForce(at, (1u << kKinds) - 1, {}, immediate.opening, fog);
   at = std::copy(vertices.first.begin(), vertices.first.end(), at);
   hw.savedFirstVertex = {immediate.firstVertex.data(), at};
   immediate.loopFirstVertexSaved = true;
@@ -280,7 +284,7 @@ void MakeCurrent(GlContext& ctx, const CurrentAttributes& values) {
 
 // Gives the processor's pipeline, which has the primitive open, each vertex of the words with the values that were
 // in force at it; `values` goes on from one call to the next.
-void ReplayVertices(GlContext& ctx, std::span<const uint32_t> words, CurrentAttributes& values) {
+void ReplayVertices(GlContext& ctx, std::span<const uint32_t> words, CurrentAttributes& values, uint32_t fog) {
   for (const uint32_t* at = words.data(); at < words.data() + words.size(); at += PacketLength(*at)) {
     if (IsPosition(*at)) {
       const uint32_t reg = RegisterOf(*at);
@@ -288,7 +292,7 @@ void ReplayVertices(GlContext& ctx, std::span<const uint32_t> words, CurrentAttr
       if (reg == kPosition2.index) position[kZ] = 0;
       MakeCurrent(ctx, values);
       ctx.immediate->glVertex4fv(position.data());
-    } else if (const uint32_t kind = KindOf(*at); kind != kNoKind) {
+    } else if (const uint32_t kind = KindOf(*at, fog); kind != kNoKind) {
       TakeValue(values, kind, at);
     }
   }
@@ -312,7 +316,9 @@ bool G3SplitsImmediatePrimitive(const GlContext& ctx) {
   const uint32_t size = IndependentSize(immediate.mode);
   if (immediate.openPrimitive == nullptr || size == 0) return false;
   // A piece of a primitive that a full stream carried on starts on whole primitives too.
-  return Walk(immediate.openPrimitive + 1, ctx.commands->CommandWritePointer).complete % size == 0;
+  return Walk(immediate.openPrimitive + 1, ctx.commands->CommandWritePointer, G3FogCoordRegister(ctx).index).complete %
+             size ==
+         0;
 }
 
 bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&)) {
@@ -336,6 +342,7 @@ bool G3MoveImmediatePrimitiveToSoftware(GlContext& ctx) {
   if (immediate.openPrimitive == nullptr || ctx.path->SoftwareTransformActive) return false;
   G3SyncCurrentAttributes(ctx);
   const CurrentAttributes latest = *ctx.current;
+  const uint32_t fog = G3FogCoordRegister(ctx).index;
 
   // The stream's part of the primitive is taken back: the pipeline draws it from its vertices.
   uint32_t*& write = ctx.commands->CommandWritePointer;
@@ -366,9 +373,9 @@ bool G3MoveImmediatePrimitiveToSoftware(GlContext& ctx) {
     // The loop's first vertex, drawn in an earlier stream, is there only to close it.
     ctx.vertexBuffer->passFlags |= kBatchContinued;
     CurrentAttributes first = immediate.opening;
-    ReplayVertices(ctx, {kept, loopStart.size()}, first);
+    ReplayVertices(ctx, {kept, loopStart.size()}, first, fog);
   }
-  ReplayVertices(ctx, {kept + loopStart.size(), words}, values);
+  ReplayVertices(ctx, {kept + loopStart.size(), words}, values, fog);
   MakeCurrent(ctx, latest);
   return true;
 }
@@ -385,13 +392,14 @@ void G3WrapImmediatePrimitive(GlContext& ctx) {
   if (static_cast<size_t>(write - header) <= kMoveWholeWords) return MoveWhole(ctx, header);
 
   const GLenum mode = immediate.mode;
-  const Vertices vertices = mode == GL_POINTS ? Vertices{} : Walk(immediate.openPrimitive + 1, write);
+  const Register fog = G3FogCoordRegister(ctx);
+  const Vertices vertices = mode == GL_POINTS ? Vertices{} : Walk(immediate.openPrimitive + 1, write, fog.index);
   const size_t n = vertices.complete;
   const Carry carry = CarryOf(mode, n);
   if (mode != GL_POINTS && carry.keep >= n) return MoveWhole(ctx, header);
 
   if (carry.first && !immediate.loopFirstVertexSaved && !vertices.first.empty()) {
-    if (!SaveFirstVertex(immediate, state, vertices, immediate.firstVertexResent)) return EndUncarried(ctx);
+    if (!SaveFirstVertex(immediate, state, vertices, immediate.firstVertexResent, fog)) return EndUncarried(ctx);
     if (mode == GL_LINE_LOOP) *immediate.openPrimitive = g3::kPrimitiveCodes[GL_LINE_STRIP];
   }
 
@@ -404,7 +412,7 @@ void G3WrapImmediatePrimitive(GlContext& ctx) {
   const VertexStart& from = vertices.Start(n - carry.keep);
   const auto carriedWords = static_cast<size_t>(write - from.start);
   if (!immediate.carry.Reserve(carriedWords + kValueWords)) return EndUncarried(ctx);
-  uint32_t* end = PutInForce(immediate.carry.data(), vertices.kinds, from.values, immediate.opening);
+  uint32_t* end = PutInForce(immediate.carry.data(), vertices.kinds, from.values, immediate.opening, fog);
   end = std::copy(from.start, write, end);
   if (carry.cut > 0) write = vertices.Start(n - carry.cut).start;
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndCarried);

@@ -11,6 +11,7 @@
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/fog.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/validate.h"
@@ -490,7 +491,7 @@ void G3EmitCurrentAttributes(GlContext& ctx) {
     out.Write(Weight(weight), current.weights[weight]);
   }
   out.Write(kEdgeFlag, uint32_t{current.edgeFlag != 0});
-  out.Write(kFogCoord, std::fabs(current.fogCoord));
+  out.Write(G3FogCoordRegister(ctx), std::fabs(current.fogCoord));
 }
 
 }  // namespace zrv::gl

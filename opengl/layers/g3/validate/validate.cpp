@@ -193,6 +193,9 @@ bool FollowCurvetta(GlContext& ctx) {
   if (active == paths.vertexBufferPathActive) return false;
   paths.vertexBufferPathActive = active;
   ctx.layerValidation->InstallImmediateDispatch = active ? G3InstallImmediateDispatch : G3InstallTclImmediateDispatch;
+  // A fog coordinate goes where the path's vertices go: into the staged vertex, or to the engine with the vertex.
+  const auto fogProc = active ? paths.peers.stageFogCoordinate : paths.peers.writeFogCoordinatePacket;
+  if (fogProc != nullptr) ctx.layerVertices->ComputeVertexFog = fogProc;
   ctx.immediate->dispatchChangeWord |= kDispatchReinstall;
   if (!active) G3EmitCurrentAttributes(ctx);
   return true;

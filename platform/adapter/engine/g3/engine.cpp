@@ -107,14 +107,6 @@ Engine::Engine(Chip& chip, CommandProcessor& processor, bool rasterises, Report 
       });
     }
   }
-  // Input 9 latches the fog coordinate, or a whole vector written to its own four registers, whichever came last.
-  chip.OnWrite(reg::kFogCoordinate, [this](const RegisterWrite& write) {
-    fogInput_ = {FloatOf(write.value), 0, 0, 1};
-  });
-  for (uint32_t c = 0; c < 4; ++c) {
-    chip.OnWrite(kInputRegisters + 4 * kFogBit + c,
-                 [this, c](const RegisterWrite& write) { fogInput_[c] = FloatOf(write.value); });
-  }
   chip.OnWrite(reg::kEdgeFlag, [this](const RegisterWrite& write) { edgeFlag_ = Flag(write.value, 0); });
   chip.OnWrite(reg::kCountersRestart, [this](const RegisterWrite&) {
     if (renderer_) renderer_->Counters() = {};
@@ -134,7 +126,6 @@ void Engine::Reset() {
   tileUnitsToClear_ = 0;
   colour_ = {0, 0, 0, 1};
   secondaryColour_ = {};
-  fogInput_ = {0, 0, 0, 1};
   texCoords_ = {};
   for (Vector& coordinates : texCoords_) coordinates[3] = 1;
   // Four pixel pipes on a board of four memory channels, two on the others.
@@ -372,11 +363,10 @@ Inputs Engine::LatchedInputs(const Vector& position, const Vector& normal) const
     if (bit == kNormalBit) input = normal;
     if (bit == kColourBit) input = colour_;
     if (bit == kSecondaryBit) input = secondaryColour_;
-    if (bit == kFogBit) input = fogInput_;
     if (bit >= kUnitBit && bit < kUnitBit + 8) input = texCoords_[bit - kUnitBit];
-    // The other inputs hold what was written to their own four registers: a shader's material colours, packed
-    // scalars, weights and values of its own.
-    if ((bit > kSecondaryBit && bit < kFogBit) || bit >= kUnitBit + 8) {
+    // The other inputs hold what was written to their own four registers: the fixed functions' fog coordinate, a
+    // shader's material colours, packed scalars, weights and values of its own.
+    if ((bit > kSecondaryBit && bit < kUnitBit) || bit >= kUnitBit + 8) {
       for (uint32_t lane = 0; lane < 4; ++lane) input[lane] = FloatOf(chip_.Stored(kInputRegisters + 4 * bit + lane));
     }
   }
@@ -401,7 +391,7 @@ void Engine::AddRegisterVertex(uint32_t position, uint32_t components) {
   vertex.normal = normal;
   vertex.colour = colour_;
   vertex.secondaryColour = secondaryColour_;
-  vertex.fog[0] = at(reg::kFogCoordinate);
+  vertex.fog[0] = at(kInputRegisters + 4 * kFogBit);
   for (size_t unit = 0; unit < vertex.texCoord.size(); ++unit) vertex.texCoord[unit] = texCoords_[unit];
 }
 

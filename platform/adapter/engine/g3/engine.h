@@ -87,7 +87,6 @@ class Engine {
   uint32_t tileUnitsToClear_ = 0;  // Marked by the last flag clear, until the clear value comes.
   Vector colour_{0, 0, 0, 1};
   Vector secondaryColour_{0, 0, 0, 0};
-  Vector fogInput_{0, 0, 0, 1};
   std::array<Vector, 8> texCoords_{};
 };
 

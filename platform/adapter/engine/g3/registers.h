@@ -29,7 +29,6 @@ inline constexpr uint32_t kPrimitiveEnd = 0x92B;
 inline constexpr uint32_t kNormal = 0x8C4;
 inline constexpr uint32_t kSecondaryColour = 0x8CC;
 inline constexpr uint32_t kTexCoord0 = 0x8E8;
-inline constexpr uint32_t kFogCoordinate = 0x909;
 inline constexpr uint32_t kEdgeFlag = 0x917;  // Bit 0: the edge that the next vertex starts is a boundary.
 inline constexpr uint32_t kColour = 0x918;
 inline constexpr uint32_t kPackedSecondaryColour = 0x91D;

@@ -49,7 +49,7 @@ TEST_F(Entries, EachCommandWritesItsPacket) {
       {"normal bytes",
        [](auto& t) { t.glNormal3b(127, -128, 0); },
        {0x208C4, Bits(1.0f), Bits(-1.0f), Bits(kByteStep)}},
-      {"fog keeps the distance", [](auto& t) { t.glFogCoordfEXT(-2.0f); }, {0x909, Bits(2.0f)}},
+      {"fog keeps the distance", [](auto& t) { t.glFogCoordfEXT(-2.0f); }, {0x8E4, Bits(2.0f)}},
       {"one coordinate", [](auto& t) { t.glTexCoord1f(0.5f); }, {0x108E8, Bits(0.5f), 0}},
       {"three coordinates", [](auto& t) { t.glTexCoord3i(1, 2, 3); }, {0x208E8, Bits(1), Bits(2), Bits(3)}},
       {"the last unit",

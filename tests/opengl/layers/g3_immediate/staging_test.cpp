@@ -142,7 +142,7 @@ TEST_F(Staging, EachRowWritesItsPacketsForEachVertex) {
     Table().glVertex3f(1, 2, 3);
     Table().glEnd();
   });
-  EXPECT_THAT(Headers(words), ::testing::ElementsAre(0x821u, 0x90Cu, 0x90Du, 0x90Eu, 0x90Fu, 0x30910u, 0x30918u, 0x909u,
+  EXPECT_THAT(Headers(words), ::testing::ElementsAre(0x821u, 0x90Cu, 0x90Du, 0x90Eu, 0x90Fu, 0x30910u, 0x30918u, 0x8E4u,
                                                      0x308C0u, 0x92Bu));
 }
 

@@ -180,7 +180,7 @@ TEST_F(Paths, TheEngineTakesOverEveryCurrentAttribute) {
               ElementsAreArray({0x00030918u, Bits(0.25f), Bits(0.5f), Bits(0.75f), Bits(1.0f)}));
   EXPECT_THAT(std::span(words).subspan(13 + 3 * 5, 5),
               ElementsAreArray({0x000308F4u, Bits(1), Bits(2), Bits(3), Bits(4)}));
-  EXPECT_THAT(std::span(words).last(4), ElementsAreArray({0x917u, 0u, 0x909u, Bits(2.0f)}));
+  EXPECT_THAT(std::span(words).last(4), ElementsAreArray({0x917u, 0u, 0x8E4u, Bits(2.0f)}));
 }
 
 class StagingRows : public G3ValidateTest {
