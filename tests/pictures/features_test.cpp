@@ -1319,11 +1319,9 @@ INSTANTIATE_TEST_SUITE_P(EnvironmentGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"TextureEnvironments", TextureEnvironments}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
-// The fourth generation's card is left out: it does not yet draw these as the processor does.
 INSTANTIATE_TEST_SUITE_P(AddedStagesGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"AddedStages", AddedStages}),
-                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
-                                                              sim::Generation::kG3)),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(ColorMaterialGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"ColorMaterials", ColorMaterials}),

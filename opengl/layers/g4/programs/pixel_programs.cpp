@@ -603,10 +603,13 @@ void G4AppendClassicStage(GlContext&, IlWriter& out, GLenum baseFormat, GLenum m
         return Instruction(out, IL_MUL, With(d.registerWord, kWriteAlpha), {tex, prev});
       }
       break;
-    case GL_ADD:
-      // An intensity is added to alpha too; the other formats multiply it.
-      if (baseFormat == GL_INTENSITY) return Instruction(out, IL_ADD, d, {prev, tex});
-      return Instruction(out, IL_MAD, d, {prev, texSelect(kOneRgbAlpha), texSelect(kRgbZeroAlpha)});
+    case GL_ADD: {
+      // An intensity is added to alpha too; the other formats multiply it. The sum is clamped, as every other mode's
+      // result is in range, so that the next stage reads at most 1.
+      const PixelOperand clamped = With(d.registerWord, kClampedAll);
+      if (baseFormat == GL_INTENSITY) return Instruction(out, IL_ADD, clamped, {prev, tex});
+      return Instruction(out, IL_MAD, clamped, {prev, texSelect(kOneRgbAlpha), texSelect(kRgbZeroAlpha)});
+    }
     default: break;
   }
   // A mode or format without a function here leaves the colour as the stage found it.
