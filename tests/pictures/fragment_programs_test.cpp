@@ -448,8 +448,8 @@ constexpr std::array<Cell, 6> kShaderCells{
     },
 };
 
-// Cells that only the third generation's card draws as the processor does: the second generation's card divides a
-// plain sample of unit 1 by q.
+// The second generation's card divides a plain sample by q, which unit 1's coordinates here do not make 1: its grid
+// takes the second of these cells only, and a dot product of unit 0's sample in place of the first.
 constexpr std::array<Cell, 2> kMoreShaderCells{
     [] {
       Shader([] {
@@ -510,7 +510,8 @@ constexpr std::array<Cell, 1> kPairedDotCells{
       });
     },
 };
-constexpr auto kSecondGenerationShaderCells = Joined(kShaderCells, kPairedDotCells);
+constexpr auto kSecondGenerationShaderCells =
+    Joined(Joined(kShaderCells, kPairedDotCells), std::array<Cell, 1>{kMoreShaderCells[1]});
 
 struct Grid {
   const char* name;
