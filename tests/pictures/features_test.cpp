@@ -780,8 +780,9 @@ void TextureEnvironments(int width, int height) {
 }
 
 // A sum of the first unit's GL_ADD that passes 1 reaches the second unit clamped: a column for each base format of
-// the first unit's texture, a row for each environment of the second (its texture mid-grey).
-void AddedStages(int width, int height) {
+// the first unit's texture, a row for each environment of the second (its texture mid-grey). Combined, the first unit
+// adds in colour and alpha and doubles the colour.
+void AddedStagesOf(bool combined, int width, int height) {
   const auto activeTexture = Command<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
   constexpr GLenum kFormats[] = {GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY};
   constexpr GLenum kSecondModes[] = {GL_MODULATE, GL_BLEND};
@@ -819,7 +820,14 @@ void AddedStages(int width, int height) {
   glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, environment);
   glEnable(GL_TEXTURE_2D);
   activeTexture(GL_TEXTURE0_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+  if (combined) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_ADD);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
+  } else {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+  }
   glEnable(GL_TEXTURE_2D);
   const float w = 1.0f / std::size(kFormats), h = 1.0f / std::size(kSecondModes);
   for (size_t m = 0; m < std::size(kSecondModes); ++m) {
@@ -851,6 +859,8 @@ void AddedStages(int width, int height) {
   glDisable(GL_TEXTURE_2D);
   glDeleteTextures(GLsizei(std::size(names)), names);
 }
+void AddedStages(int width, int height) { AddedStagesOf(false, width, height); }
+void CombinedAddedStages(int width, int height) { AddedStagesOf(true, width, height); }
 
 // Colour material on each material colour and each face, on a curled sheet lit on both sides whose vertices change
 // colour along it.
@@ -1319,11 +1329,10 @@ INSTANTIATE_TEST_SUITE_P(EnvironmentGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"TextureEnvironments", TextureEnvironments}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
-// The fourth generation's card is left out: it does not yet draw these as the processor does.
 INSTANTIATE_TEST_SUITE_P(AddedStagesGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"AddedStages", AddedStages}),
-                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
-                                                              sim::Generation::kG3)),
+                         ::testing::Combine(::testing::Values(Feature{"AddedStages", AddedStages},
+                                                              Feature{"CombinedAddedStages", CombinedAddedStages}),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(ColorMaterialGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"ColorMaterials", ColorMaterials}),

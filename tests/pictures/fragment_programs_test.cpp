@@ -448,7 +448,8 @@ constexpr std::array<Cell, 6> kShaderCells{
     },
 };
 
-// Cells that only the third generation's card draws.
+// The second generation's card divides a plain sample by q, which unit 1's coordinates here do not make 1: its grid
+// takes the second of these cells only, and a dot product of unit 0's sample in place of the first.
 constexpr std::array<Cell, 2> kMoreShaderCells{
     [] {
       Shader([] {
@@ -490,7 +491,27 @@ constexpr std::array<Cell, kFirst + kSecond> Joined(const std::array<Cell, kFirs
   std::copy(second.begin(), second.end(), joined.begin() + kFirst);
   return joined;
 }
-constexpr auto kThirdGenerationShaderCells = Joined(kShaderCells, kMoreShaderCells);
+constexpr auto kAllShaderCells = Joined(kShaderCells, kMoreShaderCells);
+
+// A dot product whose alpha goes to a register of its own and under its own scale, of unit 0's sample, whose q is 1.
+constexpr std::array<Cell, 1> kPairedDotCells{
+    [] {
+      Shader([] {
+        const float constant[] = {0.5f, 0.25f, 0.75f, 0.5f};
+        ext->glSetFragmentShaderConstantZRV(GL_CON_2_ZRV, constant);
+        ext->glSampleMapZRV(GL_REG_0_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+        Color3(GL_DOT3_ZRV, GL_REG_2_ZRV, GL_REG_0_ZRV, GL_CON_2_ZRV);
+        ext->glAlphaFragmentOp2ZRV(GL_DOT3_ZRV, GL_REG_3_ZRV, GL_HALF_BIT_ZRV, GL_REG_0_ZRV, GL_NONE, GL_NONE,
+                                   GL_CON_2_ZRV, GL_NONE, GL_NONE);
+        ext->glColorFragmentOp2ZRV(GL_MUL_ZRV, GL_REG_0_ZRV, GL_NONE, GL_NONE, GL_REG_2_ZRV, GL_NONE, GL_NONE,
+                                   GL_REG_3_ZRV, GL_ALPHA, GL_NONE);
+        ext->glColorFragmentOp2ZRV(GL_ADD_ZRV, GL_REG_0_ZRV, GL_RED_BIT_ZRV, GL_NONE, GL_REG_0_ZRV, GL_NONE, GL_NONE,
+                                   GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE);
+      });
+    },
+};
+constexpr auto kSecondGenerationShaderCells =
+    Joined(Joined(kShaderCells, kPairedDotCells), std::array<Cell, 1>{kMoreShaderCells[1]});
 
 struct Grid {
   const char* name;
@@ -504,8 +525,8 @@ struct Grid {
 const Grid kGrids[] = {
     {"ArbPrograms", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kArbCells); }, kArbCells.size()},
     {"IlShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size()},
-    {"FragmentShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kThirdGenerationShaderCells); },
-     kThirdGenerationShaderCells.size()},
+    {"FragmentShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kAllShaderCells); },
+     kAllShaderCells.size()},
     {"ProgramDepths", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kDepthCells); }, kDepthCells.size()},
     {"UnoptimisedArbPrograms", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kArbCells); }, kArbCells.size(),
      -1, false},
@@ -522,7 +543,8 @@ const Grid kGrids[] = {
      kFogCells.size() - 1},
     // The second generation's card runs the one-pass shaders that sample each unit at its own coordinates: the
     // processor draws the others.
-    {"SecondGenerationShaders", sim::Generation::kG2, [](int, int size) { DrawGrid(size, kShaderCells); }, 3},
+    {"SecondGenerationShaders", sim::Generation::kG2,
+     [](int, int size) { DrawGrid(size, kSecondGenerationShaderCells); }, 4},
 };
 
 class FragmentPrograms : public TwoRoads, public ::testing::WithParamInterface<Grid> {

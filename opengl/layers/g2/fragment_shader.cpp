@@ -200,7 +200,8 @@ class PassBuilder {
     if (alpha != nullptr) alphaWords = G2PackAlphaInstruction(*alpha);
     if (color != nullptr && alpha != nullptr && color->op == alpha->op &&
         (color->op == GL_DOT3_ZRV || color->op == GL_DOT2_ADD_ZRV)) {
-      alphaWords = {0, combiner_b::Destination::Encode(DestinationField(*color)) | combiner_b::DotResult::kMask};
+      // The alpha takes the colour's dot product, but into its own register and under its own scale.
+      alphaWords = {0, DestinationWord(*alpha) | combiner_b::DotResult::kMask};
     }
     if (color != nullptr && color->op == GL_DOT4_ZRV) {
       alphaWords.wordA = ReadAsAlpha(combiner_a::Operation::With(colorWords.wordA, combiner_a::kMultiplyAdd));

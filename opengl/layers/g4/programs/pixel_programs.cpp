@@ -51,6 +51,8 @@ constexpr uint32_t kAllX = 0x0000;
 
 constexpr uint32_t kWriteRgb = 0x15;
 constexpr uint32_t kWriteAlpha = 0x40;
+// A stage's result is clamped to [0, 1] after its scale, so that the next stage reads it in range.
+constexpr uint32_t kClamped = IlClamp::Encode(true);
 constexpr uint32_t kClampedAll = 0x155;
 constexpr uint32_t kNegateRgb = 0x888;
 constexpr uint32_t kNegateAlpha = 0x8000;
@@ -531,20 +533,23 @@ PixelOperand G4TranslateCombineSourceAlpha(uint32_t unit, GLenum source, GLenum 
 void G4AppendCombineRgb(IlWriter& out, GLenum function, float scale, uint32_t unit, std::span<PixelOperand, 3> sources,
                         const PixelOperand& previousColor) {
   if (!IsDot3(function)) {
-    return AppendCombine(out, function, kWriteRgb | RgbScaleField(scale), kNegateRgb, unit, sources, previousColor);
+    return AppendCombine(out, function, kWriteRgb | kClamped | RgbScaleField(scale), kNegateRgb, unit, sources,
+                         previousColor);
   }
   // 4 (a - 1/2).(b - 1/2); the extension's forms take no further scale.
   const bool scaled = function == GL_DOT3_RGB || function == GL_DOT3_RGBA;
   const uint32_t code = !scaled || scale < 2.0f ? kIlTimes4 : kIlTimes8;
   constexpr uint32_t kBias = IlBias::Encode(true);
   const uint32_t firstExtra = scaled && scale >= 4.0f ? IlTimes2::Encode(true) : 0;
-  Instruction(out, IL_DP3, With(Result(unit), kWriteRgb | IlResultScaleField::Encode(static_cast<IlResultScale>(code))),
+  Instruction(out, IL_DP3,
+              With(Result(unit), kWriteRgb | kClamped | IlResultScaleField::Encode(static_cast<IlResultScale>(code))),
               {Modified(sources[0], kBias | firstExtra), Modified(sources[1], kBias)});
 }
 
 void G4AppendCombineAlpha(IlWriter& out, GLenum function, float scale, uint32_t unit,
                           std::span<PixelOperand, 3> sources, const PixelOperand& previousColor) {
-  AppendCombine(out, function, kWriteAlpha | RgbScaleField(scale), kNegateAlpha, unit, sources, previousColor);
+  AppendCombine(out, function, kWriteAlpha | kClamped | RgbScaleField(scale), kNegateAlpha, unit, sources,
+                previousColor);
 }
 
 void G4AppendCombineStage(GlContext& ctx, IlWriter& out, GLenum, uint32_t unit, const TextureObject&, bool first,
@@ -603,10 +608,13 @@ void G4AppendClassicStage(GlContext&, IlWriter& out, GLenum baseFormat, GLenum m
         return Instruction(out, IL_MUL, With(d.registerWord, kWriteAlpha), {tex, prev});
       }
       break;
-    case GL_ADD:
-      // An intensity is added to alpha too; the other formats multiply it.
-      if (baseFormat == GL_INTENSITY) return Instruction(out, IL_ADD, d, {prev, tex});
-      return Instruction(out, IL_MAD, d, {prev, texSelect(kOneRgbAlpha), texSelect(kRgbZeroAlpha)});
+    case GL_ADD: {
+      // An intensity is added to alpha too; the other formats multiply it. The sum is clamped, as every other mode's
+      // result is in range, so that the next stage reads at most 1.
+      const PixelOperand clamped = With(d.registerWord, kClampedAll);
+      if (baseFormat == GL_INTENSITY) return Instruction(out, IL_ADD, clamped, {prev, tex});
+      return Instruction(out, IL_MAD, clamped, {prev, texSelect(kOneRgbAlpha), texSelect(kRgbZeroAlpha)});
+    }
     default: break;
   }
   // A mode or format without a function here leaves the colour as the stage found it.
