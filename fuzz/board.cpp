@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/machine/machine.h"
 #include "platform/win32/win32.h"
@@ -109,6 +110,12 @@ bool UseBoard(sim::Generation generation) {
 }
 
 sim::Machine& BoardMachine() { return *TheBoard().machine; }
+
+void EndInput() {
+  const std::vector<std::string> faults = BoardMachine().report().Take();
+  for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
+  if (!faults.empty()) std::abort();
+}
 
 void DrawSomething() {
   static const float kTexels[4 * 4] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};

@@ -22,6 +22,10 @@ bool UseBoard(sim::Generation generation);
 // The machine that UseBoard booted.
 sim::Machine& BoardMachine();
 
+// Ends an input: a fault that the machine recorded while it ran makes it a finding of its own, rather than one of
+// the whole run at shut-down.
+void EndInput();
+
 // Draws a lit, textured triangle and a few points, so that what is bound and enabled is compiled and runs.
 void DrawSomething();
 

@@ -396,5 +396,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GlInput input(data + 1, size - 1);
   Calls(input).Run();
   zrv::fuzz::DrawSomething();
+  zrv::fuzz::EndInput();
   return 0;
 }

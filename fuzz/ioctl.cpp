@@ -3,6 +3,7 @@
 // records, ends the run.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "common/ioctl_codes.h"
 #include "common/miniport_memory.h"
 #include "common/miniport_requests.h"
+#include "common/multimedia_requests.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/kernel/video_port.h"
 #include "platform/machine/machine.h"
@@ -189,6 +191,105 @@ void GiveRoomForValue(uint32_t code, std::vector<uint8_t>& request, fuzz::FuzzIn
   std::memcpy(request.data(), &value, sizeof value);
 }
 
+// A multimedia request carries its sender's own addresses of the buffers it reads and writes. Its senders are in
+// the kernel and give room for the sizes that they announce; so does this one, exactly that room, with the rest of the
+// request as what the input buffer holds.
+struct MultimediaRoom {
+  std::vector<uint8_t> input;
+  std::vector<uint8_t> output;
+};
+
+void GiveRoomForMultimedia(uint32_t code, std::vector<uint8_t>& request, MultimediaRoom& room) {
+  if (code != IOCTL_ZRV_MULTIMEDIA_REQUEST || request.size() < sizeof(MultimediaRequest)) return;
+  MultimediaRequest exchange;
+  std::memcpy(&exchange, request.data(), sizeof exchange);
+  exchange.inputSize %= kMostBytes + 1;
+  exchange.outputSize %= kMostBytes + 1;
+  room.input.assign(request.begin() + sizeof exchange, request.end());
+  room.input.resize(exchange.inputSize);
+  room.output.assign(exchange.outputSize, 0);
+  if (exchange.input) exchange.input = room.input.data();
+  if (exchange.output) exchange.output = room.output.data();
+  std::memcpy(request.data(), &exchange, sizeof exchange);
+}
+
+// An AGP mapping is given back with the record that mapping it answered, which its kernel-mode sender keeps
+// unchanged: this one gives back one of the mappings it was given, or one without a reservation.
+class AgpMappings {
+ public:
+  void GiveBack(uint32_t code, std::vector<uint8_t>& request) {
+    if (code != IOCTL_ZRV_UNMAP_MEMORY_POOL || request.size() < sizeof(PoolMappingRequest)) return;
+    PoolMappingRequest unmap;
+    std::memcpy(&unmap, request.data(), sizeof unmap);
+    const uintptr_t choice = reinterpret_cast<uintptr_t>(unmap.agpContext);
+    unmap.agpContext = nullptr;
+    if (choice != 0 && !mappings_.empty()) {
+      const size_t index = choice % mappings_.size();
+      const PoolMappingReply& mapping = mappings_[index];
+      unmap.offset = mapping.offset;
+      unmap.size = mapping.size;
+      unmap.address = mapping.userAddress;
+      unmap.agpContext = mapping.agpContext;
+      mappings_.erase(mappings_.begin() + static_cast<ptrdiff_t>(index));
+    }
+    std::memcpy(request.data(), &unmap, sizeof unmap);
+  }
+
+  void Note(uint32_t code, const std::vector<uint8_t>& reply, DWORD returned) {
+    if (code != IOCTL_ZRV_MAP_MEMORY_POOL || returned < sizeof(PoolMappingReply)) return;
+    PoolMappingReply mapping;
+    std::memcpy(&mapping, reply.data(), sizeof mapping);
+    if (mapping.agpContext != nullptr) mappings_.push_back(mapping);
+  }
+
+ private:
+  std::vector<PoolMappingReply> mappings_;
+};
+
+// A user buffer's lock is given back, to go on with its pages or to unlock it, as the reply that made it answered;
+// its kernel-mode sender never gives one that it was not given: this one gives back one of its own, or null.
+class BufferLocks {
+ public:
+  void GiveBack(uint32_t code, std::vector<uint8_t>& request) {
+    if (code == IOCTL_ZRV_LOCK_USER_BUFFER && request.size() >= sizeof(BufferLockRequest)) {
+      given_ = Choose(request, offsetof(BufferLockRequest, lock), false);
+    } else if (code == IOCTL_ZRV_UNLOCK_USER_BUFFER && request.size() >= sizeof(BufferUnlockRequest)) {
+      Choose(request, offsetof(BufferUnlockRequest, lock), true);
+    }
+  }
+
+  // A lock that goes on is kept; one whose pages could not be had is unlocked by the driver.
+  void Note(uint32_t code, const std::vector<uint8_t>& reply, DWORD returned, DWORD status) {
+    if (code != IOCTL_ZRV_LOCK_USER_BUFFER) return;
+    const bool kept = status == NO_ERROR || status == ERROR_MORE_DATA;
+    if (given_ != nullptr && !kept) std::erase(locks_, given_);
+    if (given_ == nullptr && kept && returned >= sizeof(BufferLockReply)) {
+      BufferLockReply answer;
+      std::memcpy(&answer, reply.data(), sizeof answer);
+      if (answer.lock != nullptr) locks_.push_back(answer.lock);
+    }
+    given_ = nullptr;
+  }
+
+ private:
+  void* Choose(std::vector<uint8_t>& request, size_t at, bool release) {
+    void* lock = nullptr;
+    std::memcpy(&lock, request.data() + at, sizeof lock);
+    const uintptr_t choice = reinterpret_cast<uintptr_t>(lock);
+    lock = nullptr;
+    if (choice != 0 && !locks_.empty()) {
+      const size_t index = choice % locks_.size();
+      lock = locks_[index];
+      if (release) locks_.erase(locks_.begin() + static_cast<ptrdiff_t>(index));
+    }
+    std::memcpy(request.data() + at, &lock, sizeof lock);
+    return lock;
+  }
+
+  std::vector<void*> locks_;
+  void* given_ = nullptr;
+};
+
 // Event requests carry kernel event objects, which their kernel-mode sender always gives as real ones: this one gives
 // a real event, or null where the input has null, and a wait that ends soon.
 class RealEvents {
@@ -309,6 +410,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::Machine& machine = BootedMachine();
   static RealEvents events(machine);
   static PagedBlocks pagedBlocks;
+  static AgpMappings agpMappings;
+  static BufferLocks bufferLocks;
   fuzz::FuzzInput input(data, size);
   while (!input.empty()) {
     const uint32_t choice = input.Take<uint16_t>();
@@ -322,14 +425,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GiveRoomForPages(code, request, pages);
     RegistryRoom room;
     GiveRoomForValue(code, request, input, room);
+    MultimediaRoom multimedia;
+    GiveRoomForMultimedia(code, request, multimedia);
     events.GiveRoom(code, request);
     pagedBlocks.GiveBack(code, request);
+    agpMappings.GiveBack(code, request);
+    bufferLocks.GiveBack(code, request);
     std::vector<uint8_t> reply(outputSize);
     DWORD returned = 0;
-    machine.videoPort().Views().at(0).IoControl(code, request.data(), static_cast<DWORD>(request.size()), reply.data(),
-                                                outputSize, &returned);
+    const DWORD status = machine.videoPort().Views().at(0).IoControl(
+        code, request.data(), static_cast<DWORD>(request.size()), reply.data(), outputSize, &returned);
     if (returned > outputSize) std::abort();
     pagedBlocks.Note(code, reply, returned);
+    agpMappings.Note(code, reply, returned);
+    bufferLocks.Note(code, reply, returned, status);
   }
+  // A fault that the machine recorded is this input's finding.
+  bool faulted = false;
+  for (const std::string& problem : machine.report().Take()) {
+    if (problem.starts_with("leak: ")) continue;
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    faulted = true;
+  }
+  if (faulted) std::abort();
   return 0;
 }

@@ -93,10 +93,9 @@ void G1UpdateScissor(GlContext& ctx) {
 
   shadow.scissorFirst = ScissorPoint::Encode(corners.left, corners.top);
   shadow.scissorLast = ScissorPoint::Encode(corners.right, corners.bottom);
-  // A viewport may reach beyond the buffer, and then only the scissor keeps drawing inside it.
-  const bool needed = ctx.fragmentEnables->Has(FragmentEnable::kScissorTest) || !color.isPrivate ||
-                      HwRepeatsPass(ctx) || !ctx.mapping->viewportInsideClip;
-  enables::Scissor::Set(shadow.enables, needed || empty);
+  // A viewport may reach beyond the buffer, and a clipped edge may land a rounding past it: only the scissor keeps
+  // drawing inside the buffer, so it is always on.
+  enables::Scissor::Set(shadow.enables, true);
   G1(ctx).dirty |= RegisterGroup::kScissor;
 }
 

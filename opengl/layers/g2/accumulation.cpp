@@ -221,7 +221,9 @@ void DrawReturnedImage(SwAccumBufferRecord& record, const AccumArea& area, float
     for (const Entries& at : EntryRow(record, area, DeviceRow(ctx, area, k))) {
       const Entries entries = Load(at);
       for (const Channel c : {kRed, kGreen, kBlue, kAlpha}) {
-        const float scaled = std::clamp(entries[c] * factor, 0.0f, kByteMax);
+        // A value that is not a number returns nothing, as a negative one does.
+        const float product = entries[c] * factor;
+        const float scaled = product > 0 ? std::min(product, kByteMax) : 0.0f;
         color[c] = static_cast<uint8_t>(std::trunc(scaled + 0.5f));
       }
       color += kColorBytes;

@@ -105,8 +105,9 @@ void G2UpdateScissor(GlContext& ctx) {
   shadow.scissorFirst = scissor_point::X::Encode(corners.left) | scissor_point::Y::Encode(corners.top);
   shadow.scissorLast = scissor_point::X::Encode(corners.right) | scissor_point::Y::Encode(corners.bottom);
   const bool softwareScissor = ctx.settings->softwareScissor;
-  raster_b::Scissor::Set(shadow.rasterB, ctx.fragmentEnables->Has(FragmentEnable::kScissorTest) || !color.isPrivate ||
-                                             empty || softwareScissor);
+  // A private buffer ends where the drawable does, and a wide point, a wide line or a viewport larger than the
+  // drawable reaches past it: only the scissor keeps the engine inside, so it is always on.
+  raster_b::Scissor::Set(shadow.rasterB, true);
   if (softwareScissor) {
     // The processor clips, so the engine's box keeps only the high bits of each corner, and starts after its end.
     constexpr uint32_t kHighBits = 0xF800F800;

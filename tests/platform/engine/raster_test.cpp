@@ -79,6 +79,17 @@ TEST_F(Raster, TrianglesThatShareAnEdgeCoverEachPixelOnce) {
 }
 
 // Tiled depth buffers put a pixel's value where the layer's address rules say.
+// A line whose ends lie far outside every surface is walked only where it can be seen.
+TEST_F(Raster, ALineFromFarOutsideDrawsItsVisibleRowAtOnce) {
+  const float red = 1;
+  Words words = {0xC00F2500, 0x80000006, 0x20172};
+  for (const float x : {-1e9f, 1e9f}) words.insert(words.end(), {F(x), F(4.5f), F(0.5f), F(red), 0, 0, F(1)});
+  Run(words);
+  EXPECT_EQ(Colour(0, 4) >> 16 & 0xFF, 0xFFu);
+  EXPECT_EQ(Colour(kPitch - 1, 4) >> 16 & 0xFF, 0xFFu);
+  EXPECT_EQ(Colour(0, 5), 0u);
+}
+
 TEST_F(Raster, ADepthValueLandsAtItsTiledAddress) {
   constexpr uint32_t kTiled = 1 << 16;
   constexpr uint32_t kDepthTest = 1 << 8, kDepthWrite = 1 << 30, kAlways = 7 << 4, k32Bits = 4;

@@ -301,8 +301,14 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
   const float minorFrom = xMajor ? a.y : a.x, minorDelta = xMajor ? dy : dx;
   const int32_t width = std::max(1, static_cast<int32_t>(std::lround(line.width)));
   const int32_t step = to > from ? 1 : -1;
-  const int32_t first = step > 0 ? PixelWithCentreFrom(from) : PixelIndex(std::floor(from - 0.5f));
-  const int32_t end = step > 0 ? PixelWithCentreFrom(to) : PixelIndex(std::floor(to - 0.5f));
+  const int32_t start = step > 0 ? PixelWithCentreFrom(from) : PixelIndex(std::floor(from - 0.5f));
+  const int32_t stop = step > 0 ? PixelWithCentreFrom(to) : PixelIndex(std::floor(to - 0.5f));
+  // Only the columns or rows inside the bounds are walked; those outside still count for the stipple.
+  const int32_t low = xMajor ? s.bounds.left : s.bounds.top, high = xMajor ? s.bounds.right : s.bounds.bottom;
+  const int32_t first = step > 0 ? std::min(std::max(start, low), stop) : std::max(std::min(start, high - 1), stop);
+  const int32_t end = step > 0 ? std::max(std::min(stop, high), first) : std::min(std::max(stop, low - 1), first);
+  stippleCounter_ += static_cast<uint32_t>((int64_t{first} - start) * step);
+  const auto skippedAfter = static_cast<uint32_t>((int64_t{stop} - end) * step);
   for (int32_t major = first; major != end; major += step) {
     fragment.place.along = static_cast<float>(stippleCounter_) + 0.5f;
     const bool drawn = stippleBit(stippleCounter_++);
@@ -318,6 +324,7 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
       Emit(fragment, values, false);
     }
   }
+  stippleCounter_ += skippedAfter;
 }
 
 void Rasteriser::Point(const WindowVertex& vertex, float depthOffset) {

@@ -1,5 +1,6 @@
 // The accumulation buffer on a second-generation board: what glAccum leaves in the colour buffers and in the entries.
 #include <cstring>
+#include <limits>
 
 #include "opengl/core/transform/viewport.h"
 #include "opengl/layers/g2/accumulation.h"
@@ -160,6 +161,19 @@ TEST_F(G2Accumulation, AReturnClampsToTheChannelsRange) {
   ClearAccum(-0.5f, 0.75f, 1.0f, 0.25f);
   glAccum(GL_RETURN, 2.0f);
   EXPECT_THAT(Read(0, 0, 2, 1), Each(0x7FFFFF00u));
+}
+
+// An entry of zero times an infinite value is not a number, and returns nothing.
+TEST_F(G2Accumulation, AReturnOfAValueThatIsNotANumberOrInfiniteGivesNothingForWhatIsNot) {
+  const struct {
+    float value;
+    uint32_t pixel;
+  } cases[] = {{std::numeric_limits<float>::quiet_NaN(), 0u}, {std::numeric_limits<float>::infinity(), 0xFF00FF00u}};
+  for (const auto& each : cases) {
+    ClearAccum(0, 0.5f, -0.5f, 1);
+    glAccum(GL_RETURN, each.value);
+    EXPECT_THAT(Read(0, 0, 2, 1), Each(each.pixel)) << each.value;
+  }
 }
 
 TEST_F(G2Accumulation, AReturnToBothBuffersWritesEach) {
