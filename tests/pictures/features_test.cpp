@@ -1295,6 +1295,55 @@ void MaterialsInsideLongPrimitives(int, int size) {
   UnlightForMaterials();
 }
 
+// Lit patches whose corners each take a material of their own, every part and face in turn: the new vertices of
+// a patch mix its corners' materials. Triangles, strips and fans, the upper half's cells lit on both sides and
+// mirrored; where the extension is not offered they are plain triangles.
+void MaterialsInsidePatches(int, int size) {
+  Clear();
+  LightForMaterials();
+  glEnable(GL_DEPTH_TEST);
+  const auto pnTrianglesi = Command<PFNGLPNTRIANGLESIZRVPROC>("glPNTrianglesiZRV");
+  if (pnTrianglesi != nullptr) {
+    pnTrianglesi(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 3);
+    glEnable(GL_PN_TRIANGLES_ZRV);
+  }
+  constexpr GLenum kModes[] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_TRIANGLE_STRIP};
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, i >= 8 ? GL_TRUE : GL_FALSE);
+    if (i >= 8) {
+      glTranslatef(1, 0, 0);
+      glScalef(-1, 1, 1);
+    }
+    const GLenum mode = kModes[i % 4];
+    const int n = mode == GL_TRIANGLES ? 12 : 10;
+    glBegin(mode);
+    for (int k = 0; k < n; ++k) {
+      // The first vertices keep the material in force at glBegin, so that the change comes inside the primitive.
+      if (k >= 2) MaterialAtVertex(i, k, n);
+      const float nx = 0.5f * static_cast<float>(k % 3) - 0.5f, ny = 0.4f * static_cast<float>(k % 2) - 0.2f;
+      const float length = std::sqrt(nx * nx + ny * ny + 1);
+      glNormal3f(nx / length, ny / length, 1 / length);
+      ShapeVertex(mode, k, n);
+    }
+    glEnd();
+  }
+  if (pnTrianglesi != nullptr) glDisable(GL_PN_TRIANGLES_ZRV);
+  glDisable(GL_DEPTH_TEST);
+  UnlightForMaterials();
+}
+
+// The same with patches on: the materials start to change after several batches of staged vertices have gone.
+void MaterialsInsideLongPatchPrimitives(int width, int size) {
+  const auto pnTrianglesi = Command<PFNGLPNTRIANGLESIZRVPROC>("glPNTrianglesiZRV");
+  if (pnTrianglesi != nullptr) {
+    pnTrianglesi(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 2);
+    glEnable(GL_PN_TRIANGLES_ZRV);
+  }
+  MaterialsInsideLongPrimitives(width, size);
+  if (pnTrianglesi != nullptr) glDisable(GL_PN_TRIANGLES_ZRV);
+}
+
 struct Feature {
   const char* name;
   void (*program)(int, int);
@@ -1344,7 +1393,10 @@ INSTANTIATE_TEST_SUITE_P(TextureMatrixGrid, Features,
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(MaterialGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"Materials", Materials}),
+                         ::testing::Combine(::testing::Values(Feature{"Materials", Materials},
+                                                              Feature{"MaterialsInsidePatches", MaterialsInsidePatches},
+                                                              Feature{"MaterialsInsideLongPatchPrimitives",
+                                                                      MaterialsInsideLongPatchPrimitives}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
+#include "opengl/core/transform/entries.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/core/vertex/attribute_entries.h"
@@ -148,6 +149,9 @@ bool EngineCanTransform(GlContext& ctx) {
   // Under a program the engine draws patches as their plain triangles, as the processor's pipeline does: shader-mode
   // validation keeps its tessellation off.
   if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return EngineRunsShader(ctx);
+  // Under the fixed functions the processor tessellates patches, and so transforms them: the engine would draw the
+  // triangles as given, and a material given between a patch's corners has to be mixed into its new vertices.
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles)) return false;
   if (LightsASpotAtInfinity(ctx)) return false;
   if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) return false;
   if (ctx.fogEnables->Has(FogEnable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) return false;
@@ -181,6 +185,9 @@ void G2SwitchToSoftwareTransform(GlContext& ctx) {
   table.glArrayElement = table.glArrayElementEXT = CoreArrayElement;
   CoreInstallCurrentEntries(table);
   CoreInstallConvertingVertexEntries(table);
+  // The pipeline finishes the vertices given so far before a material changes among them; the engine's entries
+  // would only write its registers.
+  InstallMaterialEntries(table);
   SwInstallPlainEntries(ctx);
   // The direct entries kept the current values without passing them on to the vertex colours.
   G2SyncCurrentAttributes(ctx);

@@ -61,6 +61,9 @@ struct G3ImmediateState {
   // drawn in batches waits for its first vertex (kept in the spare slot once this is 2).
   const std::array<ContextProc, GL_POLYGON + 1>* renderRow = nullptr;
   uint32_t loopClosePending = 0;
+  // The mode that glBegin gave a primitive open on the staging path (a batch may draw it as another).
+  bool stagedPrimitiveOpen = false;
+  GLenum stagedMode = GL_POINTS;
 };
 
 }  // namespace zrv::gl

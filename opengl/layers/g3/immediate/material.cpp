@@ -11,6 +11,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/staging.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/state/context_proc.h"
@@ -83,6 +84,15 @@ void DirectMaterial(GLenum face, GLenum name, const T* values) {
   }
 
   GlContext& ctx = CurrentContext();
+  // On the staging path the program's constants would light the whole primitive, and every patch made of it, with
+  // the material in force at glBegin: the processor's pipeline takes the staged primitive over.
+  if (IsInsidePrimitive(ctx) && LitByFixedFunctionProgram(ctx) && G3MoveStagedPrimitiveToSoftware(ctx)) {
+    if constexpr (std::is_same_v<T, GLfloat>) {
+      return ctx.immediate->glMaterialfv(face, name, values);
+    } else {
+      return ctx.immediate->glMaterialiv(face, name, values);
+    }
+  }
   // Where the primitive cannot stop on whole primitives, the vertices on either side of the change would share the
   // constants: the processor's pipeline, which lights each vertex with its own material, takes the primitive over.
   if (IsInsidePrimitive(ctx) && LitByFixedFunctionProgram(ctx) && !G3SplitsImmediatePrimitive(ctx) &&

@@ -1,5 +1,7 @@
 #include "opengl/layers/g3/immediate/staging.h"
 
+#include <utility>
+
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/context/state_change.h"
@@ -12,11 +14,16 @@
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/fog.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -234,7 +241,71 @@ constexpr WrapProcTable kWrapRow = ForEachMode([]<GLenum kMode> {
   return std::array<ContextProc, 2>{&WrapAfterBatch<kMode>, &WrapAfterBatch<kMode>};
 });
 
+// The values that the vertex in `slot` was staged with, over those in force for what a staging row does not keep.
+CurrentAttributes StagedValues(const GlContext& ctx, uint32_t slot, const CurrentAttributes& latest) {
+  const VertexStaging& staging = Hw(ctx).staging;
+  CurrentAttributes values = latest;
+  values.color = staging.colors[slot];
+  values.secondaryColor = staging.secondaryColors[slot];
+  values.normals[0] = Xyz(staging.normals[slot]);
+  for (uint32_t unit = 0; unit < kTextureCoordSlots && unit < kCoordinateArrays; ++unit) {
+    values.texCoords[unit] = staging.coordinates[unit][slot];
+  }
+  for (uint32_t i = 0; i < values.weights.size() && i < 4; ++i) values.weights[i] = staging.weights[slot][i];
+  values.streamPositions[1] = staging.streamPositions[slot];
+  values.normals[1] = Xyz(staging.streamNormals[slot]);
+  values.fogCoord = staging.fog[slot];
+  return values;
+}
+
+void GiveStagedVertex(GlContext& ctx, const CurrentAttributes& values, const Vec4& position) {
+  *ctx.current = values;
+  ctx.vertexProcs->ColorProc(ctx);
+  ctx.vertexProcs->SecondaryColorProc(ctx);
+  ctx.immediate->glVertex4fv(position.data());
+}
+
 }  // namespace
+
+bool G3MoveStagedPrimitiveToSoftware(GlContext& ctx) {
+  G3ImmediateState& immediate = G3(ctx).immediate;
+  if (!immediate.stagedPrimitiveOpen || ctx.validation->BeginMode != BeginState::kInsidePrimitive ||
+      ctx.path->SoftwareTransformActive) {
+    return false;
+  }
+  G2VertexBuffer& buffer = *ctx.staging;
+  const CurrentAttributes latest = *ctx.current;
+  const GLenum mode = immediate.stagedMode;
+  const uint32_t count = buffer.vertexCount;
+  const bool loopGoesOn = immediate.loopClosePending == 2;
+  buffer.vertexCount = 0;
+  immediate.loopClosePending = 0;
+  immediate.stagedPrimitiveOpen = false;
+  ctx.validation->BeginMode = BeginState::kOutside;
+
+  // The pipeline's next glBegin offers the primitive after this one to the card again. Its validation and entries
+  // leave the staging arrays as they are, so the vertices are read from them once it has the primitive open.
+  SwGeometryState& geometry = *ctx.geometry;
+  geometry.PolygonFallback = true;
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  CoreValidateIfPending(ctx);
+  const bool revalidated = std::exchange(geometry.BeginRevalidated, true);
+  ctx.immediate->glBegin(mode);
+  geometry.BeginRevalidated = revalidated;
+  if (loopGoesOn) {
+    // The loop's first vertex, drawn in an earlier batch, is there only to close it.
+    ctx.vertexBuffer->passFlags |= kBatchContinued;
+    const uint32_t first = buffer.vertexCapacity;
+    GiveStagedVertex(ctx, StagedValues(ctx, first, latest), buffer.positions[first]);
+  }
+  for (uint32_t slot = 0; slot < count; ++slot) {
+    GiveStagedVertex(ctx, StagedValues(ctx, slot, latest), buffer.positions[slot]);
+  }
+  *ctx.current = latest;
+  ctx.vertexProcs->ColorProc(ctx);
+  ctx.vertexProcs->SecondaryColorProc(ctx);
+  return true;
+}
 
 constexpr std::array<ModeProcs, 1 + kTextureClasses* kStagedGroups> kG3RenderProcTable = [] {
   std::array<ModeProcs, 33> rows{};
@@ -282,6 +353,8 @@ void G3VertexBufferBegin(GLenum mode) {
   buffer.vertexCount = 0;
   buffer.descriptors = {};
   state.immediate.loopClosePending = 0;
+  state.immediate.stagedPrimitiveOpen = true;
+  state.immediate.stagedMode = mode;
   begin = BeginState::kInsidePrimitive;
 }
 
@@ -292,6 +365,7 @@ void G3VertexBufferEnd() {
   G2VertexBuffer& buffer = *ctx.staging;
   G3ImmediateState& immediate = G3(ctx).immediate;
   begin = BeginState::kOutside;
+  immediate.stagedPrimitiveOpen = false;
   // The first vertex that a loop drawn in batches kept closes it.
   const bool closes = immediate.loopClosePending != 0;
   immediate.loopClosePending = 0;

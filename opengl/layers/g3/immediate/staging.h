@@ -41,6 +41,12 @@ void G3InitVertexStaging(GlContext& ctx);
 void G3VertexBufferBegin(GLenum mode);
 void G3VertexBufferEnd();
 
+// Hands the primitive open on the staging path to the processor's pipeline: it is opened there again and given the
+// staged vertices, each with the values it was staged with (a loop drawn in batches first its first vertex, only to
+// close it). What earlier batches drew stays drawn. False when no staged primitive is open or the processor already
+// transforms.
+bool G3MoveStagedPrimitiveToSoftware(GlContext& ctx);
+
 // glBegin, glEnd, the vertex commands of the path, and attribute commands that keep the current values.
 void G3InstallStagingEntries(DispatchTable& table);
 

@@ -221,10 +221,11 @@ void G3ChooseRasterPath(GlContext& ctx) {
 
 void G3SelectPrimitivePaths(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
-  // The processor's tessellator transforms by the fixed functions, which must not stand in for a program.
+  // The processor's tessellator transforms by the fixed functions, which must not stand in for a program. Whatever
+  // the processor transforms, it tessellates too: the chip's rows would draw the triangles as given.
   const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) &&
                        !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
-  if (!ctx.settings->FastTclEnabled && patches) {
+  if (patches && (!ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive)) {
     SwSetRenderTables(ctx, kSwCurvettaRows);
   } else if (ctx.path->SoftwareRasterPath) {
     SwChooseRenderRows(ctx);

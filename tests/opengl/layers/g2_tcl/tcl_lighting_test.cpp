@@ -286,21 +286,26 @@ TEST_F(TclLighting, TheConstantsGoAgainFromWhatWasKept) {
   EXPECT_FALSE(Vector(vectors, 48)) << "colours do not follow the matrices";
 }
 
+// Validation hands patches to the processor, which tessellates what it transforms; the hook is what programs the
+// engine for them.
 class TclCurvetta : public TclLighting {
  protected:
   void SetUp() override {
     TclLighting::SetUp();
     glEnable(GL_PN_TRIANGLES_ZRV);
   }
+  Words Updated() {
+    return Emitted([&] { G2UpdateCurvettaState(*ctx); });
+  }
 };
 
 TEST_F(TclCurvetta, TheEngineTessellatesAtTheClampedLevel) {
   glPNTrianglesfZRV(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 6.5f);
-  EXPECT_EQ(Packet(Validated(), kTessellationHeader, 4).value()[0], (6u | 0x100) << 2);
+  EXPECT_EQ(Packet(Updated(), kTessellationHeader, 4).value()[0], (6u | 0x100) << 2);
   ctx->limits->maxCurvettaLevel = 4;  // The level is clamped when it is sent, not only when it is set.
   CoreMarkDirty(*ctx, DirtyBitA::kCurvetta);
   glEnable(GL_LIGHTING);
-  const Words words = Validated();
+  const Words words = Updated();
   const auto tessellation = Packet(words, kTessellationHeader, 4);
   ASSERT_TRUE(tessellation);
   EXPECT_EQ((*tessellation)[0], 0x410u);
@@ -321,7 +326,7 @@ TEST_F(TclCurvetta, TheModesAndTexturesShapeTheInputWords) {
   glPNTrianglesiZRV(GL_PN_TRIANGLES_NORMAL_MODE_ZRV, GL_PN_TRIANGLES_NORMAL_MODE_LINEAR_ZRV);
   glEnable(GL_COLOR_SUM_EXT);
   glEnable(GL_TEXTURE_2D);
-  const auto tessellation = Packet(Validated(), kTessellationHeader, 4);
+  const auto tessellation = Packet(Updated(), kTessellationHeader, 4);
   ASSERT_TRUE(tessellation);
   // Unlit with a secondary colour, two coordinates on unit 0, linear points and normals.
   EXPECT_EQ((*tessellation)[2], 2u << 24 | 1u << 12 | 0x100 | 0x1 | 0x10);
@@ -331,7 +336,7 @@ TEST_F(TclCurvetta, TheModesAndTexturesShapeTheInputWords) {
 TEST_F(TclCurvetta, OnTheProcessorTheEnginePassesVerticesOnAndTheTablesAreBuilt) {
   Layer().softwareCurvetta = true;
   glPNTrianglesiZRV(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 3);
-  const Words words = Validated();
+  const Words words = Updated();
   EXPECT_FALSE(Packet(words, kTessellationHeader, 4));
   EXPECT_EQ(Layer().shadow.tcl.control & 0x3C0002, 0x240000u);
   EXPECT_TRUE(ctx->validation->DirtyCurvettaParts.Empty());
