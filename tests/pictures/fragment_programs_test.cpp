@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,18 +80,19 @@ void BindTextures() {
 // A square whose colours and coordinates change linearly across it, so that how it is split into triangles does not
 // show: set 0 repeats the checker twice (its texel edges off the pixel centres), set 1 spans the ramp, with a q that is
 // not 1 for the projected reads.
+struct Corner {
+  float x, y;
+  float primary[4];
+  float secondary[3];
+};
+constexpr Corner kCorners[] = {
+    {0, 0, {0.8f, 0.2f, 0.1f, 0.9f}, {0.1f, 0.3f, 0.5f}},
+    {1, 0, {0.2f, 0.7f, 0.2f, 0.5f}, {0.6f, 0.2f, 0.1f}},
+    {1, 1, {0.1f, 0.9f, 0.9f, 0.4f}, {0.9f, 0.4f, 0.2f}},
+    {0, 1, {0.7f, 0.4f, 0.8f, 0.8f}, {0.4f, 0.5f, 0.6f}},
+};
+
 void Square() {
-  struct Corner {
-    float x, y;
-    float primary[4];
-    float secondary[3];
-  };
-  constexpr Corner kCorners[] = {
-      {0, 0, {0.8f, 0.2f, 0.1f, 0.9f}, {0.1f, 0.3f, 0.5f}},
-      {1, 0, {0.2f, 0.7f, 0.2f, 0.5f}, {0.6f, 0.2f, 0.1f}},
-      {1, 1, {0.1f, 0.9f, 0.9f, 0.4f}, {0.9f, 0.4f, 0.2f}},
-      {0, 1, {0.7f, 0.4f, 0.8f, 0.8f}, {0.4f, 0.5f, 0.6f}},
-  };
   glBegin(GL_QUADS);
   for (const Corner& c : kCorners) {
     glColor4fv(c.primary);
@@ -547,12 +549,35 @@ const Grid kGrids[] = {
      [](int, int size) { DrawGrid(size, kSecondGenerationShaderCells); }, 4},
 };
 
+// Whether the card was given the square's corners as the program gave them, each with its colour: the processor,
+// had it transformed them, would have handed on clip coordinates.
+bool SquareAsGiven(const sim::Draw& draw) {
+  if (draw.vertices.empty()) return false;
+  return std::ranges::all_of(draw.vertices, [](const sim::DrawVertex& vertex) {
+    return std::ranges::any_of(kCorners, [&](const Corner& corner) {
+      bool same = vertex.position[0] == corner.x && vertex.position[1] == corner.y;
+      for (int i = 0; i < 4; ++i) same = same && std::abs(vertex.colour[i] - corner.primary[i]) < 1.0f / 255;
+      return same;
+    });
+  });
+}
+
 class FragmentPrograms : public TwoRoads, public ::testing::WithParamInterface<Grid> {
  protected:
   FragmentPrograms() : TwoRoads(kGridArea, GetParam().generation) {
     test::ext = &this->ext;
     Set(gl::setting::kShaderPostOptimize, GetParam().optimised ? 1 : 0);
+    watcher_ = [this](const sim::Draw& draw) { squaresOnTheEngine_ += SquareAsGiven(draw); };
   }
+
+  // The third generation's vertex engine transforms what every cell draws: a grid whose squares the processor
+  // transformed would show nothing of the programs that the engine runs beside them.
+  void ExpectTheEngineTransformedEveryCell() {
+    if (GetParam().generation != sim::Generation::kG3) return;
+    EXPECT_GE(squaresOnTheEngine_, GetParam().cells) << "the processor transformed a square";
+  }
+
+  size_t squaresOnTheEngine_ = 0;
 };
 
 // The card draws every cell's square, and the cells that differ are named, so that a fault shows where it is.
@@ -562,6 +587,7 @@ TEST_P(FragmentPrograms, LookTheSameOnBothRoads) {
   const uint64_t softwareDraws = cardDraws_;
   const sim::Image hardware = Picture(true, program);
   EXPECT_GE(cardDraws_, softwareDraws + GetParam().cells) << "the card did not draw every cell";
+  ExpectTheEngineTransformedEveryCell();
   const int side = kGridArea.width / kCells;
   for (int cell = 0; cell < kCells * kCells; ++cell) {
     if (cell == GetParam().unchecked) continue;
@@ -644,6 +670,92 @@ INSTANTIATE_TEST_SUITE_P(Boards, ProgramSamples,
                            return GenerationName(info.param.generation) +
                                   (info.param.optimised ? "Optimised" : "Unoptimised");
                          });
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// A draw under a fragment program or shader on the third generation, whose vertices the engine transforms as it does
+// those of a draw without one: the card is handed the vertices as the program gave them, and draws what the
+// processor draws.
+struct EngineCase {
+  const char* name;
+  void (*load)();
+};
+
+// Four samples of unit 0, at four coordinate sets, mixed with a parameter and the colour; unit 0's target is not
+// enabled, as a program needs no enable.
+void LoadFourSamples() {
+  const std::string text =
+      "!!ARBfp1.0\nTEMP r0, r1, r2, r3;\n"
+      "TEX r0, fragment.texcoord[0], texture[0], 2D;\nTEX r1, fragment.texcoord[1], texture[0], 2D;\n"
+      "TEX r2, fragment.texcoord[2], texture[0], 2D;\nTEX r3, fragment.texcoord[3], texture[0], 2D;\n"
+      "MAD r0, r0, program.local[0], r1;\nMUL r2, r2, r3;\nLRP result.color, fragment.color, r0, r2;\nEND\n";
+  ext->glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0.5f, 0.75f, 0.25f, 1.0f);
+  LoadProgram(text);
+}
+
+// The coordinates of unit 2 as the colour, with no unit enabled or selected above unit 0.
+void LoadThirdUnitsCoordinates() {
+  ext->glBindFragmentShaderZRV(1);
+  ext->glBeginFragmentShaderZRV();
+  ext->glPassTexCoordZRV(GL_REG_0_ZRV, GL_TEXTURE2_ARB, GL_SWIZZLE_STR_ZRV);
+  ext->glColorFragmentOp1ZRV(GL_MOV_ZRV, GL_REG_0_ZRV, GL_NONE, GL_NONE, GL_REG_0_ZRV, GL_NONE, GL_NONE);
+  ext->glAlphaFragmentOp1ZRV(GL_MOV_ZRV, GL_REG_0_ZRV, GL_NONE, GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE);
+  ext->glEndFragmentShaderZRV();
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+}
+
+class TheEngineTransforms : public TwoRoads, public ::testing::WithParamInterface<EngineCase> {
+ protected:
+  TheEngineTransforms() : TwoRoads(kPictureArea, sim::Generation::kG3) {
+    test::ext = &this->ext;
+    watcher_ = [this](const sim::Draw& draw) {
+      asGiven_ += !draw.vertices.empty() && std::ranges::all_of(draw.vertices, [](const sim::DrawVertex& vertex) {
+        return std::ranges::any_of(kTriangle, [&](const std::array<float, 2>& corner) {
+          return vertex.position[0] == corner[0] && vertex.position[1] == corner[1];
+        });
+      });
+    };
+  }
+
+  // In the window's pixels, so that the processor's clip coordinates could not be taken for them.
+  static constexpr std::array<std::array<float, 2>, 3> kTriangle{{{10, 10}, {190, 20}, {30, 140}}};
+  size_t asGiven_ = 0;
+};
+
+TEST_P(TheEngineTransforms, AndTheCardDrawsWhatTheProcessorDraws) {
+  ExpectTheRoadsAgree([](int width, int height) {
+    std::array<uint32_t, 8 * 8> texels;
+    for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | (i % 8) * 32 | (i / 8) * 32 << 8 | 0x600000;
+    glBindTexture(GL_TEXTURE_2D, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    GetParam().load();
+    glBegin(GL_TRIANGLES);
+    for (const auto& [x, y] : kTriangle) {
+      const float s = x / width, t = y / height;
+      glColor4f(s, t, 1 - s, 1);
+      for (GLenum unit = 0; unit < 4; ++unit) {
+        test::ext->glMultiTexCoord2fARB(GL_TEXTURE0_ARB + unit, s * (1 + unit) - 0.1f * unit, t * (2 - 0.25f * unit));
+      }
+      glVertex2f(x, y);
+    }
+    glEnd();
+  });
+  EXPECT_GT(asGiven_, 0u) << "the processor transformed the vertices";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TheEngineTransforms,
+                         ::testing::Values(EngineCase{"FourSamplesOfAnArbProgram", LoadFourSamples},
+                                           EngineCase{"TheThirdUnitInAFragmentShader", LoadThirdUnitsCoordinates}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zrv::test

@@ -43,6 +43,7 @@ class TwoRoads : public WglTest {
   sim::Image Picture(bool hardware, const Program& program) {
     Set(gl::setting::kForceSoftware, hardware ? 0 : 1);
     Start(area_);
+    if (hardware && watcher_) machine().adapter().drawEngine().Watch(watcher_);
     program(area_.width, area_.height);
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     EXPECT_TRUE(SwapBuffers(dc()));
@@ -110,6 +111,8 @@ class TwoRoads : public WglTest {
 
   WindowArea area_;
   uint64_t cardDraws_ = 0;  // By the card's 3D engine, in the last picture.
+  // Shown each draw of the card's picture, when set.
+  std::function<void(const sim::Draw&)> watcher_;
 };
 
 // The generations whose layers hand draws to the card.

@@ -1,5 +1,6 @@
 // Fragment shader objects: their table, and the commands that name, bind, delete, begin and end them.
 #include <algorithm>
+#include <bit>
 
 #include "opengl/base/limits.h"
 #include "opengl/context/state_change.h"
@@ -97,6 +98,12 @@ void UpdateShaderInputs(GlContext& ctx) {
   Flags<FragmentProgramEnable>& flags = ctx.fragmentProgramEnables->flags;
 
   state.textureUnitMask = RoutedUnits(state.Current());
+  // The units whose coordinates the shader reads count among those in use, enabled or not, as a program's do: the
+  // vertex stage hands on the coordinates of no unit beyond them.
+  if (state.textureUnitMask != 0) {
+    const uint32_t limit = static_cast<uint32_t>(std::bit_width(state.textureUnitMask));
+    ctx.features->EnabledUnitLimit = std::max(ctx.features->EnabledUnitLimit, limit);
+  }
   const bool readsSecondaryColor =
       flags.Has(FragmentProgramEnable::kFragmentShader) && state.Current().usesSecondaryInterpolator;
   flags.Set(FragmentProgramEnable::kFragmentShaderValid, readsSecondaryColor);

@@ -155,8 +155,6 @@ bool ChipCanTransform(GlContext& ctx) {
   // primitive paths then make.
   const EmulatedFeatures emulated = EmulatedFeaturesOf(ctx);
   if (emulated.smoothPoints || emulated.smoothLines) return false;
-  // Nor are the inputs that the engine's programs hand a fragment program or shader yet those that it reads.
-  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return false;
   if (!ProgramsRunOnChip(ctx)) return false;
   // What the chip cannot rasterise, it cannot be handed either.
   return ctx.feedback->RenderMode == GL_RENDER && !ctx.path->SoftwareRasterPath && !paths.fixedFunctionProgramFailed;
