@@ -12,6 +12,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"

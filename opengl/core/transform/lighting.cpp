@@ -13,12 +13,12 @@
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 
@@ -113,7 +113,7 @@ void CoreFreeLighting(GlContext& ctx) {
 }
 
 void CoreValidateLighting(GlContext& ctx) {
-  if (!ctx.validation->DirtyA.Has(DirtyBitA::kLighting)) return CorePickLightingProcs(ctx);
+  if (!ctx.dirty->DirtyA.Has(DirtyBitA::kLighting)) return CorePickLightingProcs(ctx);
   BuildActiveLightList(ctx);
   CorePickLightingProcs(ctx);
   CoreUpdateLightVectors(ctx);

@@ -14,13 +14,13 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -73,7 +73,7 @@ void CoreStoreMaterial(const GlContext& ctx, MaterialRecord& material, Changes p
 }
 
 // Tells the layer's lighting hook what a change of the material touches.
-void MarkMaterialParts(ValidationState& validation, Changes parts) {
+void MarkMaterialParts(DirtyState& dirty, Changes parts) {
   struct Effect {
     MaterialChange change;
     MaterialPart material;
@@ -88,11 +88,11 @@ void MarkMaterialParts(ValidationState& validation, Changes parts) {
   };
   for (const Effect& effect : kEffects) {
     if (!parts.Has(effect.change)) continue;
-    validation.DirtyMaterialParts |= effect.material;
-    for (Flags<LightPart>& light : validation.DirtyLightParts) light |= effect.lights;
+    dirty.DirtyMaterialParts |= effect.material;
+    for (Flags<LightPart>& light : dirty.DirtyLightParts) light |= effect.lights;
   }
-  if (parts.Any(kSceneColorChanges)) validation.DirtyLightingParts |= LightingPart::kSceneColor;
-  validation.DirtyLightingParts |= LightingPart::kModel;
+  if (parts.Any(kSceneColorChanges)) dirty.DirtyLightingParts |= LightingPart::kSceneColor;
+  dirty.DirtyLightingParts |= LightingPart::kModel;
 }
 
 // Vertices are lit late, so those already given have to be finished while the old material still stands.
@@ -133,7 +133,7 @@ void CoreMaterialWorker(GLenum faces, GLenum name, const T* values) {
     CoreStoreMaterial(ctx, ctx.lighting->materials[face], parts, values);
     changes[face] = parts;
   }
-  MarkMaterialParts(*ctx.validation, parts);
+  MarkMaterialParts(*ctx.dirty, parts);
   CoreUpdateMaterialProducts(ctx, changes[kFrontFace], changes[kBackFace]);
   if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) CoreReapplyCurrentColor(ctx);
   CoreUpdateMaterialShortcut(ctx);

@@ -10,11 +10,11 @@
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -140,29 +140,29 @@ uint32_t LitControl(const GlContext& ctx, uint16_t flagsOfAnyLight) {
 
 // A light that is off keeps its marks until it is switched on.
 void UploadChangedLights(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   const bool productsChanged =
-      validation.DirtyMaterialParts.Any({MaterialPart::kAmbient, MaterialPart::kDiffuse, MaterialPart::kSpecular});
+      dirty.DirtyMaterialParts.Any({MaterialPart::kAmbient, MaterialPart::kDiffuse, MaterialPart::kSpecular});
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    validation.DirtyLightParts[index].Set(LightPart::kColors,
-                                          productsChanged || validation.DirtyLightParts[index].Any(LightPart::kColors));
+    dirty.DirtyLightParts[index].Set(LightPart::kColors,
+                                     productsChanged || dirty.DirtyLightParts[index].Any(LightPart::kColors));
     if (!HasBit(ctx.lightingEnables->LightEnables, index)) continue;
-    if (!std::exchange(validation.DirtyLightParts[index], {}).Empty()) UploadLightVectors(ctx, index);
-    if (!std::exchange(validation.DirtySpotParts[index], {}).Empty()) UploadLightScalars(ctx, index);
+    if (!std::exchange(dirty.DirtyLightParts[index], {}).Empty()) UploadLightVectors(ctx, index);
+    if (!std::exchange(dirty.DirtySpotParts[index], {}).Empty()) UploadLightScalars(ctx, index);
   }
 }
 
 void UpdateLit(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   UploadViewer(ctx);
-  if (validation.DirtyLightingParts.Has(LightingPart::kSceneColor) || !validation.DirtyMaterialParts.Empty()) {
+  if (dirty.DirtyLightingParts.Has(LightingPart::kSceneColor) || !dirty.DirtyMaterialParts.Empty()) {
     UploadSceneColor(ctx);
   }
   UploadMaterial(ctx);
-  if (validation.DirtyMaterialParts.Has(MaterialPart::kShininess)) UploadShininess(ctx);
+  if (dirty.DirtyMaterialParts.Has(MaterialPart::kShininess)) UploadShininess(ctx);
   UploadChangedLights(ctx);
-  validation.DirtyLightingParts = {};
-  validation.DirtyMaterialParts = {};
+  dirty.DirtyLightingParts = {};
+  dirty.DirtyMaterialParts = {};
 
   TclWords& tcl = G1(ctx).shadow.tcl;
   uint16_t flagsOfAnyLight = 0;
@@ -209,8 +209,8 @@ void G1UploadTclLighting(GlContext& ctx) {
       UploadLightVectors(ctx, index);
       UploadLightScalars(ctx, index);
     } else {
-      ctx.validation->DirtyLightParts[index] = LightPart::kAll;
-      ctx.validation->DirtySpotParts[index] = SpotPart::kAll;
+      ctx.dirty->DirtyLightParts[index] = LightPart::kAll;
+      ctx.dirty->DirtySpotParts[index] = SpotPart::kAll;
     }
   }
 }

@@ -15,6 +15,7 @@
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
@@ -22,7 +23,6 @@
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -64,11 +64,11 @@ struct TexGenReads {
 };
 
 bool MatricesChanged(const GlContext& ctx) {
-  return ctx.validation->DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection});
+  return ctx.dirty->DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection});
 }
 
 void MarkAllPositionsChanged(GlContext& ctx) {
-  for (Flags<LightPart>& parts : ctx.validation->DirtyLightParts) parts |= LightPart::kPosition;
+  for (Flags<LightPart>& parts : ctx.dirty->DirtyLightParts) parts |= LightPart::kPosition;
 }
 
 bool AnyLocalLight(const GlContext& ctx) {
@@ -102,7 +102,7 @@ void ChooseLightingSpace(GlContext& ctx, const TexGenReads& texGen) {
       if (infinite && MatricesChanged(ctx)) MarkAllPositionsChanged(ctx);
     }
     SendEyeVector(ctx);
-  } else if (ctx.validation->DirtyC.Has(DirtyBitC::kModelview)) {
+  } else if (ctx.dirty->DirtyC.Has(DirtyBitC::kModelview)) {
     MarkAllPositionsChanged(ctx);
   }
   if (infinite != previous) MarkAllPositionsChanged(ctx);
@@ -170,14 +170,14 @@ void SendLightScalars(GlContext& ctx, uint32_t k) {
 // Answers whether the light has a specular colour. A light that is off keeps its marks until it is switched on.
 bool UpdateLight(GlContext& ctx, uint32_t k) {
   G2State& state = G2(ctx);
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   uint16_t& flags = FlagWord(state, k);
   if (!HasBit(ctx.lightingEnables->LightEnables, k)) {
     flags &= ~light_flags::kOn;
     return false;
   }
   const LightRecord& light = ctx.lighting->lights[k];
-  if (!std::exchange(validation.DirtyLightParts[k], {}).Empty()) {
+  if (!std::exchange(dirty.DirtyLightParts[k], {}).Empty()) {
     flags = (flags & light_flags::kSpot) | FlagsOf(light);
     state.tclLights[k].diffuse = !IsBlack(light.diffuse);
     ChooseVectors(ctx, k);
@@ -188,7 +188,7 @@ bool UpdateLight(GlContext& ctx, uint32_t k) {
   } else {
     flags &= ~light_flags::kOn;
   }
-  if (!std::exchange(validation.DirtySpotParts[k], {}).Empty()) {
+  if (!std::exchange(dirty.DirtySpotParts[k], {}).Empty()) {
     SendLightScalars(ctx, k);
     flags = light.IsSpot() ? flags | light_flags::kSpot : flags & ~light_flags::kSpot;
   }
@@ -227,9 +227,9 @@ void UpdateLit(GlContext& ctx) {
   tcl.lightControl[1] = light_slots::kInOrder;
 
   ChooseLightingSpace(ctx, texGen);
-  if (ctx.validation->DirtyLightingParts.Has(LightingPart::kSceneColor)) {
+  if (ctx.dirty->DirtyLightingParts.Has(LightingPart::kSceneColor)) {
     WriteVectorConstant(ctx, tcl_slot::kLightModelAmbient, ctx.lighting->LightModelAmbient);
-    ctx.validation->DirtyLightingParts.Clear(LightingPart::kSceneColor);
+    ctx.dirty->DirtyLightingParts.Clear(LightingPart::kSceneColor);
   }
   bool specular = false;
   for (uint32_t k = 0; k < kMaxLights; ++k) specular |= UpdateLight(ctx, k);

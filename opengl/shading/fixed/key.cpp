@@ -8,6 +8,7 @@
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_input_enables.h"
@@ -18,7 +19,6 @@
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -157,7 +157,7 @@ void ProgClassifyLights(GlContext& ctx) {
   state.specularSum = ctx.lighting->SeparateSpecular;
   for (uint32_t i : ProgEnabledLights(ctx)) {
     const LightRecord& light = ctx.lighting->lights[i];
-    Reclassify(light, ctx.validation->DirtyLightParts[i], state.lights[i]);
+    Reclassify(light, ctx.dirty->DirtyLightParts[i], state.lights[i]);
     CopyVectors(ctx.derivedLighting->lights[i], light.IsPositional(), state.objectSpaceLighting, state.lights[i]);
     state.specularSum |= state.lights[i].HasSpecular();
   }

@@ -10,6 +10,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
@@ -19,7 +20,6 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/curvetta/curvetta.h"
@@ -230,7 +230,7 @@ void SwSetPNTrianglesParam(GLenum name, GLfloat value) {
   if (RefusedInsidePrimitive(ctx)) return;
 
   CurvettaSettings& settings = *ctx.pnTriangles;
-  Flags<CurvettaPart>& changed = ctx.validation->DirtyCurvettaParts;
+  Flags<CurvettaPart>& changed = ctx.dirty->DirtyCurvettaParts;
   if (name == GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV) {
     if (!(value >= 0.0f && value <= static_cast<float>(ctx.limits->maxCurvettaLevel))) {
       return IcdSetGlError(GL_INVALID_VALUE);

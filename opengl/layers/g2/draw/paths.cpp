@@ -35,6 +35,7 @@
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
@@ -203,19 +204,19 @@ void G2SelectPrimitiveProcs(GlContext& ctx) {
 }
 
 void G2ValidateSoftwareSide(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   CoreMarkDirty(ctx, DirtyBitA::kLighting, DirtyBitA::kTexture);
   CoreIncludeSoftwareBacklog(ctx);
-  validation.DirtyB.Clear(DIRTY_FULL);
+  dirty.DirtyB.Clear(DIRTY_FULL);
   // What the engine leaves to the processor (pixel rectangles, say) is drawn by these flags while the engine draws.
   SwUpdateRasterFlags(ctx);
   SwValidatePipelineProcs(ctx);
   CoreClearSoftwareBacklog(ctx);
   CoreSimplifyColorProcs(ctx);
-  if (validation.DirtyA.Has(DirtyBitA::kArrays)) {
+  if (dirty.DirtyA.Has(DirtyBitA::kArrays)) {
     ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
   }
-  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) CoreValidateTextureResidency(ctx);
+  if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) CoreValidateTextureResidency(ctx);
 }
 
 G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
@@ -325,6 +326,7 @@ void G2InstallTclImmediateDispatch(GlContext& ctx) {
 
 void G2ValidateState(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
     ctx.layerValidation->SetupArrayFormats = G2SetupVertexShaderArrayFormats;
     validation.ValidateProc = G2ValidateVertexShaderState;
@@ -334,8 +336,8 @@ void G2ValidateState(GlContext& ctx) {
   CoreValidateMatrices(ctx);
   if (G2SelectTransformPath(ctx)) return G2SwitchToSoftwareTransform(ctx);
   ctx.path->SoftwareRasterPath = false;
-  const bool full = validation.DirtyB.Has(DIRTY_FULL);
-  const bool arraysChanged = validation.DirtyA.Has(DirtyBitA::kArrays);
+  const bool full = dirty.DirtyB.Has(DIRTY_FULL);
+  const bool arraysChanged = dirty.DirtyA.Has(DirtyBitA::kArrays);
   G2ValidateSoftwareSide(ctx);
   CoreRunStateHooks(ctx);
   if (arraysChanged) CallIfSet(ctx.layerValidation->SetupArrayFormats, ctx);

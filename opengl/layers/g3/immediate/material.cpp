@@ -19,7 +19,6 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {

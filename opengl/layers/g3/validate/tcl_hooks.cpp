@@ -14,12 +14,12 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 
@@ -145,7 +145,7 @@ void G3UpdateCurvettaState(GlContext& ctx) {
   program.controlWord =
       curvetta_control::Level::Encode(static_cast<uint32_t>(curvetta.level)) | curvetta_control::Modes::Encode(modes);
   program.changed = true;
-  ctx.validation->DirtyCurvettaParts = {};
+  ctx.dirty->DirtyCurvettaParts = {};
 }
 
 void G3SetCurvettaStreams(GlContext& ctx, uint32_t streams, uint32_t positionStream, uint32_t normalStream) {

@@ -17,6 +17,7 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
@@ -349,7 +350,7 @@ void G4UpdateClipPlanes(GlContext& ctx) {
     }
   }
   LwpStateSet& set = *G4(ctx).stateSet;
-  uint32_t& changed = ctx.validation->DirtyClipPlanes;
+  uint32_t& changed = ctx.dirty->DirtyClipPlanes;
   for (uint32_t plane = 0; plane < kMaxClipPlanes; ++plane) {
     if (((changed >> plane) & 1) == 0) continue;
     const uint32_t first = kFirstClipPlaneWord + kClipPlaneWords * plane;

@@ -14,6 +14,7 @@
 #include "opengl/layers/g2/material_entries.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/staging_state.h"
@@ -136,7 +137,7 @@ TEST_F(StagedMaterialEntries, OutsideAPrimitiveTheGroupIsMarkedAndItsHookWritesT
   const GLfloat red[] = {1, 0, 0, 1};
   EXPECT_THAT(Emitted([&] { HwMaterialfv(GL_FRONT, GL_DIFFUSE, red); }), IsEmpty());
   EXPECT_THAT(Material(kFrontFace).diffuse, ElementsAreArray(red));
-  EXPECT_TRUE(ctx->validation->DirtyA.Has(DirtyBitA::kMaterial));
+  EXPECT_TRUE(ctx->dirty->DirtyA.Has(DirtyBitA::kMaterial));
   EXPECT_EQ(Hw(*ctx).staging.materialChanges, uint32_t(MaterialChange::kDiffuse));
   HwMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 20);
   EXPECT_EQ(Material(kBackFace).shininess, 20.0f);

@@ -17,6 +17,7 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_enables.h"
@@ -24,7 +25,6 @@
 #include "opengl/state/path_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/opengl/layers/g3_vertex/g3_vertex_fixture.h"
 #include "tests/support/reference_lighting.h"
@@ -60,8 +60,8 @@ class FixedPrograms : public G3VertexTest {
     CoreValidateSoftwareIfPending(ctx());
     SwComputeTexCoordSources(ctx());
     if (ctx().lightingEnables->Has(LightingEnable::kLighting)) CoreValidateLighting(ctx());
-    ctx().validation->DirtyLightParts.fill(LightPart::kAll);
-    ctx().validation->DirtySpotParts.fill(SpotPart::kAll);
+    ctx().dirty->DirtyLightParts.fill(LightPart::kAll);
+    ctx().dirty->DirtySpotParts.fill(SpotPart::kAll);
     ProgClassifyLights(ctx());
     ProgBuildLightingKey(ctx());
     ProgBuildFogKey(ctx());
