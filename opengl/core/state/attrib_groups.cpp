@@ -171,10 +171,14 @@ void RestoreFog(GlContext& ctx, const AttribEntry& entry) {
 void SaveLighting(GlContext& ctx, AttribEntry& entry) {
   CoreSettleTrackedMaterial(ctx);
   entry.lighting = *ctx.lighting;
+  entry.lightSources = *ctx.lightSources;
+  entry.faceMaterials = *ctx.faceMaterials;
 }
 
 void RestoreLighting(GlContext& ctx, const AttribEntry& entry) {
   *ctx.lighting = entry.lighting;
+  *ctx.lightSources = entry.lightSources;
+  *ctx.faceMaterials = entry.faceMaterials;
   ctx.lightingEnables->LightEnables = entry.enables.lighting.LightEnables;
   ApplyRestoredLighting(ctx);
   if (!(ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.colorEnables->Has(ColorEnable::kColorMaterial)))

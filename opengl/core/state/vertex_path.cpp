@@ -12,6 +12,7 @@
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
@@ -32,7 +33,7 @@ namespace {
 bool LightsInEyeSpace(const GlContext& ctx) {
   if (ctx.lighting->LocalViewer) return true;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    const LightRecord& light = ctx.lighting->lights[index];
+    const LightRecord& light = ctx.lightSources->lights[index];
     if (HasBit(ctx.lightingEnables->LightEnables, index) && (light.IsPositional() || light.IsSpot())) return true;
   }
   return false;

@@ -11,6 +11,7 @@
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 
@@ -37,7 +38,7 @@ Vec4 ReadVector(const T* values, size_t count) {
 
 // The direction is carried to eye space as the normal of a plane through the light.
 void CoreUpdateSpotDirection(GlContext& ctx, uint32_t index, Vec4 plane) {
-  LightRecord& light = ctx.lighting->lights[index];
+  LightRecord& light = ctx.lightSources->lights[index];
   if (light.position[kW] != 0.0f) plane[kW] = -Dot3(plane, light.position) / light.position[kW];
   light.spotDirection = CorePlaneToEyeSpace(ctx, plane);
   ctx.vertexProcs->NormalizeVector3(ctx.derivedLighting->lights[index].spotDirection.data(),
@@ -45,7 +46,7 @@ void CoreUpdateSpotDirection(GlContext& ctx, uint32_t index, Vec4 plane) {
 }
 
 GLenum StoreLightScalar(GlContext& ctx, uint32_t index, GLenum name, float value) {
-  LightRecord& light = ctx.lighting->lights[index];
+  LightRecord& light = ctx.lightSources->lights[index];
   const auto storeSpot = [&](float& field, SpotPart part, bool valid) -> GLenum {
     if (!valid) return GL_INVALID_VALUE;
     field = value;
@@ -74,7 +75,7 @@ GLenum StoreLightScalar(GlContext& ctx, uint32_t index, GLenum name, float value
 
 template <typename T>
 GLenum StoreLightParameter(GlContext& ctx, uint32_t index, GLenum name, const T* values) {
-  LightRecord& light = ctx.lighting->lights[index];
+  LightRecord& light = ctx.lightSources->lights[index];
   Flags<LightPart>& changed = ctx.dirty->DirtyLightParts[index];
   switch (name) {
     case GL_AMBIENT:

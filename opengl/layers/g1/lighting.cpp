@@ -11,6 +11,8 @@
 #include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dirty_state.h"
+#include "opengl/state/face_materials.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_enables.h"
@@ -24,8 +26,8 @@ using namespace g1;
 // The material colours that follow the vertex colour. The driver multiplies the others into the lights' colours.
 struct TrackedColors {
   explicit TrackedColors(const GlContext& ctx) {
-    if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial) || ctx.lighting->ColorMaterialFace == GL_BACK) return;
-    const GLenum mode = ctx.lighting->ColorMaterialMode;
+    if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial) || ctx.faceMaterials->ColorMaterialFace == GL_BACK) return;
+    const GLenum mode = ctx.faceMaterials->ColorMaterialMode;
     emission = mode == GL_EMISSION;
     ambient = mode == GL_AMBIENT || mode == GL_AMBIENT_AND_DIFFUSE;
     diffuse = mode == GL_DIFFUSE || mode == GL_AMBIENT_AND_DIFFUSE;
@@ -38,7 +40,7 @@ struct TrackedColors {
   bool specular = false;
 };
 
-const MaterialRecord& FrontMaterial(const GlContext& ctx) { return ctx.lighting->materials[kFrontFace]; }
+const MaterialRecord& FrontMaterial(const GlContext& ctx) { return ctx.faceMaterials->materials[kFrontFace]; }
 
 bool IsBlack(const Color& color) { return color[kRed] == 0 && color[kGreen] == 0 && color[kBlue] == 0; }
 
@@ -89,7 +91,7 @@ void UploadMaterial(GlContext& ctx) {
 void UploadShininess(GlContext& ctx) { WriteRegisters(ctx, material::kShininess, FrontMaterial(ctx).shininess); }
 
 void UploadLightVectors(GlContext& ctx, uint32_t index) {
-  const LightRecord& light = ctx.lighting->lights[index];
+  const LightRecord& light = ctx.lightSources->lights[index];
   const LightDerivedRecord& derived = ctx.derivedLighting->lights[index];
   G1WriteTclMemory(ctx, tcl_memory::kVectorIndex, tcl_memory::kLightVectors + index, tcl_memory::kLightStep,
                    ColorsOf(ctx, light), light.eyePosition, derived.spotDirection, light.quadraticAttenuation,
@@ -99,7 +101,7 @@ void UploadLightVectors(GlContext& ctx, uint32_t index) {
 void UploadLightScalars(GlContext& ctx, uint32_t index) {
   constexpr float kSpecularThreshold = 0.0f;
   constexpr float kRange = FLT_MAX;  // GL's lights reach everywhere.
-  const LightRecord& light = ctx.lighting->lights[index];
+  const LightRecord& light = ctx.lightSources->lights[index];
   const float cosine = light.IsSpot() ? ctx.derivedLighting->lights[index].spotCosine : -1.0f;
   G1WriteTclMemory(ctx, tcl_memory::kScalarIndex, tcl_memory::kLightScalars + index, tcl_memory::kLightStep, cosine,
                    light.spotExponent, light.spotCutoff, kSpecularThreshold, kRange);
@@ -168,7 +170,7 @@ void UpdateLit(GlContext& ctx) {
   uint16_t flagsOfAnyLight = 0;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
     tcl.lightFlags[index] =
-        HasBit(ctx.lightingEnables->LightEnables, index) ? FlagsOf(ctx, ctx.lighting->lights[index]) : 0;
+        HasBit(ctx.lightingEnables->LightEnables, index) ? FlagsOf(ctx, ctx.lightSources->lights[index]) : 0;
     flagsOfAnyLight |= tcl.lightFlags[index];
   }
   tcl.lightControl = LitControl(ctx, flagsOfAnyLight);

@@ -22,6 +22,7 @@
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
@@ -122,7 +123,7 @@ void DeriveLocalLighting(GlContext& ctx) {
   const uint32_t lights = ctx.lightingEnables->Has(LightingEnable::kLighting) ? ctx.lightingEnables->LightEnables : 0;
   bool local = std::popcount(lights) > kCheapLights;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    const LightRecord& light = ctx.lighting->lights[index];
+    const LightRecord& light = ctx.lightSources->lights[index];
     local |= HasBit(lights, index) && (light.IsPositional() || light.IsSpot());
   }
   if (StoreIfChanged(G1(ctx).derived.localLighting, local)) CoreMarkDirty(ctx, kCull);

@@ -16,7 +16,9 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dirty_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fog_enables.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/texture_enables.h"
@@ -73,7 +75,7 @@ void MarkAllPositionsChanged(GlContext& ctx) {
 
 bool AnyLocalLight(const GlContext& ctx) {
   for (uint32_t k = 0; k < kMaxLights; ++k) {
-    if (HasBit(ctx.lightingEnables->LightEnables, k) && ctx.lighting->lights[k].IsPositional()) return true;
+    if (HasBit(ctx.lightingEnables->LightEnables, k) && ctx.lightSources->lights[k].IsPositional()) return true;
   }
   return false;
 }
@@ -126,7 +128,7 @@ Vec4 Negated(const Vec4& v) { return {-v[kX], -v[kY], -v[kZ], -v[kW]}; }
 
 void ChooseVectors(GlContext& ctx, uint32_t k) {
   G2State& state = G2(ctx);
-  const LightRecord& light = ctx.lighting->lights[k];
+  const LightRecord& light = ctx.lightSources->lights[k];
   const LightDerivedRecord& derived = ctx.derivedLighting->lights[k];
   std::array<Vec4, 2>& vectors = state.tclLights[k].vectors;
   if (light.IsPositional()) {
@@ -144,7 +146,7 @@ static_assert(kLightVectorWords == 41 && kLightScalarWords == 20);
 
 void SendLightVectors(GlContext& ctx, uint32_t k) {
   PacketWriter out = ReservePackets(ctx, kLightVectorWords);
-  const LightRecord& light = ctx.lighting->lights[k];
+  const LightRecord& light = ctx.lightSources->lights[k];
   const TclLight& kept = G2(ctx).tclLights[k];
   PutVectorConstant(out, tcl_slot::kLightAmbient + k, light.ambient);
   PutVectorConstant(out, tcl_slot::kLightDiffuse + k, light.diffuse);
@@ -158,11 +160,11 @@ void SendLightVectors(GlContext& ctx, uint32_t k) {
 // A light that is no spot has a cosine that every direction passes.
 void SendLightScalars(GlContext& ctx, uint32_t k) {
   PacketWriter out = ReservePackets(ctx, kLightScalarWords);
-  const LightRecord& light = ctx.lighting->lights[k];
+  const LightRecord& light = ctx.lightSources->lights[k];
   const float cosine = light.IsSpot() ? ctx.derivedLighting->lights[k].spotCosine : -1.0f;
   PutScalarConstant(out, tcl_slot::kSpotCosine + k, cosine);
   PutScalarConstant(out, tcl_slot::kSpotExponent + k, light.spotExponent);
-  PutScalarConstant(out, tcl_slot::kShininess + k, ctx.lighting->materials[kFrontFace].shininess);
+  PutScalarConstant(out, tcl_slot::kShininess + k, ctx.faceMaterials->materials[kFrontFace].shininess);
   PutScalarConstant(out, tcl_slot::kRange + k, FLT_MAX);
   PutScalarConstant(out, tcl_slot::kSpotCutoff + k, light.spotCutoff);
 }
@@ -176,7 +178,7 @@ bool UpdateLight(GlContext& ctx, uint32_t k) {
     flags &= ~light_flags::kOn;
     return false;
   }
-  const LightRecord& light = ctx.lighting->lights[k];
+  const LightRecord& light = ctx.lightSources->lights[k];
   if (!std::exchange(dirty.DirtyLightParts[k], {}).Empty()) {
     flags = (flags & light_flags::kSpot) | FlagsOf(light);
     state.tclLights[k].diffuse = !IsBlack(light.diffuse);

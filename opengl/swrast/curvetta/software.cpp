@@ -13,9 +13,9 @@
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_state.h"
@@ -149,7 +149,7 @@ class TrackedMaterial {
 
  private:
   void Track() {
-    const GLenum faces = ctx_.lighting->ColorMaterialFace;
+    const GLenum faces = ctx_.faceMaterials->ColorMaterialFace;
     if (faces != GL_BACK) ctx_.vertexProcs->ColorMaterialUpdate(ctx_, kFrontFace);
     if (faces != GL_FRONT) ctx_.vertexProcs->ColorMaterialUpdate(ctx_, kBackFace);
   }
@@ -187,12 +187,12 @@ MaterialRecord MixMaterial(const Barycentric& at, const MaterialRecord& m0, cons
 class MixedMaterial {
  public:
   MixedMaterial(GlContext& ctx, const PatchCornerMaterials* corners)
-      : ctx_(ctx), corners_(corners), saved_(ctx.lighting->materials) {}
+      : ctx_(ctx), corners_(corners), saved_(ctx.faceMaterials->materials) {}
   MixedMaterial(const MixedMaterial&) = delete;
   MixedMaterial& operator=(const MixedMaterial&) = delete;
   ~MixedMaterial() {
     if (corners_ == nullptr) return;
-    ctx_.lighting->materials = saved_;
+    ctx_.faceMaterials->materials = saved_;
     Update();
   }
 
@@ -202,7 +202,7 @@ class MixedMaterial {
     if (corners_ == nullptr) return;
     const PatchCornerMaterials& c = *corners_;
     for (const Face face : {kFrontFace, kBackFace}) {
-      ctx_.lighting->materials[face] = MixMaterial(at, c[0][face], c[1][face], c[2][face]);
+      ctx_.faceMaterials->materials[face] = MixMaterial(at, c[0][face], c[1][face], c[2][face]);
     }
     Update();
   }

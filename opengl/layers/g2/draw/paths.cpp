@@ -45,8 +45,8 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/raster_enables.h"
@@ -82,7 +82,7 @@ bool HasGeneration(const GlContext& ctx, uint32_t unit) {
 bool LightsASpotAtInfinity(const GlContext& ctx) {
   if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) return false;
   for (uint32_t k = 0; k < kMaxLights; ++k) {
-    const LightRecord& light = ctx.lighting->lights[k];
+    const LightRecord& light = ctx.lightSources->lights[k];
     if (HasBit(ctx.lightingEnables->LightEnables, k) && light.IsSpot() && !light.IsPositional()) return true;
   }
   return false;
