@@ -5,6 +5,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/validation_state.h"
@@ -55,15 +56,16 @@ static_assert(sizeof(LayerStateHooks) / sizeof(ContextProc) < HookQueue::kCapaci
 
 template <typename Bit>
 void Record(GlContext& ctx, Flags<Bit>& word, Bit group) {
-  ctx.validation->StateSerial = 0;
+  ctx.dirty->StateSerial = 0;
   if (word.Has(group)) return;
   word |= group;
   HookQueue& queue = ctx.validation->StateHookQueue;
   if (const ContextProc hook = HookOf(*ctx.hooks, group)) queue.hooks[queue.count++] = hook;
 }
 
-void RequestValidation(ValidationState& validation) {
-  validation.StateSerial = 0;
+void RequestValidation(GlContext& ctx) {
+  ctx.dirty->StateSerial = 0;
+  ValidationState& validation = *ctx.validation;
   if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
   validation.StateChangePending = true;
 }
@@ -94,32 +96,33 @@ std::span<const Face> FacesOf(GLenum faces) {
 }
 
 void CoreMarkDirty(GlContext& ctx, DirtyBitA group) {
-  Record(ctx, ctx.validation->DirtyA, group);
-  RequestValidation(*ctx.validation);
+  Record(ctx, ctx.dirty->DirtyA, group);
+  RequestValidation(ctx);
 }
 
 void CoreMarkDirty(GlContext& ctx, DirtyBitB group) {
-  Record(ctx, ctx.validation->DirtyB, group);
-  RequestValidation(*ctx.validation);
+  Record(ctx, ctx.dirty->DirtyB, group);
+  RequestValidation(ctx);
 }
 
 void CoreMarkDirty(GlContext& ctx, Flags<DirtyBitC> matrices) {
-  ctx.validation->DirtyC |= matrices;
-  RequestValidation(*ctx.validation);
+  ctx.dirty->DirtyC |= matrices;
+  RequestValidation(ctx);
 }
 
 uint64_t CoreTakeStateSerial(GlContext& ctx) {
   // Shared by every context of the process, so that no two states are named alike.
   static std::atomic<uint64_t> last{0};
-  return ctx.validation->StateSerial = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  return ctx.dirty->StateSerial = last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void CoreDeferDirty(GlContext& ctx, DirtyBitB group) { Record(ctx, ctx.validation->DirtyB, group); }
+void CoreDeferDirty(GlContext& ctx, DirtyBitB group) { Record(ctx, ctx.dirty->DirtyB, group); }
 
 void CoreMarkAllDirty(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
-  validation.DirtyA = {};
-  validation.DirtyB = {};
+  DirtyState& dirty = *ctx.dirty;
+  dirty.DirtyA = {};
+  dirty.DirtyB = {};
   validation.StateHookQueue.count = 0;
 
   {
@@ -133,47 +136,47 @@ void CoreMarkAllDirty(GlContext& ctx) {
     CoreMarkDirty(ctx, kDepth, kScissor, kBlend, kAlphaTest, kStencil, kColorMask, kCurrentAttributes,
                   kTextureResidency, kBufferSelection, kRenderTarget, kTextureEnv, kMultisample, kFull);
   }
-  validation.DirtyC = DirtyBitC::kAll;
+  dirty.DirtyC = DirtyBitC::kAll;
 
   CoreMarkAllLightingParts(ctx);
-  validation.DirtyTextureUnits = validation.DirtyD = LowBits(ctx.limits->MaxActiveTextureUnits);
-  validation.DirtyTexGenUnits = LowBits(ctx.limits->MaxTextureCoordUnits);
-  validation.DirtyClipPlanes = LowBits(kMaxClipPlanes);
-  validation.DirtyVertexShaderParts |= VertexShaderPart::kAll;
-  validation.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
-  validation.DirtyCurvettaParts = CurvettaPart::kAll;
+  dirty.DirtyTextureUnits = dirty.DirtyD = LowBits(ctx.limits->MaxActiveTextureUnits);
+  dirty.DirtyTexGenUnits = LowBits(ctx.limits->MaxTextureCoordUnits);
+  dirty.DirtyClipPlanes = LowBits(kMaxClipPlanes);
+  dirty.DirtyVertexShaderParts |= VertexShaderPart::kAll;
+  dirty.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
+  dirty.DirtyCurvettaParts = CurvettaPart::kAll;
 }
 
 void CoreMarkTextureUnitsEdited(GlContext& ctx, uint32_t units) {
   CoreMarkDirty(ctx, DirtyBitA::kTexture);
-  ctx.validation->DirtyTextureUnits |= units;
+  ctx.dirty->DirtyTextureUnits |= units;
 }
 
 void CoreMarkTextureUnitsChanged(GlContext& ctx, uint32_t units) {
   CoreMarkDirty(ctx, DirtyBitA::kTexture);
-  ctx.validation->DirtyD |= units;
+  ctx.dirty->DirtyD |= units;
 }
 
 void CoreMarkTexGenUnits(GlContext& ctx, uint32_t units) {
   CoreMarkDirty(ctx, DirtyBitA::kTexGen);
-  ctx.validation->DirtyTexGenUnits |= units;
+  ctx.dirty->DirtyTexGenUnits |= units;
 }
 
 void CoreMarkClipPlanes(GlContext& ctx, uint32_t planes) {
   CoreMarkDirty(ctx, DirtyBitA::kClipPlanes);
-  ctx.validation->DirtyClipPlanes |= planes;
+  ctx.dirty->DirtyClipPlanes |= planes;
 }
 
 void CoreMarkVertexShader(GlContext& ctx, Flags<VertexShaderPart> parts) {
   CoreMarkDirty(ctx, DirtyBitA::kVertexShader);
-  ctx.validation->DirtyVertexShaderParts |= parts;
+  ctx.dirty->DirtyVertexShaderParts |= parts;
 }
 
 void CoreMarkFragmentProgram(GlContext& ctx, Flags<FragmentProgramPart> parts) {
   CoreMarkDirty(ctx, DirtyBitA::kFragmentProgram);
   // What the fragment stage runs takes the place of the texture environment's program, which the texture group builds.
   CoreMarkDirty(ctx, DirtyBitA::kTexture);
-  ctx.validation->DirtyFragmentProgramParts |= parts;
+  ctx.dirty->DirtyFragmentProgramParts |= parts;
 }
 
 void CoreMarkFragmentProgramParameters(GlContext& ctx) {
@@ -182,18 +185,18 @@ void CoreMarkFragmentProgramParameters(GlContext& ctx) {
 }
 
 void CoreMarkAllLightingParts(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
-  validation.DirtyLightingParts = LightingPart::kAll;
-  validation.DirtyMaterialParts = MaterialPart::kAll;
-  validation.DirtyLightParts.fill(LightPart::kAll);
-  validation.DirtySpotParts.fill(SpotPart::kAll);
+  DirtyState& dirty = *ctx.dirty;
+  dirty.DirtyLightingParts = LightingPart::kAll;
+  dirty.DirtyMaterialParts = MaterialPart::kAll;
+  dirty.DirtyLightParts.fill(LightPart::kAll);
+  dirty.DirtySpotParts.fill(SpotPart::kAll);
 }
 
 void CoreMarkColorMaterialParts(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
-  validation.DirtyLightingParts = LightingPart::kAll;
-  validation.DirtyMaterialParts = MaterialPart::kAll;
-  for (Flags<LightPart>& light : validation.DirtyLightParts) light |= LightPart::kColors;
+  DirtyState& dirty = *ctx.dirty;
+  dirty.DirtyLightingParts = LightingPart::kAll;
+  dirty.DirtyMaterialParts = MaterialPart::kAll;
+  for (Flags<LightPart>& light : dirty.DirtyLightParts) light |= LightPart::kColors;
 }
 
 bool CoreValidateIfPending(GlContext& ctx) {
@@ -204,7 +207,7 @@ bool CoreValidateIfPending(GlContext& ctx) {
 
 bool CoreValidateSoftwareIfPending(GlContext& ctx) {
   const bool validated = CoreValidateIfPending(ctx);
-  if (ctx.validation->SoftwarePendingA.Empty() && ctx.validation->SoftwarePendingB.Empty()) return validated;
+  if (ctx.dirty->SoftwarePendingA.Empty() && ctx.dirty->SoftwarePendingB.Empty()) return validated;
   CoreMarkDirty(ctx, DIRTY_FULL);
   return CoreValidateIfPending(ctx);
 }

@@ -1,13 +1,10 @@
-// What has changed since derived state was last brought up to date. Setters store a value and mark it here (see
-// state_change.h); the next command that needs derived state runs ValidateProc.
+// Where a primitive stands and how the next command brings derived state up to date: it runs ValidateProc, which
+// reads the marks in DirtyState (dirty_state.h), when BeginMode says so.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "common/flags.h"
-#include "opengl/base/limits.h"
-#include "opengl/base/vector.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dirty_bits.h"
 
@@ -26,30 +23,6 @@ struct HookQueue {
 struct ValidationState {
   BeginState BeginMode = BeginState::kOutside;
   bool StateChangePending = false;
-
-  Flags<DirtyBitA> DirtyA;  // transform and primitive state changed since the last validation
-  Flags<DirtyBitB> DirtyB;  // fragment state
-  Flags<DirtyBitC> DirtyC;  // matrices
-  uint32_t DirtyD = 0;      // units whose texture has to be resolved again
-  // Names the state as it stands, unique among all contexts, or 0 once it has changed since one was taken: what is
-  // derived from the state and kept with the serial that it was derived at holds while the two are equal.
-  uint64_t StateSerial = 0;
-  Flags<DirtyGroup> DirtyGroups = DirtyGroup::kAll;
-
-  // Changes that the hardware has seen and the software pipeline has not.
-  Flags<DirtyBitA> SoftwarePendingA;
-  Flags<DirtyBitB> SoftwarePendingB;
-
-  uint32_t DirtyClipPlanes = 0;
-  uint32_t DirtyTextureUnits = 0;  // units whose parameters or environment changed
-  uint32_t DirtyTexGenUnits = 0;
-  Flags<VertexShaderPart> DirtyVertexShaderParts;
-  Flags<FragmentProgramPart> DirtyFragmentProgramParts;
-  Flags<CurvettaPart> DirtyCurvettaParts;
-  Flags<LightingPart> DirtyLightingParts;
-  Flags<MaterialPart> DirtyMaterialParts;
-  std::array<Flags<LightPart>, kMaxLights> DirtyLightParts{};
-  std::array<Flags<SpotPart>, kMaxLights> DirtySpotParts{};
 
   HookQueue StateHookQueue;
   ContextProc ValidateProc = nullptr;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/material_record.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {

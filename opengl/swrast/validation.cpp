@@ -13,12 +13,12 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/swrast/blend/blend.h"
 #include "opengl/swrast/buffers/color.h"
@@ -69,7 +69,7 @@ void ValidateVertexSide(GlContext& ctx) {
 }
 
 void ValidateFragmentSide(GlContext& ctx) {
-  const Flags<DirtyGroup> tables = ctx.validation->DirtyGroups;
+  const Flags<DirtyGroup> tables = ctx.dirty->DirtyGroups;
   if (tables.Has(DirtyGroup::kAlphaTest)) CoreBuildAlphaTestTable(ctx);
   if (tables.Any({DirtyGroup::kStencilTest, DirtyGroup::kStencilOps})) SwBuildStencilTables(ctx);
   ForEachColorRecord(ctx, [&](SwColorBufferRecord& record) {
@@ -101,13 +101,13 @@ void SwInitRasterState(GlContext& ctx) {
 }
 
 void SwValidatePipelineProcs(GlContext& ctx) {
-  const ValidationState& validation = *ctx.validation;
-  const Flags<DirtyBitA> dirty = validation.DirtyA;
+  const DirtyState& marks = *ctx.dirty;
+  const Flags<DirtyBitA> dirty = marks.DirtyA;
 
   // Deriving the vertex needs afresh drops those that the pickers add, so it takes all the pickers with it. A texture
   // that changed may leave its unit with another sampler, or none, and its coordinates may come or go.
   const bool all = dirty.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting, DirtyBitA::kTexGen, DirtyBitA::kTexture});
-  const bool fragments = all || !validation.DirtyB.Empty() || !validation.DirtyGroups.Empty();
+  const bool fragments = all || !marks.DirtyB.Empty() || !marks.DirtyGroups.Empty();
   const bool polygons = fragments || dirty.Has(DirtyBitA::kPolygon);
 
   if (all) ValidateVertexSide(ctx);
@@ -122,7 +122,7 @@ void SwValidatePipelineProcs(GlContext& ctx) {
   }
   if (all || dirty.Has(DirtyBitA::kPoint)) ctx.pickers->PickPointProcs(ctx);
   if (fragments || dirty.Has(DirtyBitA::kLine)) ctx.pickers->PickLineProcs(ctx);
-  if (all || dirty.Has(DirtyBitA::kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
+  if (all || dirty.Has(DirtyBitA::kPixel) || marks.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
     ctx.pickers->PickRasterProcs(ctx);
   }
   if (all) ctx.pickers->PickArrayProcs(ctx);

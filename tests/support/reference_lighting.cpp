@@ -33,14 +33,15 @@ uint32_t EnabledLights() {
   return lights;
 }
 
-LitColors ReferenceLighting(const gl::LightingState& lighting, uint32_t enabledLights,
-                            const gl::MaterialRecord& material, const Vec4& eye, const Vec4& normal) {
+LitColors ReferenceLighting(const gl::LightingState& lighting, const gl::LightSources& lightSources,
+                            uint32_t enabledLights, const gl::MaterialRecord& material, const Vec4& eye,
+                            const Vec4& normal) {
   using gl::Dot3;
   const Vec4 toViewer = lighting.LocalViewer ? Unit(eye) * -1 : Vec4{0, 0, 1, 0};
   LitColors lit{material.emission + material.ambient * lighting.LightModelAmbient, {}};
   for (uint32_t i = 0; i < gl::kMaxLights; ++i) {
     if (!(enabledLights >> i & 1)) continue;
-    const gl::LightRecord& light = lighting.lights[i];
+    const gl::LightRecord& light = lightSources.lights[i];
     const Vec4 offset = light.eyePosition + eye * -light.eyePosition[gl::kW];
     const Vec4 toLight = Unit(offset);
     const float d = std::sqrt(Dot3(offset, offset));

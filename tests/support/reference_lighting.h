@@ -4,7 +4,9 @@
 
 #include "opengl/base/vector.h"
 #include "opengl/core/transform/matrix.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/material_record.h"
 
 namespace zrv::test {
 
@@ -23,8 +25,9 @@ struct LitColors {
 
 // The colours of a vertex at eye position `eye` with eye-space normal `normal` (already turned for the back face), lit
 // by the lights whose bits are set in `enabledLights`.
-LitColors ReferenceLighting(const gl::LightingState& lighting, uint32_t enabledLights,
-                            const gl::MaterialRecord& material, const Vec4& eye, const Vec4& normal);
+LitColors ReferenceLighting(const gl::LightingState& lighting, const gl::LightSources& lightSources,
+                            uint32_t enabledLights, const gl::MaterialRecord& material, const Vec4& eye,
+                            const Vec4& normal);
 // The bits of the lights that GL reports enabled in the current context.
 uint32_t EnabledLights();
 

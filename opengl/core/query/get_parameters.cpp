@@ -12,7 +12,8 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/face_materials.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
@@ -29,7 +30,7 @@ Answer FindClipPlane(GlContext& ctx, GLenum plane) {
 
 Answer FindLightParameter(GlContext& ctx, GLenum which, GLenum name) {
   if (which - GL_LIGHT0 >= kMaxLights) return Refusal(GL_INVALID_ENUM);
-  const LightRecord& light = ctx.lighting->lights[which - GL_LIGHT0];
+  const LightRecord& light = ctx.lightSources->lights[which - GL_LIGHT0];
   switch (name) {
     case GL_AMBIENT: return Unscaled(ctx, light.ambient);
     case GL_DIFFUSE: return Unscaled(ctx, light.diffuse);
@@ -48,7 +49,7 @@ Answer FindLightParameter(GlContext& ctx, GLenum which, GLenum name) {
 Answer FindMaterialParameter(GlContext& ctx, GLenum face, GLenum name) {
   if (face != GL_FRONT && face != GL_BACK) return Refusal(GL_INVALID_ENUM);
   CoreSettleTrackedMaterial(ctx);
-  const MaterialRecord& material = ctx.lighting->materials[face == GL_FRONT ? kFrontFace : kBackFace];
+  const MaterialRecord& material = ctx.faceMaterials->materials[face == GL_FRONT ? kFrontFace : kBackFace];
   switch (name) {
     case GL_AMBIENT: return Normalized(material.ambient);
     case GL_DIFFUSE: return Normalized(material.diffuse);

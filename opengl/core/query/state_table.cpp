@@ -28,6 +28,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/eval_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_shader_state.h"
@@ -302,8 +303,8 @@ constexpr Query kQueries[] = {
 
     // Lighting and fog.
     {GL_SHADE_MODEL, [](Context c) { return Value(c.lighting->shadeModel); }},
-    {GL_COLOR_MATERIAL_FACE, [](Context c) { return Value(c.lighting->ColorMaterialFace); }},
-    {GL_COLOR_MATERIAL_PARAMETER, [](Context c) { return Value(c.lighting->ColorMaterialMode); }},
+    {GL_COLOR_MATERIAL_FACE, [](Context c) { return Value(c.faceMaterials->ColorMaterialFace); }},
+    {GL_COLOR_MATERIAL_PARAMETER, [](Context c) { return Value(c.faceMaterials->ColorMaterialMode); }},
     {GL_LIGHT_MODEL_LOCAL_VIEWER, [](Context c) { return Value(c.lighting->LocalViewer); }},
     {GL_LIGHT_MODEL_TWO_SIDE, [](Context c) { return Value(c.lighting->TwoSidedLighting); }},
     {GL_LIGHT_MODEL_AMBIENT, [](Context c) { return Unscaled(c, c.lighting->LightModelAmbient); }},

@@ -19,6 +19,7 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
@@ -70,7 +71,7 @@ void SaveColorBuffer(GlContext& ctx, AttribEntry& entry) {
 void RestoreColorBuffer(GlContext& ctx, const AttribEntry& entry) {
   *ctx.colorBuffer = entry.colorBuffer;
   CoreStoreColorMask(ctx, entry.colorBuffer.savedColorMask);
-  ctx.validation->DirtyGroups |= DirtyGroup::kAlphaTest;
+  ctx.dirty->DirtyGroups |= DirtyGroup::kAlphaTest;
   CoreMarkDirty(ctx, B::kAlphaTest, B::kBlend, B::kColorMask);
   CoreRestoreDrawBuffers(ctx, entry.drawBuffers);
 
@@ -170,10 +171,14 @@ void RestoreFog(GlContext& ctx, const AttribEntry& entry) {
 void SaveLighting(GlContext& ctx, AttribEntry& entry) {
   CoreSettleTrackedMaterial(ctx);
   entry.lighting = *ctx.lighting;
+  entry.lightSources = *ctx.lightSources;
+  entry.faceMaterials = *ctx.faceMaterials;
 }
 
 void RestoreLighting(GlContext& ctx, const AttribEntry& entry) {
   *ctx.lighting = entry.lighting;
+  *ctx.lightSources = entry.lightSources;
+  *ctx.faceMaterials = entry.faceMaterials;
   ctx.lightingEnables->LightEnables = entry.enables.lighting.LightEnables;
   ApplyRestoredLighting(ctx);
   if (!(ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.colorEnables->Has(ColorEnable::kColorMaterial)))
@@ -220,7 +225,7 @@ void RestoreScissor(GlContext& ctx, const AttribEntry& entry) {
 
 void RestoreStencil(GlContext& ctx, const AttribEntry& entry) {
   *ctx.stencil = entry.stencil;
-  ctx.validation->DirtyGroups |= {DirtyGroup::kStencilTest, DirtyGroup::kStencilOps};
+  ctx.dirty->DirtyGroups |= {DirtyGroup::kStencilTest, DirtyGroup::kStencilOps};
   CoreMarkDirty(ctx, B::kStencil);
 }
 

@@ -12,12 +12,14 @@
 #include "opengl/state/color_enables.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/eval_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pixel_state.h"
@@ -79,7 +81,9 @@ struct AttribEntry {
   EvalGridState grid;
   FogState fog;
   HintState hints;
-  LightingState lighting;
+  LightingState lighting;  // with the lights and the materials, the GL_LIGHTING_BIT group
+  LightSources lightSources;
+  FaceMaterials faceMaterials;
   LineState line;
   GLuint listBase = 0;
   PixelTransferState pixelTransfer;

@@ -10,6 +10,7 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
@@ -32,7 +33,7 @@ void DropNeedlessSwapUpdate(GlContext& ctx, GLbitfield mask) {
   const bool clearsBack = (mask & GL_COLOR_BUFFER_BIT) && (buffer == GL_BACK || buffer == GL_FRONT_AND_BACK);
   if (clearsBack && ctx.drawable->supersample.Interleaved() && ctx.hooks->UpdateSwapState &&
       !ctx.settings->forceSoftware) {
-    ctx.validation->DirtyB.Clear(DirtyBitB::kSwap);
+    ctx.dirty->DirtyB.Clear(DirtyBitB::kSwap);
   }
 }
 

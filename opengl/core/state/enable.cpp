@@ -16,6 +16,7 @@
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/feature_state.h"
@@ -35,7 +36,6 @@
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -83,7 +83,7 @@ void SwitchLighting(GlContext& ctx, bool on) {
     CoreMarkDirty(ctx, A::kLighting);
     CoreReapplyCurrentColor(ctx);
   }
-  ctx.validation->DirtyLightingParts |= LightingPart::kModel;
+  ctx.dirty->DirtyLightingParts |= LightingPart::kModel;
   CoreUpdateMaterialShortcut(ctx);
   CoreUpdateColorDispatch(ctx);
 }

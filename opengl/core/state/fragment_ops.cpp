@@ -8,10 +8,10 @@
 #include "opengl/core/state/entries.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -53,7 +53,7 @@ int16_t MaskStencil(const GlContext& ctx, uint32_t value) {
 
 void MarkStencil(GlContext& ctx, DirtyGroup tables) {
   CoreMarkDirty(ctx, DirtyBitB::kStencil);
-  ctx.validation->DirtyGroups |= tables;
+  ctx.dirty->DirtyGroups |= tables;
 }
 
 void CoreAlphaFunc(GLenum function, GLclampf reference) {
@@ -65,7 +65,7 @@ void CoreAlphaFunc(GLenum function, GLclampf reference) {
   const bool newReference = StoreIfChanged(ctx.colorBuffer->alphaReference, ClampToUnit(reference));
   if (!newFunction && !newReference) return;
   CoreMarkDirty(ctx, DirtyBitB::kAlphaTest);
-  ctx.validation->DirtyGroups |= DirtyGroup::kAlphaTest;
+  ctx.dirty->DirtyGroups |= DirtyGroup::kAlphaTest;
 }
 
 void CoreDepthFunc(GLenum function) {

@@ -17,6 +17,7 @@
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -43,7 +44,7 @@ constexpr Flags kFragmentStagesB{DirtyBitB::kTextureResidency, DirtyBitB::kBlend
                                  DirtyBitB::kStencil};
 constexpr Flags kHookOnlyB = kFragmentStagesB | DirtyBitB::kDepth;
 
-bool IsClean(const ValidationState& validation) { return validation.DirtyA.Empty() && validation.DirtyB.Empty(); }
+bool IsClean(const DirtyState& dirty) { return dirty.DirtyA.Empty() && dirty.DirtyB.Empty(); }
 
 void RestoreDispatch(GlContext& ctx) {
   if (!ctx.validation->ListCompileMode) IcdSetDispatchTable(ctx, *ctx.validation->RestoreDispatchTable);
@@ -67,35 +68,35 @@ void HandOverToLayer(GlContext& ctx) {
 }
 
 void UpdateModelviewDependents(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   TexUpdateEyePlaneMatrix(ctx);
-  if (!validation.DirtyC.Has(DirtyBitC::kModelview)) return;
+  if (!dirty.DirtyC.Has(DirtyBitC::kModelview)) return;
 
   CoreUpdateLightVectors(ctx);
-  if ((ctx.arrays->ArrayFlags & ARRAY_FLAG_LOCKED) && !validation.DirtyA.Has(DirtyBitA::kArrays)) {
+  if ((ctx.arrays->ArrayFlags & ARRAY_FLAG_LOCKED) && !dirty.DirtyA.Has(DirtyBitA::kArrays)) {
     CoreArraysModelviewChanged(ctx);
   }
-  validation.DirtyC.Clear(DirtyBitC::kModelview);
+  dirty.DirtyC.Clear(DirtyBitC::kModelview);
 }
 
 // Deals with the changes that need no pass over the rest of the state. True when they were the only ones.
 bool ValidateIsolatedChanges(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   CoreValidateMatrices(ctx);
 
-  if (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(DirtyBitA::kTexGen)) {
+  if (dirty.DirtyC.Has(DirtyBitC::kModelview) || dirty.DirtyA.Has(DirtyBitA::kTexGen)) {
     UpdateModelviewDependents(ctx);
-    if (IsClean(validation)) RestoreDispatch(ctx);
+    if (IsClean(dirty)) RestoreDispatch(ctx);
   }
-  if (validation.DirtyA.Has(DirtyBitA::kArrays)) {
+  if (dirty.DirtyA.Has(DirtyBitA::kArrays)) {
     ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
-    validation.DirtyA.Clear(DirtyBitA::kArrays);
+    dirty.DirtyA.Clear(DirtyBitA::kArrays);
   }
-  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) {
+  if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) {
     CoreValidateTextureResidency(ctx);
-    validation.DirtyB.Clear(DirtyBitB::kTextureResidency);
+    dirty.DirtyB.Clear(DirtyBitB::kTextureResidency);
   }
-  return IsClean(validation);
+  return IsClean(dirty);
 }
 
 void ValidateTextures(GlContext& ctx) {
@@ -106,7 +107,7 @@ void ValidateTextures(GlContext& ctx) {
 }
 
 void BindVertexProgram(GlContext& ctx) {
-  if (!ctx.validation->DirtyA.Has(DirtyBitA::kVertexShader) ||
+  if (!ctx.dirty->DirtyA.Has(DirtyBitA::kVertexShader) ||
       !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading))
     return;
   if (const HardwareLock lock(ctx.SharesObjects); lock) CallIfSet(ctx.layerValidation->BindVertexShader, ctx);
@@ -121,15 +122,15 @@ void EmitState(GlContext& ctx, std::initializer_list<ContextProc LayerValidation
 }
 
 // The software pickers have no groups for what only the hooks tell apart.
-void WidenToGeneral(ValidationState& validation) {
-  if (validation.DirtyA.Any(kHookOnlyA) || validation.DirtyB.Any(kFragmentStagesB)) {
-    validation.DirtyA |= DirtyBitA::kGeneral;
+void WidenToGeneral(DirtyState& dirty) {
+  if (dirty.DirtyA.Any(kHookOnlyA) || dirty.DirtyB.Any(kFragmentStagesB)) {
+    dirty.DirtyA |= DirtyBitA::kGeneral;
   }
 }
 
 void RunFullPass(GlContext& ctx) {
   CoreIncludeSoftwareBacklog(ctx);
-  ctx.validation->DirtyB.Clear(DIRTY_FULL);
+  ctx.dirty->DirtyB.Clear(DIRTY_FULL);
   CoreChooseRasterPath(ctx);
   SwValidatePipelineProcs(ctx);
 
@@ -145,7 +146,7 @@ void RunFullPass(GlContext& ctx) {
 }
 
 void RunGeneralPass(GlContext& ctx) {
-  WidenToGeneral(*ctx.validation);
+  WidenToGeneral(*ctx.dirty);
   CoreChooseRasterPath(ctx);
 
   if (ctx.path->SoftwareRasterPath) {
@@ -162,25 +163,25 @@ void RunGeneralPass(GlContext& ctx) {
 }
 
 void ResolveChangedUnits(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
-  const uint32_t changed = std::exchange(validation.DirtyD, 0);
+  DirtyState& dirty = *ctx.dirty;
+  const uint32_t changed = std::exchange(dirty.DirtyD, 0);
   for (uint32_t unit = 0; unit < ctx.limits->MaxActiveTextureUnits; ++unit) {
     if (!HasBit(changed, unit)) continue;
     SwResolveUnitTexture(ctx, unit);
-    validation.DirtyA |= DirtyBitA::kGeneral;
-    validation.DirtyTextureUnits |= 1u << unit;
+    dirty.DirtyA |= DirtyBitA::kGeneral;
+    dirty.DirtyTextureUnits |= 1u << unit;
   }
 }
 
 // False, with more marked, when the textures turn out to need one of the larger passes.
 bool TryHookOnlyPass(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   ResolveChangedUnits(ctx);
   ValidateTextures(ctx);
-  if (!ctx.path->BoundTexturesValid) validation.DirtyB |= DIRTY_FULL;
-  if (validation.DirtyA.Has(DirtyBitA::kGeneral) || validation.DirtyB.Has(DIRTY_FULL)) return false;
+  if (!ctx.path->BoundTexturesValid) dirty.DirtyB |= DIRTY_FULL;
+  if (dirty.DirtyA.Has(DirtyBitA::kGeneral) || dirty.DirtyB.Has(DIRTY_FULL)) return false;
 
-  if (validation.DirtyB.Any({DirtyBitB::kDepth, DirtyBitB::kStencil})) ctx.pickers->SelectDrawBuffers(ctx);
+  if (dirty.DirtyB.Any({DirtyBitB::kDepth, DirtyBitB::kStencil})) ctx.pickers->SelectDrawBuffers(ctx);
   EmitState(ctx, {&LayerValidationSlots::ComputeTclVertexFormat, &LayerValidationSlots::UpdateBlendControl});
   CoreClearDirtyState(ctx);
   return true;
@@ -189,31 +190,31 @@ bool TryHookOnlyPass(GlContext& ctx) {
 }  // namespace
 
 void CoreValidateState(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   do {
     if (TransformPathChanges(ctx)) return HandOverToLayer(ctx);
     if (ValidateIsolatedChanges(ctx)) return CoreClearDirtyState(ctx);
-    if (validation.DirtyB.Has(DIRTY_FULL)) return RunFullPass(ctx);
+    if (dirty.DirtyB.Has(DIRTY_FULL)) return RunFullPass(ctx);
 
-    validation.SoftwarePendingA |= validation.DirtyA;
-    validation.SoftwarePendingB |= validation.DirtyB;
-    const bool hooksSuffice = kHookOnlyA.All(validation.DirtyA) && kHookOnlyB.All(validation.DirtyB);
+    dirty.SoftwarePendingA |= dirty.DirtyA;
+    dirty.SoftwarePendingB |= dirty.DirtyB;
+    const bool hooksSuffice = kHookOnlyA.All(dirty.DirtyA) && kHookOnlyB.All(dirty.DirtyB);
     if (ctx.path->SoftwareRasterPath || !hooksSuffice) return RunGeneralPass(ctx);
   } while (!TryHookOnlyPass(ctx));
 }
 
 void CoreIncludeSoftwareBacklog(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
-  validation.DirtyA |= validation.SoftwarePendingA;
-  validation.DirtyB |= validation.SoftwarePendingB;
-  WidenToGeneral(validation);
+  DirtyState& dirty = *ctx.dirty;
+  dirty.DirtyA |= dirty.SoftwarePendingA;
+  dirty.DirtyB |= dirty.SoftwarePendingB;
+  WidenToGeneral(dirty);
 }
 
 void CoreClearSoftwareBacklog(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
-  validation.SoftwarePendingA = {};
-  validation.SoftwarePendingB = {};
-  validation.DirtyGroups = {};
+  DirtyState& dirty = *ctx.dirty;
+  dirty.SoftwarePendingA = {};
+  dirty.SoftwarePendingB = {};
+  dirty.DirtyGroups = {};
 }
 
 void CoreChooseRasterPath(GlContext& ctx) {
@@ -223,7 +224,7 @@ void CoreChooseRasterPath(GlContext& ctx) {
 }
 
 void CoreValidateMatrices(GlContext& ctx) {
-  const Flags<DirtyBitC> changed = ctx.validation->DirtyC;
+  const Flags<DirtyBitC> changed = ctx.dirty->DirtyC;
 
   if (changed.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) {
     // Unit 0 is the ordinary modelview, whatever the number of units that blend.
@@ -254,7 +255,7 @@ void CoreValidateTextureResidency(GlContext& ctx) {
     TexDropShortMipChain(ctx, *texture);
     if (TexMemoryState(*texture) == TEXMEM_DIRTY) texture->prepareProc(ctx, *texture);
     if (TexMemoryState(*texture) == TEXMEM_NONE) {
-      ctx.validation->DirtyB |= DIRTY_FULL;
+      ctx.dirty->DirtyB |= DIRTY_FULL;
     } else {
       CallIfSet(ctx.layerValidation->EmitTextureUnitControl, ctx, unit);
     }
@@ -277,13 +278,14 @@ void CoreRunStateHooks(GlContext& ctx) {
 
 void CoreClearDirtyState(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
-  validation.DirtyA = {};
-  validation.DirtyB = {};
-  validation.DirtyC = {};
-  validation.DirtyD = 0;
-  validation.DirtyTextureUnits = 0;
-  validation.DirtyVertexShaderParts = {};
-  validation.DirtyFragmentProgramParts = {};
+  DirtyState& dirty = *ctx.dirty;
+  dirty.DirtyA = {};
+  dirty.DirtyB = {};
+  dirty.DirtyC = {};
+  dirty.DirtyD = 0;
+  dirty.DirtyTextureUnits = 0;
+  dirty.DirtyVertexShaderParts = {};
+  dirty.DirtyFragmentProgramParts = {};
   validation.StateHookQueue.count = 0;
   validation.StateChangePending = false;
 }

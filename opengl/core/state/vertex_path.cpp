@@ -7,10 +7,12 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
@@ -21,7 +23,6 @@
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/validation.h"
@@ -32,7 +33,7 @@ namespace {
 bool LightsInEyeSpace(const GlContext& ctx) {
   if (ctx.lighting->LocalViewer) return true;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    const LightRecord& light = ctx.lighting->lights[index];
+    const LightRecord& light = ctx.lightSources->lights[index];
     if (HasBit(ctx.lightingEnables->LightEnables, index) && (light.IsPositional() || light.IsSpot())) return true;
   }
   return false;
@@ -87,18 +88,18 @@ void PickColorProcs(GlContext& ctx) {
 }
 
 void RunPrimitivePickers(GlContext& ctx) {
-  const ValidationState& validation = *ctx.validation;
-  const bool all = validation.DirtyA.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting});
-  const bool depth = validation.DirtyB.Has(DirtyBitB::kDepth);
-  const bool colorMatrix = validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix);
+  const DirtyState& dirty = *ctx.dirty;
+  const bool all = dirty.DirtyA.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting});
+  const bool depth = dirty.DirtyB.Has(DirtyBitB::kDepth);
+  const bool colorMatrix = dirty.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix);
 
-  if (all || depth || validation.DirtyA.Has(DirtyBitA::kPolygon)) {
+  if (all || depth || dirty.DirtyA.Has(DirtyBitA::kPolygon)) {
     ctx.pickers->PickVertexProcs(ctx);
     ctx.pickers->PickTriangleProcs(ctx);
   }
-  if (all || validation.DirtyA.Has(DirtyBitA::kPoint)) ctx.pickers->PickPointProcs(ctx);
-  if (all || depth || validation.DirtyA.Has(DirtyBitA::kLine)) ctx.pickers->PickLineProcs(ctx);
-  if (all || colorMatrix || validation.DirtyA.Has(DirtyBitA::kPixel)) ctx.pickers->PickRasterProcs(ctx);
+  if (all || dirty.DirtyA.Has(DirtyBitA::kPoint)) ctx.pickers->PickPointProcs(ctx);
+  if (all || depth || dirty.DirtyA.Has(DirtyBitA::kLine)) ctx.pickers->PickLineProcs(ctx);
+  if (all || colorMatrix || dirty.DirtyA.Has(DirtyBitA::kPixel)) ctx.pickers->PickRasterProcs(ctx);
   if (all) ctx.pickers->PickArrayProcs(ctx);
 }
 
@@ -116,7 +117,7 @@ void CoreDeriveVertexNeeds(GlContext& ctx) {
 }
 
 void CoreValidateVertexPath(GlContext& ctx) {
-  if (ctx.validation->DirtyA.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting, DirtyBitA::kTexGen})) {
+  if (ctx.dirty->DirtyA.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting, DirtyBitA::kTexGen})) {
     CoreDeriveVertexNeeds(ctx);
     PickColorProcs(ctx);
     SwPickTexGenProcs(ctx);

@@ -9,6 +9,7 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_enables.h"
@@ -170,7 +171,7 @@ void CoreLightColorIndex(GlContext& ctx, Face face, SwVertex& vertex) {
   }
   specular = std::min(specular, 1.0f);
 
-  const MaterialRecord& material = ctx.lighting->materials[face];
+  const MaterialRecord& material = ctx.faceMaterials->materials[face];
   const float offset = diffuse * (1.0f - specular) * derived.diffuseIndexRange + specular * derived.specularIndexRange;
   vertex.Primary(face)[kRed] = std::min(material.ambientIndex + offset, material.specularIndex);
 }

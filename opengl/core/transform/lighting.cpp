@@ -13,12 +13,14 @@
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/face_materials.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 
@@ -64,7 +66,7 @@ void BuildActiveLightList(GlContext& ctx) {
   for (uint32_t index = 0; index < kMaxLights; ++index) {
     if (!HasBit(ctx.lightingEnables->LightEnables, index)) continue;
     LightDerivedRecord& derived = ctx.derivedLighting->lights[index];
-    DeriveLight(ctx, ctx.lighting->lights[index], derived);
+    DeriveLight(ctx, ctx.lightSources->lights[index], derived);
     *link = &derived;
     link = &derived.next;
   }
@@ -95,12 +97,14 @@ void UpdateModelviewVectors(GlContext& ctx, MatrixStackEntry& entry) {
 
 void CoreInitLighting(GlContext& ctx) {
   LightingState& lighting = *ctx.lighting = {};
-  lighting.lights[0].diffuse = lighting.lights[0].specular = {1.0f, 1.0f, 1.0f, 1.0f};
+  LightSources& lightSources = *ctx.lightSources = {};
+  FaceMaterials& faceMaterials = *ctx.faceMaterials = {};
+  lightSources.lights[0].diffuse = lightSources.lights[0].specular = {1.0f, 1.0f, 1.0f, 1.0f};
 
   const auto scale = [&](Color& color) { CoreScaleColor(ctx, color, color.data()); };
   scale(lighting.LightModelAmbient);
-  for (MaterialRecord& material : lighting.materials) scale(material.emission);
-  for (LightRecord& light : lighting.lights) {
+  for (MaterialRecord& material : faceMaterials.materials) scale(material.emission);
+  for (LightRecord& light : lightSources.lights) {
     for (Color* color : {&light.ambient, &light.diffuse, &light.specular}) scale(*color);
   }
 }
@@ -113,7 +117,7 @@ void CoreFreeLighting(GlContext& ctx) {
 }
 
 void CoreValidateLighting(GlContext& ctx) {
-  if (!ctx.validation->DirtyA.Has(DirtyBitA::kLighting)) return CorePickLightingProcs(ctx);
+  if (!ctx.dirty->DirtyA.Has(DirtyBitA::kLighting)) return CorePickLightingProcs(ctx);
   BuildActiveLightList(ctx);
   CorePickLightingProcs(ctx);
   CoreUpdateLightVectors(ctx);

@@ -3,7 +3,7 @@
 
 #include "common/flags.h"
 #include "opengl/state/derived_lighting.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/material_record.h"
 
 namespace zrv::gl {
 

@@ -9,9 +9,10 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
@@ -37,7 +38,7 @@ Vec4 ReadVector(const T* values, size_t count) {
 
 // The direction is carried to eye space as the normal of a plane through the light.
 void CoreUpdateSpotDirection(GlContext& ctx, uint32_t index, Vec4 plane) {
-  LightRecord& light = ctx.lighting->lights[index];
+  LightRecord& light = ctx.lightSources->lights[index];
   if (light.position[kW] != 0.0f) plane[kW] = -Dot3(plane, light.position) / light.position[kW];
   light.spotDirection = CorePlaneToEyeSpace(ctx, plane);
   ctx.vertexProcs->NormalizeVector3(ctx.derivedLighting->lights[index].spotDirection.data(),
@@ -45,17 +46,17 @@ void CoreUpdateSpotDirection(GlContext& ctx, uint32_t index, Vec4 plane) {
 }
 
 GLenum StoreLightScalar(GlContext& ctx, uint32_t index, GLenum name, float value) {
-  LightRecord& light = ctx.lighting->lights[index];
+  LightRecord& light = ctx.lightSources->lights[index];
   const auto storeSpot = [&](float& field, SpotPart part, bool valid) -> GLenum {
     if (!valid) return GL_INVALID_VALUE;
     field = value;
-    ctx.validation->DirtySpotParts[index] |= part;
+    ctx.dirty->DirtySpotParts[index] |= part;
     return GL_NO_ERROR;
   };
   const auto storeAttenuation = [&](float& field) -> GLenum {
     if (!(value >= 0.0f)) return GL_INVALID_VALUE;
     field = value;
-    ctx.validation->DirtyLightParts[index] |= LightPart::kAttenuation;
+    ctx.dirty->DirtyLightParts[index] |= LightPart::kAttenuation;
     return GL_NO_ERROR;
   };
 
@@ -74,8 +75,8 @@ GLenum StoreLightScalar(GlContext& ctx, uint32_t index, GLenum name, float value
 
 template <typename T>
 GLenum StoreLightParameter(GlContext& ctx, uint32_t index, GLenum name, const T* values) {
-  LightRecord& light = ctx.lighting->lights[index];
-  Flags<LightPart>& changed = ctx.validation->DirtyLightParts[index];
+  LightRecord& light = ctx.lightSources->lights[index];
+  Flags<LightPart>& changed = ctx.dirty->DirtyLightParts[index];
   switch (name) {
     case GL_AMBIENT:
       light.ambient = ScaledColor(ctx, values);
@@ -132,13 +133,13 @@ void CoreLightModelWorker(GLenum name, const T* values) {
       break;
     case GL_LIGHT_MODEL_TWO_SIDE:
       if (!StoreIfChanged(model.TwoSidedLighting, *values != 0)) return;
-      ctx.validation->DirtyLightingParts |= LightingPart::kModel;
+      ctx.dirty->DirtyLightingParts |= LightingPart::kModel;
       CoreUpdateRasterFeatures(ctx);
       CoreUpdateMaterialShortcut(ctx);
       break;
     case GL_LIGHT_MODEL_AMBIENT:
       if (!StoreIfChanged(model.LightModelAmbient, ScaledColor(ctx, values))) return;
-      ctx.validation->DirtyLightingParts |= LightingPart::kSceneColor;
+      ctx.dirty->DirtyLightingParts |= LightingPart::kSceneColor;
       CoreMarkFragmentProgramParameters(ctx);
       break;
     case GL_LIGHT_MODEL_COLOR_CONTROL:

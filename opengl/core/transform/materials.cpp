@@ -14,13 +14,15 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -73,7 +75,7 @@ void CoreStoreMaterial(const GlContext& ctx, MaterialRecord& material, Changes p
 }
 
 // Tells the layer's lighting hook what a change of the material touches.
-void MarkMaterialParts(ValidationState& validation, Changes parts) {
+void MarkMaterialParts(DirtyState& dirty, Changes parts) {
   struct Effect {
     MaterialChange change;
     MaterialPart material;
@@ -88,11 +90,11 @@ void MarkMaterialParts(ValidationState& validation, Changes parts) {
   };
   for (const Effect& effect : kEffects) {
     if (!parts.Has(effect.change)) continue;
-    validation.DirtyMaterialParts |= effect.material;
-    for (Flags<LightPart>& light : validation.DirtyLightParts) light |= effect.lights;
+    dirty.DirtyMaterialParts |= effect.material;
+    for (Flags<LightPart>& light : dirty.DirtyLightParts) light |= effect.lights;
   }
-  if (parts.Any(kSceneColorChanges)) validation.DirtyLightingParts |= LightingPart::kSceneColor;
-  validation.DirtyLightingParts |= LightingPart::kModel;
+  if (parts.Any(kSceneColorChanges)) dirty.DirtyLightingParts |= LightingPart::kSceneColor;
+  dirty.DirtyLightingParts |= LightingPart::kModel;
 }
 
 // Vertices are lit late, so those already given have to be finished while the old material still stands.
@@ -130,10 +132,10 @@ void CoreMaterialWorker(GLenum faces, GLenum name, const T* values) {
 
   PerFace<Changes> changes{};
   for (Face face : FacesOf(faces)) {
-    CoreStoreMaterial(ctx, ctx.lighting->materials[face], parts, values);
+    CoreStoreMaterial(ctx, ctx.faceMaterials->materials[face], parts, values);
     changes[face] = parts;
   }
-  MarkMaterialParts(*ctx.validation, parts);
+  MarkMaterialParts(*ctx.dirty, parts);
   CoreUpdateMaterialProducts(ctx, changes[kFrontFace], changes[kBackFace]);
   if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) CoreReapplyCurrentColor(ctx);
   CoreUpdateMaterialShortcut(ctx);
@@ -153,8 +155,8 @@ void CoreColorMaterial(GLenum faces, GLenum mode) {
 
   // A material that stops tracking the colour keeps the last one.
   CoreSettleTrackedMaterial(ctx);
-  ctx.lighting->ColorMaterialFace = faces;
-  ctx.lighting->ColorMaterialMode = mode;
+  ctx.faceMaterials->ColorMaterialFace = faces;
+  ctx.faceMaterials->ColorMaterialMode = mode;
   if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
     CorePickColorMaterialProc(ctx);
     CoreReapplyCurrentColor(ctx);
@@ -176,7 +178,7 @@ void UpdateFrontBaseColor(GlContext& ctx) {
 }
 
 void UpdateFaceProducts(GlContext& ctx, Face face, Changes parts) {
-  const MaterialRecord& material = ctx.lighting->materials[face];
+  const MaterialRecord& material = ctx.faceMaterials->materials[face];
   for (LightDerivedRecord* derived = ctx.derivedLighting->ActiveLightList; derived; derived = derived->next) {
     const LightRecord& light = *derived->light;
     LightProducts& products = derived->products[face];
@@ -191,7 +193,7 @@ void UpdateFaceProducts(GlContext& ctx, Face face, Changes parts) {
 template <GLenum kMode>
 void TrackCurrentColor(GlContext& ctx, Face face) {
   constexpr Changes kParts = ChangesOf(kMode);
-  MaterialRecord& material = ctx.lighting->materials[face];
+  MaterialRecord& material = ctx.faceMaterials->materials[face];
   StoreMaterialColor(ctx, material, kParts, ctx.current->color);
   CoreUpdateMaterialDerived(ctx, material, ctx.derivedLighting->materials[face], kParts);
   UpdateFaceProducts(ctx, face, kParts);
@@ -236,9 +238,9 @@ void CorePickColorMaterialProc(GlContext& ctx) {
   }
 
   if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
-    const GLenum faces = ctx.lighting->ColorMaterialFace;
+    const GLenum faces = ctx.faceMaterials->ColorMaterialFace;
     ctx.vertexProcs->ColorProc = faces == GL_FRONT_AND_BACK ? CoreColorMaterialBothFaces : CoreColorMaterialOneFace;
-    ctx.vertexProcs->ColorMaterialUpdate = ColorTrackerFor(ctx.lighting->ColorMaterialMode);
+    ctx.vertexProcs->ColorMaterialUpdate = ColorTrackerFor(ctx.faceMaterials->ColorMaterialMode);
     ctx.derivedLighting->ColorMaterialTarget = FacesOf(faces).front();
   } else {
     ctx.vertexProcs->ColorProc =
@@ -284,7 +286,7 @@ void CoreUpdateLightProducts(GlContext& ctx, Changes front, Changes back) {
 }
 
 void CoreUpdateMaterialProducts(GlContext& ctx, Changes front, Changes back) {
-  const PerFace<MaterialRecord>& materials = ctx.lighting->materials;
+  const PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
   DerivedLighting& derived = *ctx.derivedLighting;
   CoreUpdateMaterialDerived(ctx, materials[kFrontFace], derived.materials[kFrontFace], front);
   CoreUpdateMaterialDerived(ctx, materials[kBackFace], derived.materials[kBackFace], back);
@@ -295,11 +297,12 @@ void CoreUpdateMaterialProducts(GlContext& ctx, Changes front, Changes back) {
 void CoreUpdateMaterialShortcut(GlContext& ctx) {
   if (ctx.generation != 1 || !ctx.settings->FastTclEnabled) return;
   const LightingState& lighting = *ctx.lighting;
+  const FaceMaterials& faceMaterials = *ctx.faceMaterials;
   const bool facesStayAlike =
-      !ctx.colorEnables->Has(ColorEnable::kColorMaterial) || lighting.ColorMaterialFace == GL_FRONT_AND_BACK;
-  ctx.derivedLighting->FrontBackMaterialShortcut = ctx.lightingEnables->Has(LightingEnable::kLighting) &&
-                                                   lighting.TwoSidedLighting && facesStayAlike &&
-                                                   lighting.materials[kFrontFace] == lighting.materials[kBackFace];
+      !ctx.colorEnables->Has(ColorEnable::kColorMaterial) || faceMaterials.ColorMaterialFace == GL_FRONT_AND_BACK;
+  ctx.derivedLighting->FrontBackMaterialShortcut =
+      ctx.lightingEnables->Has(LightingEnable::kLighting) && lighting.TwoSidedLighting && facesStayAlike &&
+      faceMaterials.materials[kFrontFace] == faceMaterials.materials[kBackFace];
 }
 
 void InstallMaterialEntries(DispatchTable& table) {

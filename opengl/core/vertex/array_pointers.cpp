@@ -14,7 +14,6 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {

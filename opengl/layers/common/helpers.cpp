@@ -12,6 +12,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/device.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/transform_state.h"
@@ -94,22 +95,23 @@ void HwMarkEveryGroupDirty(GlContext& ctx) {
   using enum DirtyBitA;
   const auto unitBits = [](uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; };
   ValidationState& validation = *ctx.validation;
-  validation.DirtyA = kGeneral;
+  DirtyState& dirty = *ctx.dirty;
+  dirty.DirtyA = kGeneral;
   CoreMarkDirty(ctx, kTransform);
-  validation.DirtyC = DirtyBitC::kAll;
+  dirty.DirtyC = DirtyBitC::kAll;
   CoreMarkDirty(ctx, kLine, kPolygon, kPoint, kFog, kDrawBuffer, kCull, kVertexBlend, kVertexShader);
   CoreMarkDirty(ctx, kFragmentProgram, kMaterial, kClipPlanes, kCurvetta, kTexture, kPixel, kLighting, kArrays);
   CoreMarkDirty(ctx, kTexGen, DirtyBitB::kDepth, DirtyBitB::kScissor, DirtyBitB::kBlend, DirtyBitB::kAlphaTest);
   CoreMarkDirty(ctx, DirtyBitB::kStencil, DirtyBitB::kColorMask, DirtyBitB::kCurrentAttributes);
   CoreMarkDirty(ctx, DirtyBitB::kTextureResidency, DirtyBitB::kBufferSelection, DirtyBitB::kRenderTarget);
   CoreMarkDirty(ctx, DirtyBitB::kTextureEnv, DirtyBitB::kMultisample);
-  validation.DirtyLightingParts = LightingPart::kAll;
-  validation.DirtyMaterialParts = MaterialPart::kAll;
-  validation.DirtyLightParts.fill(LightPart::kAll);
-  validation.DirtySpotParts.fill(SpotPart::kAll);
-  validation.DirtyD = validation.DirtyTextureUnits = unitBits(ctx.limits->MaxTextureImageUnits);
-  validation.DirtyTexGenUnits = unitBits(ctx.limits->MaxTextureCoordUnits);
-  validation.DirtyB |= DIRTY_FULL;
+  dirty.DirtyLightingParts = LightingPart::kAll;
+  dirty.DirtyMaterialParts = MaterialPart::kAll;
+  dirty.DirtyLightParts.fill(LightPart::kAll);
+  dirty.DirtySpotParts.fill(SpotPart::kAll);
+  dirty.DirtyD = dirty.DirtyTextureUnits = unitBits(ctx.limits->MaxTextureImageUnits);
+  dirty.DirtyTexGenUnits = unitBits(ctx.limits->MaxTextureCoordUnits);
+  dirty.DirtyB |= DIRTY_FULL;
   validation.BeginMode = BeginState::kNeedsValidation;
 }
 

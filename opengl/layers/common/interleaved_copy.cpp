@@ -3,7 +3,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/face_materials.h"
 
 namespace zrv::gl {
 namespace {
@@ -19,7 +19,7 @@ uint32_t* CopyInterleaved(const GlContext& ctx, const CurrentAttributes& current
   if constexpr (has(kColor)) {
     out.Put(current.color);
   } else {
-    const MaterialRecord& front = ctx.lighting->materials[kFrontFace];
+    const MaterialRecord& front = ctx.faceMaterials->materials[kFrontFace];
     out.Put(front.emission, front.ambient, front.diffuse, front.specular, front.shininess);
   }
   if constexpr (has(kSecondaryColor)) out.Put(current.secondaryColor);

@@ -9,6 +9,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"
@@ -46,7 +47,7 @@ void StageMaterialChange(GLenum face, GLenum name, const T* values) {
     CoreMarkDirty(ctx, DirtyBitA::kMaterial);
   }
   for (const Face each : faces) {
-    MaterialRecord& material = ctx.lighting->materials[each];
+    MaterialRecord& material = ctx.faceMaterials->materials[each];
     if (part == MaterialName::kShininess) {
       material.shininess = shininess;
     } else {

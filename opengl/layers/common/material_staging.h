@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "opengl/core/vertex/conversion.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/material_record.h"
 
 namespace zrv::gl {
 

@@ -2,6 +2,7 @@
 
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"
@@ -90,7 +91,7 @@ void CopyWithFog(GlContext& ctx, const CurrentAttributes& current, Vec4& positio
 }
 
 void StageMaterial(GlContext& ctx, Face face, uint32_t slot) {
-  const MaterialRecord& material = ctx.lighting->materials[face];
+  const MaterialRecord& material = ctx.faceMaterials->materials[face];
   StagedMaterial& staged = Hw(ctx).staging.materials[face];
   staged.emission[slot] = material.emission;
   staged.ambient[slot] = material.ambient;

@@ -10,11 +10,13 @@
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
+#include "opengl/state/face_materials.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -24,8 +26,8 @@ using namespace g1;
 // The material colours that follow the vertex colour. The driver multiplies the others into the lights' colours.
 struct TrackedColors {
   explicit TrackedColors(const GlContext& ctx) {
-    if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial) || ctx.lighting->ColorMaterialFace == GL_BACK) return;
-    const GLenum mode = ctx.lighting->ColorMaterialMode;
+    if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial) || ctx.faceMaterials->ColorMaterialFace == GL_BACK) return;
+    const GLenum mode = ctx.faceMaterials->ColorMaterialMode;
     emission = mode == GL_EMISSION;
     ambient = mode == GL_AMBIENT || mode == GL_AMBIENT_AND_DIFFUSE;
     diffuse = mode == GL_DIFFUSE || mode == GL_AMBIENT_AND_DIFFUSE;
@@ -38,7 +40,7 @@ struct TrackedColors {
   bool specular = false;
 };
 
-const MaterialRecord& FrontMaterial(const GlContext& ctx) { return ctx.lighting->materials[kFrontFace]; }
+const MaterialRecord& FrontMaterial(const GlContext& ctx) { return ctx.faceMaterials->materials[kFrontFace]; }
 
 bool IsBlack(const Color& color) { return color[kRed] == 0 && color[kGreen] == 0 && color[kBlue] == 0; }
 
@@ -89,7 +91,7 @@ void UploadMaterial(GlContext& ctx) {
 void UploadShininess(GlContext& ctx) { WriteRegisters(ctx, material::kShininess, FrontMaterial(ctx).shininess); }
 
 void UploadLightVectors(GlContext& ctx, uint32_t index) {
-  const LightRecord& light = ctx.lighting->lights[index];
+  const LightRecord& light = ctx.lightSources->lights[index];
   const LightDerivedRecord& derived = ctx.derivedLighting->lights[index];
   G1WriteTclMemory(ctx, tcl_memory::kVectorIndex, tcl_memory::kLightVectors + index, tcl_memory::kLightStep,
                    ColorsOf(ctx, light), light.eyePosition, derived.spotDirection, light.quadraticAttenuation,
@@ -99,7 +101,7 @@ void UploadLightVectors(GlContext& ctx, uint32_t index) {
 void UploadLightScalars(GlContext& ctx, uint32_t index) {
   constexpr float kSpecularThreshold = 0.0f;
   constexpr float kRange = FLT_MAX;  // GL's lights reach everywhere.
-  const LightRecord& light = ctx.lighting->lights[index];
+  const LightRecord& light = ctx.lightSources->lights[index];
   const float cosine = light.IsSpot() ? ctx.derivedLighting->lights[index].spotCosine : -1.0f;
   G1WriteTclMemory(ctx, tcl_memory::kScalarIndex, tcl_memory::kLightScalars + index, tcl_memory::kLightStep, cosine,
                    light.spotExponent, light.spotCutoff, kSpecularThreshold, kRange);
@@ -140,35 +142,35 @@ uint32_t LitControl(const GlContext& ctx, uint16_t flagsOfAnyLight) {
 
 // A light that is off keeps its marks until it is switched on.
 void UploadChangedLights(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   const bool productsChanged =
-      validation.DirtyMaterialParts.Any({MaterialPart::kAmbient, MaterialPart::kDiffuse, MaterialPart::kSpecular});
+      dirty.DirtyMaterialParts.Any({MaterialPart::kAmbient, MaterialPart::kDiffuse, MaterialPart::kSpecular});
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    validation.DirtyLightParts[index].Set(LightPart::kColors,
-                                          productsChanged || validation.DirtyLightParts[index].Any(LightPart::kColors));
+    dirty.DirtyLightParts[index].Set(LightPart::kColors,
+                                     productsChanged || dirty.DirtyLightParts[index].Any(LightPart::kColors));
     if (!HasBit(ctx.lightingEnables->LightEnables, index)) continue;
-    if (!std::exchange(validation.DirtyLightParts[index], {}).Empty()) UploadLightVectors(ctx, index);
-    if (!std::exchange(validation.DirtySpotParts[index], {}).Empty()) UploadLightScalars(ctx, index);
+    if (!std::exchange(dirty.DirtyLightParts[index], {}).Empty()) UploadLightVectors(ctx, index);
+    if (!std::exchange(dirty.DirtySpotParts[index], {}).Empty()) UploadLightScalars(ctx, index);
   }
 }
 
 void UpdateLit(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   UploadViewer(ctx);
-  if (validation.DirtyLightingParts.Has(LightingPart::kSceneColor) || !validation.DirtyMaterialParts.Empty()) {
+  if (dirty.DirtyLightingParts.Has(LightingPart::kSceneColor) || !dirty.DirtyMaterialParts.Empty()) {
     UploadSceneColor(ctx);
   }
   UploadMaterial(ctx);
-  if (validation.DirtyMaterialParts.Has(MaterialPart::kShininess)) UploadShininess(ctx);
+  if (dirty.DirtyMaterialParts.Has(MaterialPart::kShininess)) UploadShininess(ctx);
   UploadChangedLights(ctx);
-  validation.DirtyLightingParts = {};
-  validation.DirtyMaterialParts = {};
+  dirty.DirtyLightingParts = {};
+  dirty.DirtyMaterialParts = {};
 
   TclWords& tcl = G1(ctx).shadow.tcl;
   uint16_t flagsOfAnyLight = 0;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
     tcl.lightFlags[index] =
-        HasBit(ctx.lightingEnables->LightEnables, index) ? FlagsOf(ctx, ctx.lighting->lights[index]) : 0;
+        HasBit(ctx.lightingEnables->LightEnables, index) ? FlagsOf(ctx, ctx.lightSources->lights[index]) : 0;
     flagsOfAnyLight |= tcl.lightFlags[index];
   }
   tcl.lightControl = LitControl(ctx, flagsOfAnyLight);
@@ -209,8 +211,8 @@ void G1UploadTclLighting(GlContext& ctx) {
       UploadLightVectors(ctx, index);
       UploadLightScalars(ctx, index);
     } else {
-      ctx.validation->DirtyLightParts[index] = LightPart::kAll;
-      ctx.validation->DirtySpotParts[index] = SpotPart::kAll;
+      ctx.dirty->DirtyLightParts[index] = LightPart::kAll;
+      ctx.dirty->DirtySpotParts[index] = SpotPart::kAll;
     }
   }
 }

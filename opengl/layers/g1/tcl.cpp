@@ -6,6 +6,8 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
@@ -13,7 +15,6 @@
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_enables.h"
 
@@ -169,7 +170,7 @@ void G1EmitTclMatrix(GlContext& ctx, const MatrixRecord& matrix, uint32_t slot) 
 
 void G1FlushTclState(GlContext& ctx) {
   const G1DerivedState& derived = G1(ctx).derived;
-  const Flags<DirtyBitC> changed = ctx.validation->DirtyC;
+  const Flags<DirtyBitC> changed = ctx.dirty->DirtyC;
   const bool textures = changed.Any(DirtyBitC::kTextureMatrices) || derived.texGen.anyCoordinates;
   const bool eyeSpace = changed.Any({DirtyBitC::kModelview, DirtyBitC::kProjection}) || derived.eyeSpaceNeeded;
   G1(ctx).matrixUploadGroup = (textures ? kWithTextures : 0) | (eyeSpace ? kWithEyeSpace : 0) |
@@ -225,7 +226,7 @@ void G1UpdateCullStateTcl(GlContext& ctx) {
 
 void G1UpdateClipPlanes(GlContext& ctx) {
   const uint32_t enabled = ctx.transformEnables->ClipPlaneEnables;
-  UploadClipPlanes(ctx, enabled & std::exchange(ctx.validation->DirtyClipPlanes, 0));
+  UploadClipPlanes(ctx, enabled & std::exchange(ctx.dirty->DirtyClipPlanes, 0));
   tcl_control::ClipPlanes::Set(G1(ctx).shadow.tcl.control, enabled);
   WriteControl(ctx);
 }

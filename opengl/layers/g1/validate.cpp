@@ -16,11 +16,13 @@
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
@@ -121,7 +123,7 @@ void DeriveLocalLighting(GlContext& ctx) {
   const uint32_t lights = ctx.lightingEnables->Has(LightingEnable::kLighting) ? ctx.lightingEnables->LightEnables : 0;
   bool local = std::popcount(lights) > kCheapLights;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    const LightRecord& light = ctx.lighting->lights[index];
+    const LightRecord& light = ctx.lightSources->lights[index];
     local |= HasBit(lights, index) && (light.IsPositional() || light.IsSpot());
   }
   if (StoreIfChanged(G1(ctx).derived.localLighting, local)) CoreMarkDirty(ctx, kCull);
@@ -137,17 +139,17 @@ void DeriveFogSign(GlContext& ctx) {
 }
 
 void DeriveDrawState(GlContext& ctx) {
-  const ValidationState& validation = *ctx.validation;
+  const DirtyState& dirty = *ctx.dirty;
   G1DerivedState& derived = G1(ctx).derived;
-  if (validation.DirtyA.Any({kTexture, kTexGen}) || validation.DirtyC.Any(DirtyBitC::kTextureMatrices)) {
+  if (dirty.DirtyA.Any({kTexture, kTexGen}) || dirty.DirtyC.Any(DirtyBitC::kTextureMatrices)) {
     const bool neededNormals = derived.texGen.eyeNormalNeeded;
     G1AnalyzeTexGen(ctx);
-    if (validation.DirtyA.Has(kTexGen)) CoreMarkDirty(ctx, DirtyBitC::kTextureMatrices);
-    if (derived.texGen.anyCoordinates || validation.DirtyA.Has(kTexGen)) CoreMarkDirty(ctx, kTransform);
+    if (dirty.DirtyA.Has(kTexGen)) CoreMarkDirty(ctx, DirtyBitC::kTextureMatrices);
+    if (derived.texGen.anyCoordinates || dirty.DirtyA.Has(kTexGen)) CoreMarkDirty(ctx, kTransform);
     if (derived.texGen.eyeNormalNeeded != neededNormals) CoreMarkDirty(ctx, kLighting);
   }
   DeriveVertexBlend(ctx);
-  if (validation.DirtyA.Has(kVertexBlend)) CoreMarkDirty(ctx, kTransform);
+  if (dirty.DirtyA.Has(kVertexBlend)) CoreMarkDirty(ctx, kTransform);
   derived.simpleVertex =
       !(ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.colorEnables->Has(ColorEnable::kColorSum)) &&
       !derived.texGen.anyCoordinates && derived.blend.unitCount == 0;
@@ -155,25 +157,25 @@ void DeriveDrawState(GlContext& ctx) {
   DeriveEyeSpaceNeed(ctx);
   DeriveLocalLighting(ctx);
   DeriveFogSign(ctx);
-  if (validation.DirtyA.Has(kClipPlanes)) CoreMarkDirty(ctx, kCull);
+  if (dirty.DirtyA.Has(kClipPlanes)) CoreMarkDirty(ctx, kCull);
 }
 
 // The core's share.
 
 void UpdateEyeSpace(GlContext& ctx) {
-  const ValidationState& validation = *ctx.validation;
-  const bool lightsMoved = validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(kLighting);
-  if (!G1(ctx).derived.eyeSpaceNeeded || !(lightsMoved || validation.DirtyA.Has(kTexGen))) return;
+  const DirtyState& dirty = *ctx.dirty;
+  const bool lightsMoved = dirty.DirtyC.Has(DirtyBitC::kModelview) || dirty.DirtyA.Has(kLighting);
+  if (!G1(ctx).derived.eyeSpaceNeeded || !(lightsMoved || dirty.DirtyA.Has(kTexGen))) return;
   TexUpdateEyePlaneMatrix(ctx);
   if (lightsMoved) CoreUpdateLightVectors(ctx);
 }
 
 void ValidateArrays(GlContext& ctx) {
-  const Flags<DirtyBitA> changed = ctx.validation->DirtyA;
+  const Flags<DirtyBitA> changed = ctx.dirty->DirtyA;
   if (changed.Any({kArrays, kLighting, kTexture, kVertexBlend, kVertexShader, kTexGen})) G1SetupArrayFormats(ctx);
   if (!changed.Has(kArrays)) return;
   ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
-  ctx.validation->DirtyA.Clear(kArrays);
+  ctx.dirty->DirtyA.Clear(kArrays);
 }
 
 void PickColorProcs(GlContext& ctx) {
@@ -192,40 +194,40 @@ void PickColorProcs(GlContext& ctx) {
 
 // Asks for the full pass when a texture turns out to be more than the engine can manage.
 void ValidateTextures(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
-  validation.DirtyTextureUnits |= validation.DirtyD;
+  DirtyState& dirty = *ctx.dirty;
+  dirty.DirtyTextureUnits |= dirty.DirtyD;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-    if (HasBit(validation.DirtyTextureUnits, unit)) SwResolveUnitTexture(ctx, unit);
+    if (HasBit(dirty.DirtyTextureUnits, unit)) SwResolveUnitTexture(ctx, unit);
   }
   ctx.path->BoundTexturesValid = ctx.layerValidation->ValidateBoundTextures(ctx);
-  if (!EngineCanTransformForTextures(ctx)) validation.DirtyB |= DIRTY_FULL;
+  if (!EngineCanTransformForTextures(ctx)) dirty.DirtyB |= DIRTY_FULL;
 }
 
 // The software pipeline only takes note of the changes. This may find that the full pass is needed after all.
 void ValidateForEngine(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
-  if (validation.DirtyA.Has(kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
+  DirtyState& dirty = *ctx.dirty;
+  if (dirty.DirtyA.Has(kPixel) || dirty.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
     ctx.pickers->PickRasterProcs(ctx);
   }
   UpdateEyeSpace(ctx);
   ValidateArrays(ctx);
-  if (validation.DirtyA.Any({kGeneral, kLighting, kTexGen})) PickColorProcs(ctx);
-  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) {
+  if (dirty.DirtyA.Any({kGeneral, kLighting, kTexGen})) PickColorProcs(ctx);
+  if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) {
     CoreValidateTextureResidency(ctx);
-    validation.DirtyB.Clear(DirtyBitB::kTextureResidency);
+    dirty.DirtyB.Clear(DirtyBitB::kTextureResidency);
   }
-  validation.SoftwarePendingA |= validation.DirtyA;
-  validation.SoftwarePendingB |= validation.DirtyB;
-  if (validation.DirtyA.Has(kTexture)) ValidateTextures(ctx);
+  dirty.SoftwarePendingA |= dirty.DirtyA;
+  dirty.SoftwarePendingB |= dirty.DirtyB;
+  if (dirty.DirtyA.Has(kTexture)) ValidateTextures(ctx);
 }
 
 // Brings the software pipeline up to date too. False when the engine cannot go on transforming.
 bool ValidateEverything(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   // The backlog's groups are marked without their hooks, which the engine has already seen to.
   CoreMarkDirty(ctx, kLighting, kTexture);
   CoreIncludeSoftwareBacklog(ctx);
-  validation.DirtyB.Clear(DIRTY_FULL);
+  dirty.DirtyB.Clear(DIRTY_FULL);
   CoreChooseRasterPath(ctx);
   if (G1SelectTransformPath(ctx)) return false;
 
@@ -239,7 +241,7 @@ bool ValidateEverything(GlContext& ctx) {
 }
 
 void EmitChanges(GlContext& ctx) {
-  const bool normalsMatter = ctx.validation->DirtyA.Has(kTexGen) || ctx.lightingEnables->Has(LightingEnable::kLighting);
+  const bool normalsMatter = ctx.dirty->DirtyA.Has(kTexGen) || ctx.lightingEnables->Has(LightingEnable::kLighting);
   if (normalsMatter) CoreMarkDirty(ctx, kLighting);
   CoreRunStateHooks(ctx);
   G1ComputeTclOutputFormat(ctx);
@@ -248,13 +250,13 @@ void EmitChanges(GlContext& ctx) {
 }
 
 // Between the objects of a scene nothing but the modelview changes, as a rule.
-bool OnlyPositionMatricesChanged(const ValidationState& validation) {
-  return Flags(kTransform).All(validation.DirtyA) && validation.DirtyB.Empty() &&
-         !validation.DirtyC.Any({DirtyBitC::kTextureMatrices, DirtyBitC::kColorOrProgramMatrix});
+bool OnlyPositionMatricesChanged(const DirtyState& dirty) {
+  return Flags(kTransform).All(dirty.DirtyA) && dirty.DirtyB.Empty() &&
+         !dirty.DirtyC.Any({DirtyBitC::kTextureMatrices, DirtyBitC::kColorOrProgramMatrix});
 }
 
 void ValidatePositionMatrices(GlContext& ctx) {
-  const bool modelviewChanged = ctx.validation->DirtyC.Has(DirtyBitC::kModelview);
+  const bool modelviewChanged = ctx.dirty->DirtyC.Has(DirtyBitC::kModelview);
   UpdateEyeSpace(ctx);
   DeriveFogSign(ctx);
   // The factor that rescales normals comes from the modelview.
@@ -301,19 +303,19 @@ bool G1SelectTransformPath(GlContext& ctx) {
 }
 
 void G1ValidateState(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   HwFlushUnusableStream(ctx);
   CoreValidateMatrices(ctx);
-  if (!validation.DirtyC.Empty()) CoreMarkDirty(ctx, kTransform);
-  if (OnlyPositionMatricesChanged(validation)) return ValidatePositionMatrices(ctx);
+  if (!dirty.DirtyC.Empty()) CoreMarkDirty(ctx, kTransform);
+  if (OnlyPositionMatricesChanged(dirty)) return ValidatePositionMatrices(ctx);
 
-  if (validation.DirtyC.Any(DirtyBitC::kTextureMatrices)) DeriveProjectiveMatrices(ctx);
-  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.pickers->SelectDrawBuffers(ctx);
+  if (dirty.DirtyC.Any(DirtyBitC::kTextureMatrices)) DeriveProjectiveMatrices(ctx);
+  if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.pickers->SelectDrawBuffers(ctx);
   if (G1SelectTransformPath(ctx)) return SwitchToSoftwareTransform(ctx);
 
   DeriveDrawState(ctx);
-  if (!validation.DirtyB.Has(DIRTY_FULL)) ValidateForEngine(ctx);
-  const bool full = validation.DirtyB.Has(DIRTY_FULL);
+  if (!dirty.DirtyB.Has(DIRTY_FULL)) ValidateForEngine(ctx);
+  const bool full = dirty.DirtyB.Has(DIRTY_FULL);
   if (full && !ValidateEverything(ctx)) return SwitchToSoftwareTransform(ctx);
   EmitChanges(ctx);
   full ? CoreFinishValidation(ctx) : CoreClearDirtyState(ctx);

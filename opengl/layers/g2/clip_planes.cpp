@@ -7,9 +7,9 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"
 #include "opengl/layers/g2/tcl_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -29,7 +29,7 @@ void UploadPlanes(GlContext& ctx, uint32_t planes) {
 
 void G2UpdateClipPlanes(GlContext& ctx) {
   const uint32_t enabled = ctx.transformEnables->ClipPlaneEnables;
-  UploadPlanes(ctx, enabled & std::exchange(ctx.validation->DirtyClipPlanes, 0));
+  UploadPlanes(ctx, enabled & std::exchange(ctx.dirty->DirtyClipPlanes, 0));
   tcl_control_b::ClipPlanes::Set(G2(ctx).shadow.tcl.controlB, enabled);
   // Culling on the engine follows whether its clipper runs.
   G2UpdateCullStateTcl(ctx);

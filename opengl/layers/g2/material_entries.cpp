@@ -14,7 +14,7 @@
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/state.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -51,8 +51,8 @@ void WriteColorPacket(PacketWriter& out, const FaceMaterialRegisters& registers,
 
 // Kept for the lighting constants that the full state sends again.
 float SpecularCutoff(const GlContext& ctx) {
-  const float front = ctx.lighting->materials[kFrontFace].shininess;
-  const float back = ctx.lighting->materials[kBackFace].shininess;
+  const float front = ctx.faceMaterials->materials[kFrontFace].shininess;
+  const float back = ctx.faceMaterials->materials[kBackFace].shininess;
   return front == back && front != 0 ? static_cast<float>(std::pow(kSpecularFloor, 1.0 / front)) : 0.0f;
 }
 
@@ -65,7 +65,7 @@ void WriteSpecularCutoff(PacketWriter& out, float cutoff) {
 
 // Returns false without writing when every face named has that shininess already.
 bool WriteShininess(GlContext& ctx, PacketWriter& out, std::span<const Face> faces, float shininess) {
-  PerFace<MaterialRecord>& materials = ctx.lighting->materials;
+  PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
   if (std::ranges::all_of(faces, [&](Face face) { return materials[face].shininess == shininess; })) return false;
   for (Face face : faces) materials[face].shininess = shininess;
   if (faces.size() == 2) {
@@ -104,8 +104,8 @@ MaterialWrite WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum n
   } else {
     const Color color = HwMaterialColorOf(values);
     for (Face each : faces) {
-      HwStoreMaterialColor(ctx.lighting->materials[each], *part, color);
-      WriteColorPacket(out, kMaterialRegisters[each], *part, ctx.lighting->materials[each]);
+      HwStoreMaterialColor(ctx.faceMaterials->materials[each], *part, color);
+      WriteColorPacket(out, kMaterialRegisters[each], *part, ctx.faceMaterials->materials[each]);
     }
   }
   G2(ctx).materialWritten = true;
@@ -139,7 +139,7 @@ MaterialWrite G2WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum
 void G2UpdateMaterialState(GlContext& ctx) {
   constexpr uint32_t kFaceWords = PacketWords(3) + PacketWords(8) + PacketWords(3);
   constexpr uint32_t kWords = 2 * kFaceWords + PacketWords(2) + PacketWords(1) + PacketWords(kMaxLights);
-  const PerFace<MaterialRecord>& materials = ctx.lighting->materials;
+  const PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
   PacketWriter out = ReservePackets(ctx, kWords);
   for (const Face face : {kFrontFace, kBackFace}) {
     const MaterialRecord& material = materials[face];

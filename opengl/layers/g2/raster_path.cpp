@@ -7,9 +7,9 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/prim/assemble.h"
 
 namespace zrv::gl {
@@ -23,7 +23,7 @@ void G2ChooseRasterPath(GlContext& ctx) {
     return;
   }
   if (!std::exchange(state.engineDraws, false)) return;
-  ctx.validation->DirtyA |= DirtyBitA::kGeneral;
+  ctx.dirty->DirtyA |= DirtyBitA::kGeneral;
   if (ctx.drawable) CallIfSet(ctx.layerSurfaces->DrawScreenQuad, ctx, 0, 0, ctx.drawable->width, ctx.drawable->height);
 }
 

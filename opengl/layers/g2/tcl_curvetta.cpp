@@ -15,10 +15,10 @@
 #include "opengl/layers/g2/vertex_engine/compiled.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/curvetta/curvetta.h"
@@ -116,7 +116,7 @@ void G2UpdateCurvettaState(GlContext& ctx) {
     tcl.control = (tcl.control & tcl_control::kPassKeep) | tcl_control::kPass;
     if (enabled) {
       SwSetupCurvetta(ctx);
-      ctx.validation->DirtyCurvettaParts = {};
+      ctx.dirty->DirtyCurvettaParts = {};
     }
   }
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));

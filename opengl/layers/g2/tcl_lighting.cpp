@@ -15,14 +15,16 @@
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fog_enables.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -64,16 +66,16 @@ struct TexGenReads {
 };
 
 bool MatricesChanged(const GlContext& ctx) {
-  return ctx.validation->DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection});
+  return ctx.dirty->DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection});
 }
 
 void MarkAllPositionsChanged(GlContext& ctx) {
-  for (Flags<LightPart>& parts : ctx.validation->DirtyLightParts) parts |= LightPart::kPosition;
+  for (Flags<LightPart>& parts : ctx.dirty->DirtyLightParts) parts |= LightPart::kPosition;
 }
 
 bool AnyLocalLight(const GlContext& ctx) {
   for (uint32_t k = 0; k < kMaxLights; ++k) {
-    if (HasBit(ctx.lightingEnables->LightEnables, k) && ctx.lighting->lights[k].IsPositional()) return true;
+    if (HasBit(ctx.lightingEnables->LightEnables, k) && ctx.lightSources->lights[k].IsPositional()) return true;
   }
   return false;
 }
@@ -102,7 +104,7 @@ void ChooseLightingSpace(GlContext& ctx, const TexGenReads& texGen) {
       if (infinite && MatricesChanged(ctx)) MarkAllPositionsChanged(ctx);
     }
     SendEyeVector(ctx);
-  } else if (ctx.validation->DirtyC.Has(DirtyBitC::kModelview)) {
+  } else if (ctx.dirty->DirtyC.Has(DirtyBitC::kModelview)) {
     MarkAllPositionsChanged(ctx);
   }
   if (infinite != previous) MarkAllPositionsChanged(ctx);
@@ -126,7 +128,7 @@ Vec4 Negated(const Vec4& v) { return {-v[kX], -v[kY], -v[kZ], -v[kW]}; }
 
 void ChooseVectors(GlContext& ctx, uint32_t k) {
   G2State& state = G2(ctx);
-  const LightRecord& light = ctx.lighting->lights[k];
+  const LightRecord& light = ctx.lightSources->lights[k];
   const LightDerivedRecord& derived = ctx.derivedLighting->lights[k];
   std::array<Vec4, 2>& vectors = state.tclLights[k].vectors;
   if (light.IsPositional()) {
@@ -144,7 +146,7 @@ static_assert(kLightVectorWords == 41 && kLightScalarWords == 20);
 
 void SendLightVectors(GlContext& ctx, uint32_t k) {
   PacketWriter out = ReservePackets(ctx, kLightVectorWords);
-  const LightRecord& light = ctx.lighting->lights[k];
+  const LightRecord& light = ctx.lightSources->lights[k];
   const TclLight& kept = G2(ctx).tclLights[k];
   PutVectorConstant(out, tcl_slot::kLightAmbient + k, light.ambient);
   PutVectorConstant(out, tcl_slot::kLightDiffuse + k, light.diffuse);
@@ -158,11 +160,11 @@ void SendLightVectors(GlContext& ctx, uint32_t k) {
 // A light that is no spot has a cosine that every direction passes.
 void SendLightScalars(GlContext& ctx, uint32_t k) {
   PacketWriter out = ReservePackets(ctx, kLightScalarWords);
-  const LightRecord& light = ctx.lighting->lights[k];
+  const LightRecord& light = ctx.lightSources->lights[k];
   const float cosine = light.IsSpot() ? ctx.derivedLighting->lights[k].spotCosine : -1.0f;
   PutScalarConstant(out, tcl_slot::kSpotCosine + k, cosine);
   PutScalarConstant(out, tcl_slot::kSpotExponent + k, light.spotExponent);
-  PutScalarConstant(out, tcl_slot::kShininess + k, ctx.lighting->materials[kFrontFace].shininess);
+  PutScalarConstant(out, tcl_slot::kShininess + k, ctx.faceMaterials->materials[kFrontFace].shininess);
   PutScalarConstant(out, tcl_slot::kRange + k, FLT_MAX);
   PutScalarConstant(out, tcl_slot::kSpotCutoff + k, light.spotCutoff);
 }
@@ -170,14 +172,14 @@ void SendLightScalars(GlContext& ctx, uint32_t k) {
 // Answers whether the light has a specular colour. A light that is off keeps its marks until it is switched on.
 bool UpdateLight(GlContext& ctx, uint32_t k) {
   G2State& state = G2(ctx);
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   uint16_t& flags = FlagWord(state, k);
   if (!HasBit(ctx.lightingEnables->LightEnables, k)) {
     flags &= ~light_flags::kOn;
     return false;
   }
-  const LightRecord& light = ctx.lighting->lights[k];
-  if (!std::exchange(validation.DirtyLightParts[k], {}).Empty()) {
+  const LightRecord& light = ctx.lightSources->lights[k];
+  if (!std::exchange(dirty.DirtyLightParts[k], {}).Empty()) {
     flags = (flags & light_flags::kSpot) | FlagsOf(light);
     state.tclLights[k].diffuse = !IsBlack(light.diffuse);
     ChooseVectors(ctx, k);
@@ -188,7 +190,7 @@ bool UpdateLight(GlContext& ctx, uint32_t k) {
   } else {
     flags &= ~light_flags::kOn;
   }
-  if (!std::exchange(validation.DirtySpotParts[k], {}).Empty()) {
+  if (!std::exchange(dirty.DirtySpotParts[k], {}).Empty()) {
     SendLightScalars(ctx, k);
     flags = light.IsSpot() ? flags | light_flags::kSpot : flags & ~light_flags::kSpot;
   }
@@ -227,9 +229,9 @@ void UpdateLit(GlContext& ctx) {
   tcl.lightControl[1] = light_slots::kInOrder;
 
   ChooseLightingSpace(ctx, texGen);
-  if (ctx.validation->DirtyLightingParts.Has(LightingPart::kSceneColor)) {
+  if (ctx.dirty->DirtyLightingParts.Has(LightingPart::kSceneColor)) {
     WriteVectorConstant(ctx, tcl_slot::kLightModelAmbient, ctx.lighting->LightModelAmbient);
-    ctx.validation->DirtyLightingParts.Clear(LightingPart::kSceneColor);
+    ctx.dirty->DirtyLightingParts.Clear(LightingPart::kSceneColor);
   }
   bool specular = false;
   for (uint32_t k = 0; k < kMaxLights; ++k) specular |= UpdateLight(ctx, k);

@@ -17,11 +17,11 @@
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_transform.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
@@ -81,8 +81,8 @@ bool G2SecondaryColorReachesFragments(const GlContext& ctx) {
 
 uint32_t G2ColorMaterialIndex(const GlContext& ctx) {
   if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial)) return 0;
-  const GLenum mode = ctx.lighting->ColorMaterialMode;
-  const GLenum face = ctx.lighting->ColorMaterialFace;
+  const GLenum mode = ctx.faceMaterials->ColorMaterialMode;
+  const GLenum face = ctx.faceMaterials->ColorMaterialFace;
   const uint32_t parameter = (mode & 0xF) + ((mode >> 8) & 4);
   const uint32_t faces = ((face >> 2) & 2) | (face & 1);
   return parameter * 3 + faces + 1;

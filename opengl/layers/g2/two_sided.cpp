@@ -15,6 +15,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
@@ -318,6 +319,7 @@ bool G2TwoSidedReplayFits(const GlContext& ctx) {
   const TransformEnables& transformEnables = *ctx.transformEnables;
   const TextureEnables& textureEnables = *ctx.textureEnables;
   const LightingState& lighting = *ctx.lighting;
+  const FaceMaterials& faceMaterials = *ctx.faceMaterials;
   if (!ctx.lightingEnables->Has(LightingEnable::kLighting) || !lighting.TwoSidedLighting) return false;
   if (ctx.rasterEnables->Has(RasterEnable::kCullFace) || transformEnables.Has(TransformEnable::kNormalize) ||
       transformEnables.Has(TransformEnable::kRescaleNormal)) {
@@ -331,8 +333,9 @@ bool G2TwoSidedReplayFits(const GlContext& ctx) {
       }
     }
   }
-  if (colorEnables.Has(ColorEnable::kColorMaterial) && lighting.ColorMaterialFace != GL_FRONT_AND_BACK) return false;
-  return lighting.materials[0] == lighting.materials[1];
+  if (colorEnables.Has(ColorEnable::kColorMaterial) && faceMaterials.ColorMaterialFace != GL_FRONT_AND_BACK)
+    return false;
+  return faceMaterials.materials[0] == faceMaterials.materials[1];
 }
 
 void G2ReplayForm0TwoSided(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {

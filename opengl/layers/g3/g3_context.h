@@ -16,7 +16,7 @@
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/material_record.h"
 
 namespace zrv::gl {
 

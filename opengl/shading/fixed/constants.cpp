@@ -8,10 +8,12 @@
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/shading/state/values.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
@@ -113,7 +115,7 @@ void AssignLight(const GlContext& ctx, Assignment& constants, uint32_t index) {
   constants.Add(kLightAxis, index);
   if (classes.HasSpecular()) constants.Add(kSpecularThreshold, index);
 
-  const LightRecord& light = ctx.lighting->lights[index];
+  const LightRecord& light = ctx.lightSources->lights[index];
   if (!light.IsPositional()) {
     if (light.IsSpot()) constants.Add(kSpotCutoff, index);
     return;
@@ -181,9 +183,9 @@ float SpotAtInfinity(const LightRecord& light, const LightDerivedRecord& derived
 
 Vec4 VectorOf(GlContext& ctx, ConstantId id) {
   const FixedFunctionState& state = *ctx.fixedFunction;
-  const auto light = [&]() -> auto& { return ctx.lighting->lights[id.index]; };
+  const auto light = [&]() -> auto& { return ctx.lightSources->lights[id.index]; };
   const auto derived = [&]() -> auto& { return ctx.derivedLighting->lights[id.index]; };
-  const auto material = [&]() -> auto& { return ctx.lighting->materials[id.index]; };
+  const auto material = [&]() -> auto& { return ctx.faceMaterials->materials[id.index]; };
 
   switch (id.kind) {
     case kLightAmbient: return light().ambient;

@@ -12,6 +12,7 @@
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_enables.h"
@@ -75,7 +76,8 @@ void EmitColors(const GlContext& ctx, VertexProgramBuilder& builder) {
   ProgEmitLightingSetup(builder);
   for (uint32_t light : ProgEnabledLights(ctx)) {
     if (!ctx.fixedFunction->lights[light].Contributes()) continue;
-    (ctx.lighting->lights[light].IsPositional() ? ProgEmitPositionalLight : ProgEmitDirectionalLight)(builder, light);
+    (ctx.lightSources->lights[light].IsPositional() ? ProgEmitPositionalLight : ProgEmitDirectionalLight)(builder,
+                                                                                                          light);
   }
   ProgEmitLitColors(builder);
 }
@@ -120,7 +122,7 @@ bool ProgComputeFixedFunctionNeeds(GlContext& ctx) {
   FixedFunctionState& state = *ctx.fixedFunction;
   const auto lights = ProgEnabledLights(ctx);
   const bool positional =
-      std::ranges::any_of(lights, [&](uint32_t i) { return ctx.lighting->lights[i].IsPositional(); });
+      std::ranges::any_of(lights, [&](uint32_t i) { return ctx.lightSources->lights[i].IsPositional(); });
   const bool specular = std::ranges::any_of(lights, [&](uint32_t i) { return state.lights[i].HasSpecular(); });
   const bool fromNormals = ctx.fixedFunctionKey->state.Has(FixedFunctionBit::kGenerationNeedsNormals);
   const bool localViewer = ctx.lighting->LocalViewer;

@@ -8,17 +8,19 @@
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -85,9 +87,9 @@ bool TracksColor(GLenum mode, uint32_t color) {
 uint32_t ChooseMaterialSourceMap(const GlContext& ctx) {
   uint32_t map = kConstantMaterialsMap;
   if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial)) return map;
-  for (Face face : FacesOf(ctx.lighting->ColorMaterialFace)) {
+  for (Face face : FacesOf(ctx.faceMaterials->ColorMaterialFace)) {
     for (uint32_t color = 0; color < kMaterialColors; ++color) {
-      if (!TracksColor(ctx.lighting->ColorMaterialMode, color)) continue;
+      if (!TracksColor(ctx.faceMaterials->ColorMaterialMode, color)) continue;
       map &= ~(LowBits(kMaterialSourceBits) << kMaterialSourceBits * (kMaterialColors * face + color));
     }
   }
@@ -95,7 +97,7 @@ uint32_t ChooseMaterialSourceMap(const GlContext& ctx) {
 }
 
 bool CanLightInObjectSpace(const GlContext& ctx) {
-  const auto positional = [&](uint32_t i) { return ctx.lighting->lights[i].IsPositional(); };
+  const auto positional = [&](uint32_t i) { return ctx.lightSources->lights[i].IsPositional(); };
   return !ctx.lighting->LocalViewer &&
          !ctx.transformEnables->flags.Any({TransformEnable::kNormalize, TransformEnable::kRescaleNormal}) &&
          !ctx.fixedFunctionKey->state.Has(Key::kGenerationNeedsNormals) && !ProgCurrentVertexBlend(ctx).IsActive() &&
@@ -156,8 +158,8 @@ void ProgClassifyLights(GlContext& ctx) {
 
   state.specularSum = ctx.lighting->SeparateSpecular;
   for (uint32_t i : ProgEnabledLights(ctx)) {
-    const LightRecord& light = ctx.lighting->lights[i];
-    Reclassify(light, ctx.validation->DirtyLightParts[i], state.lights[i]);
+    const LightRecord& light = ctx.lightSources->lights[i];
+    Reclassify(light, ctx.dirty->DirtyLightParts[i], state.lights[i]);
     CopyVectors(ctx.derivedLighting->lights[i], light.IsPositional(), state.objectSpaceLighting, state.lights[i]);
     state.specularSum |= state.lights[i].HasSpecular();
   }
@@ -177,7 +179,7 @@ void ProgBuildLightingKey(GlContext& ctx) {
 
   key.lights = {};
   for (uint32_t i : ProgEnabledLights(ctx)) {
-    key.lights[i] = DescribeLight(ctx.lighting->lights[i], ctx.fixedFunction->lights[i]);
+    key.lights[i] = DescribeLight(ctx.lightSources->lights[i], ctx.fixedFunction->lights[i]);
   }
 }
 

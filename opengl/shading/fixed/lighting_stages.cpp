@@ -3,6 +3,7 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/fog_enables.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {
@@ -165,7 +166,7 @@ struct Falloff {
     if (attenuation == AttenuationClass::kDistance) coefficients = emit.Constant(kDistanceAttenuation, index);
     if (attenuation == AttenuationClass::kConstant) inverseConstant = emit.Constant(kConstantAttenuation, index);
 
-    const LightRecord& light = emit.ctx.lighting->lights[index];
+    const LightRecord& light = emit.ctx.lightSources->lights[index];
     if (!light.IsSpot()) return;
     spotAxis = emit.Constant(kLightAxis, index);
     spotCutoff = emit.Constant(kSpotCutoff, index);
@@ -233,7 +234,7 @@ VpResult ProgEmitDirectionalLight(VertexProgramBuilder& builder, uint32_t light)
   const VpValue halfVector = emit.ctx.lighting->LocalViewer ? VpValue{} : emit.Constant(kLightAxis, light);
   LightTerms terms(emit, light);
   // The spot factor of a light at infinity is the same at every vertex: the constant holds it.
-  if (!emit.ctx.lighting->lights[light].IsSpot()) {
+  if (!emit.ctx.lightSources->lights[light].IsSpot()) {
     terms.Accumulate(direction, halfVector, {});
     return emit.Result();
   }

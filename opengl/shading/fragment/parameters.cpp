@@ -6,7 +6,9 @@
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/state/values.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fragment_program_state.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
@@ -51,9 +53,11 @@ Vec4 EnvironmentColor(const GlContext& ctx, int32_t unit) {
 
 std::optional<Vec4> CurrentValue(const GlContext& ctx, const FragmentProgramBinding& binding) {
   const LightingState& lighting = *ctx.lighting;
-  const auto material = [&]() -> auto& { return lighting.materials[binding.index]; };
-  const auto light = [&]() -> auto& { return lighting.lights[binding.index]; };
-  const auto litMaterial = [&]() -> auto& { return lighting.materials[binding.modifier]; };
+  const LightSources& lightSources = *ctx.lightSources;
+  const FaceMaterials& faceMaterials = *ctx.faceMaterials;
+  const auto material = [&]() -> auto& { return faceMaterials.materials[binding.index]; };
+  const auto light = [&]() -> auto& { return lightSources.lights[binding.index]; };
+  const auto litMaterial = [&]() -> auto& { return faceMaterials.materials[binding.modifier]; };
 
   switch (binding.item) {
     case FP_ITEM_MATERIAL_AMBIENT: return material().ambient;
@@ -69,7 +73,7 @@ std::optional<Vec4> CurrentValue(const GlContext& ctx, const FragmentProgramBind
     case FP_ITEM_LIGHT_SPOT_DIRECTION: return ProgLightSpotDirection(light());
     case FP_ITEM_LIGHT_HALF: return ProgLightHalfVector(light());
     case FP_ITEM_LIGHTMODEL_AMBIENT: return lighting.LightModelAmbient;
-    case FP_ITEM_LIGHTMODEL_SCENECOLOR: return ProgSceneColor(lighting, static_cast<Face>(binding.index));
+    case FP_ITEM_LIGHTMODEL_SCENECOLOR: return ProgSceneColor(lighting, material());
     case FP_ITEM_LIGHTPROD_AMBIENT: return ProgLightProduct(light().ambient, litMaterial().ambient);
     case FP_ITEM_LIGHTPROD_DIFFUSE: return ProgLightProduct(light().diffuse, litMaterial().diffuse);
     case FP_ITEM_LIGHTPROD_SPECULAR: return ProgLightProduct(light().specular, litMaterial().specular);

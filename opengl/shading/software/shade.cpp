@@ -10,10 +10,10 @@
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -118,7 +118,7 @@ void ProgVsGatherVertexInputs(GlContext& ctx, SwVertex& vertex) {
   if (!compiled) return;
   // The pipeline's own colour is not kept up while lighting is enabled.
   if (!ctx.format->colorIndex) vertex.frontColor = ctx.current->color;
-  const auto& [front, back] = ctx.lighting->materials;
+  const auto& [front, back] = ctx.faceMaterials->materials;
   StoreUnaligned(vertex.variants, VsInputBlock{.materialColors = {ColorsOf(front), ColorsOf(back)},
                                                .shininess = {front.shininess, back.shininess},
                                                .fogCoord = {vertex.fogCoord, 0.0f, 0.0f, 1.0f}});

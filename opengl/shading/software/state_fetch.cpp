@@ -4,6 +4,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/shading/state/values.h"
+#include "opengl/state/face_materials.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
@@ -35,7 +37,7 @@ std::span<const float> LightValue(const LightRecord& light, GLenum property) {
 
 // The binding commands have checked the index.
 std::span<const float> BuiltinValue(const GlContext& ctx, uint32_t key, uint32_t index) {
-  if (key >= GL_AMBIENT && key <= GL_QUADRATIC_ATTENUATION) return LightValue(ctx.lighting->lights[index], key);
+  if (key >= GL_AMBIENT && key <= GL_QUADRATIC_ATTENUATION) return LightValue(ctx.lightSources->lights[index], key);
   if (key - GL_CLIP_PLANE0 < kMaxClipPlanes) return ctx.transform->EyeClipPlanes[index];
   const auto& texGen = ctx.texture->units[index].texGen;
   if (const uint32_t coord = key - VS_BIND_EYE_PLANE; coord < kTexGenCoords) return texGen[coord].eyePlane;
@@ -66,24 +68,26 @@ Vec4 LightState(const LightRecord& light, LightProperty property) {
   }
 }
 
-Vec4 MaterialState(const LightingState& lighting, bool back, MaterialProperty property) {
+Vec4 MaterialState(const LightingState& lighting, const FaceMaterials& faceMaterials, bool back,
+                   MaterialProperty property) {
   const Face face = back ? kBackFace : kFrontFace;
-  const MaterialRecord& material = lighting.materials[face];
+  const MaterialRecord& material = faceMaterials.materials[face];
   switch (property) {
     case MaterialProperty::kAmbient: return material.ambient;
     case MaterialProperty::kDiffuse: return material.diffuse;
     case MaterialProperty::kSpecular: return material.specular;
     case MaterialProperty::kEmission: return material.emission;
     case MaterialProperty::kShininess: return {material.shininess, 0.0f, 0.0f, 1.0f};
-    default: return ProgSceneColor(lighting, face);
+    default: return ProgSceneColor(lighting, material);
   }
 }
 
-Color LightProduct(const LightingState& lighting, const LightRecord& light, ParameterBindingWord word) {
+Color LightProduct(const LightingState& lighting, const FaceMaterials& faceMaterials, const LightRecord& light,
+                   ParameterBindingWord word) {
   // The three colours have the same numbers as properties of a light and of a material.
   const MaterialProperty color = ProductPropertyField::Get(word);
   return ProgLightProduct(LightState(light, static_cast<LightProperty>(color)),
-                          MaterialState(lighting, ProductBackField::Get(word), color));
+                          MaterialState(lighting, faceMaterials, ProductBackField::Get(word), color));
 }
 
 const MatrixRecord* TopOf(std::span<const MatrixStack> stacks, uint32_t index) {
@@ -120,15 +124,17 @@ Vec4 TexGenPlane(const TextureState& texture, ParameterBindingWord word) {
 Vec4 ProgFetchStateBinding(const GlContext& ctx, ParameterBindingWord word) {
   const uint32_t index = IndexField::Get(word);
   const LightingState& lighting = *ctx.lighting;
+  const LightSources& lightSources = *ctx.lightSources;
+  const FaceMaterials& faceMaterials = *ctx.faceMaterials;
   const PointState& point = *ctx.point;
   const Vec3& attenuation = point.distanceAttenuation;
   switch (SourceField::Get(word)) {
     case Source::kLight:
-      return index < kMaxLights ? LightState(lighting.lights[index], LightPropertyField::Get(word)) : Vec4{};
+      return index < kMaxLights ? LightState(lightSources.lights[index], LightPropertyField::Get(word)) : Vec4{};
     case Source::kLightProduct:
-      return index < kMaxLights ? LightProduct(lighting, lighting.lights[index], word) : Vec4{};
+      return index < kMaxLights ? LightProduct(lighting, faceMaterials, lightSources.lights[index], word) : Vec4{};
     case Source::kMaterial:
-      return MaterialState(lighting, MaterialBackField::Get(word), MaterialPropertyField::Get(word));
+      return MaterialState(lighting, faceMaterials, MaterialBackField::Get(word), MaterialPropertyField::Get(word));
     case Source::kLightModelAmbient: return lighting.LightModelAmbient;
     case Source::kTexGenEye:
     case Source::kTexGenObject: return TexGenPlane(*ctx.texture, word);

@@ -41,8 +41,7 @@ Vec4 ProgLightHalfVector(const LightRecord& light) {
   return half;
 }
 
-Vec4 ProgSceneColor(const LightingState& lighting, Face face) {
-  const MaterialRecord& material = lighting.materials[face];
+Vec4 ProgSceneColor(const LightingState& lighting, const MaterialRecord& material) {
   Vec4 color = material.diffuse;
   for (size_t i : {kRed, kGreen, kBlue}) {
     color[i] = material.emission[i] + material.ambient[i] * lighting.LightModelAmbient[i];

@@ -5,7 +5,9 @@
 
 #include "opengl/base/vector.h"
 #include "opengl/core/transform/matrix.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/material_record.h"
 
 namespace zrv::gl {
 
@@ -16,7 +18,7 @@ Vec4 ProgLightSpotDirection(const LightRecord& light);  // w is the cosine of th
 Vec4 ProgLightHalfVector(const LightRecord& light);     // for a light and a viewer at infinity; w is 1
 
 // The alpha of the first is the material's diffuse alpha, that of the second the material colour's own.
-Vec4 ProgSceneColor(const LightingState& lighting, Face face);
+Vec4 ProgSceneColor(const LightingState& lighting, const MaterialRecord& material);
 Vec4 ProgLightProduct(const Color& light, const Color& material);
 
 Vec4 ProgFogParameters(const FogState& fog);  // density, start, end, 1 / (end - start)

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "opengl/state/curvetta_state.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/material_record.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/vertex.h"
 

@@ -10,16 +10,16 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/curvetta/curvetta.h"
@@ -149,7 +149,7 @@ class TrackedMaterial {
 
  private:
   void Track() {
-    const GLenum faces = ctx_.lighting->ColorMaterialFace;
+    const GLenum faces = ctx_.faceMaterials->ColorMaterialFace;
     if (faces != GL_BACK) ctx_.vertexProcs->ColorMaterialUpdate(ctx_, kFrontFace);
     if (faces != GL_FRONT) ctx_.vertexProcs->ColorMaterialUpdate(ctx_, kBackFace);
   }
@@ -187,12 +187,12 @@ MaterialRecord MixMaterial(const Barycentric& at, const MaterialRecord& m0, cons
 class MixedMaterial {
  public:
   MixedMaterial(GlContext& ctx, const PatchCornerMaterials* corners)
-      : ctx_(ctx), corners_(corners), saved_(ctx.lighting->materials) {}
+      : ctx_(ctx), corners_(corners), saved_(ctx.faceMaterials->materials) {}
   MixedMaterial(const MixedMaterial&) = delete;
   MixedMaterial& operator=(const MixedMaterial&) = delete;
   ~MixedMaterial() {
     if (corners_ == nullptr) return;
-    ctx_.lighting->materials = saved_;
+    ctx_.faceMaterials->materials = saved_;
     Update();
   }
 
@@ -202,7 +202,7 @@ class MixedMaterial {
     if (corners_ == nullptr) return;
     const PatchCornerMaterials& c = *corners_;
     for (const Face face : {kFrontFace, kBackFace}) {
-      ctx_.lighting->materials[face] = MixMaterial(at, c[0][face], c[1][face], c[2][face]);
+      ctx_.faceMaterials->materials[face] = MixMaterial(at, c[0][face], c[1][face], c[2][face]);
     }
     Update();
   }
@@ -230,7 +230,7 @@ void SwSetPNTrianglesParam(GLenum name, GLfloat value) {
   if (RefusedInsidePrimitive(ctx)) return;
 
   CurvettaSettings& settings = *ctx.pnTriangles;
-  Flags<CurvettaPart>& changed = ctx.validation->DirtyCurvettaParts;
+  Flags<CurvettaPart>& changed = ctx.dirty->DirtyCurvettaParts;
   if (name == GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV) {
     if (!(value >= 0.0f && value <= static_cast<float>(ctx.limits->maxCurvettaLevel))) {
       return IcdSetGlError(GL_INVALID_VALUE);

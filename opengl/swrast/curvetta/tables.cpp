@@ -4,7 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/curvetta_weights.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/curvetta/vector3.h"
 
@@ -76,7 +76,7 @@ void TakeSettings(CurvettaState& state, const CurvettaSettings& settings) {
 
 void SwSetupCurvetta(GlContext& ctx) {
   CurvettaState& state = *ctx.curvetta;
-  if (ctx.validation->DirtyCurvettaParts.Empty() && state.indexList && state.weightTable) return;
+  if (ctx.dirty->DirtyCurvettaParts.Empty() && state.indexList && state.weightTable) return;
   TakeSettings(state, *ctx.pnTriangles);
 
   int32_t*& indexList = state.indexLists[state.level];

@@ -8,9 +8,9 @@
 
 #include "opengl/state/array_state.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -91,7 +91,7 @@ void DrawPatch(GlContext& ctx, const SwVertex& a, const SwVertex& b, const SwVer
     return SwDrawPNTriangles(ctx, scratch.vertices, scratch.indices, size);
   }
   PatchCornerMaterials corners;
-  for (size_t i = 0; i < corners.size(); ++i) corners[i] = kept[i] ? *kept[i] : ctx.lighting->materials;
+  for (size_t i = 0; i < corners.size(); ++i) corners[i] = kept[i] ? *kept[i] : ctx.faceMaterials->materials;
   SwDrawPNTriangles(ctx, scratch.vertices, scratch.indices, size, &corners);
 }
 

@@ -7,6 +7,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/texture_state.h"
@@ -78,7 +79,7 @@ void KeepPatchCornerMaterial(const GlContext& ctx, SwVertexBuffer& buffer, int32
   if (!ctx.lightingEnables->Has(LightingEnable::kLighting) || slot >= kSwImmediateCapacity || buffer.materialKept[slot])
     return;
   if (!BecomesPatches(buffer.mode)) return;
-  buffer.keptMaterials[slot] = ctx.lighting->materials;
+  buffer.keptMaterials[slot] = ctx.faceMaterials->materials;
   buffer.materialKept[slot] = buffer.anyMaterialKept = true;
 }
 

@@ -11,6 +11,7 @@
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_surface_slots.h"
@@ -25,7 +26,6 @@
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
@@ -48,7 +48,7 @@ bool EngineCanRasterise(const GlContext& ctx) {
 }
 
 void HandBuffersToProcessor(GlContext& ctx) {
-  ctx.validation->DirtyA |= DirtyBitA::kGeneral;  // Every picker has to choose again.
+  ctx.dirty->DirtyA |= DirtyBitA::kGeneral;  // Every picker has to choose again.
   if (ctx.drawable) CallIfSet(ctx.layerSurfaces->DrawScreenQuad, ctx, 0, 0, ctx.drawable->width, ctx.drawable->height);
 }
 

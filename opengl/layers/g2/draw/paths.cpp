@@ -36,6 +36,7 @@
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
@@ -45,8 +46,8 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/raster_enables.h"
@@ -82,7 +83,7 @@ bool HasGeneration(const GlContext& ctx, uint32_t unit) {
 bool LightsASpotAtInfinity(const GlContext& ctx) {
   if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) return false;
   for (uint32_t k = 0; k < kMaxLights; ++k) {
-    const LightRecord& light = ctx.lighting->lights[k];
+    const LightRecord& light = ctx.lightSources->lights[k];
     if (HasBit(ctx.lightingEnables->LightEnables, k) && light.IsSpot() && !light.IsPositional()) return true;
   }
   return false;
@@ -210,19 +211,19 @@ void G2SelectPrimitiveProcs(GlContext& ctx) {
 }
 
 void G2ValidateSoftwareSide(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   CoreMarkDirty(ctx, DirtyBitA::kLighting, DirtyBitA::kTexture);
   CoreIncludeSoftwareBacklog(ctx);
-  validation.DirtyB.Clear(DIRTY_FULL);
+  dirty.DirtyB.Clear(DIRTY_FULL);
   // What the engine leaves to the processor (pixel rectangles, say) is drawn by these flags while the engine draws.
   SwUpdateRasterFlags(ctx);
   SwValidatePipelineProcs(ctx);
   CoreClearSoftwareBacklog(ctx);
   CoreSimplifyColorProcs(ctx);
-  if (validation.DirtyA.Has(DirtyBitA::kArrays)) {
+  if (dirty.DirtyA.Has(DirtyBitA::kArrays)) {
     ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
   }
-  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) CoreValidateTextureResidency(ctx);
+  if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) CoreValidateTextureResidency(ctx);
 }
 
 G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
@@ -332,6 +333,7 @@ void G2InstallTclImmediateDispatch(GlContext& ctx) {
 
 void G2ValidateState(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
     ctx.layerValidation->SetupArrayFormats = G2SetupVertexShaderArrayFormats;
     validation.ValidateProc = G2ValidateVertexShaderState;
@@ -341,8 +343,8 @@ void G2ValidateState(GlContext& ctx) {
   CoreValidateMatrices(ctx);
   if (G2SelectTransformPath(ctx)) return G2SwitchToSoftwareTransform(ctx);
   ctx.path->SoftwareRasterPath = false;
-  const bool full = validation.DirtyB.Has(DIRTY_FULL);
-  const bool arraysChanged = validation.DirtyA.Has(DirtyBitA::kArrays);
+  const bool full = dirty.DirtyB.Has(DIRTY_FULL);
+  const bool arraysChanged = dirty.DirtyA.Has(DirtyBitA::kArrays);
   G2ValidateSoftwareSide(ctx);
   CoreRunStateHooks(ctx);
   if (arraysChanged) CallIfSet(ctx.layerValidation->SetupArrayFormats, ctx);

@@ -9,8 +9,8 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
@@ -65,7 +65,7 @@ VariantArrays FindVariantArrays(const GlContext& ctx, const VertexShaderRecord& 
 // material colour whose register it is.
 const float* ConstantRecordOf(const GlContext& ctx, const VertexShaderRecord& shader, uint32_t input) {
   const CurrentAttributes& current = *ctx.current;
-  const auto& [front, back] = ctx.lighting->materials;
+  const auto& [front, back] = ctx.faceMaterials->materials;
   switch (input) {
     case 1: return current.normals[0].data();
     case 2: return shader.inputMask.Has(VsInput::kColor) ? current.color.data() : front.emission.data();

@@ -12,8 +12,8 @@
 #include "opengl/layers/g2/vertex_engine/selection.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fog_enables.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_program_enables.h"
@@ -143,7 +143,7 @@ void EmitUnboundVariants(GlContext& ctx, const VertexShaderRecord& shader) {
 // The material values that the program reads go to the registers of its inputs.
 void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2CompiledVertexShader& compiled) {
   const auto& read = compiled.inputRead;
-  const auto& [front, back] = ctx.lighting->materials;
+  const auto& [front, back] = ctx.faceMaterials->materials;
   PacketWriter out = ReservePackets(ctx, 9 * PacketWords(4) + 3 * PacketWords(1));
   const auto colour = [&](G2InputRead entry, Register at, const Color& value) {
     if (read[entry]) out.Write(at, value);

@@ -10,7 +10,7 @@
 #include "opengl/layers/g2/vertex_engine/selection.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/vertex.h"
 
@@ -54,7 +54,7 @@ void G2VsLoadInputs(const GlContext& ctx, const VertexShaderRecord& shader, cons
     std::memcpy(inputs.data(), vertex.variants, slots * sizeof(Vector));
   }
   // Each variant bound to an attribute or a material value is loaded where the compilation put it.
-  const auto& [front, back] = ctx.lighting->materials;
+  const auto& [front, back] = ctx.faceMaterials->materials;
   for (const VsSymbol& symbol : shader.symbols.All()) {
     const G2VsRegisterRecord* registers = RegistersOf(symbol);
     if (!symbol.usedByCompiled || symbol.storage != GL_VARIANT_EXT || !symbol.valueLocked || !registers) continue;

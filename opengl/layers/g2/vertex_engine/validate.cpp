@@ -24,6 +24,7 @@
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_program_enables.h"
@@ -87,19 +88,19 @@ constexpr std::array kEveryFragmentGroup{
 };
 
 void InvalidateEverything(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
-  validation.DirtyA |= DirtyBitA::kTransform;
+  DirtyState& dirty = *ctx.dirty;
+  dirty.DirtyA |= DirtyBitA::kTransform;
   for (const DirtyBitA group : kEveryTransformGroup) CoreMarkDirty(ctx, group);
   for (const DirtyBitB group : kEveryFragmentGroup) CoreMarkDirty(ctx, group);
-  validation.DirtyC = DirtyBitC::kAll;
+  dirty.DirtyC = DirtyBitC::kAll;
   CoreMarkAllLightingParts(ctx);
-  validation.DirtyTextureUnits = validation.DirtyD = LowBits(ctx.limits->MaxActiveTextureUnits);
-  validation.DirtyTexGenUnits = LowBits(ctx.limits->MaxTextureCoordUnits);
+  dirty.DirtyTextureUnits = dirty.DirtyD = LowBits(ctx.limits->MaxActiveTextureUnits);
+  dirty.DirtyTexGenUnits = LowBits(ctx.limits->MaxTextureCoordUnits);
   // The program has used the memory that holds the planes, so they go again too.
-  validation.DirtyClipPlanes = LowBits(kMaxClipPlanes);
-  validation.DirtyVertexShaderParts |= VertexShaderPart::kAll;
-  validation.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
-  validation.DirtyCurvettaParts = CurvettaPart::kAll;
+  dirty.DirtyClipPlanes = LowBits(kMaxClipPlanes);
+  dirty.DirtyVertexShaderParts |= VertexShaderPart::kAll;
+  dirty.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
+  dirty.DirtyCurvettaParts = CurvettaPart::kAll;
   CoreMarkDirty(ctx, DIRTY_FULL);
 }
 
@@ -125,8 +126,9 @@ void LeaveShaderMode(GlContext& ctx) {
 // The transform's own hook writes nothing while a program runs.
 void RunHooksAndBindProgram(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   const HookQueue& queue = validation.StateHookQueue;
-  bool memoryUsed = validation.DirtyA.Has(DirtyBitA::kVertexShader);
+  bool memoryUsed = dirty.DirtyA.Has(DirtyBitA::kVertexShader);
   for (uint32_t i = 0; i < queue.count; ++i) memoryUsed |= queue.hooks[i] != ctx.hooks->FlushTclState;
   CoreRunStateHooks(ctx);
   const HardwareLock lock(ctx.SharesObjects);
@@ -157,18 +159,19 @@ bool EyeSpaceUsed(const GlContext& ctx) {
 
 void UpdateEyeSpaceValues(GlContext& ctx) {
   TexUpdateEyePlaneMatrix(ctx);
-  if (ctx.validation->DirtyC.Has(DirtyBitC::kModelview)) CoreUpdateLightVectors(ctx);
+  if (ctx.dirty->DirtyC.Has(DirtyBitC::kModelview)) CoreUpdateLightVectors(ctx);
 }
 
 // A matrix change between draws: the program's constants go again only when it binds a matrix.
 bool TryQuickPath(GlContext& ctx, const ProgramNeeds& program) {
   ValidationState& validation = *ctx.validation;
-  if (validation.DirtyA != Flags(DirtyBitA::kTransform) || !validation.DirtyB.Empty() ||
-      validation.PendingNodeRevalidation != 0 || validation.DirtyC.Has(DirtyBitC::kTextureMatrices)) {
+  DirtyState& dirty = *ctx.dirty;
+  if (dirty.DirtyA != Flags(DirtyBitA::kTransform) || !dirty.DirtyB.Empty() ||
+      validation.PendingNodeRevalidation != 0 || dirty.DirtyC.Has(DirtyBitC::kTextureMatrices)) {
     return false;
   }
   if (program.stateDependencies.Has(DirtyBitA::kTransform)) CoreMarkVertexShader(ctx, VertexShaderPart::kBoundState);
-  if (validation.DirtyC.Has(DirtyBitC::kModelview) && EyeSpaceUsed(ctx)) {
+  if (dirty.DirtyC.Has(DirtyBitC::kModelview) && EyeSpaceUsed(ctx)) {
     UpdateEyeSpaceValues(ctx);
     if (ctx.lightingEnables->Has(LightingEnable::kLighting)) CoreMarkDirty(ctx, DirtyBitA::kLighting);
   }
@@ -181,9 +184,9 @@ bool TryQuickPath(GlContext& ctx, const ProgramNeeds& program) {
 void MarkFragmentProgramUnits(GlContext& ctx) {
   CoreMarkDirty(ctx, DirtyBitA::kTexture);
   if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) {
-    ctx.validation->DirtyTextureUnits |= LowBits(ctx.limits->MaxActiveTextureUnits);
+    ctx.dirty->DirtyTextureUnits |= LowBits(ctx.limits->MaxActiveTextureUnits);
   } else {
-    ctx.validation->DirtyTextureUnits |= 1u << 1;
+    ctx.dirty->DirtyTextureUnits |= 1u << 1;
   }
 }
 
@@ -201,13 +204,13 @@ void SelectProcedures(GlContext& ctx) {
 }
 
 void QueueCurvetta(GlContext& ctx) {
-  const ValidationState& validation = *ctx.validation;
+  const DirtyState& dirty = *ctx.dirty;
   const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles);
   constexpr Flags kPatchGroups{DirtyBitA::kFog,         DirtyBitA::kTexture,      DirtyBitA::kDrawBuffer,
                                DirtyBitA::kVertexBlend, DirtyBitA::kVertexShader, DirtyBitA::kFragmentProgram,
                                DirtyBitA::kCull};
-  if (validation.DirtyA.Has(DirtyBitA::kCurvetta)) return;
-  if (patches && (validation.DirtyA.Any(kPatchGroups) || validation.DirtyTextureUnits != 0)) {
+  if (dirty.DirtyA.Has(DirtyBitA::kCurvetta)) return;
+  if (patches && (dirty.DirtyA.Any(kPatchGroups) || dirty.DirtyTextureUnits != 0)) {
     CoreMarkDirty(ctx, DirtyBitA::kCurvetta);
   }
 }
@@ -234,59 +237,58 @@ bool NeedsSoftwareSampling(const TextureObject& texture) {
 
 // False when the textures call for the full pass, which the loop then makes.
 bool ValidateTextureUnits(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   uint32_t engineUnits = 0;
-  const uint32_t units = validation.DirtyTextureUnits;
+  const uint32_t units = dirty.DirtyTextureUnits;
   for (uint32_t unit = 0; unit < ctx.limits->MaxActiveTextureUnits; ++unit) {
     if (!HasBit(units, unit)) continue;
     SwResolveUnitTexture(ctx, unit);
     const TextureObject* texture = ctx.texture->unitTexture[unit];
     if (texture && NeedsSoftwareSampling(*texture)) {
-      validation.DirtyA |= DirtyBitA::kGeneral;
-      validation.DirtyB |= DIRTY_FULL;
+      dirty.DirtyA |= DirtyBitA::kGeneral;
+      dirty.DirtyB |= DIRTY_FULL;
     } else {
       engineUnits |= 1u << unit;
     }
   }
   if (engineUnits != 0 && ctx.layerValidation->ValidateBoundTextures &&
       !ctx.layerValidation->ValidateBoundTextures(ctx)) {
-    validation.DirtyB |= DIRTY_FULL;
+    dirty.DirtyB |= DIRTY_FULL;
   }
-  return !validation.DirtyB.Has(DIRTY_FULL);
+  return !dirty.DirtyB.Has(DIRTY_FULL);
 }
 
 enum class Pass { kDone, kAgain };
 
 Pass RunIncrementalPass(GlContext& ctx, const ProgramNeeds& program) {
-  ValidationState& validation = *ctx.validation;
-  if (validation.DirtyA.Has(DirtyBitA::kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
+  DirtyState& dirty = *ctx.dirty;
+  if (dirty.DirtyA.Has(DirtyBitA::kPixel) || dirty.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
     ctx.pickers->PickRasterProcs(ctx);
   }
-  if (EyeSpaceUsed(ctx) &&
-      (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(DirtyBitA::kTexGen))) {
+  if (EyeSpaceUsed(ctx) && (dirty.DirtyC.Has(DirtyBitC::kModelview) || dirty.DirtyA.Has(DirtyBitA::kTexGen))) {
     UpdateEyeSpaceValues(ctx);
   }
-  if (validation.DirtyA.Any(program.stateDependencies)) CoreMarkVertexShader(ctx, VertexShaderPart::kBoundState);
-  if (validation.DirtyA.Any({DirtyBitA::kVertexShader, DirtyBitA::kArrays})) {
+  if (dirty.DirtyA.Any(program.stateDependencies)) CoreMarkVertexShader(ctx, VertexShaderPart::kBoundState);
+  if (dirty.DirtyA.Any({DirtyBitA::kVertexShader, DirtyBitA::kArrays})) {
     ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
     SetUpArrays(ctx);
   }
-  if (validation.DirtyA.Has(DirtyBitA::kClipPlanes)) CoreMarkDirty(ctx, DirtyBitA::kCull);
-  if (validation.DirtyA.Any({DirtyBitA::kLighting, DirtyBitA::kTexGen}) ||
+  if (dirty.DirtyA.Has(DirtyBitA::kClipPlanes)) CoreMarkDirty(ctx, DirtyBitA::kCull);
+  if (dirty.DirtyA.Any({DirtyBitA::kLighting, DirtyBitA::kTexGen}) ||
       ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     CoreMarkDirty(ctx, DirtyBitA::kLighting);
   }
   QueueCurvetta(ctx);
 
-  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) {
+  if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) {
     CoreValidateTextureResidency(ctx);
-    if (validation.DirtyB.Has(DIRTY_FULL)) return Pass::kAgain;
-    validation.DirtyB.Clear(DirtyBitB::kTextureResidency);
-    if (validation.DirtyA.Empty() && validation.DirtyB.Empty()) return Pass::kDone;
+    if (dirty.DirtyB.Has(DIRTY_FULL)) return Pass::kAgain;
+    dirty.DirtyB.Clear(DirtyBitB::kTextureResidency);
+    if (dirty.DirtyA.Empty() && dirty.DirtyB.Empty()) return Pass::kDone;
   }
-  validation.SoftwarePendingA |= validation.DirtyA;
-  validation.SoftwarePendingB |= validation.DirtyB;
-  if (validation.DirtyA.Has(DirtyBitA::kTexture) && !ValidateTextureUnits(ctx)) return Pass::kAgain;
+  dirty.SoftwarePendingA |= dirty.DirtyA;
+  dirty.SoftwarePendingB |= dirty.DirtyB;
+  if (dirty.DirtyA.Has(DirtyBitA::kTexture) && !ValidateTextureUnits(ctx)) return Pass::kAgain;
 
   EmitEngineState(ctx);
   return Pass::kDone;
@@ -295,7 +297,7 @@ Pass RunIncrementalPass(GlContext& ctx, const ProgramNeeds& program) {
 }  // namespace
 
 void G2ValidateVertexShaderState(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   for (;;) {
     HwFlushUnusableStream(ctx);
     if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return LeaveShaderMode(ctx);
@@ -303,13 +305,13 @@ void G2ValidateVertexShaderState(GlContext& ctx) {
     const ProgramNeeds program = ReadProgramNeeds(ctx);
     if (TryQuickPath(ctx, program)) break;
 
-    if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.pickers->SelectDrawBuffers(ctx);
+    if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.pickers->SelectDrawBuffers(ctx);
     if (G2SelectTransformPath(ctx)) return G2SwitchToSoftwareTransform(ctx);
     ctx.path->SoftwareRasterPath = false;
-    if (validation.DirtyA.Has(DirtyBitA::kFragmentProgram)) MarkFragmentProgramUnits(ctx);
+    if (dirty.DirtyA.Has(DirtyBitA::kFragmentProgram)) MarkFragmentProgramUnits(ctx);
     SelectProcedures(ctx);
 
-    if (validation.DirtyB.Has(DIRTY_FULL)) return RunFullPass(ctx);
+    if (dirty.DirtyB.Has(DIRTY_FULL)) return RunFullPass(ctx);
     if (RunIncrementalPass(ctx, program) == Pass::kDone) break;
   }
   CoreClearDirtyState(ctx);

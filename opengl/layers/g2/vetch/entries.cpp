@@ -17,7 +17,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/face_materials.h"
 
 namespace zrv::gl {
 namespace {
@@ -214,9 +214,9 @@ struct Record {
 // copy of it and keeps the change only when they match.
 struct MaterialSnapshot {
   explicit MaterialSnapshot(const GlContext& ctx)
-      : materials(ctx.lighting->materials), cutoff(G2(ctx).specularCutoff), written(G2(ctx).materialWritten) {}
+      : materials(ctx.faceMaterials->materials), cutoff(G2(ctx).specularCutoff), written(G2(ctx).materialWritten) {}
   void Restore(GlContext& ctx) const {
-    ctx.lighting->materials = materials;
+    ctx.faceMaterials->materials = materials;
     G2(ctx).specularCutoff = cutoff;
     G2(ctx).materialWritten = written;
   }

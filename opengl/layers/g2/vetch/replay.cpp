@@ -14,7 +14,7 @@
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vetch/vetch.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -168,7 +168,7 @@ void ResendMaterials(GlContext& ctx, VetchContextState& vetch) {
     if (face == 0) continue;
     for (Face each : {kFrontFace, kBackFace}) {
       if ((each == kFrontFace && face == GL_BACK) || (each == kBackFace && face == GL_FRONT)) continue;
-      const MaterialRecord& material = ctx.lighting->materials[each];
+      const MaterialRecord& material = ctx.faceMaterials->materials[each];
       const FaceMaterialRegisters& registers = kMaterialRegisters[each];
       const auto rgb = [](const Color& color) { return std::array<float, 3>{color[0], color[1], color[2]}; };
       PacketWriter out = ReservePackets(ctx, 5);

@@ -16,11 +16,10 @@
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
@@ -103,7 +102,7 @@ void DirectMaterial(GLenum face, GLenum name, const T* values) {
       return ctx.immediate->glMaterialiv(face, name, values);
     }
   }
-  PerFace<MaterialRecord>& materials = ctx.lighting->materials;
+  PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
   const Color color = part == MaterialName::kShininess ? Color{} : HwMaterialColorOf(values);
   for (Face each : faces) {
     if (part == MaterialName::kShininess) {
@@ -142,7 +141,7 @@ void DirectShininess(GLenum face, GLenum name, T value) {
 }  // namespace
 
 void G3UpdateMaterialState(GlContext& ctx) {
-  const PerFace<MaterialRecord>& materials = ctx.lighting->materials;
+  const PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
   std::array<Color, 2 * 4> block;
   for (const Face face : {kFrontFace, kBackFace}) {
     const MaterialRecord& material = materials[face];

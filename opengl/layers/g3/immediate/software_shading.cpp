@@ -12,7 +12,7 @@
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/shading/fixed/engine_instruction.h"
 #include "opengl/shading/vshader/table.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {
@@ -69,7 +69,7 @@ void LoadBoundInputs(const GlContext& ctx, const CompiledVertexShader& compiled,
   const auto put = [&](bool used, uint32_t reg, const Vec4& value) {
     if (used && reg < inputs.size()) inputs[reg] = value;
   };
-  const PerFace<MaterialRecord>& material = ctx.lighting->materials;
+  const PerFace<MaterialRecord>& material = ctx.faceMaterials->materials;
   put(compiled.usesPosition, compiled.positionInputRegister, vertex.obj);
   put(compiled.usesNormal, compiled.normalInputRegister, vertex.normal);
   for (uint32_t unit = 0; unit < kVsTexCoordSlots; ++unit) {

@@ -26,13 +26,14 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/dirty_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -118,7 +119,7 @@ void InstallUploadPair(GlContext& ctx, bool curvetta) {
 // Code goes up only when the engine holds another program; constants every time, derived again, since validation
 // has just derived what they come from.
 void Upload(GlContext& ctx, FixedFunctionCacheEntry& entry) {
-  ctx.validation->StateSerial = 0;
+  ctx.dirty->StateSerial = 0;
   if (ProgCurrentFixedFunctionProgram(ctx) != &entry) {
     ProgSetCurrentFixedFunctionProgram(ctx, &entry);
     Procs(ctx).VpUploadCode(ctx, entry);
@@ -178,7 +179,7 @@ void FinishProgram(GlContext& ctx, FixedFunctionCacheEntry& entry) {
 void FallBack(GlContext& ctx) {
   SetFailed(ctx, true);
   ctx.validation->StateChangePending = true;
-  ctx.validation->DirtyB |= DIRTY_FULL;
+  ctx.dirty->DirtyB |= DIRTY_FULL;
   G3ValidateState(ctx);
   G3BindPassThroughVertexProgram(ctx);
 }
@@ -258,8 +259,9 @@ void UpdateFogValues(GlContext& ctx) {
 // The values still hold when this context loaded them last, with its state as it stands. The material is compared
 // as well: colour material and materials given inside a primitive change it without marking the state.
 bool ConstantsStillHold(const GlContext& ctx, const FixedFunctionCacheEntry& entry) {
-  return entry.valuesSerial != 0 && entry.valuesSerial == ctx.validation->StateSerial &&
-         std::memcmp(&G3(ctx).constantsMaterials, &ctx.lighting->materials, sizeof ctx.lighting->materials) == 0;
+  return entry.valuesSerial != 0 && entry.valuesSerial == ctx.dirty->StateSerial &&
+         std::memcmp(&G3(ctx).constantsMaterials, &ctx.faceMaterials->materials, sizeof ctx.faceMaterials->materials) ==
+             0;
 }
 
 void LoadConstants(GlContext& ctx, FixedFunctionCacheEntry& entry) {
@@ -268,7 +270,7 @@ void LoadConstants(GlContext& ctx, FixedFunctionCacheEntry& entry) {
   ProgLoadFixedFunctionConstants(ctx, entry);
   // A rectangle's scales come from its texture object, which another context may resize: those are loaded each time.
   entry.valuesSerial = scales.Any() ? 0 : CoreTakeStateSerial(ctx);
-  G3(ctx).constantsMaterials = ctx.lighting->materials;
+  G3(ctx).constantsMaterials = ctx.faceMaterials->materials;
 }
 
 void WriteConstants(GlContext& ctx, uint32_t first, std::span<const Vec4> constants) {
@@ -507,12 +509,13 @@ void G3VertexEngineOverwritten(GlContext& ctx) {
   state.streamLayoutChanged = {true, true};
   state.vertexEngineControlPending = true;
   ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   validation.StateChangePending = true;
   if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
   if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return;
   // The shader's variants are placed and loaded again.
   CoreMarkDirty(ctx, DirtyBitA::kVertexShader);
-  validation.DirtyVertexShaderParts = VertexShaderPart::kAll;
+  dirty.DirtyVertexShaderParts = VertexShaderPart::kAll;
 }
 
 }  // namespace zrv::gl

@@ -14,7 +14,7 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/face_materials.h"
 
 namespace zrv::gl {
 namespace {
@@ -100,9 +100,9 @@ class ShaderStreams {
   }
 
   void Input(uint32_t bit, uint32_t reg) {
-    const LightingState& lighting = *ctx_.lighting;
-    const auto& front = lighting.materials[kFrontFace];
-    const auto& back = lighting.materials[kBackFace];
+    const FaceMaterials& faceMaterials = *ctx_.faceMaterials;
+    const auto& front = faceMaterials.materials[kFrontFace];
+    const auto& back = faceMaterials.materials[kBackFace];
     if (bit < kFirstUnitBit) {
       const uint32_t slot = bit - kFirstColorBit;
       if (variant_.usesColorSlot[slot]) return BoundColorSlot(slot, reg);
@@ -123,9 +123,9 @@ class ShaderStreams {
   }
 
   void BoundColorSlot(uint32_t slot, uint32_t reg) {
-    const LightingState& lighting = *ctx_.lighting;
-    const auto& front = lighting.materials[kFrontFace];
-    const auto& back = lighting.materials[kBackFace];
+    const FaceMaterials& faceMaterials = *ctx_.faceMaterials;
+    const auto& front = faceMaterials.materials[kFrontFace];
+    const auto& back = faceMaterials.materials[kBackFace];
     switch (slot) {
       case 0:
         // The slot serves the colour, or the front emission where the shader reads that instead.

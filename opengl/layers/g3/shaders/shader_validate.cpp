@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/validation_state.h"
@@ -34,6 +35,7 @@ uint32_t UnitBits(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1
 // The fixed functions take over again: everything that the two modes treat differently is derived anew.
 void LeaveShaderMode(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   PathRecords& paths = G3(ctx).paths;
   ctx.immediate->dispatchChangeWord = kDispatchReinstall;
   CallIfSet(ctx.layerValidation->InstallImmediateDispatch, ctx);
@@ -48,8 +50,8 @@ void LeaveShaderMode(GlContext& ctx) {
   CoreMarkDirty(ctx, kMaterial);
   CoreMarkDirty(ctx, kTexGen);
   CoreMarkDirty(ctx, kTexture);
-  validation.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
-  validation.DirtyVertexShaderParts = VertexShaderPart::kAll;
+  dirty.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
+  dirty.DirtyVertexShaderParts = VertexShaderPart::kAll;
   CoreMarkDirty(ctx, kFog);
   paths.vertexProgramReselect = true;
   paths.shaderOutputsPending = false;
@@ -69,16 +71,16 @@ uint32_t StateDependencies(GlContext& ctx) {
 
 void G3ValidateVertexShaderState(GlContext& ctx) {
   if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return LeaveShaderMode(ctx);
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   PathRecords& paths = G3(ctx).paths;
   // The fog registers take a coordinate from a shader, a factor from the fixed functions' programs.
   if (!std::exchange(paths.shaderModeEntered, true)) CoreMarkDirty(ctx, kFog);
-  const uint32_t dirtyA = validation.DirtyA.ToWord();
+  const uint32_t dirtyA = dirty.DirtyA.ToWord();
   if ((dirtyA & StateDependencies(ctx)) != 0) {
     CoreMarkDirty(ctx, kVertexShader);
-    validation.DirtyVertexShaderParts |= VertexShaderPart::kBoundState;
+    dirty.DirtyVertexShaderParts |= VertexShaderPart::kBoundState;
   }
-  if ((dirtyA & kOutputGroups) != 0 || (validation.DirtyD | validation.DirtyTextureUnits) != 0) {
+  if ((dirtyA & kOutputGroups) != 0 || (dirty.DirtyD | dirty.DirtyTextureUnits) != 0) {
     paths.shaderOutputsPending = true;
   }
   G3ValidateStateInShaderMode(ctx);

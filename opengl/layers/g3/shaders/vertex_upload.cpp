@@ -17,12 +17,12 @@
 #include "opengl/shading/software/state_fetch.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shader_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/paths.h"
 
@@ -54,7 +54,7 @@ inline constexpr uint32_t kBackColor1 = 1u << 4;
 inline constexpr uint32_t kPointSize = 1u << 16;
 }  // namespace output_bit
 
-Flags<VertexShaderPart>& DirtyParts(GlContext& ctx) { return ctx.validation->DirtyVertexShaderParts; }
+Flags<VertexShaderPart>& DirtyParts(GlContext& ctx) { return ctx.dirty->DirtyVertexShaderParts; }
 
 // Only shaders that this back end compiled have its variants; the front end's own forms are not touched.
 bool CompiledHere(const GlContext& ctx) { return ctx.vertexShader->procs.CompileVertexShader == G3CompileVertexShader; }
@@ -189,9 +189,9 @@ bool IsApplicationVariant(const VsSymbol& symbol) {
 
 // The GL values of the colour-class inputs and the shininess that the variant reads through its bound variants.
 void SendBoundInputs(GlContext& ctx, const VertexShaderRecord& shader, const CompiledVertexShader& variant) {
-  const LightingState& lighting = *ctx.lighting;
-  const auto& front = lighting.materials[kFrontFace];
-  const auto& back = lighting.materials[kBackFace];
+  const FaceMaterials& faceMaterials = *ctx.faceMaterials;
+  const auto& front = faceMaterials.materials[kFrontFace];
+  const auto& back = faceMaterials.materials[kBackFace];
   // The first colour input takes what the colour register holds: the emission in the colour's place.
   if (G3EmissionTakesColorInput(shader, variant)) WriteRegisters(ctx, vertex_input::kColor, front.emission);
   for (uint32_t slot = 1; slot < kVsColorSlots; ++slot) {

@@ -23,8 +23,8 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/dirty_bits.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl::g3 {
 namespace {
@@ -254,7 +254,7 @@ void G3UpdateSwapState(GlContext& ctx) {
   if (drawable == nullptr) return;
   // Queued by a swap, and run even when a clear of the back buffer has since dropped the request.
   if (drawable->supersample.Interleaved()) G3ReloadEngineStateAfterCopies(ctx);
-  if (!ctx.validation->DirtyB.Has(DirtyBitB::kSwap)) return;
+  if (!ctx.dirty->DirtyB.Has(DirtyBitB::kSwap)) return;
   DrawableBuffer* back = drawable->backLeft;
   if (ctx.drawBuffers->resolved[0] != GL_BACK || back == nullptr || !HasSamples(ctx, *back) ||
       back->sampleState != kSamplesRendered) {

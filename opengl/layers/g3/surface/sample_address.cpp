@@ -13,9 +13,9 @@
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -147,13 +147,13 @@ void G3SelectMultisampleProcs(GlContext& ctx) {
   // The faster mode folds GL's multisample switches into the alpha test and blending.
   const Drawable* drawable = ctx.drawable;
   if (drawable != nullptr && drawable->supersample.Interleaved() && drawable->supersample.mode == kFastMode &&
-      ctx.validation->DirtyB.Has(DirtyBitB::kMultisample)) {
+      ctx.dirty->DirtyB.Has(DirtyBitB::kMultisample)) {
     CoreMarkDirty(ctx, DirtyBitB::kAlphaTest, DirtyBitB::kBlend);
   }
   // The slower mode's alpha-to-coverage goes by the alpha test and blending.
   if (drawable != nullptr && drawable->supersample.Interleaved() && drawable->supersample.mode == kSlowMode &&
       drawable->supersample.alphaToCoverage) {
-    const Flags<DirtyBitB> dirty = ctx.validation->DirtyB;
+    const Flags<DirtyBitB> dirty = ctx.dirty->DirtyB;
     if (dirty.Any({DirtyBitB::kBlend, DirtyBitB::kAlphaTest})) CoreMarkDirty(ctx, DirtyBitB::kMultisample);
     if (dirty.Has(DirtyBitB::kBlend)) CoreMarkDirty(ctx, DirtyBitB::kAlphaTest);
   }

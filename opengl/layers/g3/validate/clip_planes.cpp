@@ -7,10 +7,10 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/finish.h"
 
@@ -50,7 +50,7 @@ void G3UpdateClipPlanes(GlContext& ctx) {
     }
   }
   uint32_t& clipControl = state.registerShadow[clip_control::kRegister];
-  uint32_t& changed = ctx.validation->DirtyClipPlanes;
+  uint32_t& changed = ctx.dirty->DirtyClipPlanes;
   for (uint32_t plane = 0; plane < kMaxClipPlanes; ++plane) {
     if (((changed >> plane) & 1) == 0) continue;
     if (PlaneEnabled(ctx, plane)) {

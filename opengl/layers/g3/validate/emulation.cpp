@@ -18,6 +18,7 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_enables.h"
@@ -28,7 +29,6 @@
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/levels.h"
 
@@ -367,10 +367,10 @@ void G3SelectPrimitiveEmulation(GlContext& ctx) {
     if (paths.currentEmulationVariant != nullptr) TearDown(ctx);
     return;
   }
-  const ValidationState& validation = *ctx.validation;
-  bool changed = validation.DirtyA.Any({DirtyBitA::kLine, DirtyBitA::kPolygon, DirtyBitA::kPoint}) ||
+  const DirtyState& dirty = *ctx.dirty;
+  bool changed = dirty.DirtyA.Any({DirtyBitA::kLine, DirtyBitA::kPolygon, DirtyBitA::kPoint}) ||
                  state.emulationUnit == kNoEmulationUnit ||
-                 ((validation.DirtyTextureUnits | validation.DirtyD) >> state.emulationUnit & 1) != 0;
+                 ((dirty.DirtyTextureUnits | dirty.DirtyD) >> state.emulationUnit & 1) != 0;
   if (features.polygonStipple) {
     const auto [x, y] = StippleAlignment(ctx);
     if (x != paths.stippleOffsetX || y != paths.stippleOffsetY) {

@@ -14,12 +14,13 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/generator_state.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 
@@ -44,9 +45,9 @@ constexpr std::array<ColorMaterialRow, 5> kColorMaterialFields{{
 uint32_t FaceIndex(GLenum face) { return face == GL_FRONT ? 0 : face == GL_BACK ? 1 : 2; }
 
 uint32_t ColorMaterialFields(const GlContext& ctx) {
-  const LightingState& lighting = *ctx.lighting;
+  const FaceMaterials& faceMaterials = *ctx.faceMaterials;
   for (const ColorMaterialRow& row : kColorMaterialFields) {
-    if (row.mode == lighting.ColorMaterialMode) return row.fields[FaceIndex(lighting.ColorMaterialFace)];
+    if (row.mode == faceMaterials.ColorMaterialMode) return row.fields[FaceIndex(faceMaterials.ColorMaterialFace)];
   }
   return 0;
 }
@@ -128,7 +129,7 @@ void G3CopyDirectionalLightVectors(GlContext& ctx) {
   FixedFunctionState& state = *ctx.fixedFunction;
   if (!state.objectSpaceLighting) return;
   for (uint32_t i = 0; i < kMaxLights; ++i) {
-    if (((ctx.lightingEnables->LightEnables >> i) & 1) == 0 || ctx.lighting->lights[i].IsPositional()) continue;
+    if (((ctx.lightingEnables->LightEnables >> i) & 1) == 0 || ctx.lightSources->lights[i].IsPositional()) continue;
     const LightDerivedRecord& derived = ctx.derivedLighting->lights[i];
     state.lights[i].place = derived.directionObject;
     state.lights[i].axis = derived.halfVectorObject;
@@ -145,7 +146,7 @@ void G3UpdateCurvettaState(GlContext& ctx) {
   program.controlWord =
       curvetta_control::Level::Encode(static_cast<uint32_t>(curvetta.level)) | curvetta_control::Modes::Encode(modes);
   program.changed = true;
-  ctx.validation->DirtyCurvettaParts = {};
+  ctx.dirty->DirtyCurvettaParts = {};
 }
 
 void G3SetCurvettaStreams(GlContext& ctx, uint32_t streams, uint32_t positionStream, uint32_t normalStream) {

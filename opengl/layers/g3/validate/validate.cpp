@@ -21,6 +21,7 @@
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
@@ -69,9 +70,7 @@ enum class Pass { kDone, kAgain };
 ValidationState& Validation(GlContext& ctx) { return *ctx.validation; }
 
 // Units whose binding, image, parameters or enables changed.
-bool TextureUnitsChanged(const ValidationState& validation) {
-  return (validation.DirtyD | validation.DirtyTextureUnits) != 0;
-}
+bool TextureUnitsChanged(const DirtyState& dirty) { return (dirty.DirtyD | dirty.DirtyTextureUnits) != 0; }
 
 uint32_t UnitBits(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; }
 
@@ -80,9 +79,10 @@ bool FogInEffect(const GlContext& ctx) { return ctx.fogEnables->Has(FogEnable::k
 void RunHooksAndClear(GlContext& ctx) {
   CoreRunStateHooks(ctx);
   ValidationState& validation = Validation(ctx);
-  validation.DirtyA = {};
-  validation.DirtyB = {};
-  validation.DirtyC = {};
+  DirtyState& dirty = *ctx.dirty;
+  dirty.DirtyA = {};
+  dirty.DirtyB = {};
+  dirty.DirtyC = {};
   validation.StateChangePending = false;
 }
 
@@ -99,8 +99,8 @@ void EmitDirtyState(GlContext& ctx) {
 }
 
 void UpdateMatrices(GlContext& ctx) {
-  const ValidationState& validation = Validation(ctx);
-  if (validation.DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) {
+  const DirtyState& dirty = *ctx.dirty;
+  if (dirty.DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) {
     CoreValidateMatrices(ctx);
     G3(ctx).paths.projectionAffine = ctx.transform->Projection().matrix.HasAffineLastRow();
   }
@@ -111,24 +111,24 @@ void UpdateMatrices(GlContext& ctx) {
 }
 
 // Between the objects of a scene, as a rule, only the matrices change.
-bool OnlyMatricesChanged(const ValidationState& validation) {
-  return validation.DirtyA == Flags<DirtyBitA>(kTransform) && validation.DirtyB.Empty() &&
-         !validation.DirtyC.Any(DirtyBitC::kTextureMatrices);
+bool OnlyMatricesChanged(const DirtyState& dirty) {
+  return dirty.DirtyA == Flags<DirtyBitA>(kTransform) && dirty.DirtyB.Empty() &&
+         !dirty.DirtyC.Any(DirtyBitC::kTextureMatrices);
 }
 
 // What follows the projection: the fog's eye distance, and the user's planes, which the engine clips by in its clip
 // space and which stay where they were given in the eye's.
 void FollowProjection(GlContext& ctx) {
-  if (!Validation(ctx).DirtyC.Has(DirtyBitC::kProjection)) return;
+  if (!ctx.dirty->DirtyC.Has(DirtyBitC::kProjection)) return;
   if (FogInEffect(ctx)) CoreMarkDirty(ctx, kFog);
   if (const uint32_t planes = ctx.transformEnables->ClipPlaneEnables; planes != 0) CoreMarkClipPlanes(ctx, planes);
 }
 
 void ValidateMatricesOnly(GlContext& ctx) {
-  const ValidationState& validation = Validation(ctx);
+  const DirtyState& dirty = *ctx.dirty;
   const PathRecords& paths = G3(ctx).paths;
   FollowProjection(ctx);
-  if (validation.DirtyC.Has(DirtyBitC::kModelview)) {
+  if (dirty.DirtyC.Has(DirtyBitC::kModelview)) {
     if (paths.eyeSpaceNeeded) {
       TexUpdateEyePlaneMatrix(ctx);
       CoreUpdateLightVectors(ctx);
@@ -209,11 +209,11 @@ void PickFogProc(GlContext& ctx) {
 }
 
 void PickLightingProcs(GlContext& ctx) {
-  ValidationState& validation = Validation(ctx);
+  DirtyState& dirty = *ctx.dirty;
   if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     CoreValidateLighting(ctx);
-    validation.DirtyLightParts.fill(LightPart::kAll);
-    validation.DirtySpotParts.fill(SpotPart::kAll);
+    dirty.DirtyLightParts.fill(LightPart::kAll);
+    dirty.DirtySpotParts.fill(SpotPart::kAll);
     CorePickColorMaterialProc(ctx);
   } else {
     ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = HwEmptyProc;
@@ -239,47 +239,47 @@ bool PrepareResidentTextures(GlContext& ctx) {
     TextureObject* texture = ctx.texture->unitTexture[unit];
     if (texture == nullptr) continue;
     if (texture->prepareProc == nullptr || texture->prepareProc(ctx, *texture) == TEXMEM_NONE) {
-      Validation(ctx).DirtyB |= DIRTY_FULL;
+      ctx.dirty->DirtyB |= DIRTY_FULL;
       return true;
     }
     if (ctx.layerValidation->EmitTextureUnitControl)
       ctx.layerValidation->EmitTextureUnitControl(ctx, static_cast<int>(unit));
   }
-  Validation(ctx).DirtyB.Clear(DirtyBitB::kTextureResidency);
+  ctx.dirty->DirtyB.Clear(DirtyBitB::kTextureResidency);
   return false;
 }
 
 // Answers whether the pass has to start again.
 bool ResolveTextures(GlContext& ctx) {
-  ValidationState& validation = Validation(ctx);
+  DirtyState& dirty = *ctx.dirty;
   PathRecords& paths = G3(ctx).paths;
-  const uint32_t units = validation.DirtyD | validation.DirtyTextureUnits;
+  const uint32_t units = dirty.DirtyD | dirty.DirtyTextureUnits;
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
     if (((units >> unit) & 1) == 0) continue;
     SwResolveUnitTexture(ctx, unit);
     const TextureObject* texture = ctx.texture->unitTexture[unit];
     if (texture == nullptr ||
         (!texture->hasBorder && texture->minLod == kDefaultMinLod && texture->maxLod == kDefaultMaxLod)) {
-      validation.DirtyD |= 1u << unit;
+      dirty.DirtyD |= 1u << unit;
     } else {
-      validation.DirtyA |= kGeneral;
-      validation.DirtyB |= DIRTY_FULL;
+      dirty.DirtyA |= kGeneral;
+      dirty.DirtyB |= DIRTY_FULL;
     }
   }
   if (units != 0) {
     paths.texturesReady = G3TexturesReady(ctx);
-    if (!paths.texturesReady) validation.DirtyB |= DIRTY_FULL;
+    if (!paths.texturesReady) dirty.DirtyB |= DIRTY_FULL;
   }
-  return validation.DirtyB.Has(DIRTY_FULL);
+  return dirty.DirtyB.Has(DIRTY_FULL);
 }
 
 void FinishPass(GlContext& ctx) {
-  const ValidationState& validation = Validation(ctx);
+  const DirtyState& dirty = *ctx.dirty;
   CoreRunStateHooks(ctx);
-  if (validation.DirtyA.Any(kOutputGroups) || TextureUnitsChanged(validation)) {
+  if (dirty.DirtyA.Any(kOutputGroups) || TextureUnitsChanged(dirty)) {
     CallIfSet(ctx.layerValidation->ResetHardwareState, ctx);
   }
-  if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
+  if (dirty.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
   CallIfSet(ctx.layerValidation->UpdateBlendControl, ctx);
   EmitDirtyState(ctx);
   CoreClearDirtyState(ctx);
@@ -287,15 +287,16 @@ void FinishPass(GlContext& ctx) {
 
 void SwitchToSoftware(GlContext& ctx) {
   ValidationState& validation = Validation(ctx);
+  DirtyState& dirty = *ctx.dirty;
   CoreClearDirtyState(ctx);
   ctx.immediate->dispatchChangeWord = kDispatchHandOver;
   G3InstallSoftwareDispatch(ctx);
 
   // Every group again, hook by hook, for the software pipeline.
   HwMarkEveryGroupDirty(ctx);
-  validation.DirtyVertexShaderParts = VertexShaderPart::kAll;
-  validation.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
-  validation.DirtyCurvettaParts = CurvettaPart::kAll;
+  dirty.DirtyVertexShaderParts = VertexShaderPart::kAll;
+  dirty.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
+  dirty.DirtyCurvettaParts = CurvettaPart::kAll;
   // The software stages reach a multisampled buffer's samples through the layer's procedures too.
   CallIfSet(G3(ctx).paths.peers.selectMultisampleProcs, ctx);
   validation.ValidateProc(ctx);
@@ -303,18 +304,18 @@ void SwitchToSoftware(GlContext& ctx) {
 }
 
 void FullDerivation(GlContext& ctx) {
-  ValidationState& validation = Validation(ctx);
+  DirtyState& dirty = *ctx.dirty;
   PathRecords& paths = G3(ctx).paths;
-  validation.DirtyA |= Flags<DirtyBitA>::FromWord(paths.carriedDirtyA);
-  validation.DirtyB |= Flags<DirtyBitB>::FromWord(paths.carriedDirtyB);
+  dirty.DirtyA |= Flags<DirtyBitA>::FromWord(paths.carriedDirtyA);
+  dirty.DirtyB |= Flags<DirtyBitB>::FromWord(paths.carriedDirtyB);
   // What the processor's passes left for its pipeline is brought up to date here too: a backlog kept past the
   // switch would have every pixel command validate again, and again.
   CoreIncludeSoftwareBacklog(ctx);
-  validation.DirtyB.Clear(DIRTY_FULL);
+  dirty.DirtyB.Clear(DIRTY_FULL);
   constexpr uint32_t kGeneralGroupsA = 0x7F00;
   constexpr uint32_t kGeneralGroupsB = 0x3C;
-  if ((validation.DirtyA.ToWord() & kGeneralGroupsA) != 0 || (validation.DirtyB.ToWord() & kGeneralGroupsB) != 0) {
-    validation.DirtyA |= kGeneral;
+  if ((dirty.DirtyA.ToWord() & kGeneralGroupsA) != 0 || (dirty.DirtyB.ToWord() & kGeneralGroupsB) != 0) {
+    dirty.DirtyA |= kGeneral;
   }
   CoreDeriveVertexNeeds(ctx);
   // What the processor draws while the engine draws (the pixel rectangles and bitmaps that the card declines) takes
@@ -323,7 +324,7 @@ void FullDerivation(GlContext& ctx) {
   // Every unit's texture, as the software pipeline's own pass finds it: the engine's path reads them from here on.
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
     SwResolveUnitTexture(ctx, unit);
-    if (ctx.texture->unitTexture[unit] != nullptr) validation.DirtyD |= 1u << unit;
+    if (ctx.texture->unitTexture[unit] != nullptr) dirty.DirtyD |= 1u << unit;
   }
   paths.texturesReady = G3TexturesReady(ctx);
   CallIfSet(ctx.layerValidation->ChooseRasterPath, ctx);
@@ -338,9 +339,9 @@ void FullDerivation(GlContext& ctx) {
   CoreSimplifyColorProcs(ctx);
   PickFogProc(ctx);
   ChooseArrayPaths(ctx);
-  if (validation.DirtyA.Has(kLighting)) ProgBuildLightingKey(ctx);
-  if (validation.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
-  if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
+  if (dirty.DirtyA.Has(kLighting)) ProgBuildLightingKey(ctx);
+  if (dirty.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
+  if (dirty.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
   CoreRunStateHooks(ctx);
   CallIfSet(ctx.layerValidation->ResetHardwareState, ctx);
   CallIfSet(ctx.layerValidation->UpdateBlendControl, ctx);
@@ -351,18 +352,19 @@ void FullDerivation(GlContext& ctx) {
 
 // The software pipeline only takes note of what changed: a pixel command that finds a backlog asks for the full
 // derivation, which picks its procedures again before the processor draws what the card declines.
-void KeepForSoftware(ValidationState& validation) {
-  validation.SoftwarePendingA |= validation.DirtyA;
-  validation.SoftwarePendingB |= validation.DirtyB;
-  validation.SoftwarePendingB.Clear(DIRTY_FULL);
+void KeepForSoftware(DirtyState& dirty) {
+  dirty.SoftwarePendingA |= dirty.DirtyA;
+  dirty.SoftwarePendingB |= dirty.DirtyB;
+  dirty.SoftwarePendingB.Clear(DIRTY_FULL);
 }
 
 Pass RunPass(GlContext& ctx, bool shaderMode) {
   ValidationState& validation = Validation(ctx);
+  DirtyState& dirty = *ctx.dirty;
   G3ContextState& state = G3(ctx);
   PathRecords& paths = state.paths;
   HwFlushUnusableStream(ctx);
-  KeepForSoftware(validation);
+  KeepForSoftware(dirty);
 
   // A dispatch installed meanwhile may have put this validation back in the slot: shader mode is still left through
   // its own validation, which marks what the fixed functions derive otherwise.
@@ -389,20 +391,20 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     Finish(ctx);
     return Pass::kDone;
   }
-  if (OnlyMatricesChanged(validation)) {
+  if (OnlyMatricesChanged(dirty)) {
     ValidateMatricesOnly(ctx);
     return Pass::kDone;
   }
 
   CallIfSet(paths.peers.selectMultisampleProcs, ctx);
   G3SelectPrimitiveEmulation(ctx);
-  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.pickers->SelectDrawBuffers, ctx);
+  if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.pickers->SelectDrawBuffers, ctx);
   if (G3SelectTransformPath(ctx)) {
     SwitchToSoftware(ctx);
     return Pass::kDone;
   }
-  if (validation.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
-  if (validation.DirtyA.Has(kFragmentProgram)) {
+  if (dirty.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
+  if (dirty.DirtyA.Has(kFragmentProgram)) {
     if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) {
       state.texEnv.cache.currentPixelShader = nullptr;  // chosen again once the program is gone
     } else {
@@ -410,7 +412,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
       CallIfSet(paths.peers.updateFragmentStage, ctx);
     }
     CoreMarkDirty(ctx, kTexture);
-    validation.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
+    dirty.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
   }
   DeriveVertexBlendUnits(ctx);
   const auto [front, back] = ctx.polygon->mode;
@@ -420,54 +422,54 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   ctx.fixedFunction->emulation = ctx.point->attenuated ? PrimitiveEmulation::kPoint : PrimitiveEmulation::kNone;
   DeriveEyeSpaceNeed(ctx);
   bool dispatchChanged = false;
-  if (validation.DirtyA.Has(kCurvetta)) dispatchChanged = FollowCurvetta(ctx);
+  if (dirty.DirtyA.Has(kCurvetta)) dispatchChanged = FollowCurvetta(ctx);
   G3SelectRenderProcs(ctx);
 
-  if (validation.DirtyB.Has(DIRTY_FULL)) {
+  if (dirty.DirtyB.Has(DIRTY_FULL)) {
     FullDerivation(ctx);
     return Pass::kDone;
   }
-  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection) && ctx.surfaces->DrawFrontAndBack) {
-    validation.DirtyB |= DIRTY_FULL;
+  if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection) && ctx.surfaces->DrawFrontAndBack) {
+    dirty.DirtyB |= DIRTY_FULL;
     return Pass::kAgain;
   }
-  if (validation.DirtyA.Has(kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
+  if (dirty.DirtyA.Has(kPixel) || dirty.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
     ctx.pickers->PickRasterProcs(ctx);
   }
   if (paths.eyeSpaceNeeded) {
-    if (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(kTexGen)) TexUpdateEyePlaneMatrix(ctx);
-    if (validation.DirtyC.Has(DirtyBitC::kModelview)) {
+    if (dirty.DirtyC.Has(DirtyBitC::kModelview) || dirty.DirtyA.Has(kTexGen)) TexUpdateEyePlaneMatrix(ctx);
+    if (dirty.DirtyC.Has(DirtyBitC::kModelview)) {
       CoreUpdateLightVectors(ctx);
-      if (ctx.lightingEnables->Has(LightingEnable::kLighting) && !validation.DirtyA.Has(kLighting)) {
+      if (ctx.lightingEnables->Has(LightingEnable::kLighting) && !dirty.DirtyA.Has(kLighting)) {
         G3CopyDirectionalLightVectors(ctx);
       }
     }
   }
-  if (validation.DirtyA.Has(kArrays)) {
+  if (dirty.DirtyA.Has(kArrays)) {
     ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
     ChooseArrayPaths(ctx);
-    validation.DirtyA.Clear(kArrays);
-    if (validation.DirtyA.Empty() && validation.DirtyB.Empty()) return Pass::kDone;
-  } else if (validation.DirtyA.Any(kArrayFormatGroups) || dispatchChanged || TextureUnitsChanged(validation)) {
+    dirty.DirtyA.Clear(kArrays);
+    if (dirty.DirtyA.Empty() && dirty.DirtyB.Empty()) return Pass::kDone;
+  } else if (dirty.DirtyA.Any(kArrayFormatGroups) || dispatchChanged || TextureUnitsChanged(dirty)) {
     ChooseArrayPaths(ctx);
   }
-  if (validation.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
-  if ((validation.DirtyA.Has(kLighting) && ctx.lightingEnables->Has(LightingEnable::kLighting)) ||
-      validation.DirtyA.Any({kTexture, kTexGen})) {
+  if (dirty.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
+  if ((dirty.DirtyA.Has(kLighting) && ctx.lightingEnables->Has(LightingEnable::kLighting)) ||
+      dirty.DirtyA.Any({kTexture, kTexGen})) {
     CoreMarkDirty(ctx, kLighting);
   }
   FollowProjection(ctx);
-  if (validation.DirtyA.Has(kFog)) {
+  if (dirty.DirtyA.Has(kFog)) {
     PickFogProc(ctx);
     ProgBuildFogKey(ctx);
   }
-  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) {
+  if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) {
     if (PrepareResidentTextures(ctx)) return Pass::kAgain;
-    if (validation.DirtyA.Empty() && validation.DirtyB.Empty()) return Pass::kDone;
+    if (dirty.DirtyA.Empty() && dirty.DirtyB.Empty()) return Pass::kDone;
   }
-  paths.carriedDirtyA |= validation.DirtyA.ToWord();
-  paths.carriedDirtyB |= validation.DirtyB.ToWord();
-  if (validation.DirtyA.Has(kTexture) && ResolveTextures(ctx)) return Pass::kAgain;
+  paths.carriedDirtyA |= dirty.DirtyA.ToWord();
+  paths.carriedDirtyB |= dirty.DirtyB.ToWord();
+  if (dirty.DirtyA.Has(kTexture) && ResolveTextures(ctx)) return Pass::kAgain;
   FinishPass(ctx);
   return Pass::kDone;
 }

@@ -20,7 +20,7 @@
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/face_materials.h"
 
 namespace zrv::gl {
 namespace {
@@ -90,7 +90,7 @@ std::optional<MaterialCall> Prepare(GlContext& ctx, GLenum face, GLenum pname, c
     return IcdSetGlError(GL_INVALID_VALUE), std::nullopt;
   }
   constexpr bool kSkipsUnchanged = std::is_floating_point_v<T>;
-  PerFace<MaterialRecord>& materials = ctx.lighting->materials;
+  PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
   MaterialCall call;
   if (*name == MaterialName::kShininess) {
     bool changed = !kSkipsUnchanged;

@@ -26,9 +26,9 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/validation_state.h"
@@ -157,12 +157,12 @@ bool Enabled(const GlContext& ctx, uint32_t slot) { return HasBit(ctx.arrays->En
 // The colour array stands for a material colour that GL_COLOR_MATERIAL makes follow the colour.
 bool TracksColor(const GlContext& ctx, uint32_t index) {
   if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial)) return false;
-  const LightingState& lighting = *ctx.lighting;
+  const FaceMaterials& faceMaterials = *ctx.faceMaterials;
   const bool front = index < kMaterialColors;
-  const GLenum face = lighting.ColorMaterialFace;
+  const GLenum face = faceMaterials.ColorMaterialFace;
   if (face != GL_FRONT_AND_BACK && face != (front ? GL_FRONT : GL_BACK)) return false;
   const uint32_t color = index % kMaterialColors;
-  switch (lighting.ColorMaterialMode) {
+  switch (faceMaterials.ColorMaterialMode) {
     case GL_EMISSION: return color == kMaterialEmission;
     case GL_AMBIENT: return color == kMaterialAmbient;
     case GL_DIFFUSE: return color == kMaterialDiffuse;

@@ -9,6 +9,7 @@
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/generator_state.h"
@@ -155,7 +156,7 @@ const float* G4CurrentValueOf(const GlContext& ctx, const G4AttributeEntry& entr
     case G4Attribute::kNormal: return current.normals[0].data();
     case G4Attribute::kColor: return current.vertexColor.data();
     case G4Attribute::kMaterial: {
-      const MaterialRecord& material = ctx.lighting->materials[entry.index / kMaterialColors];
+      const MaterialRecord& material = ctx.faceMaterials->materials[entry.index / kMaterialColors];
       return MaterialColorOf(material, entry.index % kMaterialColors).data();
     }
     case G4Attribute::kSecondaryColor: return current.secondaryColor.data();
@@ -169,7 +170,7 @@ const float* G4CurrentValueOf(const GlContext& ctx, const G4AttributeEntry& entr
       const G4CompiledVertexShader* compiled = CurrentCompiledShader(ctx);
       return compiled != nullptr ? compiled->inputs[entry.index].value.data() : nullptr;
     }
-    case G4Attribute::kShininessOf: return &ctx.lighting->materials[entry.index].shininess;
+    case G4Attribute::kShininessOf: return &ctx.faceMaterials->materials[entry.index].shininess;
   }
   return nullptr;
 }

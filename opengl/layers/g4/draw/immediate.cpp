@@ -17,9 +17,10 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
@@ -237,7 +238,8 @@ void G4PrepareImmediateCopy(GlContext& ctx) {
   G4ContextState& state = G4(ctx);
   G4DrawState& draw = state.draw;
   const Face front = kFrontFace, back = kBackFace;
-  draw.shininessInput = {0, 0, ctx.lighting->materials[front].shininess, ctx.lighting->materials[back].shininess};
+  draw.shininessInput = {0, 0, ctx.faceMaterials->materials[front].shininess,
+                         ctx.faceMaterials->materials[back].shininess};
   draw.copyCount = 0;
   for (const G4AttributeEntry& entry : draw.layout.Entries()) {
     if (entry.kind == G4Attribute::kPosition) continue;
@@ -261,8 +263,8 @@ void G4Begin(GLenum mode) {
   draw.immediateVertexCount = 0;
   draw.pendingFirstVertex = false;
   validation.BeginMode = BeginState::kInsidePrimitive;
-  draw.shininessInput[kZ] = ctx.lighting->materials[kFrontFace].shininess;
-  draw.shininessInput[kW] = ctx.lighting->materials[kBackFace].shininess;
+  draw.shininessInput[kZ] = ctx.faceMaterials->materials[kFrontFace].shininess;
+  draw.shininessInput[kW] = ctx.faceMaterials->materials[kBackFace].shininess;
   StartBatch(ctx);
   if (draw.primitiveStart != nullptr || !G4CommitFailedToLink(ctx)) return;
   // The software pipeline takes the primitive from its start.
@@ -349,7 +351,7 @@ void G4UpdateClipPlanes(GlContext& ctx) {
     }
   }
   LwpStateSet& set = *G4(ctx).stateSet;
-  uint32_t& changed = ctx.validation->DirtyClipPlanes;
+  uint32_t& changed = ctx.dirty->DirtyClipPlanes;
   for (uint32_t plane = 0; plane < kMaxClipPlanes; ++plane) {
     if (((changed >> plane) & 1) == 0) continue;
     const uint32_t first = kFirstClipPlaneWord + kClipPlaneWords * plane;

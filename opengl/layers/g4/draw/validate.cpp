@@ -30,6 +30,7 @@
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
@@ -110,10 +111,10 @@ bool InShaderMode(const GlContext& ctx) { return ctx.validation->ValidateProc ==
 
 // What the hooks saw is kept for the software pipeline, whose procedures are picked again only when it is needed.
 void FinishValidation(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
-  validation.SoftwarePendingA |= validation.DirtyA;
-  validation.SoftwarePendingB |= validation.DirtyB;
-  validation.SoftwarePendingB.Clear(DIRTY_FULL);
+  DirtyState& dirty = *ctx.dirty;
+  dirty.SoftwarePendingA |= dirty.DirtyA;
+  dirty.SoftwarePendingB |= dirty.DirtyB;
+  dirty.SoftwarePendingB.Clear(DIRTY_FULL);
   CoreRunStateHooks(ctx);
   CoreClearDirtyState(ctx);
 }
@@ -162,9 +163,9 @@ void SelectProgram(GlContext& ctx) {
 
 // The constants that a shader takes from GL state are fetched again when that state changed.
 void MarkShaderConstants(GlContext& ctx, const G4ShaderFacts& facts) {
-  if ((ctx.validation->DirtyA.ToWord() & facts.stateGroups.ToWord()) == 0) return;
+  if ((ctx.dirty->DirtyA.ToWord() & facts.stateGroups.ToWord()) == 0) return;
   CoreMarkDirty(ctx, kVertexShader);
-  ctx.validation->DirtyVertexShaderParts |= VertexShaderPart::kBoundState;
+  ctx.dirty->DirtyVertexShaderParts |= VertexShaderPart::kBoundState;
 }
 
 void BuildProgramKey(GlContext& ctx) {
@@ -175,16 +176,16 @@ void BuildProgramKey(GlContext& ctx) {
 }
 
 void UpdateMatrices(GlContext& ctx) {
-  if (!ctx.validation->DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) return;
+  if (!ctx.dirty->DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) return;
   CoreValidateMatrices(ctx);
   const bool identity = ctx.transform->Modelview(0).matrix.type == MATRIX_TYPE_IDENTITY;
   ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kIdentityComposite, identity);
   ProgBuildTransformKey(ctx);
 }
 
-bool OnlyMatricesChanged(const ValidationState& validation) {
-  return validation.DirtyA == Flags<DirtyBitA>(kTransform) && validation.DirtyB.Empty() &&
-         !validation.DirtyC.Any(DirtyBitC::kTextureMatrices);
+bool OnlyMatricesChanged(const DirtyState& dirty) {
+  return dirty.DirtyA == Flags<DirtyBitA>(kTransform) && dirty.DirtyB.Empty() &&
+         !dirty.DirtyC.Any(DirtyBitC::kTextureMatrices);
 }
 
 bool EyeSpaceNeeded(const GlContext& ctx) {
@@ -211,8 +212,8 @@ void DeriveVertexBlend(GlContext& ctx) {
 void PickLightingProcs(GlContext& ctx) {
   if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
     CoreValidateLighting(ctx);
-    ctx.validation->DirtyLightParts.fill(LightPart::kAll);
-    ctx.validation->DirtySpotParts.fill(SpotPart::kAll);
+    ctx.dirty->DirtyLightParts.fill(LightPart::kAll);
+    ctx.dirty->DirtySpotParts.fill(SpotPart::kAll);
     CorePickColorMaterialProc(ctx);
   } else {
     ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = HwEmptyProc;
@@ -233,34 +234,34 @@ bool PrepareTextures(GlContext& ctx) {
     TextureObject* texture = ctx.texture->unitTexture[unit];
     if (texture == nullptr) continue;
     if (texture->prepareProc == nullptr || texture->prepareProc(ctx, *texture) == TEXMEM_NONE) {
-      ctx.validation->DirtyB |= DIRTY_FULL;
+      ctx.dirty->DirtyB |= DIRTY_FULL;
       return true;
     }
     if (ctx.layerValidation->EmitTextureUnitControl)
       ctx.layerValidation->EmitTextureUnitControl(ctx, static_cast<int>(unit));
   }
-  ctx.validation->DirtyB.Clear(DirtyBitB::kTextureResidency);
+  ctx.dirty->DirtyB.Clear(DirtyBitB::kTextureResidency);
   return false;
 }
 
 bool ResolveTextures(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
-  const uint32_t units = validation.DirtyD | validation.DirtyTextureUnits;
+  DirtyState& dirty = *ctx.dirty;
+  const uint32_t units = dirty.DirtyD | dirty.DirtyTextureUnits;
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
     if (((units >> unit) & 1) == 0) continue;
     SwResolveUnitTexture(ctx, unit);
     const TextureObject* texture = ctx.texture->unitTexture[unit];
     if (texture != nullptr && !DefaultLodClamps(*texture)) {
-      validation.DirtyA |= kGeneral;
-      validation.DirtyB |= DIRTY_FULL;
+      dirty.DirtyA |= kGeneral;
+      dirty.DirtyB |= DIRTY_FULL;
     }
   }
-  validation.DirtyD = 0;
+  dirty.DirtyD = 0;
   if (units != 0 && ctx.layerValidation->ValidateBoundTextures != nullptr) {
     ctx.path->BoundTexturesValid = ctx.layerValidation->ValidateBoundTextures(ctx);
-    if (!ctx.path->BoundTexturesValid) validation.DirtyB |= DIRTY_FULL;
+    if (!ctx.path->BoundTexturesValid) dirty.DirtyB |= DIRTY_FULL;
   }
-  return validation.DirtyB.Has(DIRTY_FULL);
+  return dirty.DirtyB.Has(DIRTY_FULL);
 }
 
 // Every group again, hook by hook, for the software pipeline, which then validates on its own.
@@ -274,9 +275,9 @@ void SwitchToSoftware(GlContext& ctx) {
 }
 
 void FullDerivation(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   CoreIncludeSoftwareBacklog(ctx);
-  validation.DirtyB.Clear(DIRTY_FULL);
+  dirty.DirtyB.Clear(DIRTY_FULL);
   CoreChooseRasterPath(ctx);
   SwValidatePipelineProcs(ctx);
   // The processor rasterises what the card would have drawn, so it also transforms.
@@ -302,13 +303,13 @@ void FullDerivation(GlContext& ctx) {
 // One pass of either validate procedure. In vertex-shader mode the shader takes the place of the generated program:
 // nothing is derived for one, and the constants that it takes from GL state follow that state.
 Pass RunPass(GlContext& ctx) {
-  ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   G4ContextState& state = G4(ctx);
   const bool shader = InShaderMode(ctx);
   HwFlushUnusableStream(ctx);
   UpdateMatrices(ctx);
   const G4ShaderFacts facts = shader ? G4ReadShaderFacts(ctx) : G4ShaderFacts{};
-  if (OnlyMatricesChanged(validation)) {
+  if (OnlyMatricesChanged(dirty)) {
     if (state.draw.eyeSpaceNeeded) {
       TexUpdateEyePlaneMatrix(ctx);
       CoreUpdateLightVectors(ctx);
@@ -319,19 +320,18 @@ Pass RunPass(GlContext& ctx) {
     return Pass::kDone;
   }
   if (shader) MarkShaderConstants(ctx, facts);
-  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.pickers->SelectDrawBuffers, ctx);
+  if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.pickers->SelectDrawBuffers, ctx);
   // These are switched without a full pass, which alone chooses the rasteriser.
   if (!ctx.path->SoftwareRasterPath &&
-      (RasterFeaturesLeftToProcessor(ctx) || validation.DirtyA.Any({kTexture, kFragmentProgram}))) {
+      (RasterFeaturesLeftToProcessor(ctx) || dirty.DirtyA.Any({kTexture, kFragmentProgram}))) {
     CoreChooseRasterPath(ctx);
   }
   if (G4SelectTransformPath(ctx)) {
     SwitchToSoftware(ctx);
     return Pass::kDone;
   }
-  if (!shader && validation.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
-  if (validation.DirtyA.Has(kFragmentProgram))
-    validation.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
+  if (!shader && dirty.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
+  if (dirty.DirtyA.Has(kFragmentProgram)) dirty.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
   DeriveVertexBlend(ctx);
   const auto [front, back] = ctx.polygon->mode;
   state.polygonModeNotFill = front != GL_FILL || back != GL_FILL;
@@ -346,26 +346,26 @@ Pass RunPass(GlContext& ctx) {
   }
   ctx.fixedFunction->eyeSpace = eyeSpace;
 
-  if (validation.DirtyB.Has(DIRTY_FULL)) {
+  if (dirty.DirtyB.Has(DIRTY_FULL)) {
     FullDerivation(ctx);
     return Pass::kDone;
   }
-  if (validation.DirtyA.Any({kPixel, kGeneral}) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
+  if (dirty.DirtyA.Any({kPixel, kGeneral}) || dirty.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
     ctx.pickers->PickRasterProcs(ctx);
   }
-  if (eyeSpace && (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(kTexGen))) {
+  if (eyeSpace && (dirty.DirtyC.Has(DirtyBitC::kModelview) || dirty.DirtyA.Has(kTexGen))) {
     TexUpdateEyePlaneMatrix(ctx);
-    if (validation.DirtyC.Has(DirtyBitC::kModelview)) CoreUpdateLightVectors(ctx);
+    if (dirty.DirtyC.Has(DirtyBitC::kModelview)) CoreUpdateLightVectors(ctx);
   }
-  if (validation.DirtyA.Has(kArrays) || (shader && validation.DirtyA.Has(kVertexShader))) {
+  if (dirty.DirtyA.Has(kArrays) || (shader && dirty.DirtyA.Has(kVertexShader))) {
     ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
   }
-  if (validation.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
-  if (!shader && validation.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
-  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency) && PrepareTextures(ctx)) return Pass::kAgain;
-  if (validation.DirtyA.Has(kTexture) && ResolveTextures(ctx)) return Pass::kAgain;
+  if (dirty.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
+  if (!shader && dirty.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
+  if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency) && PrepareTextures(ctx)) return Pass::kAgain;
+  if (dirty.DirtyA.Has(kTexture) && ResolveTextures(ctx)) return Pass::kAgain;
   if (!shader) {
-    if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
+    if (dirty.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
     G4BuildVertexLayout(ctx);
     CallIfSet(ctx.layerValidation->SetupArrayFormats, ctx);
   }
@@ -379,14 +379,15 @@ Pass RunPass(GlContext& ctx) {
 // functions' validation.
 void LeaveShaderMode(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
+  DirtyState& dirty = *ctx.dirty;
   ctx.immediate->dispatchChangeWord = kDispatchReinstall;
   G4InstallImmediateDispatch(ctx);
   CallIfSet(ctx.layerValidation->EmitPerDrawState, ctx);
   ctx.layerValidation->SetupArrayFormats = G4SetupArrayFormats;
   validation.ValidateProc = G4ValidateState;
   CoreMarkDirty(ctx, kVertexBlend, kVertexShader, kArrays, kCurvetta, kLighting, kMaterial, kTexture, kTexGen);
-  validation.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
-  validation.DirtyB |= DIRTY_FULL;
+  dirty.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
+  dirty.DirtyB |= DIRTY_FULL;
   G4ValidateState(ctx);
 }
 
@@ -397,7 +398,8 @@ void G4LeaveStateToProcessor(GlContext& ctx) {
   if (InShaderMode(ctx)) {
     G4RefuseVertexShader(ctx);
     ValidationState& validation = *ctx.validation;
-    validation.DirtyB |= DIRTY_FULL;
+    DirtyState& dirty = *ctx.dirty;
+    dirty.DirtyB |= DIRTY_FULL;
     validation.StateChangePending = true;
     if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
     return;
@@ -406,7 +408,8 @@ void G4LeaveStateToProcessor(GlContext& ctx) {
   draw.linkFailed = true;
   draw.unlinkedKey = *ctx.fixedFunctionKey;
   ValidationState& validation = *ctx.validation;
-  validation.DirtyB |= DIRTY_FULL;
+  DirtyState& dirty = *ctx.dirty;
+  dirty.DirtyB |= DIRTY_FULL;
   validation.StateChangePending = true;
   if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
 }

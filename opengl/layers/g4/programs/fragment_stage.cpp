@@ -12,11 +12,11 @@
 #include "opengl/lwp/library/state_layout.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/program_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -102,7 +102,7 @@ bool G4CompileFragmentProgram(GlContext& ctx, bool force) {
       compiled->positionSet = derived.positionInterpolator;
     }
   }
-  ctx.validation->DirtyFragmentProgramParts = {};
+  ctx.dirty->DirtyFragmentProgramParts = {};
   // The literals lie in the same bank as the environment colours and every other program's constants, so they are
   // loaded whenever the program is made current, with the parameters.
   G4ForEachFragmentProgramLiteral(*program.parsed,

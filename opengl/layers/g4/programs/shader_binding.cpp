@@ -14,6 +14,7 @@
 #include "opengl/shading/software/shade.h"
 #include "opengl/shading/software/state_fetch.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_input_enables.h"
@@ -27,7 +28,7 @@
 namespace zrv::gl {
 namespace {
 
-Flags<VertexShaderPart>& DirtyParts(GlContext& ctx) { return ctx.validation->DirtyVertexShaderParts; }
+Flags<VertexShaderPart>& DirtyParts(GlContext& ctx) { return ctx.dirty->DirtyVertexShaderParts; }
 
 // Only shaders that this layer compiled have its forms.
 bool CompiledHere(const GlContext& ctx) {

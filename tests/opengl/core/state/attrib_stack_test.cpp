@@ -5,13 +5,14 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/eval_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_enables.h"
@@ -65,7 +66,7 @@ class Attributes : public test::CoreFixture {
         {GL_FOG_BIT, [&] { glFogf(GL_FOG_END, 9); }, [](auto& c) { return c.fog->end; }},
         {GL_HINT_BIT, [&] { glHint(GL_FOG_HINT, GL_NICEST); }, [](auto& c) { return c.hints->fog; }},
         {GL_LIGHTING_BIT, [&] { glLightf(GL_LIGHT7, GL_SPOT_CUTOFF, 9); },
-         [](auto& c) { return c.lighting->lights[7].spotCutoff; }},
+         [](auto& c) { return c.lightSources->lights[7].spotCutoff; }},
         {GL_LINE_BIT, [&] { glLineWidth(3); }, [](auto& c) { return c.line->aliasedWidth; }},
         {GL_LIST_BIT, [&] { ctx().lists->listBase = 3; }, [](auto& c) { return c.lists->listBase; }},
         {GL_PIXEL_MODE_BIT, [&] { ctx().pixel->transfer.zoomX = 2; }, [](auto& c) { return c.pixel->transfer.zoomX; }},
@@ -140,7 +141,7 @@ TEST_F(Attributes, PoppingColorMaterialStopsTheTrackingAtOnce) {
   glEnable(GL_COLOR_MATERIAL);
   glPopAttrib();
   ctx().vertexProcs->ColorProc(ctx());
-  EXPECT_EQ(ctx().lighting->materials[kFrontFace], MaterialRecord{});
+  EXPECT_EQ(ctx().faceMaterials->materials[kFrontFace], MaterialRecord{});
 }
 
 TEST_F(Attributes, TheBoundTextureGetsItsParametersBack) {

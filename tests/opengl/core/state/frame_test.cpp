@@ -1,6 +1,7 @@
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
@@ -157,9 +158,9 @@ TEST_F(Frame, AccumWaitsForTheEngine) {
 }
 
 TEST_F(Frame, BitmapCatchesTheSoftwarePipelineUpAndUsesTheEntryThatThisInstalls) {
-  ctx().validation->SoftwarePendingB = DirtyBitB::kBlend;
+  ctx().dirty->SoftwarePendingB = DirtyBitB::kBlend;
   ctx().validation->ValidateProc = [](GlContext& c) {
-    if (c.validation->DirtyB.Has(DIRTY_FULL)) c.immediate->glBitmap = Recorder<"new entry">;
+    if (c.dirty->DirtyB.Has(DIRTY_FULL)) c.immediate->glBitmap = Recorder<"new entry">;
   };
   glBitmap(1, 1, 0, 0, 0, 0, nullptr);
   EXPECT_THAT(TakeCalls(), ElementsAre("new entry"));

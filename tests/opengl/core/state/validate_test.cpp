@@ -1,6 +1,7 @@
 #include "opengl/core/state/validate.h"
 
 #include "opengl/context/state_change.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -47,7 +48,7 @@ TEST_F(Validation, HardwareOnlyChangesRunTheirHooksOnceAndNoPicker) {
   glBlendFunc(GL_ONE, GL_ONE);
   glDepthMask(GL_FALSE);
   EXPECT_THAT(Validate(), ElementsAre("SelectDrawBuffers", "UpdateDepthState", "UpdateBlendState", "EmitDirtyState"));
-  EXPECT_EQ(ctx().validation->SoftwarePendingB, Flags(DirtyBitB::kDepth, DirtyBitB::kBlend));
+  EXPECT_EQ(ctx().dirty->SoftwarePendingB, Flags(DirtyBitB::kDepth, DirtyBitB::kBlend));
 
   CoreValidateState(ctx());
   EXPECT_THAT(TakeCalls(), IsEmpty());
@@ -72,7 +73,7 @@ TEST_F(Validation, AnUnusableTextureSendsEverythingToSoftware) {
   glDepthFunc(GL_GREATER);
   EXPECT_THAT(Validate(), Contains("UpdateDepthState")) << "clears still go through the engine";
   EXPECT_TRUE(ctx().path->SoftwareRasterPath);
-  EXPECT_TRUE(ctx().validation->SoftwarePendingB.Empty());
+  EXPECT_TRUE(ctx().dirty->SoftwarePendingB.Empty());
 }
 
 TEST_F(Validation, TheLayerTakesOverWithEverythingMarked) {

@@ -9,7 +9,8 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/face_materials.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
@@ -132,20 +133,20 @@ TEST_F(Lighting, ColorMaterialTracksOneFaceWithoutAValidation) {
   SetMaterial(GL_EMISSION, {0, 0.5f, 0, 1});
   ForgetMarks();
   EXPECT_THAT(Lit({0, 0, 0.5f}).frontColor, Near(Color{0.54f, 0.54f, 0.04f, 0.5f}));
-  EXPECT_EQ(ctx().lighting->materials[kBackFace].diffuse, MaterialRecord{}.diffuse);
+  EXPECT_EQ(ctx().faceMaterials->materials[kBackFace].diffuse, MaterialRecord{}.diffuse);
 }
 
 TEST_F(Lighting, AMaterialInsideAPrimitiveFirstFinishesTheVerticesBeforeIt) {
   static float shininessAtFlush;
   shininessAtFlush = -1;
   ctx().vertexProcs->InPrimitiveMaterialFlush = [](GlContext& c) {
-    shininessAtFlush = c.lighting->materials[0].shininess;
+    shininessAtFlush = c.faceMaterials->materials[0].shininess;
   };
   CoreDeriveVertexNeeds(ctx());
   ctx().validation->BeginMode = BeginState::kInsidePrimitive;
   glMaterialf(GL_FRONT, GL_SHININESS, 64);
   EXPECT_EQ(shininessAtFlush, 0);
-  EXPECT_EQ(ctx().lighting->materials[kFrontFace].shininess, 64);
+  EXPECT_EQ(ctx().faceMaterials->materials[kFrontFace].shininess, 64);
   EXPECT_EQ(ctx().validation->BeginMode, BeginState::kInsidePrimitive);
 }
 
@@ -163,7 +164,7 @@ TEST_F(Lighting, BadArgumentsAreRefused) {
   FailNextAllocation();
   glMaterialf(GL_FRONT, GL_SHININESS, 5);
   EXPECT_EQ(TakeError(), GL_OUT_OF_MEMORY);
-  EXPECT_EQ(ctx().lighting->materials[kFrontFace].shininess, 0);
+  EXPECT_EQ(ctx().faceMaterials->materials[kFrontFace].shininess, 0);
 }
 
 TEST_F(Lighting, PowerTablesAreSharedAndOnlyUnusedOnesAreDropped) {
@@ -183,9 +184,9 @@ TEST_F(Lighting, ScaledColorsReadBackAsTheyWereGiven) {
   ctx().scaling->ColorScale.fill(256);
   ctx().scaling->InverseColorScale.fill(1.0f / 256);
   SetLight(GL_DIFFUSE, {1, 0.5f, 3, -1});
-  EXPECT_EQ(ctx().lighting->lights[0].diffuse, (Color{256, 128, 768, -256}));
+  EXPECT_EQ(ctx().lightSources->lights[0].diffuse, (Color{256, 128, 768, -256}));
   std::array<GLint, 4> integers;
-  CoreUnscaleColorInt(ctx(), integers.data(), ctx().lighting->lights[0].diffuse);
+  CoreUnscaleColorInt(ctx(), integers.data(), ctx().lightSources->lights[0].diffuse);
   EXPECT_EQ(integers, (std::array{2147482496, 1073741248, INT_MAX, -2147482496}));
 }
 

@@ -8,8 +8,8 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_enables.h"
 #include "tests/support/core_fixture.h"
@@ -158,8 +158,8 @@ TEST_F(Matrices, PoppingTellsAFragmentProgram) {
   glEnable(GL_FRAGMENT_PROGRAM_ARB);
   ForgetMarks();
   glPopMatrix();
-  EXPECT_EQ(ctx().validation->DirtyFragmentProgramParts, FragmentProgramPart::kBoundState);
-  EXPECT_EQ(ctx().validation->DirtyC, DirtyBitC::kModelview);
+  EXPECT_EQ(ctx().dirty->DirtyFragmentProgramParts, FragmentProgramPart::kBoundState);
+  EXPECT_EQ(ctx().dirty->DirtyC, DirtyBitC::kModelview);
 }
 
 TEST_F(Matrices, ClipPlanesAreKeptInEyeAndClipSpace) {

@@ -10,13 +10,13 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
-#include "opengl/state/validation_state.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::test {
@@ -51,10 +51,10 @@ TEST_F(ArrayPointers, ANewPointerAloneNeedsNoValidationWhereTheLayerTracksIt) {
   glColorPointer(3, GL_FLOAT, 0, data);
   ForgetMarks();
   glColorPointer(3, GL_FLOAT, 0, data + 4);
-  EXPECT_TRUE(ctx().validation->DirtyA.Empty());
+  EXPECT_TRUE(ctx().dirty->DirtyA.Empty());
   EXPECT_EQ(ctx().arrays->memory.color, data + 4);
   glColorPointer(4, GL_FLOAT, 0, data + 4);
-  EXPECT_TRUE(ctx().validation->DirtyA.Has(DirtyBitA::kArrays));
+  EXPECT_TRUE(ctx().dirty->DirtyA.Has(DirtyBitA::kArrays));
 }
 
 TEST_F(ArrayPointers, InterleavedFormatsAreTakenApart) {

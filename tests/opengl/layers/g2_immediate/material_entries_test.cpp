@@ -14,7 +14,8 @@
 #include "opengl/layers/g2/material_entries.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/derived_lighting.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/dirty_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/validation_state.h"
@@ -32,7 +33,7 @@ uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
 class MaterialEntries : public G2Test {
  protected:
-  const MaterialRecord& Material(Face face) { return ctx->lighting->materials[face]; }
+  const MaterialRecord& Material(Face face) { return ctx->faceMaterials->materials[face]; }
 };
 
 TEST_F(MaterialEntries, EachColourReachesTheRegistersOfItsFaces) {
@@ -113,13 +114,13 @@ TEST_F(MaterialEntries, BadArgumentsStoreAndWriteNothing) {
       {"colour indexes", [](const GLfloat* c, const GLfloat*) { G2MaterialfvTcl(GL_FRONT, GL_COLOR_INDEXES, c); },
        GL_NO_ERROR},
   };
-  const PerFace<MaterialRecord> before = ctx->lighting->materials;
+  const PerFace<MaterialRecord> before = ctx->faceMaterials->materials;
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);
     EXPECT_THAT(Emitted([&] { each.call(colour, big); }), IsEmpty());
     EXPECT_EQ(glGetError(), each.error);
   }
-  EXPECT_EQ(ctx->lighting->materials, before);
+  EXPECT_EQ(ctx->faceMaterials->materials, before);
   EXPECT_FALSE(Layer().materialWritten);
 }
 
@@ -136,7 +137,7 @@ TEST_F(StagedMaterialEntries, OutsideAPrimitiveTheGroupIsMarkedAndItsHookWritesT
   const GLfloat red[] = {1, 0, 0, 1};
   EXPECT_THAT(Emitted([&] { HwMaterialfv(GL_FRONT, GL_DIFFUSE, red); }), IsEmpty());
   EXPECT_THAT(Material(kFrontFace).diffuse, ElementsAreArray(red));
-  EXPECT_TRUE(ctx->validation->DirtyA.Has(DirtyBitA::kMaterial));
+  EXPECT_TRUE(ctx->dirty->DirtyA.Has(DirtyBitA::kMaterial));
   EXPECT_EQ(Hw(*ctx).staging.materialChanges, uint32_t(MaterialChange::kDiffuse));
   HwMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 20);
   EXPECT_EQ(Material(kBackFace).shininess, 20.0f);

@@ -10,6 +10,7 @@
 #include "opengl/layers/g2/vertex_engine/validate.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/settings.h"
@@ -585,7 +586,7 @@ TEST_F(Upload, TheShaderModeEndsWhenBothKindsAreDisabled) {
   EXPECT_EQ(*stop.end() & 0x14, 0u);
   EXPECT_EQ(ctx->validation->ValidateProc, &gl::G2ValidateState);
   EXPECT_EQ(ctx->layerValidation->SetupArrayFormats, &gl::G2SetupArrayFormats);
-  EXPECT_TRUE(ctx->validation->DirtyA.Empty());
+  EXPECT_TRUE(ctx->dirty->DirtyA.Empty());
 }
 
 // The engine samples a texture clamped to its border in both directions, so the program stays on the card; clamped

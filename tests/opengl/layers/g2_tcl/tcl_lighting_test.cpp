@@ -14,8 +14,8 @@
 #include "opengl/layers/g2/tcl_transform.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/layer_hooks.h"
-#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -339,7 +339,7 @@ TEST_F(TclCurvetta, OnTheProcessorTheEnginePassesVerticesOnAndTheTablesAreBuilt)
   const Words words = Updated();
   EXPECT_FALSE(Packet(words, kTessellationHeader, 4));
   EXPECT_EQ(Layer().shadow.tcl.control & 0x3C0002, 0x240000u);
-  EXPECT_TRUE(ctx->validation->DirtyCurvettaParts.Empty());
+  EXPECT_TRUE(ctx->dirty->DirtyCurvettaParts.Empty());
   EXPECT_EQ(ctx->curvetta->level, 3);
   EXPECT_THAT(words, ::testing::IsSupersetOf({0x8A1u, 0x820u}));
 

@@ -8,7 +8,7 @@
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
@@ -179,14 +179,14 @@ TEST_F(Entries, MaterialsWriteTheirRegisters) {
     EXPECT_THAT(Emitted([&] { each.call(Table()); }), ElementsAreArray(each.packets));
     EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
   }
-  EXPECT_EQ(ctx().lighting->materials[kBackFace].diffuse, (Color{0.1f, 0.2f, 0.3f, 0.4f}));
+  EXPECT_EQ(ctx().faceMaterials->materials[kBackFace].diffuse, (Color{0.1f, 0.2f, 0.3f, 0.4f}));
   const GLint big[] = {0x7FFFFFFF, 0, 0, 0};
   Table().glMaterialiv(GL_FRONT, GL_AMBIENT, big);
-  EXPECT_FLOAT_EQ(ctx().lighting->materials[kFrontFace].ambient[0], 1.0f);
+  EXPECT_FLOAT_EQ(ctx().faceMaterials->materials[kFrontFace].ambient[0], 1.0f);
 }
 
 TEST_F(Entries, RefusedMaterialsChangeNothing) {
-  const MaterialRecord before = ctx().lighting->materials[kFrontFace];
+  const MaterialRecord before = ctx().faceMaterials->materials[kFrontFace];
   const GLfloat v[] = {1, 1, 1, 1};
   const std::pair<std::function<void(const DispatchTable&)>, GLenum> calls[] = {
       {[](auto& t) { t.glMaterialf(GL_FRONT, GL_SHININESS, 128.5f); }, GL_INVALID_VALUE},
@@ -199,7 +199,7 @@ TEST_F(Entries, RefusedMaterialsChangeNothing) {
     EXPECT_THAT(Emitted([&] { call(Table()); }), IsEmpty());
     EXPECT_EQ(TakeError(), error);
   }
-  EXPECT_EQ(ctx().lighting->materials[kFrontFace], before);
+  EXPECT_EQ(ctx().faceMaterials->materials[kFrontFace], before);
 }
 
 // After a draw from vertex streams the material goes with the next validation, as one block.

@@ -16,7 +16,6 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/validation_state.h"
 #include "platform/adapter/adapter.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 

@@ -21,7 +21,6 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/settings.h"
 #include "opengl/state/shader_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/point.h"

@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/surface/sample_address.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/validation_state.h"
@@ -175,6 +176,7 @@ TEST_F(G3Multisample, TheSlowerModeTurnsAnAlphaTestOfGreaterAlphasIntoCoverage) 
 TEST_F(G3Multisample, TheSlowerModesCoverageFollowsBlendingAndTheAlphaTest) {
   Interleave(3, 4);
   ValidationState& validation = *ctx().validation;
+  DirtyState& dirty = *ctx().dirty;
   struct Case {
     bool flag;
     DirtyBitB changed;
@@ -189,12 +191,12 @@ TEST_F(G3Multisample, TheSlowerModesCoverageFollowsBlendingAndTheAlphaTest) {
   };
   for (const Case& c : cases) {
     ctx().drawable->supersample.alphaToCoverage = c.flag;
-    validation.DirtyB = Flags<DirtyBitB>(c.changed);
+    dirty.DirtyB = Flags<DirtyBitB>(c.changed);
     G3SelectMultisampleProcs(ctx());
-    EXPECT_EQ(validation.DirtyB.Has(DirtyBitB::kMultisample), c.multisample) << static_cast<uint32_t>(c.changed);
-    EXPECT_EQ(validation.DirtyB.Has(DirtyBitB::kAlphaTest), c.alphaTest || c.changed == DirtyBitB::kAlphaTest);
+    EXPECT_EQ(dirty.DirtyB.Has(DirtyBitB::kMultisample), c.multisample) << static_cast<uint32_t>(c.changed);
+    EXPECT_EQ(dirty.DirtyB.Has(DirtyBitB::kAlphaTest), c.alphaTest || c.changed == DirtyBitB::kAlphaTest);
   }
-  validation.DirtyB = {};
+  dirty.DirtyB = {};
   validation.StateHookQueue.count = 0;
 }
 

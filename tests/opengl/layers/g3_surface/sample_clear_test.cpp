@@ -12,8 +12,8 @@
 #include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/layers/g3/surface/sample_address.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/settings.h"
-#include "opengl/state/validation_state.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -114,7 +114,7 @@ TEST_F(G3SampleClear, AResolvedBufferIsLeftAloneAndAClearedOneResolvedOnce) {
 TEST_F(G3SampleClear, ASwapOfADrawnBackBufferClearsItsSamplesResolvingOnWrite) {
   glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
   back().sampleState = 2;
-  ctx->validation->DirtyB |= DirtyBitB::kSwap;
+  ctx->dirty->DirtyB |= DirtyBitB::kSwap;
   G3UpdateSwapState(*ctx);
   EXPECT_EQ(back().sampleState, 3u);
   EXPECT_EQ(G3(*ctx).registerShadow.words[0x1380] & 0x400, 0x400u);
@@ -122,7 +122,7 @@ TEST_F(G3SampleClear, ASwapOfADrawnBackBufferClearsItsSamplesResolvingOnWrite) {
 
   // Without the request nothing changes.
   back().sampleState = 2;
-  ctx->validation->DirtyB.Clear(DirtyBitB::kSwap);
+  ctx->dirty->DirtyB.Clear(DirtyBitB::kSwap);
   G3UpdateSwapState(*ctx);
   EXPECT_EQ(back().sampleState, 2u);
 }

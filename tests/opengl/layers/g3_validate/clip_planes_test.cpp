@@ -3,7 +3,7 @@
 
 #include "opengl/layers/g3/g3_regs.h"
 
-#include "opengl/state/validation_state.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
@@ -36,7 +36,7 @@ TEST_F(ClipPlanes, TheEnabledPlanesGoToTheEngineInClipSpaceAfterTheProjectionCha
   G3UpdateClipPlanes(ctx());
 
   EXPECT_EQ(Layer().registerShadow[g3::clip_control::kRegister], 0b101u);
-  EXPECT_EQ(ctx().validation->DirtyClipPlanes, 0u);
+  EXPECT_EQ(ctx().dirty->DirtyClipPlanes, 0u);
   EXPECT_THAT(ctx().vertexProcs->ClipCodeProcs, Each(SwComputeUserClipCodes));
   Words expected = PlaneConstant(0x400, {2, 0, 0, 0.5});
   const Words second = PlaneConstant(0x402, {0, 2, -1, -0.25});

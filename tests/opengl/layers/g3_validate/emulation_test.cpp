@@ -7,11 +7,11 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
 
 namespace zrv::test {
@@ -31,7 +31,7 @@ class Emulation : public G3ValidateTest {
 
   PrimitiveEmulationVariant* Select() {
     G3SelectPrimitiveEmulation(ctx());
-    ctx().validation->DirtyA = {};
+    ctx().dirty->DirtyA = {};
     return Layer().paths.currentEmulationVariant;
   }
   static const TextureLevel& Level(const PrimitiveEmulationVariant& variant) {
@@ -78,14 +78,14 @@ TEST_F(Emulation, TheVariantSizesItsPrimitivesAndRebindsItsUnit) {
   EXPECT_EQ(std::bit_cast<float>(shadow(0x1082)), points->pointCoordScaleS);
   EXPECT_EQ(std::bit_cast<float>(shadow(0x1083)), points->pointCoordScaleT);
 
-  ctx().validation->DirtyTextureUnits = 0;
+  ctx().dirty->DirtyTextureUnits = 0;
   glEnable(GL_LINE_SMOOTH);
   glLineWidth(2);
   const PrimitiveEmulationVariant* lines = Select();
   ASSERT_NE(lines, nullptr);
   ASSERT_NE(lines, points);
   EXPECT_EQ(Layer().emulationUnit, 7);
-  EXPECT_NE(ctx().validation->DirtyTextureUnits & 1u << 7, 0u) << "The unit keeps the old variant's texture";
+  EXPECT_NE(ctx().dirty->DirtyTextureUnits & 1u << 7, 0u) << "The unit keeps the old variant's texture";
   EXPECT_EQ(shadow(0x108D) & 0xFFFF, static_cast<uint32_t>(lines->lineHalfWidth));
   EXPECT_EQ(shadow(0x108D) >> 16 & 3, 3u) << "Drawn as the rectangle that the profile covers";
   EXPECT_EQ(std::bit_cast<float>(shadow(0x109A)), lines->lineCoordScale);

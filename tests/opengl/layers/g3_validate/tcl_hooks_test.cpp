@@ -9,7 +9,6 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/generator_state.h"
-#include "opengl/state/lighting_state.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
 
 namespace zrv::test {

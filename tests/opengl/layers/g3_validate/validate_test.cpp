@@ -10,6 +10,7 @@
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -136,7 +137,7 @@ TEST_F(Validation, AMatrixAloneIsEmittedWithoutDerivingAgain) {
   Validate();
   EXPECT_EQ(derivations, derived);
   EXPECT_EQ(emissions, emitted + 1);
-  EXPECT_TRUE(ctx().validation->DirtyA.Empty());
+  EXPECT_TRUE(ctx().dirty->DirtyA.Empty());
   EXPECT_FALSE(ctx().validation->StateChangePending);
   EXPECT_FALSE(ctx().fixedFunctionKey->state.Has(FixedFunctionBit::kIdentityComposite));
 }

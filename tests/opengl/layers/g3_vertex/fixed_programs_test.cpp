@@ -17,14 +17,16 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/dirty_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/opengl/layers/g3_vertex/g3_vertex_fixture.h"
 #include "tests/support/reference_lighting.h"
@@ -60,8 +62,8 @@ class FixedPrograms : public G3VertexTest {
     CoreValidateSoftwareIfPending(ctx());
     SwComputeTexCoordSources(ctx());
     if (ctx().lightingEnables->Has(LightingEnable::kLighting)) CoreValidateLighting(ctx());
-    ctx().validation->DirtyLightParts.fill(LightPart::kAll);
-    ctx().validation->DirtySpotParts.fill(SpotPart::kAll);
+    ctx().dirty->DirtyLightParts.fill(LightPart::kAll);
+    ctx().dirty->DirtySpotParts.fill(SpotPart::kAll);
     ProgClassifyLights(ctx());
     ProgBuildLightingKey(ctx());
     ProgBuildFogKey(ctx());
@@ -146,8 +148,8 @@ TEST_F(FixedPrograms, ALitTwoSidedSphereMappedFoggedSceneRunsOnTheCardAsTheEquat
     ExpectNear(out.position, Apply(ctx().transform->Projection().matrix, Eye()), "position");
     for (Face face : {kFrontFace, kBackFace}) {
       const float facing = face == kFrontFace ? 1 : -1;
-      const LitColors lit = ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[face], Eye(),
-                                              EyeNormal(facing));
+      const LitColors lit = ReferenceLighting(*ctx().lighting, *ctx().lightSources, EnabledLights(),
+                                              ctx().faceMaterials->materials[face], Eye(), EyeNormal(facing));
       ExpectNear(out.colours[face == kFrontFace ? 0 : 2], lit.primary, "colour");
     }
     // The fog factor rides in the secondary colour's w.
@@ -174,8 +176,8 @@ TEST_F(FixedPrograms, ASecondSelectionSendsTheConstantsAgainButNoCode) {
   EXPECT_EQ(second.Count(0x8B4), 0u) << "no code";
   EXPECT_GT(second.Count(0x882), 0u);
   EXPECT_LT(second.Count(0x882), codeWords);
-  const LitColors lit =
-      ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[kFrontFace], Eye(), EyeNormal(1));
+  const LitColors lit = ReferenceLighting(*ctx().lighting, *ctx().lightSources, EnabledLights(),
+                                          ctx().faceMaterials->materials[kFrontFace], Eye(), EyeNormal(1));
   ExpectNear(Run().colours[0], lit.primary, "the new light");
 }
 
@@ -200,8 +202,8 @@ TEST_F(FixedPrograms, ADrawAfterANewLightValueSendsTheConstantsAgainButNoCode) {
   EXPECT_EQ(third.Count(0x8B4), 0u) << "no code";
   EXPECT_GT(third.Count(0x882), 0u);
   EXPECT_LT(third.Count(0x882), first.Count(0x882));
-  const LitColors lit =
-      ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[kFrontFace], Eye(), EyeNormal(1));
+  const LitColors lit = ReferenceLighting(*ctx().lighting, *ctx().lightSources, EnabledLights(),
+                                          ctx().faceMaterials->materials[kFrontFace], Eye(), EyeNormal(1));
   ExpectNear(Run().colours[0], lit.primary, "the new light");
 }
 
@@ -215,8 +217,8 @@ TEST_F(FixedPrograms, EveryNewBufferLoadsTheCurrentProgramAgain) {
 
   const PacketLog full = Emitted([&] { ctx().layerValidation->EmitFullState(ctx()); });
   EXPECT_GT(full.Count(0x8B4), 0u) << "the code";
-  const LitColors lit =
-      ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[kFrontFace], Eye(), EyeNormal(1));
+  const LitColors lit = ReferenceLighting(*ctx().lighting, *ctx().lightSources, EnabledLights(),
+                                          ctx().faceMaterials->materials[kFrontFace], Eye(), EyeNormal(1));
   ExpectNear(Run().colours[0], lit.primary, "lit after the new buffer");
 }
 
@@ -289,8 +291,8 @@ TEST_F(FixedPrograms, ANewBufferSendsTheConstantsOfTheStateAsItStandsThen) {
     EXPECT_EQ(after, selected);
     EXPECT_EQ(fullState(), after) << "a second buffer";
   }
-  const LitColors lit =
-      ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[kFrontFace], Eye(), EyeNormal(1));
+  const LitColors lit = ReferenceLighting(*ctx().lighting, *ctx().lightSources, EnabledLights(),
+                                          ctx().faceMaterials->materials[kFrontFace], Eye(), EyeNormal(1));
   ExpectNear(Run().colours[0], lit.primary, "lit after the changes");
 }
 

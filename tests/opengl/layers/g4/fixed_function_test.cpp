@@ -16,6 +16,8 @@
 #include "opengl/lwp/link/program_link.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/face_materials.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
@@ -132,9 +134,10 @@ class IlGenerator : public GlTest {
 
   Lit Light(Face face) {
     UpdateKey();
-    const MaterialRecord& material = ctx().lighting->materials[face];
+    const MaterialRecord& material = ctx().faceMaterials->materials[face];
     const Vec4 normal = EyeNormal() * (face == kBackFace ? -1 : 1);
-    const LitColors lit = ReferenceLighting(*ctx().lighting, EnabledLights(), material, Eye(), normal);
+    const LitColors lit =
+        ReferenceLighting(*ctx().lighting, *ctx().lightSources, EnabledLights(), material, Eye(), normal);
     return {lit.primary, lit.secondary};
   }
 

@@ -11,7 +11,7 @@
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/lighting_state.h"
+#include "opengl/state/face_materials.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 
 namespace zrv::test {
@@ -169,8 +169,8 @@ TEST_F(G4Entries, AColourThatTheMaterialFollowsBecomesTheMaterial) {
   glColor3f(0.25f, 0.5f, 0.75f);
   glVertex2f(0, 0);
   glEnd();
-  EXPECT_THAT(ctx().lighting->materials[kFrontFace].diffuse, ElementsAre(0.25f, 0.5f, 0.75f, 1.0f));
-  EXPECT_THAT(ctx().lighting->materials[kBackFace].diffuse, ElementsAre(0.8f, 0.8f, 0.8f, 1.0f));
+  EXPECT_THAT(ctx().faceMaterials->materials[kFrontFace].diffuse, ElementsAre(0.25f, 0.5f, 0.75f, 1.0f));
+  EXPECT_THAT(ctx().faceMaterials->materials[kBackFace].diffuse, ElementsAre(0.8f, 0.8f, 0.8f, 1.0f));
 }
 
 TEST_F(G4Entries, TheShaderFormsStoreTheSameUnderTheLockThatSharingNeeds) {

@@ -19,8 +19,8 @@
 #include "opengl/lwp/library/program_table.h"
 #include "opengl/lwp/library/state_set.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 
@@ -54,7 +54,7 @@ class G4ShaderBinding : public G4Draw {
   }
 
   void RunHook(Flags<VertexShaderPart> parts) {
-    ctx().validation->DirtyVertexShaderParts = parts;
+    ctx().dirty->DirtyVertexShaderParts = parts;
     G4UpdateVertexShaderState(ctx());
   }
 

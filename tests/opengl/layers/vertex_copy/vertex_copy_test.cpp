@@ -7,6 +7,7 @@
 #include "opengl/layers/common/interleaved_copy.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"
@@ -58,14 +59,14 @@ TEST_F(VertexCopy, InterleavedVerticesHaveEveryFieldInOrder) {
   EXPECT_THAT(Interleaved(17), ElementsAre(10, 11, 12, 13));
   EXPECT_THAT(Interleaved(49), ElementsAre(10, 11, 12, 13, 50, 51, 52, 53));
 
-  ctx().lighting->materials[kFrontFace].shininess = 9;
+  ctx().faceMaterials->materials[kFrontFace].shininess = 9;
   EXPECT_THAT(Interleaved(8),
               ElementsAre(1, 2, 3, 0, 0, 0, 1, 0.2f, 0.2f, 0.2f, 1, 0.8f, 0.8f, 0.8f, 1, 0, 0, 0, 1, 9));
   for (const uint32_t index : {0, 2, 30, 98}) EXPECT_EQ(HwInterleavedCopyTable[index], nullptr) << index;
 }
 
 TEST_F(VertexCopy, EachVertexKeepsTheMaterialThatItWasGivenUnder) {
-  auto& materials = ctx().lighting->materials;
+  auto& materials = ctx().faceMaterials->materials;
   ctx().lighting->TwoSidedLighting = true;
   staging.savedCopyProc = HwVertexCopyProc({.normal = true});
   materials[kBackFace].shininess = 5;

@@ -7,9 +7,11 @@
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
+#include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
@@ -178,12 +180,13 @@ class Generator : public GlTest {
 
   Lit Light(Face face, const MaterialRecord& material) {
     const Vec4 normal = EyeNormal() * (face == kBackFace ? -1 : 1);
-    const LitColors lit = ReferenceLighting(*ctx().lighting, EnabledLights(), material, Eye(), normal);
+    const LitColors lit =
+        ReferenceLighting(*ctx().lighting, *ctx().lightSources, EnabledLights(), material, Eye(), normal);
     return {lit.primary, lit.secondary};
   }
   Lit Light(Face face = kFrontFace) {
     UpdateKey();
-    return Light(face, ctx().lighting->materials[face]);
+    return Light(face, ctx().faceMaterials->materials[face]);
   }
 
   static void GenerateCoordinate(GLenum coordinate, GLint mode) {
@@ -253,7 +256,7 @@ TEST_F(Generator, LightingHoldsInEveryCombinationOfItsSwitches) {
     state().materialLayout = perVertex ? MaterialLayout::kPerVertex : MaterialLayout::kMapped;
     UpdateKey();
 
-    MaterialRecord material = ctx().lighting->materials[kFrontFace];
+    MaterialRecord material = ctx().faceMaterials->materials[kFrontFace];
     if (tracking) material.ambient = material.diffuse = kColor;
     engine.inputs[kColorIn] = perVertex ? material.emission : kColor;
     engine.inputs[kColorIn + 1] = material.ambient;
@@ -353,7 +356,7 @@ TEST_F(Generator, BlendsWeighEachUnitEvenAnIdentity) {
         position = position + Eye(unit) * weight;
         total += weight;
       }
-      const Vec4 light = ctx().lighting->lights[0].eyePosition;
+      const Vec4 light = ctx().lightSources->lights[0].eyePosition;
       const float diffuse = Dot3(Unit(light * position[kW] + position * -light[kW]), engine.inputs[kNormalIn] * total);
       ExpectOutputs({{kPositionOut, position}, {kColorOut, {0.04f + 0.8f * diffuse, NAN, NAN, 1}}});
     }

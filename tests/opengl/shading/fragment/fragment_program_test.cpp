@@ -5,6 +5,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fog_enables.h"
@@ -12,7 +13,6 @@
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/binding.h"
 #include "tests/support/core_fixture.h"
 
@@ -326,11 +326,11 @@ TEST_F(FragmentProgram, AnEnabledProgramTakesOverFogAndTheTextureUnits) {
   EXPECT_EQ(ctx().fragmentProgram->derived.positionInterpolator, 3u);
   EXPECT_EQ(ctx().features->EnabledUnitLimit, 4u);
 
-  ctx().validation->DirtyFragmentProgramParts = {};
+  ctx().dirty->DirtyFragmentProgramParts = {};
   glProgramEnvParameter4fARB(kTarget, 0, 0, 0, 0, 0);
-  EXPECT_TRUE(ctx().validation->DirtyFragmentProgramParts.Empty());
+  EXPECT_TRUE(ctx().dirty->DirtyFragmentProgramParts.Empty());
   glProgramEnvParameter4fARB(kTarget, 0, 1, 0, 0, 0);
-  EXPECT_EQ(ctx().validation->DirtyFragmentProgramParts, Flags(FragmentProgramPart::kBoundState));
+  EXPECT_EQ(ctx().dirty->DirtyFragmentProgramParts, Flags(FragmentProgramPart::kBoundState));
 
   glBindProgramARB(kTarget, 1);  // has no text
   EXPECT_FALSE(ctx().fragmentInputEnables->flags.Any(kRequests) || TexIsUnitEnabled(ctx(), 3));

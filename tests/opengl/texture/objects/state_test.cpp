@@ -1,8 +1,8 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/texture/object/texgen.h"
 #include "opengl/texture/object/unit_key.h"
@@ -81,7 +81,7 @@ TEST_F(TextureState, AChangeThroughOneUnitMarksTheOthersThatSampleTheTexture) {
   glBindTexture(GL_TEXTURE_2D, 5);
   CoreClearDirtyState(ctx());
   Fill(0, GL_RGBA8, 1, kOpaqueRed);
-  EXPECT_EQ(ctx().validation->DirtyD, 0b10u);
+  EXPECT_EQ(ctx().dirty->DirtyD, 0b10u);
 }
 
 TEST_F(TextureState, ParametersAreCheckedAgainstTargetAndForm) {

@@ -1,0 +1,40 @@
+// What has changed since derived state was last brought up to date. Setters store a value and mark it here (see
+// state_change.h); validation reads the marks and clears them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/flags.h"
+#include "opengl/base/limits.h"
+#include "opengl/state/dirty_bits.h"
+
+namespace zrv::gl {
+
+struct DirtyState {
+  Flags<DirtyBitA> DirtyA;  // transform and primitive state changed since the last validation
+  Flags<DirtyBitB> DirtyB;  // fragment state
+  Flags<DirtyBitC> DirtyC;  // matrices
+  uint32_t DirtyD = 0;      // units whose texture has to be resolved again
+  // Names the state as it stands, unique among all contexts, or 0 once it has changed since one was taken: what is
+  // derived from the state and kept with the serial that it was derived at holds while the two are equal.
+  uint64_t StateSerial = 0;
+  Flags<DirtyGroup> DirtyGroups = DirtyGroup::kAll;
+
+  // Changes that the hardware has seen and the software pipeline has not.
+  Flags<DirtyBitA> SoftwarePendingA;
+  Flags<DirtyBitB> SoftwarePendingB;
+
+  uint32_t DirtyClipPlanes = 0;
+  uint32_t DirtyTextureUnits = 0;  // units whose parameters or environment changed
+  uint32_t DirtyTexGenUnits = 0;
+  Flags<VertexShaderPart> DirtyVertexShaderParts;
+  Flags<FragmentProgramPart> DirtyFragmentProgramParts;
+  Flags<CurvettaPart> DirtyCurvettaParts;
+  Flags<LightingPart> DirtyLightingParts;
+  Flags<MaterialPart> DirtyMaterialParts;
+  std::array<Flags<LightPart>, kMaxLights> DirtyLightParts{};
+  std::array<Flags<SpotPart>, kMaxLights> DirtySpotParts{};
+};
+
+}  // namespace zrv::gl
