@@ -142,7 +142,8 @@ TEST_F(Combiner, ArgumentsEncodeTheirSourcesModifiersAndChannels) {
   }
 }
 
-// A colour dot product whose alpha is the same operation gives the alpha the colour's result.
+// A colour dot product whose alpha is the same operation gives the alpha the colour's result, written under the
+// alpha's own destination word: here saturated (0x1000), as the alpha operation asks.
 TEST_F(Combiner, AnAlphaDotProductTakesTheColoursResult) {
   UseShader([] {
     glColorFragmentOp2ZRV(GL_DOT3_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, kReg1, GL_NONE, GL_NONE,
@@ -150,7 +151,7 @@ TEST_F(Combiner, AnAlphaDotProductTakesTheColoursResult) {
     glAlphaFragmentOp2ZRV(GL_DOT3_ZRV, kReg0, GL_SATURATE_BIT_ZRV, kReg1, GL_NONE, GL_NONE, GL_PRIMARY_COLOR_ARB,
                           GL_NONE, GL_NONE);
   });
-  EXPECT_THAT(Block(0), ElementsAre(0x4000008C, 0x11000, 0, 0x110000));
+  EXPECT_THAT(Block(0), ElementsAre(0x4000008C, 0x11000, 0, 0x111000));
 }
 
 TEST_F(Combiner, ConstantsGoToTheEnvironmentColours) {
