@@ -3,7 +3,10 @@
 
 #include <array>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -18,8 +21,20 @@ constexpr std::array kFormats = {Format(0, 32, 24, 8), Format(PFD_DOUBLEBUFFER, 
                                  Format(PFD_DOUBLEBUFFER, 32, 16, 0), Format(PFD_DOUBLEBUFFER, 32, 0, 0)};
 
 std::atomic<DHGLRC> contextsCreated;
-thread_local DHGLRC current;
-thread_local PFN_SETPROCTABLE setTable;
+// Each thread's context and the table setter it was given. They are kept by thread in the module's own memory, not in
+// thread-local storage: the platform unloads the module while the threads that used it live on, and the sanitizers
+// read a thread's storage of a module that is gone when the process ends.
+struct ThreadBinding {
+  DHGLRC current = 0;
+  PFN_SETPROCTABLE setTable = nullptr;
+};
+std::mutex bindingsLock;
+std::map<std::thread::id, ThreadBinding> bindings;
+
+ThreadBinding& Binding() {
+  const std::lock_guard lock(bindingsLock);
+  return bindings[std::this_thread::get_id()];
+}
 
 BOOL Log(const std::string& call, DHGLRC context) {
   OutputDebugString((call + ' ' + std::to_string(context) + ';').c_str());
@@ -27,14 +42,14 @@ BOOL Log(const std::string& call, DHGLRC context) {
 }
 
 GLCLTPROCTABLE compileTable = {OPENGL_VERSION_110_ENTRIES, {.glGetError = []() -> GLenum { return GL_COMPILE; }}};
-GLCLTPROCTABLE immediateTable = {
-    OPENGL_VERSION_110_ENTRIES,
-    {.glNewList = [](GLuint, GLenum) { setTable(&compileTable); }, .glGetError = []() -> GLenum { return current; }}};
+GLCLTPROCTABLE immediateTable = {OPENGL_VERSION_110_ENTRIES,
+                                 {.glNewList = [](GLuint, GLenum) { Binding().setTable(&compileTable); },
+                                  .glGetError = []() -> GLenum { return Binding().current; }}};
 
 }  // namespace
 
 DLLEXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  return reason != DLL_THREAD_DETACH || Log("thread ends", current);
+  return reason != DLL_THREAD_DETACH || Log("thread ends", Binding().current);
 }
 
 BOOL DrvValidateVersion(ULONG version) { return version == 7; }
@@ -52,14 +67,13 @@ DHGLRC DrvCreateLayerContext(HDC, INT) { return ++contextsCreated; }
 BOOL DrvDeleteContext(DHGLRC context) { return Log("delete", context); }
 
 PGLCLTPROCTABLE DrvSetContext(HDC, DHGLRC context, PFN_SETPROCTABLE setProcTable) {
-  current = context;
-  setTable = setProcTable;
+  Binding() = {context, setProcTable};
   return &immediateTable;
 }
 
 BOOL DrvReleaseContext(DHGLRC context) {
-  current = 0;
+  Binding().current = 0;
   return Log("release", context);
 }
 
-BOOL DrvSwapBuffers(HDC) { return Log("swap", current); }
+BOOL DrvSwapBuffers(HDC) { return Log("swap", Binding().current); }
