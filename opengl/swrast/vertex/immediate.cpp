@@ -1,11 +1,13 @@
 #include "opengl/swrast/vertex/immediate.h"
-#include "opengl/state/context_proc.h"
-#include "opengl/state/layer_vertex_slots.h"
+
+#include <utility>
 
 #include "opengl/context/state_change.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_enables.h"
@@ -148,5 +150,15 @@ void SwVertex4fv(const GLfloat* position) {
 void SwInstallPlainEntries(GlContext& ctx) { InstallEntries<Path::kPlain>(*ctx.immediate); }
 void SwInstallBlendEntries(GlContext& ctx) { InstallEntries<Path::kBlend>(*ctx.immediate); }
 void SwInstallProgramEntries(GlContext& ctx) { InstallEntries<Path::kProgram>(*ctx.immediate); }
+
+void SwReopenPrimitive(GlContext& ctx, GLenum mode) {
+  SwGeometryState& geometry = *ctx.geometry;
+  geometry.PolygonFallback = true;
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  CoreValidateIfPending(ctx);
+  const bool revalidated = std::exchange(geometry.BeginRevalidated, true);
+  ctx.immediate->glBegin(mode);
+  geometry.BeginRevalidated = revalidated;
+}
 
 }  // namespace zrv::gl

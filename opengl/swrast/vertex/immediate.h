@@ -18,4 +18,8 @@ void SwInstallPlainEntries(GlContext& ctx);
 void SwInstallBlendEntries(GlContext& ctx);
 void SwInstallProgramEntries(GlContext& ctx);
 
+// Opens on the processor a primitive that a layer hands over while it is open; the processor's next glBegin offers
+// the primitive after it to the card again.
+void SwReopenPrimitive(GlContext& ctx, GLenum mode);
+
 }  // namespace zrv::gl

@@ -24,6 +24,7 @@
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/swrast/vertex/immediate.h"
 
 namespace zrv::gl {
 namespace {
@@ -285,13 +286,7 @@ bool G3MoveStagedPrimitiveToSoftware(GlContext& ctx) {
 
   // The pipeline's next glBegin offers the primitive after this one to the card again. Its validation and entries
   // leave the staging arrays as they are, so the vertices are read from them once it has the primitive open.
-  SwGeometryState& geometry = *ctx.geometry;
-  geometry.PolygonFallback = true;
-  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
-  CoreValidateIfPending(ctx);
-  const bool revalidated = std::exchange(geometry.BeginRevalidated, true);
-  ctx.immediate->glBegin(mode);
-  geometry.BeginRevalidated = revalidated;
+  SwReopenPrimitive(ctx, mode);
   if (loopGoesOn) {
     // The loop's first vertex, drawn in an earlier batch, is there only to close it.
     ctx.vertexBuffer->passFlags |= kBatchContinued;

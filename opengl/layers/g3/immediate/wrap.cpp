@@ -23,6 +23,7 @@
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/swrast/vertex/immediate.h"
 
 namespace zrv::gl {
 namespace {
@@ -360,13 +361,7 @@ bool G3MoveImmediatePrimitiveToSoftware(GlContext& ctx) {
   ctx.validation->BeginMode = BeginState::kOutside;
 
   // The pipeline's next glBegin offers the primitive after this one to the card again.
-  SwGeometryState& geometry = *ctx.geometry;
-  geometry.PolygonFallback = true;
-  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
-  CoreValidateIfPending(ctx);
-  const bool revalidated = std::exchange(geometry.BeginRevalidated, true);
-  ctx.immediate->glBegin(immediate.mode);
-  geometry.BeginRevalidated = revalidated;
+  SwReopenPrimitive(ctx, immediate.mode);
 
   CurrentAttributes values = immediate.opening;
   if (loopGoesOn) {

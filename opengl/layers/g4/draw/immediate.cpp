@@ -29,6 +29,7 @@
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/immediate.h"
 
 namespace zrv::gl {
 namespace {
@@ -217,13 +218,7 @@ void G4LeaveHardwarePrimitive(GlContext& ctx) {
   ctx.validation->BeginMode = BeginState::kOutside;
 
   // The pipeline's next glBegin offers the primitive after this one to the card again.
-  SwGeometryState& geometry = *ctx.geometry;
-  geometry.PolygonFallback = true;
-  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
-  CoreValidateIfPending(ctx);
-  const bool revalidated = std::exchange(geometry.BeginRevalidated, true);
-  ctx.immediate->glBegin(mode);
-  geometry.BeginRevalidated = revalidated;
+  SwReopenPrimitive(ctx, mode);
   if (loopGoesOn) {
     // The loop's first vertex, drawn in an earlier buffer, is there only to close it.
     ctx.vertexBuffer->passFlags |= kBatchContinued;
