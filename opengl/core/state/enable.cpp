@@ -194,6 +194,12 @@ enum class Word : uint8_t {
 
 // One capability: its name, its word and bit there, and what follows a change.
 struct Capability {
+ private:
+  // Every public constructor delegates here; it comes first so that it is defined where they name it.
+  template <typename Bit>
+  constexpr Capability(GLenum n, Word w, Bit b, Reaction r) : name(n), word(w), bit(ToUnderlying(b)), react(r) {}
+
+ public:
   constexpr Capability(GLenum name, FragmentEnable bit, Reaction react)
       : Capability(name, Word::kFragment, bit, react) {}
   constexpr Capability(GLenum name, FogEnable bit, Reaction react) : Capability(name, Word::kFog, bit, react) {}
@@ -215,10 +221,6 @@ struct Capability {
   Word word;
   uint32_t bit;
   Reaction react;
-
- private:
-  template <typename Bit>
-  constexpr Capability(GLenum n, Word w, Bit b, Reaction r) : name(n), word(w), bit(ToUnderlying(b)), react(r) {}
 };
 
 constexpr Capability kCapabilities[] = {
