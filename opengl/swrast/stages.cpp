@@ -15,7 +15,7 @@
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/object_state.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/polygon_stipple_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/fused_span.h"
 #include "opengl/swrast/buffers/stencil.h"

@@ -16,7 +16,7 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/polygon_state.h"
 #include "opengl/swrast/raster/face_colors.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/vertex/finish.h"

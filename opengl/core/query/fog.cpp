@@ -8,8 +8,8 @@
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/fog_state.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {

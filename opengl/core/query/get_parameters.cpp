@@ -15,7 +15,7 @@
 #include "opengl/state/face_materials.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/pixel_state.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/span/image_transfer.h"

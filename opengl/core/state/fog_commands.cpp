@@ -7,7 +7,7 @@
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/fog_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -13,11 +13,15 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/hint_state.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/line_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pixel_state.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/point_state.h"
+#include "opengl/state/polygon_state.h"
+#include "opengl/state/polygon_stipple_state.h"
 
 namespace zrv::gl {
 namespace {

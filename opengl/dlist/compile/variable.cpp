@@ -5,7 +5,7 @@
 #include "opengl/dlist/compile/writer.h"
 #include "opengl/dlist/store/execute.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/point_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/line_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 

@@ -12,13 +12,16 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
+#include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/line_state.h"
+#include "opengl/state/polygon_state.h"
+#include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -61,7 +61,7 @@
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/point_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/texture/object/texture_memory.h"

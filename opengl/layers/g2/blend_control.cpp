@@ -5,8 +5,8 @@
 #include "opengl/layers/g2/emit.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {

@@ -14,8 +14,8 @@
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/point_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 

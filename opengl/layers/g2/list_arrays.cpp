@@ -18,9 +18,9 @@
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/line_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {

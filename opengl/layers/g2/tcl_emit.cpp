@@ -19,9 +19,9 @@
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fog_enables.h"
+#include "opengl/state/fog_state.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/vertex_program_enables.h"
 

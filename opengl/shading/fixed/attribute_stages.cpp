@@ -4,8 +4,8 @@
 #include "opengl/shading/fixed/emitter.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fog_state.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -7,10 +7,10 @@
 #include "opengl/shading/state/values.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/face_materials.h"
+#include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 

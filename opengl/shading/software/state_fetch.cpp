@@ -5,9 +5,10 @@
 #include "opengl/context/context.h"
 #include "opengl/shading/state/values.h"
 #include "opengl/state/face_materials.h"
+#include "opengl/state/fog_state.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/point_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "opengl/core/transform/vector_math.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/fog_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/swrast/programs/run.h"
 #include "opengl/swrast/raster/shading.h"

@@ -19,7 +19,6 @@
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/sampler.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/vertex.h"

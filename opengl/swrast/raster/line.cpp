@@ -7,9 +7,9 @@
 
 #include "opengl/core/query/feedback.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/line_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/prim/select.h"

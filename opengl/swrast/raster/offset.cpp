@@ -5,8 +5,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {

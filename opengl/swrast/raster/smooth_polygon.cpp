@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "opengl/state/hint_state.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/swrast/raster/planes.h"
 #include "opengl/swrast/raster/shading.h"
 #include "opengl/swrast/raster/triangle.h"

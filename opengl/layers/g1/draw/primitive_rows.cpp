@@ -6,8 +6,8 @@
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
 
 namespace zrv::gl {

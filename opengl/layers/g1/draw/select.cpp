@@ -10,7 +10,7 @@
 #include "opengl/layers/g1/draw_paths.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/polygon_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/vertex_enables.h"
 

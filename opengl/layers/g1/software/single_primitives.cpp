@@ -6,8 +6,8 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,8 +2,10 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/line_state.h"
+#include "opengl/state/point_state.h"
+#include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 

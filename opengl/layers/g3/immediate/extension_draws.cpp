@@ -21,9 +21,9 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/polygon_state.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 

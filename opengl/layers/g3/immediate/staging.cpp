@@ -20,7 +20,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/polygon_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_proc_slots.h"

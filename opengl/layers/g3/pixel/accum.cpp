@@ -25,7 +25,6 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {

@@ -27,7 +27,6 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_position.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 
 namespace zrv::gl {

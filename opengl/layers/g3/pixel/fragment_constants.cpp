@@ -5,7 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/shading/fragment/parameters.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/fog_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"

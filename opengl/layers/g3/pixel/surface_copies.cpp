@@ -30,7 +30,7 @@
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/point_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -28,9 +28,10 @@
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/line_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 

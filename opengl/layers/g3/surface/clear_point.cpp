@@ -9,7 +9,7 @@
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/point_state.h"
 
 namespace zrv::gl {
 

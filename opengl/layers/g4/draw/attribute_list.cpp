@@ -12,11 +12,11 @@
 #include "opengl/state/face_materials.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fog_enables.h"
+#include "opengl/state/fog_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/vertex_enables.h"
 

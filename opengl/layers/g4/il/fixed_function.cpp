@@ -17,7 +17,6 @@
 #include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {

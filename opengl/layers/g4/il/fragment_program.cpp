@@ -5,8 +5,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/il/writer.h"
+#include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_program_state.h"
-#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {

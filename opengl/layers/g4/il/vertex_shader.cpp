@@ -3,7 +3,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/shading/vshader/table.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/fog_state.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {

@@ -15,8 +15,8 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
+#include "opengl/state/polygon_state.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/raster_state.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::test {

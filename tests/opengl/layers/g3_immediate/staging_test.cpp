@@ -6,7 +6,6 @@
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/layers/g3/immediate/staging.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
 #include "opengl/state/layer_surface_slots.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/point_state.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 
 namespace zrv::test {

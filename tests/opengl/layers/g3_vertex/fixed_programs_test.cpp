@@ -25,7 +25,6 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/opengl/layers/g3_vertex/g3_vertex_fixture.h"

@@ -5,8 +5,8 @@
 #include "opengl/base/limits.h"
 #include "opengl/layers/g4/il/fragment_program.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/fog_state.h"
 #include "opengl/state/program_state.h"
-#include "opengl/state/raster_state.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/il_evaluator.h"
 

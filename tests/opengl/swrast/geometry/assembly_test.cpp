@@ -6,7 +6,7 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/point_state.h"
 
 namespace zrv::test {
 namespace {

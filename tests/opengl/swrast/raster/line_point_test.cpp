@@ -1,4 +1,4 @@
-#include "opengl/state/raster_state.h"
+#include "opengl/state/point_state.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 namespace zrv::test {

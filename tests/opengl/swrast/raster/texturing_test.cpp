@@ -2,7 +2,7 @@
 #include <numbers>
 
 #include "opengl/base/implementation_limits.h"
-#include "opengl/state/raster_state.h"
+#include "opengl/state/point_state.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 namespace zrv::test {
