@@ -20,12 +20,13 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/surface_selection.h"
 
 namespace zrv::gl {
 namespace {

@@ -15,7 +15,7 @@
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/frame_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 

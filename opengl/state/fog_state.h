@@ -9,7 +9,6 @@
 
 #include "opengl/base/vector.h"
 
-
 namespace zrv::gl {
 
 struct FogState {

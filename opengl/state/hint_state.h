@@ -4,7 +4,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-
 namespace zrv::gl {
 
 struct HintState {

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-
 namespace zrv::gl {
 
 struct LineState {

@@ -7,7 +7,6 @@
 
 #include "opengl/base/vector.h"
 
-
 namespace zrv::gl {
 
 // The product's own point parameter, which draws points as quads, and its two values.

@@ -5,7 +5,6 @@
 
 #include "opengl/base/vector.h"
 
-
 namespace zrv::gl {
 
 struct PolygonState {

@@ -14,13 +14,15 @@
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/surface_selection.h"
 
 namespace zrv::gl {
 namespace {

@@ -5,7 +5,8 @@
 
 #include <optional>
 
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/draw_buffer_state.h"
+#include "opengl/state/surface_selection.h"
 
 namespace zrv::gl {
 

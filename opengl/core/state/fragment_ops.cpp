@@ -7,11 +7,18 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/transform/color.h"
+#include "opengl/state/accum_state.h"
+#include "opengl/state/alpha_test_table.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/depth_state.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/frame_state.h"
+#include "opengl/state/multisample_state.h"
+#include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,7 +1,7 @@
 // What other code needs of the per-fragment operations.
 #pragma once
 
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/color_buffer_state.h"
 
 namespace zrv::gl {
 

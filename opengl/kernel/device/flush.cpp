@@ -14,13 +14,15 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
+#include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/feature_state.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/frame_state.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_query_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/surface_selection.h"
 
 namespace zrv::gl {
 namespace {

@@ -9,8 +9,8 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

@@ -14,8 +14,11 @@
 #include "opengl/kernel/drawable/generations.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/state/accum_state.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/depth_state.h"
+#include "opengl/state/draw_buffer_state.h"
+#include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -10,8 +10,8 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
 namespace {

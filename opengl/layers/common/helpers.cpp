@@ -11,10 +11,11 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/depth_state.h"
 #include "opengl/state/device.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_enables.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 

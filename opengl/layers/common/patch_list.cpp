@@ -10,8 +10,8 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/surface_selection.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <GL/glext.h>
+
 #include <algorithm>
 
 #include "common/scope_guard.h"
@@ -17,10 +19,10 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/texture/span/transfer_state.h"
 
 namespace zrv::gl {

@@ -10,10 +10,13 @@
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/depth_state.h"
+#include "opengl/state/frame_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
 namespace {

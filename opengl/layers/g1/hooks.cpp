@@ -8,13 +8,14 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/tcl.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_enables.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
@@ -22,6 +23,7 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
 namespace {

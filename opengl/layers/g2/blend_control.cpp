@@ -3,10 +3,12 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g2/emit.h"
+#include "opengl/state/color_buffer_state.h"
+#include "opengl/state/depth_state.h"
 #include "opengl/state/fragment_enables.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/stencil_state.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {

@@ -8,8 +8,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
 namespace {

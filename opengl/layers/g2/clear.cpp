@@ -14,11 +14,14 @@
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/frame_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
 namespace {

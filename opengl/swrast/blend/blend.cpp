@@ -1,10 +1,12 @@
 #include "opengl/swrast/blend/blend.h"
 #include "opengl/state/color_scaling.h"
 
+#include <GL/glext.h>
+
 #include <algorithm>
 
 #include "opengl/context/context.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/float4.h"
 

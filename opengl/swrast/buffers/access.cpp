@@ -9,9 +9,9 @@
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/validation.h"
 

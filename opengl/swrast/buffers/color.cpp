@@ -9,9 +9,10 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/pixel_codecs.h"
 

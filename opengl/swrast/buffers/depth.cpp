@@ -6,7 +6,7 @@
 
 #include "common/numeric.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/depth_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/depth_test.h"

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"

@@ -14,7 +14,7 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/swrast/float4.h"
 
 namespace zrv::gl {

@@ -1,9 +1,11 @@
 #include "opengl/swrast/buffers/stencil.h"
 #include "opengl/state/layer_surface_slots.h"
 
+#include <GL/glext.h>
+
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/stencil_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/compare.h"
 

@@ -15,7 +15,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/image/mipmaps.h"
 

@@ -5,8 +5,10 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/alpha_test_table.h"
+#include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/zoom.h"
 #include "opengl/texture/span/format_shapes.h"

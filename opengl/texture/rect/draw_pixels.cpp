@@ -7,7 +7,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/direct_writers.h"

@@ -9,8 +9,8 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/texture/span/pipeline.h"
 #include "opengl/texture/span/transfer_state.h"
 

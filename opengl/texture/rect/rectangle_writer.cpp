@@ -6,7 +6,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/frame_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/texture/rect/framebuffer.h"
 

@@ -21,7 +21,7 @@
 #include "opengl/layers/g2/vetch/emitters.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/frame_state.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/validation_state.h"

@@ -21,10 +21,11 @@
 #include "opengl/layers/g3/state/save.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
 #include "opengl/shading/fixed/generate.h"
+#include "opengl/state/accum_state.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {

@@ -26,8 +26,9 @@
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -27,11 +27,12 @@
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_position.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/texture/rect/draw_pixels.h"
 #include "opengl/texture/span/image_descriptor.h"
 

@@ -11,8 +11,8 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/code_addresses.h"
 #include "opengl/layers/g3/pixel/fragment_stage.h"
+#include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/fragment_program_enables.h"
-#include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
 

@@ -15,8 +15,10 @@
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/depth_state.h"
+#include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl::g3 {

@@ -26,8 +26,8 @@
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {

@@ -6,7 +6,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/register_groups.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -23,10 +23,11 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/depth_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_enables.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {

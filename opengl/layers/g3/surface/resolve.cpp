@@ -21,10 +21,12 @@
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/dirty_bits.h"
 #include "opengl/state/dirty_state.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/draw_buffer_state.h"
+#include "opengl/state/surface_selection.h"
 
 namespace zrv::gl::g3 {
 namespace {

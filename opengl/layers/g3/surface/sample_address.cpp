@@ -14,8 +14,8 @@
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/dirty_state.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/surface_selection.h"
 
 namespace zrv::gl {
 namespace {

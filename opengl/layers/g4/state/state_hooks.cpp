@@ -10,12 +10,13 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_enables.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/line_state.h"
@@ -23,6 +24,7 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/stencil_state.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {

@@ -13,8 +13,9 @@
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/lwp/format_codes.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/depth_state.h"
 #include "opengl/state/fragment_enables.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {

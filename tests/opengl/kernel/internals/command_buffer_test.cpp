@@ -14,10 +14,10 @@
 #include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"
 #include "opengl/state/feature_state.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_query_slots.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/surface_selection.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 

@@ -8,7 +8,6 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/texture/span/image_descriptor.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"

@@ -6,7 +6,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/draw_buffer_state.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 
 namespace zrv::test {

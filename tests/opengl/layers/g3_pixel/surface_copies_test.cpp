@@ -12,7 +12,7 @@
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"

@@ -9,9 +9,9 @@
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/surface/depth_access.h"
 #include "opengl/layers/g3/surface/tiling.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/stencil_state.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {

@@ -16,8 +16,8 @@
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/dirty_state.h"
-#include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 

@@ -8,7 +8,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/dirty_state.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"

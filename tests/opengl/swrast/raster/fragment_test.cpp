@@ -3,9 +3,11 @@
 #include "opengl/base/repeated.h"
 #include "opengl/frontend/services/pixel_formats.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/fragment_state.h"
+#include "opengl/state/color_buffer_state.h"
+#include "opengl/state/depth_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/stencil_state.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 namespace zrv::test {
