@@ -14,6 +14,7 @@
 #include "opengl/state/named_object.h"
 #include "opengl/state/texel_format.h"
 #include "opengl/state/texture_parameters.h"
+#include "opengl/state/texture_target.h"
 
 namespace zrv::gl {
 

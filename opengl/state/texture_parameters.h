@@ -1,4 +1,4 @@
-// The targets a texture unit binds, and what glTexParameter sets on a texture.
+// What glTexParameter sets on a texture.
 #pragma once
 
 #include <GL/gl.h>
@@ -10,24 +10,6 @@
 #include "opengl/base/vector.h"
 
 namespace zrv::gl {
-
-// Index of a unit's bindings.
-enum TextureTarget : uint32_t {
-  kTexture1D,
-  kTexture2D,
-  kProxyTexture1D,
-  kProxyTexture2D,
-  kTexture3D,
-  kProxyTexture3D,
-  kTextureCubeMap,
-  kProxyTextureCubeMap,
-  kTextureRectangle,
-  kProxyTextureRectangle,
-};
-inline constexpr uint32_t kTextureTargetCount = 10;
-
-// A cube map has a level array of its own, and then one for each side.
-inline constexpr uint32_t kTextureFaceSlots = 7;
 
 // What the texture environment needs to know of a base format.
 enum class TextureFormatClass : uint32_t { kAlpha, kRgb, kRgba, kLuminance, kLuminanceAlpha, kIntensity };

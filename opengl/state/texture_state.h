@@ -11,6 +11,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/state/sampler.h"
 #include "opengl/state/texture_parameters.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
