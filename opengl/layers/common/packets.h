@@ -10,7 +10,6 @@
 
 #include "common/bit_field.h"
 #include "common/numeric.h"
-#include "opengl/kernel/device/filler_packets.h"
 
 namespace zrv::gl {
 
@@ -104,10 +103,7 @@ class PacketWriter {
     Put(CommandHeader(opcode, kWordsOf<Data...>), data...);
   }
 
-  // Up to kBurstPadWords of filler, so that the next word lies a whole number of bursts behind `start`.
-  void PadToBurst(const uint32_t* start) {
-    while ((position_ - start) % (kBurstBytes / kWordBytes) != 0) Put(kFillerWord);
-  }
+  // The most filler that PadToBurst writes.
   static constexpr uint32_t kBurstPadWords = kBurstBytes / kWordBytes - 1;
 
  private:

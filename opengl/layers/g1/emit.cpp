@@ -4,6 +4,7 @@
 
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/burst_padding.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/texture_words.h"
@@ -171,7 +172,7 @@ void G1EmitDirtyState(GlContext& ctx) {
   out.Write(enables::kRegister, shadow.enables);
   WriteDirtyPipeline(ctx, out, shadow, dirty);
   WriteColorAddress(ctx, out);
-  out.PadToBurst(ctx.commands->CommandBufferStart);
+  PadToBurst(out, ctx.commands->CommandBufferStart);
 }
 
 void G1EmitFullState(GlContext& ctx) {

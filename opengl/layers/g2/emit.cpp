@@ -5,6 +5,7 @@
 #include "opengl/base/vector.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/layers/common/burst_padding.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
@@ -349,7 +350,7 @@ void G2EmitDirtyState(GlContext& ctx) {
   out.Write(kRenderControl, shadow.renderControl);
   WriteDirtyUnits(ctx, out, state.dirty[1], state.dirty[2]);
   WriteDirtyGroups(ctx, out, state.dirty[0]);
-  out.PadToBurst(ctx.commands->CommandBufferStart);
+  PadToBurst(out, ctx.commands->CommandBufferStart);
   state.dirty = {};
 }
 

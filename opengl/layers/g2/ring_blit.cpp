@@ -8,6 +8,7 @@
 #include <span>
 
 #include "opengl/kernel/device/direct_ring.h"
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/registers.h"
 #include "opengl/state/device.h"

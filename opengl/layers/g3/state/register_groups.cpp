@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"

@@ -2,6 +2,7 @@
 #include "opengl/layers/g1/pixels.h"
 #include "opengl/core/objects/occlusion_query.h"
 #include "opengl/core/transform/viewport.h"
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/g1/quads.h"

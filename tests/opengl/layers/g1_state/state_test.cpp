@@ -3,6 +3,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/state/validate.h"
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/combine.h"
 #include "opengl/layers/g1/emit.h"

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/layer_surface_slots.h"

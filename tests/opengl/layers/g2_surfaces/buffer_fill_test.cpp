@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstring>
 
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/buffer_fill.h"
 #include "opengl/state/command_buffer.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/surface_copies.h"
 #include "opengl/state/command_buffer.h"

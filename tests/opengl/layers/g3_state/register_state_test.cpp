@@ -9,6 +9,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/packets.h"

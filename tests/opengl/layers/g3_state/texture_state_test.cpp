@@ -8,6 +8,7 @@
 
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/instruction_words.h"
