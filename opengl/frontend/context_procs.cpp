@@ -7,6 +7,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/copy_memory.h"
 #include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"

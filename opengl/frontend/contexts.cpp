@@ -12,6 +12,7 @@
 #include "opengl/frontend/services/pixel_formats.h"
 #include "opengl/frontend/services/settings.h"
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/buffers.h"

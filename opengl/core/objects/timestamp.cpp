@@ -5,6 +5,7 @@
 #include "opengl/core/objects/name_table.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/fence.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/device.h"
 #include "opengl/state/dispatch_table.h"

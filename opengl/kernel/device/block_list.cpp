@@ -5,7 +5,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/command_buffer.h"

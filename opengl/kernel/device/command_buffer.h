@@ -1,4 +1,4 @@
-// Opening a context's device, and writing and flushing its command buffer.
+// Opening a context's device and its command buffer, and the steps of the flush (`flush.h`) that make a fresh one.
 #pragma once
 
 #include <windows.h>
@@ -26,9 +26,6 @@ void KifReleaseContextCommandBuffer(GlContext& ctx);
 [[nodiscard]] bool KifAcquireNextCommandBuffer(GlContext& ctx);
 void KifFreeSystemCommandBuffer(CommandBufferState& commands);
 void KifStampPendingFence(CommandBufferState& commands);
-
-// Submits what was written and continues in a fresh buffer that begins with the layer's full state. It cannot fail.
-void KifFlushCommandBuffer(GlContext& ctx);
 
 QbxStatus KifWaitForLastSubmission(GlContext& ctx);
 

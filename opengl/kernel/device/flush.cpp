@@ -1,3 +1,5 @@
+#include "opengl/kernel/device/flush.h"
+
 #include <algorithm>
 
 #include "opengl/context/context.h"

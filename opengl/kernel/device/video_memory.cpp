@@ -4,10 +4,10 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/block_list.h"
-#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/fence.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/device/stream_chunks.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/mip_chain.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/state/command_buffer.h"

@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/proc_slots.h"

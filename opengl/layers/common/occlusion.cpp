@@ -7,6 +7,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"

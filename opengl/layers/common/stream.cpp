@@ -1,5 +1,5 @@
 #include "opengl/layers/common/stream.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/state/command_buffer.h"
 
 namespace zrv::gl {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "opengl/context/context.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/state/command_buffer.h"
 

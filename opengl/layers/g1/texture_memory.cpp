@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/boards.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"

@@ -6,6 +6,7 @@
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/list_nodes.h"

@@ -7,6 +7,7 @@
 #include "common/scope_guard.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/state/device.h"
 #include "opengl/state/pixel_state.h"

@@ -10,7 +10,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/entry_stubs.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/layer_procs.h"

@@ -13,7 +13,7 @@
 #include "opengl/dlist/store/execute.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/block_list.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/command_buffer.h"

@@ -6,7 +6,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/array_emitters.h"
 #include "opengl/layers/g2/attribute_packets.h"

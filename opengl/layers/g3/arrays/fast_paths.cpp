@@ -5,7 +5,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/arrays/fast_path_format.h"

@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "opengl/context/context.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/arrays/inline_values.h"

@@ -5,7 +5,7 @@
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/context/state_change.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"

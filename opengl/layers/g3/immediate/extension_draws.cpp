@@ -8,7 +8,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/entries.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/software_batches.h"
 #include "opengl/layers/common/stream.h"

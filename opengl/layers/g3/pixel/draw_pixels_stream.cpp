@@ -12,7 +12,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/frontend/services/drawable_services.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"

@@ -16,7 +16,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"

@@ -7,7 +7,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"

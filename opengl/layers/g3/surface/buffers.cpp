@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "opengl/core/objects/object_buffer.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/stream.h"

@@ -5,7 +5,7 @@
 
 #include "common/boards.h"
 #include "opengl/context/context.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/stream.h"

@@ -7,7 +7,7 @@
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/dispatch.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/core.h"

@@ -6,6 +6,7 @@
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/fence.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/buffer_access.h"

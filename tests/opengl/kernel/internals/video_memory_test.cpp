@@ -7,6 +7,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/fence.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/device/video_memory.h"

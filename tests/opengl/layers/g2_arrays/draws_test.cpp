@@ -2,7 +2,7 @@
 // each primitive once, in order, with exactly the elements' values.
 #include <numeric>
 
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/state/command_buffer.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 

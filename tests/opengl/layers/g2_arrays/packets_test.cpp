@@ -6,7 +6,7 @@
 #include <numeric>
 #include <random>
 
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/state/array_state.h"

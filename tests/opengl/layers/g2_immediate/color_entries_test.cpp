@@ -3,8 +3,8 @@
 #include <bit>
 #include <climits>
 
-#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/filler_packets.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/state/command_buffer.h"

@@ -6,6 +6,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g2/attach.h"
 #include "opengl/layers/g2/state.h"

@@ -2,7 +2,7 @@
 #include <bit>
 
 #include "opengl/base/implementation_limits.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_state.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/g3/arrays/fast_paths.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/state/command_buffer.h"

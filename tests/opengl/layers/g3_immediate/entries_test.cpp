@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "opengl/base/implementation_limits.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/current_state.h"

@@ -1,7 +1,7 @@
 // The modelling programs' element and wire-frame draws on the direct path, as the engine reads their packets.
 #include <gmock/gmock.h>
 
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/g3/immediate/extension_draws.h"
 #include "opengl/state/program_state.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"

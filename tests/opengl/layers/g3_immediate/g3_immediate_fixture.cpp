@@ -3,6 +3,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/filler_packets.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/g3/immediate/extension_draws.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/state/init.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "opengl/context/context.h"
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/surface/resolve.h"

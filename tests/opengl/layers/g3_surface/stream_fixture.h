@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/state/command_buffer.h"
