@@ -10,6 +10,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/pixel/rectangle_words.h"
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
@@ -18,9 +19,8 @@ namespace zrv::gl::g3 {
 namespace {
 
 using namespace rectangle;
+using namespace source_texture;
 namespace bf = blit_flags;
-
-constexpr uint32_t kMaskAll = 0xFFFFFFFF;
 
 void Reg(PacketWriter& out, Register r, uint32_t value) { out.Write(r, value); }
 
@@ -30,57 +30,30 @@ constexpr GLenum kType1555 = 2;
 constexpr GLenum kType4444 = 3;
 constexpr GLenum kTypeHalf = 5;
 
-// The colour-buffer format field by surface format code; -1 where a code has none.
-constexpr std::array<int8_t, 29> kColorBufferFormat{-1, -1, -1, 3, 4,  5,  6,  9, 9, 9,  -1, 11, 12, -1, 6,
-                                                    15, 13, 10, 6, 13, 13, 10, 7, 6, 10, 6,  5,  6,  6};
+// What a destination's surface format code gives: the colour-buffer format field (-1 where it has none), the bits of a
+// pixel for the micro-tiled pitch (0 for the codes that have no colour buffer), and the output format's low bits for
+// the plain output orders.
+struct DestinationFormat {
+  int8_t colorBuffer;
+  uint8_t bits;
+  uint8_t output;
+};
+constexpr DestinationFormat kNoDestination{-1, 0, 1};
+constexpr std::array<DestinationFormat, 29> kDestinationFormats{{
+    kNoDestination, kNoDestination, kNoDestination, {3, 16, 0},  {4, 16, 0},   {5, 0, 1},    {6, 32, 1},   {9, 0, 1},
+    {9, 8, 1},      {9, 8, 1},      kNoDestination, {11, 0, 1},  {12, 0, 1},   {-1, 0, 1},   {6, 0, 1},    {15, 16, 0},
+    {13, 16, 3},    {10, 64, 5},    {6, 32, 4},     {13, 16, 1}, {13, 16, 16}, {10, 64, 18}, {7, 128, 21}, {6, 32, 17},
+    {10, 64, 20},   {6, 32, 19},    {5, 32, 13},    {6, 32, 11}, {6, 32, 12},
+}};
 
-// The bits of a pixel by surface format code, for the micro-tiled pitch; 0 for the codes that have no colour buffer.
-uint32_t DestinationBits(uint32_t code) {
-  switch (code) {
-    case 3:
-    case 4:
-    case 15:
-    case 16:
-    case 19:
-    case 20: return 16;
-    case 6:
-    case 18:
-    case 23:
-    case 25:
-    case 26:
-    case 27:
-    case 28: return 32;
-    case 8:
-    case 9: return 8;
-    case 17:
-    case 21:
-    case 24: return 64;
-    case 22: return 128;
-    default: return 0;
-  }
-}
+// A 16-bit depth buffer written as a colour buffer takes this colour-buffer format.
+constexpr uint32_t kShortDepthColorBuffer = 13;
 
-// The output format's low bits for the plain output bases, by the destination's surface format code.
-uint32_t OutputFormatCode(uint32_t code) {
-  switch (code) {
-    case 3:
-    case 4:
-    case 15: return 0;
-    case 16: return 3;
-    case 17: return 5;
-    case 18: return 4;
-    case 20: return 0x10;
-    case 21: return 0x12;
-    case 22: return 0x15;
-    case 23: return 0x11;
-    case 24: return 0x14;
-    case 25: return 0x13;
-    case 26: return 0xD;
-    case 27: return 0xB;
-    case 28: return 0xC;
-    default: return 1;
-  }
+DestinationFormat DestinationFormatOf(uint32_t code) {
+  return code < kDestinationFormats.size() ? kDestinationFormats[code] : kNoDestination;
 }
+uint32_t DestinationBits(uint32_t code) { return DestinationFormatOf(code).bits; }
+uint32_t OutputFormatCode(uint32_t code) { return DestinationFormatOf(code).output; }
 
 bool DepthPath(uint32_t flags) { return (flags & bf::kDepthDestination) && !(flags & bf::kShortDepth); }
 
@@ -91,22 +64,20 @@ uint32_t OutputFormatWord(const BlitRequest& request) {
   const bool shortDepthColour =
       (flags & bf::kDepthDestination) && (flags & bf::kShortDepth) && !(flags & bf::kDepthSource);
   if (shortDepthColour || (flags & bf::kOutputBase4100)) {
-    word = 0x4100;
+    word = output_format::kDepthAsColor;
   } else if (flags & bf::kOutputBase4E00) {
-    word = 0x4E00;
+    word = output_format::kPairsExchanged;
   } else {
     const GLenum format = destination.glFormat;
     const GLenum type = destination.glType;
-    const bool wide = (format == GL_RGBA || format == GL_RGB) && type > 4 && type != GL_UNSIGNED_INT_10_10_10_2 &&
-                      type != GL_UNSIGNED_INT_2_10_10_10_REV;
-    word = (wide ? 0x3900u : 0x1B00u) | OutputFormatCode(destination.format);
+    // Half floats and the GL types, which lie above the internal codes, but for the 10-bit packings.
+    const bool wide = (format == GL_RGBA || format == GL_RGB) && type >= kTypeHalf &&
+                      type != GL_UNSIGNED_INT_10_10_10_2 && type != GL_UNSIGNED_INT_2_10_10_10_REV;
+    word = (wide ? output_format::kWide : output_format::kAsItStands) | OutputFormatCode(destination.format);
   }
-  if (flags & bf::kOutputBit16) word = (word & ~0xF0000u) | 0x10000u;
+  if (flags & bf::kOutputBit16) word = output_format::HighBits::With(word, 1);
   return word;
 }
-
-// An output that is not written still needs a format word, with no channels.
-constexpr uint32_t Unwritten(uint32_t format) { return (format & ~0x10u) | 0xFu; }
 
 // The samples block of the destination; answers the colour-control word that goes with it. A description knows no
 // sample buffer beside the surface, so a copy never resolves on write.
@@ -124,22 +95,17 @@ uint32_t WriteMultisampleBlock(PacketWriter& out, const BlitTarget& target, cons
 
 // The rectangles' vertex program: output k is input `kRectangleInputs[k]` times one, so the position and what inputs 6
 // and 7 bring (the coordinates, or the fill's colour) pass through unchanged.
-constexpr std::array<uint32_t, 3> kRectangleInputs{0, 6, 7};
-constexpr uint32_t kMultiplyToOutput = 0x00F00202;  // all four lanes of output register 0
-constexpr uint32_t kInputLanes = 0x00D10001;        // input register 0 as it stands
-constexpr uint32_t kOnes = 0x016DA001;              // every lane reads 1
-constexpr uint32_t kOutputShift = 13;
-constexpr uint32_t kInputShift = 5;
+constexpr std::array<uint32_t, 3> kRectangleInputs{kPositionInput, kFirstSetInput, kSecondSetInput};
 
 void WriteRectangleProgram(PacketWriter& out) {
   using namespace vertex_program;
   constexpr auto kCount = static_cast<uint32_t>(kRectangleInputs.size());
   std::array<uint32_t, 4 * kCount> code{};
   for (uint32_t k = 0; k < kCount; ++k) {
-    const uint32_t input = kRectangleInputs[k] << kInputShift;
-    code[4 * k] = kMultiplyToOutput | k << kOutputShift;
-    code[4 * k + 1] = kInputLanes | input;
-    code[4 * k + 2] = code[4 * k + 3] = kOnes | input;
+    const uint32_t input = kRectangleInputs[k];
+    code[4 * k] = PassThroughOperation(k);
+    code[4 * k + 1] = WholeInput(input);
+    code[4 * k + 2] = code[4 * k + 3] = OnesOfInput(input);
   }
   out.Write(kReg08A1, uint32_t{0});
   out.Write(vertex_constants::kIndex, uint32_t{0});
@@ -167,22 +133,18 @@ RectLayout LayoutOf(uint32_t flags) {
 
 // The streams of a rectangle: its position goes to input 0, and its coordinates, or the fill's colour, to inputs 6
 // and 7, which the rectangles' vertex program passes on.
-constexpr uint32_t kTwoFloatsFromInput0 = 0x0001;
-constexpr uint32_t kTwoFloatsLastToInput6 = 0x2601;
-constexpr uint32_t kTwoFloatsToInput6 = 0x0601;
-constexpr uint32_t kTwoFloatsLastToInput7 = 0x2701;
-constexpr uint32_t kFourFloatsFromInput0 = 0x0003;
-constexpr uint32_t kFourFloatsLastToInput6 = 0x2603;
-constexpr uint32_t kTwoLanesOf = 0xFB08;   // (x, y, 0, 1)
-constexpr uint32_t kFourLanesOf = 0xF688;  // (x, y, z, w)
-constexpr uint32_t Halves(uint32_t low, uint32_t high) { return low | high << 16; }
+constexpr uint32_t kTwoFloatsFromInput0 = Stream(kTwoFloats, kPositionInput);
+constexpr uint32_t kTwoFloatsToInput6 = Stream(kTwoFloats, kFirstSetInput);
+constexpr uint32_t kTwoFloatsLastToInput7 = Stream(kTwoFloats, kSecondSetInput, true);
+constexpr uint32_t kFourFloatsFromInput0 = Stream(streams::kFourFloats, kPositionInput);
+constexpr uint32_t kFourFloatsLastToInput6 = Stream(streams::kFourFloats, kFirstSetInput, true);
 
 // The vertex engine's outputs: the position, then the first unit's four coordinates (and the second's), or the primary
 // colour.
-constexpr uint32_t kOutputPosition = 0x1;
-constexpr uint32_t kOutputPositionAndColor = 0x3;
-constexpr uint32_t kOneUnitOfFour = 0x4;
-constexpr uint32_t kTwoUnitsOfFour = 0x24;
+constexpr uint32_t kOutputPosition = vertex_outputs::Position::kMask;
+constexpr uint32_t kOutputPositionAndColor = kOutputPosition | vertex_outputs::Color::kMask;
+constexpr uint32_t kOneUnitOfFour = vertex_outputs::Coordinates(0, 4);
+constexpr uint32_t kTwoUnitsOfFour = kOneUnitOfFour | vertex_outputs::Coordinates(1, 4);
 
 // The rectangle's common engine state, before the destination and the source.
 void WriteCommonState(PacketWriter& out, const BlitTarget& target, uint32_t flags, RectLayout layout) {
@@ -192,44 +154,44 @@ void WriteCommonState(PacketWriter& out, const BlitTarget& target, uint32_t flag
   Reg(out, vertex_route::kRegister, 0);
   Reg(out, kEngineSync, kSyncBeforeRectangle);
   Reg(out, board_config::kRegister, target.boardWord);
-  Reg(out, vertex_format::kReg0850, 0x100);
-  Reg(out, clip_control::kRegister, 0x1C000);
+  Reg(out, vertex_format::kReg0850, kValue0850);
+  Reg(out, clip_control::kRegister, clip_control::kInternal);
   Reg(out, vertex_format::kRouting, 0);
   Reg(out, cull::kRegister, 0);
   Reg(out, fog::kControl, 0);
   Reg(out, alpha_test::kRegister, 0);
-  Reg(out, blend::kColor, 0x20200000);
+  Reg(out, blend::kColor, blend::kColorInternal);
   Reg(out, blend::kLogicOp, 0);
   switch (layout) {
     case RectLayout::kOneSet:
       Reg(out, vertex_format::kOutputA, kOutputPosition);
       Reg(out, vertex_format::kOutputB, kOneUnitOfFour);
       Reg(out, vertex_format::kStreamLayout, 4);
-      Reg(out, streams::kControl, Halves(kTwoFloatsFromInput0, kTwoFloatsLastToInput6));
-      Reg(out, streams::kSwizzle, Halves(kTwoLanesOf, kTwoLanesOf));
+      Reg(out, streams::kControl, kOneSetStreams);
+      Reg(out, streams::kSwizzle, kTwoLanesEach);
       break;
     case RectLayout::kTwoSets:
       Reg(out, vertex_format::kOutputA, kOutputPosition);
       Reg(out, vertex_format::kOutputB, kTwoUnitsOfFour);
       Reg(out, vertex_format::kStreamLayout, 6);
       Reg(out, streams::kControl, Halves(kTwoFloatsFromInput0, kTwoFloatsToInput6));
-      Reg(out, streams::kSwizzle, Halves(kTwoLanesOf, kTwoLanesOf));
+      Reg(out, streams::kSwizzle, kTwoLanesEach);
       Reg(out, kVertexFormat1, kTwoFloatsLastToInput7);
-      Reg(out, kVertexSwizzle1, Halves(kTwoLanesOf, kTwoLanesOf));
+      Reg(out, kVertexSwizzle1, kTwoLanesEach);
       break;
     case RectLayout::kColor:
       Reg(out, vertex_format::kOutputA, kOutputPositionAndColor);
       Reg(out, vertex_format::kOutputB, 0);
       Reg(out, vertex_format::kStreamLayout, 8);
       Reg(out, streams::kControl, Halves(kFourFloatsFromInput0, kFourFloatsLastToInput6));
-      Reg(out, streams::kSwizzle, Halves(kFourLanesOf, kFourLanesOf));
+      Reg(out, streams::kSwizzle, Halves(streams::kSwizzleXyzw, streams::kSwizzleXyzw));
       break;
   }
   const bool depth = DepthPath(flags);
-  Reg(out, early_depth::kRegister, depth ? 0 : 1);
-  Reg(out, depth_extra::kRegister, depth ? 1 : 0);
+  Reg(out, early_depth::kRegister, early_depth::Enable::Encode(!depth));
+  Reg(out, depth_extra::kRegister, depth_extra::ShaderDepth::Encode(depth));
   Reg(out, scissor::kFirst, 0);
-  Reg(out, scissor::kLast, 0x3FFFFFF);
+  Reg(out, scissor::kLast, scissor::Corner::kMask);
   if (flags & bf::kNoClipRects) Reg(out, clip_rects::kMask, kClipNone);
   Reg(out, polygon_mode::kRegister, 0);
   // What the engine ran last may be a draw's program: every rectangle brings its own.
@@ -238,29 +200,29 @@ void WriteCommonState(PacketWriter& out, const BlitTarget& target, uint32_t flag
 
 void WriteInlineShader(PacketWriter& out, const BlitRequest& request, uint32_t outputs) {
   const bool depth = DepthPath(request.flags);
-  const uint32_t j = depth ? 0 : 0x1C000000;
-  const uint32_t k = depth ? 0x09000000 : 0x01000000;
+  const uint32_t rgbAddress = depth ? 0 : kRgbToOutput;
+  const uint32_t alphaAddress = depth ? kAlphaToOutputAndDepth : kAlphaToOutput;
   for (uint32_t i = 0; i < outputs; ++i) {
-    Reg(out, kRgbInstruction + i, 0x00050A80);
-    Reg(out, kRgbAddress + i, j | OutputIndex::Encode(i));
-    Reg(out, kAlphaInstruction + i, 0x00040889);
-    Reg(out, kAlphaAddress + i, k | AlphaOutputIndex::Encode(i));
+    Reg(out, kRgbInstruction + i, kRgbPass);
+    Reg(out, kRgbAddress + i, rgbAddress | OutputIndex::Encode(i));
+    Reg(out, kAlphaInstruction + i, kAlphaPass);
+    Reg(out, kAlphaAddress + i, alphaAddress | AlphaOutputIndex::Encode(i));
   }
-  Reg(out, kTextureInstruction, 0x8000);
+  Reg(out, kTextureInstruction, SampleUnit(0));
   Reg(out, kShaderStart, 0);
   const uint32_t format = OutputFormatWord(request);
   std::array<uint32_t, kColorOutputs> formats{};
-  for (uint32_t i = 0; i < kColorOutputs; ++i) formats[i] = i < outputs ? format : Unwritten(format);
+  for (uint32_t i = 0; i < kColorOutputs; ++i) formats[i] = i < outputs ? format : output_format::Unwritten(format);
   out.Write(kOutputFormat, formats);
   Reg(out, kOutputControl, 0);
-  Reg(out, kShaderConfig, 8);
-  Reg(out, kShaderCodeRange, (outputs - 1) << 6);
-  Reg(out, kShaderNode3, (depth ? 0x800000u : 0x400000u) | (outputs - 1) << 6);
-  Reg(out, vertex_format::kRasterInputs, 0x40084);
+  Reg(out, kShaderConfig, kOneSamplingNode);
+  Reg(out, kShaderCodeRange, pixel_code_offset::AluTotalMinus1::Encode(outputs - 1));
+  Reg(out, kShaderNode3, (depth ? kDepthNode : kColorNode) | pixel_node_address::AluSizeMinus1::Encode(outputs - 1));
+  Reg(out, vertex_format::kRasterInputs, kOneSetRasterCount);
   Reg(out, kRasterInterpolation1, 0);
-  Reg(out, kRasterInstruction, 0x20008);
-  Reg(out, vertex_format::kInterpolatorRoutes, 0xD10040);
-  if (depth) Reg(out, kOutputControl, 2);
+  Reg(out, kRasterInstruction, kOneSetRasterInstruction);
+  Reg(out, vertex_format::kInterpolatorRoutes, kOneSetInterpolator);
+  if (depth) Reg(out, kOutputControl, kDepthOutputControl);
 }
 
 void WriteDestination(PacketWriter& out, const BlitRequest& request, uint32_t outputs) {
@@ -272,7 +234,7 @@ void WriteDestination(PacketWriter& out, const BlitRequest& request, uint32_t ou
   }
   uint32_t pitch = G3ColorPitchWord(destination);
   if (destination.format == kSurfaceRgb565 && (request.flags & bf::kDepthDestination)) {
-    pitch = pitch_word::Format::With(pitch, 0xD);
+    pitch = pitch_word::Format::With(pitch, kShortDepthColorBuffer);
   }
   Reg(out, color_cache::kRegister, color_cache::kFlush);
   for (uint32_t n = 0; n < kColorOutputs; ++n) {
@@ -345,49 +307,47 @@ struct Swizzle {
 Swizzle FormatSwizzle(GLenum format) {
   switch (format) {
     case GL_COLOR_INDEX:
-    case GL_RED: return {0x120800, 1};
-    case GL_GREEN: return {0x104800, 1};
-    case GL_BLUE: return {0x024800, 1};
-    case GL_ALPHA: return {0x124000, 1};
-    case GL_RGB: return {0x088A00, 4};
-    case GL_RGBA: return {0x088600, 4};
-    case GL_LUMINANCE: return {0x000A00, 1};
-    case GL_LUMINANCE_ALPHA: return {0x000200, 2};
-    case GL_ABGR_EXT: return {0x053000, 4};
-    case GL_BGR: return {0x00AA00, 4};
-    case GL_BGRA: return {0x00A600, 4};
-    case GL_DEPTH_COMPONENT16: return {0x000200, 2};
-    case GL_DEPTH_COMPONENT32: return {0x00A600, 4};
+    case GL_RED: return {kRedOnly, 1};
+    case GL_GREEN: return {kGreenOnly, 1};
+    case GL_BLUE: return {kBlueOnly, 1};
+    case GL_ALPHA: return {kAlphaOnly, 1};
+    case GL_RGB: return {kRgb, 4};
+    case GL_RGBA: return {kRgba, 4};
+    case GL_LUMINANCE: return {kLuminance, 1};
+    case GL_LUMINANCE_ALPHA: return {kLuminanceAlpha, 2};
+    case GL_ABGR_EXT: return {kAbgr, 4};
+    case GL_BGR: return {kBgr, 4};
+    case GL_BGRA: return {kBgra, 4};
+    case GL_DEPTH_COMPONENT16: return {kLuminanceAlpha, 2};
+    case GL_DEPTH_COMPONENT32: return {kBgra, 4};
     default: return {0, 1};
   }
 }
 
-constexpr uint32_t kSwizzleMask = 0x1FFE00;  // Bits 9-20: the alpha, red, green and blue selects.
-constexpr uint32_t kCodeMask = 0x1F;
-constexpr uint32_t kSignedBits = 0x1E0;
-
-// The format word's selects by a channel: alpha bits 9-11, red 12-14, green 15-17, blue 18-20.
-uint32_t Select(uint32_t word, int channel) { return (word >> (9 + 3 * channel)) & 7; }
-uint32_t WithSelect(uint32_t word, int channel, uint32_t select) {
-  const uint32_t shift = 9 + 3 * channel;
-  return (word & ~(7u << shift)) | select << shift;
+// The format word's select of a channel.
+constexpr uint32_t kSelectMax = (1u << kSelectBits) - 1;
+constexpr uint32_t SelectShift(Channel channel) { return level_format::Sources::kShift + kSelectBits * channel; }
+uint32_t Select(uint32_t word, Channel channel) { return (word >> SelectShift(channel)) & kSelectMax; }
+uint32_t WithSelect(uint32_t word, Channel channel, uint32_t select) {
+  const uint32_t shift = SelectShift(channel);
+  return (word & ~(kSelectMax << shift)) | select << shift;
 }
 
 uint32_t DestinationSwizzle(uint32_t word, GLenum destinationFormat) {
-  int channel = -1;
+  Channel channel;
   switch (destinationFormat) {
-    case GL_ALPHA: channel = 0; break;
-    case GL_RED: channel = 1; break;
-    case GL_GREEN: channel = 2; break;
-    case GL_BLUE: channel = 3; break;
+    case GL_ALPHA: channel = kAlphaChannel; break;
+    case GL_RED: channel = kRedChannel; break;
+    case GL_GREEN: channel = kGreenChannel; break;
+    case GL_BLUE: channel = kBlueChannel; break;
     case GL_RGB: {
-      const uint32_t red = Select(word, 1);
-      return WithSelect(WithSelect(word, 1, Select(word, 3)), 3, red);
+      const uint32_t red = Select(word, kRedChannel);
+      return WithSelect(WithSelect(word, kRedChannel, Select(word, kBlueChannel)), kBlueChannel, red);
     }
     default: return word;
   }
   const uint32_t select = Select(word, channel);
-  for (int c = 0; c < 4; ++c) word = WithSelect(word, c, select);
+  for (Channel c : {kAlphaChannel, kRedChannel, kGreenChannel, kBlueChannel}) word = WithSelect(word, c, select);
   return word;
 }
 
@@ -408,22 +368,22 @@ struct TextureWords {
 TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint32_t flags, GLenum format, GLenum type,
                        uint32_t unit) {
   TextureWords words{};
-  words.control = ((flags & bf::kBilinear) ? 0x3492u : 0x2A92u) | unit << 28;
-  words.size =
-      (static_cast<uint32_t>(height - 1) & 0x7FF) << 11 | (static_cast<uint32_t>(width - 1) & 0x7FF) | 0x80000000u;
+  words.control = ((flags & bf::kBilinear) ? source_texture::kBilinear : kNearest) | texture_slot::Unit::Encode(unit);
+  words.size = level_size::HeightLess1::Encode(static_cast<uint32_t>(height - 1)) |
+               level_size::WidthLess1::Encode(static_cast<uint32_t>(width - 1)) | Bit31::kMask;
 
-  uint32_t word = (flags & bf::kDestinationCoordinates) ? (unit + 2) << 27 : 0;
-  if (flags & bf::kSourceFormatBits) word += kSignedBits;
+  uint32_t word = (flags & bf::kDestinationCoordinates) ? texture_slot::CacheBlocks::Encode(unit + 2) : 0;
+  if (flags & bf::kSourceFormatBits) word += kSigned;
   const bool depth = flags & bf::kDepthSource;
   const bool shortDepth = flags & (bf::kShortDepth | bf::kOutputBase4100);
   uint32_t components = 1;
   if (depth) {
     if (shortDepth) {
-      word |= format == GL_DEPTH_COMPONENT16 ? 0x41003u : 0x12340Cu;
+      word |= format == GL_DEPTH_COMPONENT16 ? kShortDepth | kTexel8x2 : kDepthHighBytesOnly | kTexel8888;
     } else if (flags & bf::kDepthDestination) {
-      word |= 0x1E;
+      word |= kTexelDepth;
     } else {
-      word |= format == GL_DEPTH_COMPONENT16 ? 0x41003u : 0x4340Cu;
+      word |= format == GL_DEPTH_COMPONENT16 ? kShortDepth | kTexel8x2 : kDepthHighBytes | kTexel8888;
     }
   } else {
     const Swizzle swizzle = FormatSwizzle(format);
@@ -431,55 +391,60 @@ TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint3
     components = swizzle.components;
   }
 
-  const auto code = [&](uint32_t value) { word = (word & ~kCodeMask) | value; };
-  const auto selects = [&](uint32_t value) { word = (word & ~kSwizzleMask) | value; };
+  const auto code = [&](uint32_t value) { word = level_format::Format::With(word, value); };
+  const auto selects = [&](uint32_t value) { word = (word & ~level_format::Sources::kMask) | value; };
+  const auto byCount = [&](Texel one, Texel two, Texel four) { code(ByCount(components, one, two, four)); };
   const bool stencil = format == GL_STENCIL_INDEX;
   uint32_t bytes = components;
   switch (type) {
     case kType565:
-    case GL_UNSIGNED_SHORT_5_6_5: selects(0x00AA00), code(6), bytes = 2; break;
-    case kType1555: selects(0x00A600), code(0xB), bytes = 2; break;
-    case kType4444: selects(0x00A600), code(0xA), bytes = 2; break;
-    case kTypeHalf: code(ByCount(components, 0x18, 0x19, 0x1A)), bytes = 2 * components; break;
+    case GL_UNSIGNED_SHORT_5_6_5: selects(kBgr), code(kTexel565), bytes = 2; break;
+    case kType1555: selects(kBgra), code(kTexel1555), bytes = 2; break;
+    case kType4444: selects(kBgra), code(kTexel4444), bytes = 2; break;
+    case kTypeHalf: byCount(kTexelHalf, kTexelHalf2, kTexelHalf4), bytes = 2 * components; break;
     case GL_BYTE:
-      if (!stencil) word += kSignedBits;
-      code(ByCount(components, 0x00, 0x03, 0x0C)), bytes = components;
+      if (!stencil) word += kSigned;
+      byCount(kTexel8, kTexel8x2, kTexel8888), bytes = components;
       break;
     case GL_UNSIGNED_BYTE:
       if (depth) {
         bytes = shortDepth ? 2 : 4;
       } else {
-        code(ByCount(components, 0x00, 0x03, 0x0C)), bytes = components;
+        byCount(kTexel8, kTexel8x2, kTexel8888), bytes = components;
       }
       break;
     case GL_SHORT:
-      if (!stencil) word += kSignedBits;
-      code(ByCount(components, 0x01, 0x04, 0x0E)), bytes = 2 * components;
+      if (!stencil) word += kSigned;
+      byCount(kTexel16, kTexel16x2, kTexel16x4), bytes = 2 * components;
       break;
     case GL_UNSIGNED_SHORT:
-      if (!depth) code(ByCount(components, 0x01, 0x04, 0x0E));
+      if (!depth) byCount(kTexel16, kTexel16x2, kTexel16x4);
       bytes = 2 * components;
       break;
     case GL_UNSIGNED_INT:
-      if (!depth) code(0x0C);
+      if (!depth) code(kTexel8888);
       bytes = 4 * components;
       break;
-    case GL_FLOAT: code(ByCount(components, 0x1B, 0x1C, 0x1D)), bytes = 4 * components; break;
-    case GL_UNSIGNED_BYTE_3_3_2: selects(0x00AA00), code(5), bytes = 1; break;
-    case GL_UNSIGNED_SHORT_4_4_4_4: selects(format == GL_BGRA ? 0x00A600 : 0x053000), code(0xA), bytes = 2; break;
-    case GL_UNSIGNED_SHORT_5_5_5_1: selects(0x053000), code(0xB), bytes = 2; break;
-    case GL_UNSIGNED_INT_8_8_8_8: selects(0x053000), code(0xC), bytes = 4; break;
-    case GL_UNSIGNED_INT_10_10_10_2: selects(0x053000), code(0xD), bytes = 4; break;
-    case GL_UNSIGNED_SHORT_5_6_5_REV: selects(0x088A00), code(6), bytes = 2; break;
-    case GL_UNSIGNED_SHORT_4_4_4_4_REV: selects(0x088600), code(0xA), bytes = 2; break;
-    case GL_UNSIGNED_SHORT_1_5_5_5_REV: selects(0x088600), code(0xB), bytes = 2; break;
-    case GL_UNSIGNED_INT_8_8_8_8_REV: selects(0x088600), code(0xC), bytes = 4; break;
-    case GL_UNSIGNED_INT_2_10_10_10_REV: selects(format == GL_BGRA ? 0x00A600 : 0x088600), code(0xD), bytes = 4; break;
+    case GL_FLOAT: byCount(kTexelFloat, kTexelFloat2, kTexelFloat4), bytes = 4 * components; break;
+    case GL_UNSIGNED_BYTE_3_3_2: selects(kBgr), code(kTexel332), bytes = 1; break;
+    case GL_UNSIGNED_SHORT_4_4_4_4: selects(format == GL_BGRA ? kBgra : kAbgr), code(kTexel4444), bytes = 2; break;
+    case GL_UNSIGNED_SHORT_5_5_5_1: selects(kAbgr), code(kTexel1555), bytes = 2; break;
+    case GL_UNSIGNED_INT_8_8_8_8: selects(kAbgr), code(kTexel8888), bytes = 4; break;
+    case GL_UNSIGNED_INT_10_10_10_2: selects(kAbgr), code(kTexel2101010), bytes = 4; break;
+    case GL_UNSIGNED_SHORT_5_6_5_REV: selects(kRgb), code(kTexel565), bytes = 2; break;
+    case GL_UNSIGNED_SHORT_4_4_4_4_REV: selects(kRgba), code(kTexel4444), bytes = 2; break;
+    case GL_UNSIGNED_SHORT_1_5_5_5_REV: selects(kRgba), code(kTexel1555), bytes = 2; break;
+    case GL_UNSIGNED_INT_8_8_8_8_REV: selects(kRgba), code(kTexel8888), bytes = 4; break;
+    case GL_UNSIGNED_INT_2_10_10_10_REV:
+      selects(format == GL_BGRA ? kBgra : kRgba), code(kTexel2101010), bytes = 4;
+      break;
     default: break;
   }
   words.format = word;
+  // The engine steps a texture's rows by 16 bytes.
+  constexpr uint32_t kRowAlignment = 16;
   const uint32_t pitchBytes = static_cast<uint32_t>(pitchPixels) * bytes;
-  words.pitch = (((pitchBytes + 15) & ~15u) / bytes - 1) & 0x3FFF;
+  words.pitch = Pitch::Encode((pitchBytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment / bytes - 1);
   return words;
 }
 
@@ -513,16 +478,15 @@ TileShape G3SourceTile(uint32_t bytesPerPixel, uint32_t tiling) {
 uint32_t G3OutputCount(uint32_t mask) { return static_cast<uint32_t>(std::bit_width(mask)); }
 
 uint32_t G3ColorBufferFormat(uint32_t surfaceFormat) {
-  if (surfaceFormat >= kColorBufferFormat.size() || DestinationBits(surfaceFormat) == 0) return 0xF;
-  const int8_t field = kColorBufferFormat[surfaceFormat];
-  return field < 0 ? 0xFu : static_cast<uint32_t>(field);
+  const DestinationFormat row = DestinationFormatOf(surfaceFormat);
+  return row.bits == 0 || row.colorBuffer < 0 ? pitch_word::Format::kMax : static_cast<uint32_t>(row.colorBuffer);
 }
 
 uint32_t G3TextureOffsetWord(uint32_t address, uint32_t tiling) {
-  uint32_t word = address & ~3u;
-  if (tiling & kMacroTiled) word |= 0x4;
-  if (tiling & kMicroTiled) word |= 0x8;
-  if ((tiling & kSquareMicro) && !(tiling & kMicroTiled)) word |= 0x10;
+  uint32_t word = address & ~(level_offset::Macro::kMask - 1);
+  if (tiling & kMacroTiled) word |= level_offset::Macro::kMask;
+  if (tiling & kMicroTiled) word |= level_offset::Tiling::Encode(LevelTiling::kMicro);
+  if ((tiling & kSquareMicro) && !(tiling & kMicroTiled)) word |= level_offset::Tiling::Encode(LevelTiling::kSquare);
   return word;
 }
 
@@ -539,12 +503,11 @@ uint32_t G3DepthPitchWord(int32_t pitchPixels, uint32_t tiling) {
 
 uint32_t G3ColorPitchWord(const SurfaceDescription& surface) {
   using namespace pitch_word;
-  constexpr uint32_t kPixelsMask = 0x3FFF;
   const uint32_t pixels = static_cast<uint32_t>(surface.pitchPixels);
   uint32_t word = MacroTiled::With(pixels, (surface.tiling & kMacroTiled) ? 1 : 0);
   word = Format::With(word, G3ColorBufferFormat(surface.format));
   const uint32_t bits = DestinationBits(surface.format) != 0 ? DestinationBits(surface.format) : 16;
-  const auto withPixels = [&](uint32_t rounded) { return (word & ~kPixelsMask) | (rounded & kPixelsMask); };
+  const auto withPixels = [&](uint32_t rounded) { return PitchPixels::With(word, rounded); };
   if (surface.tiling & kSquareMicro) {
     word = withPixels((pixels + 3) & ~3u);
     word = MicroTiled::With(word, 0);
@@ -567,12 +530,14 @@ bool G3SamplesAtPitch(const SurfaceDescription& surface) {
 }
 
 bool G3WritesAtPitch(const SurfaceDescription& surface) {
-  constexpr uint32_t kPixelsMask = 0x3FFF;
-  return (G3ColorPitchWord(surface) & kPixelsMask) == (static_cast<uint32_t>(surface.pitchPixels) & kPixelsMask);
+  return PitchPixels::Get(G3ColorPitchWord(surface)) == PitchPixels::Get(static_cast<uint32_t>(surface.pitchPixels));
 }
 
+// A format given as its count of components.
+constexpr GLenum kOneComponent = 1;
+
 GLenum G3SampledFormat(GLenum format, uint32_t surfaceFormat) {
-  if (format == 1) return GL_LUMINANCE_ALPHA;
+  if (format == kOneComponent) return GL_LUMINANCE_ALPHA;
   if (format == GL_RED && surfaceFormat != kSurfaceIndex8) return GL_LUMINANCE;
   if (format == GL_ALPHA) return GL_LUMINANCE;
   return format;
@@ -638,27 +603,33 @@ uint32_t* G3EmitBlitQuad(uint32_t* position, uint32_t flags, const Rect& rect, c
 
 uint32_t* G3EmitPaletteLookupShader(const BlitTarget& target, uint32_t* position) {
   PacketWriter out(position);
-  Reg(out, kRgbInstruction, 0x50A80);
-  Reg(out, kRgbAddress, 0x1C000001);
-  Reg(out, kAlphaInstruction, 0x40891);
-  Reg(out, kAlphaAddress, 0x01000001);
-  Reg(out, kShaderConfig, 9);
-  Reg(out, kShaderCodeRange, 0x40000);
-  Reg(out, kShaderNode3, 0x401000);
+  // Unit 0 samples the source's index into temporary 0, and unit 1 reads the lookup there into temporary 1, which the
+  // shader passes on.
+  constexpr uint32_t kLookupUnit = 1;
+  constexpr uint32_t kLookedUp = kLookupUnit;
+  Reg(out, kRgbInstruction, kRgbPass);
+  Reg(out, kRgbAddress, kRgbToOutput | pixel_addr::Src0::Encode(kLookedUp));
+  Reg(out, kAlphaInstruction, kAlphaOne);
+  Reg(out, kAlphaAddress, kAlphaToOutput | pixel_addr::Src0::Encode(kLookedUp));
+  Reg(out, kShaderConfig, kTwoNodesFirstSampling);
+  Reg(out, kShaderCodeRange, pixel_code_offset::TexTotalMinus1::Encode(1));
+  Reg(out, kShaderNode3, kColorNode | pixel_node_address::TexStart::Encode(1));
   Reg(out, kShaderNode2, 0);
   Reg(out, kShaderStart, 1);
-  Reg(out, kTextureInstruction, 0x8000);
-  Reg(out, kTextureInstruction + 1, 0x8840);
-  Reg(out, ForUnit(texture_slot::kWord0, 1), 0x10000A90);
-  Reg(out, ForUnit(texture_slot::kWord1, 1), 0);
-  Reg(out, ForUnit(texture_slot::kWord2, 1), (static_cast<uint32_t>(target.lookupWidth - 1) & 0x7FF) | 0x800);
-  Reg(out, ForUnit(texture_slot::kWord3, 1), 0xA60C);
-  Reg(out, ForUnit(texture_slot::kWord5, 1), target.lookupAddress);
-  Reg(out, kOutputFormat, 0x3901);
-  Reg(out, vertex_format::kRasterInputs, 0x40084);
+  Reg(out, kTextureInstruction, SampleUnit(0));
+  Reg(out, kTextureInstruction + 1, SampleUnit(kLookupUnit));
+  Reg(out, ForUnit(texture_slot::kWord0, kLookupUnit), texture_slot::Unit::Encode(kLookupUnit) | kLookup);
+  Reg(out, ForUnit(texture_slot::kWord1, kLookupUnit), 0);
+  Reg(out, ForUnit(texture_slot::kWord2, kLookupUnit),
+      level_size::WidthLess1::Encode(static_cast<uint32_t>(target.lookupWidth - 1)) |
+          level_size::HeightLess1::Encode(1));
+  Reg(out, ForUnit(texture_slot::kWord3, kLookupUnit), kBgra | kTexel8888);
+  Reg(out, ForUnit(texture_slot::kWord5, kLookupUnit), target.lookupAddress);
+  Reg(out, kOutputFormat, output_format::kWide | OutputFormatCode(kSurfaceArgb8888));
+  Reg(out, vertex_format::kRasterInputs, kOneSetRasterCount);
   Reg(out, kRasterInterpolation1, 0);
-  Reg(out, kRasterInstruction, 0x20008);
-  Reg(out, vertex_format::kInterpolatorRoutes, 0xD10040);
+  Reg(out, kRasterInstruction, kOneSetRasterInstruction);
+  Reg(out, vertex_format::kInterpolatorRoutes, kOneSetInterpolator);
   return position;
 }
 
@@ -716,7 +687,7 @@ uint32_t* G3EmitBlit(const BlitTarget& target, uint32_t* position, const BlitReq
   WriteDestination(out, request, outputs);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
   Reg(out, texture_slot::kWord5, G3TextureOffsetWord(request.source.address, request.source.tiling));
-  Reg(out, texture_slot::kEnables, (flags & (bf::kDestinationCoordinates | bf::kPaletteLookup)) ? 3 : 1);
+  Reg(out, texture_slot::kEnables, (flags & (bf::kDestinationCoordinates | bf::kPaletteLookup)) ? kUnits01 : kUnit0);
   position = G3EmitBlitSourceTexture(position, request.source.width, request.source.height, request.source.pitchPixels,
                                      flags, G3SampledFormat(request.source.glFormat, request.source.format),
                                      request.source.glType, SwizzledDestinationFormat(request.destination));
