@@ -16,12 +16,12 @@ using Swizzle = BitField<24, 13>;
 inline constexpr uint32_t kNoSource = 0xF;
 
 // Lane selects: a component, or one of the constants.
-inline constexpr uint32_t kX = 0, kY = 1, kZ = 2, kW = 3;
+inline constexpr uint32_t kLaneX = 0, kLaneY = 1, kLaneZ = 2, kLaneW = 3;
 constexpr uint32_t Lanes(uint32_t x, uint32_t y, uint32_t z, uint32_t w) {
   return x | y << kVeSelectBits | z << 2 * kVeSelectBits | w << 3 * kVeSelectBits;
 }
-inline constexpr uint32_t kXyzw = Lanes(kX, kY, kZ, kW);
-inline constexpr uint32_t kXyz0 = Lanes(kX, kY, kZ, kVeSelectZero);
+inline constexpr uint32_t kXyzw = Lanes(kLaneX, kLaneY, kLaneZ, kLaneW);
+inline constexpr uint32_t kXyz0 = Lanes(kLaneX, kLaneY, kLaneZ, kVeSelectZero);
 inline constexpr uint32_t kZeros = Lanes(kVeSelectZero, kVeSelectZero, kVeSelectZero, kVeSelectZero);
 inline constexpr uint32_t kOnes = Lanes(kVeSelectOne, kVeSelectOne, kVeSelectOne, kVeSelectOne);
 constexpr uint32_t Splat(uint32_t lane) { return Lanes(lane, lane, lane, lane); }

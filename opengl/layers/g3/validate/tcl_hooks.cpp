@@ -9,6 +9,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
+#include "opengl/layers/g3/shaders/engine_words.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
@@ -29,17 +30,24 @@ namespace {
 
 using namespace g3;
 
-// Where lighting takes each material colour from, by colour-material parameter and face.
+// Where lighting takes each material colour from, by colour-material parameter and face: two bits a colour, the front
+// face's in the low byte and the back's in the high one, where 1 takes the colour from the vertex.
+constexpr uint32_t kEmissionFromVertex = 1u << 0, kAmbientFromVertex = 1u << 2, kDiffuseFromVertex = 1u << 4,
+                   kSpecularFromVertex = 1u << 6;
+constexpr uint32_t kBackShift = 8;
 struct ColorMaterialRow {
   GLenum mode;
   std::array<uint32_t, 3> fields;  // front, back, both
 };
+constexpr ColorMaterialRow FromVertex(GLenum mode, uint32_t colors) {
+  return {mode, {colors, colors << kBackShift, colors | colors << kBackShift}};
+}
 constexpr std::array<ColorMaterialRow, 5> kColorMaterialFields{{
-    {GL_AMBIENT, {0x0004, 0x0400, 0x0404}},
-    {GL_DIFFUSE, {0x0010, 0x1000, 0x1010}},
-    {GL_SPECULAR, {0x0040, 0x4000, 0x4040}},
-    {GL_EMISSION, {0x0001, 0x0100, 0x0101}},
-    {GL_AMBIENT_AND_DIFFUSE, {0x0014, 0x1400, 0x1414}},
+    FromVertex(GL_AMBIENT, kAmbientFromVertex),
+    FromVertex(GL_DIFFUSE, kDiffuseFromVertex),
+    FromVertex(GL_SPECULAR, kSpecularFromVertex),
+    FromVertex(GL_EMISSION, kEmissionFromVertex),
+    FromVertex(GL_AMBIENT_AND_DIFFUSE, kAmbientFromVertex | kDiffuseFromVertex),
 }};
 
 uint32_t FaceIndex(GLenum face) { return face == GL_FRONT ? 0 : face == GL_BACK ? 1 : 2; }
@@ -85,6 +93,22 @@ const float* RampFor(CurvettaProgram& program, uint32_t vertices) {
   for (uint32_t i = 0; i < vertices; ++i) ramp[i] = static_cast<float>(i * program.constantsPerVertex);
   return ramp;
 }
+
+// The registers of the patch code.
+namespace curvetta_code {
+// The corners' edges: from corner 0 to 1, 1 to 2 and 2 to 0.
+constexpr uint32_t kEdge0 = 4, kEdge1 = 5, kEdge2 = 6;
+// Each corner's normal with the edge that arrives at it, and with the edge that leaves it.
+constexpr uint32_t kNormalDots = 7;
+constexpr uint32_t kEdgeDots = 8;
+constexpr uint32_t kEdgeLengths = 9;  // The edges' squared lengths, then their reciprocals.
+constexpr uint32_t kSum = 10;         // Where each stream's blend of the corners is summed.
+// A register of the patch code's own, written with this destination type and read with this source type.
+constexpr VeDestinationType kScratchDestination = static_cast<VeDestinationType>(4);
+constexpr uint32_t kScratchSource = 3;
+// The patch code writes the tessellated vertex's outputs with this destination type.
+constexpr VeDestinationType kPatchOutput = static_cast<VeDestinationType>(5);
+}  // namespace curvetta_code
 
 // Writes the instructions one after the other.
 class PatchCodeWriter {
@@ -198,82 +222,98 @@ void G3BuildCurvettaProgram(const GlContext& ctx, std::span<VertexEngineInstruct
   const uint32_t k = program.streams;
   const uint32_t a = program.normalStream;
   const uint32_t b = program.positionStream;
-  const uint32_t r = program.rampBase << 5;
   const bool cubic = CubicPoints(program);
   const bool quadratic = QuadraticNormals(program);
+  using namespace ve_word;
+  using namespace curvetta_code;
 
-  constexpr uint32_t Z = 0x0124800F;
-  const auto corner = [&](uint32_t stream, uint32_t j) { return ((stream + j * k) << 5) | 0x01110001; };
-  const auto lane = [&](uint32_t stream, uint32_t j) { return ((stream + j * k) << 5) | 0x00D10001; };
+  constexpr uint32_t Z = kUnused;
+  const auto Temp = [](uint32_t index, uint32_t lanes = kXyz0) { return Operand(kVeSrcTemporary, index, lanes); };
+  const auto Scratch = [](uint32_t lanes) { return Operand(kScratchSource, 0, lanes); };
+  const auto corner = [&](uint32_t stream, uint32_t j) { return Operand(kVeSrcInput, stream + j * k, kXyz0); };
+  const auto lane = [&](uint32_t stream, uint32_t j) { return Operand(kVeSrcInput, stream + j * k, kXyzw); };
+  // The weights of the patch vertex, in the ramp's constants at the address register.
+  const auto ramp = [&](uint32_t offset, uint32_t lanes) {
+    return Operand(kVeSrcConstant, program.rampBase + offset, lanes) | VeSrcRelative::kMask;
+  };
+  const auto Negated = [](uint32_t operand) { return operand | VeNegateMask::Encode(kWriteAll); };
+  const auto WithLanes = [](uint32_t operand, uint32_t lanes) { return operand | Swizzle::Encode(lanes); };
   const uint32_t pos0 = corner(b, 0), pos1 = corner(b, 1), pos2 = corner(b, 2);
   const uint32_t nrm0 = corner(a, 0), nrm1 = corner(a, 1), nrm2 = corner(a, 2);
   uint32_t w0, w1, w2, d = 0, e = 0, h = 0;
   if (cubic) {
-    w0 = r | 0x00DB6012;
-    w1 = (r + 32) | 0x00DB6012;
-    w2 = (r + 64) | 0x00DB6012;
-    d = r + 18;
-    e = r + 50;
-    if (quadratic) h = r + 82;
+    w0 = ramp(0, Splat(kLaneW));
+    w1 = ramp(1, Splat(kLaneW));
+    w2 = ramp(2, Splat(kLaneW));
+    d = ramp(0, Splat(kLaneX));
+    e = ramp(1, Splat(kLaneX));
+    if (quadratic) h = ramp(2, Splat(kLaneX));
   } else {
-    w0 = r + 18;
-    w1 = r | 0x00492012;
-    w2 = r | 0x00924012;
-    if (quadratic) h = r + 50;
+    w0 = ramp(0, Splat(kLaneX));
+    w1 = ramp(0, Splat(kLaneY));
+    w2 = ramp(0, Splat(kLaneZ));
+    if (quadratic) h = ramp(1, Splat(kLaneX));
   }
-  const auto writeOutput = [](uint32_t stream) { return (stream << 13) | 0x00700504 | 0x00800000; };
+  const auto writeOutput = [](uint32_t stream) { return Operation(VE_MULTIPLY_ADD, kPatchOutput, stream, kWriteAll); };
+  const auto ToTemp = [](VeOpcode opcode, uint32_t index, uint32_t mask) {
+    return Operation(opcode, kVeDstTemporary, index, mask);
+  };
+  const auto ToScratch = [](VeOpcode opcode) { return Operation(opcode, kScratchDestination, 0, kWriteXyz); };
+  const uint32_t sum = Temp(kSum), edge0 = Temp(kEdge0), edge1 = Temp(kEdge1), edge2 = Temp(kEdge2);
+  const uint32_t edgeDots = Temp(kEdgeDots);
 
   PatchCodeWriter put(out);
-  put(0x0010010E, (3 * k << 5) | 0x00D10001, Z, Z);
+  put(Operation(VE_FLT2FIX_DX_RND, kVeDstAddress, 0, kWriteX), lane(3 * k, 0), Z, Z);
   if (cubic || quadratic) {
-    put(0x00708003, pos1, Z, Z);
-    put(0x00708003, 0x01110080, pos0 | 0x1E000000, Z);
-    put(0x0070A003, pos2, Z, Z);
-    put(0x0070A003, 0x011100A0, pos1 | 0x1E000000, Z);
-    put(0x0070C003, pos0, Z, Z);
-    put(0x0070C003, 0x011100C0, pos2 | 0x1E000000, Z);
-    put(0x0010E001, nrm0, 0x011100C0, Z);
-    put(0x0020E001, nrm1, 0x01110080, Z);
-    put(0x0040E001, nrm2, 0x011100A0, Z);
-    put(0x00110001, nrm0, 0x01110080, Z);
-    put(0x00210001, nrm1, 0x011100A0, Z);
-    put(0x00410001, nrm2, 0x011100C0, Z);
+    put(ToTemp(VE_ADD, kEdge0, kWriteXyz), pos1, Z, Z);
+    put(ToTemp(VE_ADD, kEdge0, kWriteXyz), edge0, Negated(pos0), Z);
+    put(ToTemp(VE_ADD, kEdge1, kWriteXyz), pos2, Z, Z);
+    put(ToTemp(VE_ADD, kEdge1, kWriteXyz), edge1, Negated(pos1), Z);
+    put(ToTemp(VE_ADD, kEdge2, kWriteXyz), pos0, Z, Z);
+    put(ToTemp(VE_ADD, kEdge2, kWriteXyz), edge2, Negated(pos2), Z);
+    put(ToTemp(VE_DOT_PRODUCT, kNormalDots, kWriteX), nrm0, edge2, Z);
+    put(ToTemp(VE_DOT_PRODUCT, kNormalDots, kWriteY), nrm1, edge0, Z);
+    put(ToTemp(VE_DOT_PRODUCT, kNormalDots, kWriteZ), nrm2, edge1, Z);
+    put(ToTemp(VE_DOT_PRODUCT, kEdgeDots, kWriteX), nrm0, edge0, Z);
+    put(ToTemp(VE_DOT_PRODUCT, kEdgeDots, kWriteY), nrm1, edge1, Z);
+    put(ToTemp(VE_DOT_PRODUCT, kEdgeDots, kWriteZ), nrm2, edge2, Z);
   }
   for (uint32_t i = 0; i < k; ++i) {
     if (i == b && cubic) {
-      put(0x00700402, d | 0x01110000, 0x011100E0, Z);
-      put(0x00700404, e | 0x01110000, 0x01110100, 0x01110003);
-      put(0x00F14002, pos0, w0, Z);
-      put(0x00714004, pos1, w1, 0x01110140);
-      put(0x00714004, pos2, w2, 0x01110140);
-      put(0x00714004, nrm0, 0x00000003, 0x01110140);
-      put(0x00714004, nrm1, 0x00492003, 0x01110140);
-      put(writeOutput(b), nrm2, 0x00924003, 0x01510140);
+      put(ToScratch(VE_MULTIPLY), WithLanes(d, kXyz0), Temp(kNormalDots), Z);
+      put(ToScratch(VE_MULTIPLY_ADD), WithLanes(e, kXyz0), edgeDots, Scratch(kXyz0));
+      put(ToTemp(VE_MULTIPLY, kSum, kWriteAll), pos0, w0, Z);
+      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), pos1, w1, sum);
+      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), pos2, w2, sum);
+      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), nrm0, Scratch(Splat(kLaneX)), sum);
+      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), nrm1, Scratch(Splat(kLaneY)), sum);
+      put(writeOutput(b), nrm2, Scratch(Splat(kLaneZ)), Temp(kSum, Lanes(kLaneX, kLaneY, kLaneZ, kVeSelectOne)));
     } else if (i == a && quadratic) {
-      put(0x00112001, 0x01110080, 0x01110080, Z);
-      put(0x00212001, 0x011100A0, 0x011100A0, Z);
-      put(0x00412001, 0x011100C0, 0x011100C0, Z);
-      put(0x00112046, 0x00000120, Z, Z);
-      put(0x00212046, 0x00492120, Z, Z);
-      put(0x00412046, 0x00924120, Z, Z);
-      put(0x00700403, 0x010220E0, 0x01110100, Z);
-      put(0x00700402, 0x01110003, 0x01110120, Z);
-      put(0x00700402, 0x01110003, h | 0x01110000, Z);
-      put(0x00F14002, nrm0, w0, Z);
-      put(0x00714004, nrm1, w1 | 0x00492000, 0x01110140);
-      put(0x00714004, nrm2, w2 | 0x00924000, 0x01110140);
-      put(0x00714004, 0x01110080, 0x00000003, 0x01110140);
-      put(0x00714004, 0x011100A0, 0x00492003, 0x01110140);
-      put(0x00F14004, 0x011100C0, 0x00924003, 0x01110140);
+      put(ToTemp(VE_DOT_PRODUCT, kEdgeLengths, kWriteX), edge0, edge0, Z);
+      put(ToTemp(VE_DOT_PRODUCT, kEdgeLengths, kWriteY), edge1, edge1, Z);
+      put(ToTemp(VE_DOT_PRODUCT, kEdgeLengths, kWriteZ), edge2, edge2, Z);
+      put(ToTemp(ME_RECIP_DX, kEdgeLengths, kWriteX), Temp(kEdgeLengths, Splat(kLaneX)), Z, Z);
+      put(ToTemp(ME_RECIP_DX, kEdgeLengths, kWriteY), Temp(kEdgeLengths, Splat(kLaneY)), Z, Z);
+      put(ToTemp(ME_RECIP_DX, kEdgeLengths, kWriteZ), Temp(kEdgeLengths, Splat(kLaneZ)), Z, Z);
+      put(ToScratch(VE_ADD), Temp(kNormalDots, Lanes(kLaneY, kLaneZ, kLaneX, kVeSelectZero)), edgeDots, Z);
+      put(ToScratch(VE_MULTIPLY), Scratch(kXyz0), Temp(kEdgeLengths), Z);
+      put(ToScratch(VE_MULTIPLY), Scratch(kXyz0), WithLanes(h, kXyz0), Z);
+      put(ToTemp(VE_MULTIPLY, kSum, kWriteAll), nrm0, w0, Z);
+      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), nrm1, WithLanes(w1, Splat(kLaneY)), sum);
+      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), nrm2, WithLanes(w2, Splat(kLaneZ)), sum);
+      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), edge0, Scratch(Splat(kLaneX)), sum);
+      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), edge1, Scratch(Splat(kLaneY)), sum);
+      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteAll), edge2, Scratch(Splat(kLaneZ)), sum);
     } else {
-      put(0x00F14002, lane(i, 0), w0, Z);
-      put(0x00F14004, lane(i, 1), w1, 0x00D10140);
-      put(i == a ? 0x00F14004 : writeOutput(i), lane(i, 2), w2, 0x00D10140);
+      put(ToTemp(VE_MULTIPLY, kSum, kWriteAll), lane(i, 0), w0, Z);
+      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteAll), lane(i, 1), w1, Temp(kSum, kXyzw));
+      put(i == a ? ToTemp(VE_MULTIPLY_ADD, kSum, kWriteAll) : writeOutput(i), lane(i, 2), w2, Temp(kSum, kXyzw));
     }
     if (i == a) {
-      put(0x00814001, 0x01110140, 0x01110140, Z);
-      put(0x00814049, 0x00DB6140, Z, Z);
-      put(writeOutput(a), 0x01110140, 0x00DB6140, Z);
+      // The normal, normalised.
+      put(ToTemp(VE_DOT_PRODUCT, kSum, kWriteW), sum, sum, Z);
+      put(ToTemp(ME_RECIP_SQRT_FF, kSum, kWriteW), Temp(kSum, Splat(kLaneW)), Z, Z);
+      put(writeOutput(a), sum, Temp(kSum, Splat(kLaneW)), Z);
     }
   }
 }
