@@ -490,6 +490,11 @@ using Select = BitField<15, 0>;
 using Bit16 = Bit<16>;  // Set from the start; what it does is not known.
 inline constexpr uint32_t kAllFromVertex = 0x5555;
 inline constexpr uint32_t kAmbientFromMaterial = 0xC;
+enum class Face : uint32_t { kFront = 0, kBack = 1 };
+enum class MaterialColor : uint32_t { kEmission = 0, kAmbient = 1, kDiffuse = 2, kSpecular = 3 };
+constexpr uint32_t FromVertex(Face face, MaterialColor color) {
+  return 1u << (8 * static_cast<uint32_t>(face) + 2 * static_cast<uint32_t>(color));
+}
 inline constexpr uint32_t kInitial = Bit16::kMask | kAllFromVertex;
 }  // namespace color_select
 

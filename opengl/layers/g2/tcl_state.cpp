@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 
 #include "opengl/context/context.h"
 #include "opengl/layers/common/stream.h"
@@ -31,13 +32,82 @@
 
 namespace zrv::gl {
 
-const std::array<ColorSource, 22> ColorMaterialSourceTable = {{
-    {0x0000, 0xFFFF1111}, {0x0004, 0xFFFF1121}, {0x0400, 0xFF2F1111}, {0x0404, 0xFF2F1121}, {0x0010, 0xFFFF1211},
-    {0x1000, 0xF2FF1111}, {0x1010, 0xF2FF1211}, {0x0040, 0xFFFF2111}, {0x4000, 0x2FFF1111}, {0x4040, 0x2FFF2111},
-    {0x0000, 0xFFFF1111}, {0x0000, 0xFFFF1111}, {0x0000, 0xFFFF1111}, {0x0001, 0xFFFF1112}, {0x0100, 0xFFF21111},
-    {0x0101, 0xFFF21112}, {0x0000, 0xFFFF1111}, {0x0000, 0xFFFF1111}, {0x0000, 0xFFFF1111}, {0x0014, 0xFFFF1221},
-    {0x1400, 0xF22F1111}, {0x1414, 0xF22F1221},
-}};
+namespace {
+
+using g2::color_select::Face;
+using g2::color_select::MaterialColor;
+
+// The map of the staged colours that the list replays read: a nibble for each face and material colour, in the order
+// of the colour-source select word's pairs, 2 where the vertex colour takes the material's place. The back face's
+// nibbles are 0xF while it keeps its material.
+namespace staged_colors {
+inline constexpr uint32_t kAllFromMaterial = 0xFFFF1111;
+inline constexpr uint32_t kNibble = 0xF;
+inline constexpr uint32_t kFromVertex = 2;
+constexpr uint32_t FromVertex(uint32_t map, Face face, MaterialColor color) {
+  const uint32_t shift = 4 * (4 * static_cast<uint32_t>(face) + static_cast<uint32_t>(color));
+  return (map & ~(kNibble << shift)) | kFromVertex << shift;
+}
+}  // namespace staged_colors
+
+constexpr uint32_t Colors(std::same_as<MaterialColor> auto... colors) {
+  return ((1u << static_cast<uint32_t>(colors)) | ... | 0u);
+}
+constexpr uint32_t Faces(std::same_as<Face> auto... faces) { return ((1u << static_cast<uint32_t>(faces)) | ... | 0u); }
+
+// The colour-material parameters in the order of the table's rows, each with the material colours that it names (a
+// gap stands for a value that names none); and the faces.
+constexpr std::array<uint32_t, 7> kParameterColors{
+    Colors(MaterialColor::kAmbient),
+    Colors(MaterialColor::kDiffuse),
+    Colors(MaterialColor::kSpecular),
+    Colors(),
+    Colors(MaterialColor::kEmission),
+    Colors(),
+    Colors(MaterialColor::kAmbient, MaterialColor::kDiffuse),
+};
+constexpr std::array<uint32_t, 3> kParameterFaces{Faces(Face::kFront), Faces(Face::kBack),
+                                                  Faces(Face::kFront, Face::kBack)};
+
+constexpr std::array kAllColors{MaterialColor::kEmission, MaterialColor::kAmbient, MaterialColor::kDiffuse,
+                                MaterialColor::kSpecular};
+constexpr std::array kAllFaces{Face::kFront, Face::kBack};
+
+// Row 0 leaves every material colour to the material; row 1 + 3p + f follows parameter p on faces f.
+constexpr std::array<ColorSource, 22> BuildColorSources() {
+  std::array<ColorSource, 22> rows{};
+  rows[0] = {0, staged_colors::kAllFromMaterial};
+  for (uint32_t p = 0; p < kParameterColors.size(); ++p) {
+    for (uint32_t f = 0; f < kParameterFaces.size(); ++f) {
+      ColorSource row{0, staged_colors::kAllFromMaterial};
+      for (const Face face : kAllFaces) {
+        if ((kParameterFaces[f] & Faces(face)) == 0) continue;
+        for (const MaterialColor color : kAllColors) {
+          if ((kParameterColors[p] & Colors(color)) == 0) continue;
+          row.select |= g2::color_select::FromVertex(face, color);
+          row.map = staged_colors::FromVertex(row.map, face, color);
+        }
+      }
+      rows[1 + 3 * p + f] = row;
+    }
+  }
+  return rows;
+}
+
+constexpr uint32_t ParameterRow(GLenum mode) {
+  switch (mode) {
+    case GL_AMBIENT: return 0;
+    case GL_DIFFUSE: return 1;
+    case GL_SPECULAR: return 2;
+    case GL_EMISSION: return 4;
+    default: return 6;  // GL_AMBIENT_AND_DIFFUSE
+  }
+}
+constexpr uint32_t FaceRow(GLenum face) { return face == GL_FRONT ? 0 : face == GL_BACK ? 1 : 2; }
+
+}  // namespace
+
+const std::array<ColorSource, 22> ColorMaterialSourceTable = BuildColorSources();
 
 namespace {
 
@@ -84,9 +154,7 @@ uint32_t G2ColorMaterialIndex(const GlContext& ctx) {
   if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial)) return 0;
   const GLenum mode = ctx.faceMaterials->ColorMaterialMode;
   const GLenum face = ctx.faceMaterials->ColorMaterialFace;
-  const uint32_t parameter = (mode & 0xF) + ((mode >> 8) & 4);
-  const uint32_t faces = ((face >> 2) & 2) | (face & 1);
-  return parameter * 3 + faces + 1;
+  return ParameterRow(mode) * 3 + FaceRow(face) + 1;
 }
 
 void G2UpdateCullStateTcl(GlContext& ctx) {

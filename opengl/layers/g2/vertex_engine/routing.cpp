@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "opengl/layers/g2/registers.h"
+
 namespace zrv::gl {
 namespace {
 
@@ -26,24 +28,42 @@ struct InputRow {
   Change materialFormat;
 };
 
-constexpr Change Lane(G2RoutingWord word, uint32_t low) { return {word, 3u << (low + 1), 1u << low}; }
+using namespace g2::routing;
+namespace coordinates = g2::input_coordinates;
+
+constexpr Change Lane(uint32_t input) {
+  const uint32_t low = LaneShift(input);
+  return {LaneWord(input), 0x3u << (low + 1), 1u << low};
+}
+constexpr Change Sets(G2RoutingWord word, uint32_t bits) { return {word, 0, bits}; }
+// Inputs 6 to 11 bring the coordinates of units 0 to 5.
+constexpr Change Coordinates(uint32_t input) {
+  const uint32_t shift = coordinates::Shift(input - 6);
+  return {G2_W1, coordinates::kField << shift, coordinates::kFromUnit << shift};
+}
+
+namespace layout = vertex_layout;
 
 constexpr InputRow kInputRows[] = {
-    {1, {G2_W0, 0, 0x40}, {G2_W6, 0, 0}, {}, {}},
-    {2, {G2_W0, 0, 0x1800}, {G2_W6, 0, 0x100}, {}, {}},
-    {3, {G2_W0, 0, 0x6000}, Lane(G2_W6, 12), {}, {}},
-    {4, {G2_W0, 0, 0x18000}, Lane(G2_W6, 16), {}, {}},
-    {5, {G2_W0, 0, 0x60000}, Lane(G2_W6, 20), {}, {}},
-    {6, {G2_W1, 0, 0x4}, Lane(G2_W6, 24), {}, {}},
-    {7, {G2_W1, 0x18, 0x20}, Lane(G2_W6, 28), {}, {}},
-    {8, {G2_W1, 0xC0, 0x100}, {G2_W7, 0, 0x1}, {}, {}},
-    {9, {G2_W1, 0x600, 0x800}, Lane(G2_W7, 4), {}, {}},
-    {10, {G2_W1, 0x3000, 0x4000}, Lane(G2_W7, 8), {}, {}},
-    {11, {G2_W1, 0x18000, 0x20000}, Lane(G2_W7, 12), G2_READ_BACK_EMISSION, {G2_W0, 0, 0x180000}},
-    {12, {G2_W0, 0xC, 0x10}, Lane(G2_W7, 16), G2_READ_INPUT12, {G2_W0, 0, 0x600000}},
-    {13, {G2_W0, 0, 0x70000000}, Lane(G2_W7, 20), G2_READ_INPUT13, {G2_W0, 0, 0x1800000}},
-    {14, {G2_W0, 0, 0x80000000}, Lane(G2_W7, 24), G2_READ_INPUT14, {G2_W0, 0, 0x6000000}},
-    {15, {G2_W0, 0, 0x780}, Lane(G2_W7, 28), {}, {}},
+    {1, Sets(G2_W0, layout::Normal::kMask), {}, {}, {}},
+    {2, Sets(G2_W0, layout::VectorInput(2)), Lane(2), {}, {}},
+    {3, Sets(G2_W0, layout::VectorInput(3)), Lane(3), {}, {}},
+    {4, Sets(G2_W0, layout::VectorInput(4)), Lane(4), {}, {}},
+    {5, Sets(G2_W0, layout::VectorInput(5)), Lane(5), {}, {}},
+    {6, Coordinates(6), Lane(6), {}, {}},
+    {7, Coordinates(7), Lane(7), {}, {}},
+    {8, Coordinates(8), Lane(8), {}, {}},
+    {9, Coordinates(9), Lane(9), {}, {}},
+    {10, Coordinates(10), Lane(10), {}, {}},
+    {11, Coordinates(11), Lane(11), G2_READ_BACK_EMISSION, Sets(G2_W0, layout::MaterialInput(11))},
+    {12,
+     {G2_W0, layout::Input12::kMask, layout::Input12::Encode(layout::kInput12Vector)},
+     Lane(12),
+     G2_READ_INPUT12,
+     Sets(G2_W0, layout::MaterialInput(12))},
+    {13, Sets(G2_W0, layout::Input13::kMask), Lane(13), G2_READ_INPUT13, Sets(G2_W0, layout::MaterialInput(13))},
+    {14, Sets(G2_W0, layout::Input14::kMask), Lane(14), G2_READ_INPUT14, Sets(G2_W0, layout::MaterialInput(14))},
+    {15, Sets(G2_W0, layout::ScalarInputs::kMask), Lane(15), {}, {}},
 };
 
 struct OutputRow {
@@ -53,12 +73,12 @@ struct OutputRow {
 };
 
 constexpr OutputRow kOutputRows[] = {
-    {G2_OUT_POSITION, 0x3, 0x1},   {G2_OUT_COLOR0, 0x1800, 0x100},      {G2_OUT_COLOR1, 0x6000, 0x200},
-    {G2_OUT_FOG, 0x100, 1u << 24}, {G2_OUT_POINT_SIZE, 0x80, 1u << 25},
+    {G2_OUT_POSITION, layout::kPosition, output_enables::Position::kMask},
+    {G2_OUT_COLOR0, layout::PrimaryColor::kMask, output_enables::PrimaryColor::kMask},
+    {G2_OUT_COLOR1, layout::SecondaryColor::kMask, output_enables::SecondaryColor::kMask},
+    {G2_OUT_FOG, layout::Fog::kMask, output_enables::Fog::kMask},
+    {G2_OUT_POINT_SIZE, layout::PointSize::kMask, output_enables::PointSize::kMask},
 };
-constexpr uint32_t kTexCoordFormat = 4;  // in W3, three bits for each unit
-constexpr uint32_t kTexCoordEnableShift = 16;
-constexpr uint32_t kNoColourFormat = 0x20000;
 
 // The words that an immediate-mode vertex carries for an input.
 constexpr uint32_t kPositionWords = 5;
@@ -71,7 +91,7 @@ constexpr G2InputRead kVectorInputs[] = {G2_READ_INPUT2,        G2_READ_INPUT3, 
 }  // namespace
 
 void G2ComputeVertexRouting(const VertexShaderRecord&, G2CompiledVertexShader& compiled) {
-  std::array<uint32_t, 8> w{3, 0, 0, 0, 0, 0x10000, 0, 0};
+  std::array<uint32_t, 8> w{layout::kInitialInput, 0, 0, 0, 0, shader_color_select::kInitial, 0, 0};
   const auto inUse = [&](uint32_t slot) { return slot < compiled.inputMap.size() && compiled.inputMap[slot].inUse; };
   for (const InputRow& row : kInputRows) {
     if (!inUse(row.slot)) continue;
@@ -80,7 +100,7 @@ void G2ComputeVertexRouting(const VertexShaderRecord&, G2CompiledVertexShader& c
     Apply(w, row.lanes);
     if (row.slot == 2) {
       const bool both = compiled.inputRead[G2_READ_INPUT2] && compiled.inputRead[G2_READ_INPUT3];
-      w[G2_W5] = 0x10000 | uint32_t{both};
+      w[G2_W5] = shader_color_select::kInitial | shader_color_select::BothColors::Encode(both);
     }
   }
   for (const OutputRow& row : kOutputRows) {
@@ -90,10 +110,12 @@ void G2ComputeVertexRouting(const VertexShaderRecord&, G2CompiledVertexShader& c
   }
   for (uint32_t unit = 0; unit < 6; ++unit) {
     if (!compiled.outputWritten[G2_OUT_TEXCOORD0 + unit]) continue;
-    w[G2_W3] |= kTexCoordFormat << 3 * unit;
-    w[G2_W4] |= 1u << (kTexCoordEnableShift + unit);
+    w[G2_W3] |= coordinates::kFromUnit << coordinates::Shift(unit);
+    w[G2_W4] |= output_enables::TexCoord(unit);
   }
-  if (!compiled.outputWritten[G2_OUT_COLOR0] && (w[G2_W2] & ~3u) == 0 && w[G2_W3] == 0) w[G2_W3] = kNoColourFormat;
+  if (!compiled.outputWritten[G2_OUT_COLOR0] && (w[G2_W2] & ~layout::kPosition) == 0 && w[G2_W3] == 0) {
+    w[G2_W3] = kPositionOnly;
+  }
   compiled.routing = w;
 }
 

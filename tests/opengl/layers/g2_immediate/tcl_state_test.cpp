@@ -44,6 +44,46 @@ TEST_F(TclState, TheColourSourcesFollowColourMaterialAndLighting) {
   EXPECT_EQ(ColorMaterialSourceTable[G2ColorMaterialIndex(*ctx)].map, 0xF22F1221u);
 }
 
+// Every colour-material parameter on every face: the card's select word and the map that the list replays read.
+TEST_F(TclState, EachColourMaterialChoiceTakesItsColoursFromTheVertex) {
+  struct Case {
+    GLenum face, mode;
+    uint32_t select, map;
+  };
+  const Case cases[] = {
+      {GL_FRONT, GL_AMBIENT, 0x0004, 0xFFFF1121},
+      {GL_BACK, GL_AMBIENT, 0x0400, 0xFF2F1111},
+      {GL_FRONT_AND_BACK, GL_AMBIENT, 0x0404, 0xFF2F1121},
+      {GL_FRONT, GL_DIFFUSE, 0x0010, 0xFFFF1211},
+      {GL_BACK, GL_DIFFUSE, 0x1000, 0xF2FF1111},
+      {GL_FRONT_AND_BACK, GL_DIFFUSE, 0x1010, 0xF2FF1211},
+      {GL_FRONT, GL_SPECULAR, 0x0040, 0xFFFF2111},
+      {GL_BACK, GL_SPECULAR, 0x4000, 0x2FFF1111},
+      {GL_FRONT_AND_BACK, GL_SPECULAR, 0x4040, 0x2FFF2111},
+      {GL_FRONT, GL_EMISSION, 0x0001, 0xFFFF1112},
+      {GL_BACK, GL_EMISSION, 0x0100, 0xFFF21111},
+      {GL_FRONT_AND_BACK, GL_EMISSION, 0x0101, 0xFFF21112},
+      {GL_FRONT, GL_AMBIENT_AND_DIFFUSE, 0x0014, 0xFFFF1221},
+      {GL_BACK, GL_AMBIENT_AND_DIFFUSE, 0x1400, 0xF22F1111},
+      {GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, 0x1414, 0xF22F1221},
+  };
+  glEnable(GL_LIGHTING);
+  glEnable(GL_COLOR_MATERIAL);
+  for (const Case& each : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << each.face << " " << each.mode);
+    glColorMaterial(each.face, each.mode);
+    G2UpdateColorSourceSelect(*ctx);
+    Settle();
+    EXPECT_EQ(CardRegister(0x860) & 0xFFFF, each.select);
+    EXPECT_EQ(ColorMaterialSourceTable[G2ColorMaterialIndex(*ctx)].map, each.map);
+  }
+  glDisable(GL_COLOR_MATERIAL);
+  G2UpdateColorSourceSelect(*ctx);
+  Settle();
+  EXPECT_EQ(CardRegister(0x860) & 0xFFFF, 0u);
+  EXPECT_EQ(ColorMaterialSourceTable[G2ColorMaterialIndex(*ctx)].map, 0xFFFF1111u);
+}
+
 // The fog computation is bits 9-8 of 0x8B0: none, exponential, exponential squared or linear.
 TEST_F(TclState, FogFromDepthOrAProgramSendsItsModeAndConstants) {
   const auto fogMode = [](const Words& words) { return words.back() >> 8 & 3; };

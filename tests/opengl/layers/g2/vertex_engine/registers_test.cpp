@@ -228,6 +228,12 @@ TEST_F(Registers, RoutingWordsFollowTheInputsAndOutputs) {
   EXPECT_EQ(RegistersOf(*unbound.shader->symbols.Find(variants[9]))->Register(), 11u);
   EXPECT_TRUE(unbound.compiled->routing[G2_W1] >> 17 & 1);
   EXPECT_EQ(unbound.compiled->routing[G2_W0] >> 19 & 3, 0u);
+  // Inputs 2 to 11 and 13 in use: the vectors' pairs from bit 11 and input 13's plain form in W0, units 0 to 5 in
+  // W1, and the lowest bit of each input's nibble in W6 and W7.
+  EXPECT_EQ(unbound.compiled->routing[G2_W0], 0x7007F803u);
+  EXPECT_EQ(unbound.compiled->routing[G2_W1], 0x24924u);
+  EXPECT_EQ(unbound.compiled->routing[G2_W6], 0x11111100u);
+  EXPECT_EQ(unbound.compiled->routing[G2_W7], 0x101111u);
   EXPECT_EQ(unbound.compiled->immediateVertexSize, 5 + 11 * 5u);
 
   Define([] { Move(kResult, glBindMaterialParameterEXT(GL_BACK, GL_EMISSION)); });
