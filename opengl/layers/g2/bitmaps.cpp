@@ -21,7 +21,6 @@ constexpr uint32_t kBitmapRouting = 0x33A;
 constexpr uint32_t kBitmapOutput = 0x1801;
 constexpr uint32_t kFoggedBitmapOutput = 0x7801;
 constexpr uint32_t kCoordinateFields = 0x3FFFF;  // Three bits for each unit: a bitmap has no coordinates.
-constexpr uint32_t kRectangleControl = 0x40076;
 constexpr uint32_t kPatternWords = 32;
 
 constexpr Register kViewportXOffset{kViewport.index + 1};
@@ -66,7 +65,7 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
 
   const SwVertex& raster = ctx.raster->RasterVertex;
   const float depth = z * ctx.limits->inverseDepthMaximum * (raster.clip[kW] != 0 ? 1.0f / raster.clip[kW] : 1.0f);
-  out.Put(CommandHeader(kDrawRectangle, 1 + 4 * vertexWords), kRectangleControl);
+  out.Put(CommandHeader(kDrawRectangle, 1 + 4 * vertexWords), kStripOfFour);
   for (const float x : {left, right}) {
     for (const float y : {top, bottom}) {
       out.Put(x, y, depth, raster.frontColor);

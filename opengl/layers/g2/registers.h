@@ -123,6 +123,17 @@ inline constexpr Register kPrimitiveEnd{0x927};  // Ends the primitive that kTcl
 // A rectangle of four vertices in window coordinates, each of x, y, z and what the control word names.
 inline constexpr Opcode kDrawRectangle{0x35};
 
+// The control word of a draw whose vertices follow in its packet: the primitive's code, how the vertices are walked,
+// and how many there are.
+namespace draw_control {
+using Primitive = BitField<3, 0>;
+inline constexpr uint32_t kVerticesInPacket = 0x70;
+using Vertices = BitField<31, 16>;
+inline constexpr uint32_t kTriangleStrip = 0x6;
+}  // namespace draw_control
+inline constexpr uint32_t kStripOfFour = draw_control::Vertices::Encode(4) | draw_control::kVerticesInPacket |
+                                         draw_control::Primitive::Encode(draw_control::kTriangleStrip);
+
 // The two vector-memory rows that the point expansion reads.
 inline constexpr uint32_t kPointRow = 0x10068;
 inline constexpr uint32_t kPointAttenuationRow = 0x100BC;
@@ -287,6 +298,20 @@ using ShaderLookup = BitField<27, 24>;             // Under a fragment shader: t
 inline constexpr uint32_t kOverridden = 0xFFFF00;  // What the filter override clears.
 }  // namespace texture_format
 
+// The third word of a unit's first packet, while it holds the address.
+namespace texture_address {
+using Address = BitField<31, 5>;  // Kept in place.
+using Tiling = BitField<3, 2>;
+}  // namespace texture_address
+
+// A unit's size register: its last column and row; then its pitch, in bytes less one row unit.
+namespace texture_size {
+using LastColumn = BitField<10, 0>;
+using LastRow = BitField<26, 16>;
+inline constexpr uint32_t kPitch = 0x3FE0;
+inline constexpr uint32_t kPitchUnit = 32;
+}  // namespace texture_size
+
 namespace texture_lod {
 using LookupKind = BitField<18, 16>;
 using DepthLog2 = BitField<11, 9>;  // Of a volume, with the levels below its base and whether it has any.
@@ -380,7 +405,7 @@ inline constexpr std::array<uint32_t, 4> kPassPrimaryColor{
 
 // What a fill writes for its one draw, in place of the context's words.
 namespace flat_fill {
-inline constexpr uint32_t kRectangleControl = 0x00040076;  // Four vertices of an x and a y, as a triangle strip.
+inline constexpr uint32_t kRectangleControl = kStripOfFour;  // Of an x and a y each.
 inline constexpr uint32_t kTclControl = 0x240000;
 inline constexpr uint32_t kKeptTclControl = 0xFFE7FFF8;
 inline constexpr uint32_t kUnitRouting = 0x300;

@@ -20,7 +20,6 @@ constexpr uint32_t kTexturedPixelControl = pixel_control::UnitEnable(0);
 constexpr uint32_t kCopyRasterA = 0x0800001E;
 constexpr uint32_t kCopyRouting = 0x100;
 constexpr uint32_t kTexturedOutput = 2;  // One pair of coordinates, for unit 0.
-constexpr uint32_t kHasWriteMask = 0x2;
 constexpr uint32_t kClampedBilinear = 0x11000003;
 constexpr uint32_t kBilinear = 0x3;
 constexpr uint32_t kClampOnTopRow = 0x20000000;  // Cleared when the rows run the other way, which set kClampBoth.
@@ -28,12 +27,9 @@ constexpr uint32_t kClampBoth = 0x18000000;
 
 // Four vertices of x, y, s and t, as a triangle strip.
 constexpr Opcode kDrawTextured{0x29};
-constexpr uint32_t kStripOfFour = 0x00040000 | 0x70 | 0x6;
 
 // The 2D engine's copy of the overlay's indices into a colour buffer.
 constexpr uint32_t kIndexSource = kSurfaceIndex8;
-constexpr uint32_t kIndexCopyControl = 0x1ACC10FB;
-constexpr uint32_t kUnmasked = 1u << 30;
 
 uint32_t Log2Ceiling(int32_t size) { return std::bit_width(static_cast<uint32_t>(std::max(size, 1)) - 1); }
 
@@ -75,6 +71,11 @@ uint32_t ColorLayoutOf(const SurfaceDescription& surface) {
          color_layout::Tiling::Encode(surface.tiling & (kMacroTiled | kMicroTiled));
 }
 
+uint32_t DestinationControl(const SurfaceDescription& destination) {
+  return render_control::ColorFormat::Encode(static_cast<uint32_t>(destination.format)) |
+         render_control::PlaneMask::Encode(destination.hasWriteMask);
+}
+
 uint32_t CombineWord(uint32_t flags) {
   uint32_t word = flags & kCopyExpand ? kClampedBilinear & ~kBilinear : kClampedBilinear;
   if (flags & kCopyFlipRows) word = (word & ~kClampOnTopRow) | kClampBoth;
@@ -83,27 +84,31 @@ uint32_t CombineWord(uint32_t flags) {
 
 // The source as the texture of unit 0.
 uint32_t TextureAddressWord(const SurfaceDescription& source) {
-  return (source.address & ~0x1Fu) | (source.tiling & (kMacroTiled | kMicroTiled)) << 2;
+  return (source.address & texture_address::Address::kMask) |
+         texture_address::Tiling::Encode(source.tiling & (kMacroTiled | kMicroTiled));
 }
 std::array<uint32_t, 2> TextureSizeWords(const SurfaceDescription& source) {
-  return {static_cast<uint32_t>((source.width - 1) & 0x7FF) | static_cast<uint32_t>((source.height - 1) & 0x7FF) << 16,
-          static_cast<uint32_t>(source.pitchBytes - 32) & 0x3FE0};
+  using namespace texture_size;
+  return {LastColumn::Encode(static_cast<uint32_t>(source.width - 1)) |
+              LastRow::Encode(static_cast<uint32_t>(source.height - 1)),
+          static_cast<uint32_t>(source.pitchBytes - static_cast<int32_t>(kPitchUnit)) & kPitch};
 }
 
-uint32_t BlitPoint(int32_t x, int32_t y) { return static_cast<uint32_t>(x) << 16 | (y & 0xFFFF); }
+uint32_t BlitPoint(int32_t x, int32_t y) { return CopyPoint::Encode(x, y); }
 
 uint32_t BlitControl(const SurfaceCopyRequest& request) {
   if (request.source.format != kIndexSource) return 0;
   const SurfaceDescription& destination = request.destination;
-  uint32_t type = 0;
+  BlitDataType type = BlitDataType::kNone;
   switch (destination.format) {
-    case kSurfaceArgb1555: type = 3; break;
+    case kSurfaceArgb1555: type = BlitDataType::kArgb1555; break;
     case kSurfaceRgb565:
-    case kSurfaceArgb4444: type = 4; break;
-    case kSurfaceArgb8888: type = 6; break;
+    case kSurfaceArgb4444: type = BlitDataType::kRgb565; break;
+    case kSurfaceArgb8888: type = BlitDataType::k32Bit; break;
     default: break;
   }
-  return kIndexCopyControl | type << 8 | (destination.hasWriteMask ? 0 : kUnmasked);
+  return blit_control::kOverlayCopy | blit_control::DataType::Encode(type) |
+         blit_control::Unmasked::Encode(!destination.hasWriteMask);
 }
 
 void WriteBlitWords(PacketWriter& out, const SurfaceCopyRequest& request) {
@@ -129,9 +134,9 @@ uint32_t* WriteTexturedCopyWords(uint32_t* position, const SurfaceCopyRequest& r
   PacketWriter out(position);
   out.Write(kCopyCacheControl, kCopyCacheFlush);
   out.Write(kEngineWait, kEngineWaitIdle);
-  out.Write(kPixelControl, kTexturedPixelControl,
-            (static_cast<uint32_t>(destination.format) & 0xF) << 10 | (destination.hasWriteMask ? kHasWriteMask : 0),
-            destination.address & ~0xFu, BottomRightWord(to), ColorLayoutOf(destination), kCopyRasterA, 0u);
+  out.Write(kPixelControl, kTexturedPixelControl, DestinationControl(destination),
+            destination.address & render_surface::Address::kMask, BottomRightWord(to), ColorLayoutOf(destination),
+            kCopyRasterA, 0u);
   out.Write(kUnitRouting, kCopyRouting);
   out.Write(kTclControl, 0u);
   out.Write(kScissorFirst, CornerWord(to.left, to.top));
@@ -208,30 +213,30 @@ const ResolveFilter& ResolveFilterOf(const Drawable& drawable) {
   return filters[static_cast<size_t>(supersample.samples)];
 }
 
-constexpr uint32_t kResolvePixelControl = 0x1010;  // Unit 0 and the first stage.
+constexpr uint32_t kResolvePixelControl = pixel_control::UnitEnable(0) | pixel_control::FirstStage::kMask;
 constexpr uint32_t kResolveRasterA = 0x1800001E;
-constexpr uint32_t kResolveRasterB = 0x10000;
+constexpr uint32_t kResolveRasterB = 1u << raster_b::UnitTargetShift(0);
 constexpr uint32_t kResolveRouting = 0x1100;
 constexpr uint32_t kResolveTclControl = 0x270000;
 constexpr uint32_t kResolveFilterWord = 0x91000000;
-constexpr uint32_t kUnitFormatBits = 0xC0;  // Always, and any size.
-constexpr uint32_t kTapCoordinates = 2;     // One pair of coordinates.
-constexpr uint32_t kTapCoordinateShift = 3;
+constexpr uint32_t kUnitFormatBits = texture_format::Always::kMask | texture_format::AnySize::kMask;
+constexpr uint32_t kTapCoordinates = 2;  // One pair of coordinates.
 
 // Tap i takes unit i's texel, scaled by its weight, and adds the result of the tap before.
 std::array<uint32_t, 4> TapCombiner(uint32_t tap) {
-  constexpr uint32_t kReadsConstant = 0x100;
-  constexpr uint32_t kAddsPrevious = 0x2800;
-  constexpr uint32_t kSaturateToOutput = 0x11000;
-  const uint32_t colorA = ((2 * tap + combiner_a::kFirstTexture) & combiner_a::kSourceField) | kReadsConstant |
-                          (tap >= 1 ? kAddsPrevious : 0);
-  const uint32_t colorB = tap | kSaturateToOutput;
+  using namespace combiner_a;
+  using namespace combiner_b;
+  // Each tap's sum goes to the shader's register 0, which the next reads as its third argument.
+  constexpr uint32_t kSumRegister = kFirstTexture;
+  const uint32_t colorA = SourceA::Encode(kFirstTexture + 2 * tap) | SourceB::Encode(kFirstConstant) |
+                          (tap >= 1 ? SourceC::Encode(kSumRegister) : 0);
+  const uint32_t colorB = combiner_b::FirstConstant::Encode(tap) | Saturate::kMask | Destination::Encode(1);
   return {colorA, colorB, colorA, colorB};
 }
 
 uint32_t GreyOf(float weight) {
   const auto level = static_cast<uint32_t>(weight * UINT8_MAX);
-  return level * 0x01010101u;
+  return argb::Pack(level, level, level, level);
 }
 
 // The largest copy with its state put back.
@@ -266,11 +271,11 @@ uint32_t* G2WriteResolveCopy(Drawable& drawable, uint32_t* position, const Surfa
   for (uint32_t tap = 1; tap < filter.taps; ++tap) {
     pixelControl |= pixel_control::UnitEnable(tap) | pixel_control::StageMask(tap);
     rasterB |= 1u << raster_b::UnitTargetShift(tap);
-    coordinates |= kTapCoordinates << (kTapCoordinateShift * tap);
+    coordinates |= kTapCoordinates << input_coordinates::Shift(tap);
   }
-  out.Write(kPixelControl, pixelControl,
-            (static_cast<uint32_t>(destination.format) & 0xF) << 10 | (destination.hasWriteMask ? kHasWriteMask : 0),
-            destination.address & ~0xFu, BottomRightWord(to), ColorLayoutOf(destination), kResolveRasterA, rasterB);
+  out.Write(kPixelControl, pixelControl, DestinationControl(destination),
+            destination.address & render_surface::Address::kMask, BottomRightWord(to), ColorLayoutOf(destination),
+            kResolveRasterA, rasterB);
   out.Write(kUnitRouting, kResolveRouting);
   out.Write(kTclControl, kResolveTclControl);
   out.Write(kScissorFirst, CornerWord(to.left, to.top));

@@ -123,7 +123,10 @@ TEST_F(SurfaceCopies, AResolveSamplesOnceForEachTapOfTheFilter) {
       const auto& [s, t, grey, filtered] = each.taps[tap];
       EXPECT_EQ(CardRegister(0x71A + 6 * tap), static_cast<uint32_t>(grey) * 0x01010101u) << each.samples << " " << tap;
       EXPECT_EQ(CardRegister(0x715 + 6 * tap) & 3, filtered ? 3u : 0u);
-      EXPECT_EQ(CardRegister(0xBC0 + 4 * tap) & 0x1F, 10 + 2 * tap);
+      // The tap's texel times its grey constant, plus what the taps before summed; saturated into register 0.
+      const uint32_t colorA = (10 + 2 * tap) | 0x100 | (tap >= 1 ? 0x2800 : 0);
+      EXPECT_EQ(CardRegister(0xBC0 + 4 * tap), colorA);
+      EXPECT_EQ(CardRegister(0xBC1 + 4 * tap), tap | 0x11000);
       EXPECT_EQ(CardRegister(0x716 + 6 * tap) >> 24 & 7, tap);
       // The far corner is the source's own far corner, moved by the tap's offset.
       EXPECT_THAT(draw.vertices[0].texCoord[tap], ElementsAre(s, t, ::testing::_, ::testing::_));
