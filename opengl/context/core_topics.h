@@ -50,6 +50,7 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_position.h"
+#include "opengl/state/scissor_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/stencil_state.h"
@@ -63,6 +64,8 @@
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/state/viewport_state.h"
+#include "opengl/state/window_mapping.h"
 
 namespace zrv::gl {
 

@@ -19,8 +19,8 @@
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
-#include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/window_mapping.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 
-
 namespace zrv::gl {
 
 // Whether each alpha level passes the alpha test on the software path.

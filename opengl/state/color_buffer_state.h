@@ -9,7 +9,6 @@
 
 #include "opengl/base/vector.h"
 
-
 namespace zrv::gl {
 
 using ColorMask = std::array<GLboolean, 4>;

@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 
-
 namespace zrv::gl {
 
 struct DepthState {

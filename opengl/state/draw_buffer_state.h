@@ -8,7 +8,6 @@
 
 #include "opengl/base/limits.h"
 
-
 namespace zrv::gl {
 
 struct DrawBufferState {

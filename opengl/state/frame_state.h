@@ -1,7 +1,6 @@
 // What is known about the frame being drawn, between two swaps.
 #pragma once
 
-
 namespace zrv::gl {
 
 // What is known about the frame being drawn.

@@ -1,7 +1,6 @@
 // The sample coverage that multisampling applies.
 #pragma once
 
-
 namespace zrv::gl {
 
 struct MultisampleState {

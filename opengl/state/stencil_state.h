@@ -7,7 +7,6 @@
 
 #include "opengl/base/vector.h"
 
-
 namespace zrv::gl {
 
 struct StencilFaceState {

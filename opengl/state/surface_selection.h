@@ -6,7 +6,6 @@
 
 #include "opengl/base/limits.h"
 
-
 namespace zrv::gl {
 
 struct SwColorBufferRecord;

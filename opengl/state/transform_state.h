@@ -1,4 +1,4 @@
-// The matrix stacks, user clip planes, viewport and scissor box of a context.
+// The matrix stacks and the user clip planes of a context.
 #pragma once
 
 #include <GL/gl.h>
@@ -57,33 +57,6 @@ struct TransformState {
   MatrixStackEntry& Projection() const { return *ProjectionStack.current; }
   MatrixStackEntry& TextureMatrix(uint32_t unit) const { return *TextureStacks[unit].current; }
   MatrixStackEntry& ColorMatrix() const { return *ColorStack.current; }
-};
-
-// The GL_VIEWPORT_BIT attribute group. On a supersampled drawable the rectangle is in samples.
-struct ViewportState {
-  WindowRect Viewport;
-  double DepthRangeNear = 0.0;
-  double DepthRangeFar = 1.0;
-
-  // When the supersampled viewport has to be cut to what the engine can address, this widens the projection to match.
-  bool supersampleCorrected = false;
-  MatrixRecord SupersampleCorrection;
-};
-
-struct ScissorState {
-  WindowRect ScissorBox;
-};
-
-// Where the viewport and the scissor box lie on the current drawable.
-struct WindowMapping {
-  Vec3 ViewportScale{};  // device = normalised x scale + centre
-  Vec3 ViewportCentre{};
-  Vec2 ViewportCentreRelative{};                   // the centre less layerOrigin
-  Vec2 layerOrigin{kWindowOrigin, kWindowOrigin};  // the origin of the coordinates that the hardware takes
-  Bounds<int32_t> WindowViewportBounds;
-  Bounds<float> viewportBoundsFloat;
-  Bounds<int32_t> WindowScissorBounds;  // the part of the window that may be drawn to
-  bool viewportInsideClip = false;
 };
 
 }  // namespace zrv::gl

@@ -50,12 +50,14 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/raster_position.h"
+#include "opengl/state/scissor_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/viewport_state.h"
 #include "opengl/texture/object/binding.h"
 
 namespace zrv::gl {

@@ -38,6 +38,7 @@
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/scissor_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
@@ -46,6 +47,7 @@
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -35,13 +35,14 @@
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_position.h"
+#include "opengl/state/scissor_state.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
-#include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
 

@@ -17,6 +17,7 @@
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,9 +1,14 @@
 // The matrix stacks and user clip planes: their life cycle, and what other code asks of the current matrices.
 #pragma once
 
-#include "opengl/state/transform_state.h"
+#include <cstdint>
+
+#include "opengl/base/vector.h"
 
 namespace zrv::gl {
+
+struct GlContext;
+struct MatrixStackEntry;
 
 // Both answer false when memory runs out. CoreFreeTransformState releases whatever they did allocate.
 [[nodiscard]] bool CoreInitMatrixStacks(GlContext& ctx);

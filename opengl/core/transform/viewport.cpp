@@ -20,7 +20,10 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
+#include "opengl/state/scissor_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/viewport_state.h"
+#include "opengl/state/window_mapping.h"
 
 namespace zrv::gl {
 namespace {

@@ -16,8 +16,9 @@
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/surface_selection.h"
-#include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/viewport_state.h"
+#include "opengl/state/window_mapping.h"
 
 namespace zrv::gl {
 namespace {

@@ -9,7 +9,7 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/stencil_state.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -12,7 +12,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/fragment_enables.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/window_mapping.h"
 
 namespace zrv::gl {
 namespace {

@@ -13,6 +13,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
 namespace {

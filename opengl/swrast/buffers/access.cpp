@@ -12,7 +12,7 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/surface_selection.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/window_mapping.h"
 #include "opengl/swrast/validation.h"
 
 namespace zrv::gl {

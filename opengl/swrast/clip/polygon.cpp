@@ -5,6 +5,7 @@
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/window_mapping.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/clip/planes.h"
 #include "opengl/swrast/vertex/finish.h"

@@ -14,6 +14,7 @@
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/state/window_mapping.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/normal_mode.h"

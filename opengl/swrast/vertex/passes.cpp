@@ -16,6 +16,7 @@
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/state/window_mapping.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/vertex_math.h"

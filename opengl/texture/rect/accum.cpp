@@ -14,7 +14,7 @@
 #include "opengl/state/accum_state.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/surface_selection.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/window_mapping.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/span/pipeline.h"

@@ -4,7 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/window_mapping.h"
 #include "opengl/texture/rect/zoom.h"
 
 namespace zrv::gl {

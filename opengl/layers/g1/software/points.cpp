@@ -11,7 +11,7 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/window_mapping.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/finish.h"

@@ -26,6 +26,7 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/window_mapping.h"
 
 namespace zrv::gl {
 namespace {

@@ -26,7 +26,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/surface_selection.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/window_mapping.h"
 
 namespace zrv::gl {
 namespace g3 {

@@ -8,7 +8,7 @@
 #include "opengl/state/fog_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
 

@@ -35,7 +35,7 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -22,8 +22,9 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/scissor_state.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/state/window_mapping.h"
 
 namespace zrv::gl {
 namespace {

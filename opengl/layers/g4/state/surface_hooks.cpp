@@ -16,7 +16,7 @@
 #include "opengl/state/depth_state.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/surface_selection.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/window_mapping.h"
 
 namespace zrv::gl {
 namespace {

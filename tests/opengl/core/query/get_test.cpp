@@ -12,7 +12,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/point_state.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/viewport_state.h"
 #include "tests/opengl/core/query/query_fixture.h"
 
 namespace zrv::gl {

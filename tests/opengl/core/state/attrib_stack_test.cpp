@@ -25,6 +25,7 @@
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_position.h"
+#include "opengl/state/scissor_state.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
@@ -34,6 +35,7 @@
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/window_mapping.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {

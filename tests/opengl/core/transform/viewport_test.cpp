@@ -3,6 +3,8 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/viewport_state.h"
+#include "opengl/state/window_mapping.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {

@@ -9,8 +9,8 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/transform_state.h"
 #include "opengl/state/video_memory.h"
+#include "opengl/state/viewport_state.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {

@@ -33,7 +33,6 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
-#include "opengl/state/transform_state.h"
 #include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {

@@ -21,7 +21,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/polygon_stipple_state.h"
-#include "opengl/state/transform_state.h"
+#include "opengl/state/window_mapping.h"
 #include "tests/opengl/lwp/lwp_client.h"
 #include "tests/support/gl_fixture.h"
 
