@@ -3,7 +3,6 @@
 
 #include "opengl/base/vector.h"
 
-
 namespace zrv::gl {
 
 struct ScissorState {

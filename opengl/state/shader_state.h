@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "opengl/state/context_proc.h"
+#include "opengl/state/shader_counts.h"
 
 namespace zrv::gl {
 
@@ -13,16 +14,6 @@ struct SwVertex;
 struct VertexShaderRecord;
 struct VertexShaderTable;
 struct VsSymbol;
-
-struct VsCounts {
-  uint32_t instructions = 0;
-  uint32_t variants = 0;
-  uint32_t invariants = 0;
-  uint32_t localConstants = 0;
-  uint32_t locals = 0;
-};
-
-inline constexpr VsCounts kSoftwareShaderLimits{0xFFFF, 32, 0xFFFF, 0xFFFF, 0xFFFF};
 
 using VsRecordProc = void (*)(GlContext&, VertexShaderRecord&);
 using VsValueProc = void (*)(GlContext&, VertexShaderRecord&, const VsSymbol&);

@@ -4,7 +4,6 @@
 #include "opengl/base/vector.h"
 #include "opengl/state/matrix.h"
 
-
 namespace zrv::gl {
 
 // The GL_VIEWPORT_BIT attribute group. On a supersampled drawable the rectangle is in samples.

@@ -6,7 +6,6 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
 
-
 namespace zrv::gl {
 
 // Where the viewport and the scissor box lie on the current drawable.

@@ -11,7 +11,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/shading/vshader/instruction.h"
 #include "opengl/shading/vshader/symbols.h"
-#include "opengl/state/shader_state.h"
+#include "opengl/state/shader_counts.h"
 
 namespace zrv::gl {
 

@@ -2,9 +2,12 @@
 // make the engine run it, its input and output routing, and the values of its variants.
 #pragma once
 
-#include "opengl/layers/g2/vertex_engine/compiled.h"
-
 namespace zrv::gl {
+
+struct G2CompiledVertexShader;
+struct GlContext;
+struct VertexShaderRecord;
+struct VsSymbol;
 
 // Whether the current shader can run on the engine: it compiled within the engine's limits and reads no attribute
 // that immediate mode does not bring to the engine. Compiles it if this context has no fitting form. The caller

@@ -11,7 +11,7 @@
 #include "opengl/base/vector.h"
 #include "opengl/shading/software/interpreter.h"
 #include "opengl/state/dirty_bits.h"
-#include "opengl/state/shader_state.h"
+#include "opengl/state/shader_counts.h"
 
 namespace zrv::gl {
 

@@ -16,6 +16,7 @@
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/shader_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"

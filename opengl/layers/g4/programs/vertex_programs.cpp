@@ -20,6 +20,7 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/shader_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"

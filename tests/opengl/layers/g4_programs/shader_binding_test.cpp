@@ -21,6 +21,7 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/shader_state.h"
 #include "opengl/swrast/validation.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 

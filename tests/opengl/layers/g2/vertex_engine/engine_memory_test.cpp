@@ -4,6 +4,7 @@
 
 #include "opengl/base/vector.h"
 #include "opengl/shading/vshader/parameter_word.h"
+#include "opengl/state/shader_state.h"
 #include "tests/opengl/layers/g2/vertex_engine/engine_fixture.h"
 
 namespace zrv::test {
