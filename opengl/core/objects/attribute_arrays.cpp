@@ -12,6 +12,7 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/generic_state.h"
+#include "opengl/state/variant_array.h"
 
 namespace zrv::gl {
 namespace {

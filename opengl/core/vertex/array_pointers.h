@@ -3,7 +3,7 @@
 
 #include <GL/gl.h>
 
-#include "opengl/state/generic_state.h"
+#include "opengl/state/variant_array.h"
 
 namespace zrv::gl {
 

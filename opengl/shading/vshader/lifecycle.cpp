@@ -10,6 +10,7 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/generic_state.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/variant_array.h"
 
 namespace zrv::gl {
 namespace {

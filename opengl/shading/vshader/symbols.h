@@ -10,7 +10,7 @@
 #include "common/flags.h"
 #include "opengl/base/allocation.h"
 #include "opengl/state/dirty_bits.h"
-#include "opengl/state/generic_state.h"
+#include "opengl/state/variant_array.h"
 
 namespace zrv::gl {
 

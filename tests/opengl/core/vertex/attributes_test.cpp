@@ -10,6 +10,7 @@
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/variant_array.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "tests/support/core_fixture.h"
 

@@ -1,0 +1,31 @@
+// The array that feeds a vertex shader's variant, as the attribute-array commands set it.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+
+#include "opengl/state/client_arrays.h"
+
+namespace zrv::gl {
+
+// The part of a variant that the attribute-array commands work on. Its owner drops the array's object buffer.
+struct VariantArray {
+  // Contexts share the variant, but each enables its array by itself: this is its bit of their EnabledGenericArrays.
+  std::optional<uint32_t> SlotIn(const ClientArrayState& arrays) const {
+    for (uint32_t slots = arrays.EnabledGenericArrays; slots != 0; slots &= slots - 1) {
+      const uint32_t slot = std::countr_zero(slots);
+      if (arrays.ArrayRecords[kGenericArray + slot].variantId == variantId) return slot;
+    }
+    return std::nullopt;
+  }
+
+  GLuint variantId = 0;
+  ArraySource source;
+  bool hasArrayObject = false;
+  const float* currentValue = nullptr;  // four floats
+};
+
+}  // namespace zrv::gl
