@@ -264,6 +264,11 @@ inline constexpr Register kDepthScale{0x10B0};
 inline constexpr Register kDepthBias{0x10B1};
 inline constexpr Register kSampleAddress{0x1395};
 inline constexpr Register kSampleWord{0x1399};
+inline constexpr Register kSampleClearColor{0x1385};
+inline constexpr Register kSampleFlush{0x1392};
+// Where a resolve writes the mean of each pixel's samples.
+inline constexpr Register kResolveAddress{0x13A0};
+inline constexpr Register kResolvePitch{0x13A1};
 inline constexpr Register kDepthWindowOffset{0x13D8};
 using WrittenBuffers = BitField<6, 5>;
 using Resolved = BitField<10, 9>;
@@ -348,6 +353,7 @@ inline constexpr uint32_t kFrontAmbient = 0xC;
 namespace clip_control {
 inline constexpr Register kRegister{0x887};
 using SpriteMode = BitField<15, 14>;
+using Bypass = Bit<16>;  // What is drawn lies in the view: the engine need not clip it.
 inline constexpr uint32_t kSprites = 0b10;
 inline constexpr uint32_t kInternal = 0x1C000;
 }  // namespace clip_control

@@ -45,6 +45,10 @@ constexpr uint32_t Halves(uint32_t low, uint32_t high) { return low | high << st
 // The stream of most rectangles: the position's two floats, then one set of two coordinates.
 inline constexpr uint32_t kOneSetStreams =
     Halves(Stream(kTwoFloats, kPositionInput), Stream(kTwoFloats, kFirstSetInput, true));
+// A stream's swizzle half-word: the four lane selects and the lanes written.
+constexpr uint32_t StreamSwizzle(uint32_t x, uint32_t y, uint32_t z, uint32_t w, uint32_t written) {
+  return ve_word::Lanes(x, y, z, w) | written << 4 * kVeSelectBits;
+}
 inline constexpr uint32_t kTwoLanesEach = Halves(streams::kSwizzleXy01, streams::kSwizzleXy01);
 
 // What the vertex engine hands the rasteriser: the position and the colour (vertex_format::kOutputA), and the
@@ -88,6 +92,7 @@ using Bit18 = Bit<18>;
 namespace interpolator {
 using FirstComponent = BitField<5, 0>;
 using ColorGroup = BitField<8, 6>;
+using Routing = BitField<12, 9>;
 using Selects = BitField<24, 13>;  // s, t, r and q: a component, or 4 for 0.0 and 5 for 1.0.
 inline constexpr uint32_t kStrq = ve_word::kXyzw;
 }  // namespace interpolator

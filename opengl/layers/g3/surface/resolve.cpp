@@ -17,6 +17,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
+#include "opengl/layers/g3/pixel/rectangle_words.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/surface/multisample.h"
@@ -31,27 +32,45 @@
 namespace zrv::gl::g3 {
 namespace {
 
+using namespace rectangle;
+
 struct Write {
-  uint32_t reg;
+  Register reg;
   uint32_t value;
 };
 
-void Reg(PacketWriter& out, uint32_t r, uint32_t value) { out.Write(Register{r}, value); }
+void Reg(PacketWriter& out, Register r, uint32_t value) { out.Write(r, value); }
 void Regs(PacketWriter& out, std::initializer_list<Write> writes) {
   for (const Write& w : writes) Reg(out, w.reg, w.value);
 }
 
-constexpr uint32_t kNoSamplesA = 0x66666666;
-constexpr uint32_t kNoSamplesB = 0x06666666;
-constexpr uint32_t kAllSamples = 0xFFFFFF;
-constexpr uint32_t kResolveOnWrite = 1u << 10;
-constexpr uint32_t kResolveModeBit = 1u << 9;
-constexpr uint32_t kPitchBits = 0x3FFE;
+// A surface without samples has the positions of the coarse grid.
+constexpr uint32_t kNoSamplesA = multisample::kCoarseA;
+constexpr uint32_t kNoSamplesB = multisample::kCoarseB;
+constexpr uint32_t kAllSamples = multisample::kAllSamples;
+constexpr uint32_t kResolveOnWrite = surface::ResolveOnWrite::kMask;
+constexpr uint32_t kResolveModeBit = surface::ResolveMode::kMask;
+constexpr uint32_t kPitchBits = surface::ColorPitch::kMask;
 constexpr uint32_t kAddressAlign = ~31u;
 constexpr uint32_t kPointSubPixels = 6;  // a half side, in twelfths of a pixel
-constexpr uint32_t kSampleFlushWord = 0x400300;
 constexpr uint32_t kSampleFlushBusy = 1u << 22;
-constexpr uint32_t kOnePoint = 0x10031;
+constexpr uint32_t kSampleFlushWord = kSampleFlushBusy | 0x300;
+// While misc::kReg13A2 holds this, a point writes the mean of each covered pixel's samples.
+constexpr uint32_t kResolveSamples = 3;
+// The resolve point's vertex program: output 0's x and y are input 0's, plus nothing.
+constexpr uint32_t kPointPosition = ve_word::Operation(VE_ADD, kVeDstOutput, 0, ve_word::kWriteX | ve_word::kWriteY);
+constexpr uint32_t kPointXy = ve_word::Operand(
+    kVeSrcInput, 0, ve_word::Lanes(ve_word::kLaneX, ve_word::kLaneY, ve_word::kLaneX, ve_word::kLaneX));
+constexpr uint32_t kPointZeros =
+    ve_word::Operand(kVeSrcInput, 0, ve_word::Lanes(kVeSelectZero, kVeSelectZero, ve_word::kLaneX, ve_word::kLaneX));
+// The point's one stream: its two floats into input 0, of which the engine takes x and y.
+constexpr uint32_t kPointStream = Stream(kTwoFloats, 0, true);
+constexpr uint32_t kPointSwizzle = StreamSwizzle(ve_word::kLaneX, ve_word::kLaneY, ve_word::kLaneX, ve_word::kLaneX,
+                                                 ve_word::kWriteX | ve_word::kWriteY);
+// What a resolve writes where the routing, the interpolators and the colour-buffer format are concerned.
+constexpr uint32_t kResolveRouting = 0x300;
+constexpr uint32_t kResolveInterpolator = interpolator::Routing::Encode(0b1010);
+constexpr uint32_t kResolveColorFormat = 6;
 
 uint32_t SampleMode(const BlitTarget& target) {
   const std::optional<G3SampleLayout> layout = G3SampleLayoutOf(target.samples);
@@ -86,73 +105,79 @@ uint32_t* G3WriteResolvePass(const BlitTarget& target, uint32_t* position, const
   const bool sampleFlush = onWrite && !secondTiling;
 
   PacketWriter out(position);
-  Regs(out, {{0x1393, 0xA},
-             {0x10A4, 0},
-             {0x1087, ((height * kPointSubPixels) & 0xFFFF) | (width * kPointSubPixels) << 16},
-             {0x10A2, 0},
-             {0x109E, 0},
-             {0x1008, SampleMode(target)},
-             {0x1002, 0},
-             {0x1004, kNoSamplesA},
-             {0x1005, kNoSamplesB},
-             {0x1006, target.boardWord},
-             {0x8A1, 0},
-             {0x82D, 2},
-             {0x824, 3},
-             {0x825, 0},
-             {0x860, 0},
-             {0x854, 0x2001},
-             {0x878, 0x3008}});
-  out.Write(Register{0x8B4}, 0u, 0u, 0u);
-  Reg(out, 0x880, 0);
-  out.Write(Register{0x882}, 0x300203u, 0x10001u, 0x48001u, 0x48001u);
-  Regs(out, {{0x887, 0x10000},
-             {0x82C, 0x300},
-             {0x850, 0},
-             {0x10AD, 0},
-             {0x10AE, 0},
-             {0x10B2, 0xF},
-             {0x10C0, 0x80},
-             {0x10C4, 0x1400},
-             {0x10C1, 0},
-             {0x10CC, 0x4000},
-             {0x1180, 0}});
-  out.Write(Register{0x11A9}, 0x1B00u, 0xFu, 0xFu, 0xFu);
+  constexpr uint32_t kNoOutput = output_format::AbsentFormat::kMax;
   Regs(out,
-       {{0x1187, 0x400000},
-        {0x1182, 0},
-        {0x11B0, 0x1C000000},
-        {0x1230, 0x50A80},
-        {0x11F0, 0x1000000},
-        {0x1270, 0x40889},
-        {0x1188, 0},
-        {0x1181, 0},
-        {0x11AD, 0},
-        {0x12F0, 0},
-        {0x12F5, 0},
-        {0x1041, 0},
-        {0x13C0, 0},
-        {0x138A, source.address & kAddressAlign},
-        {0x138E, (static_cast<uint32_t>(source.pitchPixels) & kPitchBits) |
-                     ((destination.tiling & kMacroTiled) ? 1u << 16 : 0) | (secondTiling ? 1u << 17 : 0) | 0xC00000},
-        {0x1395, source.sampleAddress},
-        {0x1399, source.sampleWord},
-        {0x13A2, 3},
-        {0x13A0, destination.address & kAddressAlign},
-        {0x13A1, static_cast<uint32_t>(destination.pitchPixels) & kPitchBits},
-        {0x1380, ResolveBits(target, onWrite)},
-        {0x1381, 0x20200000},
-        {0x1394, 0},
-        {0x1386, 0},
-        {0x1383, 0xF},
-        {0x1385, source.clearValue}});
-  if (sampleFlush) Reg(out, 0x1392, kSampleFlushWord);
-  Regs(out, {{0x10F8, 0}, {0x10F9, 0x3FFFFFF}, {0x10F4, 0xFFFFFFFF}, {0x10FA, kAllSamples}});
+       {{color_cache::kRegister, color_cache::kFlush},
+        {kRasterXOffset, 0},
+        {point::kSize, point::Low::Encode(height * kPointSubPixels) | point::High::Encode(width * kPointSubPixels)},
+        {polygon_mode::kRegister, 0},
+        {color_mask::kInterpolation, 0},
+        {multisample::kControl, SampleMode(target)},
+        {vertex_route::kRegister, 0},
+        {multisample::kPositionsA, kNoSamplesA},
+        {multisample::kPositionsB, kNoSamplesB},
+        {board_config::kRegister, target.boardWord},
+        {vertex_program::kReg08A1, 0},
+        {vertex_format::kStreamLayout, 2},
+        {vertex_format::kOutputA, vertex_outputs::Position::kMask | vertex_outputs::Color::kMask},
+        {vertex_format::kOutputB, 0},
+        {color_material_select::kRegister, 0},
+        {streams::kControl, kPointStream},
+        {streams::kSwizzle, kPointSwizzle}});
+  out.Write(vertex_program::kControl, 0u, 0u, 0u);
+  Reg(out, vertex_constants::kIndex, 0);
+  out.Write(vertex_constants::kData, kPointPosition, kPointXy, kPointZeros, kPointZeros);
+  Regs(out, {{clip_control::kRegister, clip_control::Bypass::kMask},
+             {vertex_format::kRouting, kResolveRouting},
+             {vertex_format::kReg0850, 0},
+             {polygon_offset::kEnables, 0},
+             {cull::kRegister, 0},
+             {pixel_counters::kSelect, pixel_counters::kAll},
+             {vertex_format::kRasterInputs, raster_count::Colors::Encode(1)},
+             {vertex_format::kInterpolatorRoutes, kResolveInterpolator},
+             {kRasterInterpolation1, 0},
+             {kRasterInstruction, rs_inst::ColorWrite::kMask},
+             {kShaderConfig, 0}});
+  out.Write(kOutputFormat, output_format::kAsItStands, kNoOutput, kNoOutput, kNoOutput);
+  Regs(out, {{kShaderNode3, kColorNode},
+             {kShaderCodeRange, 0},
+             {kRgbAddress, kRgbToOutput},
+             {kRgbInstruction, kRgbPass},
+             {kAlphaAddress, kAlphaToOutput},
+             {kAlphaInstruction, kAlphaPass},
+             {kTextureInstruction, 0},
+             {kShaderStart, 0},
+             {kOutputControl, 0},
+             {fog::kControl, 0},
+             {alpha_test::kRegister, 0},
+             {texture_slot::kEnables, 0},
+             {depth_stencil::kControl, 0},
+             {surface::kColorAddress, source.address & kAddressAlign},
+             {surface::kColorWord, (static_cast<uint32_t>(source.pitchPixels) & kPitchBits) |
+                                       pitch_word::MacroTiled::Encode((destination.tiling & kMacroTiled) != 0) |
+                                       pitch_word::MicroTiled::Encode(secondTiling) |
+                                       surface::ColorFormat::Encode(kResolveColorFormat)},
+             {surface::kSampleAddress, source.sampleAddress},
+             {surface::kSampleWord, source.sampleWord},
+             {misc::kReg13A2, kResolveSamples},
+             {surface::kResolveAddress, destination.address & kAddressAlign},
+             {surface::kResolvePitch, static_cast<uint32_t>(destination.pitchPixels) & kPitchBits},
+             {surface::kColorControl, ResolveBits(target, onWrite)},
+             {blend::kColor, blend::kColorInternal},
+             {blend::kDither, 0},
+             {blend::kLogicOp, 0},
+             {color_mask::kRegister, color_mask::kAll},
+             {surface::kSampleClearColor, source.clearValue}});
+  if (sampleFlush) Reg(out, surface::kSampleFlush, kSampleFlushWord);
+  Regs(out, {{scissor::kFirst, 0},
+             {scissor::kLast, scissor::Corner::kMask},
+             {clip_rects::kMask, kClipNone},
+             {multisample::kMask, kAllSamples}});
   const float x = static_cast<float>(source.rect.left + source.rect.right) / 2.0f;
   const float y = static_cast<float>(source.rect.top + source.rect.bottom) / 2.0f;
-  out.Put(rectangle::DrawPacketHeader(3), kOnePoint, std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y));
-  Regs(out, {{0x1393, 0xA}, {0x13A2, 0}});
-  if (sampleFlush) Reg(out, 0x1392, kSampleFlushWord & ~kSampleFlushBusy);
+  out.Put(DrawPacketHeader(3), kOnePoint, std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y));
+  Regs(out, {{color_cache::kRegister, color_cache::kFlush}, {misc::kReg13A2, 0}});
+  if (sampleFlush) Reg(out, surface::kSampleFlush, kSampleFlushWord & ~kSampleFlushBusy);
   return position;
 }
 
@@ -166,13 +191,13 @@ uint32_t* G3BuildMultisampleState(const BlitTarget& target, uint32_t* position, 
     colourControl |= ResolveBits(target, surface->state == kSamplesCleared);
   }
   PacketWriter out(position);
-  Regs(out, {{0x1008, samples.mode},
-             {0x1004, samples.positionsA},
-             {0x1005, samples.positionsB},
-             {0x13A2, 0},
-             {0x1395, surface != nullptr ? surface->sampleAddress : 0},
-             {0x1399, surface != nullptr ? surface->sampleWord : 0},
-             {0x10FA, kAllSamples}});
+  Regs(out, {{multisample::kControl, samples.mode},
+             {multisample::kPositionsA, samples.positionsA},
+             {multisample::kPositionsB, samples.positionsB},
+             {misc::kReg13A2, 0},
+             {surface::kSampleAddress, surface != nullptr ? surface->sampleAddress : 0},
+             {surface::kSampleWord, surface != nullptr ? surface->sampleWord : 0},
+             {multisample::kMask, kAllSamples}});
   return position;
 }
 
@@ -183,9 +208,10 @@ namespace {
 
 using namespace g3;
 
-constexpr Register kSampleClearColour{0x1385};
-constexpr uint32_t kSampleClearHeader = 0xC0023800;  // the sample buffer's address, its size, and 0
-constexpr uint32_t kSampleClearUnit = 16;            // bytes a unit of the size
+// The command that fills a sample buffer with the clear colour: the buffer's address, its size, and 0.
+constexpr Opcode kClearSamples = static_cast<Opcode>(0x38);
+constexpr uint32_t kSampleClearHeader = CommandHeader(kClearSamples, 3);
+constexpr uint32_t kSampleClearUnit = 16;  // bytes a unit of the size
 
 bool HasSamples(const GlContext& ctx, const DrawableBuffer& buffer) {
   return ctx.drawable != nullptr && ctx.drawable->supersample.Interleaved() && buffer.supersampled;
@@ -226,7 +252,7 @@ void G3ClearAntialiasBuffer(GlContext& ctx, DrawableBuffer& buffer) {
   const uint32_t packed = PackedClearColour(ctx);
   PacketWriter out = ReservePackets(ctx, 8);
   out.Write(color_cache::kRegister, color_cache::kFlush);
-  out.Write(kSampleClearColour, packed);
+  out.Write(surface::kSampleClearColor, packed);
   out.Put(kSampleClearHeader, buffer.gpuAddress, static_cast<uint32_t>(buffer.blockBytes / kSampleClearUnit) / pipes,
           0u);
   KifFlushCommandBuffer(ctx);
