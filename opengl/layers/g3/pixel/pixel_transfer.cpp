@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
+#include "opengl/layers/g3/pixel/rectangle_words.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/draw_buffer_state.h"
@@ -25,6 +26,7 @@ namespace zrv::gl::g3 {
 namespace {
 
 using namespace rectangle;
+using namespace tex_env_words;
 
 // The window-offset pair that the patch list moves to the window's origin before each submission.
 constexpr PatchKind kWindowOffsetPatch = static_cast<PatchKind>(5);
@@ -35,16 +37,36 @@ constexpr std::array<int8_t, 30> kOutputFormats{-1, -1, -1, 1, 1, 1,  1,  1,  1,
 constexpr std::array<int8_t, 30> kAlternateOutputFormats{-1, -1, -1, 1, 1, 1,  0,  1,  1,  1,  -1, 1, 1,  -1, 1,
                                                          1,  3,  5,  4, 1, 16, 18, 21, 17, 20, 19, 1, 11, 12, 10};
 
-// The pixel maps that index lookups read, as rows of the pixel-map surface, and the format word of each unit.
+// The pixel maps that index lookups read, each a row of floats of the pixel-map surface in the order of the maps, and
+// the format word of each unit, which takes the entry as that unit's channel.
 struct MapUnit {
   GLenum map;
-  uint32_t rowOffset;
   uint32_t format;
 };
-constexpr std::array<MapUnit, 4> kMapUnits{{{GL_PIXEL_MAP_I_TO_R, 0x800, 0x0012081B},
-                                            {GL_PIXEL_MAP_I_TO_G, 0xC00, 0x0010481B},
-                                            {GL_PIXEL_MAP_I_TO_B, 0x1000, 0x0002481B},
-                                            {GL_PIXEL_MAP_I_TO_A, 0x1400, 0x0012401B}}};
+constexpr std::array<MapUnit, 4> kMapUnits{
+    {{GL_PIXEL_MAP_I_TO_R, source_texture::kRedOnly | source_texture::kTexelFloat},
+     {GL_PIXEL_MAP_I_TO_G, source_texture::kGreenOnly | source_texture::kTexelFloat},
+     {GL_PIXEL_MAP_I_TO_B, source_texture::kBlueOnly | source_texture::kTexelFloat},
+     {GL_PIXEL_MAP_I_TO_A, source_texture::kAlphaOnly | source_texture::kTexelFloat}}};
+constexpr uint32_t kMapRowBytes = kPixelMapRowEntries * sizeof(float);
+constexpr uint32_t MapRowOffset(GLenum map) { return (map - GL_PIXEL_MAP_I_TO_I) * kMapRowBytes; }
+
+// The shaders' constants and temporaries.
+constexpr uint32_t kScale = 0, kBias = 1;  // Of the pixel transfer; the lookup's index scale and offset.
+constexpr uint32_t kFirstMatrixRow = 2, kMatrixScale = 6, kMatrixBias = 7;
+constexpr uint32_t kPixel = 0;         // The image's texel, sampled into it, then scaled and biased.
+constexpr uint32_t kMatrixResult = 1;  // The colour matrix's product.
+// texel x operand 1 + operand 2 in both halves.
+constexpr uint32_t kRgbScaleBias = RgbMad(RgbOf(0), RgbOf(1), RgbOf(2));
+constexpr uint32_t kAlphaScaleBias = AlphaMad(AlphaOf(0), AlphaOf(1), AlphaOf(2));
+constexpr uint32_t kScaleBiasSources = Sources(kPixel, Constant(kScale), Constant(kBias));
+// The pixel scaled and biased where it is.
+constexpr uint32_t kRgbScaleBiasInPlace = RgbWrite(kScaleBiasSources, kPixel);
+constexpr uint32_t kAlphaScaleBiasInPlace = AlphaWrite(kScaleBiasSources, kPixel);
+// What the units of the lookups, and the image's, enable: units 0 to 4.
+constexpr uint32_t kLookupUnits = (1u << (1 + kMapUnits.size())) - 1;
+// The shader's output control when the pixels are depths.
+constexpr uint32_t kTransferDepthOutputControl = 1;
 
 void Reg(PacketWriter& out, Register r, uint32_t value) { out.Write(r, value); }
 
@@ -96,26 +118,26 @@ const DrawableBuffer* DepthBuffer(const GlContext& ctx) {
 uint32_t G3OutputFormatCode(uint32_t surfaceFormat) {
   const auto& table = HasCapability(kCapsAlternateColorFormats) ? kAlternateOutputFormats : kOutputFormats;
   const int8_t code = surfaceFormat < table.size() ? table[surfaceFormat] : -1;
-  return static_cast<uint32_t>(code) & 0x1F;
+  return output_format::Format::Encode(static_cast<uint32_t>(code));
 }
 
 uint32_t* G3EmitPixelDrawState(GlContext& ctx, uint32_t* position, bool depth) {
   const DrawableBuffer* buffer = depth ? DepthBuffer(ctx) : OutputBuffer(ctx, 0);
   const bool onScreen = buffer != nullptr && !buffer->isPrivate;
   PacketWriter out(position);
-  Reg(out, vertex_format::kReg0850, 0x100);
-  Reg(out, clip_control::kRegister, 0x1C000);
+  Reg(out, vertex_format::kReg0850, kValue0850);
+  Reg(out, clip_control::kRegister, clip_control::kInternal);
   Reg(out, vertex_format::kRouting, onScreen ? kAddWindowOffset : 0);
   Reg(out, cull::kRegister, 0);
   Reg(out, polygon_mode::kRegister, 0);
   Reg(out, vertex_route::kRegister, 0);
-  Reg(out, vertex_format::kOutputA, 1);
-  Reg(out, vertex_format::kOutputB, 4);
+  Reg(out, vertex_format::kOutputA, vertex_outputs::Position::kMask);
+  Reg(out, vertex_format::kOutputB, vertex_outputs::Coordinates(0, 4));
   Reg(out, vertex_format::kStreamLayout, 4);
-  Reg(out, streams::kControl, 0x26010001);
-  Reg(out, streams::kSwizzle, 0xFB08FB08);
-  Reg(out, early_depth::kRegister, depth ? 0 : 1);
-  Reg(out, depth_extra::kRegister, depth ? 1 : 0);
+  Reg(out, streams::kControl, kOneSetStreams);
+  Reg(out, streams::kSwizzle, kTwoLanesEach);
+  Reg(out, early_depth::kRegister, early_depth::Enable::Encode(!depth));
+  Reg(out, depth_extra::kRegister, depth_extra::ShaderDepth::Encode(depth));
   if (onScreen) {
     Reg(out, viewport::kXOffset, 0);
     Hw(ctx).patches.Add(kWindowOffsetPatch, position - 1);
@@ -131,26 +153,31 @@ uint32_t* G3EmitColorTransferShader(GlContext& ctx, uint32_t* position, uint32_t
   const bool matrix = !depth && NeedsColorMatrix(ctx);
   PacketWriter out(position);
 
-  uint32_t source = 0x21800;
+  uint32_t source = kScaleBiasSources;
   uint32_t first = 0;
   if (matrix) {
     const MatrixElements& m = ctx.transform->ColorMatrix().matrix.m;
-    WriteInstruction(out, 0, 0x00020200, 0x03821800, 0x0002C509, 0x00821800);
-    struct Row {
-      uint32_t rgbAddress, alphaAddress;
-    };
-    constexpr std::array<Row, 4> kRows{
-        {{0x00861880, 0x00061880}, {0x010618C0, 0x000618C0}, {0x02061900, 0x00061900}, {0x00061940, 0x00861940}}};
-    for (uint32_t row = 0; row < 4; ++row) {
-      WriteInstruction(out, row + 1, 0x01020200, kRows[row].rgbAddress, 0x0082C509, kRows[row].alphaAddress);
-      WriteConstant(out, 2 + row, m[row], m[4 + row], m[8 + row], m[12 + row]);
+    WriteInstruction(out, 0, kRgbScaleBias, kRgbScaleBiasInPlace, kAlphaScaleBias, kAlphaScaleBiasInPlace);
+    // Each row's four-component dot product goes into one channel of the result: red, green and blue in the RGB half,
+    // alpha in the alpha half.
+    constexpr uint32_t kRows = 4;
+    constexpr uint32_t kRgbDot = RgbWord(PixelRgbOp::kDp4, RgbOf(0), RgbOf(1), RgbOf(2));
+    constexpr uint32_t kAlphaDot = AlphaWord(PixelAlphaOp::kDp, AlphaOf(0), AlphaOf(1), AlphaOf(2));
+    for (uint32_t row = 0; row < kRows; ++row) {
+      const uint32_t sources = Sources(kPixel, Constant(kFirstMatrixRow + row), Constant(kBias));
+      const bool alpha = row == kRows - 1;
+      const uint32_t rgbAddress = RgbWrite(sources, kMatrixResult, alpha ? 0 : 1u << row);
+      const uint32_t alphaAddress =
+          alpha ? AlphaWrite(sources, kMatrixResult) : sources | pixel_addr::Dest::Encode(kMatrixResult);
+      WriteInstruction(out, row + 1, kRgbDot, rgbAddress, kAlphaDot, alphaAddress);
+      WriteConstant(out, kFirstMatrixRow + row, m[row], m[4 + row], m[8 + row], m[12 + row]);
     }
     const Color& scale = transfer.postColorMatrixScale;
     const Color& bias = transfer.postColorMatrixBias;
-    WriteConstant(out, 6, scale[0], scale[1], scale[2], scale[3]);
-    WriteConstant(out, 7, bias[0], bias[1], bias[2], bias[3]);
-    source = 0x27981;
-    first = 5;
+    WriteConstant(out, kMatrixScale, scale[0], scale[1], scale[2], scale[3]);
+    WriteConstant(out, kMatrixBias, bias[0], bias[1], bias[2], bias[3]);
+    source = Sources(kMatrixResult, Constant(kMatrixScale), Constant(kMatrixBias));
+    first = 1 + kRows;
   }
 
   if (format == GL_STENCIL_INDEX) {
@@ -158,49 +185,61 @@ uint32_t* G3EmitColorTransferShader(GlContext& ctx, uint32_t* position, uint32_t
     // Sixteen-bit stencil values reach the shader scaled down by the texture's range.
     if (type == GL_SHORT || type == GL_UNSIGNED_SHORT) s *= 256.0f;
     const float offset = 4.0f * static_cast<float>(transfer.indexOffset);
-    WriteConstant(out, 0, 4 * s, 4 * s, 4 * s, 4 * s);
-    WriteConstant(out, 1, offset, offset, offset, offset);
+    WriteConstant(out, kScale, 4 * s, 4 * s, 4 * s, 4 * s);
+    WriteConstant(out, kBias, offset, offset, offset, offset);
   } else if (format == GL_DEPTH_COMPONENT) {
     const float scale = 4 * transfer.depthScale;
     const float bias = 4 * transfer.depthBias;
-    WriteConstant(out, 0, scale, scale, scale, scale);
-    WriteConstant(out, 1, bias, bias, bias, bias);
+    WriteConstant(out, kScale, scale, scale, scale, scale);
+    WriteConstant(out, kBias, bias, bias, bias, bias);
   } else {
     const Color& scale = transfer.colorScale;
     const Color& bias = transfer.colorBias;
-    WriteConstant(out, 0, scale[0], scale[1], scale[2], scale[3]);
-    WriteConstant(out, 1, bias[0], bias[1], bias[2], bias[3]);
+    WriteConstant(out, kScale, scale[0], scale[1], scale[2], scale[3]);
+    WriteConstant(out, kBias, bias[0], bias[1], bias[2], bias[3]);
   }
 
-  const uint32_t j = depth ? source : source | 0x1C000000;
-  const uint32_t k = depth ? source | 0x09000000 : source | 0x01000000;
+  const uint32_t rgbAddress = depth ? source : source | kRgbToOutput;
+  const uint32_t alphaAddress = source | (depth ? kAlphaToOutputAndDepth : kAlphaToOutput);
   for (uint32_t i = 0; i < outputs; ++i) {
-    WriteInstruction(out, first + i, 0x00020200, j | OutputIndex::Encode(i), 0x0002C509,
-                     k | AlphaOutputIndex::Encode(i));
+    WriteInstruction(out, first + i, kRgbScaleBias, rgbAddress | OutputIndex::Encode(i), kAlphaScaleBias,
+                     alphaAddress | AlphaOutputIndex::Encode(i));
   }
-  const uint32_t last = (first + outputs - 1) << 6;
-  Reg(out, kShaderConfig, 8);
-  Reg(out, kShaderCodeRange, last);
-  Reg(out, kShaderNode3, (depth ? 0x800000u : 0x400000u) | last);
+  const uint32_t last = first + outputs - 1;
+  Reg(out, kShaderConfig, kOneSamplingNode);
+  Reg(out, kShaderCodeRange, pixel_code_offset::AluTotalMinus1::Encode(last));
+  Reg(out, kShaderNode3, (depth ? kDepthNode : kColorNode) | pixel_node_address::AluSizeMinus1::Encode(last));
   Reg(out, kShaderStart, matrix ? 1 : 0);
-  Reg(out, texture_slot::kEnables, 1);
-  Reg(out, kTextureInstruction, 0x8000);
+  Reg(out, texture_slot::kEnables, kUnit0);
+  Reg(out, kTextureInstruction, SampleUnit(0));
   return position;
 }
 
 uint32_t* G3EmitIndexLookupShader(GlContext& ctx, uint32_t* position, GLenum type) {
   const uint32_t outputs = DrawOutputs(ctx);
   PacketWriter out(position);
-  WriteInstruction(out, 0, 0x00020200, 0x03821800, 0x0002C509, 0x00821800);
+  // The index, scaled and offset, is the coordinate at which units 1 to 4 read the maps into temporaries 1 to 4; each
+  // output then takes red, green and blue from the x of the first three and alpha from the fourth.
+  constexpr uint32_t kRed = 1, kGreen = 2, kBlue = 3, kAlpha = 4;
+  const auto channelOf = [](uint32_t map, uint32_t select, uint32_t mask) {
+    return std::array<uint32_t, 2>{RgbMad(select, pixel_rgb_sel::kOne, pixel_rgb_sel::kZero),
+                                   pixel_rgb_addr::OutputMask::Encode(mask) | pixel_addr::Src0::Encode(map)};
+  };
+  WriteInstruction(out, 0, kRgbScaleBias, kRgbScaleBiasInPlace, kAlphaScaleBias, kAlphaScaleBiasInPlace);
+  const auto red = channelOf(kRed, pixel_rgb_sel::kXxx, component_mask::kX);
+  const auto green = channelOf(kGreen, pixel_rgb_sel::kYyy, component_mask::kY);
+  const auto blue = channelOf(kBlue, pixel_rgb_sel::kZzz, component_mask::kZ);
   for (uint32_t i = 0; i < outputs; ++i) {
-    WriteInstruction(out, 1 + i, 0x00050A81, 0x04000001 | OutputIndex::Encode(i), 0x0002C509, 0x00021801);
+    WriteInstruction(out, 1 + i, red[0], red[1] | OutputIndex::Encode(i), kAlphaScaleBias,
+                     Sources(kRed, Constant(kScale), Constant(kBias)));
   }
   for (uint32_t i = 0; i < outputs; ++i) {
-    WriteInstruction(out, 1 + outputs + i, 0x00050A82, 0x08000002 | OutputIndex::Encode(i), 0x0002C509, 0x00021800);
+    WriteInstruction(out, 1 + outputs + i, green[0], green[1] | OutputIndex::Encode(i), kAlphaScaleBias,
+                     kScaleBiasSources);
   }
   for (uint32_t i = 0; i < outputs; ++i) {
-    WriteInstruction(out, 1 + 2 * outputs + i, 0x00050A83, 0x10000003 | OutputIndex::Encode(i), 0x00040889,
-                     0x01021804 | AlphaOutputIndex::Encode(i));
+    WriteInstruction(out, 1 + 2 * outputs + i, blue[0], blue[1] | OutputIndex::Encode(i), kAlphaPass,
+                     Sources(kAlpha, Constant(kScale), Constant(kBias)) | kAlphaToOutput | AlphaOutputIndex::Encode(i));
   }
   float range = 1.0f;
   switch (type) {
@@ -211,27 +250,34 @@ uint32_t* G3EmitIndexLookupShader(GlContext& ctx, uint32_t* position, GLenum typ
     default: break;
   }
   const float entries = static_cast<float>(MapSize(ctx, GL_PIXEL_MAP_I_TO_R));
-  WriteConstant(out, 0, IndexScale(ctx) * range, 0, 0, 0);
-  WriteConstant(out, 1, 0.5f / entries + static_cast<float>(ctx.pixel->transfer.indexOffset), 0, 0, 1.0f);
+  WriteConstant(out, kScale, IndexScale(ctx) * range, 0, 0, 0);
+  WriteConstant(out, kBias, 0.5f / entries + static_cast<float>(ctx.pixel->transfer.indexOffset), 0, 0, 1.0f);
 
-  Reg(out, kShaderConfig, 9);
-  Reg(out, kShaderCodeRange, 0x100000 | (3 * outputs) << 6);
-  Reg(out, kShaderNode3, 0x461001 + ((3 * outputs - 1) << 6));
+  // The first node samples the image; the second the maps, then runs the channels' instructions.
+  constexpr auto kMaps = static_cast<uint32_t>(kMapUnits.size());
+  using namespace pixel_node_address;
+  Reg(out, kShaderConfig, kTwoNodesFirstSampling);
+  Reg(out, kShaderCodeRange,
+      pixel_code_offset::TexTotalMinus1::Encode(kMaps) | pixel_code_offset::AluTotalMinus1::Encode(3 * outputs));
+  Reg(out, kShaderNode3,
+      kColorNode | TexSizeMinus1::Encode(kMaps - 1) | TexStart::Encode(1) | AluStart::Encode(1) |
+          AluSizeMinus1::Encode(3 * outputs - 1));
   Reg(out, kShaderNode2, 0);
   Reg(out, kShaderStart, 4);
-  Reg(out, texture_slot::kEnables, 31);
-  for (uint32_t n = 0; n < 5; ++n) Reg(out, kTextureInstruction + n, 0x8000 + n * 0x840);
+  Reg(out, texture_slot::kEnables, kLookupUnits);
+  for (uint32_t n = 0; n <= kMaps; ++n) Reg(out, kTextureInstruction + n, SampleUnit(n));
 
   const uint32_t maps = G3(ctx).pixelMaps.address;
   for (uint32_t u = 1; u <= kMapUnits.size(); ++u) {
     const MapUnit& unit = kMapUnits[u - 1];
     // A row holds 256 entries; the draws that need more do not come here.
     const auto size = static_cast<uint32_t>(std::min(MapSize(ctx, unit.map), kPixelMapRowEntries));
-    Reg(out, ForUnit(texture_slot::kWord0, u), u << 28 | 0xA90);
+    Reg(out, ForUnit(texture_slot::kWord0, u), texture_slot::Unit::Encode(u) | source_texture::kLookup);
     Reg(out, ForUnit(texture_slot::kWord1, u), 0);
-    Reg(out, ForUnit(texture_slot::kWord2, u), ((size - 1) & 0x7FF) | 0x800);
+    Reg(out, ForUnit(texture_slot::kWord2, u),
+        level_size::WidthLess1::Encode(size - 1) | level_size::HeightLess1::Encode(1));
     Reg(out, ForUnit(texture_slot::kWord3, u), unit.format);
-    Reg(out, ForUnit(texture_slot::kWord5, u), maps + unit.rowOffset);
+    Reg(out, ForUnit(texture_slot::kWord5, u), maps + MapRowOffset(unit.map));
   }
   return position;
 }
@@ -251,21 +297,23 @@ uint32_t* G3EmitPixelTransferShader(GlContext& ctx, uint32_t* position, GLenum f
   std::array<uint32_t, kColorOutputs> formats{};
   if ((format == GL_STENCIL_INDEX || format == GL_DEPTH_COMPONENT) && !lookup) {
     const DrawableBuffer* depth = DepthBuffer(ctx);
-    formats = {G3OutputFormatCode(depth != nullptr ? depth->format : kSurfaceUnknown) | 0x1B00, 0x1B0F, 0x1B0F, 0x1B0F};
+    constexpr uint32_t kUnwritten = output_format::kAsItStands | output_format::AbsentFormat::kMax;
+    formats = {G3OutputFormatCode(depth != nullptr ? depth->format : kSurfaceUnknown) | output_format::kAsItStands,
+               kUnwritten, kUnwritten, kUnwritten};
   } else {
     for (uint32_t i = 0; i < kColorOutputs; ++i) {
       const DrawableBuffer* buffer = OutputBuffer(ctx, i);
-      const uint32_t code = buffer != nullptr ? G3OutputFormatCode(buffer->format) : 0xF;
-      formats[i] = code + ((flags & kTransferWideOutputs) ? 0x3900 : 0x1B00);
+      const uint32_t code = buffer != nullptr ? G3OutputFormatCode(buffer->format) : output_format::AbsentFormat::kMax;
+      formats[i] = code + ((flags & kTransferWideOutputs) ? output_format::kWide : output_format::kAsItStands);
     }
   }
   PacketWriter out(position);
   out.Write(kOutputFormat, formats);
-  Reg(out, vertex_format::kRasterInputs, 0x40084);
+  Reg(out, vertex_format::kRasterInputs, kOneSetRasterCount);
   Reg(out, kRasterInterpolation1, 0);
-  Reg(out, kRasterInstruction, 0x20008);
-  Reg(out, vertex_format::kInterpolatorRoutes, 0xD10040);
-  if (flags & kTransferWritesDepth) Reg(out, kOutputControl, 1);
+  Reg(out, kRasterInstruction, kOneSetRasterInstruction);
+  Reg(out, vertex_format::kInterpolatorRoutes, kOneSetInterpolator);
+  if (flags & kTransferWritesDepth) Reg(out, kOutputControl, kTransferDepthOutputControl);
   return position;
 }
 
