@@ -505,7 +505,7 @@ uint32_t G3ColorPitchWord(const SurfaceDescription& surface) {
   using namespace pitch_word;
   const uint32_t pixels = static_cast<uint32_t>(surface.pitchPixels);
   uint32_t word = MacroTiled::With(pixels, (surface.tiling & kMacroTiled) ? 1 : 0);
-  word = Format::With(word, G3ColorBufferFormat(surface.format));
+  word = pitch_word::Format::With(word, G3ColorBufferFormat(surface.format));
   const uint32_t bits = DestinationBits(surface.format) != 0 ? DestinationBits(surface.format) : 16;
   const auto withPixels = [&](uint32_t rounded) { return PitchPixels::With(word, rounded); };
   if (surface.tiling & kSquareMicro) {

@@ -18,6 +18,7 @@ namespace zrv::gl {
 namespace {
 
 using namespace g3;
+using namespace level_format;
 using texture_filter::Magnify;
 using texture_filter::Minify;
 using texture_filter::Mip;
@@ -33,7 +34,7 @@ struct WrapCodes {
 constexpr uint32_t kClampCode = 4;
 constexpr uint32_t kMirrorClampToEdgeCode = 3;
 constexpr uint32_t kMirrorClampCode = 5;
-constexpr uint32_t kClampToEdgeCode = 2;
+constexpr uint32_t kClampToEdgeCode = texture_filter::kClampToEdge;
 
 constexpr WrapCodes WrapCodesOf(GLenum mode) {
   switch (mode) {
@@ -56,17 +57,49 @@ struct FormatRow {
   bool unfilterable;
 };
 constexpr std::array<FormatRow, 43> kFormats{{
-    {0x00A00, false, false}, {0x16D000, false, false}, {0x00000, false, false},  {0x00203, false, false},
-    {0x0AA06, false, false}, {0x0A60A, false, false},  {0x0A60B, false, false},  {0x0A60C, false, false},
-    {0x0A60C, false, false}, {0x8860C, false, false},  {0x8860C, false, false},  {0x0AA0F, false, false},
-    {0x53010, false, false}, {0x53011, false, false},  {0x1089E3, false, false}, {0x49204, false, false},
-    {0x00001, false, false}, {0x0A61D, true, true},    {0x0A61D, true, true},    {0x8861D, true, true},
-    {0x8861D, true, true},   {0x00A1B, false, true},   {0x16D01B, false, true},  {0x0001B, false, true},
-    {0x0021C, false, true},  {0x0A60E, false, false},  {0x0A60E, false, false},  {0x8860E, false, false},
-    {0x8860E, false, false}, {0x00A01, false, false},  {0x16D001, false, false}, {0x00001, false, false},
-    {0x00204, false, false}, {0x0A61A, false, true},   {0x0A61A, false, true},   {0x8861A, false, true},
-    {0x8861A, false, true},  {0x00A18, false, true},   {0x16D018, false, true},  {0x00018, false, true},
-    {0x00219, false, true},  {0x0A60D, false, false},  {0x0A60D, false, false},
+    {kLuminance | kTexel8, false, false},            // L8
+    {kAlphaOverWhite | kTexel8, false, false},       // A8
+    {kIntensity | kTexel8, false, false},            // I8
+    {kLuminanceAlpha | kTexel8x2, false, false},     // LA8
+    {kBgr | kTexel565, false, false},                // RGB565
+    {kBgra | kTexel4444, false, false},              // ARGB4444
+    {kBgra | kTexel1555, false, false},              // ARGB1555
+    {kBgra | kTexel8888, false, false},              // BGRA8
+    {kBgra | kTexel8888, false, false},              // BGRX8
+    {kRgba | kTexel8888, false, false},              // RGBA8
+    {kRgba | kTexel8888, false, false},              // RGBX8
+    {kBgr | kTexelDxt1, false, false},               // DXT1
+    {kAbgr | kTexelDxt3, false, false},              // DXT3
+    {kAbgr | kTexelDxt5, false, false},              // DXT5
+    {kDudv | kTexel8x2 | kSigned, false, false},     // DUDV8
+    {kSecondEverywhere | kTexel16x2, false, false},  // DEPTH32
+    {kIntensity | kTexel16, false, false},           // DEPTH16
+    {kBgra | kTexelFloat4, true, true},              // BGRA32F
+    {kBgra | kTexelFloat4, true, true},              // BGRX32F
+    {kRgba | kTexelFloat4, true, true},              // RGBA32F
+    {kRgba | kTexelFloat4, true, true},              // RGBX32F
+    {kLuminance | kTexelFloat, false, true},         // L32F
+    {kAlphaOverWhite | kTexelFloat, false, true},    // A32F
+    {kIntensity | kTexelFloat, false, true},         // I32F
+    {kLuminanceAlpha | kTexelFloat2, false, true},   // LA32F
+    {kBgra | kTexel16x4, false, false},              // BGRA16
+    {kBgra | kTexel16x4, false, false},              // BGRX16
+    {kRgba | kTexel16x4, false, false},              // RGBA16
+    {kRgba | kTexel16x4, false, false},              // RGBX16
+    {kLuminance | kTexel16, false, false},           // L16
+    {kAlphaOverWhite | kTexel16, false, false},      // A16
+    {kIntensity | kTexel16, false, false},           // I16
+    {kLuminanceAlpha | kTexel16x2, false, false},    // LA16
+    {kBgra | kTexelHalf4, false, true},              // BGRA16F
+    {kBgra | kTexelHalf4, false, true},              // BGRX16F
+    {kRgba | kTexelHalf4, false, true},              // RGBA16F
+    {kRgba | kTexelHalf4, false, true},              // RGBX16F
+    {kLuminance | kTexelHalf, false, true},          // L16F
+    {kAlphaOverWhite | kTexelHalf, false, true},     // A16F
+    {kIntensity | kTexelHalf, false, true},          // I16F
+    {kLuminanceAlpha | kTexelHalf2, false, true},    // LA16F
+    {kBgra | kTexel2101010, false, false},           // A2RGB10
+    {kBgra | kTexel2101010, false, false},
 }};
 
 // The four-component codes whose fourth component is not alpha, and what the alpha source takes instead.
@@ -401,11 +434,12 @@ void G3CopyTextureHardwareState(GlContext&, TextureObject& destination, const Te
 }
 
 void G3SetPatternTextureWords(TextureObject& texture) {
-  constexpr uint32_t kPatternFilterClear = 0x17400;
-  constexpr uint32_t kPatternFilterSet = 0x8A00;
   G3TextureData& data = G3Texture(texture);
-  data.filterWord = (data.filterWord & ~kPatternFilterClear) | kPatternFilterSet;
-  data.filterWord2 = (data.filterWord2 & ~0x2u) | 0x1u;
+  Magnify::Set(data.filterWord, FilterCode::kNearest);
+  Minify::Set(data.filterWord, FilterCode::kNearest);
+  Mip::Set(data.filterWord, MipCode::kNone);
+  texture_filter::Reserved::Set(data.filterWord, texture_filter::kPatternReserved);
+  texture_filter2::LodShortcuts::Set(data.filterWord2, texture_filter2::kNoLodShortcuts);
   data.extraWord = 0;
 }
 
