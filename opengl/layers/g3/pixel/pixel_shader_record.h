@@ -78,6 +78,24 @@ using ColorScaled = Bit<23>;  // the colour delivery is scaled
 }  // namespace rs_inst
 using RsInstCountMinus1 = BitField<3, 0>;  // of `rsInstCount`
 
+// The rasteriser's count word (`rsCount`): the interpolated texture-coordinate components and colours.
+namespace raster_count {
+using Components = BitField<6, 0>;
+using Colors = BitField<10, 7>;
+using Bit18 = Bit<18>;
+}  // namespace raster_count
+
+// An interpolator word (`rsInterp`).
+namespace interpolator {
+using FirstComponent = BitField<5, 0>;  // Of the interpolator in the rasteriser's component stream.
+using ColorGroup = BitField<8, 6>;
+using Routing = BitField<12, 9>;
+using Selects = BitField<24, 13>;  // s, t, r and q, three bits each: a component, or 4 for 0.0 and 5 for 1.0.
+inline constexpr uint32_t kSelectBits = 3;
+inline constexpr uint32_t kStrq = 0 | 1 << kSelectBits | 2 << 2 * kSelectBits | 3 << 3 * kSelectBits;
+inline constexpr uint32_t kIdentity = Selects::Encode(kStrq);
+}  // namespace interpolator
+
 // What the last writes of a shader still have to claim as outputs: x, y, z, w of colour outputs 0-3 from the lowest
 // bit, then the depth.
 namespace output_claims {

@@ -84,18 +84,6 @@ inline constexpr uint32_t kDepthNode = pixel_node_address::DepthOut::Encode(true
 inline constexpr uint32_t kDepthOutputControl = 2;
 
 // The rasteriser: one set of four coordinate components and one colour, the coordinates delivered into temporary 0.
-namespace raster_count {
-using Components = BitField<6, 0>;
-using Colors = BitField<10, 7>;
-using Bit18 = Bit<18>;
-}  // namespace raster_count
-namespace interpolator {
-using FirstComponent = BitField<5, 0>;
-using ColorGroup = BitField<8, 6>;
-using Routing = BitField<12, 9>;
-using Selects = BitField<24, 13>;  // s, t, r and q: a component, or 4 for 0.0 and 5 for 1.0.
-inline constexpr uint32_t kStrq = ve_word::kXyzw;
-}  // namespace interpolator
 inline constexpr uint32_t kOneSetRasterCount =
     raster_count::Components::Encode(4) | raster_count::Colors::Encode(1) | raster_count::Bit18::Encode(true);
 inline constexpr uint32_t kOneSetRasterInstruction = rs_inst::TexWrite::Encode(true) | rs_inst::ColorDest::Encode(1);
