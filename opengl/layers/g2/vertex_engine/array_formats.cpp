@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/vertex_engine/engine_registers.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_settings.h"
@@ -17,24 +18,23 @@ namespace zrv::gl {
 namespace {
 
 constexpr uint32_t kWordBytesHere = 4;
-constexpr uint32_t kValueHeader = 0x30000;
-constexpr uint32_t kFirstScalarPlace = 0x900;  // 0x900-0x903 input 15, 0x904-0x907 input 12
+namespace values = g2::input_values;
+
+constexpr Register kFirstScalarPlace = values::kInput15;  // Input 15's components, then input 12's.
 constexpr uint32_t kScalarPlaces = 8;
 constexpr uint32_t kNoPlace = UINT32_MAX;
 
 // The input of a vector place's header, or kNoPlace.
 uint32_t InputOfVectorHeader(uint32_t header) {
-  if ((header & 0xFFFF0000) != kValueHeader) return kNoPlace;
-  const uint32_t index = header & 0xFFFF;
-  if (index >= 0x8C8 && index <= 0x8D4 && index % 4 == 0) return 2 + (index - 0x8C8) / 4;
-  if (index >= 0x8E8 && index <= 0x8FC && index % 4 == 0) return 6 + (index - 0x8E8) / 4;
-  if (index == 0x908) return 13;
+  for (const uint32_t input : values::kVectorInputs) {
+    if (header == values::VectorHeader(input)) return input;
+  }
   return kNoPlace;
 }
 
 // The variant arrays of the bound shader, by the place their variant was given.
 struct VariantArrays {
-  std::array<const ArrayRecord*, kScalarPlaces> scalars{};  // by header - 0x900
+  std::array<const ArrayRecord*, kScalarPlaces> scalars{};  // by register, from kFirstScalarPlace
   std::array<const ArrayRecord*, kG2InputSlots> vectors{};  // by input
   bool matrix = false;
 };
@@ -52,7 +52,7 @@ VariantArrays FindVariantArrays(const GlContext& ctx, const VertexShaderRecord& 
     } else if (!registers) {
       continue;
     } else if (variant->dataType == GL_SCALAR_EXT) {
-      const uint32_t place = registers->headers[0] - kFirstScalarPlace;
+      const uint32_t place = registers->headers[0] - values::ScalarHeader(kFirstScalarPlace);
       if (place < kScalarPlaces && !found.scalars[place]) found.scalars[place] = &record;
     } else if (const uint32_t input = InputOfVectorHeader(registers->headers[0]); input != kNoPlace) {
       if (!found.vectors[input]) found.vectors[input] = &record;

@@ -1,6 +1,7 @@
 // The registers through which the vertex engine runs a compiled shader, beside the layer's own.
 #pragma once
 
+#include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/registers.h"
 
 namespace zrv::gl::g2 {
@@ -28,5 +29,24 @@ using Source = BitField<27, 25>;
 inline constexpr uint32_t kFromProgram = 4;
 inline constexpr uint32_t kFromDepth = 1;
 }  // namespace program_fog
+
+// Where the value of an engine input goes between vertices: four registers for a vector, one for each component of
+// an input that takes scalars.
+namespace input_values {
+inline constexpr uint32_t kVectorWords = 4;
+inline constexpr Register kColors{0x8C8};  // Inputs 2 to 5; inputs 6 to 11 are the units' coordinates.
+inline constexpr Register kInput13{0x908};
+inline constexpr Register kInput15{0x900};            // Its four components.
+inline constexpr Register kInput12Components{0x904};  // The same for input 12.
+constexpr Register VectorRegister(uint32_t input) {
+  if (input < 6) return kColors + kVectorWords * (input - 2);
+  if (input < 12) return TexCoordRegister(input - 6);
+  return kInput13;
+}
+constexpr uint32_t VectorHeader(uint32_t input) { return RegistersHeader(VectorRegister(input), kVectorWords); }
+constexpr uint32_t ScalarHeader(Register component) { return RegistersHeader(component, 1); }
+// The inputs that have a vector place, in the order in which variants take them.
+inline constexpr std::array<uint32_t, 11> kVectorInputs{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13};
+}  // namespace input_values
 
 }  // namespace zrv::gl::g2

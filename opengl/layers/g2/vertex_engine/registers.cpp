@@ -5,6 +5,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/layers/g2/vertex_engine/engine_registers.h"
 
 namespace zrv::gl {
 namespace {
@@ -16,30 +17,27 @@ struct Place {
   uint32_t component;
 };
 
-constexpr uint32_t kValueHeader = 0x30000;  // four words to consecutive registers
+namespace values = g2::input_values;
+
 constexpr std::array<Place, kG2ScalarVariants> kScalarPlaces{{
-    {0x904, 12, 0},
-    {0x905, 12, 1},
-    {0x906, 12, 2},
-    {0x907, 12, 3},
-    {0x900, 15, 0},
-    {0x901, 15, 1},
-    {0x902, 15, 2},
-    {0x903, 15, 3},
+    {values::ScalarHeader(values::kInput12Components + 0), 12, 0},
+    {values::ScalarHeader(values::kInput12Components + 1), 12, 1},
+    {values::ScalarHeader(values::kInput12Components + 2), 12, 2},
+    {values::ScalarHeader(values::kInput12Components + 3), 12, 3},
+    {values::ScalarHeader(values::kInput15 + 0), 15, 0},
+    {values::ScalarHeader(values::kInput15 + 1), 15, 1},
+    {values::ScalarHeader(values::kInput15 + 2), 15, 2},
+    {values::ScalarHeader(values::kInput15 + 3), 15, 3},
 }};
-constexpr std::array<Place, kG2VectorVariants> kVectorPlaces{{
-    {kValueHeader | 0x8C8, 2, 0},
-    {kValueHeader | 0x8CC, 3, 0},
-    {kValueHeader | 0x8D0, 4, 0},
-    {kValueHeader | 0x8D4, 5, 0},
-    {kValueHeader | 0x8E8, 6, 0},
-    {kValueHeader | 0x8EC, 7, 0},
-    {kValueHeader | 0x8F0, 8, 0},
-    {kValueHeader | 0x8F4, 9, 0},
-    {kValueHeader | 0x8F8, 10, 0},
-    {kValueHeader | 0x8FC, 11, 0},
-    {kValueHeader | 0x908, 13, 0},
-}};
+constexpr std::array<Place, kG2VectorVariants> VectorPlaces() {
+  std::array<Place, kG2VectorVariants> places{};
+  for (size_t i = 0; i < places.size(); ++i) {
+    const uint32_t input = values::kVectorInputs[i];
+    places[i] = {values::VectorHeader(input), input, 0};
+  }
+  return places;
+}
+constexpr std::array<Place, kG2VectorVariants> kVectorPlaces = VectorPlaces();
 
 // A matrix takes four places in a row from one of the first seven.
 constexpr size_t kMatrixStarts = 7;

@@ -226,6 +226,12 @@ TEST_F(Registers, RoutingWordsFollowTheInputsAndOutputs) {
   });
   const EngineProgram unbound = CompileCurrent();
   EXPECT_EQ(RegistersOf(*unbound.shader->symbols.Find(variants[9]))->Register(), 11u);
+  // Each value goes as four words to its input's registers: the colours', the units' coordinates', then input 13's.
+  const uint32_t valueHeaders[] = {0x308C8, 0x308CC, 0x308D0, 0x308D4, 0x308E8, 0x308EC,
+                                   0x308F0, 0x308F4, 0x308F8, 0x308FC, 0x30908};
+  for (size_t i = 0; i < variants.size(); ++i) {
+    EXPECT_EQ(RegistersOf(*unbound.shader->symbols.Find(variants[i]))->headers[0], valueHeaders[i]) << i;
+  }
   EXPECT_TRUE(unbound.compiled->routing[G2_W1] >> 17 & 1);
   EXPECT_EQ(unbound.compiled->routing[G2_W0] >> 19 & 3, 0u);
   // Inputs 2 to 11 and 13 in use: the vectors' pairs from bit 11 and input 13's plain form in W0, units 0 to 5 in
