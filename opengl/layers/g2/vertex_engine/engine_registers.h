@@ -45,6 +45,16 @@ constexpr Register VectorRegister(uint32_t input) {
 }
 constexpr uint32_t VectorHeader(uint32_t input) { return RegistersHeader(VectorRegister(input), kVectorWords); }
 constexpr uint32_t ScalarHeader(Register component) { return RegistersHeader(component, 1); }
+// The material colours, which inputs 2 to 5 and 11 to 14 carry, lie from kColors in the order of the colour-source
+// select word: the front face's emission, ambient, diffuse and specular, then the back's.
+constexpr Register MaterialRegister(color_select::Face face, color_select::MaterialColor color) {
+  return kColors + kVectorWords * (4 * static_cast<uint32_t>(face) + static_cast<uint32_t>(color));
+}
+// Input 15's components: the fog coordinate, then the front and back shininess; input 12's first takes the weights.
+inline constexpr Register kFogCoordinate = kInput15 + 1;
+inline constexpr Register kFrontShininess = kInput15 + 2;
+inline constexpr Register kBackShininess = kInput15 + 3;
+inline constexpr Register kWeights = kInput12Components;
 // The inputs that have a vector place, in the order in which variants take them.
 inline constexpr std::array<uint32_t, 11> kVectorInputs{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13};
 }  // namespace input_values

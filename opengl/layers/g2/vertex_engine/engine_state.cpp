@@ -145,29 +145,34 @@ void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2Com
   const auto& read = compiled.inputRead;
   const auto& [front, back] = ctx.faceMaterials->materials;
   PacketWriter out = ReservePackets(ctx, 9 * PacketWords(4) + 3 * PacketWords(1));
+  namespace values = g2::input_values;
+  using g2::color_select::Face;
+  using g2::color_select::MaterialColor;
+  constexpr auto Material = values::MaterialRegister;
   const auto colour = [&](G2InputRead entry, Register at, const Color& value) {
     if (read[entry]) out.Write(at, value);
   };
-  if (!shader.inputMask.Has(VsInput::kColor)) colour(G2_READ_INPUT2, {0x8C8}, front.emission);
+  if (!shader.inputMask.Has(VsInput::kColor))
+    colour(G2_READ_INPUT2, Material(Face::kFront, MaterialColor::kEmission), front.emission);
   // The fixed functions' front ambient colour may have taken the secondary colour's register in the meantime, and
   // their back emission the last unit's coordinates'. The secondary colour's alpha is 0, as its entries write it.
   const Color& secondary = ctx.current->secondaryColor;
-  colour(G2_READ_INPUT3, {0x8CC},
+  colour(G2_READ_INPUT3, Material(Face::kFront, MaterialColor::kAmbient),
          shader.inputMask.Has(VsInput::kSecondaryColor) ? Color{secondary[0], secondary[1], secondary[2], 0.0f}
                                                         : front.ambient);
-  colour(G2_READ_INPUT4, {0x8D0}, front.diffuse);
-  colour(G2_READ_INPUT5, {0x8D4}, front.specular);
-  colour(G2_READ_BACK_EMISSION, {0x8D8}, back.emission);
+  colour(G2_READ_INPUT4, Material(Face::kFront, MaterialColor::kDiffuse), front.diffuse);
+  colour(G2_READ_INPUT5, Material(Face::kFront, MaterialColor::kSpecular), front.specular);
+  colour(G2_READ_BACK_EMISSION, Material(Face::kBack, MaterialColor::kEmission), back.emission);
   constexpr auto kLastUnit = static_cast<G2InputRead>(G2_READ_TEXCOORD0 + 5);
   if (!read[G2_READ_BACK_EMISSION]) colour(kLastUnit, TexCoordRegister(5), ctx.current->texCoords[5]);
-  if (!read[G2_READ_WEIGHT]) colour(G2_READ_INPUT12, {0x8DC}, back.ambient);
-  colour(G2_READ_INPUT13, {0x8E0}, back.diffuse);
-  colour(G2_READ_INPUT14, {0x8E4}, back.specular);
-  if (read[G2_READ_INPUT15Z]) out.Write({0x902}, front.shininess);
-  if (read[G2_READ_INPUT15W]) out.Write({0x903}, back.shininess);
+  if (!read[G2_READ_WEIGHT]) colour(G2_READ_INPUT12, Material(Face::kBack, MaterialColor::kAmbient), back.ambient);
+  colour(G2_READ_INPUT13, Material(Face::kBack, MaterialColor::kDiffuse), back.diffuse);
+  colour(G2_READ_INPUT14, Material(Face::kBack, MaterialColor::kSpecular), back.specular);
+  if (read[G2_READ_INPUT15Z]) out.Write(values::kFrontShininess, front.shininess);
+  if (read[G2_READ_INPUT15W]) out.Write(values::kBackShininess, back.shininess);
   // The attributes whose entries write them only while such a program is bound.
-  if (read[G2_READ_FOG_COORD]) out.Write({0x901}, ctx.current->fogCoord);
-  if (read[G2_READ_WEIGHT]) out.Write({0x904}, ctx.current->weights);
+  if (read[G2_READ_FOG_COORD]) out.Write(values::kFogCoordinate, ctx.current->fogCoord);
+  if (read[G2_READ_WEIGHT]) out.Write(values::kWeights, ctx.current->weights);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ class Expansion {
              sources};
   }
   void ToAddress(uint32_t i, uint32_t source) {
-    At(i) = {VeOpcodeByte::Encode(VE_FLT2FIX_DX) | VeDstType::Encode(G2_DST_ADDRESS) | VeWriteMask::Encode(0x1),
+    At(i) = {VeOpcodeByte::Encode(VE_FLT2FIX_DX) | VeDstType::Encode(G2_DST_ADDRESS) | VeWriteMask::Encode(kG2LaneX),
              {source, source, source}};
   }
   // A copy of operand n into a temporary.
@@ -174,11 +174,11 @@ int G2TranslateVsOpIndex(G2Translation& t, const VsRecordedInstruction& in) {
     const uint32_t scratch = G2TemporaryWord(temporary);
     const uint32_t scratchX = G2SelectAll(scratch, 0);
     const uint32_t scratchY = G2SelectAll(scratch, 1);
-    e.ToTemporary(0, VE_FRACTION, temporary, {e.A(), e.A(), e.A()}, 0x1);
-    e.ToTemporary(1, VE_ADD, temporary, {e.A(), G2Negated(scratchX), G2Negated(scratchX)}, 0x1);
+    e.ToTemporary(0, VE_FRACTION, temporary, {e.A(), e.A(), e.A()}, kG2LaneX);
+    e.ToTemporary(1, VE_ADD, temporary, {e.A(), G2Negated(scratchX), G2Negated(scratchX)}, kG2LaneX);
     e.ToTemporary(2, VE_DOT_PRODUCT, temporary,
-                  {VeNegateMask::With(four, 0), VeNegateMask::With(four, 0), VeNegateMask::With(four, 0)}, 0x2);
-    e.ToTemporary(3, VE_MULTIPLY, temporary, {scratchX, scratchY, scratchY}, 0x1);
+                  {VeNegateMask::With(four, 0), VeNegateMask::With(four, 0), VeNegateMask::With(four, 0)}, kG2LaneY);
+    e.ToTemporary(3, VE_MULTIPLY, temporary, {scratchX, scratchY, scratchY}, kG2LaneX);
     e.ToAddress(4, scratchX);
     for (uint32_t row = 0; row < 4; ++row) {
       const uint32_t b = relative(e.B(row));
@@ -198,7 +198,7 @@ int G2TranslateVsOpNegate(G2Translation& t, const VsRecordedInstruction& in) {
 int G2TranslateVsOpDot3(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   const bool vectorResult = probe.ResultType() == GL_VECTOR_EXT && !t.shader.ownedByProgram;
-  const uint32_t keep = vectorResult ? 0x7 : kAllComponents;
+  const uint32_t keep = vectorResult ? kG2LanesXyz : kAllComponents;
   const auto xyz0 = [](uint32_t word) { return VeWithSelect(word, 3, kVeSelectZero); };
   if (!probe.Conflict(0, 1)) {
     return Expand(t, in, 1, [&](Expansion& e) {
@@ -304,7 +304,7 @@ int G2TranslateVsOpRound(G2Translation& t, const VsRecordedInstruction& in) {
     const uint32_t minusOne = VeNegateMask::With(G2SelectAll(e.A(), kVeSelectOne), kG2AllNegated);
     const uint32_t sum = G2TemporaryWord(first);
     const uint32_t fraction = G2Negated(G2TemporaryWord(second));
-    e.ToTemporary(0, ME_EXP_BASE2_FULL_DX, first, {minusOne, minusOne, minusOne}, 0x1);
+    e.ToTemporary(0, ME_EXP_BASE2_FULL_DX, first, {minusOne, minusOne, minusOne}, kG2LaneX);
     e.ToTemporary(1, VE_ADD, first, {G2SelectAll(sum, 0), e.A(), e.A()});
     e.ToTemporary(2, VE_FRACTION, second, {sum, sum, sum});
     e.ToResult(3, VE_ADD, {sum, fraction, fraction});
@@ -329,8 +329,8 @@ int G2TranslateVsOpPower(G2Translation& t, const VsRecordedInstruction& in) {
   if (probe.Conflict(0, 1)) {
     return Expand(t, in, 3, [&](Expansion& e) {
       const uint32_t wa = e.A(), wb = e.B();
-      e.ToTemporary(0, VE_ADD, temporary, {wa, G2ZeroCopy(wa), G2ZeroCopy(wa)}, 0x1);
-      e.ToTemporary(1, VE_ADD, temporary, {wb, G2ZeroCopy(wb), G2ZeroCopy(wb)}, 0x4);
+      e.ToTemporary(0, VE_ADD, temporary, {wa, G2ZeroCopy(wa), G2ZeroCopy(wa)}, kG2LaneX);
+      e.ToTemporary(1, VE_ADD, temporary, {wb, G2ZeroCopy(wb), G2ZeroCopy(wb)}, kG2LaneZ);
       e.ToResult(2, ME_POWER_FUNC_FF, {scratch, scratch, scratch});
     });
   }
@@ -338,7 +338,7 @@ int G2TranslateVsOpPower(G2Translation& t, const VsRecordedInstruction& in) {
     uint32_t wa = e.A(), wb = e.B();
     for (const uint32_t lane : {1u, 2u, 3u}) wa = VeWithSelect(wa, lane, kVeSelectZero);
     for (const uint32_t lane : {0u, 1u, 3u}) wb = VeWithSelect(wb, lane, kVeSelectZero);
-    e.ToTemporary(0, VE_ADD, temporary, {wa, wb, wb}, 0x5);
+    e.ToTemporary(0, VE_ADD, temporary, {wa, wb, wb}, kG2LaneX | kG2LaneZ);
     e.ToResult(1, ME_POWER_FUNC_FF, {scratch, scratch, scratch});
   });
 }
@@ -425,7 +425,7 @@ int Partial(G2Translation& t, const VsRecordedInstruction& in) {
   return Expand(t, in, 1, [](Expansion& e) {
     uint32_t a = VeWithSelect(e.A(), 3, VeSelect(e.A(), 0));
     const uint32_t negate = VeNegateMask::Get(a);
-    a = VeNegateMask::With(a, (negate & 0x7) | (negate & 1) << 3);
+    a = VeNegateMask::With(a, (negate & kG2LanesXyz) | (negate & kG2LaneX ? kG2LaneW : 0));
     e.ToResult(0, kOpcode, {a, a, a});
   });
 }

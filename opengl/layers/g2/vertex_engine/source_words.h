@@ -8,7 +8,13 @@
 
 namespace zrv::gl {
 
-inline constexpr uint32_t kG2AllNegated = 0xF;
+// Write and negation masks have a bit for each lane, x lowest.
+inline constexpr uint32_t kG2LaneX = 0x1;
+inline constexpr uint32_t kG2LaneY = 0x2;
+inline constexpr uint32_t kG2LaneZ = 0x4;
+inline constexpr uint32_t kG2LaneW = 0x8;
+inline constexpr uint32_t kG2LanesXyz = kG2LaneX | kG2LaneY | kG2LaneZ;
+inline constexpr uint32_t kG2AllNegated = kG2LanesXyz | kG2LaneW;
 
 constexpr uint32_t G2SelectAll(uint32_t word, uint32_t select) {
   for (uint32_t lane = 0; lane < 4; ++lane) word = VeWithSelect(word, lane, select);
