@@ -119,7 +119,7 @@ void WriteImageState(const GlContext& ctx, PacketWriter& out, const ImageRect& i
   out.Write(unit.LevelOfDetail(), 0u);
   out.Write(kInputFormat, kWindowVertexWithDepth, kUnit0Coordinates);
   out.Write(unit.size, static_cast<uint32_t>(image.width - 1) | static_cast<uint32_t>(image.rows - 1) << 16,
-            (image.pitchBytes - kRowAlignment) & 0x3FE0);
+            (image.pitchBytes - kRowAlignment) & texture_size::kPitch);
   out.Write(unit.Address(), image.address & ~(kRowAlignment - 1));
 }
 
@@ -221,8 +221,6 @@ bool CopiedFragmentsStayAsTheyAre(const GlContext& ctx) {
 
 // Colour indices by the 2D engine, row by row from stream memory.
 
-// A copy given by registers: the source's point, the destination's, then the size, whose writing starts it.
-constexpr Register kRowCopy{0x564};
 constexpr uint32_t kIndexRowControl = 0x72CC32FB;
 constexpr uint32_t kIndexRowAlignment = packed_surface::kPitchUnit;
 constexpr uint32_t kIndexSetUpWords = SingleRegisterWords(1) + kBlitDestinationWords;
@@ -296,7 +294,8 @@ bool G2DrawIndexPixels(GlContext& ctx, int width, int height, const void* pixels
       if (sourceUnit != unit) out.Write(blit::kPackedSource, packed_surface::Address::Encode(unit));
       sourceUnit = unit;
       if (windowRelative) Hw(ctx).patches.Add(PatchKind::kCopyPoint, out.Position() + 2);
-      out.Write(kRowCopy, CopyPoint::Encode(static_cast<int32_t>(offset % packed_surface::kAddressUnit), 0),
+      out.Write(register_copy::kPoints,
+                CopyPoint::Encode(static_cast<int32_t>(offset % packed_surface::kAddressUnit), 0),
                 CopyPoint::Encode(area.left - kWindowOrigin, y - kWindowOrigin), CopyPoint::Encode(area.Width(), 1));
     }
     if (portion.nearlyFull || portion.count < left) KifFlushCommandBuffer(ctx);

@@ -12,6 +12,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/layers/g2/registers.h"
 
 namespace zrv::gl {
 namespace {
@@ -32,15 +33,13 @@ constexpr std::array<uint32_t, kTileColumns> kColumnOffsets{0,   4,   16,  20,  
 constexpr std::array<uint32_t, kTileRows> kRowOffsets{0,    8,    32,   40,   512,  520,  544,  552,
                                                       1024, 1032, 1056, 1064, 1536, 1544, 1568, 1576};
 
-// The registers of the copy, beside the blit's.
-constexpr Register kSubWordOffsets{0x564};  // Of the source, then of the destination.
-constexpr Register kCopySize{0x566};        // Writing it starts the copy.
-constexpr Register kSourceStep{0x56C};
-constexpr Register kDestinationStep{0x502};
+// The registers of the copy, beside the blit's. The sub-word offsets are the points of the register copy.
+constexpr Register kSubWordOffsets = g2::register_copy::kPoints;  // Of the source, then of the destination.
+constexpr Register kCopySize = g2::register_copy::kSize;
+constexpr Register kSourceStep = blit::kSource + 1;  // The pitch words.
+constexpr Register kDestinationStep = blit::kDestination + 1;
 constexpr uint32_t kStepBytes = 512;
-constexpr uint32_t kMaskedCopy = 0x12CC36F3;
-constexpr uint32_t kUnmaskedCopy = 0x52CC36F3;
-constexpr uint32_t kOnePixel = 0x00010001;
+constexpr uint32_t kOnePixel = CopyPoint::Encode(1, 1);
 constexpr uint32_t kWholeColumn = 1;
 constexpr uint32_t kColumnGroup = 0x100000;
 constexpr uint32_t kRowsShift = 21;
@@ -132,7 +131,8 @@ class PieceStream {
     const SurfaceDescription& destination = request_.destination;
     PacketWriter out(write_);
     if (destination.hasWriteMask) out.Write(blit::kWriteMask, destination.writeMask);
-    out.Write(blit_control::kRegister, destination.hasWriteMask ? kMaskedCopy : kUnmaskedCopy);
+    out.Write(blit_control::kRegister, blit_control::kCopy | blit_control::DataType::Encode(BlitDataType::k32Bit) |
+                                           blit_control::Unmasked::Encode(!destination.hasWriteMask));
     out.Write(blit::kSourceTiling, 0u);
     out.Write(blit::kDestinationTiling, 0u);
     out.Write(kSubWordOffsets, 0u, 0u);
