@@ -28,13 +28,19 @@ constexpr uint32_t kEnvironmentRows = 5;
 using EnvironmentTable = std::array<uint32_t, kEnvironmentRows * kFormatsPerMode>;
 
 // The table words of the environments.
-constexpr uint32_t kNone = 0x7800;                     // Leaves the stage's input as it is.
-constexpr uint32_t kPrevious = combiner_a::kPrevious;  // The primary colour in the first stage, the last result later.
-constexpr uint32_t kLerp = 0x30002D40;                 // Unit 0's texture against the input, by the texture's alpha.
-constexpr uint32_t kTexture = 0x2800;
-constexpr uint32_t kModulate = 0x140;
-constexpr uint32_t kBlend = 0x30002900;
-constexpr uint32_t kAdd = 0x102800;
+namespace ca = combiner_a;
+constexpr uint32_t kUnit0Texture = ca::kFirstTexture;
+constexpr uint32_t kUnit0Alpha = ca::kFirstTexture + 1;         // The odd code of the pair.
+constexpr uint32_t kNone = ca::SourceC::Encode(ca::kPrevious);  // Leaves the stage's input as it is.
+constexpr uint32_t kPrevious = ca::kPrevious;  // The primary colour in the first stage, the last result later.
+// Unit 0's texture against the input, by the texture's alpha.
+constexpr uint32_t kLerp =
+    ca::Operation::Encode(ca::kLerp) | ca::SourceB::Encode(kUnit0Texture) | ca::SourceC::Encode(kUnit0Alpha);
+constexpr uint32_t kTexture = ca::SourceC::Encode(kUnit0Texture);
+constexpr uint32_t kModulate = ca::SourceB::Encode(kUnit0Texture);
+constexpr uint32_t kBlend =
+    ca::Operation::Encode(ca::kLerp) | ca::SourceB::Encode(ca::kFirstConstant) | ca::SourceC::Encode(kUnit0Texture);
+constexpr uint32_t kAdd = ca::Modifiers(1, ca::kComplement) | ca::SourceC::Encode(kUnit0Texture);  // Times one.
 
 // Rows: GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE, GL_ADD.
 constexpr EnvironmentTable kColorSelectors{
@@ -222,10 +228,15 @@ void G2SetupBumpEnvironment(GlContext& ctx) {
   using namespace combiner_a;
   const uint32_t color = Operation::Encode(kDot2Add) | SourceA::Encode(kFirstConstant) |
                          SourceB::Encode(kFirstTexture + 2 * m) | SourceC::Encode(kFirstTexture + 2 * n);
+  using combiner_b::Replicate;
+  using combiner_b::WriteDisable;
   const uint32_t toN = combiner_b::Destination::Encode(n + 1);
-  shadow.combiner[8] = {color, (toN ^ 8) | 0x40300000, 0x1000000, toN};
-  shadow.combiner[9] = {color, (toN ^ 9) | 0x80500000, 0, 0};
-  shadow.combiner[10] = {0x1000000, toN + 0x600000, 0, 0};
+  // Constants 8 and 9 hold the rotation's two rows.
+  const auto rotationRow = [](uint32_t constant) { return combiner_b::FirstConstant::Encode(constant); };
+  constexpr uint32_t kOneInC = Modifiers(2, kComplement);
+  shadow.combiner[8] = {color, rotationRow(8) | toN | WriteDisable::Encode(3) | Replicate(2, 1), kOneInC, toN};
+  shadow.combiner[9] = {color, rotationRow(9) | toN | WriteDisable::Encode(5) | Replicate(2, 2), 0, 0};
+  shadow.combiner[10] = {kOneInC, toN | WriteDisable::Encode(6), 0, 0};
   using namespace unit_auxiliary;
   uint32_t& sampler = shadow.units[m].auxiliary;
   sampler = LookupKind::With(CoordinateSource::With(PassThrough::With(sampler, 0), m), kProjective);
