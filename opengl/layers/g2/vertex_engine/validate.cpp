@@ -62,48 +62,6 @@ ProgramNeeds ReadProgramNeeds(GlContext& ctx) {
   return {compiled->stateDependencies};
 }
 
-// Everything is marked when the engine's user changes, in the order in which the hooks are to run. The transform's
-// own mark is set without its hook, which the caller queues first when it wants it.
-constexpr std::array kEveryTransformGroup{
-    DirtyBitA::kLine,        DirtyBitA::kPolygon,      DirtyBitA::kPoint,
-    DirtyBitA::kFog,         DirtyBitA::kDrawBuffer,   DirtyBitA::kCull,
-    DirtyBitA::kVertexBlend, DirtyBitA::kVertexShader, DirtyBitA::kFragmentProgram,
-    DirtyBitA::kMaterial,    DirtyBitA::kClipPlanes,   DirtyBitA::kCurvetta,
-    DirtyBitA::kTexture,     DirtyBitA::kPixel,        DirtyBitA::kLighting,
-    DirtyBitA::kArrays,      DirtyBitA::kTexGen,
-};
-constexpr std::array kEveryFragmentGroup{
-    DirtyBitB::kDepth,
-    DirtyBitB::kScissor,
-    DirtyBitB::kBlend,
-    DirtyBitB::kAlphaTest,
-    DirtyBitB::kStencil,
-    DirtyBitB::kColorMask,
-    DirtyBitB::kCurrentAttributes,
-    DirtyBitB::kTextureResidency,
-    DirtyBitB::kBufferSelection,
-    DirtyBitB::kRenderTarget,
-    DirtyBitB::kTextureEnv,
-    DirtyBitB::kMultisample,
-};
-
-void InvalidateEverything(GlContext& ctx) {
-  DirtyState& dirty = *ctx.dirty;
-  dirty.DirtyA |= DirtyBitA::kTransform;
-  for (const DirtyBitA group : kEveryTransformGroup) CoreMarkDirty(ctx, group);
-  for (const DirtyBitB group : kEveryFragmentGroup) CoreMarkDirty(ctx, group);
-  dirty.DirtyC = DirtyBitC::kAll;
-  CoreMarkAllLightingParts(ctx);
-  dirty.DirtyTextureUnits = dirty.DirtyD = LowBits(ctx.limits->MaxActiveTextureUnits);
-  dirty.DirtyTexGenUnits = LowBits(ctx.limits->MaxTextureCoordUnits);
-  // The program has used the memory that holds the planes, so they go again too.
-  dirty.DirtyClipPlanes = LowBits(kMaxClipPlanes);
-  dirty.DirtyVertexShaderParts |= VertexShaderPart::kAll;
-  dirty.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
-  dirty.DirtyCurvettaParts = CurvettaPart::kAll;
-  CoreMarkDirty(ctx, DIRTY_FULL);
-}
-
 // Neither kind of program is enabled any more: the engine goes back to the fixed functions, and the ordinary
 // validation takes over with everything to do.
 void LeaveShaderMode(GlContext& ctx) {
@@ -116,8 +74,7 @@ void LeaveShaderMode(GlContext& ctx) {
   ctx.validation->ValidateProc = G2ValidateState;
 
   CoreClearDirtyState(ctx);
-  CoreMarkDirty(ctx, DirtyBitA::kGeneral, DirtyBitA::kTransform);
-  InvalidateEverything(ctx);
+  CoreMarkAllDirty(ctx);
   ctx.validation->ValidateProc(ctx);
 }
 
