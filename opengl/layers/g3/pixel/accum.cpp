@@ -263,8 +263,6 @@ void G3AccumReturn(SwAccumBufferRecord& record, float value) { Run(record, Opera
 void G3AccumMultiply(SwAccumBufferRecord& record, float value) { Run(record, Operation::kMultiply, value); }
 void G3AccumAdd(SwAccumBufferRecord& record, float value) { Run(record, Operation::kAdd, value); }
 
-bool G3CheckAccumBuffer(const GlContext&) { return true; }
-
 void G3InstallAccumProcs(GlContext& ctx) {
   if (!ctx.format->hasAccum || ctx.format->colorIndex) return;
   SwAccumBufferRecord& record = ctx.buffers->accum;

@@ -202,11 +202,6 @@ G3SurfaceLevel G3ComputeSurfaceLayout(const G3SurfaceShape& shape, uint32_t widt
   return result;
 }
 
-G3SurfaceLevel G3ComputeLevelLayout(const G3SurfaceShape& shape, uint32_t width, uint32_t height,
-                                    uint32_t levelsBefore) {
-  return G3ComputeSurfaceLayout(shape, width, height, levelsBefore);
-}
-
 uint32_t G3ComputeSurfaceSize(const G3SurfaceShape& shape, uint32_t width, uint32_t height) {
   const uint32_t levels = shape.mipmapped ? static_cast<uint32_t>(std::bit_width(width | height)) : 1;
   return G3ComputeSurfaceLayout(shape, width, height, levels).offset;

@@ -46,8 +46,6 @@ struct G3SurfaceLevel {
 // The core rule: macro tiling survives only while the level and every level before it exceed one macro tile.
 G3SurfaceLevel G3ComputeSurfaceLayout(const G3SurfaceShape& shape, uint32_t width, uint32_t height,
                                       uint32_t levelsBefore);
-G3SurfaceLevel G3ComputeLevelLayout(const G3SurfaceShape& shape, uint32_t width, uint32_t height,
-                                    uint32_t levelsBefore);
 // All the levels of a drawable buffer of that size.
 uint32_t G3ComputeSurfaceSize(const G3SurfaceShape& shape, uint32_t width, uint32_t height);
 // Places every level of a texture that lives in a drawable buffer at `bufferOffset`.
