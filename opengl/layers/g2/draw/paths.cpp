@@ -28,6 +28,7 @@
 #include "opengl/layers/g2/texgen_analysis.h"
 #include "opengl/layers/g2/vertex_engine/array_formats.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
+#include "opengl/layers/g2/vertex_engine/install.h"
 #include "opengl/layers/g2/vertex_engine/software_inputs.h"
 #include "opengl/layers/g2/vertex_engine/validate.h"
 #include "opengl/layers/g2/vertex_format.h"
@@ -308,6 +309,7 @@ bool G2SelectTransformPath(GlContext& ctx) {
   G2AnalyzeTexGen(ctx);
   const bool software = !EngineCanTransform(ctx);
   G2SetVertexMode(ctx, software ? VertexMode::kProcessor : VertexMode::kFixedFunction);
+  G2InstallVertexShaderValueProcs(ctx, !software);
   return ctx.path->SoftwareTransformActive = software;
 }
 

@@ -28,15 +28,20 @@ void G2InstallVertexShaderProcs(GlContext& ctx) {
                              .CompileVertexShader = G2TranslateVertexShader,
                              .VsOptimize = G2VsOptimize,
                              .VsMarkDirty = G2VsMarkDirty,
-                             .VsSetVariant1 = G2StoreInvariantValue1,
-                             .VsSetVariant4 = G2StoreInvariantValue4,
-                             .VsSetVariant16 = G2StoreInvariantValue16,
-                             .VsSetConstant1 = G2EmitVariantValue1,
-                             .VsSetConstant4 = G2EmitVariantValue4,
-                             .VsSetConstant16 = G2EmitVariantValue16,
                              .VsShadeVertex = G2VsShadeVertex};
+  G2InstallVertexShaderValueProcs(ctx, true);
   ctx.geometry->program.VsSetupVariantArrays = G2VsSetupVariantArrays;
   ctx.geometry->program.VsGatherVertexInputs = G2VsGatherVertexInputs;
+}
+
+void G2InstallVertexShaderValueProcs(GlContext& ctx, bool onEngine) {
+  VertexShaderProcs& procs = ctx.vertexShader->procs;
+  procs.VsSetVariant1 = onEngine ? G2StoreInvariantValue1 : G2IgnoreVertexShaderValue;
+  procs.VsSetVariant4 = onEngine ? G2StoreInvariantValue4 : G2IgnoreVertexShaderValue;
+  procs.VsSetVariant16 = onEngine ? G2StoreInvariantValue16 : G2IgnoreVertexShaderValue;
+  procs.VsSetConstant1 = onEngine ? G2EmitVariantValue1 : G2StoreVariantValue1;
+  procs.VsSetConstant4 = onEngine ? G2EmitVariantValue4 : G2StoreVariantValue4;
+  procs.VsSetConstant16 = onEngine ? G2EmitVariantValue16 : G2StoreVariantValue16;
 }
 
 }  // namespace zrv::gl

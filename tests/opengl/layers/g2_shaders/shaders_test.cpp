@@ -1,6 +1,7 @@
 // Vertex shaders and programs on a second-generation board: their values, what the engine is given, when the engine
 // declines, and the attribute entries while a shader holds the attributes' registers.
 #include <algorithm>
+#include <span>
 
 #include "opengl/core/state/validate.h"
 #include "opengl/layers/g2/draw/paths.h"
@@ -102,6 +103,45 @@ TEST_F(Shaders, EachVertexTakesTheVariantValuesGivenBeforeIt) {
     glEnd();
   };
   ExpectOnBothRoads(draw, {{102, 98, 101, 120}, {204, 196, 202, 220}, {306, 294, 303, 320}});
+}
+
+// While the processor runs the shader, the values given reach its inputs and the card takes them when it runs the
+// shader again; the card then has each vertex's own variant once more.
+TEST_F(Shaders, ValuesGivenWhileTheProcessorRunsTheShaderReachTheCardAfterwards) {
+  const GLuint variant = Symbol(GL_VARIANT_EXT);
+  const GLuint invariant = Symbol(GL_INVARIANT_EXT);
+  glSetInvariantEXT(invariant, GL_FLOAT, Vec4{1, 1, 1, 1}.data());
+  Define([&] { glShaderOp2EXT(GL_OP_MUL_EXT, kResult, variant, invariant); });
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  const auto point = [&](const Vec4& value) {
+    glVariantfvEXT(variant, value.data());
+    glVertex2f(0, 0);
+  };
+
+  std::vector<float> words(2 * 13);
+  glFeedbackBuffer(static_cast<GLsizei>(words.size()), GL_4D_COLOR_TEXTURE, words.data());
+  glRenderMode(GL_FEEDBACK);
+  glBegin(GL_POINTS);
+  point({1, 1, 1, 1});
+  glEnd();
+  ASSERT_TRUE(ctx->path->SoftwareTransformActive);
+  glSetInvariantEXT(invariant, GL_FLOAT, Vec4{2, 2, 2, 2}.data());
+  glBegin(GL_POINTS);
+  point({1, 2, 3, 4});
+  glEnd();
+  ASSERT_EQ(glRenderMode(GL_RENDER), 2 * 13);
+  EXPECT_THAT(std::span(words).subspan(13 + 9, 4), Near({2, 4, 6, 8})) << "in the interpreter";
+
+  const std::vector<Vec4> card = CardResults([&] {
+    glBegin(GL_POINTS);
+    point({1, 2, 3, 4});
+    point({-1, 0, 0.5f, 1});
+    glEnd();
+  });
+  ASSERT_FALSE(ctx->path->SoftwareTransformActive);
+  ASSERT_EQ(card.size(), 2u);
+  EXPECT_THAT(card[0], Near({2, 4, 6, 8}));
+  EXPECT_THAT(card[1], Near({-2, 0, 1, 2}));
 }
 
 TEST_F(Shaders, BoundStateIsFetchedAgainAfterItChanges) {
