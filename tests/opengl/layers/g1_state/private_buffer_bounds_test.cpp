@@ -1,38 +1,19 @@
 // What the card draws into a buffer of the drawable's own size stays inside it without the scissor test. The first
 // window's back buffer ends where video memory does, so a fragment past its last row is one the card cannot place.
-#include <array>
-#include <string>
-#include <vector>
-
 #include "tests/opengl/layers/g1_state/g1_fixture.h"
+#include "tests/opengl/layers/private_buffer.h"
 
 namespace zrv::test {
 namespace {
 
 using ::testing::IsEmpty;
 
-class G1PrivateBuffer : public G1Test {
+class G1PrivateBuffer : public PrivateBufferTest<G1Test> {
  protected:
   void SetUp() override {
     G1Test::SetUp();
     Open({40, 30, 104, 78});
-    ASSERT_TRUE(ctx->drawable->backLeft->isPrivate);
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor3f(1, 1, 1);
-  }
-
-  uint8_t Red(int x, int y) {
-    std::array<uint8_t, 4> pixel{};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel[0];
-  }
-
-  std::vector<std::string> Faults() {
-    glFinish();
-    return machine().report().Take();
+    ASSERT_NO_FATAL_FAILURE(UseBackBuffer());
   }
 };
 

@@ -1,41 +1,21 @@
 // What the card draws into a buffer of the drawable's own size stays inside it, with or without the scissor test: a
 // wide point or a viewport that reaches past the drawable is cut at its edge. The first window's back buffer ends
 // where video memory does, so a fragment past its last row is one that the card cannot place.
-#include <array>
-#include <string>
-#include <vector>
-
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
+#include "tests/opengl/layers/private_buffer.h"
 
 namespace zrv::test {
 namespace {
 
 using ::testing::IsEmpty;
 
-class G2PrivateBuffer : public G2Test {
+class G2PrivateBuffer : public PrivateBufferTest<G2Test> {
  protected:
   G2PrivateBuffer() { hardwareTransform = true; }
 
   void SetUp() override {
     G2Test::SetUp();
-    ASSERT_TRUE(ctx->drawable->backLeft->isPrivate);
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor3f(1, 1, 1);
-  }
-
-  // The red byte of a pixel, from the bottom left.
-  uint8_t Red(int x, int y) {
-    std::array<uint8_t, 4> pixel{};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel[0];
-  }
-
-  std::vector<std::string> Faults() {
-    glFinish();
-    return machine().report().Take();
+    ASSERT_NO_FATAL_FAILURE(UseBackBuffer());
   }
 };
 
