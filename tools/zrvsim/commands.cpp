@@ -8,8 +8,8 @@
 #include <set>
 #include <span>
 
-#include "common/boards.h"
 #include "platform/adapter/adapter.h"
+#include "platform/adapter/boards.h"
 #include "platform/kernel/video_port.h"
 #include "platform/opengl32/system_opengl.h"
 #include "platform/win32/win32.h"
@@ -60,7 +60,7 @@ MachineConfig Describe(const BoardOptions& board) {
   if (board.consumer) {
     // The second generation's board that is a workstation board unless its settings say otherwise.
     config.adapter.generation = Generation::kG2;
-    config.adapter.deviceId = zrv::device_id::kTessel6600;
+    config.adapter.deviceId = sim::boards::device::kTessel6600;
     config.consumerService = "ZRV2CONS";
   }
   return config;
