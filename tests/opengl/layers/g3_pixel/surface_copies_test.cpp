@@ -3,6 +3,8 @@
 
 #include <GL/glext.h>
 
+#include <array>
+
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
@@ -263,17 +265,16 @@ TEST_F(G3DrawableProcs, AClearLeavesTheEngineWithTheApplicationsState) {
   CoreValidateIfPending(*ctx);
   CallIfSet(ctx->layerValidation->EmitDirtyState, *ctx);
   KifFlushCommandBuffer(*ctx);
-  const G3ContextState& state = G3(*ctx);
+  constexpr std::array kRestored{0x1383u, 0x13C0u, 0x13C1u, 0x10AEu, 0x12F5u, 0x854u, 0x878u, 0x82Du};
+  std::array<uint32_t, kRestored.size()> before{};
+  for (size_t i = 0; i < kRestored.size(); ++i) before[i] = machine().adapter().chip().Stored(kRestored[i]);
   uint32_t* start = ctx->commands->CommandWritePointer;
   G3FillBufferRect(*ctx, *drawable().backLeft, drawable(), {0, 0, 64, 64}, 0);
   const PacketLog log({start, static_cast<const uint32_t*>(ctx->commands->CommandWritePointer)});
   ASSERT_EQ(log.Draws().size(), 1u);
   EXPECT_EQ(log.AtDraw(0, 0x13C0) & 0x3, 0u) << "no depth test for the point";
-  for (const uint32_t reg : {0x1383u, 0x13C0u, 0x13C1u, 0x10AEu, 0x12F5u, 0x854u, 0x878u, 0x82Du}) {
-    const uint32_t shadow = reg == 0x854   ? state.streamControlWords[0]
-                            : reg == 0x878 ? state.streamSwizzleWords[0]
-                                           : state.registerShadow.words[reg];
-    EXPECT_EQ(log.Last(reg), shadow) << std::hex << reg;
+  for (size_t i = 0; i < kRestored.size(); ++i) {
+    EXPECT_EQ(log.Last(kRestored[i]), before[i]) << "as the card had it before, " << std::hex << kRestored[i];
   }
   EXPECT_EQ(log.Last(0x1383) & 0xF, 0x5u) << "red and blue, as glColorMask left them";
   ctx->commands->CommandWritePointer = start;
