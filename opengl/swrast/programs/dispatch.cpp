@@ -1,6 +1,7 @@
 // Which kind of program is in force, and what the rest of the pipeline needs to know of it.
 #include <algorithm>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_shader_state.h"

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <span>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/buffer_record.h"

@@ -12,7 +12,6 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
-#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/hardware_codes.h"

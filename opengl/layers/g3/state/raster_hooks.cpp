@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g3/g3_context.h"

@@ -50,7 +50,6 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/shader_state.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
