@@ -18,11 +18,11 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_vertex_slots.h"
-#include "opengl/state/path_state.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/prim/select.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -65,7 +65,7 @@ void TakeCurrentAttributes(GlContext& ctx, SwVertex& vertex) {
 }
 
 void LightAndProject(GlContext& ctx, SwVertex& vertex) {
-  const uint32_t needs = (ctx.path->VertexNeeds & ~SW_VTX_TEXCOORDS) | SW_VTX_FRONT_LIT | SW_VTX_EYE | SW_VTX_WINDOW;
+  const uint32_t needs = (ctx.needs->VertexNeeds & ~SW_VTX_TEXCOORDS) | SW_VTX_FRONT_LIT | SW_VTX_EYE | SW_VTX_WINDOW;
   const LightVertexProc usual = std::exchange(ctx.vertexProcs->LightingProc, ctx.vertexProcs->RasterLightingProc);
   SwFinishVertex(ctx, vertex, needs);
   ctx.vertexProcs->LightingProc = usual;

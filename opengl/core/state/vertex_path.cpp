@@ -16,7 +16,6 @@
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_enables.h"
@@ -24,6 +23,7 @@
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/validation.h"
 
@@ -41,9 +41,9 @@ bool LightsInEyeSpace(const GlContext& ctx) {
 
 // One-sided lighting is done for the whole batch; two-sided lighting waits until the face is known.
 uint32_t DeriveLightingNeeds(GlContext& ctx) {
-  PathState& path = *ctx.path;
-  path.LightingNeeds = 0;
-  path.faceLitBit = {};
+  SwVertexNeeds& derived = *ctx.needs;
+  derived.LightingNeeds = 0;
+  derived.faceLitBit = {};
   if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) return 0;
 
   uint32_t needs = 0;
@@ -51,9 +51,9 @@ uint32_t DeriveLightingNeeds(GlContext& ctx) {
     needs |= SW_VTX_EYE_NORMAL;
   if (LightsInEyeSpace(ctx)) needs |= SW_VTX_EYE_NORMAL | SW_VTX_EYE;
 
-  if (!ctx.lighting->TwoSidedLighting) return path.LightingNeeds = needs | SW_VTX_FRONT_LIT;
-  path.faceLitBit = {SW_VTX_FRONT_LIT, SW_VTX_BACK_LIT};
-  path.LightingNeeds = needs | SW_VTX_FRONT_LIT | SW_VTX_BACK_LIT;
+  if (!ctx.lighting->TwoSidedLighting) return derived.LightingNeeds = needs | SW_VTX_FRONT_LIT;
+  derived.faceLitBit = {SW_VTX_FRONT_LIT, SW_VTX_BACK_LIT};
+  derived.LightingNeeds = needs | SW_VTX_FRONT_LIT | SW_VTX_BACK_LIT;
   return needs;
 }
 
@@ -113,7 +113,7 @@ void CoreDeriveVertexNeeds(GlContext& ctx) {
   // Feedback reports the first unit's coordinates. Without a texture, a change of its matrix would not come here.
   if (ctx.feedback->RenderMode == GL_FEEDBACK) needs |= SW_VTX_TEXCOORDS | TextureNeeds(ctx, 0);
   if (ctx.transformEnables->ClipPlaneEnables) needs |= SW_VTX_EYE;
-  ctx.path->VertexNeeds = needs;
+  ctx.needs->VertexNeeds = needs;
 }
 
 void CoreValidateVertexPath(GlContext& ctx) {

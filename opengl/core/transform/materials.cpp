@@ -23,6 +23,7 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -99,7 +100,7 @@ void MarkMaterialParts(DirtyState& dirty, Changes parts) {
 
 // Vertices are lit late, so those already given have to be finished while the old material still stands.
 void FinishPendingVertices(GlContext& ctx) {
-  if (IsInsidePrimitive(ctx) && ctx.path->LightingNeeds != 0 && ctx.vertexProcs->InPrimitiveMaterialFlush) {
+  if (IsInsidePrimitive(ctx) && ctx.needs->LightingNeeds != 0 && ctx.vertexProcs->InPrimitiveMaterialFlush) {
     ctx.vertexProcs->InPrimitiveMaterialFlush(ctx);
   }
 }

@@ -16,6 +16,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/vertex_needs.h"
 
 // A draw either fills ArrayVertexBuffer, so that each vertex is transformed once, or goes element by element through
 // the immediate entries, which works in every state.
@@ -73,7 +74,7 @@ bool FillBuffer(GlContext& ctx, int32_t first, int32_t count) {
   buffer.arrayTransformProcs[buffer.sizeMask](ctx, buffer);
   if (ctx.generation == 2) FindProjectiveUnits(ctx, buffer);
 
-  if (!Rejects(buffer.clipAnd) && ctx.path->VertexNeeds != 0) {
+  if (!Rejects(buffer.clipAnd) && ctx.needs->VertexNeeds != 0) {
     buffer.transformProcs[buffer.sizeMask](ctx, buffer);
   } else {
     buffer.userClipAnd = 0;

@@ -1,8 +1,8 @@
 #include "opengl/layers/common/software_triangles.h"
 
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/window_mapping.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -13,7 +13,7 @@ void HwCompleteTriangle(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c) {
   uint32_t needs = SwFrontNeeds(ctx);
   if (ctx.lighting->shadeModel == GL_FLAT) {
     SwFinishVertex(ctx, *ctx.pipeline->provokingVertex, needs);
-    needs = ctx.path->VertexNeeds;
+    needs = ctx.needs->VertexNeeds;
   }
   for (SwVertex* corner : {&a, &b, &c}) SwFinishVertex(ctx, *corner, needs);
 }

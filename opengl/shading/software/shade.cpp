@@ -14,11 +14,11 @@
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/path_state.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -184,7 +184,7 @@ void ProgShadeAndClipVertices(GlContext& ctx, SwVertexBuffer& buffer) {
     const uint32_t codes = SwComputeClipCodes(ctx, vertex);
     buffer.clipOr |= codes;
     buffer.clipAnd &= codes;
-    if (ctx.path->VertexNeeds & SW_VTX_WINDOW) SwProjectVertex(ctx, vertex);
+    if (ctx.needs->VertexNeeds & SW_VTX_WINDOW) SwProjectVertex(ctx, vertex);
   }
 }
 

@@ -8,12 +8,12 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/raster_flags.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/clip/planes.h"
 #include "opengl/swrast/validation.h"
@@ -112,7 +112,7 @@ bool HasFinitePosition(const SwVertex& vertex) {
 
 uint32_t NeedsBeforeClipping(const GlContext& ctx) {
   // The corners of a polygon may be drawn as points, whose size then goes by their distance from the eye.
-  return ctx.path->VertexNeeds | ctx.path->faceLitBit[kFrontFace] | (ctx.point->attenuated ? SW_VTX_EYE : 0);
+  return ctx.needs->VertexNeeds | ctx.needs->faceLitBit[kFrontFace] | (ctx.point->attenuated ? SW_VTX_EYE : 0);
 }
 
 void SwChooseClipInterpolators(GlContext& ctx) {

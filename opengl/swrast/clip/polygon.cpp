@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/window_mapping.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/clip/planes.h"
@@ -85,7 +85,7 @@ void DrawFan(GlContext& ctx, Polygon polygon) {
 void SwClipPolygonPlanes(GlContext& ctx, Polygon polygon, uint32_t codes) {
   if (!std::ranges::all_of(polygon, [](const SwVertex* vertex) { return HasFinitePosition(*vertex); })) return;
   if (codes & SW_CLIP_MASK) {
-    const uint32_t needs = NeedsBeforeClipping(ctx) | ctx.path->faceLitBit[kBackFace];
+    const uint32_t needs = NeedsBeforeClipping(ctx) | ctx.needs->faceLitBit[kBackFace];
     for (SwVertex* vertex : polygon) SwFinishVertex(ctx, *vertex, needs);
   }
 
@@ -100,7 +100,7 @@ void SwClipPolygonPlanes(GlContext& ctx, Polygon polygon, uint32_t codes) {
   });
   if (!survives) return;
 
-  if (ctx.path->VertexNeeds & SW_VTX_WINDOW) {
+  if (ctx.needs->VertexNeeds & SW_VTX_WINDOW) {
     for (SwVertex* vertex : polygon) ProjectIntoViewport(*ctx.mapping, *vertex);
   }
   DrawFan(ctx, polygon);

@@ -16,11 +16,11 @@
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/curvetta/vector3.h"
@@ -144,7 +144,7 @@ class TrackedMaterial {
     if (!active_) return;
     ctx_.current->color = vertex.frontColor;
     Track();
-    SwFinishVertex(ctx_, vertex, ctx_.path->LightingNeeds);
+    SwFinishVertex(ctx_, vertex, ctx_.needs->LightingNeeds);
   }
 
  private:
@@ -287,7 +287,7 @@ void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indic
     TransformPatchVertex(ctx, *vertex);
     mixed.Apply(at);
     // Lit before the next vertex's material is put in place.
-    if (mixed.Active() && !SwPatchesTrackColor(ctx)) SwFinishVertex(ctx, *vertex, ctx.path->LightingNeeds);
+    if (mixed.Active() && !SwPatchesTrackColor(ctx)) SwFinishVertex(ctx, *vertex, ctx.needs->LightingNeeds);
     material.Light(*vertex);
     ++vertex;
   });
@@ -295,7 +295,7 @@ void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indic
   for (int32_t triangle = 0; triangle < size.triangles; ++triangle, indices += kTriangleCorners) {
     SwVertex &a = vertices[indices[0]], &b = vertices[indices[1]], &c = vertices[indices[2]];
     if (a.flags & b.flags & c.flags & SW_PRIM_REJECT_MASK) continue;
-    for (SwVertex* vertex : {&a, &b, &c}) SwFinishVertex(ctx, *vertex, ctx.path->VertexNeeds);
+    for (SwVertex* vertex : {&a, &b, &c}) SwFinishVertex(ctx, *vertex, ctx.needs->VertexNeeds);
     ctx.pipeline->provokingVertex = &c;
     ctx.feedback->LineStippleContinues = false;
     SwSubmitTriangle(ctx, a, b, c);

@@ -1,6 +1,6 @@
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/path_state.h"
+#include "opengl/state/vertex_needs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -224,7 +224,7 @@ class Assembler {
     } else {
       // Beside patches no pass has run, and the polygon mode may be anything.
       if constexpr (kStyle == Style::kCurvetta) {
-        for (SwVertex* vertex : {&a, &b, &c}) SwFinishVertex(ctx_, *vertex, ctx_.path->VertexNeeds);
+        for (SwVertex* vertex : {&a, &b, &c}) SwFinishVertex(ctx_, *vertex, ctx_.needs->VertexNeeds);
       }
       const EdgeOverride first(a, ab), second(b, bc), third(c, ca);
       SwSubmitTriangle(ctx_, a, b, c);

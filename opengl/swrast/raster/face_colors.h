@@ -5,10 +5,10 @@
 
 #include "opengl/base/repeated.h"
 #include "opengl/context/context.h"
-#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/raster_flags.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/swrast/vertex/finish.h"
 
 namespace zrv::gl {
@@ -21,10 +21,10 @@ class FaceColors {
   FaceColors(GlContext& ctx, const Corners& corners, Face face, bool smooth)
       : colored_(smooth ? corners : Repeated<3>(ctx.pipeline->provokingVertex)) {
     const Face set = ctx.pipeline->Has(RASTER_TWO_SIDED) ? face : kFrontFace;
-    for (SwVertex* vertex : corners) SwFinishVertex(ctx, *vertex, ctx.path->VertexNeeds);
+    for (SwVertex* vertex : corners) SwFinishVertex(ctx, *vertex, ctx.needs->VertexNeeds);
     for (SwVertex* vertex : colored_) {
       vertex->colorSet = set;
-      SwFinishVertex(ctx, *vertex, ctx.path->faceLitBit[set]);
+      SwFinishVertex(ctx, *vertex, ctx.needs->faceLitBit[set]);
     }
   }
   FaceColors(const FaceColors&) = delete;

@@ -1,5 +1,5 @@
 #include "opengl/swrast/raster/line.h"
-#include "opengl/state/path_state.h"
+#include "opengl/state/vertex_needs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,7 +152,7 @@ float CoverageAt(const GlContext& ctx, PixelPosition pixel) {
 
 void SwPickLineProcs(GlContext& ctx) {
   SwPipelineState& pipeline = *ctx.pipeline;
-  ctx.path->VertexNeeds |= SW_VTX_WINDOW;
+  ctx.needs->VertexNeeds |= SW_VTX_WINDOW;
   pipeline.RenderLine = pipeline.RenderLineEntry = SwPrepareAndRenderLine;
   if (ctx.feedback->RenderMode != GL_RENDER) {
     pipeline.LineProc = ctx.feedback->RenderMode == GL_FEEDBACK ? CoreFeedbackLine : SwSelectLine;

@@ -1,6 +1,6 @@
 // Points are squares or discs, and go out a fragment at a time.
 #include "opengl/swrast/raster/point.h"
-#include "opengl/state/path_state.h"
+#include "opengl/state/vertex_needs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -312,7 +312,7 @@ void SwRenderSquarePointQuads(GlContext& ctx, SwVertexBuffer& buffer) {
 
 void SwPickPointProcs(GlContext& ctx) {
   SwPipelineState& pipeline = *ctx.pipeline;
-  ctx.path->VertexNeeds |= SW_VTX_WINDOW;
+  ctx.needs->VertexNeeds |= SW_VTX_WINDOW;
   pipeline.PointProc = ChoosePointProc(ctx);
   pipeline.RenderPoint = pipeline.RenderPointEntry = SwPrepareAndRenderPoint;
   // The quad mode itself changes without validation, and is for glBegin to look at.

@@ -1,7 +1,7 @@
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/path_state.h"
+#include "opengl/state/vertex_needs.h"
 
 #include <cmath>
 #include <utility>
@@ -85,7 +85,7 @@ Face SwFaceOfArea(const GlContext& ctx, float area) { return ctx.pipeline->FaceB
 
 void SwPickTriangleProcs(GlContext& ctx) {
   SwPipelineState& pipeline = *ctx.pipeline;
-  ctx.path->VertexNeeds |= SW_VTX_WINDOW;
+  ctx.needs->VertexNeeds |= SW_VTX_WINDOW;
   const bool anyFace = SwSetupPolygonFaces(ctx);
   pipeline.TriangleProc = CoreEmptyProc;
   if (anyFace) pipeline.TriangleProc = ChooseTriangleProc(ctx);

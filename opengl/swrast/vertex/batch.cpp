@@ -1,7 +1,7 @@
 #include "opengl/swrast/vertex/batch.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_vertex_slots.h"
-#include "opengl/state/path_state.h"
+#include "opengl/state/vertex_needs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,7 +54,7 @@ bool ProcessNewVertices(GlContext& ctx, SwVertexBuffer& buffer) {
     return shade && !(buffer.clipAnd & SW_CLIP_MASK);
   }
   if (buffer.clipAnd & SW_CLIP_MASK) return false;
-  if (ctx.path->VertexNeeds == 0) return true;
+  if (ctx.needs->VertexNeeds == 0) return true;
   buffer.transformProcs[buffer.sizeMask](ctx, buffer);
   return !(buffer.userClipAnd & SW_CLIP_MASK);
 }

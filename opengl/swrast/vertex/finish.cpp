@@ -7,11 +7,11 @@
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/path_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/state/window_mapping.h"
@@ -30,7 +30,7 @@ constexpr uint32_t kEyeSpaceBits = SW_VTX_EYE | SW_VTX_EYE_NORMAL;
 template <uint32_t kSize, bool kBlended>
 void FinishVertex(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
   // Where the passes have been put off, a caller that asks only for a colour does not get it from stale inputs.
-  if (needs & kLitBits) needs |= ctx.path->LightingNeeds & kEyeSpaceBits;
+  if (needs & kLitBits) needs |= ctx.needs->LightingNeeds & kEyeSpaceBits;
   const uint32_t missing = needs & ~vertex.flags;
 
   if (missing & SW_VTX_EYE) vertex.eye = EyePosition<kSize, kBlended>(ctx, vertex);
@@ -70,7 +70,7 @@ bool BecomesPatches(GLenum mode) {
 void LightPatchCorner(GlContext& ctx, SwVertex& vertex) {
   if (SwPatchesTrackColor(ctx) && BecomesPatches(ctx.vertexBuffer->mode)) return;
   const Vec4 normal = vertex.normal;
-  SwFinishVertex(ctx, vertex, ctx.path->LightingNeeds);
+  SwFinishVertex(ctx, vertex, ctx.needs->LightingNeeds);
   vertex.normal = normal;
   vertex.flags &= ~SW_VTX_EYE_NORMAL;
 }
@@ -155,7 +155,7 @@ void SwFinishVertices(GlContext& ctx) {
   for (; buffer.finished < buffer.count; ++buffer.finished) {
     SwVertex& vertex = buffer.vertices[buffer.finished];
     if (patches) KeepPatchCornerMaterial(ctx, buffer, buffer.finished);
-    patches ? LightPatchCorner(ctx, vertex) : SwFinishVertex(ctx, vertex, ctx.path->LightingNeeds);
+    patches ? LightPatchCorner(ctx, vertex) : SwFinishVertex(ctx, vertex, ctx.needs->LightingNeeds);
   }
   buffer.passFlags |= kBatchFinished;
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "opengl/context/context.h"
-#include "opengl/state/path_state.h"
+#include "opengl/state/vertex_needs.h"
 
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_proc_slots.h"
@@ -17,7 +17,9 @@ inline void SwFinishVertex(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
 }
 
 // What a point, or an end of a line, needs before it is drawn.
-inline uint32_t SwFrontNeeds(const GlContext& ctx) { return ctx.path->VertexNeeds | ctx.path->faceLitBit[kFrontFace]; }
+inline uint32_t SwFrontNeeds(const GlContext& ctx) {
+  return ctx.needs->VertexNeeds | ctx.needs->faceLitBit[kFrontFace];
+}
 
 // Leaves a vertex that has a clip code to the clipper.
 void SwProjectVertex(GlContext& ctx, SwVertex& vertex);

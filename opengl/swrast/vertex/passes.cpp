@@ -1,6 +1,6 @@
 #include "opengl/swrast/vertex/passes.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/path_state.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/normal_mode.h"
 
@@ -158,7 +158,7 @@ void SwPointSizePass(GlContext& ctx, SwVertexBuffer& buffer) {
 // All that is done ahead of tessellation; the rest is finished vertex by vertex.
 template <uint32_t kSize>
 void SwCurvettaVertexPass(GlContext& ctx, SwVertexBuffer& buffer) {
-  const bool inEyeSpace = (ctx.path->VertexNeeds & SW_VTX_EYE) != 0;
+  const bool inEyeSpace = (ctx.needs->VertexNeeds & SW_VTX_EYE) != 0;
   if (inEyeSpace) buffer.eyeProc[kSize - 2](ctx, buffer);
   if (inEyeSpace && ctx.transformEnables->ClipPlaneEnables != 0) {
     buffer.userClipProc(ctx, buffer);
@@ -172,7 +172,7 @@ void SwVertexPass(GlContext& ctx, SwVertexBuffer& buffer) {
   SwCurvettaVertexPass<kSize>(ctx, buffer);
   if (buffer.userClipAnd != 0) return;
 
-  const uint32_t needs = ctx.path->VertexNeeds;
+  const uint32_t needs = ctx.needs->VertexNeeds;
   if (needs & SW_VTX_WINDOW) buffer.projectProc(ctx, buffer);
   if (needs & SW_VTX_EYE_NORMAL) buffer.normalProc(ctx, buffer);
   if (needs & SW_VTX_TEXCOORDS) (ctx.generation == 2 ? SwTexCoordPassTrackQ : SwTexCoordPass)(ctx, buffer);

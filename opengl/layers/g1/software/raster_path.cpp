@@ -27,6 +27,7 @@
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
@@ -75,7 +76,7 @@ bool NeedsFaces(const GlContext& ctx) {
 
 SwTriangleProc ChooseTriangleProc(GlContext& ctx) {
   if (!NeedsFaces(ctx)) return ctx.polygon->mode == kBothFilled ? HwCompleteAndFillTriangle : G1DrawTriangleByFaceMode;
-  ctx.path->VertexNeeds |= SW_VTX_WINDOW;
+  ctx.needs->VertexNeeds |= SW_VTX_WINDOW;
   return SwRenderPolygonModes;
 }
 
@@ -130,7 +131,7 @@ void G1PickPointProcs(GlContext& ctx) {
   // The quad mode itself changes without validation, and is for glBegin to look at.
   pipeline.PointQuadProc = ctx.rasterEnables->Has(RasterEnable::kPointSmooth) ? G1DrawSmoothPointQuads : nullptr;
   // The corners that clipping makes cannot be projected later.
-  if (pipeline.PointProc != G1DrawPoint) ctx.path->VertexNeeds |= SW_VTX_WINDOW;
+  if (pipeline.PointProc != G1DrawPoint) ctx.needs->VertexNeeds |= SW_VTX_WINDOW;
   PickCornerProc(ctx);
 }
 

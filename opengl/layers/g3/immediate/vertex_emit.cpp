@@ -8,9 +8,9 @@
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/swrast/vertex/finish.h"
 
 namespace zrv::gl {
@@ -96,10 +96,10 @@ void G3EmitTriangle(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c) {
 }
 
 void G3SetupTriangle(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c) {
-  uint32_t needs = SwFrontNeeds(ctx) | ctx.path->faceLitBit[kBackFace];
+  uint32_t needs = SwFrontNeeds(ctx) | ctx.needs->faceLitBit[kBackFace];
   if (ctx.lighting->shadeModel != GL_SMOOTH) {
     SwFinishVertex(ctx, *ctx.pipeline->provokingVertex, needs);
-    needs = ctx.path->VertexNeeds;
+    needs = ctx.needs->VertexNeeds;
   }
   for (SwVertex* corner : {&a, &b, &c}) SwFinishVertex(ctx, *corner, needs);
   ctx.pipeline->FillTriangle(ctx, a, b, c);

@@ -37,6 +37,7 @@
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
@@ -183,7 +184,7 @@ uint32_t ComputeLayoutIndex(GlContext& ctx) {
     if (ProgramSizesPoints(ctx)) index |= kLayoutPointSize;
   } else if (ctx.point->attenuated) {
     index |= kLayoutPointSize;
-    ctx.path->VertexNeeds |= SW_VTX_POINT_SIZE;
+    ctx.needs->VertexNeeds |= SW_VTX_POINT_SIZE;
   }
   const bool programReadsFog = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentProgram) &&
                                ctx.fragmentInputEnables->flags.Any({FragmentInputEnable::kFragmentProgramSecondaryColor,
@@ -199,7 +200,7 @@ uint32_t ComputeLayoutIndex(GlContext& ctx) {
     index |= kLayoutTwoSided;
     // The processor lights both faces whenever it transforms, whatever the engine could have done.
     if ((!ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive) && twoSidedLighting) {
-      ctx.path->VertexNeeds |= ctx.path->faceLitBit[kFrontFace] | ctx.path->faceLitBit[kBackFace];
+      ctx.needs->VertexNeeds |= ctx.needs->faceLitBit[kFrontFace] | ctx.needs->faceLitBit[kBackFace];
     }
   }
   return index;
@@ -274,7 +275,7 @@ void G3PickTriangleProcs(GlContext& ctx) {
     pipeline.TriangleProc = pipeline.RenderTriangle = pipeline.RenderTriangleEntry = chip.setupTriangle;
     if (!BothFacesFilled(ctx)) {
       // Each face in its own mode: the filled ones go to the chip whole, the others as their edges or corners.
-      ctx.path->VertexNeeds |= SW_VTX_WINDOW;
+      ctx.needs->VertexNeeds |= SW_VTX_WINDOW;
       pipeline.TriangleProc = SwRenderPolygonModes;
       pipeline.RenderTriangle = pipeline.RenderTriangleEntry = SwPrepareAndRenderTriangle;
     }

@@ -11,6 +11,7 @@
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_needs.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {
@@ -104,7 +105,7 @@ TEST_F(Validation, ACompileTableStaysCurrent) {
 TEST_F(Validation, VertexNeedsFollowTheState) {
   const auto needs = [&] {
     CoreDeriveVertexNeeds(ctx());
-    return std::pair(ctx().path->VertexNeeds, ctx().path->LightingNeeds);
+    return std::pair(ctx().needs->VertexNeeds, ctx().needs->LightingNeeds);
   };
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT3);

@@ -11,10 +11,10 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/light_sources.h"
-#include "opengl/state/path_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "tests/support/core_fixture.h"
 
@@ -44,7 +44,7 @@ class Lighting : public test::CoreFixture {
     CoreValidateLighting(ctx());
     CoreDeriveVertexNeeds(ctx());
     SwVertex vertex{.obj = {0, 0, 0, 1}, .normal = normal};
-    if ((ctx().path->LightingNeeds | needs) & SW_VTX_EYE_NORMAL) ToEyeSpace(ctx(), vertex, needs);
+    if ((ctx().needs->LightingNeeds | needs) & SW_VTX_EYE_NORMAL) ToEyeSpace(ctx(), vertex, needs);
     ctx().vertexProcs->LightingProc(ctx(), face, vertex);
     return vertex;
   }
