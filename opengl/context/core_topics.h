@@ -6,6 +6,7 @@
 #include "opengl/state/accum_state.h"
 #include "opengl/state/alpha_test_table.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/array_vertices.h"
 #include "opengl/state/attrib_stack_state.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/color_buffer_state.h"

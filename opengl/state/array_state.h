@@ -6,8 +6,6 @@
 
 #include "opengl/state/client_arrays.h"
 #include "opengl/state/component_types.h"
-#include "opengl/state/current_state.h"
-#include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {
 
@@ -24,8 +22,6 @@ struct VertexArrayState : ClientArrayState {
   RangeEmitterProc ElementRangeEmitter = nullptr;
   RangeEmitterProc FastRangeEmitterA = nullptr;
   RangeEmitterProc FastRangeEmitterB = nullptr;
-  SwVertexBuffer ArrayVertexBuffer;
-  CurrentAttributes lockedWith;  // the current values that went into the locked vertices
   CurvettaScratchSpace CurvettaScratch;
 
   // Filled by the layer: whether the card reads this type and size straight from an object buffer.

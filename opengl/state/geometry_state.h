@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "opengl/base/limits.h"
+#include "opengl/state/batch_procs.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {
 

@@ -8,20 +8,11 @@
 #include <cstdint>
 #include <span>
 
+#include "opengl/state/batch_procs.h"
 #include "opengl/state/material_record.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {
-
-struct GlContext;
-struct SwVertexBuffer;
-
-using SwBatchProc = void (*)(GlContext&, SwVertexBuffer&);
-// Index k stands for vertex `first` + indices[k], modulo 2^32. A primitive that names one at or past `count` is
-// dropped.
-using SwIndexedBatchProc = void (*)(GlContext&, SwVertexBuffer&, int32_t count, const GLuint* indices);
-using SwCopyProc = void (*)(GlContext&, SwVertex&);
-using SwCarryProc = int32_t (*)(GlContext&, SwVertexBuffer&);
 
 // A whole number of lines, triangles and quads, and an even number of a strip's triangles.
 inline constexpr int32_t kSwBatchSize = 48;

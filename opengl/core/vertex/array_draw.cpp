@@ -10,6 +10,7 @@
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/array_vertices.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
@@ -61,7 +62,7 @@ void FindProjectiveUnits(const GlContext& ctx, SwVertexBuffer& buffer) {
 
 bool FillBuffer(GlContext& ctx, int32_t first, int32_t count) {
   VertexArrayState& arrays = *ctx.arrays;
-  SwVertexBuffer& buffer = arrays.ArrayVertexBuffer;
+  SwVertexBuffer& buffer = ctx.arrayVertices->ArrayVertexBuffer;
   if (!SwReserveVertexBuffer(ctx, buffer, count)) return false;
 
   buffer.firstNew = buffer.finished = 0;
@@ -85,10 +86,11 @@ bool FillBuffer(GlContext& ctx, int32_t first, int32_t count) {
 
 bool FillLockedRange(GlContext& ctx) {
   VertexArrayState& arrays = *ctx.arrays;
-  if (!(arrays.ArrayFlags & ARRAY_FLAG_LOCKED_STALE) && arrays.lockedWith == *ctx.current) return true;
+  CurrentAttributes& lockedWith = ctx.arrayVertices->lockedWith;
+  if (!(arrays.ArrayFlags & ARRAY_FLAG_LOCKED_STALE) && lockedWith == *ctx.current) return true;
   if (!FillBuffer(ctx, arrays.LockFirst, arrays.LockCount)) return false;
   arrays.ArrayFlags &= ~ARRAY_FLAG_LOCKED_STALE;
-  arrays.lockedWith = *ctx.current;
+  lockedWith = *ctx.current;
   return true;
 }
 
@@ -113,7 +115,7 @@ void DrawOneByOne(const GlContext& ctx, GLenum mode, const Elements& elements) {
 }
 
 void DrawBufferedIndices(GlContext& ctx, GLenum mode, const IndexList& list, int32_t firstBuffered) {
-  SwVertexBuffer& buffer = ctx.arrays->ArrayVertexBuffer;
+  SwVertexBuffer& buffer = ctx.arrayVertices->ArrayVertexBuffer;
   if (IsWhollyOutside(buffer)) return;
 
   OwnedArray<GLuint> widened;
@@ -168,7 +170,7 @@ void CoreDrawArrays(GLenum mode, GLint first, GLsizei count) {
   const auto firstBuffered = CanUseBuffer(ctx) ? BufferElements(ctx, elements) : std::nullopt;
   if (!firstBuffered) return DrawOneByOne(ctx, mode, std::views::iota(elements.minimum, elements.minimum + count));
 
-  SwVertexBuffer& buffer = ctx.arrays->ArrayVertexBuffer;
+  SwVertexBuffer& buffer = ctx.arrayVertices->ArrayVertexBuffer;
   buffer.first = first - *firstBuffered;
   buffer.flushCount = count;
   CoreDrawArrayVertices(ctx, buffer, mode);

@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/array_vertices.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/vertex_enables.h"
@@ -58,7 +59,7 @@ void FillFastLayout(GlContext& ctx, int32_t firstVertex, int32_t firstElement, i
   const auto& records = ctx.arrays->ArrayRecords;
   const uint32_t flags = FreshVertexFlags(ctx);
   ptrdiff_t index = firstElement;
-  for (SwVertex& vertex : std::span(ctx.arrays->ArrayVertexBuffer.vertices + firstVertex, count)) {
+  for (SwVertex& vertex : std::span(ctx.arrayVertices->ArrayVertexBuffer.vertices + firstVertex, count)) {
     FetchCoordinates<GLfloat, 3>(ctx, records[kVertexArray].Element(index), vertex.obj.data());
     vertex.flags = flags;
     for (uint32_t unit = 0; unit < kUnits; ++unit) {
@@ -124,9 +125,10 @@ void CoreFillWeightRange(GlContext& ctx, const ArrayRecord& array, SwVertex* ver
 
 void CoreFillActiveArrays(GlContext& ctx, int32_t firstVertex, int32_t firstElement, int32_t count) {
   const VertexArrayState& arrays = *ctx.arrays;
+  const SwVertexBuffer& buffer = ctx.arrayVertices->ArrayVertexBuffer;
   for (const uint8_t slot : std::span(arrays.ActiveArrays).first(arrays.ActiveArrayCount)) {
     const ArrayRecord& array = arrays.ArrayRecords[slot];
-    array.rangeProc(ctx, array, arrays.ArrayVertexBuffer.vertices + firstVertex, firstElement, count);
+    array.rangeProc(ctx, array, buffer.vertices + firstVertex, firstElement, count);
   }
 }
 

@@ -18,7 +18,9 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {

@@ -2,6 +2,7 @@
 #include <bit>
 #include <utility>
 
+#include "opengl/base/vector.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/state/array_state.h"

@@ -11,6 +11,7 @@
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/array_vertices.h"
 #include "opengl/state/current_state.h"
 
 namespace zrv::gl {
@@ -91,7 +92,7 @@ bool CoreInitArrayState(GlContext& ctx) {
 void CoreFreeArrayScratch(GlContext& ctx) {
   VertexArrayState& arrays = *ctx.arrays;
   CoreDetachArraysFromBuffers(ctx);
-  IcdFree(std::exchange(arrays.ArrayVertexBuffer, {}).block);
+  IcdFree(std::exchange(ctx.arrayVertices->ArrayVertexBuffer, {}).block);
   const CurvettaScratchSpace scratch = std::exchange(arrays.CurvettaScratch, {});
   IcdFree(scratch.block);
   IcdFree(scratch.indices);

@@ -1,4 +1,5 @@
 #include "opengl/swrast/prim/assemble.h"
+#include "opengl/state/array_vertices.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/vertex_needs.h"
 
@@ -293,7 +294,7 @@ constinit const SwRenderTables kSwCurvettaRows = Rows<Style::kCurvetta>::kTables
 
 void SwSetRenderTables(GlContext& ctx, const SwRenderTables& tables) {
   static_cast<SwRenderTables&>(*ctx.vertexBuffer) = tables;
-  static_cast<SwRenderTables&>(ctx.arrays->ArrayVertexBuffer) = tables;
+  static_cast<SwRenderTables&>(ctx.arrayVertices->ArrayVertexBuffer) = tables;
 }
 
 void SwChooseRenderRows(GlContext& ctx) {

@@ -1,4 +1,5 @@
 #include "opengl/swrast/vertex/paths.h"
+#include "opengl/state/array_vertices.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 #include "opengl/state/array_state.h"
@@ -16,7 +17,7 @@ void InstallPathProcs(GlContext& ctx, bool blended) {
   ctx.vertexProcs->InPrimitiveMaterialFlush = SwFinishVertices;
   SwChooseBatchProcs(ctx, *ctx.vertexBuffer, blended);
   SwChooseCopyProc(ctx, *ctx.vertexBuffer);
-  static_cast<SwVertexPath&>(ctx.arrays->ArrayVertexBuffer) = *ctx.vertexBuffer;
+  static_cast<SwVertexPath&>(ctx.arrayVertices->ArrayVertexBuffer) = *ctx.vertexBuffer;
 }
 
 }  // namespace

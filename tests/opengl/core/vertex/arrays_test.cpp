@@ -8,6 +8,7 @@
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/strided_converters.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/array_vertices.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_state.h"
@@ -238,9 +239,9 @@ class ArrayElements : public CoreFixture {
   SwVertex Fetched(int32_t element) {
     SwVertex vertex{};
     ctx().pickers->PickArrayProcs(ctx());
-    ctx().arrays->ArrayVertexBuffer.vertices = &vertex;
+    ctx().arrayVertices->ArrayVertexBuffer.vertices = &vertex;
     ctx().arrays->ElementRangeEmitter(ctx(), 0, element, 1);
-    ctx().arrays->ArrayVertexBuffer.vertices = nullptr;
+    ctx().arrayVertices->ArrayVertexBuffer.vertices = nullptr;
     return vertex;
   }
 
@@ -277,8 +278,8 @@ TEST_F(ArrayElements, ALockedRangeIsTransformedOnceAndNeverReadBeyond) {
   };
   ctx().pickers->PickArrayProcs(ctx());
   *ctx().path = {.SoftwareTransformActive = true};
-  ctx().arrays->ArrayVertexBuffer.arrayTransformProcs = kTransforms.data();
-  ctx().arrays->ArrayVertexBuffer.indexedRenderProcs = &kDrawPoint;
+  ctx().arrayVertices->ArrayVertexBuffer.arrayTransformProcs = kTransforms.data();
+  ctx().arrayVertices->ArrayVertexBuffer.indexedRenderProcs = &kDrawPoint;
   ForgetMarks();
 
   glLockArraysEXT(1, 2);

@@ -4,6 +4,7 @@
 #include "tests/opengl/swrast/geometry/capture.h"
 
 #include "opengl/state/array_state.h"
+#include "opengl/state/array_vertices.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/point_state.h"
@@ -123,7 +124,7 @@ TEST_F(Assembly, AnIndexOutsideTheBufferDropsItsPrimitive) {
   Take();
 
   const GLuint indices[] = {0, 1, 4, 1, 0xFFFFFFFF, 2, 3, 2, 1};
-  SwVertexBuffer& buffer = ctx().arrays->ArrayVertexBuffer;
+  SwVertexBuffer& buffer = ctx().arrayVertices->ArrayVertexBuffer;
   buffer.indexedRenderProcs[GL_TRIANGLES](ctx(), buffer, std::size(indices), indices);
   EXPECT_EQ(Numbered(Take()), (Numbers{{3, 2, 1}}));
 }
@@ -179,7 +180,7 @@ TEST_F(Assembly, PointQuadsAreLitSquaresForOnePrimitive) {
 }
 
 TEST_F(Assembly, TheBufferGrowsInStepsAndIsEmptyAfterAFailure) {
-  SwVertexBuffer& buffer = ctx().arrays->ArrayVertexBuffer;
+  SwVertexBuffer& buffer = ctx().arrayVertices->ArrayVertexBuffer;
   ASSERT_TRUE(SwReserveVertexBuffer(ctx(), buffer, 73));
   EXPECT_EQ(buffer.capacity, 84);
   EXPECT_FALSE(SwReserveVertexBuffer(ctx(), buffer, INT32_MAX));
