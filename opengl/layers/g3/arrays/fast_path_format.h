@@ -23,13 +23,20 @@ inline constexpr uint32_t kFastPathFormats = 32;
 
 enum class FastColor : uint32_t { kNone, kBytes, kThreeFloats, kFourFloats };
 
+namespace fast_path_index {
+using DoublePositions = Bit<0>;
+using Color = BitField<2, 1, FastColor>;
+using Normal = Bit<3>;
+using TexCoord = Bit<4>;
+}  // namespace fast_path_index
+
 template <uint32_t kIndex>
 struct FastPathFormat {
   static_assert(kIndex < kFastPathFormats);
-  static constexpr bool kDoublePositions = (kIndex & 1) != 0;
-  static constexpr FastColor kColor = static_cast<FastColor>(kIndex >> 1 & 3);
-  static constexpr bool kNormal = (kIndex & 8) != 0;
-  static constexpr bool kTexCoord = (kIndex & 16) != 0;
+  static constexpr bool kDoublePositions = fast_path_index::DoublePositions::Get(kIndex);
+  static constexpr FastColor kColor = fast_path_index::Color::Get(kIndex);
+  static constexpr bool kNormal = fast_path_index::Normal::Get(kIndex);
+  static constexpr bool kTexCoord = fast_path_index::TexCoord::Get(kIndex);
 
   static constexpr uint32_t kColorWords = std::array<uint32_t, 4>{0, 1, 3, 4}[static_cast<uint32_t>(kColor)];
   static constexpr uint32_t kPositionWords = 3;

@@ -15,7 +15,9 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/core.h"
+#include "opengl/layers/g3/arrays/fast_path_format.h"
 #include "opengl/layers/g3/arrays/stream_layout.h"
+#include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -36,13 +38,21 @@ namespace {
 
 using namespace g3;
 
-constexpr uint32_t kNop = 0xC0001000;
-constexpr uint32_t kBlockDraw = 0xC0003500;
-constexpr uint32_t kBufferDraw = 0xC0003400;
-constexpr uint32_t kInOrder = 0x20;
-constexpr uint32_t kStreamAddressRegister = 0x830;
-constexpr uint32_t kBeginRoomWords = 0x1000 / 4;
-constexpr uint32_t kBeginReserveWords = 0x400;
+// A block's vertex data and constants lie in a nop packet that the engine steps over; the draw before it reads them.
+constexpr uint32_t kNop = CommandHeader(Opcode::kNop, 1);
+constexpr uint32_t kBlockDraw = CommandHeader(kDrawImmediate, 1);
+constexpr uint32_t kBufferDraw = CommandHeader(kStreamDraw, 1);
+constexpr uint32_t kInOrder = stream_draw::kInOrder;
+constexpr uint32_t kCountShift = CommandPacketHeader::CountLessOne::kShift;
+constexpr uint32_t kBeginRoomWords = 4096 / 4;
+constexpr uint32_t kBeginReserveWords = 1024;
+// A primitive joins the block before it while both hold fewer vertices, and bytes of data, than this.
+constexpr uint32_t kJoinLimit = kG3VetchStagingBytes;
+
+// The primitive-control word of a draw: the primitive's code, its vertices in order, and their count.
+constexpr uint32_t DrawControl(uint32_t primitiveCode, uint32_t count) {
+  return stream_draw::Code::Encode(primitiveCode) | kInOrder | count << stream_draw::Count::kShift;
+}
 constexpr uint32_t kSplitRoomWords = 4093 / 4;
 constexpr uint32_t kSplitReserveWords = 1024;
 // The compare stream keeps room for a call's words and the markers that close a recording.
@@ -113,11 +123,11 @@ void CloseBlock(GlContext& ctx, uint32_t count, uint32_t primitiveCode) {
   G3VetchState& own = Own(ctx);
   VetchRecording& recording = vetch.Current();
   uint32_t* type = recording.CopyWord(own.typeWord);
-  *type = (primitiveCode & 0xF) | kInOrder | count << 16;
+  *type = DrawControl(primitiveCode, count);
   const uint32_t words = count * own.vertexSize;
   std::memcpy(recording.CopyWord(own.vertexDataPos), Staging(ctx), 4 * size_t{words});
   const uint32_t end = own.vertexDataPos + words;
-  *recording.CopyWord(own.dataHeader) = (end - own.dataHeader - 2) << 16 | kNop;
+  *recording.CopyWord(own.dataHeader) = (end - own.dataHeader - 2) << kCountShift | kNop;
   own.blockOpen = false;
 }
 
@@ -162,7 +172,7 @@ void WriteStreamPackets(GlContext& ctx, uint32_t*& at, const BlockStreams& strea
   at = std::copy_n(control.begin(), h, at);
   *at++ = RegistersHeader(streams::kSwizzle, h);
   at = std::copy_n(swizzle.begin(), h, at);
-  *at++ = c << 16 | kStreamAddressRegister;
+  *at++ = RegistersHeader(kStreamFormat, c + 1);
   *at++ = streams.count;
   for (uint32_t i = 0; i < streams.count; i += 2) {
     *at++ = pairs[i / 2];
@@ -274,7 +284,9 @@ void G3VetchWriteVertexPackets(GlContext& ctx, uint32_t layout, const uint32_t* 
     out.Put(colorWords == 3 ? vetch_packet::kColor3 : vetch_packet::kColor4);
     out.PutWords(std::span(color, colorWords));
   }
-  if (texWords != 0) out.Put(RegistersHeader(Register{0x8E8}, texWords)), out.PutWords(std::span(texCoord, texWords));
+  if (texWords != 0) {
+    out.Put(RegistersHeader(vertex_input::TexCoord(0), texWords)), out.PutWords(std::span(texCoord, texWords));
+  }
   out.Put(position == 2   ? vetch_packet::kPosition2
           : position == 3 ? vetch_packet::kPosition3
                           : vetch_packet::kPosition4);
@@ -453,7 +465,9 @@ bool CarryPrimitive(GlContext& ctx) {
 }  // namespace
 
 void G3PackStreamFormatField(std::span<uint32_t> words, uint32_t stream, uint32_t strideWords, uint32_t components) {
-  const uint32_t field = (components & 0x7F) | (strideWords & 0x7F) << 8;
+  using Components = BitField<6, 0>;
+  using Stride = BitField<14, 8>;
+  const uint32_t field = Components::Encode(components) | Stride::Encode(strideWords);
   words[stream / 2] |= field << (stream % 2 * 16);
 }
 
@@ -584,15 +598,16 @@ uint32_t G3VetchOpenPrimitiveBlock(GlContext& ctx, GLenum mode, bool markNoPatch
   });
   const uint32_t k = streams.constantWords;
   const uint32_t format = ((streams.layout << vetch_format::kLayoutShift) & vetch_format::kLayoutMask) |
-                          streams.vertexWords | (streams.constantFlags & 0x3FFFFF) |
-                          ((k << vetch_format::kConstantWordsShift) & 0x3FFFFFF);
+                          streams.vertexWords |
+                          (streams.constantFlags & ((1u << vetch_format::kConstantWordsShift) - 1)) |
+                          (k & vetch_format::kConstantWordsMask) << vetch_format::kConstantWordsShift;
   *at++ = kNop;
   *at++ = format;
   *at++ = kBlockDraw;
   own.typeWord = static_cast<uint32_t>(at - recording.CopyWord(0));
-  *at++ = (kPrimitiveCodes[mode] & 0xF) | kInOrder;
+  *at++ = DrawControl(kPrimitiveCodes[mode], 0);
   own.dataHeader = static_cast<uint32_t>(at - recording.CopyWord(0));
-  *at++ = (k > 0 ? k - 1 : 0) << 16 | kNop;
+  *at++ = (k > 0 ? k - 1 : 0) << kCountShift | kNop;
   at = std::copy_n(streams.constants.begin(), k, at);
   if (k == 0 && markNoPatch && own.openPrimitive != kG3VetchNone) {
     recording.compare[own.openPrimitive + 1] = kG3VetchNoAttributePatch;
@@ -681,23 +696,23 @@ uint32_t G3VetchRecordVertexBufferDraw(GlContext& ctx, uint32_t*& out, GLenum mo
         streams.components[i] = 3;
         break;
       case InputKind::kNormal:
-        if (formatFlags & 0x8) {
+        if (fast_path_index::Normal::Get(formatFlags)) {
           varying(3, 3, GL_FLOAT, false);
         } else {
           constant(sharedNormal != nullptr ? sharedNormal : current.normals[0].data(), 3);
         }
         break;
       case InputKind::kColor:
-        switch (formatFlags >> 1 & 3) {
-          case 3: varying(4, 4, GL_FLOAT, false); break;
-          case 2: varying(3, 3, GL_FLOAT, false); break;
-          case 1: varying(1, 4, GL_UNSIGNED_BYTE, true); break;
-          default: constant(current.color.data(), 4); break;
+        switch (fast_path_index::Color::Get(formatFlags)) {
+          case FastColor::kFourFloats: varying(4, 4, GL_FLOAT, false); break;
+          case FastColor::kThreeFloats: varying(3, 3, GL_FLOAT, false); break;
+          case FastColor::kBytes: varying(1, 4, GL_UNSIGNED_BYTE, true); break;
+          case FastColor::kNone: constant(current.color.data(), 4); break;
         }
         break;
       case InputKind::kTexCoord:
         if (input.unit != 0) return 1;
-        if (formatFlags & 0x10) {
+        if (fast_path_index::TexCoord::Get(formatFlags)) {
           varying(2, 2, GL_FLOAT, false);
         } else {
           constant(current.texCoords[0].data(), 4);
@@ -714,7 +729,7 @@ uint32_t G3VetchRecordVertexBufferDraw(GlContext& ctx, uint32_t*& out, GLenum mo
   uint32_t* at = recording.CopyWord(vetch.copyWrite);
   WriteStreamPackets(ctx, at, streams, [&](uint32_t i) { return addresses[i]; });
   *at++ = kBufferDraw;
-  *at++ = (kPrimitiveCodes[mode] & 0xF) | count << 16 | kInOrder;
+  *at++ = DrawControl(kPrimitiveCodes[mode], count);
   vetch.copyWrite = static_cast<uint32_t>(at - recording.CopyWord(0));
   out = block.cpuAddress;
   return 0;
@@ -839,7 +854,7 @@ void G3VetchRecordEnd() {
                             ((own.primitiveLayout << vetch_format::kLayoutShift) & vetch_format::kLayoutMask);
     const bool whole = prevCount % perPrimitive == 0;
     const bool fits =
-        whole && n + prevCount < 0xFFFC && 4 * (vetch.copyWrite - headerWords - own.prevDataHeader) < 0xFFFC;
+        whole && n + prevCount < kJoinLimit && 4 * (vetch.copyWrite - headerWords - own.prevDataHeader) < kJoinLimit;
     // The joined vertices take the earlier block's constants: only blocks whose constants are the same join.
     const uint32_t constants = own.vertexDataPos - own.dataHeader - 1;
     const uint32_t* format = recording.CopyWord(own.typeWord - 2);
@@ -849,7 +864,7 @@ void G3VetchRecordEnd() {
                    recording.CopyWord(own.prevDataHeader + 1));
     if (sameLayout && fits && sameConstants) {
       uint32_t* prevTypeWord = recording.CopyWord(own.prevTypeWord);
-      *prevTypeWord = (*prevTypeWord & ~0xFu) | (kPrimitiveCodes[a] & 0xF);
+      stream_draw::Code::Set(*prevTypeWord, kPrimitiveCodes[a]);
       own.dataHeader = own.prevDataHeader;
       own.vertexDataPos = own.primitiveStart;
       recording.pointers[open + 1] = recording.pointers[open];
@@ -872,11 +887,11 @@ void G3VetchRecordEnd() {
     const uint32_t count = merged ? own.vertexCount : n;
     // The merged draw's earlier vertices are in place already; only this primitive's are copied.
     uint32_t* type = recording.CopyWord(own.typeWord);
-    *type = (*type & 0xFFFF) | count << 16;
-    if (!merged) *type = (*type & ~0xFu) | (kPrimitiveCodes[a] & 0xF);
+    *type = (*type & ~stream_draw::Count::kMask) | count << stream_draw::Count::kShift;
+    if (!merged) stream_draw::Code::Set(*type, kPrimitiveCodes[a]);
     const uint32_t dataEnd = own.vertexDataPos + n * own.vertexSize;
     std::memcpy(recording.CopyWord(own.vertexDataPos), Staging(ctx), 4 * size_t{n} * own.vertexSize);
-    *recording.CopyWord(own.dataHeader) = (dataEnd - own.dataHeader - 2) << 16 | 0xC0001000;
+    *recording.CopyWord(own.dataHeader) = (dataEnd - own.dataHeader - 2) << kCountShift | kNop;
     own.vertexCount = 0;
     own.blockOpen = false;
   }
