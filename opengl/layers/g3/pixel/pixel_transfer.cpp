@@ -297,7 +297,7 @@ uint32_t* G3EmitPixelTransferShader(GlContext& ctx, uint32_t* position, GLenum f
   std::array<uint32_t, kColorOutputs> formats{};
   if ((format == GL_STENCIL_INDEX || format == GL_DEPTH_COMPONENT) && !lookup) {
     const DrawableBuffer* depth = DepthBuffer(ctx);
-    constexpr uint32_t kUnwritten = output_format::kAsItStands | output_format::AbsentFormat::kMax;
+    constexpr uint32_t kUnwritten = output_format::kUnwrittenAsItStands;
     formats = {G3OutputFormatCode(depth != nullptr ? depth->format : kSurfaceUnknown) | output_format::kAsItStands,
                kUnwritten, kUnwritten, kUnwritten};
   } else {

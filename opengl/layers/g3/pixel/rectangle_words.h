@@ -37,7 +37,7 @@ constexpr uint32_t WholeInput(uint32_t input) { return ve_word::Operand(kVeSrcIn
 constexpr uint32_t OnesOfInput(uint32_t input) { return ve_word::Operand(kVeSrcInput, input, ve_word::kOnes); }
 
 // The streams: one control half-word each, two to a register, the last marked.
-inline constexpr uint32_t kTwoFloats = 1;
+inline constexpr uint32_t kTwoFloats = 1, kThreeFloats = 2;
 constexpr uint32_t Stream(uint32_t format, uint32_t destination, bool last = false) {
   return streams::Format::Encode(format) | streams::Destination::Encode(destination) | streams::Last::Encode(last);
 }
@@ -105,6 +105,8 @@ inline constexpr uint32_t kWide = Order(1, 2, 3, 0);          // 16-bit and floa
 inline constexpr uint32_t kDepthAsColor = Order(1, 0, 0, 1);  // A 16-bit depth, written as a colour.
 inline constexpr uint32_t kPairsExchanged = Order(2, 3, 0, 1);
 inline constexpr uint32_t kBit16 = HighBits::Encode(1);
+// A colour output that is not written, in the order of the channels as they stand.
+inline constexpr uint32_t kUnwrittenAsItStands = kAsItStands | AbsentFormat::kMax;
 // A colour output that is not written still needs a format word, with no channels.
 constexpr uint32_t Unwritten(uint32_t format) {
   return Bit4::With(AbsentFormat::With(format, AbsentFormat::kMax), false);

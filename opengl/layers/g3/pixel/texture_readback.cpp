@@ -18,6 +18,7 @@
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
+#include "opengl/layers/g3/pixel/rectangle_words.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words.h"
@@ -34,8 +35,10 @@ using namespace rectangle;
 
 void Reg(PacketWriter& out, Register r, uint32_t value) { out.Write(r, value); }
 
-constexpr uint32_t kStripFormatWord = 0x26010002;  // x, y, z, then s, t
-constexpr uint32_t kStripSwizzleWord = 0xFB08FA88;
+// x, y, z, then s, t
+constexpr uint32_t kStripFormatWord =
+    Halves(Stream(kThreeFloats, kPositionInput), Stream(kTwoFloats, kFirstSetInput, true));
+constexpr uint32_t kStripSwizzleWord = Halves(streams::kSwizzleXyz1, streams::kSwizzleXy01);
 constexpr uint32_t kStripLayout = 5;
 constexpr uint32_t kRowAlignment = 32;
 // The texture unit counts a source's pitch in units of this many bytes.
@@ -64,23 +67,24 @@ std::optional<RawElement> RawElementOf(uint32_t bytes) {
 // that are copied back.
 uint32_t* EmitPassThroughShader(uint32_t* position, SurfaceFormat surface) {
   PacketWriter out(position);
-  Reg(out, kRgbInstruction, 0x00050A80);
-  Reg(out, kRgbAddress, 0x1C000000 | OutputIndex::Encode(0));
-  Reg(out, kAlphaInstruction, 0x00040889);
-  Reg(out, kAlphaAddress, 0x01000000 | AlphaOutputIndex::Encode(0));
-  Reg(out, kTextureInstruction, 0x8000);
+  Reg(out, kRgbInstruction, kRgbPass);
+  Reg(out, kRgbAddress, kRgbToOutput | OutputIndex::Encode(0));
+  Reg(out, kAlphaInstruction, kAlphaPass);
+  Reg(out, kAlphaAddress, kAlphaToOutput | AlphaOutputIndex::Encode(0));
+  Reg(out, kTextureInstruction, SampleUnit(0));
   Reg(out, kShaderStart, 0);
-  const uint32_t format = 0x1B00 | G3OutputFormatCode(surface);
-  out.Write(kOutputFormat, format, 0x1B0Fu, 0x1B0Fu, 0x1B0Fu);
+  const uint32_t format = output_format::kAsItStands | G3OutputFormatCode(surface);
+  constexpr uint32_t kUnwritten = output_format::kUnwrittenAsItStands;
+  out.Write(kOutputFormat, format, kUnwritten, kUnwritten, kUnwritten);
   Reg(out, kOutputControl, 0);
-  Reg(out, kShaderConfig, 8);
+  Reg(out, kShaderConfig, kOneSamplingNode);
   Reg(out, kShaderCodeRange, 0);
-  Reg(out, kShaderNode3, 0x400000);
-  Reg(out, vertex_format::kRasterInputs, 0x40084);
+  Reg(out, kShaderNode3, kColorNode);
+  Reg(out, vertex_format::kRasterInputs, kOneSetRasterCount);
   Reg(out, kRasterInterpolation1, 0);
-  Reg(out, kRasterInstruction, 0x20008);
-  Reg(out, vertex_format::kInterpolatorRoutes, 0xD10040);
-  Reg(out, texture_slot::kEnables, 1);
+  Reg(out, kRasterInstruction, kOneSetRasterInstruction);
+  Reg(out, vertex_format::kInterpolatorRoutes, kOneSetInterpolator);
+  Reg(out, texture_slot::kEnables, kUnit0);
   return position;
 }
 
@@ -129,7 +133,8 @@ void WriteLevelState(GlContext& ctx, const LevelRows& r, const RawElement& raw, 
   // Every channel of the row is the image's, whatever the colour mask says.
   Reg(out, color_mask::kRegister, kWriteAllChannels);
   Reg(out, surface::kColorControl, 0);
-  const uint32_t pitchWord = ((pixels + 1) & 0x3FFE) | G3ColorBufferFormat(raw.surface) << 21;
+  const uint32_t pitchWord =
+      ((pixels + 1) & pitch_word::Pitch::kMask) | pitch_word::Format::Encode(G3ColorBufferFormat(raw.surface));
   Reg(out, surface::kColorWord, pitchWord);
   Reg(out, texture_slot::kWord5, sourceWord);
 }
@@ -151,8 +156,8 @@ void WriteRow(PacketWriter& out, uint32_t lead, uint32_t columns, uint32_t row, 
 
 uint32_t* G3EmitTextureReadbackState(uint32_t* position) {
   PacketWriter out(position);
-  Reg(out, vertex_format::kReg0850, 0x100);
-  Reg(out, clip_control::kRegister, 0x1C000);
+  Reg(out, vertex_format::kReg0850, kValue0850);
+  Reg(out, clip_control::kRegister, clip_control::kInternal);
   Reg(out, vertex_format::kRouting, 0);
   Reg(out, depth_stencil::kControl, 0);
   Reg(out, blend::kColor, 0);
@@ -163,11 +168,11 @@ uint32_t* G3EmitTextureReadbackState(uint32_t* position) {
   Reg(out, blend::kLogicOp, 0);
   Reg(out, vertex_format::kRouting, 0);
   Reg(out, scissor::kFirst, 0);
-  Reg(out, scissor::kLast, 0x3FFFFFF);
+  Reg(out, scissor::kLast, scissor::Corner::kMask);
   Reg(out, clip_rects::kMask, kClipNoneLow);
   Reg(out, polygon_mode::kRegister, 0);
   Reg(out, vertex_route::kRegister, 0);
-  out.Write(vertex_format::kOutputA, uint32_t{1}, uint32_t{4});
+  out.Write(vertex_format::kOutputA, vertex_outputs::Position::kMask, vertex_outputs::Coordinates(0, 4));
   Reg(out, vertex_format::kStreamLayout, kStripLayout);
   Reg(out, streams::kControl, kStripFormatWord);
   Reg(out, streams::kSwizzle, kStripSwizzleWord);
