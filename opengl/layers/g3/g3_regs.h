@@ -339,6 +339,9 @@ inline constexpr uint32_t kRoutingDefault = 1087;
 using InputsLow = BitField<6, 0>;
 using InputsMid = BitField<10, 8>;
 using InputsPassThrough = Bit<7>;
+using Colors = BitField<4, 1>;  // Of kOutputA: the colours that the vertex stage writes.
+// Of kOutputB: the coordinate components of each unit, three bits a unit.
+constexpr uint32_t CoordinatesOf(uint32_t word, uint32_t unit) { return word >> 3 * unit & 0x7; }
 }  // namespace vertex_format
 
 // Where each material colour comes from while lighting: two bits each, front then back.

@@ -91,8 +91,14 @@ using FirstComponent = BitField<5, 0>;  // Of the interpolator in the rasteriser
 using ColorGroup = BitField<8, 6>;
 using Routing = BitField<12, 9>;
 using Selects = BitField<24, 13>;  // s, t, r and q, three bits each: a component, or 4 for 0.0 and 5 for 1.0.
+using R = BitField<21, 19>;
+using Q = BitField<24, 22>;
 inline constexpr uint32_t kSelectBits = 3;
-inline constexpr uint32_t kStrq = 0 | 1 << kSelectBits | 2 << 2 * kSelectBits | 3 << 3 * kSelectBits;
+inline constexpr uint32_t kZero = 4, kOne = 5;
+constexpr uint32_t Order(uint32_t s, uint32_t t, uint32_t r, uint32_t q) {
+  return s | t << kSelectBits | r << 2 * kSelectBits | q << 3 * kSelectBits;
+}
+inline constexpr uint32_t kStrq = Order(0, 1, 2, 3);
 inline constexpr uint32_t kIdentity = Selects::Encode(kStrq);
 }  // namespace interpolator
 

@@ -7,6 +7,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/pixel/tex_env_words.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_program_enables.h"
@@ -20,28 +21,22 @@ namespace zrv::gl {
 
 namespace {
 
-constexpr uint32_t kRsCountHeader = 0x000010C0;
-constexpr uint32_t kInterpolatorHeader = 0x000710C4;
-constexpr uint32_t kIdleRgbInstruction = 0x50A14;       // 0 x 0 + 0, written nowhere
-constexpr uint32_t kPatternAlphaInstruction = 0x40500;  // the pattern's red times operand 1's alpha
+constexpr uint32_t kRsCountHeader = RegistersHeader(g3::vertex_format::kRasterInputs, 1);
+constexpr uint32_t kInterpolatorHeader =
+    RegistersHeader(g3::vertex_format::kInterpolatorRoutes, g3::vertex_format::kInterpolatorRouteCount);
+constexpr uint32_t kIdleRgbInstruction = tex_env_words::kRgbNop;  // 0 x 0 + 0, written nowhere
+// The pattern's red times operand 1's alpha.
+constexpr uint32_t kPatternAlphaInstruction =
+    tex_env_words::AlphaMad(pixel_alpha_sel::Operand(0, 0), tex_env_words::AlphaOf(1), pixel_alpha_sel::kZero);
 // A request is the number of pattern components that the layer core interpolates: 2 for a flat pattern, 3 for one
 // of layers.
-constexpr uint32_t kPatternLayersInterpolator = 0x110000;  // s, t, then the third component, q from the first
-constexpr uint32_t kPatternFlatInterpolator = 0x210000;    // s, t, r = 0.0
+constexpr uint32_t kPatternLayersInterpolator =
+    interpolator::Selects::Encode(interpolator::Order(0, 1, 2, 0));  // s, t, then the third component, q from the first
+constexpr uint32_t kPatternFlatInterpolator =
+    interpolator::Selects::Encode(interpolator::Order(0, 1, interpolator::kZero, 0));
 
-using ProgramCopy = Bit<3>;           // of a record's first key word
-using ForcedBuiltin = Bit<5>;         // the same as tex_env_key::Forced
-using InterpOffset = BitField<5, 0>;  // of an interpolator word
-using InterpColorGroup = BitField<8, 6>;
-using InterpRouting = BitField<12, 9>;
-using InterpSelectors = BitField<24, 13>;
-using InterpR = BitField<21, 19>;
-using InterpQ = BitField<24, 22>;
-using RsTexComponents = BitField<6, 0>;  // of `rsCount`
-using RsColors = BitField<10, 7>;
-constexpr uint32_t kIdentitySelectors = 0 | 1 << 3 | 2 << 6 | 3 << 9;
-constexpr uint32_t kSelectZero = 4;
-constexpr uint32_t kSelectOne = 5;
+using ProgramCopy = Bit<3>;         // of a record's first key word
+using ForcedBuiltin = Bit<5>;       // the same as tex_env_key::Forced
 constexpr uint32_t kRecompile = 1;  // of a record's `compileStamp`
 
 bool ProgramRecordUsed(const GlContext& ctx) {
@@ -199,7 +194,7 @@ void G3SetEmulationInterpolator(GlContext& ctx, PixelShaderRecord& record, uint3
   if (emulation == record.rsEmulationKind) return;
   const uint32_t u = static_cast<uint32_t>(std::clamp(G3(ctx).emulationUnit, 0, int32_t{kG3Interpolators - 1}));
   if (emulation != 0 && record.rsEmulationKind != 0) {
-    InterpR::Set(record.rsInterp[u], emulation == 2 ? kSelectZero : 2);
+    interpolator::R::Set(record.rsInterp[u], emulation == 2 ? interpolator::kZero : 2);
   } else if (emulation != 0) {
     if (record.rsInstUsed < kG3RasterInstructions) {
       record.rsInterp[u] = emulation == 2 ? kPatternFlatInterpolator : kPatternLayersInterpolator;
@@ -275,29 +270,30 @@ void G3RouteInterpolators(GlContext& ctx) {
   }
   // The vertex stage's output words as they now stand: a program's or the pass-through's, set after the last
   // refresh of the generator's copy.
-  texEnv.vertexColorOutputs = state.registerShadow[g3::vertex_format::kOutputA] & 0x1E;
+  texEnv.vertexColorOutputs = state.registerShadow[g3::vertex_format::kOutputA] & g3::vertex_format::Colors::kMask;
   texEnv.vertexTexCoordOutputs = state.registerShadow[g3::vertex_format::kOutputB];
   if (!ForcedBuiltin::Get(record->key[0])) {
     const uint32_t colorWord = texEnv.vertexColorOutputs;
-    uint32_t colors = static_cast<uint32_t>(std::popcount(colorWord >> 1 & 0xF));
+    uint32_t colors = static_cast<uint32_t>(std::popcount(g3::vertex_format::Colors::Get(colorWord)));
     if (colors == 4) colors = 2;
     const uint32_t units = std::min(texEnv.unitCount, kG3Interpolators);
     const bool emulating = EmulationActive(ctx);
     uint32_t offset = 0;
     for (uint32_t i = 0; i < units; ++i) {
-      InterpOffset::Set(record->rsInterp[i], offset);
+      interpolator::FirstComponent::Set(record->rsInterp[i], offset);
       const bool patternUnit = emulating && static_cast<int32_t>(i) == state.emulationUnit;
-      offset += patternUnit ? record->rsEmulationKind : texEnv.vertexTexCoordOutputs >> 3 * i & 7;
+      offset +=
+          patternUnit ? record->rsEmulationKind : g3::vertex_format::CoordinatesOf(texEnv.vertexTexCoordOutputs, i);
     }
-    RsTexComponents::Set(record->rsCount, offset);
-    RsColors::Set(record->rsCount, offset == 0 && colors == 0 ? 1 : colors);
+    raster_count::Components::Set(record->rsCount, offset);
+    raster_count::Colors::Set(record->rsCount, offset == 0 && colors == 0 ? 1 : colors);
 
     const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
     if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram) ||
         vertexProgramEnables.Has(VertexProgramEnable::kVertexProgram)) {
-      InterpRouting::Set(record->rsInterp[1], 0);
+      interpolator::Routing::Set(record->rsInterp[1], 0);
     } else {
-      InterpRouting::Set(record->rsInterp[1], 1);
+      interpolator::Routing::Set(record->rsInterp[1], 1);
     }
     static constexpr std::array<std::array<uint32_t, 4>, 4> kColorGroups{{
         {0, 1, 2, 3},
@@ -305,19 +301,21 @@ void G3RouteInterpolators(GlContext& ctx) {
         {2, 3, 0, 1},
         {3, 0, 1, 2},
     }};
-    const uint32_t row = colorWord & 0x2 ? 0 : colorWord & 0x4 ? 1 : colorWord & 0x8 ? 2 : 3;
-    for (uint32_t i = 0; i < 4; ++i) InterpColorGroup::Set(record->rsInterp[i], kColorGroups[row][i]);
+    // By the first colour that the vertex stage writes.
+    const uint32_t first = static_cast<uint32_t>(std::countr_zero(g3::vertex_format::Colors::Get(colorWord)));
+    const uint32_t row = std::min<uint32_t>(first, kColorGroups.size() - 1);
+    for (uint32_t i = 0; i < 4; ++i) interpolator::ColorGroup::Set(record->rsInterp[i], kColorGroups[row][i]);
 
     if (!program && !emulating) {
       const bool programCoords =
           !ctx.path->SoftwareTransformActive && vertexProgramEnables.Has(VertexProgramEnable::kVertexShading);
       for (uint32_t u = 0; u < units; ++u) {
         uint32_t& word = record->rsInterp[u];
-        InterpSelectors::Set(word, kIdentitySelectors);
+        interpolator::Selects::Set(word, interpolator::kStrq);
         const uint32_t flags = texEnv.units[u].programCoordFlags;
         if (!programCoords || flags == 0) continue;
-        if (!tex_env_coord_flags::WritesR::Get(flags)) InterpR::Set(word, kSelectZero);
-        if (!tex_env_coord_flags::WritesQ::Get(flags)) InterpQ::Set(word, kSelectOne);
+        if (!tex_env_coord_flags::WritesR::Get(flags)) interpolator::R::Set(word, interpolator::kZero);
+        if (!tex_env_coord_flags::WritesQ::Get(flags)) interpolator::Q::Set(word, interpolator::kOne);
       }
     }
   }
@@ -328,7 +326,11 @@ void G3RouteInterpolators(GlContext& ctx) {
 
 void G3BuildRasterizerInstructions(GlContext& ctx, PixelShaderRecord& record, const std::array<uint32_t, 8>& route,
                                    const std::array<uint32_t, 8>& projective, bool readsSecondaryColour) {
-  constexpr uint32_t kTexPart = 0x3Fu << 0 | 0x1Fu << 6 | rs_inst::TexScaled::kMask;
+  constexpr uint32_t kTexPart =
+      rs_inst::TexInterpolator::kMask | rs_inst::TexBits::kMask | rs_inst::TexDest::kMask | rs_inst::TexScaled::kMask;
+  constexpr uint32_t kColorPart =
+      rs_inst::ColorInterpolator::kMask | rs_inst::ColorBits::kMask | rs_inst::ColorDest::kMask;
+  constexpr uint32_t kColorRoute = interpolator::ColorGroup::kMask | interpolator::Routing::kMask;
   uint32_t n = 0;
   for (uint32_t k = 0; k < 8; ++k) {
     uint32_t& word = record.rsInst[n];
@@ -337,10 +339,10 @@ void G3BuildRasterizerInstructions(GlContext& ctx, PixelShaderRecord& record, co
       word &= ~rs_inst::TexBits::kMask;
       continue;
     }
-    const uint32_t selectors = route[k] == 2        ? kIdentitySelectors
-                               : projective[k] != 0 ? (0 | 1 << 3 | 3 << 6 | 3 << 9)
-                                                    : (0 | 1 << 3 | 2 << 6 | 2 << 9);
-    InterpSelectors::Set(record.rsInterp[k], selectors);
+    const uint32_t selectors = route[k] == 2        ? interpolator::kStrq
+                               : projective[k] != 0 ? interpolator::Order(0, 1, 3, 3)
+                                                    : interpolator::Order(0, 1, 2, 2);
+    interpolator::Selects::Set(record.rsInterp[k], selectors);
     word &= ~kTexPart;
     rs_inst::TexInterpolator::Set(word, k);
     rs_inst::TexWrite::Set(word, true);
@@ -348,9 +350,9 @@ void G3BuildRasterizerInstructions(GlContext& ctx, PixelShaderRecord& record, co
     ++n;
   }
   uint32_t& primary = record.rsInst[0];
-  primary &= ~(0x7FFu << 11);
+  primary &= ~kColorPart;
   rs_inst::ColorWrite::Set(primary, true);
-  record.rsInterp[0] &= ~(0x7Fu << 6);
+  record.rsInterp[0] &= ~kColorRoute;
 
   const LightingEnables& lightingEnables = *ctx.lightingEnables;
   const ColorEnables& colorEnables = *ctx.colorEnables;
@@ -360,17 +362,17 @@ void G3BuildRasterizerInstructions(GlContext& ctx, PixelShaderRecord& record, co
       (lit && ctx.lighting->SeparateSpecular)) {
     colors = 2;
     uint32_t& secondary = record.rsInst[1];
-    secondary &= ~(0x7FFu << 11);
+    secondary &= ~kColorPart;
     rs_inst::ColorInterpolator::Set(secondary, 1);
     rs_inst::ColorWrite::Set(secondary, true);
     rs_inst::ColorDest::Set(secondary, 1);
-    record.rsInterp[1] = (record.rsInterp[1] & ~(0x7Fu << 6)) | 1u << 6;
+    record.rsInterp[1] = (record.rsInterp[1] & ~kColorRoute) | interpolator::ColorGroup::Encode(1);
   } else if (ctx.fogEnables->Has(FogEnable::kFixedFog) && (G3(ctx).registerShadow[g3::fog::kRasterEnable] & 7) != 4) {
     colors = 2;
   }
   n = std::max(n, colors);
   if (lit && ctx.lighting->TwoSidedLighting) colors = 2;
-  RsColors::Set(record.rsCount, colors);
+  raster_count::Colors::Set(record.rsCount, colors);
   record.rsInstUsed = n;
   RsInstCountMinus1::Set(record.rsInstCount, n - 1);
 }
