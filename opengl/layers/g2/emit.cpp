@@ -322,7 +322,7 @@ void G2EmitPolygonStipple(GlContext& ctx, PacketWriter& out) {
 
 void G2WriteDummyTriangle(PacketWriter& out) {
   out.Write(kTclPrimitive, kDummyPrimitive);
-  for (int vertex = 0; vertex < 3; ++vertex) out.Write(kReg0920, 0u, 0u);
+  for (int vertex = 0; vertex < 3; ++vertex) out.Write(kPosition2, 0u, 0u);
   out.Write(kPrimitiveEnd, 0u);
 }
 

@@ -16,8 +16,6 @@ namespace {
 
 using namespace g2;
 
-constexpr Register kPosition4{0x8C0};  // x, y, z and w.
-
 }  // namespace
 
 void G2CaptureBegin(GLenum mode) { CaptureOut().Write(kTclPrimitive, kPrimitiveCodes[mode] | kStreamedPrimitive); }

@@ -122,9 +122,12 @@ inline constexpr Register kTexCoord0{0x8E8};  // s, t of the first unit.
 inline constexpr uint32_t kFetchedUnits = 3;
 constexpr Register TexCoordRegister(uint32_t unit) { return {kTexCoord0.index + 4 * unit}; }
 inline constexpr Register kFogFactor{0x901};
-inline constexpr Register kColor{0x910};         // Three or four floats.
-inline constexpr Register kPackedColor{0x923};   // Red in the low byte.
-inline constexpr Register kReg0920{0x920};       // Two words; a triangle that draws nothing writes its vertices here.
+inline constexpr Register kColor{0x910};        // Three or four floats.
+inline constexpr Register kPackedColor{0x923};  // Red in the low byte.
+// Positions of two and four components, beside kPosition's three. A triangle that draws nothing writes its vertices
+// to the first.
+inline constexpr Register kPosition2{0x920};
+inline constexpr Register kPosition4{0x8C0};
 inline constexpr Register kPrimitiveEnd{0x927};  // Ends the primitive that kTclPrimitive began.
 
 // A rectangle of four vertices in window coordinates, each of x, y, z and what the control word names.
@@ -159,8 +162,8 @@ struct UnitRegisters {
   Register cubeFaces;  // Five words.
   bool addressInFirst;
 
-  Register Address() const { return addressInFirst ? Register{first.index + 2} : second; }
-  Register LevelOfDetail() const { return addressInFirst ? second : Register{first.index + 2}; }
+  constexpr Register Address() const { return addressInFirst ? Register{first.index + 2} : second; }
+  constexpr Register LevelOfDetail() const { return addressInFirst ? second : Register{first.index + 2}; }
 };
 
 inline constexpr std::array<UnitRegisters, kTextureUnits> kUnitRegisters{{

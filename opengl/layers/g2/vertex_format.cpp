@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
@@ -135,7 +136,7 @@ void G2SyncCurrentAttributes(GlContext& ctx) {
 // The primitive of a buffer that is submitted inside glBegin and glEnd is swallowed by a one-word no-op; the next
 // buffer begins it again.
 void G2CancelOpenPrimitive(GlContext& ctx) {
-  constexpr uint32_t kSwallowOneWord = 0xC0001000;
+  constexpr uint32_t kSwallowOneWord = NopHeader(2);
   G2State& state = G2(ctx);
   const bool inside = ctx.validation->BeginMode == BeginState::kInsidePrimitive;
   if (!ctx.settings->FastTclEnabled || !inside || state.immediatePath || state.openPrimitive == nullptr) return;

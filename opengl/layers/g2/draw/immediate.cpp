@@ -10,6 +10,7 @@
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/selectors.h"
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
@@ -33,17 +34,13 @@ using namespace g2;
 constexpr uint32_t kBeginRoomWords = 4096 / kWordBytes;
 
 // The no-op that stands before the opening packet while the path has a preamble, and the unit switches it becomes.
-constexpr uint32_t kPreambleHeader = 0xC00A1000;
 constexpr uint32_t kPreambleWords = 12;
-constexpr uint32_t kUnitProjective = 0x30000;
+constexpr uint32_t kPreambleHeader = NopHeader(kPreambleWords);
+constexpr uint32_t kUnitProjective = texture_lod::LookupKind::Encode(texture_lod::kProjective);
 constexpr uint32_t kQUnitsShift = 16;
 constexpr uint32_t kQMask = 0xFFFF0000;
 constexpr uint32_t kPreambleUnits = 6;
-constexpr Register UnitSwitch(uint32_t unit) { return {0xB02 + 8 * unit}; }
-
-// Positions of two and four components, beside kPosition's three.
-constexpr Register kPosition2{0x920};
-constexpr Register kPosition4{0x8C0};
+constexpr Register UnitSwitch(uint32_t unit) { return kUnitRegisters[unit].LevelOfDetail(); }
 
 // One packet through a pointer of the entry's own, stored back once: through the context's pointer, which the packet's
 // words might alias, the compiler would read that pointer again after every word.

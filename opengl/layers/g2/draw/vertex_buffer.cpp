@@ -56,7 +56,6 @@ constexpr uint32_t kLoopStartSlot = kStagingSlots - 1;
 // The most vertices one batch can put out: two ends for each edge of its triangles or quads, or a closed loop.
 constexpr uint32_t kMostSent = 2 * G2_VERTEX_BUFFER_CAPACITY + 2;
 
-constexpr Register kPosition4{0x8C0};
 constexpr uint32_t kColorWords = PacketWords(4);
 constexpr uint32_t kMaterialWords = PacketWords(3) * 3 + PacketWords(4) + PacketWords(2);
 

@@ -28,9 +28,6 @@ constexpr uint32_t kEndCarried = 1;  // Closes one whose last vertices go on in 
 
 constexpr size_t kPreambleWords = 12;
 
-constexpr Register kPosition2{0x920};
-constexpr Register kPosition4{0x8C0};
-
 constexpr uint32_t PacketLength(uint32_t header) {
   using namespace CommandPacketHeader;
   switch (Kind::Get(header)) {
@@ -52,7 +49,7 @@ constexpr bool IsPosition(uint32_t header) {
 // The registers of the vertex engine's other inputs (the further units' coordinates, the secondary colour, the
 // material colours, the values that a vertex shader's variants take, fog coordinates and weights).
 constexpr uint32_t kFirstInputRegister = 0x8C5;
-constexpr uint32_t kEndInputRegisters = 0x920;
+constexpr uint32_t kEndInputRegisters = kPosition2.index;
 constexpr size_t kMostOtherPackets = 24;
 
 bool IsOtherInput(uint32_t header) {

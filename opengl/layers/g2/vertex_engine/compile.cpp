@@ -34,23 +34,21 @@ std::optional<G2Output> OutputOf(GLenum code) {
 // The state that a vertex program's state parameter follows, by its source.
 Flags<DirtyBitA> DependencyOf(ParameterBindingWord word) {
   using parameter_word::Source;
-  uint32_t bits = 0;
   switch (parameter_word::SourceField::Get(word)) {
     case Source::kLight:
     case Source::kLightModelAmbient:
-    case Source::kLightProduct: bits = 0x20; break;
+    case Source::kLightProduct: return DirtyBitA::kLighting;
     case Source::kTexGenEye:
-    case Source::kTexGenObject: bits = 0x8000; break;
-    case Source::kClipPlane: bits = 0x20000; break;
+    case Source::kTexGenObject: return DirtyBitA::kTexGen;
+    case Source::kClipPlane: return DirtyBitA::kClipPlanes;
     case Source::kFogColor:
-    case Source::kFogParams: bits = 0x100; break;
+    case Source::kFogParams: return DirtyBitA::kFog;
     case Source::kPointSize:
-    case Source::kPointAttenuation: bits = 0x8; break;
-    case Source::kMatrix: bits = 0x80; break;
-    case Source::kMaterial: bits = 0x10000; break;
-    default: break;
+    case Source::kPointAttenuation: return DirtyBitA::kPoint;
+    case Source::kMatrix: return DirtyBitA::kTransform;
+    case Source::kMaterial: return DirtyBitA::kMaterial;
+    default: return {};
   }
-  return Flags<DirtyBitA>::FromWord(bits);
 }
 
 bool TwoSidedProgramsOn(const GlContext& ctx) {

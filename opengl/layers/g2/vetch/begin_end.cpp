@@ -8,6 +8,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/dispatch.h"
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/hash.h"
 #include "opengl/layers/g2/attribute_packets.h"
@@ -23,9 +24,9 @@ namespace {
 
 using namespace g2;
 
-constexpr uint32_t kNopHeader = 0xC0001000;  // A no-op with one data word.
-constexpr uint32_t kPrefixHeader = 0xC00A1000;
+constexpr uint32_t kNopHeader = NopHeader(2);  // A no-op with one data word.
 constexpr uint32_t kPrefixWords = 12;
+constexpr uint32_t kPrefixHeader = NopHeader(kPrefixWords);
 constexpr uint32_t kBeginRoomWords = 1024;
 constexpr uint32_t kPrefixVariant = 1;
 constexpr uint32_t kQMask = 0xFFFF0000;

@@ -12,6 +12,7 @@
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/index_lists.h"
 #include "opengl/frontend/services/dispatch.h"
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/hash.h"
@@ -31,10 +32,8 @@ namespace {
 
 using namespace g2;
 
-constexpr uint32_t kPrefixHeader = 0xC00A1000;
 constexpr uint32_t kPrefixWords = 12;
-constexpr Register kPosition2{0x920};
-constexpr Register kPosition4{0x8C0};
+constexpr uint32_t kPrefixHeader = NopHeader(kPrefixWords);
 
 // Whether the arrays may be read by the recorder's emitters, as the layer's own draws decide.
 bool FastArrays(const GlContext& ctx) {

@@ -24,8 +24,6 @@ namespace {
 
 using namespace g2;
 
-constexpr Register kPosition2{0x920};
-constexpr Register kPosition4{0x8C0};
 constexpr uint32_t kQUnitsShift = 16;
 // The room a material call reserves: its packets, and the specular cut-off of every light.
 constexpr uint32_t kMaterialWords = 48;

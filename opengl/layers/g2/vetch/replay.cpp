@@ -8,6 +8,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/dispatch.h"
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/hash.h"
 #include "opengl/layers/g2/attribute_packets.h"
@@ -25,11 +26,9 @@ using namespace g2;
 
 constexpr Register kRecordedPackets{0x1CC};  // With 0x1CD: the engine runs that many words from the address.
 constexpr uint32_t kIssueWords = 13;
-constexpr uint32_t kNopHeader = 0xC0001000;
-constexpr uint32_t kPrefixHeader = 0xC00A1000;
+constexpr uint32_t kNopHeader = NopHeader(2);
 constexpr uint32_t kPrefixWords = 12;
-constexpr Register kPosition2{0x920};
-constexpr Register kPosition4{0x8C0};
+constexpr uint32_t kPrefixHeader = NopHeader(kPrefixWords);
 
 constexpr uint32_t kMaxMisses = 64;
 constexpr uint64_t kMaxSkippedWords = 0x100000;
