@@ -67,6 +67,12 @@ enum ScalarOp : uint32_t { kExp = 14, kLog = 16, kRecip = 19, kRecipSqrt = 22 };
 
 constexpr Field kScalarSwizzle = alu::kSources[2].swizzle;
 constexpr uint32_t kScalarReadsX = 0x40;
+
+// Register numbers as the instruction fields hold them: an export's and a destination's, an operand byte, and the write
+// mask of all four components.
+constexpr uint32_t kExportNumber = alu::kVectorDest.Max();
+constexpr uint32_t kOperandByte = alu::kSources[0].operand.Max();
+constexpr uint32_t kAllComponents = alu::kVectorMask.Max();
 constexpr Field kSourceSelects = microcode::InWord(2, 31, 29);
 
 // One operand as the stream gives it.
@@ -185,10 +191,10 @@ std::optional<uint32_t> ExportRegister(Translation& t, const IlOperandWords& des
   const uint32_t n = destination.Number();
   switch (destination.Type()) {
     case kIlPosition: t.outputs = kOutputsPrimary; return kPositionExport;
-    case kIlInterpolant: return (n - 1) & 0x3F;
+    case kIlInterpolant: return (n - 1) & kExportNumber;
     case kIlTexCoord:
       t.outputs = kOutputsTexCoord;
-      t.lastTexCoordExport = (n + kTexCoordExportBase) & 0x3F;
+      t.lastTexCoordExport = (n + kTexCoordExportBase) & kExportNumber;
       return t.lastTexCoordExport;
     case kIlPixelColor: return 0;
     case kIlColor0: t.outputs = kOutputsPrimary; return 0;
@@ -200,7 +206,7 @@ std::optional<uint32_t> ExportRegister(Translation& t, const IlOperandWords& des
 void Destination(Translation& t, const IlOperandWords& destination, bool scalar) {
   std::optional<uint32_t> exported;
   if (destination.Type() == kIlTemporary) {
-    (scalar ? alu::kScalarDest : alu::kVectorDest).Set(Current(t), destination.Number() & 0x3F);
+    (scalar ? alu::kScalarDest : alu::kVectorDest).Set(Current(t), destination.Number() & alu::kVectorDest.Max());
   } else if ((exported = ExportRegister(t, destination))) {
     bool& allocated = destination.Type() == kIlPosition ? t.positionAllocated : t.parameterAllocated;
     if (!allocated) {
@@ -212,7 +218,7 @@ void Destination(Translation& t, const IlOperandWords& destination, bool scalar)
     alu::kScalarDest.Set(slot, *exported);
     alu::kExport.Set(slot, 1);
   }
-  uint32_t mask = 0xF;
+  uint32_t mask = kAllComponents;
   bool clamp = false;
   if (destination.HasModifier()) {
     mask = 0;
@@ -224,7 +230,7 @@ void Destination(Translation& t, const IlOperandWords& destination, bool scalar)
   (scalar ? alu::kScalarClamp : alu::kVectorClamp).Set(slot, clamp);
 }
 
-void ScratchDestination(Translation& t, uint32_t mask = 0xF) {
+void ScratchDestination(Translation& t, uint32_t mask = kAllComponents) {
   std::span<std::byte> slot = Current(t);
   alu::kVectorDest.Set(slot, kScratch);
   alu::kVectorMask.Set(slot, mask);
@@ -297,9 +303,9 @@ struct Placement {
 std::optional<Placement> Place(Translation& t, const IlOperandWords& source) {
   const uint32_t n = source.Number();
   switch (source.Type()) {
-    case kIlConstant: return Placement{n & 0xFF, 0};
-    case kIlTemporary: return Placement{n & 0xFF, 1};
-    case kIlInput: FetchInput(t, n); return Placement{(kInputTemporary + n) & 0xFF, 1};
+    case kIlConstant: return Placement{n & kOperandByte, 0};
+    case kIlTemporary: return Placement{n & kOperandByte, 1};
+    case kIlInput: FetchInput(t, n); return Placement{(kInputTemporary + n) & kOperandByte, 1};
     case kIlColor0: return Placement{0, 1};
     default: return std::nullopt;
   }
@@ -331,9 +337,9 @@ void TakeMagnitude(Translation& t, IlOperandWords& source, uint32_t k, uint32_t 
     Vector(t, kMax);
     std::span<std::byte> slot = Current(t);
     alu::kVectorDest.Set(slot, copy + i);
-    alu::kVectorMask.Set(slot, 0xF);
+    alu::kVectorMask.Set(slot, kAllComponents);
     for (uint32_t s = 0; s < 2; ++s) {
-      alu::kSources[s].operand.Set(slot, (source.Number() + i) & 0xFF);
+      alu::kSources[s].operand.Set(slot, (source.Number() + i) & kOperandByte);
       alu::kSources[s].select.Set(slot, 0);
     }
     alu::kConstantAbsolute.Set(slot, 1);
@@ -347,7 +353,7 @@ void Source(Translation& t, uint32_t k, const IlOperandWords& source, bool negat
   const alu::SourceFields& fields = alu::kSources[k];
   std::span<std::byte> slot = Current(t);
   if (placed) {
-    uint32_t operand = (placed->operand + rowOffset) & 0xFF;
+    uint32_t operand = (placed->operand + rowOffset) & kOperandByte;
     if (placed->select == 1 && TakesAbsolute(source)) operand |= alu::kOperandAbsolute;
     fields.operand.Set(slot, operand);
     fields.select.Set(slot, placed->select);
@@ -500,7 +506,7 @@ void TextureLoad(Translation& t, uint32_t sampler) {
     const uint32_t select = coordinates.HasModifier() ? IlComponentField(coordinates.modifier, k) & 3 : k;
     fetch::kCoordinateSwizzle[k].Set(slot, select);
   }
-  fetch::kDest.Set(slot, toColour ? kScratch : destination.Number() & 0x3F);
+  fetch::kDest.Set(slot, toColour ? kScratch : destination.Number() & fetch::kDest.Max());
   fetch::kConstant.Set(slot, (kSamplerConstantBase + sampler) % 32);
   fetch::kDestSwizzle.Set(slot, DestSwizzle({0, 1, 2, 3}));
   fetch::kFilters.Set(slot, ~0u);

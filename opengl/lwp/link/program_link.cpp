@@ -245,7 +245,7 @@ void LwpSetLiteralConstant(LwpLinkRecord& record, uint32_t vector, uint32_t comp
   const uint32_t index = 4 * vector + component;
   literals[index] = value;
   literals[kLwpLiteralMaskWord] |= 1u << vector;
-  literals[link::kLiteralSourceTags + index] &= ~0xFFu;
+  literals[link::kLiteralSourceTags + index] &= ~link::kLiteralTagByte;
 }
 
 std::array<uint32_t, kLwpStreamRecordDwords> LwpStreamRecord(const uint32_t* words, uint32_t stream) {

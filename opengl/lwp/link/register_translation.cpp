@@ -57,7 +57,8 @@ constexpr uint32_t kTargetEnable[] = {1013, 1020, 1027, 1034};
 constexpr uint32_t kTargetFormat[] = {1014, 1021, 1028, 1035};
 constexpr uint32_t kTargetRegister[] = {2, 15, 17, 19};
 // Surface codes whose target register has bit 19 clear.
-constexpr uint32_t kTargetsWithoutBit19[] = {0x200A, 0x200E, 0x201A, 0x201B, 0x201C, 0x2023, 0x2026};
+constexpr uint32_t kTargetsWithoutBit19[] = {
+    kLwpSurface16161616, 0x200E, 0x201A, 0x201B, 0x201C, kLwpSurface16161616Float, kLwpSurface32323232Float};
 
 constexpr uint32_t kDepthEnable = 29;
 constexpr uint32_t kDepthFormat = 30;
@@ -186,7 +187,7 @@ void RefreshStateConstants(const uint32_t* words, LwpLinkRecord& record) {
     if ((mask >> v & 1) == 0) continue;
     for (uint32_t c = 0; c < 4; ++c) {
       uint32_t component = 4 * v + c;
-      if ((literals[kLiteralSourceTags + component] & 0xFF) != kLiteralFromState) continue;
+      if ((literals[kLiteralSourceTags + component] & kLiteralTagByte) != kLiteralFromState) continue;
       uint32_t source = literals[kLiteralSourceWords + component];
       if (source < LWP_STATE_WORD_COUNT) literals[component] = words[source];
     }

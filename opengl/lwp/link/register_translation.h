@@ -15,6 +15,7 @@ namespace zrv::gl::link {
 inline constexpr uint32_t kLiteralSourceWords = 129;
 inline constexpr uint32_t kLiteralSourceTags = 257;
 inline constexpr uint32_t kLiteralFromState = 1;
+inline constexpr uint32_t kLiteralTagByte = 0xFF;
 
 // The state words stored unchanged into their own fields, in the order they are stored.
 std::span<const uint32_t> DirectCopyWords();

@@ -26,6 +26,8 @@ struct Field {
 
   uint32_t Get(std::span<const std::byte> instruction) const { return ReadBits(instruction, low + 1, width); }
   void Set(std::span<std::byte> instruction, uint32_t value) const { WriteBits(instruction, low + 1, width, value); }
+  // The largest value that it holds, and the mask of a value's bits.
+  constexpr uint32_t Max() const { return width >= 32 ? ~0u : (1u << width) - 1; }
 };
 
 constexpr Field InWord(uint32_t word, uint32_t high, uint32_t low) { return {32 * word + low, high - low + 1}; }
