@@ -92,6 +92,15 @@ using IlOpcodeField = BitField<15, 0, IlOpcode>;
 using IlControl = BitField<27, 16>;
 using IlDcltKind = BitField<19, 16>;
 using IlDcltUnit = BitField<27, 20>;
+// The texture kinds that a DCLT declares; what kind 5 is, only the blits that copy a drawable say.
+enum IlTextureKind : uint32_t {
+  kIlTextureOther,
+  kIlTexture1D,
+  kIlTexture2D,
+  kIlTexture3D,
+  kIlTextureCube,
+  kIlTextureKind5
+};
 // Bits 0-15 of the word behind a call, label, jump or jump target, and of the length word of a comment or data block.
 using IlLabelId = BitField<15, 0>;
 using IlBlockLength = BitField<15, 0>;
@@ -178,6 +187,11 @@ constexpr uint32_t IlWithComponentField(uint32_t modifier, uint32_t component, u
   const uint32_t shift = kIlSelectorBits * component;
   return (modifier & ~(0b1111u << shift)) | (field & 0b1111) << shift;
 }
+constexpr uint32_t IlSwizzleWord(IlSelector x, IlSelector y, IlSelector z, IlSelector w) {
+  return uint32_t{x} | uint32_t{y} << kIlSelectorBits | uint32_t{z} << 2 * kIlSelectorBits |
+         uint32_t{w} << 3 * kIlSelectorBits;
+}
+constexpr uint32_t IlReplicated(IlSelector selector) { return IlSwizzleWord(selector, selector, selector, selector); }
 inline constexpr uint32_t kIlIdentitySwizzle = 0x00003210;
 inline constexpr uint32_t kIlNegateAll = 0x00008888;
 using IlSwizzle = BitField<15, 0>;

@@ -11,8 +11,6 @@
 namespace zrv::gl {
 namespace {
 
-enum IlTextureKind : uint32_t { kIlTextureOther, kIlTexture1D, kIlTexture2D, kIlTexture3D, kIlTextureCube };
-
 constexpr IlTextureKind KindOf(FpTarget target) {
   switch (target) {
     case FpTarget::k1D: return kIlTexture1D;

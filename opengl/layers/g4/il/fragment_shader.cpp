@@ -8,17 +8,19 @@ namespace zrv::gl {
 namespace {
 
 // A zero or a one is read from constant 0 through its selectors.
-constexpr uint32_t kZeroSelectors = 0x4444;
-constexpr uint32_t kOneSelectors = 0x5555;
-constexpr uint32_t kColorComponents = 0x15;  // x, y and z
-constexpr uint32_t kAlphaComponent = 0x40;
+constexpr uint32_t kZeroSelectors = IlReplicated(kIlSelectZero);
+constexpr uint32_t kOneSelectors = IlReplicated(kIlSelectOne);
+constexpr uint32_t kColorComponents = IlWriteModifier(0b0111);  // x, y and z
+constexpr uint32_t kAlphaComponent = IlWriteField(3);
+constexpr uint32_t kDivideByW = IlDivideField::Encode(kIlDivideW);
 
 uint32_t RouteSwizzle(GLenum swizzle) {
   switch (swizzle) {
-    case GL_SWIZZLE_STQ_ZRV: return 0x00003310;
-    case GL_SWIZZLE_STR_DR_ZRV: return 0x00602610;  // w reads r, and divides
-    case GL_SWIZZLE_STQ_DQ_ZRV: return 0x00603310;
-    case GL_SWIZZLE_STRQ_DQ_ZRV: return 0x00603210;
+    case GL_SWIZZLE_STQ_ZRV: return IlSwizzleWord(kIlSelectX, kIlSelectY, kIlSelectW, kIlSelectW);
+    case GL_SWIZZLE_STR_DR_ZRV:  // w reads r, and divides
+      return IlSwizzleWord(kIlSelectX, kIlSelectY, kIlSelectYAgain, kIlSelectZ) | kDivideByW;
+    case GL_SWIZZLE_STQ_DQ_ZRV: return IlSwizzleWord(kIlSelectX, kIlSelectY, kIlSelectW, kIlSelectW) | kDivideByW;
+    case GL_SWIZZLE_STRQ_DQ_ZRV: return kIlIdentitySwizzle | kDivideByW;
     default: return kIlIdentitySwizzle;
   }
 }
@@ -30,10 +32,10 @@ uint32_t RouteSource(GLenum source) {
 
 uint32_t Replication(GLenum replication) {
   switch (replication) {
-    case GL_RED: return 0x0000;
-    case GL_GREEN: return 0x1111;
-    case GL_BLUE: return 0x2222;
-    case GL_ALPHA: return 0x3333;
+    case GL_RED: return IlReplicated(kIlSelectX);
+    case GL_GREEN: return IlReplicated(kIlSelectY);
+    case GL_BLUE: return IlReplicated(kIlSelectZ);
+    case GL_ALPHA: return IlReplicated(kIlSelectW);
     default: return kIlIdentitySwizzle;
   }
 }

@@ -41,22 +41,22 @@ constexpr uint32_t kSecondaryColor = IlRegisterWord(kIlColor1, 0);
 constexpr uint32_t kColorOutput = IlRegisterWord(kIlPixelColor, 0);
 
 // Source selectors: (x, y, z, 0), (0, 0, 0, w), (w, w, w, w), (1, 1, 1, w), (w, w, w, 0), all zero, all one.
-constexpr uint32_t kRgbZeroAlpha = 0x4210;
-constexpr uint32_t kZeroRgbAlpha = 0x3444;
-constexpr uint32_t kAllAlpha = 0x3333;
-constexpr uint32_t kOneRgbAlpha = 0x3555;
-constexpr uint32_t kAlphaZeroAlpha = 0x4333;
-constexpr uint32_t kAllZero = 0x4444;
-constexpr uint32_t kAllOne = 0x5555;
-constexpr uint32_t kAllX = 0x0000;
+constexpr uint32_t kRgbZeroAlpha = IlSwizzleWord(kIlSelectX, kIlSelectY, kIlSelectZ, kIlSelectZero);
+constexpr uint32_t kZeroRgbAlpha = IlSwizzleWord(kIlSelectZero, kIlSelectZero, kIlSelectZero, kIlSelectW);
+constexpr uint32_t kAllAlpha = IlReplicated(kIlSelectW);
+constexpr uint32_t kOneRgbAlpha = IlSwizzleWord(kIlSelectOne, kIlSelectOne, kIlSelectOne, kIlSelectW);
+constexpr uint32_t kAlphaZeroAlpha = IlSwizzleWord(kIlSelectW, kIlSelectW, kIlSelectW, kIlSelectZero);
+constexpr uint32_t kAllZero = IlReplicated(kIlSelectZero);
+constexpr uint32_t kAllOne = IlReplicated(kIlSelectOne);
+constexpr uint32_t kAllX = IlReplicated(kIlSelectX);
 
-constexpr uint32_t kWriteRgb = 0x15;
-constexpr uint32_t kWriteAlpha = 0x40;
+constexpr uint32_t kWriteRgb = IlWriteModifier(0b0111);
+constexpr uint32_t kWriteAlpha = IlWriteField(3);
 // A stage's result is clamped to [0, 1] after its scale, so that the next stage reads it in range.
 constexpr uint32_t kClamped = IlClamp::Encode(true);
-constexpr uint32_t kClampedAll = 0x155;
-constexpr uint32_t kNegateRgb = 0x888;
-constexpr uint32_t kNegateAlpha = 0x8000;
+constexpr uint32_t kClampedAll = kClamped | kIlWriteAll;
+constexpr uint32_t kNegateRgb = kIlNegateBit | kIlNegateBit << kIlSelectorBits | kIlNegateBit << 2 * kIlSelectorBits;
+constexpr uint32_t kNegateAlpha = kIlNegateBit << 3 * kIlSelectorBits;
 
 // Where the IL stream of a program is built before it is kept in its entry.
 struct Scratch {
@@ -223,7 +223,7 @@ Key BuildKey(const GlContext& ctx) {
     key::RgbScale::Set(unitWords[0], ScaleCode(env.rgbScale));
     key::AlphaScale::Set(unitWords[0], ScaleCode(env.alphaScale));
     key::BaseFormat::Set(unitWords[0], CodeOf(kBaseFormats, BaseFormatOf(*texture)));
-    key::BumpTarget::Set(unitWords[0], BumpTargetOf(env) & 0xF);
+    key::BumpTarget::Set(unitWords[0], BumpTargetOf(env));
     key::CubeMap::Set(unitWords[0], texture->IsCubeMap());
     key::Source<0>::Set(unitWords[1], SourceCode(env.sourceRgb[0]));
     key::Source<1>::Set(unitWords[1], SourceCode(env.sourceRgb[1]));
@@ -505,10 +505,12 @@ void G4AppendBumpMapping(GlContext& ctx, IlWriter& out, uint32_t unit) {
   out.Operand(Sample(unit), std::nullopt);
   out.Operand(Coordinates(unit), std::nullopt);
   // s' = du m00 + dv m01 + s, then t' = du m10 + dv m11 + t; the added value is read from y.
-  Instruction(out, IL_DP2ADD, With(Perturbed(target), 0x01),
-              {Plain(Sample(unit)), Plain(BumpMatrix(unit)), With(Coordinates(target), 0x0000)});
-  Instruction(out, IL_DP2ADD, With(Perturbed(target), 0x04),
-              {Plain(Sample(unit)), With(BumpMatrix(unit), 0x32), With(Coordinates(target), 0x10)});
+  Instruction(out, IL_DP2ADD, With(Perturbed(target), IlWriteField(0)),
+              {Plain(Sample(unit)), Plain(BumpMatrix(unit)), With(Coordinates(target), IlReplicated(kIlSelectX))});
+  Instruction(
+      out, IL_DP2ADD, With(Perturbed(target), IlWriteField(1)),
+      {Plain(Sample(unit)), With(BumpMatrix(unit), IlSwizzleWord(kIlSelectZ, kIlSelectW, kIlSelectX, kIlSelectX)),
+       With(Coordinates(target), IlSwizzleWord(kIlSelectX, kIlSelectY, kIlSelectX, kIlSelectX))});
 }
 
 PixelOperand G4TranslateCombineSourceRgb(uint32_t unit, GLenum source, GLenum operand, bool first, uint32_t previous) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "opengl/il/tokens.h"
 #include "opengl/layers/g4/state/state_words.h"
 
 namespace zrv::gl {
@@ -10,20 +11,45 @@ namespace {
 
 using namespace g4;
 
+// The programs of the blits, as IL token streams.
+constexpr uint32_t kMov = IlOpcodeWord(IL_MOV);
+constexpr uint32_t Input(uint32_t n) { return IlRegisterWord(kIlInput, n); }
+constexpr uint32_t kColor0 = IlRegisterWord(kIlColor0, 0);
+constexpr uint32_t kTexCoord0 = IlRegisterWord(kIlTexCoord, 0);
+constexpr uint32_t kPixelColor = IlRegisterWord(kIlPixelColor, 0);
+constexpr uint32_t kTemporary0 = IlRegisterWord(kIlTemporary, 0);
+constexpr uint32_t DeclareTexture(IlTextureKind kind) {
+  return IlOpcodeWord(IL_DCLT) | IlDcltKind::Encode(kind) | IlDcltUnit::Encode(0);
+}
+constexpr uint32_t kSampleUnit0 = IlOpcodeWord(IL_TEX, 0);
+
 // Position from input 0, then colour or texture coordinates from input 1.
-constexpr std::array<uint32_t, 13> kColorPassVertex{1,          0x00000001, 0x00000014, 0x00050000, 0x00010014,
-                                                    0x00050001, 0x0000003E, 0x00080000, 0x00050000, 0x0000003E,
-                                                    0x00140000, 0x00050001, 0x00000020};
-constexpr std::array<uint32_t, 13> kTexturePassVertex{1,          0x00000001, 0x00000014, 0x00050000, 0x00010014,
-                                                      0x00050001, 0x0000003E, 0x00080000, 0x00050000, 0x0000003E,
-                                                      0x000C0000, 0x00050001, 0x00000020};
-constexpr std::array<uint32_t, 6> kColorPixel{1, 0x00010001, 0x0000003E, 0x000D0000, 0x00140000, 0x00000020};
-constexpr std::array<uint32_t, 10> kSampleByColorPixel{1,          0x00010001, 0x00020013, 0x00000054, 0x00040000,
-                                                       0x00140000, 0x0000003E, 0x000D0000, 0x00040000, 0x00000020};
-constexpr std::array<uint32_t, 10> kSampleByCoordinatePixel{1,          0x00010001, 0x00020013, 0x00000054, 0x00040000,
-                                                            0x000C0000, 0x0000003E, 0x000D0000, 0x00040000, 0x00000020};
-constexpr std::array<uint32_t, 10> kDrawableCopyPixel{1,          0x00010001, 0x00050013, 0x00000054, 0x00040000,
-                                                      0x000C0000, 0x0000003E, 0x000D0000, 0x00040000, 0x00000020};
+constexpr std::array<uint32_t, 13> PassVertex(uint32_t second) {
+  return {kIlStreamMark,
+          kIlBuiltInVertexVersion,
+          IlOpcodeWord(IL_DCLV, 0),
+          Input(0),
+          IlOpcodeWord(IL_DCLV, 1),
+          Input(1),
+          kMov,
+          IlRegisterWord(kIlPosition, 0),
+          Input(0),
+          kMov,
+          second,
+          Input(1),
+          kIlEnd};
+}
+constexpr std::array<uint32_t, 13> kColorPassVertex = PassVertex(kColor0);
+constexpr std::array<uint32_t, 13> kTexturePassVertex = PassVertex(kTexCoord0);
+constexpr std::array<uint32_t, 6> kColorPixel{kIlStreamMark, kIlPixelVersion, kMov, kPixelColor, kColor0, kIlEnd};
+// Unit 0 sampled at the coordinates that the input gives, into the colour.
+constexpr std::array<uint32_t, 10> SamplePixel(IlTextureKind kind, uint32_t coordinates) {
+  return {kIlStreamMark, kIlPixelVersion, DeclareTexture(kind), kSampleUnit0, kTemporary0, coordinates,
+          kMov,          kPixelColor,     kTemporary0,          kIlEnd};
+}
+constexpr std::array<uint32_t, 10> kSampleByColorPixel = SamplePixel(kIlTexture2D, kColor0);
+constexpr std::array<uint32_t, 10> kSampleByCoordinatePixel = SamplePixel(kIlTexture2D, kTexCoord0);
+constexpr std::array<uint32_t, 10> kDrawableCopyPixel = SamplePixel(kIlTextureKind5, kTexCoord0);
 
 struct StreamLayout {
   uint32_t positionComponents;
