@@ -233,7 +233,9 @@ class ShaderCompile {
   void WriteFogFunction() {
     constexpr uint32_t kCoordinate = kG4FogCoordinateTemporary, kScratch = kG4FogScratchTemporary;
     const uint32_t constant = *compiled_.fogConstant;
-    constexpr uint32_t kXxxx = 0x0000, kYyyy = 0x1111, kZzzz = 0x2222, kWwww = 0x3333, kZeros = 0x4444, kOnes = 0x5555;
+    constexpr uint32_t kXxxx = IlReplicated(kIlSelectX), kYyyy = IlReplicated(kIlSelectY),
+                       kZzzz = IlReplicated(kIlSelectZ), kWwww = IlReplicated(kIlSelectW),
+                       kZeros = IlReplicated(kIlSelectZero), kOnes = IlReplicated(kIlSelectOne);
     const auto write = [&](IlOpcode opcode, IlRegisterType type, uint32_t number, uint32_t component,
                            std::initializer_list<std::pair<uint32_t, uint32_t>> sources) {
       writer_.Opcode(opcode);
