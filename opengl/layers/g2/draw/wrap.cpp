@@ -382,7 +382,6 @@ void EmitRegisterWrite(uint32_t header, const uint32_t* values) {
 }  // namespace
 
 void G2EmitRegisterWrite1(uint32_t header, const uint32_t* values) { EmitRegisterWrite<1>(header, values); }
-void G2EmitRegisterWrite3(uint32_t header, const uint32_t* values) { EmitRegisterWrite<3>(header, values); }
 void G2EmitRegisterWrite4(uint32_t header, const uint32_t* values) { EmitRegisterWrite<4>(header, values); }
 
 }  // namespace zrv::gl

@@ -13,10 +13,9 @@ struct GlContext;
 // attributes it had. Without an open primitive this is the plain flush.
 void G2WrapImmediatePrimitive(GlContext& ctx);
 
-// A complete packet header and its 1, 3 or 4 data words, for the current context; they flush first when the packet
+// A complete packet header and its 1 or 4 data words, for the current context; they flush first when the packet
 // would pass the limit.
 void G2EmitRegisterWrite1(uint32_t header, const uint32_t* values);
-void G2EmitRegisterWrite3(uint32_t header, const uint32_t* values);
 void G2EmitRegisterWrite4(uint32_t header, const uint32_t* values);
 
 }  // namespace zrv::gl

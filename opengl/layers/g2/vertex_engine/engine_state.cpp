@@ -1,10 +1,14 @@
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 
+#include <array>
+#include <bit>
+
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/draw/wrap.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_engine/attribute_entries.h"
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
@@ -140,17 +144,29 @@ void EmitUnboundVariants(GlContext& ctx, const VertexShaderRecord& shader) {
   }
 }
 
+// One value to the register that it fills, whole: a colour, a vector or a single float.
+template <typename Value>
+void WriteRegister(Register at, const Value& value) {
+  constexpr size_t kWords = sizeof(Value) / sizeof(uint32_t);
+  static_assert(kWords == 1 || kWords == 4);
+  const auto words = std::bit_cast<std::array<uint32_t, kWords>>(value);
+  if constexpr (kWords == 1) {
+    G2EmitRegisterWrite1(RegistersHeader(at, kWords), words.data());
+  } else {
+    G2EmitRegisterWrite4(RegistersHeader(at, kWords), words.data());
+  }
+}
+
 // The material values that the program reads go to the registers of its inputs.
-void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2CompiledVertexShader& compiled) {
+void EmitMaterials(const GlContext& ctx, const VertexShaderRecord& shader, const G2CompiledVertexShader& compiled) {
   const auto& read = compiled.inputRead;
   const auto& [front, back] = ctx.faceMaterials->materials;
-  PacketWriter out = ReservePackets(ctx, 9 * PacketWords(4) + 3 * PacketWords(1));
   namespace values = g2::input_values;
   using g2::color_select::Face;
   using g2::color_select::MaterialColor;
   constexpr auto Material = values::MaterialRegister;
   const auto colour = [&](G2InputRead entry, Register at, const Color& value) {
-    if (read[entry]) out.Write(at, value);
+    if (read[entry]) WriteRegister(at, value);
   };
   if (!shader.inputMask.Has(VsInput::kColor))
     colour(G2_READ_INPUT2, Material(Face::kFront, MaterialColor::kEmission), front.emission);
@@ -168,11 +184,11 @@ void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2Com
   if (!read[G2_READ_WEIGHT]) colour(G2_READ_INPUT12, Material(Face::kBack, MaterialColor::kAmbient), back.ambient);
   colour(G2_READ_INPUT13, Material(Face::kBack, MaterialColor::kDiffuse), back.diffuse);
   colour(G2_READ_INPUT14, Material(Face::kBack, MaterialColor::kSpecular), back.specular);
-  if (read[G2_READ_INPUT15Z]) out.Write(values::kFrontShininess, front.shininess);
-  if (read[G2_READ_INPUT15W]) out.Write(values::kBackShininess, back.shininess);
+  if (read[G2_READ_INPUT15Z]) WriteRegister(values::kFrontShininess, front.shininess);
+  if (read[G2_READ_INPUT15W]) WriteRegister(values::kBackShininess, back.shininess);
   // The attributes whose entries write them only while such a program is bound.
-  if (read[G2_READ_FOG_COORD]) out.Write(values::kFogCoordinate, ctx.current->fogCoord);
-  if (read[G2_READ_WEIGHT]) out.Write(values::kWeights, ctx.current->weights);
+  if (read[G2_READ_FOG_COORD]) WriteRegister(values::kFogCoordinate, ctx.current->fogCoord);
+  if (read[G2_READ_WEIGHT]) WriteRegister(values::kWeights, ctx.current->weights);
 }
 
 }  // namespace
