@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
@@ -10,7 +11,8 @@
 #include "opengl/layers/g3/immediate/vertex_emit.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
-#include "opengl/shading/fixed/engine_instruction.h"
+#include "opengl/shading/fixed/builder.h"
+#include "opengl/shading/fixed/stages.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
@@ -97,17 +99,50 @@ PassThroughFormat FormatOf(uint32_t index, const std::array<uint32_t, layout::kM
   return f;
 }
 
-// Output k = input k x (1, 1, 1, 1), in every lane.
-VertexEngineInstruction CopyInstruction(uint32_t k) {
-  constexpr uint32_t kAllLanes = 0xF;
-  const uint32_t input = VeSrcType::Encode(kVeSrcInput) | VeSrcIndex::Encode(k);
-  const uint32_t straight = VeSelectX::Encode(kX) | VeSelectX::Encode(kY) << kVeSelectBits |
-                            VeSelectX::Encode(kZ) << 2 * kVeSelectBits | VeSelectX::Encode(kW) << 3 * kVeSelectBits;
-  uint32_t ones = 0;
-  for (uint32_t lane = 0; lane < 4; ++lane) ones = VeWithSelect(ones, lane, kVeSelectOne);
-  return {.control = VeOpcodeByte::Encode(VE_MULTIPLY) | VeDstType::Encode(kVeDstOutput) | VeDstIndex::Encode(k) |
-                     VeWriteMask::Encode(kAllLanes),
-          .sources = {input | straight, input | ones, input | ones}};
+// Each input is copied to the output of its own number, counted in the order of the streams, by the same stages as
+// a generated program's copies. Null for want of memory.
+Owned<VertexProgramBuilder> BuildCopies(GlContext& ctx, uint32_t index,
+                                        const std::array<uint32_t, layout::kMaxUnits>& units) {
+  Owned<VertexProgramBuilder> builder = ProgCreateVertexProgramBuilder(ctx, VP_TARGET_VERTEX_ENGINE, false);
+  if (!builder) return nullptr;
+  VpInputMap& in = builder->inputs;
+  VpOutputMap& out = builder->outputs;
+  int32_t next = 0;
+  const auto take = [&](int32_t& input, int32_t& output) { input = output = next++; };
+
+  const uint32_t bits = index % layout::kPerUnit;
+  take(in.positions[0], out.position);
+  ProgEmitPositionCopy(*builder, std::nullopt);
+  if ((bits & layout::kPointSize) != 0) {
+    take(in.pointSize, out.pointSize);
+    ProgEmitPointSizeCopy(*builder);
+  }
+  take(in.colors[0], out.colors[0]);
+  ProgEmitColorCopy(*builder, 0);
+  if ((bits & layout::kSecondary) != 0) {
+    take(in.colors[1], out.colors[1]);
+    const bool fog = (bits & layout::kFog) != 0;
+    if (fog) {
+      // The fog value rides in the fourth component, which the colour's copy then leaves to its own.
+      in.fogCoord = out.fog = out.colors[1];
+      in.fogCoordComponent = kW;
+    }
+    ProgEmitColorCopy(*builder, 1);
+    if (fog) ProgEmitFogCoordCopy(*builder);
+    if ((bits & layout::kBackColors) != 0) {
+      take(in.colors[2], out.colors[2]);
+      ProgEmitColorCopy(*builder, 2);
+      take(in.colors[3], out.colors[3]);
+      ProgEmitColorCopy(*builder, 3);
+    }
+  }
+  const uint32_t sets = std::min(index / layout::kPerUnit, layout::kMaxUnits);
+  for (uint32_t set = 0; set < sets; ++set) {
+    take(in.texCoords[units[set]], out.texCoords[units[set]]);
+    ProgEmitTexCoordCopy(*builder, units[set]);
+  }
+  if (ProgFinishVertexProgramBuilder(*builder) != VPB_OK) return nullptr;
+  return builder;
 }
 
 // Names the layout and its units; never kG3NoPassThroughProgram.
@@ -155,10 +190,11 @@ void G3BindPassThroughVertexProgram(GlContext& ctx) {
   const PassThroughFormat f = FormatOf(chosen.index, chosen.texCoordUnits);
   const uint64_t key = KeyOf(chosen.index, chosen.texCoordUnits);
   if (state.immediate.passThroughProgram != key) {
-    std::array<VertexEngineInstruction, kMostInputs> code{};
-    for (uint32_t k = 0; k < f.count; ++k) code[k] = CopyInstruction(k);
+    const Owned<VertexProgramBuilder> copies = BuildCopies(ctx, chosen.index, chosen.texCoordUnits);
+    if (!copies) return IcdSetGlError(GL_OUT_OF_MEMORY);
+    const std::span<const VertexEngineInstruction> code = copies->Code();
     // The position is final after the first instruction, and the last reads the last input; no constants.
-    G3VpUploadCode(ctx, {.code = std::span(code).first(f.count), .firstField = 0, .lowField = f.count - 1});
+    G3VpUploadCode(ctx, {.code = code, .firstField = 0, .lowField = static_cast<uint32_t>(code.size()) - 1});
     G3EmitVertexEngineControl(ctx, f.count, f.count, 0);
     state.immediate.passThroughProgram = key;
   }

@@ -84,25 +84,35 @@ TEST_F(PassThrough, TheProgramCopiesEachInputToItsOutputAndIsSentOnlyWhenNeeded)
   ctx().path->SoftwareTransformActive = true;
   Choose(layout::kSecondary | layout::kFog | layout::kPerUnit, {2});
   const std::vector<Words> code = Instructions(Emitted([&] { G3BindPassThroughVertexProgram(ctx()); }));
-  ASSERT_EQ(code.size(), 4u) << "position, primary, secondary and one unit";
-  for (uint32_t k = 0; k < code.size(); ++k) {
-    // A multiply of all four lanes into output k, of input k by ones.
-    EXPECT_EQ(code[k][0], 0x00F00202u | k << 13) << k;
-    EXPECT_EQ(code[k][1], 0x00D10001u | k << 5) << k;
-    EXPECT_EQ(code[k][2], 0x016DA001u | k << 5) << k;
-    EXPECT_EQ(code[k][3], code[k][2]) << k;
+  // Position, primary, secondary, the fog value in the secondary's fourth component, one unit.
+  ASSERT_EQ(code.size(), 5u);
+  std::array<uint32_t, 4> lanesOf{};
+  for (const Words& instruction : code) {
+    // A multiply of input k by ones into output k: a plain output, or the fog output that copies its x everywhere.
+    const uint32_t control = instruction[0];
+    const uint32_t output = control >> 13 & 0x7F;
+    const uint32_t type = control >> 8 & 0xF;
+    const uint32_t lanes = control >> 20 & 0xF;
+    EXPECT_EQ(control & 0xFF, 2u) << "a multiply";
+    EXPECT_TRUE(type == 2 || (type == 3 && lanes == 0x8)) << type;
+    EXPECT_EQ(instruction[1] & 0x3, 1u) << "reads an input";
+    ASSERT_LT(output, lanesOf.size());
+    EXPECT_EQ(instruction[1] >> 5 & 0xFF, output) << "input and output of one number";
+    EXPECT_EQ(instruction[2], (instruction[1] & 0x1FFF) | 0x016DA000u) << "by ones";
+    lanesOf[output] |= lanes;
   }
+  EXPECT_THAT(lanesOf, ::testing::Each(0xFu)) << "every lane of every output is written";
 
   EXPECT_THAT(Instructions(Emitted([&] { G3BindPassThroughVertexProgram(ctx()); })), ::testing::IsEmpty())
       << "the engine holds it";
   Choose(layout::kSecondary | layout::kFog | layout::kPerUnit, {5});
-  EXPECT_EQ(Instructions(Emitted([&] { G3BindPassThroughVertexProgram(ctx()); })).size(), 4u) << "another unit";
+  EXPECT_EQ(Instructions(Emitted([&] { G3BindPassThroughVertexProgram(ctx()); })).size(), 5u) << "another unit";
 
   // A rectangle brings its own program and state: the next draw sends the layer's again, and so does each buffer.
   G3ForgetDrawState(ctx());
-  EXPECT_EQ(Instructions(Emitted([&] { G3RestoreDrawState(ctx()); })).size(), 4u);
+  EXPECT_EQ(Instructions(Emitted([&] { G3RestoreDrawState(ctx()); })).size(), 5u);
   EXPECT_THAT(Instructions(Emitted([&] { G3RestoreDrawState(ctx()); })), ::testing::IsEmpty());
-  EXPECT_EQ(Instructions(Emitted([&] { G3EmitFullState(ctx()); })).size(), 4u) << "the state that opens a buffer";
+  EXPECT_EQ(Instructions(Emitted([&] { G3EmitFullState(ctx()); })).size(), 5u) << "the state that opens a buffer";
   ctx().path->SoftwareTransformActive = false;
   EXPECT_THAT(Instructions(Emitted([&] { G3EmitFullState(ctx()); })), ::testing::IsEmpty()) << "while it transforms";
 }
