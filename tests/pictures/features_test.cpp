@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "examples/showcase/mesh.h"
@@ -715,12 +716,8 @@ void GeneratedCoordinates(int, int size) {
   glDisable(GL_TEXTURE_GEN_T);
 }
 
-// Every fixed-function texture environment on every base format, one cell each (rows by mode, columns by format),
-// blended over the background so that the alpha that each one makes shows. GL leaves a decal of a format without
-// colour undefined: those cells stay empty.
-void TextureEnvironments(int width, int height) {
-  constexpr GLenum kModes[] = {GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE, GL_ADD};
-  constexpr GLenum kFormats[] = {GL_ALPHA, GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY};
+// The unit square over the whole viewport, without the scissor box.
+void WholeViewport(int width, int height) {
   Clear();
   glDisable(GL_SCISSOR_TEST);
   glMatrixMode(GL_PROJECTION);
@@ -729,22 +726,53 @@ void TextureEnvironments(int width, int height) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glViewport(0, 0, width, height);
-  Background();
+}
+
+// A 4 x 4 texture of each base format from the same RGBA texels, sampled at the nearest texel, in `names`.
+template <typename Texel>
+void TexturesOfFormats(std::span<const GLenum> formats, std::span<GLuint> names, Texel texel) {
   std::vector<GLubyte> texels;
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) {
-      texels.insert(texels.end(),
-                    {GLubyte(60 * x + 20), GLubyte(200 - 50 * y), GLubyte(40 + 30 * (x ^ y)), GLubyte(50 + 60 * y)});
+      const std::array<GLubyte, 4> rgba = texel(x, y);
+      texels.insert(texels.end(), rgba.begin(), rgba.end());
     }
   }
-  GLuint names[std::size(kFormats)];
-  glGenTextures(GLsizei(std::size(names)), names);
-  for (size_t f = 0; f < std::size(kFormats); ++f) {
+  for (size_t f = 0; f < formats.size(); ++f) {
     glBindTexture(GL_TEXTURE_2D, names[f]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormats[f]), 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(formats[f]), 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
+}
+
+// A quad over a cell with the whole texture on it and a colour at each corner, from the bottom left round; colours
+// linear across the cell, so that how the quad is split does not show.
+void TexturedCell(float x, float y, float r, float t, const std::array<std::array<float, 4>, 4>& colours) {
+  const std::array<std::array<float, 2>, 4> corners{{{x, y}, {r, y}, {r, t}, {x, t}}};
+  constexpr std::array<std::array<float, 2>, 4> kTexCoords{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+  glBegin(GL_QUADS);
+  for (size_t i = 0; i < corners.size(); ++i) {
+    glColor4f(colours[i][0], colours[i][1], colours[i][2], colours[i][3]);
+    glTexCoord2f(kTexCoords[i][0], kTexCoords[i][1]);
+    glVertex2f(corners[i][0], corners[i][1]);
+  }
+  glEnd();
+}
+
+// Every fixed-function texture environment on every base format, one cell each (rows by mode, columns by format),
+// blended over the background so that the alpha that each one makes shows. GL leaves a decal of a format without
+// colour undefined: those cells stay empty.
+void TextureEnvironments(int width, int height) {
+  constexpr GLenum kModes[] = {GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE, GL_ADD};
+  constexpr GLenum kFormats[] = {GL_ALPHA, GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY};
+  WholeViewport(width, height);
+  Background();
+  GLuint names[std::size(kFormats)];
+  glGenTextures(GLsizei(std::size(names)), names);
+  TexturesOfFormats(kFormats, names, [](int x, int y) {
+    return std::array{GLubyte(60 * x + 20), GLubyte(200 - 50 * y), GLubyte(40 + 30 * (x ^ y)), GLubyte(50 + 60 * y)};
+  });
   const GLfloat environment[] = {0.3f, 0.8f, 0.5f, 0.6f};
   glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, environment);
   glEnable(GL_TEXTURE_2D);
@@ -757,21 +785,9 @@ void TextureEnvironments(int width, int height) {
       if (kModes[m] == GL_DECAL && kFormats[f] != GL_RGB && kFormats[f] != GL_RGBA) continue;
       glBindTexture(GL_TEXTURE_2D, names[f]);
       const float x = f * w + 0.01f, y = m * h + 0.01f, r = x + w - 0.02f, t = y + h - 0.02f;
-      // Colours linear across the cell, so that how the quad is split does not show.
-      glBegin(GL_QUADS);
-      glColor4f(0.8f, 0.2f, 0.1f, 0.9f);
-      glTexCoord2f(0, 0);
-      glVertex2f(x, y);
-      glColor4f(0.3f, 0.6f, 0.4f, 0.5f);
-      glTexCoord2f(1, 0);
-      glVertex2f(r, y);
-      glColor4f(0.1f, 0.7f, 1.0f, 0.6f);
-      glTexCoord2f(1, 1);
-      glVertex2f(r, t);
-      glColor4f(0.6f, 0.3f, 0.7f, 1.0f);
-      glTexCoord2f(0, 1);
-      glVertex2f(x, t);
-      glEnd();
+      TexturedCell(
+          x, y, r, t,
+          {{{0.8f, 0.2f, 0.1f, 0.9f}, {0.3f, 0.6f, 0.4f, 0.5f}, {0.1f, 0.7f, 1.0f, 0.6f}, {0.6f, 0.3f, 0.7f, 1.0f}}});
     }
   }
   glDisable(GL_BLEND);
@@ -786,34 +802,16 @@ void AddedStagesOf(bool combined, int width, int height) {
   const auto activeTexture = Command<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
   constexpr GLenum kFormats[] = {GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY};
   constexpr GLenum kSecondModes[] = {GL_MODULATE, GL_BLEND};
-  Clear();
-  glDisable(GL_SCISSOR_TEST);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 1, 0, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glViewport(0, 0, width, height);
-  std::vector<GLubyte> texels;
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x) {
-      texels.insert(texels.end(),
-                    {GLubyte(40 * x + 100), GLubyte(220 - 40 * y), GLubyte(90 + 30 * (x ^ y)), GLubyte(120 + 40 * y)});
-    }
-  }
+  WholeViewport(width, height);
   GLuint names[std::size(kFormats) + 1];
   glGenTextures(GLsizei(std::size(names)), names);
-  for (size_t f = 0; f < std::size(names); ++f) {
-    glBindTexture(GL_TEXTURE_2D, names[f]);
-    if (f < std::size(kFormats)) {
-      glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormats[f]), 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    } else {
-      const std::vector<GLubyte> grey(4 * 4 * 4, 128);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  }
+  TexturesOfFormats(kFormats, names, [](int x, int y) {
+    return std::array{GLubyte(40 * x + 100), GLubyte(220 - 40 * y), GLubyte(90 + 30 * (x ^ y)), GLubyte(120 + 40 * y)};
+  });
+  constexpr GLenum kGrey[] = {GL_RGBA};
+  TexturesOfFormats(kGrey, std::span(names).last(1), [](int, int) {
+    return std::array<GLubyte, 4>{128, 128, 128, 128};
+  });
   const GLfloat environment[] = {0.2f, 0.4f, 0.9f, 0.3f};
   activeTexture(GL_TEXTURE1_ARB);
   glBindTexture(GL_TEXTURE_2D, names[std::size(kFormats)]);
@@ -837,20 +835,9 @@ void AddedStagesOf(bool combined, int width, int height) {
     for (size_t f = 0; f < std::size(kFormats); ++f) {
       glBindTexture(GL_TEXTURE_2D, names[f]);
       const float x = f * w + 0.01f, y = m * h + 0.01f, r = x + w - 0.02f, t = y + h - 0.02f;
-      glBegin(GL_QUADS);
-      glColor4f(0.9f, 0.6f, 0.5f, 0.9f);
-      glTexCoord2f(0, 0);
-      glVertex2f(x, y);
-      glColor4f(0.5f, 0.8f, 0.7f, 0.6f);
-      glTexCoord2f(1, 0);
-      glVertex2f(r, y);
-      glColor4f(0.7f, 0.9f, 1.0f, 0.8f);
-      glTexCoord2f(1, 1);
-      glVertex2f(r, t);
-      glColor4f(1.0f, 0.5f, 0.8f, 1.0f);
-      glTexCoord2f(0, 1);
-      glVertex2f(x, t);
-      glEnd();
+      TexturedCell(
+          x, y, r, t,
+          {{{0.9f, 0.6f, 0.5f, 0.9f}, {0.5f, 0.8f, 0.7f, 0.6f}, {0.7f, 0.9f, 1.0f, 0.8f}, {1.0f, 0.5f, 0.8f, 1.0f}}});
     }
   }
   activeTexture(GL_TEXTURE1_ARB);
