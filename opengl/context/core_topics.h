@@ -8,7 +8,7 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/array_vertices.h"
 #include "opengl/state/attrib_stack_state.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/color_scaling.h"

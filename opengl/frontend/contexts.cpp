@@ -17,7 +17,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"

@@ -6,7 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/draw_buffer_state.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "opengl/base/vector.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/span.h"
 
 namespace zrv::gl {

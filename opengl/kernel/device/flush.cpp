@@ -11,7 +11,7 @@
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/present.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"

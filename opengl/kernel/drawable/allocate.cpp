@@ -12,7 +12,7 @@
 #include "opengl/kernel/drawable/generations.h"
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/screen.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_access_bits.h"
 
 namespace zrv::gl {
 namespace {

@@ -7,7 +7,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/surface_selection.h"

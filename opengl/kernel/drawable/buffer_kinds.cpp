@@ -9,7 +9,7 @@
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/screen.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/context_proc.h"
 
 namespace zrv::gl {

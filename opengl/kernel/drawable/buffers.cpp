@@ -15,7 +15,7 @@
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/state/accum_state.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/stencil_state.h"

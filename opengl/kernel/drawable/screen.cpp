@@ -11,7 +11,7 @@
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/engine_copy.h"
 #include "opengl/kernel/drawable/generations.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/context_proc.h"
 
 namespace zrv::gl {

@@ -10,7 +10,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/device.h"
 #include "opengl/state/dirty_state.h"

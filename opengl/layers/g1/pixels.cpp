@@ -15,7 +15,7 @@
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/accum_state.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_proc_slots.h"

@@ -1,7 +1,7 @@
 // The colour buffers' records.
 #pragma once
 
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 
 namespace zrv::gl {
 

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "common/numeric.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_access_bits.h"
+#include "opengl/state/buffer_set.h"
+#include "opengl/state/depth_buffer_record.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"

@@ -1,7 +1,8 @@
 // The depth buffer's record, and the depth test.
 #pragma once
 
-#include "opengl/state/buffer_record.h"
+#include "opengl/base/vector.h"
+#include "opengl/state/depth_buffer_record.h"
 
 namespace zrv::gl {
 

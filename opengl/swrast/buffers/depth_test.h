@@ -8,7 +8,7 @@
 
 #include "common/numeric.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/depth_buffer_record.h"
 #include "opengl/swrast/buffers/compare.h"
 
 namespace zrv::gl {

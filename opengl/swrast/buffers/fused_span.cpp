@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_set.h"
+#include "opengl/state/color_buffer_record.h"
+#include "opengl/state/depth_buffer_record.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/swrast/buffers/addressing.h"

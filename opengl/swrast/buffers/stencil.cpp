@@ -3,8 +3,10 @@
 
 #include <GL/glext.h>
 
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_access_bits.h"
+#include "opengl/state/buffer_set.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/stencil_buffer_record.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/compare.h"

@@ -1,7 +1,7 @@
 // The stencil buffer's record, and the stencil test with its operations.
 #pragma once
 
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/stencil_buffer_record.h"
 
 namespace zrv::gl {
 

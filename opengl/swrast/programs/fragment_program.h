@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/pipeline_state.h"
 
 namespace zrv::gl {

@@ -14,8 +14,10 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_set.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/depth_buffer_record.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/sampler.h"

@@ -4,7 +4,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_set.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/buffers/access.h"

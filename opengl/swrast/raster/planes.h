@@ -6,7 +6,7 @@
 #include <array>
 
 #include "opengl/base/surface_description.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/span.h"
 #include "opengl/state/vertex.h"
 #include "opengl/swrast/float4.h"

@@ -1,4 +1,5 @@
 #include "opengl/texture/rect/accum.h"
+#include "opengl/state/accum_buffer_record.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"

@@ -1,4 +1,5 @@
 #include "opengl/texture/rect/direct_writers.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/layer_surface_slots.h"
 
 #include <bit>

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "opengl/base/surface_description.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_access_bits.h"
+#include "opengl/state/color_buffer_record.h"
+#include "opengl/state/depth_buffer_record.h"
 #include "opengl/texture/span/image_descriptor.h"
 
 namespace zrv::gl {

@@ -1,7 +1,6 @@
 // Turns the rows of an image into fragments, zoomed, and hands them to the software pipeline.
 #pragma once
 
-#include "opengl/state/buffer_record.h"
 #include "opengl/texture/rect/span_renderers.h"
 #include "opengl/texture/rect/zoom.h"
 #include "opengl/texture/span/pipeline.h"

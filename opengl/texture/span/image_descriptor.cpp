@@ -5,7 +5,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_set.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_position.h"
 

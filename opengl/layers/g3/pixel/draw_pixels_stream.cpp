@@ -25,7 +25,7 @@
 #include "opengl/layers/g3/pixel/draw_pixels.h"
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"

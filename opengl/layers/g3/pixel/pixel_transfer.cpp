@@ -15,7 +15,7 @@
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/pixel/rectangle_words.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/pixel_state.h"

@@ -21,7 +21,7 @@
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/shading/fixed/generate.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/feature_state.h"

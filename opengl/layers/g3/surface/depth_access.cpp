@@ -5,6 +5,7 @@
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/state/buffer_set.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/swrast/buffers/addressing.h"

@@ -5,7 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/depth_buffer_record.h"
+#include "opengl/state/stencil_buffer_record.h"
 
 namespace zrv::gl {
 

@@ -21,7 +21,7 @@
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/surface/multisample.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/dirty_bits.h"

@@ -12,7 +12,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/layers/g3/surface/tiling.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/surface_selection.h"

@@ -15,7 +15,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/surface/tex_words.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_state.h"

@@ -20,7 +20,7 @@
 #include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/layers/g4/surface/blit_sets.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"

@@ -1,5 +1,6 @@
 #include "opengl/core/state/draw_buffers.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_access_bits.h"
+#include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"

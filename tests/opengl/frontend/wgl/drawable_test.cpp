@@ -4,7 +4,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_set.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/proc_slots.h"
 #include "tests/support/wgl_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/buffer_access.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"

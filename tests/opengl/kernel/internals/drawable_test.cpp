@@ -9,7 +9,7 @@
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/kernel/drawable/screen.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/dirty_bits.h"
 #include "opengl/state/validation_state.h"
 #include "platform/win32/win32.h"

@@ -8,7 +8,8 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/pixel/accum.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/accum_buffer_record.h"
+#include "opengl/state/buffer_set.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 #include "tests/opengl/layers/g3_pixel/packet_reader.h"
 

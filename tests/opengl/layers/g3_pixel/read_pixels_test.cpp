@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "opengl/layers/g3/pixel/read_pixels.h"
-#include "opengl/state/buffer_record.h"
 #include "opengl/state/pixel_state.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 

@@ -9,6 +9,8 @@
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/surface/depth_access.h"
 #include "opengl/layers/g3/surface/tiling.h"
+#include "opengl/state/buffer_access_bits.h"
+#include "opengl/state/buffer_set.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/stencil_state.h"

@@ -1,11 +1,11 @@
 // Whether the chip or the software rasteriser draws on a third-generation context, and the vertex layout of the chip.
 #include "opengl/layers/g3/validate/raster_path.h"
+#include "opengl/state/color_buffer_record.h"
 
 #include <GL/glext.h>
 
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/validate/emulation.h"
-#include "opengl/state/buffer_record.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"

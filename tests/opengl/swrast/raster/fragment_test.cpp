@@ -2,7 +2,9 @@
 
 #include "opengl/base/repeated.h"
 #include "opengl/frontend/services/pixel_formats.h"
-#include "opengl/state/buffer_record.h"
+#include "opengl/state/buffer_access_bits.h"
+#include "opengl/state/buffer_set.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/layer_surface_slots.h"
