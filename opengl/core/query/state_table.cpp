@@ -20,6 +20,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/accum_state.h"
 #include "opengl/state/array_state.h"

@@ -12,7 +12,7 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/shading/objects/fragment_shader.h"
-#include "opengl/shading/vshader/table.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"

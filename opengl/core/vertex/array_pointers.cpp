@@ -14,6 +14,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/variant_array.h"
 
 namespace zrv::gl {
 namespace {

@@ -3,9 +3,11 @@
 
 #include <GL/gl.h>
 
-#include "opengl/state/variant_array.h"
+#include "opengl/state/client_arrays.h"
 
 namespace zrv::gl {
+
+struct VariantArray;
 
 struct ArrayLayout {
   GLint size;

@@ -10,7 +10,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
-#include "opengl/shading/vshader/table.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_settings.h"

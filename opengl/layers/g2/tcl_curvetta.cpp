@@ -13,6 +13,7 @@
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_engine/compiled.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dirty_state.h"

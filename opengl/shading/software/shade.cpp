@@ -7,6 +7,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/software/interpreter.h"
 #include "opengl/shading/software/state_fetch.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"

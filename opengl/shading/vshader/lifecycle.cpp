@@ -4,6 +4,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/variants.h"

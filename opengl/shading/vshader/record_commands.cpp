@@ -1,5 +1,6 @@
 // The commands that record the application's shader.
 #include "opengl/context/state_change.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/record.h"
 #include "opengl/shading/vshader/table_users.h"

@@ -9,6 +9,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/state/context_proc.h"

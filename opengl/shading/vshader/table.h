@@ -82,9 +82,6 @@ struct VertexShaderTable {
   std::array<Owned<VsParameterBinding>, kBindingBuckets> bindingBuckets;
 };
 
-// A record is replaced whenever it is recorded anew, so only its name may be kept.
-VertexShaderRecord& CurrentVertexShader(const GlContext& ctx);
-VertexShaderRecord& BoundVertexShader(const GlContext& ctx);
 void* CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record);
 VsSymbolList& GlobalSymbols(const GlContext& ctx);
 
@@ -119,8 +116,5 @@ bool ProgRecompileVertexShader(GlContext& ctx, VertexShaderRecord& record);
 void ProgBindProgramShader(GlContext& ctx, GLuint name);
 // Whichever context had it bound falls back on the default shader. Name 0 is ignored.
 void ProgDeleteProgramShader(GlContext& ctx, GLuint name);
-
-// After either of the two enables has changed. Takes the lock itself.
-void ProgSelectCurrentShader(GlContext& ctx);
 
 }  // namespace zrv::gl

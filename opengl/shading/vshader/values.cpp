@@ -4,6 +4,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/shading/software/convert.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/table_users.h"

@@ -17,6 +17,7 @@
 #include "opengl/lwp/library/state_set.h"
 #include "opengl/lwp/link/program_link.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/shader_state.h"

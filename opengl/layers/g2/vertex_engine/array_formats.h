@@ -4,9 +4,12 @@
 
 #include "opengl/layers/g2/arrays/fast_path.h"
 #include "opengl/layers/g2/vertex_engine/array_fields.h"
-#include "opengl/layers/g2/vertex_engine/compiled.h"
 
 namespace zrv::gl {
+
+struct GlContext;
+struct VsSymbol;
+struct VsSymbolList;
 
 // The SetupArrayFormats slot while a vertex shader is bound.
 void G2SetupVertexShaderArrayFormats(GlContext& ctx);

@@ -10,6 +10,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/validation_state.h"

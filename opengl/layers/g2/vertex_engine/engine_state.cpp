@@ -14,6 +14,7 @@
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
 #include "opengl/layers/g2/vertex_engine/engine_registers.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/face_materials.h"

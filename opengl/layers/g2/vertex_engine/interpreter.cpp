@@ -9,6 +9,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/vertex_engine/software_inputs.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {

@@ -1,6 +1,8 @@
 #include "opengl/layers/g2/vertex_engine/selection.h"
 
 #include "opengl/context/context.h"
+#include "opengl/layers/g2/vertex_engine/compiled.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/vertex_program_enables.h"

@@ -2,9 +2,10 @@
 // compilation when there is none.
 #pragma once
 
-#include "opengl/layers/g2/vertex_engine/compiled.h"
-
 namespace zrv::gl {
+
+struct GlContext;
+struct VertexShaderRecord;
 
 // The caller holds the hardware lock if the context shares objects. False without memory.
 [[nodiscard]] bool G2SelectCompiledVertexShader(GlContext& ctx, VertexShaderRecord& shader);

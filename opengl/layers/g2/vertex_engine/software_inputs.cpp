@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/face_materials.h"

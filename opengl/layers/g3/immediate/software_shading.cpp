@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/shaders/compiled_vertex_shader.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/shading/fixed/engine_instruction.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/vertex.h"

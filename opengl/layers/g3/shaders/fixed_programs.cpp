@@ -37,7 +37,6 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/shader_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"

@@ -10,6 +10,7 @@
 #include "opengl/layers/g3/shaders/shader_mode.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/streams.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/symbols.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"

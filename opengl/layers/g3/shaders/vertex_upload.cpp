@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/shading/software/state_fetch.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_state.h"

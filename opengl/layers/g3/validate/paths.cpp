@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_enables.h"

@@ -8,6 +8,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_enables.h"

@@ -19,6 +19,7 @@
 #include "opengl/layers/g4/il/vertex_shader.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/blits.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_enables.h"

@@ -7,6 +7,7 @@
 #include "opengl/layers/g4/il/vertex_shader.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/face_materials.h"

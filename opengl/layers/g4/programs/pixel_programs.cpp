@@ -9,6 +9,7 @@
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/texture_hooks.h"
 #include "opengl/lwp/library/state_layout.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/feature_state.h"

@@ -13,6 +13,7 @@
 #include "opengl/lwp/library/state_layout.h"
 #include "opengl/shading/software/shade.h"
 #include "opengl/shading/software/state_fetch.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"

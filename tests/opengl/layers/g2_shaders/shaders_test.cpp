@@ -9,6 +9,7 @@
 #include "opengl/layers/g2/vertex_engine/array_formats.h"
 #include "opengl/layers/g2/vertex_engine/compiled.h"
 #include "opengl/layers/g2/vertex_engine/validate.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_state.h"

@@ -7,6 +7,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/shaders/vertex_upload.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"

@@ -4,6 +4,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/shaders/vertex_upload.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"

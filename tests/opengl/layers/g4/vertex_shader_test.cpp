@@ -9,6 +9,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/shader_state.h"
 #include "tests/opengl/shading/programs/program_fixture.h"

@@ -18,6 +18,7 @@
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/program_table.h"
 #include "opengl/lwp/library/state_set.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"

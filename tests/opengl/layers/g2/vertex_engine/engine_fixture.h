@@ -14,6 +14,7 @@
 #include "opengl/layers/g2/vertex_engine/interpreter.h"
 #include "opengl/layers/g2/vertex_engine/recorded_optimize.h"
 #include "opengl/layers/g2/vertex_engine/routing.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/record.h"
 #include "platform/adapter/engine/g2/vertex_program.h"
 #include "tests/opengl/shading/vshader/shader_fixture.h"

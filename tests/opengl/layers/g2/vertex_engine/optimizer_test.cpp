@@ -1,5 +1,6 @@
 // The optimiser of recorded shaders: what each pass leaves, and that the shorter program computes the same.
 #include "opengl/base/vector.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "tests/opengl/layers/g2/vertex_engine/engine_fixture.h"
 
 namespace zrv::test {
