@@ -3,11 +3,11 @@
 
 #include "common/flags.h"
 #include "opengl/state/derived_lighting.h"
-#include "opengl/state/material_record.h"
 
 namespace zrv::gl {
 
 struct GlContext;
+struct MaterialRecord;
 
 // Gives light 0 its white default and scales the default colours.
 void CoreInitLighting(GlContext& ctx);

@@ -9,11 +9,11 @@
 #include <optional>
 
 #include "opengl/core/vertex/conversion.h"
-#include "opengl/state/material_record.h"
 
 namespace zrv::gl {
 
 struct GlContext;
+struct MaterialRecord;
 
 enum class MaterialName { kEmission, kAmbient, kDiffuse, kSpecular, kAmbientAndDiffuse, kShininess, kColorIndexes };
 

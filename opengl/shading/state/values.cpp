@@ -5,6 +5,7 @@
 
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/fog_state.h"
+#include "opengl/state/material_record.h"
 
 namespace zrv::gl {
 namespace {

@@ -7,11 +7,11 @@
 #include "opengl/core/transform/matrix.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/material_record.h"
 
 namespace zrv::gl {
 
 struct FogState;
+struct MaterialRecord;
 
 Vec4 ProgLightAttenuation(const LightRecord& light);    // constant, linear, quadratic, spot exponent
 Vec4 ProgLightSpotDirection(const LightRecord& light);  // w is the cosine of the cutoff

@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "opengl/state/curvetta_state.h"
-#include "opengl/state/material_record.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 
 struct DispatchTable;
+struct MaterialRecord;
 
 void SwInstallCurvettaEntries(DispatchTable& table);
 
