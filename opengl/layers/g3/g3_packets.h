@@ -17,6 +17,10 @@ inline constexpr Opcode kDrawNormalPositions = Opcode{0x2B};
 inline constexpr Opcode kDrawPositions = Opcode{0x2D};
 // A primitive-control word, then vertices in the layout that the vertex-format registers describe.
 inline constexpr Opcode kDrawImmediate = Opcode{0x35};
+// Of its primitive-control word, beside the primitive's code: the vertices follow in the packet, whose count is in the
+// high half.
+inline constexpr uint32_t kInlineVertices = 0x30;
+inline constexpr uint32_t kVertexCountShift = 16;
 // The depth buffer's tile flags: the first flag, the number of 16-tile units, and the flag written to each. Then the
 // coarse depth data: its start (in half words), its size in words, and the byte written to it four times.
 inline constexpr Opcode kClearTileFlags = Opcode{0x32};

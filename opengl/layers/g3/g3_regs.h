@@ -567,6 +567,7 @@ inline constexpr Register kAlphaInstruction{0x1270};
 inline constexpr Register kShaderConfig{0x1180};
 inline constexpr Register kShaderStart{0x1181};
 inline constexpr Register kShaderCodeRange{0x1182};
+inline constexpr Register kShaderNode0{0x1184};  // The four node words, the last node's in kShaderNode3.
 inline constexpr Register kShaderNode2{0x1186};
 inline constexpr Register kShaderNode3{0x1187};
 inline constexpr Register kTextureInstruction{0x1188};

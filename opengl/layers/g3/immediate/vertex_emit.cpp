@@ -18,9 +18,10 @@ namespace {
 
 using namespace g3::vertex_layout;
 
-// Inline vertices, and the engine's codes of the three primitives that go one to a packet.
-constexpr uint32_t kInlineVertices = 0x30;
-constexpr uint32_t kPoints = 0x1, kLines = 0x2, kTriangles = 0x4;
+using g3::kInlineVertices;
+// The engine's codes of the three primitives that go one to a packet.
+constexpr uint32_t kPoints = g3::kPrimitiveCodes[GL_POINTS], kLines = g3::kPrimitiveCodes[GL_LINES],
+                   kTriangles = g3::kPrimitiveCodes[GL_TRIANGLES];
 
 constexpr uint32_t WordsOf(uint32_t index) {
   const uint32_t bits = index % kPerUnit;
@@ -82,7 +83,7 @@ const G3VertexLayout& G3CurrentVertexLayout(const GlContext& ctx) {
 
 void G3PutDrawHead(GlContext& ctx, uint32_t control, uint32_t vertices, uint32_t words) {
   StreamWriter(ctx).Put(CommandHeader(g3::kDrawImmediate, 1 + vertices * words),
-                        vertices << 16 | kInlineVertices | control);
+                        vertices << g3::kVertexCountShift | kInlineVertices | control);
 }
 
 void G3EmitPoint(GlContext& ctx, SwVertex& vertex) { PutPrimitive(ctx, kPoints, {{&vertex, &vertex}}); }

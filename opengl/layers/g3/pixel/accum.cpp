@@ -37,7 +37,7 @@ namespace {
 void Reg(PacketWriter& out, Register r, uint32_t value) { out.Write(r, value); }
 
 // The destination read as unit 1, filtered to the nearest texel.
-constexpr uint32_t kDestinationUnitFlags = 0xA00;
+constexpr uint32_t kDestinationUnitFlags = blit_flags::kDestinationCoordinates | blit_flags::kSourceFormatBits;
 constexpr uint32_t kUnitWords = 16;
 // How far a wide or tall destination is moved back when it is re-based: one macro tile across, or down.
 constexpr int32_t kRebaseColumns = 256;
@@ -122,10 +122,13 @@ using namespace g3::rectangle;
 
 enum class Operation { kAccumulate, kLoad, kReturn, kMultiply, kAdd };
 
-constexpr uint32_t kAccumulateFlags = 0xD14;  // unit 1 at the destination's coordinates, the shader already loaded
-constexpr uint32_t kLoadFlags = 0x514;
-constexpr uint32_t kInPlaceFlags = 0x714;
-constexpr uint32_t kReturnFlags = 0x604;
+// The shader already loaded, the rows in order; unit 1 at the destination's coordinates.
+constexpr uint32_t kLoadFlags =
+    blit_flags::kOwnPixelShader | blit_flags::kOutputBit16 | blit_flags::kNoClipRects | blit_flags::kSameRowOrder;
+constexpr uint32_t kAccumulateFlags = kLoadFlags | blit_flags::kDestinationCoordinates;
+constexpr uint32_t kInPlaceFlags = kLoadFlags | blit_flags::kSourceFormatBits;
+constexpr uint32_t kReturnFlags =
+    blit_flags::kOwnPixelShader | blit_flags::kSourceFormatBits | blit_flags::kSameRowOrder;
 constexpr uint32_t kAllDepthFunctions = 7;
 constexpr uint32_t kStateWords = SingleRegisterWords(8);
 
@@ -316,7 +319,7 @@ void G3ClearAccumBuffer(SwAccumBufferRecord& record) {
   constexpr uint32_t kAccumOutputBits = 0x30;
   Reg(out, misc::kReg10A3, shadow[misc::kReg10A3] | kAccumOutputBits);
   Reg(out, kOutputFormat, AccumOutputFormat(ctx));
-  Reg(out, clip_rects::kMask, 0xFFFFFFFF);
+  Reg(out, clip_rects::kMask, kClipNone);
 
   // No samples, every sample covered, and no resolve on write while the point is drawn.
   shadow[multisample::kControl] = 0;
@@ -334,7 +337,7 @@ void G3ClearAccumBuffer(SwAccumBufferRecord& record) {
   const auto half = [&](int32_t extent) {
     return static_cast<uint32_t>(static_cast<float>(extent) * target.subPixelScale * 0.5f);
   };
-  Reg(out, point::kSize, (half(rect.Height()) & 0xFFFF) | half(rect.Width()) << 16);
+  Reg(out, point::kSize, point::Low::Encode(half(rect.Height())) | point::High::Encode(half(rect.Width())));
   out.Put(DrawPacketHeader(9), kOnePoint);
   uint32_t* vertex = out.Position();
   const Rect& at = surface.rect;

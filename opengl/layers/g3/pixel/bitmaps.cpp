@@ -14,8 +14,10 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
+#include "opengl/layers/g3/pixel/rectangle_words.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/emulation.h"
@@ -45,23 +47,26 @@ constexpr size_t kRestoreWords = 96 / sizeof(uint32_t);
 // x, y, z and the colour's four channels; w is 1.
 constexpr uint32_t kVertexWords = 7;
 // A point list of inline vertices, and the skipped packet that holds its place until the count is known.
-constexpr uint32_t kPointListHeader = 0xC0003500;
-constexpr uint32_t kPointList = 0x31;
-constexpr uint32_t kPlaceholder = 0xC0001000;
+constexpr uint32_t kPointListHeader = rectangle::kDrawPacket;
+constexpr uint32_t kPointList = kPrimitiveCodes[GL_POINTS] | kInlineVertices;
+constexpr uint32_t kPlaceholder = CommandHeader(Opcode::kNop, 1);
+constexpr uint32_t kCountShift = CommandPacketHeader::CountLessOne::kShift;
 // The header's count field holds 14 bits.
-constexpr uint32_t kMostPointsInABatch = (0x3FFF - 1) / kVertexWords;
+constexpr uint32_t kMostPointsInABatch = (CommandPacketHeader::CountLessOne::kMax - 1) / kVertexWords;
 
 // Position x, y, z from input 0 and the colour from input 1, in one vertex of seven floats.
-constexpr uint32_t kBitmapStreams = 0x21030002;
-constexpr uint32_t kBitmapSwizzles = 0xF688FA88;
+constexpr uint32_t kBitmapStreams =
+    rectangle::Halves(rectangle::Stream(rectangle::kThreeFloats, 0), rectangle::Stream(streams::kFourFloats, 1, true));
+constexpr uint32_t kBitmapSwizzles = rectangle::Halves(streams::kSwizzleXyz1, streams::kSwizzleXyzw);
 constexpr uint32_t kBitmapFloats = 7;
 // Position and primary colour, the two outputs of the rectangles' program.
-constexpr uint32_t kBitmapOutputs = 0x3;
-constexpr uint32_t kClipBypass = 0x10000;
+constexpr uint32_t kBitmapOutputs =
+    rectangle::vertex_outputs::Position::kMask | rectangle::vertex_outputs::Color::kMask;
+constexpr uint32_t kClipBypass = clip_control::Bypass::kMask;
 // The viewport's x and y scales are turned off, its offsets (0 here) kept; the points carry window depth, so z is taken
 // as it is too.
 constexpr uint32_t kRoutingCleared = 0x35;
-constexpr uint32_t kRoutingWindow = 0xA;
+constexpr uint32_t kRoutingWindow = rectangle::kAddWindowOffset;
 
 // Rows of bits, the first pixel of a row in the highest bit of its first byte.
 struct BitRows {
@@ -139,7 +144,7 @@ void WriteSetup(GlContext& ctx, PacketWriter& out) {
   out.Write(vertex_format::kOutputA, kBitmapOutputs);
   out.Write(vertex_format::kOutputB, 0u);
   const uint32_t half = state.subpixelGrid / 2;
-  out.Write(point::kSize, half << 16 | half);
+  out.Write(point::kSize, point::High::Encode(half) | point::Low::Encode(half));
   out.Skip(G3EmitBlitVertexProgram(&ctx, out.Position()) - out.Position());
 }
 
@@ -170,8 +175,8 @@ class PointBatches {
   void Close() {
     if (placeholder_ == nullptr) return;
     if (count_ > 0) {
-      placeholder_[0] = kPointListHeader | (kVertexWords * count_) << 16;
-      placeholder_[1] = count_ << 16 | kPointList;
+      placeholder_[0] = kPointListHeader | (kVertexWords * count_) << kCountShift;
+      placeholder_[1] = count_ << kVertexCountShift | kPointList;
     }
     placeholder_ = nullptr;
     count_ = 0;

@@ -18,19 +18,23 @@ namespace zrv::gl {
 
 namespace {
 
-constexpr uint32_t kTexInstBase = 0x1188;
-constexpr uint32_t kRgbInstBase = 0x1230;
-constexpr uint32_t kRgbAddrBase = 0x11B0;
-constexpr uint32_t kAlphaInstBase = 0x1270;
-constexpr uint32_t kAlphaAddrBase = 0x11F0;
-constexpr uint32_t kConfigHeader = 0x00021180;
-constexpr uint32_t kWFormatHeader = 0x000011AD;
-constexpr uint32_t kNodeHeader = 0x00031184;
-constexpr uint32_t kOutputFormatHeader = 0x000311A9;
-constexpr uint32_t kConstantBase = 0x1300;
-constexpr uint32_t kRsCountHeader = 0x000110C0;
-constexpr uint32_t kRsInstBase = 0x10CC;
-constexpr uint32_t kInterpolatorHeader = 0x000710C4;
+namespace regs = g3::rectangle;
+constexpr uint32_t kTexInstBase = regs::kTextureInstruction.index;
+constexpr uint32_t kRgbInstBase = regs::kRgbInstruction.index;
+constexpr uint32_t kRgbAddrBase = regs::kRgbAddress.index;
+constexpr uint32_t kAlphaInstBase = regs::kAlphaInstruction.index;
+constexpr uint32_t kAlphaAddrBase = regs::kAlphaAddress.index;
+// The configuration, the pixel size and the code offset.
+constexpr uint32_t kConfigHeader = RegistersHeader(regs::kShaderConfig, 3);
+constexpr uint32_t kWFormatHeader = RegistersHeader(regs::kOutputControl, 1);
+constexpr uint32_t kNodeHeader = RegistersHeader(regs::kShaderNode0, 4);
+constexpr uint32_t kOutputFormatHeader = RegistersHeader(regs::kOutputFormat, regs::kColorOutputs);
+constexpr uint32_t kConstantBase = g3::tex_env_color::kFirst.index;
+// The count word and the instruction count.
+constexpr uint32_t kRsCountHeader = RegistersHeader(g3::vertex_format::kRasterInputs, 2);
+constexpr uint32_t kRsInstBase = regs::kRasterInstruction.index;
+constexpr uint32_t kInterpolatorHeader =
+    RegistersHeader(g3::vertex_format::kInterpolatorRoutes, g3::vertex_format::kInterpolatorRouteCount);
 constexpr uint32_t kPatchListLimit = 1000;
 constexpr uint32_t kFirstCoreConstant = 8;  // constants 0-7 are the environment colours without a program
 
@@ -233,15 +237,15 @@ void G3ActivatePixelShader(GlContext& ctx, PixelShaderRecord* record, bool force
 
 void G3InitDefaultRasterizerWords(GlContext& ctx, PixelShaderRecord& record) {
   const uint32_t units = std::min(G3(ctx).texEnv.unitCount, kG3Interpolators);
-  constexpr uint32_t kIdentity = 0 << 13 | 1 << 16 | 2 << 19 | 3 << 22;
   for (uint32_t i = 0; i < units; ++i) {
-    record.rsInterp[i] = (record.rsInterp[i] & ~(0x3Fu | 0xFFFu << 13)) | kIdentity;
+    record.rsInterp[i] = (record.rsInterp[i] & ~(interpolator::FirstComponent::kMask | interpolator::Selects::kMask)) |
+                         interpolator::kIdentity;
     record.rsInst[i] &= ~(rs_inst::TexBits::kMask | rs_inst::ColorBits::kMask);
   }
   rs_inst::ColorInterpolator::Set(record.rsInst[0], 0);
   rs_inst::ColorWrite::Set(record.rsInst[0], true);
   rs_inst::ColorDest::Set(record.rsInst[0], 0);
-  record.rsInterp[0] &= ~(0x7Fu << 6);
+  record.rsInterp[0] &= ~(interpolator::ColorGroup::kMask | interpolator::Routing::kMask);
   record.rsCount = 1u << 7;
   RsInstCountMinus1::Set(record.rsInstCount, 0);
   record.rsInstUsed = 1;
