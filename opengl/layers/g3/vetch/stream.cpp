@@ -12,6 +12,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/g3/arrays/primitive_class.h"
+#include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -31,13 +32,13 @@ namespace {
 
 using namespace g3;
 
-constexpr Register kBlockCall{0x1CC};  // With 0x1CD: the engine runs that many words of video memory.
+constexpr Register kBlockCall = kRunPackets;  // The engine runs that many words of video memory.
 constexpr uint32_t kCallWords = 3;
-constexpr uint32_t kStreamControlHeader = 0x854;
+constexpr uint32_t kStreamControlHeader = streams::kControl.index;
 constexpr uint32_t kRegisterMask = 0xFFF;
-constexpr uint32_t kClipBypass = 0x10000;  // The whole group lies in the view: the engine need not clip it.
+constexpr uint32_t kClipBypass = clip_control::Bypass::kMask;  // The whole group lies in the view.
 
-uint32_t CountOfHeader(uint32_t header) { return (header >> 16 & 0x3FFF) + 1; }
+uint32_t CountOfHeader(uint32_t header) { return CommandPacketHeader::CountLessOne::Get(header) + 1; }
 
 bool IsModeWord(uint32_t word) { return (word & ~kG3VetchModeChanged) <= GL_POLYGON; }
 
@@ -81,13 +82,14 @@ void PutHeader(GlContext& ctx, const BlockHeader& header, uint32_t vertices, uin
   PacketWriter out = StreamWriter(ctx);
   uint32_t* copy = out.Skip(header.count);
   std::copy_n(header.words, header.count, copy);
-  copy[header.count - 1] = (copy[header.count - 1] & 0xFFFF) | vertices << 16;
+  uint32_t& control = copy[header.count - 1];
+  control = (control & ~stream_draw::Count::kMask) | vertices << stream_draw::Count::kShift;
   if (skipWords == 0) return;
   // The stream-control and stream-format packets come first; then the address packet: its count, then per pair of
   // streams a format word and two addresses.
   uint32_t at = 0;
   for (int packet = 0; packet < 2; ++packet) at += 1 + CountOfHeader(copy[at]);
-  const uint32_t streams = copy[at + 1] & 0x3F;
+  const uint32_t streams = stream_format::Streams::Get(copy[at + 1]);
   for (uint32_t s = 0; s < streams; ++s) copy[at + 2 + s / 2 * 3 + 1 + s % 2] += 4 * skipWords;
 }
 
@@ -339,7 +341,7 @@ void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close
   immediate.openPrimitive = ctx.commands->CommandWritePointer - 1;
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
 
-  const uint32_t layout = format >> vetch_format::kLayoutShift & 0x1FF;
+  const uint32_t layout = (format & vetch_format::kLayoutMask) >> vetch_format::kLayoutShift;
   const uint32_t size = format & vetch_format::kVertexWordsMask;
   static_cast<void>(type);
   for (uint32_t at = vertices; size != 0 && at + size <= end; at += size) {
