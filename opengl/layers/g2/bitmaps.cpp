@@ -20,7 +20,8 @@ using namespace g2;
 constexpr uint32_t kBitmapRouting = 0x33A;
 constexpr uint32_t kBitmapOutput = 0x1801;
 constexpr uint32_t kFoggedBitmapOutput = 0x7801;
-constexpr uint32_t kCoordinateFields = 0x3FFFF;  // Three bits for each unit: a bitmap has no coordinates.
+// Three bits for each unit: a bitmap has no coordinates.
+constexpr uint32_t kCoordinateFields = (1u << input_coordinates::Shift(kTextureUnits)) - 1;
 constexpr uint32_t kPatternWords = 32;
 
 constexpr Register kViewportXOffset{kViewport.index + 1};

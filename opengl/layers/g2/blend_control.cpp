@@ -18,7 +18,14 @@ using namespace g2;
 
 constexpr uint32_t kAlphaKillReference = 8;
 constexpr uint32_t kAlphaKillCombinerBlock = 1;
-constexpr std::array<uint32_t, 4> kAlphaKillCombiner{0x4010000A, 0x21000, 0, 0x111000};
+// Unit 0's texture in a three-component dot product with one, saturated; the alpha takes the paired result.
+constexpr std::array<uint32_t, 4> kAlphaKillCombiner{
+    combiner_a::Operation::Encode(combiner_a::kDot3) | combiner_a::SourceA::Encode(combiner_a::kFirstTexture) |
+        combiner_a::Modifiers(1, combiner_a::kComplement),
+    combiner_b::Saturate::kMask | combiner_b::Destination::Encode(2),
+    0,
+    combiner_b::DotResult::kMask | combiner_b::Saturate::kMask | combiner_b::Destination::Encode(1),
+};
 
 bool IsPair(const BlendFactors& factors, GLenum source, GLenum destination) {
   return factors.sourceRgb == source && factors.destinationRgb == destination;

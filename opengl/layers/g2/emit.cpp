@@ -8,6 +8,7 @@
 #include "opengl/layers/common/burst_padding.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
@@ -29,8 +30,7 @@ using namespace g2;
 constexpr uint32_t kDirtyStateWords = 0x16E;
 constexpr uint32_t kFullStateWords = 0x1AE;
 
-constexpr uint32_t kPrimitiveTriangles = 0x4;  // As kPrimitiveCodes has it.
-constexpr uint32_t kDummyPrimitive = kPrimitiveTriangles | 0x240;
+constexpr uint32_t kDummyPrimitive = kPrimitiveCodes[GL_TRIANGLES] | kStreamedPrimitive;
 
 void MarkForRepeat(GlContext& ctx, const PacketWriter& out, PatchKind kind, Register first, Register marked) {
   if (HwRepeatsPass(ctx)) Hw(ctx).patches.Add(kind, out.Position() + PacketWords(marked.index - first.index));
