@@ -53,7 +53,6 @@ constexpr uint32_t kUnit0Coordinates = 2;
 // Nearest texels, clamped on both axes: a pixel rectangle's zoom repeats or drops whole pixels.
 constexpr uint32_t kNearestClamped = 0x11000000;
 // Four corners of a strip, inline.
-constexpr Opcode kDrawVertices{0x29};  // Its first word is 0.
 constexpr uint32_t kBothFaces = 0x1E;
 // The units' texel codes of four-byte pixels, by the order of their bytes.
 constexpr uint32_t kRedFirst = 22;   // R, G, B, A

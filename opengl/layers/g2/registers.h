@@ -132,6 +132,8 @@ inline constexpr Register kPrimitiveEnd{0x927};  // Ends the primitive that kTcl
 
 // A rectangle of four vertices in window coordinates, each of x, y, z and what the control word names.
 inline constexpr Opcode kDrawRectangle{0x35};
+// Vertices that follow in the packet, after a word of 0 and the draw control word.
+inline constexpr Opcode kDrawVertices{0x29};
 
 // The control word of a draw whose vertices follow in its packet: the primitive's code, how the vertices are walked,
 // and how many there are.

@@ -25,9 +25,6 @@ constexpr uint32_t kBilinear = 0x3;
 constexpr uint32_t kClampOnTopRow = 0x20000000;  // Cleared when the rows run the other way, which set kClampBoth.
 constexpr uint32_t kClampBoth = 0x18000000;
 
-// Four vertices of x, y, s and t, as a triangle strip.
-constexpr Opcode kDrawTextured{0x29};
-
 // The 2D engine's copy of the overlay's indices into a colour buffer.
 constexpr uint32_t kIndexSource = kSurfaceIndex8;
 
@@ -152,7 +149,8 @@ uint32_t* WriteTexturedCopyWords(uint32_t* position, const SurfaceCopyRequest& r
   float tA = (height - source.rect.bottom) / height, tB = (height - source.rect.top) / height;
   if (request.flags & kCopyFlipRows) std::swap(tA, tB);
   const auto x = [](int32_t value) { return static_cast<float>(value); };
-  out.Command(kDrawTextured, 0u, kStripOfFour,
+  // Four vertices of x, y, s and t.
+  out.Command(kDrawVertices, 0u, kStripOfFour,
               std::array{x(to.left), x(to.top), s0, tA, x(to.left), x(to.bottom), s0, tB, x(to.right), x(to.top), s1,
                          tA, x(to.right), x(to.bottom), s1, tB});
   return position;
@@ -214,7 +212,8 @@ const ResolveFilter& ResolveFilterOf(const Drawable& drawable) {
 }
 
 constexpr uint32_t kResolvePixelControl = pixel_control::UnitEnable(0) | pixel_control::FirstStage::kMask;
-constexpr uint32_t kResolveRasterA = 0x1800001E;
+constexpr uint32_t kResolveRasterA =
+    raster_a::kInitialVertexEngineMode | raster_a::Culling::Encode(raster_a::kCullNone);
 constexpr uint32_t kResolveRasterB = 1u << raster_b::UnitTargetShift(0);
 constexpr uint32_t kResolveRouting = 0x1100;
 constexpr uint32_t kResolveTclControl = 0x270000;
@@ -297,7 +296,7 @@ uint32_t* G2WriteResolveCopy(Drawable& drawable, uint32_t* position, const Surfa
 
   const auto x = [](int32_t value) { return static_cast<float>(value); };
   const float right = x(source.rect.right), bottom = x(source.rect.bottom);
-  out.Put(CommandHeader(kDrawTextured, 2 + 4 * (2 + 2 * filter.taps)), 0u, kStripOfFour);
+  out.Put(CommandHeader(kDrawVertices, 2 + 4 * (2 + 2 * filter.taps)), 0u, kStripOfFour);
   for (const auto& [cornerX, cornerY, s, t] :
        {std::array{x(to.left), x(to.top), 0.0f, 0.0f}, std::array{x(to.left), x(to.bottom), 0.0f, bottom},
         std::array{x(to.right), x(to.top), right, 0.0f}, std::array{x(to.right), x(to.bottom), right, bottom}}) {
