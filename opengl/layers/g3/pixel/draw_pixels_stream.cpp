@@ -24,6 +24,7 @@
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
+#include "opengl/layers/g3/pixel/rectangle_words.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/context_settings.h"
@@ -49,8 +50,10 @@ constexpr uint32_t kSmallestRow = 64;
 // The state of a batch and its strip of four vertices of x, y, z, s, t.
 constexpr uint32_t kStripWords = 1 + 1 + 4 * 5;
 constexpr uint32_t kBatchWords = G3GetPixelTransferShaderSize() + 96 + kRectangleProgramWords + kStripWords + 4;
-constexpr uint32_t kStreamFormatWord = 0x26010002;  // x, y, z, then s, t
-constexpr uint32_t kStreamSwizzleWord = 0xFB08FA88;
+// x, y, z, then s, t
+constexpr uint32_t kStreamFormatWord =
+    Halves(Stream(kThreeFloats, kPositionInput), Stream(kTwoFloats, kFirstSetInput, true));
+constexpr uint32_t kStreamSwizzleWord = Halves(streams::kSwizzleXyz1, streams::kSwizzleXy01);
 constexpr uint32_t kStreamLayoutWord = 5;
 constexpr PatchKind kDepthAddressPatch = static_cast<PatchKind>(2);
 constexpr PatchKind kColorAddressPatch = static_cast<PatchKind>(1);
@@ -187,7 +190,7 @@ void WriteBatch(GlContext& ctx, const StreamDraw& draw, const Batch& batch) {
   // The strip's vertices carry a depth and two coordinates.
   Reg(out, texture_slot::kUnitControl, 0);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
-  out.Write(vertex_format::kOutputA, uint32_t{1}, uint32_t{4});
+  out.Write(vertex_format::kOutputA, vertex_outputs::Position::kMask, vertex_outputs::Coordinates(0, 4));
   Reg(out, vertex_format::kStreamLayout, kStreamLayoutWord);
   Reg(out, streams::kControl, kStreamFormatWord);
   Reg(out, streams::kSwizzle, kStreamSwizzleWord);

@@ -24,6 +24,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
+#include "opengl/layers/g3/pixel/rectangle_words.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/pixel_state.h"
@@ -147,11 +148,13 @@ void Reg(PacketWriter& out, Register r, uint32_t value) { out.Write(r, value); }
 
 // The engine's read: the read buffer is texture 0 and each row of the application's memory a colour buffer of one
 // row, into which a strip draws the row's texels.
-constexpr uint32_t kReadFormatWord = 0x26010002;  // x, y, z, then s, t
-constexpr uint32_t kReadSwizzleWord = 0xFB08FA88;
+// x, y, z, then s, t
+constexpr uint32_t kReadFormatWord =
+    Halves(Stream(kThreeFloats, kPositionInput), Stream(kTwoFloats, kFirstSetInput, true));
+constexpr uint32_t kReadSwizzleWord = Halves(streams::kSwizzleXyz1, streams::kSwizzleXy01);
 constexpr uint32_t kReadStateWords = G3GetPixelTransferShaderSize() + 87 + kRectangleProgramWords;
 constexpr uint32_t kReadRowWords = 26;
-constexpr uint32_t kOneRowArgb8888 = 0xC00000;
+constexpr uint32_t kOneRowArgb8888 = pitch_word::Format::Encode(kArgb8888ColorBuffer);
 constexpr uint32_t kRowAlignment = 32;
 constexpr uint32_t kPixelBytes = 4;
 
@@ -160,8 +163,8 @@ void WriteReadState(GlContext& ctx, const DrawableBuffer& buffer, GLenum format,
   PacketWriter out = ReservePackets(ctx, kReadStateWords);
   Reg(out, texture_slot::kUnitControl, 0);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
-  Reg(out, vertex_format::kReg0850, 0x100);
-  Reg(out, clip_control::kRegister, 0x1C000);
+  Reg(out, vertex_format::kReg0850, kValue0850);
+  Reg(out, clip_control::kRegister, clip_control::kInternal);
   Reg(out, vertex_format::kRouting, 0);
   Reg(out, depth_stencil::kControl, 0);
   Reg(out, blend::kColor, 0);
@@ -172,10 +175,10 @@ void WriteReadState(GlContext& ctx, const DrawableBuffer& buffer, GLenum format,
   Reg(out, depth_extra::kRegister, 0);
   Reg(out, blend::kLogicOp, 0);
   Reg(out, scissor::kFirst, 0);
-  Reg(out, scissor::kLast, 0x3FFFFFF);
+  Reg(out, scissor::kLast, scissor::Corner::kMask);
   Reg(out, clip_rects::kMask, kClipNoneLow);
   Reg(out, vertex_route::kRegister, 0);
-  out.Write(vertex_format::kOutputA, uint32_t{1}, uint32_t{4});
+  out.Write(vertex_format::kOutputA, vertex_outputs::Position::kMask, vertex_outputs::Coordinates(0, 4));
   Reg(out, vertex_format::kStreamLayout, 5);
   Reg(out, streams::kControl, kReadFormatWord);
   Reg(out, streams::kSwizzle, kReadSwizzleWord);
@@ -188,7 +191,7 @@ void WriteReadState(GlContext& ctx, const DrawableBuffer& buffer, GLenum format,
   Reg(out, surface::kColorControl, 0);
   // A row starts up to 7 pixels into its 32-byte unit; the engine draws nothing past the pitch.
   constexpr uint32_t kLeadPixels = kRowAlignment / kPixelBytes;
-  Reg(out, surface::kColorWord, ((columns + kLeadPixels) & 0x3FFE) | kOneRowArgb8888);
+  Reg(out, surface::kColorWord, ((columns + kLeadPixels) & pitch_word::Pitch::kMask) | kOneRowArgb8888);
   Reg(out, texture_slot::kWord5, G3TextureOffsetWord(buffer.gpuAddress, buffer.tiling));
   if (ctx.drawable->supersample.Interleaved()) Reg(out, multisample::kControl, 0);
 }

@@ -19,8 +19,9 @@ namespace zrv::gl::g3::rectangle {
 // What every rectangle writes to a register whose purpose is not known.
 inline constexpr uint32_t kValue0850 = 0x100;
 
-// The pixels of a colour buffer's pitch word.
+// The pixels of a colour buffer's pitch word, and the colour-buffer format of 32-bit ARGB.
 using PitchPixels = BitField<13, 0>;
+inline constexpr uint32_t kArgb8888ColorBuffer = 6;
 
 // The texture units that a rectangle enables.
 inline constexpr uint32_t kUnit0 = 0x1;

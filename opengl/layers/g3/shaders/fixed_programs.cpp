@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/shaders/engine_words.h"
 #include "opengl/layers/g3/shaders/instruction_builders.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/paths.h"
@@ -492,9 +493,33 @@ uint32_t G3AssignVertexProgramOutputs(GlContext& ctx, VertexProgramBuilder& buil
 }
 
 uint32_t* G3EmitBlitVertexProgram(GlContext* ctx, uint32_t* out) {
+  // Outputs 0 and 1 are inputs 0 and 1 times one: the position and the colour pass through.
+  using namespace g3;
+  using namespace ve_word;
+  constexpr auto pass = [](uint32_t n) {
+    return std::array<uint32_t, 4>{Operation(VE_MULTIPLY, kVeDstOutput, n, kWriteAll), Operand(kVeSrcInput, n, kXyzw),
+                                   Operand(kVeSrcInput, n, kOnes), Operand(kVeSrcInput, n, kOnes)};
+  };
+  constexpr std::array<uint32_t, 4> kFirst = pass(0), kSecond = pass(1);
+  constexpr uint32_t kInstructions = 2;
   static constexpr std::array<uint32_t, kBlitVertexProgramWords> kProgram{
-      0x000008A1, 0,          0x00000880, 0,          0x00078882, 0x00F00202, 0x00D10001, 0x016DA001, 0x016DA001,
-      0x00F02202, 0x00D10021, 0x016DA021, 0x016DA021, 0x000208B4, 0x00100000, 0,          1};
+      RegistersHeader(vertex_program::kReg08A1, 1),
+      0,
+      RegistersHeader(vertex_constants::kIndex, 1),
+      0,
+      PortHeader(vertex_constants::kData, 4 * kInstructions),
+      kFirst[0],
+      kFirst[1],
+      kFirst[2],
+      kFirst[3],
+      kSecond[0],
+      kSecond[1],
+      kSecond[2],
+      kSecond[3],
+      RegistersHeader(vertex_program::kControl, 3),
+      vertex_program::LastInstruction::Encode(kInstructions - 1),
+      0,
+      vertex_program::LowField::Encode(kInstructions - 1)};
   out = std::copy(kProgram.begin(), kProgram.end(), out);
   if (ctx != nullptr) G3VertexEngineOverwritten(*ctx);
   return out;

@@ -70,7 +70,7 @@ constexpr uint32_t kPointSwizzle = StreamSwizzle(ve_word::kLaneX, ve_word::kLane
 // What a resolve writes where the routing, the interpolators and the colour-buffer format are concerned.
 constexpr uint32_t kResolveRouting = 0x300;
 constexpr uint32_t kResolveInterpolator = interpolator::Routing::Encode(0b1010);
-constexpr uint32_t kResolveColorFormat = 6;
+constexpr uint32_t kResolveColorFormat = kArgb8888ColorBuffer;
 
 uint32_t SampleMode(const BlitTarget& target) {
   const std::optional<G3SampleLayout> layout = G3SampleLayoutOf(target.samples);
