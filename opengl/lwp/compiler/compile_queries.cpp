@@ -19,7 +19,7 @@ uint32_t LwpFogQuery(const LwpStateSet& set) {
                                                                                                                     : 0;
 }
 
-extern "C" int32_t zrvQFE(const void*) { return 1; }
+DLLEXPORT int32_t zrvQFE(const void*) { return 1; }
 
 uint32_t LwpFogColorQuery(const LwpStateSet& set, std::array<float, 4>& color) {
   for (uint32_t c = 0; c < 3; ++c) color[c] = FloatWord(set, kLwpFogColorWord + c);

@@ -2,6 +2,7 @@
 // border colour, wrap modes and texture type; and the temporary number of an instruction's operand.
 #pragma once
 
+#include <windef.h>
 #include <array>
 #include <cstdint>
 
@@ -26,8 +27,8 @@ inline constexpr uint32_t kLwpCubeTexture = 3;
 inline constexpr uint32_t kLwpWrapClampToBorder = 6;
 
 uint32_t LwpFogQuery(const LwpStateSet& set);
-// The colour export also carries the fog factor.
-extern "C" int32_t zrvQFE(const void* set);
+// The colour export also carries the fog factor. Exported by name.
+DLLEXPORT int32_t zrvQFE(const void* set);
 // Alpha is always 1.
 uint32_t LwpFogColorQuery(const LwpStateSet& set, std::array<float, 4>& color);
 // False for a unit past the state set's texture units; the outputs are then untouched.

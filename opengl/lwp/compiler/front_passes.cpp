@@ -95,7 +95,8 @@ bool ApplyFog(IrProgram& program, FrontState& front) {
   if (color == nullptr || fog == nullptr) return false;
   const IrMemory& memory = program.memory;
 
-  // The fog-export answer is always yes: the colour export carries the fog factor, and the export unit blends.
+  // The colour export carries the fog factor, and the export unit blends; no other way of fogging is built.
+  if (zrvQFE(front.state) != 1) return false;
   IrInstruction* fogged = CreateFogColorExport(memory, program.counters, old->exportedRegister);
   if (fogged == nullptr) return false;
   fogged->registerFile[0] = old->registerFile[0];
@@ -130,17 +131,16 @@ bool AddPartialWriteSources(IrProgram& program) {
 }
 
 bool MarkGlobalTemporaries(IrProgram& program) {
-  auto index = [](const IrRegister* reg) { return reg != nullptr && reg->IsTemporary() ? reg->copyNumber : -1; };
   for (IrBlock* block : program.blocks) {
     std::array<uint8_t, kMaxTemporaries>& defined = block->flags[2];
     defined.fill(0);
     for (IrInstruction* instruction : block->instructions) {
       for (uint32_t s = instruction->SourceCount(); s >= 1; --s) {
-        const int32_t t = index(instruction->registerObject[s]);
+        const int32_t t = OperandTemporaryNumber(*instruction, s);
         if (t >= int32_t(kMaxTemporaries)) return false;
         if (t >= 0 && defined[t] == 0) program.globalTemporaries[t] = 1;
       }
-      const int32_t t = instruction->DestinationCount() != 0 ? index(instruction->registerObject[0]) : -1;
+      const int32_t t = instruction->DestinationCount() != 0 ? OperandTemporaryNumber(*instruction, 0) : -1;
       if (t >= int32_t(kMaxTemporaries)) return false;
       if (t >= 0) defined[t] = 1;
     }

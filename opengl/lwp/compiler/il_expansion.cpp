@@ -178,12 +178,8 @@ class Machine {
   // the fraction of the footprint that falls outside the texture; alpha is left alone.
   void BorderFixup() {
     if (state_ == nullptr) return;
-    std::array<uint32_t, 3> modes{};
     std::array<float, 4> color{};
-    if (!LwpWrapModesQuery(*state_, Sampler(), modes) || !LwpBorderColorQuery(*state_, Sampler(), color)) return;
-    if (modes[0] != kLwpWrapClampToBorder && modes[1] != kLwpWrapClampToBorder && modes[2] != kLwpWrapClampToBorder) {
-      return;
-    }
+    if (!LwpBorderWrapQuery(*state_, Sampler()) || !LwpBorderColorQuery(*state_, Sampler(), color)) return;
     auto all = [&](float v) { return color[0] == v && color[1] == v && color[2] == v; };
     if (all(1.0f) || all(0.0f)) return;
     New(GETBORDERCOLORFRACTION);
@@ -206,10 +202,7 @@ class Machine {
   // A cube sampler reads the face coordinates that the cube instruction makes of source 0, scaled into 0-1.
   void CubeFixup() {
     bool cube = Declared() == 4;
-    if (Declared() == 0 && state_ != nullptr) {
-      uint32_t type = 0;
-      cube = LwpTextureTypeQuery(*state_, Sampler(), type) && type == kLwpCubeTexture;
-    }
+    if (Declared() == 0 && state_ != nullptr) cube = LwpIsCubeTexture(*state_, Sampler());
     if (!cube) return;
     New(CUBE_V);
     if (!ok_) return;
