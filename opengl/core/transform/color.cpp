@@ -61,12 +61,6 @@ void CoreUnscaleColor(const GlContext& ctx, float* result, const Color& color) {
   }
 }
 
-void CoreUnscaleColorInt(const GlContext& ctx, GLint* result, const Color& color) {
-  Color unscaled;
-  CoreUnscaleColor(ctx, unscaled.data(), color);
-  std::ranges::transform(unscaled, result, CoreNormalizedToInt);
-}
-
 void CoreUpdateVertexColor(GlContext& ctx) {
   CoreScaleClampColor(ctx, ctx.current->vertexColor, ctx.current->color.data());
 }

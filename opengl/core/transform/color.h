@@ -33,7 +33,6 @@ void CoreClampColor(Color& result, const float* color);
 void CoreClampToColorScale(const GlContext& ctx, Color& result, const float* color);
 
 void CoreUnscaleColor(const GlContext& ctx, float* result, const Color& color);
-void CoreUnscaleColorInt(const GlContext& ctx, GLint* result, const Color& color);
 
 // ColorProc and SecondaryColorProc without colour material: the vertex colours from the current ones.
 void CoreUpdateVertexColor(GlContext& ctx);

@@ -186,7 +186,7 @@ TEST_F(Lighting, ScaledColorsReadBackAsTheyWereGiven) {
   SetLight(GL_DIFFUSE, {1, 0.5f, 3, -1});
   EXPECT_EQ(ctx().lightSources->lights[0].diffuse, (Color{256, 128, 768, -256}));
   std::array<GLint, 4> integers;
-  CoreUnscaleColorInt(ctx(), integers.data(), ctx().lightSources->lights[0].diffuse);
+  glGetLightiv(GL_LIGHT0, GL_DIFFUSE, integers.data());
   EXPECT_EQ(integers, (std::array{2147482496, 1073741248, INT_MAX, -2147482496}));
 }
 
