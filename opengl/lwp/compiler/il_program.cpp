@@ -6,13 +6,6 @@
 
 namespace zrv::gl {
 
-bool IlOperand::ForcesComponent() const {
-  for (uint32_t c = 0; c < 4; ++c) {
-    if (WriteMode(c) == kIlWriteZero || WriteMode(c) == kIlWriteOne) return true;
-  }
-  return false;
-}
-
 float IlOperand::Scale() const {
   static constexpr std::array<float, 7> kFactor{1.0f, 2.0f, 4.0f, 8.0f, 0.5f, 0.25f, 0.125f};
   const uint32_t code = HasModifier() ? uint32_t(IlResultScaleField::Get(modifier)) : 0;

@@ -57,7 +57,6 @@ struct IlOperand {
 
   // Destinations.
   uint32_t WriteMode(uint32_t c) const { return HasModifier() ? IlWriteControl(modifier, c) : kIlWrite; }
-  bool ForcesComponent() const;
   bool Clamps() const { return HasModifier() && IlClamp::Get(modifier); }
   // The factor of the result scale; 1 for none and for codes past the table.
   float Scale() const;

@@ -5,10 +5,6 @@
 namespace zrv::gl {
 namespace {
 
-constexpr std::array<std::string_view, 10> kKindNames{
-    "SIMPLE",           "ENTRY",     "EXIT",      "LOOP_HEADER", "LOOP_FOOTER",
-    "POST_LOOP_FOOTER", "IF_HEADER", "IF_FOOTER", "BREAK",       "CONTINUE"};
-
 // The end of a chain of blocks that FollowingBlock walks while there are successors.
 IrBlock* ChainEnd(IrBlock* block) {
   while (block != nullptr && block->HasSuccessors()) {
@@ -39,8 +35,6 @@ IrBlock* IrBlock::FollowingBlock() const {
   if (kind == IrBlockKind::kIfHeader) return ifFooter;
   return successors.Empty() ? nullptr : successors[0];
 }
-
-std::string_view IrBlock::KindName() const { return kKindNames[size_t(kind)]; }
 
 void IrBlock::AppendEntryInstruction(IrInstruction* instruction) {
   instructions.ListInsertAfter(lastEntryInstruction, instruction);

@@ -95,7 +95,6 @@ struct IrBlock : IrNode {
   }
   [[nodiscard]] bool AddToListC(const IrMemory& memory, IrBlock* block) { return children.Append(memory, block); }
   [[nodiscard]] bool AddToListD(const IrMemory& memory, IrBlock* block) { return frontier.Append(memory, block); }
-  std::string_view KindName() const;
   // Entry block: behind the last entry instruction, which it becomes.
   void AppendEntryInstruction(IrInstruction* instruction);
 

@@ -16,35 +16,34 @@ struct ClassTraits {
   int8_t sources;  // -1: the source count field
   int8_t arity;    // -1: as SourceCount
   int8_t results;  // -1: as DestinationCount
-  bool aluOp;
   bool pseudo;
   bool pairs;
 };
 
 constexpr ClassTraits Traits(IrClass kind) {
   switch (kind) {
-    case IrClass::kAlu: return {1, -1, -1, -1, true, false, true};
-    case IrClass::kAlu0: return {1, -1, 0, -1, true, false, true};
-    case IrClass::kAlu1: return {1, -1, 1, -1, true, false, true};
-    case IrClass::kAlu2: return {1, -1, 2, -1, true, false, true};
-    case IrClass::kAlu3: return {1, -1, 3, -1, true, false, false};
-    case IrClass::kMoveAddress: return {0, 1, -1, 1, true, false, true};
-    case IrClass::kNop: return {0, 0, -1, -1, true, false, true};
-    case IrClass::kMove: return {1, -1, -1, -1, true, false, true};
+    case IrClass::kAlu: return {1, -1, -1, -1, false, true};
+    case IrClass::kAlu0: return {1, -1, 0, -1, false, true};
+    case IrClass::kAlu1: return {1, -1, 1, -1, false, true};
+    case IrClass::kAlu2: return {1, -1, 2, -1, false, true};
+    case IrClass::kAlu3: return {1, -1, 3, -1, false, false};
+    case IrClass::kMoveAddress: return {0, 1, -1, 1, false, true};
+    case IrClass::kNop: return {0, 0, -1, -1, false, true};
+    case IrClass::kMove: return {1, -1, -1, -1, false, true};
     case IrClass::kLoadZeroOne:
-    case IrClass::kRegisterZeroOne: return {1, -1, -1, -1, true, false, false};  // it fills both halves
-    case IrClass::kExport: return {0, 1, -1, 1, false, false, true};
-    case IrClass::kFogColorExport: return {0, 2, -1, 2, false, false, false};
+    case IrClass::kRegisterZeroOne: return {1, -1, -1, -1, false, false};  // it fills both halves
+    case IrClass::kExport: return {0, 1, -1, 1, false, true};
+    case IrClass::kFogColorExport: return {0, 2, -1, 2, false, false};
     case IrClass::kEntryMarker:
-    case IrClass::kExitMarker: return {0, 0, -1, -1, false, true, false};
+    case IrClass::kExitMarker: return {0, 0, -1, -1, true, false};
     case IrClass::kLoadConst:
     case IrClass::kLoadLiteral:
     case IrClass::kLoadTemp:
-    case IrClass::kLoadInterp: return {1, 0, -1, -1, false, true, false};
-    case IrClass::kPhi: return {1, -1, -1, -1, false, true, false};
+    case IrClass::kLoadInterp: return {1, 0, -1, -1, true, false};
+    case IrClass::kPhi: return {1, -1, -1, -1, true, false};
     case IrClass::kVertexFetch:
-    case IrClass::kTextureFetch: return {1, -1, -1, -1, false, false, false};
-    case IrClass::kCompare: return {0, 2, -1, -1, false, true, false};
+    case IrClass::kTextureFetch: return {1, -1, -1, -1, false, false};
+    case IrClass::kCompare: return {0, 2, -1, -1, true, false};
   }
   return {};
 }
@@ -123,7 +122,6 @@ uint32_t IrInstruction::ResultCount() const {
   return fixed < 0 ? DestinationCount() : uint32_t(fixed);
 }
 
-bool IrInstruction::IsAluOp() const { return Traits(kind).aluOp; }
 bool IrInstruction::IsPseudo() const { return Traits(kind).pseudo; }
 
 bool IrInstruction::PairsInSlot() const { return Traits(kind).pairs; }
@@ -134,16 +132,6 @@ bool IrInstruction::HasMaskedComponent(uint32_t operand) const {
     if (component[0][c] == kMasked) return true;
   }
   return false;
-}
-
-bool IrInstruction::HasComponentSelect(uint32_t operand) const {
-  if (IsZeroOneClass(kind)) return true;
-  if (IsExport()) return false;
-  if (operand == 0) {
-    if (kind == IrClass::kVertexFetch) return component[0] != kVertexFetchCodes;
-    return HasMaskedComponent(0);
-  }
-  return component[operand] != kIdentity;
 }
 
 int32_t IrInstruction::GetComponent(uint32_t operand, uint32_t c) const {
@@ -190,12 +178,6 @@ void IrInstruction::SetOperandLink(uint32_t operand, IrInstruction* producer) {
 void IrInstruction::SetLiteral(uint32_t c, float value) {
   literal[c] = value;
   literalPresent[c] = 1;
-}
-
-void IrInstruction::MakeScalarExport(bool flag) {
-  if (kind != IrClass::kExport || !flag) return;
-  scalar = true;
-  opcode = EXPORT;
 }
 
 IrInstruction* CreateClassInstruction(const IrMemory& memory, IrCounters& counters, IrClass kind, uint32_t opcode) {

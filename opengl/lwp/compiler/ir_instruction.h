@@ -115,7 +115,6 @@ struct IrInstruction : IrNode {
   uint32_t ResultCount() const;
   bool IsScalar() const { return scalar; }
   bool IsVector() const { return vector; }
-  bool IsAluOp() const;
   bool IsFetch() const { return kind == IrClass::kVertexFetch || kind == IrClass::kTextureFetch; }
   bool IsExport() const { return kind == IrClass::kExport || kind == IrClass::kFogColorExport; }
   bool IsEntryMarker() const { return kind == IrClass::kEntryMarker; }
@@ -127,7 +126,6 @@ struct IrInstruction : IrNode {
   bool IsLoadConst() const { return kind == IrClass::kLoadConst || kind == IrClass::kLoadLiteral; }
   bool IsLoadLiteral() const { return kind == IrClass::kLoadLiteral; }
   bool HasMaskedComponent(uint32_t operand) const;
-  bool HasComponentSelect(uint32_t operand) const;
   bool HasFirstSourceLink() const { return operandLink[1] != nullptr; }
   bool PairsInSlot() const;
 
@@ -151,8 +149,6 @@ struct IrInstruction : IrNode {
   void SetLiteral(uint32_t c, float value);
   void SetCoIssued(bool flag) { coIssued = flag; }
   bool SyncBit() const { return syncBit; }
-  // Exports: a true flag makes the export scalar.
-  void MakeScalarExport(bool flag);
 };
 
 // The counters of one compilation that instructions and blocks are numbered from.

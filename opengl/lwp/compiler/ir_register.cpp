@@ -125,8 +125,6 @@ void IrRegister::SetLoadDestination(IrInstruction* instruction) const {
   if (IsInterpolated()) instruction->registerNumber[0] = copyNumber;
 }
 
-IrRegister* IrRegister::ValueRegister() { return (IsOutput() || IsInterpolated()) ? copyRegister : this; }
-
 void IrRegister::SetLiteralComponent(uint32_t c, float value) {
   literalPresent[c] = 1;
   literalValue[c] = value;
@@ -135,12 +133,6 @@ void IrRegister::SetLiteralComponent(uint32_t c, float value) {
 bool IrRegister::SuppliesComponent(uint32_t c) const {
   if (kind == IrRegisterClass::kPvi) return c == 0;
   return kind == IrRegisterClass::kPsc;
-}
-
-const char* IrRegister::Name() const {
-  if (kind == IrRegisterClass::kPvi) return "PVI";
-  if (kind == IrRegisterClass::kPsc) return "PSC";
-  return "";
 }
 
 bool AddDefinition(const IrMemory& memory, IrRegister* reg, IrInstruction* instruction) {
@@ -181,11 +173,6 @@ IrRegister* IrRegisterTable::FindOrCreateRegister(const IrMemory& memory, IrFile
                                                   InterpolatorMap& map) {
   IrRegister* found = Find(file, number);
   return found != nullptr ? found : CreateRegister(memory, file, number, map);
-}
-
-IrRegister* IrRegisterTable::FindOperandRegister(const IrInstruction& instruction, uint32_t operand,
-                                                 uint32_t* position) const {
-  return Find(IrFile(instruction.registerFile[operand]), instruction.registerNumber[operand], position);
 }
 
 IrRegister* IrRegisterTable::CreateRegister(const IrMemory& memory, IrFile file, int32_t number, InterpolatorMap& map) {

@@ -76,10 +76,8 @@ struct IrRegister {
   // Interpolated registers: the load that feeds the register at entry. False when memory runs out.
   [[nodiscard]] bool CreateEntryLoad(IrProgram& program);
   void SetLoadDestination(IrInstruction* instruction) const;
-  IrRegister* ValueRegister();
   void SetLiteralComponent(uint32_t c, float value);
   bool SuppliesComponent(uint32_t c) const;
-  const char* Name() const;
 };
 
 // Appends unless an entry with the same node serial is there; false only when memory runs out.
@@ -109,7 +107,6 @@ struct IrRegisterTable {
   IrRegister* FindOrCreateRegister(const IrMemory& memory, IrFile file, int32_t number, InterpolatorMap& map);
   IrRegister* CreateRegister(const IrMemory& memory, IrFile file, int32_t number, InterpolatorMap& map);
   IrRegister* Find(IrFile file, int32_t number, uint32_t* position = nullptr) const;
-  IrRegister* FindOperandRegister(const IrInstruction& instruction, uint32_t operand, uint32_t* position) const;
   [[nodiscard]] bool CollectPreloaded(const IrMemory& memory, IrArray<IrRegister*>& into) const;
   // The next literal vector of this program, or -1 when the bank has none left.
   int32_t NextLiteralNumber();

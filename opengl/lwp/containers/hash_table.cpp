@@ -1,7 +1,5 @@
 #include "opengl/lwp/containers/hash_table.h"
 
-#include "opengl/lwp/containers/content_hash.h"
-
 namespace zrv::gl {
 
 LwpHashTable* LwpHashTable::Create(const LwpMemory& memory, uint32_t buckets, uint32_t spare) {
@@ -27,15 +25,7 @@ LwpHashTable* LwpHashTable::Create(const LwpMemory& memory, uint32_t buckets, ui
 
 bool LwpHashTable::Insert(uint32_t key, uintptr_t value) { return Bucket(key).Insert(key, value); }
 
-bool LwpHashTable::InsertContent(std::span<const uint32_t> content, uintptr_t value) {
-  return Insert(LwpContentHash(content, 0), value);
-}
-
 const LwpListNode* LwpHashTable::Find(uint32_t key) { return Bucket(key).Find(key); }
-
-const LwpListNode* LwpHashTable::FindContent(std::span<const uint32_t> content) {
-  return Find(LwpContentHash(content, 0));
-}
 
 LwpMatches LwpHashTable::FindAll(uint32_t key) const { return Bucket(key).FindAll(key); }
 

@@ -1,10 +1,8 @@
-// A fixed number of keyed lists that share one node pool; a key lives in the bucket of its remainder, and content is
-// keyed by its hash.
+// A fixed number of keyed lists that share one node pool; a key lives in the bucket of its remainder.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "opengl/lwp/containers/keyed_list.h"
 
@@ -14,10 +12,8 @@ struct LwpHashTable {
   static LwpHashTable* Create(const LwpMemory& memory, uint32_t buckets, uint32_t spare);
 
   bool Insert(uint32_t key, uintptr_t value);
-  bool InsertContent(std::span<const uint32_t> content, uintptr_t value);
   // The first node inserted under the key, or null.
   const LwpListNode* Find(uint32_t key);
-  const LwpListNode* FindContent(std::span<const uint32_t> content);
   LwpMatches FindAll(uint32_t key) const;
   // Removes the first node inserted under the key.
   std::optional<uintptr_t> Remove(uint32_t key);

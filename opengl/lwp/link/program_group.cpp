@@ -83,8 +83,7 @@ Instruction Convert(const IrInstruction& from) {
   to.destination.number = from.registerNumber[0];
   to.destination.file = static_cast<IrFile>(from.registerFile[0]);
   to.destination.indexMode = static_cast<microcode::IndexMode>(from.indexMode[0]);
-  const bool zeroOne = to.kind == InstructionKind::kLoadZeroOne;
-  to.destination.components = zeroOne ? from.forcedCode : from.component[0];
+  for (uint32_t c = 0; c < 4; ++c) to.destination.components[c] = static_cast<uint32_t>(from.GetComponent(0, c));
   for (uint32_t k = 0; k < to.sources.size(); ++k) to.sources[k] = SourceOf(from, k + 1);
   if (from.kind == IrClass::kVertexFetch) to.ownWords = {from.vertexStream, from.elementIndex};
   if (from.kind == IrClass::kTextureFetch) to.ownWords = from.textureWords;

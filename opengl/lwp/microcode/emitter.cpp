@@ -434,8 +434,6 @@ void EmitControlFlow(MicrocodeEmitContext& context, Block& block) {
 
 uint32_t MicrocodeImage::Words() const { return ImageWords(slots); }
 
-std::span<const std::byte> MicrocodeImage::View() const { return {bytes, size_t{slots} * kSlotBytes}; }
-
 std::optional<MicrocodeImage> EmitProgram(Program& program, const LwpMemory& memory) {
   auto* context = memory.New<MicrocodeEmitContext>();
   if (context == nullptr) return std::nullopt;

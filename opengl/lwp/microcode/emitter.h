@@ -66,7 +66,6 @@ struct MicrocodeImage {
   uint32_t controlFlowSlots = 0;
 
   uint32_t Words() const;
-  std::span<const std::byte> View() const;
 };
 
 // Nothing when memory runs out, when the program needs more than 400 slots of either kind, nests more than four

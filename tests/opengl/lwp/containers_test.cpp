@@ -55,9 +55,7 @@ TEST_F(LwpContainers, AHashTableKeepsEqualKeysInTheOrderTheyCame) {
   EXPECT_EQ(table->Remove(7), std::nullopt);
   EXPECT_EQ(table->Find(107)->value, 2u);
 
-  const std::array<uint32_t, 3> content{1, 2, 3};
-  ASSERT_TRUE(table->InsertContent(content, 9));
-  EXPECT_EQ(table->FindContent(content)->value, 9u);
+  ASSERT_TRUE(table->Insert(9, 9));
   EXPECT_EQ(table->TakeAny().has_value(), true);
   EXPECT_EQ(table->TakeAny().has_value(), true);
   EXPECT_EQ(table->TakeAny(), std::nullopt);

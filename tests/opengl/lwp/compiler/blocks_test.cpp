@@ -15,9 +15,9 @@ TEST_F(Blocks, ANewBlockHoldsItsTwoMarkers) {
   EXPECT_EQ(block->number, 2u) << "after the entry and exit blocks";
   EXPECT_EQ(block->numberCopy, 2u);
   EXPECT_EQ(block->depthFirstNumber, kUnnumbered);
-  EXPECT_EQ(block->KindName(), "SIMPLE");
-  EXPECT_EQ(program->entry->KindName(), "ENTRY");
-  EXPECT_EQ(program->exit->KindName(), "EXIT");
+  EXPECT_EQ(block->kind, IrBlockKind::kSimple);
+  EXPECT_EQ(program->entry->kind, IrBlockKind::kEntry);
+  EXPECT_EQ(program->exit->kind, IrBlockKind::kExit);
   EXPECT_EQ(block->FollowingBlock(), nullptr);
   EXPECT_FALSE(block->HasSuccessors());
   EXPECT_TRUE(block->OtherBlockNumber(program->exit));
@@ -93,9 +93,9 @@ TEST_F(Blocks, ALoopIsAHeaderAFooterAndAPostLoopFooter) {
   EXPECT_EQ(header->counterRegisterNumber, 4);
   EXPECT_EQ(footer->header, header);
   EXPECT_EQ(post->header, header);
-  EXPECT_EQ(header->KindName(), "LOOP_HEADER");
-  EXPECT_EQ(footer->KindName(), "LOOP_FOOTER");
-  EXPECT_EQ(post->KindName(), "POST_LOOP_FOOTER");
+  EXPECT_EQ(header->kind, IrBlockKind::kLoopHeader);
+  EXPECT_EQ(footer->kind, IrBlockKind::kLoopFooter);
+  EXPECT_EQ(post->kind, IrBlockKind::kPostLoopFooter);
   EXPECT_TRUE(header->IsLoopHeader());
   EXPECT_TRUE(footer->IsLoopFooter());
   EXPECT_EQ(header->successors.count, 1u);
@@ -121,8 +121,8 @@ TEST_F(Blocks, AnIfComparesInItsHeaderAndEndsItsBranches) {
   IrBlock* header = CreateIf(*program, 2, 5, kFileC, 1, kFileR, nullptr);
   ASSERT_NE(header, nullptr);
   IrBlock* footer = header->ifFooter;
-  EXPECT_EQ(header->KindName(), "IF_HEADER");
-  EXPECT_EQ(footer->KindName(), "IF_FOOTER");
+  EXPECT_EQ(header->kind, IrBlockKind::kIfHeader);
+  EXPECT_EQ(footer->kind, IrBlockKind::kIfFooter);
   EXPECT_EQ(footer->header, header);
   EXPECT_EQ(header->FollowingBlock(), footer);
   std::vector<IrInstruction*> condition = Instructions(header);
@@ -159,8 +159,8 @@ TEST_F(Blocks, AnIfComparesInItsHeaderAndEndsItsBranches) {
   EXPECT_TRUE(brk->IsBreak());
   EXPECT_EQ(brk->target, loop->postLoopFooter);
   EXPECT_TRUE(cont->IsContinue());
-  EXPECT_EQ(cont->KindName(), "CONTINUE");
-  EXPECT_EQ(brk->KindName(), "BREAK");
+  EXPECT_EQ(cont->kind, IrBlockKind::kContinue);
+  EXPECT_EQ(brk->kind, IrBlockKind::kBreak);
   IrBlock* all[] = {header, then1, loop, loop->loopFooter, loop->postLoopFooter, then2, otherwise, footer, brk, cont};
   for (IrBlock* block : all) program->blocks.ListInsertBefore(program->exit, block);
 }

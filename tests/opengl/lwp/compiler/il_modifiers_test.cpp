@@ -239,7 +239,7 @@ TEST_F(IlModifiersTest, LoweredDestinationsWriteTheNamedRegisterLast) {
     ASSERT_TRUE(LowerDestinationModifiers(*program, after, operand, temporaries));
     // The instruction now writes the whole temporary, unclamped.
     EXPECT_EQ(operand.RegisterType(), uint32_t{kIlTemporary});
-    EXPECT_FALSE(operand.Clamps() || operand.ForcesComponent());
+    EXPECT_FALSE(operand.Clamps());
     for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(operand.WriteMode(i), uint32_t{kIlWrite});
     Machine machine(*program);
     machine.registers[{kFileR, operand.RegisterNumber()}] = {0.5f, -2.0f, 4.0f, 0.25f};

@@ -62,7 +62,7 @@ TEST(IlProgramTest, ReadsOperandWords) {
     EXPECT_EQ(plain.WriteMode(c), uint32_t{kIlWrite});
   }
   EXPECT_FALSE(plain.Complements() || plain.Biases() || plain.Doubles() || plain.TakesSign() || plain.TakesAbsolute() ||
-               plain.Clamps() || plain.ForcesComponent() || plain.NegatesAny());
+               plain.Clamps() || plain.NegatesAny());
   EXPECT_EQ(plain.DivideComponent(), 0u);
   EXPECT_EQ(plain.Scale(), 1.0f);
 }
@@ -77,9 +77,7 @@ TEST(IlProgramTest, ReadsDestinationScalesWriteModesAndClamp) {
   const IlOperand dest{WithModifierBit(), 0b00'11'10'01 | IlClamp::Encode(true)};
   EXPECT_EQ((std::vector<uint32_t>{dest.WriteMode(0), dest.WriteMode(1), dest.WriteMode(2), dest.WriteMode(3)}),
             (std::vector<uint32_t>{1, 2, 3, 0}));
-  EXPECT_TRUE(dest.ForcesComponent());
   EXPECT_TRUE(dest.Clamps());
-  EXPECT_FALSE((IlOperand{WithModifierBit(), 0b00'01'00'01}).ForcesComponent());
 }
 
 TEST(IlProgramTest, RewritesWhatTheLoweringLeaves) {
@@ -97,7 +95,8 @@ TEST(IlProgramTest, RewritesWhatTheLoweringLeaves) {
   IlOperand dest{WithModifierBit(), 0b00'11'10'00 | IlClamp::Encode(true) | IlResultScaleField::Encode(kIlTimes8)};
   dest.ClearClamp();
   dest.WriteAll();
-  EXPECT_FALSE(dest.Clamps() || dest.ForcesComponent());
+  EXPECT_FALSE(dest.Clamps());
+  for (uint32_t c = 0; c < 4; ++c) EXPECT_EQ(dest.WriteMode(c), uint32_t{kIlWrite}) << c;
   EXPECT_EQ(dest.Scale(), 8.0f);
 
   operand.Redirect(kIlTemporary, -4);

@@ -10,29 +10,29 @@ TEST_F(InstructionRecords, TheFactoryMakesTheClassOfEachOpcode) {
     uint32_t opcode;
     IrClass kind;
     uint32_t destinations, sources, results;
-    bool alu, pseudo, pairs;
+    bool pseudo, pairs;
   };
   const Case cases[] = {
-      {ADD_V, IrClass::kAlu2, 1, 2, 1, true, false, true},
-      {DOT4_V, IrClass::kAlu2, 1, 2, 1, true, false, true},
-      {MULADD_V, IrClass::kAlu3, 1, 3, 1, true, false, false},
-      {CNDGE_V, IrClass::kAlu3, 1, 3, 1, true, false, false},
-      {FLOOR_V, IrClass::kAlu1, 1, 1, 1, true, false, true},
-      {RECIP, IrClass::kAlu1, 1, 1, 1, true, false, true},
-      {PRED_SET_POP, IrClass::kAlu1, 1, 1, 1, true, false, true},
-      {EXPORT_V, IrClass::kAlu1, 1, 1, 1, true, false, true},
-      {ADD, IrClass::kAlu2, 1, 2, 1, true, false, true},
-      {SETNE, IrClass::kAlu2, 1, 2, 1, true, false, true},
-      {MOV_V, IrClass::kMove, 1, 1, 1, true, false, true},
-      {MOV, IrClass::kMove, 1, 1, 1, true, false, true},
-      {NOP_V, IrClass::kNop, 0, 0, 0, true, false, true},
-      {LDB, IrClass::kAlu0, 1, 0, 1, true, false, true},
-      {MOVA, IrClass::kMoveAddress, 0, 1, 1, true, false, true},
-      {MOVA_FLOOR, IrClass::kMoveAddress, 0, 1, 1, true, false, true},
-      {FETCHVERTEX, IrClass::kVertexFetch, 1, 1, 1, false, false, false},
-      {FETCHTEXTUREMAP, IrClass::kTextureFetch, 1, 1, 1, false, false, false},
-      {SETFILTER4WEIGHTS, IrClass::kTextureFetch, 1, 1, 1, false, false, false},
-      {LOAD_ZERO_ONE, IrClass::kLoadZeroOne, 1, 0, 1, true, false, false},
+      {ADD_V, IrClass::kAlu2, 1, 2, 1, false, true},
+      {DOT4_V, IrClass::kAlu2, 1, 2, 1, false, true},
+      {MULADD_V, IrClass::kAlu3, 1, 3, 1, false, false},
+      {CNDGE_V, IrClass::kAlu3, 1, 3, 1, false, false},
+      {FLOOR_V, IrClass::kAlu1, 1, 1, 1, false, true},
+      {RECIP, IrClass::kAlu1, 1, 1, 1, false, true},
+      {PRED_SET_POP, IrClass::kAlu1, 1, 1, 1, false, true},
+      {EXPORT_V, IrClass::kAlu1, 1, 1, 1, false, true},
+      {ADD, IrClass::kAlu2, 1, 2, 1, false, true},
+      {SETNE, IrClass::kAlu2, 1, 2, 1, false, true},
+      {MOV_V, IrClass::kMove, 1, 1, 1, false, true},
+      {MOV, IrClass::kMove, 1, 1, 1, false, true},
+      {NOP_V, IrClass::kNop, 0, 0, 0, false, true},
+      {LDB, IrClass::kAlu0, 1, 0, 1, false, true},
+      {MOVA, IrClass::kMoveAddress, 0, 1, 1, false, true},
+      {MOVA_FLOOR, IrClass::kMoveAddress, 0, 1, 1, false, true},
+      {FETCHVERTEX, IrClass::kVertexFetch, 1, 1, 1, false, false},
+      {FETCHTEXTUREMAP, IrClass::kTextureFetch, 1, 1, 1, false, false},
+      {SETFILTER4WEIGHTS, IrClass::kTextureFetch, 1, 1, 1, false, false},
+      {LOAD_ZERO_ONE, IrClass::kLoadZeroOne, 1, 0, 1, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(OpcodeName(c.opcode));
@@ -42,7 +42,6 @@ TEST_F(InstructionRecords, TheFactoryMakesTheClassOfEachOpcode) {
     EXPECT_EQ(instruction->DestinationCount(), c.destinations);
     EXPECT_EQ(instruction->SourceCount(), c.sources);
     EXPECT_EQ(instruction->ResultCount(), c.results);
-    EXPECT_EQ(instruction->IsAluOp(), c.alu);
     EXPECT_EQ(instruction->IsPseudo(), c.pseudo);
     EXPECT_EQ(instruction->PairsInSlot(), c.pairs);
     EXPECT_EQ(instruction->IsVector(), IsVectorOpcode(c.opcode));
@@ -95,12 +94,8 @@ TEST_F(InstructionRecords, ConstantSelectsAreKeptOnlyWhereTheClassTakesThem) {
   EXPECT_EQ(alu->component[1][0], 3u);
   alu->SetDestinationComponent(0, 1, kSelectOne);
   EXPECT_EQ(alu->component[0][1], kWritten);
-  EXPECT_TRUE(alu->HasComponentSelect(1));
-  EXPECT_FALSE(alu->HasComponentSelect(0));
   alu->SetDestinationComponent(0, 1, kMasked);
   EXPECT_TRUE(alu->HasMaskedComponent(0));
-  EXPECT_TRUE(alu->HasComponentSelect(0));
-  EXPECT_FALSE(exported->HasComponentSelect(1));
   for (IrInstruction* instruction : {alu, fetch, exported}) Mem().Delete(instruction);
 }
 
@@ -114,7 +109,6 @@ TEST_F(InstructionRecords, LoadZeroOneCombinesItsTwoCodes) {
   EXPECT_EQ(load->GetComponent(0, 1), int32_t(kForcedZero));
   EXPECT_EQ(load->GetComponent(0, 2), int32_t(kForcedOne));
   EXPECT_EQ(load->GetComponent(0, 3), int32_t(kMasked));
-  EXPECT_TRUE(load->HasComponentSelect(1));
   Mem().Delete(load);
 
   // Bound to a register, it forces what the register does not supply: 0 in x, y, z and 1 in w.
@@ -134,14 +128,9 @@ TEST_F(InstructionRecords, LoadZeroOneCombinesItsTwoCodes) {
   }
 }
 
-TEST_F(InstructionRecords, ExportsTurnScalarAndPhisCountTheirLinks) {
+TEST_F(InstructionRecords, ExportsPairAndPhisCountTheirLinks) {
   IrInstruction* exported = CreateExport(Mem(), program->counters, Reg(kFileEP, 0));
   EXPECT_TRUE(exported->PairsInSlot());
-  exported->MakeScalarExport(false);
-  EXPECT_EQ(exported->opcode, EXPORT_V);
-  exported->MakeScalarExport(true);
-  EXPECT_EQ(exported->opcode, EXPORT);
-  EXPECT_TRUE(exported->IsScalar());
 
   IrInstruction* fog = CreateFogColorExport(Mem(), program->counters, Reg(kFileEC, 0));
   EXPECT_EQ(fog->registerFile[0], kFileCL0);

@@ -13,11 +13,8 @@ TEST_F(Registers, OneRegisterForEachFileAndNumber) {
   EXPECT_EQ(r5->file, kFileR);
   EXPECT_EQ(program->registers.registers.count, 2u);
   uint32_t position = 99;
-  IrInstruction* reader = CreateInstruction(Mem(), program->counters, ADD_V);
-  reader->BindRegister(2, r5);
-  EXPECT_EQ(program->registers.FindOperandRegister(*reader, 2, &position), r5);
+  EXPECT_EQ(program->registers.Find(kFileR, 5, &position), r5);
   EXPECT_EQ(position, 1u);
-  Mem().Delete(reader);
 }
 
 TEST_F(Registers, EachFileTakesItsClassAndHardwareNumber) {
@@ -56,7 +53,6 @@ TEST_F(Registers, EachFileTakesItsClassAndHardwareNumber) {
   EXPECT_EQ(Reg(kFileC, 9)->CopyNumber(), -1);
   EXPECT_EQ(program->registers.counters.positionExports, 2u);
   EXPECT_EQ(program->registers.counters.interpolants, 2u);
-  EXPECT_STREQ(Reg(kFilePVI, 0)->Name(), "PVI");
   EXPECT_TRUE(Reg(kFilePVI, 0)->SuppliesComponent(0));
   EXPECT_FALSE(Reg(kFilePVI, 0)->SuppliesComponent(1));
   EXPECT_TRUE(Reg(kFilePSC, 0)->SuppliesComponent(3));
@@ -137,7 +133,6 @@ TEST_F(Registers, WritesToAnOutputGoThroughOneCopyAndOneExport) {
   EXPECT_EQ(exported->registerNumber[1], -100);
   EXPECT_EQ(copy->UseCount(), 1u);
   EXPECT_EQ(position->RouteFurtherWrite(exported, *program), position) << "an export writes the output itself";
-  EXPECT_EQ(position->ValueRegister(), copy);
 
   // The next output gets the next compiler temporary; a colour output keeps its export.
   IrRegister* colour = Reg(kFileEC, 0);

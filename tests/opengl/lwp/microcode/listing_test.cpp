@@ -7,6 +7,7 @@
 
 #include "opengl/lwp/microcode/check_walk.h"
 #include "opengl/lwp/microcode/emitter.h"
+#include "opengl/lwp/microcode/format.h"
 #include "opengl/lwp/microcode/listing.h"
 #include "tests/opengl/lwp/microcode/builders.h"
 
@@ -133,7 +134,8 @@ TEST(MicrocodeListing, ReadsAnEmittedProgramBack) {
   std::optional<MicrocodeImage> image = EmitProgram(program, host.memory);
   ASSERT_TRUE(image);
   std::string text;
-  ListProgram(image->View(), {&Append, &text});
+  ListProgram(std::span<const std::byte>(image->bytes, size_t{image->slots} * gl::microcode::kSlotBytes),
+              {&Append, &text});
   host.memory.Free(image->bytes);
   EXPECT_EQ(text,
             "exec address = 0x3 count = 0x1 serialize = 0x3\n"
