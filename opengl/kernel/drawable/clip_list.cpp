@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <tuple>
 
 #include "common/numeric.h"
 #include "opengl/base/driver.h"
@@ -8,22 +9,41 @@
 namespace zrv::gl {
 namespace {
 
-// Empty when the system does not say.
-OwnedArray<std::byte> ReadVisibleRegion(const Drawable& drawable) {
+// What the system says of the window's visible region. `data` is empty when it has no region to give, and also when
+// the region could not be read for want of memory, which `readable` tells apart.
+struct VisibleRegion {
   OwnedArray<std::byte> data;
+  bool readable = true;
+};
+
+VisibleRegion ReadVisibleRegion(const Drawable& drawable) {
+  VisibleRegion visible;
   const HRGN region = CreateRectRgn(0, 0, drawable.width, drawable.height);
-  if (region == nullptr) return data;
+  if (region == nullptr) {
+    visible.readable = false;
+    return visible;
+  }
 
   const HDC dc = GetDC(drawable.window);
   if (GetRandomRgn(dc, region, SYSRGN) > 0) {
     const DWORD size = GetRegionData(region, 0, nullptr);
-    const bool read = size >= sizeof(RGNDATAHEADER) && data.Allocate(std::max<size_t>(size, sizeof(RGNDATA))) &&
-                      GetRegionData(region, size, reinterpret_cast<RGNDATA*>(data.data())) == size;
-    if (!read) data.Reset();
+    if (size >= sizeof(RGNDATAHEADER)) {
+      visible.readable = visible.data.Allocate(std::max<size_t>(size, sizeof(RGNDATA)));
+      if (visible.readable && GetRegionData(region, size, reinterpret_cast<RGNDATA*>(visible.data.data())) != size) {
+        visible.data.Reset();
+      }
+    }
   }
   ReleaseDC(drawable.window, dc);
   DeleteObject(region);
-  return data;
+  return visible;
+}
+
+// Drawing nothing is better than drawing over another window. An empty list would mean the whole window to the
+// engine's copies, so "nothing" keeps at least one rectangle, and every rectangle is empty.
+void ShowNothing(OwnedArray<Rect>& list) {
+  if (list.empty()) std::ignore = list.Allocate(1);
+  std::ranges::fill(list, Rect{});
 }
 
 Rect RectangleOf(const RGNDATA& region, size_t index) {
@@ -36,7 +56,10 @@ Rect RectangleOf(const RGNDATA& region, size_t index) {
 
 void KifUpdateClipRegion(Drawable& drawable) {
   const HardwareLock lock;
-  if (lock) KifSetClipList(drawable, reinterpret_cast<const RGNDATA*>(ReadVisibleRegion(drawable).data()));
+  if (!lock) return;
+  const VisibleRegion visible = ReadVisibleRegion(drawable);
+  if (!visible.readable) return ShowNothing(drawable.clipRects);
+  KifSetClipList(drawable, reinterpret_cast<const RGNDATA*>(visible.data.data()));
 }
 
 void KifPbufferClipRegion(Drawable& drawable) { KifSetClipList(drawable, nullptr); }
@@ -45,8 +68,7 @@ void KifSetClipList(Drawable& drawable, const RGNDATA* region) {
   OwnedArray<Rect>& list = drawable.clipRects;
   const size_t count = region != nullptr ? region->rdh.nCount : 1;
   if (list.size() != std::max<size_t>(count, 1) && !list.Resize(std::max<size_t>(count, 1))) {
-    list.Reset();  // Drawing nothing is better than drawing over another window.
-    return;
+    return ShowNothing(list);
   }
   list[0] = region != nullptr ? Rect{} : drawable.Bounds();
   if (region == nullptr) return;

@@ -163,6 +163,40 @@ TEST_F(DrawableTest, AHiddenOrJustResizedWindowShowsNothing) {
   EXPECT_EQ(drawable->backLeft->width, 50);
 }
 
+// Each allocation of a swap fails in turn, the region's among them: whatever the swap manages to show, it never
+// shows it over the window in front, and the swap after it shows the whole frame again.
+TEST_F(DrawableTest, ASwapShortOfMemoryNeverDrawsOverTheWindowInFront) {
+  Open(kWindow);
+  const Rect cover = Rect{20, 10, 50, 40}.Moved(kWindow.left, kWindow.top);
+  OpenWindow(cover);
+  Paint(*drawable->backLeft, 1);
+  Swap();
+  sim::FaultInjector& faults = machine().faults();
+  faults.Fail(sim::Service::kUserAllocation, sim::FaultInjector::kForever, 0);
+  Swap();
+  const uint64_t calls = faults.Calls(sim::Service::kUserAllocation);
+  faults.Heal(sim::Service::kUserAllocation);
+  ASSERT_GT(calls, 0u);
+  for (uint64_t failing = 0; failing < calls; ++failing) {
+    // The pattern keeps its frame number in two bits that the screen shows.
+    const uint32_t frame = 2 + failing % 2;
+    Paint(*drawable->backLeft, frame);
+    const sim::Image before = Screen();
+    faults.Fail(sim::Service::kUserAllocation, failing, 1);
+    std::ignore = IcdSwapDrawable(*drawable);
+    EXPECT_EQ(faults.Heal(sim::Service::kUserAllocation), 1u);
+    const sim::Image after = Screen();
+    int overwritten = 0;
+    for (int32_t y = cover.top; y < cover.bottom; ++y) {
+      for (int32_t x = cover.left; x < cover.right; ++x) overwritten += after.At(x, y) != before.At(x, y);
+    }
+    EXPECT_EQ(overwritten, 0) << "allocation " << failing << " failed";
+    Paint(*drawable->backLeft, frame);
+    Swap();
+    EXPECT_EQ(WrongPixels(after, kWindow, frame, cover), 0) << "after allocation " << failing;
+  }
+}
+
 TEST_F(DrawableTest, TheProcessorDoesNotCopyBetweenUnlikePixels) {
   Open(kWindow);
   ASSERT_NE(KifAllocAccumBuffer(*drawable), BufferAllocation::kFailed);
