@@ -39,14 +39,23 @@ void Chip::Reset() {
   for (const auto& unit : units_) unit->Reset();
 }
 
+Chip::Hooks& Chip::HooksOf(uint32_t index) {
+  uint16_t& slot = hookSlots_.at(index);
+  if (slot == 0) {
+    hooks_.emplace_back();
+    slot = static_cast<uint16_t>(hooks_.size());
+  }
+  return hooks_[slot - 1];
+}
+
 void Chip::OnRead(uint32_t index, ReadHook hook) {
   const auto lock = Lock();
-  hooks_[index].read = std::move(hook);
+  HooksOf(index).read = std::move(hook);
 }
 
 void Chip::OnWrite(uint32_t index, WriteHook hook) {
   const auto lock = Lock();
-  hooks_[index].write = std::move(hook);
+  HooksOf(index).write = std::move(hook);
 }
 
 void Chip::MakeWriteOneToClear(uint32_t index) {
@@ -56,16 +65,16 @@ void Chip::MakeWriteOneToClear(uint32_t index) {
 
 uint32_t Chip::Read(uint32_t index) {
   const auto lock = Lock();
-  const auto hooks = hooks_.find(index);
-  return hooks != hooks_.end() && hooks->second.read ? hooks->second.read() : Stored(index);
+  const uint16_t slot = hookSlots_.at(index);
+  return slot != 0 && hooks_[slot - 1].read ? hooks_[slot - 1].read() : Stored(index);
 }
 
 void Chip::Write(uint32_t index, uint32_t value, uint32_t lanes) {
   const auto lock = Lock();
   const uint32_t previous = Stored(index);
   Stored(index) = (previous & ~lanes) | (value & lanes);
-  const auto hooks = hooks_.find(index);
-  if (hooks != hooks_.end() && hooks->second.write) hooks->second.write({index, Stored(index), previous, lanes});
+  const uint16_t slot = hookSlots_[index];
+  if (slot != 0 && hooks_[slot - 1].write) hooks_[slot - 1].write({index, Stored(index), previous, lanes});
 }
 
 bool Chip::AcceptsBusAccess(uint32_t byteOffset, uint32_t size) const {

@@ -4,13 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/adapter/board_model.h"
@@ -128,6 +128,7 @@ class Chip {
     WriteHook write;
   };
 
+  Hooks& HooksOf(uint32_t index);
   bool AcceptsBusAccess(uint32_t byteOffset, uint32_t size) const;
   std::span<uint8_t> ReachThroughGart(uint32_t windowOffset, uint32_t length) const;
   template <typename Move>
@@ -137,7 +138,10 @@ class Chip {
   mutable std::recursive_mutex mutex_;
   bool answering_ = true;
   std::array<uint32_t, kRegisterCount> registers_{};
-  std::unordered_map<uint32_t, Hooks> hooks_;
+  // A register's hooks are hooks_[hookSlots_[index] - 1]; slot 0 is a register without any. The list only grows, and
+  // keeps its hooks in place, so a hook may add another.
+  std::array<uint16_t, kRegisterCount> hookSlots_{};
+  std::deque<Hooks> hooks_;
   LowMemory videoMemory_;
   std::vector<std::unique_ptr<Unit>> units_;
 };

@@ -1,6 +1,7 @@
 // Makes platform services fail on request. Each service that can fail asks here before it does its work.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -42,6 +43,8 @@ class FaultInjector {
 
   std::mutex mutex_;
   std::map<Service, Plan> plans_;
+  // How many plans there are, so that a call asks the map only while some service has one.
+  std::atomic<size_t> planCount_ = 0;
 };
 
 }  // namespace sim

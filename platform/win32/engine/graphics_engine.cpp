@@ -2,6 +2,8 @@
 
 #include <ntddvdeo.h>
 
+#include <algorithm>
+
 #include "platform/win32/handles.h"
 
 namespace sim {
@@ -46,17 +48,43 @@ std::optional<size_t> GraphicsEngine::FindDisplay(const char* name) const {
   return std::nullopt;
 }
 
-std::optional<DesktopMonitor> GraphicsEngine::MonitorOf(size_t display) {
-  const Lock lock = Acquire();
+std::optional<RECT> GraphicsEngine::AreaOf(size_t display) const {
   if (display >= displays_.size() || !displays_[display].active) return std::nullopt;
   const DesktopMode& mode = displays_[display].active->Mode();
   POINT origin = displays_[display].origin.value_or(POINT{});
   if (display != 0 && !displays_[display].origin) {
-    const std::optional<DesktopMonitor> primary = MonitorOf(0);
-    origin = {primary ? primary->area.right : 0, 0};
+    const std::optional<RECT> primary = AreaOf(0);
+    origin = {primary ? primary->right : 0, 0};
   }
   const RECT area = {0, 0, static_cast<LONG>(mode.width), static_cast<LONG>(mode.height)};
-  return DesktopMonitor{display, Moved(area, origin.x, origin.y), mode};
+  return Moved(area, origin.x, origin.y);
+}
+
+std::optional<DesktopMonitor> GraphicsEngine::MonitorOf(size_t display) {
+  const Lock lock = Acquire();
+  const std::optional<RECT> area = AreaOf(display);
+  if (!area) return std::nullopt;
+  return DesktopMonitor{display, *area, displays_[display].active->Mode()};
+}
+
+bool GraphicsEngine::Shows(size_t display) {
+  const Lock lock = Acquire();
+  return display < displays_.size() && displays_[display].active;
+}
+
+std::optional<GraphicsEngine::Nearest> GraphicsEngine::NearestDisplay(const RECT& rect) {
+  const Lock lock = Acquire();
+  std::optional<Nearest> nearest;
+  for (size_t display = 0; display < displays_.size(); ++display) {
+    const std::optional<RECT> area = AreaOf(display);
+    if (!area) continue;
+    const int64_t across = int64_t{std::min(area->right, rect.right)} - std::max(area->left, rect.left);
+    const int64_t down = int64_t{std::min(area->bottom, rect.bottom)} - std::max(area->top, rect.top);
+    const int64_t closeness =
+        across > 0 && down > 0 ? across * down : std::min<int64_t>(across, 0) + std::min<int64_t>(down, 0);
+    if (!nearest || closeness > nearest->closeness) nearest = Nearest{display, closeness};
+  }
+  return nearest;
 }
 
 std::vector<DesktopMonitor> GraphicsEngine::Monitors() {
@@ -139,10 +167,10 @@ void GraphicsEngine::Retire(std::unique_ptr<PhysicalDevice> device) {
   });
 }
 
-int GraphicsEngine::Escape(size_t display, const EscapeCall& call) {
+std::optional<int> GraphicsEngine::Escape(size_t display, const EscapeCall& call) {
   const Lock lock = Acquire();
-  const bool shown = display < displays_.size() && displays_[display].active;
-  if (!shown || Machine::Current().faults().ShouldFail(Service::kEscape)) return kEscapeNotDelivered;
+  if (display >= displays_.size() || !displays_[display].active) return std::nullopt;
+  if (Machine::Current().faults().ShouldFail(Service::kEscape)) return kEscapeNotDelivered;
   const auto deliver = [&] { return displays_[display].active->Escape(call.code, call.input, call.output); };
   return escapeFilter_ ? escapeFilter_(call, deliver) : deliver();
 }

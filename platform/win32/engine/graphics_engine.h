@@ -56,6 +56,14 @@ class GraphicsEngine {
   std::optional<size_t> FindDisplay(const char* name) const;
   std::vector<DesktopMonitor> Monitors();
   std::optional<DesktopMonitor> MonitorOf(size_t display);
+  bool Shows(size_t display);
+  // The shown display that has the most of `rect`, or else lies nearest to it (the first of equals), and how close
+  // it is: the area in common, or the gap as a negative number.
+  struct Nearest {
+    size_t display;
+    int64_t closeness;
+  };
+  std::optional<Nearest> NearestDisplay(const RECT& rect);
   Region Screen();
 
   std::vector<DesktopMode> Modes(size_t display);
@@ -63,7 +71,8 @@ class GraphicsEngine {
   LONG SetMode(size_t display, const DesktopMode& mode, std::optional<POINT> origin);
   LONG Detach(size_t display);
 
-  int Escape(size_t display, const EscapeCall& call);
+  // Empty, with nothing delivered, when the display is not shown.
+  std::optional<int> Escape(size_t display, const EscapeCall& call);
   void FilterEscapes(EscapeFilter filter);
 
   // These take screen coordinates.
@@ -92,6 +101,9 @@ class GraphicsEngine {
   struct DriverObject : DRIVEROBJ {
     DWORD process;
   };
+
+  // On the screen; the lock is held.
+  std::optional<RECT> AreaOf(size_t display) const;
 
   struct Loan {
     std::string Describe() const;

@@ -16,12 +16,21 @@ bool IsStockBrush(HGDIOBJ object) {
   return object >= GetStockObject(WHITE_BRUSH) && object <= GetStockObject(NULL_BRUSH);
 }
 
-// A window's DC belongs to the display that shows most of the window.
-std::optional<DesktopMonitor> MonitorOfDc(HDC handle) {
+// A window's DC belongs to the display that shows most of the window, or else to the one nearest to it. The display
+// of any other DC may not be shown.
+std::optional<size_t> DisplayOfDc(HDC handle) {
   const std::optional<DeviceContext> dc = Gdi().FindDc(handle);
   if (!dc) return std::nullopt;
-  const std::optional<RECT> client = Win32::Current().windows().ClientAreaOf(dc->window);
-  return client ? FindMonitor(*client, MONITOR_DEFAULTTONEAREST) : Engine().MonitorOf(dc->display);
+  const std::optional<RECT> client =
+      dc->window != nullptr ? Win32::Current().windows().ClientAreaOf(dc->window) : std::nullopt;
+  if (!client) return dc->display;
+  const std::optional<GraphicsEngine::Nearest> nearest = Engine().NearestDisplay(*client);
+  return nearest ? std::optional(nearest->display) : std::nullopt;
+}
+
+std::optional<DesktopMonitor> MonitorOfDc(HDC handle) {
+  const std::optional<size_t> display = DisplayOfDc(handle);
+  return display ? Engine().MonitorOf(*display) : std::nullopt;
 }
 
 std::optional<WindowShape> ShapeOfDc(HDC handle) {
@@ -156,12 +165,15 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT, UINT, LPVOID bits, BITMAPINFO* info, UI
 }
 
 int ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output) {
-  const std::optional<DesktopMonitor> monitor = MonitorOfDc(dc);
-  if (!monitor) return Fail(ERROR_INVALID_HANDLE, -1);
-  if (inputSize < 0 || outputSize < 0) return Fail(ERROR_INVALID_PARAMETER, -1);
-  return Engine().Escape(monitor->display,
-                         {static_cast<ULONG>(escape), std::span(input, input != nullptr ? inputSize : 0),
-                          std::span(output, output != nullptr ? outputSize : 0)});
+  const std::optional<size_t> display = DisplayOfDc(dc);
+  if (!display) return Fail(ERROR_INVALID_HANDLE, -1);
+  if (inputSize < 0 || outputSize < 0) {
+    return Engine().Shows(*display) ? Fail(ERROR_INVALID_PARAMETER, -1) : Fail(ERROR_INVALID_HANDLE, -1);
+  }
+  const std::optional<int> result =
+      Engine().Escape(*display, {static_cast<ULONG>(escape), std::span(input, input != nullptr ? inputSize : 0),
+                                 std::span(output, output != nullptr ? outputSize : 0)});
+  return result ? *result : Fail(ERROR_INVALID_HANDLE, -1);
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {

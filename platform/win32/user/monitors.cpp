@@ -62,13 +62,6 @@ HMONITOR HandleOf(const std::optional<DesktopMonitor>& monitor) {
   return static_cast<HMONITOR>(ULongToHandle(kFirstMonitorHandle + kMonitorHandleStep * monitor->display));
 }
 
-// The area in common, or else the gap between the two as a negative number.
-int64_t Closeness(const RECT& a, const RECT& b) {
-  const int64_t across = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left);
-  const int64_t down = int64_t{std::min(a.bottom, b.bottom)} - std::max(a.top, b.top);
-  return across > 0 && down > 0 ? across * down : std::min<int64_t>(across, 0) + std::min<int64_t>(down, 0);
-}
-
 DesktopMode Overlaid(DesktopMode mode, const DEVMODEA& wanted) {
   if ((wanted.dmFields & DM_PELSWIDTH) != 0) mode.width = wanted.dmPelsWidth;
   if ((wanted.dmFields & DM_PELSHEIGHT) != 0) mode.height = wanted.dmPelsHeight;
@@ -93,11 +86,9 @@ void Describe(const DesktopMode& mode, DEVMODEA& description) {
 }  // namespace
 
 std::optional<DesktopMonitor> sim::FindMonitor(const RECT& rect, DWORD fallback) {
-  const std::vector<DesktopMonitor> monitors = Engine().Monitors();
-  if (monitors.empty()) return std::nullopt;
-  const auto closeness = [&](const DesktopMonitor& monitor) { return Closeness(monitor.area, rect); };
-  const DesktopMonitor closest = *std::ranges::max_element(monitors, {}, closeness);
-  if (closeness(closest) > 0 || fallback == MONITOR_DEFAULTTONEAREST) return closest;
+  const std::optional<GraphicsEngine::Nearest> nearest = Engine().NearestDisplay(rect);
+  if (!nearest) return std::nullopt;
+  if (nearest->closeness > 0 || fallback == MONITOR_DEFAULTTONEAREST) return Engine().MonitorOf(nearest->display);
   return fallback == MONITOR_DEFAULTTOPRIMARY ? PrimaryMonitor() : std::nullopt;
 }
 
