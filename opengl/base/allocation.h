@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -45,6 +46,15 @@ using Owned = std::unique_ptr<T, IcdDeleter>;
 template <typename T, typename... Arguments>
 [[nodiscard]] Owned<T> MakeOwned(Arguments&&... arguments) {
   return Owned<T>(IcdNew<T>(std::forward<Arguments>(arguments)...));
+}
+
+// For a large object of a class without a constructor of its own, whose value-initialisation clears it whole: its
+// block is not cleared beforehand as well.
+template <typename T>
+[[nodiscard]] Owned<T> MakeOwnedCleared() {
+  static_assert(alignof(T) <= kAllocationAlignment);
+  void* block = IcdRealloc(nullptr, sizeof(T));
+  return Owned<T>(block ? ::new (block) T() : nullptr);
 }
 
 // An array of plain data that frees itself.

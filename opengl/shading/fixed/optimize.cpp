@@ -244,7 +244,7 @@ VepResult Reorder(std::span<const Node> nodes, VepOptimizerRequest& request) {
 VepResult ProgOptimizeVertexProgram(VepOptimizerRequest& request) {
   if (request.input.size() > kVeInstructionLimit) return VepResult::kTooLong;
   if (request.input.empty()) return VepResult::kEmpty;
-  const Owned<vep::DependencyGraph> graph = MakeOwned<vep::DependencyGraph>();
+  const Owned<vep::DependencyGraph> graph = MakeOwnedCleared<vep::DependencyGraph>();
   if (!graph) return VepResult::kOutOfMemory;
 
   VepResult result = graph->Build(request);

@@ -39,6 +39,8 @@ struct FastPathFormat {
   static constexpr bool kTexCoord = fast_path_index::TexCoord::Get(kIndex);
 
   static constexpr uint32_t kColorWords = std::array<uint32_t, 4>{0, 1, 3, 4}[static_cast<uint32_t>(kColor)];
+  // The size of one colour in the array: four bytes are one word.
+  static constexpr ptrdiff_t kColorBytes = ptrdiff_t{kColorWords} * 4;
   static constexpr uint32_t kPositionWords = 3;
   static constexpr uint32_t kNormalWords = 3;
   static constexpr uint32_t kTexCoordWords = 2;
@@ -86,9 +88,11 @@ inline FastPathSources FastPathSourcesOf(const GlContext& ctx) {
 // Hands the sink each packet of element `e` of the layout, in the order asked for, as
 // sink.template Packet<attribute, header, words>(data): `data` is the element's words as they lie in the array, which
 // the sink copies bit for bit, except positions of doubles, which are handed over as three floats already.
-// `kPositionsAtNormalStride` says that the caller found the two strides equal, so that one product serves both.
-template <uint32_t kIndex, FastPathOrder kOrder, typename Sink, bool kPositionsAtNormalStride = false>
-inline void WalkFastVertex(Sink& sink, const FastPathSources& s, int64_t e) {
+// `kPositionsAtNormalStride` says that the caller found the two strides equal, so that one product serves both;
+// `kPackedColors`, that the colours lie one after another, so that their place is a scaled index and takes no product.
+template <uint32_t kIndex, FastPathOrder kOrder, typename Sink, bool kPositionsAtNormalStride = false,
+          bool kPackedColors = false>
+[[gnu::always_inline]] inline void WalkFastVertex(Sink& sink, const FastPathSources& s, int64_t e) {
   using F = FastPathFormat<kIndex>;
   const auto texCoord = [&] {
     if constexpr (F::kTexCoord) {
@@ -98,7 +102,8 @@ inline void WalkFastVertex(Sink& sink, const FastPathSources& s, int64_t e) {
   };
   const auto color = [&] {
     if constexpr (F::kColor != FastColor::kNone) {
-      sink.template Packet<FastAttribute::kColor, F::kColorHeader, F::kColorWords>(s.color + e * s.colorStride);
+      const ptrdiff_t stride = kPackedColors ? F::kColorBytes : s.colorStride;
+      sink.template Packet<FastAttribute::kColor, F::kColorHeader, F::kColorWords>(s.color + e * stride);
     }
   };
   const auto normal = [&] {

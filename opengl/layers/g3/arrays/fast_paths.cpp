@@ -31,7 +31,7 @@ struct BufferSink {
   uint32_t* at;
 
   template <FastAttribute, uint32_t kHeader, uint32_t kWords>
-  void Packet(const std::byte* data) {
+  [[gnu::always_inline]] void Packet(const std::byte* data) {
     *at = kHeader;
     std::memcpy(at + 1, data, kWords * kWordBytes);
     at += 1 + kWords;
@@ -132,30 +132,43 @@ void DrawArraysRun(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) {
   write = rest.at;
 }
 
-template <uint32_t kIndex, bool kPositionsAtNormalStride, typename Index>
+template <uint32_t kIndex, bool kPositionsAtNormalStride, bool kPackedColors, typename Index>
 void WriteIndexedVertices(GlContext& ctx, GLenum mode, const FastPathSources& sources, const Index* indices,
                           uint32_t count) {
   uint32_t*& write = ctx.commands->CommandWritePointer;
   BufferSink sink{write};
   sink.Open(mode);
   for (const Index* index = indices; index != indices + count; ++index) {
-    WalkFastVertex<kIndex, FastPathOrder::kDraw, BufferSink, kPositionsAtNormalStride>(sink, sources, int64_t{*index});
+    WalkFastVertex<kIndex, FastPathOrder::kDraw, BufferSink, kPositionsAtNormalStride, kPackedColors>(sink, sources,
+                                                                                                      int64_t{*index});
   }
   sink.Close();
   write = sink.at;
 }
 
+template <uint32_t kIndex, bool kPositionsAtNormalStride, typename Index>
+void WriteIndexedColors(GlContext& ctx, GLenum mode, const FastPathSources& sources, const Index* indices,
+                        uint32_t count) {
+  using F = FastPathFormat<kIndex>;
+  if constexpr (F::kColor != FastColor::kNone) {
+    if (sources.colorStride == F::kColorBytes) {
+      return WriteIndexedVertices<kIndex, kPositionsAtNormalStride, true>(ctx, mode, sources, indices, count);
+    }
+  }
+  WriteIndexedVertices<kIndex, kPositionsAtNormalStride, false>(ctx, mode, sources, indices, count);
+}
+
 // Each index is multiplied by each array's stride; positions and normals of one stride, as in an interleaved array or
-// in two packed float arrays, share the product.
+// in two packed float arrays, share the product, and colours packed one after another need none.
 template <uint32_t kIndex, typename Index>
 void WriteIndexed(GlContext& ctx, GLenum mode, const Index* indices, uint32_t count) {
   const FastPathSources sources = FastPathSourcesOf(ctx);
   if constexpr (FastPathFormat<kIndex>::kNormal) {
     if (sources.normalStride == sources.positionStride) {
-      return WriteIndexedVertices<kIndex, true>(ctx, mode, sources, indices, count);
+      return WriteIndexedColors<kIndex, true>(ctx, mode, sources, indices, count);
     }
   }
-  WriteIndexedVertices<kIndex, false>(ctx, mode, sources, indices, count);
+  WriteIndexedColors<kIndex, false>(ctx, mode, sources, indices, count);
 }
 
 template <uint32_t kIndex>

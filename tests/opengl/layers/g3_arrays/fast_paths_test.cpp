@@ -388,6 +388,41 @@ TEST_F(LayoutFastPaths, RandomNormalsAndIndicesGiveTheWordsOfTheArrays) {
   }
 }
 
+// Colours a word apart, and index lists of each type, for every layout with a colour array: its colours lie one after
+// another in the other tests, here each has a gap behind it.
+TEST_F(LayoutFastPaths, ColoursWithGapsBetweenThemGiveTheWordsOfTheArray) {
+  std::mt19937 random(31);
+  const GLenum indexTypes[] = {GL_UNSIGNED_BYTE, GL_UNSIGNED_SHORT, GL_UNSIGNED_INT};
+  for (const LayoutRow& row : kLayoutTable) {
+    if (row.color == '-') continue;
+    SCOPED_TRACE(LayoutName(row.layout));
+    UseLayout(row);
+    const size_t size = row.color == 'b' ? 4 : row.color == '3' ? 3 * sizeof(float) : 4 * sizeof(float);
+    const std::byte* colors = row.color == 'b'   ? reinterpret_cast<const std::byte*>(bytes.data())
+                              : row.color == '3' ? reinterpret_cast<const std::byte*>(colors3.data())
+                                                 : reinterpret_cast<const std::byte*>(colors4.data());
+    const size_t stride = size + sizeof(uint32_t);
+    std::vector<std::byte> gapped(kElements * stride, std::byte{0xAB});
+    for (size_t e = 0; e < kElements; ++e) std::memcpy(&gapped[e * stride], colors + e * size, size);
+    const GLint components = row.color == '3' ? 3 : 4;
+    glColorPointer(components, row.color == 'b' ? GL_UNSIGNED_BYTE : GL_FLOAT, static_cast<GLsizei>(stride),
+                   gapped.data());
+    Take();
+    for (const GLenum type : indexTypes) {
+      std::vector<size_t> elements(1 + random() % 20);
+      std::vector<GLuint> ints;
+      for (size_t& e : elements) ints.push_back(static_cast<GLuint>(e = random() % 256));
+      const std::vector<GLubyte> byteIndices(ints.begin(), ints.end());
+      const std::vector<GLushort> shortIndices(ints.begin(), ints.end());
+      const void* indices = type == GL_UNSIGNED_BYTE    ? static_cast<const void*>(byteIndices.data())
+                            : type == GL_UNSIGNED_SHORT ? static_cast<const void*>(shortIndices.data())
+                                                        : static_cast<const void*>(ints.data());
+      G3DrawElementsFastPathTable[row.layout](ctx(), GL_POINTS, static_cast<GLsizei>(elements.size()), type, indices);
+      EXPECT_THAT(Take(), ElementsAreArray(Primitive(1, elements)));
+    }
+  }
+}
+
 TEST_F(LayoutFastPaths, ATriangleOfByteColoursIsTwentyTwoWords) {
   for (const uint32_t n : {2u, 3u}) {
     SCOPED_TRACE(LayoutName(n));
