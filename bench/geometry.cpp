@@ -233,18 +233,37 @@ void DrawFrame() {
   glFinish();
 }
 
+// The program's own loop over the grid and the system library's stubs are not the driver's time: each side counts what
+// a frame takes beyond the same calls made through the stubs to entries that do nothing.
+void DrawFrameToEmptyEntries() {
+  GLDISPATCHTABLE table{};
+  table.glClear = [](GLbitfield) {};
+  table.glBegin = [](GLenum) {};
+  table.glEnd = [] {};
+  table.glNormal3fv = [](const GLfloat*) {};
+  table.glVertex3fv = [](const GLfloat*) {};
+  table.glFinish = [] {};
+  const void* const driverTable = std::exchange(NtCurrentTeb()->glTable, &table);
+  DrawFrame();
+  NtCurrentTeb()->glTable = driverTable;
+}
+
+void TimeFrames(benchmark::State& state, sim::Generation generation, Recorder recorder, int framesBefore) {
+  const Session session(Path::kHardware, generation, recorder);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  for (int frame = 0; frame < framesBefore; ++frame) DrawFrame();
+  TimeBeyond(state, DrawFrame, DrawFrameToEmptyEntries);
+}
+
 void TimeReplay(benchmark::State& state, sim::Generation generation) {
-  TimeLit(
-      state,
-      [] {
-        std::ranges::for_each(std::array{1, 2, 3, 4}, [](int) { DrawFrame(); });
-      },
-      DrawFrame, generation);
+  TimeFrames(state, generation, Recorder::kOn, 4);
 }
 
 void TimeUnrecorded(benchmark::State& state, sim::Generation generation) {
-  TimeLit(
-      state, [] {}, DrawFrame, generation, Recorder::kOff);
+  TimeFrames(state, generation, Recorder::kOff, 0);
 }
 
 // On the second generation.

@@ -85,6 +85,19 @@ void Time(benchmark::State& state, const std::function<void()>& work) {
   }
 }
 
+void TimeBeyond(benchmark::State& state, const std::function<void()>& work, const std::function<void()>& baseline) {
+  work();
+  baseline();
+  for (auto _ : state) {
+    const sim::Duration start = TimeOutsideAdapter();
+    work();
+    const sim::Duration middle = TimeOutsideAdapter();
+    baseline();
+    const sim::Duration beyond = (middle - start) - (TimeOutsideAdapter() - middle);
+    state.SetIterationTime(std::chrono::duration<double>(beyond).count());
+  }
+}
+
 Session::Session(Path path, sim::Generation generation, Recorder recorder)
     : machine_(Describe(path, generation, recorder)) {
   const WNDCLASSA windowClass{.style = CS_OWNDC, .lpfnWndProc = DefWindowProcA, .lpszClassName = "Bench"};

@@ -21,6 +21,8 @@ struct Row {
 
 // Repeats the work, and reports the processor time that it takes outside the simulated adapter.
 void Time(benchmark::State& state, const std::function<void()>& work);
+// The same, less the time that `baseline` takes, run after each repetition of the work.
+void TimeBeyond(benchmark::State& state, const std::function<void()>& work, const std::function<void()>& baseline);
 
 enum class Path { kHardware, kSoftware };
 
