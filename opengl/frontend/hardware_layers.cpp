@@ -17,7 +17,7 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_layer_traits.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/texture/object/texture_memory.h"
 
@@ -53,7 +53,7 @@ void NameSoftwareRenderer(GlContext& ctx) {
 void SetProcessorLimits(GlContext& ctx) {
   constexpr float kLargestLodBias = 16.0f;
   ctx.limits->maxTextureLodBias = kLargestLodBias;
-  TextureState& texture = *ctx.texture;
+  TextureLayerTraits& texture = *ctx.textureTraits;
   texture.bumpUnitCount = std::min<uint32_t>(ctx.limits->MaxTextureUnits, texture.bumpUnitEnums.size());
   for (uint32_t unit = 0; unit < texture.bumpUnitCount; ++unit) texture.bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }

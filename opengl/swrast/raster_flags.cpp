@@ -18,7 +18,9 @@
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_bindings.h"
+#include "opengl/state/texture_unit_keys.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/raster/offset.h"
 #include "opengl/swrast/validation.h"
@@ -116,7 +118,7 @@ TextureObject* FindUnitTexture(const GlContext& ctx, uint32_t unit) {
   const auto row = std::ranges::find_if(
       kTargetsByPriority, [&](const TargetRow& each) { return TexEnabledTargets(ctx, unit).Has(each.enable); });
   if (row == kTargetsByPriority.end()) return nullptr;
-  TextureObject* texture = ctx.texture->boundTextures[unit][row->target];
+  TextureObject* texture = ctx.textureBindings->boundTextures[unit][row->target];
   return texture && IsComplete(ctx, *texture, unit) ? texture : nullptr;
 }
 
@@ -130,9 +132,9 @@ void SwUpdateRasterFlags(GlContext& ctx) {
 }
 
 void SwResolveUnitTexture(GlContext& ctx, uint32_t unit) {
-  TextureObject* texture = ctx.texture->unitTexture[unit] = FindUnitTexture(ctx, unit);
+  TextureObject* texture = ctx.unitTextures->unitTexture[unit] = FindUnitTexture(ctx, unit);
   uint32_t& flags = ctx.pipeline->RasterFlags[unit];
-  uint32_t& key = ctx.texture->unitKeyA[unit];
+  uint32_t& key = ctx.unitKeys->unitKeyA[unit];
   flags &= ~kUnitFlags;
   key &= ~kUnitKeyTextured;
   if (!texture) return;

@@ -8,8 +8,9 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/validation.h"
@@ -56,7 +57,7 @@ VertexProc ChooseTexGen(Flags<UnitEnable> enables, const TexGenState& state) {
 void SwPickTexGenProcs(GlContext& ctx) {
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
     const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
-    const VertexProc generate = ctx.texture->TexGenProcs[unit] = ChooseTexGen(enables, ctx.texture->units[unit]);
+    const VertexProc generate = ctx.swTexture->TexGenProcs[unit] = ChooseTexGen(enables, ctx.textureUnits->units[unit]);
     const bool normalizes = enables.Has(UnitEnable::kTextureRectangle) && ctx.limits->normalizesRectangleCoords;
     ctx.vertexProcs->TexCoordProcs[unit] = normalizes ? TexCoordRectangle : generate ? TexCoordWithGen : TexCoordNoGen;
   }
@@ -66,7 +67,7 @@ void SwPickTextureProcs(GlContext& ctx) {
   ctx.pipeline->texturedUnits = 0;
   for (uint32_t unit = 0; unit < std::min(ctx.limits->MaxTextureCoordUnits, kTextureCoordSlots); ++unit) {
     TexPickSampler(ctx, unit);
-    if (ctx.texture->samplers[unit].TexApplyProc) ctx.pipeline->texturedUnits |= 1u << unit;
+    if (ctx.swTexture->samplers[unit].TexApplyProc) ctx.pipeline->texturedUnits |= 1u << unit;
   }
   // A program's coordinates are interpolated in perspective whether or not a texture is sampled with them.
   ctx.pipeline->programCoordSets = SwFragmentProgramCoordSets(ctx) & ~ctx.pipeline->texturedUnits;

@@ -6,7 +6,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/sw_texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/swrast/float4.h"
 #include "opengl/swrast/raster/shading.h"
 #include "opengl/texture/texel/environment.h"
@@ -68,7 +69,7 @@ bool Texture(GlContext& ctx) {
         [&](int32_t first, int32_t count) { std::copy_n(&span.colors[first], count, &primaries[first]); });
   }
   ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-    TextureWithUnit(span, ctx.texture->samplers[unit], unit, severalUnits ? primaries.data() : nullptr);
+    TextureWithUnit(span, ctx.swTexture->samplers[unit], unit, severalUnits ? primaries.data() : nullptr);
   });
   return false;
 }
@@ -78,7 +79,7 @@ void CombineUnits(const GlContext& ctx, std::span<Color> fragments, const Color*
   UnitTexels units{};
   ForEachTexturedUnit(ctx, [&](uint32_t unit) { units[unit] = texels + unit * FragmentMask::kWordBits; });
   ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-    TextureSampler sampler = ctx.texture->samplers[unit];
+    TextureSampler sampler = ctx.swTexture->samplers[unit];
     sampler.unitTexels = &units;
     sampler.envProc(sampler, fragments, units[unit], primaries);
   });
@@ -90,11 +91,11 @@ std::span<Color> TexelsOfUnit(UnitRunTexels& texels, uint32_t unit, size_t count
   return {&texels[unit * FragmentMask::kWordBits], count};
 }
 
-bool IsBumpUnit(const GlContext& ctx, uint32_t unit) { return TexIsBumpEnvironment(ctx.texture->units[unit].env); }
+bool IsBumpUnit(const GlContext& ctx, uint32_t unit) { return TexIsBumpEnvironment(ctx.textureUnits->units[unit].env); }
 
 // The textured unit whose coordinates a bump unit moves, if it is another.
 std::optional<uint32_t> BumpTargetOf(const GlContext& ctx, uint32_t unit) {
-  const uint32_t target = ctx.texture->units[unit].env.bumpTarget - GL_TEXTURE0;
+  const uint32_t target = ctx.textureUnits->units[unit].env.bumpTarget - GL_TEXTURE0;
   if (target == unit || target >= kTextureCoordSlots || !HasBit(ctx.pipeline->texturedUnits, target)) return {};
   return target;
 }
@@ -103,7 +104,7 @@ std::optional<uint32_t> BumpTargetOf(const GlContext& ctx, uint32_t unit) {
 void MovePoints(const GlContext& ctx, uint32_t unit, std::span<SamplePoint> points, UnitRunTexels& texels) {
   ForEachTexturedUnit(ctx, [&](uint32_t bump) {
     if (!IsBumpUnit(ctx, bump) || BumpTargetOf(ctx, bump) != unit) return;
-    const auto [m0, m1, m2, m3] = ctx.texture->units[bump].bumpRotMatrix;
+    const auto [m0, m1, m2, m3] = ctx.textureUnits->units[bump].bumpRotMatrix;
     const Color* offsets = TexelsOfUnit(texels, bump, points.size()).data();
     for (SamplePoint& point : points) {
       const auto [du, dv, unused0, unused1] = *offsets++;
@@ -117,7 +118,7 @@ void MovePoints(const GlContext& ctx, uint32_t unit, std::span<SamplePoint> poin
 template <typename PointsOf>
 void SampleEveryUnit(const GlContext& ctx, size_t count, UnitRunTexels& texels, PointsOf pointsOf) {
   const auto sample = [&](uint32_t unit, bool moved) {
-    const TextureSampler& sampler = ctx.texture->samplers[unit];
+    const TextureSampler& sampler = ctx.swTexture->samplers[unit];
     const std::span<SamplePoint> points = pointsOf(unit);
     if (moved) MovePoints(ctx, unit, points, texels);
     sampler.sampleSpanProc(sampler, TexelsOfUnit(texels, unit, count), points.data());
@@ -139,7 +140,7 @@ bool TextureAcrossUnits(GlContext& ctx) {
     UnitRunTexels texels;
     RunPoints batch;
     SampleEveryUnit(ctx, count, texels, [&](uint32_t unit) {
-      return PointsOfRun(span, ctx.texture->samplers[unit], unit, first, count, batch);
+      return PointsOfRun(span, ctx.swTexture->samplers[unit], unit, first, count, batch);
     });
     CombineUnits(ctx, fragments, texels.data(), primaries.data());
   });
@@ -168,7 +169,7 @@ SwStage SwPickTextureStage(const GlContext& ctx) { return SamplesAcrossUnits(ctx
 
 bool SwReadsOtherUnits(const GlContext& ctx) {
   bool reads = false;
-  ForEachTexturedUnit(ctx, [&](uint32_t unit) { reads = reads || ReadsUnitByName(ctx.texture->units[unit].env); });
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) { reads = reads || ReadsUnitByName(ctx.textureUnits->units[unit].env); });
   return reads;
 }
 
@@ -176,7 +177,7 @@ void SwTextureFragment(const GlContext& ctx, Color& color, const Color& primary,
                        const std::array<SamplePoint, kTextureCoordSlots>& points) {
   if (!SamplesAcrossUnits(ctx)) {
     return ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-      const TextureSampler& sampler = ctx.texture->samplers[unit];
+      const TextureSampler& sampler = ctx.swTexture->samplers[unit];
       sampler.TexApplyProc(sampler, color, points[unit], &primary);
     });
   }

@@ -8,8 +8,9 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 
 namespace zrv::gl {
 namespace {
@@ -18,7 +19,7 @@ void CoreMapTexture3DZRV(GLint level, void** address) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   const HardwareLock lock(ctx.SharesObjects);
-  TextureObject& texture = *ctx.texture->boundTextures[ctx.texture->ActiveTextureUnit][kTexture3D];
+  TextureObject& texture = *ctx.textureBindings->boundTextures[ctx.textureUnits->ActiveTextureUnit][kTexture3D];
   if (level < 0 || level >= std::min(texture.levelCount, ctx.limits->maxTextureLevels)) {
     return IcdSetGlError(GL_INVALID_VALUE);
   }

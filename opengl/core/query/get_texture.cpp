@@ -11,7 +11,7 @@
 #include "opengl/core/query/query_entry.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/texture/image/checks.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/object/binding.h"
@@ -37,7 +37,7 @@ Answer EnvColor(const GlContext& ctx, const TextureEnvRecord& env) {
 Answer FindEnvParameter(GlContext& ctx, GLenum target, GLenum name) {
   if (!IsEnvParameterOf(target, name)) return Refusal(GL_INVALID_ENUM);
   if (RefusedWithoutImageUnit(ctx)) return NoAnswer();
-  const TextureEnvRecord& env = ctx.texture->units[ctx.texture->ActiveTextureUnit].env;
+  const TextureEnvRecord& env = ctx.textureUnits->units[ctx.textureUnits->ActiveTextureUnit].env;
   switch (name) {
     case GL_TEXTURE_ENV_MODE: return Value(env.mode);
     case GL_TEXTURE_ENV_COLOR: return EnvColor(ctx, env);
@@ -68,10 +68,10 @@ Answer FindEnvParameter(GlContext& ctx, GLenum target, GLenum name) {
 }
 
 Answer FindGenParameter(GlContext& ctx, GLenum coordinate, GLenum name) {
-  const uint32_t unit = ctx.texture->ActiveTextureUnit;
+  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
   if (unit >= ctx.limits->MaxTextureCoordUnits) return Refusal(GL_INVALID_OPERATION);
   if (coordinate < GL_S || coordinate > GL_Q) return Refusal(GL_INVALID_ENUM);
-  const TexGenCoord& generation = ctx.texture->units[unit].texGen[coordinate - GL_S];
+  const TexGenCoord& generation = ctx.textureUnits->units[unit].texGen[coordinate - GL_S];
   switch (name) {
     case GL_TEXTURE_GEN_MODE: return Value(generation.genMode);
     case GL_OBJECT_PLANE: return Value(generation.objectPlane);

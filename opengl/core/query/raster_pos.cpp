@@ -19,7 +19,7 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/raster_position.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_needs.h"
@@ -74,12 +74,12 @@ void LightAndProject(GlContext& ctx, SwVertex& vertex) {
 // Of every unit, with or without a texture: they can be queried. Generation reads eye-space values, so it comes last.
 void ComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
   SwFinishVertex(ctx, vertex, SW_VTX_EYE_NORMAL);
-  const uint32_t activeUnit = ctx.texture->ActiveTextureUnit;
+  const uint32_t activeUnit = ctx.textureUnits->ActiveTextureUnit;
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
-    ctx.texture->ActiveTextureUnit = unit;
+    ctx.textureUnits->ActiveTextureUnit = unit;
     ctx.vertexProcs->TexCoordProcs[unit](ctx, vertex);
   }
-  ctx.texture->ActiveTextureUnit = activeUnit;
+  ctx.textureUnits->ActiveTextureUnit = activeUnit;
   vertex.flags |= SW_VTX_TEXCOORDS;
 }
 

@@ -54,7 +54,7 @@
 #include "opengl/state/scissor_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/stencil_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
@@ -83,7 +83,7 @@ const CurrentAttributes& Synced(Context ctx) {
 }
 
 Answer OfActiveUnit(Context ctx, std::span<const Vec4> texCoords) {
-  const uint32_t unit = ctx.texture->ActiveTextureUnit;
+  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
   return unit < ctx.limits->MaxTextureCoordUnits ? Value(texCoords[unit]) : Refusal(GL_INVALID_OPERATION);
 }
 
@@ -134,7 +134,7 @@ const MatrixStack* ModelviewStack(Context ctx) {
 const MatrixStack* ProjectionStack(Context ctx) { return &ctx.transform->ProjectionStack; }
 const MatrixStack* ColorStack(Context ctx) { return &ctx.transform->ColorStack; }
 const MatrixStack* TextureStack(Context ctx) { return StackOfUnit(ctx, ctx.transform->TextureMatrixUnit); }
-const MatrixStack* ActiveUnitStack(Context ctx) { return StackOfUnit(ctx, ctx.texture->ActiveTextureUnit); }
+const MatrixStack* ActiveUnitStack(Context ctx) { return StackOfUnit(ctx, ctx.textureUnits->ActiveTextureUnit); }
 
 template <StackFinder kTextureStack>
 const MatrixStack* StackOfMode(Context ctx) {
@@ -357,8 +357,8 @@ constexpr Query kQueries[] = {
     {GL_TEXTURE_COMPRESSION_HINT, [](Context c) { return Value(c.hints->textureCompression); }},
 
     // Textures.
-    {GL_ACTIVE_TEXTURE, [](Context c) { return Value(GL_TEXTURE0 + c.texture->ActiveTextureUnit); }},
-    {kSelectedTextureUnit, [](Context c) { return Value(c.texture->ActiveTextureUnit); }},
+    {GL_ACTIVE_TEXTURE, [](Context c) { return Value(GL_TEXTURE0 + c.textureUnits->ActiveTextureUnit); }},
+    {kSelectedTextureUnit, [](Context c) { return Value(c.textureUnits->ActiveTextureUnit); }},
     {kSelectedTextureMatrix, [](Context c) { return Value(c.transform->TextureMatrixUnit); }},
     {GL_TEXTURE_BINDING_1D, TextureBinding<GL_TEXTURE_1D>},
     {GL_TEXTURE_BINDING_2D, TextureBinding<GL_TEXTURE_2D>},

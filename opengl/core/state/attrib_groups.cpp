@@ -40,7 +40,7 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/scissor_state.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
@@ -133,7 +133,7 @@ void RestoreEnableWords(GlContext& ctx, const AttribEntry& entry) {
   }
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
     const bool textured = ctx.textureEnables->TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget);
-    SetBits(ctx.texture->unitKeyA[unit], kUnitKeyTextured, textured);
+    SetBits(ctx.unitKeys->unitKeyA[unit], kUnitKeyTextured, textured);
   }
 }
 

@@ -38,7 +38,7 @@
 #include "opengl/state/scissor_state.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_unit_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
@@ -57,9 +57,9 @@ struct SavedTextures {
   uint32_t activeUnit = 0;
   uint32_t matrixUnit = 0;
   uint32_t imageUnits = 0;  // those whose bindings were saved
-  PerTextureUnit<TextureUnitState> units{};
-  PerTextureUnit<uint32_t> unitKeyA{};
-  PerTextureUnit<uint32_t> unitKeyB{};
+  std::array<TextureUnitState, kTextureUnitSlots> units{};
+  std::array<uint32_t, kTextureUnitSlots> unitKeyA{};
+  std::array<uint32_t, kTextureUnitSlots> unitKeyB{};
 };
 
 // Every capability word, as GL_ENABLE_BIT and the copy of a context carry them.

@@ -9,8 +9,10 @@
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/shared_section.h"
+#include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_unit_keys.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/levels.h"
@@ -40,10 +42,10 @@ void RestoreParameters(GlContext& ctx, TextureObject& texture, const TexturePara
 }
 
 void RestoreBindings(GlContext& ctx, uint32_t unit, const TextureUnitState& saved) {
-  ctx.texture->ActiveTextureUnit = unit;
+  ctx.textureUnits->ActiveTextureUnit = unit;
   for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
     const TextureParameters& parameters = saved.savedTargets[target];
-    TextureObject* const& bound = ctx.texture->boundTextures[unit][target];
+    TextureObject* const& bound = ctx.textureBindings->boundTextures[unit][target];
     if (!bound) continue;
     if (bound->name != parameters.name) TexBindTexture(ctx, static_cast<TextureTarget>(target), parameters.name);
     // The bind fails when the name has since been given to a texture of another kind.
@@ -52,12 +54,13 @@ void RestoreBindings(GlContext& ctx, uint32_t unit, const TextureUnitState& save
 }
 
 // The key words hold the environment a second time, next to bits that belong to the texture being sampled.
-void RestoreEnvironment(TextureState& state, uint32_t unit, const SavedTextures& saved) {
+void RestoreEnvironment(GlContext& ctx, uint32_t unit, const SavedTextures& saved) {
   constexpr uint32_t kOfTexture = kUnitKeyTextured | kUnitKeyFormatClass;
-  state.units[unit] = saved.units[unit];
-  state.unitKeyA[unit] = (state.unitKeyA[unit] & kOfTexture) | (saved.unitKeyA[unit] & ~kOfTexture);
-  state.unitKeyB[unit] = saved.unitKeyB[unit];
-  SetBits(state.PointCoordReplaceMask, 1u << unit, state.units[unit].env.coordReplace);
+  TextureUnitKeys& keys = *ctx.unitKeys;
+  ctx.textureUnits->units[unit] = saved.units[unit];
+  keys.unitKeyA[unit] = (keys.unitKeyA[unit] & kOfTexture) | (saved.unitKeyA[unit] & ~kOfTexture);
+  keys.unitKeyB[unit] = saved.unitKeyB[unit];
+  SetBits(keys.PointCoordReplaceMask, 1u << unit, saved.units[unit].env.coordReplace);
 }
 
 void RestoreUnitEnables(GlContext& ctx, const SavedEnables& saved) {
@@ -75,18 +78,18 @@ void RestoreUnitEnables(GlContext& ctx, const SavedEnables& saved) {
 }  // namespace
 
 void SaveTextures(GlContext& ctx, AttribEntry& entry) {
-  const TextureState& state = *ctx.texture;
+  const TextureUnits& units = *ctx.textureUnits;
   SavedTextures& saved = entry.textures;
-  saved.activeUnit = state.ActiveTextureUnit;
+  saved.activeUnit = units.ActiveTextureUnit;
   saved.matrixUnit = ctx.transform->TextureMatrixUnit;
   saved.imageUnits = ctx.limits->MaxTextureImageUnits;
-  saved.unitKeyA = state.unitKeyA;
-  saved.unitKeyB = state.unitKeyB;
+  saved.unitKeyA = ctx.unitKeys->unitKeyA;
+  saved.unitKeyB = ctx.unitKeys->unitKeyB;
 
   for (uint32_t unit = 0; unit < saved.imageUnits; ++unit) {
-    saved.units[unit] = state.units[unit];
+    saved.units[unit] = units.units[unit];
     for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
-      if (const TextureObject* bound = state.boundTextures[unit][target])
+      if (const TextureObject* bound = ctx.textureBindings->boundTextures[unit][target])
         saved.units[unit].savedTargets[target] = *bound;
     }
   }
@@ -96,11 +99,11 @@ void RestoreTextures(GlContext& ctx, const AttribEntry& entry) {
   const SavedTextures& saved = entry.textures;
   for (uint32_t unit = saved.imageUnits; unit-- > 0;) {
     RestoreBindings(ctx, unit, saved.units[unit]);
-    RestoreEnvironment(*ctx.texture, unit, saved);
-    CallIfSet(ctx.layerTextures->SetTextureLodBias, ctx, ctx.texture->units[unit].env);
+    RestoreEnvironment(ctx, unit, saved);
+    CallIfSet(ctx.layerTextures->SetTextureLodBias, ctx, ctx.textureUnits->units[unit].env);
   }
   RestoreUnitEnables(ctx, entry.enables);
-  ctx.texture->ActiveTextureUnit = saved.activeUnit;
+  ctx.textureUnits->ActiveTextureUnit = saved.activeUnit;
   ctx.transform->TextureMatrixUnit = saved.matrixUnit;
   CoreSelectMatrixStack(ctx);
 

@@ -23,8 +23,8 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
-#include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
@@ -250,7 +250,7 @@ void CoreValidateMatrices(GlContext& ctx) {
 void CoreValidateTextureResidency(GlContext& ctx) {
   const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
-    TextureObject* texture = ctx.texture->unitTexture[unit];
+    TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (!texture) continue;
     TexDropShortMipChain(ctx, *texture);
     if (TexMemoryState(*texture) == TEXMEM_DIRTY) texture->prepareProc(ctx, *texture);

@@ -19,9 +19,10 @@
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
@@ -60,7 +61,7 @@ uint32_t DeriveLightingNeeds(GlContext& ctx) {
 uint32_t TextureNeeds(const GlContext& ctx, uint32_t unit) {
   const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
   if (enables.Has(UnitEnable::kAnyGen)) {
-    const TexGenState& generation = ctx.texture->units[unit];
+    const TexGenState& generation = ctx.textureUnits->units[unit];
     return SW_VTX_TEXCOORDS | (enables.Any(generation.texGenNeedsNormal) ? SW_VTX_EYE_NORMAL : 0) |
            (enables.Any(generation.texGenNeedsEyePosition) ? SW_VTX_EYE : 0);
   }
@@ -108,7 +109,7 @@ void RunPrimitivePickers(GlContext& ctx) {
 void CoreDeriveVertexNeeds(GlContext& ctx) {
   uint32_t needs = DeriveLightingNeeds(ctx) | FogNeeds(ctx);
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
-    if (ctx.texture->unitTexture[unit]) needs |= TextureNeeds(ctx, unit);
+    if (ctx.unitTextures->unitTexture[unit]) needs |= TextureNeeds(ctx, unit);
   }
   // Feedback reports the first unit's coordinates. Without a texture, a change of its matrix would not come here.
   if (ctx.feedback->RenderMode == GL_FEEDBACK) needs |= SW_VTX_TEXCOORDS | TextureNeeds(ctx, 0);

@@ -17,7 +17,7 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_flags.h"
@@ -42,7 +42,7 @@ uint32_t TexturedUnits(const GlContext& ctx) {
 bool GeneratesFromNormals(const GlContext& ctx, uint32_t units) {
   for (; units != 0; units &= units - 1) {
     const int unit = std::countr_zero(units);
-    if (ctx.textureEnables->TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal)) return true;
+    if (ctx.textureEnables->TexCoordUnitEnables[unit].Any(ctx.textureUnits->units[unit].texGenNeedsNormal)) return true;
   }
   return false;
 }

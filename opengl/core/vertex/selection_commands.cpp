@@ -10,7 +10,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_enables.h"
@@ -30,7 +30,7 @@ void CoreActiveTextureARB(GLenum target) {
   GlContext& ctx = CurrentContext();
   const auto unit = DecodeTextureUnit(target, ctx.limits->MaxActiveTextureUnits);
   if (!unit) return;
-  ctx.texture->ActiveTextureUnit = *unit;
+  ctx.textureUnits->ActiveTextureUnit = *unit;
   ctx.features->EnabledUnitLimit = std::max(ctx.features->EnabledUnitLimit, *unit + 1);
   SelectTextureMatrixUnit(ctx, *unit);
 }
@@ -38,7 +38,7 @@ void CoreActiveTextureARB(GLenum target) {
 void CoreSelectTextureSGIS(GLenum target) {
   GlContext& ctx = CurrentContext();
   if (const auto unit = DecodeTextureUnit(target, ctx.limits->MaxActiveTextureUnits)) {
-    ctx.texture->ActiveTextureUnit = *unit;
+    ctx.textureUnits->ActiveTextureUnit = *unit;
   }
 }
 

@@ -13,7 +13,8 @@
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_texture_slots.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_bindings.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/texture/image/mipmaps.h"
 #include "opengl/texture/object/texture_memory.h"
 
@@ -146,7 +147,7 @@ TextureObject* KifReleasePbufferOfDeletedTexture(GlContext& ctx, TextureObject& 
 
 TextureObject* CreateSubstitute(GlContext& ctx, const PbufferRecord& record, const TextureObject& original,
                                 int bufferName) {
-  TextureObject* texture = ctx.texture->createTexture(ctx, original.name, original.targetIndex);
+  TextureObject* texture = ctx.textureBindings->createTexture(ctx, original.name, original.targetIndex);
   if (texture == nullptr) return nullptr;
   if (TexCreateImageMemoryRecord(ctx, *texture)) {
     texture->memory->inUse = TEXMEM_PBUFFER;
@@ -161,7 +162,7 @@ TextureObject* CreateSubstitute(GlContext& ctx, const PbufferRecord& record, con
 // The application's object has kept the unit's reference all along.
 TextureObject* PutOriginalBack(PbufferBinding& slot, uint32_t unit) {
   const auto [ctx, texture, original] = std::exchange(slot, {});
-  ctx->texture->boundTextures[unit][original->targetIndex] = original;
+  ctx->textureBindings->boundTextures[unit][original->targetIndex] = original;
   original->substitute = nullptr;
   CopySamplingState(*ctx, *original, *texture);
   texture->unbindHook = nullptr;
@@ -198,8 +199,8 @@ BOOL KifBindTexImageARB(HPBUFFERARB pbuffer, int buffer) {
   const std::optional<TextureTarget> target = TargetOf(*record);
   if (ctx == nullptr || !target || BufferOf(record->drawable->faces[0], buffer) == nullptr) return FALSE;
 
-  const uint32_t unit = ctx->texture->ActiveTextureUnit;
-  TextureObject*& bound = ctx->texture->boundTextures[unit][*target];
+  const uint32_t unit = ctx->textureUnits->ActiveTextureUnit;
+  TextureObject*& bound = ctx->textureBindings->boundTextures[unit][*target];
   if (bound == record->units[unit].texture) return TRUE;
   // Another context has this pbuffer's image on the unit, or this context another pbuffer's.
   KifReleaseTexImageOnUnit(*record, unit);
@@ -223,7 +224,7 @@ BOOL KifReleaseTexImageARB(HPBUFFERARB pbuffer, int) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  const uint32_t unit = ctx->texture->ActiveTextureUnit;
+  const uint32_t unit = ctx->textureUnits->ActiveTextureUnit;
   const GlContext* holder = record->units[unit].context;
   if (!TargetOf(*record) || (holder != nullptr && holder != ctx)) return FALSE;
   KifReleaseTexImageOnUnit(*record, unit);

@@ -13,7 +13,6 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"
-#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/normal_mode.h"
@@ -52,11 +52,12 @@ Vec4 ReflectionOf(GlContext& ctx, TexGenVertex vertex) {
 
 void HwTexGenEyeLinearVertex(GlContext& ctx, uint32_t unit, TexGenVertex vertex, uint32_t mask, Vec4& out) {
   const Vec4 eye = EyePositionOf(ctx, vertex);
-  Store(mask, out, [&](Axis axis) { return Dot4(ctx.texture->units[unit].texGen[axis].eyePlane, eye); });
+  Store(mask, out, [&](Axis axis) { return Dot4(ctx.textureUnits->units[unit].texGen[axis].eyePlane, eye); });
 }
 
 void HwTexGenObjectLinearVertex(GlContext& ctx, uint32_t unit, TexGenVertex vertex, uint32_t mask, Vec4& out) {
-  Store(mask, out, [&](Axis axis) { return Dot4(ctx.texture->units[unit].texGen[axis].objectPlane, vertex.position); });
+  Store(mask, out,
+        [&](Axis axis) { return Dot4(ctx.textureUnits->units[unit].texGen[axis].objectPlane, vertex.position); });
 }
 
 void HwTexGenSphereMapVertex(GlContext& ctx, uint32_t, TexGenVertex vertex, uint32_t mask, Vec4& out) {

@@ -27,7 +27,7 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_layer_traits.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
@@ -97,9 +97,9 @@ void SetLimits(GlContext& ctx) {
   limits.smoothPointSize.minimum = 0.5f;
   limits.smoothLineWidth.minimum = 0.5f;
   limits.aliasedLineWidth.maximum = 63;
-  ctx.texture->texelOrderBgra = true;
-  ctx.texture->bumpUnitCount = 1;
-  ctx.texture->bumpUnitEnums = {GL_TEXTURE2};
+  ctx.textureTraits->texelOrderBgra = true;
+  ctx.textureTraits->bumpUnitCount = 1;
+  ctx.textureTraits->bumpUnitEnums = {GL_TEXTURE2};
 }
 
 void InstallStateProcs(GlContext& ctx) {

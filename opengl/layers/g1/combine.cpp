@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "opengl/layers/g1/state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 
 namespace zrv::gl {
 namespace {
@@ -188,7 +188,7 @@ CombineWords G1EnvironmentWords(GLenum mode, GLenum baseFormat, uint32_t unit) {
 }
 
 void G1BuildCombineWords(GlContext& ctx, uint32_t unit, GLenum baseFormat) {
-  const TextureEnvRecord& env = ctx.texture->units[unit].env;
+  const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
   Sources colors;
   Sources alphas;
   for (size_t i = 0; i < colors.size(); ++i) {
@@ -207,7 +207,7 @@ void G1BuildCombineWords(GlContext& ctx, uint32_t unit, GLenum baseFormat) {
       .alpha = Encode<AlphaFields>(StageOf(env.combineAlpha, alphas)) | DotToAlpha::Encode(dotToAlpha) |
                OutputOf(env.alphaScale, dotToAlpha, env.outputAlphaUnit),
   };
-  if (env.combineRgb == GL_BUMP_ENVMAP_ZRV) SetUpBumpStage(ctx, ctx.texture->units[unit]);
+  if (env.combineRgb == GL_BUMP_ENVMAP_ZRV) SetUpBumpStage(ctx, ctx.textureUnits->units[unit]);
 }
 
 uint32_t G1PackBumpPair(float x, float y) {

@@ -15,7 +15,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {
 namespace {
@@ -207,7 +207,7 @@ void G1EmitPerDrawState(GlContext& ctx) {
 // Writing the address, even an unchanged one, makes the unit forget the texels that it has cached.
 void G1EmitTextureUnitControl(GlContext& ctx, int unit) {
   uint32_t& address = G1(ctx).shadow.units[unit].sampler.address;
-  if (const TextureObject* texture = ctx.texture->unitTexture[unit]) address = WordsOf(*texture).sampler.address;
+  if (const TextureObject* texture = ctx.unitTextures->unitTexture[unit]) address = WordsOf(*texture).sampler.address;
   WriteRegisters(ctx, kUnitRegisters[unit].address, address);
 }
 

@@ -31,7 +31,7 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/surface_selection.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/texture/rect/draw_via_surface.h"
 #include "opengl/texture/span/image_descriptor.h"
@@ -54,7 +54,7 @@ bool EngineDrawsPixels(const GlContext& ctx) {
 
 // The engine would have to use the texture units for this, which an image takes for itself.
 bool TexturesFragments(const GlContext& ctx) {
-  return std::ranges::any_of(std::span(ctx.texture->unitTexture).first(kTextureUnits), std::identity{});
+  return std::ranges::any_of(std::span(ctx.unitTextures->unitTexture).first(kTextureUnits), std::identity{});
 }
 
 float RasterZ(const GlContext& ctx) { return ctx.raster->RasterVertex.win[kZ] * ctx.limits->inverseDepthMaximum; }

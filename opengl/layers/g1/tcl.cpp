@@ -13,7 +13,7 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_blend_state.h"
@@ -53,7 +53,7 @@ MatrixRecord PlaneMatrixOf(const GlContext& ctx, uint32_t unit) {
   const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
   MatrixRecord planes;
   for (const auto& [axis, enable] : {std::pair{kX, UnitEnable::kGenS}, std::pair{kY, UnitEnable::kGenT}}) {
-    const TexGenCoord& coordinate = ctx.texture->units[unit].texGen[axis];
+    const TexGenCoord& coordinate = ctx.textureUnits->units[unit].texGen[axis];
     if (!enables.Has(enable)) continue;
     if (coordinate.genMode == GL_EYE_LINEAR) SetRow(planes, axis, coordinate.eyePlane);
     if (coordinate.genMode == GL_OBJECT_LINEAR) SetRow(planes, axis, coordinate.objectPlane);
@@ -90,7 +90,7 @@ void G1EmitTextureProcControl(GlContext& ctx) {
     if (G1TransformsCoordinates(ctx, unit)) control |= texture_control::ApplyMatrix(unit);
     if (ctx.textureEnables->TexCoordUnitEnables[unit].Empty()) continue;
     const bool generated = G1(ctx).derived.texGen.units[unit].HardwareTexGen();
-    const TexGenInput input = InputOf(ctx.texture->units[unit].texGen[kX].genMode);
+    const TexGenInput input = InputOf(ctx.textureUnits->units[unit].texGen[kX].genMode);
     SetUnitField(control, unit, generated ? ToUnderlying(input) : nextCoordinateSet);
     ++nextCoordinateSet;
   }

@@ -12,7 +12,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
@@ -26,10 +26,10 @@ bool ReadsNormal(GLenum mode) { return mode == GL_NORMAL_MAP || mode == GL_REFLE
 struct UnitGeneration {
   UnitGeneration(const GlContext& ctx, uint32_t unit)
       : enables(ctx.textureEnables->TexCoordUnitEnables[unit]),
-        s(ctx.texture->units[unit].texGen[kX].genMode),
-        t(ctx.texture->units[unit].texGen[kY].genMode),
-        r(ctx.texture->units[unit].texGen[kZ].genMode),
-        q(ctx.texture->units[unit].texGen[kW].genMode) {}
+        s(ctx.textureUnits->units[unit].texGen[kX].genMode),
+        t(ctx.textureUnits->units[unit].texGen[kY].genMode),
+        r(ctx.textureUnits->units[unit].texGen[kZ].genMode),
+        q(ctx.textureUnits->units[unit].texGen[kW].genMode) {}
 
   bool ReadsEyePosition() const {
     return s == GL_EYE_LINEAR || t == GL_EYE_LINEAR || (enables.Has(kGenQ) && q == GL_EYE_LINEAR);

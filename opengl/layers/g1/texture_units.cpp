@@ -1,10 +1,11 @@
 // The state hook that loads the first generation's three texture units.
+#include "opengl/state/texture_units.h"
 #include "opengl/layers/g1/combine.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {
 namespace {
@@ -19,7 +20,7 @@ void UpdateSampler(GlContext& ctx, uint32_t unit, const TextureObject& texture) 
   G1State& state = G1(ctx);
   TextureUnitShadow& shadow = state.shadow.units[unit];
   const TextureWords& words = WordsOf(texture);
-  const TextureEnvRecord& env = ctx.texture->units[unit].env;
+  const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
 
   shadow.sampler = words.sampler;
   texture_filter::LodBias::Set(shadow.sampler.filter, env.lodBiasWord);
@@ -43,7 +44,7 @@ void UpdateSampler(GlContext& ctx, uint32_t unit, const TextureObject& texture) 
 }
 
 void UpdateCombiner(GlContext& ctx, uint32_t unit, const TextureObject& texture) {
-  const GLenum mode = ctx.texture->units[unit].env.mode;
+  const GLenum mode = ctx.textureUnits->units[unit].env.mode;
   const GLenum baseFormat = BaseImageOf(texture).baseFormat;
   if (mode == GL_COMBINE) {
     G1BuildCombineWords(ctx, unit, baseFormat);
@@ -80,7 +81,7 @@ void G1UpdateTextureUnit(GlContext& ctx, uint32_t unit) {
   state.thirdCoordinate[unit] = kW;
   if (unit == kVolumeDepthUnit && enables::VolumeTexture::Get(state.shadow.enables)) return;
 
-  const TextureObject* texture = ctx.texture->unitTexture[unit];
+  const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
   if (texture == nullptr) {
     if (HasBit(state.fastTrilinearUnits, 0) && ctx.settings->averageColors != 0) RepeatFirstUnit(state, unit);
     return;

@@ -32,9 +32,10 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/staging_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_enables.h"
@@ -54,7 +55,7 @@ constexpr int kCheapLights = 4;
 // Choosing the path.
 
 bool EngineCanTransformFor(const GlContext& ctx, uint32_t unit) {
-  const TextureObject* texture = ctx.texture->unitTexture[unit];
+  const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
   return texture == nullptr || (!texture->generateMipmap && G1CanSampleTexture(ctx, unit));
 }
 
@@ -90,7 +91,7 @@ void DerivePrimitiveFlags(GlContext& ctx) {
                              !ctx.rasterEnables->Has(RasterEnable::kCullFace);
   ctx.staging->G1UnfilledEdgeFlags = unfilledEdges;
   derived.unfilledSplit = front != back || (front != GL_FILL && !unfilledEdges);
-  const bool sprites = ctx.rasterEnables->Has(RasterEnable::kPointSprite) && ctx.texture->PointCoordReplaceMask != 0;
+  const bool sprites = ctx.rasterEnables->Has(RasterEnable::kPointSprite) && ctx.unitKeys->PointCoordReplaceMask != 0;
   derived.widePoints = ctx.point->aliasedSize > 1 || ctx.point->attenuated || sprites;
 }
 
@@ -288,8 +289,9 @@ bool HoldsDepths(const TextureObject& texture) {
 
 bool G1CanSampleTexture(const GlContext& ctx, uint32_t unit) {
   constexpr TextureParameters kDefaults;
-  const TextureObject& texture = *ctx.texture->unitTexture[unit];
-  const bool volumeFits = unit == 0 && !ctx.texture->unitTexture[kVolumeDepthUnit] && texture.wrapS == texture.wrapR;
+  const TextureObject& texture = *ctx.unitTextures->unitTexture[unit];
+  const bool volumeFits =
+      unit == 0 && !ctx.unitTextures->unitTexture[kVolumeDepthUnit] && texture.wrapS == texture.wrapR;
   return !texture.hasBorder && !HoldsDepths(texture) && (texture.dimensions != 3 || volumeFits) &&
          texture.minLod == kDefaults.minLod && texture.maxLod == kDefaults.maxLod &&
          (texture.wrapS == GL_CLAMP_TO_BORDER) == (texture.wrapT == GL_CLAMP_TO_BORDER);

@@ -62,7 +62,7 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/point_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_layer_traits.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/texture/object/texture_memory.h"
 
@@ -153,8 +153,8 @@ void SetLimits(GlContext& ctx) {
   limits.MaxVertexStreams = 2;
   limits.MaxTextureUnits = limits.MaxTextureCoordUnits = limits.MaxTextureImageUnits = kUnits;
   limits.MaxActiveTextureUnits = kUnits;
-  ctx.texture->bumpUnitCount = kUnits;
-  for (uint32_t unit = 0; unit < kUnits; ++unit) ctx.texture->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
+  ctx.textureTraits->bumpUnitCount = kUnits;
+  for (uint32_t unit = 0; unit < kUnits; ++unit) ctx.textureTraits->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
 
 // The engine reads only from 32-bit buffers. When the driver's options give the pixel paths to the first

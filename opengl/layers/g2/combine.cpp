@@ -6,7 +6,8 @@
 
 #include "opengl/layers/g1/combine.h"
 #include "opengl/layers/g2/state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
+#include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {
 namespace {
@@ -107,8 +108,8 @@ bool NamesFirstTexel(const TextureEnvRecord& env) {
 bool G2CombinersReachTheirTexels(const GlContext& ctx) {
   uint32_t stage = 0;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-    if (ctx.texture->unitTexture[unit] == nullptr) continue;
-    const TextureEnvRecord& env = ctx.texture->units[unit].env;
+    if (ctx.unitTextures->unitTexture[unit] == nullptr) continue;
+    const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
     if (stage++ > 0 && env.mode == GL_COMBINE && NamesFirstTexel(env)) return false;
   }
   return true;
@@ -116,7 +117,7 @@ bool G2CombinersReachTheirTexels(const GlContext& ctx) {
 
 void G2SetupCombineEnvironment(GlContext& ctx, uint32_t unit) {
   G2State& state = G2(ctx);
-  const TextureEnvRecord& env = ctx.texture->units[unit].env;
+  const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
   const uint32_t target = env.bumpTarget - GL_TEXTURE0;
   if (env.combineRgb != GL_BUMP_ENVMAP_ZRV || target >= kTextureUnits || target == unit) {
     state.bumpEnvironmentMask &= ~(1u << unit);
@@ -125,13 +126,13 @@ void G2SetupCombineEnvironment(GlContext& ctx, uint32_t unit) {
   state.bumpEnvironmentMask |= 1u << unit;
   state.bumpUnits = {unit, target};
   // The rotation of the offsets, packed as the first generation packs it.
-  const Vec4& matrix = ctx.texture->units[unit].bumpRotMatrix;
+  const Vec4& matrix = ctx.textureUnits->units[unit].bumpRotMatrix;
   state.shadow.bumpEnvironment = {G1PackBumpPair(matrix[0], matrix[1]), G1PackBumpPair(matrix[2], matrix[3])};
   state.dirty[0] |= dirty0::kBumpEnvironment;
 }
 
 std::array<uint32_t, 4> G2CombineStageWords(const GlContext& ctx, uint32_t unit, uint32_t stage) {
-  const TextureEnvRecord& env = ctx.texture->units[unit].env;
+  const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
   // The bump environment moves another unit's coordinates in the first pass; its own stage passes the colour on.
   const GLenum colorFunction = env.combineRgb == GL_BUMP_ENVMAP_ZRV ? GL_REPLACE : env.combineRgb;
   Sources colors = SourcesOf(env, unit, stage, true);

@@ -19,7 +19,7 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {
 namespace {
@@ -213,7 +213,7 @@ void WriteEnabledUnits(GlContext& ctx, PacketWriter& out) {
   const G2State& state = G2(ctx);
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     const UnitShadow& words = state.shadow.units[unit];
-    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) {
       if (unit == 1 && state.secondFormat != 0) out.Write(Register{kUnitRegisters[1].first.index + 1}, words.format);
       continue;

@@ -12,7 +12,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {
 namespace {
@@ -143,7 +143,7 @@ uint32_t PackConstant(const Vec4& value) {
 }
 
 uint32_t TargetFlags(const GlContext& ctx, uint32_t unit) {
-  const TextureObject* texture = ctx.texture->unitTexture[unit];
+  const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
   if (texture == nullptr) return 0;
   if (texture->targetIndex == kTexture3D) return kG2VolumeTarget;
   return texture->IsCubeMap() ? kG2CubeTarget : 0;
@@ -547,7 +547,7 @@ void G2ApplyFragmentShader(GlContext& ctx) {
   shadow.pixelControl = (compiled.pixelControl & ~compiled.sampledUnits) | (shadow.pixelControl & kKeptPixelControl);
   shadow.stageEnables = compiled.stageEnables & ~compiled.routedUnits;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-    if (ctx.texture->unitTexture[unit] == nullptr) continue;
+    if (ctx.unitTextures->unitTexture[unit] == nullptr) continue;
     shadow.pixelControl |= compiled.sampledUnits & pixel_control::UnitEnable(unit);
     shadow.stageEnables |= compiled.routedUnits & 1u << unit;
   }

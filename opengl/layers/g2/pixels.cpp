@@ -32,7 +32,7 @@
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_position.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/draw_pixels.h"
 #include "opengl/texture/rect/zoom.h"
@@ -94,7 +94,7 @@ bool EngineDrawsImages(const GlContext& ctx) {
          ctx.format->rgba && ctx.drawable->yInverted && !ctx.drawable->supersample.Active() &&
          HwCanReachDrawBuffers(ctx) && !fogEnables.Has(FogEnable::kFog) &&
          !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) &&
-         std::ranges::none_of(std::span(ctx.texture->unitTexture).first(kTextureUnits), std::identity{});
+         std::ranges::none_of(std::span(ctx.unitTextures->unitTexture).first(kTextureUnits), std::identity{});
 }
 
 void WriteDummyTriangleIfDue(GlContext& ctx) {
@@ -211,7 +211,7 @@ bool CopiedFragmentsStayAsTheyAre(const GlContext& ctx) {
       ctx.fragmentEnables->flags.Any({kBlend, kAlphaTest, kDepthTest, kStencilTest}))
     return false;
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) ||
-      std::ranges::any_of(ctx.texture->unitTexture, std::identity{})) {
+      std::ranges::any_of(ctx.unitTextures->unitTexture, std::identity{})) {
     return false;
   }
   const ColorMask& mask = ctx.colorBuffer->colorMask;

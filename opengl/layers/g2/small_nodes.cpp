@@ -15,7 +15,7 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 
@@ -110,7 +110,7 @@ void InstallEngineReplays(GlContext& ctx) {
 
 bool UnitZeroNeedsNormals(const GlContext& ctx) {
   if (!ctx.textureEnables->TexCoordUnitEnables[0].Any(UnitEnable::kAnyGen)) return false;
-  for (const TexGenCoord& coord : ctx.texture->units[0].texGen) {
+  for (const TexGenCoord& coord : ctx.textureUnits->units[0].texGen) {
     if (coord.genMode == GL_SPHERE_MAP || coord.genMode == GL_NORMAL_MAP || coord.genMode == GL_REFLECTION_MAP) {
       return true;
     }

@@ -22,7 +22,7 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_enables.h"
@@ -49,7 +49,7 @@ struct TexGenReads {
       const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
       for (uint32_t coord = 0; coord < 4; ++coord) {
         if (!enables.Has(kGenBits[coord])) continue;
-        const GLenum mode = ctx.texture->units[unit].texGen[coord].genMode;
+        const GLenum mode = ctx.textureUnits->units[unit].texGen[coord].genMode;
         const bool normal = mode == GL_NORMAL_MAP || mode == GL_REFLECTION_MAP;
         const bool sphere = mode == GL_SPHERE_MAP;
         normals |= normal;

@@ -8,7 +8,8 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
+#include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {
 namespace {
@@ -106,7 +107,7 @@ struct UnitStage {
 
 UnitStage FixedFunctionStage(const GlContext& ctx, uint32_t unit, const TextureObject& texture) {
   constexpr int32_t kLastLevel = 11;
-  const GLenum mode = ctx.texture->units[unit].env.mode;
+  const GLenum mode = ctx.textureUnits->units[unit].env.mode;
   const GLenum baseFormat =
       texture.faceLevels[texture.FirstFace()][std::min(texture.baseLevel, kLastLevel)]->baseFormat;
   const uint32_t index = EnvironmentIndex(mode, baseFormat);
@@ -114,7 +115,7 @@ UnitStage FixedFunctionStage(const GlContext& ctx, uint32_t unit, const TextureO
           kAlphaSelectors[index]};
 }
 
-const TextureObject* SampledTexture(const GlContext& ctx, uint32_t unit) { return ctx.texture->unitTexture[unit]; }
+const TextureObject* SampledTexture(const GlContext& ctx, uint32_t unit) { return ctx.unitTextures->unitTexture[unit]; }
 
 // A volume's depth and the levels below its base, in the unit's level-of-detail word.
 void SetVolumeFields(uint32_t& levelOfDetail, const TextureObject& texture) {
@@ -144,7 +145,7 @@ void G2UpdateTextureUnit(GlContext& ctx) {
   }
 
   const g1::TextureWords& source = WordsOf(*texture);
-  const TextureEnvRecord& env = ctx.texture->units[unit].env;
+  const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
   coordinates = (coordinates & ~coordinateField) | input_coordinates::kFromUnit << input_coordinates::Shift(unit);
   shadow.pixelControl |= enable;
   words.filter = source.sampler.filter;
@@ -270,7 +271,7 @@ void G2UpdateTextureEnvironment(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     const TextureObject* texture = SampledTexture(ctx, unit);
     if ((enabled & 1u << unit) == 0 || texture == nullptr) continue;
-    if (ctx.texture->units[unit].env.mode == GL_COMBINE) {
+    if (ctx.textureUnits->units[unit].env.mode == GL_COMBINE) {
       shadow.combiner[stage] = G2CombineStageWords(ctx, unit, stage);
     } else {
       // Masked, kPrevious reads the primary colour in the first stage and register 0 later.

@@ -23,7 +23,7 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_enables.h"
@@ -327,7 +327,7 @@ bool G2TwoSidedReplayFits(const GlContext& ctx) {
   }
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
     if (!textureEnables.TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen)) continue;
-    for (const TexGenCoord& coord : ctx.texture->units[unit].texGen) {
+    for (const TexGenCoord& coord : ctx.textureUnits->units[unit].texGen) {
       if (coord.genMode == GL_SPHERE_MAP || coord.genMode == GL_NORMAL_MAP || coord.genMode == GL_REFLECTION_MAP) {
         return false;
       }

@@ -17,7 +17,7 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/point_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 
@@ -170,7 +170,8 @@ Vec4 SceneColor(const LightingState& lighting, const MaterialRecord& material) {
 Vec4 Coefficients(const Vec3& attenuation) { return {attenuation[2], attenuation[1], attenuation[0], 0.0f}; }
 
 Vec4 TexGenPlane(const GlContext& ctx, uint32_t index) {
-  const TexGenCoord& coordinate = ctx.texture->units[index / kTexCoordComponents].texGen[index % kTexCoordComponents];
+  const TexGenCoord& coordinate =
+      ctx.textureUnits->units[index / kTexCoordComponents].texGen[index % kTexCoordComponents];
   return coordinate.genMode == GL_OBJECT_LINEAR ? coordinate.objectPlane : coordinate.eyePlane;
 }
 

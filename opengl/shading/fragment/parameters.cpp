@@ -11,7 +11,7 @@
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/viewport_state.h"
 
@@ -45,7 +45,7 @@ Vec4 DepthRange(const ViewportState& viewport) {
 }
 
 Vec4 EnvironmentColor(const GlContext& ctx, int32_t unit) {
-  Color color = ctx.texture->units[unit].env.envColor;
+  Color color = ctx.textureUnits->units[unit].env.envColor;
   for (size_t i = 0; i < color.size(); ++i) {
     color[i] *= ctx.scaling->inverseBufferScale[i] * ctx.scaling->InverseColorScale[i];
   }

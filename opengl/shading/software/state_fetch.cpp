@@ -9,7 +9,7 @@
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/point_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
@@ -40,7 +40,7 @@ std::span<const float> LightValue(const LightRecord& light, GLenum property) {
 std::span<const float> BuiltinValue(const GlContext& ctx, uint32_t key, uint32_t index) {
   if (key >= GL_AMBIENT && key <= GL_QUADRATIC_ATTENUATION) return LightValue(ctx.lightSources->lights[index], key);
   if (key - GL_CLIP_PLANE0 < kMaxClipPlanes) return ctx.transform->EyeClipPlanes[index];
-  const auto& texGen = ctx.texture->units[index].texGen;
+  const auto& texGen = ctx.textureUnits->units[index].texGen;
   if (const uint32_t coord = key - VS_BIND_EYE_PLANE; coord < kTexGenCoords) return texGen[coord].eyePlane;
   if (const uint32_t coord = key - VS_BIND_OBJECT_PLANE; coord < kTexGenCoords) return texGen[coord].objectPlane;
   switch (key) {
@@ -113,7 +113,7 @@ Vec4 MatrixRow(const TransformState& transform, ParameterBindingWord word) {
                             MatrixTransposeField::Get(word));
 }
 
-Vec4 TexGenPlane(const TextureState& texture, ParameterBindingWord word) {
+Vec4 TexGenPlane(const TextureUnits& texture, ParameterBindingWord word) {
   const uint32_t unit = IndexField::Get(word);
   if (unit >= texture.units.size()) return {};
   const TexGenCoord& coord = texture.units[unit].texGen[TexGenCoordField::Get(word)];
@@ -138,7 +138,7 @@ Vec4 ProgFetchStateBinding(const GlContext& ctx, ParameterBindingWord word) {
       return MaterialState(lighting, faceMaterials, MaterialBackField::Get(word), MaterialPropertyField::Get(word));
     case Source::kLightModelAmbient: return lighting.LightModelAmbient;
     case Source::kTexGenEye:
-    case Source::kTexGenObject: return TexGenPlane(*ctx.texture, word);
+    case Source::kTexGenObject: return TexGenPlane(*ctx.textureUnits, word);
     case Source::kClipPlane: return index < kMaxClipPlanes ? ctx.transform->EyeClipPlanes[index] : Vec4{};
     case Source::kFogColor: return ctx.fog->color;
     case Source::kFogParams: return ProgFogParameters(*ctx.fog);

@@ -11,8 +11,8 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/raster_flags.h"
-#include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/clip/planes.h"
@@ -62,7 +62,7 @@ constexpr auto SwClipInterpolatorTable = []<uint32_t... kRow>(std::integer_seque
 
 uint32_t UnitsToInterpolate(const GlContext& ctx) {
   uint32_t count = std::min(ctx.limits->MaxTextureCoordUnits, kTextureCoordSlots);
-  while (count > 0 && !ctx.texture->unitTexture[count - 1]) --count;
+  while (count > 0 && !ctx.unitTextures->unitTexture[count - 1]) --count;
   // Feedback reports the first unit's coordinates even when it has no texture.
   return ctx.feedback->RenderMode == GL_FEEDBACK ? std::max(count, 1u) : count;
 }

@@ -17,8 +17,8 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
@@ -100,7 +100,7 @@ void MixAttributes(const GlContext& ctx, SwVertex& result, const Barycentric& at
 
   // The first unit is also what feedback reports.
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
-    if (unit > 0 && !ctx.texture->unitTexture[unit]) continue;
+    if (unit > 0 && !ctx.unitTextures->unitTexture[unit]) continue;
     result.texCoord[unit] = at.Mix(v0.texCoord[unit], v1.texCoord[unit], v2.texCoord[unit]);
   }
 }

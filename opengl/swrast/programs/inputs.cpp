@@ -5,6 +5,7 @@
 
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/sw_texture_state.h"
 #include "opengl/swrast/programs/run.h"
 #include "opengl/swrast/raster/shading.h"
 #include "opengl/texture/texel/sampler.h"
@@ -24,7 +25,7 @@ Vec4 TrueCoordinates(const GlContext& ctx, const SwSpan& span, uint32_t set, flo
 }
 
 float ScaleFactor(const GlContext& ctx, const SwSpan& span, uint32_t unit, float index) {
-  const TextureSampler& sampler = ctx.texture->samplers[unit];
+  const TextureSampler& sampler = ctx.swTexture->samplers[unit];
   if (!sampler.needsScaleFactor) return 0.0f;
   const Vec4 strq = ToVec4(ToFloat4(span.texCoord[unit]) + ToFloat4(span.dTexCoordDx[unit]) * index);
   return span.isRow
@@ -94,7 +95,7 @@ void SwGatherVertexInputs(const GlContext& ctx, const SwProgramNeeds& needs, con
 }
 
 void SwSampleUnit(const GlContext& ctx, uint32_t unit, std::span<const SamplePoint> points, Vec4* texels) {
-  const TextureSampler* sampler = unit < kTextureCoordSlots ? &ctx.texture->samplers[unit] : nullptr;
+  const TextureSampler* sampler = unit < kTextureCoordSlots ? &ctx.swTexture->samplers[unit] : nullptr;
   if (!sampler || !sampler->texture || !sampler->sampleProc) {
     std::fill_n(texels, points.size(), Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     return;

@@ -21,7 +21,6 @@
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/sampler.h"
-#include "opengl/state/texture_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/float4.h"

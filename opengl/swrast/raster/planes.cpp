@@ -7,7 +7,7 @@
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/sw_texture_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/buffers/fused_span.h"
@@ -153,7 +153,7 @@ void AttributePlanes::Shade(GlContext& ctx, float x, float y, SwFragment& fragme
   fragment.color = ToVec4(color.At(x, y));
   const Color primary = fragment.color;
   ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-    const TextureSampler& sampler = ctx.texture->samplers[unit];
+    const TextureSampler& sampler = ctx.swTexture->samplers[unit];
     const Vec4 at = ToVec4(strq[unit].At(x, y));
     const float inverse = ReciprocalOrZero(at[kW]);
     const float scale = sampler.TexLodVertexProc(sampler, {ToVec4(strq[unit].dx), ToVec4(strq[unit].dy)}, at);

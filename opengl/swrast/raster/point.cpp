@@ -19,7 +19,8 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/sw_texture_state.h"
+#include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/state/window_mapping.h"
 #include "opengl/swrast/buffers/access.h"
@@ -73,7 +74,7 @@ float DiscCoverage(const PointBlock& block, int64_t column, int64_t row) {
 }
 
 bool ReplacesCoordinates(const GlContext& ctx) {
-  return ctx.rasterEnables->Has(RasterEnable::kPointSprite) && ctx.texture->PointCoordReplaceMask != 0;
+  return ctx.rasterEnables->Has(RasterEnable::kPointSprite) && ctx.unitKeys->PointCoordReplaceMask != 0;
 }
 
 // The colours of one point's fragments. Only a sprite's differ from each other.
@@ -123,8 +124,8 @@ class PointShader {
     std::array<SamplePoint, kTextureCoordSlots> points;
     ForEachTexturedUnit(ctx_, [&](uint32_t unit) {
       SamplePoint& point = points[unit] = SamplePointOf(vertex_, unit);
-      if (!HasBit(ctx_.texture->PointCoordReplaceMask, unit)) return;
-      const Vec3& scale = ctx_.texture->samplers[unit].normalizedScale;
+      if (!HasBit(ctx_.unitKeys->PointCoordReplaceMask, unit)) return;
+      const Vec3& scale = ctx_.swTexture->samplers[unit].normalizedScale;
       const float inverse = ReciprocalOrZero(vertex_.texCoord[unit][kW]);
       point.s = st[kX] * inverse * scale[kX];
       point.t = st[kY] * inverse * scale[kY];

@@ -18,7 +18,8 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
@@ -103,7 +104,7 @@ uint32_t UnitsInUse(const GlContext& ctx) {
     return ctx.features->fragmentTexCoordUnits;
   uint32_t units = 0;
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
-    if (ctx.texture->unitTexture[unit]) units |= 1u << unit;
+    if (ctx.unitTextures->unitTexture[unit]) units |= 1u << unit;
   }
   return units;
 }
@@ -123,7 +124,7 @@ int32_t FixedFunctionBits(const GlContext& ctx, const SwVertexBuffer& buffer) {
       ctx.fogEnables->Has(FogEnable::kFixedFog) || fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog);
   const bool generatesFromNormals =
       std::ranges::any_of(std::span(buffer.units).first(buffer.unitCount), [&](uint8_t unit) {
-        return textureEnables.TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal);
+        return textureEnables.TexCoordUnitEnables[unit].Any(ctx.textureUnits->units[unit].texGenNeedsNormal);
       });
 
   int32_t bits = 0;

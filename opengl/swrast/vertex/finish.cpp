@@ -7,9 +7,10 @@
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
@@ -127,14 +128,14 @@ void SwBlendVertexNormal(GlContext& ctx, SwVertex& vertex) {
 }
 
 void SwComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
-  const uint32_t activeUnit = ctx.texture->ActiveTextureUnit;
+  const uint32_t activeUnit = ctx.textureUnits->ActiveTextureUnit;
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
     const bool reported = unit == 0 && ctx.feedback->RenderMode == GL_FEEDBACK;
-    if (!ctx.texture->unitTexture[unit] && !reported) continue;
-    ctx.texture->ActiveTextureUnit = unit;
+    if (!ctx.unitTextures->unitTexture[unit] && !reported) continue;
+    ctx.textureUnits->ActiveTextureUnit = unit;
     ctx.vertexProcs->TexCoordProcs[unit](ctx, vertex);
   }
-  ctx.texture->ActiveTextureUnit = activeUnit;
+  ctx.textureUnits->ActiveTextureUnit = activeUnit;
   vertex.flags |= SW_VTX_TEXCOORDS;
 }
 

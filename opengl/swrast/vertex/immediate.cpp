@@ -13,7 +13,7 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/batch.h"
@@ -35,7 +35,7 @@ bool PolygonsNeedSoftware(const GlContext& ctx) {
 }
 
 bool PointsNeedSoftware(const GlContext& ctx) {
-  const bool sprites = ctx.rasterEnables->Has(RasterEnable::kPointSprite) && ctx.texture->PointCoordReplaceMask != 0;
+  const bool sprites = ctx.rasterEnables->Has(RasterEnable::kPointSprite) && ctx.unitKeys->PointCoordReplaceMask != 0;
   return ctx.generation == 1 && (ctx.point->aliasedSize > 1 || ctx.point->attenuated || sprites);
 }
 

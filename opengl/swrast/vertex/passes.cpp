@@ -12,9 +12,9 @@
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/state/window_mapping.h"
 #include "opengl/swrast/raster/point.h"
@@ -97,7 +97,7 @@ void SwTexCoordPass(GlContext& ctx, SwVertexBuffer& buffer) {
 void SwTexCoordPassTrackQ(GlContext& ctx, SwVertexBuffer& buffer) {
   SwTexCoordPass(ctx, buffer);
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
-    if (!ctx.texture->unitTexture[unit]) continue;
+    if (!ctx.unitTextures->unitTexture[unit]) continue;
     for (const SwVertex& vertex : buffer.NewVertices()) buffer.unitQNotOne[unit] |= vertex.texCoord[unit][kW] != 1.0f;
   }
 }

@@ -6,7 +6,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/raster_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/window_mapping.h"
@@ -32,7 +32,7 @@ void SwEmitPointQuad(GlContext& ctx, SwVertex& centre) {
   const Vec3& scale = ctx.mapping->ViewportScale;
   const Vec2 extent{radius / scale[kX], radius / std::abs(scale[kY])};
   const bool sprite = ctx.rasterEnables->Has(RasterEnable::kPointSprite);
-  const uint32_t replacedUnits = sprite ? ctx.texture->PointCoordReplaceMask & LowBits(kTextureCoordSlots) : 0;
+  const uint32_t replacedUnits = sprite ? ctx.unitKeys->PointCoordReplaceMask & LowBits(kTextureCoordSlots) : 0;
 
   SwVertexBuffer& buffer = *ctx.vertexBuffer;
   for (const Vec2& place : kCorners) {

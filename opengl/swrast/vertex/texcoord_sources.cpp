@@ -7,7 +7,7 @@
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
 
@@ -77,7 +77,7 @@ void SwComputeTexCoordSources(GlContext& ctx) {
     codeWord |= kPresentBit;
     sources.transformed[unit] = NeedsTransform(ctx, unit, shading);
     if (sources.transformed[unit]) codeWord |= kTransformBit;
-    codeWord |= NoteGeneration(sources, enables, ctx.texture->units[unit]);
+    codeWord |= NoteGeneration(sources, enables, ctx.textureUnits->units[unit]);
     sources.anyUnit = true;
     sources.unitAboveZero = unit > 0;
     sources.activeUnits[sources.activeUnitCount++] = static_cast<uint8_t>(unit);

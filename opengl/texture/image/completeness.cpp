@@ -4,14 +4,14 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/texture/object/levels.h"
 
 namespace zrv::gl {
 namespace {
 
 bool SuitsEnvironment(const GlContext& ctx, const TextureLevel& base, uint32_t unit) {
-  switch (ctx.texture->units[unit].env.mode) {
+  switch (ctx.textureUnits->units[unit].env.mode) {
     case GL_DECAL: return ctx.format->rgba && (base.baseFormat == GL_RGB || base.baseFormat == GL_RGBA);
     case GL_MODULATE:
     case GL_BLEND:

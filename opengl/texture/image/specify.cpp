@@ -9,7 +9,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
@@ -177,7 +177,7 @@ GLenum TexValidateCompressedImageArgs(const GlContext& ctx, const ImageArguments
   if (!IsDxtFormat(image.internalFormat)) return GL_INVALID_ENUM;
   if (shape.border != 0) return GL_INVALID_OPERATION;
   if (!IsCompressedImageSize(image.internalFormat, shape.width, shape.height, imageSize)) return GL_INVALID_VALUE;
-  if (ctx.texture->ActiveTextureUnit >= ctx.limits->MaxTextureImageUnits) return GL_INVALID_OPERATION;
+  if (ctx.textureUnits->ActiveTextureUnit >= ctx.limits->MaxTextureImageUnits) return GL_INVALID_OPERATION;
   return IsLevelIndex(ctx, image.level) ? TexCheckImageShape(image) : GL_INVALID_VALUE;
 }
 

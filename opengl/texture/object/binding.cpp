@@ -13,8 +13,12 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/sw_texture_state.h"
+#include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_unit_keys.h"
+#include "opengl/state/texture_units.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/image/completeness.h"
 #include "opengl/texture/object/entries.h"
@@ -49,13 +53,13 @@ std::optional<TextureTarget> TargetIndexOf(GLenum target) {
 
 // Where the table is shared, the caller holds the hardware lock for as long as it uses the answer.
 TextureObject* FindNamed(const GlContext& ctx, GLuint name) {
-  return name == 0 ? nullptr : static_cast<TextureObject*>(CoreFindName(*ctx.texture->textureNameTable, name));
+  return name == 0 ? nullptr : static_cast<TextureObject*>(CoreFindName(*ctx.textureBindings->textureNameTable, name));
 }
 
 uint32_t EnabledUnitsBinding(const GlContext& ctx, const TextureObject& texture) {
   uint32_t units = 0;
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
-    const bool binds = ctx.texture->boundTextures[unit][texture.targetIndex] == &texture;
+    const bool binds = ctx.textureBindings->boundTextures[unit][texture.targetIndex] == &texture;
     if (binds && TexIsUnitEnabled(ctx, unit)) units |= 1u << unit;
   }
   return units;
@@ -63,14 +67,14 @@ uint32_t EnabledUnitsBinding(const GlContext& ctx, const TextureObject& texture)
 
 // Takes over a reference to a named texture. A binding also pins the video copy.
 void FillSlot(GlContext& ctx, uint32_t unit, TextureObject& texture) {
-  TextureObject* previous = std::exchange(ctx.texture->boundTextures[unit][texture.targetIndex], &texture);
+  TextureObject* previous = std::exchange(ctx.textureBindings->boundTextures[unit][texture.targetIndex], &texture);
   if (texture.memory && texture.memory->HasMemory()) KifPinVideoMemory(*texture.memory);
   if (previous->memory) KifUnpinVideoMemory(*previous->memory, TexLastUseFence(ctx));
   if (previous->name != 0) TexDropReference(ctx, *previous);
 }
 
 void ReleasePbufferImage(GlContext& ctx, uint32_t unit, TextureTarget target) {
-  TextureObject& bound = *ctx.texture->boundTextures[unit][target];
+  TextureObject& bound = *ctx.textureBindings->boundTextures[unit][target];
   if (!bound.unbindHook) return;
   const TextureObject& original = *bound.unbindHook(ctx, bound, unit);
   if (original.memory && original.memory->HasMemory()) KifPinVideoMemory(*original.memory);
@@ -78,14 +82,14 @@ void ReleasePbufferImage(GlContext& ctx, uint32_t unit, TextureTarget target) {
 
 // The answer comes with a reference for the binding.
 TextureObject* CreateNamed(GlContext& ctx, TextureTarget target, GLuint name) {
-  TextureObject* texture = ctx.texture->createTexture(ctx, name, target);
+  TextureObject* texture = ctx.textureBindings->createTexture(ctx, name, target);
   if (!texture) {
     IcdSetGlError(GL_OUT_OF_MEMORY);
     return nullptr;
   }
-  unit_key_a::LayerCompare::Set(ctx.texture->unitKeyA[ctx.texture->ActiveTextureUnit], false);
+  unit_key_a::LayerCompare::Set(ctx.unitKeys->unitKeyA[ctx.textureUnits->ActiveTextureUnit], false);
   // When the table cannot grow, the texture lives for as long as it is bound.
-  if (CoreBindName(ctx, *ctx.texture->textureNameTable, name, texture)) texture->Retain();
+  if (CoreBindName(ctx, *ctx.textureBindings->textureNameTable, name, texture)) texture->Retain();
   return texture;
 }
 
@@ -108,16 +112,17 @@ void TexBindTextureEntry(GLenum target, GLuint name) {
   const std::optional<TextureTarget> index = BindingTargetOf(target);
   if (!index) return IcdSetGlError(GL_INVALID_ENUM);
 
-  const uint32_t unit = ctx.texture->ActiveTextureUnit;
-  TextureObject* const& bound = ctx.texture->boundTextures[unit][*index];
+  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  TextureObject* const& bound = ctx.textureBindings->boundTextures[unit][*index];
   if (name != 0 && name == bound->name) return;
-  const bool wasTextured = ctx.texture->unitTexture[unit] != nullptr;
+  const bool wasTextured = ctx.unitTextures->unitTexture[unit] != nullptr;
   TexBindTexture(ctx, *index, name);
   if (!TexIsUnitEnabled(ctx, unit)) return;
 
   // Swapping one resident texture for another leaves the choice of paths as it is.
   SwResolveUnitTexture(ctx, unit);
-  const bool likeForLike = wasTextured == (ctx.texture->unitTexture[unit] != nullptr) && TexIsVideoCopyCurrent(*bound);
+  const bool likeForLike =
+      wasTextured == (ctx.unitTextures->unitTexture[unit] != nullptr) && TexIsVideoCopyCurrent(*bound);
   (likeForLike ? CoreMarkTextureUnitsEdited : CoreMarkTextureUnitsChanged)(ctx, 1u << unit);
 }
 
@@ -125,21 +130,21 @@ void TexGenTextures(GLsizei count, GLuint* names) {
   GlContext& ctx = CurrentContext();
   if (!AcceptsCount(ctx, count) || !names) return;
   const HardwareLock lock(ctx.SharesObjects);
-  CoreGenNames(*ctx.texture->textureNameTable, count, names);
+  CoreGenNames(*ctx.textureBindings->textureNameTable, count, names);
 }
 
 void TexDeleteTextures(GLsizei count, const GLuint* names) {
   GlContext& ctx = CurrentContext();
   if (!AcceptsCount(ctx, count)) return;
   const HardwareLock lock(ctx.SharesObjects);
-  NameTable& table = *ctx.texture->textureNameTable;
+  NameTable& table = *ctx.textureBindings->textureNameTable;
 
   for (const GLuint name : std::span(names, count)) {
     if (name == 0) continue;
     TexUnbindDeletedTexture(ctx, name);
     if (table.refCount == 1) continue;
     IcdNotifySharingContexts(ctx, [&](GlContext& other) {
-      if (other.texture->textureNameTable == &table) TexUnbindDeletedTexture(other, name);
+      if (other.textureBindings->textureNameTable == &table) TexUnbindDeletedTexture(other, name);
     });
   }
   CoreDeleteNames(ctx, table, count, names);
@@ -164,7 +169,7 @@ void TexPrioritizeTextures(GLsizei count, const GLuint* names, const GLclampf* p
 // Resident means that the levels have their images in system memory, from where they can always be loaded.
 bool IsResident(const GlContext& ctx, TextureObject& texture) {
   const auto isComplete = texture.IsCubeMap() ? TexIsCubeMapComplete : TexIsFaceComplete;
-  if (!isComplete(ctx, texture, ctx.texture->ActiveTextureUnit)) return false;
+  if (!isComplete(ctx, texture, ctx.textureUnits->ActiveTextureUnit)) return false;
   for (const TextureLevel* level : std::span(texture.levels, ctx.limits->maxTextureLevels)) {
     if (!level->image) return false;
     if (!texture.UsesMipmaps() || (level->innerWidth == 1 && level->innerHeight == 1)) break;
@@ -193,13 +198,13 @@ GLboolean TexAreTexturesResident(GLsizei count, const GLuint* names, GLboolean* 
 
 TextureObject* TexGetTargetObject(GlContext& ctx, GLenum target) {
   const std::optional<TextureTarget> index = TargetIndexOf(target);
-  return index ? ctx.texture->boundTextures[ctx.texture->ActiveTextureUnit][*index] : nullptr;
+  return index ? ctx.textureBindings->boundTextures[ctx.textureUnits->ActiveTextureUnit][*index] : nullptr;
 }
 
 void TexBindTexture(GlContext& ctx, TextureTarget target, GLuint name) {
-  const uint32_t unit = ctx.texture->ActiveTextureUnit;
+  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
   const HardwareLock lock(ctx.SharesObjects);
-  TextureObject* texture = name == 0 ? ctx.texture->defaultTextures[unit][target] : FindNamed(ctx, name);
+  TextureObject* texture = name == 0 ? ctx.textureBindings->defaultTextures[unit][target] : FindNamed(ctx, name);
   if (texture && texture->targetIndex != target) return IcdSetGlError(GL_INVALID_OPERATION);
   const bool isNew = !texture;
   if (isNew && !(texture = CreateNamed(ctx, target, name))) return;
@@ -209,19 +214,20 @@ void TexBindTexture(GlContext& ctx, TextureTarget target, GLuint name) {
   if (texture->substitute) texture = texture->substitute;
   if (name != 0 && !isNew) texture->Retain();
   FillSlot(ctx, unit, *texture);
-  DescribeInUnitKey(ctx.texture->unitKeyA[unit], *texture);
+  DescribeInUnitKey(ctx.unitKeys->unitKeyA[unit], *texture);
 }
 
 void TexBindDefault(GlContext& ctx, uint32_t unit, TextureTarget target) {
   ReleasePbufferImage(ctx, unit, target);
-  if (ctx.texture->unitTexture[unit] == ctx.texture->boundTextures[unit][target]) TexForgetUnitTexture(ctx, unit);
-  FillSlot(ctx, unit, *ctx.texture->defaultTextures[unit][target]);
+  if (ctx.unitTextures->unitTexture[unit] == ctx.textureBindings->boundTextures[unit][target])
+    TexForgetUnitTexture(ctx, unit);
+  FillSlot(ctx, unit, *ctx.textureBindings->defaultTextures[unit][target]);
   if (TexIsUnitEnabled(ctx, unit)) CoreMarkTextureUnitsChanged(ctx, 1u << unit);
 }
 
 void TexUnbindDeletedTexture(GlContext& ctx, GLuint name) {
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
-    for (const TextureObject* bound : ctx.texture->boundTextures[unit]) {
+    for (const TextureObject* bound : ctx.textureBindings->boundTextures[unit]) {
       if (bound->name == name) TexBindDefault(ctx, unit, bound->targetIndex);
     }
   }
@@ -229,12 +235,12 @@ void TexUnbindDeletedTexture(GlContext& ctx, GLuint name) {
 
 TextureObject& TexRunUnbindHook(GlContext& ctx, TextureObject& texture) {
   const TextureTarget target = texture.targetIndex;
-  ReleasePbufferImage(ctx, ctx.texture->ActiveTextureUnit, target);
-  return *ctx.texture->boundTextures[ctx.texture->ActiveTextureUnit][target];
+  ReleasePbufferImage(ctx, ctx.textureUnits->ActiveTextureUnit, target);
+  return *ctx.textureBindings->boundTextures[ctx.textureUnits->ActiveTextureUnit][target];
 }
 
 bool RefusedWithoutImageUnit(GlContext& ctx) {
-  if (ctx.texture->ActiveTextureUnit < ctx.limits->MaxTextureImageUnits) return false;
+  if (ctx.textureUnits->ActiveTextureUnit < ctx.limits->MaxTextureImageUnits) return false;
   IcdSetGlError(GL_INVALID_OPERATION);
   return true;
 }
@@ -251,9 +257,9 @@ Flags<UnitEnable> TexEnabledTargets(const GlContext& ctx, uint32_t unit) {
 bool TexIsUnitEnabled(const GlContext& ctx, uint32_t unit) { return !TexEnabledTargets(ctx, unit).Empty(); }
 
 void TexForgetUnitTexture(GlContext& ctx, uint32_t unit) {
-  ctx.texture->unitTexture[unit] = nullptr;
-  ctx.texture->samplers[unit] = {};
-  unit_key_a::Textured::Set(ctx.texture->unitKeyA[unit], false);
+  ctx.unitTextures->unitTexture[unit] = nullptr;
+  ctx.swTexture->samplers[unit] = {};
+  unit_key_a::Textured::Set(ctx.unitKeys->unitKeyA[unit], false);
   // The software pipeline samples only units that have a sampler; the next full pass picks one again.
   ctx.pipeline->texturedUnits &= ~(1u << unit);
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);

@@ -11,7 +11,9 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_texture_slots.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_layer_traits.h"
+#include "opengl/state/texture_unit_keys.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
@@ -109,10 +111,11 @@ void PackArgument(uint32_t& keyB, const TextureEnvRecord& env) {
   unit_key_b::InvertsAlpha<kIndex>::Set(keyB, env.operandAlpha[kIndex] == GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void PackEnvironment(TextureState& state, uint32_t unit) {
-  const TextureEnvRecord& env = state.units[unit].env;
-  uint32_t& keyA = state.unitKeyA[unit];
-  uint32_t& keyB = state.unitKeyB[unit];
+void PackEnvironment(GlContext& ctx, uint32_t unit) {
+  const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
+  TextureUnitKeys& keys = *ctx.unitKeys;
+  uint32_t& keyA = keys.unitKeyA[unit];
+  uint32_t& keyB = keys.unitKeyB[unit];
   Pack<unit_key_a::Mode>(keyA, ModeCode(env.mode));
   Pack<unit_key_a::CombineRgb>(keyA, RgbFunctionCode(env.combineRgb));
   Pack<unit_key_a::CombineAlpha>(keyA, CombineCode<CombineAlphaCode>(env.combineAlpha));
@@ -125,7 +128,7 @@ void PackEnvironment(TextureState& state, uint32_t unit) {
   PackArgument<1>(keyB, env);
   PackArgument<2>(keyB, env);
   unit_key_b::BumpTarget::Set(keyB, env.bumpTarget - GL_TEXTURE0);
-  SetBits(state.PointCoordReplaceMask, 1u << unit, env.coordReplace);
+  SetBits(keys.PointCoordReplaceMask, 1u << unit, env.coordReplace);
 }
 
 // The setters answer the error to record, if any.
@@ -196,7 +199,7 @@ GLenum SetEnvironment(GlContext& ctx, TextureEnvRecord& env, GLenum name, const 
 
 // A combiner that reads the secondary colour needs the transform stage to pass it on.
 void NoteSecondaryColorUse(GlContext& ctx) {
-  const auto units = std::span(ctx.texture->units).first(ctx.limits->MaxTextureUnits);
+  const auto units = std::span(ctx.textureUnits->units).first(ctx.limits->MaxTextureUnits);
   const bool used = std::ranges::any_of(units, [](const TextureUnitState& unit) {
     return std::ranges::count(unit.env.sourceRgb, GL_SECONDARY_COLOR_ZRVX);
   });
@@ -216,11 +219,11 @@ void TexTexEnvv(GLenum target, GLenum name, const T* values) {
   if (RefusedInsidePrimitive(ctx) || RefusedWithoutImageUnit(ctx)) return;
   if (!TargetHas(target, name)) return IcdSetGlError(GL_INVALID_ENUM);
 
-  const uint32_t unit = ctx.texture->ActiveTextureUnit;
-  TextureEnvRecord& env = ctx.texture->units[unit].env;
+  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
   const bool wasDecal = env.mode == GL_DECAL;
   if (const GLenum error = SetEnvironment(ctx, env, name, values)) return IcdSetGlError(error);
-  PackEnvironment(*ctx.texture, unit);
+  PackEnvironment(ctx, unit);
 
   // A decal has no use for some textures that every other mode takes.
   const bool mayResolveOtherwise = wasDecal != (env.mode == GL_DECAL);
@@ -239,8 +242,8 @@ void TexTexEnv(GLenum target, GLenum name, T value) {
 // Null, with the error recorded, when the active unit has no bump state to get at.
 Vec4* ActiveBumpMatrix(GlContext& ctx) {
   if (RefusedInsidePrimitive(ctx)) return nullptr;
-  const uint32_t unit = ctx.texture->ActiveTextureUnit;
-  if (unit < ctx.limits->MaxTextureUnits) return &ctx.texture->units[unit].bumpRotMatrix;
+  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  if (unit < ctx.limits->MaxTextureUnits) return &ctx.textureUnits->units[unit].bumpRotMatrix;
   IcdSetGlError(GL_INVALID_OPERATION);
   return nullptr;
 }
@@ -254,7 +257,7 @@ void TexTexBumpParameterZRV(GLenum name, const T* values) {
   for (float& element : *matrix) element = AsFraction(*values++);
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);
   // A layer keeps the matrix with the unit's environment, and sends it again only when that is edited.
-  const uint32_t unit = ctx.texture->ActiveTextureUnit;
+  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
   if (TexIsUnitEnabled(ctx, unit)) CoreMarkTextureUnitsEdited(ctx, 1u << unit);
 }
 
@@ -263,7 +266,7 @@ void TexGetTexBumpParameterZRV(GLenum name, T* values) {
   GlContext& ctx = CurrentContext();
   const Vec4* matrix = ActiveBumpMatrix(ctx);
   if (!matrix) return;
-  const TextureState& state = *ctx.texture;
+  const TextureLayerTraits& traits = *ctx.textureTraits;
   switch (name) {
     case GL_BUMP_ROT_MATRIX_ZRV:
       if constexpr (std::is_integral_v<T>) {
@@ -273,8 +276,8 @@ void TexGetTexBumpParameterZRV(GLenum name, T* values) {
       }
       break;
     case GL_BUMP_ROT_MATRIX_SIZE_ZRV: *values = static_cast<T>(matrix->size()); break;
-    case GL_BUMP_NUM_TEX_UNITS_ZRV: *values = static_cast<T>(state.bumpUnitCount); break;
-    case GL_BUMP_TEX_UNITS_ZRV: std::copy_n(state.bumpUnitEnums.begin(), state.bumpUnitCount, values); break;
+    case GL_BUMP_NUM_TEX_UNITS_ZRV: *values = static_cast<T>(traits.bumpUnitCount); break;
+    case GL_BUMP_TEX_UNITS_ZRV: std::copy_n(traits.bumpUnitEnums.begin(), traits.bumpUnitCount, values); break;
     default: IcdSetGlError(GL_INVALID_ENUM);
   }
 }
@@ -283,8 +286,8 @@ void TexGetTexBumpParameterZRV(GLenum name, T* values) {
 
 void TexInitEnvironments(GlContext& ctx) {
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
-    CallIfSet(ctx.layerTextures->SetTextureLodBias, ctx, ctx.texture->units[unit].env);
-    PackEnvironment(*ctx.texture, unit);
+    CallIfSet(ctx.layerTextures->SetTextureLodBias, ctx, ctx.textureUnits->units[unit].env);
+    PackEnvironment(ctx, unit);
   }
 }
 

@@ -9,7 +9,8 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/transform/vector_math.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/sw_texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -170,9 +171,8 @@ void TexDeleteTextureObject(GlContext& ctx, TextureObject& texture) {
     for (const TextureLevel* level : std::span(levels, texture.levelSlots)) IcdFree(level->image);
   }
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
-    const TextureState& state = *ctx.texture;
-    if (state.samplers[unit].texture == &texture) ctx.texture->samplers[unit] = {};
-    if (state.unitTexture[unit] == &texture) TexForgetUnitTexture(ctx, unit);
+    if (ctx.swTexture->samplers[unit].texture == &texture) ctx.swTexture->samplers[unit] = {};
+    if (ctx.unitTextures->unitTexture[unit] == &texture) TexForgetUnitTexture(ctx, unit);
   }
   IcdDelete(&texture);
 }

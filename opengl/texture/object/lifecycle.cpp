@@ -4,7 +4,8 @@
 #include "opengl/context/context.h"
 #include "opengl/core/objects/name_table.h"
 #include "opengl/kernel/device/hardware_lock.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_bindings.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
 #include "opengl/texture/object/levels.h"
@@ -25,25 +26,25 @@ void TexInitUnitParameters(GlContext& ctx) {
   TexInitEnvironments(ctx);
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
     for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
-      ctx.texture->units[unit].savedTargets[target] = *ctx.texture->defaultTextures[unit][target];
+      ctx.textureUnits->units[unit].savedTargets[target] = *ctx.textureBindings->defaultTextures[unit][target];
     }
   }
 }
 
 void LeaveNameTable(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
-    for (const TextureObject* bound : ctx.texture->boundTextures[unit]) {
+    for (const TextureObject* bound : ctx.textureBindings->boundTextures[unit]) {
       if (bound && bound->name != 0) TexBindDefault(ctx, unit, bound->targetIndex);
     }
   }
-  NameTable* table = std::exchange(ctx.texture->textureNameTable, nullptr);
+  NameTable* table = std::exchange(ctx.textureBindings->textureNameTable, nullptr);
   if (table && --table->refCount == 0) CoreDestroyNameTable(ctx, table);
 }
 
 }  // namespace
 
 bool TexInitTextureState(GlContext& ctx) {
-  TextureState& state = *ctx.texture;
+  TextureBindingState& state = *ctx.textureBindings;
   ImplementationLimits& limits = *ctx.limits;
   limits.maxTextureSize = limits.maxCubeMapTextureSize = 1 << (limits.maxTextureLevels - 1);
   if (limits.max3DTextureSize == 0) limits.max3DTextureSize = limits.maxTextureSize;
@@ -65,7 +66,7 @@ bool TexInitTextureState(GlContext& ctx) {
 }
 
 void TexFreeTextureState(GlContext& ctx) {
-  TextureState& state = *ctx.texture;
+  TextureBindingState& state = *ctx.textureBindings;
   const HardwareLock lock(ctx.SharesObjects);
   LeaveNameTable(ctx);
   state.boundTextures = {};
@@ -79,14 +80,14 @@ void TexFreeTextureState(GlContext& ctx) {
 
 void TexReleaseBoundTextures(GlContext& ctx, GlContext& source) {
   const HardwareLock lock;
-  NameTable* table = source.texture->textureNameTable;
-  if (table == ctx.texture->textureNameTable) return;
+  NameTable* table = source.textureBindings->textureNameTable;
+  if (table == ctx.textureBindings->textureNameTable) return;
   LeaveNameTable(ctx);
   ++table->refCount;
-  ctx.texture->textureNameTable = table;
+  ctx.textureBindings->textureNameTable = table;
 
   // The default objects stay, but their video memory belongs to the mapping that the context is about to leave.
-  for (const TextureBindings& defaults : ctx.texture->defaultTextures) {
+  for (const TextureBindings& defaults : ctx.textureBindings->defaultTextures) {
     for (TextureObject* texture : defaults) {
       if (!texture->memory) continue;
       TexDestroyMemoryRecord(ctx, *texture);

@@ -12,10 +12,12 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/entries.h"
@@ -60,11 +62,11 @@ template <typename T>
 void TexTexGenv(GLenum coord, GLenum name, const T* values) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  const uint32_t unit = ctx.texture->ActiveTextureUnit;
+  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
   if (unit >= ctx.limits->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
   if (coord < GL_S || coord > GL_Q) return IcdSetGlError(GL_INVALID_ENUM);
 
-  TexGenState& state = ctx.texture->units[unit];
+  TexGenState& state = ctx.textureUnits->units[unit];
   TexGenCoord& generation = state.texGen[coord - GL_S];
   switch (name) {
     case GL_TEXTURE_GEN_MODE:
@@ -86,8 +88,12 @@ void TexTexGen(GLenum coord, GLenum name, T value) {
 
 // Vertices.
 
-const TexGenState& ActiveState(const GlContext& ctx) { return ctx.texture->units[ctx.texture->ActiveTextureUnit]; }
-Vec4& ActiveCoords(const GlContext& ctx, SwVertex& vertex) { return vertex.texCoord[ctx.texture->ActiveTextureUnit]; }
+const TexGenState& ActiveState(const GlContext& ctx) {
+  return ctx.textureUnits->units[ctx.textureUnits->ActiveTextureUnit];
+}
+Vec4& ActiveCoords(const GlContext& ctx, SwVertex& vertex) {
+  return vertex.texCoord[ctx.textureUnits->ActiveTextureUnit];
+}
 
 Vec2 TexComputeSphereMap(GlContext& ctx, const SwVertex& vertex) {
   Vec2 coords;
@@ -115,7 +121,7 @@ void GenerateLinear(GlContext& ctx, SwVertex& vertex, Vec4 TexGenCoord::*plane, 
 void TexUpdateEyePlaneMatrix(GlContext& ctx) {
   bool readsNormals = false;
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
-    readsNormals |= ctx.textureEnables->TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal);
+    readsNormals |= ctx.textureEnables->TexCoordUnitEnables[unit].Any(ctx.textureUnits->units[unit].texGenNeedsNormal);
   }
   for (uint32_t unit = 0; readsNormals && unit < ctx.limits->MaxVertexUnits; ++unit) {
     MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
@@ -124,7 +130,7 @@ void TexUpdateEyePlaneMatrix(GlContext& ctx) {
 }
 
 void TexGenGeneral(GlContext& ctx, SwVertex& vertex) {
-  const Flags<UnitEnable> enabled = ctx.textureEnables->TexCoordUnitEnables[ctx.texture->ActiveTextureUnit];
+  const Flags<UnitEnable> enabled = ctx.textureEnables->TexCoordUnitEnables[ctx.textureUnits->ActiveTextureUnit];
   Vec4& coords = ActiveCoords(ctx, vertex);
   std::optional<Vec2> sphere;
   std::optional<Vec3> reflection;
@@ -176,19 +182,19 @@ void TexGenReflectionMapSTR(GlContext& ctx, SwVertex& vertex) {
 }
 
 void TexCoordNoGen(GlContext& ctx, SwVertex& vertex) {
-  const MatrixRecord& matrix = ctx.transform->TextureMatrix(ctx.texture->ActiveTextureUnit).matrix;
+  const MatrixRecord& matrix = ctx.transform->TextureMatrix(ctx.textureUnits->ActiveTextureUnit).matrix;
   Vec4& coords = ActiveCoords(ctx, vertex);
   if (matrix.type != MATRIX_TYPE_IDENTITY) matrix.transform4(coords, coords.data(), matrix);
 }
 
 void TexCoordWithGen(GlContext& ctx, SwVertex& vertex) {
-  CallIfSet(ctx.texture->TexGenProcs[ctx.texture->ActiveTextureUnit], ctx, vertex);
+  CallIfSet(ctx.swTexture->TexGenProcs[ctx.textureUnits->ActiveTextureUnit], ctx, vertex);
   TexCoordNoGen(ctx, vertex);
 }
 
 void TexCoordRectangle(GlContext& ctx, SwVertex& vertex) {
   TexCoordWithGen(ctx, vertex);
-  const TextureObject* texture = ctx.texture->unitTexture[ctx.texture->ActiveTextureUnit];
+  const TextureObject* texture = ctx.unitTextures->unitTexture[ctx.textureUnits->ActiveTextureUnit];
   if (!texture || texture->targetIndex != kTextureRectangle) return;
   Vec4& coords = ActiveCoords(ctx, vertex);
   coords[kX] *= texture->rectScaleS;
@@ -196,7 +202,7 @@ void TexCoordRectangle(GlContext& ctx, SwVertex& vertex) {
 }
 
 void TexInitTexGen(GlContext& ctx) {
-  for (TexGenState& state : ctx.texture->units) {
+  for (TexGenState& state : ctx.textureUnits->units) {
     for (const Axis axis : {kX, kY}) state.texGen[axis].objectPlane[axis] = state.texGen[axis].eyePlane[axis] = 1.0f;
   }
 }

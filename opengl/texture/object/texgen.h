@@ -11,7 +11,7 @@ void TexUpdateEyePlaneMatrix(GlContext& ctx);
 
 // These work on the active unit's coordinates, which hold the current ones on entry.
 
-// For ctx.texture->TexGenProcs.
+// For ctx.swTexture->TexGenProcs.
 void TexGenGeneral(GlContext& ctx, SwVertex& vertex);
 void TexGenEyeLinearST(GlContext& ctx, SwVertex& vertex);
 void TexGenObjectLinearST(GlContext& ctx, SwVertex& vertex);

@@ -16,7 +16,8 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/surface_selection.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_bindings.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/texture/image/mipmaps.h"
 
 namespace zrv::gl {
@@ -88,8 +89,9 @@ constexpr VideoHeapDescriptor TextureHeapDescriptor{TexUploadAllocated, TexLoseV
 
 // The allocator's pin serves one binding; each further unit will take one away when it lets go.
 void PinForFurtherUnits(GlContext& ctx, TextureObject& texture) {
-  auto bindings = std::ranges::count_if(
-      ctx.texture->boundTextures, [&](const TextureBindings& bound) { return bound[texture.targetIndex] == &texture; });
+  auto bindings = std::ranges::count_if(ctx.textureBindings->boundTextures, [&](const TextureBindings& bound) {
+    return bound[texture.targetIndex] == &texture;
+  });
   while (--bindings > 0) KifPinVideoMemory(*texture.memory);
 }
 
@@ -186,7 +188,7 @@ void TexDistrustVideoCopies() { ++displayEpoch; }
 
 void TexCatchUpWithDisplay(GlContext& ctx) {
   const uint32_t epoch = displayEpoch;
-  if (std::exchange(ctx.texture->displayEpoch, epoch) == epoch) return;
+  if (std::exchange(ctx.textureBindings->displayEpoch, epoch) == epoch) return;
   CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits->MaxTextureImageUnits));
 }
 
@@ -221,7 +223,7 @@ void TexReadBackIfNewer(GlContext& ctx, TextureObject& texture) {
 }
 
 void TexReadBackSampledTextures(GlContext& ctx) {
-  for (TextureObject* texture : ctx.texture->unitTexture) {
+  for (TextureObject* texture : ctx.unitTextures->unitTexture) {
     if (texture) TexReadBackIfNewer(ctx, *texture);
   }
 }
@@ -299,7 +301,7 @@ bool TexValidateBoundTextures(GlContext& ctx) {
   const bool buffersAreReachable = HasAllBits(ctx.surfaces->DrawAccessMask, ctx.surfaces->DrawSurfaceMask);
   const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
   bool ready = true;
-  for (TextureObject* texture : std::span(ctx.texture->unitTexture).first(units)) {
+  for (TextureObject* texture : std::span(ctx.unitTextures->unitTexture).first(units)) {
     if (!texture) continue;
     if (buffersAreReachable && ready) ready = PrepareForHardware(ctx, *texture);
     // The software path, which draws when the hardware cannot, reads generated levels too.

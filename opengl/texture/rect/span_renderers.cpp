@@ -15,7 +15,7 @@
 #include "opengl/state/raster_position.h"
 #include "opengl/state/stencil_buffer_record.h"
 #include "opengl/state/surface_selection.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/sw_texture_state.h"
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/span/byte_tables.h"
 #include "opengl/texture/span/format_shapes.h"
@@ -45,7 +45,7 @@ void Shade(GlContext& ctx, std::span<SwFragment> fragments) {
   for (SwFragment& fragment : fragments) {
     const Color primary = fragment.color;
     for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
-      const TextureSampler& sampler = ctx.texture->samplers[unit];
+      const TextureSampler& sampler = ctx.swTexture->samplers[unit];
       if (!HasBit(ctx.pipeline->texturedUnits, unit) || !sampler.TexApplyProc) continue;
       sampler.TexApplyProc(sampler, fragment.color, points[unit], &primary);
     }

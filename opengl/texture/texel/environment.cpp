@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_env_record.h"
 
 namespace zrv::gl {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <GL/glext.h>
 
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_env_record.h"
 #include "opengl/texture/texel/sampler.h"
 
 namespace zrv::gl {

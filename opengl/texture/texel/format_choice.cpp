@@ -1,11 +1,13 @@
 // From an internal format to the texel format that holds it.
+#include <GL/glext.h>
+
 #include <algorithm>
 
 #include "opengl/context/context.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/texel_format.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_layer_traits.h"
 #include "opengl/texture/texel/texel_format.h"
 
 namespace zrv::gl {
@@ -119,8 +121,8 @@ const TexelFormat* TexChooseTexelFormat(const GlContext& ctx, GLenum internalFor
   if (!choice) return nullptr;
 
   baseFormat = choice->baseFormat;
-  const TexelFormatCode code = ctx.texture->wideTexelFormats ? choice->wide : choice->usual;
-  return &TexFormatOf(ctx.texture->texelOrderBgra ? BlueFirst(code) : code);
+  const TexelFormatCode code = ctx.textureTraits->wideTexelFormats ? choice->wide : choice->usual;
+  return &TexFormatOf(ctx.textureTraits->texelOrderBgra ? BlueFirst(code) : code);
 }
 
 }  // namespace zrv::gl

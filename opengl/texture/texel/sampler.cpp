@@ -11,7 +11,9 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/sw_texture_state.h"
+#include "opengl/state/texture_units.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/texel/depth_texels.h"
 #include "opengl/texture/texel/environment.h"
@@ -391,14 +393,14 @@ void PickEntries(TextureSampler& sampler) {
 }  // namespace
 
 void TexPickSampler(GlContext& ctx, uint32_t unit) {
-  TextureSampler& sampler = ctx.texture->samplers[unit];
-  TextureObject* texture = ctx.texture->unitTexture[unit];
+  TextureSampler& sampler = ctx.swTexture->samplers[unit];
+  TextureObject* texture = ctx.unitTextures->unitTexture[unit];
   sampler = {};
   if (!texture) return;
   if (ctx.path->SoftwareRasterPath) TexReadBackIfNewer(ctx, *texture);
 
   sampler.texture = texture;
-  sampler.env = &ctx.texture->units[unit].env;
+  sampler.env = &ctx.textureUnits->units[unit].env;
   sampler.colorScale = &ctx.scaling->bufferScale;
   sampler.texelCoordinates = texture->targetIndex == kTextureRectangle && !ctx.limits->normalizesRectangleCoords;
   sampler.baseLevel = texture->baseLevel;

@@ -6,11 +6,10 @@
 #include <span>
 
 #include "opengl/state/sampler.h"
-#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 
-// Fills ctx.texture->samplers[unit] for the unit's resolved texture and its environment, or empties it.
+// Fills ctx.swTexture->samplers[unit] for the unit's resolved texture and its environment, or empties it.
 void TexPickSampler(GlContext& ctx, uint32_t unit);
 
 // The filtered texels at points, before any environment: what a program's samples read. At most 64 points.

@@ -5,7 +5,7 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/vertex_math.h"
 
@@ -43,7 +43,7 @@ void GenerateForBatch(GlContext& ctx, uint32_t unit, Generate generate) {
 // For a unit whose generated coordinates all have one mode.
 template <uint32_t kMask>
 void G1TexGenUniform(GlContext& ctx, uint32_t unit) {
-  const TexGenVertexProc generator = HwVertexGeneratorOf(ctx.texture->units[unit].texGen[kX].genMode);
+  const TexGenVertexProc generator = HwVertexGeneratorOf(ctx.textureUnits->units[unit].texGen[kX].genMode);
   GenerateForBatch(ctx, unit, [&](TexGenVertex vertex, Vec4& out) { generator(ctx, unit, vertex, kMask, out); });
   SetSizeCode(ctx, unit, kMask == kSt ? kShortFormSeen : kLongFormSeen);
 }
@@ -57,7 +57,7 @@ void G1TexGenMixed(GlContext& ctx, uint32_t unit) {
   std::array<Call, kGenEnables.size()> calls{};
   for (const Axis axis : {kX, kY, kZ, kW}) {
     if (!ctx.textureEnables->TexCoordUnitEnables[unit].Has(kGenEnables[axis])) continue;
-    const TexGenVertexProc generator = HwVertexGeneratorOf(ctx.texture->units[unit].texGen[axis].genMode);
+    const TexGenVertexProc generator = HwVertexGeneratorOf(ctx.textureUnits->units[unit].texGen[axis].genMode);
     Call& call = *std::ranges::find_if(calls, [&](const Call& c) { return !c.generator || c.generator == generator; });
     call = {generator, call.mask | 1u << axis};
   }

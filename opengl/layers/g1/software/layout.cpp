@@ -6,7 +6,7 @@
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {
@@ -67,7 +67,7 @@ constexpr auto kLayouts = []<uint32_t... kLayout>(std::integer_sequence<uint32_t
 }  // namespace
 
 void G1SelectWindowLayout(GlContext& ctx) {
-  const auto& textures = ctx.texture->unitTexture;
+  const auto& textures = ctx.unitTextures->unitTexture;
   const bool volume = textures[0] && textures[0]->targetIndex == kTexture3D;
 
   uint32_t layout = volume ? kVolumeUnits : 0;

@@ -10,7 +10,8 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_unit_keys.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/window_mapping.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/point.h"
@@ -160,7 +161,7 @@ class PointStamp {
 };
 
 uint32_t SpriteUnits(const GlContext& ctx) {
-  return ctx.rasterEnables->Has(RasterEnable::kPointSprite) ? ctx.texture->PointCoordReplaceMask : 0;
+  return ctx.rasterEnables->Has(RasterEnable::kPointSprite) ? ctx.unitKeys->PointCoordReplaceMask : 0;
 }
 
 template <PointSize kSize>
@@ -188,7 +189,7 @@ void DrawPoint(GlContext& ctx, SwVertex& vertex) {
 }
 
 bool CanUseCoverageTexture(GlContext& ctx) {
-  const auto& textures = ctx.texture->unitTexture;
+  const auto& textures = ctx.unitTextures->unitTexture;
   const bool unitTaken = textures[kCoverageUnit] || (textures[0] && textures[0]->targetIndex == kTexture3D);
   return !unitTaken && HwCreateSmoothPointTexture(ctx);
 }

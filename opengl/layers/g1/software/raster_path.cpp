@@ -26,7 +26,8 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_unit_keys.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/prim/assemble.h"
@@ -42,7 +43,7 @@ constexpr PerFace<GLenum> kBothFilled{GL_FILL, GL_FILL};
 bool EngineCanRasterise(const GlContext& ctx) {
   if (ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx)) return false;
   for (uint32_t unit = 0; unit < g1::kTextureUnits; ++unit) {
-    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (!texture) continue;
     if (!texture->memory || texture->memory->inUse == TEXMEM_NONE || !G1CanSampleTexture(ctx, unit)) return false;
   }
@@ -60,7 +61,7 @@ bool LightsTwoSides(const GlContext& ctx) {
 
 bool CanSendWholeBatches(GlContext& ctx) {
   const bool plainPoints = ctx.point->aliasedSize <= 1 && !ctx.point->attenuated &&
-                           ctx.texture->PointCoordReplaceMask == 0 && !G1ProgramSizesPoints(ctx);
+                           ctx.unitKeys->PointCoordReplaceMask == 0 && !G1ProgramSizesPoints(ctx);
   return plainPoints && ctx.polygon->mode == kBothFilled && !LightsTwoSides(ctx) &&
          !ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) && !ctx.settings->noBatchEmitters;
 }

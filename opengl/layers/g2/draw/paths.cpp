@@ -56,7 +56,8 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
@@ -104,7 +105,7 @@ bool EngineRunsShader(GlContext& ctx) {
 bool EngineSamples(GlContext& ctx) {
   bool textured = false;
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
-    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) continue;
     if (unit >= kSampledUnits || texture->IsCubeMap() || texture->dimensions == 3 || texture->generateMipmap ||
         !G1CanSampleTexture(ctx, unit)) {
@@ -243,7 +244,7 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
 
   const bool lighting = lightingEnables.Has(LightingEnable::kLighting);
   const bool reflecting = [&] {
-    for (const TexGenCoord& coord : ctx.texture->units[0].texGen) {
+    for (const TexGenCoord& coord : ctx.textureUnits->units[0].texGen) {
       if (coord.genMode == GL_SPHERE_MAP || coord.genMode == GL_NORMAL_MAP || coord.genMode == GL_REFLECTION_MAP) {
         return HasGeneration(ctx, 0);
       }

@@ -38,7 +38,7 @@
 #include "opengl/state/shader_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
@@ -202,7 +202,7 @@ bool ValidateTextureUnits(GlContext& ctx) {
   for (uint32_t unit = 0; unit < ctx.limits->MaxActiveTextureUnits; ++unit) {
     if (!HasBit(units, unit)) continue;
     SwResolveUnitTexture(ctx, unit);
-    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture && NeedsSoftwareSampling(*texture)) {
       dirty.DirtyA |= DirtyBitA::kGeneral;
       dirty.DirtyB |= DIRTY_FULL;

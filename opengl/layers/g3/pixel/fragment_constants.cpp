@@ -6,8 +6,8 @@
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/state/fog_state.h"
+#include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
 #include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
@@ -73,9 +73,9 @@ void StoreViewport(const GlContext& ctx, uint32_t scale, uint32_t offset, Consta
 // Rectangle coordinates count in texels: the constant of each rectangle unit, from `first` on in unit order, scales
 // them by its level 0's size.
 void StoreRectangleScales(const GlContext& ctx, uint32_t rectangles, uint32_t first, ConstantWriter& constants) {
-  for (uint32_t u = 0; u < ctx.texture->boundTextures.size() && rectangles >> u != 0; ++u) {
+  for (uint32_t u = 0; u < ctx.textureBindings->boundTextures.size() && rectangles >> u != 0; ++u) {
     if ((rectangles >> u & 1) == 0) continue;
-    const TextureObject* texture = ctx.texture->boundTextures[u][kTextureRectangle];
+    const TextureObject* texture = ctx.textureBindings->boundTextures[u][kTextureRectangle];
     if (texture == nullptr || texture->levels == nullptr || texture->levels[0] == nullptr) continue;
     const TextureLevel& level = *texture->levels[0];
     if (level.width <= 0 || level.height <= 0) continue;

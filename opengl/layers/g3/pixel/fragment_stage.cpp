@@ -21,7 +21,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {
 namespace {
@@ -95,8 +95,8 @@ uint32_t RouteAndOptimize(GlContext& ctx, PixelShaderRecord& record, const G3Fra
 G3IlFragmentTarget IlTargetOf(const GlContext& ctx) {
   G3IlFragmentTarget target;
   target.outputs = G3(ctx).texEnv.outputs;
-  for (uint32_t u = 0; u < kIlSamplers && u < ctx.texture->unitTexture.size(); ++u) {
-    const TextureObject* texture = ctx.texture->unitTexture[u];
+  for (uint32_t u = 0; u < kIlSamplers && u < ctx.unitTextures->unitTexture.size(); ++u) {
+    const TextureObject* texture = ctx.unitTextures->unitTexture[u];
     if (texture != nullptr) target.boundDimension[u] = static_cast<int32_t>(texture->targetIndex);
   }
   return target;
@@ -152,8 +152,8 @@ G3FragmentShaderTarget ShaderTargetOf(const GlContext& ctx) {
   target.outputs = G3(ctx).texEnv.outputs;
   const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
   target.addsSecondaryColor = lit ? ctx.lighting->SeparateSpecular : ctx.colorEnables->Has(ColorEnable::kColorSum);
-  for (uint32_t u = 0; u < target.units.size() && u < ctx.texture->unitTexture.size(); ++u) {
-    const TextureObject* texture = ctx.texture->unitTexture[u];
+  for (uint32_t u = 0; u < target.units.size() && u < ctx.unitTextures->unitTexture.size(); ++u) {
+    const TextureObject* texture = ctx.unitTextures->unitTexture[u];
     if (texture == nullptr || texture->targetIndex != kTextureRectangle) continue;
     G3FragmentShaderUnit& unit = target.units[u];
     unit.rectangle = true;
@@ -251,8 +251,8 @@ void G3MarkFragmentStageRecordsEvicted(GlContext& ctx) {
 
 void G3NoteRectangleUnits(GlContext& ctx) {
   uint32_t rectangles = 0;
-  for (uint32_t u = 0; u < ctx.texture->unitTexture.size() && u < 32; ++u) {
-    const TextureObject* texture = ctx.texture->unitTexture[u];
+  for (uint32_t u = 0; u < ctx.unitTextures->unitTexture.size() && u < 32; ++u) {
+    const TextureObject* texture = ctx.unitTextures->unitTexture[u];
     if (texture != nullptr && texture->targetIndex == kTextureRectangle) rectangles |= 1u << u;
   }
   uint32_t& known = G3(ctx).pixelShaders.rectangleUnits;

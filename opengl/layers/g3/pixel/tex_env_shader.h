@@ -16,7 +16,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/layers/g3/pixel/code_addresses.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_env_record.h"
 
 namespace zrv::gl {
 

@@ -40,8 +40,8 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -210,7 +210,7 @@ class RectangleScales {
     const uint32_t units = std::min(ctx.limits->MaxTextureUnits, ctx.limits->MaxTextureCoordUnits);
     for (uint32_t unit = 0; unit < std::min<uint32_t>(units, kTextureCoordSlots); ++unit) {
       const Flags<UnitEnable> enables = ctx.textureEnables->TexImageUnitEnables[unit];
-      const TextureObject* texture = ctx.texture->unitTexture[unit];
+      const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
       if (!enables.Has(UnitEnable::kTextureRectangle) ||
           enables.Any({UnitEnable::kTexture3D, UnitEnable::kTextureCubeMap}) || texture == nullptr) {
         continue;

@@ -33,7 +33,7 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/stencil_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
@@ -431,7 +431,7 @@ void G3UpdateTextureEnvState(GlContext& ctx) {
   const uint32_t units = std::min<uint32_t>(ctx.features->EnabledUnitLimit, kFixedFunctionUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
     // The context keeps the colour in frame-buffer units; the pixel shader reads it as GL gave it.
-    const Color& color = ctx.texture->units[unit].env.envColor;
+    const Color& color = ctx.textureUnits->units[unit].env.envColor;
     for (uint32_t channel = 0; channel < 4; ++channel) {
       const float scaled = color[channel] * ctx.scaling->inverseBufferScale[channel];
       state.envColors[unit][channel] = G3FloatToFp24(std::bit_cast<uint32_t>(scaled));

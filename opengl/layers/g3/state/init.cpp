@@ -23,7 +23,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_layer_traits.h"
 
 namespace zrv::gl {
 namespace {
@@ -52,8 +52,9 @@ void SetLimits(GlContext& ctx) {
   limits.MaxVertexStreams = 2;
   // The texture filter words hold a level-of-detail bias in 32nds over ten bits with a sign.
   limits.maxTextureLodBias = kLargestLodBias;
-  ctx.texture->bumpUnitCount = kFixedFunctionUnits;
-  for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) ctx.texture->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
+  ctx.textureTraits->bumpUnitCount = kFixedFunctionUnits;
+  for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit)
+    ctx.textureTraits->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
 
 // The board's layout word comes from the card through the display driver. A drawable that cannot read it is taken

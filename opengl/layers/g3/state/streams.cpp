@@ -15,7 +15,7 @@
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_enables.h"
 
@@ -153,7 +153,7 @@ void G3SetupTclOutputStreams(GlContext& ctx) {
   for (uint32_t unit = 0; unit < std::min(units, kFixedFunctionCoordUnits); ++unit) {
     const bool wanted = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading)
                             ? (shaded >> unit & 1) != 0
-                            : ctx.texture->unitTexture[unit] != nullptr;
+                            : ctx.unitTextures->unitTexture[unit] != nullptr;
     if (wanted) add({at(OutputAttribute::kTexCoord0, unit)});
   }
 

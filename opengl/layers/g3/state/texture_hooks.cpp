@@ -22,7 +22,8 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
@@ -195,7 +196,7 @@ const TextureObject* TextureOfUnit(const GlContext& ctx, uint32_t unit) {
   const G3ContextState& state = G3(ctx);
   const PrimitiveEmulationVariant* variant = state.paths.currentEmulationVariant;
   if (variant != nullptr && state.emulationUnit == static_cast<int32_t>(unit)) return variant->patternTexture;
-  return ctx.texture->unitTexture[unit];
+  return ctx.unitTextures->unitTexture[unit];
 }
 
 void CopyUnitWords(G3ContextState& state, uint32_t unit, const G3TextureData& data, uint32_t lodBias) {
@@ -264,8 +265,8 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
   uint32_t textured = 0;
   for (uint32_t u = 0; u < kFixedFunctionUnits; ++u) {
     G3TexEnvUnit& unit = texEnv.units[u];
-    unit.env = ctx.texture->units[u].env;
-    const Vec4& matrix = ctx.texture->units[u].bumpRotMatrix;
+    unit.env = ctx.textureUnits->units[u].env;
+    const Vec4& matrix = ctx.textureUnits->units[u].bumpRotMatrix;
     unit.bumpMatrix = {matrix[0], matrix[1], matrix[2], matrix[3]};
     unit.programCoordFlags = texEnv.vertexProgramEnabled ? texEnv.programCoordWrites[u] : 0;
     // An emulation's pattern is sampled by the fetch that the emulation adds, not by a stage of the environment.
@@ -338,7 +339,7 @@ void G3UpdateTextureState(GlContext& ctx) {
     }
     state.enabledTextureSlots |= bit;
     const G3TextureData& data = G3Texture(*texture);
-    const uint32_t lodBias = unit < kFixedFunctionUnits ? ctx.texture->units[unit].env.lodBiasWord : 0;
+    const uint32_t lodBias = unit < kFixedFunctionUnits ? ctx.textureUnits->units[unit].env.lodBiasWord : 0;
     CopyUnitWords(state, unit, data, lodBias);
     state.textureSampleCost += SampleCost(data.filterWord);
   }

@@ -31,8 +31,9 @@
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/surface_selection.h"
+#include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/levels.h"
 
@@ -120,7 +121,7 @@ std::pair<int32_t, int32_t> StippleAlignment(const GlContext& ctx) {
 bool UnitBusy(GlContext& ctx, uint32_t unit) {
   SwResolveUnitTexture(ctx, unit);
   const bool targetEnabled = ctx.textureEnables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
-  if (targetEnabled && ctx.texture->unitTexture[unit] != nullptr) return true;
+  if (targetEnabled && ctx.unitTextures->unitTexture[unit] != nullptr) return true;
   if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) return false;
   const bool carriesFog =
       ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog) && ctx.geometry->fragmentFogUnit == unit;
@@ -187,7 +188,7 @@ int32_t PowerOfTwoAtLeast(int32_t size, int32_t levels) {
 
 PatternImage CreatePatternTexture(GlContext& ctx, int32_t width, int32_t height, int32_t layers) {
   const bool volume = layers > 1;
-  TextureObject* texture = ctx.texture->createTexture(ctx, 0, volume ? kTexture3D : kTexture2D);
+  TextureObject* texture = ctx.textureBindings->createTexture(ctx, 0, volume ? kTexture3D : kTexture2D);
   if (texture == nullptr) return {};
   texture->minFilter = texture->magFilter = GL_NEAREST;
   const int32_t depth = volume ? kLayerSlots : 1;

@@ -42,7 +42,7 @@
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_enables.h"
@@ -148,7 +148,7 @@ bool ChipCanTransform(GlContext& ctx) {
   if (ctx.geometry->PolygonFallback) return false;
   const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
-    if (TextureNeedsSoftware(ctx.texture->unitTexture[unit])) return false;
+    if (TextureNeedsSoftware(ctx.unitTextures->unitTexture[unit])) return false;
   }
   // The rasteriser makes the coordinates of an emulation's pattern itself, and the stipples it draws as the
   // processor does. Its smoothed edges are not the processor's, which covers a point by the share of sixteen
@@ -288,7 +288,7 @@ uint32_t OutputUnits(const GlContext& ctx) {
   uint32_t units = 0;
   const uint32_t limit = std::min(ctx.limits->MaxTextureUnits, ctx.limits->MaxTextureCoordUnits);
   for (uint32_t unit = 0; unit < std::min(limit, kFixedFunctionUnits); ++unit) {
-    if (HasTarget(ctx, unit) && ctx.texture->unitTexture[unit] != nullptr) units |= 1u << unit;
+    if (HasTarget(ctx, unit) && ctx.unitTextures->unitTexture[unit] != nullptr) units |= 1u << unit;
   }
   return units;
 }

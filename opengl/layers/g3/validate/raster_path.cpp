@@ -36,7 +36,8 @@
 #include "opengl/state/shared_section.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_program_enables.h"
@@ -71,7 +72,7 @@ bool TextureStateWritten(const GlContext& ctx) { return ctx.hooks->UpdateTexture
 bool ChipSamplesTextures(const GlContext& ctx) {
   const uint32_t units = UnitsInUse(ctx, ctx.limits->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
-    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) continue;
     if (!TextureStateWritten(ctx)) return false;
     if (texture->memory == nullptr || !texture->memory->HasMemory()) return false;
@@ -107,9 +108,9 @@ bool TexEnvFitsChip(const GlContext& ctx) {
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return true;
   uint32_t slots = kG3TexEnvOutputSlots;
   for (uint32_t unit = 0; unit < kG3TexEnvUnits; ++unit) {
-    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) continue;
-    slots += G3TexEnvStageSlots(ctx.texture->units[unit].env, texture->compareMode == GL_COMPARE_R_TO_TEXTURE);
+    slots += G3TexEnvStageSlots(ctx.textureUnits->units[unit].env, texture->compareMode == GL_COMPARE_R_TO_TEXTURE);
   }
   return slots <= kPixelAluSlots;
 }
@@ -169,7 +170,7 @@ uint32_t ChooseCoordinateUnits(const GlContext& ctx, std::array<int32_t, kCoordi
     }
   } else {
     for (uint32_t unit = 0; unit < UnitsInUse(ctx, sets); ++unit) {
-      if (ctx.texture->unitTexture[unit] != nullptr) units[count++] = static_cast<int32_t>(unit);
+      if (ctx.unitTextures->unitTexture[unit] != nullptr) units[count++] = static_cast<int32_t>(unit);
     }
   }
   return count;

@@ -40,9 +40,9 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_enables.h"
@@ -238,7 +238,7 @@ void ChooseArrayPaths(GlContext& ctx) {
 bool PrepareResidentTextures(GlContext& ctx) {
   const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
-    TextureObject* texture = ctx.texture->unitTexture[unit];
+    TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) continue;
     if (texture->prepareProc == nullptr || texture->prepareProc(ctx, *texture) == TEXMEM_NONE) {
       ctx.dirty->DirtyB |= DIRTY_FULL;
@@ -259,7 +259,7 @@ bool ResolveTextures(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
     if (((units >> unit) & 1) == 0) continue;
     SwResolveUnitTexture(ctx, unit);
-    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr ||
         (!texture->hasBorder && texture->minLod == kDefaultMinLod && texture->maxLod == kDefaultMaxLod)) {
       dirty.DirtyD |= 1u << unit;
@@ -326,7 +326,7 @@ void FullDerivation(GlContext& ctx) {
   // Every unit's texture, as the software pipeline's own pass finds it: the engine's path reads them from here on.
   for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
     SwResolveUnitTexture(ctx, unit);
-    if (ctx.texture->unitTexture[unit] != nullptr) dirty.DirtyD |= 1u << unit;
+    if (ctx.unitTextures->unitTexture[unit] != nullptr) dirty.DirtyD |= 1u << unit;
   }
   paths.texturesReady = G3TexturesReady(ctx);
   CallIfSet(ctx.layerValidation->ChooseRasterPath, ctx);

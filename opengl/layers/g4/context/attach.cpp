@@ -1,5 +1,7 @@
 #include "opengl/layers/g4/context/attach.h"
 
+#include <GL/glext.h>
+
 #include <algorithm>
 
 #include "common/fixed_text.h"
@@ -38,7 +40,7 @@
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_layer_traits.h"
 
 namespace zrv::gl {
 namespace {
@@ -72,7 +74,7 @@ void SetLimits(GlContext& ctx) {
   // Levels are chosen by the processor, which draws every minification between them and runs any bias.
   limits.maxTextureLodBias = kLargestLodBias;
   // The generated pixel programs perturb the coordinates of any unit that they sample.
-  TextureState& texture = *ctx.texture;
+  TextureLayerTraits& texture = *ctx.textureTraits;
   texture.bumpUnitCount = std::min<uint32_t>(kPixelUnits, static_cast<uint32_t>(texture.bumpUnitEnums.size()));
   for (uint32_t unit = 0; unit < texture.bumpUnitCount; ++unit) texture.bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }

@@ -52,9 +52,10 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_enables.h"
@@ -97,7 +98,7 @@ bool TexturesNeedSoftware(GlContext& ctx) {
     ctx.path->BoundTexturesValid = ctx.layerValidation->ValidateBoundTextures(ctx);
   if (!ctx.path->BoundTexturesValid) return true;
   for (uint32_t unit = 0; unit < SampledUnits(ctx); ++unit) {
-    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture != nullptr && !DefaultLodClamps(*texture)) return true;
   }
   return false;
@@ -232,7 +233,7 @@ void PickLightingProcs(GlContext& ctx) {
 // Answers whether the pass has to start again.
 bool PrepareTextures(GlContext& ctx) {
   for (uint32_t unit = 0; unit < SampledUnits(ctx); ++unit) {
-    TextureObject* texture = ctx.texture->unitTexture[unit];
+    TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) continue;
     if (texture->prepareProc == nullptr || texture->prepareProc(ctx, *texture) == TEXMEM_NONE) {
       ctx.dirty->DirtyB |= DIRTY_FULL;
@@ -251,7 +252,7 @@ bool ResolveTextures(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
     if (((units >> unit) & 1) == 0) continue;
     SwResolveUnitTexture(ctx, unit);
-    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture != nullptr && !DefaultLodClamps(*texture)) {
       dirty.DirtyA |= kGeneral;
       dirty.DirtyB |= DIRTY_FULL;
@@ -471,7 +472,7 @@ bool G4SelectTransformPath(GlContext& ctx) {
 // The card's words carry neither a volume's depth nor a bias of the level of detail, and it filters anisotropically
 // where the processor does not. Such textures, where the level of detail matters, are the processor's.
 bool CardCannotSample(const GlContext& ctx, uint32_t unit, const TextureObject& texture) {
-  const float bias = ctx.texture->units[unit].env.lodBias + ctx.settings->lodBiasSetting;
+  const float bias = ctx.textureUnits->units[unit].env.lodBias + ctx.settings->lodBiasSetting;
   const bool levelsMatter = texture.minFilter != texture.magFilter;
   return texture.targetIndex == kTexture3D || (bias != 0.0f && levelsMatter) ||
          (texture.layerData != nullptr && G4TextureDataOf(texture).anisotropy > 1);
@@ -501,7 +502,7 @@ void G4ChooseRasterPath(GlContext& ctx) {
   bool fallback =
       ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER || RasterFeaturesLeftToProcessor(ctx);
   for (uint32_t unit = 0; unit < SampledUnits(ctx) && !fallback; ++unit) {
-    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) continue;
     const bool borderS = texture->wrapS == GL_CLAMP_TO_BORDER, borderT = texture->wrapT == GL_CLAMP_TO_BORDER;
     fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder ||
@@ -547,7 +548,7 @@ void G4SelectPrimitivePaths(GlContext& ctx) {
   const uint32_t sets = std::min<uint32_t>(ctx.limits->MaxTextureCoordUnits, kG4EmittedUnits);
   const uint32_t units = programs ? sets : std::min<uint32_t>(ctx.features->EnabledUnitLimit, sets);
   for (uint32_t unit = 0; unit < units && state.emitTextureUnitCount < kG4EmittedUnits; ++unit) {
-    const bool carried = programs ? HasBit(facts.writtenUnits, unit) : ctx.texture->unitTexture[unit] != nullptr;
+    const bool carried = programs ? HasBit(facts.writtenUnits, unit) : ctx.unitTextures->unitTexture[unit] != nullptr;
     if (carried) state.emitTextureUnits[state.emitTextureUnitCount++] = unit;
   }
   state.draw.emitFormatIndex = G4EmitFormatIndex(code, state.emitTextureUnitCount);

@@ -20,7 +20,8 @@
 #include "opengl/state/shader_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
@@ -95,7 +96,7 @@ uint32_t UnitCount(const GlContext& ctx) { return std::min<uint32_t>(ctx.feature
 
 const TextureObject* TextureOf(const GlContext& ctx, uint32_t unit) {
   if (ctx.textureEnables->TexImageUnitEnables[unit].Empty()) return nullptr;
-  return ctx.texture->unitTexture[unit];
+  return ctx.unitTextures->unitTexture[unit];
 }
 
 // The sampler reads s, t and r as they come: a unit's coordinates are divided by q first, as a texture matrix or a
@@ -215,7 +216,7 @@ Key BuildKey(const GlContext& ctx) {
   for (uint32_t unit = 0; unit < UnitCount(ctx); ++unit) {
     const TextureObject* texture = TextureOf(ctx, unit);
     if (texture == nullptr) continue;
-    const TextureEnvRecord& env = ctx.texture->units[unit].env;
+    const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
     uint32_t* unitWords = &words[1 + key::kWordsPerUnit * unit];
     key::Textured::Set(unitWords[0], true);
     key::Mode::Set(unitWords[0], CodeOf(kModes, env.mode));
@@ -262,7 +263,7 @@ bool BuildProgram(GlContext& ctx, Scratch& scratch) {
   const uint32_t count = UnitCount(ctx);
   bool hasBump = false;
   for (uint32_t unit = 0; unit < count; ++unit) {
-    if (TextureOf(ctx, unit) == nullptr || !PerturbsOtherUnit(ctx.texture->units[unit].env, unit)) continue;
+    if (TextureOf(ctx, unit) == nullptr || !PerturbsOtherUnit(ctx.textureUnits->units[unit].env, unit)) continue;
     G4AppendBumpMapping(ctx, out, unit);
     hasBump = true;
   }
@@ -274,7 +275,7 @@ bool BuildProgram(GlContext& ctx, Scratch& scratch) {
   for (uint32_t unit = 0; unit < count; ++unit) {
     const TextureObject* texture = TextureOf(ctx, unit);
     if (texture == nullptr) continue;
-    const TextureEnvRecord& env = ctx.texture->units[unit].env;
+    const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
     const GLenum format = BaseFormatOf(*texture);
     if (env.mode != GL_COMBINE) {
       G4AppendClassicStage(ctx, out, format, env.mode, unit, *texture, first, previous);
@@ -328,8 +329,8 @@ void LoadConstants(GlContext& ctx) {
   if (state.stateSet == nullptr || state.lwpClient.handle == nullptr) return;
   G4UpdateTextureEnvState(ctx);
   for (uint32_t unit = 0; unit < UnitCount(ctx); ++unit) {
-    if (TextureOf(ctx, unit) == nullptr || !PerturbsOtherUnit(ctx.texture->units[unit].env, unit)) continue;
-    const Vec4& matrix = ctx.texture->units[unit].bumpRotMatrix;
+    if (TextureOf(ctx, unit) == nullptr || !PerturbsOtherUnit(ctx.textureUnits->units[unit].env, unit)) continue;
+    const Vec4& matrix = ctx.textureUnits->units[unit].bumpRotMatrix;
     KifLwpSetConstants(state.lwpClient, state.stateSet, kPixelUnits + unit, kLwpPixelBank, &matrix, 1);
   }
 }
@@ -477,7 +478,7 @@ void G4AppendTextureSamples(GlContext& ctx, IlWriter& out, bool hasBump) {
   uint32_t bumpUnits = 0;
   uint32_t bumpTargets = 0;
   for (uint32_t unit = 0; unit < UnitCount(ctx); ++unit) {
-    const TextureEnvRecord& env = ctx.texture->units[unit].env;
+    const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
     if (TextureOf(ctx, unit) == nullptr || !PerturbsOtherUnit(env, unit)) continue;
     bumpUnits |= 1u << unit;
     if (hasBump) bumpTargets |= 1u << BumpTargetOf(env);
@@ -496,10 +497,10 @@ void G4AppendTextureSamples(GlContext& ctx, IlWriter& out, bool hasBump) {
 }
 
 void G4AppendBumpMapping(GlContext& ctx, IlWriter& out, uint32_t unit) {
-  const uint32_t target = BumpTargetOf(ctx.texture->units[unit].env);
+  const uint32_t target = BumpTargetOf(ctx.textureUnits->units[unit].env);
   G4ContextState& state = G4(ctx);
   if (state.stateSet != nullptr && state.lwpClient.handle != nullptr) {
-    const Vec4& matrix = ctx.texture->units[unit].bumpRotMatrix;
+    const Vec4& matrix = ctx.textureUnits->units[unit].bumpRotMatrix;
     KifLwpSetConstants(state.lwpClient, state.stateSet, kPixelUnits + unit, kLwpPixelBank, &matrix, 1);
   }
   out.Opcode(IL_TEX, unit);
@@ -558,7 +559,7 @@ void G4AppendCombineAlpha(IlWriter& out, GLenum function, float scale, uint32_t 
 
 void G4AppendCombineStage(GlContext& ctx, IlWriter& out, GLenum, uint32_t unit, const TextureObject&, bool first,
                           uint32_t previous) {
-  const TextureEnvRecord& env = ctx.texture->units[unit].env;
+  const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
   const PixelOperand previousColor = PreviousColor(first, previous);
   // A bump unit perturbs another unit's coordinates and passes the colour on.
   if (IsBumpEnvironment(env)) return Instruction(out, IL_MOV, Plain(Result(unit)), {previousColor});

@@ -24,8 +24,8 @@
 #include "opengl/state/shader_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {
 namespace {
@@ -40,7 +40,7 @@ class RectangleScales {
         {ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureCoordUnits, static_cast<uint32_t>(kTextureCoordSlots)});
     for (uint32_t unit = 0; unit < units; ++unit) {
       const Flags<UnitEnable> enables = ctx.textureEnables->TexImageUnitEnables[unit];
-      const TextureObject* texture = ctx.texture->unitTexture[unit];
+      const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
       if (!enables.Has(UnitEnable::kTextureRectangle) ||
           enables.Any({UnitEnable::kTexture3D, UnitEnable::kTextureCubeMap}) || texture == nullptr) {
         continue;

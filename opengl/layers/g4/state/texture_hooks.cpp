@@ -13,7 +13,8 @@
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
+#include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {
 namespace {
@@ -57,7 +58,7 @@ void WriteUnit(LwpStateSet& set, uint32_t unit, const TextureObject* texture) {
 // The unit words of every unit, then the pixel program that samples them.
 void G4UpdateTextureState(GlContext& ctx) {
   LwpStateSet& set = *G4(ctx).stateSet;
-  const TextureState& texture = *ctx.texture;
+  const UnitTextures& texture = *ctx.unitTextures;
   for (uint32_t unit = 0; unit < kWordUnits; ++unit) WriteUnit(set, unit, texture.unitTexture[unit]);
   G4SelectPixelProgram(ctx);
 }
@@ -69,7 +70,7 @@ void G4UpdateTextureEnvState(GlContext& ctx) {
   const uint32_t units = std::min<uint32_t>(ctx.features->EnabledUnitLimit, kEnvironmentUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
     if (ctx.textureEnables->TexImageUnitEnables[unit].Empty()) continue;
-    const Color& color = ctx.texture->units[unit].env.envColor;
+    const Color& color = ctx.textureUnits->units[unit].env.envColor;
     Vec4 constant{};
     for (uint32_t channel = 0; channel < 4; ++channel) {
       constant[channel] = color[channel] * ctx.scaling->inverseBufferScale[channel];

@@ -27,9 +27,11 @@
 #include "opengl/state/raster_position.h"
 #include "opengl/state/scissor_state.h"
 #include "opengl/state/stencil_state.h"
+#include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_unit_keys.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
@@ -90,7 +92,18 @@ class Attributes : public test::CoreFixture {
          [](auto& c) { return c.polygonStipple->rows[9]; }},
         {GL_SCISSOR_BIT, [&] { glScissor(1, 2, 3, 4); }, [](auto& c) { return c.scissor->ScissorBox.x; }},
         {GL_STENCIL_BUFFER_BIT, [&] { glStencilMask(1); }, [](auto& c) { return c.stencil->writeMask; }},
-        {GL_TEXTURE_BIT, [&] { ctx().texture->unitKeyB[2] = 5; }, [](auto& c) { return c.texture->unitKeyB[2]; }},
+        {GL_TEXTURE_BIT, [&] { ctx().unitKeys->unitKeyB[2] = 5; }, [](auto& c) { return c.unitKeys->unitKeyB[2]; }},
+        {GL_TEXTURE_BIT, [&] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); },
+         [](auto& c) { return c.textureUnits->units[0].env.mode; }},
+        {GL_TEXTURE_BIT, [&] { glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR); },
+         [](auto& c) { return c.textureUnits->units[0].texGen[0].genMode; }},
+        {GL_TEXTURE_BIT, [&] { glTexEnvi(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, GL_TRUE); },
+         [](auto& c) { return c.unitKeys->PointCoordReplaceMask; }},
+        {GL_TEXTURE_BIT, [&] { glBindTexture(GL_TEXTURE_2D, 5); },
+         [](auto& c) { return c.textureBindings->boundTextures[0][kTexture2D]->name; }},
+        // Last of the texture group's, as the changes above are made on the first unit.
+        {GL_TEXTURE_BIT, [&] { glActiveTextureARB(GL_TEXTURE1); },
+         [](auto& c) { return c.textureUnits->ActiveTextureUnit; }},
         {GL_TEXTURE_BIT | GL_ENABLE_BIT, [&] { glEnable(GL_TEXTURE_3D); },
          [](auto& c) { return c.textureEnables->TexImageUnitEnables[0].ToWord(); }},
         {GL_TRANSFORM_BIT, [&] { glClipPlane(GL_CLIP_PLANE5, kPlane); },
@@ -156,15 +169,15 @@ TEST_F(Attributes, PoppingColorMaterialStopsTheTrackingAtOnce) {
 
 TEST_F(Attributes, TheBoundTextureGetsItsParametersBack) {
   TextureObject texture;
-  TextureObject* const original = std::exchange(ctx().texture->boundTextures[1][kTexture2D], &texture);
+  TextureObject* const original = std::exchange(ctx().textureBindings->boundTextures[1][kTexture2D], &texture);
   ctx().layerTextures->SetTextureWrapT = test::Recorder<"SetTextureWrapT">;
   glPushAttrib(GL_TEXTURE_BIT);
   texture.wrapT = GL_CLAMP;
   glPopAttrib();
   EXPECT_EQ(texture.wrapT, GL_REPEAT);
   EXPECT_THAT(TakeCalls(), ::testing::Contains("SetTextureWrapT"));
-  EXPECT_EQ(ctx().texture->ActiveTextureUnit, 0u);
-  ctx().texture->boundTextures[1][kTexture2D] = original;
+  EXPECT_EQ(ctx().textureUnits->ActiveTextureUnit, 0u);
+  ctx().textureBindings->boundTextures[1][kTexture2D] = original;
 }
 
 TEST_F(Attributes, BothStacksReportTheirEndsAndALackOfMemory) {

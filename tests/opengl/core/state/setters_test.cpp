@@ -17,7 +17,7 @@
 #include "opengl/state/program_state.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_program_enables.h"
@@ -81,7 +81,7 @@ TEST_F(Setters, BadArgumentsAreRefused) {
   ExpectRefused(GL_INVALID_VALUE, [&] { glPointParameterfARB(GL_POINT_DISTANCE_ATTENUATION, 1); });
   ExpectRefused(GL_INVALID_VALUE, [&] { glPointParameteriNV(GL_POINT_SPRITE_R_MODE_NV, GL_T); });
 
-  ctx().texture->ActiveTextureUnit = ctx().limits->MaxTextureImageUnits;
+  ctx().textureUnits->ActiveTextureUnit = ctx().limits->MaxTextureImageUnits;
   ExpectRefused(GL_INVALID_OPERATION, [&] { glEnable(GL_TEXTURE_2D); });
 
   ctx().generation = 1;

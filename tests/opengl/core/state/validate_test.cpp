@@ -8,7 +8,7 @@
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_needs.h"
@@ -122,9 +122,9 @@ TEST_F(Validation, VertexNeedsFollowTheState) {
   glEnable(GL_TEXTURE_GEN_S);
   EXPECT_EQ(needs().first, SW_VTX_FOG);
   TextureObject texture;
-  ctx().texture->unitTexture[0] = &texture;
+  ctx().unitTextures->unitTexture[0] = &texture;
   EXPECT_EQ(needs().first, SW_VTX_FOG | SW_VTX_TEXCOORDS | SW_VTX_EYE);
-  ctx().texture->unitTexture[0] = nullptr;
+  ctx().unitTextures->unitTexture[0] = nullptr;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/generic_state.h"
 #include "opengl/state/staging_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/variant_array.h"
@@ -98,7 +98,7 @@ TEST_F(Attributes, TheTextureStackFollowsTheActiveUnitWhileThatHasOne) {
   glMatrixMode(GL_TEXTURE);
   glActiveTextureARB(GL_TEXTURE0_ARB + 2);
   glActiveTextureARB(GL_TEXTURE0_ARB + 10);
-  EXPECT_EQ(ctx().texture->ActiveTextureUnit, 10u);
+  EXPECT_EQ(ctx().textureUnits->ActiveTextureUnit, 10u);
   EXPECT_EQ(ctx().transform->CurrentMatrixStack, &ctx().transform->TextureStacks[2]);
 }
 

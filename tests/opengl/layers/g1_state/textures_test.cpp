@@ -3,7 +3,7 @@
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/shared_section.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_env_record.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "tests/opengl/layers/g1_state/g1_fixture.h"

@@ -12,7 +12,7 @@
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/surface_selection.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -287,7 +287,7 @@ TEST_F(State, ABoundTextureGoesOutWithItsSizeInEveryStream) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glEnable(GL_TEXTURE_2D);
   Settle();
-  ASSERT_NE(ctx->texture->unitTexture[0], nullptr);
+  ASSERT_NE(ctx->unitTextures->unitTexture[0], nullptr);
   KifFlushCommandBuffer(*ctx);
   const Words full(ctx->commands->CommandBufferStart, ctx->commands->CommandWritePointer);
   const auto has = [&](uint32_t header) { return std::ranges::find(full, header) != full.end(); };

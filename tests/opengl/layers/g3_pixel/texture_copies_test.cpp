@@ -10,7 +10,7 @@
 
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/layer_texture_slots.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_bindings.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -46,7 +46,7 @@ class G3TextureCopies : public DriverTest {
     const int row = ctx->drawable->backLeft->height - 1 - y;
     return {static_cast<uint8_t>(row), static_cast<uint8_t>(x), 0x55, 0xFF};
   }
-  TextureObject& Bound() { return *ctx->texture->boundTextures[0][kTexture2D]; }
+  TextureObject& Bound() { return *ctx->textureBindings->boundTextures[0][kTexture2D]; }
   std::vector<Texel> Image(int level, int width, int height) {
     std::vector<Texel> texels(static_cast<size_t>(width) * height);
     glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());

@@ -16,7 +16,7 @@
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/settings.h"
 #include "opengl/state/shared_section.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_bindings.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -166,7 +166,7 @@ class G3TextureReadback : public DriverTest, public ::testing::WithParamInterfac
     return static_cast<size_t>(std::ranges::count(sent, PacketOf(MemoryService::kCreatePoolItem)));
   }
 
-  TextureObject& Bound(TextureTarget target) { return *ctx->texture->boundTextures[0][target]; }
+  TextureObject& Bound(TextureTarget target) { return *ctx->textureBindings->boundTextures[0][target]; }
 
   GlContext* ctx = nullptr;
   std::mt19937 random_{7};

@@ -11,7 +11,8 @@
 
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_units.h"
+#include "opengl/state/unit_textures.h"
 #include "platform/adapter/adapter.h"
 #include "platform/adapter/engine/g3/texture_units.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
@@ -39,7 +40,7 @@ class G3TextureUnits : public DriverTest {
 
   // Every texel of `level` of the texture on unit 0, as the card samples it at its centre, against the image's own.
   int WrongTexels(int level) {
-    const TextureObject& texture = *ctx->texture->unitTexture[0];
+    const TextureObject& texture = *ctx->unitTextures->unitTexture[0];
     const TextureLevel& image = *texture.levels[level];
     sim::Chip& chip = machine().adapter().chip();
     const auto lock = chip.Lock();
@@ -123,7 +124,7 @@ TEST_F(G3TextureUnits, AVolumesSlicesAndACubeMapsFacesLieWhereTheUnitReadsThem) 
   glEnable(GL_TEXTURE_3D);
   DrawWithTexture();
   {
-    const TextureObject& texture = *ctx->texture->unitTexture[0];
+    const TextureObject& texture = *ctx->unitTextures->unitTexture[0];
     const TextureLevel& image = *texture.levels[0];
     sim::Chip& chip = machine().adapter().chip();
     const auto lock = chip.Lock();
@@ -155,7 +156,7 @@ TEST_F(G3TextureUnits, AVolumesSlicesAndACubeMapsFacesLieWhereTheUnitReadsThem) 
   }
   glEnable(GL_TEXTURE_CUBE_MAP);
   DrawWithTexture();
-  const TextureObject& cube = *ctx->texture->unitTexture[0];
+  const TextureObject& cube = *ctx->unitTextures->unitTexture[0];
   sim::Chip& chip = machine().adapter().chip();
   const auto lock = chip.Lock();
   const sim::g3::TextureUnits units(chip, ~0u);

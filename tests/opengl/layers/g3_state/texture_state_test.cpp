@@ -16,7 +16,7 @@
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/settings.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/swrast/validation.h"
 #include "tests/opengl/layers/board_context.h"
 
@@ -79,7 +79,7 @@ class G3TextureState : public BoardContextTest {
   }
 
   G3ContextState& Layer() { return G3(ctx()); }
-  const TextureObject& Bound(uint32_t unit) { return *ctx().texture->unitTexture[unit]; }
+  const TextureObject& Bound(uint32_t unit) { return *ctx().unitTextures->unitTexture[unit]; }
 
   // The texture instructions and ALU words of the shader that was loaded last.
   const PixelShaderRecord& Loaded() { return *Layer().pixelShaders.loadedPixelShader; }

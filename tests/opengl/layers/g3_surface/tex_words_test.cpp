@@ -12,7 +12,9 @@
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_bindings.h"
+#include "opengl/state/texture_layer_traits.h"
+#include "opengl/state/texture_units.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {
@@ -37,7 +39,7 @@ class G3TextureWords : public GlTest {
     glBindTexture(GL_TEXTURE_2D, name_);
   }
 
-  TextureObject& Bound(TextureTarget target = kTexture2D) { return *ctx().texture->boundTextures[0][target]; }
+  TextureObject& Bound(TextureTarget target = kTexture2D) { return *ctx().textureBindings->boundTextures[0][target]; }
   G3TextureData& Words(TextureTarget target = kTexture2D) { return G3Texture(Bound(target)); }
   uint32_t Filter() { return Words().filterWord; }
 
@@ -107,7 +109,7 @@ TEST_F(G3TextureWords, FloatTexturesSampleNearestTexelsOfTheNearestLevel) {
     settings.forceAnisotropy = true;
     settings.forcedAnisotropy = 8.0f;
   });
-  ctx().texture->wideTexelFormats = true;  // as a board with float textures keeps them
+  ctx().textureTraits->wideTexelFormats = true;  // as a board with float textures keeps them
   Image(4, 4, GL_RGBA32F_ARB);
   ASSERT_EQ(Words().unfilterableFlag, 1u);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -162,7 +164,7 @@ TEST_F(G3TextureWords, MicroTilingIsSquareForSquare16BitLevels) {
       settings.textureMacroTiling = false;
       settings.textureCompression = false;
     });
-    ctx().texture->wideTexelFormats = true;
+    ctx().textureTraits->wideTexelFormats = true;
     Image(row.width, row.height, row.format);
     EXPECT_EQ(Field(Words().levelOffsetWords[0], 3, 4), row.tiling) << row.width << " x " << row.height;
     EXPECT_EQ(Field(Words().levelOffsetWords[0], 2, 2), 0u);
@@ -198,7 +200,7 @@ TEST_F(G3TextureWords, BorderColoursAreConvertedToTheTexelFormat) {
                          {GL_LUMINANCE8_ALPHA8, 0xFFFF},
                          {GL_RGBA32F_ARB, 0}}) {
     Start([](ContextSettings& settings) { settings.textureCompression = false; });
-    ctx().texture->wideTexelFormats = true;
+    ctx().textureTraits->wideTexelFormats = true;
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, color);
     Image(4, 4, row.format);
     EXPECT_EQ(Words().borderColorWord, row.word) << "converted when the level is defined, " << std::hex << row.format;
@@ -210,7 +212,7 @@ TEST_F(G3TextureWords, BorderColoursAreConvertedToTheTexelFormat) {
 }
 
 TEST_F(G3TextureWords, LodBiasIsKeptInThirtySecondsWithinTheChipsRange) {
-  TextureEnvRecord& environment = ctx().texture->units[0].env;
+  TextureEnvRecord& environment = ctx().textureUnits->units[0].env;
   for (const auto& [bias, word] : {std::pair{-20.0f, -512}, {0.75f, 24}, {20.0f, 510}, {-0.5f, -16}}) {
     environment.lodBias = bias;
     ctx().layerTextures->SetTextureLodBias(ctx(), environment);

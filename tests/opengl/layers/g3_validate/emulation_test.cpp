@@ -9,9 +9,10 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/surface_selection.h"
+#include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
 
 namespace zrv::test {
@@ -24,7 +25,7 @@ using ::testing::ElementsAre;
 class Emulation : public G3ValidateTest {
  protected:
   void TearDown() override {
-    ctx().texture->unitTexture = {};
+    ctx().unitTextures->unitTexture = {};
     G3FreePrimitiveEmulationVariants(ctx());
     G3ValidateTest::TearDown();
   }
@@ -204,7 +205,7 @@ TEST_F(Emulation, WithEveryUnitTexturedTheFeatureIsLeftToSoftware) {
   }
   glEnable(GL_POINT_SMOOTH);
   // The units resolve to their complete default textures.
-  TextureObject* texture = ctx().texture->defaultTextures[0][kTexture2D];
+  TextureObject* texture = ctx().textureBindings->defaultTextures[0][kTexture2D];
   const std::array<GLubyte, 4> texel{};
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

@@ -7,8 +7,9 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
 
@@ -156,7 +157,7 @@ TEST_F(Paths, TheEngineHandsOnWhatTheStateReads) {
 TEST_F(Paths, TexturedUnitsGetOutputsAndComponents) {
   for (uint32_t unit : {0u, 2u}) {
     ctx().textureEnables->TexImageUnitEnables[unit] |= UnitEnable::kTexture2D;
-    ctx().texture->unitTexture[unit] = ctx().texture->defaultTextures[unit][kTexture2D];
+    ctx().unitTextures->unitTexture[unit] = ctx().textureBindings->defaultTextures[unit][kTexture2D];
   }
   G3ResetHardwareState(ctx());
   EXPECT_EQ(Layer().paths.outputs.outputMask, 5u | 1u << 10 | 1u << 12);
@@ -164,7 +165,7 @@ TEST_F(Paths, TexturedUnitsGetOutputsAndComponents) {
   Layer().layerDirty = 0;
   G3ResetHardwareState(ctx());
   EXPECT_EQ(Layer().layerDirty, 0u) << "Nothing changed";
-  ctx().texture->unitTexture = {};
+  ctx().unitTextures->unitTexture = {};
 }
 
 TEST_F(Paths, TheEngineTakesOverEveryCurrentAttribute) {

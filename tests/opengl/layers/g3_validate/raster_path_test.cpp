@@ -17,8 +17,9 @@
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/surface_selection.h"
+#include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
 
 namespace zrv::test {
@@ -41,10 +42,10 @@ class RasterPath : public G3ValidateTest {
     ctx().path->SoftwareTransformActive = false;
   }
   void TearDown() override {
-    for (TextureObject* texture : ctx().texture->unitTexture) {
+    for (TextureObject* texture : ctx().unitTextures->unitTexture) {
       if (texture != nullptr && texture->memory == &memory_) texture->memory = nullptr;
     }
-    ctx().texture->unitTexture = {};
+    ctx().unitTextures->unitTexture = {};
     G3FreePrimitiveEmulationVariants(ctx());
     G3ValidateTest::TearDown();
   }
@@ -56,9 +57,9 @@ class RasterPath : public G3ValidateTest {
 
   // A texture on the unit that lies in video memory, as the chip needs it.
   TextureObject& BindResidentTexture(uint32_t unit) {
-    TextureObject* texture = ctx().texture->defaultTextures[unit][kTexture2D];
+    TextureObject* texture = ctx().textureBindings->defaultTextures[unit][kTexture2D];
     texture->memory = &memory_;
-    ctx().texture->unitTexture[unit] = texture;
+    ctx().unitTextures->unitTexture[unit] = texture;
     ctx().features->EnabledUnitLimit = std::max(ctx().features->EnabledUnitLimit, unit + 1);
     return *texture;
   }
@@ -138,21 +139,21 @@ TEST_F(RasterPath, ATextureEnvironmentThatMayNotFitTheInstructionSlotsGoesToSoft
   }
   glActiveTextureARB(GL_TEXTURE0_ARB);
   EXPECT_FALSE(Software()) << "eight combiner stages";
-  ctx().texture->unitTexture[0]->compareMode = GL_COMPARE_R_TO_TEXTURE;
-  ctx().texture->unitTexture[1]->compareMode = GL_COMPARE_R_TO_TEXTURE;
+  ctx().unitTextures->unitTexture[0]->compareMode = GL_COMPARE_R_TO_TEXTURE;
+  ctx().unitTextures->unitTexture[1]->compareMode = GL_COMPARE_R_TO_TEXTURE;
   EXPECT_FALSE(Software()) << "two comparisons";
-  ctx().texture->unitTexture[2]->compareMode = GL_COMPARE_R_TO_TEXTURE;
+  ctx().unitTextures->unitTexture[2]->compareMode = GL_COMPARE_R_TO_TEXTURE;
   EXPECT_TRUE(Software()) << "three comparisons";
   glEnable(GL_FRAGMENT_PROGRAM_ARB);
   EXPECT_FALSE(Software()) << "a program does not run the environment";
   glDisable(GL_FRAGMENT_PROGRAM_ARB);
-  ctx().texture->unitTexture[2]->compareMode = GL_NONE;
+  ctx().unitTextures->unitTexture[2]->compareMode = GL_NONE;
   glActiveTextureARB(GL_TEXTURE7_ARB);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  ctx().texture->unitTexture[3]->compareMode = GL_COMPARE_R_TO_TEXTURE;
+  ctx().unitTextures->unitTexture[3]->compareMode = GL_COMPARE_R_TO_TEXTURE;
   EXPECT_FALSE(Software()) << "a classic stage in place of a combiner leaves room for a third comparison";
-  for (TextureObject* texture : ctx().texture->unitTexture) {
+  for (TextureObject* texture : ctx().unitTextures->unitTexture) {
     if (texture != nullptr) texture->compareMode = GL_NONE;
   }
 }

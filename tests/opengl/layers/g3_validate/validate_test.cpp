@@ -16,7 +16,7 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/immediate.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
@@ -68,7 +68,7 @@ class Validation : public G3ValidateTest {
     derivations = emissions = 0;
   }
   void TearDown() override {
-    ctx().texture->unitTexture = {};
+    ctx().unitTextures->unitTexture = {};
     G3ValidateTest::TearDown();
   }
 

@@ -3,7 +3,7 @@
 
 #include "opengl/layers/g4/state/texture_hooks.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/unit_textures.h"
 
 #include <gtest/gtest.h>
 
@@ -236,7 +236,7 @@ TEST_F(G4StateHooks, TextureUnitsTakeTheirRecordsWords) {
   data.levelWidth[1] = 64;
   data.levelPitchBytes[1] = 256;
   data.wrap = {g4::WrapCode::kRepeat, g4::WrapCode::kClamp, g4::WrapCode::kClampToBorder};
-  ctx().texture->unitTexture[2] = &texture;
+  ctx().unitTextures->unitTexture[2] = &texture;
   G4SetStateWord(*state.stateSet, word::TextureUnit(0), 1);
   G4UpdateTextureState(ctx());
   const uint32_t w = word::TextureUnit(2);
@@ -252,7 +252,7 @@ TEST_F(G4StateHooks, TextureUnitsTakeTheirRecordsWords) {
   EXPECT_EQ(Word(w + g4::unit_word::kTiled), 1u);
   EXPECT_EQ(Word(w + g4::unit_word::kWrap + 1), 4u);
   EXPECT_EQ(Word(w + g4::unit_word::kWrap + 2), 6u);
-  ctx().texture->unitTexture[2] = nullptr;
+  ctx().unitTextures->unitTexture[2] = nullptr;
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_bindings.h"
+#include "opengl/state/texture_layer_traits.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/texel/s3tc.h"
 #include "platform/win32/win32.h"
@@ -46,7 +47,7 @@ class TextureMemory : public DriverTest {
   void SetUp() override {
     Start();
     ctx = &CreateContext();
-    ctx->settings->forceSoftware = ctx->texture->texelOrderBgra = false;
+    ctx->settings->forceSoftware = ctx->textureTraits->texelOrderBgra = false;
     InstallLinearLayer(*ctx->layerTextures);
     loads.clear();
     glBindTexture(GL_TEXTURE_2D, 1);
@@ -199,7 +200,7 @@ TEST_F(TextureMemory, DeletingASharedTextureUnbindsItEverywhere) {
   IcdShareContextObjects(second, first);
   const GLuint name = 1;
   glDeleteTextures(1, &name);
-  EXPECT_EQ(first.texture->boundTextures, first.texture->defaultTextures);
+  EXPECT_EQ(first.textureBindings->boundTextures, first.textureBindings->defaultTextures);
 }
 
 TEST_F(TextureMemory, SoftwareDrawsGeneratedLevelsThatNeverReachedTheCard) {

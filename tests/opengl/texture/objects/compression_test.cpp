@@ -4,7 +4,7 @@
 
 #include "common/numeric.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_layer_traits.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/texel/analysis.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
@@ -89,7 +89,7 @@ TEST_F(Compression, TheTransformIsEightTimesTheOrthonormalOne) {
 
 TEST_F(Compression, AFlatImageIsCompressedUntilItIsUpdated) {
   ctx().settings->autoCompressRgb = 1;
-  ctx().texture->texelOrderBgra = true;
+  ctx().textureTraits->texelOrderBgra = true;
   for (int level = 0; level <= 6; ++level) Fill(level, GL_RGB, 64 >> level, kOrange);
   EXPECT_EQ(Level().imageBytes, 2048u);
   EXPECT_EQ(LoadUnaligned<uint32_t>(Level().image), 0xC326C326);

@@ -4,7 +4,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/pixel_state.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_layer_traits.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
@@ -63,7 +63,7 @@ TEST_F(TextureImages, AProxyTellsWhetherAnImageWouldFit) {
 }
 
 TEST_F(TextureImages, EveryFormatFetchesWhatItWasGiven) {
-  ctx().texture->wideTexelFormats = true;
+  ctx().textureTraits->wideTexelFormats = true;
   const Color given{0.8f, 0.4f, 0.2f, 1.0f};
   constexpr float kKept = -7;
   const Color rgb{0.8f, 0.4f, 0.2f, kKept}, luminance{0.8f, 0.8f, 0.8f, kKept}, withAlpha{0.8f, 0.8f, 0.8f, 1};
@@ -148,7 +148,7 @@ TEST_F(TextureImages, UnsizedFormatsFollowTheClientTheBufferAndTheChip) {
     GLenum base = 0;
     return TexChooseTexelFormat(ctx(), internalFormat, type, base)->code;
   };
-  ctx().texture->texelOrderBgra = true;
+  ctx().textureTraits->texelOrderBgra = true;
   EXPECT_EQ(choose(GL_RGB, GL_UNSIGNED_SHORT_5_6_5), TEXEL_BGRX8);
   EXPECT_EQ(choose(GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1), TEXEL_ARGB1555);
   EXPECT_EQ(choose(GL_RGBA16), TEXEL_BGRA8);

@@ -1,7 +1,8 @@
 #include <cmath>
 
 #include "opengl/state/color_scaling.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/sw_texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/texture/texel/sampler.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
 
@@ -25,9 +26,9 @@ class Sampling : public TextureTest {
   }
 
   const TextureSampler& Pick(GLenum target = GL_TEXTURE_2D) {
-    ctx().texture->unitTexture[0] = &Bound(target);
+    ctx().unitTextures->unitTexture[0] = &Bound(target);
     TexPickSampler(ctx(), 0);
-    return ctx().texture->samplers[0];
+    return ctx().swTexture->samplers[0];
   }
 
   // Also holds the span procedure to the single one.

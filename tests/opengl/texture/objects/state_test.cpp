@@ -2,7 +2,8 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_input_enables.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/texture_bindings.h"
+#include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/vertex.h"
 #include "opengl/texture/object/texgen.h"
 #include "opengl/texture/object/unit_key.h"
@@ -34,7 +35,7 @@ TEST_F(TextureState, ANameKeepsItsFirstTargetUntilItIsDeletedFromEveryUnit) {
   const GLuint names[] = {0, name, 77};
   glDeleteTextures(3, names);
   EXPECT_FALSE(glIsTexture(name));
-  EXPECT_EQ(ctx().texture->boundTextures, ctx().texture->defaultTextures);
+  EXPECT_EQ(ctx().textureBindings->boundTextures, ctx().textureBindings->defaultTextures);
   glBindTexture(GL_TEXTURE_1D, name);
   EXPECT_EQ(Bound(GL_TEXTURE_1D).name, name);
 }
@@ -122,7 +123,7 @@ TEST_F(TextureState, TheDepthModeConcernsDepthTexturesAloneAndIsPopped) {
 }
 
 TEST_F(TextureState, TheKeyWordsFollowTheEnvironment) {
-  const auto& state = *ctx().texture;
+  const auto& state = *ctx().unitKeys;
   EXPECT_EQ(state.unitKeyA[0], 1u << 1 | 1 << 7 | 1 << 11 | 1 << 13 | 1 << 17 | 3 << 26);
   EXPECT_EQ(state.unitKeyB[0], 1u << 3 | 3 << 11 | 1 << 15 | 2 << 23);
 

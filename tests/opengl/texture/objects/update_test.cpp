@@ -4,7 +4,8 @@
 #include "opengl/base/limits.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/texture_state.h"
+#include "opengl/state/sw_texture_state.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/texel/sampler.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
@@ -156,9 +157,9 @@ TEST_F(TextureUpdates, GeneratedLevelsKeepTheFormatTheApplicationAskedFor) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DU8DV8_ZRV, 4, 4, 0, GL_DUDV_ZRV, GL_BYTE, std::vector<int8_t>(32, 3).data());
   Bound().prepareProc(ctx(), Bound());
   EXPECT_EQ(Level(1).texelCode, Level(0).texelCode);
-  ctx().texture->unitTexture[0] = &Bound();
+  ctx().unitTextures->unitTexture[0] = &Bound();
   TexPickSampler(ctx(), 0);
-  const TextureSampler& sampler = ctx().texture->samplers[0];
+  const TextureSampler& sampler = ctx().swTexture->samplers[0];
   Color fragment{0.25f, 0.5f, 0.75f, 1.0f};
   const Color before = fragment;
   sampler.TexApplyProc(sampler, fragment, {0.5f, 0.5f, 0.0f, 4.0f}, nullptr);
