@@ -1,5 +1,7 @@
 #include "opengl/frontend/hardware_layers.h"
 
+#include <GL/glext.h>
+
 #include "common/fixed_text.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"

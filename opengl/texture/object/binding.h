@@ -1,11 +1,19 @@
 // Finding and binding the texture objects of the active unit.
 #pragma once
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+
 #include "common/flags.h"
-#include "opengl/state/texture_object.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
+
+struct GlContext;
+struct TextureObject;
 
 // The object bound to a target, a cube side or a proxy; null for any other enumerant.
 TextureObject* TexGetTargetObject(GlContext& ctx, GLenum target);

@@ -1,12 +1,15 @@
 // A texture's copy in video memory.
 #pragma once
 
+#include <cstdint>
+
 #include "opengl/state/layer_texture_slots.h"
-#include "opengl/state/texture_object.h"
 
 namespace zrv::gl {
 
 struct FenceRecord;
+struct GlContext;
+struct TextureObject;
 
 // One of TEXMEM_*.
 uint32_t TexMemoryState(const TextureObject& texture);

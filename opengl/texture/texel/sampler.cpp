@@ -12,6 +12,7 @@
 #include "opengl/context/context.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/sw_texture_state.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/texture/object/texture_memory.h"

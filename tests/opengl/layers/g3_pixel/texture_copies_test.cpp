@@ -11,6 +11,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_bindings.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 

@@ -17,6 +17,7 @@
 #include "opengl/state/settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_bindings.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 

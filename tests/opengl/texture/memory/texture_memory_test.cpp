@@ -8,6 +8,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_layer_traits.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/texel/s3tc.h"
 #include "platform/win32/win32.h"
