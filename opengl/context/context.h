@@ -24,6 +24,7 @@ namespace zrv::gl {
 
 struct BufferAccessState;
 struct CommandBufferState;
+struct CommandCursor;
 struct ContextMembers;
 struct ContextSettings;
 struct DispatchTable;

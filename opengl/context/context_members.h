@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/state/buffer_access.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 #include "opengl/state/dispatch_table.h"

@@ -1,4 +1,5 @@
-// The command buffer that a context's hardware layer writes its packets into.
+// The command buffer that a context's hardware layer writes its packets into: how it is submitted, its copy mode and
+// what the layer keeps with it. Where the next packet goes is the context's cursor (command_cursor.h).
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 
 #include "common/qbx.h"
 #include "common/qbx_ring.h"
+#include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 
@@ -16,25 +18,18 @@ struct GlContext;
 
 inline constexpr uint32_t kCommandBufferBytes = 0x10000;
 
-// CommandBufferStart <= CommandStateMark <= CommandWritePointer <= CommandBufferLimit.
 struct CommandBufferState {
   // Bits of DRM_flags.
   static constexpr uint32_t kUseRingRegions = 0x1;
   static constexpr uint32_t kSubmitThroughRing = 0x2;
 
-  size_t FreeDwords() const {
-    return CommandWritePointer < CommandBufferLimit ? static_cast<size_t>(CommandBufferLimit - CommandWritePointer) : 0;
-  }
   // Whether the packets that are written now will reach the engine.
   bool WillExecute() const { return KernelCommandBuffer && LayerBufferInKernel && BufferSurfaceValid; }
-  bool HoldsDrawing() const { return CommandWritePointer != CommandStateMark; }
   // The buffer that is submitted, which in copy mode is not the one that is written.
-  uint32_t* ExecutedBuffer() const { return ShadowActive ? ShadowCopyTarget : CommandBufferStart; }
+  uint32_t* ExecutedBuffer(const CommandCursor& cursor) const {
+    return ShadowActive ? ShadowCopyTarget : cursor.CommandBufferStart;
+  }
 
-  uint32_t* CommandWritePointer = nullptr;
-  uint32_t* CommandBufferLimit = nullptr;  // What the flush appends has room behind it.
-  uint32_t* CommandBufferStart = nullptr;
-  uint32_t* CommandStateMark = nullptr;  // Behind the full state with which the buffer began.
   uint32_t CommandBufferGpuAddress = 0;
   uint32_t CommandBufferHandle = 0;
   // Set by the layer when it attaches: what its closing packets need behind the limit, in every buffer.

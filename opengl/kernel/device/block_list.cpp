@@ -8,7 +8,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 
@@ -118,7 +118,7 @@ void ReturnRange(BlockListChunk& chunk, uint32_t offset, uint32_t size) {
 }
 
 void FinishQueuedWork(GlContext& ctx) {
-  if (ctx.commands->HoldsDrawing() && !ctx.beingDestroyed) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->HoldsDrawing() && !ctx.beingDestroyed) KifFlushCommandBuffer(ctx);
   IcdWaitForIdle(ctx);
 }
 

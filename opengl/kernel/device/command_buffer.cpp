@@ -13,6 +13,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
@@ -113,7 +114,7 @@ uint32_t* ShadowStartFor(uint32_t* shadow, const uint32_t* target) {
   return sameSets ? shadow + kCacheLineBytes / sizeof(uint32_t) : shadow;
 }
 
-void MakeCurrent(CommandBufferState& commands, Buffer buffer) {
+void MakeCurrent(CommandBufferState& commands, CommandCursor& cursor, Buffer buffer) {
   commands.CommandBufferHandle = buffer.handle;
   commands.CommandBufferGpuAddress = buffer.gpuAddress;
 
@@ -123,8 +124,8 @@ void MakeCurrent(CommandBufferState& commands, Buffer buffer) {
     buffer.start = ShadowStartFor(commands.ShadowCommandBuffer, buffer.start);
     buffer.bytes = std::min(buffer.bytes, kCommandBufferBytes);
   }
-  commands.CommandBufferStart = commands.CommandStateMark = commands.CommandWritePointer = buffer.start;
-  commands.CommandBufferLimit =
+  cursor.CommandBufferStart = cursor.CommandStateMark = cursor.CommandWritePointer = buffer.start;
+  cursor.CommandBufferLimit =
       buffer.start + (buffer.bytes - kClosingBytes - commands.layerReserveBytes) / sizeof(uint32_t);
   commands.CommandBufferFresh = true;
   commands.CommandBufferUsed = false;
@@ -136,11 +137,11 @@ void ReturnBuffer(GlContext& ctx) {
     LastUseOf(*region).store(0);
     KifReleaseRingSlot(*region);
   } else if (commands.KernelCommandBuffer) {
-    const auto bytes = (commands.CommandBufferLimit - commands.CommandBufferStart) * sizeof(uint32_t);
+    const auto bytes = (ctx.cursor->CommandBufferLimit - ctx.cursor->CommandBufferStart) * sizeof(uint32_t);
     SubmissionRecord record{.handle = commands.CommandBufferHandle, .bytes = static_cast<uint32_t>(bytes)};
     KifReleaseCommandBuffer(*ctx.device, record);
   } else {
-    KifFreeSystemCommandBuffer(commands);
+    KifFreeSystemCommandBuffer(commands, *ctx.cursor);
   }
 }
 
@@ -191,12 +192,12 @@ bool KifAcquireNextCommandBuffer(GlContext& ctx) {
   const std::optional<Buffer> buffer = useRegions ? ClaimRingRegion(ctx) : AcquireKernelBuffer(ctx);
   if (useRegions && !buffer) return false;
   ctx.commands->KernelCommandBuffer = buffer.has_value();
-  MakeCurrent(*ctx.commands, buffer ? *buffer : SystemBuffer());
+  MakeCurrent(*ctx.commands, *ctx.cursor, buffer ? *buffer : SystemBuffer());
   return true;
 }
 
-void KifFreeSystemCommandBuffer(CommandBufferState& commands) {
-  if (uint32_t* buffer = commands.ExecutedBuffer(); buffer != discardBuffer.data()) IcdFree(buffer);
+void KifFreeSystemCommandBuffer(CommandBufferState& commands, const CommandCursor& cursor) {
+  if (uint32_t* buffer = commands.ExecutedBuffer(cursor); buffer != discardBuffer.data()) IcdFree(buffer);
   commands.KernelCommandBuffer = true;
 }
 
@@ -232,8 +233,8 @@ void KifReleaseContextCommandBuffer(GlContext& ctx) {
   if (ctx.settings->FastTclEnabled) CallIfSet(ctx.layer->ReleaseCommandBuffer, ctx);
   FreeShadow(commands);
   commands.CommandBufferAcquired = false;
-  commands.CommandBufferStart = commands.CommandStateMark = commands.CommandWritePointer = nullptr;
-  commands.CommandBufferLimit = commands.ShadowCopyTarget = nullptr;
+  *ctx.cursor = {};
+  commands.ShadowCopyTarget = nullptr;
   KifStampPendingFence(commands);
 }
 

@@ -10,6 +10,7 @@
 namespace zrv::gl {
 
 struct CommandBufferState;
+struct CommandCursor;
 struct FenceRecord;
 struct GlContext;
 
@@ -24,7 +25,7 @@ void KifReleaseContextCommandBuffer(GlContext& ctx);
 
 // Steps of the flush.
 [[nodiscard]] bool KifAcquireNextCommandBuffer(GlContext& ctx);
-void KifFreeSystemCommandBuffer(CommandBufferState& commands);
+void KifFreeSystemCommandBuffer(CommandBufferState& commands, const CommandCursor& cursor);
 void KifStampPendingFence(CommandBufferState& commands);
 
 QbxStatus KifWaitForLastSubmission(GlContext& ctx);

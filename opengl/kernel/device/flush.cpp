@@ -13,6 +13,7 @@
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
@@ -36,8 +37,9 @@ constexpr int32_t kWaitOnRingProgress = 2;  // A value of the wait-after-flush s
 constexpr size_t kLongestIndexRun = 0x3FFE;
 constexpr size_t kDrawSetUpDwords = 64;
 
-bool NeedsSubmission(const CommandBufferState& commands) {
-  return commands.HoldsDrawing() || !commands.WillExecute() || commands.DiscardNextSubmit;
+bool NeedsSubmission(const GlContext& ctx) {
+  const CommandBufferState& commands = *ctx.commands;
+  return ctx.cursor->HoldsDrawing() || !commands.WillExecute() || commands.DiscardNextSubmit;
 }
 
 // Each bit is cleared before its copy, which may flush again.
@@ -57,12 +59,12 @@ void SyncFrontBuffer(const GlContext& ctx, Drawable& drawable) {
 
 // Answers the number of bytes to execute.
 uint32_t CloseBuffer(GlContext& ctx) {
-  CommandBufferState& commands = *ctx.commands;
-  *commands.CommandWritePointer++ = NopHeader(2);
-  *commands.CommandWritePointer++ = 0;
+  CommandCursor& cursor = *ctx.cursor;
+  *cursor.CommandWritePointer++ = NopHeader(2);
+  *cursor.CommandWritePointer++ = 0;
   CallIfSet(ctx.layer->ResumeOpenPrimitive, ctx);
   if (ctx.features->occlusionTestActive) CallIfSet(ctx.layerQueries->CollectOcclusionTest, ctx);
-  const auto dwords = static_cast<uint32_t>(commands.CommandWritePointer - commands.CommandBufferStart);
+  const auto dwords = static_cast<uint32_t>(cursor.CommandWritePointer - cursor.CommandBufferStart);
   CallIfSet(ctx.layer->CancelOpenPrimitive, ctx);
   return dwords * sizeof(uint32_t);
 }
@@ -102,7 +104,7 @@ uint32_t SubmissionFlags(const GlContext& ctx, const DrawableBuffer* target) {
 QbxStatus Submit(GlContext& ctx, SubmissionRecord& record) {
   const CommandBufferState& commands = *ctx.commands;
   if (commands.CurrentRingRegion != nullptr && (commands.DRM_flags & CommandBufferState::kSubmitThroughRing)) {
-    record.cpuAddress = Address32(commands.ExecutedBuffer());
+    record.cpuAddress = Address32(commands.ExecutedBuffer(*ctx.cursor));
     record.gpuAddress = commands.CommandBufferGpuAddress;
     ctx.device->ring.DirectRingWriter = ctx.layer->MemoryBlitCallback;
     if (KifSubmitDirect(*ctx.device, record) == KIF_STATUS_OK) return KIF_STATUS_OK;
@@ -141,7 +143,7 @@ Timestamp SubmitKernelBuffer(GlContext& ctx, SubmissionRecord record) {
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   CallIfSet(ctx.layer->ApplyPatchList, ctx, PatchPass::kFirstSubmission);
   if (commands.ShadowActive)
-    std::copy(commands.CommandBufferStart, commands.CommandWritePointer, commands.ShadowCopyTarget);
+    std::copy(ctx.cursor->CommandBufferStart, ctx.cursor->CommandWritePointer, commands.ShadowCopyTarget);
   if (std::exchange(commands.DiscardNextSubmit, false)) record.bytes = 0;
 
   if (ctx.surfaces->DrawFrontAndBack && ctx.generation <= kLastGenerationWithOneColourTarget) {
@@ -165,7 +167,7 @@ void SubmitAndReplaceBuffer(GlContext& ctx) {
     commands.submitting = false;
     if (submitted != 0) commands.LastSubmitTimestamp = submitted;
   } else {
-    KifFreeSystemCommandBuffer(commands);
+    KifFreeSystemCommandBuffer(commands, *ctx.cursor);
   }
 
   if (const int32_t wait = ctx.settings->waitAfterFlush; wait != 0) {
@@ -192,41 +194,40 @@ void StartBuffer(GlContext& ctx) {
   if (ctx.layerValidation->EmitFullState != nullptr) {
     commands.EmittingFullState = true;
     ctx.layerValidation->EmitFullState(ctx);
-    const size_t room = std::max(commands.FreeDwords(), kDrawSetUpDwords) - kDrawSetUpDwords;
+    const size_t room = std::max(ctx.cursor->FreeDwords(), kDrawSetUpDwords) - kDrawSetUpDwords;
     commands.PrimitiveBudget = 2 * static_cast<uint32_t>(std::min(room, kLongestIndexRun));
   }
-  commands.CommandStateMark = commands.CommandWritePointer;
+  ctx.cursor->CommandStateMark = ctx.cursor->CommandWritePointer;
   commands.BufferSurfaceValid = commands.DrawSurfaceValid;
   ctx.frame->EarlySwapFlag = false;
 }
 
-void Rewind(CommandBufferState& commands) {
-  commands.CommandWritePointer = commands.CommandStateMark = commands.CommandBufferStart;
-}
+void Rewind(CommandCursor& cursor) { cursor.CommandWritePointer = cursor.CommandStateMark = cursor.CommandBufferStart; }
 
 }  // namespace
 
 void KifFlushCommandBuffer(GlContext& ctx) {
   CommandBufferState& commands = *ctx.commands;
-  if (commands.CommandBufferStart == nullptr) return;
+  CommandCursor& cursor = *ctx.cursor;
+  if (cursor.CommandBufferStart == nullptr) return;
   CallIfSet(ctx.layer->ParkOpenPrimitive, ctx);
   const HardwareLock lock;
   // The caller counts on room whatever happens. A flush from within the repair of a drawable finds a buffer that is
   // about to be retired unexecuted.
   if (!lock || commands.submitting) {
-    Rewind(commands);
+    Rewind(cursor);
     CallIfSet(ctx.layer->ResetPatchList, ctx);
     return;
   }
-  if (ctx.drawable != nullptr && NeedsSubmission(commands)) {
-    CallIfSet(ctx.layerLists->VetchNoteFlushEnd, ctx, commands.CommandWritePointer);
+  if (ctx.drawable != nullptr && NeedsSubmission(ctx)) {
+    CallIfSet(ctx.layerLists->VetchNoteFlushEnd, ctx, cursor.CommandWritePointer);
     SubmitAndReplaceBuffer(ctx);
   } else {
-    Rewind(commands);
+    Rewind(cursor);
     KifStampPendingFence(commands);
   }
   StartBuffer(ctx);
-  CallIfSet(ctx.layerLists->VetchNoteFlushStart, ctx, commands.CommandBufferStart);
+  CallIfSet(ctx.layerLists->VetchNoteFlushStart, ctx, cursor.CommandBufferStart);
   KifRefreshCompletedTimestamp(*ctx.device);
   KifRetireStreamChunks(ctx, commands.LastSubmitTimestamp, ctx.device->lastCompleted);
 }

@@ -11,7 +11,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/buffers.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
@@ -172,7 +172,7 @@ bool CreateLargestDrawable(PbufferRecord& record, bool mayShrink) {
 void Destroy(PbufferRecord& record) {
   // What has been drawn with its image has to be on its way before the memory goes.
   GlContext* ctx = CurrentContextOrNull();
-  if (ctx != nullptr && ctx->commands->HoldsDrawing()) KifFlushCommandBuffer(*ctx);
+  if (ctx != nullptr && ctx->cursor->HoldsDrawing()) KifFlushCommandBuffer(*ctx);
   KifReleaseAllTexImages(record);
   RemoveRecord(record);
 }

@@ -7,7 +7,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/pbuffer.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 namespace {
@@ -64,7 +64,7 @@ void BorrowBlocks(DrawableBufferSet& set, const DrawableBufferSet& owner) {
 
 void KifFlushPbufferDrawing(const Drawable& drawable) {
   GlContext* ctx = CurrentContextOrNull();
-  if (ctx != nullptr && ctx->drawable == &drawable && ctx->commands->HoldsDrawing()) KifFlushCommandBuffer(*ctx);
+  if (ctx != nullptr && ctx->drawable == &drawable && ctx->cursor->HoldsDrawing()) KifFlushCommandBuffer(*ctx);
 }
 
 void KifLayOutPbuffer(PbufferRecord& record) {

@@ -12,6 +12,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 namespace {
@@ -157,13 +158,13 @@ bool G1CopyRectOneShot(Drawable& drawable, const SurfaceCopyRequest& request) {
 void G1EmitBlit(GlContext& ctx, const SurfaceCopyRequest& request) {
   const uint32_t copies = request.flags & kCopyFlipRows ? request.source.rect.Height() : 1;
   const PacketWriter out = ReservePackets(ctx, kCopySetUpWords + copies * kCopyPacketWords + kEngineHandOverWords);
-  ctx.commands->CommandWritePointer = G1WriteBlitPackets(*ctx.drawable, out.Position(), request);
+  ctx.cursor->CommandWritePointer = G1WriteBlitPackets(*ctx.drawable, out.Position(), request);
   HwWriteEngineHandOver(out);
 }
 
 void G1CopyRect(GlContext& ctx, const SurfaceCopyRequest& request) {
   const PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2) + kCopySetUpWords + kCopyPacketWords);
-  ctx.commands->CommandWritePointer = G1WriteCopyPackets(*ctx.drawable, out.Position(), request);
+  ctx.cursor->CommandWritePointer = G1WriteCopyPackets(*ctx.drawable, out.Position(), request);
 }
 
 void G1FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable, const Rect& rect, uint32_t value) {

@@ -11,6 +11,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/device.h"
 #include "opengl/state/layer_procs.h"
@@ -99,7 +100,7 @@ void HwDiscardCommandBuffer(GlContext& ctx) { Release(ctx, 0, 0); }
 uint32_t HwEnsureCommandBufferSpace(GlContext& ctx, uint32_t streamWords, uint32_t dataWords) {
   DataStreamState& data = Hw(ctx).data;
   const auto dataFits = [&] { return data.current->FreeDwords() >= dataWords; };
-  const auto bothFit = [&] { return dataFits() && ctx.commands->FreeDwords() >= streamWords; };
+  const auto bothFit = [&] { return dataFits() && ctx.cursor->FreeDwords() >= streamWords; };
 
   PadToBurst(*data.current);
   if (!bothFit()) [[unlikely]] {

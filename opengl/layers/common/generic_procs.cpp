@@ -7,7 +7,7 @@
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/flush.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/proc_slots.h"
 
@@ -20,7 +20,7 @@ PreferredPixelFormat G2GetPreferredPixelFormat(GlContext&, GLenum, GLenum) {
 // Draws that were given before the update must still find the old contents. The engine writes nothing into the buffer,
 // so its caches need no flush.
 void G2UpdateObjectBuffer(GlContext& ctx, ObjectBuffer& buffer, const void* source, uint32_t size, uint32_t offset) {
-  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
   KifWaitForLastSubmission(ctx);
   ctx.procs->CopyMemoryBlock(buffer.CpuAddress() + offset, source, size);
 }

@@ -14,6 +14,7 @@
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
@@ -46,7 +47,7 @@ void CaptureNodeIntoBlock(GlContext& ctx, const ListVideoBuffer& buffer, uint64_
   // The stand-ins find their context as the thread's current one.
   const BorrowedContext borrowed(ctx);
   uint32_t* const streamPosition =
-      std::exchange(ctx.commands->CommandWritePointer, reinterpret_cast<uint32_t*>(buffer.block.cpuAddress));
+      std::exchange(ctx.cursor->CommandWritePointer, reinterpret_cast<uint32_t*>(buffer.block.cpuAddress));
   Entries entries;
   entries.SwapWith(*ctx.immediate);
   KifReplayBlock(ctx, node, 0, node.primitiveCount);
@@ -54,7 +55,7 @@ void CaptureNodeIntoBlock(GlContext& ctx, const ListVideoBuffer& buffer, uint64_
 
   // A read drains the processor's write-combining buffers before the engine can come for the packets.
   [[maybe_unused]] const uint32_t lastWord = reinterpret_cast<volatile uint32_t*>(buffer.block.cpuAddress + size)[-1];
-  ctx.commands->CommandWritePointer = streamPosition;
+  ctx.cursor->CommandWritePointer = streamPosition;
 }
 
 }  // namespace zrv::gl

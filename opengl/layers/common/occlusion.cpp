@@ -12,6 +12,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/device.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_query_slots.h"
@@ -65,7 +66,7 @@ void SubmitRequest(GlContext& ctx, QueryRecord& record) {
 }
 
 void SubmitDrawing(GlContext& ctx) {
-  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
 }
 
 void CollectCounts(GlContext& ctx) {

@@ -10,6 +10,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/surface_selection.h"
 
@@ -153,10 +154,11 @@ void G1ApplyPatchList(GlContext& ctx, PatchPass pass) {
   if (entries.empty() || ctx.drawable == nullptr) return;
 
   // By the time of the second pass the packets have been copied to where the engine reads them.
-  const CommandBufferState& commands = *ctx.commands;
-  uint32_t* stream = pass == PatchPass::kRepeatSubmission ? commands.ExecutedBuffer() : commands.CommandBufferStart;
+  const CommandCursor& cursor = *ctx.cursor;
+  uint32_t* stream =
+      pass == PatchPass::kRepeatSubmission ? ctx.commands->ExecutedBuffer(cursor) : cursor.CommandBufferStart;
   const Patcher patcher(ctx, pass);
-  for (const auto& [kind, position] : entries) patcher.Apply(kind, stream + (position - commands.CommandBufferStart));
+  for (const auto& [kind, position] : entries) patcher.Apply(kind, stream + (position - cursor.CommandBufferStart));
 }
 
 }  // namespace zrv::gl

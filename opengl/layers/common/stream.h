@@ -4,17 +4,17 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/packets.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 
 // For a caller that has made room already.
-inline PacketWriter StreamWriter(GlContext& ctx) { return PacketWriter(ctx.commands->CommandWritePointer); }
+inline PacketWriter StreamWriter(GlContext& ctx) { return PacketWriter(ctx.cursor->CommandWritePointer); }
 
 // Makes room for that many words, which a fresh stream must be able to hold. The flush that this may take sends the
 // register shadow as it is then: reserve before changing the shadow for one job, and before reading it.
 inline PacketWriter ReservePackets(GlContext& ctx, size_t words) {
-  if (ctx.commands->FreeDwords() < words) [[unlikely]]
+  if (ctx.cursor->FreeDwords() < words) [[unlikely]]
     KifFlushCommandBuffer(ctx);
   return StreamWriter(ctx);
 }

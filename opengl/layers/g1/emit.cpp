@@ -9,6 +9,7 @@
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fog_enables.h"
@@ -172,7 +173,7 @@ void G1EmitDirtyState(GlContext& ctx) {
   out.Write(enables::kRegister, shadow.enables);
   WriteDirtyPipeline(ctx, out, shadow, dirty);
   WriteColorAddress(ctx, out);
-  PadToBurst(out, ctx.commands->CommandBufferStart);
+  PadToBurst(out, ctx.cursor->CommandBufferStart);
 }
 
 void G1EmitFullState(GlContext& ctx) {

@@ -18,6 +18,7 @@
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
@@ -299,7 +300,7 @@ void G1AccumulateRect(GlContext& ctx, float value) {
   while (!rest.Empty()) {
     const size_t rowBytes = static_cast<size_t>(rest.Width()) * color.bytesPerPixel;
     ReservePackets(ctx, kReturnSetUpWords + DivideRoundingUp<size_t>(rowBytes, kWordBytes));
-    const size_t words = std::min<size_t>(ctx.commands->FreeDwords() - kReturnSetUpWords, kMaxPacketDataWords);
+    const size_t words = std::min<size_t>(ctx.cursor->FreeDwords() - kReturnSetUpWords, kMaxPacketDataWords);
     const int32_t rows = std::min(static_cast<int32_t>(words * kWordBytes / rowBytes), rest.Height());
     WriteReturnedRows(ctx, color, {rest.left, rest.top, rest.right, rest.top + rows}, value);
     rest.top += rows;

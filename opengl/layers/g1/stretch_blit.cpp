@@ -9,7 +9,7 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g1/texture_words.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 namespace {
@@ -118,7 +118,7 @@ bool G1StretchBlitRectOneShot(Drawable& drawable, const SurfaceCopyRequest& requ
 bool G1EmitSurfaceCopy(GlContext& ctx, Drawable& drawable, const SurfaceCopyRequest& request) {
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1) + kStretchWords + kEngineHandOverWords);
   if (!request.destination.screenAddressed) out.Write(kWindowClipControl, 0u);
-  ctx.commands->CommandWritePointer = G1WriteStretchBlitPackets(drawable, out.Position(), request);
+  ctx.cursor->CommandWritePointer = G1WriteStretchBlitPackets(drawable, out.Position(), request);
   HwWriteEngineHandOver(out);
   if (request.flags & kCopyRestoreState) {
     using enum RegisterGroup;

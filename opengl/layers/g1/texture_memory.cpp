@@ -11,6 +11,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
@@ -115,7 +116,7 @@ class HostUpload {
 
   uint32_t RowsThatFit(const Region& region) const {
     const size_t words =
-        std::min<size_t>(std::max(ctx_.commands->FreeDwords(), kSetUpWords) - kSetUpWords, kMaxPacketDataWords);
+        std::min<size_t>(std::max(ctx_.cursor->FreeDwords(), kSetUpWords) - kSetUpWords, kMaxPacketDataWords);
     const auto rows = static_cast<uint32_t>(words * kWordBytes / region.bytes);
     if (rows >= region.rows) return region.rows;
     return region.bytes < kBurstBytes ? AlignDown(rows, kShortRowBatch) : rows;

@@ -10,7 +10,7 @@
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
@@ -65,8 +65,8 @@ void DrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   constexpr uint32_t kWordsPerVertex = kNormals ? 2 * kVectorWords : kVectorWords;
   const uint64_t words = uint64_t{kWordsPerVertex} * count + kStartAndEndWords + (kNormals ? 2 : 1);
   const bool fits = uint64_t{kWordsPerVertex} * count <= kMaxPacketDataWords;
-  if (fits && ctx.commands->FreeDwords() < words) KifFlushCommandBuffer(ctx);
-  if (!fits || ctx.commands->FreeDwords() < words) {
+  if (fits && ctx.cursor->FreeDwords() < words) KifFlushCommandBuffer(ctx);
+  if (!fits || ctx.cursor->FreeDwords() < words) {
     ctx.immediate->glBegin(mode);
     CoreArrayElementLoops[kNormals ? kLoopNormal : 0](ctx, first, int64_t{first} + count);
     ctx.immediate->glEnd();
@@ -74,7 +74,7 @@ void DrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   }
 
   // The words go through a cursor of its own, stored back at the end.
-  uint32_t* cursor = ctx.commands->CommandWritePointer;
+  uint32_t* cursor = ctx.cursor->CommandWritePointer;
   PacketWriter out(cursor);
   out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
   const Source positions(ctx, kVertexArray);
@@ -91,7 +91,7 @@ void DrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
     WritePositions(positions, out, first, count);
   }
   out.Write(kPrimitiveEnd, 0u);
-  ctx.commands->CommandWritePointer = cursor;
+  ctx.cursor->CommandWritePointer = cursor;
 }
 
 template <bool kNormals>

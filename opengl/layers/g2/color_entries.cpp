@@ -11,7 +11,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/state.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -115,7 +115,7 @@ void InstallVectorForm(void (*&slot)(const T*)) {
 }  // namespace
 
 void G2AfterDirectPacket(GlContext& ctx) {
-  if (ctx.commands->CommandWritePointer < ctx.commands->CommandBufferLimit) return;
+  if (ctx.cursor->CommandWritePointer < ctx.cursor->CommandBufferLimit) return;
   void (*const wrap)(GlContext&) = G2(ctx).wrapImmediatePrimitive;
   if (ctx.validation->BeginMode == BeginState::kInsidePrimitive && wrap != nullptr) return wrap(ctx);
   KifFlushCommandBuffer(ctx);

@@ -11,6 +11,7 @@
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
@@ -350,7 +351,7 @@ void G2EmitDirtyState(GlContext& ctx) {
   out.Write(kRenderControl, shadow.renderControl);
   WriteDirtyUnits(ctx, out, state.dirty[1], state.dirty[2]);
   WriteDirtyGroups(ctx, out, state.dirty[0]);
-  PadToBurst(out, ctx.commands->CommandBufferStart);
+  PadToBurst(out, ctx.cursor->CommandBufferStart);
   state.dirty = {};
 }
 

@@ -13,7 +13,7 @@
 #include "opengl/layers/g2/list_packets.h"
 #include "opengl/layers/g2/list_streams.h"
 #include "opengl/layers/g2/state.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
@@ -252,7 +252,7 @@ void G2AdoptNodeValues(GlContext& ctx, const GeometryNode& node, bool tellEngine
   std::array<uint32_t, PacketWords(4) * 3> scratch;
   uint32_t* discarded = scratch.data();
   if (tellEngine) ReservePackets(ctx, scratch.size());
-  PacketWriter out(tellEngine ? ctx.commands->CommandWritePointer : discarded);
+  PacketWriter out(tellEngine ? ctx.cursor->CommandWritePointer : discarded);
   if (layout.HasNormal()) {
     const float* n = last + layout.NormalOffset() / sizeof(float);
     current.normals[0] = {n[0], n[1], n[2]};

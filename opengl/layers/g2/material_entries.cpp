@@ -14,6 +14,7 @@
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/validation_state.h"
 
@@ -116,7 +117,7 @@ template <typename T>
 void DirectMaterial(GLenum face, GLenum name, const T* values) {
   GlContext& ctx = CurrentContext();
   // The packets are at most 18 words, which the room behind the stream's limit holds.
-  if (WriteMaterial(ctx, ctx.commands->CommandWritePointer, face, name, values) != MaterialWrite::kRefused) {
+  if (WriteMaterial(ctx, ctx.cursor->CommandWritePointer, face, name, values) != MaterialWrite::kRefused) {
     G2AfterDirectPacket(ctx);
   }
 }

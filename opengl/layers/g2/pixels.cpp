@@ -24,6 +24,8 @@
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/color_buffer_state.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
@@ -253,7 +255,7 @@ void CopyIndexRow(const ImageDescriptor& image, const Rect& area, int32_t y, std
 }
 
 uint32_t IndexRowsThatFit(const GlContext& ctx) {
-  const size_t free = ctx.commands->FreeDwords();
+  const size_t free = ctx.cursor->FreeDwords();
   return free <= kIndexSetUpWords ? 0 : static_cast<uint32_t>((free - kIndexSetUpWords) / kIndexRowWords);
 }
 

@@ -8,7 +8,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 namespace {
@@ -331,7 +331,7 @@ void G2BlitSurfaceInStream(GlContext& ctx, const SurfaceCopyRequest& request) {
 bool G2EmitSurfaceCopy(GlContext& ctx, Drawable&, const SurfaceCopyRequest& request) {
   PacketWriter out = ReservePackets(ctx, kEmittedCopyWords);
   if (!request.destination.screenAddressed) out.Write(kWindowClipControl, 0u);
-  ctx.commands->CommandWritePointer = G2WriteTexturedCopy(out.Position(), request);
+  ctx.cursor->CommandWritePointer = G2WriteTexturedCopy(out.Position(), request);
   out.Write(kCopyCacheControl, kCopyCacheFlush);
   out.Write(kEngineWait, kEngineWaitIdle);
   if (request.flags & kCopyRestoreState) RestoreCopiedState(out, G2(ctx).shadow, request.destination.hasWriteMask);

@@ -13,6 +13,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 
@@ -98,16 +99,17 @@ LwpStatus FreeVideoMemory(void* client, const LwpVideoMemoryRecord& block) {
 uint32_t* ReserveCommandSpace(void* client, uint32_t dwords) {
   GlContext& ctx = ContextOf(client);
   CommandBufferState& commands = *ctx.commands;
+  const CommandCursor& cursor = *ctx.cursor;
   commands.reservingForLwp = true;
-  if (commands.FreeDwords() < dwords) KifFlushCommandBuffer(ctx);
+  if (cursor.FreeDwords() < dwords) KifFlushCommandBuffer(ctx);
   commands.reservingForLwp = false;
-  return commands.FreeDwords() >= dwords ? commands.CommandWritePointer : nullptr;
+  return cursor.FreeDwords() >= dwords ? cursor.CommandWritePointer : nullptr;
 }
 
 bool CommitCommandSpace(void* client, uint32_t dwords) {
-  CommandBufferState& commands = *ContextOf(client).commands;
-  if (commands.FreeDwords() < dwords) return false;
-  commands.CommandWritePointer += dwords;
+  CommandCursor& cursor = *ContextOf(client).cursor;
+  if (cursor.FreeDwords() < dwords) return false;
+  cursor.CommandWritePointer += dwords;
   return true;
 }
 

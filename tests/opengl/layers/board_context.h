@@ -12,7 +12,7 @@
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -48,41 +48,33 @@ class BoardContextTest : public DriverTest {
   void UseOwnStream(size_t words) {
     UseDriversStream();
     gl::KifFlushCommandBuffer(ctx());
-    gl::CommandBufferState& commands = *ctx().commands;
-    saved_ = Pointers{&commands, commands.CommandBufferStart, commands.CommandStateMark, commands.CommandWritePointer,
-                      commands.CommandBufferLimit};
+    gl::CommandCursor& cursor = *ctx().cursor;
+    saved_ = Saved{&cursor, cursor};
     stream_.assign(words, 0);
-    commands.CommandBufferStart = commands.CommandStateMark = commands.CommandWritePointer = stream_.data();
-    commands.CommandBufferLimit = stream_.data() + stream_.size();
+    cursor.CommandBufferStart = cursor.CommandStateMark = cursor.CommandWritePointer = stream_.data();
+    cursor.CommandBufferLimit = stream_.data() + stream_.size();
   }
   // The context writes into the driver's buffers again, as it was before the own stream; what the own stream holds is
   // left unsubmitted, and so are the patches recorded for its words.
   void UseDriversStream() {
-    if (saved_.commands == nullptr) return;
+    if (saved_.cursor == nullptr) return;
     if (ctx().layer->ResetPatchList) ctx().layer->ResetPatchList(ctx());
-    gl::CommandBufferState& commands = *saved_.commands;
-    commands.CommandBufferStart = saved_.start;
-    commands.CommandStateMark = saved_.mark;
-    commands.CommandWritePointer = saved_.write;
-    commands.CommandBufferLimit = saved_.limit;
+    *saved_.cursor = saved_.pointers;
     saved_ = {};
   }
 
   static constexpr gl::Rect kArea{40, 30, 140, 130};
 
  private:
-  struct Pointers {
-    gl::CommandBufferState* commands = nullptr;
-    uint32_t* start = nullptr;
-    uint32_t* mark = nullptr;
-    uint32_t* write = nullptr;
-    uint32_t* limit = nullptr;
+  struct Saved {
+    gl::CommandCursor* cursor = nullptr;
+    gl::CommandCursor pointers;
   };
 
   gl::GlContext* ctx_ = nullptr;
   bool started_ = false;
   std::vector<uint32_t> stream_;
-  Pointers saved_;
+  Saved saved_;
 };
 
 }  // namespace zrv::test

@@ -16,7 +16,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/layer_state.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/hint_state.h"
 #include "opengl/state/layer_list_slots.h"
@@ -223,7 +223,7 @@ bool VetchInit(GlContext& ctx) {
     vetch.minFrameWords = kVetchMinFrameWords;
     vetch.enabled = true;
     vetch.clipHintCount = 0;
-    vetch.flushStart = ctx.commands->CommandWritePointer;
+    vetch.flushStart = ctx.cursor->CommandWritePointer;
     FindThreadEntries(ctx, vetch);
     ctx.layerLists->VetchOnClear = VetchOnClear;
     ctx.layerLists->VetchCountClipHint = VetchCountClipHint;
@@ -316,7 +316,7 @@ void VetchOnClear(GlContext& ctx) {
   // What the frame matched goes out, and its words are counted.
   if (vetch.active && vetch.state != VetchState::kIdle)
     CallIfSet(ctx.layerLists->VetchBreakStream, ctx, kVetchBreakPause);
-  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
   DecideAtBoundary(ctx, vetch);
 
   if (vetch.active) {
@@ -342,7 +342,7 @@ void VetchOnClear(GlContext& ctx) {
   vetch.wordsLastFrame = vetch.wordsThisFrame;
   vetch.wordsThisFrame = 0;
   vetch.clipHintCount = 0;
-  vetch.flushStart = ctx.commands->CommandWritePointer;
+  vetch.flushStart = ctx.cursor->CommandWritePointer;
   vetch.frameCount += 1;
   vetch.missCount = 0;
   vetch.skippedWords = vetch.wordsIssued = 0;
@@ -390,7 +390,7 @@ uint32_t VetchClipBoundingBox(const GlContext& ctx, const VetchGroupRecord& grou
 
 void VetchDiscardRecordings(GlContext& ctx) {
   VetchContextState& vetch = Vetch(ctx);
-  if (!ctx.beingDestroyed && ctx.commands->CommandBufferStart != nullptr) KifFlushCommandBuffer(ctx);
+  if (!ctx.beingDestroyed && ctx.cursor->CommandBufferStart != nullptr) KifFlushCommandBuffer(ctx);
   FreeAllRecordings(ctx, vetch);
   vetch.previousState = vetch.state = VetchState::kIdle;
   vetch.wordsLastFrame = 0;

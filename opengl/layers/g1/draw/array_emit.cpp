@@ -12,6 +12,7 @@
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
@@ -103,7 +104,7 @@ ArrayPointerPacket UploadSources(GlContext& ctx, IndexRange range, Reuse reuse) 
 // So that the indices behind the head of the draw packet are aligned.
 void PadForIndices(GlContext& ctx) {
   PacketWriter out = StreamWriter(ctx);
-  while ((out.Position() - ctx.commands->CommandBufferStart + kG1DrawHeadWords) % kIndexAlignmentWords != 0) {
+  while ((out.Position() - ctx.cursor->CommandBufferStart + kG1DrawHeadWords) % kIndexAlignmentWords != 0) {
     out.Put(kFillerWord);
   }
 }

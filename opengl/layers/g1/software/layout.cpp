@@ -2,7 +2,7 @@
 
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/state.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_object.h"
@@ -17,7 +17,7 @@ using namespace window_layout;
 // With kVolume, the depth unit carries the r of unit 0 as its s.
 template <uint32_t kLayout, bool kVolume>
 void G1EmitWindowVertex(GlContext& ctx, const SwVertex& vertex, const SwVertex& colored) {
-  uint32_t* position = ctx.commands->CommandWritePointer;
+  uint32_t* position = ctx.cursor->CommandWritePointer;
   PacketWriter out(position);
   out.Put(vertex.clip, colored.Primary(colored.colorSet));
   if constexpr ((kLayout & kSecondary) != 0) {
@@ -37,7 +37,7 @@ void G1EmitWindowVertex(GlContext& ctx, const SwVertex& vertex, const SwVertex& 
   } else if constexpr ((kLayout & Unit(2)) != 0) {
     putUnit(2);
   }
-  ctx.commands->CommandWritePointer = position;
+  ctx.cursor->CommandWritePointer = position;
 }
 
 constexpr uint32_t kVolumeUnits = Unit(0) | Unit(g1::kVolumeDepthUnit);

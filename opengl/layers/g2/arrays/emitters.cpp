@@ -14,7 +14,7 @@
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
@@ -69,15 +69,15 @@ void G2EmitArrayElement(GlContext& ctx, GLint index) {
   G2State::AttributePackets& remembered = G2(ctx).attributePackets;
   PacketWriter out = StreamWriter(ctx);
   if constexpr (L::kTexCoord) {
-    remembered.texCoord0 = ctx.commands->CommandWritePointer;
+    remembered.texCoord0 = ctx.cursor->CommandWritePointer;
     L::TexCoord(out, Element(ctx, kTexCoordArray, index));
   }
   if constexpr (L::kColor != 0) {
-    remembered.color = ctx.commands->CommandWritePointer;
+    remembered.color = ctx.cursor->CommandWritePointer;
     L::Color(out, Element(ctx, kColorArray, index));
   }
   if constexpr (L::kNormal) {
-    remembered.normal = ctx.commands->CommandWritePointer;
+    remembered.normal = ctx.cursor->CommandWritePointer;
     L::Normal(out, Element(ctx, kNormalArray, index));
   }
   L::Position(out, Element(ctx, kVertexArray, index));
@@ -88,9 +88,9 @@ void EmitGenericArrayElement(GlContext& ctx, GLint index) { CoreEmitArrayElement
 
 // True when the stream holds `words` more, after one flush if need be.
 bool MakeRoom(GlContext& ctx, uint64_t words) {
-  if (ctx.commands->FreeDwords() >= words) return true;
+  if (ctx.cursor->FreeDwords() >= words) return true;
   KifFlushCommandBuffer(ctx);
-  return ctx.commands->FreeDwords() >= words;
+  return ctx.cursor->FreeDwords() >= words;
 }
 
 template <G2FastPathFormat kFormat>
@@ -159,7 +159,7 @@ bool OneStride(const Sources& arrays) {
 // vertices' cursor is handed to no call, so that it stays in a register.
 template <G2FastPathFormat kFormat, bool kDropRepeatedNormals, typename IndexOf>
 void WritePrimitive(GlContext& ctx, GLenum mode, size_t count, IndexOf indexOf) {
-  uint32_t* cursor = ctx.commands->CommandWritePointer;
+  uint32_t* cursor = ctx.cursor->CommandWritePointer;
   PacketWriter(cursor).Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
   const Sources arrays(ctx);
   uint32_t* at = cursor;
@@ -172,7 +172,7 @@ void WritePrimitive(GlContext& ctx, GLenum mode, size_t count, IndexOf indexOf) 
   }
   cursor = at;
   PacketWriter(cursor).Write(kPrimitiveEnd, 0u);
-  ctx.commands->CommandWritePointer = cursor;
+  ctx.cursor->CommandWritePointer = cursor;
 }
 
 template <G2FastPathFormat kFormat>

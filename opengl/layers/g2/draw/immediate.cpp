@@ -19,7 +19,7 @@
 #include "opengl/layers/g2/draw/wrap.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_format.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fragment_program_enables.h"
@@ -46,11 +46,11 @@ constexpr Register UnitSwitch(uint32_t unit) { return kUnitRegisters[unit].Level
 // words might alias, the compiler would read that pointer again after every word.
 template <PacketData... Data>
 [[gnu::always_inline]] inline void WriteDirect(GlContext& ctx, Register first, const Data&... data) {
-  CommandBufferState& commands = *ctx.commands;
-  uint32_t* at = commands.CommandWritePointer;
+  CommandCursor& cursor = *ctx.cursor;
+  uint32_t* at = cursor.CommandWritePointer;
   PacketWriter(at).Write(first, data...);
-  commands.CommandWritePointer = at;
-  if (at >= commands.CommandBufferLimit) [[unlikely]]
+  cursor.CommandWritePointer = at;
+  if (at >= cursor.CommandBufferLimit) [[unlikely]]
     G2AfterDirectPacket(ctx);
 }
 
@@ -198,7 +198,7 @@ void G2Begin(GLenum mode) {
   ImmediatePrimitive& primitive = state.immediate;
   primitive.mode = mode;
   primitive.firstVertexSaved = primitive.firstVertexResent = false;
-  if (ctx.commands->FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
   // The values that vertices carried into another stream are given again.
   G2SyncCurrentAttributes(ctx);
   primitive.color = ctx.current->color;
@@ -220,7 +220,7 @@ void G2End() {
     G2SyncCurrentAttributes(ctx);
     const std::span<const uint32_t> first = state.savedFirstVertex;
     constexpr size_t kRestoredWords = kAttributePacketWords + (kFetchedUnits - 1) * PacketWords(4);
-    if (ctx.commands->FreeDwords() < first.size() + kRestoredWords) G2WrapImmediatePrimitive(ctx);
+    if (ctx.cursor->FreeDwords() < first.size() + kRestoredWords) G2WrapImmediatePrimitive(ctx);
     PacketWriter out = StreamWriter(ctx);
     out.PutWords(first);
     G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current->color, ctx.current->normals[0],
@@ -236,7 +236,7 @@ void G2End() {
   StreamWriter(ctx).Write(kPrimitiveEnd, 0u);
   if (primitive.mode == GL_POINTS && primitive.pointsFlag) G2WritePointSprites(ctx, false);
   state.dummyTriangle = true;
-  if (ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->CommandWritePointer >= ctx.cursor->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 
 void G2InstallImmediateEntries(DispatchTable& table) {

@@ -25,6 +25,7 @@
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
@@ -442,7 +443,7 @@ void G2EndVertexBuffer() {
   VertexStaging& staging = Hw(ctx).staging;
   if (std::exchange(staging.materialSnapshot, false)) buffer.copyVertexProc = staging.savedCopyProc;
   if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
-  if (ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->CommandWritePointer >= ctx.cursor->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 
 }  // namespace zrv::gl

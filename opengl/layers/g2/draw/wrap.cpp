@@ -12,7 +12,7 @@
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_format.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -260,7 +260,7 @@ void PointSpritesAgain(GlContext& ctx, GLenum mode) {
 // The words go on behind the write pointer if the fresh stream has room for them; else they are left out, and the
 // primitive goes on without them.
 void PutBack(GlContext& ctx, std::span<const uint32_t> words) {
-  if (ctx.commands->FreeDwords() < words.size()) return;
+  if (ctx.cursor->FreeDwords() < words.size()) return;
   StreamWriter(ctx).PutWords(words);
 }
 
@@ -276,7 +276,7 @@ void EndUncarried(GlContext& ctx) {
 // The open primitive, its opening packet included, moves into the fresh stream as it stands.
 void CarryWhole(GlContext& ctx, uint32_t* header, bool closePreamble) {
   G2State& state = G2(ctx);
-  uint32_t*& write = ctx.commands->CommandWritePointer;
+  uint32_t*& write = ctx.cursor->CommandWritePointer;
   const size_t words = static_cast<size_t>(write - header);
   OwnedArray<uint32_t>& carry = state.immediate.carry;
   if (!carry.Reserve(words)) return EndUncarried(ctx);
@@ -286,7 +286,7 @@ void CarryWhole(GlContext& ctx, uint32_t* header, bool closePreamble) {
   Submit(ctx);
   if (!closePreamble) PointSpritesAgain(ctx, state.immediate.mode);
   const size_t preambleWords = state.immediate.preamble ? kPreambleWords : 0;
-  if (ctx.commands->FreeDwords() < kCarriedAttributeWords + words + preambleWords) {
+  if (ctx.cursor->FreeDwords() < kCarriedAttributeWords + words + preambleWords) {
     return Reopen(ctx, state.immediate.mode);
   }
   // The vertices before the primitive's first attribute packets take the values in force when it opened.
@@ -321,7 +321,7 @@ void G2WrapImmediatePrimitive(GlContext& ctx) {
   // The packets that the current values would be read back from are about to move or be overwritten.
   G2SyncCurrentAttributes(ctx);
 
-  uint32_t*& write = ctx.commands->CommandWritePointer;
+  uint32_t*& write = ctx.cursor->CommandWritePointer;
   uint32_t* const header = state.openPrimitive - 1;
   if (static_cast<size_t>(write - header) <= kShortPrimitiveWords) return CarryWhole(ctx, header, false);
 
@@ -373,7 +373,7 @@ namespace {
 template <size_t kWords>
 void EmitRegisterWrite(uint32_t header, const uint32_t* values) {
   GlContext& ctx = CurrentContext();
-  if (ctx.commands->FreeDwords() < kWords + 1) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->FreeDwords() < kWords + 1) KifFlushCommandBuffer(ctx);
   PacketWriter out = StreamWriter(ctx);
   out.Put(header);
   out.PutWords(std::span(values, kWords));

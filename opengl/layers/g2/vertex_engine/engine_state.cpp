@@ -16,6 +16,7 @@
 #include "opengl/layers/g2/vertex_engine/selection.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/fog_enables.h"
@@ -127,7 +128,7 @@ void EmitValue(GlContext& ctx, const VertexShaderRecord& shader, const VsSymbol&
     out.Put(registers->headers[row]);
     for (uint32_t lane = 0; lane < lanes; ++lane) out.Put(rows == 1 ? v[lane] : v[row + 4 * lane]);
   }
-  if (inside && ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) {
+  if (inside && ctx.cursor->CommandWritePointer >= ctx.cursor->CommandBufferLimit) {
     state.wrapImmediatePrimitive(ctx);
   }
 }

@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
@@ -92,9 +93,9 @@ struct DrawArraysSink : BufferSink {
 
 // True when the buffer holds `words` more, after one flush if need be.
 bool MakeRoom(GlContext& ctx, uint64_t words) {
-  if (ctx.commands->FreeDwords() >= words) return true;
+  if (ctx.cursor->FreeDwords() >= words) return true;
   KifFlushCommandBuffer(ctx);
-  return ctx.commands->FreeDwords() >= words;
+  return ctx.cursor->FreeDwords() >= words;
 }
 
 template <uint32_t kIndex>
@@ -111,7 +112,7 @@ void DrawArraysByElement(GlContext& ctx, GLenum mode, int64_t first, uint32_t co
 
 template <uint32_t kIndex>
 void G3ArrayElementFastPath(GlContext& ctx, GLint element) {
-  uint32_t*& write = ctx.commands->CommandWritePointer;
+  uint32_t*& write = ctx.cursor->CommandWritePointer;
   ElementSink sink{{write}, G3(ctx).immediate};
   WalkFastVertex<kIndex, FastPathOrder::kArrayElement>(sink, FastPathSourcesOf(ctx), element);
   write = sink.at;
@@ -121,7 +122,7 @@ void G3ArrayElementFastPath(GlContext& ctx, GLint element) {
 template <uint32_t kIndex>
 void DrawArraysRun(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) {
   if (!MakeRoom(ctx, PrimitiveWords<kIndex>(count))) return DrawArraysByElement(ctx, mode, first, count);
-  uint32_t*& write = ctx.commands->CommandWritePointer;
+  uint32_t*& write = ctx.cursor->CommandWritePointer;
   const FastPathSources sources = FastPathSourcesOf(ctx);
   DrawArraysSink<true> head{{write}};
   head.Open(mode);
@@ -135,7 +136,7 @@ void DrawArraysRun(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) {
 template <uint32_t kIndex, bool kPositionsAtNormalStride, bool kPackedColors, typename Index>
 void WriteIndexedVertices(GlContext& ctx, GLenum mode, const FastPathSources& sources, const Index* indices,
                           uint32_t count) {
-  uint32_t*& write = ctx.commands->CommandWritePointer;
+  uint32_t*& write = ctx.cursor->CommandWritePointer;
   BufferSink sink{write};
   sink.Open(mode);
   for (const Index* index = indices; index != indices + count; ++index) {

@@ -19,7 +19,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/streams.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
@@ -43,7 +43,7 @@ uint32_t FormatPacketWords(const GlContext& ctx) {
 
 // Room for `words`; after a flush the inline values and the stream format go again.
 void MakeListRoom(GlContext& ctx, uint32_t words, bool& formatNeeded) {
-  if (ctx.commands->FreeDwords() >= words) return;
+  if (ctx.cursor->FreeDwords() >= words) return;
   KifFlushCommandBuffer(ctx);
   G3ReemitInlineStreams(ctx);
   formatNeeded = true;
@@ -178,7 +178,7 @@ bool DrawSeveral(GlContext& ctx, const GeometryNode& node, uint32_t first, uint3
   const bool oneMode = node.mode != GeometryNode::kMixedModes;
   const uint64_t eachWords = FormatPacketWords(ctx) + 4;
   // The draws of one mode say that more follow with the same format, when all of them fit in this buffer.
-  const bool chained = oneMode && ctx.commands->FreeDwords() >= count * eachWords;
+  const bool chained = oneMode && ctx.cursor->FreeDwords() >= count * eachWords;
   uint32_t previousFirst = 0;
   uint32_t previousCode = ~0u;
   for (uint32_t i = first; i < first + count; ++i) {
@@ -259,8 +259,8 @@ uint32_t G3SetListBlockStreams(GlContext& ctx, const GeometryNode& node, std::sp
     if (!taken) return 0;
   }
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
-  if (ctx.commands->FreeDwords() < kSetupWords) KifFlushCommandBuffer(ctx);
-  if (ctx.commands->FreeDwords() < kSetupWords) return 0;
+  if (ctx.cursor->FreeDwords() < kSetupWords) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->FreeDwords() < kSetupWords) return 0;
 
   const VertexLayout vertex = node.layout;
   const uint32_t stride = buffer->bytesPerVertex;

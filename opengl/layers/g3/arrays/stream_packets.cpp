@@ -11,6 +11,8 @@
 #include "opengl/layers/g3/arrays/inline_values.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 namespace g3 {
@@ -55,11 +57,11 @@ StreamFormatImage& Image(GlContext& ctx) { return G3(ctx).arrayStreams.image; }
 
 // Room for `words`, after a flush if need be; a flush sends the inline values and the format again.
 bool MakeStreamRoom(GlContext& ctx, size_t words, bool& formatNeeded) {
-  if (ctx.commands->FreeDwords() >= words) return true;
+  if (ctx.cursor->FreeDwords() >= words) return true;
   KifFlushCommandBuffer(ctx);
   G3ReemitInlineStreams(ctx);
   formatNeeded = true;
-  return ctx.commands->FreeDwords() >= words;
+  return ctx.cursor->FreeDwords() >= words;
 }
 
 uint32_t FormatPacketWords(const GlContext& ctx) {
@@ -124,13 +126,13 @@ void DrawIndexed(GlContext& ctx, GLenum mode, uint32_t base, uint32_t count, con
   };
   bool formatNeeded = false;
   const uint32_t whole = PacketWords(1 + (count + 1) / 2);
-  if (ctx.commands->FreeDwords() < whole && ctx.commands->HoldsDrawing()) {
+  if (ctx.cursor->FreeDwords() < whole && ctx.cursor->HoldsDrawing()) {
     KifFlushCommandBuffer(ctx);
     G3ReemitInlineStreams(ctx);
     MakeStreamRoom(ctx, FormatPacketWords(ctx), formatNeeded);
     G3EmitStreamFormatPacket(ctx, false);
   }
-  if (ctx.commands->FreeDwords() >= whole && count <= kStreamDrawMaxVertices) {
+  if (ctx.cursor->FreeDwords() >= whole && count <= kStreamDrawMaxVertices) {
     WriteDraw(ctx, indexed(StreamPrimitiveCode(mode), count), count, [&](uint32_t i) { return indices[i] + base; });
     return;
   }
@@ -147,7 +149,7 @@ void DrawIndexed(GlContext& ctx, GLenum mode, uint32_t base, uint32_t count, con
     MakeStreamRoom(ctx, FormatPacketWords(ctx) + kBatchFloorWords, formatNeeded);
     if (formatNeeded) G3EmitStreamFormatPacket(ctx, false);
     formatNeeded = false;
-    const uint64_t room = 2 * uint64_t{ctx.commands->FreeDwords()} - 4 - extra;
+    const uint64_t room = 2 * uint64_t{ctx.cursor->FreeDwords()} - 4 - extra;
     uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(room, kStreamDrawMaxVertices - extra));
     size -= size % unit;
     const bool last = size >= remaining;
@@ -177,16 +179,16 @@ void G3SetArrayStreamFormat(std::span<uint32_t> control, std::span<uint32_t> swi
 
 uint32_t G3EmitInlineStreamData(GlContext& ctx, std::span<const uint32_t> words) {
   const size_t packetWords = PacketWords(words.size());
-  if (ctx.commands->FreeDwords() < packetWords) {
+  if (ctx.cursor->FreeDwords() < packetWords) {
     KifFlushCommandBuffer(ctx);
-    if (ctx.commands->FreeDwords() < packetWords) return 0;
+    if (ctx.cursor->FreeDwords() < packetWords) return 0;
   }
   PacketWriter out = StreamWriter(ctx);
   out.Put(CommandHeader(Opcode::kNop, static_cast<uint32_t>(words.size())));
   const uint32_t* data = out.Position();
   out.PutWords(words);
   return ctx.commands->CommandBufferGpuAddress +
-         static_cast<uint32_t>((data - ctx.commands->CommandBufferStart) * kWordBytes);
+         static_cast<uint32_t>((data - ctx.cursor->CommandBufferStart) * kWordBytes);
 }
 
 void G3EmitStreamFormatPacket(GlContext& ctx, bool more) {

@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 namespace {
@@ -44,7 +45,7 @@ uint32_t DescriptorWords(uint32_t inputs) { return inputs + (inputs + 1) / 2; }
 
 uint32_t EngineAddress(const GlContext& ctx, const uint32_t* word) {
   return ctx.commands->CommandBufferGpuAddress +
-         static_cast<uint32_t>((word - ctx.commands->CommandBufferStart) * kWordBytes);
+         static_cast<uint32_t>((word - ctx.cursor->CommandBufferStart) * kWordBytes);
 }
 
 // Data that the engine skips over, beginning on a burst, with room for `commandWords` behind it. Answers the data's
@@ -52,9 +53,9 @@ uint32_t EngineAddress(const GlContext& ctx, const uint32_t* word) {
 uint32_t* ReserveStream(GlContext& ctx, uint64_t dataWords, uint32_t commandWords) {
   const uint64_t total = 1 + kBurstWords + dataWords + commandWords;
   if (dataWords + kBurstWords > (1u << 14)) return nullptr;  // more than a packet's count holds
-  if (ctx.commands->FreeDwords() < total) {
+  if (ctx.cursor->FreeDwords() < total) {
     KifFlushCommandBuffer(ctx);
-    if (ctx.commands->FreeDwords() < total) return nullptr;
+    if (ctx.cursor->FreeDwords() < total) return nullptr;
   }
   PacketWriter out = StreamWriter(ctx);
   uint32_t* header = out.Skip(1);
@@ -166,7 +167,7 @@ uint32_t* PrepareStream(GlContext& ctx, uint64_t dataWords, uint32_t** dataEnd) 
 }  // namespace
 
 uint64_t G3StreamCapacity(const GlContext& ctx) {
-  const auto words = static_cast<uint64_t>(ctx.commands->CommandBufferLimit - ctx.commands->CommandBufferStart);
+  const auto words = static_cast<uint64_t>(ctx.cursor->CommandBufferLimit - ctx.cursor->CommandBufferStart);
   return words > kBufferKeptWords + kCommandWords ? (words - kBufferKeptWords - kCommandWords) * kWordBytes : 0;
 }
 

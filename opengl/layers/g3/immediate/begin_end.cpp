@@ -13,6 +13,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
@@ -66,7 +67,7 @@ void G3Begin(GLenum mode) {
   G3ImmediateState& immediate = state.immediate;
   immediate.mode = mode;
   immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
-  if (ctx.commands->FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
   // What vertices carried into another stream take where the primitive set nothing of its own before them.
   G3SyncCurrentAttributes(ctx);
   immediate.opening = *ctx.current;
@@ -81,7 +82,7 @@ void G3End() {
   G3ImmediateState& immediate = G3(ctx).immediate;
   begin = BeginState::kOutside;
   uint32_t* const opened = std::exchange(immediate.openPrimitive, nullptr);
-  uint32_t*& write = ctx.commands->CommandWritePointer;
+  uint32_t*& write = ctx.cursor->CommandWritePointer;
   // Nothing after the type packet: the packet is taken back.
   if (opened != nullptr && write == opened + 1) {
     write = opened - 1;
@@ -93,7 +94,7 @@ void G3End() {
   immediate.loopFirstVertexSaved = false;
   // The room behind the limit holds the closing packet, whatever the last vertex left.
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
-  if (write >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
+  if (write >= ctx.cursor->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 
 }  // namespace zrv::gl

@@ -18,6 +18,8 @@
 #include "opengl/layers/g3/immediate/begin_end.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
@@ -84,7 +86,7 @@ bool ReadyToDraw(GlContext& ctx) {
 // Continues the last element draw's primitive of triangles when nothing was written since it ended.
 void OpenElementPrimitive(GlContext& ctx, GLenum mode) {
   G3ImmediateState& immediate = G3(ctx).immediate;
-  uint32_t*& write = ctx.commands->CommandWritePointer;
+  uint32_t*& write = ctx.cursor->CommandWritePointer;
   const bool sameBuffer = immediate.mergeSubmission == ctx.commands->LastSubmitTimestamp;
   if (mode == GL_TRIANGLES && immediate.mode == GL_TRIANGLES && sameBuffer && immediate.mergeEnd != nullptr &&
       write == immediate.mergeEnd + PacketWords(1)) {
@@ -110,10 +112,10 @@ void CloseElementPrimitive(GlContext& ctx) {
   immediate.mergeEnd = nullptr;
   // A primitive that a full buffer could not carry has ended already.
   if (!open) return;
-  immediate.mergeEnd = ctx.commands->CommandWritePointer;
+  immediate.mergeEnd = ctx.cursor->CommandWritePointer;
   immediate.mergeSubmission = ctx.commands->LastSubmitTimestamp;
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
-  if (ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->CommandWritePointer >= ctx.cursor->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 
 // One packet of whole vertices: normal and position, or position alone.
@@ -152,12 +154,12 @@ void G3DrawElementsQVL(GLenum mode, GLsizei count, const GLuint* p, const GLuint
   const void* coordData = texCoords ? records[kTexCoordArray].pointer : nullptr;
   const auto n = static_cast<size_t>(count);
 
-  if (ctx.commands->FreeDwords() < kElementDrawRoomWords) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->FreeDwords() < kElementDrawRoomWords) KifFlushCommandBuffer(ctx);
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
   OpenElementPrimitive(ctx, mode);
 
   const size_t packetWords = (normals ? 6 : 3) * n;
-  if (!texCoords && packetWords + 1 <= ctx.commands->FreeDwords() && packetWords <= kMaxPacketDataWords) {
+  if (!texCoords && packetWords + 1 <= ctx.cursor->FreeDwords() && packetWords <= kMaxPacketDataWords) {
     PutVertexPacket(ctx, positions, normalData, {p, n}, q);
   } else {
     for (size_t i = 0; i < n; ++i) {
@@ -225,8 +227,8 @@ void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* ve
     return wanted == (area >= 0 ? 1 : 0);
   };
 
-  uint32_t*& write = ctx.commands->CommandWritePointer;
-  if (ctx.commands->FreeDwords() < 4) KifFlushCommandBuffer(ctx);
+  uint32_t*& write = ctx.cursor->CommandWritePointer;
+  if (ctx.cursor->FreeDwords() < 4) KifFlushCommandBuffer(ctx);
   const uint32_t saved = immediate.setupControl;
   immediate.setupControl = (saved & ~setup_control::kWireClear) | setup_control::kWireSet;
   StreamWriter(ctx).Write(polygon_mode::kRegister, immediate.setupControl);
@@ -244,12 +246,12 @@ void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* ve
   const auto openPacket = [&] { packet = StreamWriter(ctx).Skip(1); };
   for (const WireTriangle& triangle : list) {
     if ((triangle.flags & WireTriangle::kHidden) != 0 || !passes(triangle)) continue;
-    if (ctx.commands->FreeDwords() < kWireTriangleWords ||
+    if (ctx.cursor->FreeDwords() < kWireTriangleWords ||
         (packet != nullptr && write - packet + 9 > static_cast<ptrdiff_t>(kMaxPacketDataWords))) {
       closePacket();
       StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
       immediate.openPrimitive = nullptr;
-      if (ctx.commands->FreeDwords() < kWireTriangleWords) KifFlushCommandBuffer(ctx);
+      if (ctx.cursor->FreeDwords() < kWireTriangleWords) KifFlushCommandBuffer(ctx);
       G3OpenPrimitive(ctx, GL_TRIANGLES);
     }
     for (uint32_t k = 0; k < 3; ++k) {
@@ -266,10 +268,10 @@ void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* ve
   closePacket();
   immediate.openPrimitive = nullptr;
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
-  if (ctx.commands->FreeDwords() < 2) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->FreeDwords() < 2) KifFlushCommandBuffer(ctx);
   immediate.setupControl = saved;
   StreamWriter(ctx).Write(polygon_mode::kRegister, saved);
-  if (write >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
+  if (write >= ctx.cursor->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 
 void G3InstallExtensionDraws(DispatchTable& table) {

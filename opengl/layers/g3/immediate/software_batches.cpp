@@ -9,6 +9,7 @@
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/immediate/vertex_emit.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/swrast/prim/assemble.h"
 
@@ -64,12 +65,12 @@ class BatchWriter {
   // Room for a packet of `vertices`, and how many of up to that many fit it; at least one step.
   uint32_t Room(uint32_t vertices, uint32_t extra, uint32_t step) const {
     const uint32_t words = layout_.words;
-    const auto fits = [&](uint32_t n) { return ctx_.commands->FreeDwords() >= (n + extra) * words + 2; };
+    const auto fits = [&](uint32_t n) { return ctx_.cursor->FreeDwords() >= (n + extra) * words + 2; };
     const uint32_t headerLimit = kMaxPacketDataWords / words - extra;
     uint32_t n = std::min(vertices, headerLimit);
     if (!fits(n)) KifFlushCommandBuffer(ctx_);
     if (!fits(n)) {
-      const auto room = static_cast<uint32_t>((ctx_.commands->FreeDwords() - 2) / words);
+      const auto room = static_cast<uint32_t>((ctx_.cursor->FreeDwords() - 2) / words);
       n = std::max(2 * step, (room - extra) / step * step);
     }
     return n;

@@ -7,6 +7,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/vertex.h"
@@ -64,7 +65,7 @@ void PutPrimitive(GlContext& ctx, uint32_t code, std::initializer_list<std::pair
   G3RestoreDrawState(ctx);
   const G3VertexLayout& layout = G3CurrentVertexLayout(ctx);
   const auto n = static_cast<uint32_t>(v.size());
-  if (ctx.commands->FreeDwords() < n * layout.words + 2) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->FreeDwords() < n * layout.words + 2) KifFlushCommandBuffer(ctx);
   G3PutDrawHead(ctx, code, n, layout.words);
   for (const auto& [vertex, colored] : v) layout.emit(ctx, *vertex, *colored);
 }

@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/begin_end.h"
 #include "opengl/layers/g3/immediate/fog.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
@@ -212,7 +213,7 @@ void EndUncarried(GlContext& ctx) {
 // The open primitive, its type packet included, moves into the fresh stream as it stands.
 void MoveWhole(GlContext& ctx, uint32_t* header) {
   G3ImmediateState& immediate = G3(ctx).immediate;
-  uint32_t*& write = ctx.commands->CommandWritePointer;
+  uint32_t*& write = ctx.cursor->CommandWritePointer;
   const auto words = static_cast<size_t>(write - header);
   if (!immediate.carry.Reserve(words)) return EndUncarried(ctx);
   std::copy(header, write, immediate.carry.data());
@@ -317,7 +318,7 @@ bool G3SplitsImmediatePrimitive(const GlContext& ctx) {
   const uint32_t size = IndependentSize(immediate.mode);
   if (immediate.openPrimitive == nullptr || size == 0) return false;
   // A piece of a primitive that a full stream carried on starts on whole primitives too.
-  return Walk(immediate.openPrimitive + 1, ctx.commands->CommandWritePointer, G3FogCoordRegister(ctx).index).complete %
+  return Walk(immediate.openPrimitive + 1, ctx.cursor->CommandWritePointer, G3FogCoordRegister(ctx).index).complete %
              size ==
          0;
 }
@@ -331,7 +332,7 @@ bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&)) {
   // A flush in between finds no primitive open.
   ctx.validation->BeginMode = BeginState::kOutside;
   between(ctx);
-  if (ctx.commands->FreeDwords() < PacketWords(1)) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->FreeDwords() < PacketWords(1)) KifFlushCommandBuffer(ctx);
   immediate.opening = *ctx.current;
   Reopen(ctx, immediate.mode);
   return true;
@@ -346,7 +347,7 @@ bool G3MoveImmediatePrimitiveToSoftware(GlContext& ctx) {
   const uint32_t fog = G3FogCoordRegister(ctx).index;
 
   // The stream's part of the primitive is taken back: the pipeline draws it from its vertices.
-  uint32_t*& write = ctx.commands->CommandWritePointer;
+  uint32_t*& write = ctx.cursor->CommandWritePointer;
   uint32_t* const header = immediate.openPrimitive - 1;
   const auto words = static_cast<size_t>(write - (immediate.openPrimitive + 1));
   const std::span<const uint32_t> loopStart = state.savedFirstVertex;
@@ -382,7 +383,7 @@ void G3WrapImmediatePrimitive(GlContext& ctx) {
   // The packets that the current values are read back from are about to move or be overwritten.
   G3SyncCurrentAttributes(ctx);
 
-  uint32_t*& write = ctx.commands->CommandWritePointer;
+  uint32_t*& write = ctx.cursor->CommandWritePointer;
   uint32_t* const header = immediate.openPrimitive - 1;
   if (static_cast<size_t>(write - header) <= kMoveWholeWords) return MoveWhole(ctx, header);
 

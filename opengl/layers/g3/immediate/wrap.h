@@ -2,7 +2,7 @@
 #pragma once
 
 #include "opengl/context/context.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 
@@ -34,7 +34,7 @@ void G3ParkOpenPrimitive(GlContext& ctx);
 
 // After an entry's packet: a full stream is handed on, carrying the open primitive.
 inline void G3AfterImmediatePacket(GlContext& ctx) {
-  if (ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) [[unlikely]]
+  if (ctx.cursor->CommandWritePointer >= ctx.cursor->CommandBufferLimit) [[unlikely]]
     G3WrapImmediatePrimitive(ctx);
 }
 

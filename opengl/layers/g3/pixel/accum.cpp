@@ -25,6 +25,7 @@
 #include "opengl/state/accum_state.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/surface_selection.h"
@@ -251,7 +252,7 @@ void Run(SwAccumBufferRecord& record, Operation op, float value) {
   Reg(out, depth_stencil::kControl, 0);
   Reg(out, depth_stencil::kFunctions, kAllDepthFunctions);
   if (op == Operation::kAccumulate) Reg(out, kOutputFormat, AccumOutputFormat(ctx));
-  uint32_t*& position = ctx.commands->CommandWritePointer;
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
   position =
       op == Operation::kAccumulate ? G3EmitAccumBlit(target, position, request) : G3EmitBlit(target, position, request);
   G3VertexEngineOverwritten(ctx);
@@ -307,7 +308,7 @@ void G3ClearAccumBuffer(SwAccumBufferRecord& record) {
   constexpr uint32_t kClearWords = kMaxFillStateWords + SingleRegisterWords(16) + PacketWords(9) + 8;
   PacketWriter out = ReservePackets(ctx, kClearWords);
   // The rectangles' streams and program, which bring the point's colour after its position.
-  uint32_t*& position = ctx.commands->CommandWritePointer;
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
   position = G3EmitFillPointState(target, position, surface);
   G3VertexEngineOverwritten(ctx);
   RegisterShadow& shadow = G3(ctx).registerShadow;

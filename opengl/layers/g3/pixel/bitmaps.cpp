@@ -21,6 +21,7 @@
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/feedback_state.h"
@@ -123,7 +124,7 @@ bool Unpack(const GLubyte* bitmap, int32_t width, int32_t height, const PixelSto
 // The card draws what the processor would only while no texture, fog or fragment program colours the fragments, and
 // while the buffer drawn to does not move with the window.
 bool CardDraws(const GlContext& ctx) {
-  return ctx.drawable != nullptr && ctx.commands->CommandWritePointer != nullptr && !ctx.path->SoftwareRasterPath &&
+  return ctx.drawable != nullptr && ctx.cursor->CommandWritePointer != nullptr && !ctx.path->SoftwareRasterPath &&
          ctx.pipeline->texturedUnits == 0 && !ctx.pipeline->Has(RASTER_FOG) &&
          !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) && !HwPatchingApplies(ctx);
 }
@@ -164,7 +165,7 @@ class PointBatches {
   PointBatches(GlContext& ctx, float z, const std::array<float, 4>& color) : ctx_(ctx), z_(z), color_(color) {}
 
   void Add(int32_t x, int32_t y) {
-    if (count_ == kMostPointsInABatch || ctx_.commands->FreeDwords() < kVertexWords) Close();
+    if (count_ == kMostPointsInABatch || ctx_.cursor->FreeDwords() < kVertexWords) Close();
     if (placeholder_ == nullptr) Open();
     PacketWriter out = StreamWriter(ctx_);
     // The point covers the pixel whose centre it sits on.

@@ -25,6 +25,7 @@
 #include "opengl/layers/g3/state/save.h"
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/shading/fixed/generate.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
@@ -113,7 +114,7 @@ void ClearWithPoint(GlContext& ctx, const Rect& rect, ClearTargets targets) {
   G3ForgetDrawState(ctx);
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
   PacketWriter out = ReservePackets(ctx, kFillWords);
-  uint32_t*& position = ctx.commands->CommandWritePointer;
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
   position = G3EmitFillPointState(target, position, IcdDescribeBuffer(drawable, *color));
   G3VertexEngineOverwritten(ctx);
   const RegisterShadow& shadow = G3(ctx).registerShadow;

@@ -26,6 +26,8 @@
 #include "opengl/layers/g3/surface/pixel_maps.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
@@ -66,7 +68,7 @@ bool DeclinedType(GLenum type) {
 }
 
 bool HardwareRenders(const GlContext& ctx) {
-  return ctx.drawable != nullptr && !ctx.settings->forceSoftware && ctx.commands->CommandWritePointer != nullptr;
+  return ctx.drawable != nullptr && !ctx.settings->forceSoftware && ctx.cursor->CommandWritePointer != nullptr;
 }
 
 // A copy is a blit, which neither fogs, nor tests alpha, nor combines with the frame by a logic op.
@@ -229,7 +231,7 @@ bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
 
   KifFlushCommandBuffer(ctx);
   ReservePackets(ctx, kDrawWords);
-  ctx.commands->CommandWritePointer = G3WriteImageDraw(ctx, ctx.commands->CommandWritePointer, draw);
+  ctx.cursor->CommandWritePointer = G3WriteImageDraw(ctx, ctx.cursor->CommandWritePointer, draw);
   G3VertexEngineOverwritten(ctx);
   KifFlushCommandBuffer(ctx);
   KifFreeSurfaceMemory(*ctx.device, block.handle, ctx.commands->LastSubmitTimestamp);
@@ -346,7 +348,7 @@ bool G3CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
   CallIfSet(ctx.layer->WriteBackRenderCaches, ctx);
   KifFlushCommandBuffer(ctx);
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
-  uint32_t*& position = ctx.commands->CommandWritePointer;
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
   G3ForgetDrawState(ctx);
   if (overlaps) {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(4) + kMaxBlitWords);

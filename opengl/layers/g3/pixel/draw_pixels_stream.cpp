@@ -27,6 +27,7 @@
 #include "opengl/layers/g3/pixel/rectangle_words.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
@@ -158,7 +159,7 @@ uint32_t ElementBytes(int32_t columns, uint32_t pixelBytes) {
 }
 
 bool HardwareRenders(const GlContext& ctx) {
-  return ctx.drawable != nullptr && !ctx.settings->forceSoftware && ctx.commands->CommandWritePointer != nullptr;
+  return ctx.drawable != nullptr && !ctx.settings->forceSoftware && ctx.cursor->CommandWritePointer != nullptr;
 }
 
 // What every batch of one image shares.
@@ -183,7 +184,7 @@ struct Batch {
 };
 
 void WriteBatch(GlContext& ctx, const StreamDraw& draw, const Batch& batch) {
-  uint32_t*& position = ctx.commands->CommandWritePointer;
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
   PacketWriter out(position);
   G3ForgetDrawState(ctx);
   position = G3EmitPixelDrawState(ctx, position, draw.depth);

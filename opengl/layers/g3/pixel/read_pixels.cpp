@@ -27,6 +27,7 @@
 #include "opengl/layers/g3/pixel/rectangle_words.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/transform_state.h"
@@ -65,7 +66,7 @@ DrawableBuffer* ReadSurfaceBuffer(const GlContext& ctx) {
 // drawable has none in video memory.
 const DrawableBuffer* ResolvedForReading(GlContext& ctx, Drawable& drawable, DrawableBuffer& samples) {
   if (!drawable.resolve.inVideoMemory) return nullptr;
-  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
   IcdCopyBufferRect(drawable, samples, nullptr, ResolveDirection::kIntoResolveBuffer);
   return &drawable.resolve;
 }
@@ -159,7 +160,7 @@ constexpr uint32_t kRowAlignment = 32;
 constexpr uint32_t kPixelBytes = 4;
 
 void WriteReadState(GlContext& ctx, const DrawableBuffer& buffer, GLenum format, uint32_t columns) {
-  uint32_t*& position = ctx.commands->CommandWritePointer;
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
   PacketWriter out = ReservePackets(ctx, kReadStateWords);
   Reg(out, texture_slot::kUnitControl, 0);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
@@ -252,12 +253,12 @@ bool G3ReadPixelsThroughEngine(GlContext& ctx, int x, int y, int width, int heig
       .access = UserMemoryAccess::kEngineWrites,
       .start = target,
       .length = static_cast<uint32_t>(targetStride * (clipped.rows - 1) + clipped.columns * kPixelBytes)};
-  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
   if (!KifLockUserMemory(*ctx.device, range)) return false;
 
   uint32_t lastRow = ~0u;
   for (int64_t k = 0; k < clipped.rows; ++k) {
-    if (k == 0 || ctx.commands->FreeDwords() < kReadRowWords) {
+    if (k == 0 || ctx.cursor->FreeDwords() < kReadRowWords) {
       WriteReadState(ctx, *buffer, engineFormat, static_cast<uint32_t>(clipped.columns));
       lastRow = ~0u;
     }
@@ -303,7 +304,7 @@ bool G3ReadPixelsThroughDriver(GlContext& ctx, int x, int y, int width, int heig
       !FindDriverFormat(format, buffer->format, driver)) {
     return false;
   }
-  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
 
   const ptrdiff_t stride = PackStride(ctx, width, driver.bytes);
   const PixelStoreState& pack = ctx.pixel->pack;

@@ -26,6 +26,8 @@
 #include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/color_buffer_state.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/draw_buffer_state.h"
@@ -333,8 +335,8 @@ bool G3DrawableBlit(GlContext& ctx, const SurfaceCopyRequest& request) {
   ReservePackets(ctx, words);
   G3ForgetDrawState(ctx);
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
-  ctx.commands->CommandWritePointer =
-      G3BuildDrawableBlit(target, ctx.commands->CommandWritePointer, request, overlaps ? &temporary : nullptr);
+  ctx.cursor->CommandWritePointer =
+      G3BuildDrawableBlit(target, ctx.cursor->CommandWritePointer, request, overlaps ? &temporary : nullptr);
   G3VertexEngineOverwritten(ctx);
   if (overlaps) {
     KifFlushCommandBuffer(ctx);
@@ -352,7 +354,7 @@ bool G3EmitSurfaceCopy(GlContext& ctx, Drawable& drawable, const SurfaceCopyRequ
   PacketWriter out = ReservePackets(ctx, words);
   G3ForgetDrawState(ctx);
   WriteColorCopyState(out);
-  uint32_t*& position = ctx.commands->CommandWritePointer;
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
   position = IsLarge(request.source) ? G3EmitBlitSplit(target, position, blit) : G3EmitBlit(target, position, blit);
   G3VertexEngineOverwritten(ctx);
   Reg(out, color_cache::kRegister, kCacheAfterCopy);
@@ -380,7 +382,7 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   PacketWriter out = ReservePackets(ctx, kFillWords);
   // The point is drawn into the buffer that it is given, with the streams and program of the rectangles.
   const SurfaceDescription surface = IcdDescribeBuffer(drawable, buffer);
-  uint32_t*& position = ctx.commands->CommandWritePointer;
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
   position = G3EmitFillPointState(target, position, surface);
   G3VertexEngineOverwritten(ctx);
   Reg(out, kRasterXOffset, 0);
@@ -401,7 +403,7 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
 }
 
 void G3ReloadEngineStateAfterCopies(GlContext& ctx) {
-  if (ctx.settings->forceSoftware || ctx.commands->CommandWritePointer == nullptr) return;
+  if (ctx.settings->forceSoftware || ctx.cursor->CommandWritePointer == nullptr) return;
   // Taking an internal shader and going back loads the context's own shader again, whatever the engine ran since.
   ReservePackets(ctx, kG3ShaderSwitchWords);
   G3UseBuiltinPixelShader(ctx, kG3FillShader, {});

@@ -24,7 +24,7 @@
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
 #include "opengl/layers/g3/surface/tiling.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
@@ -303,7 +303,7 @@ bool G3CopyFrameBufferToTexture(GlContext& ctx, TextureObject& texture, int inde
   PacketWriter out = ReservePackets(ctx, kLevelCopyWords);
   WriteCopyState(ctx, out);
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
-  uint32_t*& position = ctx.commands->CommandWritePointer;
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
   position = G3EmitBlit(target, position, request);
   FinishEngineWrites(ctx, texture);
   return true;
@@ -380,7 +380,7 @@ bool G3GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel) {
       out.Write(color_cache::kRegister, kMipmapCacheFlush);
       out.Write(texture_slot::kUnitControl, uint32_t{0});
       out.Command(kWaitForIdle, kMipmapSync);
-      uint32_t*& position = ctx.commands->CommandWritePointer;
+      uint32_t*& position = ctx.cursor->CommandWritePointer;
       position = G3EmitBlit(target, position, request);
     }
   }

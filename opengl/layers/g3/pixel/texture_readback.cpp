@@ -22,7 +22,7 @@
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
@@ -121,7 +121,7 @@ bool Tiled(uint32_t offsetWord) {
 }
 
 void WriteLevelState(GlContext& ctx, const LevelRows& r, const RawElement& raw, uint32_t sourceWord, uint32_t pixels) {
-  uint32_t*& position = ctx.commands->CommandWritePointer;
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
   PacketWriter out = ReservePackets(ctx, kTextureReadbackStateWords);
   Reg(out, texture_slot::kUnitControl, 0);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
@@ -207,7 +207,7 @@ bool G3ReadBackLevelThroughEngine(GlContext& ctx, TextureObject& texture, int in
 
   UserMemoryRange range{
       .access = UserMemoryAccess::kEngineWrites, .start = image, .length = r.rowBytes * r.rows * r.slices};
-  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
   if (!KifLockUserMemory(*ctx.device, range)) return false;
 
   const uint32_t rows = r.rows * r.slices;
@@ -215,7 +215,7 @@ bool G3ReadBackLevelThroughEngine(GlContext& ctx, TextureObject& texture, int in
   uint32_t lastUnit = ~0u;
   for (uint32_t k = 0; k < rows; ++k) {
     const uint32_t z = k / r.rows;
-    if (z != slice || ctx.commands->FreeDwords() < kRowWords) {
+    if (z != slice || ctx.cursor->FreeDwords() < kRowWords) {
       slice = z;
       const uint32_t address =
           texture.dimensions == 3 ? G3ComputeSliceOffset(ctx, texture, index, static_cast<int>(z)) : level.videoOffset;

@@ -10,6 +10,7 @@
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/clip_planes.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
@@ -200,7 +201,7 @@ void G3EmitDirtyState(GlContext& ctx) {
       if (state.layerDirty & group.bit) WriteRegisterRuns(ctx, out, group.runs);
     }
     // Padded by the offset in the buffer, which is what the engine fetches by.
-    while ((out.Position() - ctx.commands->CommandBufferStart) % kBurstWords != 0) out.Put(kFillerWord);
+    while ((out.Position() - ctx.cursor->CommandBufferStart) % kBurstWords != 0) out.Put(kFillerWord);
   }
   // What follows the packets writes its own, with its own room checks.
   if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) G3EmitPixelShaderSetup(ctx);

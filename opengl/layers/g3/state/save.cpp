@@ -6,6 +6,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/register_groups.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
@@ -137,7 +138,7 @@ uint32_t* G3RestoreRenderState(GlContext& ctx, const RenderStateSave& save) {
   out.Skip(G3EmitColorControl(ctx, out.Position(), state.registerShadow[surface::kColorControl]) - out.Position());
   out.Skip(G3EmitScissor(ctx, out.Position()) - out.Position());
   if (save.windowRelative) out.Skip(G3EmitViewportTransform(ctx, out.Position()) - out.Position());
-  return ctx.commands->CommandWritePointer;
+  return ctx.cursor->CommandWritePointer;
 }
 
 }  // namespace zrv::gl

@@ -22,6 +22,8 @@
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/feature_state.h"
@@ -190,7 +192,7 @@ void G3ResetRegisterState(GlContext& ctx) {
   s[misc::kReg10A3] = 1;
   s[fog::kRangeFar] = s[fog::kRangeNear] = 0;
   // Without a stream yet (a context made for its state alone) there is nothing to write them into.
-  const bool streaming = ctx.commands->CommandWritePointer != nullptr;
+  const bool streaming = ctx.cursor->CommandWritePointer != nullptr;
   if (streaming) ReservePackets(ctx, kWriteStartWords).Write(rectangle::kRasterXOffset, std::array<uint32_t, 3>{});
   s[multisample::kControl] = 0;
 
@@ -254,7 +256,7 @@ void G3EmitFullState(GlContext& ctx) {
   const RegisterShadow& s = state.registerShadow;
   Drawable& drawable = *ctx.drawable;
   PacketWriter out = ReservePackets(ctx, kFullStateWords);
-  if (out.Position() == ctx.commands->CommandBufferStart) {
+  if (out.Position() == ctx.cursor->CommandBufferStart) {
     // On a drawable wider than the engine's unshifted range, its coordinates are moved left.
     const uint32_t wide =
         drawable.width > scissor::kWidestUnshifted

@@ -9,7 +9,7 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 
@@ -24,7 +24,7 @@ constexpr uint32_t kBlitSetUpBytes = 64;
 constexpr uint32_t kRowsPerBlit = 64;
 constexpr uint32_t kAfterUpload = 5;
 
-uint32_t FreeBytes(const GlContext& ctx) { return static_cast<uint32_t>(ctx.commands->FreeDwords() * kWordBytes); }
+uint32_t FreeBytes(const GlContext& ctx) { return static_cast<uint32_t>(ctx.cursor->FreeDwords() * kWordBytes); }
 
 void MakeRoom(GlContext& ctx, uint32_t bytes) {
   if (FreeBytes(ctx) < bytes) KifFlushCommandBuffer(ctx);

@@ -13,6 +13,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/device.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_query_slots.h"
@@ -93,7 +94,7 @@ void SubmitStores(GlContext& ctx, OcclusionQueryRecord& record) {
 }
 
 void SubmitDrawing(GlContext& ctx) {
-  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
 }
 
 // A query restarts the counters, which would lose what the occlusion test has counted since its last collection.

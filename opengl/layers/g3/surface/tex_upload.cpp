@@ -13,7 +13,7 @@
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/surface/tiling.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
@@ -138,11 +138,11 @@ void UploadByBlits(GlContext& ctx, const TextureLevel& level, const Transfer& tr
   uint32_t row = transfer.y;
   uint32_t remaining = transfer.rows;
   while (remaining > 0) {
-    if (ctx.commands->FreeDwords() <= kSetUpWords) KifFlushCommandBuffer(ctx);
-    uint32_t rows = RowsThatFit(ctx.commands->FreeDwords(), transfer, remaining);
+    if (ctx.cursor->FreeDwords() <= kSetUpWords) KifFlushCommandBuffer(ctx);
+    uint32_t rows = RowsThatFit(ctx.cursor->FreeDwords(), transfer, remaining);
     if (rows == 0) {
       KifFlushCommandBuffer(ctx);
-      rows = RowsThatFit(ctx.commands->FreeDwords(), transfer, remaining);
+      rows = RowsThatFit(ctx.cursor->FreeDwords(), transfer, remaining);
       if (rows == 0) return;  // A row that no fresh stream can hold is left to no one; rows are at most 8192 bytes.
     }
     WriteChunk(ctx, level, transfer, source, row, rows);

@@ -21,6 +21,7 @@
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
@@ -106,20 +107,21 @@ bool RunRecord(GlContext& ctx, const ListRecord& record) {
 class RedirectedBuffer {
  public:
   RedirectedBuffer(GlContext& ctx, uint32_t* start, uint32_t* limit)
-      : commands_(*ctx.commands), saved_(commands_), patches_(Hw(ctx).patches) {
+      : commands_(*ctx.commands),
+        cursor_(*ctx.cursor),
+        savedCursor_(cursor_),
+        savedSubmitting_(commands_.submitting),
+        patches_(Hw(ctx).patches) {
     const std::span<const PatchEntry> entries = patches_.Entries();
     savedPatches_.assign(entries.begin(), entries.end());
-    commands_.CommandWritePointer = commands_.CommandBufferStart = start;
-    commands_.CommandStateMark = limit;
-    commands_.CommandBufferLimit = limit;
+    cursor_.CommandWritePointer = cursor_.CommandBufferStart = start;
+    cursor_.CommandStateMark = limit;
+    cursor_.CommandBufferLimit = limit;
     commands_.submitting = true;
   }
   ~RedirectedBuffer() {
-    commands_.CommandWritePointer = saved_.CommandWritePointer;
-    commands_.CommandBufferStart = saved_.CommandBufferStart;
-    commands_.CommandStateMark = saved_.CommandStateMark;
-    commands_.CommandBufferLimit = saved_.CommandBufferLimit;
-    commands_.submitting = saved_.submitting;
+    cursor_ = savedCursor_;
+    commands_.submitting = savedSubmitting_;
     // The packets in the command array patch nothing; the buffer's own patches are kept whatever a flush reset.
     patches_.Reset();
     for (const PatchEntry& entry : savedPatches_) patches_.Add(entry.kind, entry.position);
@@ -127,25 +129,14 @@ class RedirectedBuffer {
   RedirectedBuffer(const RedirectedBuffer&) = delete;
   RedirectedBuffer& operator=(const RedirectedBuffer&) = delete;
 
-  bool Overflowed() const { return commands_.CommandStateMark == commands_.CommandBufferStart; }
-  uint32_t* Write() const { return commands_.CommandWritePointer; }
+  bool Overflowed() const { return cursor_.CommandStateMark == cursor_.CommandBufferStart; }
+  uint32_t* Write() const { return cursor_.CommandWritePointer; }
 
  private:
-  struct Pointers {
-    explicit Pointers(const CommandBufferState& c)
-        : CommandWritePointer(c.CommandWritePointer),
-          CommandBufferStart(c.CommandBufferStart),
-          CommandStateMark(c.CommandStateMark),
-          CommandBufferLimit(c.CommandBufferLimit),
-          submitting(c.submitting) {}
-    uint32_t* CommandWritePointer;
-    uint32_t* CommandBufferStart;
-    uint32_t* CommandStateMark;
-    uint32_t* CommandBufferLimit;
-    bool submitting;
-  };
   CommandBufferState& commands_;
-  Pointers saved_;
+  CommandCursor& cursor_;
+  const CommandCursor savedCursor_;
+  const bool savedSubmitting_;
   PatchList& patches_;
   std::vector<PatchEntry> savedPatches_;
 };

@@ -27,6 +27,7 @@
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
@@ -306,7 +307,7 @@ void ContinueImmediately(GlContext& ctx, uint32_t vertices) {
   immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
   immediate.opening = *ctx.current;
   ReservePackets(ctx, PacketWords(1)).Write(vertex_input::kPrimitiveType, kPrimitiveCodes[mode]);
-  immediate.openPrimitive = ctx.commands->CommandWritePointer - 1;
+  immediate.openPrimitive = ctx.cursor->CommandWritePointer - 1;
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
   // The attributes that the block held as constants come from the registers, which the recorded blocks never wrote.
   G3VetchReissueCurrentAttributes(ctx);

@@ -23,6 +23,7 @@
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/words.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/validation_state.h"
@@ -191,7 +192,7 @@ void G3ReplayRecordedBlockDirect(GlContext& ctx, uint32_t from, uint32_t words) 
     }
   }
   const uint32_t headWords = head ? head->count : 0, tailWords = tail ? tail->count : 0;
-  if (ctx.commands->FreeDwords() < headWords + tailWords + kCallWords + 1) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->FreeDwords() < headWords + tailWords + kCallWords + 1) KifFlushCommandBuffer(ctx);
   // A range that begins and ends inside one merged draw is that draw's middle: one header draws it.
   if (head && tail && head->blockStart == tail->blockStart) {
     const uint32_t size = std::max(head->vertexWords(), 1u);
@@ -338,7 +339,7 @@ void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close
   immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
   immediate.opening = *ctx.current;
   ReservePackets(ctx, PacketWords(1)).Write(vertex_input::kPrimitiveType, kPrimitiveCodes[mode]);
-  immediate.openPrimitive = ctx.commands->CommandWritePointer - 1;
+  immediate.openPrimitive = ctx.cursor->CommandWritePointer - 1;
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
 
   const uint32_t layout = (format & vetch_format::kLayoutMask) >> vetch_format::kLayoutShift;

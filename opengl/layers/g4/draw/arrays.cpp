@@ -23,7 +23,7 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_enables.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
@@ -405,7 +405,7 @@ bool EmitIndexedDraw(GlContext& ctx, GLenum mode, const IndexRange& range, const
     G4UploadArrayStreams(ctx, range.minimum, span, address);
   });
   if (!committed) return false;
-  uint32_t*& out = ctx.commands->CommandWritePointer;
+  uint32_t*& out = ctx.cursor->CommandWritePointer;
   *out++ = kDrawPacket | indexWords << 16;
   *out++ = count << 16 | kIndexedVertices | kPrimitiveCodes[mode];
   out = CorePackIndices(out, list, range.minimum);

@@ -5,7 +5,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/g4_context.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {
@@ -30,7 +30,7 @@ template <uint32_t kIndex>
 void G4EmitVertex(GlContext& ctx, const SwVertex& vertex, Face colors) {
   constexpr uint32_t kCode = kIndex % kEmitCodes;
   constexpr uint32_t kUnits = kIndex / kEmitCodes;
-  WordWriter out(ctx.commands->CommandWritePointer);
+  WordWriter out(ctx.cursor->CommandWritePointer);
   out.Put(vertex.clip);
   if constexpr ((kCode & kEmitPointSize) != 0) out.Put(vertex.pointSize);
   if constexpr ((kCode & kEmitFog) != 0 && (kCode & kEmitSecondary) == 0) out.Put(vertex.fogFactor);

@@ -9,7 +9,7 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/blits.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
@@ -49,7 +49,7 @@ bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWord
       G4LeaveStateToProcessor(ctx);
       return false;
     }
-    if (data.generation == generation && ctx.commands->FreeDwords() >= streamWords) return true;
+    if (data.generation == generation && ctx.cursor->FreeDwords() >= streamWords) return true;
   }
   return false;
 }
@@ -80,7 +80,7 @@ void G4FinishStreams(GlContext& ctx, uint32_t first) {
 }
 
 void G4WriteStreamDraw(GlContext& ctx, uint32_t mode, uint32_t count) {
-  uint32_t*& out = ctx.commands->CommandWritePointer;
+  uint32_t*& out = ctx.cursor->CommandWritePointer;
   *out++ = kDrawPacket;
   *out++ = DrawWord(count, kPrimitiveCodes[mode]);
 }

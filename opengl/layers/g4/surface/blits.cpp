@@ -23,6 +23,7 @@
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/depth_state.h"
@@ -90,13 +91,13 @@ bool CommitWithVertices(GlContext& ctx, G4BlitSet& blit, uint32_t dataWords, uin
     state.currentStateSet = blit.set;
     const HardwareLock lock;
     if (state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, blit.set) != LWP_OK) return false;
-    if (data.generation == generation && ctx.commands->FreeDwords() >= kDrawPacketWords) return true;
+    if (data.generation == generation && ctx.cursor->FreeDwords() >= kDrawPacketWords) return true;
   }
   return false;
 }
 
 void WriteDrawPacket(GlContext& ctx, uint32_t drawWord) {
-  uint32_t*& out = ctx.commands->CommandWritePointer;
+  uint32_t*& out = ctx.cursor->CommandWritePointer;
   *out++ = kDrawPacket;
   *out++ = drawWord;
 }
@@ -264,12 +265,12 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
       source.height <= 0) {
     return false;
   }
-  CommandBufferState& commands = *ctx.commands;
+  CommandCursor& cursor = *ctx.cursor;
   constexpr uint32_t kVertexWords = kCopyVertexWords * kCopyVertices;
   // The skip packet with its vertices, then the set's loads, then the draw: all in one buffer.
-  if (commands.FreeDwords() < 1 + kVertexWords + kCommitRoom + kDrawPacketWords) KifFlushCommandBuffer(ctx);
-  if (commands.FreeDwords() < 1 + kVertexWords + kCommitRoom + kDrawPacketWords) return false;
-  state.lastDrawableCopyWord = static_cast<uint32_t>(commands.CommandWritePointer - commands.CommandBufferStart);
+  if (cursor.FreeDwords() < 1 + kVertexWords + kCommitRoom + kDrawPacketWords) KifFlushCommandBuffer(ctx);
+  if (cursor.FreeDwords() < 1 + kVertexWords + kCommitRoom + kDrawPacketWords) return false;
+  state.lastDrawableCopyWord = static_cast<uint32_t>(cursor.CommandWritePointer - cursor.CommandBufferStart);
 
   LwpStateSet& set = *state.drawableCopy.set;
   SetCopySurfaces(set, source, sourceFormat, destination, destinationFormat);
@@ -289,10 +290,10 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
       {static_cast<float>(to.left), static_cast<float>(to.top), 1.0f, 1.0f, static_cast<float>(from.left) / w,
        static_cast<float>(from.top) / h},
   }};
-  uint32_t*& out = commands.CommandWritePointer;
+  uint32_t*& out = cursor.CommandWritePointer;
   *out++ = kSkipEighteenWords;
-  const uint32_t address =
-      commands.CommandBufferGpuAddress + static_cast<uint32_t>((out - commands.CommandBufferStart) * sizeof(uint32_t));
+  const uint32_t address = ctx.commands->CommandBufferGpuAddress +
+                           static_cast<uint32_t>((out - cursor.CommandBufferStart) * sizeof(uint32_t));
   for (const auto& vertex : vertices) {
     for (float value : vertex) *out++ = std::bit_cast<uint32_t>(value);
   }
@@ -305,7 +306,7 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
     const HardwareLock lock;
     if (state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, &set) != LWP_OK) return false;
   }
-  if (commands.FreeDwords() < kDrawPacketWords) return false;
+  if (cursor.FreeDwords() < kDrawPacketWords) return false;
   WriteDrawPacket(ctx, DrawWord(kCopyVertices, kRectanglePrimitive));
   return true;
 }

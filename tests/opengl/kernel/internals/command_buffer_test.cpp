@@ -12,6 +12,7 @@
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"
 #include "opengl/state/feature_state.h"
@@ -35,8 +36,8 @@ constexpr uint32_t kFiller = 0x80000000;
 constexpr uint32_t kStateMarker = 0x57A7E;
 
 void WriteMarker(GlContext& ctx, uint32_t marker) {
-  *ctx.commands->CommandWritePointer++ = kNop;
-  *ctx.commands->CommandWritePointer++ = marker;
+  *ctx.cursor->CommandWritePointer++ = kNop;
+  *ctx.cursor->CommandWritePointer++ = marker;
 }
 
 class CommandBuffer : public DriverTest {
@@ -80,8 +81,8 @@ TEST_F(CommandBuffer, TheCardRunsStateDrawingAndTheClosingPacketInEitherCopyMode
 
 TEST_F(CommandBuffer, ABufferCanBeFilledToItsLimit) {
   GlContext& ctx = CreateDrawingContext();
-  std::fill(ctx.commands->CommandWritePointer, ctx.commands->CommandBufferLimit, kFiller);
-  ctx.commands->CommandWritePointer = ctx.commands->CommandBufferLimit;
+  std::fill(ctx.cursor->CommandWritePointer, ctx.cursor->CommandBufferLimit, kFiller);
+  ctx.cursor->CommandWritePointer = ctx.cursor->CommandBufferLimit;
   ctx.features->occlusionTestActive = true;
   ctx.layerQueries->CollectOcclusionTest = [](GlContext& self) { WriteMarker(self, 9); };
   KifFlushCommandBuffer(ctx);
@@ -117,7 +118,7 @@ TEST_F(CommandBuffer, ThePrimitiveBudgetFollowsTheRoomBehindTheState) {
   GlContext& ctx = CreateDrawingContext();
   static ptrdiff_t room;
   ctx.layerValidation->EmitFullState = [](GlContext& self) {
-    self.commands->CommandWritePointer = self.commands->CommandBufferLimit - room;
+    self.cursor->CommandWritePointer = self.cursor->CommandBufferLimit - room;
   };
   for (const auto& [freeDwords, budget] : {std::pair{1000, 1872u}, {64, 0u}, {10, 0u}}) {
     room = freeDwords;
@@ -234,7 +235,7 @@ TEST_F(CommandBuffer, FrontAndBackRunsTheBufferAgainAfterPatchingIt) {
   GlContext& ctx = CreateDrawingContext();
   ctx.surfaces->DrawFrontAndBack = true;
   ctx.layer->ApplyPatchList = [](GlContext& self, PatchPass pass) {
-    if (pass == PatchPass::kRepeatSubmission) self.commands->ExecutedBuffer()[3] = 2;
+    if (pass == PatchPass::kRepeatSubmission) self.commands->ExecutedBuffer(*self.cursor)[3] = 2;
   };
   Draw(ctx, 1);
   EXPECT_THAT(executed, ElementsAre(BufferWith(1), BufferWith(2)));

@@ -2,7 +2,7 @@
 
 #include "common/boards.h"
 #include "opengl/lwp/library/state_set.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
@@ -45,8 +45,8 @@ class LwpBridge : public DriverTest {
 };
 
 TEST_F(LwpBridge, CommandSpaceIsMadeOnlyWhenItIsLacking) {
-  const auto all = static_cast<uint32_t>(ctx->commands->FreeDwords());
-  const uint32_t* start = ctx->commands->CommandWritePointer;
+  const auto all = static_cast<uint32_t>(ctx->cursor->FreeDwords());
+  const uint32_t* start = ctx->cursor->CommandWritePointer;
   std::fill_n(callbacks.ReserveCommandSpace(ctx, 2), 2, 0x80000000);
   callbacks.CommitCommandSpace(ctx, 2);
   EXPECT_EQ(callbacks.ReserveCommandSpace(ctx, all - 2), start + 2);
@@ -92,13 +92,13 @@ TEST_F(LwpBridge, TheDriversLibraryWorksThroughTheBridge) {
   EXPECT_EQ(KifLwpSetConstants(library, set, 3, kLwpVertexBank, &vector, 1), LWP_OK);
   EXPECT_EQ(set->banks[kLwpVertexBank].data[3], vector);
 
-  uint32_t* const start = ctx->commands->CommandWritePointer;
+  uint32_t* const start = ctx->cursor->CommandWritePointer;
   EXPECT_EQ(kLwpLibrary.LwpSetStateSet(library.handle, set), LWP_OK);
-  EXPECT_EQ(ctx->commands->CommandWritePointer, start + 12);
+  EXPECT_EQ(ctx->cursor->CommandWritePointer, start + 12);
   EXPECT_EQ(start[0], 0xC0022E00u);
   EXPECT_EQ(start[10], 0x40100u);
   // The simulated engine of this board does not run the library's packets.
-  ctx->commands->CommandWritePointer = start;
+  ctx->cursor->CommandWritePointer = start;
 
   EXPECT_EQ(KifLwpReleaseBlock(library, id), LWP_OK);
   EXPECT_EQ(KifLwpReleaseBlock(library, id), LWP_ERROR_UNKNOWN_OBJECT);

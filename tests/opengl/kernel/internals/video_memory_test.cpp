@@ -12,6 +12,7 @@
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/device.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
@@ -58,7 +59,7 @@ class VideoMemory : public DriverTest {
   }
 
   void Draw() {
-    for (int i = 0; i < 2; ++i) *ctx->commands->CommandWritePointer++ = 0x80000000;
+    for (int i = 0; i < 2; ++i) *ctx->cursor->CommandWritePointer++ = 0x80000000;
   }
 
   // The section as another process sees it.

@@ -7,7 +7,7 @@
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g1/state.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -33,9 +33,9 @@ class G1Test : public DriverTest {
 
   template <typename Emit>
   Words Emitted(Emit emit) {
-    const uint32_t* start = ctx->commands->CommandWritePointer;
+    const uint32_t* start = ctx->cursor->CommandWritePointer;
     emit();
-    return {start, static_cast<const uint32_t*>(ctx->commands->CommandWritePointer)};
+    return {start, static_cast<const uint32_t*>(ctx->cursor->CommandWritePointer)};
   }
 
   sim::Image Screen() {

@@ -6,6 +6,7 @@
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/feature_state.h"
 #include "platform/adapter/engine/draw_engine.h"
 #include "tests/opengl/layers/g1_state/g1_fixture.h"

@@ -9,6 +9,7 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/path_state.h"
 #include "tests/opengl/layers/g1_state/g1_fixture.h"
 
@@ -108,7 +109,7 @@ TEST_F(State, EveryStreamRestoresWhatOtherClientsOverwrite) {
 
 TEST_F(State, TheDirtyStateEndsOnABurst) {
   G1EmitDirtyState(*ctx);
-  EXPECT_EQ((ctx->commands->CommandWritePointer - ctx->commands->CommandBufferStart) % 16, 0);
+  EXPECT_EQ((ctx->cursor->CommandWritePointer - ctx->cursor->CommandBufferStart) % 16, 0);
 }
 
 TEST(Combiners, TheClassicEnvironmentsHaveTheirWords) {

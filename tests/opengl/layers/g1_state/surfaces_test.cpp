@@ -5,6 +5,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/layers/g1_state/g1_fixture.h"
@@ -196,9 +198,9 @@ TEST_F(Surfaces, FillsSurviveEveryPositionAtTheEndOfAStream) {
   Settle();
   for (uint32_t room = 0; room < 18; ++room) {
     PacketWriter out = StreamWriter(*ctx);
-    while (ctx->commands->FreeDwords() > room) out.Put(kFillerWord);
+    while (ctx->cursor->FreeDwords() > room) out.Put(kFillerWord);
     ctx->layerSurfaces->FillBufferRect(*ctx, *ctx->drawable->backLeft, *ctx->drawable, {0, 0, 64, 64}, room + 1);
-    ASSERT_LE(ctx->commands->CommandWritePointer, ctx->commands->CommandBufferLimit);
+    ASSERT_LE(ctx->cursor->CommandWritePointer, ctx->cursor->CommandBufferLimit);
     ASSERT_EQ(BackPixel(1, 1), room + 1);
   }
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "opengl/layers/g2/arrays/fast_path.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -105,7 +105,7 @@ class ArraysTest : public G2Test {
   // Leaves room for just `words` before the limit.
   void FillStreamUpTo(size_t words) {
     constexpr uint32_t kFiller = 0x80000000;
-    while (ctx->commands->FreeDwords() > words) *ctx->commands->CommandWritePointer++ = kFiller;
+    while (ctx->cursor->FreeDwords() > words) *ctx->cursor->CommandWritePointer++ = kFiller;
   }
 
   std::vector<Element> elements;

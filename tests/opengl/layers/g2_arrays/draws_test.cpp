@@ -3,7 +3,7 @@
 #include <numeric>
 
 #include "opengl/kernel/device/flush.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 
 namespace zrv::test {
@@ -127,13 +127,13 @@ TEST_P(ArrayDraws, SingleElementsDecodeToTheirElementsAcrossStreams) {
   wraps = 0;
   Layer().wrapImmediatePrimitive = [](GlContext& ctx) {
     ++wraps;
-    uint32_t*& out = ctx.commands->CommandWritePointer;
+    uint32_t*& out = ctx.cursor->CommandWritePointer;
     *out++ = kPrimitiveEnd, *out++ = 0;
     KifFlushCommandBuffer(ctx);
     *out++ = kPrimitiveStart, *out++ = kLineStripStarted;
   };
   glBegin(GL_LINE_STRIP);
-  uint32_t*& out = ctx->commands->CommandWritePointer;
+  uint32_t*& out = ctx->cursor->CommandWritePointer;
   *out++ = kPrimitiveStart, *out++ = kLineStripStarted;
   constexpr size_t kVertices = 6000;
   for (size_t i = 0; i < kVertices; ++i) G2ArrayElementEmitters[layout](*ctx, static_cast<GLint>(i % kElements));

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "opengl/layers/g2/draw/wrap.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 
 namespace zrv::test {
@@ -429,7 +429,7 @@ TEST_F(GlDraws, CarriedVerticesKeepTheLaterUnitsCoordinates) {
   const Case cases[] = {
       {"a strip whose last vertices are carried", GL_TRIANGLE_STRIP,
        [&] {
-         while (ctx->commands->FreeDwords() >= 12) vertex(kBefore);
+         while (ctx->cursor->FreeDwords() >= 12) vertex(kBefore);
          change(kAfter);
          for (int i = 0; i < 6; ++i) vertex(kAfter);
        }},
@@ -628,7 +628,7 @@ TEST_F(GlDraws, AVertexCarriedFromTheEndOfARunOfNormalsKeepsTheNormalBeforeIt) {
     glBegin(GL_TRIANGLES);
     // Colour packets of two and five words take up the room that the vertices leave, so that the stream's end falls
     // on the last position.
-    size_t spare = ctx->commands->FreeDwords() - (kRun * kPairWords + kPositionWords);
+    size_t spare = ctx->cursor->FreeDwords() - (kRun * kPairWords + kPositionWords);
     ASSERT_TRUE(spare % 2 == 0 || spare >= 5) << spare;
     Given current{{0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0}, {{{0, 0}, {0, 0}}}};
     for (; spare > 0; spare -= spare % 2 == 1 ? 5 : 2) {
@@ -694,10 +694,10 @@ TEST_F(GlDraws, ARegisterWriteFlushesOnlyWhenItsPacketWouldPassTheLimit) {
     SCOPED_TRACE(room);
     FillStreamUpTo(room);
     const uint64_t before = Submitted();
-    const uint32_t* start = ctx->commands->CommandWritePointer;
+    const uint32_t* start = ctx->cursor->CommandWritePointer;
     G2EmitRegisterWrite4(0x308CC, values);
     EXPECT_EQ(Submitted() - before, room == 4 ? 1u : 0u) << "flushed before the packet";
-    const uint32_t* packet = ctx->commands->CommandWritePointer - 5;
+    const uint32_t* packet = ctx->cursor->CommandWritePointer - 5;
     EXPECT_EQ(packet == start, room == 5);
     EXPECT_THAT(std::span(packet, 5), ElementsAre(0x308CC, 1, 2, 3, 4));
     Settle();

@@ -10,7 +10,7 @@
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
@@ -48,7 +48,7 @@ TEST_F(ArrayPackets, ASingleElementWritesCoordinatesColourNormalPositionAndEachR
   EXPECT_THAT(words, ElementsAre(0x108E8, Bits(e.texCoord[0]), Bits(e.texCoord[1]), 0x923, 0xC8032305, 0x208C4,
                                  Bits(e.normal[0]), Bits(e.normal[1]), Bits(e.normal[2]), 0x20924, Bits(e.position[0]),
                                  Bits(e.position[1]), Bits(e.position[2])));
-  const uint32_t* start = ctx->commands->CommandWritePointer - words.size();
+  const uint32_t* start = ctx->cursor->CommandWritePointer - words.size();
   EXPECT_EQ(Layer().attributePackets.texCoord0, start);
   EXPECT_EQ(Layer().attributePackets.color, start + 3);
   EXPECT_EQ(Layer().attributePackets.normal, start + 5);
@@ -232,16 +232,16 @@ TEST_F(ArrayPackets, ADrawGoesWholeIntoTheStreamThatHasRoomForIt) {
   for (const Family& family : kFamilies) {
     SCOPED_TRACE(family.name);
     FillStreamUpTo(4 * 16 + 4);
-    const uint32_t* before = ctx->commands->CommandWritePointer;
+    const uint32_t* before = ctx->cursor->CommandWritePointer;
     family.draw(*ctx, 4, indices);
-    EXPECT_EQ(ctx->commands->CommandWritePointer, before + 4 * 16 + 4);
-    EXPECT_EQ(ctx->commands->FreeDwords(), 0u);
+    EXPECT_EQ(ctx->cursor->CommandWritePointer, before + 4 * 16 + 4);
+    EXPECT_EQ(ctx->cursor->FreeDwords(), 0u);
 
     FillStreamUpTo(5 * 16 + 3);
-    before = ctx->commands->CommandWritePointer;
+    before = ctx->cursor->CommandWritePointer;
     family.draw(*ctx, 5, indices);
-    EXPECT_NE(ctx->commands->CommandWritePointer, before + 5 * 16 + 4);
-    EXPECT_GT(ctx->commands->FreeDwords(), 0u);
+    EXPECT_NE(ctx->cursor->CommandWritePointer, before + 5 * 16 + 4);
+    EXPECT_GT(ctx->cursor->FreeDwords(), 0u);
   }
   KifFlushCommandBuffer(*ctx);  // The filler is no draw.
   const auto drawn = Drawn();
@@ -284,7 +284,7 @@ TEST_F(ArrayPackets, ADrawLargerThanAStreamGoesThroughTheImmediateEntries) {
     EXPECT_EQ(Immediate::ended, 1);
     ASSERT_THAT(Immediate::xs, SizeIs(large));
     EXPECT_EQ(Immediate::xs.back(), 1099.0f);
-    EXPECT_FALSE(ctx->commands->HoldsDrawing());
+    EXPECT_FALSE(ctx->cursor->HoldsDrawing());
   }
 
   const GLint firsts[] = {0, 1150};

@@ -7,7 +7,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/color_entries.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
@@ -40,7 +40,7 @@ class ColorEntries : public G2Test {
 
   // Leaves room for just `words` before the limit.
   void FillStreamUpTo(size_t words) {
-    while (ctx->commands->FreeDwords() > words) *ctx->commands->CommandWritePointer++ = kFillerWord;
+    while (ctx->cursor->FreeDwords() > words) *ctx->cursor->CommandWritePointer++ = kFillerWord;
   }
 
   DispatchTable direct;
@@ -154,9 +154,9 @@ TEST_F(ColorEntries, APacketThatReachesTheLimitHandsTheStreamOn) {
   };
 
   FillStreamUpTo(2);
-  const uint32_t* full = ctx->commands->CommandWritePointer;
+  const uint32_t* full = ctx->cursor->CommandWritePointer;
   direct.glColor3ub(255, 0, 0);
-  EXPECT_NE(ctx->commands->CommandWritePointer, full + 2);  // A new stream.
+  EXPECT_NE(ctx->cursor->CommandWritePointer, full + 2);  // A new stream.
   EXPECT_EQ(wraps, 0);
   EXPECT_THAT(SyncedColor(), ElementsAre(1.0f, 0.0f, 0.0f, 1.0f));  // The flush leaves the packet where it was.
 

@@ -6,6 +6,7 @@
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "platform/adapter/engine/blitter.h"
 #include "platform/kernel/video_port.h"
@@ -136,7 +137,7 @@ TEST_F(G2OverlayPixels, RowsThatDoNotFitGoInTheNextStream) {
   uint64_t cardCopies = ExpectBothRoadsAgree(
       [&] {
         PacketWriter out = StreamWriter(*ctx);
-        while (ctx->commands->FreeDwords() > 7 + 3 * 6 + 2) out.Put(kFillerWord);
+        while (ctx->cursor->FreeDwords() > 7 + 3 * 6 + 2) out.Put(kFillerWord);
         executed.clear();
         DrawIndices(image, 20, 40);
       },

@@ -10,7 +10,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g2/attach.h"
 #include "opengl/layers/g2/state.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/settings.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -46,9 +46,9 @@ class G2Test : public DriverTest {
 
   template <typename Emit>
   Words Emitted(Emit emit) {
-    const uint32_t* start = ctx->commands->CommandWritePointer;
+    const uint32_t* start = ctx->cursor->CommandWritePointer;
     emit();
-    return {start, static_cast<const uint32_t*>(ctx->commands->CommandWritePointer)};
+    return {start, static_cast<const uint32_t*>(ctx->cursor->CommandWritePointer)};
   }
 
   gl::GlContext* ctx = nullptr;

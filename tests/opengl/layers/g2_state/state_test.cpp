@@ -7,6 +7,7 @@
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/layer_procs.h"
@@ -191,7 +192,7 @@ TEST_F(State, AValidationWithoutChangesWritesOnlyTheAlwaysWrittenRegisters) {
   EXPECT_THAT(Words(words.begin(), words.begin() + 9),
               ElementsAre(0x10705, held[0], held[1], 0x70E, held[2], 0x70B, held[3], 0x70F, held[4]));
   EXPECT_TRUE(std::all_of(words.begin() + 9, words.end(), [](uint32_t word) { return word == 0x80000000; }));
-  EXPECT_EQ((ctx->commands->CommandWritePointer - ctx->commands->CommandBufferStart) % 16, 0);
+  EXPECT_EQ((ctx->cursor->CommandWritePointer - ctx->cursor->CommandBufferStart) % 16, 0);
   EXPECT_LT(words.size() - 9, 16u);
 }
 
@@ -201,7 +202,7 @@ TEST_F(State, EveryStreamBeginsWithTheWholeShadow) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   Settle();
   KifFlushCommandBuffer(*ctx);
-  const Words full(ctx->commands->CommandBufferStart, ctx->commands->CommandWritePointer);
+  const Words full(ctx->cursor->CommandBufferStart, ctx->cursor->CommandWritePointer);
   ASSERT_FALSE(full.empty());
   EXPECT_EQ(full[0], 0x80705u);
   const auto has = [&](uint32_t header) { return std::ranges::find(full, header) != full.end(); };
@@ -289,7 +290,7 @@ TEST_F(State, ABoundTextureGoesOutWithItsSizeInEveryStream) {
   Settle();
   ASSERT_NE(ctx->unitTextures->unitTexture[0], nullptr);
   KifFlushCommandBuffer(*ctx);
-  const Words full(ctx->commands->CommandBufferStart, ctx->commands->CommandWritePointer);
+  const Words full(ctx->cursor->CommandBufferStart, ctx->cursor->CommandWritePointer);
   const auto has = [&](uint32_t header) { return std::ranges::find(full, header) != full.end(); };
   EXPECT_TRUE(has(0x20715)) << "filter, format and address";
   EXPECT_TRUE(has(0xB02)) << "level of detail";

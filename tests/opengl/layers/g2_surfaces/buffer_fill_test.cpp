@@ -5,7 +5,7 @@
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/buffer_fill.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -67,10 +67,10 @@ TEST_F(BufferFill, TheEngineReturnsToTheContextsState) {
 }
 
 TEST_F(BufferFill, ARightEdgeAtTheLimitIsSentJustInsideIt) {
-  const uint32_t* start = ctx->commands->CommandWritePointer;
+  const uint32_t* start = ctx->cursor->CommandWritePointer;
   Fill({0, 0, 2048, 2}, 0);
-  const std::vector<uint32_t> words(start, static_cast<const uint32_t*>(ctx->commands->CommandWritePointer));
-  ctx->commands->CommandWritePointer = const_cast<uint32_t*>(start);  // The buffer is not that wide.
+  const std::vector<uint32_t> words(start, static_cast<const uint32_t*>(ctx->cursor->CommandWritePointer));
+  ctx->cursor->CommandWritePointer = const_cast<uint32_t*>(start);  // The buffer is not that wide.
 
   const auto rectangle = std::ranges::find(words, 0xC0083500u);
   ASSERT_NE(rectangle, words.end());
@@ -91,9 +91,9 @@ TEST_F(BufferFill, AnOpenPrimitiveIsEndedFirst) {
 TEST_F(BufferFill, FillsSurviveEveryPositionAtTheEndOfAStream) {
   for (uint32_t room = 0; room < 60; room += 3) {
     PacketWriter out = StreamWriter(*ctx);
-    while (ctx->commands->FreeDwords() > room) out.Put(kFillerWord);
+    while (ctx->cursor->FreeDwords() > room) out.Put(kFillerWord);
     Fill({0, 0, 8, 8}, room + 1);
-    ASSERT_LE(ctx->commands->CommandWritePointer, ctx->commands->CommandBufferLimit);
+    ASSERT_LE(ctx->cursor->CommandWritePointer, ctx->cursor->CommandBufferLimit);
     ASSERT_THAT(Pixels({0, 0, 8, 8}), Each(room + 1));
   }
 }

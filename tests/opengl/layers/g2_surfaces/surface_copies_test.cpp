@@ -7,7 +7,7 @@
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/surface_copies.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "platform/adapter/engine/draw_engine.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
@@ -217,11 +217,11 @@ TEST_F(SurfaceCopies, ABlitInTheStreamNeverPassesTheLimit) {
   request.destination.hasWriteMask = true;
   for (uint32_t room = 18; room < 24; ++room) {
     PacketWriter out = StreamWriter(*ctx);
-    while (ctx->commands->FreeDwords() > room) out.Put(kFillerWord);
-    const uint32_t* start = ctx->commands->CommandWritePointer;
+    while (ctx->cursor->FreeDwords() > room) out.Put(kFillerWord);
+    const uint32_t* start = ctx->cursor->CommandWritePointer;
     G2BlitSurfaceInStream(*ctx, request);
-    uint32_t*& write = ctx->commands->CommandWritePointer;
-    ASSERT_LE(write, ctx->commands->CommandBufferLimit);
+    uint32_t*& write = ctx->cursor->CommandWritePointer;
+    ASSERT_LE(write, ctx->cursor->CommandBufferLimit);
     EXPECT_EQ(write[-22], 0xD0Bu);
     if (room >= 22) {
       EXPECT_EQ(write, start + 22);

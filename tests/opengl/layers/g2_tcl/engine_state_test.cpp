@@ -8,7 +8,7 @@
 
 #include "opengl/context/state_change.h"
 #include "opengl/layers/g2/material_entries.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/path_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -33,8 +33,8 @@ class EngineState : public G2Test {
   // What the next stream begins with.
   Words NewStream() {
     KifFlushCommandBuffer(*ctx);
-    const uint32_t* start = ctx->commands->CommandBufferStart;
-    return Words(start, static_cast<const uint32_t*>(ctx->commands->CommandWritePointer));
+    const uint32_t* start = ctx->cursor->CommandBufferStart;
+    return Words(start, static_cast<const uint32_t*>(ctx->cursor->CommandWritePointer));
   }
 
   // The floats last written from a vector slot on, through the port of the vector memory.

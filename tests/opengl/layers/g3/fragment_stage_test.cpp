@@ -20,7 +20,7 @@
 #include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/fragment/record.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
@@ -82,14 +82,14 @@ class G3FragmentStage : public G3BareTest {
   // The packets that activation writes go to a buffer of the test's, dropped afterwards.
   void SetUp() override {
     G3BareTest::SetUp();
-    saved_ = *ctx().commands;
+    saved_ = *ctx().cursor;
     stream_.assign(1 << 16, 0);
-    ctx().commands->CommandWritePointer = stream_.data();
-    ctx().commands->CommandBufferLimit = stream_.data() + stream_.size();
+    ctx().cursor->CommandWritePointer = stream_.data();
+    ctx().cursor->CommandBufferLimit = stream_.data() + stream_.size();
   }
   void TearDown() override {
-    ctx().commands->CommandWritePointer = saved_.CommandWritePointer;
-    ctx().commands->CommandBufferLimit = saved_.CommandBufferLimit;
+    ctx().cursor->CommandWritePointer = saved_.CommandWritePointer;
+    ctx().cursor->CommandBufferLimit = saved_.CommandBufferLimit;
     G3BareTest::TearDown();
   }
   GLenum Load(const std::string& body) {
@@ -119,7 +119,7 @@ class G3FragmentStage : public G3BareTest {
   void Optimize(bool on) { G3(ctx()).texEnv.shaderOptimizeEnabled = on; }
 
   GLint length_ = 0;
-  CommandBufferState saved_;
+  CommandCursor saved_;
   std::vector<uint32_t> stream_;
 };
 

@@ -12,7 +12,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/g3/arrays/fast_paths.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
@@ -308,9 +308,9 @@ TEST_F(LayoutFastPaths, EveryLayoutWritesItsPacketsInBothOrders) {
     UseLayout(row);
     Take();
     // Element 7, then 3: glArrayElement writes the vertex's words at the write position and nothing else.
-    uint32_t* before = ctx().commands->CommandWritePointer;
+    uint32_t* before = ctx().cursor->CommandWritePointer;
     G3ArrayElementFastPathTable[row.layout](ctx(), 7);
-    EXPECT_EQ(ctx().commands->CommandWritePointer - before, row.vertexWords);
+    EXPECT_EQ(ctx().cursor->CommandWritePointer - before, row.vertexWords);
     G3ArrayElementFastPathTable[row.layout](ctx(), 3);
     Words expected = Vertex(7, row.elementOrder);
     const Words second = Vertex(3, row.elementOrder);
@@ -464,13 +464,13 @@ TEST_F(LayoutFastPaths, DrawArraysSkipsANormalThatDidNotChange) {
 TEST_F(LayoutFastPaths, ArrayElementLeavesItsPacketsToBeReadBackAndWrapsOnlyAtTheLimit) {
   UseLayout(kLayoutTable[30]);
   G3ImmediateState& immediate = G3(ctx()).immediate;
-  const uint32_t* p = ctx().commands->CommandWritePointer;
+  const uint32_t* p = ctx().cursor->CommandWritePointer;
   G3ArrayElementFastPathTable[30](ctx(), 2);
   EXPECT_EQ(immediate.texCoord0Packet, p);
   EXPECT_EQ(immediate.colorPacket, p + 3);
   EXPECT_EQ(immediate.normalPacket, p + 8);
   EXPECT_EQ(p[12], 0x00020928u);
-  EXPECT_EQ(ctx().commands->CommandWritePointer, p + 16);
+  EXPECT_EQ(ctx().cursor->CommandWritePointer, p + 16);
   // The values read back are element 2's.
   ctx().layerVertices->SyncCurrentAttributes(ctx());
   EXPECT_EQ(ctx().current->color[1], colors4[9]);

@@ -6,7 +6,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/state/init.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/path_state.h"
 
@@ -107,7 +107,7 @@ void G3ArraysTest::SetUp() {
   ctx().path->SoftwareTransformActive = false;  // As the layer's validation chooses once the engine transforms.
   watching = this;
   park_ = std::exchange(ctx().layer->ParkOpenPrimitive, KeepBuffer);
-  from_ = ctx().commands->CommandWritePointer;
+  from_ = ctx().cursor->CommandWritePointer;
 }
 
 void G3ArraysTest::TearDown() {
@@ -122,23 +122,23 @@ void G3ArraysTest::TearDown() {
 
 void G3ArraysTest::KeepBuffer(gl::GlContext& ctx) {
   G3ArraysTest& test = *watching;
-  const uint32_t* from = test.from_ ? test.from_ : ctx.commands->CommandStateMark;
-  test.kept_.insert(test.kept_.end(), from, static_cast<const uint32_t*>(ctx.commands->CommandWritePointer));
+  const uint32_t* from = test.from_ ? test.from_ : ctx.cursor->CommandStateMark;
+  test.kept_.insert(test.kept_.end(), from, static_cast<const uint32_t*>(ctx.cursor->CommandWritePointer));
   test.from_ = nullptr;
   ++test.flushes_;
   if (test.park_) test.park_(ctx);
 }
 
 Words G3ArraysTest::Take() {
-  const uint32_t* from = from_ ? from_ : ctx().commands->CommandStateMark;
-  kept_.insert(kept_.end(), from, static_cast<const uint32_t*>(ctx().commands->CommandWritePointer));
-  from_ = ctx().commands->CommandWritePointer;
+  const uint32_t* from = from_ ? from_ : ctx().cursor->CommandStateMark;
+  kept_.insert(kept_.end(), from, static_cast<const uint32_t*>(ctx().cursor->CommandWritePointer));
+  from_ = ctx().cursor->CommandWritePointer;
   return std::exchange(kept_, {});
 }
 
 void G3ArraysTest::FillUpTo(size_t words) {
   constexpr uint32_t kFiller = 0x80000000;
-  while (ctx().commands->FreeDwords() > words) *ctx().commands->CommandWritePointer++ = kFiller;
+  while (ctx().cursor->FreeDwords() > words) *ctx().cursor->CommandWritePointer++ = kFiller;
 }
 
 std::vector<Primitive> G3ArraysTest::StreamPrimitives(const Words& words, uint32_t baseAddress, uint32_t strideBytes) {

@@ -15,7 +15,7 @@
 #include "opengl/layers/g3/arrays/list_blocks.h"
 #include "opengl/layers/g3/arrays/stream_layout.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
@@ -240,12 +240,12 @@ TEST_F(ListBlocks, OnlyASmallNodeIsRecorded) {
     glEnd();
   });
   ASSERT_EQ(OpcodeOf(node), DL_OP_GEOMETRY_FORM0);
-  const uint32_t* position = ctx().commands->CommandWritePointer;
+  const uint32_t* position = ctx().cursor->CommandWritePointer;
   const auto begin = ctx().immediate->glBegin;
   ListVideoBuffer descriptor{.node = const_cast<GeometryNode*>(&node)};
   EXPECT_FALSE(G3DrawListBlock(ctx(), descriptor));
   EXPECT_EQ(descriptor.block.chunk, nullptr);
-  EXPECT_EQ(ctx().commands->CommandWritePointer, position);
+  EXPECT_EQ(ctx().cursor->CommandWritePointer, position);
   EXPECT_EQ(ctx().immediate->glBegin, begin);
 }
 

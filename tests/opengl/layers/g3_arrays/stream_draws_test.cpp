@@ -9,6 +9,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "tests/opengl/layers/g3_arrays/g3_arrays_fixture.h"
 
@@ -156,13 +158,13 @@ TEST_F(StreamDraws, AfterAFlushTheInlineValuesAndTheFormatGoAgain) {
   const uint32_t flushes = Flushes();
   ASSERT_TRUE(G3EmitStreamDraw(ctx(), GL_TRIANGLES, 0, 99, nullptr));
   ASSERT_EQ(Flushes(), flushes + 1);
-  const uint32_t* start = ctx().commands->CommandStateMark;
+  const uint32_t* start = ctx().cursor->CommandStateMark;
   const Words words = Take();
   EXPECT_THAT(words, ElementsAre(0xC0031000, std::bit_cast<uint32_t>(0.25f), std::bit_cast<uint32_t>(0.5f),
                                  std::bit_cast<uint32_t>(0.75f), std::bit_cast<uint32_t>(1.0f),  //
                                  0x00030830, 0xFFFF0002, g3::StreamSizeEntry(3, kStride) | 0x00040000u, kBase,
                                  ctx().commands->CommandBufferGpuAddress +
-                                     static_cast<uint32_t>((start + 1 - ctx().commands->CommandBufferStart) * 4),
+                                     static_cast<uint32_t>((start + 1 - ctx().cursor->CommandBufferStart) * 4),
                                  0xC0003400, 0x00630024));
   streams.inlineCount = 0;
 }

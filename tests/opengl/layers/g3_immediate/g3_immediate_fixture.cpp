@@ -7,6 +7,7 @@
 #include "opengl/layers/g3/immediate/extension_draws.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
@@ -132,14 +133,14 @@ void G3Immediate::SetUp() {
   // Every buffer, as it goes to the engine.
   ctx().layer->ParkOpenPrimitive = [](GlContext& c) {
     G3ParkOpenPrimitive(c);
-    buffers->emplace_back(static_cast<const uint32_t*>(c.commands->CommandStateMark),
-                          static_cast<const uint32_t*>(c.commands->CommandWritePointer));
+    buffers->emplace_back(static_cast<const uint32_t*>(c.cursor->CommandStateMark),
+                          static_cast<const uint32_t*>(c.cursor->CommandWritePointer));
   };
   ctx().layerVertices->ComputeVertexFog = G3EmitVertexFogCoord;
   // Validation writes the state into the command buffer, which has to be there first.
   KifResetSubmitState(ctx());
   ASSERT_TRUE(KifInitCommandBuffer(ctx()));
-  ASSERT_NE(ctx().commands->CommandWritePointer, nullptr);
+  ASSERT_NE(ctx().cursor->CommandWritePointer, nullptr);
   Settle();
   KifFlushCommandBuffer(ctx());
   captured.clear();
@@ -164,7 +165,7 @@ void G3Immediate::TearDown() {
 }
 
 void G3Immediate::FillStreamUpTo(size_t words) {
-  while (ctx().commands->FreeDwords() > words) *ctx().commands->CommandWritePointer++ = kFillerWord;
+  while (ctx().cursor->FreeDwords() > words) *ctx().cursor->CommandWritePointer++ = kFillerWord;
 }
 
 std::vector<Words> G3Immediate::Flushed() {

@@ -14,7 +14,7 @@
 #include "opengl/layers/g3/immediate/fog.h"
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/state/attach.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 #include "tests/support/gl_fixture.h"
@@ -60,9 +60,9 @@ class G3Immediate : public DriverTest {
   // What is written between now and the call's return, in the current buffer.
   template <typename Emit>
   Words Emitted(Emit emit) {
-    const uint32_t* start = ctx().commands->CommandWritePointer;
+    const uint32_t* start = ctx().cursor->CommandWritePointer;
     emit();
-    return {start, static_cast<const uint32_t*>(ctx().commands->CommandWritePointer)};
+    return {start, static_cast<const uint32_t*>(ctx().cursor->CommandWritePointer)};
   }
   // Validates what the test changed, and puts the layer's entries back.
   void Settle();

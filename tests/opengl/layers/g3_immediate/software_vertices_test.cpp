@@ -7,6 +7,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g3/immediate/software_batches.h"
 #include "opengl/layers/g3/immediate/vertex_emit.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/vertex.h"
@@ -138,13 +139,13 @@ TEST_F(SoftwareVertices, APacketIsWrittenOnlyWhereItFits) {
   UseLayout(143);
   SwVertex a = Numbered(1), b = Numbered(2), c = Numbered(3);
   FillStreamUpTo(158);
-  const uint32_t* start = ctx().commands->CommandWritePointer;
+  const uint32_t* start = ctx().cursor->CommandWritePointer;
   G3EmitTriangle(ctx(), a, b, c);
-  EXPECT_EQ(ctx().commands->CommandWritePointer, start + 158) << "158 words are enough";
+  EXPECT_EQ(ctx().cursor->CommandWritePointer, start + 158) << "158 words are enough";
   FillStreamUpTo(157);
-  start = ctx().commands->CommandWritePointer;
+  start = ctx().cursor->CommandWritePointer;
   G3EmitTriangle(ctx(), a, b, c);
-  EXPECT_NE(ctx().commands->CommandWritePointer, start + 158) << "157 are not: a fresh buffer";
+  EXPECT_NE(ctx().cursor->CommandWritePointer, start + 158) << "157 are not: a fresh buffer";
 }
 
 TEST_F(SoftwareVertices, AFlatTriangleTakesTheProvokingVertexsColoursAndALineItsOwn) {

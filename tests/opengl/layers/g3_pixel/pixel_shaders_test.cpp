@@ -13,7 +13,7 @@
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/state/color_buffer_state.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_surface_slots.h"
@@ -50,11 +50,11 @@ class G3PixelShaders : public G3BareTest {
   void SetUp() override {
     G3BareTest::SetUp();
     ctx = &G3BareTest::ctx();
-    saved = *ctx->commands;
+    saved = *ctx->cursor;
   }
   void TearDown() override {
-    ctx->commands->CommandWritePointer = saved.CommandWritePointer;
-    ctx->commands->CommandBufferLimit = saved.CommandBufferLimit;
+    ctx->cursor->CommandWritePointer = saved.CommandWritePointer;
+    ctx->cursor->CommandBufferLimit = saved.CommandBufferLimit;
     G3BareTest::TearDown();
   }
   G3ContextState& state() { return G3(*ctx); }
@@ -64,10 +64,10 @@ class G3PixelShaders : public G3BareTest {
   template <typename Step>
   PacketLog Written(Step step) {
     stream.assign(1 << 14, 0xDEADBEEF);
-    ctx->commands->CommandWritePointer = stream.data();
-    ctx->commands->CommandBufferLimit = stream.data() + stream.size();
+    ctx->cursor->CommandWritePointer = stream.data();
+    ctx->cursor->CommandBufferLimit = stream.data() + stream.size();
     step();
-    const PacketLog log({stream.data(), static_cast<const uint32_t*>(ctx->commands->CommandWritePointer)});
+    const PacketLog log({stream.data(), static_cast<const uint32_t*>(ctx->cursor->CommandWritePointer)});
     EXPECT_FALSE(log.Malformed());
     return log;
   }
@@ -94,18 +94,18 @@ class G3PixelShaders : public G3BareTest {
   }
 
   GlContext* ctx = nullptr;
-  CommandBufferState saved;
+  CommandCursor saved;
   std::vector<uint32_t> stream;
 };
 
 TEST_F(G3PixelShaders, FreshShadersAreOptimisedWhenTheSettingSaysSo) {
   for (const int32_t setting : {0, 1}) {
-    ctx->commands->CommandWritePointer = saved.CommandWritePointer;
-    ctx->commands->CommandBufferLimit = saved.CommandBufferLimit;
+    ctx->cursor->CommandWritePointer = saved.CommandWritePointer;
+    ctx->cursor->CommandBufferLimit = saved.CommandBufferLimit;
     SetSetting(gl::setting::kShaderPostOptimize.name, static_cast<uint32_t>(setting));
     OpenBoardContext();
     ctx = &G3BareTest::ctx();
-    saved = *ctx->commands;
+    saved = *ctx->cursor;
     // Only the optimiser lists the units that a shader reads.
     EXPECT_EQ(TexEnvShader().texUnitCount, setting ? 1u : 0u) << setting;
   }
@@ -444,8 +444,8 @@ TEST_F(G3PixelShaders, AFillDrawsTheClearColourThroughItsShaderAndGivesTheStateI
   ASSERT_NE(drawable().backLeft, nullptr);
 
   // The fill submits what came before it and its own packets go to the card.
-  ctx->commands->CommandWritePointer = saved.CommandWritePointer;
-  ctx->commands->CommandBufferLimit = saved.CommandBufferLimit;
+  ctx->cursor->CommandWritePointer = saved.CommandWritePointer;
+  ctx->cursor->CommandBufferLimit = saved.CommandBufferLimit;
   const PacketLog log = Submitted([&] {
     ctx->layerSurfaces->FillBufferRect(*ctx, *drawable().backLeft, drawable(), {0, 0, 16, 16}, 0);
   });

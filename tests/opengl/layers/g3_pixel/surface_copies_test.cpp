@@ -12,7 +12,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/layer_surface_slots.h"
@@ -236,13 +236,13 @@ TEST_F(G3DrawableProcs, ACopyWhoseTemporarySurfaceCannotBeHadAnswersFalse) {
 
 // The fill writes into the context's stream, which a context on the kernel drivers has.
 TEST_F(G3DrawableProcs, AClearIsOnePointCentredOnTheRectangleWithHalfSizesOnTheGrid) {
-  ASSERT_NE(ctx->commands->CommandWritePointer, nullptr);
+  ASSERT_NE(ctx->cursor->CommandWritePointer, nullptr);
   ASSERT_TRUE(drawable().backLeft->isPrivate);
   glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
   KifFlushCommandBuffer(*ctx);
-  uint32_t* start = ctx->commands->CommandWritePointer;
+  uint32_t* start = ctx->cursor->CommandWritePointer;
   G3FillBufferRect(*ctx, *drawable().backLeft, drawable(), {0, 0, 640, 480}, 0);
-  const PacketLog log({start, static_cast<const uint32_t*>(ctx->commands->CommandWritePointer)});
+  const PacketLog log({start, static_cast<const uint32_t*>(ctx->cursor->CommandWritePointer)});
   ASSERT_EQ(log.Draws().size(), 1u);
   EXPECT_EQ(log.Draws()[0].header, 0xC0083500u);
   EXPECT_EQ(log.Draws()[0].control, 0x00010031u);
@@ -251,7 +251,7 @@ TEST_F(G3DrawableProcs, AClearIsOnePointCentredOnTheRectangleWithHalfSizesOnTheG
   EXPECT_THAT(log.Draws()[0].Vertices<8>()[0], ElementsAre(320.0f, 240.0f, 0.0f, 1.0f, 0.25f, 0.5f, 0.75f, 1.0f));
   EXPECT_EQ(log.Last(0x1087), 6u | 6u << 16) << "The points' own size comes back";
   // The card does not yet draw this generation's points.
-  ctx->commands->CommandWritePointer = start;
+  ctx->cursor->CommandWritePointer = start;
 }
 
 // The fill draws with the engine set up for itself; what the application set is in force again afterwards.
@@ -268,16 +268,16 @@ TEST_F(G3DrawableProcs, AClearLeavesTheEngineWithTheApplicationsState) {
   constexpr std::array kRestored{0x1383u, 0x13C0u, 0x13C1u, 0x10AEu, 0x12F5u, 0x854u, 0x878u, 0x82Du};
   std::array<uint32_t, kRestored.size()> before{};
   for (size_t i = 0; i < kRestored.size(); ++i) before[i] = machine().adapter().chip().Stored(kRestored[i]);
-  uint32_t* start = ctx->commands->CommandWritePointer;
+  uint32_t* start = ctx->cursor->CommandWritePointer;
   G3FillBufferRect(*ctx, *drawable().backLeft, drawable(), {0, 0, 64, 64}, 0);
-  const PacketLog log({start, static_cast<const uint32_t*>(ctx->commands->CommandWritePointer)});
+  const PacketLog log({start, static_cast<const uint32_t*>(ctx->cursor->CommandWritePointer)});
   ASSERT_EQ(log.Draws().size(), 1u);
   EXPECT_EQ(log.AtDraw(0, 0x13C0) & 0x3, 0u) << "no depth test for the point";
   for (size_t i = 0; i < kRestored.size(); ++i) {
     EXPECT_EQ(log.Last(kRestored[i]), before[i]) << "as the card had it before, " << std::hex << kRestored[i];
   }
   EXPECT_EQ(log.Last(0x1383) & 0xF, 0x5u) << "red and blue, as glColorMask left them";
-  ctx->commands->CommandWritePointer = start;
+  ctx->cursor->CommandWritePointer = start;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_surface_slots.h"
@@ -138,10 +139,10 @@ TEST_F(G3Context, ForcedSoftwareKeepsTheProcessorsPickersAndBitmapsAndLeavesTheC
   EXPECT_EQ(ctx().commandProcs->DrawBitmap, &SwDrawBitmap);
   EXPECT_FALSE(ctx().settings->FastTclEnabled);
   UseOwnStream(64);
-  const uint32_t* before = ctx().commands->CommandWritePointer;
+  const uint32_t* before = ctx().cursor->CommandWritePointer;
   ctx().layer->FlushRenderCaches(ctx());
   ctx().layer->WriteBackRenderCaches(ctx());
-  EXPECT_EQ(ctx().commands->CommandWritePointer, before);
+  EXPECT_EQ(ctx().cursor->CommandWritePointer, before);
 }
 
 // The driver's options choose the pixel procedures; with both bits the layer reads nothing and the processor does.

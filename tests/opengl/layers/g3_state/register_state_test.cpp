@@ -30,7 +30,7 @@
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/board_context.h"
@@ -89,9 +89,9 @@ class G3RegisterState : public BoardContextTest {
 
   template <typename Step>
   Written Emit(Step step) {
-    const uint32_t* start = ctx().commands->CommandWritePointer;
+    const uint32_t* start = ctx().cursor->CommandWritePointer;
     step();
-    return Decode(start, ctx().commands->CommandWritePointer);
+    return Decode(start, ctx().cursor->CommandWritePointer);
   }
   // The layer's part of validation: the queued hooks, then the groups they marked.
   Written Validate() {
@@ -176,7 +176,7 @@ TEST_F(G3RegisterState, GroupsGoInTheirOrderPaddedToABurst) {
   glFrontFace(GL_CW);
   CoreRunStateHooks(ctx());
   CoreClearDirtyState(ctx());
-  const uint32_t* start = ctx().commands->CommandWritePointer;
+  const uint32_t* start = ctx().cursor->CommandWritePointer;
   const Written written = Emit([&] { G3EmitDirtyState(ctx()); });
   ASSERT_FALSE(written.writes.empty());
   std::vector<uint32_t> order;
@@ -184,8 +184,8 @@ TEST_F(G3RegisterState, GroupsGoInTheirOrderPaddedToABurst) {
   const auto at = [&](uint32_t reg) { return std::ranges::find(order, reg) - order.begin(); };
   EXPECT_LT(at(0x12F5), at(0x13C1)) << "the alpha test before depth and stencil";
   EXPECT_LT(at(0x13C1), at(0x10AE)) << "depth and stencil before culling";
-  EXPECT_EQ((ctx().commands->CommandWritePointer - ctx().commands->CommandBufferStart) % 16, 0);
-  EXPECT_NE(start, ctx().commands->CommandWritePointer);
+  EXPECT_EQ((ctx().cursor->CommandWritePointer - ctx().cursor->CommandBufferStart) % 16, 0);
+  EXPECT_NE(start, ctx().cursor->CommandWritePointer);
   EXPECT_EQ(Layer().layerDirty, 0u);
   const Written again = Validate();
   ASSERT_EQ(again.writes.size(), 1u) << "nothing is sent twice";
@@ -402,14 +402,14 @@ TEST_F(G3WindowPatches, AMovedWindowMovesTheViewportAndTheScissor) {
   glViewport(0, 0, 32, 32);
   CoreValidateIfPending(ctx());
   G3UpdateDrawBuffer(ctx());
-  uint32_t* start = ctx().commands->CommandWritePointer;
+  uint32_t* start = ctx().cursor->CommandWritePointer;
   const Written before = Emit([&] { G3EmitDirtyState(ctx()); });
-  const std::vector<uint32_t> original(start, ctx().commands->CommandWritePointer);
+  const std::vector<uint32_t> original(start, ctx().cursor->CommandWritePointer);
 
   // The words are written for the window's own corner; the patches add where the window now stands.
   MoveBy(100, 50);
   G3ApplyPatchList(ctx(), PatchPass::kFirstSubmission);
-  const Written after = Decode(start, ctx().commands->CommandWritePointer);
+  const Written after = Decode(start, ctx().cursor->CommandWritePointer);
   const auto x = static_cast<uint32_t>(drawable().originX), y = static_cast<uint32_t>(drawable().originY);
   EXPECT_EQ(std::bit_cast<float>(after.Last(0x767)), std::bit_cast<float>(before.Last(0x767)) + static_cast<float>(x));
   EXPECT_EQ(std::bit_cast<float>(after.Last(0x769)), std::bit_cast<float>(before.Last(0x769)) + static_cast<float>(y));
@@ -419,9 +419,9 @@ TEST_F(G3WindowPatches, AMovedWindowMovesTheViewportAndTheScissor) {
 
   // Applied once; the list is then empty until new words are recorded.
   G3ResetPatchList(ctx());
-  const std::vector<uint32_t> patched(start, ctx().commands->CommandWritePointer);
+  const std::vector<uint32_t> patched(start, ctx().cursor->CommandWritePointer);
   G3ApplyPatchList(ctx(), PatchPass::kFirstSubmission);
-  EXPECT_EQ(std::vector<uint32_t>(start, ctx().commands->CommandWritePointer), patched);
+  EXPECT_EQ(std::vector<uint32_t>(start, ctx().cursor->CommandWritePointer), patched);
   EXPECT_NE(patched, original);
 }
 
@@ -430,12 +430,12 @@ TEST_F(G3WindowPatches, AnOffScreenBufferRecordsNoWindowPatches) {
   glScissor(4, 4, 8, 8);
   CoreValidateIfPending(ctx());
   G3UpdateDrawBuffer(ctx());
-  uint32_t* start = ctx().commands->CommandWritePointer;
+  uint32_t* start = ctx().cursor->CommandWritePointer;
   Emit([&] { G3EmitDirtyState(ctx()); });
-  const std::vector<uint32_t> written(start, ctx().commands->CommandWritePointer);
+  const std::vector<uint32_t> written(start, ctx().cursor->CommandWritePointer);
   MoveBy(100, 0);
   G3ApplyPatchList(ctx(), PatchPass::kFirstSubmission);
-  EXPECT_EQ(std::vector<uint32_t>(start, ctx().commands->CommandWritePointer), written);
+  EXPECT_EQ(std::vector<uint32_t>(start, ctx().cursor->CommandWritePointer), written);
 }
 
 TEST_F(G3RegisterState, AWideDrawableShiftsItsCoordinatesLeft) {

@@ -14,7 +14,7 @@
 #include "opengl/layers/g3/pixel/instruction_words.h"
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/surface/tex_words.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/settings.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/swrast/validation.h"
@@ -53,15 +53,15 @@ class G3TextureState : public BoardContextTest {
 
   // The queued hooks and the groups they marked, as the layer's validation runs them.
   std::map<uint32_t, uint32_t> Validate() {
-    const uint32_t* buffer = ctx().commands->CommandBufferStart;
-    const uint32_t* start = ctx().commands->CommandWritePointer;
+    const uint32_t* buffer = ctx().cursor->CommandBufferStart;
+    const uint32_t* start = ctx().cursor->CommandWritePointer;
     for (uint32_t unit = 0; unit < 2; ++unit) SwResolveUnitTexture(ctx(), unit);
     CoreRunStateHooks(ctx());
     CoreClearDirtyState(ctx());
     G3SelectTextureSlotBank(ctx());
     G3EmitDirtyState(ctx());
-    EXPECT_EQ(ctx().commands->CommandBufferStart, buffer) << "The buffer was submitted on the way";
-    return LastWrites(start, ctx().commands->CommandWritePointer);
+    EXPECT_EQ(ctx().cursor->CommandBufferStart, buffer) << "The buffer was submitted on the way";
+    return LastWrites(start, ctx().cursor->CommandWritePointer);
   }
 
   // A 4 x 4 texture on `unit`, enabled.

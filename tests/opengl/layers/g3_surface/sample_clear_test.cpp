@@ -11,7 +11,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/layers/g3/surface/sample_address.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/settings.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
@@ -100,9 +100,9 @@ TEST_F(G3SampleClear, AWholeUnmaskedClearOfTheWindowFillsItsSamples) {
 TEST_F(G3SampleClear, AResolvedBufferIsLeftAloneAndAClearedOneResolvedOnce) {
   G3(*ctx).registerShadow.words[0x1380] |= 0x600;
   KifFlushCommandBuffer(*ctx);
-  uint32_t* const start = ctx->commands->CommandWritePointer;
+  uint32_t* const start = ctx->cursor->CommandWritePointer;
   G3ResolveAntialiasBuffer(*ctx, back());
-  EXPECT_EQ(ctx->commands->CommandWritePointer, start) << "nothing written";
+  EXPECT_EQ(ctx->cursor->CommandWritePointer, start) << "nothing written";
   EXPECT_EQ(G3(*ctx).registerShadow.words[0x1380] & 0x600, 0x600u);
 
   back().sampleState = 3;

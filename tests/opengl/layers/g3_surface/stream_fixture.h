@@ -9,7 +9,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/g3/state/attach.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/board_context.h"
 #include "tests/opengl/layers/g3_pixel/packet_reader.h"
@@ -27,8 +27,8 @@ class G3StreamTest : public BoardContextTest {
     captured = &words_;
     park_ = ctx->layer->ParkOpenPrimitive;
     ctx->layer->ParkOpenPrimitive = [](gl::GlContext& c) {
-      captured->insert(captured->end(), static_cast<const uint32_t*>(c.commands->CommandStateMark),
-                       static_cast<const uint32_t*>(c.commands->CommandWritePointer));
+      captured->insert(captured->end(), static_cast<const uint32_t*>(c.cursor->CommandStateMark),
+                       static_cast<const uint32_t*>(c.cursor->CommandWritePointer));
     };
   }
   void TearDown() override {

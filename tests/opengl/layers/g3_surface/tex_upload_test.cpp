@@ -15,7 +15,6 @@
 #include "opengl/layers/g3/surface/tex_upload.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/surface/tiling.h"
-#include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "tests/opengl/layers/g3_surface/stream_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
@@ -31,9 +31,9 @@ class G3ValidateTest : public BoardContextTest {
 
   template <typename Emit>
   Words Emitted(Emit emit) {
-    const uint32_t* start = ctx().commands->CommandWritePointer;
+    const uint32_t* start = ctx().cursor->CommandWritePointer;
     emit();
-    return {start, static_cast<const uint32_t*>(ctx().commands->CommandWritePointer)};
+    return {start, static_cast<const uint32_t*>(ctx().cursor->CommandWritePointer)};
   }
 
   static uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }

@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/generate.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dirty_state.h"
@@ -241,7 +242,7 @@ TEST_F(FixedPrograms, ANewBufferSendsTheConstantsOfTheStateAsItStandsThen) {
   const auto fullState = [&] {
     glFlush();
     return LoadedConstants(
-        PacketLog(std::span<const uint32_t>(ctx().commands->CommandBufferStart, ctx().commands->CommandWritePointer)));
+        PacketLog(std::span<const uint32_t>(ctx().cursor->CommandBufferStart, ctx().cursor->CommandWritePointer)));
   };
   struct Change {
     const char* what;

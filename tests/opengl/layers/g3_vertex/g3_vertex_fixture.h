@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "platform/adapter/adapter.h"
 #include "platform/adapter/engine/g3/vertex_engine.h"
 #include "platform/machine/machine.h"
@@ -38,18 +38,18 @@ class G3VertexTest : public BoardContextTest {
   // What `emit` wrote into the current buffer, which goes to the card as the context's buffers go.
   template <typename Emit>
   PacketLog Emitted(Emit emit) {
-    const uint32_t* buffer = ctx().commands->CommandBufferStart;
-    const uint32_t* start = ctx().commands->CommandWritePointer;
+    const uint32_t* buffer = ctx().cursor->CommandBufferStart;
+    const uint32_t* start = ctx().cursor->CommandWritePointer;
     emit();
-    EXPECT_EQ(ctx().commands->CommandBufferStart, buffer) << "The buffer was submitted on the way";
-    const PacketLog log(std::span<const uint32_t>(start, ctx().commands->CommandWritePointer));
+    EXPECT_EQ(ctx().cursor->CommandBufferStart, buffer) << "The buffer was submitted on the way";
+    const PacketLog log(std::span<const uint32_t>(start, ctx().cursor->CommandWritePointer));
     EXPECT_FALSE(log.Malformed());
     return log;
   }
 
   // The card runs what the current buffer holds beyond the state it began with.
   void SendToCard() {
-    if (ctx().commands->HoldsDrawing()) glFinish();
+    if (ctx().cursor->HoldsDrawing()) glFinish();
   }
 
   sim::Chip& chip() { return machine().adapter().chip(); }

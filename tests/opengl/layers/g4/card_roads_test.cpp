@@ -29,6 +29,7 @@
 #include "opengl/lwp/library/state_set.h"
 #include "opengl/lwp/lwp.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 #include "platform/adapter/adapter.h"
 #include "tests/support/gl_fixture.h"
@@ -101,9 +102,9 @@ class G4CardRoads : public GlTest {
 
   // Runs what the layer wrote since the last submission on the card.
   void Submit() {
-    CommandBufferState& commands = *ctx().commands;
-    const std::span<const uint32_t> words(commands.CommandStateMark, commands.CommandWritePointer);
-    commands.CommandStateMark = commands.CommandWritePointer;
+    CommandCursor& cursor = *ctx().cursor;
+    const std::span<const uint32_t> words(cursor.CommandStateMark, cursor.CommandWritePointer);
+    cursor.CommandStateMark = cursor.CommandWritePointer;
     const uint32_t size = 1u << kRingDwordsLog2;
     ASSERT_LT(words.size(), size);
     uint32_t write = chip().Read(kWriteOffset);
@@ -190,7 +191,7 @@ class G4CardRoads : public GlTest {
       }
     }
     ASSERT_EQ(LwpEmitStateSet(lwp_, &set), LWP_OK);
-    uint32_t*& out = ctx().commands->CommandWritePointer;
+    uint32_t*& out = ctx().cursor->CommandWritePointer;
     *out++ = g4::kDrawPacket;
     *out++ = g4::DrawWord(static_cast<uint32_t>(vertices.size()), primitiveCode);
     Submit();
@@ -221,12 +222,12 @@ class G4CardRoads : public GlTest {
 
   // The stream's card address is where the next submission puts it in the ring, for the packets that point into it.
   void AlignStreamWithRing() {
-    CommandBufferState& commands = *ctx().commands;
+    const CommandCursor& cursor = *ctx().cursor;
     const uint32_t write = chip().Read(kWriteOffset);
     ASSERT_LT(write + (1u << 12), 1u << kRingDwordsLog2) << "the next submission would wrap";
-    commands.CommandBufferGpuAddress =
+    ctx().commands->CommandBufferGpuAddress =
         chip().VideoMemoryBase() + 4 * write -
-        4 * static_cast<uint32_t>(commands.CommandStateMark - commands.CommandBufferStart);
+        4 * static_cast<uint32_t>(cursor.CommandStateMark - cursor.CommandBufferStart);
   }
 
  private:
@@ -242,9 +243,10 @@ class G4CardRoads : public GlTest {
 
   void UseOwnStream() {
     CommandBufferState& commands = *ctx().commands;
+    CommandCursor& cursor = *ctx().cursor;
     stream_.assign(1 << 16, 0);
-    commands.CommandBufferStart = commands.CommandStateMark = commands.CommandWritePointer = stream_.data();
-    commands.CommandBufferLimit = stream_.data() + stream_.size();
+    cursor.CommandBufferStart = cursor.CommandStateMark = cursor.CommandWritePointer = stream_.data();
+    cursor.CommandBufferLimit = stream_.data() + stream_.size();
     commands.KernelCommandBuffer = commands.LayerBufferInKernel = commands.BufferSurfaceValid = true;
   }
 
@@ -278,7 +280,7 @@ class G4CardRoads : public GlTest {
   // The data area lies in video memory from its start; nothing here needs a fresh buffer.
   static uint32_t ReserveData(GlContext& ctx, uint32_t streamWords, uint32_t dataWords) {
     LayerDataBuffer& data = *G4(ctx).data.current;
-    if (data.FreeDwords() < dataWords || ctx.commands->FreeDwords() < streamWords) return 0;
+    if (data.FreeDwords() < dataWords || ctx.cursor->FreeDwords() < streamWords) return 0;
     return data.DeviceAddressOf(data.write);
   }
 
@@ -303,12 +305,12 @@ class G4CardRoads : public GlTest {
             },
         .FreeVideoMemory = [](void*, const LwpVideoMemoryRecord&) { return LWP_OK; },
         .ReserveCommandSpace = [](void* data, uint32_t dwords) -> uint32_t* {
-          CommandBufferState& commands = *Of(data).ctx().commands;
-          return commands.FreeDwords() >= dwords ? commands.CommandWritePointer : nullptr;
+          const CommandCursor& cursor = *Of(data).ctx().cursor;
+          return cursor.FreeDwords() >= dwords ? cursor.CommandWritePointer : nullptr;
         },
         .CommitCommandSpace =
             [](void* data, uint32_t dwords) {
-              Of(data).ctx().commands->CommandWritePointer += dwords;
+              Of(data).ctx().cursor->CommandWritePointer += dwords;
               return true;
             },
         .WaitTimestamp = [](void*, Timestamp, bool) { return true; },

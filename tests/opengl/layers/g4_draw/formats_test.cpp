@@ -7,7 +7,7 @@
 #include "opengl/layers/g4/draw/arrays.h"
 #include "opengl/layers/g4/draw/emitters.h"
 #include "opengl/layers/g4/g4_context.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/vertex.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 
@@ -61,11 +61,11 @@ class G4Emitters : public G4Draw {
  protected:
   Words Emit(uint32_t index, Face colors) {
     std::array<uint32_t, 64> out{};
-    uint32_t* const saved = ctx().commands->CommandWritePointer;
-    ctx().commands->CommandWritePointer = out.data();
+    uint32_t* const saved = ctx().cursor->CommandWritePointer;
+    ctx().cursor->CommandWritePointer = out.data();
     G4VertexEmitterTable[index](ctx(), vertex, colors);
-    const auto written = static_cast<size_t>(ctx().commands->CommandWritePointer - out.data());
-    ctx().commands->CommandWritePointer = saved;
+    const auto written = static_cast<size_t>(ctx().cursor->CommandWritePointer - out.data());
+    ctx().cursor->CommandWritePointer = saved;
     return {out.begin(), out.begin() + static_cast<ptrdiff_t>(written)};
   }
 

@@ -10,7 +10,7 @@
 #include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
@@ -165,8 +165,8 @@ TEST_F(G4Paths, ADrawNearTheEndOfABufferDrawsItsOwnVertices) {
   for (uint32_t spare : {1030u, 1100u, 1500u, 2500u}) {
     // New lighting needs a new program, whose loads the commit writes.
     spare % 2 == 0 ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
-    gl::CommandBufferState& commands = *ctx().commands;
-    while (commands.FreeDwords() > spare) *commands.CommandWritePointer++ = gl::kFillerWord;
+    gl::CommandCursor& cursor = *ctx().cursor;
+    while (cursor.FreeDwords() > spare) *cursor.CommandWritePointer++ = gl::kFillerWord;
     const size_t buffers = executed.size();
     glDrawArrays(GL_TRIANGLES, 0, 3);
     const std::vector<sim::Draw> draws = Drawn();
