@@ -28,7 +28,7 @@ struct ImplementationLimits {
   uint32_t MaxTextureUnits = 3;        // units with a fixed-function environment
   uint32_t MaxVertexUnits = kVertexUnitSlots;
   uint32_t MaxVertexStreams = kVertexStreamSlots;
-  uint32_t MaxDrawBuffers = kDrawBufferSlots;
+  uint32_t maxDrawBuffers = kDrawBufferSlots;
   uint32_t maxVertexAttributes = 32;
   int32_t maxRangeDrawSpan = 0xFFFF;  // GL_MAX_ELEMENTS_INDICES
   int32_t maxCurvettaLevel = 7;

@@ -557,7 +557,7 @@ constexpr Query kQueries[] = {
     {GL_MAX_VERTEX_UNITS_ARB, [](Context c) { return Value(c.limits->MaxVertexUnits); }},
     {GL_MAX_VERTEX_STREAMS_ZRV, [](Context c) { return Value(c.limits->MaxVertexStreams); }},
     {GL_MAX_VERTEX_ATTRIBS_ARB, [](Context c) { return Value(c.limits->maxVertexAttributes); }},
-    {GL_MAX_DRAW_BUFFERS_ZRV, [](Context c) { return Value(c.limits->MaxDrawBuffers); }},
+    {GL_MAX_DRAW_BUFFERS_ZRV, [](Context c) { return Value(c.limits->maxDrawBuffers); }},
     {GL_MAX_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, [](Context c) { return Value(c.limits->maxCurvettaLevel); }},
     {GL_POINT_SIZE_GRANULARITY, [](Context c) { return Value(c.limits->smoothPointSize.granularity); }},
     {GL_LINE_WIDTH_GRANULARITY, [](Context c) { return Value(c.limits->smoothLineWidth.granularity); }},
@@ -611,7 +611,7 @@ Answer CoreGetValues(GlContext& ctx, GLenum name) {
   if (IsInRun(name, GL_PIXEL_MAP_I_TO_I_SIZE, kPixelMapCount)) {
     return Value(ctx.pixel->maps[name - GL_PIXEL_MAP_I_TO_I_SIZE].size);
   }
-  if (IsInRun(name, GL_DRAW_BUFFER0_ZRV, ctx.limits->MaxDrawBuffers)) {
+  if (IsInRun(name, GL_DRAW_BUFFER0_ZRV, ctx.limits->maxDrawBuffers)) {
     return Value(ctx.drawBuffers->requested[name - GL_DRAW_BUFFER0_ZRV]);
   }
   return Refusal(GL_INVALID_ENUM);

@@ -133,7 +133,7 @@ void CoreDrawBuffer(GLenum mode) {
 void CoreDrawBuffersZRV(GLsizei count, const GLenum* buffers) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (count <= 0 || std::cmp_greater(count, ctx.limits->MaxDrawBuffers)) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (count <= 0 || std::cmp_greater(count, ctx.limits->maxDrawBuffers)) return IcdSetGlError(GL_INVALID_OPERATION);
 
   const std::span modes(buffers, count);
   const auto namesSeveral = [](GLenum mode) { return std::popcount(NamedBuffers(mode)) > 1; };

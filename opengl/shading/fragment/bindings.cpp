@@ -303,7 +303,7 @@ Binding ParseResultBinding(Parser& parser) {
       Choose<int32_t>(parser, {{P::kColor, kFpColorResult}, {P::kDepth, kFpDepthResult}}, "invalid result binding");
   if (result.slot == kFpColorResult && parser.HasOption(Option::kDrawBuffers)) {
     result.index =
-        static_cast<int32_t>(parser.OptionalIndex(parser.contextLimits.MaxDrawBuffers, "invalid output color"));
+        static_cast<int32_t>(parser.OptionalIndex(parser.contextLimits.maxDrawBuffers, "invalid output color"));
   }
   return result;
 }

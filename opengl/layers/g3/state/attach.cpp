@@ -280,7 +280,7 @@ bool G3AttachContext(GlContext& ctx) {
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 
   ctx.limits->aliasedLineWidth.maximum = kAliasedLineWidthAtAttach;
-  ctx.limits->MaxDrawBuffers = kDrawBuffers;
+  ctx.limits->maxDrawBuffers = kDrawBuffers;
   ProgInitFixedFunctionState(ctx, kFixedFunctionLayerValue);
   if (ctx.settings->FastTclEnabled) G3InstallVertexShaderProcs(ctx);
   state.emulationUnit = kNoEmulationUnit;
