@@ -94,7 +94,7 @@ TEST_F(ShaderUpload, AnotherShaderIsPlacedBehindTheFirstWhichStaysLoaded) {
   glBindVertexShaderEXT(first);
   const PacketLog again = Emitted([&] { CoreValidateIfPending(ctx()); });
   EXPECT_EQ(again.Last(0x880), 512u + Current().constantBase) << "only the constants are sent";
-  EXPECT_EQ(again.Count(0x882), 4 * Current().constantShadow.size());
+  EXPECT_EQ(again.Count(0x882), 2 * 4u) << "the invariant and the local constant, four words each";
   ExpectTexCoord0({1, 2, 3, 4});
 }
 
