@@ -152,8 +152,8 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<Boa
     glEnable(GL_VERTEX_PROGRAM_ARB);
   }
 
-  // What the card's draw engine counted while `draw` ran.
-  void Counted(const std::function<void()>& draw) {
+  // What the card's draw engine counted while `draw` ran; each draw is shown `also` too, when given.
+  void Counted(const std::function<void()>& draw, const std::function<void(const sim::Draw&)>& also = nullptr) {
     sim::DrawEngine& engine = machine().adapter().drawEngine();
     const sim::DrawEngine::Totals before = engine.GetTotals();
     shaded_ = 0;
@@ -162,6 +162,7 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<Boa
     farthestInput_ = 0;
     lines_ = points_ = 0;
     engine.Watch([&](const sim::Draw& drawn) {
+      if (also) also(drawn);
       shaded_ += !drawn.shaded.empty();
       lines_ += drawn.primitive == sim::Primitive::kLines || drawn.primitive == sim::Primitive::kLineStrip;
       points_ += drawn.primitive == sim::Primitive::kPoints;
@@ -365,6 +366,61 @@ TEST_P(VertexPrograms, ALitFoggedVertexShader) {
     glEnable(GL_VERTEX_SHADER_EXT);
     Counted(Waves);
   });
+}
+
+// Eight vector variants given before each vertex of long strips: more words between two vertices than the stream
+// keeps free behind its limit, so the streams fill up between vertices of open primitives again and again.
+TEST_P(VertexPrograms, VariantsGivenBetweenTheVerticesOfLongStrips) {
+  constexpr int kRows = 40, kColumns = 60;
+  size_t triangles = 0;  // Decoded on the road drawn last, the card's.
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    Camera(width, height);
+    constexpr GLuint kVariants = 8;
+    const GLuint variants = ext.glGenSymbolsEXT(GL_VECTOR_EXT, GL_VARIANT_EXT, GL_FULL_RANGE_EXT, kVariants);
+    ext.glBeginVertexShaderEXT();
+    const GLuint eighth = ext.glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_CONSTANT_EXT, GL_FULL_RANGE_EXT, 1);
+    const GLuint sum = ext.glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
+    const float share[] = {0.125f, 0.125f, 0.125f, 0.125f};
+    ext.glSetLocalConstantEXT(eighth, GL_FLOAT, share);
+    ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, ext.glBindParameterEXT(GL_MVP_MATRIX_EXT),
+                       ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+    ext.glShaderOp1EXT(GL_OP_MOV_EXT, sum, variants);
+    for (GLuint i = 1; i < kVariants; ++i) ext.glShaderOp2EXT(GL_OP_ADD_EXT, sum, sum, variants + i);
+    ext.glShaderOp2EXT(GL_OP_MUL_EXT, GL_OUTPUT_COLOR0_EXT, sum, eighth);
+    ext.glEndVertexShaderEXT();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    glEnable(GL_VERTEX_SHADER_EXT);
+    triangles = 0;
+    // The second generation's clears are strips too, which its engine does not shade.
+    const bool clearsAreStrips = GetParam() == sim::Generation::kG2;
+    const auto count = [&](const sim::Draw& drawn) {
+      if (drawn.primitive != sim::Primitive::kTriangleStrip || (clearsAreStrips && drawn.shaded.empty())) return;
+      triangles += drawn.Primitives().size();
+    };
+    Counted(
+        [&] {
+          for (int row = 0; row < kRows; ++row) {
+            glBegin(GL_TRIANGLE_STRIP);
+            for (int column = 0; column <= kColumns; ++column) {
+              for (int r : {row, row + 1}) {
+                const float u = static_cast<float>(column) / kColumns, v = static_cast<float>(r) / kRows;
+                for (GLuint i = 0; i < kVariants; ++i) {
+                  // Each variant adds its own share; together they make a colour that changes across the sheet.
+                  const float k = static_cast<float>(i) / kVariants;
+                  const float value[] = {u * (1 + k) * 0.6f, v * (1.5f - k), 0.5f * (u + v) * k + 0.2f, 1};
+                  ext.glVariantfvEXT(variants + i, value);
+                }
+                glVertex3f(2 * u - 1, 2 * v - 1, 0.1f * std::sin(6 * u + 5 * v));
+              }
+            }
+            glEnd();
+          }
+        },
+        count);
+    glDisable(GL_VERTEX_SHADER_EXT);
+  });
+  // Each row's strip is decoded once, whole, however the streams were cut.
+  EXPECT_EQ(triangles, size_t{2 * kRows * kColumns});
 }
 
 // The waves as client arrays: positions, normals, colours and coordinates of each row's strip, one element a vertex.

@@ -65,7 +65,10 @@ void WriteShininess(PacketWriter& out, std::span<const Face> faces, const PerFac
 
 bool LitByFixedFunctionProgram(const GlContext& ctx) { return G3MaterialReadFromConstants(ctx); }
 
+// The entry's values are shared with the other contexts that draw with the same program: they are loaded and sent
+// under the cache's lock, or another context could load its own material into them before they go out.
 void ReloadProgramConstants(GlContext& ctx) {
+  const FixedFunctionCacheLock lock;
   if (FixedFunctionCacheEntry* entry = ProgCurrentFixedFunctionProgram(ctx)) {
     CallIfSet(ctx.fixedFunction->procs.UploadVertexProgramConstants, ctx, *entry);
   }

@@ -9,6 +9,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
+#include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/shaders/shader_mode.h"
@@ -155,33 +156,31 @@ void InstallSetters(GlContext& ctx, bool hardware) {
   procs.VsSetConstant16 = hardware ? G3VsSetConstant16 : G3VsSetConstant16Software;
 }
 
-// A variant's value goes to the input register that the compile gave it: the engine keeps it for every vertex.
+// A variant's value goes to the input register that the compile gave it: the engine keeps it for every vertex. It is
+// written first, into the room that every stream keeps behind its limit; a stream filled by it is handed on carrying
+// the open primitive, since variants come between the vertices of one.
 void SendVariant(GlContext& ctx, const VsSymbol& symbol) {
   const VsSymbolRegisters* registers = G3SymbolRegisters(symbol);
   if (registers == nullptr) return;
   const std::span<const float> value = symbol.Value();
+  PacketWriter out = StreamWriter(ctx);
   switch (symbol.dataType) {
-    case GL_SCALAR_EXT: {
+    case GL_SCALAR_EXT:
       if (registers->sendHeader == 0) return;
-      PacketWriter out = ReservePackets(ctx, 2);
       out.Put(registers->sendHeader, value[0]);
-      return;
-    }
-    case GL_VECTOR_EXT: {
+      break;
+    case GL_VECTOR_EXT:
       if (registers->sendHeader == 0) return;
-      PacketWriter out = ReservePackets(ctx, 5);
       out.Put(registers->sendHeader);
       out.Put(value[0], value[1], value[2], value[3]);
-      return;
-    }
-    default: {
-      PacketWriter out = ReservePackets(ctx, 20);
+      break;
+    default:
       for (uint32_t row = 0; row < 4; ++row) {
         out.Write(InputRegister(registers->rows[row]), value[row], value[4 + row], value[8 + row], value[12 + row]);
       }
-      return;
-    }
+      break;
   }
+  G3AfterImmediatePacket(ctx);
 }
 
 bool IsApplicationVariant(const VsSymbol& symbol) {
