@@ -21,8 +21,7 @@ bool IsStockBrush(HGDIOBJ object) {
 std::optional<size_t> DisplayOfDc(HDC handle) {
   const std::optional<DeviceContext> dc = Gdi().FindDc(handle);
   if (!dc) return std::nullopt;
-  const std::optional<RECT> client =
-      dc->window != nullptr ? Win32::Current().windows().ClientAreaOf(dc->window) : std::nullopt;
+  const std::optional<RECT> client = Win32::Current().windows().ClientAreaOf(dc->window);
   if (!client) return dc->display;
   const std::optional<GraphicsEngine::Nearest> nearest = Engine().NearestDisplay(*client);
   return nearest ? std::optional(nearest->display) : std::nullopt;
