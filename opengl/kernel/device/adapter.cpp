@@ -113,15 +113,6 @@ bool KifQueryAdapterInfo(HDC dc, KifAdapterInfo& info) {
   return true;
 }
 
-MonitorConfiguration KifQueryDisplayConfiguration() {
-  const auto controllersOf = [](const char* display) {
-    return QueryControllerMask(OwnedDc(KifCreateDcForDevice(display)).Get()).value_or(0);
-  };
-  const uint32_t first = controllersOf(kFirstDisplayName);
-  if (first == (kFirstController | kSecondController)) return MonitorConfiguration::kSingle;
-  return static_cast<MonitorConfiguration>(first | controllersOf(kSecondDisplayName));
-}
-
 std::optional<uint32_t> KifQueryViewControllers(HDC dc) {
   return QueryControllerMask(OwnedDc(KifCreateDcForDc(dc)).Get());
 }

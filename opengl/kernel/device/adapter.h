@@ -42,7 +42,6 @@ inline constexpr uint32_t kSecondController = 0x2;
 Family KifGetChipFamily(uint32_t boardId);
 // Each of the requests that takes a DC makes one of its own on the same display.
 [[nodiscard]] bool KifQueryAdapterInfo(HDC dc, KifAdapterInfo& info);
-MonitorConfiguration KifQueryDisplayConfiguration();
 std::optional<uint32_t> KifQueryViewControllers(HDC dc);
 
 struct FlipSupport {

@@ -402,12 +402,6 @@ void KifRestoreVideoMemory(GlContext& ctx, VideoMemoryRecord& record) {
   }
 }
 
-void KifReleaseContextRecords(GlContext& ctx) {
-  VisitGroupRecords(ctx, [&](VideoMemoryRecord& record, const RecordOwner& owner) {
-    if (owner.context == &ctx) DestroyRecord(ctx, record);
-  });
-}
-
 void KifEvictContextVideoMemory(GlContext& ctx) {
   VisitGroupRecords(ctx, [&](VideoMemoryRecord& record, const RecordOwner& owner) {
     const bool ours = owner.context == &ctx || owner.context == nullptr;

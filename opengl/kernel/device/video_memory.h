@@ -32,9 +32,7 @@ bool KifWaitVideoMemoryIdle(GlContext& ctx, VideoMemoryRecord* record);
 bool KifIsVideoMemoryNotResident(GlContext& ctx, const VideoMemoryRecord& record);
 void KifRestoreVideoMemory(GlContext& ctx, VideoMemoryRecord& record);
 
-// Destroys the records that the context created.
-void KifReleaseContextRecords(GlContext& ctx);
-// Releases the memory of those that are in use and not pinned.
+// Releases the memory of the context's records that are in use and not pinned.
 void KifEvictContextVideoMemory(GlContext& ctx);
 
 // A record without memory, or null when the section is full. The caller stores it; `bind` is not called for that.

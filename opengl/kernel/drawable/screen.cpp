@@ -6,10 +6,8 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
-#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
-#include "opengl/kernel/drawable/engine_copy.h"
 #include "opengl/kernel/drawable/generations.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/context_proc.h"
@@ -58,21 +56,6 @@ bool DescribeSharedSurface(Drawable& drawable, DrawableBuffer& surface, uint32_t
   surface.width = std::min(desktop.width, static_cast<int32_t>(block.width));
   surface.height = std::min(desktop.height, static_cast<int32_t>(block.height));
   return KifFillBufferDescriptor(drawable, surface, block);
-}
-
-// A private buffer with the back buffer's pixels, over a saved block.
-DrawableBuffer SavedBuffer(const Drawable& drawable) {
-  DrawableBuffer buffer;
-  SetUpColourBuffer(buffer, drawable, drawable.backLeft->bitsPerPixel, true);
-  return buffer;
-}
-
-DrawableBuffer SavedBuffer(const Drawable& drawable, const BlockReply& saved) {
-  DrawableBuffer buffer = SavedBuffer(drawable);
-  buffer.width = static_cast<int32_t>(saved.width);
-  buffer.height = static_cast<int32_t>(saved.height);
-  KifFillBufferDescriptor(drawable, buffer, saved);
-  return buffer;
 }
 
 }  // namespace
@@ -157,29 +140,6 @@ void KifFreeDrawableScratchSurface(Drawable& drawable) {
   OverlayPalette& overlay = drawable.overlayPalette;
   if (overlay.handle != 0) KifFreeSurfaceMemory(drawable.device, overlay.handle);
   overlay = {.palette = overlay.palette};
-}
-
-QbxStatus KifSaveBufferToSurface(Drawable& drawable, BlockReply& saved) {
-  const HardwareLock lock;
-  const QbxStatus status = lock ? KifRequestColourBlock(SavedBuffer(drawable), drawable,
-                                                        {drawable.width, drawable.height}, SW_ACCESS_BACK_LEFT, saved)
-                                : KIF_STATUS_FAILED;
-  if (status != KIF_STATUS_OK) {
-    saved.handle = 0;
-    return status;
-  }
-  const DrawableBuffer store = SavedBuffer(drawable, saved);
-  EngineCopy(drawable, *drawable.backLeft, store).CopyRect(drawable.Bounds());
-  return KIF_STATUS_OK;
-}
-
-void KifRestoreBufferFromSurface(Drawable& drawable, BlockReply& saved) {
-  const HardwareLock lock;
-  if (!lock || saved.handle == 0) return;
-  DrawableBuffer store = SavedBuffer(drawable, saved);
-  EngineCopy(drawable, store, *drawable.backLeft).CopyRect(drawable.Bounds());
-  store.Free(store, drawable);
-  saved.handle = 0;
 }
 
 }  // namespace zrv::gl

@@ -41,8 +41,4 @@ void KifFollowDesktopWithOverlay(Drawable& drawable);
 bool KifAllocDrawableScratchSurface(Drawable& drawable);
 void KifFreeDrawableScratchSurface(Drawable& drawable);
 
-// The block's handle is 0 after a failed save and after a restore.
-QbxStatus KifSaveBufferToSurface(Drawable& drawable, BlockReply& saved);
-void KifRestoreBufferFromSurface(Drawable& drawable, BlockReply& saved);
-
 }  // namespace zrv::gl

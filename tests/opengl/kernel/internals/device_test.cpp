@@ -6,7 +6,6 @@
 #include "opengl/kernel/device/escape_interface.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/device/monitors.h"
-#include "opengl/kernel/device/window_dc_interface.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -144,20 +143,6 @@ TEST_F(Device, PooledBuffersAreFiveAndAreNeverExecuted) {
   EXPECT_EQ(Sent<SubmissionRecord>(ZRV_PKT_QBX_RELEASE_BUFFER).size(), 5u);
 }
 
-TEST_F(Device, TheOlderTablePutsTheDriversClientInARecordOnlyForTheCall) {
-  const HDC dc = GetDC(OpenWindow({0, 0, 10, 10}));
-  QbxClientInterfaceV1 table;
-  WindowDcClient* client = nullptr;
-  ASSERT_EQ(KifInstallWindowDcInterface(table, KIF_INTERFACE_VERSION), KIF_STATUS_OK);
-  ASSERT_EQ(table.CreateClient(dc, &client), KIF_STATUS_OK);
-
-  SubmissionRecord record{.client = 77, .bytes = 100};
-  EXPECT_EQ(table.AcquireBuffer(client, &record), KIF_STATUS_OK);
-  EXPECT_EQ(record.bytes, 4096u);
-  EXPECT_EQ(record.client, 77u);
-  EXPECT_EQ(table.DestroyClient(client), KIF_STATUS_OK);
-}
-
 TEST_F(Device, TheAdapterIsDescribedFromTheBoardTable) {
   KifAdapterInfo info;
   ASSERT_TRUE(KifQueryAdapterInfo(device.firstDc, info));
@@ -166,7 +151,6 @@ TEST_F(Device, TheAdapterIsDescribedFromTheBoardTable) {
   EXPECT_FALSE(info.hasSecondController);
   EXPECT_FALSE(info.clone);
   EXPECT_GE(info.memorySize, device.heap.localBytes);
-  EXPECT_EQ(KifQueryDisplayConfiguration(), MonitorConfiguration::kSingle);
   EXPECT_EQ(KifGetChipFamily(device_id::kQvl5800), Family::k50);
 }
 

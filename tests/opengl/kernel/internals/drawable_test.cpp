@@ -293,17 +293,6 @@ TEST_F(DrawableTest, TheOffscreenFrontStartsAsTheWindowAndFollowsSwaps) {
   EXPECT_EQ(WrongPixels(before, kWindow, 3), 0);
 }
 
-TEST_F(DrawableTest, TheBackBufferCanBeSavedAndRestored) {
-  Open(kWindow);
-  Paint(*drawable->backLeft, 1);
-  BlockReply saved;
-  ASSERT_EQ(KifSaveBufferToSurface(*drawable, saved), KIF_STATUS_OK);
-  Paint(*drawable->backLeft, 2);
-  KifRestoreBufferFromSurface(*drawable, saved);
-  EXPECT_EQ(saved.handle, 0u);
-  EXPECT_EQ(PixelOf(*drawable->backLeft, 99, 79), Pattern(99, 79, 1));
-}
-
 TEST_F(DrawableTest, BuffersThatFellBackToSystemMemoryReturnWithTheNextSize) {
   AlwaysAnswer(PacketOf(MemoryService::kAllocateBlock), KIF_STATUS_NO_LOCAL_MEMORY);
   Open(kWindow);
