@@ -10,12 +10,6 @@ namespace {
 constexpr uint32_t kTileModeNegative = 5;
 constexpr uint32_t kTileModeLinear = 1;
 constexpr uint32_t kTileModeTiled = 2;
-constexpr uint32_t kTileModePacked = 10;
-constexpr int32_t kLargestTileBytes = 4096;
-constexpr int32_t kLargestPackedTileData = 192;
-constexpr uint32_t kSurfaceAlignment = 4096;
-constexpr uint32_t kTiledSideAlignment = 32;
-constexpr uint32_t kLinearPitchUnit = 16384;  // Pitch times data bytes per tile: the pitch in bytes times 64.
 constexpr uint32_t kTailSide = 16;
 
 bool Tiled(const G4AddressState& state) { return state.tiled != 0; }
@@ -45,30 +39,6 @@ G4AddressState G4InitAddressState(int32_t pipes, int32_t bytesPerTile, uint32_t 
                                : kTileModeTiled,
       .pitchTimesHeight = pitch * height,
   };
-}
-
-std::optional<std::string_view> G4CheckAddressState(const G4AddressState* state) {
-  if (state == nullptr) return "Address error: NULL pointer to address state";
-  const G4AddressState& s = *state;
-  if (s.pipes != 1 && s.pipes != 2 && s.pipes != 4) return "Address error: pipes must equal 1, 2, or 4";
-  if (s.dataBytesPerTile < 1) return "Address error: Non-positive number of data bytes per tile";
-  if (s.dataBytesPerTile > kLargestTileBytes) return "Address error: More than 4K data bytes per tile";
-  if (s.tileMode == kTileModeNegative || s.tileMode == kTileModePacked) {
-    if (s.dataBytesPerTile % 32 != 0) return "Address error: Tiledata must be a multiple of 4-bits per pixel";
-    if (s.dataBytesPerTile > kLargestPackedTileData) return "Address error: More than 8*24 bytes of per-tile data.";
-  }
-  if (s.tileBytes < s.dataBytesPerTile) return "Address error: Fewer tile bytes than data bytes per tile";
-  if (s.tileBytes > kLargestTileBytes) return "Address error: More than 4K total bytes per tile";
-  if (s.tileBase < 0) return "Address error: Negative tileBase location";
-  if (s.tileBytes < s.dataBytesPerTile + s.tileBase) return "Address error: tileBase too large for data to fit in tile";
-  if (s.surfaceBase % kSurfaceAlignment != 0) return "Address error: surfaceBase must be a multiple of 4K-bytes";
-  if (Tiled(s)) {
-    if (s.pitch % kTiledSideAlignment != 0) return "Address error: pitch must be a multiple of 32 pixels";
-    if (s.height % kTiledSideAlignment != 0) return "Address error: height must be a multiple of 32";
-  } else if (uint64_t{s.pitch} * static_cast<uint32_t>(s.dataBytesPerTile) % kLinearPitchUnit != 0) {
-    return "Address error: pitch must be multiple of 256 bytes for linear array";
-  }
-  return std::nullopt;
 }
 
 uint64_t G4GetTileOffset(uint32_t x, uint32_t y, const G4AddressState& state) {

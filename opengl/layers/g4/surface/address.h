@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 namespace zrv::gl {
 
@@ -28,8 +26,6 @@ inline constexpr int32_t kG4PixelsPerTile = 64;
 
 G4AddressState G4InitAddressState(int32_t pipes, int32_t bytesPerTile, uint32_t pitch, uint32_t height, int32_t tiled,
                                   uint32_t base);
-// The first rule that the state breaks, or nothing when it is valid.
-std::optional<std::string_view> G4CheckAddressState(const G4AddressState* state);
 uint64_t G4GetTileOffset(uint32_t x, uint32_t y, const G4AddressState& state);
 uint64_t G4GetSurfaceAddress(uint32_t x, uint32_t y, const G4AddressState& state);
 

@@ -11,37 +11,6 @@ namespace zrv::test {
 namespace {
 
 using namespace gl;
-using ::testing::Optional;
-
-struct CheckCase {
-  G4AddressState state;
-  std::optional<std::string_view> message;
-};
-
-TEST(G4Address, TheChecksReportTheFirstRuleThatIsBroken) {
-  const auto linear = [](uint32_t pitch) { return G4InitAddressState(4, 128, pitch, 64, 0, 0); };
-  const auto tiled = [](uint32_t height) { return G4InitAddressState(4, 256, 64, height, 1, 0x10000); };
-  G4AddressState badPipes = linear(128);
-  badPipes.pipes = 3;
-  G4AddressState packed = G4InitAddressState(4, 200, 64, 64, -1, 0);
-  G4AddressState misplaced = tiled(64);
-  misplaced.surfaceBase = 0x10010;
-  G4AddressState overfull = tiled(64);
-  overfull.tileBase = 8;
-  const std::array<CheckCase, 8> cases{{
-      {linear(128), std::nullopt},
-      {linear(100), "Address error: pitch must be multiple of 256 bytes for linear array"},
-      {tiled(64), std::nullopt},
-      {tiled(40), "Address error: height must be a multiple of 32"},
-      {badPipes, "Address error: pipes must equal 1, 2, or 4"},
-      {packed, "Address error: Tiledata must be a multiple of 4-bits per pixel"},
-      {misplaced, "Address error: surfaceBase must be a multiple of 4K-bytes"},
-      {overfull, "Address error: tileBase too large for data to fit in tile"},
-  }};
-  for (const CheckCase& c : cases) EXPECT_EQ(G4CheckAddressState(&c.state), c.message) << c.state.pitch;
-  EXPECT_THAT(G4CheckAddressState(nullptr), Optional(std::string_view("Address error: NULL pointer to address state")));
-  EXPECT_EQ(packed.tileMode, 5u);
-}
 
 // Every pixel of a tiled surface has a place of its own inside the surface's bytes.
 TEST(G4Address, TiledPixelsFillTheSurfaceWithoutOverlap) {
