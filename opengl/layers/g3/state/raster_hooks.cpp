@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "common/numeric.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -55,8 +56,11 @@ bool OffsetEnabled(const GlContext& ctx, GLenum mode) {
 
 uint32_t Float(float value) { return std::bit_cast<uint32_t>(value); }
 
+// A size in half steps of the subpixel grid, the largest that the field holds where GL's is larger.
+template <typename Field>
 uint32_t SubPixels(const GlContext& ctx, float value) {
-  return static_cast<uint32_t>(static_cast<float>(G3(ctx).subpixelGrid) * value) >> 1;
+  const auto halfSteps = SaturatingCast<uint32_t>(static_cast<float>(G3(ctx).subpixelGrid) * value) >> 1;
+  return std::min(halfSteps, Field::kMax);
 }
 
 bool BufferMultisampled(const GlContext& ctx) {
@@ -125,7 +129,7 @@ void G3UpdateLineState(GlContext& ctx) {
     line::Width::Set(control, static_cast<uint32_t>(variant->lineHalfWidth));
     line::Mode::Set(control, line::kMultisampled);
   } else {
-    line::Width::Set(control, SubPixels(ctx, static_cast<float>(ctx.line->aliasedWidth)));
+    line::Width::Set(control, SubPixels<line::Width>(ctx, static_cast<float>(ctx.line->aliasedWidth)));
     line::Mode::Set(control, BufferMultisampled(ctx) ? line::kMultisampled : line::kAliased);
   }
   if (ctx.rasterEnables->Has(RasterEnable::kLineStipple) &&
@@ -154,12 +158,12 @@ void G3UpdatePointState(GlContext& ctx) {
     shadow[point::kSmoothA] = Float(variant->pointCoordScaleS);
     shadow[point::kSmoothB] = Float(variant->pointCoordScaleT);
   } else {
-    const uint32_t size = SubPixels(ctx, static_cast<float>(points.aliasedSize));
+    const uint32_t size = SubPixels<point::Low>(ctx, static_cast<float>(points.aliasedSize));
     shadow[point::kSize] = point::Low::Encode(size) | point::High::Encode(size);
   }
   const float grow = smooth ? 1.0f : 0.0f;
-  shadow[point::kClamp] = point::Low::Encode(SubPixels(ctx, points.minimum.value + grow)) |
-                          point::High::Encode(SubPixels(ctx, points.maximum.value + grow));
+  shadow[point::kClamp] = point::Low::Encode(SubPixels<point::Low>(ctx, points.minimum.value + grow)) |
+                          point::High::Encode(SubPixels<point::High>(ctx, points.maximum.value + grow));
   clip_control::SpriteMode::Set(shadow[clip_control::kRegister],
                                 ctx.rasterEnables->Has(RasterEnable::kPointSprite) ? clip_control::kSprites : 0);
   state.layerDirty |= G3_DIRTY_POINT | G3_DIRTY_POINT_SPRITE | G3_DIRTY_VERTEX_ROUTE;

@@ -1,5 +1,6 @@
 // The third generation's render state as the registers receive it: the hooks' shadow words, the groups that validation
 // sends, the texture-slot bank, the scissor, the vertex streams and the internal operations' save and restore.
+#include <GL/glext.h>
 #include <gmock/gmock.h>
 
 #include <bit>
@@ -31,6 +32,7 @@
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/board_context.h"
@@ -231,6 +233,13 @@ TEST_F(G3RegisterState, TheScissorIsClampedToItsFieldsAndAnEmptyBoxStaysEmpty) {
       EXPECT_LT(x(last), 1440u + static_cast<uint32_t>(drawable().width));
     }
   }
+}
+
+// GL takes point sizes far beyond what the size register's fields hold: their largest value stands for any larger.
+TEST_F(G3RegisterState, APointSizeBeyondTheSizeFieldsTakesTheirLargestValue) {
+  glPointSize(2.5e10f);
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  EXPECT_EQ(Validate().Last(0x1087), 0xFFFFFFFFu);
 }
 
 TEST_F(G3RegisterState, StreamsPackTwoToAWordAndMarkTheLast) {
