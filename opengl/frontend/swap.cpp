@@ -34,7 +34,8 @@ Timestamp& TakeSwapSlot(Drawable& drawable) {
   return oldest;
 }
 
-// False when the copy to the screen found no memory, so that the frame is not shown.
+// False when the copy to the screen, or the look at the window's visible region before it, found no memory, so that
+// the frame is not shown.
 bool ShowBackBuffer(Drawable& drawable) {
   if (drawable.supersample.Active() && !drawable.swappingOverlay) {
     IcdCopyBufferRect(drawable, *drawable.backLeft, nullptr, ResolveDirection::kIntoResolveBuffer);
@@ -49,7 +50,7 @@ bool ShowBackBuffer(Drawable& drawable) {
     drawable.procs.Swap(drawable, &submitted);
   }
   KifReleaseOnDemandBackBuffer(drawable);
-  return !std::exchange(drawable.copyStarved, false);
+  return !std::exchange(drawable.copyStarved, false) && !drawable.regionUnread;
 }
 
 // Submits the frame as glFinish does when it knows that a swap follows, through the current table as the system library

@@ -58,6 +58,7 @@ void KifUpdateClipRegion(Drawable& drawable) {
   const HardwareLock lock;
   if (!lock) return;
   const VisibleRegion visible = ReadVisibleRegion(drawable);
+  drawable.regionUnread = !visible.readable;
   if (!visible.readable) return ShowNothing(drawable.clipRects);
   KifSetClipList(drawable, reinterpret_cast<const RGNDATA*>(visible.data.data()));
 }

@@ -190,6 +190,7 @@ struct Drawable {
   OwnedArray<Rect> visibleRegion;  // For the engine, in window coordinates. No rectangle means all of it.
   OwnedArray<Rect> clipRects;      // For the processor, in window coordinates.
   bool copyStarved = false;        // A processor copy found no memory for the clip list, and copied nothing.
+  bool regionUnread = false;       // The last look at the visible region found no memory: nothing of it is shown.
   void (*UpdateClipRegion)(Drawable&) = nullptr;
 
   // The adapter.
