@@ -70,7 +70,7 @@ void G3Begin(GLenum mode) {
   if (ctx.cursor->FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
   // What vertices carried into another stream take where the primitive set nothing of its own before them.
   G3SyncCurrentAttributes(ctx);
-  immediate.opening = *ctx.current;
+  *immediate.opening = *ctx.current;
   begin = BeginState::kInsidePrimitive;
   G3OpenPrimitive(ctx, mode);
 }

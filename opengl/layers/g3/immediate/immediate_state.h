@@ -8,10 +8,12 @@
 #include <cstdint>
 
 #include "opengl/base/allocation.h"
+#include "opengl/base/vector.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/current_state.h"
 
 namespace zrv::gl {
+
+struct CurrentAttributes;
 
 // How the vertices that the software pipeline finished are written for the engine: the layout index (16 for each set
 // of coordinates, and its flag bits), and the units whose coordinates those sets are. Chosen with the primitive paths.
@@ -26,8 +28,9 @@ struct G3ImmediateState {
   GLenum mode = GL_POINTS;
   bool loopFirstVertexSaved = false;
   bool firstVertexResent = false;  // The saved first vertex opens this stream's part of the primitive.
-  // The values in force when the primitive opened, for the vertices that a full stream carries on.
-  CurrentAttributes opening;
+  // The values in force when the primitive opened, for the vertices that a full stream carries on. Made when the
+  // layer attaches, apart from this record, so that only the code that takes or reads them names their type.
+  Owned<CurrentAttributes> opening;
 
   // The last packets whose values are not yet in the current attributes; null once read back.
   const uint32_t* colorPacket = nullptr;

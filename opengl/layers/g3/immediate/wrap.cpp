@@ -231,7 +231,7 @@ bool SaveFirstVertex(G3ImmediateState& immediate, HwLayerState& hw, const Vertic
   const size_t words = vertices.first.size() + (resent ? 0 : kValueWords);
   if (!immediate.firstVertex.Reserve(words)) return false;
   uint32_t* at = immediate.firstVertex.data();
-  if (!resent) at = PutInForce(at, (1u << kKinds) - 1, {}, immediate.opening, fog);
+  if (!resent) at = PutInForce(at, (1u << kKinds) - 1, {}, *immediate.opening, fog);
   at = std::copy(vertices.first.begin(), vertices.first.end(), at);
   hw.savedFirstVertex = {immediate.firstVertex.data(), at};
   immediate.loopFirstVertexSaved = true;
@@ -333,7 +333,7 @@ bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&)) {
   ctx.validation->BeginMode = BeginState::kOutside;
   between(ctx);
   if (ctx.cursor->FreeDwords() < PacketWords(1)) KifFlushCommandBuffer(ctx);
-  immediate.opening = *ctx.current;
+  *immediate.opening = *ctx.current;
   Reopen(ctx, immediate.mode);
   return true;
 }
@@ -364,11 +364,11 @@ bool G3MoveImmediatePrimitiveToSoftware(GlContext& ctx) {
   // The pipeline's next glBegin offers the primitive after this one to the card again.
   SwReopenPrimitive(ctx, immediate.mode);
 
-  CurrentAttributes values = immediate.opening;
+  CurrentAttributes values = *immediate.opening;
   if (loopGoesOn) {
     // The loop's first vertex, drawn in an earlier stream, is there only to close it.
     ctx.vertexBuffer->passFlags |= kBatchContinued;
-    CurrentAttributes first = immediate.opening;
+    CurrentAttributes first = *immediate.opening;
     ReplayVertices(ctx, {kept, loopStart.size()}, first, fog);
   }
   ReplayVertices(ctx, {kept + loopStart.size(), words}, values, fog);
@@ -408,7 +408,7 @@ void G3WrapImmediatePrimitive(GlContext& ctx) {
   const VertexStart& from = vertices.Start(n - carry.keep);
   const auto carriedWords = static_cast<size_t>(write - from.start);
   if (!immediate.carry.Reserve(carriedWords + kValueWords)) return EndUncarried(ctx);
-  uint32_t* end = PutInForce(immediate.carry.data(), vertices.kinds, from.values, immediate.opening, fog);
+  uint32_t* end = PutInForce(immediate.carry.data(), vertices.kinds, from.values, *immediate.opening, fog);
   end = std::copy(from.start, write, end);
   if (carry.cut > 0) write = vertices.Start(n - carry.cut).start;
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndCarried);

@@ -287,7 +287,8 @@ bool G3AttachContext(GlContext& ctx) {
   state.streamLayoutChanged = {true, true};
   state.vertexEngineControlPending = true;
   state.ordinaryDepthClearNeeded = true;
-  if (!state.workPixelShader.Allocate(1) || !G3ResetTexEnvCache(state.texEnv)) return false;
+  state.immediate.opening = MakeOwned<CurrentAttributes>();
+  if (!state.immediate.opening || !state.workPixelShader.Allocate(1) || !G3ResetTexEnvCache(state.texEnv)) return false;
   G3InitBuiltinPixelShaders(ctx);
   return state.patches.Allocate(kCommandBufferBytes);
 }

@@ -305,7 +305,7 @@ void ContinueImmediately(GlContext& ctx, uint32_t vertices) {
   G3ImmediateState& immediate = state.immediate;
   immediate.mode = mode;
   immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
-  immediate.opening = *ctx.current;
+  *immediate.opening = *ctx.current;
   ReservePackets(ctx, PacketWords(1)).Write(vertex_input::kPrimitiveType, kPrimitiveCodes[mode]);
   immediate.openPrimitive = ctx.cursor->CommandWritePointer - 1;
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
