@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <span>
 
+#include "opengl/base/allocation.h"
+#include "opengl/base/vector.h"
 #include "opengl/state/batch_procs.h"
-#include "opengl/state/material_record.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {
+
+struct MaterialRecord;
 
 // A whole number of lines, triangles and quads, and an even number of a strip's triangles.
 inline constexpr int32_t kSwBatchSize = 48;
@@ -87,8 +90,10 @@ struct SwVertexBuffer : SwVertexPath, SwRenderTables {
 
   // Once a material changes inside a lit primitive of curved patches, the material that each vertex was given under,
   // by slot, for the new vertices of its patches to mix. A slot without one takes the material in force when drawn.
+  // The materials, one for each slot, are made with the buffer, apart from this record: code that makes or frees a
+  // buffer includes the material's record.
   std::array<bool, kSwImmediateCapacity> materialKept{};
-  std::array<PerFace<MaterialRecord>, kSwImmediateCapacity> keptMaterials{};
+  OwnedArray<PerFace<MaterialRecord>> keptMaterials;
   bool anyMaterialKept = false;
 
   void ForgetMaterials(int32_t from) {
@@ -96,11 +101,7 @@ struct SwVertexBuffer : SwVertexPath, SwRenderTables {
     std::fill(materialKept.begin() + std::clamp(from, 0, kSwImmediateCapacity), materialKept.end(), false);
     anyMaterialKept = from > 0;
   }
-  void MoveMaterial(int32_t to, int32_t from) {
-    if (!anyMaterialKept || std::max(to, from) >= kSwImmediateCapacity || to < 0 || from < 0) return;
-    materialKept[to] = materialKept[from];
-    keptMaterials[to] = keptMaterials[from];
-  }
+  void MoveMaterial(int32_t to, int32_t from);
 };
 
 // Makes room for `count` vertices; when it has to grow, the buffer loses its contents. On failure it is left empty.

@@ -13,6 +13,7 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/array_vertices.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/material_record.h"
 
 namespace zrv::gl {
 namespace {

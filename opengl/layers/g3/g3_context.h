@@ -8,6 +8,7 @@
 
 #include "common/bit_field.h"
 #include "opengl/base/allocation.h"
+#include "opengl/base/vector.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
@@ -16,10 +17,10 @@
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
-#include "opengl/state/material_record.h"
 
 namespace zrv::gl {
 
+struct MaterialRecord;
 struct SwAccumBufferRecord;
 
 // The register groups that validation sends when their bit is set, in the order of the bits' table: each bit of the
@@ -162,8 +163,9 @@ struct G3ContextState : HwLayerState {
 
   // Path selection, validation, primitive emulation and the vertex engine's hooks.
   g3::PathRecords paths;
-  // The material that the fixed-function program's constants were last loaded with.
-  PerFace<MaterialRecord> constantsMaterials{};
+  // The material that the fixed-function program's constants were last loaded with. Made when the layer attaches,
+  // apart from this record, so that only the code that loads the constants names the material's record.
+  Owned<PerFace<MaterialRecord>> constantsMaterials;
 
   G3ImmediateState immediate;
   G3VetchState vetchState;  // The recorder's own part; what every layer shares is HwLayerState::vetch.

@@ -3,6 +3,7 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/state/material_record.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/swrast/vertex/batch.h"
 #include "opengl/swrast/vertex/buffer.h"
@@ -21,6 +22,12 @@ void ReleaseVertices(SwVertexBuffer& buffer) {
 
 }  // namespace
 
+void SwVertexBuffer::MoveMaterial(int32_t to, int32_t from) {
+  if (!anyMaterialKept || std::max(to, from) >= kSwImmediateCapacity || to < 0 || from < 0) return;
+  materialKept[to] = materialKept[from];
+  keptMaterials[to] = keptMaterials[from];
+}
+
 bool SwReserveVertexBuffer(GlContext&, SwVertexBuffer& buffer, int32_t count) {
   if (buffer.capacity >= count) return true;
   ReleaseVertices(buffer);
@@ -37,10 +44,15 @@ bool SwReserveVertexBuffer(GlContext&, SwVertexBuffer& buffer, int32_t count) {
 }
 
 bool SwInitVertexBuffer(GlContext& ctx) {
-  ctx.vertexBuffer->carryProcs = kSwCarryProcs.data();
-  return SwReserveVertexBuffer(ctx, *ctx.vertexBuffer, kSwImmediateCapacity);
+  SwVertexBuffer& buffer = *ctx.vertexBuffer;
+  buffer.carryProcs = kSwCarryProcs.data();
+  return buffer.keptMaterials.Allocate(kSwImmediateCapacity) &&
+         SwReserveVertexBuffer(ctx, buffer, kSwImmediateCapacity);
 }
 
-void SwFreeVertexBuffer(GlContext& ctx) { ReleaseVertices(*ctx.vertexBuffer); }
+void SwFreeVertexBuffer(GlContext& ctx) {
+  ReleaseVertices(*ctx.vertexBuffer);
+  ctx.vertexBuffer->keptMaterials.Reset();
+}
 
 }  // namespace zrv::gl

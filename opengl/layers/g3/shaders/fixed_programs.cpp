@@ -36,6 +36,7 @@
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/material_record.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_enables.h"
@@ -260,8 +261,8 @@ void UpdateFogValues(GlContext& ctx) {
 // as well: colour material and materials given inside a primitive change it without marking the state.
 bool ConstantsStillHold(const GlContext& ctx, const FixedFunctionCacheEntry& entry) {
   return entry.valuesSerial != 0 && entry.valuesSerial == ctx.dirty->StateSerial &&
-         std::memcmp(&G3(ctx).constantsMaterials, &ctx.faceMaterials->materials, sizeof ctx.faceMaterials->materials) ==
-             0;
+         std::memcmp(G3(ctx).constantsMaterials.get(), &ctx.faceMaterials->materials,
+                     sizeof ctx.faceMaterials->materials) == 0;
 }
 
 void LoadConstants(GlContext& ctx, FixedFunctionCacheEntry& entry) {
@@ -270,7 +271,7 @@ void LoadConstants(GlContext& ctx, FixedFunctionCacheEntry& entry) {
   ProgLoadFixedFunctionConstants(ctx, entry);
   // A rectangle's scales come from its texture object, which another context may resize: those are loaded each time.
   entry.valuesSerial = scales.Any() ? 0 : CoreTakeStateSerial(ctx);
-  G3(ctx).constantsMaterials = ctx.faceMaterials->materials;
+  *G3(ctx).constantsMaterials = ctx.faceMaterials->materials;
 }
 
 void WriteConstants(GlContext& ctx, uint32_t first, std::span<const Vec4> constants) {

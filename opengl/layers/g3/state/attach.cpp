@@ -45,6 +45,7 @@
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/material_record.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
@@ -288,7 +289,10 @@ bool G3AttachContext(GlContext& ctx) {
   state.vertexEngineControlPending = true;
   state.ordinaryDepthClearNeeded = true;
   state.immediate.opening = MakeOwned<CurrentAttributes>();
-  if (!state.immediate.opening || !state.workPixelShader.Allocate(1) || !G3ResetTexEnvCache(state.texEnv)) return false;
+  state.constantsMaterials = MakeOwned<PerFace<MaterialRecord>>();
+  if (!state.immediate.opening || !state.constantsMaterials || !state.workPixelShader.Allocate(1) ||
+      !G3ResetTexEnvCache(state.texEnv))
+    return false;
   G3InitBuiltinPixelShaders(ctx);
   return state.patches.Allocate(kCommandBufferBytes);
 }

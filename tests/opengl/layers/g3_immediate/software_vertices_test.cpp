@@ -9,6 +9,7 @@
 #include "opengl/layers/g3/immediate/vertex_emit.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/material_record.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_buffer.h"
