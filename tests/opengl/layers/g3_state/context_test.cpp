@@ -22,6 +22,7 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/settings.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/vertex_buffer.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/point.h"
@@ -226,6 +227,10 @@ TEST_F(G3Context, AContextWhoseRecordsCannotBeHadIsNotMadeOrIsWhole) {
     }
     ASSERT_NE(DrvSetContext(dc, made, nullptr), nullptr);
     EXPECT_EQ(G3(CurrentContext()).emulationUnit, -1);
+    // The blocks that lie apart from the records which hold them are there.
+    EXPECT_TRUE(G3(CurrentContext()).immediate.opening.get() != nullptr);
+    EXPECT_TRUE(G3(CurrentContext()).constantsMaterials.get() != nullptr);
+    EXPECT_EQ(CurrentContext().vertexBuffer->keptMaterials.size(), size_t{kSwImmediateCapacity});
     EXPECT_TRUE(DrvReleaseContext(made));
     EXPECT_TRUE(DrvDeleteContext(made));
     if (!failed) break;
