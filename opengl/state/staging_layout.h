@@ -1,4 +1,4 @@
-// The sizes and slots of the staging path's vertex buffer, which its record and the layers' staging arrays share.
+// The sizes and streams of the staging path's vertex buffer, which its record and the layers' staging arrays share.
 #pragma once
 
 #include <cstdint>
@@ -12,19 +12,6 @@ struct GlContext;
 
 inline constexpr uint32_t G2_VERTEX_BUFFER_CAPACITY = 72;
 inline constexpr uint32_t kStagingSlots = G2_VERTEX_BUFFER_CAPACITY + 1;  // a line loop repeats its first vertex
-
-// The attribute slots that the entries write.
-enum SourceSlot : uint32_t {
-  kPositionSource = 0,
-  kWeightSource = 1,
-  kNormalSource = 5,
-  kColorSource = 10,
-  kSecondaryColorSource = 11,
-  kTexCoordSource = 18,  // + unit
-  kStreamPositionSource = 26,
-  kStreamNormalSource = 27,
-  kSourceSlots = 28,
-};
 
 // The streams through which a render procedure reads the vertices that it draws.
 enum StreamIndex : uint32_t {

@@ -10,6 +10,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/source_slots.h"
 #include "opengl/state/staging_layout.h"
 
 namespace zrv::gl {

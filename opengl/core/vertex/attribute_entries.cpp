@@ -13,6 +13,7 @@
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/core/vertex/send_vertex.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/validation_state.h"

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/vertex_blend_state.h"
 

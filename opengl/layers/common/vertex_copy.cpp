@@ -5,6 +5,7 @@
 #include "opengl/state/face_materials.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
 

@@ -9,6 +9,7 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/source_slots.h"
 #include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {

@@ -14,6 +14,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/source_slots.h"
 
 namespace zrv::gl {
 namespace {

@@ -4,6 +4,7 @@
 #include "opengl/layers/g1/draw_paths.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/source_slots.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/vertex_blend_state.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/source_slots.h"
 #include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {

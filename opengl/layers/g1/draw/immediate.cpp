@@ -12,6 +12,7 @@
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 

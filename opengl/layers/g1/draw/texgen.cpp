@@ -3,6 +3,7 @@
 #include "opengl/layers/common/texgen_vertex.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"

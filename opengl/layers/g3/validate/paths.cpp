@@ -39,6 +39,7 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"

@@ -6,6 +6,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/generic_state.h"
+#include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
