@@ -129,11 +129,58 @@ uint32_t ActiveEnvironmentUnits(const GlContext& ctx) {
 
 namespace g3 {
 
+uint32_t* WriteRunWords(GlContext& ctx, uint32_t* at, const RegisterRun& run) {
+  G3ContextState& state = G3(ctx);
+  const RegisterShadow& shadow = state.registerShadow;
+  switch (run.word) {
+    case RunWord::kShadow: {
+      const uint32_t* const words = &shadow.words[run.first.index];
+      *at++ = RegistersHeader(run.first, run.count);
+      for (uint32_t i = 0; i < run.count; ++i) *at++ = words[i];
+      break;
+    }
+    case RunWord::kFixed:
+      *at++ = RegistersHeader(run.first, 1);
+      *at++ = run.value;
+      break;
+    case RunWord::kColorControl: at = G3EmitColorControl(ctx, at, shadow[run.first]); break;
+    case RunWord::kScissor: at = G3EmitScissor(ctx, at); break;
+    case RunWord::kViewport: at = G3EmitViewportTransform(ctx, at); break;
+    case RunWord::kTexEnvColors: {
+      const uint32_t units = ActiveEnvironmentUnits(ctx);
+      if (units == 0) break;
+      *at++ = RegistersHeader(run.first, tex_env_color::kWordsPerUnit * units);
+      for (uint32_t unit = 0; unit < units; ++unit) {
+        for (const uint32_t word : state.envColors[unit]) *at++ = word;
+      }
+      break;
+    }
+    case RunWord::kInterpolators: {
+      // The rasteriser's inputs are the loaded pixel shader's, which the shadow does not follow.
+      if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) break;
+      const G3LoadedPixelShader& loaded = state.pixelShaders.loaded;
+      *at++ = RegistersHeader(run.first, 1);
+      *at++ = loaded.rsCount;
+      *at++ = RegistersHeader(vertex_format::kInterpolatorRoutes, vertex_format::kInterpolatorRouteCount);
+      for (const uint32_t word : loaded.rsInterp) *at++ = word;
+      break;
+    }
+    // This system's buffers carry no patch list of surface addresses: the words are final when written.
+    case RunWord::kColorAddress: {
+      const uint32_t* const addresses = &shadow.words[run.first.index];
+      at = G3EmitColorOffset(ctx, at, addresses[0], run.count);
+      for (uint32_t i = 1; i < run.count; ++i) *at++ = addresses[i];
+      break;
+    }
+    case RunWord::kDepthAddress: at = G3EmitDepthOffset(ctx, at, shadow[run.first]); break;
+  }
+  return at;
+}
+
 // Runs are a word or a few, and each buffer's full state and each validation write dozens of them: the words go through
 // a cursor of the writer's own, which no store of a word can move, and a plain run skips the switch.
 void WriteRegisterRuns(GlContext& ctx, PacketWriter& out, std::span<const RegisterRun> runs) {
-  G3ContextState& state = G3(ctx);
-  const RegisterShadow& shadow = state.registerShadow;
+  const RegisterShadow& shadow = G3(ctx).registerShadow;
   uint32_t* at = out.Position();
   for (const RegisterRun& run : runs) {
     if (run.word == RunWord::kShadow) {
@@ -145,43 +192,7 @@ void WriteRegisterRuns(GlContext& ctx, PacketWriter& out, std::span<const Regist
       at += 1 + count;
       continue;
     }
-    switch (run.word) {
-      case RunWord::kShadow: break;
-      case RunWord::kFixed:
-        *at++ = RegistersHeader(run.first, 1);
-        *at++ = run.value;
-        break;
-      case RunWord::kColorControl: at = G3EmitColorControl(ctx, at, shadow[run.first]); break;
-      case RunWord::kScissor: at = G3EmitScissor(ctx, at); break;
-      case RunWord::kViewport: at = G3EmitViewportTransform(ctx, at); break;
-      case RunWord::kTexEnvColors: {
-        const uint32_t units = ActiveEnvironmentUnits(ctx);
-        if (units == 0) break;
-        *at++ = RegistersHeader(run.first, tex_env_color::kWordsPerUnit * units);
-        for (uint32_t unit = 0; unit < units; ++unit) {
-          for (const uint32_t word : state.envColors[unit]) *at++ = word;
-        }
-        break;
-      }
-      case RunWord::kInterpolators: {
-        // The rasteriser's inputs are the loaded pixel shader's, which the shadow does not follow.
-        if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) break;
-        const G3LoadedPixelShader& loaded = state.pixelShaders.loaded;
-        *at++ = RegistersHeader(run.first, 1);
-        *at++ = loaded.rsCount;
-        *at++ = RegistersHeader(vertex_format::kInterpolatorRoutes, vertex_format::kInterpolatorRouteCount);
-        for (const uint32_t word : loaded.rsInterp) *at++ = word;
-        break;
-      }
-      // This system's buffers carry no patch list of surface addresses: the words are final when written.
-      case RunWord::kColorAddress: {
-        const uint32_t* const addresses = &shadow.words[run.first.index];
-        at = G3EmitColorOffset(ctx, at, addresses[0], run.count);
-        for (uint32_t i = 1; i < run.count; ++i) *at++ = addresses[i];
-        break;
-      }
-      case RunWord::kDepthAddress: at = G3EmitDepthOffset(ctx, at, shadow[run.first]); break;
-    }
+    at = WriteRunWords(ctx, at, run);
   }
   out.Skip(static_cast<size_t>(at - out.Position()));
 }

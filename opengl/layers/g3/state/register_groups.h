@@ -36,6 +36,8 @@ struct RegisterRun {
 
 // Writes the runs from the shadow; the caller has made room.
 void WriteRegisterRuns(GlContext& ctx, PacketWriter& out, std::span<const RegisterRun> runs);
+// Writes one run at `at` and returns the word after it.
+uint32_t* WriteRunWords(GlContext& ctx, uint32_t* at, const RegisterRun& run);
 
 }  // namespace g3
 

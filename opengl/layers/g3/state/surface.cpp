@@ -52,8 +52,8 @@ constexpr uint32_t kFullStateWords = 100;
 constexpr uint32_t kSecondPartWords = 99;
 constexpr uint32_t kOcclusionWords = 10;
 
-// The runs that open every buffer are known when the driver is built, so each plain one is written as its header and
-// a copy of its words, with no walk over a table; the others go through the table's writer.
+// The runs that open every buffer are known when the driver is built, so each plain or fixed one is written as its
+// header and its words, with no walk over a table; the others go through the table's writer for one run.
 template <const auto& kRuns, size_t... kIndex>
 void WriteKnownRuns(GlContext& ctx, PacketWriter& out, std::index_sequence<kIndex...>) {
   const uint32_t* const shadow = G3(ctx).registerShadow.words.data();
@@ -64,10 +64,12 @@ void WriteKnownRuns(GlContext& ctx, PacketWriter& out, std::index_sequence<kInde
       at[0] = RegistersHeader(kRun.first, kRun.count);
       for (uint32_t i = 0; i < kRun.count; ++i) at[1 + i] = shadow[kRun.first.index + i];
       at += 1 + kRun.count;
+    } else if constexpr (kRun.word == RunWord::kFixed) {
+      at[0] = RegistersHeader(kRun.first, 1);
+      at[1] = kRun.value;
+      at += 2;
     } else {
-      out.Skip(static_cast<size_t>(at - out.Position()));
-      WriteRegisterRuns(ctx, out, std::span(&kRuns[kAt], 1));
-      at = out.Position();
+      at = WriteRunWords(ctx, at, kRun);
     }
   };
   (write.template operator()<kIndex>(), ...);
