@@ -70,18 +70,36 @@ Heap::Usage Heap::Measure() {
   return usage;
 }
 
+// The extents that the engine is done with are taken back on the same walk that looks for the gap, where a reclaim
+// and the search walked the list once each: a gap that a reclaimed extent leaves counts with its neighbours.
 Heap::Range Heap::TryAllocate(uint32_t bytes, uint32_t alignment, End end) {
   if (bytes == 0) return {};
-  ReclaimRetired();
+  const bool reclaiming = retiredCount_ != 0;
+  const Timestamp completed = reclaiming ? ring_.Completed() : 0;
 
   Extent** place = nullptr;
   uint32_t offset = 0;
-  ForEachGap([&](Extent** link, uint32_t gapStart, uint32_t gapEnd) {
+  const auto consider = [&](Extent** link, uint32_t gapStart, uint32_t gapEnd) {
     const uint64_t lowest = AlignUp<uint64_t>(gapStart, alignment);
     if (!RangeFits(lowest, bytes, gapEnd) || (end == End::kBottom && place != nullptr)) return;
     place = link;
     offset = end == End::kBottom ? static_cast<uint32_t>(lowest) : AlignDown(gapEnd - bytes, alignment);
-  });
+  };
+  uint32_t start = 0;
+  Extent** link = &lowest_;
+  while (*link != nullptr) {
+    Extent* const extent = *link;
+    if (reclaiming && extent->retired && extent->lastUse <= completed) {
+      *link = extent->next;
+      Recycle(extent);
+      --retiredCount_;
+      continue;
+    }
+    if (extent->offset > start) consider(link, start, extent->offset);
+    start = extent->offset + extent->bytes;
+    link = &extent->next;
+  }
+  if (bytes_ > start) consider(link, start, bytes_);
   if (place == nullptr) return {};
 
   Extent* extent = NewExtent(offset, bytes, *place);
