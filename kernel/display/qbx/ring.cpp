@@ -3,6 +3,7 @@
 #include <winddi.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -104,9 +105,9 @@ std::optional<Timestamp> Ring::Submit(const Submission& submission) {
     return std::nullopt;
   }
 
-  bool written = !submission.waitForRetrace || WriteLine({WriteRegisters(reg::kWaitUntil), reg::kWaitForRetrace});
+  bool written = !submission.waitForRetrace || WriteLine(WriteRegisters(reg::kWaitUntil), reg::kWaitForRetrace);
   if (!submission.clipList) {
-    written = written && WriteLine({WriteRegisters(reg::kIndirectBuffer, 2), submission.gpuAddress, submission.dwords});
+    written = written && WriteLine(WriteRegisters(reg::kIndirectBuffer, 2), submission.gpuAddress, submission.dwords);
   } else if (submission.clipList->empty()) {
     // A hidden window's buffer may also upload textures or draw off screen, so it still runs.
     constexpr RECT kNowhere = {kMaxCoordinate, kMaxCoordinate, kMaxCoordinate, kMaxCoordinate};
@@ -117,11 +118,11 @@ std::optional<Timestamp> Ring::Submit(const Submission& submission) {
 
   const Timestamp timestamp = lastSubmitted_ + 1;
   // clang-format off
-  written = written && WriteLine({
+  written = written && WriteLine(
       WriteRegisters(reg::kWindowClipControl), 0,
       kSetScissor, PackPoint(0, 0), PackPoint(kMaxCoordinate, kMaxCoordinate),
       WriteRegisters(reg::kWaitUntil), reg::kWaitForIdleEngines,
-      WriteRegisters(reg::kReadTimestamp, 4), Low(timestamp), High(timestamp), Low(timestamp), High(timestamp)});
+      WriteRegisters(reg::kReadTimestamp, 4), Low(timestamp), High(timestamp), Low(timestamp), High(timestamp));
   // clang-format on
   if (!written) return std::nullopt;
   return lastSubmitted_ = timestamp;
@@ -131,11 +132,11 @@ bool Ring::WriteClipped(const Submission& submission, const RECT& rectangle) {
   const uint32_t corner = PackPoint(rectangle.left, rectangle.top);
   const uint32_t size = PackPoint(rectangle.right - rectangle.left - 1, rectangle.bottom - rectangle.top - 1);
   // clang-format off
-  return WriteLine({
+  return WriteLine(
       WriteRegisters(reg::kWindowClipControl), reg::kClipToFirstRectangle,
       WriteRegisters(reg::kWindowClip, 2), corner, size,
       kSetScissor, corner, size,
-      WriteRegisters(reg::kIndirectBuffer, 2), submission.gpuAddress, submission.dwords});
+      WriteRegisters(reg::kIndirectBuffer, 2), submission.gpuAddress, submission.dwords);
   // clang-format on
 }
 
@@ -150,21 +151,22 @@ bool Ring::WaitForRoom(uint32_t dwords) {
   });
 }
 
-bool Ring::WriteLine(std::initializer_list<uint32_t> dwords) {
+// A line's words are known in number where it is written, so a whole line is stored word by word, its filler included.
+template <typename... Words>
+bool Ring::WriteLine(Words... words) {
+  static_assert(sizeof...(Words) <= kLineDwords);
   if (!WaitForRoom(kLineDwords)) return false;
   knownRoom_ -= kLineDwords;
 
+  std::array<uint32_t, kLineDwords> line{static_cast<uint32_t>(words)...};
+  std::fill(line.begin() + sizeof...(Words), line.end(), kFiller);
   // The driver's lines start on a multiple of their length in a ring of a whole number of them, so none wraps; a
   // client that was lent the ring may have left the offset anywhere.
   static_assert(RingMemory::kDwords % kLineDwords == 0);
   if (writeOffset_ % kLineDwords == 0) {
-    uint32_t* const line = &memory_->dwords[writeOffset_];
-    std::copy(dwords.begin(), dwords.end(), line);
-    std::fill(line + dwords.size(), line + kLineDwords, kFiller);
+    std::copy(line.begin(), line.end(), &memory_->dwords[writeOffset_]);
   } else {
-    for (uint32_t i = 0; i < kLineDwords; ++i) {
-      memory_->dwords[(writeOffset_ + i) & kOffsetMask] = i < dwords.size() ? dwords.begin()[i] : kFiller;
-    }
+    for (uint32_t i = 0; i < kLineDwords; ++i) memory_->dwords[(writeOffset_ + i) & kOffsetMask] = line[i];
   }
   writeOffset_ = (writeOffset_ + kLineDwords) & kOffsetMask;
   linesPending_ = true;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 
@@ -64,7 +63,8 @@ class Ring {
   void Unlock(uint32_t newOwner);
   bool WriteClipped(const Submission& submission, const RECT& rectangle);
   bool WaitForRoom(uint32_t dwords);
-  bool WriteLine(std::initializer_list<uint32_t> dwords);
+  template <typename... Words>
+  bool WriteLine(Words... words);
   void PublishLines();
   Timestamp CompletedSinceKnown() const;
   Timestamp Progress(Register low) const;
