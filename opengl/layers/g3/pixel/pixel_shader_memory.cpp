@@ -153,7 +153,10 @@ void G3EmitPixelShaderSetup(GlContext& ctx) {
   // still emptied first, as every writer of a long set-up does.
   if (state.patches.Entries().size() + 4 > kPatchListLimit) KifFlushCommandBuffer(ctx);
   const uint32_t p = std::min(loaded.rsInstUsed, kG3RasterInstructions);
-  PacketWriter out = ReservePackets(ctx, p + 159);
+  PacketWriter stream = ReservePackets(ctx, p + 159);
+  // Every buffer sends the set-up: its words go through a cursor of its own, which none of their stores moves.
+  uint32_t* cursor = stream.Position();
+  PacketWriter out(cursor);
   out.Put(kConfigHeader, loaded.config, loaded.pixelSize, loaded.codeOffset);
   out.Put(kWFormatHeader, loaded.wFormat);
   out.Put(kNodeHeader);
@@ -170,13 +173,15 @@ void G3EmitPixelShaderSetup(GlContext& ctx) {
     mask &= length + first >= 32 ? 0u : ~0u << (first + length);
   }
 
-  if (p == 0) return;
-  out.Put(kRsCountHeader);
-  out.Put(loaded.rsCount, loaded.rsInstCount);
-  out.Put(Header(p, kRsInstBase));
-  out.PutWords({loaded.rsInst.data(), p});
-  out.Put(kInterpolatorHeader);
-  out.PutWords(loaded.rsInterp);
+  if (p != 0) {
+    out.Put(kRsCountHeader);
+    out.Put(loaded.rsCount, loaded.rsInstCount);
+    out.Put(Header(p, kRsInstBase));
+    out.PutWords({loaded.rsInst.data(), p});
+    out.Put(kInterpolatorHeader);
+    out.PutWords(loaded.rsInterp);
+  }
+  stream.Skip(static_cast<size_t>(cursor - stream.Position()));
 }
 
 void G3EmitPixelShaderCode(GlContext& ctx) {
@@ -184,7 +189,9 @@ void G3EmitPixelShaderCode(GlContext& ctx) {
   const uint32_t a = memory.aluSlotsUsed;
   const uint32_t b = memory.texSlotsUsed;
   if (a == 0 && b == 0) return;
-  PacketWriter out = ReservePackets(ctx, 4 * a + b + 5);
+  PacketWriter stream = ReservePackets(ctx, 4 * a + b + 5);
+  uint32_t* cursor = stream.Position();
+  PacketWriter out(cursor);
   if (a > 0) {
     PutRun(out, kRgbInstBase, 0, memory.rgbInst.data(), a);
     PutRun(out, kRgbAddrBase, 0, memory.rgbAddr.data(), a);
@@ -192,6 +199,7 @@ void G3EmitPixelShaderCode(GlContext& ctx) {
     PutRun(out, kAlphaAddrBase, 0, memory.alphaAddr.data(), a);
   }
   if (b > 0) PutRun(out, kTexInstBase, 0, memory.texInst.data(), b);
+  stream.Skip(static_cast<size_t>(cursor - stream.Position()));
 }
 
 void G3ActivatePixelShader(GlContext& ctx, PixelShaderRecord* record, bool force) {

@@ -482,7 +482,10 @@ void G3EmitCurrentAttributes(GlContext& ctx) {
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   const CurrentAttributes& current = *ctx.current;
   constexpr uint32_t kWords = 65;
-  PacketWriter out = ReservePackets(ctx, kWords);
+  PacketWriter stream = ReservePackets(ctx, kWords);
+  // Through a cursor of its own, which none of the stores moves, where each packet would read the stream's back.
+  uint32_t* cursor = stream.Position();
+  PacketWriter out(cursor);
   out.Write(kNormal, current.normals[0]);
   out.Write(kStreamNormal, current.normals[1]);
   out.Write(kColor, current.color);
@@ -494,6 +497,7 @@ void G3EmitCurrentAttributes(GlContext& ctx) {
   }
   out.Write(kEdgeFlag, uint32_t{current.edgeFlag != 0});
   out.Write(G3FogCoordRegister(ctx), std::fabs(current.fogCoord));
+  stream.Skip(static_cast<size_t>(cursor - stream.Position()));
 }
 
 }  // namespace zrv::gl
