@@ -115,6 +115,10 @@ FixedFunctionCacheEntry* ProgAddFixedFunctionProgram(const FixedFunctionStateKey
 
 FixedFunctionCacheEntry* ProgCurrentFixedFunctionProgram(const GlContext& ctx) {
   const FixedFunctionCacheLock lock;
+  return ProgCurrentFixedFunctionProgram(ctx, lock);
+}
+
+FixedFunctionCacheEntry* ProgCurrentFixedFunctionProgram(const GlContext& ctx, const FixedFunctionCacheLock&) {
   return ctx.fixedFunction->programEpoch == cache.epoch ? ctx.fixedFunction->program : nullptr;
 }
 

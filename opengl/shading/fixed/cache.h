@@ -45,6 +45,8 @@ FixedFunctionCacheEntry* ProgAddFixedFunctionProgram(const FixedFunctionStateKey
 
 // The entry whose code the context has in the vertex engine. It turns null when the cache is emptied.
 FixedFunctionCacheEntry* ProgCurrentFixedFunctionProgram(const GlContext& ctx);
+// The same for a caller that already holds the lock, which is not taken again.
+FixedFunctionCacheEntry* ProgCurrentFixedFunctionProgram(const GlContext& ctx, const FixedFunctionCacheLock& held);
 void ProgSetCurrentFixedFunctionProgram(GlContext& ctx, FixedFunctionCacheEntry* entry);
 
 }  // namespace zrv::gl

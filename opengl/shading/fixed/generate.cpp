@@ -165,7 +165,7 @@ void ProgReemitCurrentVertexProgram(GlContext& ctx) {
   if (!state.passThroughMode && ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return;
 
   const FixedFunctionCacheLock lock;
-  FixedFunctionCacheEntry* entry = ProgCurrentFixedFunctionProgram(ctx);
+  FixedFunctionCacheEntry* entry = ProgCurrentFixedFunctionProgram(ctx, lock);
   if (!entry) return;
   state.procs.VpUploadCode(ctx, *entry);
   if (!state.passThroughMode) state.procs.UploadVertexProgramConstants(ctx, *entry);
