@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/arrays/inline_values.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 
@@ -19,11 +20,12 @@ namespace g3 {
 namespace {
 
 // The swizzle of an array of 1 to 4 components: the missing ones read 0, and w reads 1.
-constexpr std::array<uint16_t, 5> kSwizzles = {0xFB08, 0xFB08, 0xFB08, 0xFA88, 0xF688};
+constexpr std::array<uint16_t, 5> kSwizzles = {streams::kSwizzleXy01, streams::kSwizzleXy01, streams::kSwizzleXy01,
+                                               streams::kSwizzleXyz1, streams::kSwizzleXyzw};
 constexpr uint32_t kFloatFormatFirst = 0;  // Then 2, 3 and 4 floats.
 
 uint32_t PairWord(uint32_t stream) { return stream / 2 * 3; }
-uint32_t HalfShift(uint32_t stream) { return stream % 2 * 16; }
+uint32_t HalfShift(uint32_t stream) { return stream % 2 * streams::kHighHalf; }
 
 }  // namespace
 
@@ -172,7 +174,7 @@ void DrawIndexed(GlContext& ctx, GLenum mode, uint32_t base, uint32_t count, con
 void G3SetArrayStreamFormat(std::span<uint32_t> control, std::span<uint32_t> swizzle, uint32_t stream,
                             uint32_t components) {
   const uint32_t half =
-      stream_control::Format::Encode(kFloatFormatFirst + components - 1) | stream_control::Destination::Encode(stream);
+      streams::Format::Encode(kFloatFormatFirst + components - 1) | streams::Destination::Encode(stream);
   SetHalf(control[stream / 2], stream, half);
   SetHalf(swizzle[stream / 2], stream, kSwizzles[components]);
 }

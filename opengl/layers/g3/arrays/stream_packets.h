@@ -48,13 +48,6 @@ constexpr uint16_t StreamSizeEntry(uint32_t elementWords, uint32_t strideBytes) 
                                stream_size::StrideWords::Encode(strideBytes / kWordBytes));
 }
 
-// A stream's half of a control word.
-namespace stream_control {
-using Format = BitField<3, 0>;
-using Destination = BitField<12, 8>;
-using LastStream = Bit<13>;
-}  // namespace stream_control
-
 // Words of the stream-format packet's data after its first word, for that many streams.
 constexpr uint32_t StreamFormatWords(uint32_t streams) { return streams + (streams + 1) / 2; }
 

@@ -161,7 +161,7 @@ void WalkPackets(const GlContext& ctx, uint32_t format, GLenum mode, Indices ind
   const uint32_t color = format >> kFormatColorShift & 3;
   const uint32_t colorWords = ColorWords(format);
   const bool normals = (format & kFormatNormal) != 0, texCoords = (format & kFormatTexCoord) != 0;
-  put(0x00000821);
+  put(RegistersHeader(vertex_input::kPrimitiveType, 1));
   put(kPrimitiveCodes[mode]);
   const uint32_t* lastNormal = nullptr;
   for (uint32_t i = 0; i < n; ++i) {
@@ -190,7 +190,7 @@ void WalkPackets(const GlContext& ctx, uint32_t format, GLenum mode, Indices ind
     for (float c : xyz) put(std::bit_cast<uint32_t>(c));
     position(xyz);
   }
-  put(0x0000092B);
+  put(RegistersHeader(vertex_input::kPrimitiveEnd, 1));
   put(0);
 }
 

@@ -466,15 +466,15 @@ bool CarryPrimitive(GlContext& ctx) {
 }  // namespace
 
 void G3PackStreamFormatField(std::span<uint32_t> words, uint32_t stream, uint32_t strideWords, uint32_t components) {
-  using Components = BitField<6, 0>;
-  using Stride = BitField<14, 8>;
-  const uint32_t field = Components::Encode(components) | Stride::Encode(strideWords);
-  words[stream / 2] |= field << (stream % 2 * 16);
+  // The stream's size entry of the stream-format packet, in the stream's half of its pair word.
+  const uint32_t entry = stream_size::ElementWords::Encode(components) | stream_size::StrideWords::Encode(strideWords);
+  words[stream / 2] |= entry << (stream % 2 * 16);
 }
 
 void G3MarkLastStream(std::span<uint32_t> words, uint32_t streamCount) {
   if (streamCount == 0) return;
-  words[(streamCount - 1) / 2] |= streamCount % 2 != 0 ? 1u << 13 : 1u << 29;
+  const uint32_t last = streamCount - 1;
+  words[last / 2] |= streams::Last::kMask << (last % 2 * 16);
 }
 
 void G3VetchAppendWord(GlContext& ctx, uint32_t word) {

@@ -12,23 +12,26 @@
 #include <limits>
 #include <span>
 
+#include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/vetch/hash.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 
 namespace zrv::gl {
 
 // Words of packets that calls stand for, for their compare words.
 namespace vetch_packet {
-inline constexpr uint32_t kNormal = 0x000208C4;
-inline constexpr uint32_t kPackedColor = 0x00000927;
-inline constexpr uint32_t kColor3 = 0x00020918;
-inline constexpr uint32_t kColor4 = 0x00030918;
-inline constexpr uint32_t kTexCoord2 = 0x000108E8;
-inline constexpr uint32_t kTexCoord3 = 0x000208E8;
-inline constexpr uint32_t kTexCoord4 = 0x000308E8;
-inline constexpr uint32_t kPosition2 = 0x00010924;
-inline constexpr uint32_t kPosition3 = 0x00020928;
-inline constexpr uint32_t kPosition4 = 0x000308C0;
+inline constexpr uint32_t kNormal = RegistersHeader(g3::vertex_input::kNormal, 3);
+inline constexpr uint32_t kPackedColor = RegistersHeader(g3::vertex_input::kPackedColor, 1);
+inline constexpr uint32_t kColor3 = RegistersHeader(g3::vertex_input::kColor, 3);
+inline constexpr uint32_t kColor4 = RegistersHeader(g3::vertex_input::kColor, 4);
+inline constexpr uint32_t kTexCoord2 = RegistersHeader(g3::vertex_input::TexCoord(0), 2);
+inline constexpr uint32_t kTexCoord3 = RegistersHeader(g3::vertex_input::TexCoord(0), 3);
+inline constexpr uint32_t kTexCoord4 = RegistersHeader(g3::vertex_input::TexCoord(0), 4);
+inline constexpr uint32_t kPosition2 = RegistersHeader(g3::vertex_input::kPosition2, 2);
+inline constexpr uint32_t kPosition3 = RegistersHeader(g3::vertex_input::kPosition3, 3);
+inline constexpr uint32_t kPosition4 = RegistersHeader(g3::vertex_input::kPosition4, 4);
+static_assert(kNormal == 0x000208C4 && kColor4 == 0x00030918 && kTexCoord2 == 0x000108E8 && kPosition4 == 0x000308C0);
 // Tags of the words that stand for no one packet.
 inline constexpr uint32_t kBeginAttributes = 0xA7700001;  // the current values at glBegin
 inline constexpr uint32_t kStreamControl = 0xA7700002;    // a draw's stream-control block
