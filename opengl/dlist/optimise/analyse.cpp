@@ -11,8 +11,6 @@ namespace {
 
 // The bits of a list's vetchReplayWord.
 constexpr uint32_t kVetchReplayable = 0x08888888;
-constexpr uint32_t kVetchHasLines = 0x40000000;
-constexpr uint32_t kVetchHasFaces = 0x80000000;
 
 constexpr size_t kRectangleWeight = 2;
 
@@ -76,7 +74,7 @@ class Analyser {
     if (mode == GL_POINTS) {
       vetchWord_ &= ~kVetchReplayable;
     } else if (mode <= GL_POLYGON) {
-      vetchWord_ |= mode < GL_TRIANGLES ? kVetchHasLines : kVetchHasFaces;
+      vetchWord_ |= mode < GL_TRIANGLES ? kVetchReplayDrawsLines : kVetchReplayDrawsFaces;
     } else {
       stretch_ = Stretch::kUnsuitable;  // A jump would hide the error.
     }

@@ -124,6 +124,11 @@ class RecordIterator {
   const ListRecord* record_ = nullptr;
 };
 
+// Bits of a list's vetchReplayWord: what its primitives draw, which a stipple that is in effect may keep it from
+// being replayed whole.
+inline constexpr uint32_t kVetchReplayDrawsLines = 0x40000000;
+inline constexpr uint32_t kVetchReplayDrawsFaces = 0x80000000;
+
 // Private to its context until glEndList publishes it, and read only from then on.
 struct DisplayList {
   DisplayList* nextInBucket = nullptr;

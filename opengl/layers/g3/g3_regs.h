@@ -90,6 +90,10 @@ inline constexpr Register kRasterEnable{0x1007};
 using Enable = Bit<0>;
 using StippleEmulation = Bit<4>;  // Of 0x1007: stipple drawn through the emulation unit.
 using Mode = BitField<2, 1>;
+// Values of Mode: the function that makes the factor from the fog coordinate (0: the factor is handed on).
+inline constexpr uint32_t kFunctionLinear = 1;
+inline constexpr uint32_t kFunctionExp = 2;
+inline constexpr uint32_t kFunctionExp2 = 3;
 }  // namespace fog
 
 namespace blend {
@@ -343,6 +347,32 @@ using Colors = BitField<4, 1>;  // Of kOutputA: the colours that the vertex stag
 // Of kOutputB: the coordinate components of each unit, three bits a unit.
 constexpr uint32_t CoordinatesOf(uint32_t word, uint32_t unit) { return word >> 3 * unit & 0x7; }
 }  // namespace vertex_format
+
+// The bits of kReg0861, the input word: the engine numbers a vertex's attributes by its set bits, lowest first.
+namespace input_bits {
+inline constexpr uint32_t kPosition = 0;
+inline constexpr uint32_t kNormal = 1;
+inline constexpr uint32_t kColor = 2;
+inline constexpr uint32_t kSecondaryColor = 3;
+inline constexpr uint32_t kFogCoord = 9;
+inline constexpr uint32_t kFirstUnit = 10;  // one bit for each unit's coordinates
+inline constexpr uint32_t kWeights = 19;
+inline constexpr uint32_t kSecondPosition = 20;
+inline constexpr uint32_t kSecondNormal = 21;
+}  // namespace input_bits
+
+// The bits of kOutputA, the output word: what the vertex stage hands on to the rasteriser. kOutputB gives each unit
+// kComponentBits bits: how many coordinate components it hands on.
+namespace output_bits {
+inline constexpr uint32_t kPosition = 0;
+inline constexpr uint32_t kColor = 1;
+inline constexpr uint32_t kSecondaryColor = 2;  // also the fog factor
+inline constexpr uint32_t kBackColor = 3;
+inline constexpr uint32_t kBackSecondaryColor = 4;
+inline constexpr uint32_t kPointSize = 16;
+inline constexpr uint32_t kComponentBits = 3;
+inline constexpr uint32_t kFourComponents = 4;
+}  // namespace output_bits
 
 // Where each material colour comes from while lighting: two bits each, front then back.
 namespace color_material_select {

@@ -38,6 +38,10 @@ constexpr uint32_t kPatternFlatInterpolator =
 using ProgramCopy = Bit<3>;         // of a record's first key word
 using ForcedBuiltin = Bit<5>;       // the same as tex_env_key::Forced
 constexpr uint32_t kRecompile = 1;  // of a record's `compileStamp`
+// The fog enable and function of the raster-enable register; fixed fog takes a second colour from the rasteriser
+// unless they hold this one setting.
+constexpr uint32_t kRasterFogField = g3::fog::Enable::kMask | g3::fog::Mode::kMask;
+constexpr uint32_t kRasterFogWithoutColor = g3::fog::Mode::Encode(g3::fog::kFunctionExp);
 
 bool ProgramRecordUsed(const GlContext& ctx) {
   const G3PixelShaderState& shaders = G3(ctx).pixelShaders;
@@ -367,7 +371,8 @@ void G3BuildRasterizerInstructions(GlContext& ctx, PixelShaderRecord& record, co
     rs_inst::ColorWrite::Set(secondary, true);
     rs_inst::ColorDest::Set(secondary, 1);
     record.rsInterp[1] = (record.rsInterp[1] & ~kColorRoute) | interpolator::ColorGroup::Encode(1);
-  } else if (ctx.fogEnables->Has(FogEnable::kFixedFog) && (G3(ctx).registerShadow[g3::fog::kRasterEnable] & 7) != 4) {
+  } else if (ctx.fogEnables->Has(FogEnable::kFixedFog) &&
+             (G3(ctx).registerShadow[g3::fog::kRasterEnable] & kRasterFogField) != kRasterFogWithoutColor) {
     colors = 2;
   }
   n = std::max(n, colors);

@@ -55,38 +55,12 @@ using KeyWords = std::array<uint32_t, sizeof(FixedFunctionStateKey) / sizeof(uin
 constexpr uint32_t kConstantAddress = 512;
 constexpr uint32_t kWordsPerVector = 4;
 
-// The bits of the input-format word by which the engine takes a vertex's attributes, in order.
-namespace input_bit {
-inline constexpr uint32_t kPosition = 0;
-inline constexpr uint32_t kNormal = 1;
-inline constexpr uint32_t kColor = 2;
-inline constexpr uint32_t kSecondaryColor = 3;
-inline constexpr uint32_t kBackColors = 4;  // and 5
-inline constexpr uint32_t kFogCoord = 9;
-inline constexpr uint32_t kFirstUnit = 10;
-inline constexpr uint32_t kPointSize = 18;
-inline constexpr uint32_t kWeights = 19;
-inline constexpr uint32_t kSecondPosition = 20;
-inline constexpr uint32_t kSecondNormal = 21;
-}  // namespace input_bit
-
-// The bits of the output-format words.
-namespace output_bit {
-inline constexpr uint32_t kPosition = 0;
-inline constexpr uint32_t kColor = 1;
-inline constexpr uint32_t kSecondaryColor = 2;
-inline constexpr uint32_t kBackColor = 3;
-inline constexpr uint32_t kBackSecondaryColor = 4;
-inline constexpr uint32_t kPointSize = 16;
-inline constexpr uint32_t kComponentBits = 3;
-}  // namespace output_bit
-
 // The host-transformed layout of the software pipeline's vertices.
 RegisterShadow& Shadow(GlContext& ctx) { return G3(ctx).registerShadow; }
 VertexProgramProcs& Procs(GlContext& ctx) { return ctx.fixedFunction->procs; }
 
 uint32_t ComponentField(uint32_t word, uint32_t unit) {
-  return word >> output_bit::kComponentBits * unit & LowBits(output_bit::kComponentBits);
+  return word >> output_bits::kComponentBits * unit & LowBits(output_bits::kComponentBits);
 }
 
 void SetFailed(GlContext& ctx, bool failed) {
@@ -451,20 +425,20 @@ void G3AssignVertexInputSlots(GlContext& ctx) {
   for (uint32_t bit = 0; bit < 32; ++bit) {
     if ((words.outputMask >> bit & 1) == 0) continue;
     const int32_t input = next++;
-    if (bit == input_bit::kPosition) inputs.positions[0] = input;
-    if (bit == input_bit::kNormal) inputs.normals[0] = input;
-    if (bit == input_bit::kColor) inputs.colors[0] = input;
-    if (bit == input_bit::kSecondaryColor) inputs.colors[1] = input;
+    if (bit == input_bits::kPosition) inputs.positions[0] = input;
+    if (bit == input_bits::kNormal) inputs.normals[0] = input;
+    if (bit == input_bits::kColor) inputs.colors[0] = input;
+    if (bit == input_bits::kSecondaryColor) inputs.colors[1] = input;
     // A blended vertex brings its weights, and with a second vertex stream that stream's position and normal.
-    if (bit == input_bit::kWeights) inputs.weights = input;
-    if (bit == input_bit::kSecondPosition) inputs.positions[1] = input;
-    if (bit == input_bit::kSecondNormal) inputs.normals[1] = input;
-    if (bit == input_bit::kFogCoord) {
+    if (bit == input_bits::kWeights) inputs.weights = input;
+    if (bit == input_bits::kSecondPosition) inputs.positions[1] = input;
+    if (bit == input_bits::kSecondNormal) inputs.normals[1] = input;
+    if (bit == input_bits::kFogCoord) {
       inputs.fogCoord = input;
       inputs.fogCoordComponent = kX;
     }
-    if (bit >= input_bit::kFirstUnit && bit < input_bit::kFirstUnit + kTextureCoordSlots) {
-      inputs.texCoords[bit - input_bit::kFirstUnit] = input;
+    if (bit >= input_bits::kFirstUnit && bit < input_bits::kFirstUnit + kTextureCoordSlots) {
+      inputs.texCoords[bit - input_bits::kFirstUnit] = input;
     }
   }
   ctx.fixedFunction->inputLayouts.fill(inputs);
@@ -479,13 +453,13 @@ uint32_t G3AssignVertexProgramOutputs(GlContext& ctx, VertexProgramBuilder& buil
   const auto take = [&](bool present, int32_t& slot) {
     if (present) slot = next++;
   };
-  take(HasBit(format, output_bit::kPosition), outputs.position);
-  take(HasBit(format, output_bit::kPointSize), outputs.pointSize);
-  take(HasBit(format, output_bit::kColor), outputs.colors[0]);
-  take(HasBit(format, output_bit::kSecondaryColor), outputs.colors[1]);
+  take(HasBit(format, output_bits::kPosition), outputs.position);
+  take(HasBit(format, output_bits::kPointSize), outputs.pointSize);
+  take(HasBit(format, output_bits::kColor), outputs.colors[0]);
+  take(HasBit(format, output_bits::kSecondaryColor), outputs.colors[1]);
   if (outputs.colors[1] != kVpAbsent && ctx.fogEnables->Has(FogEnable::kFixedFog)) outputs.fog = outputs.colors[1];
-  take(HasBit(format, output_bit::kBackColor), outputs.colors[2]);
-  take(HasBit(format, output_bit::kBackSecondaryColor), outputs.colors[3]);
+  take(HasBit(format, output_bits::kBackColor), outputs.colors[2]);
+  take(HasBit(format, output_bits::kBackSecondaryColor), outputs.colors[3]);
   for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
     take(ComponentField(coordinates, unit) != 0, outputs.texCoords[unit]);
   }

@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/shaders/engine_words.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/shaders/shader_mode.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
@@ -34,11 +35,13 @@ namespace {
 using namespace g3;
 
 constexpr uint32_t kWordsPerVector = 4;
-constexpr uint32_t kFirstInputRegister = 0x8C0;  // input register r is 0x8C0 + 4r
-constexpr uint32_t kRouteFormatFourFloats = 0x03;
-constexpr uint32_t kRouteInputShift = 8;
-constexpr uint32_t kRouteLast = 1u << 13;
-constexpr uint16_t kStraightSwizzle = 0xF688;
+// Input register r is four registers a vector past the position's.
+constexpr uint32_t kFirstInputRegister = vertex_input::kPosition4.index;
+// A route is a stream's control half: four floats into input register r, perhaps the last one.
+constexpr uint32_t kRouteFormatFourFloats = streams::kFourFloats;
+constexpr uint32_t kRouteInputShift = streams::Destination::kShift;
+constexpr uint32_t kRouteLast = streams::Last::kMask;
+constexpr uint16_t kStraightSwizzle = streams::kSwizzleXyzw;
 constexpr uint32_t kStreamControlMask = 0x7B;
 constexpr uint32_t kStreamEntryFloats = 4;
 constexpr uint32_t kRouteRegisters = 21;
@@ -46,15 +49,6 @@ constexpr uint32_t kMostRoutes = 2 * std::tuple_size_v<decltype(CompiledVertexSh
 constexpr uint32_t kFrontShininess = 2;  // components of the packed-scalar register
 constexpr uint32_t kBackShininess = 3;
 constexpr uint32_t kVsPlacementResetBit = 0x8;  // of the vertex-shader dirty parts: empty both memories
-
-namespace output_bit {
-inline constexpr uint32_t kPosition = 1u << 0;
-inline constexpr uint32_t kColor0 = 1u << 1;
-inline constexpr uint32_t kColor1 = 1u << 2;
-inline constexpr uint32_t kBackColor0 = 1u << 3;
-inline constexpr uint32_t kBackColor1 = 1u << 4;
-inline constexpr uint32_t kPointSize = 1u << 16;
-}  // namespace output_bit
 
 Flags<VertexShaderPart>& DirtyParts(GlContext& ctx) { return ctx.dirty->DirtyVertexShaderParts; }
 
@@ -410,7 +404,7 @@ void G3BuildVertexInputRoutes(GlContext& ctx, VertexShaderRecord& shader) {
   v.inputRoutes.fill(0);
   v.inputSwizzles.fill(0);
   v.streamControl = (v.streamControl & ~kStreamControlMask) | kStreamEntryFloats;
-  v.outputMask = output_bit::kPosition;
+  v.outputMask = 1u << output_bits::kPosition;
   v.texCoordFormat = 0;
   SetRoute(v, 0, kRouteFormatFourFloats);
   v.inputRouteCount = 1;
@@ -434,30 +428,30 @@ void G3BuildVertexInputRoutes(GlContext& ctx, VertexShaderRecord& shader) {
     v.inputRouteMask |= 1u << kVsRouteNormalBit;
   } else {
     const uint32_t last = v.inputRouteCount - 1;
-    v.inputRoutes[last / 2] |= kRouteLast << (last & 1) * 16;
+    v.inputRoutes[last / 2] |= kRouteLast << (last & 1) * streams::kHighHalf;
   }
   if (overflow) shader.hardwareCapable = false;
 
   const auto output = [&](bool written, uint32_t bit) {
     if (!written) return;
-    v.outputMask |= bit;
+    v.outputMask |= 1u << bit;
     ++v.outputCount;
   };
-  output(v.writesColor0, output_bit::kColor0);
-  output(v.writesColor1 || v.writesBackColor0 || v.writesFog, output_bit::kColor1);
-  output(v.writesBackColor0, output_bit::kBackColor0);
-  output(v.writesBackColor0 || v.writesBackColor1, output_bit::kBackColor1);
-  output(v.writesPointSize, output_bit::kPointSize);
+  output(v.writesColor0, output_bits::kColor);
+  output(v.writesColor1 || v.writesBackColor0 || v.writesFog, output_bits::kSecondaryColor);
+  output(v.writesBackColor0, output_bits::kBackColor);
+  output(v.writesBackColor0 || v.writesBackColor1, output_bits::kBackSecondaryColor);
+  output(v.writesPointSize, output_bits::kPointSize);
   for (uint32_t unit = 0; unit < kVsTexCoordSlots; ++unit) {
     const uint32_t mask = v.texCoordWriteMask[unit];
     if (mask == 0) continue;
-    const uint32_t components = mask & 8 ? 4 : mask & 4 ? 3 : 2;
-    v.texCoordFormat |= components << 3 * unit;
+    const uint32_t components = (mask & ve_word::kWriteW) != 0 ? 4 : (mask & ve_word::kWriteZ) != 0 ? 3 : 2;
+    v.texCoordFormat |= components << output_bits::kComponentBits * unit;
     ++v.outputCount;
   }
   if (v.outputCount == 1) {
-    // The engine hands on one output besides the position.
-    v.texCoordFormat |= 4u << 21;
+    // The engine hands on one output besides the position: four components of the last unit's coordinates.
+    v.texCoordFormat |= output_bits::kFourComponents << output_bits::kComponentBits * (kVsTexCoordSlots - 1);
     v.outputCount = 2;
   }
 }

@@ -193,9 +193,9 @@ namespace {
 // The rasteriser's fog functions: the factor as it comes, linear, exponential, exponential of the square.
 uint32_t FogFunctionOf(GLenum mode) {
   switch (mode) {
-    case GL_EXP: return 2;
-    case GL_EXP2: return 3;
-    default: return 1;
+    case GL_EXP: return fog::kFunctionExp;
+    case GL_EXP2: return fog::kFunctionExp2;
+    default: return fog::kFunctionLinear;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
+#include "opengl/dlist/store/record.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
@@ -58,6 +59,9 @@ using namespace g3;
 constexpr float kDefaultMinLod = -1000.0f;
 constexpr float kDefaultMaxLod = 1000.0f;
 constexpr uint32_t kFixedFunctionUnits = 8;
+// Masks of texture units, unit 0 in bit 0.
+constexpr uint32_t kUnitZero = 0x1;
+constexpr uint32_t kUnitsZeroAndOne = 0x3;
 
 // The state that the render-procedure choice is made of.
 struct DrawFlags {
@@ -169,11 +173,11 @@ uint32_t StagingRowIndex(const GlContext& ctx, const DrawFlags& flags) {
   const bool coordinatesNeeded = ctx.texCoordSources->anyUnit;
   const uint32_t units = flags.usedUnits;
   uint32_t t = 0;
-  if ((units & ~0x3u) != 0 && coordinatesNeeded) {
+  if ((units & ~kUnitsZeroAndOne) != 0 && coordinatesNeeded) {
     t = 3;
-  } else if (units == 0x3) {
+  } else if (units == kUnitsZeroAndOne) {
     t = 2;
-  } else if (units == 0x1) {
+  } else if (units == kUnitZero) {
     t = 1;
   } else if (units != 0 && coordinatesNeeded) {
     t = 3;  // unit 1 without unit 0 has no row of its own; the general row carries its coordinates
@@ -191,7 +195,7 @@ uint32_t CurvettaRowIndex(const GlContext& ctx, const DrawFlags& flags) {
   const bool linearPoints = settings.pointMode == GL_PN_TRIANGLES_POINT_MODE_LINEAR_ZRV;
   const bool linearNormals = settings.normalMode == GL_PN_TRIANGLES_NORMAL_MODE_LINEAR_ZRV;
   const bool full = flags.lighting || flags.vertexBlend || flags.fogCoordinates || flags.secondaryColor ||
-                    flags.reflection || (flags.usedUnits & ~0x3u) != 0 ||
+                    flags.reflection || (flags.usedUnits & ~kUnitsZeroAndOne) != 0 ||
                     ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
   return linearPoints + 2 * linearNormals + 4 * full;
 }
@@ -279,7 +283,21 @@ void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
   const bool polygonStipple = rasterEnables.Has(RasterEnable::kPolygonStipple) &&
                               !fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading) &&
                               (ctx.polygon->mode[kFrontFace] == GL_FILL || ctx.polygon->mode[kBackFace] == GL_FILL);
-  paths.vetchListMask = (polygonStipple ? 0x80000000u : 0) | (features.lineStipple ? 0x40000000u : 0);
+  paths.vetchListMask =
+      (polygonStipple ? kVetchReplayDrawsFaces : 0) | (features.lineStipple ? kVetchReplayDrawsLines : 0);
+}
+
+// Bit n of the engine's input or output word.
+constexpr uint32_t BitOf(uint32_t n) { return 1u << n; }
+// Inputs that the settings ask for whose attributes the engine's programs do not read by name: bits 4-5 with
+// lighting, bits 6-9 more with two-sided lighting, and bit 18 with lighting or fog from the fog coordinate.
+constexpr uint32_t kLitInputs = 0x30;
+constexpr uint32_t kTwoSidedInputs = 0x3C0;
+constexpr uint32_t kLitOrFogInput = 1u << 18;
+
+// The coordinate word's field of a unit that hands on four components.
+constexpr uint32_t FourComponents(uint32_t unit) {
+  return output_bits::kFourComponents << output_bits::kComponentBits * unit;
 }
 
 // The units whose coordinates the vertex engine hands on.
@@ -302,39 +320,45 @@ VertexOutputWords ComputeOutputWords(const GlContext& ctx) {
   const bool curvetta = vertexProgramEnables.Has(VertexProgramEnable::kPnTriangles);
   const bool twoSided = flags.lighting && ctx.lighting->TwoSidedLighting;
   VertexOutputWords words;
-  words.outputMask = flags.lighting ? (twoSided ? 0x3FF : 0x3F) : (curvetta || flags.reflection ? 7 : 5);
+  words.outputMask = BitOf(input_bits::kPosition) | BitOf(input_bits::kColor);
+  if (flags.lighting || curvetta || flags.reflection) words.outputMask |= BitOf(input_bits::kNormal);
+  if (flags.lighting) words.outputMask |= BitOf(input_bits::kSecondaryColor) | kLitInputs;
+  if (twoSided) words.outputMask |= kTwoSidedInputs;
   const bool fogFromCoordinates =
       ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT &&
       (fogEnables.Has(FogEnable::kFixedFog) || fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog));
-  if (flags.lighting || fogFromCoordinates) words.outputMask |= 0x40000;
+  if (flags.lighting || fogFromCoordinates) words.outputMask |= kLitOrFogInput;
   if (flags.vertexBlend) {
-    words.outputMask |= 0x80000;
+    words.outputMask |= BitOf(input_bits::kWeights);
     if (flags.secondStream) {
-      words.outputMask |= 0x100000;
-      if (flags.lighting) words.outputMask |= 0x200000;
+      words.outputMask |= BitOf(input_bits::kSecondPosition);
+      if (flags.lighting) words.outputMask |= BitOf(input_bits::kSecondNormal);
     }
   }
-  if (flags.secondaryColor) words.outputMask |= 8;
+  if (flags.secondaryColor) words.outputMask |= BitOf(input_bits::kSecondaryColor);
 
-  words.colorWord = 3;
+  const uint32_t secondary = BitOf(output_bits::kSecondaryColor);
+  words.colorWord = BitOf(output_bits::kPosition) | BitOf(output_bits::kColor);
   if (flags.lighting) {
-    if (ctx.lighting->SeparateSpecular) words.colorWord = 7;
-    if (twoSided) words.colorWord |= 0x1C;
+    if (ctx.lighting->SeparateSpecular) words.colorWord |= secondary;
+    if (twoSided) {
+      words.colorWord |= secondary | BitOf(output_bits::kBackColor) | BitOf(output_bits::kBackSecondaryColor);
+    }
   } else if (flags.secondaryColor) {
-    words.colorWord = 7;
+    words.colorWord |= secondary;
   }
-  if (ctx.point->attenuated) words.colorWord |= 0x10000;
-  if (fogEnables.Has(FogEnable::kFixedFog)) words.colorWord |= 4;
+  if (ctx.point->attenuated) words.colorWord |= BitOf(output_bits::kPointSize);
+  if (fogEnables.Has(FogEnable::kFixedFog)) words.colorWord |= secondary;
 
   uint32_t units = OutputUnits(ctx);
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram) &&
       fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog)) {
-    words.textureComponents |= 4u << (3 * ctx.geometry->fragmentFogUnit);
+    words.textureComponents |= FourComponents(ctx.geometry->fragmentFogUnit);
   }
   for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
     if (((units >> unit) & 1) == 0) continue;
-    words.outputMask |= 1u << (10 + unit);
-    words.textureComponents |= 4u << (3 * unit);
+    words.outputMask |= BitOf(input_bits::kFirstUnit + unit);
+    words.textureComponents |= FourComponents(unit);
   }
   return words;
 }
