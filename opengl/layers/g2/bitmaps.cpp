@@ -23,6 +23,8 @@ constexpr uint32_t kFoggedBitmapOutput = 0x7801;
 // Three bits for each unit: a bitmap has no coordinates.
 constexpr uint32_t kCoordinateFields = (1u << input_coordinates::Shift(kTextureUnits)) - 1;
 constexpr uint32_t kPatternWords = 32;
+// Bit 16 of the stipple control word, which a bitmap's pattern has clear.
+constexpr uint32_t kBitmapClearedBit = 1u << 16;
 
 constexpr Register kViewportXOffset{kViewport.index + 1};
 constexpr Register kViewportYOffset{kViewport.index + 3};
@@ -31,7 +33,9 @@ constexpr Register kViewportYOffset{kViewport.index + 3};
 uint32_t BitmapAlignment(int rowCount, float left, float top) {
   constexpr uint32_t kPeriod = 32;
   const auto start = [](float edge) { return static_cast<uint32_t>(-static_cast<int32_t>(edge)) % kPeriod; };
-  return (static_cast<uint32_t>(rowCount) & ~0x1F1Fu & ~(1u << 16)) | start(left) | start(top) << 8;
+  using namespace stipple_control;
+  return (static_cast<uint32_t>(rowCount) & ~(StartColumn::kMask | StartRow::kMask | kBitmapClearedBit)) |
+         StartColumn::Encode(start(left)) | StartRow::Encode(start(top));
 }
 
 }  // namespace

@@ -166,8 +166,7 @@ void G2UpdatePolygonState(GlContext& ctx) {
   const bool stippled = ctx.rasterEnables->Has(RasterEnable::kPolygonStipple);
   raster_b::PolygonStipple::Set(shadow.rasterB, stippled);
   if (stippled) {
-    constexpr uint32_t kAlignment = 0x1F;
-    shadow.stippleControl[0] &= ~kAlignment;
+    shadow.stippleControl[0] &= ~stipple_control::StartColumn::kMask;
     std::ranges::reverse_copy(ctx.polygonStipple->rows, shadow.stipplePattern.begin());
     state.dirty[0] |= dirty0::kPolygonStipple;
   }

@@ -428,6 +428,12 @@ inline constexpr uint32_t kRenderControlTests = 0x1C1;  // Blending, the logic o
 inline constexpr uint32_t kRenderControlFill = 0x200;
 }  // namespace flat_fill
 
+// The first word of kStippleControl: the column and row of the pattern at which drawing starts.
+namespace stipple_control {
+using StartColumn = BitField<4, 0>;
+using StartRow = BitField<12, 8>;
+}  // namespace stipple_control
+
 namespace line_stipple {
 using Pattern = BitField<15, 0>;
 using Factor = BitField<23, 16>;
