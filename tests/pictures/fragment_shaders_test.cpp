@@ -2,6 +2,7 @@
 // second generation's card and by the software rasteriser: the two pictures must agree.
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -184,6 +185,61 @@ TEST_P(FragmentShaders, ReadTexturesOfTwoUnitsTheSecondaryColourAndConstants) {
         glVertex2f(x, y);
       }
       glEnd();
+    }
+    glDisable(GL_FRAGMENT_SHADER_ZRV);
+  });
+}
+
+// Coordinates whose q is 2: a plain sample reads s and t as they stand, a projective one divides them by q. Each
+// kind is drawn between glBegin and glEnd and from arrays.
+TEST_P(FragmentShaders, SampleCoordinatesWhoseQIsNotOne) {
+  ExpectTheRoadsAgree([this](int width, int height) {
+    glViewport(0, 0, width, height);
+    glClearColor(0.2f, 0.2f, 0.25f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GLuint texture;
+    glGenTextures(1, &texture);
+    MakeTexture(texture, 0.7f);
+    glEnable(GL_TEXTURE_2D);
+    const GLenum swizzles[2] = {GL_SWIZZLE_STR_ZRV, GL_SWIZZLE_STQ_DQ_ZRV};
+    for (GLuint shader = 0; shader < 2; ++shader) {
+      ext.glBindFragmentShaderZRV(shader + 1);
+      ext.glBeginFragmentShaderZRV();
+      ext.glSampleMapZRV(kR0, GL_TEXTURE0_ARB, swizzles[shader]);
+      Shading(ext).Both(GL_MOV_ZRV, kR0, {kR0});
+      ext.glEndFragmentShaderZRV();
+    }
+    ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    glEnable(GL_FRAGMENT_SHADER_ZRV);
+
+    constexpr float kQ = 2.0f;
+    for (int cell = 0; cell < 4; ++cell) {
+      ext.glBindFragmentShaderZRV(cell % 2 + 1);
+      const float x0 = -1 + (cell % 2) + 0.05f, y0 = -1 + (cell / 2) + 0.05f, x1 = x0 + 0.9f, y1 = y0 + 0.9f;
+      GLfloat positions[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+      GLfloat coordinates[4][4];
+      for (int corner = 0; corner < 4; ++corner) {
+        const float s = corner == 1 || corner == 2 ? 1.5f : -0.25f, t = corner >= 2 ? 1.25f : 0.0f;
+        const GLfloat strq[4] = {s * kQ, t * kQ, 0.5f, kQ};
+        std::copy(strq, strq + 4, coordinates[corner]);
+      }
+      if (cell < 2) {
+        glBegin(GL_QUADS);
+        for (int corner = 0; corner < 4; ++corner) {
+          glColor4f(1, 1, 1, 1);
+          glTexCoord4fv(coordinates[corner]);
+          glVertex2fv(positions[corner]);
+        }
+        glEnd();
+      } else {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, positions);
+        glTexCoordPointer(4, GL_FLOAT, 0, coordinates);
+        glDrawArrays(GL_QUADS, 0, 4);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+      }
     }
     glDisable(GL_FRAGMENT_SHADER_ZRV);
   });

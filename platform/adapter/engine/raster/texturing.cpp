@@ -52,8 +52,10 @@ texture::Rgba Texturing::Sample(const texture::Unit& unit, uint32_t index, const
     point.at = {Projected(set.strq[0], q), Projected(set.strq[1], q), Projected(depth.strq[0], q)};
     point.perX[2] = depth.perX[0];
     point.perY[2] = depth.perY[0];
-  } else {
+  } else if (unit.dividesByQ) {
     point.at = {Projected(set.strq[0], set.strq[3]), Projected(set.strq[1], set.strq[3]), 0.0f};
+  } else {
+    point.at = {set.strq[0], set.strq[1], 0.0f};
   }
   if (units_.bump && units_.bump->target == index) {
     const texture::Rgba& offsets = sampled[units_.bump->source];

@@ -22,6 +22,10 @@ constexpr uint32_t kLevelOfDetail[kUnits] = {0xB02, 0xB0A, 0xB12, 0xB1A, 0xB22, 
 constexpr uint32_t kBiasHigh = 26, kBiasLow = 19;
 constexpr uint32_t kLookupHigh = 18, kLookupLow = 16;
 constexpr uint32_t kPlaneLookup = 0, kProjectiveLookup = 3;
+// In the unit-mode word, from bit 16, two bits for each unit: 1 when its coordinates are s, t and r, which a plane
+// lookup then reads as they stand; under any other value a plane lookup divides s and t by q, as a projective one does.
+constexpr uint32_t kCoordinateFormLow = 16, kCoordinateFormBits = 2;
+constexpr uint32_t kThreeCoordinates = 1;
 constexpr uint32_t kAnySize = 7;           // In the format word: a rectangle's sizes.
 constexpr uint32_t kCompanion = 1u << 27;  // The whole format word of unit 1 while it helps unit 0 filter.
 }  // namespace second
@@ -40,6 +44,9 @@ class UnitReader {
     Unit unit;
     unit.factor = UnpackArgb(words_[unit_block::kFactor]);
     unit.coordinateSet = unit_;
+    const uint32_t formLow = second::kCoordinateFormLow + second::kCoordinateFormBits * unit_;
+    const uint32_t form = Bits(chip_.Stored(unit_modes::kRegister), formLow + second::kCoordinateFormBits - 1, formLow);
+    unit.dividesByQ = lookup == second::kProjectiveLookup || form != second::kThreeCoordinates;
     const LevelShape shape = BaseShape();
     Filtering filtering = FilteringOf(false);
     filtering.unnormalised = IsRectangle();

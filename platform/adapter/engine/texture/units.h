@@ -15,11 +15,12 @@
 namespace sim::texture {
 
 struct Unit {
-  bool samples = false;   // Its texture is fetched.
-  bool combines = false;  // Its combiner runs.
-  bool cubeMap = false;   // Its coordinates are a direction: s, t and r.
-  bool volume = false;    // Its r and q come from the coordinate set of unit 2.
-  bool bumpMap = false;   // Its texels are signed offsets.
+  bool samples = false;    // Its texture is fetched.
+  bool combines = false;   // Its combiner runs.
+  bool cubeMap = false;    // Its coordinates are a direction: s, t and r.
+  bool volume = false;     // Its r and q come from the coordinate set of unit 2.
+  bool bumpMap = false;    // Its texels are signed offsets.
+  bool dividesByQ = true;  // A plane lookup's s and t are divided by q.
   uint32_t coordinateSet = 0;
   std::optional<Sampler> sampler;
   uint32_t colourWord = 0;
