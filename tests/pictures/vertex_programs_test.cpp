@@ -946,6 +946,41 @@ TEST_P(VertexPrograms, AProgramsTwoComponentCoordinatesTakeZeroAndOneForRAndQ) {
   });
 }
 
+// A program that shows each vertex's fog coordinate as its colour: as the attribute stands, (f, 0, 0, 1), and with
+// its first component in all four; the coordinates given one by one and from an array.
+TEST_P(VertexPrograms, AProgramShowsTheFogCoordinateAsAColour) {
+  const auto fogOf = [](float u, float v) { return 0.1f + 0.8f * u * v; };
+  const WaveArrays waves;
+  std::vector<float> fogCoordinates;
+  for (size_t i = 0; i < waves.positions.size(); i += 3) {
+    fogCoordinates.push_back(fogOf((waves.positions[i] + 1) / 2, (waves.positions[i + 1] + 1) / 2));
+  }
+  for (const auto& [read, fromArrays] : {std::pair{"vertex.fogcoord", false}, std::pair{"vertex.fogcoord.x", false},
+                                         std::pair{"vertex.fogcoord", true}, std::pair{"vertex.fogcoord.x", true}}) {
+    SCOPED_TRACE(std::string(read) + (fromArrays ? " from arrays" : ""));
+    const std::string program = std::string(R"(!!ARBvp1.0
+PARAM mvp[4] = { state.matrix.mvp };
+DP4 result.position.x, mvp[0], vertex.position;
+DP4 result.position.y, mvp[1], vertex.position;
+DP4 result.position.z, mvp[2], vertex.position;
+DP4 result.position.w, mvp[3], vertex.position;
+MOV result.color, )") + read + ";\nEND\n";
+    ExpectTheCardDrawsIt([&](int width, int height) {
+      Camera(width, height);
+      LoadProgram(program);
+      if (!fromArrays) {
+        Counted([&] { WavesWith([&](float u, float v) { ext.glFogCoordfEXT(fogOf(u, v)); }); });
+        return;
+      }
+      waves.Point(false, false, false);
+      glEnableClientState(GL_FOG_COORDINATE_ARRAY_EXT);
+      ext.glFogCoordPointerEXT(GL_FLOAT, 0, fogCoordinates.data());
+      Counted([&] { waves.Draw(); });
+      glDisableClientState(GL_FOG_COORDINATE_ARRAY_EXT);
+    });
+  }
+}
+
 // The same from a vertex shader, whose coordinates for unit 0 are a product of the position and a matrix, and those
 // for unit 1 the given ones scaled.
 TEST_P(VertexPrograms, AVertexShadersCoordinatesSampleBothUnits) {

@@ -1,6 +1,7 @@
 // One recorded vertex-shader instruction as vertex-engine code. The engine has no move and no immediate values, and
 // one instruction reads at most one input and one constant register, so some operands go through a scratch temporary.
 #include <algorithm>
+#include <array>
 
 #include "opengl/frontend/services/contexts.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
@@ -314,10 +315,20 @@ bool Translation::Index() {
 // The recorded selects address the register's components directly, for a scalar too.
 bool Translation::Swizzle() {
   uint32_t from = Source(0);
+  // A program's fog coordinate is (f, 0, 0, 1), whose f lies in one lane of the register that carries it.
+  std::array<uint32_t, 4> components = {0, 1, 2, 3};
+  const VsSource& source = in_.sources[0];
+  if (source.IsSymbol() && compile_.IsOriginProgram()) {
+    const VsSymbol& symbol = compile_.SymbolOf(source);
+    const VsSymbolRegisters* registers = G3SymbolRegisters(symbol);
+    if (registers && symbol.dataType == GL_SCALAR_EXT && symbol.IsBoundTo(VS_BIND_FOG_COORD)) {
+      components = {registers->component, kVeSelectZero, kVeSelectZero, kVeSelectOne};
+    }
+  }
   for (uint32_t lane = 0; lane < 4; ++lane) {
-    const Select select = SelectOf(in_.sources[0].selectors[lane]);
+    const Select select = SelectOf(source.selectors[lane]);
     if (select.code == kInvalid) return false;
-    from = VeWithSelect(from, lane, select.code);
+    from = VeWithSelect(from, lane, select.code < components.size() ? components[select.code] : select.code);
     from = VeNegateMask::With(from, (VeNegateMask::Get(from) & ~(1u << lane)) | uint32_t{select.negate} << lane);
   }
   Move(G3EncodeVsDestination(VE_ADD), from, /*clearNegates=*/true);

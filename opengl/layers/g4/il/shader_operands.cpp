@@ -92,7 +92,16 @@ std::optional<IlOperand> G4ShaderSource(const VsSymbolList& symbols, const VsSou
   switch (symbol.storage) {
     case GL_VARIANT_EXT:
       type = kIlInput;
-      if (scalar) modifier = WithComponents(modifier, [](uint32_t) { return kIlSelectX; });
+      // The fog coordinate is read as (f, 0, 0, 1) through the selectors, as the extensions give it and the
+      // interpreter reads it; another scalar input is its x in every component.
+      if (scalar && symbol.IsBoundTo(VS_BIND_FOG_COORD)) {
+        modifier = WithComponents(modifier, [](uint32_t from) -> uint32_t {
+          if (from == kIlSelectX || from == kIlSelectXAgain) return from;
+          return from == kIlSelectW ? kIlSelectOne : kIlSelectZero;
+        });
+      } else if (scalar) {
+        modifier = WithComponents(modifier, [](uint32_t) { return kIlSelectX; });
+      }
       // A normal's w is 1, as the extensions give it and the interpreter reads it; the stream has none.
       if (!scalar && symbol.IsBoundTo(VS_BIND_NORMAL)) {
         modifier = WithComponents(modifier, [](uint32_t from) { return from == kIlSelectW ? kIlSelectOne : from; });
