@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "opengl/context/state_change.h"
-#include "opengl/frontend/services/contexts.h"
+#include "opengl/core/objects/sharing_contexts.h"
 #include "opengl/shading/fragment/il_usage.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/objects/program_objects.h"

@@ -1,7 +1,7 @@
 // Keeping the contexts of a share group in step with a table of objects that one of them changes.
 #pragma once
 
-#include "opengl/frontend/services/contexts.h"
+#include "opengl/core/objects/sharing_contexts.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/program_state.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "opengl/base/errors.h"
-#include "opengl/frontend/services/contexts.h"
+#include "opengl/core/objects/sharing_contexts.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/shader_state.h"

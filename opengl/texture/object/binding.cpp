@@ -7,7 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/name_table.h"
-#include "opengl/frontend/services/contexts.h"
+#include "opengl/core/objects/sharing_contexts.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/dispatch_table.h"

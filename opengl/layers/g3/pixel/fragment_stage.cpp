@@ -5,7 +5,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/contexts.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/layers/g3/pixel/fragment_shader_compiler.h"

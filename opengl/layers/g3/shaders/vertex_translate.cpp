@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "opengl/frontend/services/contexts.h"
+#include "opengl/context/context.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
 
 namespace zrv::gl {

@@ -2,7 +2,7 @@
 // enables that the code depends on, the limits that are reported, and the setters of the values the code reads.
 #include <algorithm>
 
-#include "opengl/frontend/services/contexts.h"
+#include "opengl/context/context.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
