@@ -10,14 +10,12 @@
 
 #include "common/flags.h"
 #include "opengl/base/limits.h"
-#include "opengl/state/component_types.h"
+#include "opengl/state/array_source.h"
 
 namespace zrv::gl {
 
 struct ArrayRecord;
-struct DispatchTable;
 struct GlContext;
-struct ObjectBuffer;
 struct SwVertex;
 
 // Index into ArrayRecords. A slot below the generic ones is also a bit of the array masks.
@@ -43,10 +41,6 @@ inline constexpr uint32_t ARRAY_FLAG_LOCKED = 0x4;
 inline constexpr uint32_t ARRAY_FLAG_PER_ELEMENT = 0x20;  // draws go through the immediate entries
 inline constexpr uint32_t ARRAY_FLAG_NO_VERTEX = 0x40;
 
-// Writes one attribute of a software vertex, from an element or from the current value.
-using ArrayFetchProc = void (*)(const GlContext&, const std::byte* element, float* destination);
-// Sends one element to the table's entry of the matching immediate-mode command.
-using ArrayEmitProc = void (*)(const DispatchTable&, const ArrayRecord&, const std::byte* element);
 using ArrayRangeProc = void (*)(GlContext&, const ArrayRecord&, SwVertex* vertices, int32_t first, int32_t count);
 using RangeEmitterProc = void (*)(GlContext&, int32_t firstVertex, int32_t firstElement, int32_t count);
 
@@ -57,31 +51,6 @@ struct ArrayLayerWords {
   uint32_t strideDwords = 0;
   uint32_t hardwareFormat = 0;
   ArrayRecord* next = nullptr;
-};
-
-// Where an array's elements are.
-struct ArrayLocation {
-  const std::byte* pointer = nullptr;    // element 0, in client memory or in the object buffer
-  uint32_t deviceAddress = 0;            // element 0 as the card sees it, for an object buffer
-  uint32_t objectOffset = 0;             // and its place in that buffer
-  ObjectBuffer* objectBuffer = nullptr;  // held
-};
-
-// All that a pointer command sets.
-struct ArraySource : ArrayLocation {
-  const std::byte* Element(ptrdiff_t index) const { return pointer + index * effectiveStride; }
-
-  int32_t size = 4;
-  GLenum type = GL_FLOAT;
-  int32_t stride = 0;  // as it was given
-  int32_t effectiveStride = 0;
-  int32_t count = 0;  // given to an EXT pointer command
-  bool normalized = false;
-  bool needsConversion = false;  // the hardware cannot read this type
-  uint8_t deviceFormatOk = 0;
-
-  ArrayFetchProc fetchProc = nullptr;
-  ArrayEmitProc emitProc = nullptr;
 };
 
 struct ArrayRecord : ArraySource {

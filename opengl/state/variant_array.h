@@ -3,24 +3,19 @@
 
 #include <GL/gl.h>
 
-#include <bit>
 #include <cstdint>
 #include <optional>
 
-#include "opengl/state/client_arrays.h"
+#include "opengl/state/array_source.h"
 
 namespace zrv::gl {
+
+struct ClientArrayState;
 
 // The part of a variant that the attribute-array commands work on. Its owner drops the array's object buffer.
 struct VariantArray {
   // Contexts share the variant, but each enables its array by itself: this is its bit of their EnabledGenericArrays.
-  std::optional<uint32_t> SlotIn(const ClientArrayState& arrays) const {
-    for (uint32_t slots = arrays.EnabledGenericArrays; slots != 0; slots &= slots - 1) {
-      const uint32_t slot = std::countr_zero(slots);
-      if (arrays.ArrayRecords[kGenericArray + slot].variantId == variantId) return slot;
-    }
-    return std::nullopt;
-  }
+  std::optional<uint32_t> SlotIn(const ClientArrayState& arrays) const;
 
   GLuint variantId = 0;
   ArraySource source;

@@ -5,6 +5,7 @@
 
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/state/client_arrays.h"
+#include "opengl/state/component_types.h"
 
 namespace zrv::gl {
 

@@ -1,5 +1,10 @@
 #include "opengl/core/vertex/array_pointers.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <optional>
+
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
@@ -265,6 +270,14 @@ void CoreReplaceArraySource(GlContext& ctx, ArraySource& array, ArraySource sour
   source.objectBuffer = array.objectBuffer;
   array = source;
   MoveLocation(ctx, array, location);
+}
+
+std::optional<uint32_t> VariantArray::SlotIn(const ClientArrayState& arrays) const {
+  for (uint32_t slots = arrays.EnabledGenericArrays; slots != 0; slots &= slots - 1) {
+    const uint32_t slot = std::countr_zero(slots);
+    if (arrays.ArrayRecords[kGenericArray + slot].variantId == variantId) return slot;
+  }
+  return std::nullopt;
 }
 
 void CoreSetVariantSource(GlContext& ctx, VariantArray& variant, const ArraySource& source,

@@ -1,6 +1,7 @@
 #include "opengl/core/vertex/element_entries.h"
 
 #include "opengl/core/vertex/array_fetch.h"
+#include "opengl/state/client_arrays.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {

@@ -2,7 +2,8 @@
 // that the kind does not have is null.
 #pragma once
 
-#include "opengl/state/client_arrays.h"
+#include "opengl/state/array_source.h"
+#include "opengl/state/component_types.h"
 
 namespace zrv::gl {
 

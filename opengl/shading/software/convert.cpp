@@ -4,6 +4,7 @@
 
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/shading/vshader/variants.h"
+#include "opengl/state/component_types.h"
 
 namespace zrv::gl {
 namespace {

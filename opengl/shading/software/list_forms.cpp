@@ -5,6 +5,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/variants.h"
+#include "opengl/state/component_types.h"
 
 namespace zrv::gl {
 namespace {

@@ -6,6 +6,7 @@
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/component_types.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {

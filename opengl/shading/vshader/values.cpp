@@ -9,6 +9,7 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/shading/vshader/variants.h"
+#include "opengl/state/component_types.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/shader_state.h"
 

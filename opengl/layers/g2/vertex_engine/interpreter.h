@@ -10,6 +10,8 @@
 
 namespace zrv::gl {
 
+struct SwVertex;
+
 using G2VsVector = std::array<float, 4>;
 
 // The registers of one run.
