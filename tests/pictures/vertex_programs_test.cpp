@@ -287,23 +287,29 @@ TEST_P(VertexPrograms, BackFacesTakeTheBackColourOnlyWhenTwoSided) {
   }
 }
 
-// The fixed functions' own program, lit on both sides and fogged by the coordinate that each vertex gives: the card's
-// input that carries the coordinate is the one the program reads it from. The other boards light and fog without a
-// program of their own.
+// The fixed functions' own program fogged by the coordinate that each vertex gives, unlit and lit on one side or
+// both: the card's input that carries the coordinate is the one the program reads it from. The other boards light and
+// fog without a program of their own.
 TEST_P(VertexPrograms, FixedFunctionsFoggedByEachVertexsCoordinate) {
   const auto expect = [&](const Program& program) {
     GetParam() == sim::Generation::kG3 ? ExpectTheCardDrawsIt(program) : ExpectTheRoadsAgree(program);
   };
-  expect([&](int width, int height) {
-    Camera(width, height);
-    glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
-    Fog();
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
-    glMaterialfv(GL_BACK, GL_DIFFUSE, std::array{0.2f, 0.8f, 0.4f, 1.0f}.data());
-    Counted([&] { WavesWith([&](float u, float v) { ext.glFogCoordfEXT(1.5f + 3 * u * v); }); });
-  });
+  enum class Lit { kNo, kOneSide, kBothSides };
+  for (const Lit lit : {Lit::kNo, Lit::kOneSide, Lit::kBothSides}) {
+    SCOPED_TRACE(static_cast<int>(lit));
+    expect([&](int width, int height) {
+      Camera(width, height);
+      glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
+      Fog();
+      if (lit != Lit::kNo) {
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+      }
+      glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, lit == Lit::kBothSides ? GL_TRUE : GL_FALSE);
+      glMaterialfv(GL_BACK, GL_DIFFUSE, std::array{0.2f, 0.8f, 0.4f, 1.0f}.data());
+      Counted([&] { WavesWith([&](float u, float v) { ext.glFogCoordfEXT(1.5f + 3 * u * v); }); });
+    });
+  }
 }
 
 // Patches gather each vertex's fog coordinate for their tessellation; once they end, the coordinates go to the card

@@ -290,7 +290,8 @@ void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
 // Bit n of the engine's input or output word.
 constexpr uint32_t BitOf(uint32_t n) { return 1u << n; }
 // Inputs that the settings ask for whose attributes the engine's programs do not read by name: bits 4-5 with
-// lighting, bits 6-9 more with two-sided lighting, and bit 18 with lighting or fog from the fog coordinate.
+// lighting, bits 6-9 more with two-sided lighting, and bit 18 with lighting or fog from the fog coordinate. The fog
+// coordinate itself is input 9, which fog from coordinates needs whatever the lighting.
 constexpr uint32_t kLitInputs = 0x30;
 constexpr uint32_t kTwoSidedInputs = 0x3C0;
 constexpr uint32_t kLitOrFogInput = 1u << 18;
@@ -328,6 +329,7 @@ VertexOutputWords ComputeOutputWords(const GlContext& ctx) {
       ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT &&
       (fogEnables.Has(FogEnable::kFixedFog) || fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog));
   if (flags.lighting || fogFromCoordinates) words.outputMask |= kLitOrFogInput;
+  if (fogFromCoordinates) words.outputMask |= BitOf(input_bits::kFogCoord);
   if (flags.vertexBlend) {
     words.outputMask |= BitOf(input_bits::kWeights);
     if (flags.secondStream) {
