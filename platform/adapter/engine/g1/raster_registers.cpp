@@ -131,30 +131,6 @@ void ReadSetUp(const Chip& chip, RasterState& s, bool& unknown) {
   unknown |= ((unitMode ^ unit_mode::kReset) & ~unit_mode::kKnownBits) != 0;
 }
 
-// The scissor, when on, and the reach of the engine and of the colour surface's pitch.
-Bounds BoundsOf(const Chip& chip, const RasterState& s) {
-  Bounds bounds{0, 0, kLargestSurface, kLargestSurface};
-  if (s.colour.layout != nullptr) {
-    bounds.right = std::min<int32_t>(bounds.right, s.colour.surface.pitch / s.colour.layout->bytes);
-  }
-  if (Flag(chip.Stored(reg::kEnables), enables::kScissor)) {
-    const uint32_t start = chip.Stored(reg::kScissorStart), end = chip.Stored(reg::kScissorEnd);
-    bounds.left = std::max<int32_t>(bounds.left, Field(start, 10, 0));
-    bounds.top = std::max<int32_t>(bounds.top, Field(start, 26, 16));
-    bounds.right = std::min<int32_t>(bounds.right, Field(end, 10, 0) + 1);
-    bounds.bottom = std::min<int32_t>(bounds.bottom, Field(end, 26, 16) + 1);
-  }
-  if (Flag(chip.Stored(reg::kWindowClipControl), reg::kClipToWindowRectangle)) {
-    const uint32_t corner = chip.Stored(reg::kWindowClip), size = chip.Stored(reg::kWindowClip + 1);
-    const auto left = static_cast<int32_t>(Field(corner, 13, 0)), top = static_cast<int32_t>(Field(corner, 29, 16));
-    bounds.left = std::max(bounds.left, left);
-    bounds.top = std::max(bounds.top, top);
-    bounds.right = std::min(bounds.right, left + static_cast<int32_t>(Field(size, 13, 0)) + 1);
-    bounds.bottom = std::min(bounds.bottom, top + static_cast<int32_t>(Field(size, 29, 16)) + 1);
-  }
-  return bounds;
-}
-
 }  // namespace
 
 RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t, 32>& stippleRows) {
@@ -163,7 +139,7 @@ RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t,
   ReadTargets(chip, s, read.unknownState);
   ReadTests(chip, s, read.unknownState);
   ReadSetUp(chip, s, read.unknownState);
-  s.bounds = BoundsOf(chip, s);
+  s.bounds = BoundsOf(chip, s, Flag(chip.Stored(reg::kEnables), enables::kScissor));
   s.stipplePattern = stippleRows;
   const uint32_t unitMode = chip.Stored(reg::kUnitMode);
   const uint32_t setUp = chip.Stored(reg::kSetUp);
@@ -187,6 +163,29 @@ RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t,
                             Field(solid, 31, 24) / 255.0f};
   }
   return read;
+}
+
+Bounds BoundsOf(const Chip& chip, const RasterState& s, bool scissorOn) {
+  Bounds bounds{0, 0, kLargestSurface, kLargestSurface};
+  if (s.colour.layout != nullptr) {
+    bounds.right = std::min<int32_t>(bounds.right, s.colour.surface.pitch / s.colour.layout->bytes);
+  }
+  if (scissorOn) {
+    const uint32_t start = chip.Stored(reg::kScissorStart), end = chip.Stored(reg::kScissorEnd);
+    bounds.left = std::max<int32_t>(bounds.left, Field(start, 10, 0));
+    bounds.top = std::max<int32_t>(bounds.top, Field(start, 26, 16));
+    bounds.right = std::min<int32_t>(bounds.right, Field(end, 10, 0) + 1);
+    bounds.bottom = std::min<int32_t>(bounds.bottom, Field(end, 26, 16) + 1);
+  }
+  if (Flag(chip.Stored(reg::kWindowClipControl), reg::kClipToWindowRectangle)) {
+    const uint32_t corner = chip.Stored(reg::kWindowClip), size = chip.Stored(reg::kWindowClip + 1);
+    const auto left = static_cast<int32_t>(Field(corner, 13, 0)), top = static_cast<int32_t>(Field(corner, 29, 16));
+    bounds.left = std::max(bounds.left, left);
+    bounds.top = std::max(bounds.top, top);
+    bounds.right = std::min(bounds.right, left + static_cast<int32_t>(Field(size, 13, 0)) + 1);
+    bounds.bottom = std::min(bounds.bottom, top + static_cast<int32_t>(Field(size, 29, 16)) + 1);
+  }
+  return bounds;
 }
 
 }  // namespace sim::g1

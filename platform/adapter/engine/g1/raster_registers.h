@@ -24,4 +24,8 @@ struct RasterRegisters {
 // The polygon stipple's rows come through a port, and so are kept outside the register file.
 RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t, 32>& stippleRows);
 
+// The scissor, when on, the window's rectangle, and the reach of the engine and of the colour surface's pitch. The
+// second generation keeps these registers where the first has them, but turns its scissor on by a word of its own.
+raster::Bounds BoundsOf(const Chip& chip, const raster::RasterState& s, bool scissorOn);
+
 }  // namespace sim::g1
