@@ -28,14 +28,7 @@ pagekit::PropertyPage* NewPage() {
 
 WORD AdjustPageIcon() { return AdapterState().partnerEdition ? kPartnerAdjustIcon : kAdjustIcon; }
 
-}  // namespace
-
-const PageLibrary kPageLibrary = {CLSID_AdjustPage, "zrvrpadj", PageAdjIsOwnDisplay, NewPage, AdjustPageIcon};
-
-}  // namespace zrv::page
-
-extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
-  using namespace zrv::page;
+const ResourceTable* AdjustResourceTable() {
   static const std::vector<ResourceBitmap> bitmaps = [] {
     std::vector<ResourceBitmap> all = {ArtworkBitmap(Artwork::kBanner, PageBanner::kBitmap),
                                        ArtworkBitmap(Artwork::kPartnerBanner, PageBanner::kPartnerBitmap)};
@@ -46,3 +39,10 @@ extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceL
                                       nullptr, 0};
   return &table;
 }
+
+}  // namespace
+
+const PageLibrary kPageLibrary = {CLSID_AdjustPage, "zrvrpadj",     PageAdjIsOwnDisplay,
+                                  NewPage,          AdjustPageIcon, AdjustResourceTable};
+
+}  // namespace zrv::page

@@ -90,10 +90,7 @@ WORD ConfigPageIcon() {
 
 }  // namespace
 
-const PageLibrary kPageLibrary = {CLSID_ConfigPage, "zrvrpcfg", PageCfgIsOwnDisplay, NewConfigPage, ConfigPageIcon};
+const PageLibrary kPageLibrary = {CLSID_ConfigPage, "zrvrpcfg",     PageCfgIsOwnDisplay,
+                                  NewConfigPage,    ConfigPageIcon, ConfigResourceTable};
 
 }  // namespace zrv::page
-
-extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
-  return zrv::page::ConfigResourceTable();
-}

@@ -239,11 +239,7 @@ class Direct3DPage final : public pagekit::PropertyPage {
   PageBanner banner;
 };
 
-bool PageD3dIsOwnDisplay() {
-  if (!PageFindOwnDeviceKey()) return false;
-  PageDetectPartnerEdition();
-  return true;
-}
+bool PageD3dIsOwnDisplay() { return PageFindOwnDisplay(); }
 
 pagekit::PropertyPage* NewDirect3DPage() { return new Direct3DPage; }
 
@@ -252,7 +248,3 @@ pagekit::PropertyPage* NewDirect3DPage() { return new Direct3DPage; }
 const PageLibrary kPageLibrary = {CLSID_Direct3DPage, "zrvrp3d", PageD3dIsOwnDisplay, NewDirect3DPage};
 
 }  // namespace zrv::page
-
-extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
-  return zrv::page::BannerResourceTable();
-}

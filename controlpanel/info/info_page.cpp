@@ -408,22 +408,11 @@ class InfoPage final : public pagekit::PropertyPage {
 };
 
 // Offered only for the primary display device of the package.
-bool PageInfIsOwnDisplay() {
-  if (!PageFindOwnDeviceKey({.role = DisplayDeviceSearch::Role::kPrimary})) return false;
-  PageDetectPartnerEdition();
-  return true;
-}
+bool PageInfIsOwnDisplay() { return PageFindOwnDisplay({.role = DisplayDeviceSearch::Role::kPrimary}); }
 
 pagekit::PropertyPage* NewInfoPage() { return new InfoPage; }
 
-}  // namespace
-
-const PageLibrary kPageLibrary = {CLSID_InfoPage, "zrvrpinf", PageInfIsOwnDisplay, NewInfoPage};
-
-}  // namespace zrv::page
-
-extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
-  using namespace zrv::page;
+const ResourceTable* InfoResourceTable() {
   static const ResourceBitmap bitmaps[] = {
       ArtworkBitmap(Artwork::kBanner, kBanner),
       ArtworkBitmap(Artwork::kPartnerBanner, kPartnerBanner),
@@ -435,3 +424,13 @@ extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceL
   static const ResourceTable table = {nullptr, 0, nullptr, 0, bitmaps, std::size(bitmaps), nullptr, 0};
   return &table;
 }
+
+}  // namespace
+
+const PageLibrary kPageLibrary = {.classId = CLSID_InfoPage,
+                                  .resourceBase = "zrvrpinf",
+                                  .isOwnDisplay = PageInfIsOwnDisplay,
+                                  .createPage = NewInfoPage,
+                                  .resources = InfoResourceTable};
+
+}  // namespace zrv::page

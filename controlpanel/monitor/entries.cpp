@@ -96,6 +96,4 @@ __attribute__((visibility("default"))) void DetectHighResMonitor(HWND, HINSTANCE
   }
 }
 
-__attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() { return BannerResourceTable(); }
-
 }  // extern "C"

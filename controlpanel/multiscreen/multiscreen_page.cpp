@@ -463,7 +463,3 @@ pagekit::PropertyPage* NewMultiScreenPage() { return new MultiScreenPage; }
 const PageLibrary kPageLibrary = {CLSID_MultiScreenPage, "zrvrpmscr", PageMscrFindDualDisplays, NewMultiScreenPage};
 
 }  // namespace zrv::page
-
-extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
-  return zrv::page::BannerResourceTable();
-}

@@ -126,6 +126,12 @@ bool PageFindOwnDeviceKey(const DisplayDeviceSearch& search) {
   return index && FindDisplayDeviceKey(*index, state.deviceKeyPath, search);
 }
 
+bool PageFindOwnDisplay(const DisplayDeviceSearch& search) {
+  if (!PageFindOwnDeviceKey(search)) return false;
+  PageDetectPartnerEdition();
+  return true;
+}
+
 bool PageIsOwnDisplay(bool refresh) {
   if (!PageFindOwnDeviceKey()) return false;
   if (refresh) {

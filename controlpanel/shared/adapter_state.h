@@ -80,6 +80,9 @@ bool PageHasHandledDisplay();
 // Finds the key of the state's device among the package's display devices (the key path is emptied first); false
 // when the device is not one of the package's.
 bool PageFindOwnDeviceKey(const DisplayDeviceSearch& search = {});
+// Finds the device's key as PageFindOwnDeviceKey does and, when it is found, notes the partner's edition; the display
+// check of the pages that show for a device of the package without asking more of it.
+bool PageFindOwnDisplay(const DisplayDeviceSearch& search = {});
 // The monitor page's check that the device is ours.
 bool PageIsOwnDisplay(bool refresh);
 // Sets partnerEdition when the device's adapter string names the partner's edition.

@@ -155,6 +155,10 @@ HMODULE PageLoadResourceDll() {
 using zrv::page::PageClassFactory;
 using zrv::page::PageObjectCount;
 
+extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
+  return zrv::page::kPageLibrary.resources();
+}
+
 HRESULT DllCanUnloadNow() { return PageObjectCount == 0 ? S_OK : S_FALSE; }
 
 HRESULT DllGetClassObject(REFCLSID classId, REFIID interfaceId, void** result) {

@@ -7,9 +7,12 @@
 
 #include <objbase.h>
 #include <pagekit.h>
+#include <restable.h>
 #include <shlobj.h>
 
 #include <string>
+
+#include "controlpanel/shared/artwork.h"
 
 namespace zrv::page {
 
@@ -23,6 +26,8 @@ struct PageLibrary {
   pagekit::PropertyPage* (*createPage)();
   // The page's icon in the resource library; when null, the usual or the partner's icon.
   WORD (*pageIcon)() = nullptr;
+  // The pictures that the library holds in its own module, which it exports for its resource libraries.
+  const ResourceTable* (*resources)() = BannerResourceTable;
 };
 
 // Defined by each library.

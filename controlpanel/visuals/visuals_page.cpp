@@ -400,11 +400,7 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
   PageBanner banner;
 };
 
-bool PageEvisIsOwnDisplay() {
-  if (!PageFindOwnDeviceKey()) return false;
-  PageDetectPartnerEdition();
-  return true;
-}
+bool PageEvisIsOwnDisplay() { return PageFindOwnDisplay(); }
 
 pagekit::PropertyPage* NewVisualsPage() { return new ExtendedVisualsPage; }
 
@@ -413,7 +409,3 @@ pagekit::PropertyPage* NewVisualsPage() { return new ExtendedVisualsPage; }
 const PageLibrary kPageLibrary = {CLSID_ExtendedVisualsPage, "zrvrpevis", PageEvisIsOwnDisplay, NewVisualsPage};
 
 }  // namespace zrv::page
-
-extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
-  return zrv::page::BannerResourceTable();
-}
