@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/scope_guard.h"
+#include "kernel/display/qbx/ring_packets.h"
 
 namespace zrv::disp {
 namespace {
@@ -22,14 +23,14 @@ constexpr uint32_t kFree = 0;
 constexpr uint32_t kWanted = 0x40000000;  // Makes a writing client's release free the lock.
 constexpr uint32_t kOwnedByDriver = 0x3FFFFFFF;
 
-constexpr uint32_t kFiller = 0x80000000;
-constexpr uint32_t kSetScissor = 0xC0011E00;  // For the 2D engine: corner, then size.
+using ring_packet::kFiller;
+using ring_packet::kSetScissor;
+using ring_packet::WriteRegisters;
 constexpr int32_t kMaxCoordinate = 0x1FFF;
 
-constexpr uint32_t WriteRegisters(Register first, uint32_t count = 1) { return (count - 1) << 16 | first.index; }
-
 constexpr uint32_t PackPoint(int32_t x, int32_t y) {
-  return std::clamp(y, 0, kMaxCoordinate) << 16 | std::clamp(x, 0, kMaxCoordinate);
+  using namespace ring_packet::point;
+  return Y::Encode(std::clamp(y, 0, kMaxCoordinate)) | X::Encode(std::clamp(x, 0, kMaxCoordinate));
 }
 
 constexpr uint32_t Low(Timestamp timestamp) { return static_cast<uint32_t>(timestamp); }
