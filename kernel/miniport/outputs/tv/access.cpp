@@ -296,7 +296,8 @@ TvEncoderId TvProbeEncoder(TvObjectData& tv) {
 }
 
 void TvSwitchLink(const TvObjectData& tv, bool on) {
-  if (!tv.Is(TV_CLASS_LEGACY)) return tv.AssignBits(ChipHigh(64), 1u << 31, on);
+  using namespace tv::external_sync_select;
+  if (!tv.Is(TV_CLASS_LEGACY)) return tv.AssignBits(kRegister, I2cLink::kMask, on);
   tv.AssignBits(kLegacyI2c.pins, kLegacyPinsToEncoder, on);
   tv.AssignBits(kLegacyI2c.control, kLegacyLinkOn, on);
 }

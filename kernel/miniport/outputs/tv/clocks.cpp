@@ -166,11 +166,10 @@ void TvWriteSyncSelect(const TvObjectData& tv) {
     return tv.WriteField<Remainder>(tv::kHTotalRemainder[second], pixels);
   }
 
-  constexpr TvRegister kExternalRemainder = tv::ChipHigh(64);
-  constexpr uint32_t kNtscOnly = 0x10;
-  if (!tv.Is(TV_CLASS_INDEXED)) return tv.WriteField<Remainder>(kExternalRemainder, pixels);
+  using namespace tv::external_sync_select;
+  if (!tv.Is(TV_CLASS_INDEXED)) return tv.WriteField<Remainder>(kRegister, pixels);
   const uint32_t shift = tv.controller == 1 ? 18 : 0;
-  tv.Modify(kExternalRemainder, Remainder::kMask << shift | (tv.standard == TvStandard::kPal ? kNtscOnly : 0),
+  tv.Modify(kRegister, Remainder::kMask << shift | (tv.standard == TvStandard::kPal ? kNtscOnly : 0),
             Remainder::Encode(pixels) << shift);
 }
 

@@ -165,8 +165,12 @@ void TvBlank(TvObjectData& tv, uint32_t, bool blank) { tv.AssignBits(dac::kRegis
 
 void TvWaitForRetrace(const TvObjectData& tv) {
   constexpr PollLimit kLimit{.stepMicroseconds = 1, .steps = 50'000};
+  using namespace tv::retrace_status;
   const bool second = tv::RetraceOfSecondController::Get(tv.Read(tv::kReg297));
-  const auto inRetrace = [&] { return (tv.registers.Read(RegisterAt(1048)) >> (second ? 11 : 0) & 1) != 0; };
+  const auto inRetrace = [&] {
+    const uint32_t status = tv.Read(kRegister);
+    return second ? SecondController::Get(status) : FirstController::Get(status);
+  };
   std::ignore = PollUntil([&] { return !inRetrace(); }, kLimit);
   std::ignore = PollUntil(inRetrace, kLimit);
 }

@@ -369,6 +369,14 @@ inline constexpr uint32_t kHalveWidthWhileOn = 0x8000;  // Switched with the enc
 }  // namespace legacy_source_control
 inline constexpr TvRegister kMergeControl[] = {Chip(856), Chip(858)};
 
+// The pixels that a controller's total in characters leaves over, where neither the legacy nor the mapped class keeps
+// them in the clock block, and the link from the chip's I2C engine to the encoder, outside the legacy class.
+namespace external_sync_select {
+inline constexpr TvRegister kRegister = ChipHigh(64);
+inline constexpr uint32_t kNtscOnly = 0x10;
+using I2cLink = Bit<31>;
+}  // namespace external_sync_select
+
 // Four in a row for each controller: horizontal totals and sync, vertical totals and sync.
 inline constexpr TvRegister kCrtcTiming[] = {Chip(128), Chip(192)};
 inline constexpr TvRegister kExternalCrtcTiming = Chip(256);
@@ -378,6 +386,11 @@ inline constexpr TvRegister kReg297 = Chip(297);
 inline constexpr uint32_t kReg297Cleared = 0x3E;  // When a controller is selected
 inline constexpr uint32_t kReg297Set = 0x1;
 using RetraceOfSecondController = Bit<9>;  // Of kReg297: which controller's retrace the status register shows
+namespace retrace_status {
+inline constexpr TvRegister kRegister = Chip(262);
+using FirstController = Bit<0>;
+using SecondController = Bit<11>;
+}  // namespace retrace_status
 namespace crtc_select {
 inline constexpr TvRegister kRegister = Chip(298);
 inline constexpr uint32_t kSecondController = 1u << 27;
