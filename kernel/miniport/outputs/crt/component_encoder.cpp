@@ -9,20 +9,31 @@ namespace {
 
 // ---- Matrices ----
 
-// The first matrix converts the desktop, the second the overlay.
-constexpr MatrixRegisters kOverlayMatrix{{{0xD98}, {0xD9C}, {0xDA0}, {0xDA4}, {0xDA8}, {0xDAC}}};
-
 // For each of Pr, Y and Pb: the weights of red, green and blue, and an offset.
 using Coefficients = std::array<uint32_t, 12>;
 constexpr size_t kLuminanceOffset = 7;
 
+// The fields that a matrix register's pair of coefficients replaces, and where the second one starts.
 struct MatrixLayout {
   uint32_t bits;
   unsigned secondShift;
 };
-constexpr unsigned kFirstShift = 19;
-constexpr MatrixLayout kLayouts[] = {{0xFFF87FF8, 3}, {0x7FF81FFF, 0}, {0x7FF8FFF8, 3},
-                                     {0x7FF81FFF, 0}, {0x7FF87FF8, 3}, {0xFFF81FFF, 0}};
+
+template <typename First, typename Second>
+constexpr MatrixLayout Pair() {
+  static_assert(First::kShift == matrix_coefficient::First::kShift);
+  return {First::kMask | Second::kMask, Second::kShift};
+}
+
+constexpr unsigned kFirstShift = matrix_coefficient::First::kShift;
+constexpr MatrixLayout kLayouts[] = {
+    Pair<matrix_coefficient::FirstWide, matrix_coefficient::Second>(),  // Pr: red, on the diagonal, and green
+    Pair<matrix_coefficient::First, matrix_coefficient::Offset>(),      // Pr: blue and the offset
+    Pair<matrix_coefficient::First, matrix_coefficient::SecondWide>(),  // Y: red, and green on the diagonal
+    Pair<matrix_coefficient::First, matrix_coefficient::Offset>(),      // Y: blue and the offset
+    Pair<matrix_coefficient::First, matrix_coefficient::Second>(),      // Pb: red and green
+    Pair<matrix_coefficient::FirstWide, matrix_coefficient::Offset>(),  // Pb: blue, on the diagonal, and the offset
+};
 
 // The weights on the diagonal have one bit more.
 constexpr FixedFormat kDiagonal{13, 11};
@@ -168,6 +179,9 @@ void WriteSyncShape(const CrtObjectData& crt) {
   using Kind = BitField<7, 0>;
   constexpr uint32_t kBiLevel = 3;
   constexpr uint32_t kTriLevel = 5;
+  constexpr uint32_t kKeptOfWidths = 0xFC00FC00;
+  constexpr uint32_t kStandardWidths = 0x006F0064;
+  constexpr uint32_t kHighDefinitionWidths = 0x00690069;
   constexpr std::pair<ChipRegister, MaskedValue> kSyncLevels[] = {
       {{0xDD0}, {0xFC57FC00, 0x00570000}},
       {{0xDD4}, {0xFE64FE0C, 0x0264020C}},
@@ -181,7 +195,7 @@ void WriteSyncShape(const CrtObjectData& crt) {
   crt.Write(kSyncControl, kInsertSync);
   crt.Modify(kSyncPosition, LineStart::kMask | PulseSpacing::kMask, PulseSpacing::Encode(spacing));
   crt.WriteField<Kind>(kSyncKind, standard ? kBiLevel : kTriLevel);
-  Apply(crt, kSyncWidths, {0xFC00FC00, standard ? 0x006F0064u : 0x00690069u});
+  Apply(crt, kSyncWidths, {kKeptOfWidths, standard ? kStandardWidths : kHighDefinitionWidths});
   for (const auto& [reg, change] : kSyncLevels) Apply(crt, reg, change);
 }
 

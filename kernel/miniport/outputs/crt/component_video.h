@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "common/bit_field.h"
 #include "kernel/miniport/outputs/crt/crt_object.h"
 
 namespace zrv::mini {
@@ -26,9 +27,21 @@ inline constexpr uint8_t k480Interlaced = 0x10;
 inline constexpr uint8_t kWidescreen = 0x20;
 }  // namespace cv_format
 
-// Two coefficients in each register, and two registers for each of Pr, Y and Pb.
+// Two coefficients in each register, and two registers for each of Pr, Y and Pb. The first matrix converts the
+// desktop, the second the overlay.
 using MatrixRegisters = std::array<ChipRegister, 6>;
 inline constexpr MatrixRegisters kComponentMatrix{{{0xD80}, {0xD84}, {0xD88}, {0xD8C}, {0xD90}, {0xD94}}};
+inline constexpr MatrixRegisters kOverlayMatrix{{{0xD98}, {0xD9C}, {0xDA0}, {0xDA4}, {0xDA8}, {0xDAC}}};
+
+// Where a register of either matrix holds its two coefficients. A weight on the diagonal, and an offset, has one bit
+// more than the other weights.
+namespace matrix_coefficient {
+using FirstWide = BitField<31, 19>;
+using First = BitField<30, 19>;
+using SecondWide = BitField<15, 3>;
+using Second = BitField<14, 3>;
+using Offset = BitField<12, 0>;
+}  // namespace matrix_coefficient
 
 constexpr bool IsStandardDefinition(const VoxModeRecord& mode) { return mode.height == 480 || mode.height == 432; }
 
