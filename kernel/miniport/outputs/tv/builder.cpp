@@ -12,6 +12,10 @@
 namespace zrv::mini {
 namespace {
 
+// Set on the external encoders' chips when the object starts.
+constexpr TvRegister kReg296 = tv::Chip(296);
+constexpr uint32_t kReg296AtStart = 1u << 27;
+
 uint32_t Setting(const TvObjectData& tv, const char* name) {
   return MpReadRegistryDword(*tv.service, name).value_or(0);
 }
@@ -77,7 +81,7 @@ void FindExternalEncoder(TvObjectData& tv, const BiosReader& header) {
   constexpr uint32_t kFastEngineMegahertz = 100;
   if (tv.Has(TvFlag::kFastEngineClock)) {
     tv.flags.Set(TvFlag::kFastEngineClock, TvMeasureEngineClock(tv, header) / 1000 > kFastEngineMegahertz);
-    tv.flags.Set(TvFlag::kOnVip, Bit<12>::Get(tv.Read(tv::kStraps)));
+    tv.flags.Set(TvFlag::kOnVip, tv::StrapCompanionEncoder::Get(tv.Read(tv::kStraps)));
   }
   tv.encoderId = TvProbeEncoder(tv);
   if (tv.encoderId == TvEncoderId::k84) {
@@ -90,7 +94,7 @@ void FindExternalEncoder(TvObjectData& tv, const BiosReader& header) {
 bool TvInitializeObject(TvObjectData& tv, const AdapterInfoRecord& adapter) {
   if (!Classify(tv, adapter.DeviceId)) return false;
   const bool external = !tv.Is(TV_CLASS_LEGACY) && !tv.Is(TV_CLASS_MAPPED);
-  if (external) tv.SetBits(tv::Chip(296), Bit<27>::kMask);
+  if (external) tv.SetBits(kReg296, kReg296AtStart);
 
   const bool fromRegistry = tv.Has(TvFlag::kRegistrySettings);
   if (fromRegistry) {
@@ -103,7 +107,9 @@ bool TvInitializeObject(TvObjectData& tv, const AdapterInfoRecord& adapter) {
   if (!external) TvReadBiosConnectors(tv, adapter.BiosHeader);
 
   if (tv.Is(TV_CLASS_INDEXED)) {
-    tv.flags.Set(TvFlag::kSharesTiming, tv.Read(tv::kStraps) >> (tv.IsFamily(39) ? 22 : 21) & 1);
+    const uint32_t straps = tv.Read(tv::kStraps);
+    tv.flags.Set(TvFlag::kSharesTiming,
+                 tv.IsFamily(39) ? tv::Family39StrapSharedTiming::Get(straps) : tv::StrapSharedTiming::Get(straps));
   } else if (!tv.Is(TV_CLASS_MAPPED)) {
     FindExternalEncoder(tv, adapter.BiosHeader);
   }

@@ -89,7 +89,7 @@ TvRegister CrtcTiming(const TvObjectData& tv) {
 // Family 8 shows 1024 pixels through an encoder that takes 512 of them.
 bool RunsAtDoubleWidth(const TvObjectData& tv) {
   constexpr uint32_t kWidthOf1024 = 0x7F;
-  return tv.IsFamily(8) && BitField<24, 16>::Get(tv.Read(CrtcTiming(tv))) == kWidthOf1024;
+  return tv.IsFamily(8) && tv::crtc_h_totals::Display::Get(tv.Read(CrtcTiming(tv))) == kWidthOf1024;
 }
 
 // Keeps a sync pulse at the same fraction of a blanking period that changes its length.
@@ -101,25 +101,28 @@ uint32_t MoveSync(uint32_t start, uint32_t display, uint32_t total, uint32_t new
 uint32_t PlaceHorizontalSync(const TvObjectData& tv, uint32_t width, uint32_t total) {
   constexpr uint32_t kEightBitFormat = 2;
   constexpr uint32_t kEightBitSyncStart = 352;
+  using namespace tv::crtc_h_totals;
+  namespace sync = tv::crtc_h_sync;
+  const TvRegister syncRegister = CrtcTiming(tv) + tv::crtc_timing::kHorizontalSync;
   const uint32_t totals = tv.Read(CrtcTiming(tv));
-  const uint32_t start =
-      MoveSync(BitField<12, 0>::Get(tv.Read(CrtcTiming(tv) + 1)), (BitField<24, 16>::Get(totals) + 1) * 8,
-               (BitField<9, 0>::Get(totals) + 1) * 8, width, total);
+  const uint32_t start = MoveSync(sync::Start::Get(tv.Read(syncRegister)), (Display::Get(totals) + 1) * 8,
+                                  (Total::Get(totals) + 1) * 8, width, total);
   if (!tv.Is(TV_CLASS_LEGACY)) return start;
 
   const bool fixed = !tv.modeState.overscan && tv::PixelFormat::Get(tv.Read(tv::kCrtcControl[0])) == kEightBitFormat;
   const uint32_t placed = fixed ? std::max(kEightBitSyncStart, width) : start;
   const uint32_t characters = placed < total ? std::min((total - placed) / 16, 15u) : 0;
-  tv.Modify(CrtcTiming(tv) + 1, tv.Is(TV_CLASS_LEGACY_B) ? BitField<21, 16>::kMask : BitField<20, 16>::kMask,
-            characters << 16);
+  tv.Modify(syncRegister, tv.Is(TV_CLASS_LEGACY_B) ? sync::Width::kMask : sync::NarrowWidth::kMask,
+            characters << sync::Width::kShift);
   return placed;
 }
 
 uint32_t PlaceVerticalSync(const TvObjectData& tv) {
-  using Low = BitField<11, 0>;
-  const uint32_t totals = tv.Read(CrtcTiming(tv) + 2);
-  return MoveSync(Low::Get(tv.Read(CrtcTiming(tv) + 3)), BitField<27, 16>::Get(totals) + 1, Low::Get(totals) + 1,
-                  tv.modeState.height, tv.modeState.totals.vertical);
+  using namespace tv::crtc_v_totals;
+  const uint32_t totals = tv.Read(CrtcTiming(tv) + tv::crtc_timing::kVerticalTotals);
+  const uint32_t start = tv::crtc_v_sync::Start::Get(tv.Read(CrtcTiming(tv) + tv::crtc_timing::kVerticalSync));
+  return MoveSync(start, Display::Get(totals) + 1, Total::Get(totals) + 1, tv.modeState.height,
+                  tv.modeState.totals.vertical);
 }
 
 void AdjustController(const TvObjectData& tv) {
@@ -153,8 +156,12 @@ void WriteIndexedClocks(const TvObjectData& tv) {
 
 void WriteExternalTotals(const TvObjectData& tv) {
   const TvModeState& state = tv.modeState;
-  tv.Write(tv::kExternalCrtcTiming, (state.width / 8 - 1) << 16 | (state.totals.horizontal / 8 - 1));
-  tv.Write(tv::kExternalCrtcTiming + 2, (state.height - 1) << 16 | (state.totals.vertical - 1));
+  namespace h = tv::crtc_h_totals;
+  namespace v = tv::crtc_v_totals;
+  tv.Write(tv::kExternalCrtcTiming,
+           h::Display::Encode(state.width / 8 - 1) | h::Total::Encode(state.totals.horizontal / 8 - 1));
+  tv.Write(tv::kExternalCrtcTiming + tv::crtc_timing::kVerticalTotals,
+           v::Display::Encode(state.height - 1) | v::Total::Encode(state.totals.vertical - 1));
 }
 
 // A controller counts its total in characters; the pixels left over are added by stretching its clock.

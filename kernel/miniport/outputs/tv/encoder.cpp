@@ -22,18 +22,20 @@ void WriteSourceControl(const TvObjectData& tv) {
 // The pixel at which the encoder starts a line: the controller's sync, less the pipeline between the two.
 uint32_t LineStartPixel(const TvObjectData& tv) {
   if (tv.Has(TvFlag::kOwnClocks)) return tv.modeState.width - tv.modeState.decimation + 12;
-  const TvRegister sync = tv::kCrtcTiming[tv.controller] + 1;
+  namespace h_sync = tv::crtc_h_sync;
+  const TvRegister sync = tv::kCrtcTiming[tv.controller] + tv::crtc_timing::kHorizontalSync;
   if (tv.Is(TV_CLASS_LATE)) {
-    return BitField<12, 3>::Get(tv.Read(sync)) * 8 - 20 - (tv.controller == 0) + (tv.IsFamily(44) ? 0 : 2);
+    return h_sync::StartCharacter::Get(tv.Read(sync)) * 8 - 20 - (tv.controller == 0) + (tv.IsFamily(44) ? 0 : 2);
   }
 
   constexpr uint32_t kDelayByPixelFormat[] = {0, 23, 23, 11, 11, 5, 5, 5};
   if (tv.IsFamily(4)) {
     const uint32_t format = tv::PixelFormat::Get(tv.Read(tv::kCrtcControl[tv.controller]));
-    return BitField<11, 3>::Get(tv.Read(sync)) * 8 - kDelayByPixelFormat[format];
+    return h_sync::NarrowStartCharacter::Get(tv.Read(sync)) * 8 - kDelayByPixelFormat[format];
   }
-  const uint32_t format = BitField<19, 17>::Get(tv.Read(tv::kExternalCrtcTiming + 7));
-  const uint32_t start = BitField<7, 0>::Get(tv.Read(tv::kExternalCrtcTiming + 1)) * 8;
+  const uint32_t format = tv::indexed_crtc_control::PixelFormat::Get(tv.Read(tv::indexed_crtc_control::kRegister));
+  const TvRegister indexedSync = tv::kExternalCrtcTiming + tv::crtc_timing::kHorizontalSync;
+  const uint32_t start = h_sync::IndexedStartCharacter::Get(tv.Read(indexedSync)) * 8;
   return (tv.IsFamily(39) ? start - 1 : start + 7) - kDelayByPixelFormat[format];
 }
 

@@ -345,6 +345,11 @@ inline constexpr TvRegister kMainDacControl = Chip(22);
 inline constexpr TvRegister kSecondDacSource = Chip(31);
 inline constexpr uint32_t kSecondDacFromController = 0x2;
 inline constexpr TvRegister kStraps = Chip(57);
+// Of kStraps: the legacy chips' encoder on the video port, and whether the indexed encoders share the controller's
+// timing (family 39 has that strap one bit higher).
+using StrapCompanionEncoder = Bit<12>;
+using StrapSharedTiming = Bit<21>;
+using Family39StrapSharedTiming = Bit<22>;
 inline constexpr TvRegister kSecondDacForce = Chip(160);
 // How family 44's load detection forces the second DAC: the bits it replaces, then its first and second pass.
 namespace second_dac_force {
@@ -380,6 +385,43 @@ using I2cLink = Bit<31>;
 // Four in a row for each controller: horizontal totals and sync, vertical totals and sync.
 inline constexpr TvRegister kCrtcTiming[] = {Chip(128), Chip(192)};
 inline constexpr TvRegister kExternalCrtcTiming = Chip(256);
+namespace crtc_timing {
+inline constexpr int kHorizontalSync = 1;
+inline constexpr int kVerticalTotals = 2;
+inline constexpr int kVerticalSync = 3;
+}  // namespace crtc_timing
+
+// Of a controller's timing registers: characters of eight pixels, or lines, less one. Outside the second kind of the
+// legacy class the totals' fields are narrower.
+namespace crtc_h_totals {
+using Total = BitField<9, 0>;
+using Display = BitField<24, 16>;
+using NarrowTotal = BitField<7, 0>;
+using NarrowDisplay = BitField<23, 16>;
+}  // namespace crtc_h_totals
+namespace crtc_h_sync {
+using Start = BitField<12, 0>;  // In pixels
+using StartCharacter = BitField<12, 3>;
+using NarrowStartCharacter = BitField<11, 3>;  // Family 4's
+using IndexedStartCharacter = BitField<7, 0>;  // Of the indexed encoders' chip
+using Width = BitField<21, 16>;
+using NarrowWidth = BitField<20, 16>;
+}  // namespace crtc_h_sync
+namespace crtc_v_totals {
+using Total = BitField<11, 0>;
+using Display = BitField<27, 16>;
+using NarrowTotal = BitField<10, 0>;
+using NarrowDisplay = BitField<26, 16>;
+}  // namespace crtc_v_totals
+namespace crtc_v_sync {
+using Start = BitField<11, 0>;
+}  // namespace crtc_v_sync
+
+// The indexed encoders' chip keeps the controller's pixel format beside its timing.
+namespace indexed_crtc_control {
+inline constexpr TvRegister kRegister = kExternalCrtcTiming + 7;
+using PixelFormat = BitField<19, 17>;
+}  // namespace indexed_crtc_control
 
 // An indexed encoder's chip has one set of registers for both controllers.
 inline constexpr TvRegister kReg297 = Chip(297);

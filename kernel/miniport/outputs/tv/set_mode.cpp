@@ -145,15 +145,17 @@ void TvAdoptStandard(TvObjectData& tv, TvStandard standard) {
 void TvReadCrtcTiming(TvObjectData& tv) {
   const bool wideFields = tv.Is(TV_CLASS_LEGACY_B);
   const TvRegister base = tv.Is(TV_CLASS_LEGACY) ? tv::kCrtcTiming[0] : tv::kExternalCrtcTiming;
+  namespace h = tv::crtc_h_totals;
+  namespace v = tv::crtc_v_totals;
   const uint32_t horizontal = tv.Read(base);
-  const uint32_t vertical = tv.Read(base + 2);
+  const uint32_t vertical = tv.Read(base + tv::crtc_timing::kVerticalTotals);
   TvModeState& state = tv.modeState;
-  state.width = (wideFields ? BitField<24, 16>::Get(horizontal) : BitField<23, 16>::Get(horizontal)) * 8 + 8;
-  state.height = (wideFields ? BitField<27, 16>::Get(vertical) : BitField<26, 16>::Get(vertical)) + 1;
+  state.width = (wideFields ? h::Display::Get(horizontal) : h::NarrowDisplay::Get(horizontal)) * 8 + 8;
+  state.height = (wideFields ? v::Display::Get(vertical) : v::NarrowDisplay::Get(vertical)) + 1;
   state.totals.horizontal =
-      static_cast<uint16_t>((wideFields ? BitField<9, 0>::Get(horizontal) : BitField<7, 0>::Get(horizontal)) * 8 + 8);
+      static_cast<uint16_t>((wideFields ? h::Total::Get(horizontal) : h::NarrowTotal::Get(horizontal)) * 8 + 8);
   state.totals.vertical =
-      static_cast<uint16_t>((wideFields ? BitField<11, 0>::Get(vertical) : BitField<10, 0>::Get(vertical)) + 1);
+      static_cast<uint16_t>((wideFields ? v::Total::Get(vertical) : v::NarrowTotal::Get(vertical)) + 1);
   state.tableTotals = state.totals;
 }
 
