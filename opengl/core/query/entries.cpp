@@ -5,6 +5,7 @@ namespace zrv::gl {
 void CoreInstallQueryEntries(DispatchTable& table) {
   InstallGetEntries(table);
   InstallParameterQueries(table);
+  InstallPolygonStippleQuery(table);
   InstallTextureQueries(table);
   InstallRasterPosEntries(table);
   InstallFeedbackEntries(table);

@@ -12,6 +12,7 @@ void CoreInstallQueryProcs(GlContext& ctx);
 
 void InstallGetEntries(DispatchTable& table);
 void InstallParameterQueries(DispatchTable& table);
+void InstallPolygonStippleQuery(DispatchTable& table);
 void InstallTextureQueries(DispatchTable& table);
 void InstallRasterPosEntries(DispatchTable& table);
 void InstallFeedbackEntries(DispatchTable& table);

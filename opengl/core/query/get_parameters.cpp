@@ -1,4 +1,4 @@
-// The queries of lights, materials, clip planes, evaluator and pixel maps, and the polygon stipple.
+// The queries of lights, materials, clip planes, evaluator and pixel maps.
 #include <algorithm>
 #include <span>
 
@@ -15,10 +15,7 @@
 #include "opengl/state/face_materials.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/pixel_state.h"
-#include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/texture/image/level_transfer.h"
-#include "opengl/texture/span/image_transfer.h"
 
 namespace zrv::gl {
 namespace {
@@ -105,20 +102,6 @@ void CoreGetPixelMap(GLenum name, Result* values) {
   }
 }
 
-// The pixel transfer has no say in storing a stipple, and so none in reading it back.
-void CoreGetPolygonStipple(GLubyte* mask) {
-  GlContext& ctx = CurrentContext();
-  if (RefusedInsidePrimitive(ctx)) return;
-
-  constexpr int32_t kSize = PolygonStippleState::kSize;
-  const ImageLayout stored{.format = GL_COLOR_INDEX, .type = GL_BITMAP, .rowLength = kSize, .imageHeight = kSize};
-  ImageDescriptor descriptor{.source = {stored, ctx.polygonStipple->bytes.data()}, .destination = {}};
-  PixSetupPackDescriptor(ctx, descriptor, kSize, kSize, 1, GL_COLOR_INDEX, GL_BITMAP, mask);
-  PixInitImageDescriptor(descriptor);
-  PixComputeImageStart(descriptor);
-  PixTransferImage(ctx, descriptor, false);
-}
-
 }  // namespace
 
 void InstallParameterQueries(DispatchTable& table) {
@@ -131,7 +114,6 @@ void InstallParameterQueries(DispatchTable& table) {
   table.glGetPixelMapfv = CoreGetPixelMap;
   table.glGetPixelMapuiv = CoreGetPixelMap;
   table.glGetPixelMapusv = CoreGetPixelMap;
-  table.glGetPolygonStipple = CoreGetPolygonStipple;
 }
 
 }  // namespace zrv::gl
