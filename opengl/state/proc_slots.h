@@ -29,8 +29,10 @@ struct CoreProcSlots {
   bool (*ApplyScissorViewport)(GlContext&) = nullptr;
   ContextProc UpdateWindowClip = nullptr;
 
-  // Set by the display lists: records an error in the open list.
+  // Set by the display lists: records an error in the open list, and (at each glClear) starts the call cache's next
+  // frame.
   void (*SaveListError)(GlContext&, GLenum error) = nullptr;
+  ContextProc AdvanceListCallCache = nullptr;
 
   // Brackets around CPU access: to the buffers of an SW_ACCESS_* mask, and to those being drawn to.
   void (*BeginBufferAccessProc)(GlContext&, uint32_t buffers) = nullptr;

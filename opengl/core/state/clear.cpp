@@ -5,7 +5,6 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/frame_commands.h"
-#include "opengl/dlist/store/call_cache.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
@@ -143,7 +142,7 @@ void CoreClear(GLbitfield mask) {
   if (mask & ~kClearableBuffers) return IcdSetGlError(GL_INVALID_VALUE);
   if (ctx.feedback->RenderMode != GL_RENDER) return;
   CallIfSet(ctx.layerLists->VetchOnClear, ctx);
-  DlAdvanceCallListCache(ctx);
+  ctx.procs->AdvanceListCallCache(ctx);
   if (!ctx.settings->NoClearSetting) ClearBuffers(ctx, mask);
 }
 
