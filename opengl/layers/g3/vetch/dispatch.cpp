@@ -25,103 +25,149 @@
 namespace zrv::gl {
 namespace {
 
-template <typename T, size_t N>
-using Immediate = std::type_identity_t<void (*)(GlContext&, const std::array<T, N>&)>;
-
-// Each entry forms its call's word and compares it with the recorded one. A matched call leaves the current value that
-// the immediate entry would have left; a value of the same attribute that an immediate packet left pending is read back
-// first, as it would otherwise later overwrite the matched one. Matched vertices leave nothing.
-template <typename Apply, typename Immediate>
-[[gnu::always_inline]] inline void Compare(GlContext& ctx, uint32_t word, Apply apply, Immediate immediate) {
-  if (!G3VetchComparing(ctx)) return immediate(ctx);
-  VetchContextState& vetch = Vetch(ctx);
-  const uint32_t recorded = vetch.Current().compare[vetch.compareCursor++];
-  if (word == recorded || G3VetchHandleMiss(ctx, word) == 0) return apply(ctx);
-  immediate(ctx);
+// An entry's arguments as the application gave them: the values, or the pointer of a vector form, which a miss hands
+// on to the immediate entry unchanged.
+template <size_t N, typename T>
+[[gnu::always_inline]] inline std::array<T, N> Values(const std::array<T, N>& values) {
+  return values;
+}
+template <size_t N, typename T>
+[[gnu::always_inline]] inline std::array<T, N> Values(const T* v) {
+  std::array<T, N> a;
+  for (size_t i = 0; i < N; ++i) a[i] = v[i];
+  return a;
 }
 
-void SyncIfPending(GlContext& ctx, const uint32_t* packet) {
-  if (packet != nullptr) G3SyncCurrentAttributes(ctx);
+// The matched path of every entry: the gate, the cursor's step past the recorded word, and the compare with it.
+[[gnu::always_inline]] inline bool Matched(G3ContextState& g3, uint32_t word) {
+  if (!G3VetchComparing(g3)) return false;
+  VetchContextState& vetch = g3.vetch;
+  const uint32_t cursor = vetch.compareCursor++;
+  return vetch.Current().compare[cursor] == word;
 }
 
-template <typename T, size_t N>
-[[gnu::always_inline]] inline void CompareColor(const std::array<T, N>& c, Immediate<T, N> immediate) {
+// A matched call leaves the current value that the immediate entry would have left. A value of the same attribute
+// that an immediate packet left pending is read back first, as it would otherwise later overwrite the matched one;
+// that is rare, and out of line. Matched vertices leave nothing.
+template <typename Kind, typename Args>
+[[gnu::noinline, gnu::cold]] void SyncThenStore(GlContext& ctx, Args args) {
+  G3SyncCurrentAttributes(ctx);
+  Kind::Store(ctx, args);
+}
+
+template <typename Kind, typename Args>
+[[gnu::always_inline]] inline void Apply(GlContext& ctx, G3ContextState& g3, Args args) {
+  if constexpr (Kind::kLeavesValue) {
+    if (Kind::Pending(g3) != nullptr) [[unlikely]]
+      return SyncThenStore<Kind>(ctx, args);
+    Kind::Store(ctx, args);
+  }
+}
+
+// Everything else, out of line so that a match takes no frame and copies no argument: outside replay the call goes to
+// the immediate entry; a miss, whose cursor already stands past the recorded word, lets the handler decide.
+template <typename Kind, typename Immediate, typename Args>
+[[gnu::noinline, gnu::cold]] void Missed(GlContext& ctx, uint32_t word, Args args) {
+  if (G3VetchComparing(ctx)) {
+    if (G3VetchHandleMiss(ctx, word) == 0) return Apply<Kind>(ctx, G3(ctx), args);
+  }
+  Immediate{}(ctx, args);
+}
+
+template <size_t N>
+struct Color {
+  static constexpr bool kLeavesValue = true;
+  template <typename T, size_t M>
+  static uint32_t Word(const std::array<T, M>& c) {
+    return G3VetchColorWord(c);
+  }
+  static const uint32_t* Pending(const G3ContextState& g3) { return g3.immediate.colorPacket; }
+  template <typename Args>
+  static void Store(GlContext& ctx, Args args) {
+    ctx.current->color = G3VetchColorValue(Values<N>(args));
+  }
+};
+
+template <size_t N>
+struct Normal {
+  static constexpr bool kLeavesValue = true;
+  template <typename T, size_t M>
+  static uint32_t Word(const std::array<T, M>& n) {
+    return G3VetchNormalWord(n);
+  }
+  static const uint32_t* Pending(const G3ContextState& g3) { return g3.immediate.normalPacket; }
+  template <typename Args>
+  static void Store(GlContext& ctx, Args args) {
+    const std::array<float, 3> value = G3VetchNormalValue(Values<3>(args));
+    auto& normal = ctx.current->normals[0];
+    for (int i = 0; i < 3; ++i) normal[i] = value[i];
+  }
+};
+
+template <size_t N>
+struct TexCoord {
+  static constexpr bool kLeavesValue = true;
+  template <typename T, size_t M>
+  static uint32_t Word(const std::array<T, M>& v) {
+    return G3VetchTexCoordWord(v);
+  }
+  static const uint32_t* Pending(const G3ContextState& g3) { return g3.immediate.texCoord0Packet; }
+  template <typename Args>
+  static void Store(GlContext& ctx, Args args) {
+    const std::array<float, 4> value = G3VetchTexCoordValue(Values<N>(args));
+    auto& coords = ctx.current->texCoords[0];
+    for (int i = 0; i < 4; ++i) coords[i] = value[i];
+  }
+};
+
+template <size_t N>
+struct Vertex {
+  static constexpr bool kLeavesValue = false;
+  template <typename T, size_t M>
+  static uint32_t Word(const std::array<T, M>& v) {
+    return G3VetchVertexWord(v);
+  }
+};
+
+// One entry: the call's word from its values, the matched path inline, the rest out of line.
+template <template <size_t> class Kind, size_t N, typename Immediate, typename Args>
+[[gnu::always_inline]] inline void CompareCall(Args args) {
   GlContext& ctx = CurrentContext();
-  Compare(
-      ctx, G3VetchColorWord(c),
-      [&](GlContext& ctx) {
-        SyncIfPending(ctx, G3(ctx).immediate.colorPacket);
-        ctx.current->color = G3VetchColorValue(c);
-      },
-      [&](GlContext& ctx) { immediate(ctx, c); });
-}
-
-template <typename T>
-[[gnu::always_inline]] inline void CompareNormal(const std::array<T, 3>& n, Immediate<T, 3> immediate) {
-  GlContext& ctx = CurrentContext();
-  Compare(
-      ctx, G3VetchNormalWord(n),
-      [&](GlContext& ctx) {
-        SyncIfPending(ctx, G3(ctx).immediate.normalPacket);
-        const std::array<float, 3> value = G3VetchNormalValue(n);
-        auto& normal = ctx.current->normals[0];
-        for (int i = 0; i < 3; ++i) normal[i] = value[i];
-      },
-      [&](GlContext& ctx) { immediate(ctx, n); });
-}
-
-template <typename T, size_t N>
-[[gnu::always_inline]] inline void CompareTexCoord(const std::array<T, N>& v, Immediate<T, N> immediate) {
-  GlContext& ctx = CurrentContext();
-  Compare(
-      ctx, G3VetchTexCoordWord(v),
-      [&](GlContext& ctx) {
-        SyncIfPending(ctx, G3(ctx).immediate.texCoord0Packet);
-        const std::array<float, 4> value = G3VetchTexCoordValue(v);
-        auto& coords = ctx.current->texCoords[0];
-        for (int i = 0; i < 4; ++i) coords[i] = value[i];
-      },
-      [&](GlContext& ctx) { immediate(ctx, v); });
-}
-
-template <typename T, size_t N>
-[[gnu::always_inline]] inline void CompareVertex(const std::array<T, N>& v, Immediate<T, N> immediate) {
-  GlContext& ctx = CurrentContext();
-  Compare(
-      ctx, G3VetchVertexWord(v), [](GlContext&) {}, [&](GlContext& ctx) { immediate(ctx, v); });
+  G3ContextState& g3 = G3(ctx);
+  const uint32_t word = Kind<N>::Word(Values<N>(args));
+  if (Matched(g3, word)) return Apply<Kind<N>>(ctx, g3, args);
+  Missed<Kind<N>, Immediate>(ctx, word, args);
 }
 
 // The entries, each with its command's signature; on a miss the call goes to the context's immediate entry.
-#define ZRV_VETCH_V(kind, name, T, N)                                                                             \
-  void G3Vetch##name##v(const T* v) {                                                                             \
-    std::array<T, N> a{};                                                                                         \
-    for (size_t i = 0; i < N; ++i) a[i] = v[i];                                                                   \
-    Compare##kind<T>(a, [](GlContext& ctx, const std::array<T, N>& x) { ctx.immediate->gl##name##v(x.data()); }); \
-  }
-#define ZRV_VETCH_1(kind, name, T)                                                                      \
-  void G3Vetch##name(T a) {                                                                             \
-    Compare##kind<T>(std::array<T, 1>{a},                                                               \
-                     [](GlContext& ctx, const std::array<T, 1>& x) { ctx.immediate->gl##name(x[0]); }); \
-  }                                                                                                     \
+#define ZRV_VETCH_V(kind, name, T, N)                                                    \
+  struct Immediate##name##v {                                                            \
+    void operator()(GlContext& ctx, const T* v) const { ctx.immediate->gl##name##v(v); } \
+  };                                                                                     \
+  void G3Vetch##name##v(const T* v) { CompareCall<kind, N, Immediate##name##v>(v); }
+#define ZRV_VETCH_1(kind, name, T)                                                               \
+  struct Immediate##name {                                                                       \
+    void operator()(GlContext& ctx, std::array<T, 1> x) const { ctx.immediate->gl##name(x[0]); } \
+  };                                                                                             \
+  void G3Vetch##name(T a) { CompareCall<kind, 1, Immediate##name>(std::array<T, 1>{a}); }        \
   ZRV_VETCH_V(kind, name, T, 1)
-#define ZRV_VETCH_2(kind, name, T)                                                                            \
-  void G3Vetch##name(T a, T b) {                                                                              \
-    Compare##kind<T>(std::array<T, 2>{a, b},                                                                  \
-                     [](GlContext& ctx, const std::array<T, 2>& x) { ctx.immediate->gl##name(x[0], x[1]); }); \
-  }                                                                                                           \
+#define ZRV_VETCH_2(kind, name, T)                                                                     \
+  struct Immediate##name {                                                                             \
+    void operator()(GlContext& ctx, std::array<T, 2> x) const { ctx.immediate->gl##name(x[0], x[1]); } \
+  };                                                                                                   \
+  void G3Vetch##name(T a, T b) { CompareCall<kind, 2, Immediate##name>(std::array<T, 2>{a, b}); }      \
   ZRV_VETCH_V(kind, name, T, 2)
-#define ZRV_VETCH_3(kind, name, T)                                                                                  \
-  void G3Vetch##name(T a, T b, T c) {                                                                               \
-    Compare##kind<T>(std::array<T, 3>{a, b, c},                                                                     \
-                     [](GlContext& ctx, const std::array<T, 3>& x) { ctx.immediate->gl##name(x[0], x[1], x[2]); }); \
-  }                                                                                                                 \
+#define ZRV_VETCH_3(kind, name, T)                                                                           \
+  struct Immediate##name {                                                                                   \
+    void operator()(GlContext& ctx, std::array<T, 3> x) const { ctx.immediate->gl##name(x[0], x[1], x[2]); } \
+  };                                                                                                         \
+  void G3Vetch##name(T a, T b, T c) { CompareCall<kind, 3, Immediate##name>(std::array<T, 3>{a, b, c}); }    \
   ZRV_VETCH_V(kind, name, T, 3)
-#define ZRV_VETCH_4(kind, name, T)                                                                 \
-  void G3Vetch##name(T a, T b, T c, T d) {                                                         \
-    Compare##kind<T>(std::array<T, 4>{a, b, c, d}, [](GlContext& ctx, const std::array<T, 4>& x) { \
-      ctx.immediate->gl##name(x[0], x[1], x[2], x[3]);                                             \
-    });                                                                                            \
-  }                                                                                                \
+#define ZRV_VETCH_4(kind, name, T)                                                                                 \
+  struct Immediate##name {                                                                                         \
+    void operator()(GlContext& ctx, std::array<T, 4> x) const { ctx.immediate->gl##name(x[0], x[1], x[2], x[3]); } \
+  };                                                                                                               \
+  void G3Vetch##name(T a, T b, T c, T d) { CompareCall<kind, 4, Immediate##name>(std::array<T, 4>{a, b, c, d}); }  \
   ZRV_VETCH_V(kind, name, T, 4)
 
 // Colours, normals, coordinates and vertices, by the type suffix of their commands.

@@ -1,7 +1,7 @@
 // The compare words of the third generation's recorder. A call's word is the core's mixing hash of the register
 // packet that the call stands for (header and every data word), so that compare and record entries of one command form
-// the same word, and no two commands or argument lists share one but by chance. A hash that falls on a word the stream
-// gives a meaning of its own (a marker, a mode word, a glEnd) is moved off it.
+// the same word, and no two commands or argument lists share one but by chance. Every word has two bits set that no
+// word the stream gives a meaning of its own (a marker, a mode word, a glEnd) has both of.
 #pragma once
 
 #include <GL/gl.h>
@@ -47,19 +47,20 @@ constexpr bool G3VetchIsReserved(uint32_t word) {
          IsVetchMarker(word);
 }
 
-constexpr uint32_t G3VetchRemap(uint32_t word) {
-  if ((word & ~kG3VetchModeChanged) <= GL_POLYGON) return word ^ 0x40000000;
-  if (G3VetchIsReserved(word)) return word ^ 0x80000000;
-  return word;
-}
-
+// Two bits of the high byte that every hash word has set and no word with a meaning of its own has both of: a hash is
+// kept off those words by one OR, without a test, at the cost of those two bits.
+inline constexpr uint32_t kG3VetchHashBits = 0x24000000;
+static_assert([] {
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    if (VetchMayBeReserved(byte << 24) && (byte << 24 & kG3VetchHashBits) == kG3VetchHashBits) return false;
+  }
+  return true;
+}());
 static_assert(VetchMayBeReserved(GL_POLYGON) && VetchMayBeReserved(kG3VetchModeChanged | GL_POLYGON) &&
               VetchMayBeReserved(kG3VetchWordEnd) && VetchMayBeReserved(kG3VetchNoAttributePatch));
 
-// A hash's word: moved off the core's reserved words, then off this layer's.
-constexpr uint32_t G3VetchWordOf(uint32_t value) {
-  return VetchMayBeReserved(value) ? G3VetchRemap(VetchRemapReserved(value)) : value;
-}
+// A hash's word.
+constexpr uint32_t G3VetchWordOf(uint32_t value) { return value | kG3VetchHashBits; }
 
 // Feeds words one at a time, for words that are formed while a draw is walked.
 class G3VetchWordHasher {

@@ -43,9 +43,10 @@ TEST(G3VetchWords, NoHashTakesAWordOfTheStream) {
   for (uint32_t word : {0u, 9u, 0x80000004u, kG3VetchWordEnd, kG3VetchNoAttributePatch, kVetchMarkerGroup,
                         kVetchMarkerEnd, kVetchMarkerNextRecording, kVetchMarkerInvalid}) {
     EXPECT_TRUE(G3VetchIsReserved(word)) << word;
-    EXPECT_FALSE(G3VetchIsReserved(G3VetchRemap(word))) << word;
+    EXPECT_FALSE(G3VetchIsReserved(G3VetchWordOf(word))) << word;
   }
-  EXPECT_EQ(G3VetchRemap(0x12345678), 0x12345678u);
+  // The colour whose hash once fell on a group marker.
+  EXPECT_FALSE(G3VetchIsReserved(G3VetchColorCall(std::array<GLubyte, 4>{250, 234, 234, 234}).Word()));
 }
 
 // The compare entries form a call's word straight from its values, the record entries from its packet: the two must
@@ -74,15 +75,18 @@ TEST(G3VetchWords, CompareWordsEqualThoseOfTheRecordedPackets) {
             G3VetchVertexCall(std::array<GLdouble, 4>{1, 2, 3, 0.5}).Word());
 }
 
-// A hash is moved off the stream's own words by the full remap only where its high byte could be one of them: every
-// value, reserved or not, must come out as the full remap would leave it.
-TEST(G3VetchWords, TheQuickReservedTestMissesNoReservedWord) {
-  const auto full = [](uint32_t value) { return G3VetchRemap(VetchRemapReserved(value)); };
+// Every value a hash can take comes out as a word that neither this layer nor the core gives a meaning of its own, and
+// values that differ outside the two bits that every word has set keep apart.
+TEST(G3VetchWords, EveryHashValueIsKeptOffTheStreamsOwnWords) {
   std::vector<uint32_t> values = {0,          9,          10,         0x80000000, 0x80000009, 0x8000000A,
                                   0x927,      0x92B,      0x0815DEAD, 0x13131313, 0xEAEAEAEA, 0xEBEBEBEB,
                                   0xDEADBEAF, 0x5EC00000, 0x5ECFFFFF, 0x5EBFFFFF, 0x5ED00000, 0xFFFFFFFF};
   for (uint64_t value = 0; value <= UINT32_MAX; value += 0x10001) values.push_back(static_cast<uint32_t>(value));
-  for (uint32_t value : values) EXPECT_EQ(G3VetchWordOf(value), full(value)) << std::hex << value;
+  for (uint32_t value : values) {
+    const uint32_t word = G3VetchWordOf(value);
+    EXPECT_FALSE(G3VetchIsReserved(word) || IsVetchMarker(word) || IsVetchBeginWord(word)) << std::hex << value;
+    EXPECT_EQ(word & ~kG3VetchHashBits, value & ~kG3VetchHashBits) << std::hex << value;
+  }
 }
 
 }  // namespace
