@@ -442,6 +442,11 @@ void G3AssignVertexInputSlots(GlContext& ctx) {
     }
   }
   ctx.fixedFunction->inputLayouts.fill(inputs);
+  // The patch code reads the three corners' inputs one vertex after another, and weighs the position and normal.
+  const bool patchable = inputs.positions[0] != kVpAbsent && inputs.normals[0] != kVpAbsent;
+  G3SetCurvettaStreams(ctx, patchable ? static_cast<uint32_t>(next) : 0,
+                       patchable ? static_cast<uint32_t>(inputs.positions[0]) : 0,
+                       patchable ? static_cast<uint32_t>(inputs.normals[0]) : 0);
 }
 
 uint32_t G3AssignVertexProgramOutputs(GlContext& ctx, VertexProgramBuilder& builder) {

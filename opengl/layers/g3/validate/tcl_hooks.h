@@ -37,7 +37,8 @@ void G3CopyDirectionalLightVectors(GlContext& ctx);
 // The UpdateCurvettaState hook.
 void G3UpdateCurvettaState(GlContext& ctx);
 
-// The vertex layout that the patch code reads: k streams, and which of them hold the position and the normal.
+// The vertex layout that the patch code reads: k streams, and which of them hold the position and the normal. The
+// engine's input assignment gives it with each layout.
 void G3SetCurvettaStreams(GlContext& ctx, uint32_t streams, uint32_t positionStream, uint32_t normalStream);
 G3CurvettaReservation G3ReserveProgramConstants(GlContext& ctx, uint32_t programLength, uint32_t constantBase);
 // Writes the reservation's instructions for the current layout into `out`, which holds extraInstructions.

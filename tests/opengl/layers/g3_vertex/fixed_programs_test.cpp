@@ -1,5 +1,6 @@
 // The fixed-function state's generated programs as the layer selects, binds and loads them, run on the card's
 // vertex engine from the words that the layer sent, against the equations of OpenGL.
+#include <bit>
 #include <cmath>
 #include <map>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/lighting.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/shaders/instruction_builders.h"
@@ -316,7 +318,6 @@ TEST_F(FixedPrograms, ThePatchCodeTakesTheWeightTableAndEachSwitchLoadsTheCodeAg
   glPNTrianglesiZRV(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 2);
   glPNTrianglesiZRV(GL_PN_TRIANGLES_NORMAL_MODE_ZRV, GL_PN_TRIANGLES_NORMAL_MODE_QUADRATIC_ZRV);
   G3UpdateCurvettaState(ctx());
-  G3SetCurvettaStreams(ctx(), 2, 0, 1);
   const auto select = [&](bool patches) {
     Derive();
     Layer().paths.curvettaActive = Layer().paths.curvettaDrawEligible = patches;
@@ -329,6 +330,8 @@ TEST_F(FixedPrograms, ThePatchCodeTakesTheWeightTableAndEachSwitchLoadsTheCodeAg
   ASSERT_GT(withPatches.Count(0x8B4), 0u);
   ASSERT_TRUE(Layer().paths.curvettaUploadActive);
   const g3::CurvettaProgram& patch = Layer().paths.curvetta;
+  // The patch code reads the corners by the inputs that the engine's input word gives each vertex.
+  EXPECT_EQ(patch.streamCount, 3 * std::popcount(Layer().registerShadow[g3::vertex_format::kReg0861]) + 1);
   // Cubic positions with quadratic normals: three constants for each of the ten vertices of a patch.
   ASSERT_EQ(patch.rampCount, 30u);
   EXPECT_EQ(withPatches.Last(0x880), 512 + patch.rampBase);
