@@ -65,7 +65,6 @@ namespace vertex_constants {
 inline constexpr Register kIndex{0x880};
 inline constexpr Register kData{0x882};
 inline constexpr uint32_t kFirstClipPlane = 0x400;
-inline constexpr uint32_t kPointParameters = 0x406;
 }  // namespace vertex_constants
 
 // The vertex engine's program memory: the same index, its instructions through their own port.

@@ -8,7 +8,6 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/dirty_state.h"
-#include "opengl/state/point_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_proc_slots.h"
@@ -70,12 +69,6 @@ void G3EmitClipPlanes(GlContext& ctx) {
     if (!PlaneEnabled(ctx, plane)) continue;
     WriteConstant(ctx, vertex_constants::kFirstClipPlane + plane, ctx.transform->ClipSpaceClipPlanes[plane]);
   }
-}
-
-void G3EmitPointParameters(GlContext& ctx) {
-  const std::array<float, 3>& factors = G3(ctx).paths.pointFactors;
-  WriteConstant(ctx, vertex_constants::kPointParameters,
-                Vec4{factors[0], factors[1], ctx.point->requestedSize, factors[2]});
 }
 
 }  // namespace zrv::gl

@@ -1,4 +1,5 @@
-// The user clip planes and point constants that the third generation's vertex engine reads from its constant memory.
+// The user clip planes that the third generation's vertex engine reads from its constant memory. Points are sized by
+// the engine's programs, from constants of their own.
 #pragma once
 
 namespace zrv::gl {
@@ -9,6 +10,5 @@ struct GlContext;
 void G3UpdateClipPlanes(GlContext& ctx);
 // Called by the state emission.
 void G3EmitClipPlanes(GlContext& ctx);
-void G3EmitPointParameters(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -137,10 +137,6 @@ struct PathRecords {
   int32_t stippleOffsetY = 0;
   int32_t emulationPrimitiveMode = -1;
 
-  // What the vertex engine sizes points by: the reciprocal half-viewport factors and their combined length, kept by
-  // the draw-surface update.
-  std::array<float, 3> pointFactors{};
-
   // Validation.
   uint32_t carriedDirtyA = 0;
   uint32_t carriedDirtyB = 0;

@@ -13,7 +13,6 @@ namespace {
 
 using namespace gl;
 using ::testing::Each;
-using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 class ClipPlanes : public G3ValidateTest {
@@ -56,13 +55,6 @@ TEST_F(ClipPlanes, DisablingAPlaneClearsItsBitAndMarksOnlyTheClipControl) {
   EXPECT_EQ(Layer().layerDirty, G3_DIRTY_POINT_SPRITE);
   EXPECT_THAT(ctx().vertexProcs->ClipCodeProcs, Each(SwComputeClipCodes));
   EXPECT_TRUE(Emitted([&] { G3EmitClipPlanes(ctx()); }).empty());
-}
-
-TEST_F(ClipPlanes, PointParametersFillOneConstant) {
-  Layer().paths.pointFactors = {0.25f, 0.5f, 0.75f};
-  glPointSize(3.0f);
-  EXPECT_THAT(Emitted([&] { G3EmitPointParameters(ctx()); }),
-              ElementsAre(0x880u, 0x406u, 0x38882u, Bits(0.25f), Bits(0.5f), Bits(3.0f), Bits(0.75f)));
 }
 
 }  // namespace
