@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "opengl/layers/common/primitive_checks.h"
 #include "opengl/swrast/prim/assemble.h"
 
 namespace zrv::gl {
@@ -29,5 +30,33 @@ struct SwBatchDraws {
         ctx, buffer, mode, [&](uint32_t i) -> const SwVertex& { return buffer.vertices[slotOf(indices[i])]; }, count);
   }
 };
+
+namespace software_batches {
+
+template <class Batch, GLenum kMode>
+void Run(GlContext& ctx, SwVertexBuffer& buffer) {
+  SwBatchDraws<Batch>::Run(ctx, buffer, kMode);
+}
+
+template <class Batch, GLenum kMode>
+void Elements(GlContext& ctx, SwVertexBuffer& buffer, int32_t count, const GLuint* indices) {
+  SwBatchDraws<Batch>::Elements(ctx, buffer, kMode, count, indices);
+}
+
+template <class Batch>
+inline constexpr auto kRunRow = ForEachMode([]<GLenum kMode> { return &Run<Batch, kMode>; });
+template <class Batch>
+inline constexpr auto kElementRow = ForEachMode([]<GLenum kMode> { return &Elements<Batch, kMode>; });
+
+}  // namespace software_batches
+
+// The pipeline's own rows, but for the runs and indexed primitives, which `Batch` draws.
+template <class Batch>
+SwRenderTables SwBatchRows() {
+  SwRenderTables rows = kSwFillRows;
+  rows.renderProcs = software_batches::kRunRow<Batch>.data();
+  rows.indexedRenderProcs = software_batches::kElementRow<Batch>.data();
+  return rows;
+}
 
 }  // namespace zrv::gl

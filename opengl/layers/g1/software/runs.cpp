@@ -135,26 +135,8 @@ struct Batches {
   }
 };
 
-template <GLenum kMode>
-void G1Run(GlContext& ctx, SwVertexBuffer& buffer) {
-  SwBatchDraws<Batches>::Run(ctx, buffer, kMode);
-}
-
-template <GLenum kMode>
-void G1Element(GlContext& ctx, SwVertexBuffer& buffer, int32_t count, const GLuint* indices) {
-  SwBatchDraws<Batches>::Elements(ctx, buffer, kMode, count, indices);
-}
-
-constexpr auto kRunRow = ForEachMode([]<GLenum kMode> { return &G1Run<kMode>; });
-constexpr auto kElementRow = ForEachMode([]<GLenum kMode> { return &G1Element<kMode>; });
-
 }  // namespace
 
-SwRenderTables G1BatchRows() {
-  SwRenderTables rows = kSwFillRows;
-  rows.renderProcs = kRunRow.data();
-  rows.indexedRenderProcs = kElementRow.data();
-  return rows;
-}
+SwRenderTables G1BatchRows() { return SwBatchRows<Batches>(); }
 
 }  // namespace zrv::gl

@@ -164,26 +164,8 @@ struct Batches {
   }
 };
 
-template <GLenum kMode>
-void G3EmitSoftwarePrimitive(GlContext& ctx, SwVertexBuffer& buffer) {
-  SwBatchDraws<Batches>::Run(ctx, buffer, kMode);
-}
-
-template <GLenum kMode>
-void G3EmitSoftwareIndexedPrimitive(GlContext& ctx, SwVertexBuffer& buffer, int32_t count, const GLuint* indices) {
-  SwBatchDraws<Batches>::Elements(ctx, buffer, kMode, count, indices);
-}
-
-constexpr auto kSequentialRow = ForEachMode([]<GLenum kMode> { return &G3EmitSoftwarePrimitive<kMode>; });
-constexpr auto kIndexedRow = ForEachMode([]<GLenum kMode> { return &G3EmitSoftwareIndexedPrimitive<kMode>; });
-
 }  // namespace
 
-SwRenderTables G3SoftwareBatchRows() {
-  SwRenderTables rows = kSwFillRows;
-  rows.renderProcs = kSequentialRow.data();
-  rows.indexedRenderProcs = kIndexedRow.data();
-  return rows;
-}
+SwRenderTables G3SoftwareBatchRows() { return SwBatchRows<Batches>(); }
 
 }  // namespace zrv::gl
