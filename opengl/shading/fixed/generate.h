@@ -19,6 +19,8 @@ void ProgBuildLightingKey(GlContext& ctx);
 void ProgBuildFogKey(GlContext& ctx);
 void ProgBuildVertexBlendKey(GlContext& ctx);
 void ProgBuildTransformKey(GlContext& ctx);  // after a change of the modelview or the projection
+// All four parts, after ProgClassifyLights.
+void ProgBuildFixedFunctionKey(GlContext& ctx);
 
 // True when the eye position is needed and is not a blend.
 bool ProgComputeFixedFunctionNeeds(GlContext& ctx);

@@ -210,4 +210,11 @@ void ProgBuildTransformKey(GlContext& ctx) {
   ctx.fixedFunctionKey->state.Set(Key::kIdentityComposite, ProgCompositeIsIdentity(ctx));
 }
 
+void ProgBuildFixedFunctionKey(GlContext& ctx) {
+  ProgBuildLightingKey(ctx);
+  ProgBuildFogKey(ctx);
+  ProgBuildVertexBlendKey(ctx);
+  ProgBuildTransformKey(ctx);
+}
+
 }  // namespace zrv::gl

@@ -170,13 +170,6 @@ void MarkShaderConstants(GlContext& ctx, const G4ShaderFacts& facts) {
   ctx.dirty->DirtyVertexShaderParts |= VertexShaderPart::kBoundState;
 }
 
-void BuildProgramKey(GlContext& ctx) {
-  ProgBuildLightingKey(ctx);
-  ProgBuildFogKey(ctx);
-  ProgBuildVertexBlendKey(ctx);
-  ProgBuildTransformKey(ctx);
-}
-
 void UpdateMatrices(GlContext& ctx) {
   if (!ctx.dirty->DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) return;
   CoreValidateMatrices(ctx);
@@ -406,7 +399,7 @@ void G4LeaveStateToProcessor(GlContext& ctx) {
     if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
     return;
   }
-  BuildProgramKey(ctx);
+  ProgBuildFixedFunctionKey(ctx);
   draw.linkFailed = true;
   draw.unlinkedKey = *ctx.fixedFunctionKey;
   ValidationState& validation = *ctx.validation;
@@ -436,7 +429,7 @@ void G4ValidateShaderState(GlContext& ctx) {
 bool ProgramsDidNotLink(GlContext& ctx) {
   G4DrawState& draw = G4(ctx).draw;
   if (!draw.linkFailed) return false;
-  BuildProgramKey(ctx);
+  ProgBuildFixedFunctionKey(ctx);
   if (std::memcmp(&draw.unlinkedKey, &*ctx.fixedFunctionKey, sizeof draw.unlinkedKey) == 0) return true;
   draw.linkFailed = false;
   return false;

@@ -67,10 +67,7 @@ class FixedPrograms : public G3VertexTest {
     ctx().dirty->DirtyLightParts.fill(LightPart::kAll);
     ctx().dirty->DirtySpotParts.fill(SpotPart::kAll);
     ProgClassifyLights(ctx());
-    ProgBuildLightingKey(ctx());
-    ProgBuildFogKey(ctx());
-    ProgBuildVertexBlendKey(ctx());
-    ProgBuildTransformKey(ctx());
+    ProgBuildFixedFunctionKey(ctx());
     ctx().path->SoftwareTransformActive = false;
     G3ResetHardwareState(ctx());
     Layer().paths.eyeSpaceNeeded = ctx().lightingEnables->Has(LightingEnable::kLighting);

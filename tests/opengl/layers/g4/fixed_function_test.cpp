@@ -23,6 +23,7 @@
 #include "opengl/swrast/vertex/paths.h"
 #include "platform/adapter/engine/g4/shader_machine.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/fixed_function_programs.h"
 #include "tests/support/il_evaluator.h"
 #include "tests/support/reference_lighting.h"
 
@@ -66,28 +67,9 @@ class IlGenerator : public GlTest {
   Vec4 Clip(const Vec4& eye) { return Apply(ctx().transform->Projection().matrix, eye); }
   Vec4 EyeNormal() { return Unit(Apply(ctx().transform->Modelview().matrix, normal_)); }
 
-  void UpdateKey() {
-    CoreValidateSoftwareIfPending(ctx());
-    SwComputeTexCoordSources(ctx());
-    ProgClassifyLights(ctx());
-    ProgBuildLightingKey(ctx());
-    ProgBuildFogKey(ctx());
-    ProgBuildVertexBlendKey(ctx());
-    ProgBuildTransformKey(ctx());
-  }
-
-  FixedFunctionCacheEntry* Find() {
-    UpdateKey();
-    return ProgFindFixedFunctionProgram(ctx(), *ctx().fixedFunctionKey);
-  }
-
-  FixedFunctionCacheEntry* Generate() {
-    UpdateKey();
-    state().ffProgramFailed = false;
-    ProgComputeFixedFunctionNeeds(ctx());
-    GeneratedProgram program = ProgGenerateFixedFunctionProgram(ctx(), VP_TARGET_IL);
-    return ProgAddFixedFunctionProgram(*ctx().fixedFunctionKey, std::move(program), 0, state().ffProgramFailed);
-  }
+  void UpdateKey() { UpdateFixedFunctionKey(ctx()); }
+  FixedFunctionCacheEntry* Find() { return FindFixedFunctionProgram(ctx()); }
+  FixedFunctionCacheEntry* Generate() { return GenerateFixedFunctionProgram(ctx(), VP_TARGET_IL, 0); }
 
   std::span<const uint32_t> Words(const FixedFunctionCacheEntry& entry) {
     return entry.program->ilTokens.Span().first(entry.program->ilTokenCount);

@@ -16,6 +16,7 @@
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/fixed_function_programs.h"
 #include "tests/support/reference_lighting.h"
 #include "tests/support/vertex_engine.h"
 
@@ -124,28 +125,9 @@ class Generator : public GlTest {
     glMaterialf(GL_BACK, GL_SHININESS, 2);
   }
 
-  void UpdateKey() {
-    CoreValidateSoftwareIfPending(ctx());
-    SwComputeTexCoordSources(ctx());
-    ProgClassifyLights(ctx());
-    ProgBuildLightingKey(ctx());
-    ProgBuildFogKey(ctx());
-    ProgBuildVertexBlendKey(ctx());
-    ProgBuildTransformKey(ctx());
-  }
-
-  FixedFunctionCacheEntry* Find() {
-    UpdateKey();
-    return ProgFindFixedFunctionProgram(ctx(), *ctx().fixedFunctionKey);
-  }
-
-  FixedFunctionCacheEntry* Generate() {
-    UpdateKey();
-    state().ffProgramFailed = false;
-    ProgComputeFixedFunctionNeeds(ctx());
-    GeneratedProgram program = ProgGenerateFixedFunctionProgram(ctx(), VP_TARGET_VERTEX_ENGINE);
-    return ProgAddFixedFunctionProgram(*ctx().fixedFunctionKey, std::move(program), 72, state().ffProgramFailed);
-  }
+  void UpdateKey() { UpdateFixedFunctionKey(ctx()); }
+  FixedFunctionCacheEntry* Find() { return FindFixedFunctionProgram(ctx()); }
+  FixedFunctionCacheEntry* Generate() { return GenerateFixedFunctionProgram(ctx(), VP_TARGET_VERTEX_ENGINE, 72); }
 
   VertexEngine::Registers Run(FixedFunctionCacheEntry& entry) {
     ProgLoadFixedFunctionConstants(ctx(), entry);
