@@ -493,7 +493,7 @@ class Machine {
       ok_ = false;
       return;
     }
-    flow_.ifs[flow_.ifDepth++] = {header, nullptr, flow_.loopDepth, false, 0};
+    flow_.ifs[flow_.ifDepth++] = {header, flow_.loopDepth, false, 0};
     if (!Follow(flow_.block, header) || !RecordOperands(program_, header->condition) || !NewBlockAfter(header)) {
       ok_ = false;
       return;
@@ -520,8 +520,7 @@ class Machine {
 
   void Else() {
     if (!ClosesInnermostIf()) return;
-    IlFlow::OpenIf& open = flow_.ifs[flow_.ifDepth - 1];
-    open.thenEnd = flow_.block;
+    const IlFlow::OpenIf& open = flow_.ifs[flow_.ifDepth - 1];
     IrBlock* block = CreateBlock(program_);
     if (!Follow(flow_.block, block, false) || !AddEdge(program_.memory, open.header, block)) {
       ok_ = false;
@@ -535,16 +534,14 @@ class Machine {
     if (!ClosesInnermostIf()) return;
     const IlFlow::OpenIf open = flow_.ifs[--flow_.ifDepth];
     IrBlock* footer = open.header->ifFooter;
-    const bool hasElse = open.header->elseStart != nullptr;
-    IrBlock* thenEnd = hasElse ? open.thenEnd : flow_.block;
-    IrBlock* elseEnd = hasElse ? flow_.block : open.header;
     if (!Follow(flow_.block, footer, false)) {
       ok_ = false;
       return;
     }
-    // A branch that leaves through a break or continue does not reach the footer.
-    for (IrBlock* end : {thenEnd, elseEnd}) {
-      if (end->IsBreak() || end->IsContinue() || end->EndsInBreak() || end->EndsInContinue()) continue;
+    // A branch that leaves through a break or continue does not reach the footer. Its end, found along the jump's
+    // edge, is the footer after the loop that is still open around the if, which nothing follows yet.
+    for (IrBlock* end : {ThenEnd(open.header), ElseEnd(open.header)}) {
+      if (end == nullptr || end->kind == IrBlockKind::kPostLoopFooter) continue;
       if (!AddEdge(program_.memory, end, footer)) {
         ok_ = false;
         return;

@@ -79,7 +79,6 @@ inline constexpr uint32_t kIlNestingDepth = 16;
 struct IlFlow {
   struct OpenIf {
     IrBlock* header;
-    IrBlock* thenEnd;    // the block the then-branch ended in, once an else has begun
     uint32_t loopDepth;  // the loops open around it
     bool jump = false;   // opened by a conditional jump, which the target of its label closes
     bool call = false;   // opened by a conditional call, which the subroutine's return closes
