@@ -17,7 +17,6 @@ void UpdateFixedFunctionKey(gl::GlContext& ctx);
 gl::FixedFunctionCacheEntry* FindFixedFunctionProgram(gl::GlContext& ctx);
 
 // Generates the program of the current state for `target` and adds it to the cache under `layerValue`.
-gl::FixedFunctionCacheEntry* GenerateFixedFunctionProgram(gl::GlContext& ctx, gl::VpTarget target,
-                                                          uint32_t layerValue);
+gl::FixedFunctionCacheEntry* GenerateFixedFunctionProgram(gl::GlContext& ctx, gl::VpTarget target, uint32_t layerValue);
 
 }  // namespace zrv::test
