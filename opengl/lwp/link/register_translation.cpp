@@ -144,8 +144,6 @@ void SurfaceSamplers(const uint32_t* words, LwpLinkRecord& record) {
 
 }  // namespace
 
-std::span<const uint32_t> DirectCopyWords() { return kDirectCopyWords; }
-
 void TranslateRegisters(const uint32_t* words, LwpLinkRecord& record) {
   for (uint32_t n : kDirectCopyWords) SetRegisterField(record, n, words[n]);
   RenderTargets(words, record);

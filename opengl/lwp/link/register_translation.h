@@ -17,9 +17,6 @@ inline constexpr uint32_t kLiteralSourceTags = 257;
 inline constexpr uint32_t kLiteralFromState = 1;
 inline constexpr uint32_t kLiteralTagByte = 0xFF;
 
-// The state words stored unchanged into their own fields, in the order they are stored.
-std::span<const uint32_t> DirectCopyWords();
-
 void TranslateRegisters(const uint32_t* words, LwpLinkRecord& record);
 // A component whose state word number is past the state set is left as it is.
 void RefreshStateConstants(const uint32_t* words, LwpLinkRecord& record);

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "opengl/lwp/link/register_fields.h"
 #include "tests/opengl/lwp/link/link_fixture.h"
 
@@ -37,10 +42,31 @@ TEST(RegisterFields, SettingAFieldChangesOnlyItsBits) {
   EXPECT_EQ(gl::LwpRegisterFieldTable[4].shift, 16u);
 }
 
+// The state words that are stored unchanged into their own fields, as the library's documentation lists them; a-b
+// stands for every number from a to b.
+constexpr std::string_view kDirectCopyList =
+    "1041, 1042, 1013, 1012, 1011, 1010, 1015, 29, 31, 32, 34, 53, 56, 54, 55, 33, 108-113, 60-63, 1044, 1020, 955, "
+    "954, 956, 42, 43, 44, 14, 992-1007, 9-12, 130, 131, 132, 50, 51, 52, 138-153, 37, 18, 19, 20, 45, 41, 38, 40, 39, "
+    "49, 46, 48, 47, 3, 7, 5, 4, 8, 6, 15, 13, 128, 28, 58, 1008, 35, 57, 1009, 36, 68, 73, 78, 83, 88, 93, 69-72, "
+    "74-77, 79-82, 84-87, 89-92, 94-97, 107, 67, 98, 64, 65, 66, 947, 948, 114-122, 16, 17, 957, 946, 1319, 951, 952, "
+    "953, 101, 102, 124-127, 1055, 1054, 1299-1317, 1324, 21-27, 103, 104, 106, 105";
+
+std::vector<uint32_t> DirectCopyWords() {
+  std::vector<uint32_t> words;
+  std::istringstream list{std::string(kDirectCopyList)};
+  for (std::string item; std::getline(list, item, ',');) {
+    const size_t dash = item.find('-');
+    const uint32_t first = std::stoul(item.substr(0, dash));
+    const uint32_t last = dash == std::string::npos ? first : std::stoul(item.substr(dash + 1));
+    for (uint32_t n = first; n <= last; ++n) words.push_back(n);
+  }
+  return words;
+}
+
 // The bits of a register word that hold direct copies of state words.
 uint32_t CopiedBits(uint32_t block, uint32_t word) {
   uint32_t bits = 0;
-  for (uint32_t n : gl::link::DirectCopyWords()) {
+  for (uint32_t n : DirectCopyWords()) {
     const gl::LwpRegisterField& row = gl::LwpRegisterFieldTable[n];
     if (row.block == block && row.word == word) bits |= row.mask;
   }
@@ -62,7 +88,7 @@ TEST(RegisterTranslation, DirectCopiesLandInTheirFields) {
 // Every word of the list has bits of its own in a block that reaches the chip, and no later step overwrites them:
 // each field reads back the low bits of its word, whatever the other words hold.
 TEST(RegisterTranslation, EveryDirectCopyReadsBackFromAFieldOfItsOwn) {
-  const auto copies = gl::link::DirectCopyWords();
+  const std::vector<uint32_t> copies = DirectCopyWords();
   ASSERT_EQ(copies.size(), 200u);
   for (uint32_t seed : {0x9E3779B9u, 0x85EBCA6Bu, 0xFFFFFFFFu}) {
     SCOPED_TRACE(seed);
