@@ -172,10 +172,4 @@ bool KifSyncFrontFromBack(Drawable& drawable) {
   return drawable.frontLeft->inVideoMemory ? KifCopyBackToFrontEngine(drawable) : CopyBackToFrontByCpu(drawable);
 }
 
-bool KifQueryDrawableReady(Drawable* drawable) {
-  if (drawable == nullptr || !drawable->frontLeft->isPrivate) return true;
-  if ((drawable->IsPbuffer() && !drawable->pbufferReady) || drawable->resizeInProgress) return false;
-  return drawable->procs.PresentFront(*drawable);
-}
-
 }  // namespace zrv::gl

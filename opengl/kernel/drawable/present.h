@@ -19,9 +19,6 @@ bool KifCopyWindowToFrontCpu(Drawable& drawable);
 bool KifSyncFrontFromBack(Drawable& drawable);
 bool KifCopyBackToFrontEngine(Drawable& drawable);
 
-// Presents the offscreen front buffer if there is one; true when the window shows what has been drawn.
-bool KifQueryDrawableReady(Drawable* drawable);
-
 // Copies what is visible of the drawable with the processor, following the window if it changes meanwhile.
 bool KifCpuCopyClipped(Drawable& drawable, DrawableBuffer& source, DrawableBuffer& destination);
 

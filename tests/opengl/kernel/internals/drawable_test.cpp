@@ -289,7 +289,7 @@ TEST_F(DrawableTest, TheOffscreenFrontStartsAsTheWindowAndFollowsSwaps) {
   EXPECT_EQ(PixelOf(*drawable->frontLeft, 7, 5), Pattern(7, 5, 2));
 
   Paint(*drawable->frontLeft, 3);
-  EXPECT_TRUE(KifQueryDrawableReady(drawable));
+  EXPECT_TRUE(drawable->procs.PresentFront(*drawable));
   EXPECT_EQ(WrongPixels(before, kWindow, 3), 0);
 }
 
