@@ -135,7 +135,7 @@ void TvWriteVerticalScaler(const TvObjectData& tv) {
 void TvWriteHorizontalScaler(const TvObjectData& tv) {
   using namespace tv::horizontal_scaler;
   const uint32_t prescale = tv.IsModern() ? tv.modeState.PixelRepeat() : 1;
-  uint32_t word = (prescale | 8) << 16 | Increment::Encode(tv.timing.hInc);
+  uint32_t word = Prescale::Encode(prescale | kPrescaleBase) | Increment::Encode(tv.timing.hInc);
   if (tv.IsModern()) {
     word |= LineRate::Encode(tv.timing.lineRate) | NoFilter::Encode(tv.modeState.noFilter);
   } else if (!tv.IsOldest()) {
@@ -145,16 +145,18 @@ void TvWriteHorizontalScaler(const TvObjectData& tv) {
 }
 
 void TvWriteFlickerFilter(const TvObjectData& tv) {
-  constexpr uint32_t kTapCarry = 1;
-  constexpr uint32_t kFallBits = 0x1FFFF;
-  constexpr uint32_t kIndexedStreamFormat = 1u << 20;
+  namespace taps = tv::flicker_taps;
+  namespace fall = tv::flicker_fall;
+  namespace rise = tv::flicker_rise;
   const TvFlickerFilter& filter = tv.timing.flicker;
   if (!tv.IsOldest()) {
-    tv.Write(tv::kFlickerTaps, (filter.tapWeight << 8 | filter.tapSelect << 1 | kTapCarry) << 16 | filter.tapGain);
+    tv.Write(tv::kFlickerTaps, taps::Weight::Encode(filter.tapWeight) | taps::Select::Encode(filter.tapSelect) |
+                                   taps::Carry::kMask | taps::Gain::Encode(filter.tapGain));
   }
-  tv.Modify(tv::kFlickerFall, kFallBits | (tv.Is(TV_CLASS_INDEXED) ? kIndexedStreamFormat : 0),
-            filter.fallsPastLine << 16 | filter.tapPhase2);
-  tv.Write(tv::kFlickerRise, uint32_t{filter.tapStep} << 16 | filter.tapPhase);
+  tv.Modify(tv::kFlickerFall,
+            fall::Phase::kMask | fall::PastLine::kMask | (tv.Is(TV_CLASS_INDEXED) ? fall::kIndexedStreamFormat : 0),
+            fall::PastLine::Encode(filter.fallsPastLine) | fall::Phase::Encode(filter.tapPhase2));
+  tv.Write(tv::kFlickerRise, rise::Step::Encode(filter.tapStep) | rise::Phase::Encode(filter.tapPhase));
 }
 
 void TvWritePicturePosition(const TvObjectData& tv) {
@@ -167,26 +169,25 @@ void TvWritePicturePosition(const TvObjectData& tv) {
 }
 
 void TvWriteStreamSettings(const TvObjectData& tv) {
-  constexpr uint32_t kStream = 1u << 17;
-  constexpr uint32_t kIndexedStream = 1u << 21;
   const bool palStream = Has625Lines(tv.standard) || tv.standard == TvStandard::kPal60;
 
   tv.ClearBits(tv::line_buffer::kRegister, tv::line_buffer::kRunning);
   tv.WriteField<tv::line_buffer::StreamSelect>(tv::line_buffer::kRegister, 0);
   if (tv.Has(TvFlag::kOwnClocks)) {
-    tv.ClearBits(tv::kEncoderPll, kStream);
+    tv.ClearBits(tv::kEncoderPll, tv::kEncoderPllStream);
+    namespace link = tv::link_clock;
     if (palStream) {
-      tv.WriteField<BitField<15, 12>>(tv::link_clock::kRegister, 0);
+      tv.WriteField<link::StreamFormat>(link::kRegister, 0);
     } else {
-      tv.WriteField<BitField<15, 13>>(tv::link_clock::kRegister, 1);
+      tv.WriteField<link::OtherStreamFormat>(link::kRegister, 1);
     }
   } else {
     if (tv.Is(TV_CLASS_MAPPED)) {
-      tv.ClearBits(tv::kFlickerFall, kStream);
+      tv.ClearBits(tv::kFlickerFall, tv::flicker_fall::MappedStream::kMask);
     } else {
-      tv.ClearBits(tv::horizontal_scaler::kRegister, kIndexedStream);
+      tv.ClearBits(tv::horizontal_scaler::kRegister, tv::horizontal_scaler::IndexedStream::kMask);
     }
-    tv.WriteField<BitField<23, 20>>(tv::kFlickerFall, !palStream);
+    tv.WriteField<tv::flicker_fall::StreamFormat>(tv::kFlickerFall, !palStream);
   }
   tv.SetBits(tv::line_buffer::kRegister, tv::line_buffer::kRunning);
 }

@@ -24,6 +24,24 @@ enum Region : int8_t {
   kPictureLines = 8,
 };
 
+// The program's entries. A horizontal one gives the segment that a picture line is in until the entry's end, that of
+// a sync line and of an equalising line (sync or blank: one bit each), and the entry's length; a vertical one the
+// region and how many half-lines it lasts. Program memory holds two entries in a word.
+namespace horizontal_entry {
+using SegmentCode = BitField<13, 11>;
+using SyncLineSegment = BitField<10, 10>;
+using EqualisingLineSegment = BitField<9, 9>;
+using LengthLessOne = BitField<8, 0>;
+}  // namespace horizontal_entry
+namespace vertical_entry {
+using RegionCode = BitField<13, 10>;
+using Distance = BitField<9, 0>;
+}  // namespace vertical_entry
+namespace program_word {
+using Upper = BitField<27, 14>;
+using Lower = BitField<13, 0>;
+}  // namespace program_word
+
 // The end of a segment.
 struct Event {
   int32_t position;
@@ -113,7 +131,10 @@ bool EncodeHorizontal(const TvTimingSet& set, TvLineProgram::List& list) {
     for (int32_t rest = std::max(event.position - position, kShortestSegment); rest > 0;) {
       // A segment that is too long is split, and never so that its last piece is too short.
       const int32_t length = rest <= longest ? rest : std::min(longest, rest - kShortestSegment);
-      if (!Append(list, segment << 11 | syncLine << 10 | equalisingLine << 9 | (length - 1))) return false;
+      using namespace horizontal_entry;
+      const uint32_t entry = SegmentCode::Encode(segment) | SyncLineSegment::Encode(syncLine) |
+                             EqualisingLineSegment::Encode(equalisingLine) | LengthLessOne::Encode(length - 1);
+      if (!Append(list, entry)) return false;
       position += length;
       rest -= length;
     }
@@ -151,13 +172,13 @@ EventList VerticalEvents(const TvObjectData& tv) {
 }
 
 bool EncodeVertical(const TvObjectData& tv, TvLineProgram::List& list) {
-  using Distance = BitField<9, 0>;
+  using namespace vertical_entry;
   EventList events = VerticalEvents(tv);
   int32_t position = 0;
   for (const Event& event : events.Events()) {
     const int32_t distance = event.position - std::exchange(position, event.position);
     if (distance <= 0 || distance > static_cast<int32_t>(Distance::kMax)) return false;
-    if (!Append(list, event.state[kPictureLine] << 10 | distance)) return false;
+    if (!Append(list, RegionCode::Encode(event.state[kPictureLine]) | Distance::Encode(distance))) return false;
   }
   return true;
 }
@@ -178,12 +199,15 @@ void TvWriteLineProgram(const TvObjectData& tv) {
   tv.Write(tv::line_buffer::kRegister, tv::line_buffer::Start::Encode(tv.timing.lineStart));
 
   const auto& [horizontal, vertical] = tv.timing.lineProgram;
+  using namespace program_word;
+  // The horizontal entries run down from the top of the memory, the vertical ones up from after the line start.
   for (uint32_t i = 0; i < horizontal.Words(); ++i) {
-    TvWriteProgramWord(tv, horizontal.entries[2 * i] << 14 | horizontal.entries[2 * i + 1], tv.bufferLines - 1 - i);
+    const uint32_t word = Upper::Encode(horizontal.entries[2 * i]) | Lower::Encode(horizontal.entries[2 * i + 1]);
+    TvWriteProgramWord(tv, word, tv.bufferLines - 1 - i);
   }
   for (uint32_t i = 0; i < vertical.Words(); ++i) {
-    TvWriteProgramWord(tv, vertical.entries[2 * i + 1] << 14 | vertical.entries[2 * i],
-                       2 * tv.timing.lineStart + 1 + i);
+    const uint32_t word = Upper::Encode(vertical.entries[2 * i + 1]) | Lower::Encode(vertical.entries[2 * i]);
+    TvWriteProgramWord(tv, word, 2 * tv.timing.lineStart + 1 + i);
   }
 }
 

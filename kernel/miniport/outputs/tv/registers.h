@@ -80,6 +80,7 @@ inline constexpr TvRegister kEncoderPllFine = Encoder(46);
 inline constexpr TvRegister kControllerPllFine = Encoder(47);
 inline constexpr uint32_t kControllerPllFineOwnClocks = 0x10000000;
 inline constexpr TvRegister kEncoderPll = Encoder(48);
+inline constexpr uint32_t kEncoderPllStream = 1u << 17;  // Of the encoders with clocks of their own
 inline constexpr TvRegister kControllerPll = Encoder(49);
 inline constexpr TvRegister kPllControl = Encoder(50);
 inline constexpr uint32_t kPllsRunning = 0x18;
@@ -113,6 +114,9 @@ inline constexpr uint32_t kHalveAgain = 1u << 25;
 namespace link_clock {
 inline constexpr TvRegister kRegister = Encoder(52);
 using PostDivider = BitField<3, 2>;
+// The stream format, of the encoders with clocks of their own: cleared whole for the 625-line streams, else one.
+using StreamFormat = BitField<15, 12>;
+using OtherStreamFormat = BitField<15, 13>;
 inline constexpr uint32_t kRunning = 0x20;
 using Skew = BitField<10, 8>;
 inline constexpr uint32_t kSettings = 0x33;
@@ -172,6 +176,9 @@ inline constexpr uint32_t kMappedFifo = 0x8;  // Beside the FIFO mode, before th
 namespace horizontal_scaler {
 inline constexpr TvRegister kRegister = Encoder(113);
 using Increment = BitField<11, 0>;
+using Prescale = BitField<19, 16>;
+inline constexpr uint32_t kPrescaleBase = 8;  // Beside the pixel repeat
+using IndexedStream = Bit<21>;
 using ChromaGain = BitField<31, 24>;
 using NoFilter = Bit<23>;
 using LineRate = BitField<31, 24>;
@@ -194,6 +201,24 @@ using WideMode = Bit<24>;
 inline constexpr TvRegister kFlickerTaps = Encoder(115);
 inline constexpr TvRegister kFlickerFall = Encoder(116);
 inline constexpr TvRegister kFlickerRise = Encoder(117);
+namespace flicker_taps {
+using Gain = BitField<15, 0>;
+using Carry = Bit<16>;
+using Select = Bit<17>;
+using Weight = BitField<31, 24>;
+}  // namespace flicker_taps
+// Also where the mapped and indexed chips keep the stream settings.
+namespace flicker_fall {
+using Phase = BitField<15, 0>;
+using PastLine = Bit<16>;
+using MappedStream = Bit<17>;
+using StreamFormat = BitField<23, 20>;
+inline constexpr uint32_t kIndexedStreamFormat = 1u << 20;  // What the indexed chips clear where the phase is written
+}  // namespace flicker_fall
+namespace flicker_rise {
+using Phase = BitField<15, 0>;
+using Step = BitField<31, 16>;
+}  // namespace flicker_rise
 
 namespace gain {
 inline constexpr TvRegister kControl = Encoder(120);
