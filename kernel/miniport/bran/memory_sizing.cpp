@@ -30,6 +30,13 @@ constexpr uint32_t kUpperPair = 0x5;
 // The low byte, which a memory record's mode replaces whole.
 constexpr uint32_t kModeByte = 0xFF;
 
+// Where video memory lies in the chip's address space: the high halves of its first and last addresses.
+namespace memory_location {
+using Start = BitField<15, 0>;
+using End = BitField<31, 16>;
+constexpr uint32_t kHalfShift = 16;
+}  // namespace memory_location
+
 constexpr uint32_t kChannelWidth = 64;
 constexpr uint32_t kPreferFewerChannels = 1;
 constexpr uint32_t kWindowSelectsMemory = 1u << 31;
@@ -162,7 +169,8 @@ class Sizer {
   Memory SizeShared(uint32_t& location) const {
     using SizeInUnits = BitField<31, 24>;
     constexpr uint32_t kUnit = 4 * kMegabyte;
-    location = chip_.Read(reg::kVideoMemoryLocation) << 16;
+    using namespace memory_location;
+    location = Start::Get(chip_.Read(reg::kVideoMemoryLocation)) << kHalfShift;
     chip_.Write(reg::kDisplayBase, location);
     chip_.Write(reg::kDisplayBase2, location);
     chip_.Wait(5);
@@ -331,7 +339,6 @@ void BlankProbedTextCells(const Chip& chip) {
 void ProgramLayout(const Chip& chip, uint32_t location) {
   constexpr uint32_t kCoarseSizeField = 0x1F000000;
   constexpr uint32_t kFineSizeField = 0x1FF00000;
-  constexpr uint32_t kLastAddressField = 0xFFFF0000;
   const BranChipDescription& memory = chip.description;
   const uint32_t span = std::max(memory.setup.apertureLength, memory.setup.hiddenMemorySize + memory.visibleMemorySize);
 
@@ -339,11 +346,13 @@ void ProgramLayout(const Chip& chip, uint32_t location) {
              memory.memorySize & (chip.Has(cap::kCoarseMemorySize) ? kCoarseSizeField : kFineSizeField));
   chip.Wait(5 * kMillisecond);
   // Memory answers everywhere while the displays move, so that they never fetch from nowhere.
-  chip.Write(reg::kVideoMemoryLocation, kLastAddressField);
+  using namespace memory_location;
+  chip.Write(reg::kVideoMemoryLocation, End::kMask);
   chip.Write(reg::kDisplayBase, location);
   if (chip.Has(cap::kSecondController)) chip.Write(reg::kDisplayBase2, location);
   chip.Wait(5);
-  chip.Write(reg::kVideoMemoryLocation, location >> 16 | ((location + span - 1) & kLastAddressField));
+  const uint32_t last = location + span - 1;
+  chip.Write(reg::kVideoMemoryLocation, Start::Encode(location >> kHalfShift) | End::Encode(last >> kHalfShift));
   if (chip.BiosIsUsable() && !chip.bran.options.Has(BranOption::kDisableFullAdapterInit)) BlankProbedTextCells(chip);
 }
 

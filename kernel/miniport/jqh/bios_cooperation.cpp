@@ -68,7 +68,10 @@ uint32_t SystemBiosDisplayWord(const JqhObjectData& jqh, uint32_t activeTypes) {
   const uint32_t word = jqh.Read(kRegister);
   const uint32_t connected = BitIf(word & kLcd, VOX_DISPLAY_LCD) | BitIf(word & kCrt, VOX_DISPLAY_CRT) |
                              BitIf(word & kTv, VOX_DISPLAY_TV) | BitIf(word & kDfp, VOX_DISPLAY_DFP);
-  return JqhToBiosDisplays(connected) << 8 | JqhToBiosDisplays(activeTypes & ~(VOX_DISPLAY_CRT2 | VOX_DISPLAY_DFP2));
+  using Active = BitField<7, 0>;
+  using Connected = BitField<15, 8>;
+  return Connected::Encode(JqhToBiosDisplays(connected)) |
+         Active::Encode(JqhToBiosDisplays(activeTypes & ~(VOX_DISPLAY_CRT2 | VOX_DISPLAY_DFP2)));
 }
 
 std::optional<uint32_t> AskForDisplays(const JqhObjectData& jqh, uint32_t bx, uint32_t cx) {

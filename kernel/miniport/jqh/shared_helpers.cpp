@@ -92,7 +92,11 @@ uint32_t JqhFromBiosDisplays(uint32_t biosDisplays) {
 }
 
 bool JqhCallPanelBios(LibraryServiceContext& service, uint32_t displayType, bool on, SwitchReason reason) {
-  const uint32_t request = JqhToBiosDisplays(displayType) << 8 | static_cast<uint32_t>(reason) | (on ? 1 : 0);
+  // The displays in the high byte, beside the reason and whether they go on.
+  using Displays = BitField<15, 8>;
+  using On = Bit<0>;
+  const uint32_t request =
+      Displays::Encode(JqhToBiosDisplays(displayType)) | static_cast<uint32_t>(reason) | On::Encode(on);
   return JqhCallBios(service, display_bios_function::kOutputPower, 0, request).has_value();
 }
 
