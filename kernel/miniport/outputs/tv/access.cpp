@@ -60,14 +60,14 @@ class VipTransfer {
   }
 
   void Write(uint32_t index, uint32_t value) const {
-    Address(index, 0);
+    Address(index, false);
     tv_.Write(vip::kData, value);
     Wait();
   }
 
   // A read of the data register starts a cycle unless reads are held, and answers what the cycle before fetched.
   uint32_t Read(uint32_t index) const {
-    Address(index, vip::kReadCycle);
+    Address(index, true);
     SetReadHold(false);
     tv_.Read(vip::kData);
     Wait();
@@ -83,8 +83,10 @@ class VipTransfer {
     tv_.Modify(vip::kStatus, vip::kAcknowledgeBits | vip::kHoldReads, held ? vip::kHoldReads : 0);
   }
 
-  void Address(uint32_t index, uint32_t cycle) const {
-    tv_.Write(vip::kAddress, channel_ << 14 | index << 2 | cycle);
+  void Address(uint32_t index, bool reading) const {
+    constexpr uint32_t kRegisterBytes = 4;
+    tv_.Write(vip::kAddress, vip::Channel::Encode(channel_) | vip::ByteOffset::Encode(index * kRegisterBytes) |
+                                 vip::ReadCycle::Encode(reading));
     Wait();
   }
 

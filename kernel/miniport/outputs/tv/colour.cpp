@@ -134,8 +134,9 @@ void TvWriteColourRegisters(const TvObjectData& tv) {
   tv.Write(tv::burst::kRegister,
            tv::burst::Level::Encode(fields.burstLevel) | tv::burst::SaturationOffset::Encode(fields.saturationOffset));
   if (!tv.IsOldest()) {
-    const uint32_t tall = Has625Lines(tv.standard);
-    tv.Write(tv::kLineCode, (tall << 4 | (6 - tall + tv.IsModern())) << 2);
+    namespace line_code = tv::line_code;
+    const bool tall = Has625Lines(tv.standard);
+    tv.Write(tv::kLineCode, line_code::Has625Lines::Encode(tall) | line_code::Code::Encode(6 - tall + tv.IsModern()));
   }
   tv.Write(tv::kReg131, 0);
   if (tv.IsModern()) {

@@ -258,6 +258,10 @@ using Level = BitField<24, 16>;
 }  // namespace burst
 
 inline constexpr TvRegister kLineCode = Encoder(130);
+namespace line_code {
+using Code = BitField<5, 2>;  // Of the standard's kind of line
+using Has625Lines = Bit<6>;
+}  // namespace line_code
 inline constexpr TvRegister kReg131 = Encoder(131);
 inline constexpr TvRegister kSyncLevels = Encoder(132);  // And the next.
 namespace sync_levels {
@@ -549,6 +553,9 @@ inline constexpr uint32_t kIndexedPllSleep = 0x4;
 
 namespace vip_port {
 inline constexpr TvRegister kAddress = Chip(32);
+using Channel = BitField<15, 14>;
+using ReadCycle = Bit<13>;
+using ByteOffset = BitField<11, 0>;  // Of the companion chip's register
 inline constexpr TvRegister kData = Chip(33);
 inline constexpr TvRegister kPortPins = Chip(72);
 inline constexpr uint32_t kPortPinZero = 0x1;  // Taken from the host port while the link is used.
@@ -559,7 +566,6 @@ inline constexpr uint32_t kPinsToLink = 1u << 31;  // Of kLinkControl and kOutpu
 inline constexpr TvRegister kControl = Chip(784);
 inline constexpr uint32_t kHostSettings = 0x3F0008;
 inline constexpr uint32_t kBusy = 0x2000;
-inline constexpr uint32_t kReadCycle = 0x2000;  // Of kAddress.
 inline constexpr TvRegister kLatency = Chip(785);
 inline constexpr uint32_t kLatencySettings = 0x444400FF;
 inline constexpr TvRegister kStatus = Chip(788);
