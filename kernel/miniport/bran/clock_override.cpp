@@ -11,6 +11,13 @@ using EngineFeedback = BitField<23, 16>;
 using VcoRange = BitField<13, 11>;
 using EnginePostDivider = BitField<3, 0>;
 using MemoryPostDividers = BitField<15, 0>;  // For each channel, of its clock and of its data clock.
+// Of MemoryPostDividers: a byte for each channel, with its data clock's code above its clock's.
+namespace memory_post_codes {
+using FirstChannel = BitField<7, 0>;
+using SecondChannel = BitField<15, 8>;
+using ClockCode = BitField<3, 0>;
+using DataClockCode = BitField<7, 4>;
+}  // namespace memory_post_codes
 using RefreshInterval = BitField<7, 0>;
 using OldRefreshInterval = BitField<31, 24>;
 
@@ -49,8 +56,10 @@ std::optional<Dividers> ComputeDividers(uint32_t clock, const PllInformation::Pl
 
 uint32_t MemoryPostCodes(const Chip& chip, uint32_t postCode) {
   const bool dataAtTwiceTheClock = IsDoubleRate(chip.description.memoryKind) && postCode > 1;
-  const uint32_t channel = (dataAtTwiceTheClock ? postCode - 1 : postCode) << 4 | postCode;
-  return channel << 8 | channel;
+  using namespace memory_post_codes;
+  const uint32_t channel =
+      DataClockCode::Encode(dataAtTwiceTheClock ? postCode - 1 : postCode) | ClockCode::Encode(postCode);
+  return FirstChannel::Encode(channel) | SecondChannel::Encode(channel);
 }
 
 void SetRefreshInterval(const Chip& chip, uint32_t clock) {
