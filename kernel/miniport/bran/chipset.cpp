@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "common/bit_field.h"
 #include "common/boards.h"
 #include "kernel/miniport/bran/bran.h"
 #include "kernel/miniport/bran/capabilities.h"
@@ -199,7 +200,8 @@ class HostBridgeFixes {
 bool FixAgpBridge(const BranInstance& bran) {
   constexpr uint32_t kBridgeWithShortLatency = 0x5243'10B9;
   constexpr uint32_t kLatencyControl = 132;
-  constexpr BitChange kLongLatency = Replace(0xFF, 0x03);
+  using Latency = BitField<7, 0>;
+  constexpr BitChange kLongLatency = Replace(Latency::kMask, Latency::Encode(3));
   if (bran.agpBridge.Id() != kBridgeWithShortLatency || bran.options.Has(BranOption::kDisableBridgeFix)) return true;
   return ConfigSpace(bran, bran.agpBridge.slot).Change(kLatencyControl, kLongLatency);
 }

@@ -142,7 +142,9 @@ struct FurtherBlockHeader {
   uint8_t unused4;
   uint8_t flags;
 
-  bool Applies() const { return (flags & 0x80) != 0; }
+  static constexpr uint8_t kApplies = 0x80;  // Of `flags`
+
+  bool Applies() const { return (flags & kApplies) != 0; }
   bool IsOnSerialBus() const { return deviceType == 4 || deviceType == 5; }
 };
 

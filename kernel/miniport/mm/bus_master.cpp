@@ -30,7 +30,9 @@ struct ListWalker {
   uint32_t idle;
   uint32_t source;
 
-  bool IsIdle(RegisterAperture registers) const { return BitField<4, 0>::Get(registers.Read(status)) == idle; }
+  using State = BitField<4, 0>;  // Of `status`
+
+  bool IsIdle(RegisterAperture registers) const { return State::Get(registers.Read(status)) == idle; }
 };
 
 constexpr ListWalker kVideoWalker{RegisterAt(0x7A0), 0, RegisterAt(0x7B0), 8, source::kVideoDma};

@@ -278,7 +278,7 @@ uint32_t TvReadProgramWord(const TvObjectData& tv, uint32_t address) {
 void TvWriteProgramWord(const TvObjectData& tv, uint32_t data, uint32_t address) {
   using namespace tv::program_control;
   WakeIndexedEncoder(tv);
-  tv.Write(tv::kProgramWriteData, BitField<27, 0>::Encode(data));
+  tv.Write(tv::kProgramWriteData, tv::ProgramData::Encode(data));
   RunProgramCycle(tv, Address::Encode(address), kWrite, kWriteDone);
 }
 

@@ -151,7 +151,9 @@ void WriteIndexedClocks(const TvObjectData& tv) {
   tv.Write(tv::kIndexedPllReference, pll.reference);
   tv.Write(tv::kIndexedPllFeedback, pll.feedback);
   AdjustController(tv);
-  tv.Write(tv::kIndexedPllControl, tv::kIndexedPllControlByController[tv.controller] | Bit<8>::Get(pll.feedback));
+  using FeedbackNinthBit = Bit<8>;
+  tv.Write(tv::kIndexedPllControl, tv::kIndexedPllControlByController[tv.controller] |
+                                       tv::IndexedPllFeedbackHigh::Encode(FeedbackNinthBit::Get(pll.feedback)));
 }
 
 void WriteExternalTotals(const TvObjectData& tv) {

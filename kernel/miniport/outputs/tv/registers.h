@@ -138,6 +138,7 @@ inline constexpr uint32_t kLowestModeWord = 0x17171717;
 
 inline constexpr TvRegister kProgramReadData = Encoder(96);
 inline constexpr TvRegister kProgramWriteData = Encoder(97);
+using ProgramData = BitField<27, 0>;
 namespace program_control {
 inline constexpr TvRegister kRegister = Encoder(98);
 using Address = BitField<8, 0>;
@@ -548,6 +549,7 @@ inline constexpr TvRegister kIndexedPllFeedback = Auxiliary(32);
 inline constexpr TvRegister kIndexedPllControl = Auxiliary(34);
 inline constexpr uint32_t kIndexedPllControlByController[] = {0x58, 0x78};
 inline constexpr uint32_t kIndexedPllSleep = 0x4;
+using IndexedPllFeedbackHigh = Bit<0>;  // The feedback divider's ninth bit, which kIndexedPllFeedback has no room for
 
 // ---- The video interface port, through which a companion encoder is reached ----
 
