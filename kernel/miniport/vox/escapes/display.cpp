@@ -117,7 +117,7 @@ VoxStatus SetFormats(VoxInstance& vox, VoxDisplayRecord& display, uint32_t forma
 }
 
 VoxStatus ResetFormats(VoxInstance& vox, VoxDisplayRecord& display) {
-  // An output without a dongle has no switches to read, and goes back to the two standard formats.
+  // An output without a dongle has no switches to read, and goes back to the two standard formats: 1080 and 720 lines.
   uint8_t standardFormats = 0x3;
   display.flags.Clear(DisplayFlag::VOX_DISPLAY_CV_DATA_FROM_REGISTRY);
   bool done = true;
