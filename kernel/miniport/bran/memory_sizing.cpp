@@ -30,13 +30,6 @@ constexpr uint32_t kUpperPair = 0x5;
 // The low byte, which a memory record's mode replaces whole.
 constexpr uint32_t kModeByte = 0xFF;
 
-// Where video memory lies in the chip's address space: the high halves of its first and last addresses.
-namespace memory_location {
-using Start = BitField<15, 0>;
-using End = BitField<31, 16>;
-constexpr uint32_t kHalfShift = 16;
-}  // namespace memory_location
-
 constexpr uint32_t kChannelWidth = 64;
 constexpr uint32_t kPreferFewerChannels = 1;
 constexpr uint32_t kWindowSelectsMemory = 1u << 31;

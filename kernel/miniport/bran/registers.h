@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/bit_field.h"
 #include "kernel/miniport/support/register_aperture.h"
 
 namespace zrv::mini::bran {
@@ -102,6 +103,14 @@ inline constexpr ChipRegister kTileConfig = DwordRegister(4102);
 inline constexpr ChipRegister kReg4263 = DwordRegister(4263);
 inline constexpr ChipRegister kPipeSelect = DwordRegister(4274);
 }  // namespace reg
+
+// Of reg::kVideoMemoryLocation: where video memory lies in the chip's address space, as the high halves of its first
+// and last addresses.
+namespace memory_location {
+using Start = BitField<15, 0>;
+using End = BitField<31, 16>;
+inline constexpr uint32_t kHalfShift = 16;
+}  // namespace memory_location
 
 namespace pll {
 inline constexpr PllRegister kClockPins{1};
