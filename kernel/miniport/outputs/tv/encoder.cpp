@@ -52,7 +52,7 @@ void WriteUpsampleCoefficients(const TvObjectData& tv) {
 }
 
 void WriteScalersAndFilters(const TvObjectData& tv) {
-  if (tv.Has(TvFlag::kOwnClocks)) tv.Write(tv::kSyncSize, BitField<9, 0>::Encode(tv.modeState.width + 8));
+  if (tv.Has(TvFlag::kOwnClocks)) tv.Write(tv::kSyncSize, tv::SyncSize::Encode(tv.modeState.width + 8));
   TvWriteVerticalScaler(tv);
   if (tv.IsModern()) tv.Write(tv::gain::kControl, tv::gain::kUpsample);
   TvWritePicture(tv);
@@ -103,18 +103,17 @@ void TvWriteOutputControl(const TvObjectData& tv, uint32_t holds, bool powered) 
 }
 
 void TvWriteLineTiming(const TvObjectData& tv) {
-  using TenBits = BitField<9, 0>;
-  using ElevenBits = BitField<10, 0>;
   const TvModeState& state = tv.modeState;
   WriteSourceControl(tv);
-  tv.Write(tv::kHTotal, ElevenBits::Encode(state.totals.horizontal - 1));
-  tv.Write(tv::kHDisplay, TenBits::Encode(state.width - 1));
+  tv.Write(tv::kHTotal, tv::HTotal::Encode(state.totals.horizontal - 1));
+  tv.Write(tv::kHDisplay, tv::HDisplay::Encode(state.width - 1));
   if (!tv.Is(TV_CLASS_MAPPED)) {
-    tv.Write(tv::kHSize, tv.Is(TV_CLASS_INDEXED) ? ElevenBits::Encode(state.width) : TenBits::Encode(state.width));
+    tv.Write(tv::kHSize,
+             tv.Is(TV_CLASS_INDEXED) ? tv::IndexedHSize::Encode(state.width) : tv::HSize::Encode(state.width));
   }
-  tv.Write(tv::kHStart, ElevenBits::Encode(LineStartPixel(tv)));
-  tv.Write(tv::kVTotal, TenBits::Encode(state.totals.vertical - 1));
-  tv.Write(tv::kVDisplay, TenBits::Encode(state.height - 1));
+  tv.Write(tv::kHStart, tv::HStart::Encode(LineStartPixel(tv)));
+  tv.Write(tv::kVTotal, tv::VTotal::Encode(state.totals.vertical - 1));
+  tv.Write(tv::kVDisplay, tv::VDisplay::Encode(state.height - 1));
   WriteFieldTotal(tv);
 }
 
@@ -162,9 +161,9 @@ void TvWriteFlickerFilter(const TvObjectData& tv) {
 void TvWritePicturePosition(const TvObjectData& tv) {
   const TvStartPhase& phase = tv.timing.startPhase;
   WriteFieldTotal(tv);
-  tv.Write(tv::kStartField, BitField<3, 0>::Encode(phase.field));
-  tv.Write(tv::kStartPixel, BitField<10, 0>::Encode(phase.pixel));
-  tv.Write(tv::kStartLine, BitField<9, 0>::Encode(phase.line));
+  tv.Write(tv::kStartField, tv::StartField::Encode(phase.field));
+  tv.Write(tv::kStartPixel, tv::StartPixel::Encode(phase.pixel));
+  tv.Write(tv::kStartLine, tv::StartLine::Encode(phase.line));
   TvWriteLineProgram(tv);
 }
 

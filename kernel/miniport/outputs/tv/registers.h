@@ -62,19 +62,32 @@ inline constexpr TvRegister kSyncControl = Encoder(20);
 inline constexpr uint32_t kSyncForRgb = 0x101;
 inline constexpr uint32_t kSyncFromLink = 0x20;  // When the encoder makes its own clocks
 
+// The encoder's picture timing, a field to a register: totals and displayed sizes less one, the rest as they are.
 inline constexpr TvRegister kHTotal = Encoder(32);
+using HTotal = BitField<10, 0>;
 inline constexpr TvRegister kHDisplay = Encoder(33);
+using HDisplay = BitField<9, 0>;
 inline constexpr TvRegister kHSize = Encoder(34);
+using HSize = BitField<9, 0>;
+using IndexedHSize = BitField<10, 0>;  // The indexed encoders' is a bit wider
 inline constexpr TvRegister kHStart = Encoder(35);
+using HStart = BitField<10, 0>;
 inline constexpr TvRegister kVTotal = Encoder(37);
+using VTotal = BitField<9, 0>;
 inline constexpr TvRegister kVDisplay = Encoder(38);
+using VDisplay = BitField<9, 0>;
 inline constexpr TvRegister kFieldTotal = Encoder(40);
 using FieldTotal = BitField<3, 0>;
 inline constexpr uint32_t kPalMFieldTerm = 3;
+// Where the controller is when the encoder starts a frame.
 inline constexpr TvRegister kStartField = Encoder(42);
+using StartField = BitField<3, 0>;
 inline constexpr TvRegister kStartPixel = Encoder(43);
+using StartPixel = BitField<10, 0>;
 inline constexpr TvRegister kStartLine = Encoder(44);
+using StartLine = BitField<9, 0>;
 inline constexpr TvRegister kSyncSize = Encoder(45);
+using SyncSize = BitField<9, 0>;
 
 inline constexpr TvRegister kEncoderPllFine = Encoder(46);
 inline constexpr TvRegister kControllerPllFine = Encoder(47);
