@@ -28,6 +28,19 @@ using ExternalOutputs = BitField<3, 0>;
 constexpr uint16_t kNoCrystalWord = 0xFFFF;
 // In the first word of the power block table: the blocks that the driver may switch.
 using SwitchableBlocks = BitField<4, 0>;
+// The encoder's crystal: in the TV block's tenth byte, and in the PLL block's word on the other boards.
+constexpr uint32_t kCrystalByte = 9;
+using TvBlockCrystal = BitField<4, 2>;
+using PllBlockCrystal = BitField<7, 6>;
+// In the connector table: the first word's code, which is 1 on boards that skip the second detection pass and have no
+// switched power block, and in the word four bytes on family 47's power block.
+constexpr uint32_t kPowerBlockOffset = 4;
+using ConnectorCode = BitField<11, 8>;
+constexpr uint32_t kSingleDetectionCode = 1;
+using Family47PowerBlock = Bit<5>;
+// In the service block: the set of standard codes, less one.
+constexpr uint32_t kCodeSetByte = 5;
+using CodeSetLessOne = BitField<7, 5>;
 
 TvStandardMask TvBiosBitsToMask(const TvObjectData& tv, uint8_t bits) {
   const TvStandardMask palCn = TvStandardToMask(kPalCn);
@@ -55,7 +68,7 @@ bool ReadTvBlock(TvObjectData& tv, const BiosReader& header) {
   if (block.Byte(3) != 1) return true;
 
   tv.bios.standards = {TvBiosBitsToMask(tv, (*bytes)[11]), TvBiosBitsToMask(tv, (*bytes)[10])};
-  tv.crystalIndex = BitField<4, 2>::Get((*bytes)[9]);
+  tv.crystalIndex = TvBlockCrystal::Get((*bytes)[kCrystalByte]);
   return true;
 }
 
@@ -70,7 +83,7 @@ bool ReadExternalTvBlock(TvObjectData& tv, const BiosReader& header) {
     tv.bios.version = block.Byte(8).value_or(0);
   }
   const uint16_t crystalWord = header.Word(kPllBlock).value_or(kNoCrystalWord);
-  tv.crystalIndex = BitField<7, 6>::Get(crystalWord);
+  tv.crystalIndex = PllBlockCrystal::Get(crystalWord);
   return crystalWord != kNoCrystalWord;
 }
 
@@ -110,15 +123,17 @@ void TvReadBiosConnectors(TvObjectData& tv, const BiosReader& header) {
                  SwitchableBlocks::Get(header.Follow(kPowerBlockTable).Word(0).value_or(0)) != 0);
   } else if (tv.Is(TV_CLASS_SPLIT) && !tv.Has(TvFlag::kRegistrySettings)) {
     const BiosReader connectors = header.Follow(kConnectorTable);
-    if (tv.IsFamily(47) && Bit<5>::Get(connectors.Word(4).value_or(0))) tv.flags.Set(TvFlag::kPowerBlock);
-    if (BitField<11, 8>::Get(connectors.Word(0).value_or(0)) == 1) {
+    if (tv.IsFamily(47) && Family47PowerBlock::Get(connectors.Word(kPowerBlockOffset).value_or(0))) {
+      tv.flags.Set(TvFlag::kPowerBlock);
+    }
+    if (ConnectorCode::Get(connectors.Word(0).value_or(0)) == kSingleDetectionCode) {
       tv.flags.Clear({TvFlag::kSecondDetectionPass, TvFlag::kPowerBlock});
     }
   }
 
   if (header.Matches(kServiceTag, kServiceSignature)) {
     const BiosReader service = header.Follow(kServiceTag + kServiceSignature.size());
-    tv.bios.codeSet = BitField<7, 5>::Get(service.Byte(5).value_or(0)) + 1;
+    tv.bios.codeSet = CodeSetLessOne::Get(service.Byte(kCodeSetByte).value_or(0)) + 1;
     tv.bios.configOffset = service.Byte(6).value_or(0);
   }
   constexpr uint32_t kTvOutputAllowed = 1u << 12;
