@@ -9,11 +9,13 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/query/fog.h"
+#include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/fragment_ops.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
@@ -32,6 +34,8 @@
 
 namespace zrv::gl {
 namespace {
+
+int32_t CorePickDepthTestProcForward(GlContext& ctx) { return SwPickDepthTestProc(ctx); }
 
 template <typename Visitor>
 void ForEachColorRecord(GlContext& ctx, Visitor visit) {
@@ -85,6 +89,8 @@ void ValidateFragmentSide(GlContext& ctx) {
 }  // namespace
 
 void SwInstallRasterProcs(GlContext& ctx) {
+  ctx.pickers->PickDepthTestProc = ctx.settings->forceSoftware ? SwPickDepthTestProc : CorePickDepthTestProcForward;
+  ctx.pickers->SelectDrawBuffers = ctx.settings->forceSoftware ? SwResolveDrawBuffers : CoreSelectDrawBuffers;
   ctx.pickers->PickTriangleProcs = SwPickTriangleProcs;
   ctx.pickers->PickLineProcs = SwPickLineProcs;
   ctx.pickers->PickPointProcs = SwPickPointProcs;

@@ -25,7 +25,6 @@
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
-#include "opengl/swrast/validation.h"
 
 namespace zrv::gl {
 namespace {
@@ -58,8 +57,6 @@ void CoreInstallProcs(GlContext& ctx) {
   ctx.pickers->PickInverseProcs = CoreSelectInverseProcs;
   ctx.pickers->PickArrayProcs = CorePickArrayProcs;
   ctx.pickers->PreparePolygonStipple = CorePackPolygonStipple;
-  ctx.pickers->PickDepthTestProc = ctx.settings->forceSoftware ? SwPickDepthTestProc : CorePickDepthTestProcForward;
-  ctx.pickers->SelectDrawBuffers = ctx.settings->forceSoftware ? SwResolveDrawBuffers : CoreSelectDrawBuffers;
 }
 
 bool CoreInitState(GlContext& ctx) {

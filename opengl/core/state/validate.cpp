@@ -296,6 +296,4 @@ void CoreFinishValidation(GlContext& ctx) {
   RestoreDispatch(ctx);
 }
 
-int32_t CorePickDepthTestProcForward(GlContext& ctx) { return SwPickDepthTestProc(ctx); }
-
 }  // namespace zrv::gl

@@ -38,6 +38,4 @@ void CoreClearDirtyState(GlContext& ctx);
 // Clears the marks and, unless a list is being compiled, goes back to the immediate dispatch table.
 void CoreFinishValidation(GlContext& ctx);
 
-int32_t CorePickDepthTestProcForward(GlContext& ctx);
-
 }  // namespace zrv::gl
