@@ -26,6 +26,15 @@ struct CorePickerSlots {
   int32_t (*PickDepthTestProc)(GlContext&) = nullptr;
   ContextProc SelectDrawBuffers = nullptr;
   ContextProc PreparePolygonStipple = nullptr;
+
+  // The software pipeline's share of validation, which generic validation runs whoever rasterises.
+  ContextProc UpdateRasterFlags = nullptr;
+  ContextProc ValidatePipelineProcs = nullptr;
+  void (*ResolveUnitTexture)(GlContext&, uint32_t unit) = nullptr;
+  ContextProc PickTexGenProcs = nullptr;
+  ContextProc PickFogProcs = nullptr;
+  ContextProc ChooseClipInterpolators = nullptr;
+  ContextProc PickClipProcs = nullptr;
 };
 
 }  // namespace zrv::gl

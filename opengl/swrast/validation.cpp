@@ -91,6 +91,13 @@ void ValidateFragmentSide(GlContext& ctx) {
 void SwInstallRasterProcs(GlContext& ctx) {
   ctx.pickers->PickDepthTestProc = ctx.settings->forceSoftware ? SwPickDepthTestProc : CorePickDepthTestProcForward;
   ctx.pickers->SelectDrawBuffers = ctx.settings->forceSoftware ? SwResolveDrawBuffers : CoreSelectDrawBuffers;
+  ctx.pickers->UpdateRasterFlags = SwUpdateRasterFlags;
+  ctx.pickers->ValidatePipelineProcs = SwValidatePipelineProcs;
+  ctx.pickers->ResolveUnitTexture = SwResolveUnitTexture;
+  ctx.pickers->PickTexGenProcs = SwPickTexGenProcs;
+  ctx.pickers->PickFogProcs = SwPickFogProcs;
+  ctx.pickers->ChooseClipInterpolators = SwChooseClipInterpolators;
+  ctx.pickers->PickClipProcs = SwPickClipProcs;
   ctx.pickers->PickTriangleProcs = SwPickTriangleProcs;
   ctx.pickers->PickLineProcs = SwPickLineProcs;
   ctx.pickers->PickPointProcs = SwPickPointProcs;

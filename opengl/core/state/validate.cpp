@@ -30,7 +30,6 @@
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
-#include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
 #include "opengl/texture/object/texture_memory.h"
 
@@ -133,7 +132,7 @@ void RunFullPass(GlContext& ctx) {
   CoreIncludeSoftwareBacklog(ctx);
   ctx.dirty->DirtyB.Clear(DIRTY_FULL);
   CoreChooseRasterPath(ctx);
-  SwValidatePipelineProcs(ctx);
+  ctx.pickers->ValidatePipelineProcs(ctx);
 
   // Clears go through the engine whoever rasterises, so its state is kept up to date either way.
   if (ctx.path->SoftwareRasterPath) {
@@ -152,7 +151,7 @@ void RunGeneralPass(GlContext& ctx) {
 
   if (ctx.path->SoftwareRasterPath) {
     CoreIncludeSoftwareBacklog(ctx);
-    SwValidatePipelineProcs(ctx);
+    ctx.pickers->ValidatePipelineProcs(ctx);
     EmitState(ctx, {&LayerValidationSlots::UpdateBlendControl});
     CoreClearSoftwareBacklog(ctx);
   } else {
@@ -168,7 +167,7 @@ void ResolveChangedUnits(GlContext& ctx) {
   const uint32_t changed = std::exchange(dirty.DirtyD, 0);
   for (uint32_t unit = 0; unit < ctx.limits->MaxActiveTextureUnits; ++unit) {
     if (!HasBit(changed, unit)) continue;
-    SwResolveUnitTexture(ctx, unit);
+    ctx.pickers->ResolveUnitTexture(ctx, unit);
     dirty.DirtyA |= DirtyBitA::kGeneral;
     dirty.DirtyTextureUnits |= 1u << unit;
   }
@@ -219,7 +218,7 @@ void CoreClearSoftwareBacklog(GlContext& ctx) {
 }
 
 void CoreChooseRasterPath(GlContext& ctx) {
-  SwUpdateRasterFlags(ctx);
+  ctx.pickers->UpdateRasterFlags(ctx);
   ValidateTextures(ctx);
   CallIfSet(ctx.layerValidation->ChooseRasterPath, ctx);
 }

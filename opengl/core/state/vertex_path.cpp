@@ -26,7 +26,6 @@
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
-#include "opengl/swrast/validation.h"
 
 namespace zrv::gl {
 namespace {
@@ -121,10 +120,10 @@ void CoreValidateVertexPath(GlContext& ctx) {
   if (ctx.dirty->DirtyA.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting, DirtyBitA::kTexGen})) {
     CoreDeriveVertexNeeds(ctx);
     PickColorProcs(ctx);
-    SwPickTexGenProcs(ctx);
-    SwPickFogProcs(ctx);
-    SwChooseClipInterpolators(ctx);
-    SwPickClipProcs(ctx);
+    ctx.pickers->PickTexGenProcs(ctx);
+    ctx.pickers->PickFogProcs(ctx);
+    ctx.pickers->ChooseClipInterpolators(ctx);
+    ctx.pickers->PickClipProcs(ctx);
     ctx.procs->UpdateWindowClip(ctx);
   }
   CallIfSet(ctx.layerValidation->SelectPrimitivePaths, ctx);

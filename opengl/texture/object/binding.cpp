@@ -12,6 +12,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_bindings.h"
@@ -19,7 +20,6 @@
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
-#include "opengl/swrast/validation.h"
 #include "opengl/texture/image/completeness.h"
 #include "opengl/texture/object/entries.h"
 #include "opengl/texture/object/levels.h"
@@ -120,7 +120,7 @@ void TexBindTextureEntry(GLenum target, GLuint name) {
   if (!TexIsUnitEnabled(ctx, unit)) return;
 
   // Swapping one resident texture for another leaves the choice of paths as it is.
-  SwResolveUnitTexture(ctx, unit);
+  ctx.pickers->ResolveUnitTexture(ctx, unit);
   const bool likeForLike =
       wasTextured == (ctx.unitTextures->unitTexture[unit] != nullptr) && TexIsVideoCopyCurrent(*bound);
   (likeForLike ? CoreMarkTextureUnitsEdited : CoreMarkTextureUnitsChanged)(ctx, 1u << unit);
