@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "opengl/state/settings.h"
-
 namespace zrv::gl {
 
 struct ContextSettings {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/display_device_key.h"
 #include "opengl/state/context_settings.h"
 
 namespace zrv::gl {

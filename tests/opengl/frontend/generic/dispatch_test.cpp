@@ -3,6 +3,7 @@
 #include <gldrv.h>
 #include <gmock/gmock.h>
 
+#include "common/fixed_text.h"
 #include "opengl/base/driver.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/state/context_proc.h"
