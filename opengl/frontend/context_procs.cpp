@@ -123,7 +123,7 @@ void IcdWaitForIdle(GlContext& ctx) {
 
 void IcdFollowDrawable(GlContext& ctx) {
   Drawable& drawable = *ctx.drawable;
-  if (!drawable.device.IsOpen()) return;
+  if (!drawable.device->IsOpen()) return;
   const HardwareLock lock;
   if (!lock) return;
 

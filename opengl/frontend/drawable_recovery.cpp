@@ -86,7 +86,7 @@ bool IcdHandleDisplayChange(Drawable& drawable) {
   if (std::exchange(drawable.desktop, desktop) == desktop) return false;
 
   TexDistrustVideoCopies();
-  KifRecreateDisplayDcs(drawable.device);
+  KifRecreateDisplayDcs(*drawable.device);
   ForEachContext(drawable, [](GlContext& ctx) {
     KifRecreateDisplayDcs(*ctx.device);
     IcdRecoverContextMemory(ctx);
@@ -110,7 +110,7 @@ void IcdEvictContextsVideoMemory(Drawable& drawable) {
 void IcdWaitForDrawable(Drawable& drawable) {
   ForEachContext(drawable, IcdWaitForIdle);
   const Timestamp lastSwap = std::ranges::max(drawable.swapsInFlight);
-  if (lastSwap != 0) KifWaitUntilPassed(drawable.device, lastSwap);
+  if (lastSwap != 0) KifWaitUntilPassed(*drawable.device, lastSwap);
 }
 
 bool IcdReadRegisterByEscape(Drawable& drawable, uint32_t index, uint32_t& value) {

@@ -61,7 +61,7 @@ void ChooseSupersampling(Drawable& drawable, const KeyPath& key) {
 
 bool OpenAdapter(Drawable& drawable) {
   if (!KifQueryAdapterInfo(drawable.dc, drawable.adapter)) return false;
-  if (KifOpenDeviceForDc(drawable.dc, drawable.device) != KIF_STATUS_OK) return false;
+  if (KifOpenDeviceForDc(drawable.dc, *drawable.device) != KIF_STATUS_OK) return false;
   if (!KifOpenDrawableHeap(drawable)) return false;
   drawable.generation = drawable.adapter.generation;
   drawable.hardwareReady = true;
@@ -111,7 +111,7 @@ void DestroyDrawable(Drawable& drawable) {
   }
   if (drawable.hardwareReady) KifCloseDrawableHeap(drawable);
   if (drawable.layer.Release) drawable.layer.Release(drawable);
-  KifCloseDevice(drawable.device);
+  if (drawable.device) KifCloseDevice(*drawable.device);
   if (drawable.fastSwapMutex) CloseHandle(drawable.fastSwapMutex);
   if (drawable.window && drawable.dc) ReleaseDC(drawable.window, drawable.dc);
   IcdDelete(&drawable);
@@ -128,6 +128,10 @@ Drawable* CreateDrawable(HDC dc, int formatNumber) {
   }
 
   Drawable* drawable = IcdNew<Drawable>();
+  if (drawable && !drawable->BlocksMade()) {
+    IcdDelete(drawable);
+    drawable = nullptr;
+  }
   if (drawable) {
     drawable->refCount = 1;
     drawable->format = *format;

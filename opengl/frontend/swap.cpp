@@ -30,7 +30,7 @@ GlContext* CurrentContextOn(const Drawable& drawable) {
 // An application that draws faster than the engine would otherwise run many frames ahead of what its user sees.
 Timestamp& TakeSwapSlot(Drawable& drawable) {
   Timestamp& oldest = *std::ranges::min_element(drawable.swapsInFlight);
-  if (oldest != 0) KifWaitUntilPassed(drawable.device, std::exchange(oldest, 0));
+  if (oldest != 0) KifWaitUntilPassed(*drawable.device, std::exchange(oldest, 0));
   return oldest;
 }
 

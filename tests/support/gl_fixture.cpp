@@ -33,6 +33,7 @@ ContextDescription BareContext::UsualDescription() {
 
 BareContext::BareContext(const ContextDescription& description, int width, int height) {
   Drawable& drawable = *drawable_;
+  if (!drawable.BlocksMade()) return;
   drawable.format = description.format;
   drawable.generation = description.generation;
   drawable.width = width;

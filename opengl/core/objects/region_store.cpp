@@ -66,7 +66,7 @@ bool CopyWithEngine(Drawable& drawable, const DrawableBuffer& buffer, RegionStor
   request.destination.rect = copy.inStore;
   if (copy.direction == RegionDirection::kDraw) std::swap(request.source, request.destination);
 
-  const DisplayScope display(drawable.device, buffer);
+  const DisplayScope display(*drawable.device, buffer);
   return engineCopy(drawable, request);
 }
 

@@ -44,7 +44,7 @@ uint32_t OneShotFlags(const KifDevice& device, const SurfaceCopyRequest& request
 // Leaves the record as it was submitted.
 QbxStatus RunOneShot(Drawable& drawable, OneShotWriter writer, const SurfaceCopyRequest& request,
                      SubmissionRecord& record) {
-  KifDevice& device = drawable.device;
+  KifDevice& device = *drawable.device;
   SubmissionRecord buffer{.bytes = OneShotSize(drawable, request.source.rect)};
   if (const QbxStatus status = KifAcquireCommandBufferWaiting(device, buffer)) {
     if (status == ZRV_STATUS_DEVICE_LOST) KifRecreateDisplayDcs(device);

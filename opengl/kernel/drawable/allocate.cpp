@@ -13,6 +13,7 @@
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/buffer_access_bits.h"
+#include "opengl/state/device.h"
 
 namespace zrv::gl {
 namespace {
@@ -138,7 +139,7 @@ uint32_t DepthAreaFlags(const DrawableBuffer& buffer, const Drawable& drawable, 
 // On a narrow memory bus, depth is best kept half of video memory away from colour.
 void AddBankParameter(BlockAllocRequest& request, const Drawable& drawable) {
   const bool wanted = !drawable.adapter.wideMemory && drawable.settings.compression;
-  request.bankParameter = wanted ? drawable.device.heap.mappedLocalBytes / 2 : 1;
+  request.bankParameter = wanted ? drawable.device->heap.mappedLocalBytes / 2 : 1;
   SetBits(request.flags, kHasBankParameter, wanted);
 }
 
@@ -168,7 +169,7 @@ std::optional<BlockReply> RequestArea(const DrawableBuffer& buffer, Drawable& dr
   BlockReply reply;
   const BlockRequest request{
       .flags = kSeparateArea | flags, .handle = buffer.handle, .areaPitch = pitch, .areaHeight = rows};
-  if (KifSetBlockSurface(drawable.device, request, reply) != KIF_STATUS_OK) return std::nullopt;
+  if (KifSetBlockSurface(*drawable.device, request, reply) != KIF_STATUS_OK) return std::nullopt;
   return reply;
 }
 
@@ -273,7 +274,7 @@ QbxStatus KifRequestColourBlock(const DrawableBuffer& buffer, Drawable& drawable
   request->tiling = ColourTiling(buffer, drawable, size);
   if (drawable.renderTexture && !IsThirdGeneration(drawable)) AdaptToTextureUnit(*request, buffer, drawable);
   SetBits(request->flags, kTiledView, !buffer.isPrivate && request->tiling != TilingMode::kLinear);
-  return RequestNarrowing(drawable.device, *request, NarrowColourRequest, block);
+  return RequestNarrowing(*drawable.device, *request, NarrowColourRequest, block);
 }
 
 QbxStatus KifRequestDepthBlock(const DrawableBuffer& buffer, Drawable& drawable, SIZE size, BlockReply& block) {
@@ -294,7 +295,7 @@ QbxStatus KifRequestDepthBlock(const DrawableBuffer& buffer, Drawable& drawable,
   SetBits(request->flags, kShared, !buffer.isPrivate);
   SetBits(request->flags, kTiledView, request->tiling != TilingMode::kLinear);
   if (IsThirdGeneration(drawable)) AddBankParameter(*request, drawable);
-  return RequestNarrowing(drawable.device, *request, NarrowDepthRequest, block);
+  return RequestNarrowing(*drawable.device, *request, NarrowDepthRequest, block);
 }
 
 BufferAllocation KifAllocateColourBuffer(DrawableBuffer& buffer, Drawable& drawable, int32_t width, int32_t height,

@@ -11,6 +11,7 @@
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/device.h"
 
 namespace zrv::gl {
 namespace {
@@ -46,9 +47,9 @@ void RefreshClipIfShared(DrawableBuffer& buffer, Drawable& drawable) {
 // The window.
 
 QbxStatus QueryScreen(const DrawableBuffer& buffer, Drawable& drawable, BlockReply& block) {
-  if (buffer.onSecondDisplay && drawable.device.secondDc == nullptr) return KIF_STATUS_FAILED;
-  const DisplayScope display(drawable.device, buffer);
-  return KifQuerySurfaceMemory(drawable.device, kPrimarySurfaceHandle, block);
+  if (buffer.onSecondDisplay && drawable.device->secondDc == nullptr) return KIF_STATUS_FAILED;
+  const DisplayScope display(*drawable.device, buffer);
+  return KifQuerySurfaceMemory(*drawable.device, kPrimarySurfaceHandle, block);
 }
 
 BufferAllocation AllocateWindow(DrawableBuffer& buffer, Drawable& drawable, int32_t, int32_t, uint32_t) {
@@ -79,15 +80,15 @@ bool IsWindowLost(DrawableBuffer& buffer, Drawable& drawable) {
 
 bool IsBlockLost(DrawableBuffer& buffer, Drawable& drawable) {
   BlockReply block;
-  return buffer.handle != 0 && IsNotResident(KifQuerySurfaceMemory(drawable.device, buffer.handle, block));
+  return buffer.handle != 0 && IsNotResident(KifQuerySurfaceMemory(*drawable.device, buffer.handle, block));
 }
 
 void FreeVideoBlock(DrawableBuffer& buffer, Drawable& drawable) {
   if (buffer.handle != 0) {
     CallIfSet(drawable.PreFree, buffer, drawable);
     // Queued drawing would otherwise land in the block's next owner.
-    KifDrainDirectRing(drawable.device);
-    KifFreeSurfaceMemory(drawable.device, buffer.handle);
+    KifDrainDirectRing(*drawable.device);
+    KifFreeSurfaceMemory(*drawable.device, buffer.handle);
   }
   ForgetMemory(buffer);
 }

@@ -121,7 +121,7 @@ BufferAllocation AllocateAndMark(DrawableBuffer& buffer, Drawable& drawable, SIZ
 
 void FreeTileStatus(Drawable& drawable) {
   TileStatusRecord& record = drawable.tileStatus;
-  if (record.handle != 0) KifFreeSurfaceMemory(drawable.device, record.handle);
+  if (record.handle != 0) KifFreeSurfaceMemory(*drawable.device, record.handle);
   record = {.wanted = record.wanted};
 }
 
@@ -136,7 +136,7 @@ bool AllocateTileStatus(Drawable& drawable, SIZE size) {
                                   .width = tiles(size.cx),
                                   .height = tiles(size.cy)};
   BlockReply block;
-  if (KifAllocSurfaceMemory(drawable.device, request, block) != KIF_STATUS_OK) return false;
+  if (KifAllocSurfaceMemory(*drawable.device, request, block) != KIF_STATUS_OK) return false;
   drawable.tileStatus = {true,         true,       size.cx, size.cy, block.cpuAddress.Get(), block.gpuAddress,
                          block.handle, block.bytes};
   return true;
@@ -257,10 +257,10 @@ void ReplaceLostBlock(DrawableBuffer& buffer, Drawable& drawable) {
 
 bool KifOpenDrawableHeap(Drawable& drawable) {
   drawable.cursorHideCount = 0;
-  return KifOpenVideoMemoryHeap(drawable.device) == KIF_STATUS_OK;
+  return KifOpenVideoMemoryHeap(*drawable.device) == KIF_STATUS_OK;
 }
 
-void KifCloseDrawableHeap(Drawable& drawable) { KifCloseVideoMemoryHeap(drawable.device); }
+void KifCloseDrawableHeap(Drawable& drawable) { KifCloseVideoMemoryHeap(*drawable.device); }
 
 void KifInstallDrawableProcs(Drawable& drawable) {
   drawable.procs = kDefaultProcs;
@@ -377,7 +377,7 @@ void KifRefreshBufferSurface(DrawableBuffer& buffer, Drawable& drawable) {
       if (KifRefreshWindowBuffer(buffer, drawable)) return;
     } else {
       BlockReply block;
-      const QbxStatus status = KifQuerySurfaceMemory(drawable.device, buffer.handle, block);
+      const QbxStatus status = KifQuerySurfaceMemory(*drawable.device, buffer.handle, block);
       if (status == KIF_STATUS_OK) KifFillBufferDescriptor(drawable, buffer, block);
       if (IsNotResident(status)) ReplaceLostBlock(buffer, drawable);
       if (status == KIF_STATUS_OK || status == KIF_STATUS_UNKNOWN_BLOCK || IsNotResident(status)) return;

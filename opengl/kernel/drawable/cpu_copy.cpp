@@ -22,7 +22,7 @@ std::byte* PixelAt(const Drawable& drawable, const DrawableBuffer& buffer, int32
 
 bool DisplayIsOurs(Drawable& drawable) {
   QbxCapsRecord caps;
-  return !IsRefusal(KifQueryDeviceCaps(drawable.device, caps));
+  return !IsRefusal(KifQueryDeviceCaps(*drawable.device, caps));
 }
 
 enum class ClipCopy { kDone, kListChanged, kNoMemory };
@@ -51,7 +51,7 @@ ClipCopy CopyByClipList(Drawable& drawable, const DrawableBuffer& source, const 
 }  // namespace
 
 LinearView::LinearView(Drawable& drawable, const DrawableBuffer& buffer)
-    : device_(drawable.device), handle_(buffer.handle) {
+    : device_(*drawable.device), handle_(buffer.handle) {
   if (!buffer.inVideoMemory || buffer.tiling == 0 || buffer.seenLinear) return;
   linear_ = granted_ = KifSetBlockLayout(device_, handle_) == KIF_STATUS_OK;
 }
@@ -65,7 +65,7 @@ bool KifCpuCopyClipped(Drawable& drawable, DrawableBuffer& source, DrawableBuffe
   if (!lock) return false;
   if (AreaOf(drawable, source).Empty() || AreaOf(drawable, destination).Empty()) return true;
 
-  KifDrainDirectRing(drawable.device);
+  KifDrainDirectRing(*drawable.device);
   source.Revalidate(source, drawable);
   destination.Revalidate(destination, drawable);
   const ScopeGuard endAccess([&] {

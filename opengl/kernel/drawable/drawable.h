@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/gl_escape.h"
+#include "common/qbx.h"
 #include "opengl/base/allocation.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/surface_description.h"
@@ -15,7 +16,6 @@
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/kernel/drawable/surfaces.h"
-#include "opengl/state/device.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 
@@ -23,6 +23,7 @@ namespace zrv::gl {
 
 struct ContextHandleRecord;
 struct GlContext;
+struct KifDevice;
 struct PbufferRecord;
 
 inline constexpr int kCubeFaces = 6;
@@ -135,7 +136,12 @@ struct DrawableSettings {
 };
 
 struct Drawable {
-  Drawable() { SelectFace(0); }
+  // Makes the blocks that the drawable holds; where one could not be had, its pointer is null.
+  Drawable();
+  ~Drawable();
+
+  // False when memory ran out for one of the blocks: such a record is only fit to be freed.
+  bool BlocksMade() const { return device != nullptr; }
   Drawable(const Drawable&) = delete;
   Drawable& operator=(const Drawable&) = delete;
 
@@ -193,8 +199,8 @@ struct Drawable {
   bool regionUnread = false;       // The last look at the visible region found no memory: nothing of it is shown.
   void (*UpdateClipRegion)(Drawable&) = nullptr;
 
-  // The adapter.
-  KifDevice device;
+  // The adapter. The device is a block of its own, so that only the code that opens or drives it reads its record.
+  Owned<KifDevice> device;
   KifAdapterInfo adapter;
   int generation = 0;
   bool hardwareReady = false;

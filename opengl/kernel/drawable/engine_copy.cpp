@@ -40,7 +40,7 @@ bool EngineCopy::CopyPiece(const Rect& rect, const View* view) {
     source.rect = source.rect.Moved(view->x, 0);
     source.width = view->width;
   }
-  const DisplayScope display(drawable_.device, source_.isWindow ? source_ : destination_);
+  const DisplayScope display(*drawable_.device, source_.isWindow ? source_ : destination_);
   return procedure_(drawable_, request);
 }
 

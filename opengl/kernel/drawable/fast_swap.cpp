@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/device.h"
 
 namespace zrv::gl {
 namespace {
@@ -98,7 +99,7 @@ void KifInitFastSwapBackBuffer(Drawable& drawable) {
   request.source.rect =
       request.destination.rect = {0, 0, std::min(screen.width, back.width), std::min(screen.height, back.height)};
   if (drawable.layer.BlitRectOneShot(drawable, request)) {
-    KifCallFastSwapService(SharedSurfaceOperation::kSetRegion, nullptr, drawable.device.client, back.handle);
+    KifCallFastSwapService(SharedSurfaceOperation::kSetRegion, nullptr, drawable.device->client, back.handle);
   }
 }
 

@@ -97,14 +97,14 @@ void RenewFastSwapBackBuffer(Drawable& drawable) {
 // The record is ready to submit when this answers KIF_STATUS_OK.
 QbxStatus WriteFlip(Drawable& drawable, uint32_t bufferBytes, SubmissionRecord& record) {
   SubmissionRecord buffer{.bytes = bufferBytes};
-  if (const QbxStatus status = KifAcquireCommandBufferWaiting(drawable.device, buffer)) return status;
+  if (const QbxStatus status = KifAcquireCommandBufferWaiting(*drawable.device, buffer)) return status;
   record = SubmissionOf(buffer, drawable.layer.WriteFlipPackets(drawable, buffer.cpuAddress.Get()));
   return KIF_STATUS_OK;
 }
 
 QbxStatus Retire(Drawable& drawable, SubmissionRecord& record) {
   record.bytes = 0;
-  return KifSubmitCommandBuffer(drawable.device, record);
+  return KifSubmitCommandBuffer(*drawable.device, record);
 }
 
 // The display changed under the flip.
@@ -130,8 +130,8 @@ Timestamp SubmitFlip(Drawable& drawable) {
   QbxStatus status = WriteFlip(drawable, kFlipBufferBytes, record);
   const bool acquired = status == KIF_STATUS_OK;
   if (acquired) {
-    if (drawable.device.HasCap(QbxCapsRecord::kClipsToWindow)) record.flags = SubmissionRecord::kClipToWindow;
-    status = KifSubmitCommandBuffer(drawable.device, record);
+    if (drawable.device->HasCap(QbxCapsRecord::kClipsToWindow)) record.flags = SubmissionRecord::kClipToWindow;
+    status = KifSubmitCommandBuffer(*drawable.device, record);
   }
   if (status == KIF_STATUS_OK && record.bytes != 0) return record.timestamp;
 
@@ -159,7 +159,7 @@ void FlipBack(Drawable& drawable) {
 
   SubmissionRecord record;
   if (WriteFlip(drawable, kUnflipBufferBytes, record) == KIF_STATUS_OK)
-    KifSubmitWithRecovery(drawable.device, drawable, record);
+    KifSubmitWithRecovery(*drawable.device, drawable, record);
 }
 
 }  // namespace

@@ -27,11 +27,11 @@ SIZE SpanOfBothDisplays(const Drawable& drawable) {
 // Leaves the drawable's own screen size alone.
 QbxStatus DescribeDesktop(Drawable& drawable, PrimarySurfaceInfo& info) {
   BlockReply block;
-  QbxStatus status = KifQuerySurfaceMemory(drawable.device, kPrimarySurfaceHandle, block);
+  QbxStatus status = KifQuerySurfaceMemory(*drawable.device, kPrimarySurfaceHandle, block);
   // Rebuilding the drawable in the middle of sizing its buffers would pull them from under the caller.
   if (status != KIF_STATUS_OK && !drawable.resizeInProgress) {
     IcdHandleDisplayChange(drawable);
-    status = KifQuerySurfaceMemory(drawable.device, kPrimarySurfaceHandle, block);
+    status = KifQuerySurfaceMemory(*drawable.device, kPrimarySurfaceHandle, block);
   }
   if (status != KIF_STATUS_OK) return status;
 
@@ -45,7 +45,7 @@ QbxStatus DescribeDesktop(Drawable& drawable, PrimarySurfaceInfo& info) {
 bool DescribeSharedSurface(Drawable& drawable, DrawableBuffer& surface, uint32_t handle,
                            const PrimarySurfaceInfo& desktop, SurfaceFormat format) {
   BlockReply block;
-  if (KifQuerySurfaceMemory(drawable.device, handle, block) != KIF_STATUS_OK) return false;
+  if (KifQuerySurfaceMemory(*drawable.device, handle, block) != KIF_STATUS_OK) return false;
   SetUpOverlayBuffer(surface);
   if (format == kSurfaceRgb565) {
     surface.format = format;
@@ -67,7 +67,7 @@ QbxStatus KifQueryPrimarySurface(Drawable& drawable, PrimarySurfaceInfo& info) {
   return KIF_STATUS_OK;
 }
 
-bool KifCheckDeviceAlive(Drawable& drawable) { return KifProbeDevice(drawable.device); }
+bool KifCheckDeviceAlive(Drawable& drawable) { return KifProbeDevice(*drawable.device); }
 
 SharedBufferSet& OverlaySet() {
   static constinit SharedBufferSet set;
@@ -125,7 +125,7 @@ bool KifAllocDrawableScratchSurface(Drawable& drawable) {
                                     .height = kPaletteSurfaceSide};
     BlockReply block;
     overlay.size = 0;
-    if (KifAllocSurfaceMemory(drawable.device, request, block) != KIF_STATUS_OK) return false;
+    if (KifAllocSurfaceMemory(*drawable.device, request, block) != KIF_STATUS_OK) return false;
     overlay.surface = reinterpret_cast<uint32_t*>(block.cpuAddress.Get());
     overlay.gpuAddress = block.gpuAddress;
     overlay.handle = block.handle;
@@ -138,7 +138,7 @@ bool KifAllocDrawableScratchSurface(Drawable& drawable) {
 
 void KifFreeDrawableScratchSurface(Drawable& drawable) {
   OverlayPalette& overlay = drawable.overlayPalette;
-  if (overlay.handle != 0) KifFreeSurfaceMemory(drawable.device, overlay.handle);
+  if (overlay.handle != 0) KifFreeSurfaceMemory(*drawable.device, overlay.handle);
   overlay = {.palette = overlay.palette};
 }
 

@@ -194,12 +194,12 @@ void HwWriteEngineHandOver(PacketWriter out) {
 
 bool HwRunShortOneShot(Drawable& drawable, std::span<const uint32_t> packets) {
   SubmissionRecord buffer{.bytes = static_cast<uint32_t>(packets.size_bytes())};
-  if (KifAcquireCommandBufferWaiting(drawable.device, buffer) != KIF_STATUS_OK) return false;
+  if (KifAcquireCommandBufferWaiting(*drawable.device, buffer) != KIF_STATUS_OK) return false;
   SubmissionRecord record = SubmissionOf(buffer, std::ranges::copy(packets, buffer.cpuAddress.Get()).out);
-  const QbxStatus status = KifSubmitCommandBuffer(drawable.device, record);
+  const QbxStatus status = KifSubmitCommandBuffer(*drawable.device, record);
   if (status == KIF_STATUS_OK || IsRefusal(status)) return true;
   SubmissionRecord release{.handle = buffer.grantedHandle};
-  KifReleaseCommandBuffer(drawable.device, release);
+  KifReleaseCommandBuffer(*drawable.device, release);
   return false;
 }
 

@@ -110,7 +110,7 @@ class PieceStream {
 
   // A driver that has no buffer free is asked again, but not for ever.
   bool Acquire() {
-    KifDevice& device = drawable_.device;
+    KifDevice& device = *drawable_.device;
     for (int attempt = 0; attempt < kAcquireAttempts; ++attempt) {
       buffer_ = {.bytes = kBufferBytes};
       const QbxStatus status = KifAcquireCommandBuffer(device, buffer_);
@@ -143,7 +143,7 @@ class PieceStream {
 
   // A copy into the screen is not to be clipped to the window or moved with it.
   void Submit() {
-    KifDevice& device = drawable_.device;
+    KifDevice& device = *drawable_.device;
     const SurfaceDescription& destination = request_.destination;
     SubmissionRecord record = SubmissionOf(buffer_, write_);
     if (destination.frontBuffer && device.HasCap(QbxCapsRecord::kGuardsPrimarySurface)) {

@@ -254,7 +254,7 @@ uint32_t G3ClearDrawableZMask(Drawable& drawable, const DrawableBuffer& depth) {
   if (!depth.hasCompressedArea) return KIF_STATUS_OK;
   const HardwareLock lock;
   if (!lock) return KIF_STATUS_FAILED;
-  KifDevice& device = drawable.device;
+  KifDevice& device = *drawable.device;
   SubmissionRecord buffer{.bytes = kCommandBufferGranularity};
   if (const QbxStatus status = KifAcquireCommandBufferWaiting(device, buffer)) return status;
   ZMaskJob job;

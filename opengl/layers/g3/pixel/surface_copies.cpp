@@ -117,14 +117,14 @@ bool RunCopy(Drawable& drawable, const SurfaceCopyRequest& request, bool depth) 
   const bool overlaps = G3CopyOverlaps(request.source, request.destination);
   TemporarySurface temporary = TemporaryFor(request, depth);
   if (overlaps) {
-    if (!KifAllocTemporarySurface(drawable.device, temporary)) return false;
+    if (!KifAllocTemporarySurface(*drawable.device, temporary)) return false;
     job.temporary = &temporary;
   }
   Timestamp submitted = 0;
   job.timestamp = &submitted;
   const bool done = KifRunOneShotCommandBuffer(drawable, WriteCopyJob, job);
   // The engine reads the temporary surface until it has passed the submission.
-  if (overlaps) KifFreeTemporarySurface(drawable.device, temporary, submitted);
+  if (overlaps) KifFreeTemporarySurface(*drawable.device, temporary, submitted);
   if (request.timestamp != nullptr) *request.timestamp = submitted;
   return done;
 }

@@ -309,7 +309,7 @@ void G3InitDrawable(Drawable& drawable) {
   };
   G3InstallDrawablePixelProcs(drawable);
   ProgRetainFixedFunctionCache();
-  if (!drawable.device.ring.available) KifDrainDirectRing(drawable.device);
+  if (!drawable.device->ring.available) KifDrainDirectRing(*drawable.device);
   // The layer keeps the coarse sample grid: the fine-grid bit is dropped from its copy.
   uint32_t board = 0;
   if (!IcdReadRegisterByEscape(drawable, board_config::kRegister.index, board)) board = 0;

@@ -292,7 +292,7 @@ TEST_F(CommandBuffer, AOneShotBufferIsSizedForItsRectangleAndReportsRefusalsAsDo
   Answer(ZRV_PKT_QBX_ACQUIRE_BUFFER, {KIF_STATUS_RETRY});
   EXPECT_TRUE(KifRunOneShotCommandBuffer(drawable, writer, request));
   EXPECT_EQ(Sent<SubmissionRecord>(ZRV_PKT_QBX_ACQUIRE_BUFFER).back().bytes, 0x10000u);
-  EXPECT_EQ(KifWaitUntilPassed(drawable.device, submitted), KIF_STATUS_OK);
+  EXPECT_EQ(KifWaitUntilPassed(*drawable.device, submitted), KIF_STATUS_OK);
   EXPECT_THAT(executed, ElementsAre(ElementsAre(kFiller, kFiller)));
 
   for (const auto& [answer, done] :

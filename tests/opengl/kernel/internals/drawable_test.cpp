@@ -75,7 +75,7 @@ class DrawableTest : public DriverTest {
   }
 
   void Paint(DrawableBuffer& buffer, uint32_t frame) {
-    KifDrainDirectRing(drawable->device);
+    KifDrainDirectRing(*drawable->device);
     const Rect area = drawable->Bounds().Intersection(AreaOf(*drawable, buffer));
     for (int32_t y = area.top; y < area.bottom; ++y) {
       for (int32_t x = area.left; x < area.right; ++x) PixelOf(buffer, x, y) = Pattern(x, y, frame);
@@ -85,7 +85,7 @@ class DrawableTest : public DriverTest {
   void Swap() { ASSERT_TRUE(IcdSwapDrawable(*drawable)); }
 
   sim::Image Screen(int controller = 0) {
-    KifDrainDirectRing(drawable->device);
+    KifDrainDirectRing(*drawable->device);
     machine().PassTime(std::chrono::milliseconds(40));
     return machine().adapter().ScanOut(controller);
   }
@@ -280,7 +280,7 @@ TEST_F(DrawableTest, TheOffscreenFrontStartsAsTheWindowAndFollowsSwaps) {
   ASSERT_FALSE(drawable->frontLeft->HasMemory());
 
   ASSERT_EQ(KifAllocBackBuffer(*drawable), BufferAllocation::kAllocated);
-  KifDrainDirectRing(drawable->device);
+  KifDrainDirectRing(*drawable->device);
   EXPECT_EQ(PixelOf(*drawable->frontLeft, 99, 79), Pattern(99, 79, 1));
 
   Paint(*drawable->backLeft, 2);

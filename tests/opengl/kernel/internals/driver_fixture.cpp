@@ -3,6 +3,7 @@
 #include "opengl/frontend/services/settings.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/monitors.h"
+#include "opengl/state/device.h"
 #include "platform/win32/win32.h"
 
 DLLEXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID);

@@ -33,12 +33,12 @@ class TiledCopy : public G2Test {
     G2Test::SetUp();
     for (LinearBlock& block : blocks_) {
       block.size = kBlockBytes;
-      ASSERT_TRUE(KifAllocLinearVideoMemory(ctx->drawable->device, block));
+      ASSERT_TRUE(KifAllocLinearVideoMemory(*ctx->drawable->device, block));
     }
   }
   void TearDown() override {
     for (LinearBlock& block : blocks_) {
-      if (block.handle != 0) KifFreeSurfaceByHandle(ctx->drawable->device, block);
+      if (block.handle != 0) KifFreeSurfaceByHandle(*ctx->drawable->device, block);
     }
     G2Test::TearDown();
   }

@@ -148,7 +148,7 @@ TEST_F(G3DirectRing, TheDrawableFlushesItsDepthCacheOnTheCard) {
   DrawableBuffer depth;
   depth.gpuAddress = 0x123400;
   ASSERT_TRUE(G3SubmitDepthCacheFlush(drawable, depth));
-  EXPECT_EQ(KifDrainDirectRing(drawable.device), KIF_STATUS_OK);
+  EXPECT_EQ(KifDrainDirectRing(*drawable.device), KIF_STATUS_OK);
   EXPECT_EQ(machine().adapter().chip().Stored(0x13C8), 0x123400u);
   EXPECT_EQ(machine().adapter().chip().Stored(0x13C6), 3u);
   drawable.layer.Release(drawable);

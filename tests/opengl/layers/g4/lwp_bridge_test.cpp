@@ -4,6 +4,7 @@
 #include "opengl/lwp/library/state_set.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/device.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
