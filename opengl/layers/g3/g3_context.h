@@ -14,12 +14,12 @@
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
-#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 
 namespace zrv::gl {
 
+struct G3TexEnvContext;
 struct MaterialRecord;
 struct SwAccumBufferRecord;
 
@@ -127,9 +127,11 @@ struct G3ContextState : HwLayerState {
   bool ordinaryDepthClearNeeded = true;
   bool stencilValid = false;  // Set by the first clear of stencil: before it, a fast depth clear may overwrite it.
 
-  // Pixel shaders: the record that the compilers build into, and the cache of generated ones.
+  // Pixel shaders: the record that the compilers build into, and the cache of generated ones. The generator's record
+  // is made when the layer attaches, apart from this one, so that only the code that reads it names its type and the
+  // copies of the units' environments that it keeps.
   OwnedArray<PixelShaderRecord> workPixelShader;
-  G3TexEnvContext texEnv;
+  Owned<G3TexEnvContext> texEnv;
   // Instruction memory, the loaded shader's registers and the built-in records.
   G3PixelShaderState pixelShaders;
 

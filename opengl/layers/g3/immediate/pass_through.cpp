@@ -9,6 +9,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/vertex_emit.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/shading/fixed/builder.h"
@@ -177,8 +178,8 @@ void G3SetupPassThroughVertexFormat(GlContext& ctx) {
   s[vertex_format::kOutputA] = f.outputs;
   s[vertex_format::kOutputB] = f.coordinates;
   // The interpolators are routed from what the vertices now bring, not from the format of the last validation.
-  state.texEnv.vertexColorOutputs = f.outputs & 0x1E;
-  state.texEnv.vertexTexCoordOutputs = f.coordinates;
+  state.texEnv->vertexColorOutputs = f.outputs & 0x1E;
+  state.texEnv->vertexTexCoordOutputs = f.coordinates;
   CallIfSet(paths.peers.routeInterpolators, ctx);
 }
 

@@ -12,6 +12,7 @@
 #include "opengl/layers/g3/pixel/il_decode.h"
 #include "opengl/layers/g3/pixel/pixel_optimizer.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/fragment_program_enables.h"
@@ -79,7 +80,7 @@ void ForEachCompiledRecord(GlContext& ctx, Visit visit) {
   }
 }
 
-bool OptimizerOn(const GlContext& ctx) { return G3(ctx).texEnv.shaderOptimizeEnabled; }
+bool OptimizerOn(const GlContext& ctx) { return G3(ctx).texEnv->shaderOptimizeEnabled; }
 
 // The rasteriser words from the compile's routing, then the optimiser where the context asks for it. False when the
 // optimiser failed in a way that leaves the record unusable for a caller that does not accept that.
@@ -94,7 +95,7 @@ uint32_t RouteAndOptimize(GlContext& ctx, PixelShaderRecord& record, const G3Fra
 
 G3IlFragmentTarget IlTargetOf(const GlContext& ctx) {
   G3IlFragmentTarget target;
-  target.outputs = G3(ctx).texEnv.outputs;
+  target.outputs = G3(ctx).texEnv->outputs;
   for (uint32_t u = 0; u < kIlSamplers && u < ctx.unitTextures->unitTexture.size(); ++u) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[u];
     if (texture != nullptr) target.boundDimension[u] = static_cast<int32_t>(texture->targetIndex);
@@ -118,7 +119,7 @@ bool CompileIl(GlContext& ctx, FragmentProgramRecord& program, PixelShaderRecord
 }
 
 bool CompileArb(GlContext& ctx, FragmentProgramRecord& program, PixelShaderRecord& record) {
-  const G3FragmentTarget target{.outputs = G3(ctx).texEnv.outputs};
+  const G3FragmentTarget target{.outputs = G3(ctx).texEnv->outputs};
   G3FragmentRouting routing;
   if (!G3TranslateFragmentProgram(G3FragmentProgramLimits{}, target, *program.parsed, record, routing,
                                   program.native)) {
@@ -142,14 +143,14 @@ void Refresh(GlContext& ctx, const FragmentProgramRecord& program, PixelShaderRe
                                                 : G3RefreshFragmentProgramConstants(ctx, *program.parsed, record);
   if (changed) shaders.loadedPixelShader = nullptr;
   if (!ProgramIsTheStage(ctx)) return;
-  G3SetPixelShaderOutputFormats(record, G3(ctx).texEnv.outputs);
+  G3SetPixelShaderOutputFormats(record, G3(ctx).texEnv->outputs);
   G3ActivatePixelShader(ctx, &record, compiled);
   G3RouteInterpolators(ctx);
 }
 
 G3FragmentShaderTarget ShaderTargetOf(const GlContext& ctx) {
   G3FragmentShaderTarget target;
-  target.outputs = G3(ctx).texEnv.outputs;
+  target.outputs = G3(ctx).texEnv->outputs;
   const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
   target.addsSecondaryColor = lit ? ctx.lighting->SeparateSpecular : ctx.colorEnables->Has(ColorEnable::kColorSum);
   for (uint32_t u = 0; u < target.units.size() && u < ctx.unitTextures->unitTexture.size(); ++u) {
@@ -222,7 +223,7 @@ bool G3CompileFragmentShaderInForce(GlContext& ctx) {
   // An enabled ARB program keeps the record: it goes before the shader.
   if (!ProgramIsTheStage(ctx)) shaders.programPixelShader = &record;
   if (ShaderIsTheStage(ctx)) {
-    G3SetPixelShaderOutputFormats(record, G3(ctx).texEnv.outputs);
+    G3SetPixelShaderOutputFormats(record, G3(ctx).texEnv->outputs);
     G3ActivatePixelShader(ctx, &record, result.rebuilt);
     G3RouteInterpolators(ctx);
   }

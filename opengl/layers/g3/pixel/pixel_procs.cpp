@@ -13,6 +13,7 @@
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/read_pixels.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
@@ -48,7 +49,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
   ctx.layerValidation->SetDrawBufferFrontAndBack =
       wide && format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
   // The setting that has newly generated programs optimised covers the pixel shaders as well as the vertex code.
-  G3TexEnvContext& texEnv = G3(ctx).texEnv;
+  G3TexEnvContext& texEnv = *G3(ctx).texEnv;
   texEnv.shaderOptimizeEnabled = ctx.settings->vertexShaderPostOptimize;
   texEnv.outputs.secondFormatVariant = HasCapability(kCapsAlternateColorFormats);
   g3::PeerProcs& peers = G3(ctx).paths.peers;

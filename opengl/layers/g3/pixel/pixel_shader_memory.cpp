@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/code_addresses.h"
 #include "opengl/layers/g3/pixel/fragment_stage.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/fragment_program_enables.h"
 
@@ -51,7 +52,7 @@ uint32_t FirstConstant(const GlContext& ctx) { return G3FragmentProgramEnabled(c
 
 // Record 0 as a fresh pool has it: the default shader adapted to colour buffer 0, with its rasteriser words.
 void ResetDefaultShader(GlContext& ctx) {
-  G3TexEnvContext& texEnv = G3(ctx).texEnv;
+  G3TexEnvContext& texEnv = *G3(ctx).texEnv;
   if (texEnv.cache.pool.empty()) return;
   PixelShaderRecord& record = texEnv.cache.pool[0];
   G3InitDefaultPixelShader(record, !texEnv.floatColorBuffer);
@@ -110,7 +111,7 @@ void G3EvictPixelShaders(GlContext& ctx) {
   shaders.loadedPixelShader = nullptr;
   shaders.memory.aluSlotsUsed = 0;
   shaders.memory.texSlotsUsed = 0;
-  G3TexEnvPool& pool = state.texEnv.cache.pool;
+  G3TexEnvPool& pool = state.texEnv->cache.pool;
   for (uint32_t i = 0; i < pool.size(); ++i) pool[i].resident = 0;
   // Through the shared tables, not `programPixelShader`: that may name a record whose program has since been freed.
   // Other contexts may change the tables meanwhile, so they are walked under the hardware lock.
@@ -131,7 +132,7 @@ void G3LoadPixelShaderState(GlContext& ctx, const PixelShaderRecord& record) {
   loaded.codeOffset = record.codeOffset;
   loaded.nodeAddress = record.nodeAddress;
   loaded.outputFormat = record.outputFormat;
-  G3SetOutputFormatWords(loaded.outputFormat, state.texEnv.outputs);
+  G3SetOutputFormatWords(loaded.outputFormat, state.texEnv->outputs);
   loaded.loadedConstantMask = record.constantMask;
   for (uint32_t k = FirstConstant(ctx); k < kPixelConstants; ++k) {
     if ((record.constantMask >> k & 1) == 0) continue;
@@ -205,24 +206,24 @@ void G3EmitPixelShaderCode(GlContext& ctx) {
 void G3ActivatePixelShader(GlContext& ctx, PixelShaderRecord* record, bool force) {
   G3ContextState& state = G3(ctx);
   G3PixelShaderState& shaders = state.pixelShaders;
-  if (shaders.poolResets != state.texEnv.cache.resets) {
+  if (shaders.poolResets != state.texEnv->cache.resets) {
     // The pool was emptied since: its records now hold other shaders, so nothing placed from it is trusted, and
     // the default shader is set up again.
-    shaders.poolResets = state.texEnv.cache.resets;
+    shaders.poolResets = state.texEnv->cache.resets;
     ResetDefaultShader(ctx);
     G3EvictPixelShaders(ctx);
-    state.texEnv.cache.lastPrimitiveMode = -1;
+    state.texEnv->cache.lastPrimitiveMode = -1;
     shaders.loaded.loadedConstantMask = 0;
   }
   if (record == nullptr) {
-    G3TexEnvCache& cache = state.texEnv.cache;
+    G3TexEnvCache& cache = state.texEnv->cache;
     if (cache.pool.empty()) return;
     record = &cache.pool[0];
     const uint32_t mask = ctx.drawBuffers->DrawBufferMask & DefaultMask::kMax;
     if (DefaultMask::Get(record->key[0]) != mask) {
       DefaultMask::Set(record->key[0], mask);
       record->aluCount[0] = mask == 0 ? 1 : static_cast<uint32_t>(std::bit_width(mask));
-      G3SetPixelShaderCodeAddresses(*record, true, state.texEnv.outputs);
+      G3SetPixelShaderCodeAddresses(*record, true, state.texEnv->outputs);
       G3LoadPixelShaderState(ctx, *record);
       G3PlacePixelShader(ctx, *record);
       record->changed = 0;
@@ -244,7 +245,7 @@ void G3ActivatePixelShader(GlContext& ctx, PixelShaderRecord* record, bool force
 }
 
 void G3InitDefaultRasterizerWords(GlContext& ctx, PixelShaderRecord& record) {
-  const uint32_t units = std::min(G3(ctx).texEnv.unitCount, kG3Interpolators);
+  const uint32_t units = std::min(G3(ctx).texEnv->unitCount, kG3Interpolators);
   for (uint32_t i = 0; i < units; ++i) {
     record.rsInterp[i] = (record.rsInterp[i] & ~(interpolator::FirstComponent::kMask | interpolator::Selects::kMask)) |
                          interpolator::kIdentity;
@@ -263,7 +264,7 @@ void G3InitDefaultRasterizerWords(GlContext& ctx, PixelShaderRecord& record) {
 void G3InitBuiltinPixelShaders(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   G3PixelShaderState& shaders = state.pixelShaders;
-  G3TexEnvContext& texEnv = state.texEnv;
+  G3TexEnvContext& texEnv = *state.texEnv;
   ResetDefaultShader(ctx);
   shaders.poolResets = texEnv.cache.resets;
   texEnv.cache.lastPrimitiveMode = -1;
@@ -293,7 +294,7 @@ void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<
 
 void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<float, 4>& color, uint32_t outputs) {
   G3ContextState& state = G3(ctx);
-  G3TexEnvContext& texEnv = state.texEnv;
+  G3TexEnvContext& texEnv = *state.texEnv;
   PixelShaderRecord& record = state.pixelShaders.builtins[std::min(builtin, kG3BuiltinPixelShaders - 1)];
   const uint32_t k = kG3BuiltinConstant;
   record.constRed[k] = G3FloatToFp24(std::bit_cast<uint32_t>(color[0]));
@@ -322,7 +323,7 @@ void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<
 
 void G3EndBuiltinPixelShader(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  G3TexEnvContext& texEnv = state.texEnv;
+  G3TexEnvContext& texEnv = *state.texEnv;
   tex_env_key::Forced::Set(texEnv.key[0], false);
   texEnv.cache.forced = nullptr;
   G3BuildTexEnvPixelShader(texEnv);
@@ -335,13 +336,16 @@ void G3EndBuiltinPixelShader(GlContext& ctx) {
 
 void G3FreePixelShaderCache(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  G3TexEnvCache& cache = state.texEnv.cache;
-  cache.pool.Release();
-  cache.buckets.fill(kG3TexEnvChainEnd);
-  cache.buckets[0] = 0;
-  cache.pixelShaderCount = 0;
-  cache.current = 0;
-  cache.currentPixelShader = nullptr;
+  // A context whose attach ran out of memory may have no generator's record yet.
+  if (state.texEnv) {
+    G3TexEnvCache& cache = state.texEnv->cache;
+    cache.pool.Release();
+    cache.buckets.fill(kG3TexEnvChainEnd);
+    cache.buckets[0] = 0;
+    cache.pixelShaderCount = 0;
+    cache.current = 0;
+    cache.currentPixelShader = nullptr;
+  }
   state.pixelShaders.memory.aluSlotsUsed = 0;
   state.pixelShaders.memory.texSlotsUsed = 0;
   state.pixelShaders.loadedPixelShader = nullptr;

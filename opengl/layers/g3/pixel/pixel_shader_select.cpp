@@ -7,6 +7,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/pixel/tex_env_words.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/fog_enables.h"
@@ -222,18 +223,18 @@ void G3SelectPixelShader(GlContext& ctx, int32_t emulation) {
   G3PixelShaderState& shaders = state.pixelShaders;
   const auto request = static_cast<uint32_t>(std::clamp(emulation, 0, 3));
   const bool program = ProgramRecordUsed(ctx);
-  PixelShaderRecord* record = program ? shaders.programPixelShader : state.texEnv.cache.currentPixelShader;
+  PixelShaderRecord* record = program ? shaders.programPixelShader : state.texEnv->cache.currentPixelShader;
   if (record == nullptr) {
     G3ActivatePixelShader(ctx, nullptr, false);
-    if (state.texEnv.cache.pool.empty()) return;
-    record = &state.texEnv.cache.pool[0];
+    if (state.texEnv->cache.pool.empty()) return;
+    record = &state.texEnv->cache.pool[0];
   } else {
     if (request == record->emulationKind) return;
     if (request != 0) {
       uint32_t g = PixelSizeHighestTemporary::Get(record->pixelSize);
       if (record->emulationKind == 0) {
         if (!program) {
-          record = CopyIntoPool(state.texEnv, *record);
+          record = CopyIntoPool(*state.texEnv, *record);
           if (record == nullptr) return;
         }
         if (!InsertPatternFetch(ctx, *record, g)) return;
@@ -248,10 +249,10 @@ void G3SelectPixelShader(GlContext& ctx, int32_t emulation) {
       if (record == nullptr) return;
       G3ActivatePixelShader(ctx, record, false);
     } else {
-      G3BuildTexEnvPixelShader(state.texEnv);
-      record = state.texEnv.cache.currentPixelShader;
+      G3BuildTexEnvPixelShader(*state.texEnv);
+      record = state.texEnv->cache.currentPixelShader;
       G3ActivatePixelShader(ctx, record, false);
-      if (record == nullptr) record = &state.texEnv.cache.pool[0];
+      if (record == nullptr) record = &state.texEnv->cache.pool[0];
     }
   }
   if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) {
@@ -265,7 +266,7 @@ void G3SelectPixelShader(GlContext& ctx, int32_t emulation) {
 
 void G3RouteInterpolators(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  G3TexEnvContext& texEnv = state.texEnv;
+  G3TexEnvContext& texEnv = *state.texEnv;
   const bool program = ProgramRecordUsed(ctx);
   PixelShaderRecord* record = program ? state.pixelShaders.programPixelShader : texEnv.cache.currentPixelShader;
   if (record == nullptr) {

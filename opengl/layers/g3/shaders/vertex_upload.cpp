@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/shaders/engine_words.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/shaders/shader_mode.h"
@@ -387,7 +388,7 @@ void G3ApplyVertexShaderOutputs(GlContext& ctx) {
   colorInputs = (colorInputs & ~color_material_select::kLowHalf) | (variant->usesColorSlot[0] ? 1u : 0u);
   state.layerDirty |= G3_DIRTY_VERTEX_FORMAT;
   // The pixel stage's routing hands on 0 and 1 for the components of a set that the program leaves unwritten.
-  G3TexEnvContext& texEnv = state.texEnv;
+  G3TexEnvContext& texEnv = *state.texEnv;
   for (uint32_t unit = 0; unit < kG3TexEnvUnits; ++unit) {
     const uint8_t written = unit < kVsTexCoordSlots ? static_cast<uint8_t>(variant->texCoordWriteMask[unit]) : 0;
     texEnv.programCoordWrites[unit] = written;

@@ -20,6 +20,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/pixel/pixel_procs.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/pixel/texture_copies.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/shaders/vertex_upload.h"
@@ -260,6 +261,8 @@ bool G3AttachContext(GlContext& ctx) {
   G3ContextState& state = ConstructLayerState<G3ContextState>(ctx);
   LayerProcSlots& slots = *ctx.layer;
   slots.DestroyContext = G3DestroyContext;
+  state.texEnv = MakeOwned<G3TexEnvContext>();
+  if (!state.texEnv) return false;
   slots.DiscardCaches = G3DiscardCaches;
   slots.AllocateCommandBuffer = G3AllocateCommandBuffer;
   slots.ReallocateCommandBuffer = G3RefreshCommandBuffer;
@@ -291,7 +294,7 @@ bool G3AttachContext(GlContext& ctx) {
   state.immediate.opening = MakeOwned<CurrentAttributes>();
   state.constantsMaterials = MakeOwned<PerFace<MaterialRecord>>();
   if (!state.immediate.opening || !state.constantsMaterials || !state.workPixelShader.Allocate(1) ||
-      !G3ResetTexEnvCache(state.texEnv))
+      !G3ResetTexEnvCache(*state.texEnv))
     return false;
   G3InitBuiltinPixelShaders(ctx);
   return state.patches.Allocate(kCommandBufferBytes);

@@ -12,6 +12,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
@@ -258,7 +259,7 @@ void G3UpdateBlendControl(GlContext& ctx) {
   if (Changed(shadow[alpha_test::kRegister], alpha)) state.layerDirty |= G3_DIRTY_ALPHA_TEST;
   state.implicitAlphaKill = implicitKill;
   // The implicit kill has the environment's shader give alpha as the sum of the colour.
-  const PixelShaderRecord* shader = state.texEnv.cache.currentPixelShader;
+  const PixelShaderRecord* shader = state.texEnv->cache.currentPixelShader;
   if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) && shader != nullptr &&
       tex_env_key::TwoInstructionOutput::Get(shader->key[0]) != implicitKill) {
     G3ReselectPixelShader(ctx);

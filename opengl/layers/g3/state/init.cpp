@@ -1,5 +1,7 @@
 #include "opengl/layers/g3/state/init.h"
 
+#include <GL/glext.h>
+
 #include <cmath>
 
 #include "common/fixed_text.h"

@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/code_addresses.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
@@ -97,7 +98,7 @@ void SetColorBuffers(G3ContextState& state, std::span<const DrawableBuffer* cons
     shadow[surface::kColorAddress + i] = buffer ? buffer->gpuAddress : 0;
     shadow[surface::kColorWord + i] = buffer ? ColorWord(*buffer) : 0;
     // The pixel shaders' output formats follow the buffers drawn.
-    state.texEnv.outputs.formatCodes[i] = buffer ? static_cast<int32_t>(buffer->format) : -1;
+    state.texEnv->outputs.formatCodes[i] = buffer ? static_cast<int32_t>(buffer->format) : -1;
   }
   // The engine writes one, two or four buffers; a third is written with an empty fourth.
   const auto count = static_cast<uint32_t>(buffers.size());
@@ -155,10 +156,10 @@ void G3UpdateDrawSurface(GlContext& ctx) {
     }
     if (count == 0) buffers[count++] = &HwColorBuffer(ctx);
   }
-  const std::array<int32_t, 4> formats = state.texEnv.outputs.formatCodes;
+  const std::array<int32_t, 4> formats = state.texEnv->outputs.formatCodes;
   SetColorBuffers(state, {buffers.data(), count});
-  if (state.texEnv.outputs.formatCodes != formats) {
-    G3SetOutputFormatWords(state.pixelShaders.loaded.outputFormat, state.texEnv.outputs);
+  if (state.texEnv->outputs.formatCodes != formats) {
+    G3SetOutputFormatWords(state.pixelShaders.loaded.outputFormat, state.texEnv->outputs);
     state.layerDirty |= G3_DIRTY_PIXEL_SHADER;
   }
   if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists())

@@ -243,7 +243,7 @@ uint32_t ColorCount(const G3TexEnvContext& texEnv) {
 
 void G3RefreshTexEnvContext(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  G3TexEnvContext& texEnv = state.texEnv;
+  G3TexEnvContext& texEnv = *state.texEnv;
   const LightingEnables& lightingEnables = *ctx.lightingEnables;
   const ColorEnables& colorEnables = *ctx.colorEnables;
   const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
@@ -313,8 +313,8 @@ void G3ReselectPixelShader(GlContext& ctx) {
     return;
   }
   G3RefreshTexEnvContext(ctx);
-  G3BuildTexEnvPixelShader(state.texEnv);
-  PixelShaderRecord* record = state.texEnv.cache.currentPixelShader;
+  G3BuildTexEnvPixelShader(*state.texEnv);
+  PixelShaderRecord* record = state.texEnv->cache.currentPixelShader;
   if (record == nullptr) return;
   G3ActivatePixelShader(ctx, record, false);
   // The routing follows the vertex format, which the cached record may have been built for another of; the set-up

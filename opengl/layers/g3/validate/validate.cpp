@@ -13,6 +13,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/paths.h"
@@ -408,7 +409,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   if (dirty.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
   if (dirty.DirtyA.Has(kFragmentProgram)) {
     if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) {
-      state.texEnv.cache.currentPixelShader = nullptr;  // chosen again once the program is gone
+      state.texEnv->cache.currentPixelShader = nullptr;  // chosen again once the program is gone
     } else {
       CoreMarkDirty(ctx, DirtyBitB::kTextureEnv);
       CallIfSet(paths.peers.updateFragmentStage, ctx);

@@ -17,6 +17,7 @@
 #include "opengl/layers/g3/pixel/il_decode.h"
 #include "opengl/layers/g3/pixel/il_fragment_tokens.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/fragment/record.h"
@@ -116,7 +117,7 @@ class G3FragmentStage : public G3BareTest {
     return slot < program.compiled.size() ? static_cast<PixelShaderRecord*>(program.compiled[slot]) : nullptr;
   }
   G3PixelShaderState& Shaders() { return G3(ctx()).pixelShaders; }
-  void Optimize(bool on) { G3(ctx()).texEnv.shaderOptimizeEnabled = on; }
+  void Optimize(bool on) { G3(ctx()).texEnv->shaderOptimizeEnabled = on; }
 
   GLint length_ = 0;
   CommandCursor saved_;

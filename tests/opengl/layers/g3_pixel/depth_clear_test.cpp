@@ -13,6 +13,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/depth_clear.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"

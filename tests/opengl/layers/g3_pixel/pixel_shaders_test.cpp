@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_cursor.h"
@@ -74,7 +75,7 @@ class G3PixelShaders : public G3BareTest {
 
   // A one-unit GL_MODULATE shader of the texture environment made current.
   PixelShaderRecord& TexEnvShader() {
-    G3TexEnvContext& texEnv = state().texEnv;
+    G3TexEnvContext& texEnv = *state().texEnv;
     texEnv.key = {};
     texEnv.key[0] = tex_env_key::EnabledUnits::Encode(1);
     texEnv.key[1] = GL_MODULATE ^ GL_RGBA;
@@ -155,7 +156,7 @@ TEST_F(G3PixelShaders, AShaderIsPlacedBehindTheOthersUntilItNoLongerFits) {
 }
 
 TEST_F(G3PixelShaders, ActivationWritesOnlyWhatTheChipLacks) {
-  G3TexEnvPool& pool = state().texEnv.cache.pool;
+  G3TexEnvPool& pool = state().texEnv->cache.pool;
   PixelShaderRecord& a = pool.Add();
   a = Shader(2, 1);
   PixelShaderRecord& b = pool.Add();
@@ -184,7 +185,7 @@ TEST_F(G3PixelShaders, ActivationWritesOnlyWhatTheChipLacks) {
   G3EvictPixelShaders(*ctx);
   EXPECT_EQ(state().pixelShaders.loadedPixelShader, nullptr);
   EXPECT_FALSE(a.resident);
-  EXPECT_FALSE(state().texEnv.cache.pool[0].resident);
+  EXPECT_FALSE(state().texEnv->cache.pool[0].resident);
   log = Written([&] { G3ActivatePixelShader(*ctx, &a, false); });
   EXPECT_EQ(log.Count(0x1230), 1u) << "Placed at slot 0 again";
   EXPECT_EQ(a.codeOffset & 0x3F, 0u);
@@ -193,7 +194,7 @@ TEST_F(G3PixelShaders, ActivationWritesOnlyWhatTheChipLacks) {
 TEST_F(G3PixelShaders, TheDefaultShaderWritesUpToTheHighestDrawBuffer) {
   ctx->drawBuffers->DrawBufferMask = 0b100;
   Written([&] { G3ActivatePixelShader(*ctx, nullptr, false); });
-  PixelShaderRecord& record = state().texEnv.cache.pool[0];
+  PixelShaderRecord& record = state().texEnv->cache.pool[0];
   EXPECT_EQ(record.aluCount[0], 3u);
   EXPECT_EQ(record.key[0] >> 6 & 0xFFFF, 0b100u);
   EXPECT_EQ(record.nodeAddress[3] >> 6 & 0x3F, 2u);
@@ -264,7 +265,7 @@ TEST_F(G3PixelShaders, EmulationFetchesThePatternIntoACopyAndMultipliesTheAlpha)
   const uint32_t rsBefore = cached.rsInstUsed;
 
   PacketLog log = Written([&] { G3SelectPixelShader(*ctx, 3); });
-  PixelShaderRecord* copy = state().texEnv.cache.currentPixelShader;
+  PixelShaderRecord* copy = state().texEnv->cache.currentPixelShader;
   ASSERT_NE(copy, &cached);
   EXPECT_TRUE(copy->key[0] & 0x8) << "Marked as a copy";
   EXPECT_EQ(cached.texTotal, before.texTotal) << "The cached shader is untouched";
@@ -299,14 +300,14 @@ TEST_F(G3PixelShaders, EmulationFetchesThePatternIntoACopyAndMultipliesTheAlpha)
 
   Written([&] { G3SelectPixelShader(*ctx, 0); });
   EXPECT_EQ(state().pixelShaders.loaded.rsInstUsed, rsBefore) << "The pattern's coordinate is dropped";
-  EXPECT_EQ(state().texEnv.cache.currentPixelShader, &cached) << "The environment's own shader again";
+  EXPECT_EQ(state().texEnv->cache.currentPixelShader, &cached) << "The environment's own shader again";
   EXPECT_EQ(state().pixelShaders.loadedPixelShader, &cached);
 
   // The next emulation reuses the copy.
-  const uint32_t count = state().texEnv.cache.pixelShaderCount;
+  const uint32_t count = state().texEnv->cache.pixelShaderCount;
   Written([&] { G3SelectPixelShader(*ctx, 3); });
-  EXPECT_EQ(state().texEnv.cache.currentPixelShader, copy);
-  EXPECT_EQ(state().texEnv.cache.pixelShaderCount, count);
+  EXPECT_EQ(state().texEnv->cache.currentPixelShader, copy);
+  EXPECT_EQ(state().texEnv->cache.pixelShaderCount, count);
   state().paths.currentEmulationVariant = nullptr;
 }
 
@@ -319,7 +320,7 @@ TEST_F(G3PixelShaders, AfterThePoolIsEmptiedARecordAtTheSameAddressIsPlacedAndLo
   ASSERT_EQ(state().pixelShaders.loadedPixelShader, &first);
 
   // The next miss finds the pool full: it is emptied and the new shader takes the first free record again.
-  G3TexEnvContext& texEnv = state().texEnv;
+  G3TexEnvContext& texEnv = *state().texEnv;
   texEnv.cache.pixelShaderCount = kG3TexEnvPoolLimit;
   texEnv.key[1] = GL_REPLACE ^ GL_RGBA;
   texEnv.units[0].env.mode = GL_REPLACE;
@@ -339,14 +340,14 @@ TEST_F(G3PixelShaders, AShaderWithoutRoomIgnoresTheRequest) {
   cached.texTotal = 32;
   const PacketLog log = Written([&] { G3SelectPixelShader(*ctx, 3); });
   EXPECT_TRUE(log.Words().empty());
-  PixelShaderRecord* copy = state().texEnv.cache.currentPixelShader;
+  PixelShaderRecord* copy = state().texEnv->cache.currentPixelShader;
   EXPECT_EQ(copy->emulationKind, 0u) << "Tried again next time";
   EXPECT_EQ(copy->texTotal, 32u);
 }
 
 TEST_F(G3PixelShaders, RoutingOffsetsTheSetsAndPicksTheColourSlots) {
   TexEnvShader();
-  G3TexEnvContext& texEnv = state().texEnv;
+  G3TexEnvContext& texEnv = *state().texEnv;
   texEnv.unitCount = 4;
   constexpr uint32_t kCoordinates = 2 | 4 << 3 | 3 << 9;
   struct Row {
@@ -412,12 +413,12 @@ TEST_F(G3PixelShaders, ACompiledShaderGetsOneRasterWordPerSetWithThePrimaryColou
 }
 
 TEST_F(G3PixelShaders, TheContextStartsWithTheDefaultShaderAndPatternSelectionIsInstalled) {
-  const PixelShaderRecord& record = state().texEnv.cache.pool[0];
+  const PixelShaderRecord& record = state().texEnv->cache.pool[0];
   EXPECT_EQ(record.aluCount[0], 1u);
   EXPECT_EQ(record.rsInstUsed, 1u);
   EXPECT_EQ(record.rsInst[0], 0x4000u) << "The primary colour into temporary 0";
   EXPECT_EQ(record.rsCount, 0x80u);
-  EXPECT_EQ(state().texEnv.cache.currentPixelShader, &record);
+  EXPECT_EQ(state().texEnv->cache.currentPixelShader, &record);
   EXPECT_EQ(memory().aluSlotsUsed, 0u);
   EXPECT_EQ(state().paths.peers.selectPixelShader, &G3SelectPixelShader);
   EXPECT_EQ(state().paths.peers.routeInterpolators, &G3RouteInterpolators);
@@ -467,7 +468,7 @@ TEST_F(G3PixelShaders, AFillDrawsTheClearColourThroughItsShaderAndGivesTheStateI
   EXPECT_EQ(state().pixelShaders.loadedPixelShader, &environment) << "The environment's shader again";
   EXPECT_EQ(log.Last(0x1182), environment.codeOffset);
   EXPECT_EQ(log.Last(0x1184 + 3), environment.nodeAddress[3]);
-  EXPECT_EQ(tex_env_key::Forced::Get(state().texEnv.key[0]), false);
+  EXPECT_EQ(tex_env_key::Forced::Get(state().texEnv->key[0]), false);
 }
 
 TEST(G3BuiltinShaders, EachReadsTheConstantAndItsFetches) {
