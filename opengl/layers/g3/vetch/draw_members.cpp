@@ -33,11 +33,11 @@ constexpr uint32_t kFormatTexCoord = 0x10;
 constexpr uint32_t kFormatDouble = 0x1;
 constexpr uint32_t kFormatColorShift = 1;
 
-const std::byte* Element(const GlContext& ctx, uint32_t array, int64_t index) {
+[[gnu::always_inline]] inline const std::byte* Element(const GlContext& ctx, uint32_t array, int64_t index) {
   return ctx.arrays->ArrayRecords[array].Element(index);
 }
 
-std::array<float, 3> PositionOf(const GlContext& ctx, uint32_t format, int64_t index) {
+[[gnu::always_inline]] inline std::array<float, 3> PositionOf(const GlContext& ctx, uint32_t format, int64_t index) {
   std::array<float, 3> position{};
   if (format & kFormatDouble) {
     std::array<double, 3> wide{};
@@ -50,7 +50,7 @@ std::array<float, 3> PositionOf(const GlContext& ctx, uint32_t format, int64_t i
 }
 
 template <size_t N>
-std::array<float, N> FloatsOf(const GlContext& ctx, uint32_t array, int64_t index) {
+[[gnu::always_inline]] inline std::array<float, N> FloatsOf(const GlContext& ctx, uint32_t array, int64_t index) {
   std::array<float, N> values{};
   std::memcpy(values.data(), Element(ctx, array, index), sizeof values);
   return values;
@@ -65,7 +65,8 @@ bool NormalsAllEqual(const GlContext& ctx, int64_t first, uint32_t count) {
 }
 
 // The word of a vertex-buffer draw: its format, mode and count, whether its normals are one, and every word.
-uint32_t BufferDrawWord(const GlContext& ctx, uint32_t format, GLenum mode, GLint first, uint32_t count) {
+[[gnu::always_inline]] inline uint32_t BufferDrawWord(const GlContext& ctx, uint32_t format, GLenum mode, GLint first,
+                                                      uint32_t count) {
   const bool normals = (format & kFormatNormal) != 0;
   const bool shared = normals && NormalsAllEqual(ctx, first, count);
   G3VetchWordHasher hasher;
@@ -131,17 +132,34 @@ struct ArrayRange {
   GLint first;
   int64_t operator()(uint32_t i) const { return int64_t{first} + i; }
 };
+template <typename T>
 struct IndexList {
-  GLenum type;
-  const void* indices;
-  int64_t operator()(uint32_t i) const {
-    switch (type) {
-      case GL_UNSIGNED_BYTE: return static_cast<const GLubyte*>(indices)[i];
-      case GL_UNSIGNED_SHORT: return static_cast<const GLushort*>(indices)[i];
-      default: return static_cast<const GLuint*>(indices)[i];
-    }
-  }
+  const T* indices;
+  int64_t operator()(uint32_t i) const { return indices[i]; }
 };
+
+// Runs `walk` with the call's indices at the width of their type, chosen once for the call.
+template <typename Walk>
+uint32_t WithIndices(GLenum type, const void* indices, Walk walk) {
+  switch (type) {
+    case GL_UNSIGNED_BYTE: return walk(IndexList<GLubyte>{static_cast<const GLubyte*>(indices)});
+    case GL_UNSIGNED_SHORT: return walk(IndexList<GLushort>{static_cast<const GLushort*>(indices)});
+    default: return walk(IndexList<GLuint>{static_cast<const GLuint*>(indices)});
+  }
+}
+
+// Runs `walk` with a fast-path format as a constant, for the callers that hold it as a value.
+template <typename Walk, size_t... kFormats>
+uint32_t WithFormat(uint32_t format, Walk walk, std::index_sequence<kFormats...>) {
+  uint32_t result = 0;
+  static_cast<void>(
+      ((format == kFormats ? (result = walk(std::integral_constant<uint32_t, kFormats>{}), true) : false) || ...));
+  return result;
+}
+template <typename Walk>
+uint32_t WithFormat(uint32_t format, Walk walk) {
+  return WithFormat(format & (kG3VetchFormats - 1), walk, std::make_index_sequence<kG3VetchFormats>());
+}
 
 constexpr uint32_t ColorWords(uint32_t format) {
   const uint32_t color = format >> kFormatColorShift & 3;
@@ -155,12 +173,14 @@ uint32_t PacketWords(uint32_t format, uint32_t count) {
   return words >= UINT32_MAX ? 0 : static_cast<uint32_t>(words);
 }
 
-template <typename Indices, typename Put, typename Position>
-void WalkPackets(const GlContext& ctx, uint32_t format, GLenum mode, Indices indices, uint32_t n, Put put,
-                 Position position) {
-  const uint32_t color = format >> kFormatColorShift & 3;
-  const uint32_t colorWords = ColorWords(format);
-  const bool normals = (format & kFormatNormal) != 0, texCoords = (format & kFormatTexCoord) != 0;
+// Specialised for its format, so that no vertex asks which arrays the draw reads.
+template <uint32_t kFormat, typename Indices, typename Put, typename Position>
+[[gnu::always_inline]] inline void WalkPackets(const GlContext& ctx, GLenum mode, Indices indices, uint32_t n, Put put,
+                                               Position position) {
+  constexpr uint32_t format = kFormat;
+  constexpr uint32_t color = format >> kFormatColorShift & 3;
+  constexpr uint32_t colorWords = ColorWords(format);
+  constexpr bool normals = (format & kFormatNormal) != 0, texCoords = (format & kFormatTexCoord) != 0;
   put(RegistersHeader(vertex_input::kPrimitiveType, 1));
   put(kPrimitiveCodes[mode]);
   const uint32_t* lastNormal = nullptr;
@@ -187,34 +207,36 @@ void WalkPackets(const GlContext& ctx, uint32_t format, GLenum mode, Indices ind
     }
     const std::array<float, 3> xyz = PositionOf(ctx, format, index);
     put(vetch_packet::kPosition3);
-    for (float c : xyz) put(std::bit_cast<uint32_t>(c));
+    put(std::bit_cast<uint32_t>(xyz[0]));
+    put(std::bit_cast<uint32_t>(xyz[1]));
+    put(std::bit_cast<uint32_t>(xyz[2]));
     position(xyz);
   }
   put(RegistersHeader(vertex_input::kPrimitiveEnd, 1));
   put(0);
 }
 
-template <typename Indices>
-uint32_t PacketsWord(const GlContext& ctx, uint32_t format, GLenum mode, Indices indices, uint32_t n) {
+template <uint32_t kFormat, typename Indices>
+uint32_t PacketsWord(const GlContext& ctx, GLenum mode, Indices indices, uint32_t n) {
   G3VetchWordHasher hasher;
   hasher.Add(vetch_packet::kDrawPackets);
-  WalkPackets(
-      ctx, format, mode, indices, n, [&](uint32_t word) { hasher.Add(word); }, [](const std::array<float, 3>&) {});
+  WalkPackets<kFormat>(
+      ctx, mode, indices, n, [&](uint32_t word) { hasher.Add(word); }, [](const std::array<float, 3>&) {});
   return hasher.Word();
 }
 
 // The draw recorded as its packets; 0 when recorded, 2 when there was no room (recording may have stopped).
-template <typename Indices>
-uint32_t RecordPackets(GlContext& ctx, uint32_t format, GLenum mode, Indices indices, uint32_t n) {
+template <uint32_t kFormat, typename Indices>
+uint32_t RecordPackets(GlContext& ctx, GLenum mode, Indices indices, uint32_t n) {
   VetchContextState& vetch = Vetch(ctx);
-  const uint32_t words = PacketWords(format, n);
+  const uint32_t words = PacketWords(kFormat, n);
   if (words == 0 || words + 2 >= vetch.Current().CopyWords() || !G3VetchReserve(ctx, words)) return 2;
   uint32_t* const start = vetch.Current().CopyWord(vetch.copyWrite);
   uint32_t* at = start;
   G3VetchWordHasher hasher;
   hasher.Add(vetch_packet::kDrawPackets);
-  WalkPackets(
-      ctx, format, mode, indices, n,
+  WalkPackets<kFormat>(
+      ctx, mode, indices, n,
       [&](uint32_t word) {
         *at++ = word;
         hasher.Add(word);
@@ -237,21 +259,24 @@ uint32_t CompareOrMiss(GlContext& ctx, uint32_t word) {
 // Array draws of the formats that are recorded as their packets.
 template <uint32_t kFormat>
 uint32_t G3VetchCompareDrawArraysFastPath(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
-  return CompareOrMiss(ctx, PacketsWord(ctx, kFormat, mode, ArrayRange{first}, static_cast<uint32_t>(count)));
+  return CompareOrMiss(ctx, PacketsWord<kFormat>(ctx, mode, ArrayRange{first}, static_cast<uint32_t>(count)));
 }
 template <uint32_t kFormat>
 uint32_t G3VetchRecordDrawArraysFastPath(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
-  return RecordPackets(ctx, kFormat, mode, ArrayRange{first}, static_cast<uint32_t>(count));
+  return RecordPackets<kFormat>(ctx, mode, ArrayRange{first}, static_cast<uint32_t>(count));
 }
 template <uint32_t kFormat>
 uint32_t G3VetchCompareDrawElementsFastPath(GlContext& ctx, GLenum mode, GLsizei count, GLenum type,
                                             const void* indices) {
-  return CompareOrMiss(ctx, PacketsWord(ctx, kFormat, mode, IndexList{type, indices}, static_cast<uint32_t>(count)));
+  return WithIndices(type, indices, [&](auto list) {
+    return CompareOrMiss(ctx, PacketsWord<kFormat>(ctx, mode, list, static_cast<uint32_t>(count)));
+  });
 }
 template <uint32_t kFormat>
 uint32_t G3VetchRecordDrawElementsFastPath(GlContext& ctx, GLenum mode, GLsizei count, GLenum type,
                                            const void* indices) {
-  return RecordPackets(ctx, kFormat, mode, IndexList{type, indices}, static_cast<uint32_t>(count));
+  return WithIndices(type, indices,
+                     [&](auto list) { return RecordPackets<kFormat>(ctx, mode, list, static_cast<uint32_t>(count)); });
 }
 
 // An element of a recorded primitive: its words are the vertex's words in the block, the attributes without an array
@@ -360,12 +385,12 @@ uint32_t G3VetchRecordArrayElementFastPath(GlContext& ctx, GLint element) {
 
 // A draw of a vertex-buffer layout that was recorded as its packets (more vertices than a buffer draw takes, or
 // streams that it cannot describe) matches the packets' word: 0 then, and the cursor has passed it.
+template <uint32_t kFormat>
 uint32_t EitherForm(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   VetchContextState& vetch = Vetch(ctx);
   const uint32_t recorded = vetch.Current().compare[vetch.compareCursor];
   if (IsVetchMarker(recorded) || (recorded & ~kG3VetchModeChanged) <= GL_POLYGON) return 1;
-  const uint32_t format = G3(ctx).paths.arrayFormatIndex;
-  if (recorded != PacketsWord(ctx, format, mode, ArrayRange{first}, static_cast<uint32_t>(count))) return 1;
+  if (recorded != PacketsWord<kFormat>(ctx, mode, ArrayRange{first}, static_cast<uint32_t>(count))) return 1;
   vetch.compareCursor += 1;
   return 0;
 }
@@ -378,7 +403,7 @@ uint32_t CompareBufferOrPackets(GlContext& ctx, GLenum mode, GLint first, GLsize
     vetch.compareCursor += 1;
     return 0;
   }
-  if (EitherForm(ctx, mode, first, count) == 0) return 0;
+  if (EitherForm<kFormat>(ctx, mode, first, count) == 0) return 0;
   return G3VetchHandleDrawMiss(ctx, word);
 }
 
@@ -435,7 +460,9 @@ uint32_t G3VetchRecordDrawArraysPositionNormalTexture(GlContext& ctx, GLenum mod
 }
 
 uint32_t G3VetchRecordDrawArraysImmediate(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
-  return RecordPackets(ctx, G3(ctx).paths.arrayFormatIndex, mode, ArrayRange{first}, static_cast<uint32_t>(count));
+  return WithFormat(G3(ctx).paths.arrayFormatIndex, [&](auto format) {
+    return RecordPackets<format()>(ctx, mode, ArrayRange{first}, static_cast<uint32_t>(count));
+  });
 }
 
 }  // namespace zrv::gl
