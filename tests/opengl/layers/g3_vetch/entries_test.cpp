@@ -378,5 +378,51 @@ TEST_F(G3VetchEntries, ArrayElementsAndElementDrawsReplayAndShowAChangedColour) 
   EXPECT_TRUE(Replaying());
 }
 
+// An element draw is walked at the width of its index type: with bytes, shorts and ints alike, the replayed frames
+// decode as the first did, and a moved position shows in its frame.
+class G3VetchIndexTypes : public G3VetchEntries, public ::testing::WithParamInterface<GLenum> {};
+
+TEST_P(G3VetchIndexTypes, ElementDrawsOfEveryIndexTypeReplayAndShowAMovedVertex) {
+  const ImmediateScene scene = SceneOf();
+  ColoredArrays arrays = ArraysOf(48);
+  std::vector<GLubyte> bytes(arrays.indices.begin(), arrays.indices.end());
+  std::vector<GLuint> ints(arrays.indices.begin(), arrays.indices.end());
+  const GLenum type = GetParam();
+  const void* indices = type == GL_UNSIGNED_BYTE    ? static_cast<const void*>(bytes.data())
+                        : type == GL_UNSIGNED_SHORT ? static_cast<const void*>(arrays.indices.data())
+                                                    : static_cast<const void*>(ints.data());
+  const auto frame = [&] {
+    SendImmediate(scene);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, arrays.colors.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(arrays.indices.size()), type, indices);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  };
+  std::vector<uint32_t> usedCounts;
+  for (const Primitive& p : scene) usedCounts.insert(usedCounts.end(), p.vertices.size(), p.lit ? 2 : 3);
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  Frame(frame, used);
+  const std::vector<Seen> immediate = Frame(frame, used);
+  const size_t elements = IndexOf(scene, scene.size(), 0);
+  ASSERT_EQ(immediate.size(), elements + arrays.indices.size());
+  for (int f = 0; f < 6 && !Replaying(); ++f) ExpectSameVertices(Frame(frame, used), immediate);
+  ASSERT_TRUE(Replaying());
+  ExpectSameVertices(Frame(frame, used), immediate);
+
+  // The x of element 4, which the draw's indices (2, 1, 0, 5, 4, 3, ...) also put at vertex 4.
+  arrays.positions[3 * 4] += 0.25f;
+  const std::vector<Seen> moved = Frame(frame, used);
+  ASSERT_EQ(moved.size(), immediate.size());
+  EXPECT_EQ(moved[elements + 4].inputs[0][0], arrays.positions[3 * 4]);
+  EXPECT_NE(moved[elements + 4].inputs[0][0], immediate[elements + 4].inputs[0][0]);
+  EXPECT_TRUE(std::equal(moved.begin(), moved.begin() + static_cast<ptrdiff_t>(elements), immediate.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexTypes, G3VetchIndexTypes,
+                         ::testing::Values(GLenum{GL_UNSIGNED_BYTE}, GLenum{GL_UNSIGNED_SHORT},
+                                           GLenum{GL_UNSIGNED_INT}));
 }  // namespace
 }  // namespace zrv::test
