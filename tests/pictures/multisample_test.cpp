@@ -83,5 +83,18 @@ TEST_P(Sampled, ReadPixelsGivesWhatTheSwapShows) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, Sampled, testing::Values(2, 4, 6));
 
+// The fourth generation's window keeps its samples side by side too, and a swap resolves them.
+struct FourthGenerationSampled : TwoRoads, testing::WithParamInterface<int> {
+  FourthGenerationSampled() : TwoRoads(kPictureArea, sim::Generation::kG4) {}
+  void SetUp() override { Set(gl::setting::kFullSceneAaScale, GetParam()); }
+};
+
+TEST_P(FourthGenerationSampled, ASwapShowsWhatTheSoftwareDraws) {
+  ExpectTheRoadsAgree(Shapes);
+  ExpectTheRoadsAgree(BlendedFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, FourthGenerationSampled, testing::Values(2, 4, 6));
+
 }  // namespace
 }  // namespace zrv::test

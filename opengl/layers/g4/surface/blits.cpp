@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
@@ -450,6 +451,15 @@ void ConvertColour(const std::byte* source, const ColourLayout& from, uint32_t s
 }  // namespace
 
 bool G4CopyDrawableRect(Drawable& drawable, const SurfaceCopyRequest& request) {
+  // Samples are resolved by the card's drawable copy, through the set of the context that draws into the drawable.
+  if ((request.flags & kCopyResolve) != 0) {
+    GlContext* ctx = CurrentContextOrNull();
+    if (ctx == nullptr || ctx->drawable != &drawable) return false;
+    KifFlushCommandBuffer(*ctx);
+    if (!G4EmitDrawableCopy(*ctx, request)) return false;
+    KifFlushCommandBuffer(*ctx);
+    return true;
+  }
   const SurfaceDescription& source = request.source;
   const SurfaceDescription& destination = request.destination;
   // A wider pixel of another colour layout is no set of samples of a narrower one (a 32-bit back buffer shown in a
