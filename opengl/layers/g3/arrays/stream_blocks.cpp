@@ -318,13 +318,7 @@ uint32_t G3SetListBlockStreams(GlContext& ctx, const GeometryNode& node, std::sp
     SetStreamSize(streams.image, i, source->size);
     G3AddVertexStream(ctx, destinations[i], source->type, source->components, source->normalized);
   }
-  state.arrayStreamControl[layout.count - 1] |= streams::Last::kMask;
-  for (uint32_t i = 0; i < layout.count; ++i) {
-    const uint32_t shift = i % 2 * streams::kHighHalf;
-    control[i / 2] |= uint32_t{state.arrayStreamControl[i]} << shift;
-    swizzle[i / 2] |= uint32_t{state.arrayStreamSwizzle[i]} << shift;
-  }
-  state.arrayStreamCount = 0;
+  G3EndVertexStreams(ctx, control, swizzle);
   return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{stride} * node.vertexCount, UINT32_MAX));
 }
 

@@ -211,13 +211,7 @@ void G3EmitArrayStreamControl(GlContext& ctx) {
     G3AddVertexStream(ctx, destinations[i], input.type, input.components, input.normalized);
     if (input.xAlsoInY) state.arrayStreamSwizzle[i] &= ~streams::kYSelect;
   }
-  state.arrayStreamControl[layout.count - 1] |= streams::Last::kMask;
-  for (uint32_t i = 0; i < layout.count; ++i) {
-    const uint32_t shift = i % 2 * streams::kHighHalf;
-    control[i / 2] |= uint32_t{state.arrayStreamControl[i]} << shift;
-    swizzle[i / 2] |= uint32_t{state.arrayStreamSwizzle[i]} << shift;
-  }
-  state.arrayStreamCount = 0;
+  G3EndVertexStreams(ctx, control, swizzle);
 
   // Another context's buffers may have run since the words were sent.
   bool& stale = state.streamLayoutChanged[0];

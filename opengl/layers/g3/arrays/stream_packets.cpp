@@ -19,11 +19,6 @@ namespace zrv::gl {
 namespace g3 {
 namespace {
 
-// The swizzle of an array of 1 to 4 components: the missing ones read 0, and w reads 1.
-constexpr std::array<uint16_t, 5> kSwizzles = {streams::kSwizzleXy01, streams::kSwizzleXy01, streams::kSwizzleXy01,
-                                               streams::kSwizzleXyz1, streams::kSwizzleXyzw};
-constexpr uint32_t kFloatFormatFirst = 0;  // Then 2, 3 and 4 floats.
-
 uint32_t PairWord(uint32_t stream) { return stream / 2 * 3; }
 uint32_t HalfShift(uint32_t stream) { return stream % 2 * streams::kHighHalf; }
 
@@ -49,11 +44,6 @@ uint32_t StreamPrimitiveCode(GLenum mode) { return kPrimitiveCodes[mode]; }
 using namespace g3;
 
 namespace {
-
-void SetHalf(uint32_t& word, uint32_t stream, uint32_t half) {
-  const uint32_t shift = stream % 2 * 16;
-  word = (word & ~(0xFFFFu << shift)) | (half & 0xFFFF) << shift;
-}
 
 StreamFormatImage& Image(GlContext& ctx) { return G3(ctx).arrayStreams.image; }
 
@@ -170,14 +160,6 @@ void DrawIndexed(GlContext& ctx, GLenum mode, uint32_t base, uint32_t count, con
 }
 
 }  // namespace
-
-void G3SetArrayStreamFormat(std::span<uint32_t> control, std::span<uint32_t> swizzle, uint32_t stream,
-                            uint32_t components) {
-  const uint32_t half =
-      streams::Format::Encode(kFloatFormatFirst + components - 1) | streams::Destination::Encode(stream);
-  SetHalf(control[stream / 2], stream, half);
-  SetHalf(swizzle[stream / 2], stream, kSwizzles[components]);
-}
 
 uint32_t G3EmitInlineStreamData(GlContext& ctx, std::span<const uint32_t> words) {
   const size_t packetWords = PacketWords(words.size());

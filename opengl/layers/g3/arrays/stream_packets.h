@@ -60,11 +60,6 @@ uint32_t StreamPrimitiveCode(GLenum mode);
 
 }  // namespace g3
 
-// Writes the control and swizzle halves of stream `stream` for an array of floats with `components` components. The
-// other half of each word is kept.
-void G3SetArrayStreamFormat(std::span<uint32_t> control, std::span<uint32_t> swizzle, uint32_t stream,
-                            uint32_t components);
-
 // Copies the words into the command buffer as data that the engine skips, and answers the engine address of the
 // first of them; 0 when the buffer cannot hold them even empty.
 uint32_t G3EmitInlineStreamData(GlContext& ctx, std::span<const uint32_t> words);

@@ -83,18 +83,15 @@ uint32_t G3AddVertexStream(GlContext& ctx, uint32_t destination, GLenum type, ui
   return entry.words[count - 1];
 }
 
-uint32_t G3EndVertexStreams(GlContext& ctx) {
+uint32_t G3EndVertexStreams(GlContext& ctx, std::span<uint32_t> control, std::span<uint32_t> swizzle) {
   G3ContextState& state = G3(ctx);
   const uint32_t count = state.arrayStreamCount;
   if (count > 0) state.arrayStreamControl[count - 1] |= streams::Last::kMask;
-  state.streamControlWords.fill(0);
-  state.streamSwizzleWords.fill(0);
   for (uint32_t stream = 0; stream < count; ++stream) {
-    SetHalf(state.streamControlWords[stream / 2], stream, state.arrayStreamControl[stream]);
-    SetHalf(state.streamSwizzleWords[stream / 2], stream, state.arrayStreamSwizzle[stream]);
+    SetHalf(control[stream / 2], stream, state.arrayStreamControl[stream]);
+    SetHalf(swizzle[stream / 2], stream, state.arrayStreamSwizzle[stream]);
   }
-  state.streamCount = count;
-  state.streamLayoutChanged = {true, true};
+  state.arrayStreamCount = 0;
   return count == 0 ? 0 : (count - 1) / 2;
 }
 

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <span>
 
 namespace zrv::gl {
 
@@ -12,8 +13,9 @@ struct GlContext;
 
 // Appends a stream of an array draw and answers its words per vertex.
 uint32_t G3AddVertexStream(GlContext& ctx, uint32_t destination, GLenum type, uint32_t components, bool normalized);
-// Marks the last array stream, makes the array streams the list that is sent, and answers the index of its last word.
-uint32_t G3EndVertexStreams(GlContext& ctx);
+// Marks the last of the streams appended since the list was last ended, packs them two to a word into `control` and
+// `swizzle` (the other halves are kept), and empties the list. Answers the index of the last word packed.
+uint32_t G3EndVertexStreams(GlContext& ctx, std::span<uint32_t> control, std::span<uint32_t> swizzle);
 void G3SetStreamFormat(GlContext& ctx, uint32_t stream, uint32_t format, uint32_t source, uint32_t destination,
                        bool last, bool flagA, bool flagB);
 // The output list of the transform path, from the lighting, texture and fog state.

@@ -13,6 +13,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/fog.h"
+#include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/validate.h"
@@ -498,6 +499,10 @@ void G3ResetHardwareState(GlContext& ctx) {
   if (words == paths.outputs && !paths.vertexProgramReselect) return;
   paths.outputs = words;
   state.layerDirty |= G3_DIRTY_VERTEX_FORMAT;
+  // Vertices that the processor transformed, and shaders, bring stream lists of their own.
+  if (!ctx.path->SoftwareTransformActive && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
+    G3SetupTclOutputStreams(ctx);
+  }
   CallIfSet(paths.peers.assignVertexInputSlots, ctx);
   CallIfSet(paths.peers.routeInterpolators, ctx);
   paths.vertexProgramReselect = false;

@@ -160,14 +160,10 @@ void WriteStreamPackets(GlContext& ctx, uint32_t*& at, const BlockStreams& strea
   const uint32_t h = (streams.count + 1) / 2;
   std::array<uint32_t, kMaxArrayStreams / 2> control{}, swizzle{}, pairs{};
   for (uint32_t i = 0; i < streams.count; ++i) {
-    const uint32_t shift = i % 2 * 16;
-    control[i / 2] |= uint32_t{state.arrayStreamControl[i] & ~streams::Last::kMask} << shift;
-    swizzle[i / 2] |= uint32_t{state.arrayStreamSwizzle[i]} << shift;
     const uint32_t elementWords = streams.type[i] == GL_UNSIGNED_BYTE ? 1 : streams.components[i];
     G3PackStreamFormatField(pairs, i, streams.constant[i] ? 0 : streams.vertexWords, elementWords);
   }
-  state.arrayStreamCount = 0;
-  G3MarkLastStream(control, streams.count);
+  G3EndVertexStreams(ctx, control, swizzle);
   const uint32_t c = 3 * (streams.count / 2) + 2 * (streams.count % 2);
   *at++ = RegistersHeader(streams::kControl, h);
   at = std::copy_n(control.begin(), h, at);
@@ -469,12 +465,6 @@ void G3PackStreamFormatField(std::span<uint32_t> words, uint32_t stream, uint32_
   // The stream's size entry of the stream-format packet, in the stream's half of its pair word.
   const uint32_t entry = stream_size::ElementWords::Encode(components) | stream_size::StrideWords::Encode(strideWords);
   words[stream / 2] |= entry << (stream % 2 * 16);
-}
-
-void G3MarkLastStream(std::span<uint32_t> words, uint32_t streamCount) {
-  if (streamCount == 0) return;
-  const uint32_t last = streamCount - 1;
-  words[last / 2] |= streams::Last::kMask << (last % 2 * 16);
 }
 
 void G3VetchAppendWord(GlContext& ctx, uint32_t word) {

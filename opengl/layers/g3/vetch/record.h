@@ -62,6 +62,5 @@ void G3VetchStopRecording(GlContext& ctx);
 void G3VetchBreakRecording(GlContext& ctx, int kind);
 
 void G3PackStreamFormatField(std::span<uint32_t> words, uint32_t stream, uint32_t strideWords, uint32_t components);
-void G3MarkLastStream(std::span<uint32_t> words, uint32_t streamCount);
 
 }  // namespace zrv::gl

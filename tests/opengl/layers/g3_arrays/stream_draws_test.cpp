@@ -66,19 +66,6 @@ TEST_F(StreamDraws, TheFormatPacketHoldsTheImageAndMarksTheDrawsThatFollow) {
               ElementsAre(0u, 2u, 3u, 5u, 11u));
 }
 
-TEST_F(StreamDraws, ArrayStreamEntriesTakeTheirHalfOfEachWord) {
-  std::array<uint32_t, 2> control{0xAAAAAAAA, 0xAAAAAAAA};
-  std::array<uint32_t, 2> swizzle{0xAAAAAAAA, 0xAAAAAAAA};
-  G3SetArrayStreamFormat(control, swizzle, 1, 3);
-  G3SetArrayStreamFormat(control, swizzle, 2, 1);
-  EXPECT_THAT(control, ElementsAre(0x0102AAAA, 0xAAAA0200));
-  EXPECT_THAT(swizzle, ElementsAre(0xFA88AAAA, 0xAAAAFB08));
-  G3SetArrayStreamFormat(control, swizzle, 0, 4);
-  G3SetArrayStreamFormat(control, swizzle, 3, 2);
-  EXPECT_THAT(control, ElementsAre(0x01020003, 0x03010200));
-  EXPECT_THAT(swizzle, ElementsAre(0xFA88F688, 0xFB08FB08));
-}
-
 // Vertices in order: long draws go in batches of at most 0xFFFC, the streams moved on so that each batch starts with
 // the vertices that carry the primitive on.
 TEST_F(StreamDraws, LongDrawsInOrderKeepEveryPrimitiveOnce) {

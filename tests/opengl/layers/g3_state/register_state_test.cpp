@@ -243,19 +243,19 @@ TEST_F(G3RegisterState, APointSizeBeyondTheSizeFieldsTakesTheirLargestValue) {
 }
 
 TEST_F(G3RegisterState, StreamsPackTwoToAWordAndMarkTheLast) {
-  Emit([&] {
-    EXPECT_EQ(G3AddVertexStream(ctx(), 0, GL_FLOAT, 3, false), 3u);
-    EXPECT_EQ(G3AddVertexStream(ctx(), 3, GL_FLOAT, 4, false), 4u);
-    EXPECT_EQ(G3AddVertexStream(ctx(), 8, GL_FLOAT, 2, false), 2u);
-    EXPECT_EQ(G3EndVertexStreams(ctx()), 1u);
-  });
-  const Written written = Emit([&] { G3EmitStreamControl(ctx()); });
-  EXPECT_EQ(written.Last(0x854), 0x2 | 0x4000 | (0x3 | 3 << 8 | 0x4000) << 16);
-  EXPECT_EQ(written.Last(0x855), 0x1 | 8 << 8 | 0x4000 | 1 << 13) << "the third stream is the last";
-  EXPECT_EQ(written.Last(0x878), 0xFA88u | 0xF688u << 16);
-  EXPECT_EQ(written.Last(0x879), 0xFB08u);
+  EXPECT_EQ(G3AddVertexStream(ctx(), 0, GL_FLOAT, 3, false), 3u);
+  EXPECT_EQ(G3AddVertexStream(ctx(), 3, GL_FLOAT, 4, false), 4u);
+  EXPECT_EQ(G3AddVertexStream(ctx(), 8, GL_UNSIGNED_BYTE, 4, true), 1u);
+  std::array<uint32_t, 2> control{}, swizzle{};
+  EXPECT_EQ(G3EndVertexStreams(ctx(), control, swizzle), 1u);
+  EXPECT_EQ(control[0], 0x2 | 0x4000 | (0x3 | 3 << 8 | 0x4000) << 16);
+  EXPECT_EQ(control[1], 0x4 | 8 << 8 | 0x8000 | 1 << 13) << "the third stream, normalised bytes, is the last";
+  EXPECT_EQ(swizzle[0], 0xFA88u | 0xF688u << 16);
+  EXPECT_EQ(swizzle[1], 0xF688u);
+  EXPECT_EQ(G3EndVertexStreams(ctx(), control, swizzle), 0u) << "the list is empty again";
 }
 
+// Validation gives the transform path its list of outputs again whenever the state changes what the engine hands on.
 TEST_F(G3RegisterState, TheTransformPathHasAStreamForEachOutputThatTheStateUses) {
   struct Case {
     const char* name;
@@ -276,7 +276,6 @@ TEST_F(G3RegisterState, TheTransformPathHasAStreamForEachOutputThatTheStateUses)
     each.set();
     ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     CoreValidateIfPending(ctx());
-    G3SetupTclOutputStreams(ctx());
     const G3ContextState& layer = Layer();
     EXPECT_EQ(layer.streamCount, each.streams);
     EXPECT_EQ((layer.registerShadow[Register{0x82D}] >> 2) & 0x1F, each.streams);
