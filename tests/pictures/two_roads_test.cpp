@@ -1,4 +1,5 @@
 // The showcase and a lit scene agree on both roads, and a wrong word in the hardware's buffer shows.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numeric>
@@ -294,6 +295,37 @@ void DepthAndStencilClears(int width, int height) {
 TEST_P(Generations, DepthAndStencilClearsThroughScissorAndMasksLookTheSame) {
   ExpectTheRoadsAgree(DepthAndStencilClears);
 }
+
+// Three squares from arrays of one layout, between whose draws only the arrays' pointers change: each draw reads the
+// arrays that its pointers name, though nothing else about them changed. A square is of one colour, as the roads may
+// cut it along different diagonals.
+void ArraysWhosePointersAloneChange(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.15f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  struct Square {
+    std::array<float, 12> positions;
+    std::array<float, 16> colours;
+  };
+  const auto square = [](float x, float y, float r, float g, float b) {
+    constexpr float kSide = 0.5f;
+    return Square{{x, y, 0, x + kSide, y, 0, x + kSide, y + kSide, 0, x, y + kSide, 0},
+                  {r, g, b, 1, r, g, b, 1, r, g, b, 1, r, g, b, 1}};
+  };
+  const Square squares[] = {square(-0.9f, -0.8f, 0.9f, 0.15f, 0.1f), square(-0.2f, 0.1f, 0.1f, 0.8f, 0.25f),
+                            square(0.35f, -0.5f, 0.2f, 0.3f, 0.95f)};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  for (const Square& s : squares) {
+    glVertexPointer(3, GL_FLOAT, 0, s.positions.data());
+    glColorPointer(4, GL_FLOAT, 0, s.colours.data());
+    glDrawArrays(GL_QUADS, 0, 4);
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+TEST_P(Generations, ArraysWhosePointersAloneChangeLookTheSame) { ExpectTheRoadsAgree(ArraysWhosePointersAloneChange); }
 
 INSTANTIATE_TEST_SUITE_P(Cards, Generations, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });

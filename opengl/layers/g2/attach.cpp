@@ -1,5 +1,6 @@
 #include "opengl/layers/g2/attach.h"
 
+#include "opengl/core/vertex/array_draw.h"
 #include "opengl/layers/g2/fragment_shader.h"
 #include "opengl/layers/g2/tcl_emit.h"
 
@@ -183,6 +184,7 @@ void InstallLayerProcs(GlContext& ctx) {
   ctx.layerValidation->ComputeTclVertexFormat = G2ComputeTclVertexFormat;
   ctx.layerVertices->SyncCurrentAttributes = G2SyncCurrentAttributes;
   ctx.layerVertices->EmitArrayDrawState = G2EmitArrayDrawState;
+  ctx.layerVertices->BindArrayMemory = CoreBindArrayMemory;
   slots.ResetPatchList = G1ResetPatchList;
   slots.ApplyPatchList = G1ApplyPatchList;
   ctx.layerSurfaces->FillBufferRect = G2FillBufferRect;

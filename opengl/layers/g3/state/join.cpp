@@ -1,6 +1,7 @@
 #include "opengl/layers/g3/state/join.h"
 
 #include "opengl/context/context.h"
+#include "opengl/core/vertex/array_draw.h"
 #include "opengl/layers/g3/arrays/draw_entries.h"
 #include "opengl/layers/g3/arrays/list_blocks.h"
 #include "opengl/layers/g3/arrays/stream_layout.h"
@@ -125,6 +126,7 @@ void G3JoinLayerParts(GlContext& ctx) {
   // Every flush reads the values of the entries' last packets back before the buffer that holds them goes.
   slots.ParkOpenPrimitive = G3ParkOpenPrimitive;
   ctx.layerVertices->SyncCurrentAttributes = G3SyncCurrentAttributes;
+  ctx.layerVertices->BindArrayMemory = CoreBindArrayMemory;
   ctx.layerValidation->SetupArrayFormats = G3SetupArrayFormats;
   // Lists compiled before the first draw get their copies in video memory too.
   ctx.layerLists->DrawListBlock = G3DrawListBlock;

@@ -8,6 +8,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
+#include "opengl/core/vertex/array_draw.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"
@@ -40,6 +41,7 @@
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/texture_layer_traits.h"
 
 namespace zrv::gl {
@@ -123,6 +125,7 @@ bool G4AttachContext(GlContext& ctx) {
   ctx.layerValidation->UpdateDrawSurface = G4UpdateDrawSurface;
   ctx.layerSurfaces->GetPixelAddress = ctx.layerSurfaces->GetReadPixelAddress = G4GetPixelAddress;
   ctx.layerSurfaces->FillBufferRect = G4FillBufferRect;
+  ctx.layerVertices->BindArrayMemory = CoreBindArrayMemory;
   ctx.layerSurfaces->Clear = G4Clear;
   ctx.layerSurfaces->ClearWithQuad = G4ClearWithQuad;
   ctx.layerSurfaces->EmitSurfaceCopy = G4EmitSurfaceCopy;
