@@ -76,8 +76,10 @@ TEST_F(Emulation, TheVariantSizesItsPrimitivesAndRebindsItsUnit) {
   const PrimitiveEmulationVariant* points = Select();
   ASSERT_NE(points, nullptr);
   EXPECT_EQ(shadow(0x1087), 24u << 16 | 24u) << "Half of one and three pixels, in twelfths";
-  EXPECT_EQ(std::bit_cast<float>(shadow(0x1082)), points->pointCoordScaleS);
-  EXPECT_EQ(std::bit_cast<float>(shadow(0x1083)), points->pointCoordScaleT);
+  ASSERT_EQ(Level(*points).width, 128);
+  ASSERT_EQ(Level(*points).height, 128);
+  EXPECT_EQ(std::bit_cast<float>(shadow(0x1082)), 0.75f) << "The disc's 96 texels of the pattern's 128";
+  EXPECT_EQ(std::bit_cast<float>(shadow(0x1083)), 0.75f);
 
   ctx().dirty->DirtyTextureUnits = 0;
   glEnable(GL_LINE_SMOOTH);
@@ -87,9 +89,10 @@ TEST_F(Emulation, TheVariantSizesItsPrimitivesAndRebindsItsUnit) {
   ASSERT_NE(lines, points);
   EXPECT_EQ(Layer().emulationUnit, 7);
   EXPECT_NE(ctx().dirty->DirtyTextureUnits & 1u << 7, 0u) << "The unit keeps the old variant's texture";
-  EXPECT_EQ(shadow(0x108D) & 0xFFFF, static_cast<uint32_t>(lines->lineHalfWidth));
+  EXPECT_EQ(shadow(0x108D) & 0xFFFF, 18u) << "Half of one and two pixels, in twelfths";
   EXPECT_EQ(shadow(0x108D) >> 16 & 3, 3u) << "Drawn as the rectangle that the profile covers";
-  EXPECT_EQ(std::bit_cast<float>(shadow(0x109A)), lines->lineCoordScale);
+  ASSERT_EQ(Level(*lines).width, 128) << "As wide as the point's disc";
+  EXPECT_EQ(std::bit_cast<float>(shadow(0x109A)), 0.5625f) << "The profile's 72 texels of the pattern's 128";
 
   glDisable(GL_POINT_SMOOTH);
   glDisable(GL_LINE_SMOOTH);
