@@ -1,6 +1,7 @@
 #include "platform/adapter/chip.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -69,8 +70,10 @@ uint32_t Chip::Read(uint32_t index) {
   return slot != 0 && hooks_[slot - 1].read ? hooks_[slot - 1].read() : Stored(index);
 }
 
-void Chip::Write(uint32_t index, uint32_t value, uint32_t lanes) {
-  const auto lock = Lock();
+void Chip::Write(uint32_t index, uint32_t value, uint32_t lanes) { Write(Lock(), index, value, lanes); }
+
+void Chip::Write(const Held& held, uint32_t index, uint32_t value, uint32_t lanes) {
+  assert(held.owns_lock() && held.mutex() == &mutex_);
   const uint32_t previous = Stored(index);
   Stored(index) = (previous & ~lanes) | (value & lanes);
   const uint16_t slot = hookSlots_[index];

@@ -66,7 +66,8 @@ class Chip {
   void Fault(std::string_view text) const;
 
   // For code outside the hooks that looks at a unit while other threads drive the chip.
-  [[nodiscard]] std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(mutex_); }
+  using Held = std::unique_lock<std::recursive_mutex>;
+  [[nodiscard]] Held Lock() const { return std::unique_lock(mutex_); }
 
   // Units.
 
@@ -95,6 +96,8 @@ class Chip {
   // With their side effects.
   uint32_t Read(uint32_t index);
   void Write(uint32_t index, uint32_t value, uint32_t lanes = ~0u);
+  // The same for a caller that holds the lock already, such as the command processor through a whole buffer.
+  void Write(const Held& held, uint32_t index, uint32_t value, uint32_t lanes = ~0u);
   // What is stored, without side effects.
   uint32_t& Stored(uint32_t index) { return registers_.at(index); }
   uint32_t Stored(uint32_t index) const { return registers_.at(index); }

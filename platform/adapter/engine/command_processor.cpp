@@ -98,6 +98,9 @@ bool CommandProcessor::HasWork() const {
 
 void CommandProcessor::Run() {
   if (held_ || running_ || !HasWork()) return;
+  // Taken once for the ring and the buffers that it starts, rather than for each register that they write.
+  const Chip::Held lock = chip_.Lock();
+  bufferLock_ = &lock;
   running_ = true;
   const Duration start = HostThreadTime();
   const uint32_t end = chip_.Stored(kWriteOffset);
@@ -106,6 +109,7 @@ void CommandProcessor::Run() {
   if (const uint32_t address = chip_.Stored(kReadOffsetAddress)) WriteBack(address, end, sizeof end);
   hostTime_ += HostThreadTime() - start + ClockReadCost();
   running_ = false;
+  bufferLock_ = nullptr;
 }
 
 Duration CommandProcessor::HostTime() const {
@@ -187,13 +191,13 @@ bool CommandProcessor::ExecutePacket(uint32_t header, Dwords data) {
       const uint32_t step = header & kOneRegister ? 0 : 1;
       // Register 0 is the index port of the processor's own access, and a header of 0 is unwritten memory.
       if (first == 0 || first + step * (data.size() - 1) >= registers) return false;
-      for (uint32_t i = 0; i < data.size(); ++i) chip_.Write(first + i * step, data[i]);
+      for (uint32_t i = 0; i < data.size(); ++i) chip_.Write(*bufferLock_, first + i * step, data[i]);
       return true;
     }
     case kRegisterPair:
       if (header >> 22 & 0xFF) return false;
-      chip_.Write(header & 0x7FF, data[0]);
-      chip_.Write(header >> 11 & 0x7FF, data[1]);
+      chip_.Write(*bufferLock_, header & 0x7FF, data[0]);
+      chip_.Write(*bufferLock_, header >> 11 & 0x7FF, data[1]);
       return true;
     case kFiller: return header == kFiller << 30;
     default: return ExecuteCommand(header >> 8 & 0xFF, data);

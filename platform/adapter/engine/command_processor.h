@@ -56,6 +56,7 @@ class CommandProcessor final : public Unit {
   Handler watcher_;
   std::function<void(std::span<uint32_t>)> rewriter_;
   Duration hostTime_{};
+  const Chip::Held* bufferLock_ = nullptr;  // while it runs
   bool held_ = false;
   bool running_ = false;
   bool inIndirectBuffer_ = false;
