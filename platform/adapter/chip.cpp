@@ -72,7 +72,7 @@ uint32_t Chip::Read(uint32_t index) {
 
 void Chip::Write(uint32_t index, uint32_t value, uint32_t lanes) { Write(Lock(), index, value, lanes); }
 
-void Chip::Write(const Held& held, uint32_t index, uint32_t value, uint32_t lanes) {
+void Chip::Write([[maybe_unused]] const Held& held, uint32_t index, uint32_t value, uint32_t lanes) {
   assert(held.owns_lock() && held.mutex() == &mutex_);
   const uint32_t previous = Stored(index);
   Stored(index) = (previous & ~lanes) | (value & lanes);
