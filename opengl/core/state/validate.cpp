@@ -30,8 +30,6 @@
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
-#include "opengl/texture/object/texgen.h"
-#include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -244,21 +242,6 @@ void CoreValidateMatrices(GlContext& ctx) {
         ctx.pickers->PickMatrixProcs(ctx, ctx.transform->TextureMatrix(unit).matrix);
     }
     ctx.pickers->PickVertexProcs(ctx);
-  }
-}
-
-void CoreValidateTextureResidency(GlContext& ctx) {
-  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
-  for (uint32_t unit = 0; unit < units; ++unit) {
-    TextureObject* texture = ctx.unitTextures->unitTexture[unit];
-    if (!texture) continue;
-    TexDropShortMipChain(ctx, *texture);
-    if (TexMemoryState(*texture) == TEXMEM_DIRTY) texture->prepareProc(ctx, *texture);
-    if (TexMemoryState(*texture) == TEXMEM_NONE) {
-      ctx.dirty->DirtyB |= DIRTY_FULL;
-    } else {
-      CallIfSet(ctx.layerValidation->EmitTextureUnitControl, ctx, unit);
-    }
   }
 }
 

@@ -14,6 +14,8 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/picker_slots.h"
+#include "opengl/state/texture_enables.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_enables.h"
@@ -135,6 +137,17 @@ void CoreUpdateMatrixInverse(GlContext& ctx, MatrixStackEntry& entry) {
   CoreInvertMatrix(entry.inverse, entry.matrix);
   ctx.pickers->PickInverseProcs(ctx, entry.inverse);
   entry.inverseDirty = false;
+}
+
+void TexUpdateEyePlaneMatrix(GlContext& ctx) {
+  bool readsNormals = false;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+    readsNormals |= ctx.textureEnables->TexCoordUnitEnables[unit].Any(ctx.textureUnits->units[unit].texGenNeedsNormal);
+  }
+  for (uint32_t unit = 0; readsNormals && unit < ctx.limits->MaxVertexUnits; ++unit) {
+    MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
+    if (modelview.inverseDirty) return CoreUpdateMatrixInverse(ctx, modelview);
+  }
 }
 
 void CoreDeriveCombinedType(GlContext& ctx, uint32_t unit) {

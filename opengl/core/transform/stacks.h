@@ -20,6 +20,9 @@ void CoreSelectMatrixStack(GlContext& ctx);
 
 void CoreUpdateMatrixInverse(GlContext& ctx, MatrixStackEntry& entry);
 
+// Brings the modelview inverse up to date when a texture-coordinate generation mode reads eye-space normals.
+void TexUpdateEyePlaneMatrix(GlContext& ctx);
+
 // Gives the combined matrix of a vertex unit its type and procedures, and re-picks the vertex procedures.
 void CoreDeriveCombinedType(GlContext& ctx, uint32_t unit);
 

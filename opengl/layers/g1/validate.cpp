@@ -7,6 +7,7 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
+#include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/draw_paths.h"
@@ -42,7 +43,6 @@
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/validation.h"
-#include "opengl/texture/object/texgen.h"
 
 namespace zrv::gl {
 namespace {

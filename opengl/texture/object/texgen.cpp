@@ -118,17 +118,6 @@ void GenerateLinear(GlContext& ctx, SwVertex& vertex, Vec4 TexGenCoord::*plane, 
 
 }  // namespace
 
-void TexUpdateEyePlaneMatrix(GlContext& ctx) {
-  bool readsNormals = false;
-  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
-    readsNormals |= ctx.textureEnables->TexCoordUnitEnables[unit].Any(ctx.textureUnits->units[unit].texGenNeedsNormal);
-  }
-  for (uint32_t unit = 0; readsNormals && unit < ctx.limits->MaxVertexUnits; ++unit) {
-    MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
-    if (modelview.inverseDirty) return CoreUpdateMatrixInverse(ctx, modelview);
-  }
-}
-
 void TexGenGeneral(GlContext& ctx, SwVertex& vertex) {
   const Flags<UnitEnable> enabled = ctx.textureEnables->TexCoordUnitEnables[ctx.textureUnits->ActiveTextureUnit];
   Vec4& coords = ActiveCoords(ctx, vertex);

@@ -6,9 +6,6 @@ namespace zrv::gl {
 struct GlContext;
 struct SwVertex;
 
-// Brings the modelview inverse up to date when a generation mode reads eye-space normals.
-void TexUpdateEyePlaneMatrix(GlContext& ctx);
-
 // These work on the active unit's coordinates, which hold the current ones on entry.
 
 // For ctx.swTexture->TexGenProcs.

@@ -10,11 +10,14 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/core/state/validate.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_state.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/unit_textures.h"
@@ -308,6 +311,21 @@ bool TexValidateBoundTextures(GlContext& ctx) {
     if (!buffersAreReachable || !ready) TexRefreshMipmaps(ctx, *texture);
   }
   return ready;
+}
+
+void CoreValidateTextureResidency(GlContext& ctx) {
+  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
+  for (uint32_t unit = 0; unit < units; ++unit) {
+    TextureObject* texture = ctx.unitTextures->unitTexture[unit];
+    if (!texture) continue;
+    TexDropShortMipChain(ctx, *texture);
+    if (TexMemoryState(*texture) == TEXMEM_DIRTY) texture->prepareProc(ctx, *texture);
+    if (TexMemoryState(*texture) == TEXMEM_NONE) {
+      ctx.dirty->DirtyB |= DIRTY_FULL;
+    } else {
+      CallIfSet(ctx.layerValidation->EmitTextureUnitControl, ctx, unit);
+    }
+  }
 }
 
 }  // namespace zrv::gl

@@ -8,6 +8,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/lighting.h"
+#include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
@@ -43,7 +44,6 @@
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/validation.h"
-#include "opengl/texture/object/texgen.h"
 
 namespace zrv::gl {
 namespace {

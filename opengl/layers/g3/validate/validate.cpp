@@ -9,6 +9,7 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
+#include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
@@ -51,7 +52,6 @@
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/paths.h"
-#include "opengl/texture/object/texgen.h"
 
 namespace zrv::gl {
 namespace {

@@ -9,6 +9,7 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
+#include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -67,7 +68,6 @@
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/paths.h"
-#include "opengl/texture/object/texgen.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
