@@ -11,7 +11,6 @@
 #include "opengl/layers/g4/il/vertex_shader.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/lwp/library/state_layout.h"
-#include "opengl/shading/software/shade.h"
 #include "opengl/shading/software/state_fetch.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
@@ -24,6 +23,7 @@
 #include "opengl/state/shader_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/swrast/programs/vertex_shading.h"
 #include "opengl/swrast/vertex/paths.h"
 
 namespace zrv::gl {

@@ -1,4 +1,4 @@
-#include "opengl/shading/software/shade.h"
+#include "opengl/swrast/programs/vertex_shading.h"
 
 #include <algorithm>
 
