@@ -24,6 +24,7 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/swrast/blend/blend.h"
+#include "opengl/swrast/buffers/accum.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/buffers/stencil.h"
@@ -105,6 +106,8 @@ void SwInstallRasterProcs(GlContext& ctx) {
   ctx.commandProcs->RectProc = SwDrawRect;
   ctx.commandProcs->BitmapProc = ctx.commandProcs->RasterizeBitmap = SwRasterizeBitmap;
   ctx.commandProcs->ActiveDrawBitmap = ctx.commandProcs->DrawBitmap = SwDrawBitmap;
+  ctx.pickers->PickBitmapProc = SwPickBitmapProc;
+  if (ctx.format->hasAccum) PixInitAccumProcs(ctx.buffers->accum);
 }
 
 void SwInitRasterState(GlContext& ctx) {

@@ -12,11 +12,14 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_flags.h"
 #include "opengl/state/raster_position.h"
+#include "opengl/state/surface_selection.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"
@@ -191,6 +194,19 @@ void SwRasterizeBitmapTiled(GlContext& ctx, GLsizei width, GLsizei height, float
 // The record's bits were unpacked when the list was compiled; today's unpack settings have no bearing on them.
 void SwDrawBitmapRecordTiled(GlContext& ctx, const BitmapRecord& record, const GLubyte*) {
   DrawTiled(ctx, record, reinterpret_cast<const GLubyte*>(&record + 1), kUnpackedForm);
+}
+
+void SwPickBitmapProc(GlContext& ctx) {
+  constexpr uint32_t kFeatures = RASTER_DEPTH_TEST | RASTER_STIPPLE | RASTER_STENCIL_TEST | RASTER_DITHER |
+                                 RASTER_LOGIC_OP | RASTER_BLEND | RASTER_ALPHA_TEST | RASTER_COLOR_MASK |
+                                 RASTER_CLIP_TO_VISIBLE;
+  const SwColorBufferRecord* target = ctx.surfaces->DrawSurfaces[0];
+  const int32_t narrow = ctx.format->colorIndex ? sizeof(uint8_t) : sizeof(uint16_t);
+  const bool plain =
+      !ctx.pipeline->Has(kFeatures) && target && target->buffer && target->buffer->bytesPerPixel == narrow;
+
+  ctx.commandProcs->BitmapProc = plain ? SwRasterizeBitmap : ctx.commandProcs->RasterizeBitmap;
+  ctx.commandProcs->ActiveDrawBitmap = plain ? SwDrawBitmap : ctx.commandProcs->DrawBitmap;
 }
 
 }  // namespace zrv::gl

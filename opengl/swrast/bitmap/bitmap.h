@@ -31,4 +31,8 @@ void SwRasterizeBitmapTiled(GlContext& ctx, GLsizei width, GLsizei height, float
 void SwDrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bits);
 void SwDrawBitmapRecordTiled(GlContext& ctx, const BitmapRecord& record, const GLubyte* ignored);
 
+// The default PickBitmapProc: where a bitmap's fragments come to no more than a store into a narrow buffer, the
+// processor beats the layer.
+void SwPickBitmapProc(GlContext& ctx);
+
 }  // namespace zrv::gl

@@ -1,6 +1,5 @@
 #include "opengl/texture/rect/rectangles.h"
 #include "opengl/state/command_proc_slots.h"
-#include "opengl/state/picker_slots.h"
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -15,8 +14,6 @@
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/surface_selection.h"
-#include "opengl/swrast/bitmap/bitmap.h"
-#include "opengl/texture/rect/accum.h"
 #include "opengl/texture/rect/draw_pixels.h"
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/rect/read_pixels.h"
@@ -127,20 +124,6 @@ void PixCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type)
   ctx.commandProcs->CopyPixelsProc(ctx, x, y, width, height, format);
 }
 
-// Where a bitmap's fragments come to no more than a store into a narrow buffer, the processor beats the layer.
-void PixPickBitmapProc(GlContext& ctx) {
-  constexpr uint32_t kFeatures = RASTER_DEPTH_TEST | RASTER_STIPPLE | RASTER_STENCIL_TEST | RASTER_DITHER |
-                                 RASTER_LOGIC_OP | RASTER_BLEND | RASTER_ALPHA_TEST | RASTER_COLOR_MASK |
-                                 RASTER_CLIP_TO_VISIBLE;
-  const SwColorBufferRecord* target = ctx.surfaces->DrawSurfaces[0];
-  const int32_t narrow = ctx.format->colorIndex ? sizeof(uint8_t) : sizeof(uint16_t);
-  const bool plain =
-      !ctx.pipeline->Has(kFeatures) && target && target->buffer && target->buffer->bytesPerPixel == narrow;
-
-  ctx.commandProcs->BitmapProc = plain ? SwRasterizeBitmap : ctx.commandProcs->RasterizeBitmap;
-  ctx.commandProcs->ActiveDrawBitmap = plain ? SwDrawBitmap : ctx.commandProcs->DrawBitmap;
-}
-
 }  // namespace
 
 GLenum PixValidateDrawPixels(const GlContext& ctx, GLsizei width, GLsizei height, GLenum format, GLenum type) {
@@ -168,8 +151,6 @@ void PixInstallProcs(GlContext& ctx) {
   ctx.commandProcs->DrawPixelsProc = PixGenericDrawPixels;
   ctx.commandProcs->ReadPixelsProc = PixGenericReadPixels;
   ctx.commandProcs->CopyPixelsProc = PixGenericCopyPixels;
-  ctx.pickers->PickBitmapProc = PixPickBitmapProc;
-  if (ctx.format->hasAccum) PixInitAccumProcs(ctx.buffers->accum);
 }
 
 }  // namespace zrv::gl

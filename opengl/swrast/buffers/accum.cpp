@@ -1,4 +1,4 @@
-#include "opengl/texture/rect/accum.h"
+#include "opengl/swrast/buffers/accum.h"
 #include "opengl/state/accum_buffer_record.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/layer_surface_slots.h"
