@@ -55,6 +55,7 @@ void InstallGenericProcs(GlContext& ctx) {
   SwInstallGeometryProcs(ctx);
   PixInstallProcs(ctx);
   ProgInstallSoftwareShaderProcs(ctx);
+  ProgInstallEnableProcs(ctx);
   DlInstallProcs(ctx);
 }
 

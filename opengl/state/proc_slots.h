@@ -34,6 +34,12 @@ struct CoreProcSlots {
   void (*SaveListError)(GlContext&, GLenum error) = nullptr;
   ContextProc AdvanceListCallCache = nullptr;
 
+  // Set by the programs and shaders: bring what they derive from their enables up to date, after either vertex enable
+  // has changed, after the fragment shaders' has, and after the fragment programs' may have too. They take the lock.
+  ContextProc SelectCurrentShader = nullptr;
+  ContextProc FollowFragmentShaderEnable = nullptr;
+  ContextProc FollowFragmentEnables = nullptr;
+
   // Brackets around CPU access: to the buffers of an SW_ACCESS_* mask, and to those being drawn to.
   void (*BeginBufferAccessProc)(GlContext&, uint32_t buffers) = nullptr;
   void (*EndBufferAccessProc)(GlContext&, uint32_t buffers) = nullptr;

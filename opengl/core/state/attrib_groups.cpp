@@ -13,8 +13,6 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/viewport.h"
-#include "opengl/shading/objects/fragment_shader.h"
-#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
@@ -148,13 +146,13 @@ void RestoreEnables(GlContext& ctx, const AttribEntry& entry) {
   CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits->MaxActiveTextureUnits));
   CoreMarkTexGenUnits(ctx, LowBits(ctx.limits->MaxTextureCoordUnits));
   CoreMarkDirty(ctx, A::kVertexBlend);
-  ProgSelectCurrentShader(ctx);
+  ctx.procs->SelectCurrentShader(ctx);
   CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
   CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
   CoreMarkDirty(ctx, A::kFog);
   CoreMarkClipPlanes(ctx, LowBits(kMaxClipPlanes));
   CoreMarkDirty(ctx, A::kCurvetta, A::kCull);
-  ProgFollowFragmentEnables(ctx);
+  ctx.procs->FollowFragmentEnables(ctx);
 }
 
 void SaveEval(GlContext& ctx, AttribEntry& entry) { entry.grid = ctx.eval->grid; }

@@ -11,8 +11,6 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/shading/objects/fragment_shader.h"
-#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
@@ -31,6 +29,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_enables.h"
@@ -123,7 +122,7 @@ void SwitchVertexShading(GlContext& ctx, bool) {
   Flags<VertexProgramEnable>& flags = ctx.vertexProgramEnables->flags;
   flags.Set(VertexProgramEnable::kVertexShading,
             flags.Any({VertexProgramEnable::kVertexProgram, VertexProgramEnable::kVertexShader}));
-  ProgSelectCurrentShader(ctx);
+  ctx.procs->SelectCurrentShader(ctx);
   CoreUpdateRasterFeatures(ctx);
   CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
   CoreMarkDirty(ctx, A::kGeneral);
@@ -146,7 +145,7 @@ void MirrorTargets(TextureEnables& enables, uint32_t unit) {
 
 void SwitchFragmentProgram(GlContext& ctx, bool on) {
   ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kFragmentProgram, on);
-  ProgFollowFragmentEnables(ctx);
+  ctx.procs->FollowFragmentEnables(ctx);
   CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
   if (!on) {
     for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) MirrorTargets(*ctx.textureEnables, unit);
@@ -158,7 +157,7 @@ void SwitchFragmentProgram(GlContext& ctx, bool on) {
 void SwitchFragmentShader(GlContext& ctx, bool) {
   if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram))
     CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
-  ProgFollowFragmentShaderEnable(ctx);
+  ctx.procs->FollowFragmentShaderEnable(ctx);
   CoreMarkDirty(ctx, A::kGeneral);
 }
 

@@ -24,4 +24,7 @@ void ProgShareFragmentShaderTable(GlContext& ctx, GlContext& other);
 void ProgFollowFragmentShaderEnable(GlContext& ctx);
 void ProgFollowFragmentEnables(GlContext& ctx);
 
+// Puts the three procedures above the context's enables into the context's slots.
+void ProgInstallEnableProcs(GlContext& ctx);
+
 }  // namespace zrv::gl

@@ -8,6 +8,7 @@
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/sharing.h"
+#include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feature_state.h"
@@ -15,6 +16,7 @@
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_program_slots.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -287,6 +289,12 @@ void ProgFollowFragmentEnables(GlContext& ctx) {
   ProgFollowFragmentShaderEnable(ctx);
   const HardwareLock lock(ctx.SharesObjects);
   if (lock) ProgUpdateFragmentProgramState(ctx);
+}
+
+void ProgInstallEnableProcs(GlContext& ctx) {
+  ctx.procs->SelectCurrentShader = ProgSelectCurrentShader;
+  ctx.procs->FollowFragmentShaderEnable = ProgFollowFragmentShaderEnable;
+  ctx.procs->FollowFragmentEnables = ProgFollowFragmentEnables;
 }
 
 bool ProgCreateFragmentShaderTable(GlContext& ctx) {
