@@ -16,12 +16,9 @@
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/array_pointers.h"
-#include "opengl/dlist/store/record.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/shading/vshader/current_shader.h"
-#include "opengl/shading/vshader/table.h"
 #include "opengl/state/accum_state.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
@@ -60,7 +57,6 @@
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/viewport_state.h"
-#include "opengl/texture/object/binding.h"
 
 namespace zrv::gl {
 namespace {
@@ -184,7 +180,7 @@ Answer InPixels(Context ctx, const WindowRect& rect) {
 
 template <GLenum kTarget>
 Answer TextureBinding(Context ctx) {
-  return RefusedWithoutImageUnit(ctx) ? NoAnswer() : Value(TexGetTargetObject(ctx, kTarget)->name);
+  return TexTextureBinding(ctx, kTarget);
 }
 
 Answer TakeOcclusionResult(Context ctx) {
@@ -204,18 +200,6 @@ Answer GridDomain2(Context ctx) {
 Answer VertexShaderConstants(Context ctx) {
   const VsCounts& counts = ctx.vertexShader->vsCurrentCounts;
   return Value(counts.invariants + counts.localConstants);
-}
-
-Answer VertexShaderBinding(Context ctx) {
-  const HardwareLock lock(ctx.SharesObjects);
-  const VertexShaderState& state = *ctx.vertexShader;
-  return Value(state.vsTable ? state.vsTable->shaders[state.vsBoundShader]->name : 0);
-}
-
-Answer VertexShaderOptimized(Context ctx) {
-  const HardwareLock lock(ctx.SharesObjects);
-  const VertexShaderState& state = *ctx.vertexShader;
-  return Value(state.vsTable && CurrentVertexShader(ctx).hardwareCapable);
 }
 
 Answer DepthBits(Context ctx) {
@@ -456,7 +440,7 @@ constexpr Query kQueries[] = {
     {GL_MAP1_GRID_SEGMENTS, [](Context c) { return Value(c.eval->grid.grid1Steps); }},
     {GL_MAP2_GRID_SEGMENTS, [](Context c) { return Value(c.eval->grid.grid2USteps, c.eval->grid.grid2VSteps); }},
     {GL_LIST_BASE, [](Context c) { return Value(c.lists->listBase); }},
-    {GL_LIST_INDEX, [](Context c) { return Value(c.lists->compilingList ? c.lists->compilingList->name : 0); }},
+    {GL_LIST_INDEX, [](Context c) { return Value(DlCompilingListName(c)); }},
     {GL_LIST_MODE, [](Context c) { return Value(c.validation->ListCompileMode); }},
     {GL_RENDER_MODE, [](Context c) { return Value(c.feedback->RenderMode); }},
     {GL_FEEDBACK_BUFFER_SIZE, [](Context c) { return Value(c.feedback->FeedbackSize); }},
@@ -471,13 +455,13 @@ constexpr Query kQueries[] = {
 
     // Programs and shaders.
     {GL_PROGRAM_ERROR_POSITION_ARB, [](Context c) { return Value(c.programs->ProgramErrorPosition); }},
-    {GL_VERTEX_SHADER_BINDING_EXT, VertexShaderBinding},
+    {GL_VERTEX_SHADER_BINDING_EXT, ProgVertexShaderBinding},
     {GL_VERTEX_SHADER_INSTRUCTIONS_EXT, [](Context c) { return Value(c.vertexShader->vsCurrentCounts.instructions); }},
     {GL_VERTEX_SHADER_VARIANTS_EXT, [](Context c) { return Value(c.vertexShader->vsCurrentCounts.variants); }},
     {GL_VERTEX_SHADER_LOCALS_EXT, [](Context c) { return Value(c.vertexShader->vsCurrentCounts.locals); }},
     {GL_VERTEX_SHADER_INVARIANTS_EXT, VertexShaderConstants},
     {GL_VERTEX_SHADER_LOCAL_CONSTANTS_EXT, VertexShaderConstants},
-    {GL_VERTEX_SHADER_OPTIMIZED_EXT, VertexShaderOptimized},
+    {GL_VERTEX_SHADER_OPTIMIZED_EXT, ProgVertexShaderOptimized},
     {GL_MAX_VERTEX_SHADER_INSTRUCTIONS_EXT, [](Context c) { return Value(c.vertexShader->vsMaxLimits.instructions); }},
     {GL_MAX_VERTEX_SHADER_VARIANTS_EXT, [](Context c) { return Value(c.vertexShader->vsMaxLimits.variants); }},
     {GL_MAX_VERTEX_SHADER_INVARIANTS_EXT, [](Context c) { return Value(c.vertexShader->vsMaxLimits.invariants); }},

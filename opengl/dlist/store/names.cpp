@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "opengl/base/errors.h"
+#include "opengl/context/context.h"
+#include "opengl/core/query/state_table.h"
+#include "opengl/state/list_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -129,6 +132,10 @@ DisplayList* ListTable::Extract(uint64_t first, uint64_t end) {
     }
   }
   return extracted;
+}
+
+GLuint DlCompilingListName(const GlContext& ctx) {
+  return ctx.lists->compilingList ? ctx.lists->compilingList->name : 0;
 }
 
 }  // namespace zrv::gl

@@ -8,6 +8,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/core/query/state_table.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/entries.h"
@@ -238,6 +239,18 @@ void InstallShaderObjectEntries(DispatchTable& table) {
   table.glGenVertexShadersEXT = ProgGenVertexShadersEXT;
   table.glBindVertexShaderEXT = ProgBindVertexShaderEXT;
   table.glDeleteVertexShaderEXT = ProgDeleteVertexShaderEXT;
+}
+
+Answer ProgVertexShaderBinding(GlContext& ctx) {
+  const HardwareLock lock(ctx.SharesObjects);
+  const VertexShaderState& state = *ctx.vertexShader;
+  return Value(state.vsTable ? state.vsTable->shaders[state.vsBoundShader]->name : 0);
+}
+
+Answer ProgVertexShaderOptimized(GlContext& ctx) {
+  const HardwareLock lock(ctx.SharesObjects);
+  const VertexShaderState& state = *ctx.vertexShader;
+  return Value(state.vsTable && CurrentVertexShader(ctx).hardwareCapable);
 }
 
 }  // namespace zrv::gl

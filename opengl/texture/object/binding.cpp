@@ -8,6 +8,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/name_table.h"
 #include "opengl/core/objects/sharing_contexts.h"
+#include "opengl/core/query/state_table.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/dispatch_table.h"
@@ -284,6 +285,10 @@ void TexInstallNameEntries(DispatchTable& table) {
   table.glIsTexture = TexIsTexture;
   table.glPrioritizeTextures = TexPrioritizeTextures;
   table.glAreTexturesResident = TexAreTexturesResident;
+}
+
+Answer TexTextureBinding(GlContext& ctx, GLenum target) {
+  return RefusedWithoutImageUnit(ctx) ? NoAnswer() : Value(TexGetTargetObject(ctx, target)->name);
 }
 
 }  // namespace zrv::gl
