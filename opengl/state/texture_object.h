@@ -12,7 +12,7 @@
 #include "opengl/base/vector.h"
 #include "opengl/state/compression_stats.h"
 #include "opengl/state/named_object.h"
-#include "opengl/state/texel_format.h"
+#include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_parameters.h"
 #include "opengl/state/texture_target.h"
 
@@ -20,6 +20,7 @@ namespace zrv::gl {
 
 struct GlContext;
 struct ImageDescriptor;
+struct TexelFormat;
 struct VideoMemoryRecord;
 
 struct TextureLevel {

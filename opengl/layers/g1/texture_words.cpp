@@ -4,6 +4,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/texel_format.h"
 #include "opengl/state/texture_env_record.h"
 
 namespace zrv::gl {

@@ -31,6 +31,7 @@
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
+#include "opengl/state/texel_format.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/span/transfer_state.h"
 

@@ -12,6 +12,7 @@
 #include "opengl/context/context.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/texel_format.h"
 #include "opengl/state/texture_env_record.h"
 
 namespace zrv::gl {
