@@ -9,13 +9,14 @@
 #include <span>
 
 #include "opengl/base/allocation.h"
+#include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
 #include "opengl/state/batch_procs.h"
-#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 
 struct MaterialRecord;
+struct SwVertex;
 
 // A whole number of lines, triangles and quads, and an even number of a strip's triangles.
 inline constexpr int32_t kSwBatchSize = 48;
@@ -56,7 +57,7 @@ struct SwRenderTables {
 };
 
 struct SwVertexBuffer : SwVertexPath, SwRenderTables {
-  std::span<SwVertex> NewVertices() const { return {vertices + firstNew, static_cast<size_t>(newCount)}; }
+  std::span<SwVertex> NewVertices() const;
   void ResetClipCodes() {
     clipOr = userClipOr = 0;
     clipAnd = userClipAnd = ~0u;

@@ -21,6 +21,7 @@
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/unit_textures.h"
+#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/raster/offset.h"
 #include "opengl/swrast/validation.h"

@@ -8,6 +8,7 @@
 #include "opengl/state/array_vertices.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {

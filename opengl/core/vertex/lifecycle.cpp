@@ -14,6 +14,7 @@
 #include "opengl/state/array_vertices.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/material_record.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "opengl/layers/common/primitive_checks.h"
+#include "opengl/state/vertex.h"
 #include "opengl/swrast/prim/assemble.h"
 
 namespace zrv::gl {

@@ -2,6 +2,7 @@
 
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {

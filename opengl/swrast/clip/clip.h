@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
-#include "opengl/state/vertex.h"
-
 namespace zrv::gl {
 
+struct SwVertex;
 struct GlContext;
 
 // Values of ClipLine.

@@ -1,6 +1,7 @@
 // Clipping a line segment.
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/clip/planes.h"
 #include "opengl/swrast/vertex/finish.h"

@@ -7,6 +7,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/vertex_flags.h"
 
 namespace zrv::gl {
 

@@ -4,6 +4,7 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/window_mapping.h"

@@ -5,14 +5,15 @@
 #include <array>
 #include <cstdint>
 
+#include "opengl/base/vector.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/staging_state.h"
-#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 
 struct DispatchTable;
 struct MaterialRecord;
+struct SwVertex;
 
 void SwInstallCurvettaEntries(DispatchTable& table);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_flags.h"
 
 namespace zrv::gl {
 

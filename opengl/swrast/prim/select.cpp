@@ -7,6 +7,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/swrast/raster/triangle.h"
 
 namespace zrv::gl {

@@ -1,10 +1,9 @@
 // Selection: the name stack, and the hit records that take the place of drawing.
 #pragma once
 
-#include "opengl/state/vertex.h"
-
 namespace zrv::gl {
 
+struct SwVertex;
 struct DispatchTable;
 struct GlContext;
 

@@ -1,10 +1,9 @@
 // Lines in software.
 #pragma once
 
-#include "opengl/state/vertex.h"
-
 namespace zrv::gl {
 
+struct SwVertex;
 struct GlContext;
 
 // The default PickLineProcs.

@@ -7,6 +7,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/vertex.h"
 #include "opengl/swrast/raster/triangle.h"
 
 namespace zrv::gl {

@@ -13,6 +13,7 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/vertex.h"
 #include "opengl/swrast/buffers/stencil.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/prim/select.h"

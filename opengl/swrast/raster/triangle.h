@@ -1,10 +1,11 @@
 // What becomes of a triangle in software: its face, its colours, and the way it is drawn.
 #pragma once
 
-#include "opengl/state/vertex.h"
+#include "opengl/base/vector.h"
 
 namespace zrv::gl {
 
+struct SwVertex;
 struct GlContext;
 
 // Fills CulledFace and FaceBySign. False when both faces are culled.

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "opengl/state/staging_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {

@@ -4,6 +4,7 @@
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/state/material_record.h"
+#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/swrast/vertex/batch.h"
 #include "opengl/swrast/vertex/buffer.h"
@@ -21,6 +22,8 @@ void ReleaseVertices(SwVertexBuffer& buffer) {
 }
 
 }  // namespace
+
+std::span<SwVertex> SwVertexBuffer::NewVertices() const { return {vertices + firstNew, static_cast<size_t>(newCount)}; }
 
 void SwVertexBuffer::MoveMaterial(int32_t to, int32_t from) {
   if (!anyMaterialKept || std::max(to, from) >= kSwImmediateCapacity || to < 0 || from < 0) return;

@@ -20,6 +20,7 @@
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
+#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"

@@ -28,6 +28,7 @@
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/unit_textures.h"
+#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/prim/assemble.h"

@@ -8,6 +8,7 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 namespace {

@@ -18,6 +18,7 @@
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/vertex.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::test {

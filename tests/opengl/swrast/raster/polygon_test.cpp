@@ -6,6 +6,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
