@@ -7,22 +7,15 @@
 #include <cstdint>
 #include <span>
 
+#include "common/flags.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/vector.h"
 #include "opengl/state/dirty_bits.h"
-#include "opengl/state/matrix.h"
 
 namespace zrv::gl {
 
+struct MatrixStackEntry;
 struct SwVertex;
-
-struct MatrixStackEntry {
-  MatrixRecord matrix;
-  MatrixRecord inverse;   // transposed; call CoreUpdateMatrixInverse before use
-  MatrixRecord combined;  // modelview entries: projection x modelview, kept by validation
-  bool inverseDirty = false;
-  float rescaleFactor = 1.0f;     // GL_RESCALE_NORMAL
-  Vec3 viewer{0.0f, 0.0f, 1.0f};  // in object space
-};
 
 struct MatrixStack {
   MatrixStackEntry* current = nullptr;  // the entries of a stack are contiguous

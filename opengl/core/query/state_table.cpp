@@ -41,6 +41,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/line_state.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/multisample_state.h"
 #include "opengl/state/object_state.h"
 #include "opengl/state/pixel_state.h"

@@ -21,6 +21,7 @@
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/texture_object.h"

@@ -16,6 +16,7 @@
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_enables.h"

@@ -18,6 +18,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/scissor_state.h"

@@ -10,6 +10,7 @@
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_enables.h"

@@ -10,6 +10,7 @@
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_enables.h"

@@ -10,6 +10,7 @@
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"

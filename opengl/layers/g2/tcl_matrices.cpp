@@ -6,6 +6,7 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/tcl_constants.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {

@@ -2,6 +2,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/unit_textures.h"

@@ -20,6 +20,7 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_enables.h"

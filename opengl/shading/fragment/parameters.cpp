@@ -11,6 +11,7 @@
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/viewport_state.h"

@@ -8,6 +8,7 @@
 #include "opengl/state/fog_state.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"

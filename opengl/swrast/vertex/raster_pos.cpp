@@ -18,6 +18,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"

@@ -6,6 +6,7 @@
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "opengl/context/context.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"

@@ -12,6 +12,7 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"

@@ -3,6 +3,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/texture/span/stages.h"

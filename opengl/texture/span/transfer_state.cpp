@@ -16,6 +16,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/transform_state.h"
 

@@ -12,6 +12,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"

@@ -22,6 +22,7 @@
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/program_state.h"

@@ -28,6 +28,7 @@
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/transform_state.h"

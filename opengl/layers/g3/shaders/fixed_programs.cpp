@@ -37,6 +37,7 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/material_record.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_enables.h"

@@ -8,6 +8,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/dirty_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_proc_slots.h"

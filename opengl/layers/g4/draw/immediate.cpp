@@ -21,6 +21,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"

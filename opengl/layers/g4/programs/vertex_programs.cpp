@@ -21,6 +21,7 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"

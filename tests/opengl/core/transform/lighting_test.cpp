@@ -11,6 +11,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/light_sources.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"

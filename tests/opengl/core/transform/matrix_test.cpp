@@ -9,6 +9,7 @@
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_enables.h"

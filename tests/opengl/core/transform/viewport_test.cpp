@@ -1,6 +1,7 @@
 #include "opengl/core/transform/viewport.h"
 
 #include "opengl/state/current_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/viewport_state.h"

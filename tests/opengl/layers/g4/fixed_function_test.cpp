@@ -19,6 +19,7 @@
 #include "opengl/state/face_materials.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "platform/adapter/engine/g4/shader_machine.h"

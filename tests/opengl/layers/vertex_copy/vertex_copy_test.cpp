@@ -10,6 +10,7 @@
 #include "opengl/state/face_materials.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/transform_state.h"
 #include "tests/support/gl_fixture.h"

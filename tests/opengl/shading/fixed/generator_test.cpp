@@ -13,6 +13,7 @@
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/support/core_fixture.h"
