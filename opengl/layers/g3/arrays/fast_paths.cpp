@@ -128,6 +128,7 @@ void DrawArraysRun(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) {
   head.Open(mode);
   if (count != 0) WalkFastVertex<kIndex, FastPathOrder::kDraw>(head, sources, first);
   DrawArraysSink<false> rest{{head.at}, head.lastNormalXY, head.lastNormalZ};
+#pragma GCC unroll 4
   for (int64_t e = first + 1; e < first + count; ++e) WalkFastVertex<kIndex, FastPathOrder::kDraw>(rest, sources, e);
   rest.Close();
   write = rest.at;
@@ -139,6 +140,7 @@ void WriteIndexedVertices(GlContext& ctx, GLenum mode, const FastPathSources& so
   uint32_t*& write = ctx.cursor->CommandWritePointer;
   BufferSink sink{write};
   sink.Open(mode);
+#pragma GCC unroll 4
   for (const Index* index = indices; index != indices + count; ++index) {
     WalkFastVertex<kIndex, FastPathOrder::kDraw, BufferSink, kPositionsAtNormalStride, kPackedColors>(sink, sources,
                                                                                                       int64_t{*index});
