@@ -141,9 +141,19 @@ void CommandProcessor::RunIndirectBuffer(uint32_t address, uint32_t dwords) {
   if (address % 4 != 0 || dwords > kLargestIndirectBuffer) {
     return chip_.Fault("bad indirect buffer of " + Hex(dwords) + " dwords at " + Hex(address));
   }
-  std::vector<uint32_t> buffer(dwords);
-  if (!chip_.ReadMemory(address, buffer.data(), 4 * dwords)) return;
-  if (rewriter_) rewriter_(buffer);
+  // A buffer that lies in one piece on the host runs where it lies, unless a test rewrites it: a copy of each would
+  // take as much of the host's caches again as the buffer itself.
+  const std::span<uint8_t> place = rewriter_ ? std::span<uint8_t>() : chip_.Reach(address, 4 * dwords);
+  std::vector<uint32_t> copy;
+  Dwords buffer;
+  if (place.size() == size_t{4} * dwords) {
+    buffer = {reinterpret_cast<const uint32_t*>(place.data()), dwords};
+  } else {
+    copy.resize(dwords);
+    if (!chip_.ReadMemory(address, copy.data(), 4 * dwords)) return;
+    if (rewriter_) rewriter_(copy);
+    buffer = copy;
+  }
   if (watcher_) watcher_(buffer);
   inIndirectBuffer_ = true;
   Execute(buffer);
