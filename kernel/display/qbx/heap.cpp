@@ -10,9 +10,11 @@
 namespace zrv::disp {
 
 void Heap::Retire::operator()(Extent* extent) const {
+  Heap& heap = extent->heap;
   extent->retired = true;
-  extent->lastUse = extent->heap.ring_.LastSubmitted();
-  ++extent->heap.retiredCount_;
+  extent->lastUse = heap.ring_.LastSubmitted();
+  extent->nextRetired = std::exchange(heap.retired_, extent);
+  ++heap.retiredCount_;
 }
 
 namespace {
@@ -26,12 +28,26 @@ Heap::~Heap() {
   while (spares_ != nullptr) delete std::exchange(spares_, spares_->next);
 }
 
-Heap::Extent* Heap::NewExtent(uint32_t offset, uint32_t bytes, Extent* next) {
-  if (spares_ == nullptr) return new Extent{{}, *this, offset, bytes, next};
-  Extent* spare = std::exchange(spares_, spares_->next);
-  --spareCount_;
-  std::destroy_at(spare);
-  return ::new (spare) Extent{{}, *this, offset, bytes, next};
+Heap::Extent* Heap::Insert(uint32_t offset, uint32_t bytes, Extent* above) {
+  Extent* const below = above != nullptr ? above->previous : highest_;
+  Extent* extent;
+  if (spares_ == nullptr) {
+    extent = new Extent{{}, *this, offset, bytes, above, below};
+    if (extent == nullptr) return nullptr;
+  } else {
+    Extent* spare = std::exchange(spares_, spares_->next);
+    --spareCount_;
+    std::destroy_at(spare);
+    extent = ::new (spare) Extent{{}, *this, offset, bytes, above, below};
+  }
+  (below != nullptr ? below->next : lowest_) = extent;
+  (above != nullptr ? above->previous : highest_) = extent;
+  return extent;
+}
+
+void Heap::Unlink(Extent* extent) {
+  (extent->previous != nullptr ? extent->previous->next : lowest_) = extent->next;
+  (extent->next != nullptr ? extent->next->previous : highest_) = extent->previous;
 }
 
 void Heap::Recycle(Extent* extent) {
@@ -52,59 +68,58 @@ void Heap::Cover(uint32_t gpuBase, void* kernelBase, uint32_t bytes) {
 template <typename Visitor>
 void Heap::ForEachGap(Visitor visit) {
   uint32_t start = 0;
-  Extent** link = &lowest_;
-  for (; *link != nullptr; link = &(*link)->next) {
-    if ((*link)->offset > start) visit(link, start, (*link)->offset);
-    start = (*link)->offset + (*link)->bytes;
+  for (Extent* extent = lowest_; extent != nullptr; extent = extent->next) {
+    if (extent->offset > start) visit(extent, start, extent->offset);
+    start = extent->offset + extent->bytes;
   }
-  if (bytes_ > start) visit(link, start, bytes_);
+  if (bytes_ > start) visit(nullptr, start, bytes_);
 }
 
 Heap::Usage Heap::Measure() {
   ReclaimRetired();
   Usage usage;
-  ForEachGap([&usage](Extent**, uint32_t start, uint32_t end) {
+  ForEachGap([&usage](Extent*, uint32_t start, uint32_t end) {
     usage.freeBytes += end - start;
     usage.largestFreeRange = std::max(usage.largestFreeRange, end - start);
   });
   return usage;
 }
 
-// The extents that the engine is done with are taken back on the same walk that looks for the gap, where a reclaim
-// and the search walked the list once each: a gap that a reclaimed extent leaves counts with its neighbours.
+// The extents that the engine is done with are taken back first, from their own list, so that a gap that one leaves
+// counts with its neighbours. A range from the top is the highest that fits, and the walk for it starts there.
 Heap::Range Heap::TryAllocate(uint32_t bytes, uint32_t alignment, End end) {
   if (bytes == 0) return {};
-  const bool reclaiming = retiredCount_ != 0;
-  const Timestamp completed = reclaiming ? ring_.Completed() : 0;
+  ReclaimRetired();
 
-  Extent** place = nullptr;
+  Extent* above = nullptr;
   uint32_t offset = 0;
-  const auto consider = [&](Extent** link, uint32_t gapStart, uint32_t gapEnd) {
+  bool found = false;
+  const auto fits = [&](Extent* ending, uint32_t gapStart, uint32_t gapEnd) {
     const uint64_t lowest = AlignUp<uint64_t>(gapStart, alignment);
-    if (!RangeFits(lowest, bytes, gapEnd) || (end == End::kBottom && place != nullptr)) return;
-    place = link;
+    if (!RangeFits(lowest, bytes, gapEnd)) return false;
+    above = ending;
     offset = end == End::kBottom ? static_cast<uint32_t>(lowest) : AlignDown(gapEnd - bytes, alignment);
+    return found = true;
   };
-  uint32_t start = 0;
-  Extent** link = &lowest_;
-  while (*link != nullptr) {
-    Extent* const extent = *link;
-    if (reclaiming && extent->retired && extent->lastUse <= completed) {
-      *link = extent->next;
-      Recycle(extent);
-      --retiredCount_;
-      continue;
+  if (end == End::kBottom) {
+    uint32_t start = 0;
+    for (Extent* extent = lowest_; extent != nullptr && !found; extent = extent->next) {
+      if (extent->offset > start) fits(extent, start, extent->offset);
+      start = extent->offset + extent->bytes;
     }
-    if (extent->offset > start) consider(link, start, extent->offset);
-    start = extent->offset + extent->bytes;
-    link = &extent->next;
+    if (!found && bytes_ > start) fits(nullptr, start, bytes_);
+  } else {
+    uint32_t gapEnd = bytes_;
+    for (Extent* extent = highest_; extent != nullptr && !found; extent = extent->previous) {
+      const uint32_t extentEnd = extent->offset + extent->bytes;
+      if (gapEnd > extentEnd) fits(extent->next, extentEnd, gapEnd);
+      gapEnd = extent->offset;
+    }
+    if (!found && gapEnd > 0) fits(lowest_, 0, gapEnd);
   }
-  if (bytes_ > start) consider(link, start, bytes_);
-  if (place == nullptr) return {};
-
-  Extent* extent = NewExtent(offset, bytes, *place);
-  if (extent != nullptr) *place = extent;
-  return Range(extent);
+  if (!found) return {};
+  Extent* const extent = Insert(offset, bytes, above);
+  return extent != nullptr ? Range(extent) : Range();
 }
 
 Heap::Range Heap::Allocate(uint32_t bytes, uint32_t alignment, End end) {
@@ -116,12 +131,15 @@ Heap::Range Heap::Allocate(uint32_t bytes, uint32_t alignment, End end) {
 void Heap::ReclaimRetired() {
   if (retiredCount_ == 0) return;
   const Timestamp completed = ring_.Completed();
-  for (Extent** link = &lowest_; *link != nullptr;) {
-    if ((*link)->retired && (*link)->lastUse <= completed) {
-      Recycle(std::exchange(*link, (*link)->next));
+  for (Extent** link = &retired_; *link != nullptr;) {
+    Extent* const extent = *link;
+    if (extent->lastUse <= completed) {
+      *link = extent->nextRetired;
+      Unlink(extent);
+      Recycle(extent);
       --retiredCount_;
     } else {
-      link = &(*link)->next;
+      link = &extent->nextRetired;
     }
   }
 }

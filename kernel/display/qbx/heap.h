@@ -14,13 +14,16 @@ namespace zrv::disp {
 class Ring;
 
 class Heap {
+  // The taken extents lie on a list in the order of their offsets, and those given back on a list of their own.
   struct Extent : EngineObject {
     Heap& heap;
     uint32_t offset;
     uint32_t bytes;
     Extent* next;
+    Extent* previous;
     bool retired = false;
     Timestamp lastUse = 0;
+    Extent* nextRetired = nullptr;
   };
 
   struct Retire {
@@ -74,10 +77,12 @@ class Heap {
 
  private:
   void ReclaimRetired();
-  Extent* NewExtent(uint32_t offset, uint32_t bytes, Extent* next);
+  // Puts a new extent on the list below `above`, or highest when that is null; null when there is no memory for it.
+  Extent* Insert(uint32_t offset, uint32_t bytes, Extent* above);
+  void Unlink(Extent* extent);
   void Recycle(Extent* extent);
 
-  // Calls visit(link, start, end) for every gap, from the lowest; `link` is where an extent in that gap belongs.
+  // Calls visit(above, start, end) for every gap, from the lowest; `above` is the extent that ends it, or null.
   template <typename Visitor>
   void ForEachGap(Visitor visit);
 
@@ -86,6 +91,8 @@ class Heap {
   std::byte* kernelBase_ = nullptr;
   uint32_t bytes_ = 0;
   Extent* lowest_ = nullptr;
+  Extent* highest_ = nullptr;
+  Extent* retired_ = nullptr;
   uint32_t retiredCount_ = 0;
   // Reclaimed extents kept for the next ranges: a steady stream of command buffers then takes no pool memory.
   Extent* spares_ = nullptr;
