@@ -56,6 +56,15 @@ template <size_t N>
   return values;
 }
 
+// N words of an element into the hash, one step each and no loop.
+template <size_t N>
+[[gnu::always_inline]] inline void AddWords(G3VetchWordHasher& hasher, const void* at) {
+  std::array<uint32_t, N> words;
+  std::memcpy(words.data(), at, sizeof words);
+  [&]<size_t... kWord>(std::index_sequence<kWord...>) { (hasher.Add(words[kWord]), ...); }
+  (std::make_index_sequence<N>());
+}
+
 bool NormalsAllEqual(const GlContext& ctx, int64_t first, uint32_t count) {
   const std::byte* normal = Element(ctx, kNormalArray, first);
   for (uint32_t i = 1; i < count; ++i) {
@@ -77,13 +86,10 @@ bool NormalsAllEqual(const GlContext& ctx, int64_t first, uint32_t count) {
   if (shared)
     hasher.Add(std::span<const uint32_t>(reinterpret_cast<const uint32_t*>(Element(ctx, kNormalArray, first)), 3));
   for (uint32_t i = 0; i < count; ++i) {
-    for (float c : PositionOf(ctx, format, first + i)) hasher.Add(c);
-    if (normals && !shared) {
-      for (float c : FloatsOf<3>(ctx, kNormalArray, first + i)) hasher.Add(c);
-    }
-    if (format & kFormatTexCoord) {
-      for (float c : FloatsOf<2>(ctx, kTexCoordArray, first + i)) hasher.Add(c);
-    }
+    const std::array<float, 3> position = PositionOf(ctx, format, first + i);
+    AddWords<3>(hasher, position.data());
+    if (normals && !shared) AddWords<3>(hasher, Element(ctx, kNormalArray, first + i));
+    if (format & kFormatTexCoord) AddWords<2>(hasher, Element(ctx, kTexCoordArray, first + i));
   }
   return hasher.Word();
 }
@@ -332,20 +338,15 @@ ElementVertex ElementWords(const GlContext& ctx, uint32_t layout, int64_t index)
 
 // The element's word: its format and every word that its arrays give.
 template <uint32_t kFormat>
-uint32_t ElementWord(const GlContext& ctx, int64_t index) {
+[[gnu::always_inline]] inline uint32_t ElementWord(const GlContext& ctx, int64_t index) {
   G3VetchWordHasher hasher;
   hasher.Add(vetch_packet::kArrayElement);
   hasher.Add(kFormat);
-  for (float c : PositionOf(ctx, kFormat, index)) hasher.Add(c);
-  if constexpr ((kFormat & kFormatNormal) != 0) {
-    hasher.Add(std::span(reinterpret_cast<const uint32_t*>(Element(ctx, kNormalArray, index)), 3));
-  }
-  if constexpr (ColorWords(kFormat) != 0) {
-    hasher.Add(std::span(reinterpret_cast<const uint32_t*>(Element(ctx, kColorArray, index)), ColorWords(kFormat) - 1));
-  }
-  if constexpr ((kFormat & kFormatTexCoord) != 0) {
-    hasher.Add(std::span(reinterpret_cast<const uint32_t*>(Element(ctx, kTexCoordArray, index)), 2));
-  }
+  const std::array<float, 3> position = PositionOf(ctx, kFormat, index);
+  AddWords<3>(hasher, position.data());
+  if constexpr ((kFormat & kFormatNormal) != 0) AddWords<3>(hasher, Element(ctx, kNormalArray, index));
+  if constexpr (ColorWords(kFormat) != 0) AddWords<ColorWords(kFormat) - 1>(hasher, Element(ctx, kColorArray, index));
+  if constexpr ((kFormat & kFormatTexCoord) != 0) AddWords<2>(hasher, Element(ctx, kTexCoordArray, index));
   return hasher.Word();
 }
 
