@@ -42,8 +42,8 @@ TEST(RegisterFields, SettingAFieldChangesOnlyItsBits) {
   EXPECT_EQ(gl::LwpRegisterFieldTable[4].shift, 16u);
 }
 
-// The state words that are stored unchanged into their own fields, as the library's documentation lists them; a-b
-// stands for every number from a to b.
+// The state words that the link stores unchanged into their own fields, written out apart from its own table, so that a
+// word that the table leaves out or adds shows; a-b stands for every number from a to b.
 constexpr std::string_view kDirectCopyList =
     "1041, 1042, 1013, 1012, 1011, 1010, 1015, 29, 31, 32, 34, 53, 56, 54, 55, 33, 108-113, 60-63, 1044, 1020, 955, "
     "954, 956, 42, 43, 44, 14, 992-1007, 9-12, 130, 131, 132, 50, 51, 52, 138-153, 37, 18, 19, 20, 45, 41, 38, 40, 39, "
