@@ -29,6 +29,7 @@ using ::testing::Not;
 constexpr GLuint kList = 1;
 constexpr uint32_t kFormatHeader = 0x00010822;
 constexpr uint32_t kLightHeader = 0x0001089A;
+constexpr uint32_t kLightControl = 0x89A;  // and the light slots after it
 constexpr uint32_t kLightWordHeader = 0x0000089A;
 constexpr uint32_t kDrawHeader = 0xC0003400;
 constexpr uint32_t kByIndex = 0x250;
@@ -151,6 +152,9 @@ TEST_F(ArrayNodes, AttributesComeFromTheNodeOrAsConstantsOfTheCurrentValues) {
   glEnable(GL_COLOR_MATERIAL);
   glNormal3f(0, 0.6f, 0.8f);
   glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+  // What validation gave the engine's two lighting words for this state, on the card.
+  Settle();
+  const uint32_t lit[] = {CardRegister(kLightControl), CardRegister(kLightControl + 1)};
   const Words sent = Call();
   EXPECT_THAT(sent, IsSupersetOf({kFormatHeader, 0x1841u, 0u}));
   ASSERT_EQ(draws.size(), 1u);
@@ -158,11 +162,12 @@ TEST_F(ArrayNodes, AttributesComeFromTheNodeOrAsConstantsOfTheCurrentValues) {
     EXPECT_EQ(v.normal, (sim::DrawVertex::Vector{0, 0.6f, 0.8f, 0}));
     EXPECT_EQ(v.colour, (sim::DrawVertex::Vector{0.25f, 0.5f, 0.75f, 1.0f}));
   }
-  // Lit draws are framed by two lighting packets, the second giving back the lighting procedures' words.
-  const g2::TclShadow& tcl = Layer().shadow.tcl;
-  const Words closing = {kLightHeader, tcl.lightControl[0], tcl.lightControl[1]};
+  // Lit draws are framed by two lighting packets, the second giving the engine back the words that it had before.
+  const Words closing = {kLightHeader, lit[0], lit[1]};
   EXPECT_NE(std::search(sent.begin(), sent.end(), closing.begin(), closing.end()), sent.end());
   EXPECT_EQ(std::count(sent.begin(), sent.end(), kLightHeader), 2);
+  EXPECT_EQ(CardRegister(kLightControl), lit[0]);
+  EXPECT_EQ(CardRegister(kLightControl + 1), lit[1]);
 }
 
 // The engine may still be reading the ring's first words: starting over waits for it.
