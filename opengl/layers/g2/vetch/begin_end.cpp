@@ -14,6 +14,7 @@
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/vetch/recording_words.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fragment_program_enables.h"
@@ -23,13 +24,10 @@ namespace zrv::gl {
 namespace {
 
 using namespace g2;
+using namespace g2::recording;
 
-constexpr uint32_t kNopHeader = NopHeader(2);  // A no-op with one data word.
-constexpr uint32_t kPrefixWords = 12;
-constexpr uint32_t kPrefixHeader = NopHeader(kPrefixWords);
 constexpr uint32_t kBeginRoomWords = 1024;
 constexpr uint32_t kPrefixVariant = 1;
-constexpr uint32_t kQMask = 0xFFFF0000;
 
 uint32_t BeginWordOf(const GlContext& ctx, GLenum mode) {
   return VetchBeginWord(G2(ctx).immediate.preamble ? kPrefixVariant : 0, G2PrimitiveBeginWord(ctx, mode));
@@ -66,7 +64,7 @@ void RunImmediately(GlContext& ctx, GLenum mode) {
 void NoteClosedPreamble(GlContext& ctx) {
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
-  const uint32_t qMask = primitive.coordinateFlags & kQMask;
+  const uint32_t qMask = primitive.coordinateFlags & kQUnits;
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) || !primitive.preamble ||
       (qMask == 0 && primitive.previousMask == 0)) {
     return;
@@ -173,7 +171,7 @@ void VetchCompareEnd() {
   Closed(ctx);
   uint32_t begin = 0;
   const bool marker = word == kVetchMarkerNextRecording || word == kVetchMarkerInvalid;
-  if (!marker && vetch.missCount <= 64 && vetch.skippedWords <= 0x100000 && vetch.compareCursor > 0 &&
+  if (!marker && vetch.missCount <= kMaxMisses && vetch.skippedWords <= kMaxSkippedWords && vetch.compareCursor > 0 &&
       VetchFindBegin(ctx, vetch.compareCursor - 1, begin)) {
     vetch.missCount += 1;
     vetch.compareCursor = vetch.lastIssuedCompare = begin;

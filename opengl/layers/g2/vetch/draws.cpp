@@ -20,6 +20,7 @@
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vetch/emitters.h"
+#include "opengl/layers/g2/vetch/recording_words.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/frame_state.h"
@@ -31,9 +32,7 @@ namespace zrv::gl {
 namespace {
 
 using namespace g2;
-
-constexpr uint32_t kPrefixWords = 12;
-constexpr uint32_t kPrefixHeader = NopHeader(kPrefixWords);
+using namespace g2::recording;
 
 // Whether the arrays may be read by the recorder's emitters, as the layer's own draws decide.
 bool FastArrays(const GlContext& ctx) {

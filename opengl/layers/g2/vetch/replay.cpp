@@ -14,6 +14,7 @@
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/vetch/recording_words.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/list_state.h"
@@ -23,15 +24,10 @@ namespace zrv::gl {
 namespace {
 
 using namespace g2;
+using namespace g2::recording;
 
-constexpr Register kRecordedPackets{0x1CC};  // With 0x1CD: the engine runs that many words from the address.
 constexpr uint32_t kIssueWords = 13;
-constexpr uint32_t kNopHeader = NopHeader(2);
-constexpr uint32_t kPrefixWords = 12;
-constexpr uint32_t kPrefixHeader = NopHeader(kPrefixWords);
 
-constexpr uint32_t kMaxMisses = 64;
-constexpr uint64_t kMaxSkippedWords = 0x100000;
 constexpr uint32_t kShortSearchWords = 32;
 constexpr uint32_t kLongSearchWords = 0x20000;
 constexpr uint32_t kDrawSearchWords = 2500;
