@@ -79,6 +79,7 @@ inline constexpr uint32_t kPixelCopy = 0x52CC30FB;
 inline constexpr uint32_t kFill = 0x12F030DA;
 inline constexpr uint32_t kUpload = 0x53CC30FF;
 inline constexpr uint32_t kPixelUpload = 0x54CC30FF;
+inline constexpr uint32_t kStreamRows = 0x72CC32FB;  // Rows drawn one by one from stream memory.
 }  // namespace blit_control
 
 // A colour in one register.

@@ -18,8 +18,9 @@ namespace {
 using namespace g2;
 
 constexpr uint32_t kBitmapRouting = 0x33A;
-constexpr uint32_t kBitmapOutput = 0x1801;
-constexpr uint32_t kFoggedBitmapOutput = 0x7801;
+// A corner brings its position and colour; a fogged one its secondary colour and fog factor as well.
+constexpr uint32_t kBitmapInputFormat = 0x1801;
+constexpr uint32_t kFoggedBitmapInputFormat = kBitmapInputFormat | input_format::kFog;
 // Three bits for each unit: a bitmap has no coordinates.
 constexpr uint32_t kCoordinateFields = (1u << input_coordinates::Shift(kTextureUnits)) - 1;
 constexpr uint32_t kPatternWords = 32;
@@ -62,7 +63,8 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   out.Write(kTclSelect, 0u);
   out.Write(kTclControl, shadow.tcl.control);
   out.Write(kUnitRouting, kBitmapRouting);
-  out.Write(kInputFormat, fogged ? kFoggedBitmapOutput : kBitmapOutput, shadow.tcl.inputFormat[1] & ~kCoordinateFields);
+  out.Write(kInputFormat, fogged ? kFoggedBitmapInputFormat : kBitmapInputFormat,
+            shadow.tcl.inputFormat[1] & ~kCoordinateFields);
   out.Write(wait_until::kRegister, wait_until::k3dIdle);
   out.Put(PortHeader(kStipplePattern, patternRows));
   out.PutWords(std::span(rows, patternRows));

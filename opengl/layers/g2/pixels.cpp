@@ -21,6 +21,7 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/pixels.h"
+#include "opengl/layers/g1/texture_words.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/color_buffer_state.h"
@@ -46,16 +47,17 @@ namespace {
 
 using namespace g2;
 
-// Of register 0x82C: the image's texel is the fragment's colour, and the combiner's stages stand aside.
+// Of kUnitRouting: the image's texel is the fragment's colour, and the combiner's stages stand aside.
 constexpr uint32_t kImageRouting = 0x30A;
 constexpr uint32_t kScaledImageRouting = 0x32A;
-// Of register 0x822: each vertex brings x, y and z; of 0x823: unit 0 takes s and t from it.
+// Of kInputFormat: each vertex brings x, y and z; of kInputCoordinates: unit 0 takes s and t from it.
 constexpr uint32_t kWindowVertexWithDepth = 1;
 constexpr uint32_t kUnit0Coordinates = 2;
 // Nearest texels, clamped on both axes: a pixel rectangle's zoom repeats or drops whole pixels.
-constexpr uint32_t kNearestClamped = 0x11000000;
-// Four corners of a strip, inline.
-constexpr uint32_t kBothFaces = 0x1E;
+constexpr uint32_t kNearestClamped = g1::texture_filter::WrapS::Encode(g1::WrapCode::kClampToEdge) |
+                                     g1::texture_filter::WrapT::Encode(g1::WrapCode::kClampToEdge);
+// A rectangle is drawn whichever way it faces.
+constexpr uint32_t kNoCulling = raster_a::Culling::Encode(raster_a::kCullNone);
 // The units' texel codes of four-byte pixels, by the order of their bytes.
 constexpr uint32_t kRedFirst = 22;   // R, G, B, A
 constexpr uint32_t kAlphaFirst = 7;  // A, B, G, R
@@ -112,7 +114,7 @@ void WriteImageState(const GlContext& ctx, PacketWriter& out, const ImageRect& i
   const UnitRegisters& unit = kUnitRegisters[0];
   out.Write(kViewport, 0.0f, 0.0f, 0.0f, 0.0f);
   // GL stipples no pixel rectangle.
-  out.Write(kRasterA, shadow.rasterA | kBothFaces, shadow.rasterB & ~raster_b::PolygonStipple::kMask, kNearestClamped,
+  out.Write(kRasterA, shadow.rasterA | kNoCulling, shadow.rasterB & ~raster_b::PolygonStipple::kMask, kNearestClamped,
             image.texelCode | texture_format::Always::kMask | texture_format::AnySize::kMask);
   out.Write(kPixelControl, pixel_control::UnitEnable(0) | (shadow.pixelControl & pixel_control::AlphaTest::kMask));
   out.Write(kUnitRouting, routing);
@@ -222,7 +224,6 @@ bool CopiedFragmentsStayAsTheyAre(const GlContext& ctx) {
 
 // Colour indices by the 2D engine, row by row from stream memory.
 
-constexpr uint32_t kIndexRowControl = 0x72CC32FB;
 constexpr uint32_t kIndexRowAlignment = packed_surface::kPitchUnit;
 constexpr uint32_t kIndexSetUpWords = SingleRegisterWords(1) + kBlitDestinationWords;
 constexpr uint32_t kIndexRowWords = SingleRegisterWords(1) + PacketWords(3);
@@ -284,7 +285,7 @@ bool G2DrawIndexPixels(GlContext& ctx, int width, int height, const void* pixels
     if (portion.count == 0) return false;
 
     PacketWriter out = StreamWriter(ctx);
-    out.Write(blit_control::kRegister, kIndexRowControl);
+    out.Write(blit_control::kRegister, blit_control::kStreamRows);
     HwWriteDrawDestination(ctx, out, buffer);
     std::optional<uint32_t> sourceUnit;
     for (uint32_t row = 0; row < portion.count; ++row, ++done) {

@@ -255,6 +255,7 @@ inline constexpr uint32_t kPitch = 0x1FE0;
 namespace raster_a {
 inline constexpr uint32_t kInitial = 0x98000000;
 inline constexpr uint32_t kInitialVertexEngineMode = 0x18000000;
+using Bit27 = Bit<27>;  // Set in the word of every internal draw; what it does is not known.
 using FrontIsClockwise = Bit<0>;
 using Culling = BitField<4, 1>;
 inline constexpr uint32_t kCullFront = 0x6 >> 1;

@@ -6,6 +6,7 @@
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g1/texture_words.h"
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/command_cursor.h"
@@ -17,28 +18,34 @@ using namespace g2;
 
 // The 3D state of a textured copy.
 constexpr uint32_t kTexturedPixelControl = pixel_control::UnitEnable(0);
-constexpr uint32_t kCopyRasterA = 0x0800001E;
+constexpr uint32_t kCopyRasterA = raster_a::Bit27::kMask | raster_a::Culling::Encode(raster_a::kCullNone);
 constexpr uint32_t kCopyRouting = 0x100;
 constexpr uint32_t kTexturedOutput = 2;  // One pair of coordinates, for unit 0.
-constexpr uint32_t kClampedBilinear = 0x11000003;
-constexpr uint32_t kBilinear = 0x3;
-constexpr uint32_t kClampOnTopRow = 0x20000000;  // Cleared when the rows run the other way, which set kClampBoth.
-constexpr uint32_t kClampBoth = 0x18000000;
+constexpr uint32_t kBilinear =
+    g1::texture_filter::Magnify::kMask | g1::texture_filter::Minify::Encode(g1::MinifyCode::kLinear);
+// The source's edges are not repeated: a copy that samples beyond them takes the edge's texels.
+constexpr uint32_t kClampedToEdges = g1::texture_filter::WrapS::Encode(g1::WrapCode::kClampToEdge) |
+                                     g1::texture_filter::WrapT::Encode(g1::WrapCode::kClampToEdge);
 
 // The 2D engine's copy of the overlay's indices into a colour buffer.
 constexpr uint32_t kIndexSource = kSurfaceIndex8;
 
 uint32_t Log2Ceiling(int32_t size) { return std::bit_width(static_cast<uint32_t>(std::max(size, 1)) - 1); }
 
-uint32_t TextureCodeOf(SurfaceFormat format, bool sourceHasAlpha) {
+g1::TextureCode TextureCodeOf(SurfaceFormat format, bool sourceHasAlpha) {
+  using enum g1::TextureCode;
   switch (format) {
-    case kSurfaceArgb1555: return 3;
-    case kSurfaceRgb565: return 4;
-    case kSurfaceArgb8888: return sourceHasAlpha ? 22 : 6;
-    case kSurfaceRgb332: return 2;
-    case kSurfaceArgb4444: return 5;
-    default: return 0;
+    case kSurfaceArgb1555: return kArgb1555;
+    case kSurfaceRgb565: return kRgb565;
+    case kSurfaceArgb8888: return sourceHasAlpha ? kAbgr8888 : kArgb8888;
+    case kSurfaceRgb332: return kRgb332;
+    case kSurfaceArgb4444: return kArgb4444;
+    default: return kIntensity8;
   }
+}
+
+uint32_t TextureCodeWord(SurfaceFormat format, bool sourceHasAlpha) {
+  return static_cast<uint32_t>(TextureCodeOf(format, sourceHasAlpha));
 }
 
 uint32_t TextureFormatWord(const SurfaceCopyRequest& request) {
@@ -47,7 +54,7 @@ uint32_t TextureFormatWord(const SurfaceCopyRequest& request) {
   const uint32_t widthLog2 = Log2Ceiling(source.width);
   const uint32_t heightLog2 = Log2Ceiling(source.height);
   const bool powersOfTwo = (1 << widthLog2) == source.width && (1 << heightLog2) == source.height;
-  uint32_t word = TextureCodeOf(source.format, request.flags & kCopySourceHasAlpha) | Always::kMask;
+  uint32_t word = TextureCodeWord(source.format, request.flags & kCopySourceHasAlpha) | Always::kMask;
   AnySize::Set(word, !powersOfTwo);
   Unit::Set(word, 0);
   return word | WidthLog2::Encode(widthLog2) | HeightLog2::Encode(heightLog2);
@@ -73,9 +80,11 @@ uint32_t DestinationControl(const SurfaceDescription& destination) {
          render_control::PlaneMask::Encode(destination.hasWriteMask);
 }
 
+// The filter word of the source. Rows that run the other way are read at negative t, which the mirrored clamp
+// folds back onto the source.
 uint32_t CombineWord(uint32_t flags) {
-  uint32_t word = flags & kCopyExpand ? kClampedBilinear & ~kBilinear : kClampedBilinear;
-  if (flags & kCopyFlipRows) word = (word & ~kClampOnTopRow) | kClampBoth;
+  uint32_t word = flags & kCopyExpand ? kClampedToEdges : kClampedToEdges | kBilinear;
+  if (flags & kCopyFlipRows) g1::texture_filter::WrapT::Set(word, g1::WrapCode::kMirrorClampToEdge);
   return word;
 }
 
@@ -215,9 +224,9 @@ constexpr uint32_t kResolvePixelControl = pixel_control::UnitEnable(0) | pixel_c
 constexpr uint32_t kResolveRasterA =
     raster_a::kInitialVertexEngineMode | raster_a::Culling::Encode(raster_a::kCullNone);
 constexpr uint32_t kResolveRasterB = 1u << raster_b::UnitTargetShift(0);
-constexpr uint32_t kResolveRouting = 0x1100;
+constexpr uint32_t kResolveRouting = kCopyRouting | unit_routing::AnySize::kMask;
 constexpr uint32_t kResolveTclControl = 0x270000;
-constexpr uint32_t kResolveFilterWord = 0x91000000;
+constexpr uint32_t kResolveFilterWord = kClampedToEdges | g1::texture_filter::PureBorder::kMask;
 constexpr uint32_t kUnitFormatBits = texture_format::Always::kMask | texture_format::AnySize::kMask;
 constexpr uint32_t kTapCoordinates = 2;  // One pair of coordinates.
 
@@ -282,7 +291,7 @@ uint32_t* G2WriteResolveCopy(Drawable& drawable, uint32_t* position, const Surfa
   out.Write(kInputFormat, 0u, coordinates);
 
   using namespace texture_format;
-  const uint32_t format = TextureCodeOf(source.format, request.flags & kCopySourceHasAlpha) | kUnitFormatBits |
+  const uint32_t format = TextureCodeWord(source.format, request.flags & kCopySourceHasAlpha) | kUnitFormatBits |
                           WidthLog2::Encode(Log2Ceiling(source.width)) | HeightLog2::Encode(Log2Ceiling(source.height));
   for (uint32_t tap = 0; tap < filter.taps; ++tap) {
     const UnitRegisters& unit = kUnitRegisters[tap];

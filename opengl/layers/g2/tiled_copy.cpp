@@ -40,9 +40,8 @@ constexpr Register kSourceStep = blit::kSource + 1;  // The pitch words.
 constexpr Register kDestinationStep = blit::kDestination + 1;
 constexpr uint32_t kStepBytes = 512;
 constexpr uint32_t kOnePixel = CopyPoint::Encode(1, 1);
-constexpr uint32_t kWholeColumn = 1;
-constexpr uint32_t kColumnGroup = 0x100000;
-constexpr uint32_t kRowsShift = 21;
+constexpr int32_t kPixelBytes = 4;
+constexpr uint32_t kUnitBytes = 16;  // The sub-word offsets count pixels within one.
 
 constexpr uint32_t kPixelPieceWords = PacketWords(2) + 3 * PacketWords(1);
 constexpr uint32_t kRunPieceWords = 3 * PacketWords(1);
@@ -50,9 +49,14 @@ constexpr uint32_t kClearOffsetsWords = PacketWords(2);
 constexpr uint32_t kSetUpWords = 5 * PacketWords(1) + PacketWords(2) + PacketWords(1);
 
 uint32_t SubWordOffset(uint32_t address) {
-  constexpr uint32_t kWithinSixteen = 0xC;
-  constexpr uint32_t kShift = 14;
-  return (address & kWithinSixteen) << kShift;
+  return CopyPoint::Encode(static_cast<int32_t>(address % kUnitBytes) / kPixelBytes, 0);
+}
+
+// The rows of a band lie one after another in a tile: a band of whole tile rows is one line of the copy, and a group
+// of columns is one line of each band, the bands kStepBytes apart.
+uint32_t WholeTileRowsSize(uint32_t rows) { return CopyPoint::Encode(static_cast<int32_t>(rows) * kTileColumns, 1); }
+uint32_t ColumnGroupSize(uint32_t rows) {
+  return CopyPoint::Encode(kGroupColumns * kBandRows, static_cast<int32_t>(rows) / kBandRows);
 }
 
 bool CanCopy(const SurfaceCopyRequest& request) {
@@ -207,7 +211,7 @@ class TiledCopy {
   void Group(int32_t x, int32_t top, uint32_t rows) {
     const int32_t tile = AlignDown(x, kTileColumns);
     const uint32_t offset = kColumnOffsets[x - tile];
-    pieces_.RunPiece(SourceAt(tile, top) + offset, DestinationAt(tile, top) + offset, rows / kBandRows | kColumnGroup);
+    pieces_.RunPiece(SourceAt(tile, top) + offset, DestinationAt(tile, top) + offset, ColumnGroupSize(rows));
   }
 
   void Band(const Rect& rect, int32_t top, int32_t bottom) {
@@ -220,7 +224,7 @@ class TiledCopy {
     for (int32_t x = leftEnd - kGroupColumns; x >= groupsLeft; x -= kGroupColumns) Group(x, top, rows);
     if (crossesTiles) {
       for (int32_t x = tilesLeft; x < tilesRight; x += kTileColumns) {
-        pieces_.RunPiece(SourceAt(x, top), DestinationAt(x, top), rows << kRowsShift | kWholeColumn);
+        pieces_.RunPiece(SourceAt(x, top), DestinationAt(x, top), WholeTileRowsSize(rows));
       }
       for (int32_t x = tilesRight; x < groupsRight; x += kGroupColumns) Group(x, top, rows);
     }
