@@ -68,7 +68,54 @@ constexpr uint32_t kClearColour = 1016;
 constexpr uint32_t kReferenceEnable = 35;
 constexpr uint32_t kReferenceValue = 33;
 
+// The other state words that the translation reads.
+constexpr uint32_t kBlending = 2;
+constexpr uint32_t kPointSize = 100;  // A float.
+constexpr uint32_t kLineWidth = 950;  // A float.
+constexpr uint32_t kSurfacePitch = 1041;
+constexpr uint32_t kSurfaceHeight = 1042;
+constexpr uint32_t kWord1043 = 1043;
+constexpr uint32_t kTargetCount = 1056;
+constexpr uint32_t kMultisampling = 1319;
+constexpr uint32_t kSampleCount = 1320;
+
+// A register word of the record: its block, and the word counted after the block's header.
+struct RegisterAt {
+  uint32_t block;
+  uint32_t word;
+};
+constexpr RegisterAt kDepthTarget{0, 4};
+constexpr RegisterAt kSurfaceArea{0, 6};
+constexpr RegisterAt kClearColourLow{0, 8};  // Then the high word.
+constexpr RegisterAt kClearColourHigh{0, 9};
+constexpr RegisterAt kReference{0, 11};
+constexpr RegisterAt kReg0302{3, 2};
+constexpr RegisterAt kBlendControl{4, 1};
+constexpr RegisterAt kTargetControl{4, 2};
+constexpr RegisterAt kPointLimits{5, 0};
+constexpr RegisterAt kLineLimits{5, 2};
+constexpr RegisterAt kSampleControl{6, 1};
+// The words of the surface that a sampler reads.
+constexpr RegisterAt kSampledSize{6, 24};
+constexpr RegisterAt kSampledWord26{6, 26};
+constexpr RegisterAt kSampledTexture{6, 27};
+constexpr RegisterAt kSampledWord28{6, 28};
+constexpr RegisterAt kSampledWord29{6, 29};
+constexpr RegisterAt kSampledPixels{6, 30};
+constexpr RegisterAt kSampledSurface{6, 31};
+
+// The fields of those words.
+constexpr Field kAreaPixels{0, 27};    // The pitch times the height, modulo its width.
+constexpr Field kReg0302High{16, 16};  // All ones or none.
+constexpr Field kBlendBits[] = {{13, 1}, {29, 1}};
+constexpr Field kTargetsLessOne{6, 2};
+constexpr Field kPointHalves[] = {{0, 16}, {16, 16}};  // Half the point's size, in sixteenths, twice.
+constexpr Field kLineHalfSixteenths{0, 16};
+constexpr Field kSamplesLessOne{0, 3};
+constexpr Field kSurfaceBits16To18{16, 3};
+
 uint32_t& Register(LwpLinkRecord& record, uint32_t block, uint32_t word) { return record.blocks[block][1 + word]; }
+uint32_t& Register(LwpLinkRecord& record, RegisterAt at) { return Register(record, at.block, at.word); }
 
 float AsFloat(uint32_t bits) { return std::bit_cast<float>(bits); }
 
@@ -111,34 +158,34 @@ void ClearColour(const uint32_t* words, LwpLinkRecord& record) {
   NumericType type = IsFloatFormat(format) ? NumericType::kFloat : NumericType::kUnsignedNormalized;
   uint32_t size = PackColour(colour, packed, format, type, kByteOrderNone, false);
   bool fits = size <= 8;
-  Register(record, 0, 8) = fits ? packed[0] : 0;
-  Register(record, 0, 9) = fits ? packed[1] : 0;
+  Register(record, kClearColourLow) = fits ? packed[0] : 0;
+  Register(record, kClearColourHigh) = fits ? packed[1] : 0;
 }
 
 void SurfaceSamplers(const uint32_t* words, LwpLinkRecord& record) {
   for (uint32_t k = 0; k < kSamplers; ++k) {
     const uint32_t* r = &words[kSamplerWords + kSamplerStride * k];
     if (r[0] == 0 || r[22] != kSamplerReadsSurface) continue;
-    uint32_t& size = Register(record, 6, 24);
+    uint32_t& size = Register(record, kSampledSize);
     SetField(size, surface_size::kWidth, r[20]);
     SetField(size, surface_size::kHeight, r[21]);
-    SetField(Register(record, 6, 30), surface_size::kPixels,
+    SetField(Register(record, kSampledPixels), surface_size::kPixels,
              GetField(size, surface_size::kHeight) * GetField(size, surface_size::kWidth));
-    Register(record, 6, 26) = r[17];
-    uint32_t& surface = Register(record, 6, 31);
+    Register(record, kSampledWord26) = r[17];
+    uint32_t& surface = Register(record, kSampledSurface);
     // The layer writes the sampled texture's format code here, as the fetch constant reads it.
     const TextureDescriptor& sampled = DescribeTexture(words[kSurfaceFormatWord]);
     if (sampled.bits != 0) SetField(surface, kDataFormat, sampled.format);
-    SetBits(surface, 16, 3, 0);
-    uint32_t& texture = Register(record, 6, 27);
+    SetField(surface, kSurfaceBits16To18, 0);
+    uint32_t& texture = Register(record, kSampledTexture);
     using namespace surface_texture;
     SetField(texture, kDataFormat, TextureDataFormat(r[16]));
     for (Field cleared : {kBits0To1, kBit14, kBits16To18, kBit20}) SetField(texture, cleared, 0);
     uint32_t samples = words[kSurfaceSamplesWord] - 1;
     SetField(texture, kSamples, samples);
     SetField(texture, kSamplesAgain, samples);
-    Register(record, 6, 28) = 0;
-    Register(record, 6, 29) = 0;
+    Register(record, kSampledWord28) = 0;
+    Register(record, kSampledWord29) = 0;
   }
 }
 
@@ -152,29 +199,26 @@ void TranslateRegisters(const uint32_t* words, LwpLinkRecord& record) {
     uint32_t format = words[kDepthFormat] == kLwpDepth16        ? static_cast<uint32_t>(DataFormat::k16)
                       : words[kDepthFormat] == kLwpDepth24Float ? static_cast<uint32_t>(DataFormat::k248Float)
                                                                 : static_cast<uint32_t>(DataFormat::k248);
-    SetField(Register(record, 0, 4), kDataFormat, format);
+    SetField(Register(record, kDepthTarget), kDataFormat, format);
   }
 
-  SetBits(Register(record, 0, 6), 0, 27, words[1041] * words[1042]);
+  SetField(Register(record, kSurfaceArea), kAreaPixels, words[kSurfacePitch] * words[kSurfaceHeight]);
 
   if (words[kClearEnable] != 0) ClearColour(words, record);
-  if (words[kReferenceEnable] != 0) Register(record, 0, 11) = ExponentMantissa(AsFloat(words[kReferenceValue]));
+  if (words[kReferenceEnable] != 0) Register(record, kReference) = ExponentMantissa(AsFloat(words[kReferenceValue]));
 
-  SetBits(Register(record, 3, 2), 16, 16, words[1043] != 0 ? 0xFFFF : 0);
+  SetField(Register(record, kReg0302), kReg0302High, words[kWord1043] != 0 ? FieldMask(0, kReg0302High.width) : 0);
 
-  uint32_t bits = words[2] != 0 ? 1 : 0;
-  SetBits(Register(record, 4, 1), 13, 1, bits);
-  SetBits(Register(record, 4, 1), 29, 1, bits);
-  SetBits(Register(record, 4, 2), 6, 2, words[1056] - 1);
+  for (Field bit : kBlendBits) SetField(Register(record, kBlendControl), bit, words[kBlending] != 0 ? 1 : 0);
+  SetField(Register(record, kTargetControl), kTargetsLessOne, words[kTargetCount] - 1);
 
-  float width = std::clamp(AsFloat(words[100]) * 0.5f, -2048.0f, 2047.875f);
-  auto fixed = static_cast<uint32_t>(IntegerPart(width * 16.0f)) & 0xFFFF;
-  uint32_t& limits = Register(record, 5, 0);
-  SetBits(limits, 0, 16, fixed);
-  SetBits(limits, 16, 16, fixed);
-  SetBits(Register(record, 5, 2), 0, 16, static_cast<uint32_t>(IntegerPart(AsFloat(words[950]) * 16.0f)) >> 1);
+  float halfSize = std::clamp(AsFloat(words[kPointSize]) * 0.5f, -2048.0f, 2047.875f);
+  auto fixed = static_cast<uint32_t>(IntegerPart(halfSize * 16.0f));
+  for (Field half : kPointHalves) SetField(Register(record, kPointLimits), half, fixed);
+  SetField(Register(record, kLineLimits), kLineHalfSixteenths,
+           static_cast<uint32_t>(IntegerPart(AsFloat(words[kLineWidth]) * 16.0f)) >> 1);
 
-  if (words[1319] != 0) SetBits(Register(record, 6, 1), 0, 3, words[1320] - 1);
+  if (words[kMultisampling] != 0) SetField(Register(record, kSampleControl), kSamplesLessOne, words[kSampleCount] - 1);
   SurfaceSamplers(words, record);
 }
 
