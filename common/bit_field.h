@@ -31,4 +31,27 @@ requires(Low <= High && High < 32) struct BitField {
 template <unsigned N>
 using Bit = BitField<N, N, bool>;
 
+// The word of one register, kept apart from every other: only the fields named for its Tag read or set it. It has the
+// layout of the bare word, so it goes into a packet as it is.
+template <typename Tag>
+struct RegisterWord {
+  uint32_t bits = 0;
+
+  constexpr bool operator==(const RegisterWord&) const = default;
+};
+
+// A field of the word of the register that Tag stands for. Encode and kMask still give the bare bits, for a word that
+// is built whole where it is written.
+template <typename Tag, unsigned High, unsigned Low, typename T = uint32_t>
+struct WordField : BitField<High, Low, T> {
+  using Plain = BitField<High, Low, T>;
+
+  static constexpr T Get(RegisterWord<Tag> word) { return Plain::Get(word.bits); }
+  static constexpr RegisterWord<Tag> With(RegisterWord<Tag> word, T value) { return {Plain::With(word.bits, value)}; }
+  static constexpr void Set(RegisterWord<Tag>& word, T value) { Plain::Set(word.bits, value); }
+};
+
+template <typename Tag, unsigned N>
+using WordBit = WordField<Tag, N, N, bool>;
+
 }  // namespace zrv

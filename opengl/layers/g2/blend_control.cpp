@@ -84,7 +84,7 @@ bool DepthFastModeRefused(const GlContext& ctx) {
 
 void UpdateDepthFastMode(GlContext& ctx) {
   G2State& state = G2(ctx);
-  uint32_t& control = state.shadow.depthControl;
+  depth_control::Word& control = state.shadow.depthControl;
   DepthFastMode& mode = state.depthFastMode;
   if (mode.stale) {
     depth_control::FastMode::Set(control, false);

@@ -83,8 +83,7 @@ void G2FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   out.Write(kInputFormat, 0u, 0u);
   out.Write(kRasterA, (shadow.rasterA & ~flat_fill::kRasterAShading) | flat_fill::kRasterA);
   out.Write(kSolidColor, fill);
-  out.Put(RegisterPairHeader(kRenderControl, kRasterB),
-          (shadow.renderControl & ~flat_fill::kRenderControlTests) | flat_fill::kRenderControlFill, 0u);
+  out.Put(RegisterPairHeader(kRenderControl, kRasterB), flat_fill::RenderControl(shadow.renderControl), 0u);
   out.Put(RegisterPairHeader(kColorAddress, kColorLayout), buffer.gpuAddress, ColorLayoutOf(buffer));
   out.Write(kPixelControl, flat_fill::kPixelControl);
   out.Write(CombinerBlock(0), kPassPrimaryColor);

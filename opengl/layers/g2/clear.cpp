@@ -39,9 +39,9 @@ struct QuadState {
   uint32_t unitRouting;
   std::array<uint32_t, 2> inputFormat;
   std::array<uint32_t, 4> combiner;
-  uint32_t depthControl;
+  depth_control::Word depthControl;
   uint32_t pixelControl;
-  uint32_t renderControl;
+  render_control::Word renderControl;
   uint32_t rasterA;
   uint32_t rasterB;
   uint32_t stencil;
@@ -69,9 +69,7 @@ QuadState NeutralState(const RegisterShadow& shadow) {
   state.inputFormat = {kCornerOutput, 0};
   state.combiner = kPassPrimaryColor;
   state.pixelControl = flat_fill::kPixelControl;
-  state.renderControl &= ~(render_control::Blend::kMask | render_control::LogicOp::kMask |
-                           render_control::StencilTest::kMask | render_control::DepthTest::kMask);
-  render_control::PlaneMask::Set(state.renderControl, true);
+  state.renderControl = render_control::PlaneMask::With(render_control::WithoutTests(shadow.renderControl), true);
   state.rasterA =
       (shadow.rasterA & ~(flat_fill::kRasterAShading | raster_a::OffsetEnables::kMask)) | flat_fill::kRasterA;
   state.rasterB = shadow.rasterB & raster_b::Scissor::kMask;

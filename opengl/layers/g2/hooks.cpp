@@ -312,7 +312,7 @@ void G2UpdateBlendState(GlContext& ctx) {
   using namespace render_control;
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
-  uint32_t& control = shadow.renderControl;
+  render_control::Word& control = shadow.renderControl;
   const bool dithers = Dithers(ctx);
   Dither::Set(control, dithers);
 

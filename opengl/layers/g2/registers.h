@@ -199,16 +199,18 @@ using Destination = BitField<29, 24>;
 }  // namespace blend_function
 
 namespace depth_control {
-using Format = BitField<3, 0>;
-using DepthFunction = BitField<6, 4, CompareCode>;
-using FastMode = Bit<8>;
-using StencilFunction = BitField<14, 12, CompareCode>;
-using StencilFailOp = BitField<18, 16, StencilOpCode>;
-using DepthPassOp = BitField<22, 20, StencilOpCode>;
-using DepthFailOp = BitField<26, 24, StencilOpCode>;
-using Compress = Bit<28>;
-using DepthWrite = Bit<30>;
-using Decompress = Bit<31>;
+struct Tag;
+using Word = RegisterWord<Tag>;
+using Format = WordField<Tag, 3, 0>;
+using DepthFunction = WordField<Tag, 6, 4, CompareCode>;
+using FastMode = WordBit<Tag, 8>;
+using StencilFunction = WordField<Tag, 14, 12, CompareCode>;
+using StencilFailOp = WordField<Tag, 18, 16, StencilOpCode>;
+using DepthPassOp = WordField<Tag, 22, 20, StencilOpCode>;
+using DepthFailOp = WordField<Tag, 26, 24, StencilOpCode>;
+using Compress = WordBit<Tag, 28>;
+using DepthWrite = WordBit<Tag, 30>;
+using Decompress = WordBit<Tag, 31>;
 }  // namespace depth_control
 
 namespace pixel_control {
@@ -228,17 +230,26 @@ constexpr uint32_t StageMask(uint32_t block) { return block == 7 ? Stage7::kMask
 }  // namespace pixel_control
 
 namespace render_control {
-using Blend = Bit<0>;
-using PlaneMask = Bit<1>;
-using Dither = Bit<2>;
-using DitherEnable = Bit<4>;
-using DitherMode = Bit<5>;
-using LogicOp = Bit<6>;
-using StencilTest = Bit<7>;
-using DepthTest = Bit<8>;
-using DepthOffsetReset = Bit<9>;
-using ColorFormat = BitField<13, 10>;
-using BlendUnit = Bit<16>;
+struct Tag;
+using Word = RegisterWord<Tag>;
+using Blend = WordBit<Tag, 0>;
+using PlaneMask = WordBit<Tag, 1>;
+using Dither = WordBit<Tag, 2>;
+using DitherEnable = WordBit<Tag, 4>;
+using DitherMode = WordBit<Tag, 5>;
+using LogicOp = WordBit<Tag, 6>;
+using StencilTest = WordBit<Tag, 7>;
+using DepthTest = WordBit<Tag, 8>;
+using DepthOffsetReset = WordBit<Tag, 9>;
+using ColorFormat = WordField<Tag, 13, 10>;
+using BlendUnit = WordBit<Tag, 16>;
+
+// The word without blending, the logic operation and the stencil and depth tests, which would change what a fill
+// writes.
+constexpr Word WithoutTests(Word word) {
+  for (auto* clear : {&Blend::Set, &LogicOp::Set, &StencilTest::Set, &DepthTest::Set}) clear(word, false);
+  return word;
+}
 }  // namespace render_control
 
 // The pitches are in pixels, in place: a colour pitch is a multiple of 8, a depth pitch of 32.
@@ -425,8 +436,10 @@ inline constexpr uint32_t kUnitRouting = 0x300;
 inline constexpr uint32_t kRasterA = 0x1E;
 inline constexpr uint32_t kRasterAShading = 0xF00;
 inline constexpr uint32_t kPixelControl = pixel_control::FirstStage::kMask;
-inline constexpr uint32_t kRenderControlTests = 0x1C1;  // Blending, the logic op, the stencil and depth tests.
-inline constexpr uint32_t kRenderControlFill = 0x200;
+// The render control of the fill: without the tests, and with the depth offset reset.
+constexpr render_control::Word RenderControl(render_control::Word current) {
+  return render_control::DepthOffsetReset::With(render_control::WithoutTests(current), true);
+}
 }  // namespace flat_fill
 
 // The first word of kStippleControl: the column and row of the pattern at which drawing starts.

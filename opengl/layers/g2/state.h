@@ -65,11 +65,11 @@ struct RegisterShadow {
   uint32_t blendFunction = 0;
   uint32_t depthAddress = 0;
   uint32_t depthPitch = 0;
-  uint32_t depthControl = 0;
+  depth_control::Word depthControl;
   uint32_t depthClearValue = 0;  // 0x70C
   uint32_t depthTileStatus = 0;  // 0x70D
   uint32_t pixelControl = 0;
-  uint32_t renderControl = 0;
+  render_control::Word renderControl;
   uint32_t colorAddress = 0;
   uint32_t colorLayout = 0;
   uint32_t rasterA = 0;
