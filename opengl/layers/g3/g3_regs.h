@@ -353,11 +353,14 @@ inline constexpr uint32_t kPosition = 0;
 inline constexpr uint32_t kNormal = 1;
 inline constexpr uint32_t kColor = 2;
 inline constexpr uint32_t kSecondaryColor = 3;
+inline constexpr uint32_t kBackColor = 4;  // The back faces' colours, of vertices lit before they come.
+inline constexpr uint32_t kBackSecondaryColor = 5;
 inline constexpr uint32_t kFogCoord = 9;
 inline constexpr uint32_t kFirstUnit = 10;  // one bit for each unit's coordinates
 inline constexpr uint32_t kWeights = 19;
 inline constexpr uint32_t kSecondPosition = 20;
 inline constexpr uint32_t kSecondNormal = 21;
+inline constexpr uint32_t kPointSize = 18;
 }  // namespace input_bits
 
 // The bits of kOutputA, the output word: what the vertex stage hands on to the rasteriser. kOutputB gives each unit

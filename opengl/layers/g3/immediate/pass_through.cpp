@@ -30,21 +30,21 @@ constexpr uint32_t kThreeFloats = 2;
 constexpr uint32_t kFourFloats = 3;
 
 // Input format word 0: what a vertex carries.
-constexpr uint32_t kInPosition = 1u << 0;
-constexpr uint32_t kInPrimary = 1u << 2;
-constexpr uint32_t kInSecondary = 1u << 3;
-constexpr uint32_t kInBackColors = 3u << 4;
-constexpr uint32_t kInPointSize = 1u << 18;
-constexpr uint32_t kInFirstUnit = 10;
+constexpr uint32_t kInPosition = 1u << input_bits::kPosition;
+constexpr uint32_t kInPrimary = 1u << input_bits::kColor;
+constexpr uint32_t kInSecondary = 1u << input_bits::kSecondaryColor;
+constexpr uint32_t kInBackColors = 1u << input_bits::kBackColor | 1u << input_bits::kBackSecondaryColor;
+constexpr uint32_t kInPointSize = 1u << input_bits::kPointSize;
+constexpr uint32_t kInFirstUnit = input_bits::kFirstUnit;
 // Output format word 0: what the engine hands on.
-constexpr uint32_t kOutPosition = 1u << 0;
-constexpr uint32_t kOutPrimary = 1u << 1;
-constexpr uint32_t kOutSecondary = 1u << 2;
-constexpr uint32_t kOutBackColors = 3u << 3;
-constexpr uint32_t kOutPointSize = 1u << 16;
+constexpr uint32_t kOutPosition = 1u << output_bits::kPosition;
+constexpr uint32_t kOutPrimary = 1u << output_bits::kColor;
+constexpr uint32_t kOutSecondary = 1u << output_bits::kSecondaryColor;
+constexpr uint32_t kOutBackColors = 1u << output_bits::kBackColor | 1u << output_bits::kBackSecondaryColor;
+constexpr uint32_t kOutPointSize = 1u << output_bits::kPointSize;
 // Output format word 1: four components for each unit, three bits a unit.
-constexpr uint32_t kFourComponents = 4;
-constexpr uint32_t kComponentBits = 3;
+constexpr uint32_t kFourComponents = output_bits::kFourComponents;
+constexpr uint32_t kComponentBits = output_bits::kComponentBits;
 constexpr uint32_t kFloatCountMask = 0x7F;
 
 // Position, point size, four colours and eight sets of coordinates.
@@ -178,7 +178,7 @@ void G3SetupPassThroughVertexFormat(GlContext& ctx) {
   s[vertex_format::kOutputA] = f.outputs;
   s[vertex_format::kOutputB] = f.coordinates;
   // The interpolators are routed from what the vertices now bring, not from the format of the last validation.
-  state.texEnv->vertexColorOutputs = f.outputs & 0x1E;
+  state.texEnv->vertexColorOutputs = f.outputs & vertex_format::Colors::kMask;
   state.texEnv->vertexTexCoordOutputs = f.coordinates;
   CallIfSet(paths.peers.routeInterpolators, ctx);
 }

@@ -233,7 +233,7 @@ void PartitionTextureCache(GlContext& ctx) {
 }
 
 uint32_t ColorCount(const G3TexEnvContext& texEnv) {
-  const uint32_t colors = static_cast<uint32_t>(std::popcount(texEnv.vertexColorOutputs >> 1 & 0xF));
+  const uint32_t colors = static_cast<uint32_t>(std::popcount(vertex_format::Colors::Get(texEnv.vertexColorOutputs)));
   const bool twoSided =
       texEnv.lighting && texEnv.twoSidedLighting && texEnv.hardwareTransform && !texEnv.softwareTransform;
   return twoSided ? 2 : colors;
@@ -252,7 +252,7 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
   texEnv.floatColorBuffer = ctx.format->floatColor;
   texEnv.combineFastPath = state.combineShortcutEnabled;
   // The vertex stage's outputs as its format registers say: the colours in bits 1-4, each unit's coordinate count.
-  texEnv.vertexColorOutputs = state.registerShadow[vertex_format::kOutputA] & 0x1E;
+  texEnv.vertexColorOutputs = state.registerShadow[vertex_format::kOutputA] & vertex_format::Colors::kMask;
   texEnv.vertexTexCoordOutputs = state.registerShadow[vertex_format::kOutputB];
   texEnv.lighting = lightingEnables.Has(LightingEnable::kLighting);
   texEnv.twoSidedLighting = ctx.lighting->TwoSidedLighting;
