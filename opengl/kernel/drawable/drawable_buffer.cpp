@@ -3,8 +3,11 @@
 #include <array>
 #include <bit>
 
+#include "opengl/base/limits.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/generations.h"
+#include "opengl/state/buffer_record.h"
 
 namespace zrv::gl {
 namespace {
@@ -103,6 +106,11 @@ void KifPlaceBuffer(const Drawable& drawable, DrawableBuffer& buffer) {
 
 void KifResizeBufferIfChanged(DrawableBuffer& buffer, Drawable& drawable, int32_t width, int32_t height) {
   if (buffer.HasMemory() && (buffer.width != width || buffer.height != height)) buffer.Free(buffer, drawable);
+}
+
+Rect SwBufferArea(const SwBufferRecord& record) {
+  if (!record.buffer) return {};
+  return AreaOf(*record.context->drawable, *record.buffer).Moved(kWindowOrigin, kWindowOrigin);
 }
 
 }  // namespace zrv::gl

@@ -13,6 +13,7 @@ namespace zrv::gl {
 
 struct Drawable;
 struct DrawableBuffer;
+struct SwBufferRecord;
 
 // A tiling class is a set of kMacroTiled, kMicroTiled and this.
 inline constexpr uint32_t kSquareMicroTiled = 0x4;
@@ -102,6 +103,8 @@ void KifPlaceBuffer(const Drawable& drawable, DrawableBuffer& buffer);
 POINT WindowOffsetIn(const Drawable& drawable, const DrawableBuffer& buffer);
 // What the buffer covers, in window coordinates.
 Rect AreaOf(const Drawable& drawable, const DrawableBuffer& buffer);
+// The pixels that a processor's buffer record has memory for, in device coordinates.
+Rect SwBufferArea(const SwBufferRecord& record);
 
 // Frees a buffer that has memory of another size.
 void KifResizeBufferIfChanged(DrawableBuffer& buffer, Drawable& drawable, int32_t width, int32_t height);

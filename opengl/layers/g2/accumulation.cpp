@@ -16,6 +16,7 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/accum_buffer_record.h"

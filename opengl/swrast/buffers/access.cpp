@@ -84,11 +84,6 @@ bool SwPixelInClipRects(const GlContext& ctx, int32_t x, int32_t y) {
                              [=](const Rect& rect) { return rect.Contains(x - kWindowOrigin, y - kWindowOrigin); });
 }
 
-Rect SwBufferArea(const SwBufferRecord& record) {
-  if (!record.buffer) return {};
-  return AreaOf(*record.context->drawable, *record.buffer).Moved(kWindowOrigin, kWindowOrigin);
-}
-
 Rect SwScissorRect(const GlContext& ctx) {
   const Bounds<int32_t>& box = ctx.mapping->WindowScissorBounds;
   return {box.left, box.top, box.right, box.bottom};

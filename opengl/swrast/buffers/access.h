@@ -22,9 +22,6 @@ void SwEndRenderAccess(GlContext& ctx);
 // Whether no other window covers a pixel, which is given in device coordinates.
 bool SwPixelInClipRects(const GlContext& ctx, int32_t x, int32_t y);
 
-// The pixels that a record has memory for, in device coordinates.
-Rect SwBufferArea(const SwBufferRecord& record);
-
 // The part of the window that the scissor test leaves.
 Rect SwScissorRect(const GlContext& ctx);
 

@@ -1,4 +1,5 @@
 #include "opengl/swrast/buffers/accum.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/state/accum_buffer_record.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/layer_surface_slots.h"

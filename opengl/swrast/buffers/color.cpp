@@ -1,4 +1,5 @@
 #include "opengl/swrast/buffers/color.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "opengl/texture/rect/direct_writers.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/layer_surface_slots.h"
 
@@ -10,7 +11,6 @@
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/surface_selection.h"
-#include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/zoom.h"
 #include "opengl/texture/span/format_shapes.h"
 #include "opengl/texture/span/stages.h"
