@@ -19,7 +19,7 @@ using namespace g2;
 
 constexpr uint32_t kBitmapRouting = 0x33A;
 // A corner brings its position and colour; a fogged one its secondary colour and fog factor as well.
-constexpr uint32_t kBitmapInputFormat = 0x1801;
+constexpr uint32_t kBitmapInputFormat = input_format::kWindowCorner;
 constexpr uint32_t kFoggedBitmapInputFormat = kBitmapInputFormat | input_format::kFog;
 // Three bits for each unit: a bitmap has no coordinates.
 constexpr uint32_t kCoordinateFields = (1u << input_coordinates::Shift(kTextureUnits)) - 1;

@@ -29,7 +29,7 @@ namespace {
 using namespace g2;
 
 // Each corner of the rectangle brings its depth and a colour.
-constexpr uint32_t kCornerOutput = 0x1801;
+constexpr uint32_t kCornerOutput = input_format::kWindowCorner;
 constexpr uint32_t kCornerWords = 7;
 constexpr uint32_t kRectangleWords = PacketWords(1 + 4 * kCornerWords);
 

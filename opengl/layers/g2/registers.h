@@ -85,6 +85,10 @@ inline constexpr Register kSolidColor{0x707};      // A8 R8 G8 B8, of a primitiv
 inline constexpr Register kEngineWait{0x5C8};
 inline constexpr uint32_t kEngineWaitIdle = 0x30000;
 inline constexpr Register kWindowClipControl{0x9BC};
+// The address, then the length in words, which runs that many words of packets from the address and goes on after.
+inline constexpr Register kRecordedPackets{0x1CC};
+// The first register of the vertex engine's inputs past the first unit's coordinates and the colours.
+inline constexpr Register kFirstOtherInput{0x8C5};
 
 // What a blit through the ring writes around the buffer it runs.
 namespace ring {
@@ -482,6 +486,7 @@ using FogAndSecondary = BitField<14, 13>;
 inline constexpr uint32_t kPlain = 0x1803;
 inline constexpr uint32_t kSecondary = 0x5803;
 inline constexpr uint32_t kFog = 0x6000;
+inline constexpr uint32_t kWindowCorner = 0x1801;  // A corner of a window rectangle: its position and colour.
 }  // namespace input_format
 
 namespace tcl_output {

@@ -24,8 +24,6 @@ namespace {
 
 using namespace g2;
 
-// With 0x1CD, the length in words: the engine runs that many words of packets from the address, then goes on here.
-constexpr Register kRecordedPackets{0x1CC};
 constexpr uint32_t kRecordedPacketsWords = PacketWords(2);
 constexpr uint32_t kLongestRecordedRun = 0x7FFFFF;
 

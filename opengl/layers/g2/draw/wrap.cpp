@@ -48,7 +48,7 @@ constexpr bool IsPosition(uint32_t header) {
 
 // The registers of the vertex engine's other inputs (the further units' coordinates, the secondary colour, the
 // material colours, the values that a vertex shader's variants take, fog coordinates and weights).
-constexpr uint32_t kFirstInputRegister = 0x8C5;
+constexpr uint32_t kFirstInputRegister = kFirstOtherInput.index;
 constexpr uint32_t kEndInputRegisters = kPosition2.index;
 constexpr size_t kMostOtherPackets = 24;
 

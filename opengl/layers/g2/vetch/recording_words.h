@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "common/bit_field.h"
 #include "opengl/kernel/device/filler_packets.h"
 
 namespace zrv::gl::g2::recording {
@@ -14,9 +13,6 @@ inline constexpr uint32_t kPrefixWords = 12;
 inline constexpr uint32_t kPrefixHeader = NopHeader(kPrefixWords);
 // A no-op with one data word, which stands in for a begin that replay leaves out.
 inline constexpr uint32_t kNopHeader = NopHeader(2);
-
-// With the register after it: the engine runs that many recorded words from the address.
-inline constexpr Register kRecordedPackets{0x1CC};
 
 // Of the primitive's coordinate flags: the units given q.
 inline constexpr uint32_t kQUnits = 0xFFFF0000;
