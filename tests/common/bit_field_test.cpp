@@ -21,7 +21,9 @@ using Enabled = WordBit<Tag, 0>;
 }  // namespace blend_word
 
 template <typename Field, typename Word>
-concept SetsWord = requires(Word& word) { Field::Set(word, {}); };
+concept SetsWord = requires(Word& word) {
+  Field::Set(word, {});
+};
 
 TEST(RegisterWords, TakeOnlyTheirOwnFields) {
   static_assert(SetsWord<stencil_word::Enabled, stencil_word::Word>);

@@ -266,9 +266,15 @@ TEST_F(G3DrawableProcs, AClearLeavesTheEngineWithTheApplicationsState) {
   CallIfSet(ctx->layerValidation->EmitDirtyState, *ctx);
   KifFlushCommandBuffer(*ctx);
   constexpr std::array kRestored{0x1383u, 0x13C0u, 0x13C1u, 0x10AEu, 0x12F5u, 0x854u, 0x878u, 0x82Du};
-  std::array<uint32_t, kRestored.size()> before{};
-  for (size_t i = 0; i < kRestored.size(); ++i) before[i] = machine().adapter().chip().Stored(kRestored[i]);
+  // What the engine holds when it reaches the fill: the card's registers as the last submission left them, then what
+  // the new buffer's full state writes ahead of the fill (the application's stream list among them).
   uint32_t* start = ctx->cursor->CommandWritePointer;
+  const PacketLog ahead({static_cast<const uint32_t*>(ctx->cursor->CommandBufferStart), start});
+  std::array<uint32_t, kRestored.size()> before{};
+  for (size_t i = 0; i < kRestored.size(); ++i) {
+    const bool written = ahead.Count(kRestored[i]) != 0;
+    before[i] = written ? ahead.Last(kRestored[i]) : machine().adapter().chip().Stored(kRestored[i]);
+  }
   G3FillBufferRect(*ctx, *drawable().backLeft, drawable(), {0, 0, 64, 64}, 0);
   const PacketLog log({start, static_cast<const uint32_t*>(ctx->cursor->CommandWritePointer)});
   ASSERT_EQ(log.Draws().size(), 1u);
