@@ -1,8 +1,13 @@
 // The showcase and a lit scene agree on both roads, and a wrong word in the hardware's buffer shows.
+#include <GL/glext.h>
+
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numeric>
+#include <vector>
 
 #include "examples/showcase/mesh.h"
 #include "examples/showcase/scene.h"
@@ -327,10 +332,100 @@ void ArraysWhosePointersAloneChange(int width, int height) {
 
 TEST_P(Generations, ArraysWhosePointersAloneChangeLookTheSame) { ExpectTheRoadsAgree(ArraysWhosePointersAloneChange); }
 
+// A fan whose corners take their colours, or their secondary colours, from an array of one GL type: each type's
+// values reach the card as the colours that GL makes of them.
+struct ColourArray {
+  const char* name;
+  bool secondary;
+  GLenum type;
+  GLint size;
+};
+
+template <typename T>
+std::vector<std::byte> ColourBytes(GLint size, const float (&corners)[4][4]) {
+  std::vector<T> values;
+  for (const auto& corner : corners) {
+    for (GLint c = 0; c < size; ++c) values.push_back(static_cast<T>(corner[c] * std::numeric_limits<T>::max()));
+  }
+  std::vector<std::byte> bytes(values.size() * sizeof(T));
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  return bytes;
+}
+
+void FanFromColourArray(const ColourArray& array, int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.15f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  static const float kPositions[] = {-0.8f, -0.7f, 0.9f, -0.8f, 0.7f, 0.8f, -0.9f, 0.6f};
+  static const float kCorners[4][4] = {
+      {0.9f, 0.2f, 0.1f, 1}, {0.1f, 0.8f, 0.3f, 1}, {0.2f, 0.3f, 0.9f, 1}, {0.8f, 0.7f, 0.2f, 1}};
+  std::vector<std::byte> colours;
+  switch (array.type) {
+    case GL_BYTE: colours = ColourBytes<int8_t>(array.size, kCorners); break;
+    case GL_UNSIGNED_BYTE: colours = ColourBytes<uint8_t>(array.size, kCorners); break;
+    case GL_SHORT: colours = ColourBytes<int16_t>(array.size, kCorners); break;
+    case GL_UNSIGNED_SHORT: colours = ColourBytes<uint16_t>(array.size, kCorners); break;
+  }
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, kPositions);
+  if (array.secondary) {
+    const auto secondaryColorPointer =
+        reinterpret_cast<PFNGLSECONDARYCOLORPOINTEREXTPROC>(wglGetProcAddress("glSecondaryColorPointerEXT"));
+    ASSERT_NE(secondaryColorPointer, nullptr);
+    glColor3f(0.05f, 0.1f, 0.05f);
+    glEnable(GL_COLOR_SUM_EXT);
+    glEnableClientState(GL_SECONDARY_COLOR_ARRAY_EXT);
+    secondaryColorPointer(array.size, array.type, 0, colours.data());
+  } else {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(array.size, array.type, 0, colours.data());
+  }
+  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+  glDisableClientState(array.secondary ? GL_SECONDARY_COLOR_ARRAY_EXT : GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisable(GL_COLOR_SUM_EXT);
+}
+
+TEST_P(Generations, ColourArraysOfEveryIntegerTypeLookTheSame) {
+  static constexpr ColourArray kArrays[] = {
+      {"four unsigned bytes", false, GL_UNSIGNED_BYTE, 4},
+      {"three unsigned bytes", false, GL_UNSIGNED_BYTE, 3},
+      {"four bytes", false, GL_BYTE, 4},
+      {"three bytes", false, GL_BYTE, 3},
+      {"four unsigned shorts", false, GL_UNSIGNED_SHORT, 4},
+      {"three unsigned shorts", false, GL_UNSIGNED_SHORT, 3},
+      {"four shorts", false, GL_SHORT, 4},
+      {"three shorts", false, GL_SHORT, 3},
+  };
+  for (const ColourArray& array : kArrays) {
+    SCOPED_TRACE(array.name);
+    ExpectTheRoadsAgree([&](int width, int height) { FanFromColourArray(array, width, height); });
+  }
+}
+
+// The second and third generations' cards do not yet add a secondary colour that comes from an array.
+class SecondaryColourGenerations : public Generations {};
+
+TEST_P(SecondaryColourGenerations, SecondaryColourArraysOfEveryIntegerTypeLookTheSame) {
+  static constexpr ColourArray kArrays[] = {
+      {"unsigned bytes", true, GL_UNSIGNED_BYTE, 3},
+      {"bytes", true, GL_BYTE, 3},
+      {"unsigned shorts", true, GL_UNSIGNED_SHORT, 3},
+      {"shorts", true, GL_SHORT, 3},
+  };
+  for (const ColourArray& array : kArrays) {
+    SCOPED_TRACE(array.name);
+    ExpectTheRoadsAgree([&](int width, int height) { FanFromColourArray(array, width, height); });
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, Generations, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Cards, BlendWritingGenerations,
                          ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3),
+                         [](const auto& info) { return GenerationName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Cards, SecondaryColourGenerations,
+                         ::testing::Values(sim::Generation::kG1, sim::Generation::kG4),
                          [](const auto& info) { return GenerationName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Cards, TransformingGenerations, ::testing::Values(sim::Generation::kG1, sim::Generation::kG2),
                          [](const auto& info) { return GenerationName(info.param); });

@@ -58,6 +58,7 @@ constexpr RegisterDefault kRegisterDefaults[] = {
 constexpr uint32_t kStreamOffset = 2;
 constexpr uint32_t kStreamStrideWord = 3;
 constexpr uint32_t kStreamType = 4;
+constexpr uint32_t kStreamComponents = 5;
 constexpr uint32_t kStreamSigned = 6;
 constexpr uint32_t kStreamNormalized = 7;
 constexpr uint32_t kStreamSkippedWord = 8;
@@ -104,7 +105,8 @@ std::array<microcode::VertexStream, kCompiledStreams> StreamsOf(const uint32_t* 
                   .byteStride = r[kStreamStrideWord],
                   .dataType = r[kStreamType],
                   .isSigned = r[kStreamSigned] != 0,
-                  .normalized = r[kStreamNormalized] != 0};
+                  .normalized = r[kStreamNormalized] != 0,
+                  .components = r[kStreamComponents]};
   }
   return streams;
 }

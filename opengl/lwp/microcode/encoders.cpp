@@ -370,6 +370,8 @@ struct StreamFormat {
 
 constexpr int8_t Format(DataFormat format) { return static_cast<int8_t>(format); }
 
+constexpr uint32_t kShortStream = 20;
+
 constexpr StreamFormat kStreamFormats[] = {
     {Format(DataFormat::k32Float), 0, kKeep},                        // 0
     {Format(DataFormat::k32Float), 0, kKeep},                        // 1
@@ -390,7 +392,7 @@ constexpr StreamFormat kStreamFormats[] = {
     {Format(DataFormat::k2101010), 1, 1},                            // 16
     {Format(DataFormat::k32Float), 0, kKeep},                        // 17
     {Format(DataFormat::k1616Float), 0, kKeep},                      // 18
-    {Format(DataFormat::k8888), 0, kUnlessNormalized},               // 19
+    {Format(DataFormat::k8888), kFromSigned, kUnlessNormalized},     // 19
     {Format(DataFormat::k1616), kFromSigned, kUnlessNormalized},     // 20
     {kKeep, kKeep, kKeep},                                           // 21
     {Format(DataFormat::k2101010), kFromSigned, kUnlessNormalized},  // 22
@@ -399,6 +401,10 @@ constexpr StreamFormat kStreamFormats[] = {
 void SetStreamFormat(Slot slot, const VertexStream& stream) {
   StreamFormat row{kKeep, kKeep, kKeep};
   if (stream.dataType < std::size(kStreamFormats)) row = kStreamFormats[stream.dataType];
+  // Sixteen-bit elements of three or four components lie in two words, which one fetch reads as four halves.
+  if (row.format == Format(DataFormat::k1616) && stream.dataType == kShortStream && stream.components > 2) {
+    row.format = Format(DataFormat::k16161616);
+  }
   if (row.format != kKeep) fetch::kDataFormat.Set(slot, static_cast<uint32_t>(row.format));
   if (row.isSigned == kFromSigned) {
     fetch::kSigned.Set(slot, stream.isSigned);

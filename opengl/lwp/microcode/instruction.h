@@ -111,6 +111,7 @@ struct VertexStream {
   uint32_t dataType;
   bool isSigned;
   bool normalized;
+  uint32_t components;
 };
 
 }  // namespace zrv::gl::microcode

@@ -319,6 +319,7 @@ uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, u
     const G4ArrayStream& stream = draw.arrayStreams[i];
     const G4ArrayFormat& format = stream.format;
     G4StreamWords words{.dataType = format.dataType, .components = stream.components, .isSigned = format.isSigned};
+    // An array's fetch word is its normalised flag: without it integer colours would be fetched as whole numbers.
     if (stream.array == nullptr) {
       words.address = addressOf(out);
       words.sizeBytes = kConstantFetchBytes;
@@ -327,10 +328,12 @@ uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, u
       out += kStreamAlignWords;
     } else if (stream.fromObject) {
       const ArrayRecord& array = *stream.array;
+      words.fetch = array.normalized;
       words.address = array.deviceAddress + first * static_cast<uint32_t>(array.effectiveStride);
       words.strideBytes = static_cast<uint32_t>(array.effectiveStride);
     } else {
       const ArrayRecord& array = *stream.array;
+      words.fetch = array.normalized;
       words.address = addressOf(out);
       words.strideBytes = format.words * kWordBytes;
       // The card refuses to read past the size: it is that of the copies.

@@ -166,7 +166,7 @@ TEST_F(Emitter, StartsAClauseAtEachExportAndAllocatesEachBufferOnce) {
 }
 
 TEST_F(Emitter, MarksFetchesInTheClauseAndNotesAFirstFetch) {
-  VertexStream stream{0, 16, 0, false, false};
+  VertexStream stream{0, 16, 0, false, false, 1};
   program.streams = std::span(&stream, 1);
   std::vector<Instruction> code = {VertexFetch(2, 0), Alu(ADD_V, Dest(3), {Source(2), Source(2)}),
                                    TextureFetch(FETCHTEXTUREMAP, 4, 3, 0)};

@@ -255,21 +255,27 @@ TEST(VertexFetchEncoder, ChoosesTheFormatByTheStreamsDataType) {
   struct Case {
     uint32_t type;
     bool isSigned, normalized;
+    uint32_t components;
     uint32_t format;
     bool wantSigned, wantInteger;
   };
+  // Bytes and 16-bit values keep the stream's sign; 16-bit elements of more than two components are read whole.
   const Case cases[] = {
-      {0, true, false, 36, false, false}, {5, false, false, 6, false, true},   {6, false, false, 25, true, true},
-      {9, false, false, 25, true, false}, {12, true, true, 25, false, false},  {14, false, false, 31, false, false},
-      {16, false, false, 7, true, true},  {19, false, false, 6, false, true},  {19, false, true, 6, false, false},
-      {20, true, false, 25, true, true},  {20, false, true, 25, false, false}, {22, true, true, 7, true, false},
-      {21, true, false, 0, false, false},
+      {0, true, false, 4, 36, false, false},  {5, false, false, 4, 6, false, true},
+      {6, false, false, 2, 25, true, true},   {9, false, false, 2, 25, true, false},
+      {12, true, true, 2, 25, false, false},  {14, false, false, 2, 31, false, false},
+      {16, false, false, 4, 7, true, true},   {19, false, false, 4, 6, false, true},
+      {19, false, true, 4, 6, false, false},  {19, true, true, 3, 6, true, false},
+      {19, true, false, 1, 6, true, true},    {20, true, false, 2, 25, true, true},
+      {20, false, true, 1, 25, false, false}, {20, false, true, 3, 26, false, false},
+      {20, true, true, 4, 26, true, false},   {22, true, true, 4, 7, true, false},
+      {21, true, false, 4, 0, false, false},
   };
   for (const Case& c : cases) {
     VertexStream streams[3]{};
-    streams[2] = {8, 24, c.type, c.isSigned, c.normalized};
+    streams[2] = {8, 24, c.type, c.isSigned, c.normalized, c.components};
     FetchFields f = ReadFetch(Encode(VertexFetch(11, 2, 1), streams));
-    EXPECT_EQ(f.dataFormat, c.format) << c.type;
+    EXPECT_EQ(f.dataFormat, c.format) << c.type << " of " << c.components;
     EXPECT_EQ(f.isSigned, c.wantSigned) << c.type;
     EXPECT_EQ(f.integer, c.wantInteger) << c.type;
     EXPECT_EQ(f.opcode, 0u);
@@ -282,7 +288,7 @@ TEST(VertexFetchEncoder, ChoosesTheFormatByTheStreamsDataType) {
 }
 
 TEST(VertexFetchEncoder, MapsDestinationCodesAndPredicates) {
-  VertexStream stream{0, 16, 0, false, false};
+  VertexStream stream{0, 16, 0, false, false, 1};
   Instruction fetch = VertexFetch(1, 0);
   fetch.destination.components = {1, 2, 3, 6};
   const std::pair<PredicateMode, std::pair<bool, bool>> modes[] = {

@@ -123,7 +123,7 @@ TEST(MicrocodeListing, ListsOnlyTheFirstClauseOfAnImageThatStartsWithItsEnd) {
 
 TEST(MicrocodeListing, ReadsAnEmittedProgramBack) {
   HostMemory host;
-  VertexStream stream{0, 12, 0, false, false};
+  VertexStream stream{0, 12, 0, false, false, 1};
   std::vector<Instruction> code = {VertexFetch(2, 0), Export(Dest(0, kFileEP), Source(2))};
   Block block;
   block.instructions = code;
