@@ -4,16 +4,19 @@
 
 #include <gldrv.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/entry_stubs.h"
+#include "opengl/frontend/services/settings.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/settings.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -37,6 +40,15 @@ class BoardContextTest : public DriverTest {
     if (!started_) Boot();
     UseDriversStream();
     ctx_ = &CreateContext(OpenWindow(area));
+  }
+
+  // After Boot: a value of the driver's settings, under the key that the front end reads it from, for the contexts
+  // made from then on.
+  using DriverTest::SetSetting;
+  void SetSetting(const gl::Setting& setting, int32_t value) {
+    std::string key = gl::IcdGetAdapterOpenGLKey(nullptr).c_str();
+    if (setting.scope != gl::SettingScope::kPublic) key += "\\Private";
+    machine().registry().Set(key, setting.name, sim::RegistryValue::Dword(static_cast<uint32_t>(value)));
   }
 
   gl::GlContext& ctx() { return *ctx_; }

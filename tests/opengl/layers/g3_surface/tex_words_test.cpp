@@ -3,38 +3,39 @@
 
 #include <GL/glext.h>
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/hardware_layers.h"
-#include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/settings.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_layer_traits.h"
 #include "opengl/state/texture_units.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
 namespace {
 
 using namespace gl;
 
-constexpr HardwareLayer kThirdGeneration{G3GetContextSize, G3GetTextureDataSize, G3AttachContext, G3InitDrawable};
-
 uint32_t Field(uint32_t word, int low, int high) { return (word >> low) & ((1u << (high - low + 1)) - 1); }
 
-class G3TextureWords : public GlTest {
+class G3TextureWords : public BoardContextTest {
  protected:
+  G3TextureWords() : BoardContextTest(sim::Generation::kG3) {}
   void SetUp() override { Start(); }
-  void Start(void (*adjust)(ContextSettings&) = nullptr) {
-    ContextDescription description = BareContext::UsualDescription();
-    description.generation = 3;
-    description.layer = &kThirdGeneration;
-    if (adjust) adjust(description.settings);
-    Recreate(description);
+  // A fresh context that reads the settings given, with a texture bound.
+  void Start(std::initializer_list<std::pair<gl::Setting, int32_t>> settings = {}) {
+    if (!booted_) Boot();
+    booted_ = true;
+    for (const auto& [setting, value] : settings) SetSetting(setting, value);
+    OpenBoardContext();
+    ASSERT_EQ(ctx().generation, 3);
     glGenTextures(1, &name_);
     glBindTexture(GL_TEXTURE_2D, name_);
   }
@@ -51,6 +52,7 @@ class G3TextureWords : public GlTest {
   }
 
   GLuint name_ = 0;
+  bool booted_ = false;
 };
 
 TEST_F(G3TextureWords, WrapModesTakeTheirCodes) {
@@ -105,10 +107,7 @@ TEST_F(G3TextureWords, MinificationCodesTheFilterAndTheMipMode) {
 }
 
 TEST_F(G3TextureWords, FloatTexturesSampleNearestTexelsOfTheNearestLevel) {
-  Start([](ContextSettings& settings) {
-    settings.forceAnisotropy = true;
-    settings.forcedAnisotropy = 8.0f;
-  });
+  Start({{setting::kMaxAnisotropy, 8}});
   ctx().textureTraits->wideTexelFormats = true;  // as a board with float textures keeps them
   Image(4, 4, GL_RGBA32F_ARB);
   ASSERT_EQ(Words().unfilterableFlag, 1u);
@@ -118,11 +117,7 @@ TEST_F(G3TextureWords, FloatTexturesSampleNearestTexelsOfTheNearestLevel) {
 }
 
 TEST_F(G3TextureWords, ForcedAnisotropyAppliesToTexturesWithoutTheirOwn) {
-  Start([](ContextSettings& settings) {
-    settings.forceAnisotropy = true;
-    settings.forcedAnisotropy = 8.0f;
-    settings.anisotropyMode = 1;
-  });
+  Start({{setting::kMaxAnisotropy, 8}, {setting::kAnisoType, 1}});
   Image(4, 4);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   EXPECT_EQ(Field(Filter(), 11, 12), 3u);
@@ -159,11 +154,7 @@ TEST_F(G3TextureWords, MicroTilingIsSquareForSquare16BitLevels) {
   };
   for (const Row& row :
        {Row{256, 256, GL_RGB5, 2}, {256, 128, GL_RGB5, 1}, {64, 64, GL_RGBA8, 1}, {16, 16, GL_RGBA32F_ARB, 0}}) {
-    Start([](ContextSettings& settings) {
-      settings.textureMicroTiling = true;
-      settings.textureMacroTiling = false;
-      settings.textureCompression = false;
-    });
+    Start({{setting::kTextureMicroTiling, 1}, {setting::kTextureMacroTiling, 0}, {setting::kTextureCompression, 0}});
     ctx().textureTraits->wideTexelFormats = true;
     Image(row.width, row.height, row.format);
     EXPECT_EQ(Field(Words().levelOffsetWords[0], 3, 4), row.tiling) << row.width << " x " << row.height;
@@ -199,7 +190,7 @@ TEST_F(G3TextureWords, BorderColoursAreConvertedToTheTexelFormat) {
                          {GL_ALPHA8, 0xFF},
                          {GL_LUMINANCE8_ALPHA8, 0xFFFF},
                          {GL_RGBA32F_ARB, 0}}) {
-    Start([](ContextSettings& settings) { settings.textureCompression = false; });
+    Start({{setting::kTextureCompression, 0}});
     ctx().textureTraits->wideTexelFormats = true;
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, color);
     Image(4, 4, row.format);
