@@ -8,6 +8,18 @@
 #include "platform/adapter/engine/raster/clip.h"
 
 namespace sim::g1 {
+
+raster::BlendFactor FactorOf(uint32_t code, raster::BlendFactor reset, bool& unknown) {
+  if (const std::optional<raster::BlendFactor> factor = raster::BlendFactorOfCode(code)) return *factor;
+  unknown |= code != 0;
+  return reset;
+}
+
+Surface SurfaceOf(const Chip& chip, uint32_t address, uint32_t pitch, uint32_t bytesPerPixel) {
+  const uint32_t layout = chip.Stored(pitch);
+  return {chip.Stored(address) & ~0xFu, (layout & 0x1FF8) * bytesPerPixel, Field(layout, 17, 16), bytesPerPixel};
+}
+
 namespace {
 
 using namespace raster;
@@ -15,19 +27,7 @@ using namespace raster;
 // The engine reaches this far along either axis.
 constexpr int32_t kLargestSurface = 2048;
 
-// A code outside the table draws as its reset value does, and the draw is counted.
-BlendFactor FactorOf(uint32_t code, BlendFactor reset, bool& unknown) {
-  if (const std::optional<BlendFactor> factor = BlendFactorOfCode(code)) return *factor;
-  unknown |= code != 0;
-  return reset;
-}
-
 float FloatAt(const Chip& chip, uint32_t index) { return std::bit_cast<float>(chip.Stored(index)); }
-
-Surface SurfaceOf(const Chip& chip, uint32_t address, uint32_t pitch, uint32_t bytesPerPixel) {
-  const uint32_t layout = chip.Stored(pitch);
-  return {chip.Stored(address) & ~0xFu, (layout & 0x1FF8) * bytesPerPixel, Field(layout, 17, 16), bytesPerPixel};
-}
 
 void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
   const uint32_t colourControl = chip.Stored(reg::kColourControl);

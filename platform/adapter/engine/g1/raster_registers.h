@@ -6,6 +6,7 @@
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/raster/clip.h"
 #include "platform/adapter/engine/raster/raster_state.h"
+#include "platform/adapter/engine/surface.h"
 
 namespace sim::g1 {
 
@@ -27,5 +28,12 @@ RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t,
 // The scissor, when on, the window's rectangle, and the reach of the engine and of the colour surface's pitch. The
 // second generation keeps these registers where the first has them, but turns its scissor on by a word of its own.
 raster::Bounds BoundsOf(const Chip& chip, const raster::RasterState& s, bool scissorOn);
+
+// A blend factor code; one outside the table, the constant colour's among them, draws as its reset value does, and
+// the draw is counted in `unknown`. The second generation's codes are the first's.
+raster::BlendFactor FactorOf(uint32_t code, raster::BlendFactor reset, bool& unknown);
+
+// The surface that an address register and its pitch register name, as both generations lay them out.
+Surface SurfaceOf(const Chip& chip, uint32_t address, uint32_t pitch, uint32_t bytesPerPixel);
 
 }  // namespace sim::g1

@@ -5,12 +5,13 @@
 
 #include "platform/adapter/engine/g1/raster_registers.h"
 #include "platform/adapter/engine/g2/registers.h"
-#include "platform/adapter/engine/raster/blend_codes.h"
 
 namespace sim::g2 {
 namespace {
 
 using namespace raster;
+using g1::FactorOf;
+using g1::SurfaceOf;
 
 // The engine reaches this far along either axis.
 constexpr int32_t kLargestSurface = 2048;
@@ -27,19 +28,7 @@ std::optional<BlendEquation> EquationOf(uint32_t code) {
   }
 }
 
-// A code outside the table, the constant colour's among them, draws as its reset value does, and the draw is counted.
-BlendFactor FactorOf(uint32_t code, BlendFactor reset, bool& unknown) {
-  if (const std::optional<BlendFactor> factor = BlendFactorOfCode(code)) return *factor;
-  unknown |= code != 0;
-  return reset;
-}
-
 float FloatAt(const Chip& chip, uint32_t index) { return std::bit_cast<float>(chip.Stored(index)); }
-
-Surface SurfaceOf(const Chip& chip, uint32_t address, uint32_t pitch, uint32_t bytesPerPixel) {
-  const uint32_t layout = chip.Stored(pitch);
-  return {chip.Stored(address) & ~0xFu, (layout & 0x1FF8) * bytesPerPixel, Field(layout, 17, 16), bytesPerPixel};
-}
 
 void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
   const uint32_t renderControl = chip.Stored(reg::kRenderControl);
