@@ -32,16 +32,13 @@ namespace {
 using namespace gl;
 namespace word = g4::word;
 
-constexpr HardwareLayer kFourthGeneration{G4GetContextSize, G4GetTextureDataSize, G4AttachContext,
-                                          [](Drawable& drawable) { static_cast<void>(G4InitDrawable(drawable)); }};
-
 class G4Attach : public GlTest {
  protected:
   // Null when creation failed; the context is current for as long as the test holds it.
   OwnedContext Make(uint32_t boardId) {
     ContextDescription description = BareContext::UsualDescription();
     description.generation = 4;
-    description.layer = &kFourthGeneration;
+    description.layer = IcdFindLayer(4);
     OwnedContext made = IcdConstructContext(description);
     if (!made) return nullptr;
     made->drawable = made->readDrawable = &drawable();
