@@ -7,7 +7,7 @@
 #include "opengl/layers/g2/vertex_engine/registers.h"
 #include "opengl/layers/g2/vertex_engine/routing.h"
 #include "opengl/shading/fixed/optimize.h"
-#include "opengl/shading/vshader/parameter_word.h"
+#include "opengl/shading/vshader/parameter_groups.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/vertex_program_enables.h"
@@ -29,26 +29,6 @@ std::optional<G2Output> OutputOf(GLenum code) {
     case PROG_OUTPUT_POINT_SIZE: return G2_OUT_POINT_SIZE;
   }
   return std::nullopt;
-}
-
-// The state that a vertex program's state parameter follows, by its source.
-Flags<DirtyBitA> DependencyOf(ParameterBindingWord word) {
-  using parameter_word::Source;
-  switch (parameter_word::SourceField::Get(word)) {
-    case Source::kLight:
-    case Source::kLightModelAmbient:
-    case Source::kLightProduct: return DirtyBitA::kLighting;
-    case Source::kTexGenEye:
-    case Source::kTexGenObject: return DirtyBitA::kTexGen;
-    case Source::kClipPlane: return DirtyBitA::kClipPlanes;
-    case Source::kFogColor:
-    case Source::kFogParams: return DirtyBitA::kFog;
-    case Source::kPointSize:
-    case Source::kPointAttenuation: return DirtyBitA::kPoint;
-    case Source::kMatrix: return DirtyBitA::kTransform;
-    case Source::kMaterial: return DirtyBitA::kMaterial;
-    default: return {};
-  }
 }
 
 bool TwoSidedProgramsOn(const GlContext& ctx) {
@@ -82,7 +62,7 @@ bool ListConstantSymbols(const VertexShaderRecord& shader, G2CompiledVertexShade
       if (!shader.ownedByProgram) compiled.stateDependencies |= symbol.bindingDirtyMask;
     }
     if (shader.ownedByProgram && symbol.stateBindingWord != 0) {
-      compiled.stateDependencies |= DependencyOf(symbol.stateBindingWord);
+      compiled.stateDependencies |= ParameterStateGroups(symbol.stateBindingWord);
     }
   }
   return true;

@@ -9,7 +9,7 @@
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
 #include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/shading/fixed/optimize.h"
-#include "opengl/shading/vshader/parameter_word.h"
+#include "opengl/shading/vshader/parameter_groups.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
@@ -21,26 +21,6 @@ constexpr GLenum kFirstOpcode = GL_OP_INDEX_EXT;
 constexpr GLenum kLastOpcode = PROG_OP_LOG_PARTIAL;
 
 enum class Outcome { kCompiled, kInvalid, kOutOfMemory };
-
-// The state that a vertex program's parameter reads, by where it takes its value from.
-constexpr uint32_t DependencyOf(ParameterBindingWord word) {
-  using parameter_word::Source;
-  switch (parameter_word::SourceField::Get(word)) {
-    case Source::kLight:
-    case Source::kLightModelAmbient:
-    case Source::kLightProduct: return uint32_t(DirtyBitA::kLighting);
-    case Source::kTexGenEye:
-    case Source::kTexGenObject: return uint32_t(DirtyBitA::kTexGen);
-    case Source::kClipPlane: return uint32_t(DirtyBitA::kClipPlanes);
-    case Source::kFogColor:
-    case Source::kFogParams: return uint32_t(DirtyBitA::kFog);
-    case Source::kPointSize:
-    case Source::kPointAttenuation: return uint32_t(DirtyBitA::kPoint);
-    case Source::kMatrix: return uint32_t(DirtyBitA::kTransform);
-    case Source::kMaterial: return uint32_t(DirtyBitA::kMaterial);
-    default: return 0;
-  }
-}
 
 // Appends the code of the instruction. False when it is invalid.
 bool Translate(VsCompile& compile, const VsRecordedInstruction& instruction) {
@@ -129,7 +109,9 @@ bool FinishCompile(VsCompile& compile) {
   if (!listed) return false;
 
   if (compile.IsOriginProgram()) {
-    for (const VsSymbol& symbol : symbols.All()) compiled.stateDependencyMask |= DependencyOf(symbol.stateBindingWord);
+    for (const VsSymbol& symbol : symbols.All()) {
+      compiled.stateDependencyMask |= ParameterStateGroups(symbol.stateBindingWord).ToWord();
+    }
   } else {
     const auto isStateInvariant = [&](const VsSymbol& symbol) {
       return symbol.usedByCompiled && isInvariant(symbol) && symbol.valueLocked;

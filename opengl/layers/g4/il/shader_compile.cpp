@@ -8,7 +8,7 @@
 #include "opengl/layers/g4/il/listing.h"
 #include "opengl/layers/g4/il/shader_operands.h"
 #include "opengl/layers/g4/il/vertex_shader.h"
-#include "opengl/shading/vshader/parameter_word.h"
+#include "opengl/shading/vshader/parameter_groups.h"
 #include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {
@@ -386,27 +386,6 @@ void WriteDebugFile(std::span<const uint32_t> words) {
   std::fclose(file);
 }
 
-// The state that a vertex program's parameter is taken from.
-Flags<DirtyBitA> StateGroupsOf(ParameterBindingWord word) {
-  if (word == 0) return {};
-  using parameter_word::Source;
-  switch (parameter_word::SourceField::Get(word)) {
-    case Source::kLight:
-    case Source::kLightModelAmbient:
-    case Source::kLightProduct: return DirtyBitA::kLighting;
-    case Source::kTexGenEye:
-    case Source::kTexGenObject: return DirtyBitA::kTexGen;
-    case Source::kClipPlane: return DirtyBitA::kClipPlanes;
-    case Source::kFogColor:
-    case Source::kFogParams: return DirtyBitA::kFog;
-    case Source::kPointSize:
-    case Source::kPointAttenuation: return DirtyBitA::kPoint;
-    case Source::kMatrix: return DirtyBitA::kTransform;
-    case Source::kMaterial: return DirtyBitA::kMaterial;
-    default: return {};
-  }
-}
-
 // The lists of constants in symbol order, and the staging array.
 bool ListConstants(const VertexShaderRecord& record, G4CompiledVertexShader& compiled) {
   const VsSymbolList& symbols = record.symbols;
@@ -420,7 +399,7 @@ bool ListConstants(const VertexShaderRecord& record, G4CompiledVertexShader& com
     if (!symbol.usedByCompiled || (symbol.storage != GL_INVARIANT_EXT && symbol.storage != GL_LOCAL_CONSTANT_EXT)) {
       continue;
     }
-    compiled.stateGroups |= StateGroupsOf(symbol.stateBindingWord);
+    compiled.stateGroups |= ParameterStateGroups(symbol.stateBindingWord);
     if (symbol.storage == GL_INVARIANT_EXT && symbol.valueLocked) {
       compiled.boundInvariants[compiled.boundInvariantCount++] = index;
       compiled.boundInvariantGroups |= symbol.bindingDirtyMask;
