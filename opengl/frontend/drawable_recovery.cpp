@@ -2,6 +2,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
@@ -91,7 +92,7 @@ bool IcdHandleDisplayChange(Drawable& drawable) {
     KifRecreateDisplayDcs(*ctx.device);
     IcdRecoverContextMemory(ctx);
   });
-  std::ignore = KifQueryAdapterInfo(drawable.dc, drawable.adapter);
+  std::ignore = KifQueryAdapterInfo(drawable.dc, *drawable.adapter);
   KifQueryFastSwap();
   KifUnflipPrimary(drawable);
   if (drawable.IsPbuffer()) {

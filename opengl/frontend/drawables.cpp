@@ -8,6 +8,7 @@
 #include "opengl/frontend/services/pixel_formats.h"
 #include "opengl/frontend/services/settings.h"
 #include "opengl/frontend/window_hook.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
@@ -60,10 +61,10 @@ void ChooseSupersampling(Drawable& drawable, const KeyPath& key) {
 }
 
 bool OpenAdapter(Drawable& drawable) {
-  if (!KifQueryAdapterInfo(drawable.dc, drawable.adapter)) return false;
+  if (!KifQueryAdapterInfo(drawable.dc, *drawable.adapter)) return false;
   if (KifOpenDeviceForDc(drawable.dc, *drawable.device) != KIF_STATUS_OK) return false;
   if (!KifOpenDrawableHeap(drawable)) return false;
-  drawable.generation = drawable.adapter.generation;
+  drawable.generation = drawable.adapter->generation;
   drawable.hardwareReady = true;
   if (const HardwareLayer* layer = IcdFindLayer(drawable.generation)) layer->InitDrawable(drawable);
   return true;

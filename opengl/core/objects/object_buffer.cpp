@@ -7,6 +7,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/objects/entries.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
@@ -89,7 +90,7 @@ void WithBufferExclusively(GlContext& ctx, GLuint name, Operation operation) {
 }
 
 bool AllocateBlock(GlContext& ctx, ObjectBuffer& buffer, uint32_t size) {
-  const uint32_t budget = ctx.drawable->adapter.memorySize / kBudgetDivisor;
+  const uint32_t budget = ctx.drawable->adapter->memorySize / kBudgetDivisor;
   const AllowedMemory allowed{
       .local = ctx.settings->localBuffers && RangeFits(ctx.objects->group->videoBytes, size, budget),
       .processorReadable = ctx.settings->agpObjectBuffers && size <= budget};

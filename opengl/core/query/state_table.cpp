@@ -16,6 +16,7 @@
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/array_pointers.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -216,7 +217,7 @@ Answer Samples(Context ctx) {
 
 Answer MaxTextureUnits(Context ctx) {
   constexpr uint32_t kUnitsOfFirstRevision = 2;
-  const KifAdapterInfo& adapter = ctx.drawable->adapter;
+  const KifAdapterInfo& adapter = *ctx.drawable->adapter;
   const bool limited =
       adapter.revision == 1 && BoardHas(static_cast<uint16_t>(adapter.boardId), kBoardTwoUnitsAtRevision1);
   return Value(limited ? kUnitsOfFirstRevision : ctx.limits->MaxTextureUnits);

@@ -5,6 +5,7 @@
 #include "common/flags.h"
 #include "opengl/base/driver.h"
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
@@ -121,7 +122,7 @@ TilingMode DepthTiling(const DrawableBuffer& buffer, const Drawable& drawable) {
   if (buffer.bytesPerPixel == 1) return TilingMode::kLinear;
   switch (drawable.generation) {
     case 1:
-      if (BoardHas(drawable.adapter.boardId, kBoardPlainDepthTiling)) return TilingMode::kMacroMicro;
+      if (BoardHas(drawable.adapter->boardId, kBoardPlainDepthTiling)) return TilingMode::kMacroMicro;
       [[fallthrough]];
     case 2: return is16Bit ? TilingMode::kDepth16 : TilingMode::kDepth32;
     case 3: return is16Bit ? TilingMode::kMacroSquareMicro : TilingMode::kMacroMicro;
@@ -138,7 +139,7 @@ uint32_t DepthAreaFlags(const DrawableBuffer& buffer, const Drawable& drawable, 
 
 // On a narrow memory bus, depth is best kept half of video memory away from colour.
 void AddBankParameter(BlockAllocRequest& request, const Drawable& drawable) {
-  const bool wanted = !drawable.adapter.wideMemory && drawable.settings.compression;
+  const bool wanted = !drawable.adapter->wideMemory && drawable.settings.compression;
   request.bankParameter = wanted ? drawable.device->heap.mappedLocalBytes / 2 : 1;
   SetBits(request.flags, kHasBankParameter, wanted);
 }

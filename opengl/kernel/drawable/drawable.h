@@ -13,7 +13,6 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/frontend/services/desktop_shape.h"
-#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/state/drawable_format.h"
@@ -23,8 +22,11 @@ namespace zrv::gl {
 
 struct ContextHandleRecord;
 struct GlContext;
+struct KifAdapterInfo;
 struct KifDevice;
 struct PbufferRecord;
+
+enum class MonitorConfiguration : int32_t;
 
 inline constexpr int kCubeFaces = 6;
 
@@ -141,7 +143,7 @@ struct Drawable {
   ~Drawable();
 
   // False when memory ran out for one of the blocks: such a record is only fit to be freed.
-  bool BlocksMade() const { return device != nullptr; }
+  bool BlocksMade() const { return device != nullptr && adapter != nullptr; }
   Drawable(const Drawable&) = delete;
   Drawable& operator=(const Drawable&) = delete;
 
@@ -191,17 +193,18 @@ struct Drawable {
   bool yInverted = true;    // Rows run from the top down.
   int32_t screenWidth = 0;  // Of the desktop that the buffers were set up for.
   int32_t screenHeight = 0;
-  MonitorConfiguration monitors = MonitorConfiguration::kUnknown;
-  std::array<Rect, 2> displays;    // In screen coordinates.
-  OwnedArray<Rect> visibleRegion;  // For the engine, in window coordinates. No rectangle means all of it.
-  OwnedArray<Rect> clipRects;      // For the processor, in window coordinates.
-  bool copyStarved = false;        // A processor copy found no memory for the clip list, and copied nothing.
-  bool regionUnread = false;       // The last look at the visible region found no memory: nothing of it is shown.
+  MonitorConfiguration monitors{};  // kUnknown.
+  std::array<Rect, 2> displays;     // In screen coordinates.
+  OwnedArray<Rect> visibleRegion;   // For the engine, in window coordinates. No rectangle means all of it.
+  OwnedArray<Rect> clipRects;       // For the processor, in window coordinates.
+  bool copyStarved = false;         // A processor copy found no memory for the clip list, and copied nothing.
+  bool regionUnread = false;        // The last look at the visible region found no memory: nothing of it is shown.
   void (*UpdateClipRegion)(Drawable&) = nullptr;
 
-  // The adapter. The device is a block of its own, so that only the code that opens or drives it reads its record.
+  // The adapter. The device and what the display driver tells of the adapter are blocks of their own, so that only
+  // the code that opens or drives the device, or asks what the board is, reads their records.
   Owned<KifDevice> device;
-  KifAdapterInfo adapter;
+  Owned<KifAdapterInfo> adapter;
   int generation = 0;
   bool hardwareReady = false;
   bool retryPause = false;  // Pause between attempts to get a command buffer whatever the driver says.

@@ -5,6 +5,7 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/generations.h"
 #include "opengl/state/buffer_record.h"

@@ -7,6 +7,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/submit.h"
@@ -35,7 +36,7 @@ void ExchangeBuffers(Drawable& drawable) {
 }
 
 void ShowRenderTargetNext(Drawable& drawable) {
-  drawable.flip.displayStart = drawable.renderTarget->gpuAddress - drawable.adapter.displayBase;
+  drawable.flip.displayStart = drawable.renderTarget->gpuAddress - drawable.adapter->displayBase;
 }
 
 void ApplyRetraceRule(Drawable& drawable) {
@@ -79,7 +80,7 @@ void LeaveDriverFlipState(Drawable& drawable) {
 }
 
 bool ReadOffsetControl(Drawable& drawable) {
-  const size_t controllers = drawable.adapter.hasSecondController ? 2 : 1;
+  const size_t controllers = drawable.adapter->hasSecondController ? 2 : 1;
   for (size_t i = 0; i < controllers; ++i) {
     const auto value = KifReadRegisters(drawable.dc, true, kOffsetControlRegisters[i]);
     if (!value) return false;

@@ -2,6 +2,7 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/engine_copy.h"
 #include "opengl/kernel/drawable/screen.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/monitors.h"

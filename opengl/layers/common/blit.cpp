@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/flags.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"

@@ -6,6 +6,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/generic_procs.h"
@@ -67,7 +68,7 @@ const char* ModelSuffixOf(const KifAdapterInfo& adapter) {
 }
 
 void G1GetRendererString(GlContext& ctx) {
-  const KifAdapterInfo& adapter = ctx.drawable->adapter;
+  const KifAdapterInfo& adapter = *ctx.drawable->adapter;
   ctx.rendererString->Clear();
   ctx.rendererString->Append(FindBoard(adapter.boardId)->model);
   ctx.rendererString->Append(ModelSuffixOf(adapter));

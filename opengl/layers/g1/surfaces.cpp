@@ -3,6 +3,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
@@ -35,7 +36,7 @@ void UpdateViewport(GlContext& ctx) {
 // With double-data-rate memory, compressing a narrow depth buffer costs more than it saves.
 bool CompressionPays(const GlContext& ctx, const DrawableBuffer& color) {
   const int32_t bits = ctx.format->depthBits;
-  return ctx.settings->alwaysCompressDepth || !ctx.drawable->adapter.wideMemory || bits == 24 ||
+  return ctx.settings->alwaysCompressDepth || !ctx.drawable->adapter->wideMemory || bits == 24 ||
          (bits > 16 && color.format == kSurfaceArgb8888);
 }
 

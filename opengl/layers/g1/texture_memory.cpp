@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/boards.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/patch_list.h"
@@ -83,7 +84,7 @@ bool EngineCanUpload(const GlContext& ctx, const TextureObject& texture) {
   // A stream that is clipped to a window does not run at all while the window is hidden.
   if (HwIsWindowRelative(ctx)) return false;
   const bool inHostMemory = texture.memory && texture.memory->GetPlacement() == Placement::kProcessorReadable;
-  return !inHostMemory || !BoardHas(ctx.drawable->adapter.boardId, kBoardNoAgpWrites);
+  return !inHostMemory || !BoardHas(ctx.drawable->adapter->boardId, kBoardNoAgpWrites);
 }
 
 // Sends a region through the packet stream, in as many packets and streams as that takes.

@@ -1,6 +1,7 @@
 #include "opengl/layers/g2/attach.h"
 
 #include "opengl/core/vertex/array_draw.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/layers/g2/fragment_shader.h"
 #include "opengl/layers/g2/tcl_emit.h"
 
@@ -278,7 +279,7 @@ void G2EmitStartupControl(GlContext& ctx) {
 }
 
 void G2GetRendererString(GlContext& ctx) {
-  const KifAdapterInfo& adapter = ctx.drawable->adapter;
+  const KifAdapterInfo& adapter = *ctx.drawable->adapter;
   const bool mobile = IsMobile(adapter);
   ctx.rendererString->Clear();
   ctx.rendererString->Append(mobile ? "ROAMER TESSEL 4100" : "Tessel 6600");

@@ -1,5 +1,6 @@
 // The two state decisions that validation makes after the hooks: an alpha test that the application has not asked
 // for, and whether the depth buffer may be written in its fast mode.
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g2/emit.h"
@@ -74,7 +75,7 @@ bool DepthFastModeRefused(const GlContext& ctx) {
       (face.failOp != GL_KEEP || face.depthFailOp != GL_KEEP || face.depthPassOp != GL_KEEP)) {
     return true;
   }
-  const auto& flags = ctx.drawable->adapter.parameterFlags;
+  const auto& flags = ctx.drawable->adapter->parameterFlags;
   if (!(flags[0] && !flags[1])) {
     const DrawableBuffer* depth = HwDepthBuffer(ctx);
     if ((depth && IsScreenSurface(*depth)) || IsScreenSurface(HwColorBuffer(ctx))) return true;

@@ -4,6 +4,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
@@ -66,7 +67,7 @@ void UpdateDepthSurface(GlContext& ctx, const DrawableBuffer& depth) {
 
 // The depth buffer is private while the colour buffer is the screen: the engine must be told the window's offset.
 bool DepthNeedsOffset(const GlContext& ctx, const DrawableBuffer& color, const DrawableBuffer* depth) {
-  const auto& flags = ctx.drawable->adapter.parameterFlags;
+  const auto& flags = ctx.drawable->adapter->parameterFlags;
   return !color.isPrivate && depth != nullptr && depth->isPrivate && flags[0] && !flags[1];
 }
 

@@ -9,6 +9,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -89,7 +90,7 @@ void G3GetRendererString(GlContext& ctx) {
   const G3ContextState& state = G3(ctx);
   ctx.rendererString->Clear();
   ctx.rendererString->Append(state.boardConfig == kBoardSmall ? "Tessel Q7" : "Tessel Q9");
-  if (ctx.drawable != nullptr && ctx.drawable->adapter.revision <= kLastPrototypeRevision) {
+  if (ctx.drawable != nullptr && ctx.drawable->adapter->revision <= kLastPrototypeRevision) {
     ctx.rendererString->Append(" Prototype");
   }
   IcdAppendProcessorSuffix(ctx);

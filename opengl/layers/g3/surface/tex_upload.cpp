@@ -5,6 +5,7 @@
 
 #include "common/boards.h"
 #include "opengl/context/context.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/engine_registers.h"
@@ -90,7 +91,7 @@ Transfer TransferOf(const TextureObject& texture, const TextureLevel& level, int
 bool ByProcessor(const GlContext& ctx, const TextureObject& texture, const TextureLevel& level) {
   if (ctx.settings->textureUploadByCpu || level.bytesPerTexel > 4) return true;
   const bool inHostMemory = texture.memory && texture.memory->GetPlacement() == Placement::kProcessorReadable;
-  return inHostMemory && (ctx.drawable == nullptr || BoardHas(ctx.drawable->adapter.boardId, kBoardNoAgpWrites));
+  return inHostMemory && (ctx.drawable == nullptr || BoardHas(ctx.drawable->adapter->boardId, kBoardNoAgpWrites));
 }
 
 BlitDataType DataTypeOf(uint32_t elementBytes) {

@@ -10,6 +10,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/frontend/services/context_strings.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/data_buffer.h"
@@ -230,7 +231,7 @@ void G4RefreshCommandBuffer(GlContext& ctx) {
 void G4GetRendererString(GlContext& ctx) {
   ctx.rendererString->Clear();
   ctx.rendererString->Append("Gouache");
-  const bool ddr = ctx.drawable != nullptr && ctx.drawable->adapter.wideMemory;
+  const bool ddr = ctx.drawable != nullptr && ctx.drawable->adapter->wideMemory;
   ctx.rendererString->Append(ddr ? " DDR" : " SDR");
   IcdAppendProcessorSuffix(ctx);
 }

@@ -6,6 +6,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/query/state_table.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_query_slots.h"
@@ -389,9 +390,9 @@ TEST_F(Get, SomeAnswersComeFromTheLayerOrTheDrawable) {
   ctx().layerQueries->GetOcclusionTestResult = [](GlContext& c) { ++c.features->occlusionTestResult; };
   for (int i = 0; i < 2; ++i) EXPECT_EQ(GetInts(GL_OCCLUSION_TEST_RESULT_HP), Ints{1}) << "reading resets it";
 
-  drawable().adapter.boardId = device_id::kTessel6600;
+  drawable().adapter->boardId = device_id::kTessel6600;
   EXPECT_EQ(GetInts(GL_MAX_TEXTURE_UNITS), Ints{3});
-  drawable().adapter.revision = 1;
+  drawable().adapter->revision = 1;
   EXPECT_EQ(GetInts(GL_MAX_TEXTURE_UNITS), Ints{2});
 
   SupersampleState& supersample = drawable().supersample;

@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/objects/mem_description.h"
 #include "opengl/core/objects/object_buffer.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_settings.h"
@@ -65,7 +66,7 @@ TEST_F(ObjectBuffers, AreWholePagesThatUpdatesMustStayWithin) {
 
 TEST_F(ObjectBuffers, KeepToAQuarterOfTheMemoryAndGiveItBack) {
   CurrentContext().settings->agpObjectBuffers = false;
-  const GLsizei quarter = CurrentContext().drawable->adapter.memorySize / 4;
+  const GLsizei quarter = CurrentContext().drawable->adapter->memorySize / 4;
   EXPECT_EQ(NewBuffer(quarter + 1), 0u);
   EXPECT_EQ(TakeError(), GLenum{GL_OUT_OF_MEMORY});
   for (int round = 0; round < 6; ++round) {

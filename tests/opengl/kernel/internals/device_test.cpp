@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "common/boards.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/escape_interface.h"

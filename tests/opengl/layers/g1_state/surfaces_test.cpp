@@ -1,6 +1,7 @@
 // Fills, clears, swaps and flips, and what the patch list does to them.
 #include <set>
 
+#include "common/escape.h"
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/tiling.h"

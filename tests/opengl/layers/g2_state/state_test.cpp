@@ -2,6 +2,7 @@
 #include <bit>
 
 #include "opengl/base/implementation_limits.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/vertex_format.h"
@@ -54,8 +55,8 @@ TEST_F(State, TheRendererStringNamesModelRevisionMemoryAndProcessor) {
       {5, false, kCpu3dNow | kCpuSse, "Tessel 6600 SDR Athlon (3DNow!)"},
   };
   for (const Case& each : cases) {
-    ctx->drawable->adapter.revision = each.revision;
-    ctx->drawable->adapter.wideMemory = each.wideMemory;
+    ctx->drawable->adapter->revision = each.revision;
+    ctx->drawable->adapter->wideMemory = each.wideMemory;
     ctx->CpuFeatures = each.cpu;
     G2GetRendererString(*ctx);
     EXPECT_STREQ(ctx->rendererString->c_str(), each.expected);

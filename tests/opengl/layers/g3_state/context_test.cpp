@@ -6,6 +6,7 @@
 #include "opengl/base/cpu_features.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/driver.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
 #include "opengl/layers/g3/pixel/draw_pixels_stream.h"
@@ -94,7 +95,7 @@ TEST_F(G3Context, TheRendererNamesTheBoardItsRevisionAndTheProcessor) {
                          Row{1, 3, kCpu3dNow | kCpuSse, "Tessel Q9 Athlon (3DNow!)"},
                          Row{2, 5, kCpuSse, "Tessel Q7 Pentium III (SSE)"}, Row{1, 0, 0, "Tessel Q9 Prototype"}}) {
     G3(ctx()).boardConfig = row.board;
-    drawable().adapter.revision = row.revision;
+    drawable().adapter->revision = row.revision;
     ctx().CpuFeatures = row.features;
     G3GetRendererString(ctx());
     EXPECT_STREQ(ctx().rendererString->c_str(), row.name);
