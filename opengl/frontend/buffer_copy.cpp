@@ -9,6 +9,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 namespace {
@@ -87,7 +88,7 @@ SurfaceDescription IcdDescribeBuffer(const Drawable& drawable, const DrawableBuf
 
 void IcdCopyBufferRect(Drawable& drawable, DrawableBuffer& buffer, const Rect* rect, ResolveDirection direction) {
   const HardwareLock lock;
-  if (!lock || !drawable.layer.CopySurfaceOneShot || !buffer.inVideoMemory || !drawable.resolve.inVideoMemory) return;
+  if (!lock || !drawable.layer->CopySurfaceOneShot || !buffer.inVideoMemory || !drawable.resolve.inVideoMemory) return;
 
   SurfaceDescription samples = IcdDescribeBuffer(drawable, buffer);
   SurfaceDescription pixels = IcdDescribeBuffer(drawable, drawable.resolve);
@@ -103,8 +104,8 @@ void IcdCopyBufferRect(Drawable& drawable, DrawableBuffer& buffer, const Rect* r
   }
 
   const bool resolving = direction == ResolveDirection::kIntoResolveBuffer;
-  drawable.layer.CopySurfaceOneShot(drawable, resolving ? SurfaceCopyRequest{samples, pixels, kCopyResolve}
-                                                        : SurfaceCopyRequest{pixels, samples, kCopyExpand});
+  drawable.layer->CopySurfaceOneShot(drawable, resolving ? SurfaceCopyRequest{samples, pixels, kCopyResolve}
+                                                         : SurfaceCopyRequest{pixels, samples, kCopyExpand});
 }
 
 bool IcdCopySurfaceRect(Drawable& drawable, DrawableBuffer& source, const Rect& sourceRect, DrawableBuffer& destination,

@@ -28,6 +28,7 @@
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/vshader/lifecycle.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_query_slots.h"
@@ -149,7 +150,7 @@ OwnedContext IcdConstructContext(const ContextDescription& description) {
 }
 
 bool IcdInitContextState(GlContext& ctx) {
-  ctx.limits->MaxWindowCoordinate = ctx.drawable->layer.coordinateLimit;
+  ctx.limits->MaxWindowCoordinate = ctx.drawable->layer->coordinateLimit;
   if (ctx.layer->OpenContext && !ctx.layer->OpenContext(ctx)) return false;
   CallIfSet(ctx.layer->InitContext, ctx);
   if (!InitGenericState(ctx)) return false;

@@ -9,6 +9,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/page_flip.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 namespace {
@@ -51,7 +52,7 @@ bool CoversItsMonitor(const Drawable& drawable) {
 // Supersampling is given up while the window is so large that the engine could not address the scaled buffers.
 void FitSupersampling(Drawable& drawable) {
   SupersampleState& supersample = drawable.supersample;
-  const float limit = drawable.layer.sizeLimit;
+  const float limit = drawable.layer->sizeLimit;
   supersample.enabled = supersample.mode != 0;
   if (supersample.Scaled()) {
     supersample.enabled = static_cast<float>(drawable.width) * supersample.scale.x <= limit &&

@@ -17,6 +17,7 @@
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 namespace {
@@ -50,13 +51,13 @@ void ChooseSupersampling(Drawable& drawable, const KeyPath& key) {
   const int32_t samples =
       drawable.format.samples > 0 ? drawable.format.samples : IcdReadSetting(key, setting::kFullSceneAaScale);
   if (samples < 2 || samples > kMaxSampleMode) return;
-  if (!drawable.format.doubleBuffered || !drawable.layer.CopySurfaceOneShot) return;
+  if (!drawable.format.doubleBuffered || !drawable.layer->CopySurfaceOneShot) return;
 
   const bool fast = IcdReadSetting(key, setting::kEnableFastFullSceneAa);
   SupersampleState& supersample = drawable.supersample;
   supersample.mode = (drawable.generation == kInterleavingGeneration ? 3 : 1) + (fast ? 1 : 0);
   supersample.samples = samples;
-  supersample.scale = drawable.layer.supersampleScales[samples];
+  supersample.scale = drawable.layer->supersampleScales[samples];
   drawable.frontEmulation = drawable.privateBack = drawable.privateDepth = true;
 }
 
@@ -111,7 +112,7 @@ void DestroyDrawable(Drawable& drawable) {
     KifDestroySharedBuffers(OverlaySet());
   }
   if (drawable.hardwareReady) KifCloseDrawableHeap(drawable);
-  if (drawable.layer.Release) drawable.layer.Release(drawable);
+  if (drawable.layer->Release) drawable.layer->Release(drawable);
   if (drawable.device) KifCloseDevice(*drawable.device);
   if (drawable.fastSwapMutex) CloseHandle(drawable.fastSwapMutex);
   if (drawable.window && drawable.dc) ReleaseDC(drawable.window, drawable.dc);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "opengl/base/surface_description.h"
+#include "opengl/state/supersample_scale.h"
 
 namespace zrv::gl {
 
@@ -16,11 +17,6 @@ struct TextureObject;
 
 // Runs in a command buffer of its own, and answers whether the copy was queued.
 using OneShotCopyProc = bool (*)(Drawable&, const SurfaceCopyRequest&);
-
-struct SupersampleScale {
-  float x = 1.0f;
-  float y = 1.0f;
-};
 
 // Where one level of one face lies in the block of a pbuffer's buffer.
 struct LevelLayout {

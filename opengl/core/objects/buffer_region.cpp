@@ -11,6 +11,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/object_state.h"
 
@@ -73,8 +74,8 @@ void Transfer(GlContext& ctx, BufferRegion& region, RegionDirection direction, W
 
   const RegionCopy copy{region.regionKind, direction, TopDown({x, y, saved.width, saved.height}, drawable.height),
                         TopDown(saved, region.lastRead.height)};
-  if (copy.kind == RegionKind::kDepth && drawable.layer.ClearDepthRegionOneShot) {
-    drawable.layer.ClearDepthRegionOneShot(drawable, copy.inWindow);
+  if (copy.kind == RegionKind::kDepth && drawable.layer->ClearDepthRegionOneShot) {
+    drawable.layer->ClearDepthRegionOneShot(drawable, copy.inWindow);
   }
   if (!IsColorRegion(copy.kind) && ctx.layerSurfaces->DrawScreenQuad) {
     ctx.layerSurfaces->DrawScreenQuad(ctx, x, y, saved.width, saved.height);

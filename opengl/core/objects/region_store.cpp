@@ -14,6 +14,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/state/device.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_surface_slots.h"
 
 namespace zrv::gl {
@@ -54,7 +55,7 @@ SurfaceDescription KifDescribeRegionStore(const RegionStore& store, const Surfac
 }
 
 bool CopyWithEngine(Drawable& drawable, const DrawableBuffer& buffer, RegionStore& store, const RegionCopy& copy) {
-  const DrawableLayer& layer = drawable.layer;
+  const DrawableLayer& layer = *drawable.layer;
   const OneShotCopyProc colorCopy = layer.BlitRectOneShot ? layer.BlitRectOneShot : layer.CopySurfaceOneShot;
   const OneShotCopyProc engineCopy = IsColorRegion(copy.kind) ? colorCopy : layer.CopyTiledSurface;
   if (!engineCopy || !buffer.inVideoMemory || buffer.bytesPerPixel != ElementBytes(store)) return false;

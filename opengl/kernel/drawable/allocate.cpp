@@ -15,6 +15,7 @@
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/device.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 namespace {
@@ -52,8 +53,8 @@ SIZE SurfaceSize(const DrawableBuffer& buffer, const Drawable& drawable, SIZE wa
 }
 
 int32_t TextureRows(const DrawableBuffer& buffer, const Drawable& drawable, SIZE size) {
-  if (drawable.layer.ComputeSurfaceSize != nullptr) {
-    const uint32_t bytes = drawable.layer.ComputeSurfaceSize(drawable, buffer, size.cx, size.cy);
+  if (drawable.layer->ComputeSurfaceSize != nullptr) {
+    const uint32_t bytes = drawable.layer->ComputeSurfaceSize(drawable, buffer, size.cx, size.cy);
     return static_cast<int32_t>(DivideRoundingUp<uint32_t>(bytes, buffer.bytesPerPixel * size.cx));
   }
   return drawable.mipmapped ? std::max(2 * size.cy, MipChain(drawable, buffer, size.cx, size.cy).Rows()) : size.cy;
@@ -235,8 +236,8 @@ bool PlaceInVideoMemory(DrawableBuffer& buffer, Drawable& drawable, SIZE size, u
   KifFillBufferDescriptor(drawable, buffer, block);
   RecordAreas(buffer, drawable, block);
   // Flags that could not be set up would describe tiles wrongly: the buffer goes without them.
-  if (buffer.isDepth && buffer.hasCompressedArea && drawable.layer.InitDepthTileFlags &&
-      drawable.layer.InitDepthTileFlags(drawable, buffer) != 0) {
+  if (buffer.isDepth && buffer.hasCompressedArea && drawable.layer->InitDepthTileFlags &&
+      drawable.layer->InitDepthTileFlags(drawable, buffer) != 0) {
     buffer.hasCompressedArea = false;
   }
   return true;

@@ -18,6 +18,7 @@
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/draw_buffer_state.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
@@ -411,7 +412,7 @@ void KifRefreshBufferSurfaces(Drawable& drawable) {
 
 POINT KifMapToSupersampleCoords(const Drawable& drawable, POINT point, SupersampleDirection direction,
                                 SupersampleScale scale) {
-  const auto limit = SaturatingCast<int32_t>(drawable.layer.coordinateLimit);
+  const auto limit = SaturatingCast<int32_t>(drawable.layer->coordinateLimit);
   const auto rounded = [](double value) { return SaturatingCast<int32_t>(value + 0.5); };
   if (direction == SupersampleDirection::kTo) {
     const auto to = [&](int32_t value, double factor) { return std::min(rounded(value * factor), limit - 1); };

@@ -3,11 +3,17 @@
 
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/state/device.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 
-Drawable::Drawable() : device(MakeOwned<KifDevice>()), adapter(MakeOwned<KifAdapterInfo>()) { SelectFace(0); }
+Drawable::Drawable()
+    : device(MakeOwned<KifDevice>()), adapter(MakeOwned<KifAdapterInfo>()), layer(MakeOwned<DrawableLayer>()) {
+  SelectFace(0);
+}
 
 Drawable::~Drawable() = default;
+
+bool Drawable::FacesShareBlocks() const { return cubeMap && layer->ComputeLevelLayout != nullptr; }
 
 }  // namespace zrv::gl

@@ -16,11 +16,12 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/drawable_layer.h"
+#include "opengl/state/supersample_scale.h"
 
 namespace zrv::gl {
 
 struct ContextHandleRecord;
+struct DrawableLayer;
 struct GlContext;
 struct KifAdapterInfo;
 struct KifDevice;
@@ -143,7 +144,7 @@ struct Drawable {
   ~Drawable();
 
   // False when memory ran out for one of the blocks: such a record is only fit to be freed.
-  bool BlocksMade() const { return device != nullptr && adapter != nullptr; }
+  bool BlocksMade() const { return device != nullptr && adapter != nullptr && layer != nullptr; }
   Drawable(const Drawable&) = delete;
   Drawable& operator=(const Drawable&) = delete;
 
@@ -152,7 +153,7 @@ struct Drawable {
   bool EmulatesWindowFront() const { return frontEmulation && !IsPbuffer(); }
   int FaceCount() const { return cubeMap ? kCubeFaces : 1; }
   // Whether the descriptors of all cube faces point into the blocks of the first.
-  bool FacesShareBlocks() const { return cubeMap && layer.ComputeLevelLayout != nullptr; }
+  bool FacesShareBlocks() const;
   Rect Bounds() const { return {0, 0, width, height}; }
 
   // Points the buffer pointers at one set.
@@ -209,8 +210,8 @@ struct Drawable {
   bool hardwareReady = false;
   bool retryPause = false;  // Pause between attempts to get a command buffer whatever the driver says.
   uint32_t oneShotGpuAddress = 0;
-  DrawableLayer layer;
-  ScratchDword layerScratch;  // A word of video memory that the layer keeps for the drawable, if it needs one.
+  Owned<DrawableLayer> layer;  // A block of its own, which the layer fills and the drawable's copies and swaps read.
+  ScratchDword layerScratch;   // A word of video memory that the layer keeps for the drawable, if it needs one.
   DrawableProcs procs;
 
   // Buffers. The pointers are never null, except for a pbuffer's render target; see DrawableBuffer::Exists.

@@ -6,6 +6,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/generations.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 namespace {
@@ -24,7 +25,7 @@ bool IsLargeWindow(const Drawable& drawable) { return std::max(drawable.width, d
 EngineCopy::EngineCopy(Drawable& drawable, const DrawableBuffer& source, const DrawableBuffer& destination,
                        Timestamp* submitted)
     : drawable_(drawable), source_(source), destination_(destination), submitted_(submitted) {
-  const DrawableLayer& layer = drawable.layer;
+  const DrawableLayer& layer = *drawable.layer;
   const bool plain = source.format == destination.format && layer.BlitRectOneShot != nullptr;
   procedure_ = plain ? layer.BlitRectOneShot : layer.CopySurfaceOneShot;
 }

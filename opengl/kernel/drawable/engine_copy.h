@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 

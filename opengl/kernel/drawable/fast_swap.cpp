@@ -9,6 +9,7 @@
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/device.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 namespace {
@@ -93,12 +94,12 @@ void KifInitFastSwapBackBuffer(Drawable& drawable) {
   if (!drawable.fastSwapCapable || !drawable.flip.swapIntervalSet || drawable.renderTarget == nullptr) return;
   const DrawableBuffer& screen = *drawable.renderTarget;
   const DrawableBuffer& back = *drawable.backLeft;
-  if (drawable.layer.BlitRectOneShot == nullptr || !screen.inVideoMemory || !back.inVideoMemory) return;
+  if (drawable.layer->BlitRectOneShot == nullptr || !screen.inVideoMemory || !back.inVideoMemory) return;
 
   SurfaceCopyRequest request{IcdDescribeBuffer(drawable, screen), IcdDescribeBuffer(drawable, back)};
   request.source.rect =
       request.destination.rect = {0, 0, std::min(screen.width, back.width), std::min(screen.height, back.height)};
-  if (drawable.layer.BlitRectOneShot(drawable, request)) {
+  if (drawable.layer->BlitRectOneShot(drawable, request)) {
     KifCallFastSwapService(SharedSurfaceOperation::kSetRegion, nullptr, drawable.device->client, back.handle);
   }
 }

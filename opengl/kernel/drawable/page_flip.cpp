@@ -14,6 +14,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 namespace {
@@ -99,7 +100,7 @@ void RenewFastSwapBackBuffer(Drawable& drawable) {
 QbxStatus WriteFlip(Drawable& drawable, uint32_t bufferBytes, SubmissionRecord& record) {
   SubmissionRecord buffer{.bytes = bufferBytes};
   if (const QbxStatus status = KifAcquireCommandBufferWaiting(*drawable.device, buffer)) return status;
-  record = SubmissionOf(buffer, drawable.layer.WriteFlipPackets(drawable, buffer.cpuAddress.Get()));
+  record = SubmissionOf(buffer, drawable.layer->WriteFlipPackets(drawable, buffer.cpuAddress.Get()));
   return KIF_STATUS_OK;
 }
 
@@ -184,7 +185,7 @@ void KifEvaluatePageFlipping(Drawable& drawable) {
   flip.pageFlipMode = flip.swapIntervalSet = true;
   flip.exempt = false;
   flip.flippable = drawable.hardwareReady && drawable.settings.allowPageFlip && !drawable.format.swapByCopy &&
-                   drawable.layer.WriteFlipPackets != nullptr && CanBeShown(drawable, Partner(drawable));
+                   drawable.layer->WriteFlipPackets != nullptr && CanBeShown(drawable, Partner(drawable));
   if (drawable.width == drawable.screenWidth && drawable.height == drawable.screenHeight)
     EnterDriverFlipState(drawable);
   if (flip.flippable) flip.flippable = ReadOffsetControl(drawable);

@@ -8,6 +8,7 @@
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 namespace {
@@ -16,8 +17,8 @@ constexpr int32_t kNarrowestColourPitch = 8;
 
 LevelLayout LayoutOf(const PbufferRecord& record, const DrawableBuffer& buffer, int face) {
   const Drawable& drawable = *record.drawable;
-  if (drawable.layer.ComputeLevelLayout != nullptr)
-    return drawable.layer.ComputeLevelLayout(drawable, buffer, face, record.level);
+  if (drawable.layer->ComputeLevelLayout != nullptr)
+    return drawable.layer->ComputeLevelLayout(drawable, buffer, face, record.level);
 
   // The texture unit reads rows that are as long as the level is wide. Depth follows suit only to make room for levels.
   if (!drawable.mipmapped) {
@@ -83,7 +84,7 @@ bool KifSelectPbufferMipmapLevel(PbufferRecord& record, int level) {
     return false;
   }
   KifFlushPbufferDrawing(drawable);
-  const bool padded = level > 0 && drawable.layer.ComputeLevelLayout == nullptr;
+  const bool padded = level > 0 && drawable.layer->ComputeLevelLayout == nullptr;
   const MipChain chain(drawable, *drawable.frontLeft, record.width, record.height);
   record.level = level;
   drawable.width = record.levelWidth = padded ? chain.Width(level) : std::max(record.width >> level, 1);

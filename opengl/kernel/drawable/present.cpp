@@ -7,6 +7,7 @@
 #include "opengl/kernel/drawable/engine_copy.h"
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/context_handle.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 namespace {
@@ -74,7 +75,7 @@ bool CopyBackToFrontResolved(Drawable& drawable) {
 // The indices become colours in the surface that is shown, and the front plane takes them over as they are.
 bool SwapOverlay(Drawable& drawable, Copier copier, Timestamp* submitted) {
   EngineCopy compose(drawable, drawable.overlayBack, OverlaySet().composite, submitted);
-  compose.Use(drawable.layer.BlitSurfaceOneShot);
+  compose.Use(drawable.layer->BlitSurfaceOneShot);
   EngineCopy toFront(drawable, drawable.overlayBack, drawable.overlayFront, submitted);
   return (copier == Copier::kEngine && compose.CopyVisible() && toFront.CopyVisible()) ||
          KifCpuCopyClipped(drawable, drawable.overlayBack, drawable.overlayFront);
@@ -108,7 +109,7 @@ bool PresentFront(Drawable& drawable, Copier copier) {
 // Stretches what one screen shows of the window over the same part of a front buffer that is scaled both ways.
 bool ExpandWindowToFront(Drawable& drawable, const DrawableBuffer& screen) {
   const DrawableBuffer& front = *drawable.frontLeft;
-  if (drawable.layer.CopySurfaceOneShot == nullptr || !front.inVideoMemory) return false;
+  if (drawable.layer->CopySurfaceOneShot == nullptr || !front.inVideoMemory) return false;
   const Rect shown = drawable.Bounds().Intersection(AreaOf(drawable, screen));
   if (shown.Empty()) return true;
 
@@ -118,7 +119,7 @@ bool ExpandWindowToFront(Drawable& drawable, const DrawableBuffer& screen) {
   request.destination.rect = {shown.left * front.width / drawable.width, shown.top * front.height / drawable.height,
                               shown.right * front.width / drawable.width,
                               shown.bottom * front.height / drawable.height};
-  return drawable.layer.CopySurfaceOneShot(drawable, request);
+  return drawable.layer->CopySurfaceOneShot(drawable, request);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 namespace {
@@ -131,7 +132,7 @@ uint32_t* G1WriteFlipPackets(Drawable& drawable, uint32_t* position) {
   const bool first = (flip.viewControllers & kFirstController) != 0;
   const bool second = (flip.viewControllers & kSecondController) != 0;
   PacketWriter out(position);
-  out.Write(Register{drawable.layer.cacheControlRegister}, destination_cache::kFlush);
+  out.Write(Register{drawable.layer->cacheControlRegister}, destination_cache::kFlush);
   out.Write(wait_until::kRegister, wait_until::kBothClean);
   if (flip.retraceWordsChanged) WriteRetraceRule(out, drawable, first, second);
   if (first) out.Write(display_controller::kFirst.start, flip.displayStart);

@@ -23,6 +23,7 @@
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_texture_slots.h"
@@ -198,7 +199,7 @@ bool G1AttachContext(GlContext& ctx) {
 }
 
 void G1InitDrawable(Drawable& drawable) {
-  drawable.layer = {
+  *drawable.layer = {
       .BlitRectOneShot = G1BlitRectOneShot,
       .CopySurfaceOneShot = G1StretchBlitRectOneShot,
       .BlitSurfaceOneShot = G1CopyRectOneShot,

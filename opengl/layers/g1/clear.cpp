@@ -14,6 +14,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/stencil_state.h"
@@ -188,7 +189,7 @@ void WriteDepthRegion(PacketWriter out, const Drawable& drawable, const Rect& re
   out.Write(kPlaneMask, 0u);
   out.Write(depth_cache::kRegister, depth_cache::kFlushAndFree);
 
-  const auto vertex = [limit = drawable.layer.coordinateLimit](int32_t x, int32_t y) {
+  const auto vertex = [limit = drawable.layer->coordinateLimit](int32_t x, int32_t y) {
     constexpr Color kGrey{0.5f, 0.5f, 0.5f, 1.0f};
     return ColoredVertex{std::min(static_cast<float>(x), limit), std::min(static_cast<float>(y), limit), 0.0f, kGrey};
   };

@@ -55,6 +55,7 @@
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
@@ -366,7 +367,7 @@ bool G2AttachContext(GlContext& ctx) {
 }
 
 void G2InitDrawable(Drawable& drawable) {
-  drawable.layer = {
+  *drawable.layer = {
       .BlitRectOneShot = G1BlitRectOneShot,
       .CopySurfaceOneShot = G2CopySurfaceOneShot,
       .BlitSurfaceOneShot = G2BlitSurfaceOneShot,

@@ -10,6 +10,7 @@
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 namespace {

@@ -12,6 +12,7 @@
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_units.h"
@@ -100,8 +101,8 @@ void PointAtBuffer(GlContext& ctx, TextureObject& texture, const PbufferRecord& 
                    int face) {
   Drawable& drawable = *record.drawable;
   CallIfSet(ctx.layerTextures->SetTextureTiling, ctx, texture, buffer.savedTiling);
-  if (drawable.layer.LayoutTextureLevels != nullptr) {
-    if (face == 0) drawable.layer.LayoutTextureLevels(drawable, texture, buffer);
+  if (drawable.layer->LayoutTextureLevels != nullptr) {
+    if (face == 0) drawable.layer->LayoutTextureLevels(drawable, texture, buffer);
     return;
   }
   const int levelCount = PlaceLevels(ctx, texture, record, buffer);

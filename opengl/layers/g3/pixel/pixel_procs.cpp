@@ -17,6 +17,7 @@
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 
@@ -62,7 +63,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
 }
 
 void G3InstallDrawablePixelProcs(Drawable& drawable) {
-  DrawableLayer& layer = drawable.layer;
+  DrawableLayer& layer = *drawable.layer;
   layer.BlitRectOneShot = G3RunDrawableBlit;
   layer.CopySurfaceOneShot = G3RunDrawableBlit;
   layer.BlitSurfaceOneShot = G3RunDrawableBlit;

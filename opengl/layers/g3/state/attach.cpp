@@ -39,6 +39,7 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_program_slots.h"
@@ -301,7 +302,7 @@ bool G3AttachContext(GlContext& ctx) {
 }
 
 void G3InitDrawable(Drawable& drawable) {
-  drawable.layer = {
+  *drawable.layer = {
       .FlushDestCacheOneShot = G3SubmitColorCacheFlush,
       .FlushDepthCacheOneShot = G3SubmitDepthCacheFlush,
       .Release = G3ReleaseDrawableCaches,
@@ -317,7 +318,7 @@ void G3InitDrawable(Drawable& drawable) {
   uint32_t board = 0;
   if (!IcdReadRegisterByEscape(drawable, board_config::kRegister.index, board)) board = 0;
   board_config::FineSampleGrid::Set(board, false);
-  drawable.layer.boardRegister = board;
+  drawable.layer->boardRegister = board;
 }
 
 }  // namespace zrv::gl

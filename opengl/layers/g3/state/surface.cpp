@@ -27,6 +27,7 @@
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -170,7 +171,7 @@ void G3UpdateDrawSurface(GlContext& ctx) {
 void G3ResetRegisterState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   RegisterShadow& s = state.registerShadow;
-  const uint32_t boardWord = ctx.drawable ? ctx.drawable->layer.boardRegister : 0;
+  const uint32_t boardWord = ctx.drawable ? ctx.drawable->layer->boardRegister : 0;
   s[board_config::kRegister] = boardWord;
   state.layerDirty = 0;
   state.textureSlotDirty = 0;

@@ -35,6 +35,7 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
@@ -237,10 +238,10 @@ void G4GetRendererString(GlContext& ctx) {
 }
 
 bool G4InitDrawable(Drawable& drawable) {
-  drawable.layer.coordinateLimit = kCoordinateLimit;
-  drawable.layer.supersampleScales = {{{1, 1}, {1, 1}, {2, 1}, {2, 1}, {4, 1}, {4, 1}, {6, 1}}};
-  drawable.layer.Release = G4ReleaseDrawable;
-  drawable.layer.BlitRectOneShot = drawable.layer.CopySurfaceOneShot = G4CopyDrawableRect;
+  drawable.layer->coordinateLimit = kCoordinateLimit;
+  drawable.layer->supersampleScales = {{{1, 1}, {1, 1}, {2, 1}, {2, 1}, {4, 1}, {4, 1}, {6, 1}}};
+  drawable.layer->Release = G4ReleaseDrawable;
+  drawable.layer->BlitRectOneShot = drawable.layer->CopySurfaceOneShot = G4CopyDrawableRect;
   ProgRetainFixedFunctionCache();
   if (!KifAllocScratchDword(*drawable.device, drawable.layerScratch)) return false;
   *drawable.layerScratch.cpuAddress = 1;

@@ -12,6 +12,7 @@
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/dirty_bits.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/validation_state.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
@@ -71,7 +72,7 @@ class DrawableTest : public DriverTest {
 
   Drawable& Open(const Rect& area) {
     drawable = CreateContext(OpenWindow(area)).drawable;
-    drawable->layer = {.BlitRectOneShot = CopyWithEngine, .WriteFlipPackets = WriteFlip};
+    *drawable->layer = {.BlitRectOneShot = CopyWithEngine, .WriteFlipPackets = WriteFlip};
     return *drawable;
   }
 

@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/pixel/depth_clear.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
 #include "platform/adapter/adapter.h"
@@ -282,7 +283,7 @@ TEST_F(G3DepthClear, ANewBuffersFlagsLeaveItsDepthAlone) {
   glClearDepth(0.25);
   glClear(GL_DEPTH_BUFFER_BIT);
   DrawableBuffer& depth = GrantTileFlags(1 << 20);
-  ASSERT_EQ(ctx->drawable->layer.InitDepthTileFlags, &G3ClearDrawableZMask);
+  ASSERT_EQ(ctx->drawable->layer->InitDepthTileFlags, &G3ClearDrawableZMask);
   RecordStream();
   EXPECT_EQ(G3ClearDrawableZMask(*ctx->drawable, depth), 0u);
   const uint32_t units = 2 * static_cast<uint32_t>(depth.pitchPixels) / 16 * ((kHeight + 15) / 16);

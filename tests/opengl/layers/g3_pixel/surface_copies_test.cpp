@@ -15,6 +15,7 @@
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/draw_buffer_state.h"
+#include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
@@ -209,14 +210,14 @@ TEST_F(G3DrawableProcs, ACopyInTheContextsStreamLandsAsTheOneShotCopy) {
   const auto pixel = [&](int x, int y) -> uint32_t& {
     return *reinterpret_cast<uint32_t*>(back.address + ptrdiff_t{y} * back.pitchBytes + x * 4);
   };
-  ASSERT_NE(drawable().layer.BlitSurfaceInStream, nullptr);
+  ASSERT_NE(drawable().layer->BlitSurfaceInStream, nullptr);
   for (const Rect destination : {Rect{100, 200, 148, 232}, Rect{20, 10, 68, 42}}) {
     SCOPED_TRACE(destination.left);
     std::vector<uint32_t> source;
     for (int y = 0; y < 32; ++y) {
       for (int x = 0; x < 48; ++x) source.push_back(pixel(x, y) = 0xFF000000u | x << 16 | y << 8 | (x ^ y));
     }
-    drawable().layer.BlitSurfaceInStream(*ctx, WithinBack({0, 0, 48, 32}, destination));
+    drawable().layer->BlitSurfaceInStream(*ctx, WithinBack({0, 0, 48, 32}, destination));
     glFinish();
     for (int y = 0; y < 32; ++y) {
       for (int x = 0; x < 48; ++x) {

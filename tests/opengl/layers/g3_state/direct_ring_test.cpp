@@ -8,6 +8,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/state/device.h"
+#include "opengl/state/drawable_layer.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -143,7 +144,7 @@ TEST_F(G3DirectRing, ASubmissionThatCannotHaveRingSpaceWritesNothingAndFails) {
 TEST_F(G3DirectRing, TheDrawableFlushesItsDepthCacheOnTheCard) {
   Drawable& drawable = *context->drawable;
   G3InitDrawable(drawable);
-  ASSERT_NE(drawable.layer.Release, nullptr);
+  ASSERT_NE(drawable.layer->Release, nullptr);
 
   DrawableBuffer depth;
   depth.gpuAddress = 0x123400;
@@ -151,7 +152,7 @@ TEST_F(G3DirectRing, TheDrawableFlushesItsDepthCacheOnTheCard) {
   EXPECT_EQ(KifDrainDirectRing(*drawable.device), KIF_STATUS_OK);
   EXPECT_EQ(machine().adapter().chip().Stored(0x13C8), 0x123400u);
   EXPECT_EQ(machine().adapter().chip().Stored(0x13C6), 3u);
-  drawable.layer.Release(drawable);
+  drawable.layer->Release(drawable);
 }
 
 }  // namespace
