@@ -1,6 +1,7 @@
 // Bringing a drawable back after the display has changed under it.
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/context_lifecycle.h"
+#include "opengl/frontend/services/desktop_shape.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
@@ -39,7 +40,7 @@ void RebuildBuffers(Drawable& drawable) {
     OverlaySet().desktopChanged = true;
     KifFollowDesktopWithOverlay(drawable);
   }
-  if (drawable.desktop.monitors > 1) drawable.frontEmulation = true;
+  if (drawable.desktop->monitors > 1) drawable.frontEmulation = true;
   KifInstallDrawableProcs(drawable);
   IcdCheckSingleMonitor(drawable);
   IcdUpdateDrawableGeometry(drawable);
@@ -84,7 +85,7 @@ bool IcdHandleDisplayChange(Drawable& drawable) {
   const HardwareLock lock;
   if (!lock || drawable.resizeInProgress) return false;
   const DesktopShape desktop = IcdQueryDesktopShape();
-  if (std::exchange(drawable.desktop, desktop) == desktop) return false;
+  if (std::exchange(*drawable.desktop, desktop) == desktop) return false;
 
   TexDistrustVideoCopies();
   KifRecreateDisplayDcs(*drawable.device);

@@ -4,6 +4,7 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/frontend/linked_list.h"
+#include "opengl/frontend/services/desktop_shape.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/frontend/services/pixel_formats.h"
 #include "opengl/frontend/services/settings.h"
@@ -75,7 +76,7 @@ bool SetUpWindow(Drawable& drawable, const KeyPath& key) {
   if (!IcdHookWindowThread(drawable.window)) return false;
   ChooseSupersampling(drawable, key);
   // One front buffer cannot lie on two screens.
-  if (drawable.desktop.monitors > 1) drawable.frontEmulation = true;
+  if (drawable.desktop->monitors > 1) drawable.frontEmulation = true;
   drawable.hasOverlay = drawable.format.layerPlanes != 0;
   if (drawable.hasOverlay && !OverlaySet().dc && !KifRefreshScreenGeometry(drawable, OverlaySet())) return false;
   KifOfferFastSwap(drawable);
@@ -84,7 +85,7 @@ bool SetUpWindow(Drawable& drawable, const KeyPath& key) {
 
 // The buffers get their memory when a context first needs them.
 bool SetUp(Drawable& drawable, PbufferRecord* pbuffer) {
-  drawable.desktop = IcdQueryDesktopShape();
+  *drawable.desktop = IcdQueryDesktopShape();
   drawable.fastSwapMutex = CreateMutexA(nullptr, FALSE, kFastSwapMutexName);
   if (!OpenAdapter(drawable)) return false;
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/desktop_shape.h"
 
 namespace zrv::gl {
 
+struct DesktopShape;
 struct Drawable;
 struct DrawableBuffer;
 struct GlContext;

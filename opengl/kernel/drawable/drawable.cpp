@@ -1,6 +1,7 @@
 // The making and freeing of a drawable's record and the blocks that it holds.
 #include "opengl/kernel/drawable/drawable.h"
 
+#include "opengl/frontend/services/desktop_shape.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/state/device.h"
 #include "opengl/state/drawable_layer.h"
@@ -8,7 +9,10 @@
 namespace zrv::gl {
 
 Drawable::Drawable()
-    : device(MakeOwned<KifDevice>()), adapter(MakeOwned<KifAdapterInfo>()), layer(MakeOwned<DrawableLayer>()) {
+    : desktop(MakeOwned<DesktopShape>()),
+      device(MakeOwned<KifDevice>()),
+      adapter(MakeOwned<KifAdapterInfo>()),
+      layer(MakeOwned<DrawableLayer>()) {
   SelectFace(0);
 }
 

@@ -12,7 +12,6 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/desktop_shape.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/state/drawable_format.h"
@@ -21,6 +20,7 @@
 namespace zrv::gl {
 
 struct ContextHandleRecord;
+struct DesktopShape;
 struct DrawableLayer;
 struct GlContext;
 struct KifAdapterInfo;
@@ -144,7 +144,7 @@ struct Drawable {
   ~Drawable();
 
   // False when memory ran out for one of the blocks: such a record is only fit to be freed.
-  bool BlocksMade() const { return device != nullptr && adapter != nullptr && layer != nullptr; }
+  bool BlocksMade() const { return desktop != nullptr && device != nullptr && adapter != nullptr && layer != nullptr; }
   Drawable(const Drawable&) = delete;
   Drawable& operator=(const Drawable&) = delete;
 
@@ -176,7 +176,7 @@ struct Drawable {
   HDC dc = nullptr;
   HWND window = nullptr;
   bool windowDestroyed = false;
-  DesktopShape desktop;  // That the buffers were set up for.
+  Owned<DesktopShape> desktop;  // That the buffers were set up for; a block of its own, which only the front end reads.
   DrawableFormat format;
   DrawableSettings settings;
   // Around every submission that the driver answers with KIF_STATUS_PRIMARY_BUSY. Either may be null.
