@@ -55,7 +55,7 @@ bool IsCurrentElsewhere(const GlContext& ctx) {
 bool CanDrawInto(const GlContext& ctx, const Drawable& drawable) {
   if (ctx.generation != drawable.generation) return false;
   if (ctx.IndexAsColor > 0 && !drawable.hasOverlay) return false;
-  DrawableFormat format = IcdFormatOfPlane(drawable.format, ctx.IndexAsColor);
+  DrawableFormat format = IcdFormatOfPlane(*drawable.format, ctx.IndexAsColor);
   format.swapByCopy = ctx.format->swapByCopy;
   return format == *ctx.format;
 }
@@ -116,7 +116,7 @@ bool SetUpOnDrawable(GlContext& ctx, Drawable& drawable) {
 
 OwnedContext IcdCreateContext(HDC dc, Drawable& drawable, int plane) {
   OwnedContext ctx = IcdConstructContext({
-      .format = IcdFormatOfPlane(drawable.format, plane),
+      .format = IcdFormatOfPlane(*drawable.format, plane),
       .settings = IcdReadContextSettings(IcdGetAdapterOpenGLKey(dc)),
       .generation = drawable.generation,
       .plane = plane,

@@ -9,6 +9,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/page_flip.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
@@ -99,7 +100,7 @@ void IcdUpdateDrawableGeometry(Drawable& drawable) {
     IcdMoveDrawableBuffers(drawable, area->left, area->top);
   }
   UpdateVisibleRegion(drawable);
-  drawable.flip.fullScreen = drawable.format.doubleBuffered && CoversItsMonitor(drawable);
+  drawable.flip.fullScreen = drawable.format->doubleBuffered && CoversItsMonitor(drawable);
 }
 
 bool IcdResizeDrawable(Drawable& drawable) {

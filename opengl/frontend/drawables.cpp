@@ -50,9 +50,9 @@ void ReadSettings(Drawable& drawable, const KeyPath& key) {
 // A multisampled format asks for its own number of samples; the control panel can force one on any other.
 void ChooseSupersampling(Drawable& drawable, const KeyPath& key) {
   const int32_t samples =
-      drawable.format.samples > 0 ? drawable.format.samples : IcdReadSetting(key, setting::kFullSceneAaScale);
+      drawable.format->samples > 0 ? drawable.format->samples : IcdReadSetting(key, setting::kFullSceneAaScale);
   if (samples < 2 || samples > kMaxSampleMode) return;
-  if (!drawable.format.doubleBuffered || !drawable.layer->CopySurfaceOneShot) return;
+  if (!drawable.format->doubleBuffered || !drawable.layer->CopySurfaceOneShot) return;
 
   const bool fast = IcdReadSetting(key, setting::kEnableFastFullSceneAa);
   SupersampleState& supersample = drawable.supersample;
@@ -77,7 +77,7 @@ bool SetUpWindow(Drawable& drawable, const KeyPath& key) {
   ChooseSupersampling(drawable, key);
   // One front buffer cannot lie on two screens.
   if (drawable.desktop->monitors > 1) drawable.frontEmulation = true;
-  drawable.hasOverlay = drawable.format.layerPlanes != 0;
+  drawable.hasOverlay = drawable.format->layerPlanes != 0;
   if (drawable.hasOverlay && !OverlaySet().dc && !KifRefreshScreenGeometry(drawable, OverlaySet())) return false;
   KifOfferFastSwap(drawable);
   return true;
@@ -137,7 +137,7 @@ Drawable* CreateDrawable(HDC dc, int formatNumber) {
   }
   if (drawable) {
     drawable->refCount = 1;
-    drawable->format = *format;
+    *drawable->format = *format;
     drawable->window = pbuffer ? nullptr : window;
     // The application may give its own DC back at any time.
     drawable->dc = pbuffer ? dc : GetDC(window);
@@ -194,7 +194,7 @@ DLLEXPORT BOOL DrvSetPixelFormat(HDC dc, LONG formatNumber) {
   if (!drawable) return CreateDrawable(dc, formatNumber) != nullptr;
 
   // A window keeps its first format for good.
-  if (IcdGetDrawableFormat(dc, formatNumber) == drawable->format) return TRUE;
+  if (IcdGetDrawableFormat(dc, formatNumber) == *drawable->format) return TRUE;
   IcdSetLastError(ERROR_INVALID_PIXEL_FORMAT);
   return FALSE;
 }

@@ -15,6 +15,7 @@
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
@@ -91,7 +92,7 @@ bool IcdSwapDrawable(Drawable& drawable) {
   IcdHandleWindowChange(drawable);
   if (drawable.width == 0) return false;
 
-  const bool hasBackBuffer = drawable.format.doubleBuffered && !drawable.settings.backToFront;
+  const bool hasBackBuffer = drawable.format->doubleBuffered && !drawable.settings.backToFront;
   const bool shown = !hasBackBuffer || stale || drawable.windowDestroyed || ShowBackBuffer(drawable);
 
   if (GlContext* ctx = CurrentContextOn(drawable)) {

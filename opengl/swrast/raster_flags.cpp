@@ -10,6 +10,7 @@
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/draw_buffer_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_input_enables.h"

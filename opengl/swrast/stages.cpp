@@ -1,6 +1,7 @@
 #include "opengl/swrast/stages.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
 
 #include <algorithm>

@@ -34,7 +34,7 @@ ContextDescription BareContext::UsualDescription() {
 BareContext::BareContext(const ContextDescription& description, int width, int height) {
   Drawable& drawable = *drawable_;
   if (!drawable.BlocksMade()) return;
-  drawable.format = description.format;
+  *drawable.format = description.format;
   drawable.generation = description.generation;
   drawable.width = width;
   drawable.height = height;
@@ -69,7 +69,7 @@ BareContext::~BareContext() {
 
 void BareContext::SetUpBuffers() {
   Drawable& drawable = *drawable_;
-  const DrawableFormat& format = drawable.format;
+  const DrawableFormat& format = *drawable.format;
   const auto setUpColor = [&](DrawableBuffer& buffer) {
     const SurfaceFormat narrow = format.colorIndex  ? kSurfaceIndex8
                                  : format.alphaBits ? kSurfaceArgb1555

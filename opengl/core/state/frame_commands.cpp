@@ -13,6 +13,7 @@
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/proc_slots.h"

@@ -16,6 +16,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/matrix_stack_entry.h"

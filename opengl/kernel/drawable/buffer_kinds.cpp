@@ -12,6 +12,7 @@
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/device.h"
+#include "opengl/state/drawable_format.h"
 
 namespace zrv::gl {
 namespace {
@@ -207,7 +208,7 @@ void SetUpWindowBuffer(DrawableBuffer& buffer, Drawable& drawable, bool onSecond
 }
 
 void SetUpColourBuffer(DrawableBuffer& buffer, const Drawable& drawable, int32_t bits, bool isPrivate) {
-  buffer = PlainBuffer(bits, WholeBytes(bits), ColourFormat(drawable.format, bits), isPrivate);
+  buffer = PlainBuffer(bits, WholeBytes(bits), ColourFormat(*drawable.format, bits), isPrivate);
   UseVideoMemory(buffer);
 }
 

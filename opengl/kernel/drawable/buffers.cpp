@@ -18,6 +18,7 @@
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/draw_buffer_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/stencil_state.h"
 
@@ -40,7 +41,7 @@ constexpr DrawableProcs kDefaultProcs{
 };
 
 std::span<DrawableBuffer> AuxBuffers(Drawable& drawable) {
-  return {drawable.aux, std::min<size_t>(std::max(drawable.format.auxBuffers, 0), kAuxBufferSlots)};
+  return {drawable.aux, std::min<size_t>(std::max(drawable.format->auxBuffers, 0), kAuxBufferSlots)};
 }
 
 void SelectProcs(Drawable& drawable) {
@@ -55,7 +56,7 @@ void SelectProcs(Drawable& drawable) {
 // Set-up.
 
 void SetUpFrontBuffers(Drawable& drawable) {
-  const DrawableFormat& format = drawable.format;
+  const DrawableFormat& format = *drawable.format;
   const bool offscreen = drawable.frontEmulation || drawable.IsPbuffer();
   if (offscreen) {
     SetUpColourBuffer(*drawable.frontLeft, drawable, format.colorBits, true);
@@ -74,7 +75,7 @@ void SetUpFrontBuffers(Drawable& drawable) {
 }
 
 void SetUpAccumBuffer(Drawable& drawable) {
-  const DrawableFormat& format = drawable.format;
+  const DrawableFormat& format = *drawable.format;
   const int32_t bits = format.accumRedBits + format.accumGreenBits + format.accumBlueBits + format.accumAlphaBits;
   if (IsThirdGeneration(drawable)) {
     SetUpColourBuffer(*drawable.accum, drawable, bits, true);
@@ -84,7 +85,7 @@ void SetUpAccumBuffer(Drawable& drawable) {
 }
 
 void SetUpDepthAndStencil(Drawable& drawable) {
-  const DrawableFormat& format = drawable.format;
+  const DrawableFormat& format = *drawable.format;
   if (format.hasDepth) SetUpDepthBuffer(*drawable.depth, format.depthBits, drawable.privateDepth);
   if (!format.hasStencil) return;
   if (format.hasDepth && format.depthBits == 24 && format.stencilBits == 8) {
@@ -275,7 +276,7 @@ void KifInstallDrawableProcs(Drawable& drawable) {
 }
 
 void KifSetupDrawableBuffers(Drawable& drawable) {
-  const DrawableFormat& format = drawable.format;
+  const DrawableFormat& format = *drawable.format;
   SetUpFrontBuffers(drawable);
   if (format.doubleBuffered) {
     SetUpColourBuffer(*drawable.backLeft, drawable, format.colorBits, drawable.privateBack);

@@ -4,12 +4,14 @@
 #include "opengl/frontend/services/desktop_shape.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/state/device.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
 
 Drawable::Drawable()
     : desktop(MakeOwned<DesktopShape>()),
+      format(MakeOwned<DrawableFormat>()),
       device(MakeOwned<KifDevice>()),
       adapter(MakeOwned<KifAdapterInfo>()),
       layer(MakeOwned<DrawableLayer>()) {
@@ -17,6 +19,8 @@ Drawable::Drawable()
 }
 
 Drawable::~Drawable() = default;
+
+int Drawable::AuxBufferCount() const { return format->auxBuffers; }
 
 bool Drawable::FacesShareBlocks() const { return cubeMap && layer->ComputeLevelLayout != nullptr; }
 

@@ -14,13 +14,13 @@
 #include "opengl/base/surface_description.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/kernel/drawable/surfaces.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/supersample_scale.h"
 
 namespace zrv::gl {
 
 struct ContextHandleRecord;
 struct DesktopShape;
+struct DrawableFormat;
 struct DrawableLayer;
 struct GlContext;
 struct KifAdapterInfo;
@@ -144,7 +144,9 @@ struct Drawable {
   ~Drawable();
 
   // False when memory ran out for one of the blocks: such a record is only fit to be freed.
-  bool BlocksMade() const { return desktop != nullptr && device != nullptr && adapter != nullptr && layer != nullptr; }
+  bool BlocksMade() const {
+    return desktop != nullptr && format != nullptr && device != nullptr && adapter != nullptr && layer != nullptr;
+  }
   Drawable(const Drawable&) = delete;
   Drawable& operator=(const Drawable&) = delete;
 
@@ -155,6 +157,7 @@ struct Drawable {
   // Whether the descriptors of all cube faces point into the blocks of the first.
   bool FacesShareBlocks() const;
   Rect Bounds() const { return {0, 0, width, height}; }
+  int AuxBufferCount() const;  // The pixel format's.
 
   // Points the buffer pointers at one set.
   void SelectFace(int face) {
@@ -177,7 +180,7 @@ struct Drawable {
   HWND window = nullptr;
   bool windowDestroyed = false;
   Owned<DesktopShape> desktop;  // That the buffers were set up for; a block of its own, which only the front end reads.
-  DrawableFormat format;
+  Owned<DrawableFormat> format;  // A block of its own: the context keeps its own copy, which is what most code reads.
   DrawableSettings settings;
   // Around every submission that the driver answers with KIF_STATUS_PRIMARY_BUSY. Either may be null.
   void (*BeginExclusive)(Drawable&) = nullptr;
@@ -276,7 +279,7 @@ void ForEachBuffer(Drawable& drawable, Visitor visit) {
         &drawable.overlayFront, &drawable.overlayBack}) {
     if (buffer->Exists()) visit(*buffer);
   }
-  for (DrawableBuffer& buffer : std::span(drawable.aux, drawable.format.auxBuffers)) {
+  for (DrawableBuffer& buffer : std::span(drawable.aux, drawable.AuxBufferCount())) {
     if (buffer.Exists()) visit(buffer);
   }
 }

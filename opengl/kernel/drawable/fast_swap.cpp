@@ -9,6 +9,7 @@
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/device.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
@@ -85,7 +86,7 @@ void KifApplyPendingFastSwap() {
 void KifOfferFastSwap(Drawable& drawable) {
   if (drawable.IsPbuffer() || HasCapability(kCapsNoFastSwap) || HasSeveralMonitors()) return;
   if (KifEnterFastSwap(drawable.window) != kFastSwapOn) return;
-  if (drawable.format.doubleBuffered && !drawable.format.swapByCopy && !drawable.supersample.Interleaved()) {
+  if (drawable.format->doubleBuffered && !drawable.format->swapByCopy && !drawable.supersample.Interleaved()) {
     drawable.fastSwapCapable = drawable.flip.swapIntervalSet = true;
   }
 }

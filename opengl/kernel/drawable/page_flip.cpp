@@ -14,6 +14,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
@@ -184,7 +185,7 @@ void KifEvaluatePageFlipping(Drawable& drawable) {
 
   flip.pageFlipMode = flip.swapIntervalSet = true;
   flip.exempt = false;
-  flip.flippable = drawable.hardwareReady && drawable.settings.allowPageFlip && !drawable.format.swapByCopy &&
+  flip.flippable = drawable.hardwareReady && drawable.settings.allowPageFlip && !drawable.format->swapByCopy &&
                    drawable.layer->WriteFlipPackets != nullptr && CanBeShown(drawable, Partner(drawable));
   if (drawable.width == drawable.screenWidth && drawable.height == drawable.screenHeight)
     EnterDriverFlipState(drawable);

@@ -14,6 +14,7 @@
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {

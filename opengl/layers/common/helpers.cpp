@@ -14,6 +14,7 @@
 #include "opengl/state/depth_state.h"
 #include "opengl/state/device.h"
 #include "opengl/state/dirty_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/validation_state.h"

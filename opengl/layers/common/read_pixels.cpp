@@ -20,6 +20,7 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pixel_state.h"

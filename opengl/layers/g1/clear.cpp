@@ -14,6 +14,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/proc_slots.h"

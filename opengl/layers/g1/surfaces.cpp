@@ -11,6 +11,7 @@
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/window_mapping.h"
 

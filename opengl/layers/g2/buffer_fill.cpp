@@ -10,6 +10,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/drawable_format.h"
 
 namespace zrv::gl {
 namespace {

@@ -12,6 +12,7 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/surface_selection.h"

@@ -1,4 +1,5 @@
 #include "opengl/swrast/buffers/depth.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "opengl/texture/rect/direct_writers.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_surface_slots.h"
 
 #include <bit>

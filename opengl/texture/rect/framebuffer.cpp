@@ -1,5 +1,6 @@
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_surface_slots.h"
 
 #include <bit>

@@ -32,6 +32,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/draw_buffer_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_procs.h"
@@ -272,7 +273,7 @@ std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescri
   const bool depth = kind == GL_DEPTH_COMPONENT;
   const bool stencil = kind == GL_STENCIL_INDEX;
   if (!depth && !stencil && (G3PixelFragmentsTextured(ctx) || ctx.pipeline->Has(kStagesNoBlitHas))) return std::nullopt;
-  const bool shortDepth = drawable.format.depthBits == 16;
+  const bool shortDepth = drawable.format->depthBits == 16;
   const ColorMask& mask = ctx.colorBuffer->colorMask;
   const bool anyChannel = mask[0] || mask[1] || mask[2] || mask[3];
   // A 16-bit depth buffer is written as colour, which the colour mask would let through.

@@ -31,6 +31,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/draw_buffer_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/point_state.h"
@@ -164,7 +165,7 @@ bool ClearSamplesWhole(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawabl
     return false;
   }
   // The samples take the clear colour packed as eight bits a channel.
-  const bool fast = buffer.supersampled && buffer.format == kSurfaceArgb8888 && !drawable.format.colorIndex &&
+  const bool fast = buffer.supersampled && buffer.format == kSurfaceArgb8888 && !drawable.format->colorIndex &&
                     WriteMaskOf(*ctx.colorBuffer) == kWriteAllChannels;
   surface::ResolveOnWrite::Set(control, fast);
   surface::ResolveMode::Set(control, fast && G3DescribeBlitTarget(drawable, 0).resolveMode);
@@ -366,7 +367,7 @@ bool G3EmitSurfaceCopy(GlContext& ctx, Drawable& drawable, const SurfaceCopyRequ
 void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable, const Rect& rect, uint32_t) {
   KifFlushCommandBuffer(ctx);
   const Color& clear = ctx.colorBuffer->clearColor;
-  const std::array<float, 4> color = drawable.format.colorIndex
+  const std::array<float, 4> color = drawable.format->colorIndex
                                          ? std::array<float, 4>{ctx.colorBuffer->clearIndex, 0, 0, 0}
                                          : std::array<float, 4>{clear[0], clear[1], clear[2], clear[3]};
   // Only a context of this layer has the shaders and the shadows; another one that borrows the fill keeps them.

@@ -23,6 +23,7 @@
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_enables.h"

@@ -12,6 +12,7 @@
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/draw_buffer_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_enables.h"

@@ -27,6 +27,7 @@
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_enables.h"

@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/swrast/buffers/addressing.h"

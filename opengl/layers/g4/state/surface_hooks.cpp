@@ -14,6 +14,7 @@
 #include "opengl/lwp/format_codes.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/depth_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/window_mapping.h"

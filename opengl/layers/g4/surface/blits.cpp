@@ -28,6 +28,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/depth_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_program_enables.h"

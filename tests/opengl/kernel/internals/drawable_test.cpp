@@ -12,6 +12,7 @@
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/dirty_bits.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/validation_state.h"
 #include "platform/win32/win32.h"
@@ -232,7 +233,7 @@ TEST_F(DrawableTest, BuffersThatAModeChangeTookAreReplacedOnRecovery) {
 TEST_F(DrawableTest, AnOverlaySwapLeavesTheMainPlaneAlone) {
   Open(kWindow);
   KifFreeDrawableBuffers(*drawable);
-  drawable->format.layerPlanes = 1;
+  drawable->format->layerPlanes = 1;
   drawable->hasOverlay = drawable->swappingOverlay = true;
   KifInstallDrawableProcs(*drawable);
   ASSERT_TRUE(KifResizeDrawableBuffers(*drawable, drawable->width, drawable->height));

@@ -11,6 +11,7 @@
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/surface_selection.h"

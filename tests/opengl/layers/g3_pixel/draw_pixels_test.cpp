@@ -8,6 +8,7 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/texture/span/image_descriptor.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
@@ -173,11 +174,11 @@ TEST_F(G3DrawPixelsDeclines, ACopyKeepsItsRowsUprightAndAZoomTurnsThem) {
 }
 
 TEST_F(G3DrawPixelsDeclines, ADepthCopyIntoSixteenBitsNeedsTheColourMaskOff) {
-  const int32_t bits = std::exchange(ctx->drawable->format.depthBits, 16);
+  const int32_t bits = std::exchange(ctx->drawable->format->depthBits, 16);
   EXPECT_FALSE(G3PlanCopyPixels(*ctx, CopyOf(GL_DEPTH_COMPONENT, 1, -1)).has_value());
   glColorMask(0, 0, 0, 0);
   EXPECT_TRUE(G3PlanCopyPixels(*ctx, CopyOf(GL_DEPTH_COMPONENT, 1, -1)).has_value());
-  ctx->drawable->format.depthBits = bits;
+  ctx->drawable->format->depthBits = bits;
   glColorMask(1, 1, 1, 1);
   EXPECT_TRUE(G3PlanCopyPixels(*ctx, CopyOf(GL_DEPTH_COMPONENT, 1, -1)).has_value()) << "Deeper depth is no colour";
 }
