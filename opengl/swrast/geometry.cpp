@@ -21,6 +21,7 @@ void SwInstallGeometryProcs(GlContext& ctx) {
   // A position entry may be called before the first validation.
   SwPickVertexProcs(ctx);
   SwChooseRenderRows(ctx);
+  InstallRasterPosProcs(ctx);
 }
 
 void SwInstallGeometryEntries(DispatchTable& table) {
@@ -31,6 +32,8 @@ void SwInstallGeometryEntries(DispatchTable& table) {
   table.glVertex4fv = SwVertex4fv;
   SwInstallSelectEntries(table);
   SwInstallCurvettaEntries(table);
+  InstallRasterPosEntries(table);
+  InstallFeedbackEntries(table);
 }
 
 }  // namespace zrv::gl

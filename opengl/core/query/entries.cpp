@@ -5,18 +5,11 @@ namespace zrv::gl {
 void CoreInstallQueryEntries(DispatchTable& table) {
   InstallGetEntries(table);
   InstallParameterQueries(table);
-  InstallPolygonStippleQuery(table);
-  InstallTextureQueries(table);
-  InstallRasterPosEntries(table);
-  InstallFeedbackEntries(table);
   InstallFogCoordEntries(table);
   InstallMapEntries(table);
   InstallEvalEntries(table);
 }
 
-void CoreInstallQueryProcs(GlContext& ctx) {
-  InstallRasterPosProcs(ctx);
-  InstallEvalProcs(ctx);
-}
+void CoreInstallQueryProcs(GlContext& ctx) { InstallEvalProcs(ctx); }
 
 }  // namespace zrv::gl

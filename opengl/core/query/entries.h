@@ -1,4 +1,4 @@
-// The entries of the queries, the raster position, feedback, the fog coordinate and the evaluators.
+// The entries of the state queries, the fog coordinate and the evaluators.
 #pragma once
 
 namespace zrv::gl {
@@ -12,15 +12,10 @@ void CoreInstallQueryProcs(GlContext& ctx);
 
 void InstallGetEntries(DispatchTable& table);
 void InstallParameterQueries(DispatchTable& table);
-void InstallPolygonStippleQuery(DispatchTable& table);
-void InstallTextureQueries(DispatchTable& table);
-void InstallRasterPosEntries(DispatchTable& table);
-void InstallFeedbackEntries(DispatchTable& table);
 void InstallFogCoordEntries(DispatchTable& table);
 void InstallMapEntries(DispatchTable& table);
 void InstallEvalEntries(DispatchTable& table);
 
-void InstallRasterPosProcs(GlContext& ctx);
 void InstallEvalProcs(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -8,7 +8,6 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
-#include "opengl/core/query/entries.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
@@ -25,6 +24,7 @@
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/swrast/geometry.h"
 #include "opengl/swrast/prim/select.h"
 #include "opengl/swrast/vertex/finish.h"
 

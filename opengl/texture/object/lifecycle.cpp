@@ -104,6 +104,8 @@ void TexInstallEntries(DispatchTable& table) {
   TexInstallImageEntries(table);
   TexInstallSubImageEntries(table);
   TexInstallCopyEntries(table);
+  InstallTextureQueries(table);
+  InstallPolygonStippleQuery(table);
 }
 
 }  // namespace zrv::gl

@@ -13,7 +13,9 @@ void TexFreeTextureState(GlContext& ctx);
 // Gives up the context's own named textures and joins the name table of `source`.
 void TexReleaseBoundTextures(GlContext& ctx, GlContext& source);
 
-// All texture commands but the queries of parameters and images.
+// All texture commands, with the queries of units, parameters and images and glGetPolygonStipple.
 void TexInstallEntries(DispatchTable& table);
+void InstallTextureQueries(DispatchTable& table);
+void InstallPolygonStippleQuery(DispatchTable& table);
 
 }  // namespace zrv::gl

@@ -2,10 +2,10 @@
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
-#include "opengl/core/query/entries.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/texture/image/level_transfer.h"
+#include "opengl/texture/object/lifecycle.h"
 #include "opengl/texture/span/image_descriptor.h"
 #include "opengl/texture/span/image_transfer.h"
 
