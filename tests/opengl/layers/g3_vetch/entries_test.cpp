@@ -3,6 +3,7 @@
 // immediate mode drew, and a vertex, colour or material that changes shows in the frame it changes in.
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "tests/opengl/layers/g3_vetch/g3_vetch_fixture.h"
 
@@ -198,6 +199,16 @@ INSTANTIATE_TEST_SUITE_P(Changes, G3VetchEntryChanges,
                                                     s[40].vertices[10].position[0] += 0.125f;
                                                     e[IndexOf(s, 40, 10)].inputs[0][0] = s[40].vertices[10].position[0];
                                                   }},
+                                           Change{"FirstVertex",
+                                                  [](ImmediateScene& s, std::vector<Seen>& e) {
+                                                    s[40].vertices[0].position[1] += 0.125f;
+                                                    e[IndexOf(s, 40, 0)].inputs[0][1] = s[40].vertices[0].position[1];
+                                                  }},
+                                           Change{"FirstColour",
+                                                  [](ImmediateScene& s, std::vector<Seen>& e) {
+                                                    s[60].vertices[0].color[2] = 0.125f;
+                                                    e[IndexOf(s, 60, 0)].inputs[kColorInput][2] = 0.125f;
+                                                  }},
                                            Change{"OneColour",
                                                   [](ImmediateScene& s, std::vector<Seen>& e) {
                                                     s[60].vertices[3].color[1] = 0.125f;
@@ -212,6 +223,40 @@ INSTANTIATE_TEST_SUITE_P(Changes, G3VetchEntryChanges,
                                                     }
                                                   }}),
                          [](const auto& info) { return info.param.name; });
+
+// A colour given between primitives, which the primitive after it takes for all its vertices: a new one misses outside
+// any primitive, and the primitive after it draws with it in that frame and the frames after.
+TEST_F(G3VetchEntries, AColourBetweenPrimitivesShowsInItsFrame) {
+  const ImmediateScene scene = SceneOf();
+  std::array<float, 4> between{0.25f, 0.5f, 0.75f, 1};
+  const auto frame = [&] {
+    SendImmediate(scene);
+    glColor4fv(between.data());
+    glBegin(GL_TRIANGLES);
+    glVertex3f(-0.5f, -0.5f, 0);
+    glVertex3f(0.5f, -0.5f, 0);
+    glVertex3f(0, 0.5f, 0);
+    glEnd();
+  };
+  std::vector<uint32_t> usedCounts;
+  for (const Primitive& p : scene) usedCounts.insert(usedCounts.end(), p.vertices.size(), p.lit ? 2 : 3);
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  Frame(frame, used);
+  std::vector<Seen> expected = Frame(frame, used);
+  ASSERT_EQ(expected.size(), IndexOf(scene, scene.size(), 3));
+  for (int f = 0; f < 6 && !Replaying(); ++f) Frame(frame, used);
+  ASSERT_TRUE(Replaying());
+  ExpectSameVertices(Frame(frame, used), expected);
+  for (const std::array<float, 4> colour : {std::array{0.125f, 0.25f, 0.0625f, 0.5f}, between}) {
+    between = colour;
+    for (size_t v = expected.size() - 3; v < expected.size(); ++v) expected[v].inputs[kColorInput] = colour;
+    for (int f = 0; f < 2; ++f) {
+      SCOPED_TRACE(::testing::PrintToString(colour) + " frame " + std::to_string(f));
+      ExpectSameVertices(Frame(frame, used), expected);
+    }
+  }
+  EXPECT_TRUE(Replaying());
+}
 
 // Calls that the primitive's fixed layout cannot carry after its first vertex: the primitive leaves the recorder and
 // draws as immediate mode drew it, in every frame.
