@@ -336,8 +336,9 @@ void G3VetchBeginQuick(GLenum mode) {
   GlContext& ctx = CurrentContext();
   VetchContextState& vetch = Vetch(ctx);
   G3VetchState& own = G3(ctx).vetchState;
-  if (G3VetchComparing(ctx) && own.openPrimitive == kG3VetchNone && ctx.validation->BeginMode == BeginState::kOutside &&
-      vetch.Current().compare[vetch.compareCursor] == mode) {
+  // A mode word may carry the changed-mode bit, which no mode has: a value with it is the full entry's error.
+  if (mode <= GL_POLYGON && G3VetchComparing(ctx) && own.openPrimitive == kG3VetchNone &&
+      ctx.validation->BeginMode == BeginState::kOutside && vetch.Current().compare[vetch.compareCursor] == mode) {
     own.openPrimitive = vetch.compareCursor;
     own.primitiveMode = mode;
     own.beginPatched = false;

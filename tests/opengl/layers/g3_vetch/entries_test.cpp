@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "opengl/layers/g3/vetch/entries.h"
 #include "tests/opengl/layers/g3_vetch/g3_vetch_fixture.h"
 
 namespace zrv::test {
@@ -256,6 +257,51 @@ TEST_F(G3VetchEntries, AColourBetweenPrimitivesShowsInItsFrame) {
     }
   }
   EXPECT_TRUE(Replaying());
+}
+
+// A glBegin whose mode is no mode, while the stream compares, through the table's entry and through the quick one that
+// the thread's fast slot holds after a matched glBegin: the error, also where the value equals the recorded word of a
+// primitive whose mode differs from the one before it, and nothing of the calls up to glEnd is drawn.
+TEST_F(G3VetchEntries, ABeginWithABadModeIsAnErrorWhileComparing) {
+  const ImmediateScene scene = SceneOf();
+  GLenum mode = GL_LINES;
+  void (*begin)(GLenum) = glBegin;
+  GLenum error = GL_NO_ERROR;
+  const auto frame = [&] {
+    SendImmediate(scene);
+    glBegin(GL_TRIANGLES);
+    glVertex3f(-0.5f, -0.5f, 0);
+    glVertex3f(0.5f, -0.5f, 0);
+    glVertex3f(0, 0.5f, 0);
+    glEnd();
+    begin(mode);
+    glVertex3f(-0.5f, -0.5f, 0);
+    glVertex3f(0.5f, -0.5f, 0);
+    glEnd();
+    error = glGetError();
+  };
+  const auto used = [](size_t) { return 1u; };
+  Frame(frame, used);
+  const std::vector<Seen> expected = Frame(frame, used);
+  ASSERT_EQ(expected.size(), IndexOf(scene, scene.size(), 5));
+  for (int f = 0; f < 6 && !Replaying(); ++f) Frame(frame, used);
+  ASSERT_TRUE(Replaying());
+  ExpectSameVertices(Frame(frame, used), expected);
+  EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
+  const std::vector<Seen> withoutLines(expected.begin(), expected.end() - 2);
+  for (void (*entry)(GLenum) : {glBegin, gl::G3VetchBeginQuick}) {
+    for (const GLenum bad : {GLenum{0x80000000 | GL_LINES}, GLenum{GL_POLYGON + 1}}) {
+      SCOPED_TRACE(::testing::Message() << (entry == glBegin ? "table " : "quick ") << bad);
+      begin = entry;
+      mode = bad;
+      ExpectSameVertices(Frame(frame, used), withoutLines);
+      EXPECT_EQ(error, static_cast<GLenum>(GL_INVALID_ENUM));
+      begin = glBegin;
+      mode = GL_LINES;
+      ExpectSameVertices(Frame(frame, used), expected);
+      EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
+    }
+  }
 }
 
 // Calls that the primitive's fixed layout cannot carry after its first vertex: the primitive leaves the recorder and
