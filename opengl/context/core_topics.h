@@ -41,6 +41,7 @@
 #include "opengl/state/line_state.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/multisample_state.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"

@@ -10,6 +10,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -189,20 +190,22 @@ constexpr CommandGroup kCommandGroups[] = {
 
 // The capabilities that glEnable takes only where the extension that brought them is advertised.
 struct OfferedCapability {
+  Flags<PatchEnable> patch;
   Flags<VertexProgramEnable> vertex;
   Flags<FragmentProgramEnable> fragment;
   std::string_view extension;
 };
 
 constexpr OfferedCapability kOfferedCapabilities[] = {
-    {{VertexProgramEnable::kPnTriangles}, {}, "GL_ZRV_pn_triangles"},
-    {{VertexProgramEnable::kVertexProgram, VertexProgramEnable::kVertexProgramPointSize,
+    {{PatchEnable::kPnTriangles}, {}, {}, "GL_ZRV_pn_triangles"},
+    {{},
+     {VertexProgramEnable::kVertexProgram, VertexProgramEnable::kVertexProgramPointSize,
       VertexProgramEnable::kVertexProgramTwoSide},
      {},
      "GL_ARB_vertex_program"},
-    {{VertexProgramEnable::kVertexShader}, {}, "GL_EXT_vertex_shader"},
-    {{}, {FragmentProgramEnable::kFragmentProgram}, "GL_ARB_fragment_program"},
-    {{}, {FragmentProgramEnable::kFragmentShader}, "GL_ZRV_fragment_shader"},
+    {{}, {VertexProgramEnable::kVertexShader}, {}, "GL_EXT_vertex_shader"},
+    {{}, {}, {FragmentProgramEnable::kFragmentProgram}, "GL_ARB_fragment_program"},
+    {{}, {}, {FragmentProgramEnable::kFragmentShader}, "GL_ZRV_fragment_shader"},
 };
 
 bool Advertises(const GlContext& ctx, const Extension& extension) {
@@ -235,10 +238,12 @@ void IcdBuildExtensionString(GlContext& ctx) {
   std::array<bool, std::size(kCommandGroups)> advertised{};
   std::ranges::transform(kCommandGroups, advertised.begin(),
                          [&](const CommandGroup& group) { return AdvertisesAny(ctx, group); });
+  ctx.patchEnables->offered = {};
   ctx.vertexProgramEnables->offered = {};
   ctx.fragmentProgramEnables->offered = {};
   for (const OfferedCapability& offered : kOfferedCapabilities) {
     if (!AdvertisesNamed(ctx, offered.extension)) continue;
+    ctx.patchEnables->offered |= offered.patch;
     ctx.vertexProgramEnables->offered |= offered.vertex;
     ctx.fragmentProgramEnables->offered |= offered.fragment;
   }

@@ -1,4 +1,4 @@
-// The capabilities that hand the vertices to a vertex program or shader, or to N-patches, and what the program writes.
+// The capabilities that hand the vertices to a vertex program or shader, and what the program writes.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@ namespace zrv::gl {
 
 // Each capability keeps the bit that it has in the context's second capability word.
 enum class VertexProgramEnable : uint32_t {
-  kPnTriangles = 0x1,
   kVertexShading = 0x8,  // kVertexProgram or kVertexShader
   kVertexProgram = 0x10,
   kVertexShader = 0x20,

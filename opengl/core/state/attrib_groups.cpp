@@ -119,6 +119,7 @@ void RestoreEnableWords(GlContext& ctx, const AttribEntry& entry) {
   const bool combinerSecondaryColor = ctx.fragmentInputEnables->Has(FragmentInputEnable::kCombinerSecondaryColor);
   *ctx.vertexEnables = saved.vertex;
   ctx.vertexEnables->flags.Set(VertexEnable::kWeightArray, weightArray);
+  ctx.patchEnables->flags = saved.patch.flags;
   ctx.vertexProgramEnables->flags = saved.vertexProgram.flags;
   ctx.fragmentProgramEnables->flags = saved.fragmentProgram.flags;
   *ctx.fragmentInputEnables = saved.fragmentInput;
@@ -347,10 +348,10 @@ constexpr Group kGroups[] = {
 
 void CoreSaveAttribs(GlContext& ctx, GLbitfield mask, AttribEntry& entry) {
   entry.mask = mask;
-  entry.enables = {*ctx.fragmentEnables,      *ctx.fogEnables,           *ctx.rasterEnables,
-                   *ctx.lightingEnables,      *ctx.colorEnables,         *ctx.transformEnables,
-                   *ctx.vertexEnables,        *ctx.vertexProgramEnables, *ctx.fragmentProgramEnables,
-                   *ctx.fragmentInputEnables, *ctx.textureEnables};
+  entry.enables = {*ctx.fragmentEnables,        *ctx.fogEnables,           *ctx.rasterEnables,
+                   *ctx.lightingEnables,        *ctx.colorEnables,         *ctx.transformEnables,
+                   *ctx.vertexEnables,          *ctx.patchEnables,         *ctx.vertexProgramEnables,
+                   *ctx.fragmentProgramEnables, *ctx.fragmentInputEnables, *ctx.textureEnables};
   entry.features = *ctx.features;
   for (const Group& group : kGroups) {
     if (mask & group.bit) group.save(ctx, entry);

@@ -29,6 +29,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/line_state.h"
 #include "opengl/state/multisample_state.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_state.h"
@@ -71,6 +72,7 @@ struct SavedEnables {
   ColorEnables color;
   TransformEnables transform;
   VertexEnables vertex;
+  PatchEnables patch;
   VertexProgramEnables vertexProgram;
   FragmentProgramEnables fragmentProgram;
   FragmentInputEnables fragmentInput;

@@ -27,6 +27,7 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
@@ -185,6 +186,7 @@ enum class Word : uint8_t {
   kColor,
   kTransform,
   kVertex,
+  kPatch,
   kVertexProgram,
   kFragmentProgram,
   kTexCoordUnit,
@@ -209,6 +211,7 @@ struct Capability {
   constexpr Capability(GLenum name, TransformEnable bit, Reaction react)
       : Capability(name, Word::kTransform, bit, react) {}
   constexpr Capability(GLenum name, VertexEnable bit, Reaction react) : Capability(name, Word::kVertex, bit, react) {}
+  constexpr Capability(GLenum name, PatchEnable bit, Reaction react) : Capability(name, Word::kPatch, bit, react) {}
   constexpr Capability(GLenum name, VertexProgramEnable bit, Reaction react)
       : Capability(name, Word::kVertexProgram, bit, react) {}
   constexpr Capability(GLenum name, FragmentProgramEnable bit, Reaction react)
@@ -254,7 +257,7 @@ constexpr Capability kCapabilities[] = {
     {GL_COLOR_SUM_EXT, ColorEnable::kColorSum, SwitchColorSum},
     {GL_RESCALE_NORMAL, TransformEnable::kRescaleNormal, Marks<A::kLighting>},
     {GL_WEIGHT_SUM_UNITY_ARB, VertexEnable::kWeightSumUnity, Marks<A::kVertexBlend, A::kGeneral>},
-    {GL_PN_TRIANGLES_ZRV, VertexProgramEnable::kPnTriangles, MarksAdvancedFeature<A::kCurvetta, A::kGeneral>},
+    {GL_PN_TRIANGLES_ZRV, PatchEnable::kPnTriangles, MarksAdvancedFeature<A::kCurvetta, A::kGeneral>},
     {GL_VERTEX_PROGRAM_ARB, VertexProgramEnable::kVertexProgram, SwitchVertexShading},
     {GL_VERTEX_SHADER_EXT, VertexProgramEnable::kVertexShader, SwitchVertexShading},
     {GL_FRAGMENT_PROGRAM_ARB, FragmentProgramEnable::kFragmentProgram, SwitchFragmentProgram},
@@ -291,7 +294,7 @@ Flags<UnitEnable>* ActiveUnitWord(GlContext& ctx, Word word) {
 template <typename Visitor>
 void VisitRow(GlContext& ctx, const Capability& row, Visitor visit) {
   const auto as = [&row]<typename Bit>(Flags<Bit>&) { return static_cast<Bit>(row.bit); };
-  // A context whose extensions do not name a program or shader capability knows it no more than any other name.
+  // A context whose extensions do not name a patch, program or shader capability knows it no more than any other name.
   const auto visitOffered = [&](auto& record) {
     if (!record.offered.Has(as(record.flags))) return IcdSetGlError(GL_INVALID_ENUM);
     return visit(record.flags, as(record.flags), row.react);
@@ -304,6 +307,7 @@ void VisitRow(GlContext& ctx, const Capability& row, Visitor visit) {
     case Word::kColor: return visit(ctx.colorEnables->flags, as(ctx.colorEnables->flags), row.react);
     case Word::kTransform: return visit(ctx.transformEnables->flags, as(ctx.transformEnables->flags), row.react);
     case Word::kVertex: return visit(ctx.vertexEnables->flags, as(ctx.vertexEnables->flags), row.react);
+    case Word::kPatch: return visitOffered(*ctx.patchEnables);
     case Word::kVertexProgram: return visitOffered(*ctx.vertexProgramEnables);
     case Word::kFragmentProgram: return visitOffered(*ctx.fragmentProgramEnables);
     case Word::kTexCoordUnit:

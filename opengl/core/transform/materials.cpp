@@ -22,10 +22,10 @@
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
-#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -213,8 +213,7 @@ auto ColorTrackerFor(GLenum mode) {
 // Lit vertices need the colour only as material, except those of patches, each of whose new vertices takes the
 // material mixed from its corners' colours.
 bool VerticesKeepTheirColor(const GlContext& ctx) {
-  return !ctx.lightingEnables->Has(LightingEnable::kLighting) ||
-         ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles);
+  return !ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.patchEnables->Has(PatchEnable::kPnTriangles);
 }
 
 void CoreColorMaterialOneFace(GlContext& ctx) {

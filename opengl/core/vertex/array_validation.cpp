@@ -15,6 +15,7 @@
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"
@@ -70,8 +71,7 @@ uint32_t NeededArrays(const GlContext& ctx) {
   if (!lit) needed |= UnlitColorArrays(ctx);
   if (fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) needed |= ArrayBit(kFogCoordArray);
   if (blended) needed |= ArrayBit(kVertexArray + 1) | ArrayBit(kWeightArray);
-  if (lit || !rendering || ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) ||
-      GeneratesFromNormals(ctx, units)) {
+  if (lit || !rendering || ctx.patchEnables->Has(PatchEnable::kPnTriangles) || GeneratesFromNormals(ctx, units)) {
     needed |= ArrayBit(kNormalArray) | (blended ? ArrayBit(kNormalArray + 1) : 0);
   }
   return needed;

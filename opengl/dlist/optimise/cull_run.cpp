@@ -11,6 +11,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/matrix_stack_entry.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_enables.h"
@@ -69,7 +70,8 @@ BoxClass DlClassifyBox(const GlContext& ctx, const CullBox& box) {
 // The volumes say nothing about vertices that a program or blending moves, or about patches, which bulge.
 bool PrepareTest(GlContext& ctx) {
   if (IsInsidePrimitive(ctx) || ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ||
-      ctx.vertexProgramEnables->flags.Any({VertexProgramEnable::kVertexShading, VertexProgramEnable::kPnTriangles})) {
+      ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) ||
+      ctx.patchEnables->Has(PatchEnable::kPnTriangles)) {
     return false;
   }
   CoreValidateIfPending(ctx);

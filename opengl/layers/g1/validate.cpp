@@ -28,6 +28,7 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/matrix_stack_entry.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/point_state.h"
@@ -80,7 +81,8 @@ bool EngineCanTransformVertices(const GlContext& ctx) {
   const bool fogCoordinates =
       ctx.fogEnables->Has(FogEnable::kFixedFog) && ctx.fog->coordinateSource != GL_FRAGMENT_DEPTH_EXT;
   return !twoMaterials && !fogCoordinates && !EvaluatesLongCoordinates(*ctx.vertexEnables) &&
-         !ctx.vertexProgramEnables->flags.Any({VertexProgramEnable::kPnTriangles, VertexProgramEnable::kVertexShading});
+         !ctx.patchEnables->Has(PatchEnable::kPnTriangles) &&
+         !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
 }
 
 // Derived state.

@@ -19,6 +19,7 @@
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
@@ -110,7 +111,7 @@ void ProgramTessellation(GlContext& ctx) {
 void G2UpdateCurvettaState(GlContext& ctx) {
   G2State& state = G2(ctx);
   TclShadow& tcl = state.shadow.tcl;
-  const bool enabled = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles);
+  const bool enabled = ctx.patchEnables->Has(PatchEnable::kPnTriangles);
   if (enabled && !state.softwareCurvetta) {
     ProgramTessellation(ctx);
   } else {

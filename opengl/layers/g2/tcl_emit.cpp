@@ -21,9 +21,9 @@
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/transform_enables.h"
-#include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
 namespace {
@@ -94,7 +94,7 @@ void G2EmitPerDrawState(GlContext& ctx) {
     G2UpdateMaterialState(ctx);
   }
   if (ctx.transformEnables->ClipPlaneEnables != 0) G2EmitClipPlanes(ctx);
-  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles)) G2EmitCurvettaConstants(ctx);
+  if (ctx.patchEnables->Has(PatchEnable::kPnTriangles)) G2EmitCurvettaConstants(ctx);
   if (ctx.rasterEnables->Has(RasterEnable::kPointSprite)) G2EmitPointParameters(ctx);
   G2EmitCurrentAttributes(ctx);
   if (!lit) {

@@ -22,6 +22,7 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/matrix_stack_entry.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
@@ -96,7 +97,7 @@ void ChooseLightingSpace(GlContext& ctx, const TexGenReads& texGen) {
   bool infinite = false;
   if (!ctx.lighting->LocalViewer || RescalesOnly(ctx)) {
     const bool eyeNormals = ctx.transformEnables->Has(TransformEnable::kNormalize) || RescalesOnly(ctx) || texGen.eye ||
-                            ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) ||
+                            ctx.patchEnables->Has(PatchEnable::kPnTriangles) ||
                             ctx.vertexEnables->Has(VertexEnable::kVertexBlend) || FogActive(ctx);
     if (eyeNormals) {
       if (texGen.EyeNormal() && MatricesChanged(ctx)) MarkAllPositionsChanged(ctx);
@@ -241,7 +242,7 @@ void UpdateLit(GlContext& ctx) {
   Infinite::Set(control, state.infiniteLighting);
   EyeNormals::Set(control, ctx.lighting->LocalViewer || texGen.EyeNormal());
   Normalize::Set(control, ctx.transformEnables->Has(TransformEnable::kNormalize) ||
-                              ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles));
+                              ctx.patchEnables->Has(PatchEnable::kPnTriangles));
   RescaleNormals::Set(control, RescalesOnly(ctx));
   Specular::Set(control, specular);
   SingleColor::Set(control, !ctx.lighting->SeparateSpecular);

@@ -1,6 +1,7 @@
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/state/array_vertices.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/vertex_needs.h"
 
 #include <algorithm>
@@ -299,7 +300,7 @@ void SwSetRenderTables(GlContext& ctx, const SwRenderTables& tables) {
 
 void SwChooseRenderRows(GlContext& ctx) {
   // The tessellator's vertices are transformed by fixed function, which must not stand in for a program.
-  const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) &&
+  const bool patches = ctx.patchEnables->Has(PatchEnable::kPnTriangles) &&
                        !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
   const bool filled = ctx.polygon->mode == PerFace<GLenum>{GL_FILL, GL_FILL};
   SwSetRenderTables(ctx, patches ? kSwCurvettaRows : filled ? kSwFillRows : kSwOutlineRows);

@@ -17,6 +17,7 @@
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
@@ -115,7 +116,6 @@ int32_t FixedFunctionBits(const GlContext& ctx, const SwVertexBuffer& buffer) {
   const LightingEnables& lightingEnables = *ctx.lightingEnables;
   const ColorEnables& colorEnables = *ctx.colorEnables;
   const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
-  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
   const TextureEnables& textureEnables = *ctx.textureEnables;
   const bool lit = lightingEnables.Has(LightingEnable::kLighting);
   const bool secondary = colorEnables.Has(ColorEnable::kColorSum) ||
@@ -130,12 +130,11 @@ int32_t FixedFunctionBits(const GlContext& ctx, const SwVertexBuffer& buffer) {
 
   int32_t bits = 0;
   // Lit patches that follow the colour take each new vertex's material from the colours of the corners.
-  const bool patchColors = lit && colorEnables.Has(ColorEnable::kColorMaterial) &&
-                           vertexProgramEnables.Has(VertexProgramEnable::kPnTriangles);
+  const bool patchColors =
+      lit && colorEnables.Has(ColorEnable::kColorMaterial) && ctx.patchEnables->Has(PatchEnable::kPnTriangles);
   if (!lit) bits |= secondary ? SW_COPY_COLORS : SW_COPY_COLOR;
   if (patchColors) bits |= SW_COPY_COLOR;
-  if (lit || generatesFromNormals || vertexProgramEnables.Has(VertexProgramEnable::kPnTriangles))
-    bits |= SW_COPY_NORMAL;
+  if (lit || generatesFromNormals || ctx.patchEnables->Has(PatchEnable::kPnTriangles)) bits |= SW_COPY_NORMAL;
   if (fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) bits |= SW_COPY_FOG_COORD;
   return bits;
 }

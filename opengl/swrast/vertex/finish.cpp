@@ -1,4 +1,5 @@
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/state/patch_enables.h"
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
@@ -152,7 +153,7 @@ void SwPickFinishProcs(GlContext& ctx) {
 
 void SwFinishVertices(GlContext& ctx) {
   SwVertexBuffer& buffer = *ctx.vertexBuffer;
-  const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles);
+  const bool patches = ctx.patchEnables->Has(PatchEnable::kPnTriangles);
   for (; buffer.finished < buffer.count; ++buffer.finished) {
     SwVertex& vertex = buffer.vertices[buffer.finished];
     if (patches) KeepPatchCornerMaterial(ctx, buffer, buffer.finished);

@@ -1,5 +1,6 @@
 #include "opengl/swrast/vertex/passes.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/normal_mode.h"
@@ -15,7 +16,6 @@
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/unit_textures.h"
-#include "opengl/state/vertex_program_enables.h"
 #include "opengl/state/window_mapping.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -206,8 +206,7 @@ void SwChooseBatchProcs(const GlContext& ctx, SwVertexPath& path, bool blended) 
   path.userClipProc = SwUserClipPass;
   path.normalProc = blended ? SwBlendNormalPass : ChooseNormalPass(CurrentNormalMode(*ctx.transformEnables));
   path.fogProc = ChooseFogProcs(ctx).batch;
-  path.transformProcs =
-      (ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) ? kCurvettaPasses : kPlainPasses).data();
+  path.transformProcs = (ctx.patchEnables->Has(PatchEnable::kPnTriangles) ? kCurvettaPasses : kPlainPasses).data();
 }
 
 void SwComputeVertexFog(GlContext& ctx, SwVertex& vertex) { ChooseFogProcs(ctx).single(ctx, vertex); }

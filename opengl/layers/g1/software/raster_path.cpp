@@ -18,6 +18,7 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
@@ -64,7 +65,7 @@ bool CanSendWholeBatches(GlContext& ctx) {
   const bool plainPoints = ctx.point->aliasedSize <= 1 && !ctx.point->attenuated &&
                            ctx.unitKeys->PointCoordReplaceMask == 0 && !G1ProgramSizesPoints(ctx);
   return plainPoints && ctx.polygon->mode == kBothFilled && !LightsTwoSides(ctx) &&
-         !ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) && !ctx.settings->noBatchEmitters;
+         !ctx.patchEnables->Has(PatchEnable::kPnTriangles) && !ctx.settings->noBatchEmitters;
 }
 
 // Whether the processor has to find each triangle's face before the engine can be told what to draw.

@@ -50,6 +50,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/polygon_state.h"
@@ -155,7 +156,7 @@ bool EngineCanTransform(GlContext& ctx) {
   if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return EngineRunsShader(ctx);
   // Under the fixed functions the processor tessellates patches, and so transforms them: the engine would draw the
   // triangles as given, and a material given between a patch's corners has to be mixed into its new vertices.
-  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles)) return false;
+  if (ctx.patchEnables->Has(PatchEnable::kPnTriangles)) return false;
   if (LightsASpotAtInfinity(ctx)) return false;
   if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) return false;
   if (ctx.fogEnables->Has(FogEnable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) return false;
@@ -233,7 +234,6 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
   const auto& records = ctx.arrays->ArrayRecords;
   const LightingEnables& lightingEnables = *ctx.lightingEnables;
   const ColorEnables& colorEnables = *ctx.colorEnables;
-  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
   const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
   const VertexEnables& vertexEnables = *ctx.vertexEnables;
   if (ctx.feedback->RenderMode != GL_RENDER || !ArrayEnabled(ctx, kVertexArray)) return G2_FAST_PATH_NONE;
@@ -251,7 +251,7 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
     }
     return false;
   }();
-  const bool normalsUsed = lighting || reflecting || vertexProgramEnables.Has(VertexProgramEnable::kPnTriangles);
+  const bool normalsUsed = lighting || reflecting || ctx.patchEnables->Has(PatchEnable::kPnTriangles);
   if (normalsUsed && ArrayEnabled(ctx, kNormalArray)) {
     const ArraySource& normal = records[kNormalArray];
     if (normal.type != GL_FLOAT || normal.size != 3) return G2_FAST_PATH_NONE;

@@ -34,6 +34,7 @@
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/shader_state.h"
@@ -153,7 +154,7 @@ void MarkFragmentProgramUnits(GlContext& ctx) {
 // turned off.
 void SelectProcedures(GlContext& ctx) {
   G2State& state = G2(ctx);
-  const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles);
+  const bool patches = ctx.patchEnables->Has(PatchEnable::kPnTriangles);
   state.softwareCurvetta = patches;
   if (patches || tcl_control::Tessellates::Get(state.shadow.tcl.control)) G2UpdateCurvettaState(ctx);
   G2SelectPrimitiveProcs(ctx);
@@ -164,7 +165,7 @@ void SelectProcedures(GlContext& ctx) {
 
 void QueueCurvetta(GlContext& ctx) {
   const DirtyState& dirty = *ctx.dirty;
-  const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles);
+  const bool patches = ctx.patchEnables->Has(PatchEnable::kPnTriangles);
   constexpr Flags kPatchGroups{DirtyBitA::kFog,         DirtyBitA::kTexture,      DirtyBitA::kDrawBuffer,
                                DirtyBitA::kVertexBlend, DirtyBitA::kVertexShader, DirtyBitA::kFragmentProgram,
                                DirtyBitA::kCull};

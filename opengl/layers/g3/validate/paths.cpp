@@ -37,6 +37,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_state.h"
@@ -315,11 +316,10 @@ uint32_t OutputUnits(const GlContext& ctx) {
 }
 
 VertexOutputWords ComputeOutputWords(const GlContext& ctx) {
-  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
   const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
   const FogEnables& fogEnables = *ctx.fogEnables;
   const DrawFlags flags = FlagsOf(ctx);
-  const bool curvetta = vertexProgramEnables.Has(VertexProgramEnable::kPnTriangles);
+  const bool curvetta = ctx.patchEnables->Has(PatchEnable::kPnTriangles);
   const bool twoSided = flags.lighting && ctx.lighting->TwoSidedLighting;
   VertexOutputWords words;
   words.outputMask = BitOf(input_bits::kPosition) | BitOf(input_bits::kColor);

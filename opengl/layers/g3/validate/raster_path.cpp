@@ -27,6 +27,7 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
@@ -228,7 +229,7 @@ void G3SelectPrimitivePaths(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
   // The processor's tessellator transforms by the fixed functions, which must not stand in for a program. Whatever
   // the processor transforms, it tessellates too: the chip's rows would draw the triangles as given.
-  const bool patches = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) &&
+  const bool patches = ctx.patchEnables->Has(PatchEnable::kPnTriangles) &&
                        !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
   if (patches && (!ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive)) {
     SwSetRenderTables(ctx, kSwCurvettaRows);

@@ -21,8 +21,8 @@
 #include "opengl/state/generator_state.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 
 namespace zrv::gl {
@@ -161,7 +161,7 @@ void G3CopyDirectionalLightVectors(GlContext& ctx) {
 }
 
 void G3UpdateCurvettaState(GlContext& ctx) {
-  if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles)) return;
+  if (!ctx.patchEnables->Has(PatchEnable::kPnTriangles)) return;
   SwSetupCurvetta(ctx);
   const CurvettaState& curvetta = *ctx.curvetta;
   CurvettaProgram& program = G3(ctx).paths.curvetta;

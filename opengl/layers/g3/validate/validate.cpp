@@ -37,6 +37,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/matrix_stack_entry.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/point_state.h"
@@ -189,8 +190,7 @@ void DeriveEyeSpaceNeed(GlContext& ctx) {
 // drawn as they are given.
 bool FollowCurvetta(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
-  const bool active = ctx.vertexProgramEnables->Has(VertexProgramEnable::kPnTriangles) &&
-                      ctx.pnTriangles->level > 0.0f &&
+  const bool active = ctx.patchEnables->Has(PatchEnable::kPnTriangles) && ctx.pnTriangles->level > 0.0f &&
                       !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
   paths.curvettaActive = active;
   ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kTessellation, active);

@@ -20,6 +20,7 @@
 #include "opengl/state/line_state.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/multisample_state.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/polygon_stipple_state.h"
@@ -59,6 +60,7 @@ class Attributes : public test::CoreFixture {
   static bool Has(const GlContext& c, ColorEnable bit) { return c.colorEnables->Has(bit); }
   static bool Has(const GlContext& c, TransformEnable bit) { return c.transformEnables->Has(bit); }
   static bool Has(const GlContext& c, VertexEnable bit) { return c.vertexEnables->Has(bit); }
+  static bool Has(const GlContext& c, PatchEnable bit) { return c.patchEnables->Has(bit); }
 
   template <typename Bit>
   Probe Capability(GLbitfield group, GLenum name, Bit bit) {
@@ -121,6 +123,7 @@ class Attributes : public test::CoreFixture {
         Capability(GL_POINT_BIT, GL_POINT_SMOOTH, RasterEnable::kPointSmooth),
         Capability(GL_TRANSFORM_BIT, GL_NORMALIZE, TransformEnable::kNormalize),
         Capability(GL_EVAL_BIT, GL_AUTO_NORMAL, VertexEnable::kAutoNormal),
+        Capability(0, GL_PN_TRIANGLES_ZRV, PatchEnable::kPnTriangles),
     };
   }
 };

@@ -11,6 +11,7 @@
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/line_state.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_stipple_state.h"
@@ -20,7 +21,6 @@
 #include "opengl/state/texture_units.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
-#include "opengl/state/vertex_program_enables.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {
@@ -87,7 +87,7 @@ TEST_F(Setters, BadArgumentsAreRefused) {
   ctx().generation = 1;
   ExpectRefused(GL_INVALID_ENUM, [&] { glBlendFunc(GL_CONSTANT_COLOR, GL_ZERO); });
   ExpectRefused(GL_INVALID_OPERATION, [&] { glBlendEquationEXT(GL_MIN); });
-  ctx().vertexProgramEnables->offered.Clear(VertexProgramEnable::kPnTriangles);
+  ctx().patchEnables->offered.Clear(PatchEnable::kPnTriangles);
   ExpectRefused(GL_INVALID_ENUM, [&] { glEnable(GL_PN_TRIANGLES_ZRV); });
 }
 
