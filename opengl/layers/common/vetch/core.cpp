@@ -16,6 +16,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/hint_state.h"
@@ -119,7 +120,7 @@ void FreeAllRecordings(GlContext& ctx, VetchContextState& vetch) {
       each = next;
     }
   }
-  KifFreeBlockList(ctx, vetch.blockList);
+  if (vetch.blockList) KifFreeBlockList(ctx, *vetch.blockList);
   vetch.firstRecording = vetch.currentRecording = nullptr;
 }
 
@@ -188,6 +189,10 @@ void DecideAtBoundary(GlContext& ctx, VetchContextState& vetch) {
 
 }  // namespace
 
+VetchContextState::VetchContextState() : blockList(MakeOwned<BlockList>()) {}
+
+VetchContextState::~VetchContextState() = default;
+
 DispatchTable& VetchCompareDispatchTable(const GlContext& ctx) { return Vetch(ctx).tables[0]; }
 DispatchTable& VetchEmitDispatchTable(const GlContext& ctx) { return Vetch(ctx).tables[1]; }
 
@@ -200,7 +205,7 @@ void VetchMarkDirty(GlContext& ctx) {
 
 bool VetchInit(GlContext& ctx) {
   const DeviceProcRecord& driver = Driver();
-  if (driver.VETCHMaxBufferSize == 0 || HasCapability(kCapsNoVetch)) return false;
+  if (driver.VETCHMaxBufferSize == 0 || HasCapability(kCapsNoVetch) || !Vetch(ctx).blockList) return false;
   // Without a threshold no group could be sized, a tiny recording could not hold one primitive's reservation, and the
   // engine runs no longer range than a call packet's length field holds.
   if (driver.VETCHBboxThreshold == 0 || driver.VETCHBufferSize < kVetchMinBufferWords ||
@@ -211,7 +216,7 @@ bool VetchInit(GlContext& ctx) {
   if (vetch.shared.budget == nullptr) {
     if (vetch.tables.size() == 0 && !vetch.tables.Allocate(2)) return false;
     if (!MapShared(vetch.shared)) return false;
-    vetch.blockList = {};
+    *vetch.blockList = {};
     vetch.frameCount = 0;
     vetch.wordsRecorded = vetch.extraWords = 0;
     vetch.state = vetch.previousState = VetchState::kIdle;
@@ -251,8 +256,8 @@ VetchRecording* VetchAllocateRecording(GlContext& ctx) {
   std::construct_at(recording);
   const bool allocated = recording->groups.Allocate(GroupCapacity()) && recording->pointers.Allocate(words + 1) &&
                          recording->compare.Allocate(words) &&
-                         (KifAllocFromBlockList(ctx, recording->copy, 4 * words, kBlockLocal, vetch.blockList) ||
-                          KifAllocFromBlockList(ctx, recording->copy, 4 * words, kBlockAgp, vetch.blockList));
+                         (KifAllocFromBlockList(ctx, recording->copy, 4 * words, kBlockLocal, *vetch.blockList) ||
+                          KifAllocFromBlockList(ctx, recording->copy, 4 * words, kBlockAgp, *vetch.blockList));
   if (!allocated) {
     if (recording->copy.chunk != nullptr) KifFreeIdleBlock(ctx, recording->copy);
     FreeRecording(recording);
@@ -408,7 +413,7 @@ void VetchDiscardRecordings(GlContext& ctx) {
 bool VetchAllocVideoWords(GlContext& ctx, VetchVideoWords& out, uint32_t words) {
   VetchContextState& vetch = Vetch(ctx);
   SubBlock block;
-  if (!KifAllocFromBlockList(ctx, block, 4 * words, kBlockLocal, vetch.blockList)) return false;
+  if (!vetch.blockList || !KifAllocFromBlockList(ctx, block, 4 * words, kBlockLocal, *vetch.blockList)) return false;
   out = {.cpuAddress = reinterpret_cast<uint32_t*>(block.cpuAddress), .gpuAddress = block.gpuAddress};
   vetch.extraWords += words;
   return true;

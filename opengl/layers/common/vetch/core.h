@@ -11,6 +11,7 @@ namespace zrv::gl {
 
 struct GlContext;
 struct DispatchTable;
+struct VetchGroupRecord;
 
 // At the layer's context initialisation, once its slots are in place. False leaves the recorder off.
 bool VetchInit(GlContext& ctx);

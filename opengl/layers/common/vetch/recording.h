@@ -5,15 +5,15 @@
 #include <GL/gl.h>
 
 #include <array>
-#include <cfloat>
 #include <cstdint>
 
 #include "opengl/base/allocation.h"
-#include "opengl/state/block_list.h"
 
 namespace zrv::gl {
 
+struct BlockList;
 struct DispatchTable;
+struct VetchRecording;
 
 // Words of the compare stream that stand for no call. No call's word takes one of these values (see hash.h).
 inline constexpr uint32_t kVetchMarkerNextRecording = 0x13131313;  // The stream goes on in the next recording.
@@ -36,37 +36,6 @@ inline constexpr int kVetchBreakIssue = 3;
 
 enum class VetchState : uint32_t { kIdle = 0, kRecord = 1, kReplay = 2 };
 
-// The unit of culling in replay: the box of the object coordinates recorded in it.
-struct VetchGroupRecord {
-  float xmin = FLT_MAX, xmax = -FLT_MAX, ymin = FLT_MAX, ymax = -FLT_MAX, zmin = FLT_MAX, zmax = -FLT_MAX;
-  uint32_t copyEnd = 0;  // Word offset in the copy where the call that the marker replaced began.
-  uint32_t word = 0;     // The compare word that the group's marker stands for.
-
-  void Widen(float x, float y, float z) {
-    xmin = x < xmin ? x : xmin, xmax = x > xmax ? x : xmax;
-    ymin = y < ymin ? y : ymin, ymax = y > ymax ? y : ymax;
-    zmin = z < zmin ? z : zmin, zmax = z > zmax ? z : zmax;
-  }
-};
-
-// Positions in a recording are indices, so that its arrays may be shrunk or moved once it is closed.
-struct VetchRecording {
-  VetchRecording* next = nullptr;
-  OwnedArray<uint32_t> compare;  // One word a call.
-  // Entry k: the copy offset in words where call k begins; for a group marker, the index of its group instead.
-  OwnedArray<uint32_t> pointers;
-  OwnedArray<VetchGroupRecord> groups;
-  SubBlock copy;             // The packets; local video memory if it can be had.
-  uint32_t compareUsed = 0;  // Words written, the closing marker included.
-  uint32_t groupsUsed = 0;   // Closed groups; the one being filled follows them.
-  // A primitive that a split carried over begins the recording: where its opening word lies, or kVetchNoPosition.
-  uint32_t carriedBegin = kVetchNoPosition;
-
-  uint32_t CopyWords() const { return copy.size / 4; }
-  uint32_t* CopyWord(uint32_t offset) const { return reinterpret_cast<uint32_t*>(copy.cpuAddress) + offset; }
-  uint32_t CardAddress(uint32_t offset) const { return copy.gpuAddress + 4 * offset; }
-};
-
 struct VetchShared {
   void* handle = nullptr;      // The section's handle.
   uint32_t* budget = nullptr;  // The words held by the recordings of every context of every process.
@@ -84,6 +53,13 @@ struct VetchPrimitive {
 };
 
 struct VetchContextState {
+  // Makes the block list's head, a block of its own so that only the code that allocates from it reads its record;
+  // where it could not be had, its pointer is null and the recorder stays off.
+  VetchContextState();
+  ~VetchContextState();
+  VetchContextState(const VetchContextState&) = delete;
+  VetchContextState& operator=(const VetchContextState&) = delete;
+
   VetchState state = VetchState::kIdle;
   VetchState previousState = VetchState::kIdle;
   bool enabled = false;
@@ -109,7 +85,7 @@ struct VetchContextState {
 
   VetchRecording* firstRecording = nullptr;
   VetchRecording* currentRecording = nullptr;
-  BlockList blockList;
+  Owned<BlockList> blockList;  // Its chunks point back at it, so it stays where it is.
 
   // The frame's counts, in words.
   uint32_t wordsThisFrame = 0;

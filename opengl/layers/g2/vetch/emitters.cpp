@@ -10,6 +10,7 @@
 #include "opengl/core/vertex/index_lists.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/vetch/hash.h"
+#include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vetch/vetch.h"

@@ -12,6 +12,7 @@
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/hash.h"
+#include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/material_entries.h"
 #include "opengl/layers/g2/state.h"

@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/hash.h"
+#include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"

@@ -16,6 +16,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/vetch/core.h"
+#include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"

@@ -12,6 +12,7 @@
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/vetch/core.h"
+#include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/material.h"

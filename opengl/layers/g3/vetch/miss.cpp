@@ -9,6 +9,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
+#include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/state/dispatch_table.h"

@@ -15,6 +15,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/core.h"
+#include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g3/arrays/fast_path_format.h"
 #include "opengl/layers/g3/arrays/stream_layout.h"
 #include "opengl/layers/g3/arrays/stream_packets.h"

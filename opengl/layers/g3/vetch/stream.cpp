@@ -11,6 +11,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/core.h"
+#include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g3/arrays/primitive_class.h"
 #include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_context.h"

@@ -10,6 +10,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
+#include "opengl/layers/common/vetch/recording_record.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 
 namespace zrv::test {

@@ -15,6 +15,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
+#include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/state/settings.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
