@@ -1,5 +1,5 @@
-// A third-generation window whose samples lie side by side: the card draws into the samples and resolves them into
-// the picture that a swap shows, as the software rasteriser does for the same program.
+// Windows whose samples lie side by side, on the second, third and fourth generations: the card draws into the
+// samples and resolves them into the picture that a swap shows, as the software rasteriser does for the same program.
 #include <GL/glext.h>
 
 #include <cstdint>
@@ -95,6 +95,37 @@ TEST_P(FourthGenerationSampled, ASwapShowsWhatTheSoftwareDraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, FourthGenerationSampled, testing::Values(2, 4, 6));
+
+// Shapes drawn into the front buffer, which the window's samples stand in for, and then copied back whole so that
+// the swap shows them.
+void FrontShapesCopiedBack(int width, int height) {
+  glDrawBuffer(GL_FRONT);
+  Shapes(width, height);
+  glFlush();
+  glColor3f(0, 1, 1);
+  glRectf(30, 30, 90, 60);
+  glFlush();
+  glDrawBuffer(GL_BACK);
+  glReadBuffer(GL_FRONT);
+  glRasterPos2i(0, 0);
+  glCopyPixels(0, 0, width, height, GL_COLOR);
+}
+
+// The second generation copies between a window's samples and its pixels by drawing one as a texture onto the
+// other, of sizes that are not powers of two: the resolve into the pixels, and the stretch of what the screen shows
+// over the samples of a front buffer.
+struct SecondGenerationSampled : TwoRoads, testing::WithParamInterface<int> {
+  SecondGenerationSampled() : TwoRoads(kPictureArea, sim::Generation::kG2) {}
+  void SetUp() override { Set(gl::setting::kFullSceneAaScale, GetParam()); }
+};
+
+TEST_P(SecondGenerationSampled, ASwapShowsWhatTheSoftwareDraws) {
+  ExpectTheRoadsAgree(Shapes);
+  ExpectTheRoadsAgree(BlendedFrames);
+  ExpectTheRoadsAgree(FrontShapesCopiedBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SecondGenerationSampled, testing::Values(2));
 
 }  // namespace
 }  // namespace zrv::test

@@ -358,6 +358,9 @@ using Units124 = Bit<2>;
 // kUnitRouting.
 namespace unit_routing {
 inline constexpr uint32_t kInitial = 0x43F;
+// A surface copy's. The copy leaves AnySize clear even for a source whose sizes are not powers of two, as the
+// source's format word says so itself; the resolve sets it.
+inline constexpr uint32_t kSurfaceCopy = 0x100;
 using AnySize = Bit<12>;  // Some unit samples a texture whose sizes are not powers of two.
 }  // namespace unit_routing
 

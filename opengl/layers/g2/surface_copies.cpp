@@ -20,7 +20,6 @@ using namespace g2;
 // The 3D state of a textured copy.
 constexpr uint32_t kTexturedPixelControl = pixel_control::UnitEnable(0);
 constexpr uint32_t kCopyRasterA = raster_a::Bit27::kMask | raster_a::Culling::Encode(raster_a::kCullNone);
-constexpr uint32_t kCopyRouting = 0x100;
 constexpr uint32_t kTexturedOutput = 2;  // One pair of coordinates, for unit 0.
 constexpr uint32_t kBilinear =
     g1::texture_filter::Magnify::kMask | g1::texture_filter::Minify::Encode(g1::MinifyCode::kLinear);
@@ -144,7 +143,7 @@ uint32_t* WriteTexturedCopyWords(uint32_t* position, const SurfaceCopyRequest& r
   out.Write(kPixelControl, kTexturedPixelControl, DestinationControl(destination),
             destination.address & render_surface::Address::kMask, BottomRightWord(to), ColorLayoutOf(destination),
             kCopyRasterA, 0u);
-  out.Write(kUnitRouting, kCopyRouting);
+  out.Write(kUnitRouting, unit_routing::kSurfaceCopy);
   out.Write(kTclControl, 0u);
   out.Write(kScissorFirst, CornerWord(to.left, to.top));
   if (destination.hasWriteMask) out.Write(kColorMask, destination.writeMask);
@@ -225,7 +224,7 @@ constexpr uint32_t kResolvePixelControl = pixel_control::UnitEnable(0) | pixel_c
 constexpr uint32_t kResolveRasterA =
     raster_a::kInitialVertexEngineMode | raster_a::Culling::Encode(raster_a::kCullNone);
 constexpr uint32_t kResolveRasterB = 1u << raster_b::UnitTargetShift(0);
-constexpr uint32_t kResolveRouting = kCopyRouting | unit_routing::AnySize::kMask;
+constexpr uint32_t kResolveRouting = unit_routing::kSurfaceCopy | unit_routing::AnySize::kMask;
 constexpr uint32_t kResolveTclControl = 0x270000;
 constexpr uint32_t kResolveFilterWord = kClampedToEdges | g1::texture_filter::PureBorder::kMask;
 constexpr uint32_t kUnitFormatBits = texture_format::Always::kMask | texture_format::AnySize::kMask;
