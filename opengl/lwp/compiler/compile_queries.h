@@ -7,22 +7,13 @@
 #include <cstdint>
 
 #include "opengl/lwp/compiler/ir_instruction.h"
+#include "opengl/lwp/state_words.h"
 
 namespace zrv::gl {
 
 struct LwpStateSet;
 
-// State words that the queries read; a texture unit's words are its group's first word plus the offset.
-inline constexpr uint32_t kLwpFogEnableWord = 128;
-inline constexpr uint32_t kLwpFogColorWord = 130;    // red, green, blue
-inline constexpr uint32_t kLwpFogClearedWord = 133;  // 0 whenever the layer enables fog
-inline constexpr uint32_t kLwpFogModeWord = 137;
-inline constexpr uint32_t kLwpTextureUnitWord = 154;
-inline constexpr uint32_t kLwpTextureUnitWords = 33;
-inline constexpr uint32_t kLwpTextureUnits = 24;
-inline constexpr uint32_t kLwpBorderColorOffset = 11;  // red, green, blue, alpha
-inline constexpr uint32_t kLwpTextureTypeOffset = 22;
-inline constexpr uint32_t kLwpWrapOffset = 26;  // s, t, r
+// The values of a texture unit's words that the queries tell apart.
 inline constexpr uint32_t kLwpCubeTexture = 3;
 inline constexpr uint32_t kLwpWrapClampToBorder = 6;
 

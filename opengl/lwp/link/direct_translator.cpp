@@ -51,7 +51,6 @@ enum Fault : uint32_t { kNoFault, kTooManyFetches, kTooManyInstructions, kContro
 
 // Stream words within a stream's group of ten.
 constexpr uint32_t kStreamOffset = 2;
-constexpr uint32_t kStreamStride = 3;
 constexpr uint32_t kStreamFormat = 4;
 constexpr uint32_t kPackedColourFormat = 4;
 constexpr uint32_t kFloatFormats = 4;  // Formats 0-3 are read as three floats.
@@ -262,9 +261,9 @@ void FetchInput(Translation& t, uint32_t input) {
   if (input >= kInputs || t.fetched[input]) return;
   t.fetched[input] = true;
   const uint32_t stream = t.inputStream[input];
-  const uint32_t* words = t.words + link::kStreamWords + link::kStreamStride * stream;
+  const uint32_t* words = t.words + lwp_word::Stream(stream);
   const uint32_t format = words[kStreamFormat];
-  const uint32_t stride = words[kStreamStride] / 4;
+  const uint32_t stride = words[lwp_stream_word::kStride] / 4;
   const uint32_t offset = words[kStreamOffset] / 4;
   const uint32_t needed = format == kPackedColourFormat ? 1 : format < kFloatFormats ? 3 : 0;
   if (t.fetchCount + needed > kMaxFetches) {

@@ -30,8 +30,8 @@ void Clear(LwpLinkRecord& record) {
 }
 
 void BuildVertexConstants(const uint32_t* words, LwpLinkRecord& record) {
-  for (uint32_t k = 0; k < kStreams; ++k) {
-    const uint32_t* stream = &words[kStreamWords + kStreamStride * k];
+  for (uint32_t k = 0; k < lwp_word::kStreamCount; ++k) {
+    const uint32_t* stream = &words[lwp_word::Stream(k)];
     if (stream[0] != 1) continue;
     uint32_t* block = Block(record, k);
     block[kInUse] = 1;
@@ -120,7 +120,7 @@ void BuildTextureConstant(const uint32_t* words, const uint32_t* r, uint32_t* d)
 
 void BuildTextureConstants(const uint32_t* words, LwpLinkRecord& record) {
   for (uint32_t i = 0; i < kFetchedSamplers; ++i) {
-    const uint32_t* r = &words[kSamplerWords + kSamplerStride * i];
+    const uint32_t* r = &words[lwp_word::TextureUnit(i)];
     if (!(r[0] == 1 || (r[0] == 0 && r[17] != 0))) continue;
     if (DescribeTexture(r[16]).bits == 0) continue;
     uint32_t* block = Block(record, kFirstSamplerBlock + i);

@@ -5,16 +5,12 @@
 #include <cstdint>
 
 #include "opengl/lwp/library/link_record.h"
+#include "opengl/lwp/state_words.h"
 
 namespace zrv::gl::link {
 
-// Vertex stream k: ten state words from here; +0 enable (exactly 1), +1 address, +8 size.
-inline constexpr uint32_t kStreamWords = 1057;
-inline constexpr uint32_t kStreamStride = 10;
-inline constexpr uint32_t kStreams = 24;
-// Sampler i: 33 state words from here. Only the first 16 have a block (16 + i); the others are never translated.
-inline constexpr uint32_t kSamplerWords = 154;
-inline constexpr uint32_t kSamplerStride = 33;
+// A vertex stream's words are read while its enable word is exactly 1. Of the samplers, the texture units' words,
+// only the first 16 have a block (16 + i); the others are never translated.
 inline constexpr uint32_t kSamplers = 24;
 inline constexpr uint32_t kFetchedSamplers = 16;
 inline constexpr uint32_t kFirstSamplerBlock = 16;

@@ -56,7 +56,6 @@ constexpr RegisterDefault kRegisterDefaults[] = {
 
 // Stream words within a stream's group of ten.
 constexpr uint32_t kStreamOffset = 2;
-constexpr uint32_t kStreamStrideWord = 3;
 constexpr uint32_t kStreamType = 4;
 constexpr uint32_t kStreamComponents = 5;
 constexpr uint32_t kStreamSigned = 6;
@@ -102,7 +101,7 @@ std::array<microcode::VertexStream, kCompiledStreams> StreamsOf(const uint32_t* 
   for (uint32_t k = 0; k < kCompiledStreams; ++k) {
     const std::array<uint32_t, kLwpStreamRecordDwords> r = LwpStreamRecord(words, k);
     streams[k] = {.byteOffset = r[kStreamOffset],
-                  .byteStride = r[kStreamStrideWord],
+                  .byteStride = r[lwp_stream_word::kStride],
                   .dataType = r[kStreamType],
                   .isSigned = r[kStreamSigned] != 0,
                   .normalized = r[kStreamNormalized] != 0,
@@ -252,7 +251,7 @@ void LwpSetLiteralConstant(LwpLinkRecord& record, uint32_t vector, uint32_t comp
 
 std::array<uint32_t, kLwpStreamRecordDwords> LwpStreamRecord(const uint32_t* words, uint32_t stream) {
   std::array<uint32_t, kLwpStreamRecordDwords> record{};
-  const uint32_t* group = words + link::kStreamWords + link::kStreamStride * stream;
+  const uint32_t* group = words + lwp_word::Stream(stream);
   std::memcpy(record.data(), group, 4 * kStreamSkippedWord);
   record[kStreamSkippedWord] = group[kStreamSkippedWord + 1];
   record[9] = stream;

@@ -12,11 +12,13 @@
 #include "opengl/lwp/link/texture_formats.h"
 #include "opengl/lwp/link/word_bits.h"
 #include "opengl/lwp/microcode/format.h"
+#include "opengl/lwp/state_words.h"
 
 namespace zrv::gl::link {
 namespace {
 
 using microcode::DataFormat;
+using namespace lwp_word;
 
 // State words stored unchanged into their own fields, in this order; {a, b} stands for a to b.
 struct Span {
@@ -52,32 +54,12 @@ constexpr auto kDirectCopyWords = [] {
   return words;
 }();
 
-// Render targets 0-3: enable and format words, and the register word in block 0 that describes each.
-constexpr uint32_t kTargetEnable[] = {1013, 1020, 1027, 1034};
-constexpr uint32_t kTargetFormat[] = {1014, 1021, 1028, 1035};
+// The register word in block 0 that describes each colour target.
 constexpr uint32_t kTargetRegister[] = {2, 15, 17, 19};
+static_assert(std::size(kTargetRegister) == lwp_word::kColorTargetCount);
 // Surface codes whose target register has bit 19 clear.
 constexpr uint32_t kTargetsWithoutBit19[] = {
     kLwpSurface16161616, 0x200E, 0x201A, 0x201B, 0x201C, kLwpSurface16161616Float, kLwpSurface32323232Float};
-
-constexpr uint32_t kDepthEnable = 29;
-constexpr uint32_t kDepthFormat = 30;
-
-constexpr uint32_t kClearEnable = 1008;
-constexpr uint32_t kClearColour = 1016;
-constexpr uint32_t kReferenceEnable = 35;
-constexpr uint32_t kReferenceValue = 33;
-
-// The other state words that the translation reads.
-constexpr uint32_t kBlending = 2;
-constexpr uint32_t kPointSize = 100;  // A float.
-constexpr uint32_t kLineWidth = 950;  // A float.
-constexpr uint32_t kSurfacePitch = 1041;
-constexpr uint32_t kSurfaceHeight = 1042;
-constexpr uint32_t kWord1043 = 1043;
-constexpr uint32_t kTargetCount = 1056;
-constexpr uint32_t kMultisampling = 1319;
-constexpr uint32_t kSampleCount = 1320;
 
 // A register word of the record: its block, and the word counted after the block's header.
 struct RegisterAt {
@@ -127,9 +109,9 @@ int32_t IntegerPart(float x) {
 }
 
 void RenderTargets(const uint32_t* words, LwpLinkRecord& record) {
-  for (uint32_t t = 0; t < 4; ++t) {
-    if (words[kTargetEnable[t]] == 0) continue;
-    uint32_t code = words[kTargetFormat[t]];
+  for (uint32_t t = 0; t < kColorTargetCount; ++t) {
+    if (words[ColorTargetAddress(t)] == 0) continue;
+    uint32_t code = words[ColorTargetFormat(t)];
     uint32_t& target = Register(record, 0, kTargetRegister[t]);
     bool clear = std::find(std::begin(kTargetsWithoutBit19), std::end(kTargetsWithoutBit19), code) !=
                  std::end(kTargetsWithoutBit19);
@@ -151,9 +133,9 @@ bool IsFloatFormat(uint32_t format) {
 // the float bits.
 void ClearColour(const uint32_t* words, LwpLinkRecord& record) {
   uint32_t format = 0;
-  SurfaceDataFormat(words[kTargetFormat[0]], format);
+  SurfaceDataFormat(words[ColorTargetFormat(0)], format);
   std::array<float, 4> colour;
-  for (uint32_t c = 0; c < 4; ++c) colour[c] = AsFloat(words[kClearColour + c]);
+  for (uint32_t c = 0; c < 4; ++c) colour[c] = AsFloat(words[kAuxClearColor + c]);
   std::array<uint32_t, 4> packed{};
   NumericType type = IsFloatFormat(format) ? NumericType::kFloat : NumericType::kUnsignedNormalized;
   uint32_t size = PackColour(colour, packed, format, type, kByteOrderNone, false);
@@ -164,7 +146,7 @@ void ClearColour(const uint32_t* words, LwpLinkRecord& record) {
 
 void SurfaceSamplers(const uint32_t* words, LwpLinkRecord& record) {
   for (uint32_t k = 0; k < kSamplers; ++k) {
-    const uint32_t* r = &words[kSamplerWords + kSamplerStride * k];
+    const uint32_t* r = &words[TextureUnit(k)];
     if (r[0] == 0 || r[22] != kSamplerReadsSurface) continue;
     uint32_t& size = Register(record, kSampledSize);
     SetField(size, surface_size::kWidth, r[20]);
@@ -195,22 +177,23 @@ void TranslateRegisters(const uint32_t* words, LwpLinkRecord& record) {
   for (uint32_t n : kDirectCopyWords) SetRegisterField(record, n, words[n]);
   RenderTargets(words, record);
 
-  if (words[kDepthEnable] != 0) {
+  // A depth surface is drawn into while its address is set.
+  if (words[kDepthAddress] != 0) {
     uint32_t format = words[kDepthFormat] == kLwpDepth16        ? static_cast<uint32_t>(DataFormat::k16)
                       : words[kDepthFormat] == kLwpDepth24Float ? static_cast<uint32_t>(DataFormat::k248Float)
                                                                 : static_cast<uint32_t>(DataFormat::k248);
     SetField(Register(record, kDepthTarget), kDataFormat, format);
   }
 
-  SetField(Register(record, kSurfaceArea), kAreaPixels, words[kSurfacePitch] * words[kSurfaceHeight]);
+  SetField(Register(record, kSurfaceArea), kAreaPixels, words[kColorPitch] * words[kColorHeight]);
 
-  if (words[kClearEnable] != 0) ClearColour(words, record);
-  if (words[kReferenceEnable] != 0) Register(record, kReference) = ExponentMantissa(AsFloat(words[kReferenceValue]));
+  if (words[kAuxClearColorOn] != 0) ClearColour(words, record);
+  if (words[kAuxClearDepthOn] != 0) Register(record, kReference) = ExponentMantissa(AsFloat(words[kClearDepth]));
 
   SetField(Register(record, kReg0302), kReg0302High, words[kWord1043] != 0 ? FieldMask(0, kReg0302High.width) : 0);
 
-  for (Field bit : kBlendBits) SetField(Register(record, kBlendControl), bit, words[kBlending] != 0 ? 1 : 0);
-  SetField(Register(record, kTargetControl), kTargetsLessOne, words[kTargetCount] - 1);
+  for (Field bit : kBlendBits) SetField(Register(record, kBlendControl), bit, words[kBlendEnable] != 0 ? 1 : 0);
+  SetField(Register(record, kTargetControl), kTargetsLessOne, words[kColorTargets] - 1);
 
   float halfSize = std::clamp(AsFloat(words[kPointSize]) * 0.5f, -2048.0f, 2047.875f);
   auto fixed = static_cast<uint32_t>(IntegerPart(halfSize * 16.0f));
@@ -218,7 +201,8 @@ void TranslateRegisters(const uint32_t* words, LwpLinkRecord& record) {
   SetField(Register(record, kLineLimits), kLineHalfSixteenths,
            static_cast<uint32_t>(IntegerPart(AsFloat(words[kLineWidth]) * 16.0f)) >> 1);
 
-  if (words[kMultisampling] != 0) SetField(Register(record, kSampleControl), kSamplesLessOne, words[kSampleCount] - 1);
+  if (words[kMultisampleOn] != 0)
+    SetField(Register(record, kSampleControl), kSamplesLessOne, words[kMultisampleCount] - 1);
   SurfaceSamplers(words, record);
 }
 

@@ -58,25 +58,25 @@ bool G4CommitFailedToLink(const GlContext& ctx) { return G4(ctx).draw.linkFailed
 
 void G4SetStream(GlContext& ctx, uint32_t stream, const G4StreamWords& words) {
   LwpStateSet& set = *G4(ctx).stateSet;
-  const uint32_t first = word::Stream(stream);
-  G4SetStateWord(set, first + stream_word::kEnable, 1);
-  G4SetStateWord(set, first + stream_word::kAddress, words.address);
-  G4SetStateWord(set, first + stream_word::kOffset, words.offsetBytes);
-  G4SetStateWord(set, first + stream_word::kStride, words.strideBytes);
-  G4SetStateWord(set, first + stream_word::kType, words.dataType);
-  G4SetStateWord(set, first + stream_word::kComponents, words.components);
-  G4SetStateWord(set, first + stream_word::kSigned, words.isSigned);
-  G4SetStateWord(set, first + stream_word::kFetch, words.fetch);
-  G4SetStateWord(set, first + stream_word::kSize, words.sizeBytes);
+  const uint32_t first = lwp_word::Stream(stream);
+  G4SetStateWord(set, first + lwp_stream_word::kEnable, 1);
+  G4SetStateWord(set, first + lwp_stream_word::kAddress, words.address);
+  G4SetStateWord(set, first + lwp_stream_word::kOffset, words.offsetBytes);
+  G4SetStateWord(set, first + lwp_stream_word::kStride, words.strideBytes);
+  G4SetStateWord(set, first + lwp_stream_word::kType, words.dataType);
+  G4SetStateWord(set, first + lwp_stream_word::kComponents, words.components);
+  G4SetStateWord(set, first + lwp_stream_word::kSigned, words.isSigned);
+  G4SetStateWord(set, first + lwp_stream_word::kFetch, words.fetch);
+  G4SetStateWord(set, first + lwp_stream_word::kSize, words.sizeBytes);
 }
 
 void G4FinishStreams(GlContext& ctx, uint32_t first) {
   LwpStateSet& set = *G4(ctx).stateSet;
-  for (uint32_t stream = first; stream < word::kStreamCount; ++stream) {
-    G4SetStateWord(set, word::Stream(stream) + stream_word::kEnable, 0);
+  for (uint32_t stream = first; stream < lwp_word::kStreamCount; ++stream) {
+    G4SetStateWord(set, lwp_word::Stream(stream) + lwp_stream_word::kEnable, 0);
   }
-  for (uint32_t i = 0; i < kPipelineWords; ++i) G4SetStateWord(set, word::kPipelineOn + i, 1);
-  G4SetStateWord(set, word::kViewportTransform, 1);
+  for (uint32_t i = 0; i < kPipelineWords; ++i) G4SetStateWord(set, lwp_word::kPipelineOn + i, 1);
+  G4SetStateWord(set, lwp_word::kViewportTransform, 1);
 }
 
 void G4WriteStreamDraw(GlContext& ctx, uint32_t mode, uint32_t count) {

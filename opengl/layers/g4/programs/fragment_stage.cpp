@@ -50,7 +50,7 @@ void SetConstant(GlContext& ctx, uint32_t slot, const Vec4& value) {
 }
 
 void UsePixelProgram(GlContext& ctx, uint32_t block) {
-  if (block != 0) G4SetStateWord(*G4(ctx).stateSet, g4::word::kPixelProgram, block);
+  if (block != 0) G4SetStateWord(*G4(ctx).stateSet, lwp_word::kPixelProgram, block);
 }
 
 bool Ready(const GlContext& ctx) { return G4(ctx).lwpClient.handle != nullptr && G4(ctx).stateSet != nullptr; }

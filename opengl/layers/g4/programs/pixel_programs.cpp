@@ -318,7 +318,7 @@ void Bind(GlContext& ctx, PixelProgramEntry& entry) {
     entry.block = KifLwpInternBlock(state.lwpClient, entry.words, 4 * entry.wordCount);
   }
   if (entry.block != 0 && state.stateSet != nullptr) {
-    G4SetStateWord(*state.stateSet, g4::word::kPixelProgram, entry.block);
+    G4SetStateWord(*state.stateSet, lwp_word::kPixelProgram, entry.block);
   }
 }
 

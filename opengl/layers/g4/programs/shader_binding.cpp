@@ -143,7 +143,7 @@ void G4BindVertexShaderRecord(GlContext& ctx, VertexShaderRecord& record) {
   if (compiled->blockId == 0 && !words.empty()) {
     compiled->blockId = KifLwpInternBlock(state.lwpClient, words.data(), static_cast<uint32_t>(words.size_bytes()));
   }
-  if (compiled->blockId != 0) G4SetStateWord(*state.stateSet, g4::word::kVertexProgram, compiled->blockId);
+  if (compiled->blockId != 0) G4SetStateWord(*state.stateSet, lwp_word::kVertexProgram, compiled->blockId);
   if (compiled->constantRegisters != 0) {
     G4StageVertexShaderConstants(record, *compiled);
     G4UploadVertexShaderConstants(ctx, record);
@@ -164,7 +164,7 @@ void G4KeepVertexShaderBound(GlContext& ctx) {
   VertexShaderRecord& record = CurrentVertexShader(ctx);
   const G4CompiledVertexShader* compiled = Runnable(ctx, record);
   if (compiled == nullptr) return;
-  if (compiled->blockId != 0 && G4GetStateWord(*state.stateSet, g4::word::kVertexProgram) == compiled->blockId) return;
+  if (compiled->blockId != 0 && G4GetStateWord(*state.stateSet, lwp_word::kVertexProgram) == compiled->blockId) return;
   G4BindVertexShaderRecord(ctx, record);
 }
 

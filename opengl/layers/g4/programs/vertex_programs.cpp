@@ -98,7 +98,7 @@ bool G4BindVertexProgramCode(GlContext& ctx, FixedFunctionCacheEntry& entry) {
   uint32_t& bound = state.draw.vertexProgramBlock;
   if (bound != 0) KifLwpReleaseBlock(state.lwpClient, bound);
   bound = block;
-  G4SetStateWord(*state.stateSet, g4::word::kVertexProgram, block);
+  G4SetStateWord(*state.stateSet, lwp_word::kVertexProgram, block);
   return true;
 }
 

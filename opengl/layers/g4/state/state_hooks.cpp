@@ -116,31 +116,31 @@ uint32_t Bit(bool on) { return on ? 1 : 0; }
 void G4InitStateSet(GlContext& ctx) {
   LwpStateSet& set = MainSet(ctx);
   G4SetStateSetDefaults(set);
-  for (uint32_t w = word::kPipelineOn; w < word::kPipelineOn + 6; ++w) G4SetStateWord(set, w, 1);
-  G4SetStateWord(set, word::kViewportTransform, 1);
-  G4SetStateWord(set, word::kWindowCoordinatesX, 0);
-  G4SetStateWord(set, word::kWindowCoordinatesY, 0);
-  G4SetStateWord(set, word::kWord991, Bit(!ctx.settings->rasterWord991Off));
+  for (uint32_t w = lwp_word::kPipelineOn; w < lwp_word::kPipelineOn + 6; ++w) G4SetStateWord(set, w, 1);
+  G4SetStateWord(set, lwp_word::kViewportTransform, 1);
+  G4SetStateWord(set, lwp_word::kWindowCoordinatesX, 0);
+  G4SetStateWord(set, lwp_word::kWindowCoordinatesY, 0);
+  G4SetStateWord(set, lwp_word::kWord991, Bit(!ctx.settings->rasterWord991Off));
 }
 
 void G4UpdatePointState(GlContext& ctx) {
   const bool smooth = ctx.rasterEnables->Has(RasterEnable::kPointSmooth);
   const float size = ctx.point->requestedSize;
-  Set(ctx, word::kPointSmooth, Bit(smooth));
-  SetFloat(ctx, word::kPointSize, smooth ? size : std::nearbyint(size));
+  Set(ctx, lwp_word::kPointSmooth, Bit(smooth));
+  SetFloat(ctx, lwp_word::kPointSize, smooth ? size : std::nearbyint(size));
 }
 
 void G4UpdateLineState(GlContext& ctx) {
   const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth) && ctx.settings->hardwareSmoothLines;
   const float width = ctx.line->requestedWidth;
-  Set(ctx, word::kLineSmooth, Bit(smooth));
-  SetFloat(ctx, word::kLineWidth, smooth ? width : std::nearbyint(width));
+  Set(ctx, lwp_word::kLineSmooth, Bit(smooth));
+  SetFloat(ctx, lwp_word::kLineWidth, smooth ? width : std::nearbyint(width));
   if (ctx.rasterEnables->Has(RasterEnable::kLineStipple)) {
-    Set(ctx, word::kLineStippleEnable, 1);
-    Set(ctx, word::kLineStipplePattern, ctx.line->stipplePattern);
-    Set(ctx, word::kLineStippleFactor, static_cast<uint32_t>(ctx.line->stippleFactor - 1));
+    Set(ctx, lwp_word::kLineStippleEnable, 1);
+    Set(ctx, lwp_word::kLineStipplePattern, ctx.line->stipplePattern);
+    Set(ctx, lwp_word::kLineStippleFactor, static_cast<uint32_t>(ctx.line->stippleFactor - 1));
   } else {
-    Set(ctx, word::kLineStippleEnable, 0);
+    Set(ctx, lwp_word::kLineStippleEnable, 0);
   }
 }
 
@@ -152,84 +152,85 @@ void G4UpdatePolygonState(GlContext& ctx) {
   const bool notFill = front != GL_FILL || back != GL_FILL;
   state.polygonModeNotFill = Bit(notFill);
   if (notFill) {
-    Set(ctx, word::kPolygonModeNotFill, 1);
-    Set(ctx, word::kFrontPolygonMode, PolygonModeCode(front));
-    Set(ctx, word::kBackPolygonMode, PolygonModeCode(back));
+    Set(ctx, lwp_word::kPolygonModeNotFill, 1);
+    Set(ctx, lwp_word::kFrontPolygonMode, PolygonModeCode(front));
+    Set(ctx, lwp_word::kBackPolygonMode, PolygonModeCode(back));
   } else {
-    SetFloat(ctx, word::kPolygonModeNotFill, 0.0f);
+    SetFloat(ctx, lwp_word::kPolygonModeNotFill, 0.0f);
   }
 
   if (ctx.rasterEnables->Has(RasterEnable::kPolygonStipple)) {
-    Set(ctx, word::kPolygonStippleEnable, 1);
+    Set(ctx, lwp_word::kPolygonStippleEnable, 1);
     for (uint32_t row = 0; row < kPolygonStippleRows; ++row) {
-      Set(ctx, word::kPolygonStipple + row, ctx.polygonStipple->rows[row]);
+      Set(ctx, lwp_word::kPolygonStipple + row, ctx.polygonStipple->rows[row]);
     }
   } else {
-    Set(ctx, word::kPolygonStippleEnable, 0);
+    Set(ctx, lwp_word::kPolygonStippleEnable, 0);
   }
 
   const bool frontOffset = OffsetEnabledFor(*ctx.rasterEnables, front);
   const bool backOffset = OffsetEnabledFor(*ctx.rasterEnables, back);
   if (!frontOffset && !backOffset) {
-    Set(ctx, word::kFrontOffsetEnable, 0);
-    Set(ctx, word::kBackOffsetEnable, 0);
+    Set(ctx, lwp_word::kFrontOffsetEnable, 0);
+    Set(ctx, lwp_word::kBackOffsetEnable, 0);
     return;
   }
   const float units = polygon.offsetUnits * DepthStep(ctx.format->depthBits);
-  Set(ctx, word::kFrontOffsetEnable, Bit(frontOffset));
-  Set(ctx, word::kBackOffsetEnable, Bit(backOffset));
-  SetFloat(ctx, word::kFrontOffsetFactor, polygon.offsetFactor);
-  SetFloat(ctx, word::kBackOffsetFactor, polygon.offsetFactor);
-  SetFloat(ctx, word::kFrontOffsetUnits, units);
-  SetFloat(ctx, word::kBackOffsetUnits, units);
+  Set(ctx, lwp_word::kFrontOffsetEnable, Bit(frontOffset));
+  Set(ctx, lwp_word::kBackOffsetEnable, Bit(backOffset));
+  SetFloat(ctx, lwp_word::kFrontOffsetFactor, polygon.offsetFactor);
+  SetFloat(ctx, lwp_word::kBackOffsetFactor, polygon.offsetFactor);
+  SetFloat(ctx, lwp_word::kFrontOffsetUnits, units);
+  SetFloat(ctx, lwp_word::kBackOffsetUnits, units);
 }
 
 void G4UpdateDepthState(GlContext& ctx) {
   if (!ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) || !ctx.format->hasDepth) {
-    Set(ctx, word::kDepthTestEnable, 0);
+    Set(ctx, lwp_word::kDepthTestEnable, 0);
     return;
   }
   const DepthState& depth = *ctx.depth;
   const ViewportState& viewport = *ctx.viewport;
   const bool pinnedToFar =
       depth.function == GL_LEQUAL && viewport.DepthRangeNear == 1.0 && viewport.DepthRangeFar == 1.0;
-  Set(ctx, word::kDepthTestEnable, 1);
-  Set(ctx, word::kDepthFunction, FunctionCode(depth.function));
-  Set(ctx, word::kDepthWriteEnable, depth.function == GL_EQUAL || pinnedToFar ? 0 : Bit(depth.writeMask != GL_FALSE));
+  Set(ctx, lwp_word::kDepthTestEnable, 1);
+  Set(ctx, lwp_word::kDepthFunction, FunctionCode(depth.function));
+  Set(ctx, lwp_word::kDepthWriteEnable,
+      depth.function == GL_EQUAL || pinnedToFar ? 0 : Bit(depth.writeMask != GL_FALSE));
 }
 
 void G4UpdateAlphaTest(GlContext& ctx) {
   const ColorBufferState& color = *ctx.colorBuffer;
   if (!ctx.fragmentEnables->Has(FragmentEnable::kAlphaTest) || color.alphaFunction == GL_ALWAYS) {
-    Set(ctx, word::kAlphaTestEnable, 0);
+    Set(ctx, lwp_word::kAlphaTestEnable, 0);
     return;
   }
-  Set(ctx, word::kAlphaTestEnable, 1);
-  Set(ctx, word::kAlphaFunction, FunctionCode(color.alphaFunction));
-  SetFloat(ctx, word::kAlphaReference, color.alphaReference);
+  Set(ctx, lwp_word::kAlphaTestEnable, 1);
+  Set(ctx, lwp_word::kAlphaFunction, FunctionCode(color.alphaFunction));
+  SetFloat(ctx, lwp_word::kAlphaReference, color.alphaReference);
 }
 
 void G4UpdateBlendState(GlContext& ctx) {
   const ColorBufferState& color = *ctx.colorBuffer;
   // The logic operation replaces blending; with neither, the word keeps the plain copy.
   if (ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp)) {
-    Set(ctx, word::kRasterOperation, RasterOperation(color.logicOp));
-    Set(ctx, word::kBlendEnable, 0);
+    Set(ctx, lwp_word::kRasterOperation, RasterOperation(color.logicOp));
+    Set(ctx, lwp_word::kBlendEnable, 0);
     return;
   }
-  Set(ctx, word::kRasterOperation, kLogicOpCopy);
+  Set(ctx, lwp_word::kRasterOperation, kLogicOpCopy);
   if (!ctx.fragmentEnables->Has(FragmentEnable::kBlend)) {
-    Set(ctx, word::kBlendEnable, 0);
+    Set(ctx, lwp_word::kBlendEnable, 0);
     return;
   }
   const BlendFactors& f = color.blendFactors;
   const bool plainCopy = f.sourceRgb == GL_ONE && f.sourceAlpha == GL_ONE && f.destinationRgb == GL_ZERO &&
                          f.destinationAlpha == GL_ZERO && color.blendEquation == GL_FUNC_ADD;
   if (ctx.settings->noBlending || plainCopy) {
-    Set(ctx, word::kBlendEnable, 0);
+    Set(ctx, lwp_word::kBlendEnable, 0);
     return;
   }
-  Set(ctx, word::kBlendEnable, 1);
+  Set(ctx, lwp_word::kBlendEnable, 1);
   std::array<uint32_t, 4> indices{};
   if (color.blendEquation == GL_MIN || color.blendEquation == GL_MAX) {
     indices.fill(BlendFactorIndex(GL_ONE));
@@ -237,11 +238,11 @@ void G4UpdateBlendState(GlContext& ctx) {
     indices = {BlendFactorIndex(f.sourceRgb), BlendFactorIndex(f.sourceAlpha), BlendFactorIndex(f.destinationRgb),
                BlendFactorIndex(f.destinationAlpha)};
   }
-  for (uint32_t i = 0; i < indices.size(); ++i) Set(ctx, word::kBlendSourceColor + i, indices[i]);
+  for (uint32_t i = 0; i < indices.size(); ++i) Set(ctx, lwp_word::kBlendSourceColor + i, indices[i]);
   const uint32_t equation = BlendEquationCode(color.blendEquation);
-  Set(ctx, word::kBlendEquationColor, equation);
-  Set(ctx, word::kBlendEquationAlpha, equation);
-  for (uint32_t i = 0; i < 4; ++i) SetFloat(ctx, word::kBlendColor + i, color.blendColor[i]);
+  Set(ctx, lwp_word::kBlendEquationColor, equation);
+  Set(ctx, lwp_word::kBlendEquationAlpha, equation);
+  for (uint32_t i = 0; i < 4; ++i) SetFloat(ctx, lwp_word::kBlendColor + i, color.blendColor[i]);
 }
 
 void G4UpdateStencilState(GlContext& ctx) {
@@ -249,26 +250,26 @@ void G4UpdateStencilState(GlContext& ctx) {
   const StencilFaceState& face = stencil.faces[kFrontFace];
   const bool noEffect = face.function == GL_ALWAYS && face.depthFailOp == GL_KEEP && face.depthPassOp == GL_KEEP;
   if (!ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) || !ctx.format->hasStencil || noEffect) {
-    Set(ctx, word::kStencilEnable, 0);
+    Set(ctx, lwp_word::kStencilEnable, 0);
     return;
   }
-  Set(ctx, word::kStencilEnable, 1);
-  Set(ctx, word::kStencilFunction, FunctionCode(face.function));
-  Set(ctx, word::kStencilFailOp, StencilOpCode(face.failOp));
-  Set(ctx, word::kStencilDepthFailOp, StencilOpCode(face.depthFailOp));
-  Set(ctx, word::kStencilDepthPassOp, StencilOpCode(face.depthPassOp));
-  Set(ctx, word::kStencilReference, static_cast<uint16_t>(stencil.reference));
-  Set(ctx, word::kStencilValueMask, static_cast<uint16_t>(stencil.valueMask));
-  Set(ctx, word::kStencilWriteMask, static_cast<uint16_t>(stencil.writeMask));
+  Set(ctx, lwp_word::kStencilEnable, 1);
+  Set(ctx, lwp_word::kStencilFunction, FunctionCode(face.function));
+  Set(ctx, lwp_word::kStencilFailOp, StencilOpCode(face.failOp));
+  Set(ctx, lwp_word::kStencilDepthFailOp, StencilOpCode(face.depthFailOp));
+  Set(ctx, lwp_word::kStencilDepthPassOp, StencilOpCode(face.depthPassOp));
+  Set(ctx, lwp_word::kStencilReference, static_cast<uint16_t>(stencil.reference));
+  Set(ctx, lwp_word::kStencilValueMask, static_cast<uint16_t>(stencil.valueMask));
+  Set(ctx, lwp_word::kStencilWriteMask, static_cast<uint16_t>(stencil.writeMask));
 }
 
 void G4UpdateColorMask(GlContext& ctx) {
   const ColorMask& mask = ctx.colorBuffer->colorMask;
   for (uint32_t i = 0; i < mask.size(); ++i) {
-    Set(ctx, word::kColorMask + i, Bit(mask[i] != GL_FALSE));
-    Set(ctx, word::kSecondColorMask + i, Bit(mask[i] != GL_FALSE));
+    Set(ctx, lwp_word::kColorMask + i, Bit(mask[i] != GL_FALSE));
+    Set(ctx, lwp_word::kSecondColorMask + i, Bit(mask[i] != GL_FALSE));
   }
-  Set(ctx, word::kShadeModel, ctx.lighting->shadeModel == GL_SMOOTH ? 2 : 1);
+  Set(ctx, lwp_word::kShadeModel, ctx.lighting->shadeModel == GL_SMOOTH ? 2 : 1);
 }
 
 void G4UpdateCullState(GlContext& ctx) {
@@ -279,25 +280,25 @@ void G4UpdateCullState(GlContext& ctx) {
     front = polygon.cullFace == GL_FRONT || polygon.cullFace == GL_FRONT_AND_BACK;
     back = polygon.cullFace == GL_BACK || polygon.cullFace == GL_FRONT_AND_BACK;
   }
-  Set(ctx, word::kCullFront, Bit(front));
-  Set(ctx, word::kCullBack, Bit(back));
+  Set(ctx, lwp_word::kCullFront, Bit(front));
+  Set(ctx, lwp_word::kCullBack, Bit(back));
   const bool inverted = ctx.drawable != nullptr && ctx.drawable->yInverted;
-  Set(ctx, word::kFrontCounterClockwise, Bit((polygon.frontFace == GL_CCW) != inverted));
+  Set(ctx, lwp_word::kFrontCounterClockwise, Bit((polygon.frontFace == GL_CCW) != inverted));
 }
 
 void G4UpdateFog(GlContext& ctx) {
   // A fragment program replaces GL's fog by its own, or by none.
   if (!ctx.fogEnables->Has(FogEnable::kFixedFog)) {
-    Set(ctx, word::kFogEnable, 0);
+    Set(ctx, lwp_word::kFogEnable, 0);
     return;
   }
   const FogState& fog = *ctx.fog;
-  Set(ctx, word::kFogEnable, 1);
-  Set(ctx, word::kFogWord133, 0);
-  if (fog.mode == GL_EXP) Set(ctx, word::kFogMode, 1);
-  if (fog.mode == GL_EXP2) Set(ctx, word::kFogMode, 2);
-  if (fog.mode == GL_LINEAR) Set(ctx, word::kFogMode, 3);
-  for (uint32_t i = 0; i < 3; ++i) SetFloat(ctx, word::kFogColor + i, fog.color[i]);
+  Set(ctx, lwp_word::kFogEnable, 1);
+  Set(ctx, lwp_word::kFogCleared, 0);
+  if (fog.mode == GL_EXP) Set(ctx, lwp_word::kFogMode, 1);
+  if (fog.mode == GL_EXP2) Set(ctx, lwp_word::kFogMode, 2);
+  if (fog.mode == GL_LINEAR) Set(ctx, lwp_word::kFogMode, 3);
+  for (uint32_t i = 0; i < 3; ++i) SetFloat(ctx, lwp_word::kFogColor + i, fog.color[i]);
   // The vertex program's fog: linear is scale + factor x distance, the others e to the factor times the distance, or
   // its square. Fog that starts where it ends has no ramp.
   FixedFunctionState& program = *ctx.fixedFunction;

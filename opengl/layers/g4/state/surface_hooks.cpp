@@ -67,7 +67,7 @@ void WriteViewport(GlContext& ctx) {
   const std::array<float, 6> words{mapping.ViewportScale[0], mapping.ViewportCentreRelative[0],
                                    mapping.ViewportScale[1], mapping.ViewportCentreRelative[1],
                                    mapping.ViewportScale[2], mapping.ViewportCentre[2]};
-  for (uint32_t i = 0; i < words.size(); ++i) SetFloat(ctx, word::kViewport + i, words[i]);
+  for (uint32_t i = 0; i < words.size(); ++i) SetFloat(ctx, lwp_word::kViewport + i, words[i]);
 }
 
 }  // namespace
@@ -100,24 +100,24 @@ void G4UpdateDrawSurface(GlContext& ctx) {
   state.colorHeight = static_cast<uint32_t>(first->height);
   // The card lays its targets out in tiles only where the memory was given so; a buffer seen linear is drawn in rows.
   state.colorSurfaceFlag = first->tiling != 0 ? 1 : 0;
-  Set(ctx, word::kColorAddress, state.colorBaseAddress);
-  Set(ctx, word::kColorTargetsTiled, state.colorSurfaceFlag);
-  Set(ctx, word::kWord1012, 1);
-  SetFloat(ctx, word::kWord1011, 0.0f);
-  Set(ctx, word::kColorFormat, state.colorFormat);
-  SetFloat(ctx, word::kColorWord1015, 0.0f);
+  Set(ctx, lwp_word::kColorAddress, state.colorBaseAddress);
+  Set(ctx, lwp_word::kColorTargetsTiled, state.colorSurfaceFlag);
+  Set(ctx, lwp_word::kWord1012, 1);
+  SetFloat(ctx, lwp_word::kWord1011, 0.0f);
+  Set(ctx, lwp_word::kColorFormat, state.colorFormat);
+  SetFloat(ctx, lwp_word::kColorWord1015, 0.0f);
   state.renderTargetCount = 1;
   if (second != nullptr) {
     state.colorBaseAddress2 = DrawableAddress(*second);
     state.colorFormat2 = G4ColorFormatCode(second->format);
     state.renderTargetCount = 2;
-    Set(ctx, word::kSecondColorAddress, state.colorBaseAddress2);
-    Set(ctx, word::kSecondColorFormat, state.colorFormat2);
-    SetFloat(ctx, word::kSecondColorWord, 0.0f);
+    Set(ctx, lwp_word::kSecondColorAddress, state.colorBaseAddress2);
+    Set(ctx, lwp_word::kSecondColorFormat, state.colorFormat2);
+    SetFloat(ctx, lwp_word::kSecondColorWord, 0.0f);
   }
-  Set(ctx, word::kColorTargets, state.renderTargetCount);
-  Set(ctx, word::kColorPitch, state.colorPitch);
-  Set(ctx, word::kColorHeight, state.colorHeight);
+  Set(ctx, lwp_word::kColorTargets, state.renderTargetCount);
+  Set(ctx, lwp_word::kColorPitch, state.colorPitch);
+  Set(ctx, lwp_word::kColorHeight, state.colorHeight);
 
   if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists()) {
     state.depthBaseAddress = DrawableAddress(*depth);
@@ -125,11 +125,11 @@ void G4UpdateDrawSurface(GlContext& ctx) {
     state.depthFormat = ctx.format->depthBits == 16 ? kLwpDepth16
                         : ctx.format->hasStencil    ? kLwpDepth24Stencil8
                                                     : kLwpDepth24;
-    Set(ctx, word::kDepthAddress, state.depthBaseAddress);
-    SetFloat(ctx, word::kWord31, 0.0f);
-    Set(ctx, word::kDepthFormat, state.depthFormat);
+    Set(ctx, lwp_word::kDepthAddress, state.depthBaseAddress);
+    SetFloat(ctx, lwp_word::kWord31, 0.0f);
+    Set(ctx, lwp_word::kDepthFormat, state.depthFormat);
     // The board keeps no auxiliary depth buffer.
-    for (uint32_t w : {word::kAuxDepthA, word::kAuxDepthB, word::kAuxDepthC}) Set(ctx, w, 0);
+    for (uint32_t w : {lwp_word::kAuxDepthA, lwp_word::kAuxDepthB, lwp_word::kAuxDepthC}) Set(ctx, w, 0);
   }
   ctx.commands->DrawSurfaceValid = true;
 }
@@ -153,11 +153,11 @@ void G4UpdateScissor(GlContext& ctx) {
   const int32_t top = std::max(box.top, 0);
   const int32_t right = std::min(box.right, surface.width);
   const int32_t bottom = std::min(box.bottom, surface.height);
-  Set(ctx, word::kScissorLeft, static_cast<uint32_t>(left));
-  Set(ctx, word::kScissorLeft + 1, static_cast<uint32_t>(top));
-  Set(ctx, word::kScissorLeft + 2, static_cast<uint32_t>(std::max(right, left)));
-  Set(ctx, word::kScissorLeft + 3, static_cast<uint32_t>(std::max(bottom, top)));
-  Set(ctx, word::kScissorEnable,
+  Set(ctx, lwp_word::kScissorLeft, static_cast<uint32_t>(left));
+  Set(ctx, lwp_word::kScissorLeft + 1, static_cast<uint32_t>(top));
+  Set(ctx, lwp_word::kScissorLeft + 2, static_cast<uint32_t>(std::max(right, left)));
+  Set(ctx, lwp_word::kScissorLeft + 3, static_cast<uint32_t>(std::max(bottom, top)));
+  Set(ctx, lwp_word::kScissorEnable,
       ctx.fragmentEnables->Has(FragmentEnable::kScissorTest) || !surface.inVideoMemory ? 1 : 0);
 }
 
@@ -172,13 +172,13 @@ void G4UpdateMultisampleState(GlContext& ctx) {
   const SupersampleState& supersample = ctx.drawable->supersample;
   if (supersample.Interleaved() && HwColorBuffer(ctx).supersampled) {
     state.multisampleWords = {1, static_cast<uint32_t>(std::max(supersample.samples, 1)), 1};
-    Set(ctx, word::kMultisampleOn, 1);
-    Set(ctx, word::kMultisampleCount, state.multisampleWords[1]);
-    Set(ctx, word::kMultisampleWord1323, 1);
+    Set(ctx, lwp_word::kMultisampleOn, 1);
+    Set(ctx, lwp_word::kMultisampleCount, state.multisampleWords[1]);
+    Set(ctx, lwp_word::kMultisampleWord1323, 1);
     return;
   }
   state.multisampleWords[0] = 0;
-  Set(ctx, word::kMultisampleOn, 0);
+  Set(ctx, lwp_word::kMultisampleOn, 0);
 }
 
 void G4EmitFullState(GlContext& ctx) {

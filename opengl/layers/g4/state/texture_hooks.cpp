@@ -25,31 +25,31 @@ constexpr uint32_t kWordUnits = 16;  // Units that have words in a set.
 constexpr uint32_t kEnvironmentUnits = 8;
 
 void WriteUnit(LwpStateSet& set, uint32_t unit, const TextureObject* texture) {
-  const uint32_t w = word::TextureUnit(unit);
+  const uint32_t w = lwp_word::TextureUnit(unit);
   if (texture == nullptr || texture->layerData == nullptr) {
-    G4SetStateWord(set, w + unit_word::kEnable, 0);
+    G4SetStateWord(set, w + lwp_unit_word::kEnable, 0);
     return;
   }
   const G4TextureData& data = G4TextureDataOf(*texture);
   const uint32_t base = std::min<uint32_t>(data.baseLevel, kTextureLevels - 1);
   const uint32_t last = std::min<uint32_t>(base + data.levelSpan, kTextureLevels - 1);
   const uint32_t next = base < last ? base + 1 : last;
-  G4SetStateWord(set, w + unit_word::kEnable, 1);
+  G4SetStateWord(set, w + lwp_unit_word::kEnable, 1);
   const std::array<uint32_t, 4> filters{data.magFilter, data.minFilter, data.mipFilter, data.anisotropy};
-  for (uint32_t i = 0; i < filters.size(); ++i) G4SetStateWord(set, w + unit_word::kFilters + i, filters[i]);
-  G4SetStateWord(set, w + unit_word::kLevelSpan, data.levelSpan);
-  G4SetStateWord(set, w + unit_word::kBaseLevel, data.baseLevel);
-  G4SetStateWord(set, w + unit_word::kFormat, data.format);
-  G4SetStateWord(set, w + unit_word::kAddress, data.levelAddress[base]);
-  G4SetStateWord(set, w + unit_word::kNextAddress, data.levelAddress[next]);
-  G4SetStateWord(set, w + unit_word::kPitch, data.levelPitchBytes[base]);
-  G4SetStateWord(set, w + unit_word::kWidth, data.levelWidth[base]);
-  G4SetStateWord(set, w + unit_word::kHeight, data.levelHeight[base]);
-  G4SetStateWord(set, w + unit_word::kDimension, data.dimension);
-  G4SetStateWord(set, w + unit_word::kTiled, data.tiled & 0xFF);
-  G4SetStateWord(set, w + unit_word::kNonPowerOfTwo, data.nonPowerOfTwo);
+  for (uint32_t i = 0; i < filters.size(); ++i) G4SetStateWord(set, w + lwp_unit_word::kFilters + i, filters[i]);
+  G4SetStateWord(set, w + lwp_unit_word::kLevelSpan, data.levelSpan);
+  G4SetStateWord(set, w + lwp_unit_word::kBaseLevel, data.baseLevel);
+  G4SetStateWord(set, w + lwp_unit_word::kFormat, data.format);
+  G4SetStateWord(set, w + lwp_unit_word::kAddress, data.levelAddress[base]);
+  G4SetStateWord(set, w + lwp_unit_word::kNextAddress, data.levelAddress[next]);
+  G4SetStateWord(set, w + lwp_unit_word::kPitch, data.levelPitchBytes[base]);
+  G4SetStateWord(set, w + lwp_unit_word::kWidth, data.levelWidth[base]);
+  G4SetStateWord(set, w + lwp_unit_word::kHeight, data.levelHeight[base]);
+  G4SetStateWord(set, w + lwp_unit_word::kDimension, data.dimension);
+  G4SetStateWord(set, w + lwp_unit_word::kTiled, data.tiled & 0xFF);
+  G4SetStateWord(set, w + lwp_unit_word::kNonPowerOfTwo, data.nonPowerOfTwo);
   for (uint32_t axis = 0; axis < data.wrap.size(); ++axis) {
-    G4SetStateWord(set, w + unit_word::kWrap + axis, static_cast<uint32_t>(data.wrap[axis]));
+    G4SetStateWord(set, w + lwp_unit_word::kWrap + axis, static_cast<uint32_t>(data.wrap[axis]));
   }
 }
 

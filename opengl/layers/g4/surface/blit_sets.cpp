@@ -72,45 +72,46 @@ void SetBlitWords(LwpStateSet& set) {
   G4SetStateSetDefaults(set);
   for (uint32_t i = 0; i < 6; ++i) {
     if (i % 2 == 0) {
-      G4SetStateFloat(set, word::kViewport + i, 1.0f);
+      G4SetStateFloat(set, lwp_word::kViewport + i, 1.0f);
     } else {
-      G4SetStateWord(set, word::kViewport + i, 0);
+      G4SetStateWord(set, lwp_word::kViewport + i, 0);
     }
   }
-  for (uint32_t w = word::kPipelineOn; w < word::kPipelineOn + 6; ++w) G4SetStateWord(set, w, 1);
-  G4SetStateWord(set, word::kWindowCoordinatesX, 1);
-  G4SetStateWord(set, word::kWindowCoordinatesY, 1);
-  G4SetStateWord(set, word::kViewportTransform, 0);
-  G4SetStateWord(set, word::kWord955, kAllOnes);
-  G4SetStateWord(set, word::kWord954, 0);
-  G4SetStateWord(set, word::kBlitMode, 1);
-  G4SetStateWord(set, word::kPolygonModeNotFill, 0);
-  G4SetStateWord(set, word::kPolygonStippleEnable, 0);
-  G4SetStateWord(set, word::kScissorEnable, 0);
-  G4SetStateWord(set, word::kCullFront, 0);
-  G4SetStateWord(set, word::kCullBack, 0);
-  G4SetStateWord(set, word::kWord1012, 1);
-  G4SetStateWord(set, word::kWord1011, 0);
+  for (uint32_t w = lwp_word::kPipelineOn; w < lwp_word::kPipelineOn + 6; ++w) G4SetStateWord(set, w, 1);
+  G4SetStateWord(set, lwp_word::kWindowCoordinatesX, 1);
+  G4SetStateWord(set, lwp_word::kWindowCoordinatesY, 1);
+  G4SetStateWord(set, lwp_word::kViewportTransform, 0);
+  G4SetStateWord(set, lwp_word::kWord955, kAllOnes);
+  G4SetStateWord(set, lwp_word::kWord954, 0);
+  G4SetStateWord(set, lwp_word::kBlitMode, 1);
+  G4SetStateWord(set, lwp_word::kPolygonModeNotFill, 0);
+  G4SetStateWord(set, lwp_word::kPolygonStippleEnable, 0);
+  G4SetStateWord(set, lwp_word::kScissorEnable, 0);
+  G4SetStateWord(set, lwp_word::kCullFront, 0);
+  G4SetStateWord(set, lwp_word::kCullBack, 0);
+  G4SetStateWord(set, lwp_word::kWord1012, 1);
+  G4SetStateWord(set, lwp_word::kWord1011, 0);
 }
 
 void SetStencilReplace(LwpStateSet& set) {
-  G4SetStateWord(set, word::kStencilFunction, kStencilAlways);
-  G4SetStateWord(set, word::kStencilValueMask, kFullValueMask);
-  for (uint32_t w = word::kStencilFailOp; w <= word::kStencilDepthPassOp; ++w) G4SetStateWord(set, w, kStencilReplace);
+  G4SetStateWord(set, lwp_word::kStencilFunction, kStencilAlways);
+  G4SetStateWord(set, lwp_word::kStencilValueMask, kFullValueMask);
+  for (uint32_t w = lwp_word::kStencilFailOp; w <= lwp_word::kStencilDepthPassOp; ++w)
+    G4SetStateWord(set, w, kStencilReplace);
 }
 
 void SetStreams(LwpStateSet& set, const StreamLayout& layout) {
   const std::array<uint32_t, 2> components{layout.positionComponents, layout.secondComponents};
   for (uint32_t k = 0; k < components.size(); ++k) {
-    const uint32_t base = word::Stream(k);
-    G4SetStateWord(set, base + stream_word::kEnable, 1);
-    G4SetStateWord(set, base + stream_word::kOffset, 0);
-    G4SetStateWord(set, base + stream_word::kStride, layout.stride);
-    G4SetStateWord(set, base + stream_word::kType, stream_word::kFloatType);
-    G4SetStateWord(set, base + stream_word::kComponents, components[k]);
-    G4SetStateWord(set, base + stream_word::kSigned, 1);
-    G4SetStateWord(set, base + stream_word::kFetch, 0);
-    G4SetStateWord(set, base + stream_word::kSize, layout.size);
+    const uint32_t base = lwp_word::Stream(k);
+    G4SetStateWord(set, base + lwp_stream_word::kEnable, 1);
+    G4SetStateWord(set, base + lwp_stream_word::kOffset, 0);
+    G4SetStateWord(set, base + lwp_stream_word::kStride, layout.stride);
+    G4SetStateWord(set, base + lwp_stream_word::kType, lwp_stream_word::kFloatType);
+    G4SetStateWord(set, base + lwp_stream_word::kComponents, components[k]);
+    G4SetStateWord(set, base + lwp_stream_word::kSigned, 1);
+    G4SetStateWord(set, base + lwp_stream_word::kFetch, 0);
+    G4SetStateWord(set, base + lwp_stream_word::kSize, layout.size);
   }
 }
 
@@ -127,8 +128,8 @@ bool Build(const LwpClient& client, G4BlitSet& blit, std::span<const uint32_t> v
   }
   LwpStateSet& set = *blit.set;
   SetBlitWords(set);
-  G4SetStateWord(set, word::kVertexProgram, blit.vertexProgram);
-  G4SetStateWord(set, word::kPixelProgram, blit.pixelProgram);
+  G4SetStateWord(set, lwp_word::kVertexProgram, blit.vertexProgram);
+  G4SetStateWord(set, lwp_word::kPixelProgram, blit.pixelProgram);
   fill(set);
   return true;
 }
@@ -138,9 +139,9 @@ bool Build(const LwpClient& client, G4BlitSet& blit, std::span<const uint32_t> v
 bool G4BuildFillStateSet(const LwpClient& client, G4BlitSet& blit, uint32_t colorPitch, uint32_t colorHeight) {
   return Build(client, blit, kColorPassVertex, kColorPixel, [&](LwpStateSet& set) {
     SetStencilReplace(set);
-    G4SetStateWord(set, word::kColorPitch, colorPitch);
-    G4SetStateWord(set, word::kColorHeight, colorHeight);
-    G4SetStateWord(set, word::TextureUnit(0) + unit_word::kDimension, 1);
+    G4SetStateWord(set, lwp_word::kColorPitch, colorPitch);
+    G4SetStateWord(set, lwp_word::kColorHeight, colorHeight);
+    G4SetStateWord(set, lwp_word::TextureUnit(0) + lwp_unit_word::kDimension, 1);
     SetStreams(set, {4, 4, 32, 128});
   });
 }
@@ -148,20 +149,20 @@ bool G4BuildFillStateSet(const LwpClient& client, G4BlitSet& blit, uint32_t colo
 bool G4BuildSurfaceCopyStateSet(const LwpClient& client, G4BlitSet& blit) {
   return Build(client, blit, kColorPassVertex, kSampleByColorPixel, [](LwpStateSet& set) {
     SetStencilReplace(set);
-    G4SetStateWord(set, word::TextureUnit(0) + unit_word::kDimension, 1);
-    G4SetStateWord(set, word::kColorWord1015, 0);
-    G4SetStateWord(set, word::kDepthTestEnable, 0);
-    G4SetStateWord(set, word::kDepthWriteEnable, 0);
-    G4SetStateWord(set, word::kStencilEnable, 0);
-    for (uint32_t i = 0; i < 4; ++i) G4SetStateWord(set, word::kColorMask + i, 1);
+    G4SetStateWord(set, lwp_word::TextureUnit(0) + lwp_unit_word::kDimension, 1);
+    G4SetStateWord(set, lwp_word::kColorWord1015, 0);
+    G4SetStateWord(set, lwp_word::kDepthTestEnable, 0);
+    G4SetStateWord(set, lwp_word::kDepthWriteEnable, 0);
+    G4SetStateWord(set, lwp_word::kStencilEnable, 0);
+    for (uint32_t i = 0; i < 4; ++i) G4SetStateWord(set, lwp_word::kColorMask + i, 1);
     SetStreams(set, {4, 2, 24, 72});
   });
 }
 
 bool G4BuildRectStateSet(const LwpClient& client, G4BlitSet& blit) {
   return Build(client, blit, kTexturePassVertex, kSampleByCoordinatePixel, [](LwpStateSet& set) {
-    G4SetStateWord(set, word::TextureUnit(0) + unit_word::kDimension, 1);
-    G4SetStateFloat(set, word::kColorWord1015, 0.0f);
+    G4SetStateWord(set, lwp_word::TextureUnit(0) + lwp_unit_word::kDimension, 1);
+    G4SetStateFloat(set, lwp_word::kColorWord1015, 0.0f);
     SetStreams(set, {3, 2, 20, 60});
   });
 }
@@ -170,22 +171,22 @@ bool G4BuildDrawableCopySet(const LwpClient& client, G4BlitSet& blit) {
   constexpr uint32_t kDrawableCopyDimension = 4;
   return Build(client, blit, kTexturePassVertex, kDrawableCopyPixel, [](LwpStateSet& set) {
     SetStencilReplace(set);
-    G4SetStateWord(set, word::TextureUnit(0) + unit_word::kDimension, kDrawableCopyDimension);
-    G4SetStateWord(set, word::kColorWord1015, 0);
-    G4SetStateWord(set, word::kDepthTestEnable, 0);
-    G4SetStateWord(set, word::kDepthWriteEnable, 0);
-    G4SetStateWord(set, word::kStencilEnable, 0);
-    for (uint32_t i = 0; i < 4; ++i) G4SetStateWord(set, word::kColorMask + i, 1);
+    G4SetStateWord(set, lwp_word::TextureUnit(0) + lwp_unit_word::kDimension, kDrawableCopyDimension);
+    G4SetStateWord(set, lwp_word::kColorWord1015, 0);
+    G4SetStateWord(set, lwp_word::kDepthTestEnable, 0);
+    G4SetStateWord(set, lwp_word::kDepthWriteEnable, 0);
+    G4SetStateWord(set, lwp_word::kStencilEnable, 0);
+    for (uint32_t i = 0; i < 4; ++i) G4SetStateWord(set, lwp_word::kColorMask + i, 1);
     // Its streams carry no size word.
     for (uint32_t k = 0; k < 2; ++k) {
-      const uint32_t base = word::Stream(k);
-      G4SetStateWord(set, base + stream_word::kEnable, 1);
-      G4SetStateWord(set, base + stream_word::kOffset, 0);
-      G4SetStateWord(set, base + stream_word::kStride, 24);
-      G4SetStateWord(set, base + stream_word::kType, stream_word::kFloatType);
-      G4SetStateWord(set, base + stream_word::kComponents, k == 0 ? 4 : 2);
-      G4SetStateWord(set, base + stream_word::kSigned, 1);
-      G4SetStateWord(set, base + stream_word::kFetch, 0);
+      const uint32_t base = lwp_word::Stream(k);
+      G4SetStateWord(set, base + lwp_stream_word::kEnable, 1);
+      G4SetStateWord(set, base + lwp_stream_word::kOffset, 0);
+      G4SetStateWord(set, base + lwp_stream_word::kStride, 24);
+      G4SetStateWord(set, base + lwp_stream_word::kType, lwp_stream_word::kFloatType);
+      G4SetStateWord(set, base + lwp_stream_word::kComponents, k == 0 ? 4 : 2);
+      G4SetStateWord(set, base + lwp_stream_word::kSigned, 1);
+      G4SetStateWord(set, base + lwp_stream_word::kFetch, 0);
     }
   });
 }

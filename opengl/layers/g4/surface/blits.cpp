@@ -58,18 +58,18 @@ void SetWord(LwpStateSet& set, uint32_t word, uint32_t value) { G4SetStateWord(s
 // A copy samples the source through unit 0 and writes the destination as the colour surface.
 void SetCopySurfaces(LwpStateSet& set, const SurfaceDescription& source, uint32_t sourceFormat,
                      const SurfaceDescription& destination, uint32_t destinationFormat) {
-  const uint32_t unit = word::TextureUnit(0);
-  SetWord(set, unit + unit_word::kTiled, source.tiling != 0 ? 1 : 0);
-  SetWord(set, unit + unit_word::kAddress, source.address);
-  SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchBytes));
-  SetWord(set, unit + unit_word::kWidth, static_cast<uint32_t>(source.width));
-  SetWord(set, unit + unit_word::kHeight, static_cast<uint32_t>(source.height));
-  SetWord(set, unit + unit_word::kFormat, sourceFormat);
-  SetWord(set, word::kColorAddress, destination.address);
-  SetWord(set, word::kColorTargetsTiled, 0);
-  SetWord(set, word::kColorFormat, destinationFormat);
-  SetWord(set, word::kColorPitch, static_cast<uint32_t>(destination.pitchPixels));
-  SetWord(set, word::kColorHeight, static_cast<uint32_t>(destination.height));
+  const uint32_t unit = lwp_word::TextureUnit(0);
+  SetWord(set, unit + lwp_unit_word::kTiled, source.tiling != 0 ? 1 : 0);
+  SetWord(set, unit + lwp_unit_word::kAddress, source.address);
+  SetWord(set, unit + lwp_unit_word::kPitch, static_cast<uint32_t>(source.pitchBytes));
+  SetWord(set, unit + lwp_unit_word::kWidth, static_cast<uint32_t>(source.width));
+  SetWord(set, unit + lwp_unit_word::kHeight, static_cast<uint32_t>(source.height));
+  SetWord(set, unit + lwp_unit_word::kFormat, sourceFormat);
+  SetWord(set, lwp_word::kColorAddress, destination.address);
+  SetWord(set, lwp_word::kColorTargetsTiled, 0);
+  SetWord(set, lwp_word::kColorFormat, destinationFormat);
+  SetWord(set, lwp_word::kColorPitch, static_cast<uint32_t>(destination.pitchPixels));
+  SetWord(set, lwp_word::kColorHeight, static_cast<uint32_t>(destination.height));
 }
 
 // Reserves the vertex data and the stream room together, writes the vertices, points the set's streams at them and
@@ -88,8 +88,8 @@ bool CommitWithVertices(GlContext& ctx, G4BlitSet& blit, uint32_t dataWords, uin
     uint32_t* vertices = data.current->write;
     write(std::span(vertices, dataWords));
     data.current->write += dataWords;
-    SetWord(*blit.set, word::Stream(0) + stream_word::kAddress, address);
-    SetWord(*blit.set, word::Stream(1) + stream_word::kAddress, address + secondStreamOffset);
+    SetWord(*blit.set, lwp_word::Stream(0) + lwp_stream_word::kAddress, address);
+    SetWord(*blit.set, lwp_word::Stream(1) + lwp_stream_word::kAddress, address + secondStreamOffset);
     state.currentStateSet = blit.set;
     const HardwareLock lock;
     if (state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, blit.set) != LWP_OK) return false;
@@ -109,26 +109,26 @@ void Put(std::span<uint32_t> words, size_t& at, float value) { words[at++] = std
 // The targets of the context's draw surface, in the fill set.
 void SetTargetWords(GlContext& ctx, LwpStateSet& set) {
   const G4ContextState& state = G4(ctx);
-  SetWord(set, word::kDepthAddress, state.depthBaseAddress);
-  SetWord(set, word::kDepthFormat, state.depthFormat);
-  SetWord(set, word::kColorAddress, state.colorBaseAddress);
-  SetWord(set, word::kColorTargetsTiled, state.colorSurfaceFlag);
-  SetWord(set, word::kColorFormat, state.colorFormat);
-  SetWord(set, word::kColorPitch, state.colorPitch);
-  SetWord(set, word::kColorHeight, state.colorHeight);
-  SetWord(set, word::kMultisampleOn, state.multisampleWords[0]);
-  SetWord(set, word::kMultisampleCount, state.multisampleWords[1]);
-  SetWord(set, word::kMultisampleWord1323, state.multisampleWords[2]);
-  SetWord(set, word::kColorTargets, state.renderTargetCount);
+  SetWord(set, lwp_word::kDepthAddress, state.depthBaseAddress);
+  SetWord(set, lwp_word::kDepthFormat, state.depthFormat);
+  SetWord(set, lwp_word::kColorAddress, state.colorBaseAddress);
+  SetWord(set, lwp_word::kColorTargetsTiled, state.colorSurfaceFlag);
+  SetWord(set, lwp_word::kColorFormat, state.colorFormat);
+  SetWord(set, lwp_word::kColorPitch, state.colorPitch);
+  SetWord(set, lwp_word::kColorHeight, state.colorHeight);
+  SetWord(set, lwp_word::kMultisampleOn, state.multisampleWords[0]);
+  SetWord(set, lwp_word::kMultisampleCount, state.multisampleWords[1]);
+  SetWord(set, lwp_word::kMultisampleWord1323, state.multisampleWords[2]);
+  SetWord(set, lwp_word::kColorTargets, state.renderTargetCount);
   if (state.renderTargetCount == 2) {
-    SetWord(set, word::kSecondColorAddress, state.colorBaseAddress2);
-    SetWord(set, word::kSecondColorFormat, state.colorFormat2);
+    SetWord(set, lwp_word::kSecondColorAddress, state.colorBaseAddress2);
+    SetWord(set, lwp_word::kSecondColorFormat, state.colorFormat2);
   }
 }
 
 void SetColorMaskWords(GlContext& ctx, LwpStateSet& set, bool write) {
   const ColorMask& mask = ctx.colorBuffer->colorMask;
-  for (uint32_t i = 0; i < mask.size(); ++i) SetWord(set, word::kColorMask + i, write && mask[i] ? 1 : 0);
+  for (uint32_t i = 0; i < mask.size(); ++i) SetWord(set, lwp_word::kColorMask + i, write && mask[i] ? 1 : 0);
 }
 
 // The clear's box within the drawable, its far edges kept to what the card addresses.
@@ -152,17 +152,17 @@ void ClearByQuad(GlContext& ctx, GLbitfield mask, bool colour) {
   LwpStateSet& set = *state.fill.set;
   SetTargetWords(ctx, set);
   const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth && ctx.depth->writeMask;
-  SetWord(set, word::kDepthTestEnable, depth ? 1 : 0);
-  SetWord(set, word::kDepthWriteEnable, depth ? 1 : 0);
+  SetWord(set, lwp_word::kDepthTestEnable, depth ? 1 : 0);
+  SetWord(set, lwp_word::kDepthWriteEnable, depth ? 1 : 0);
   if ((mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil) {
     const StencilState& stencil = *ctx.stencil;
-    SetWord(set, word::kStencilEnable, 1);
-    SetWord(set, word::kStencilReference, static_cast<uint16_t>(stencil.clearValue));
-    SetWord(set, word::kSecondStencilReference, static_cast<uint16_t>(stencil.clearValue));
-    SetWord(set, word::kStencilWriteMask, static_cast<uint16_t>(stencil.writeMask));
-    SetWord(set, word::kSecondStencilWriteMask, static_cast<uint16_t>(stencil.writeMask));
+    SetWord(set, lwp_word::kStencilEnable, 1);
+    SetWord(set, lwp_word::kStencilReference, static_cast<uint16_t>(stencil.clearValue));
+    SetWord(set, lwp_word::kSecondStencilReference, static_cast<uint16_t>(stencil.clearValue));
+    SetWord(set, lwp_word::kStencilWriteMask, static_cast<uint16_t>(stencil.writeMask));
+    SetWord(set, lwp_word::kSecondStencilWriteMask, static_cast<uint16_t>(stencil.writeMask));
   } else {
-    SetWord(set, word::kStencilEnable, 0);
+    SetWord(set, lwp_word::kStencilEnable, 0);
   }
   SetColorMaskWords(ctx, set, colour && (mask & GL_COLOR_BUFFER_BIT));
   G4DrawFillQuad(ctx, state.fill, ClearRect(ctx));
@@ -204,9 +204,9 @@ void G4FillBufferRect(GlContext& ctx, DrawableBuffer&, Drawable&, const Rect& re
   if (!state.fill.Complete() || rect.Empty()) return;
   LwpStateSet& set = *state.fill.set;
   SetTargetWords(ctx, set);
-  SetWord(set, word::kDepthTestEnable, 0);
-  SetWord(set, word::kDepthWriteEnable, 0);
-  SetWord(set, word::kStencilEnable, 0);
+  SetWord(set, lwp_word::kDepthTestEnable, 0);
+  SetWord(set, lwp_word::kDepthWriteEnable, 0);
+  SetWord(set, lwp_word::kStencilEnable, 0);
   SetColorMaskWords(ctx, set, true);
   G4DrawFillQuad(ctx, state.fill,
                  {static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.right),
@@ -276,8 +276,8 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
 
   LwpStateSet& set = *state.drawableCopy.set;
   SetCopySurfaces(set, source, sourceFormat, destination, destinationFormat);
-  SetWord(set, word::kDrawableCopyFormat, sourceFormat);
-  SetWord(set, word::kDrawableCopySamples,
+  SetWord(set, lwp_word::kDrawableCopyFormat, sourceFormat);
+  SetWord(set, lwp_word::kDrawableCopySamples,
           std::max(ctx.drawable != nullptr ? ctx.drawable->supersample.samples : 1, 1));
 
   const Rect& from = source.rect;
@@ -299,8 +299,8 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
   for (const auto& vertex : vertices) {
     for (float value : vertex) *out++ = std::bit_cast<uint32_t>(value);
   }
-  SetWord(set, word::Stream(0) + stream_word::kAddress, address);
-  SetWord(set, word::Stream(1) + stream_word::kAddress, address + kStreamAddressStep);
+  SetWord(set, lwp_word::Stream(0) + lwp_stream_word::kAddress, address);
+  SetWord(set, lwp_word::Stream(1) + lwp_stream_word::kAddress, address + kStreamAddressStep);
   state.currentStateSet = &set;
   {
     // The library's caches are the device's, as for the other blits: the commit holds the hardware lock, and a set
@@ -320,18 +320,18 @@ bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceD
   const uint32_t sourceFormat = G4SurfaceTextureFormatCode(source.format);
   if (sourceFormat == kG4NoColorFormat || source.width <= 0 || source.height <= 0) return false;
   LwpStateSet& set = *state.rect.set;
-  const uint32_t unit = word::TextureUnit(0);
-  SetWord(set, unit + unit_word::kTiled, source.tiling != 0 ? 1 : 0);
-  SetWord(set, unit + unit_word::kAddress, source.address);
-  SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchBytes));
-  SetWord(set, unit + unit_word::kWidth, static_cast<uint32_t>(source.width));
-  SetWord(set, unit + unit_word::kHeight, static_cast<uint32_t>(source.height));
-  SetWord(set, unit + unit_word::kFormat, sourceFormat);
-  SetWord(set, word::kColorAddress, state.colorBaseAddress);
-  SetWord(set, word::kColorTargetsTiled, state.colorSurfaceFlag);
-  SetWord(set, word::kColorFormat, state.colorFormat);
-  SetWord(set, word::kColorPitch, state.colorPitch);
-  SetWord(set, word::kColorHeight, state.colorHeight);
+  const uint32_t unit = lwp_word::TextureUnit(0);
+  SetWord(set, unit + lwp_unit_word::kTiled, source.tiling != 0 ? 1 : 0);
+  SetWord(set, unit + lwp_unit_word::kAddress, source.address);
+  SetWord(set, unit + lwp_unit_word::kPitch, static_cast<uint32_t>(source.pitchBytes));
+  SetWord(set, unit + lwp_unit_word::kWidth, static_cast<uint32_t>(source.width));
+  SetWord(set, unit + lwp_unit_word::kHeight, static_cast<uint32_t>(source.height));
+  SetWord(set, unit + lwp_unit_word::kFormat, sourceFormat);
+  SetWord(set, lwp_word::kColorAddress, state.colorBaseAddress);
+  SetWord(set, lwp_word::kColorTargetsTiled, state.colorSurfaceFlag);
+  SetWord(set, lwp_word::kColorFormat, state.colorFormat);
+  SetWord(set, lwp_word::kColorPitch, state.colorPitch);
+  SetWord(set, lwp_word::kColorHeight, state.colorHeight);
 
   const Rect& from = source.rect;
   const auto sourceWidth = static_cast<float>(source.width);

@@ -30,7 +30,6 @@ namespace zrv::test {
 namespace {
 
 using namespace gl;
-namespace word = g4::word;
 
 class G4Attach : public GlTest {
  protected:
@@ -66,8 +65,8 @@ TEST_F(G4Attach, AContextIsMadeWithItsOwnSetsLimitsHooksAndName) {
   EXPECT_TRUE(state.fill.Complete());
   EXPECT_TRUE(state.drawableCopy.Complete());
   EXPECT_FALSE(state.initPending);
-  EXPECT_EQ(G4GetStateWord(*state.stateSet, word::kPipelineOn), 1u);
-  EXPECT_EQ(G4GetStateWord(*state.fill.set, word::kBlitMode), 1u);
+  EXPECT_EQ(G4GetStateWord(*state.stateSet, lwp_word::kPipelineOn), 1u);
+  EXPECT_EQ(G4GetStateWord(*state.fill.set, lwp_word::kBlitMode), 1u);
 
   EXPECT_TRUE(std::string_view(*made->rendererString).starts_with("Gouache SDR"))
       << std::string_view(*made->rendererString);
@@ -94,8 +93,8 @@ TEST_F(G4Attach, TwoContextsShareNoSets) {
   first.reset();
   IcdSetCurrentContext(second.get());
   LwpStateSet& copy = *G4(*second).drawableCopy.set;
-  G4SetStateWord(copy, word::kColorAddress, 0x1000);
-  EXPECT_EQ(G4GetStateWord(copy, word::kColorAddress), 0x1000u);
+  G4SetStateWord(copy, lwp_word::kColorAddress, 0x1000);
+  EXPECT_EQ(G4GetStateWord(copy, lwp_word::kColorAddress), 0x1000u);
   Release(second);
 }
 

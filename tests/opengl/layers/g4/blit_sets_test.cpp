@@ -15,7 +15,6 @@ namespace zrv::test {
 namespace {
 
 using namespace gl;
-namespace word = g4::word;
 
 class G4BlitSets : public ::testing::Test {
  protected:
@@ -41,23 +40,23 @@ TEST_F(G4BlitSets, EachSetNamesItsProgramsAndDrawsInWindowCoordinates) {
   ASSERT_TRUE(G4BuildRectStateSet(client, rect));
   ASSERT_TRUE(G4BuildDrawableCopySet(client, drawable));
   for (const G4BlitSet* blit : {&fill, &copy, &rect, &drawable}) {
-    EXPECT_EQ(Word(*blit, word::kVertexProgram), blit->vertexProgram);
-    EXPECT_EQ(Word(*blit, word::kPixelProgram), blit->pixelProgram);
-    EXPECT_EQ(Word(*blit, word::kWindowCoordinatesX), 1u);
-    EXPECT_EQ(Word(*blit, word::kViewportTransform), 0u);
-    EXPECT_EQ(std::bit_cast<float>(Word(*blit, word::kViewport + 2)), 1.0f);
-    EXPECT_EQ(Word(*blit, word::kBlitMode), 1u);
-    EXPECT_EQ(Word(*blit, word::Stream(0) + g4::stream_word::kType), 0x11u);
+    EXPECT_EQ(Word(*blit, lwp_word::kVertexProgram), blit->vertexProgram);
+    EXPECT_EQ(Word(*blit, lwp_word::kPixelProgram), blit->pixelProgram);
+    EXPECT_EQ(Word(*blit, lwp_word::kWindowCoordinatesX), 1u);
+    EXPECT_EQ(Word(*blit, lwp_word::kViewportTransform), 0u);
+    EXPECT_EQ(std::bit_cast<float>(Word(*blit, lwp_word::kViewport + 2)), 1.0f);
+    EXPECT_EQ(Word(*blit, lwp_word::kBlitMode), 1u);
+    EXPECT_EQ(Word(*blit, lwp_word::Stream(0) + lwp_stream_word::kType), 0x11u);
   }
   // Equal programs are one block: the copies share the pass-through vertex program.
   EXPECT_EQ(fill.vertexProgram, copy.vertexProgram);
   EXPECT_EQ(rect.vertexProgram, drawable.vertexProgram);
   EXPECT_NE(fill.pixelProgram, copy.pixelProgram);
-  EXPECT_EQ(Word(fill, word::kColorPitch), 640u);
-  EXPECT_EQ(Word(fill, word::Stream(1) + g4::stream_word::kStride), 32u);
-  EXPECT_EQ(Word(rect, word::Stream(0) + g4::stream_word::kComponents), 3u);
-  EXPECT_EQ(Word(drawable, word::TextureUnit(0) + g4::unit_word::kDimension), 4u);
-  EXPECT_EQ(Word(copy, word::kStencilFailOp), 2u);
+  EXPECT_EQ(Word(fill, lwp_word::kColorPitch), 640u);
+  EXPECT_EQ(Word(fill, lwp_word::Stream(1) + lwp_stream_word::kStride), 32u);
+  EXPECT_EQ(Word(rect, lwp_word::Stream(0) + lwp_stream_word::kComponents), 3u);
+  EXPECT_EQ(Word(drawable, lwp_word::TextureUnit(0) + lwp_unit_word::kDimension), 4u);
+  EXPECT_EQ(Word(copy, lwp_word::kStencilFailOp), 2u);
   for (G4BlitSet* blit : {&fill, &copy, &rect, &drawable}) G4ReleaseBlitSet(client, *blit);
   EXPECT_FALSE(fill.Complete());
 }

@@ -148,8 +148,6 @@ class G4CardRoads : public GlTest {
   // Draws triangles through the context's main set, with the state that the layer's hooks give it from GL's, the
   // fill set's programs (position and colour, passed on) and its targets in the card's memory.
   void DrawOnCard(const std::vector<Vertex>& vertices, uint32_t primitiveCode = kTrianglesCode) {
-    namespace word = g4::word;
-    namespace stream_word = g4::stream_word;
     if (state_.stateSet == nullptr) {
       state_.stateSet = LwpCreateStateSet(lwp_, g4::kMainSetKind);
       ASSERT_NE(state_.stateSet, nullptr);
@@ -162,12 +160,12 @@ class G4CardRoads : public GlTest {
     }
     LwpStateSet& set = *state_.stateSet;
     const auto put = [&](uint32_t w, uint32_t value) { G4SetStateWord(set, w, value); };
-    put(word::kColorAddress, CardAddress(colour_));
-    put(word::kColorFormat, kColourFormat8888);
-    put(word::kDepthAddress, CardAddress(depth_));
-    put(word::kDepthFormat, kDepth24Stencil8);
-    put(word::kVertexProgram, state_.fill.vertexProgram);
-    put(word::kPixelProgram, state_.fill.pixelProgram);
+    put(lwp_word::kColorAddress, CardAddress(colour_));
+    put(lwp_word::kColorFormat, kColourFormat8888);
+    put(lwp_word::kDepthAddress, CardAddress(depth_));
+    put(lwp_word::kDepthFormat, kDepth24Stencil8);
+    put(lwp_word::kVertexProgram, state_.fill.vertexProgram);
+    put(lwp_word::kPixelProgram, state_.fill.pixelProgram);
     constexpr uint32_t kStride = 32;
     const auto bytes = static_cast<uint32_t>(kStride * vertices.size());
     LayerDataBuffer& data = *state_.data.current;
@@ -177,16 +175,16 @@ class G4CardRoads : public GlTest {
       for (float value : vertex.colour) *data.write++ = std::bit_cast<uint32_t>(value);
     }
     for (uint32_t k = 0; k < 2; ++k) {
-      const uint32_t base = word::Stream(k);
-      for (const auto& [field, value] : {std::pair{stream_word::kEnable, 1u},
-                                         {stream_word::kAddress, address + 16 * k},
-                                         {stream_word::kOffset, 0u},
-                                         {stream_word::kStride, kStride},
-                                         {stream_word::kType, stream_word::kFloatType},
-                                         {stream_word::kComponents, 4u},
-                                         {stream_word::kSigned, 1u},
-                                         {stream_word::kFetch, 0u},
-                                         {stream_word::kSize, bytes}}) {
+      const uint32_t base = lwp_word::Stream(k);
+      for (const auto& [field, value] : {std::pair{lwp_stream_word::kEnable, 1u},
+                                         {lwp_stream_word::kAddress, address + 16 * k},
+                                         {lwp_stream_word::kOffset, 0u},
+                                         {lwp_stream_word::kStride, kStride},
+                                         {lwp_stream_word::kType, lwp_stream_word::kFloatType},
+                                         {lwp_stream_word::kComponents, 4u},
+                                         {lwp_stream_word::kSigned, 1u},
+                                         {lwp_stream_word::kFetch, 0u},
+                                         {lwp_stream_word::kSize, bytes}}) {
         put(base + field, value);
       }
     }

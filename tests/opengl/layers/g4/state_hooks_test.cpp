@@ -29,7 +29,6 @@ namespace zrv::test {
 namespace {
 
 using namespace gl;
-namespace word = g4::word;
 
 class G4StateHooks : public GlTest {
  protected:
@@ -56,86 +55,86 @@ class G4StateHooks : public GlTest {
 };
 
 TEST_F(G4StateHooks, TheMainSetStartsWithTheDefaultsAndItsOwnWords) {
-  for (uint32_t w = word::kPipelineOn; w < word::kPipelineOn + 6; ++w) EXPECT_EQ(Word(w), 1u) << w;
-  EXPECT_EQ(Word(word::kWindowCoordinatesX), 0u);
-  EXPECT_EQ(Word(word::kViewportTransform), 1u);
-  EXPECT_EQ(Word(word::kDepthFunction), 7u);
-  EXPECT_EQ(Word(word::kBlendSourceColor), 1u);
-  EXPECT_EQ(Float(word::kWord124 + 3), 1.0f);
-  EXPECT_EQ(Word(word::kWord991), 1u);
-  EXPECT_EQ(Word(word::kRasterOperation), 0xCCu);
+  for (uint32_t w = lwp_word::kPipelineOn; w < lwp_word::kPipelineOn + 6; ++w) EXPECT_EQ(Word(w), 1u) << w;
+  EXPECT_EQ(Word(lwp_word::kWindowCoordinatesX), 0u);
+  EXPECT_EQ(Word(lwp_word::kViewportTransform), 1u);
+  EXPECT_EQ(Word(lwp_word::kDepthFunction), 7u);
+  EXPECT_EQ(Word(lwp_word::kBlendSourceColor), 1u);
+  EXPECT_EQ(Float(lwp_word::kWord124 + 3), 1.0f);
+  EXPECT_EQ(Word(lwp_word::kWord991), 1u);
+  EXPECT_EQ(Word(lwp_word::kRasterOperation), 0xCCu);
 }
 
 TEST_F(G4StateHooks, BlendingAndTheLogicOperation) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ZERO);
   G4UpdateBlendState(ctx());
-  EXPECT_EQ(Word(word::kBlendEnable), 0u) << "a plain copy blends nothing";
+  EXPECT_EQ(Word(lwp_word::kBlendEnable), 0u) << "a plain copy blends nothing";
 
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   ctx().colorBuffer->blendColor = {0.25f, 0.5f, 0.75f, 1.0f};
   G4UpdateBlendState(ctx());
-  EXPECT_EQ(Word(word::kBlendEnable), 1u);
-  EXPECT_EQ(Word(word::kBlendSourceColor), 6u);
-  EXPECT_EQ(Word(word::kBlendSourceColor + 1), 6u);
-  EXPECT_EQ(Word(word::kBlendSourceColor + 2), 7u);
-  EXPECT_EQ(Float(word::kBlendColor + 2), 0.75f);
+  EXPECT_EQ(Word(lwp_word::kBlendEnable), 1u);
+  EXPECT_EQ(Word(lwp_word::kBlendSourceColor), 6u);
+  EXPECT_EQ(Word(lwp_word::kBlendSourceColor + 1), 6u);
+  EXPECT_EQ(Word(lwp_word::kBlendSourceColor + 2), 7u);
+  EXPECT_EQ(Float(lwp_word::kBlendColor + 2), 0.75f);
 
   glEnable(GL_COLOR_LOGIC_OP);
   glLogicOp(GL_XOR);
   G4UpdateBlendState(ctx());
-  EXPECT_EQ(Word(word::kRasterOperation), 0x66u);
-  EXPECT_EQ(Word(word::kBlendEnable), 0u);
+  EXPECT_EQ(Word(lwp_word::kRasterOperation), 0x66u);
+  EXPECT_EQ(Word(lwp_word::kBlendEnable), 0u);
 
   // Once the logic operation is off again, the word copies: it does not keep the last operation.
   glDisable(GL_COLOR_LOGIC_OP);
   glDisable(GL_BLEND);
   G4UpdateBlendState(ctx());
-  EXPECT_EQ(Word(word::kRasterOperation), 0xCCu);
+  EXPECT_EQ(Word(lwp_word::kRasterOperation), 0xCCu);
 }
 
 TEST_F(G4StateHooks, DepthAndStencil) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   G4UpdateDepthState(ctx());
-  EXPECT_EQ(Word(word::kDepthTestEnable), 1u);
-  EXPECT_EQ(Word(word::kDepthFunction), 3u);
-  EXPECT_EQ(Word(word::kDepthWriteEnable), 1u);
+  EXPECT_EQ(Word(lwp_word::kDepthTestEnable), 1u);
+  EXPECT_EQ(Word(lwp_word::kDepthFunction), 3u);
+  EXPECT_EQ(Word(lwp_word::kDepthWriteEnable), 1u);
   glDepthRange(1.0, 1.0);
   G4UpdateDepthState(ctx());
-  EXPECT_EQ(Word(word::kDepthWriteEnable), 0u);
+  EXPECT_EQ(Word(lwp_word::kDepthWriteEnable), 0u);
 
   glEnable(GL_STENCIL_TEST);
   glStencilFunc(GL_ALWAYS, 3, 0xFF);
   glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
   G4UpdateStencilState(ctx());
-  EXPECT_EQ(Word(word::kStencilEnable), 0u) << "a test that always passes and keeps the value does nothing";
+  EXPECT_EQ(Word(lwp_word::kStencilEnable), 0u) << "a test that always passes and keeps the value does nothing";
   glStencilOp(GL_KEEP, GL_INCR, GL_REPLACE);
   glStencilFunc(GL_NOTEQUAL, 3, 0x0F);
   G4UpdateStencilState(ctx());
-  EXPECT_EQ(Word(word::kStencilEnable), 1u);
-  EXPECT_EQ(Word(word::kStencilFunction), 5u);
-  EXPECT_EQ(Word(word::kStencilDepthFailOp), 3u);
-  EXPECT_EQ(Word(word::kStencilDepthPassOp), 2u);
-  EXPECT_EQ(Word(word::kStencilReference), 3u);
-  EXPECT_EQ(Word(word::kStencilValueMask), 0x0Fu);
+  EXPECT_EQ(Word(lwp_word::kStencilEnable), 1u);
+  EXPECT_EQ(Word(lwp_word::kStencilFunction), 5u);
+  EXPECT_EQ(Word(lwp_word::kStencilDepthFailOp), 3u);
+  EXPECT_EQ(Word(lwp_word::kStencilDepthPassOp), 2u);
+  EXPECT_EQ(Word(lwp_word::kStencilReference), 3u);
+  EXPECT_EQ(Word(lwp_word::kStencilValueMask), 0x0Fu);
 }
 
 TEST_F(G4StateHooks, PolygonsCullingAndOffset) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_FRONT_AND_BACK);
   G4UpdateCullState(ctx());
-  EXPECT_EQ(Word(word::kCullFront), 1u);
-  EXPECT_EQ(Word(word::kCullBack), 1u);
+  EXPECT_EQ(Word(lwp_word::kCullFront), 1u);
+  EXPECT_EQ(Word(lwp_word::kCullBack), 1u);
 
   ASSERT_EQ(ctx().format->depthBits, 24);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
   G4UpdatePolygonState(ctx());
-  EXPECT_EQ(Word(word::kFrontOffsetEnable), 1u);
-  EXPECT_EQ(Float(word::kFrontOffsetUnits), 2.0f * (1.0f / 16777215.0f));
-  EXPECT_EQ(Float(word::kBackOffsetUnits), 2.0f * (1.0f / 16777215.0f));
-  EXPECT_EQ(Float(word::kBackOffsetFactor), 1.5f);
+  EXPECT_EQ(Word(lwp_word::kFrontOffsetEnable), 1u);
+  EXPECT_EQ(Float(lwp_word::kFrontOffsetUnits), 2.0f * (1.0f / 16777215.0f));
+  EXPECT_EQ(Float(lwp_word::kBackOffsetUnits), 2.0f * (1.0f / 16777215.0f));
+  EXPECT_EQ(Float(lwp_word::kBackOffsetFactor), 1.5f);
 
   std::array<GLubyte, 128> pattern{};
   pattern[0] = 0x80;    // row 0, its first pixel
@@ -143,15 +142,15 @@ TEST_F(G4StateHooks, PolygonsCullingAndOffset) {
   glPolygonStipple(pattern.data());
   glEnable(GL_POLYGON_STIPPLE);
   G4UpdatePolygonState(ctx());
-  EXPECT_EQ(Word(word::kPolygonStippleEnable), 1u);
-  EXPECT_EQ(Word(word::kPolygonStipple), ctx().polygonStipple->rows[0]);
-  EXPECT_EQ(Word(word::kPolygonStipple + 31), ctx().polygonStipple->rows[31]);
+  EXPECT_EQ(Word(lwp_word::kPolygonStippleEnable), 1u);
+  EXPECT_EQ(Word(lwp_word::kPolygonStipple), ctx().polygonStipple->rows[0]);
+  EXPECT_EQ(Word(lwp_word::kPolygonStipple + 31), ctx().polygonStipple->rows[31]);
   EXPECT_NE(ctx().polygonStipple->rows[31], 0u);
 
   glPolygonMode(GL_BACK, GL_LINE);
   G4UpdatePolygonState(ctx());
-  EXPECT_EQ(Word(word::kBackOffsetEnable), 0u) << "lines have their own offset switch";
-  EXPECT_EQ(Word(word::kBackPolygonMode), 1u);
+  EXPECT_EQ(Word(lwp_word::kBackOffsetEnable), 0u) << "lines have their own offset switch";
+  EXPECT_EQ(Word(lwp_word::kBackPolygonMode), 1u);
   EXPECT_EQ(state.polygonModeNotFill, 1u);
 }
 
@@ -159,15 +158,15 @@ TEST_F(G4StateHooks, PointsLinesAndTheSmoothLineSetting) {
   glEnable(GL_LINE_SMOOTH);
   glLineWidth(2.6f);
   G4UpdateLineState(ctx());
-  EXPECT_EQ(Word(word::kLineSmooth), 0u);
-  EXPECT_EQ(Float(word::kLineWidth), 3.0f);
+  EXPECT_EQ(Word(lwp_word::kLineSmooth), 0u);
+  EXPECT_EQ(Float(lwp_word::kLineWidth), 3.0f);
   glPointSize(2.4f);
   glEnable(GL_POINT_SMOOTH);
   G4UpdatePointState(ctx());
-  EXPECT_EQ(Float(word::kPointSize), 2.4f);
+  EXPECT_EQ(Float(lwp_word::kPointSize), 2.4f);
   glDisable(GL_POINT_SMOOTH);
   G4UpdatePointState(ctx());
-  EXPECT_EQ(Float(word::kPointSize), 2.0f);
+  EXPECT_EQ(Float(lwp_word::kPointSize), 2.0f);
 }
 
 // The box that the core hands over may reach past the surface drawn to: the words end it on the surface's far edges,
@@ -179,8 +178,8 @@ TEST_F(G4StateHooks, TheScissorBoxEndsOnTheSurface) {
   const auto place = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
     bounds = {left + kWindowOrigin, top + kWindowOrigin, right + kWindowOrigin, bottom + kWindowOrigin};
     G4UpdateScissor(ctx());
-    return std::array<uint32_t, 4>{Word(word::kScissorLeft), Word(word::kScissorLeft + 1), Word(word::kScissorLeft + 2),
-                                   Word(word::kScissorLeft + 3)};
+    return std::array<uint32_t, 4>{Word(lwp_word::kScissorLeft), Word(lwp_word::kScissorLeft + 1),
+                                   Word(lwp_word::kScissorLeft + 2), Word(lwp_word::kScissorLeft + 3)};
   };
   const auto w = static_cast<uint32_t>(surface.width);
   const auto h = static_cast<uint32_t>(surface.height);
@@ -201,9 +200,9 @@ TEST_F(G4StateHooks, FogWordsAndTheLinearRamp) {
   glFogfv(GL_FOG_COLOR, colour);
   G4UpdateFog(ctx());
   const FixedFunctionState& program = *ctx().fixedFunction;
-  EXPECT_EQ(Word(word::kFogEnable), 1u);
-  EXPECT_EQ(Word(word::kFogMode), 3u);
-  EXPECT_EQ(Float(word::kFogColor + 2), 0.75f);
+  EXPECT_EQ(Word(lwp_word::kFogEnable), 1u);
+  EXPECT_EQ(Word(lwp_word::kFogMode), 3u);
+  EXPECT_EQ(Float(lwp_word::kFogColor + 2), 0.75f);
   EXPECT_FLOAT_EQ(program.fogScale, 1.25f);
   EXPECT_FLOAT_EQ(program.fogFactor, -0.25f);
 
@@ -215,11 +214,11 @@ TEST_F(G4StateHooks, FogWordsAndTheLinearRamp) {
   glFogi(GL_FOG_MODE, GL_EXP2);
   glFogf(GL_FOG_DENSITY, 0.5f);
   G4UpdateFog(ctx());
-  EXPECT_EQ(Word(word::kFogMode), 2u);
+  EXPECT_EQ(Word(lwp_word::kFogMode), 2u);
   EXPECT_FLOAT_EQ(program.fogFactor, -0.25f);
   glDisable(GL_FOG);
   G4UpdateFog(ctx());
-  EXPECT_EQ(Word(word::kFogEnable), 0u);
+  EXPECT_EQ(Word(lwp_word::kFogEnable), 0u);
 }
 
 // A unit's words come from its texture's record; a unit without a texture only says so.
@@ -237,21 +236,21 @@ TEST_F(G4StateHooks, TextureUnitsTakeTheirRecordsWords) {
   data.levelPitchBytes[1] = 256;
   data.wrap = {g4::WrapCode::kRepeat, g4::WrapCode::kClamp, g4::WrapCode::kClampToBorder};
   ctx().unitTextures->unitTexture[2] = &texture;
-  G4SetStateWord(*state.stateSet, word::TextureUnit(0), 1);
+  G4SetStateWord(*state.stateSet, lwp_word::TextureUnit(0), 1);
   G4UpdateTextureState(ctx());
-  const uint32_t w = word::TextureUnit(2);
-  EXPECT_EQ(Word(word::TextureUnit(0)), 0u);
+  const uint32_t w = lwp_word::TextureUnit(2);
+  EXPECT_EQ(Word(lwp_word::TextureUnit(0)), 0u);
   EXPECT_EQ(Word(w), 1u);
-  EXPECT_EQ(Word(w + g4::unit_word::kFormat), 0x100Du);
-  EXPECT_EQ(Word(w + g4::unit_word::kAddress), 0x40000u);
-  EXPECT_EQ(Word(w + g4::unit_word::kNextAddress), 0x50000u);
-  EXPECT_EQ(Word(w + g4::unit_word::kPitch), 256u);
-  EXPECT_EQ(Word(w + g4::unit_word::kWidth), 64u);
-  EXPECT_EQ(Word(w + g4::unit_word::kBaseLevel), 1u);
-  EXPECT_EQ(Word(w + g4::unit_word::kLevelSpan), 2u);
-  EXPECT_EQ(Word(w + g4::unit_word::kTiled), 1u);
-  EXPECT_EQ(Word(w + g4::unit_word::kWrap + 1), 4u);
-  EXPECT_EQ(Word(w + g4::unit_word::kWrap + 2), 6u);
+  EXPECT_EQ(Word(w + lwp_unit_word::kFormat), 0x100Du);
+  EXPECT_EQ(Word(w + lwp_unit_word::kAddress), 0x40000u);
+  EXPECT_EQ(Word(w + lwp_unit_word::kNextAddress), 0x50000u);
+  EXPECT_EQ(Word(w + lwp_unit_word::kPitch), 256u);
+  EXPECT_EQ(Word(w + lwp_unit_word::kWidth), 64u);
+  EXPECT_EQ(Word(w + lwp_unit_word::kBaseLevel), 1u);
+  EXPECT_EQ(Word(w + lwp_unit_word::kLevelSpan), 2u);
+  EXPECT_EQ(Word(w + lwp_unit_word::kTiled), 1u);
+  EXPECT_EQ(Word(w + lwp_unit_word::kWrap + 1), 4u);
+  EXPECT_EQ(Word(w + lwp_unit_word::kWrap + 2), 6u);
   ctx().unitTextures->unitTexture[2] = nullptr;
 }
 

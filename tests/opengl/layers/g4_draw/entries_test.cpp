@@ -21,8 +21,6 @@ using namespace gl;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-namespace word = g4::word;
-namespace stream_word = g4::stream_word;
 
 class G4Entries : public G4Draw {
  protected:
@@ -36,7 +34,7 @@ class G4Entries : public G4Draw {
     return DrawPackets().size();
   }
   uint32_t StreamWord(uint32_t stream, uint32_t field) {
-    return G4GetStateWord(*G4(ctx()).stateSet, word::Stream(stream) + field);
+    return G4GetStateWord(*G4(ctx()).stateSet, lwp_word::Stream(stream) + field);
   }
   void PointArrays() {
     glVertexPointer(2, GL_FLOAT, 0, positions);
@@ -73,15 +71,15 @@ TEST_F(G4Entries, ArrayStreamsAreCopiedOrSentOnceAsCurrentValues) {
   glDrawArrays(GL_POINTS, 1, 4);
   static_cast<void>(Drawn());
   // The positions are copied, two floats a vertex; the colour is the current one, sent once.
-  EXPECT_EQ(StreamWord(0, stream_word::kEnable), 1u);
-  EXPECT_EQ(StreamWord(0, stream_word::kComponents), 2u);
-  EXPECT_EQ(StreamWord(0, stream_word::kStride), 8u);
-  EXPECT_EQ(StreamWord(0, stream_word::kSize), 32u);
-  EXPECT_EQ(StreamWord(0, stream_word::kType), 0x11u);
-  EXPECT_EQ(StreamWord(1, stream_word::kComponents), 4u);
-  EXPECT_EQ(StreamWord(1, stream_word::kStride), 0u);
-  EXPECT_EQ(StreamWord(1, stream_word::kSize), 16u);
-  EXPECT_EQ(StreamWord(2, stream_word::kEnable), 0u);
+  EXPECT_EQ(StreamWord(0, lwp_stream_word::kEnable), 1u);
+  EXPECT_EQ(StreamWord(0, lwp_stream_word::kComponents), 2u);
+  EXPECT_EQ(StreamWord(0, lwp_stream_word::kStride), 8u);
+  EXPECT_EQ(StreamWord(0, lwp_stream_word::kSize), 32u);
+  EXPECT_EQ(StreamWord(0, lwp_stream_word::kType), 0x11u);
+  EXPECT_EQ(StreamWord(1, lwp_stream_word::kComponents), 4u);
+  EXPECT_EQ(StreamWord(1, lwp_stream_word::kStride), 0u);
+  EXPECT_EQ(StreamWord(1, lwp_stream_word::kSize), 16u);
+  EXPECT_EQ(StreamWord(2, lwp_stream_word::kEnable), 0u);
   const std::vector<sim::Draw> none = Drawn();
   EXPECT_THAT(none, IsEmpty());
 }
@@ -228,14 +226,14 @@ TEST_F(G4Entries, ObjectBuffersAreReadInPlaceUnlessTheyHoldDoubles) {
   EXPECT_EQ(Primitives(Drawn()), expected);
   const uint32_t objectAddress = ctx().arrays->ArrayRecords[kVertexArray].deviceAddress;
   ASSERT_NE(objectAddress, 0u);
-  EXPECT_EQ(StreamWord(0, stream_word::kAddress), objectAddress + 8);
-  EXPECT_EQ(StreamWord(0, stream_word::kSize), 0x3FFFFFCu);
+  EXPECT_EQ(StreamWord(0, lwp_stream_word::kAddress), objectAddress + 8);
+  EXPECT_EQ(StreamWord(0, lwp_stream_word::kSize), 0x3FFFFFCu);
 
   const GLuint doubleBuffer = gl::glNewObjectBufferZRV(sizeof doubles, doubles, GL_STATIC_ZRV);
   gl::glArrayObjectZRV(GL_VERTEX_ARRAY, 2, GL_DOUBLE, 0, doubleBuffer, 0);
   glDrawArrays(GL_POINTS, 1, 2);
   EXPECT_EQ(Primitives(Drawn()), expected);
-  EXPECT_EQ(StreamWord(0, stream_word::kSize), 16u);
+  EXPECT_EQ(StreamWord(0, lwp_stream_word::kSize), 16u);
   EXPECT_EQ(TakeError(), GL_NO_ERROR);
   glDisableClientState(GL_VERTEX_ARRAY);
   gl::glFreeObjectBufferZRV(floatBuffer);

@@ -32,7 +32,7 @@ class G4FragmentStage : public G4Draw {
   }
 
   gl::G4ContextState& State() { return gl::G4(ctx()); }
-  uint32_t PixelProgram() { return gl::G4GetStateWord(*State().stateSet, gl::g4::word::kPixelProgram); }
+  uint32_t PixelProgram() { return gl::G4GetStateWord(*State().stateSet, gl::lwp_word::kPixelProgram); }
 
   // The words that the library holds under the block.
   Words Registered(uint32_t block) {

@@ -120,7 +120,7 @@ class G4PixelPrograms : public G4Draw {
     const gl::PixelProgramEntry* entry = State().currentPixelProgram;
     if (entry == nullptr || entry->words == nullptr) return {};
     EXPECT_NE(entry->block, 0u);
-    EXPECT_EQ(gl::G4GetStateWord(*State().stateSet, gl::g4::word::kPixelProgram), entry->block);
+    EXPECT_EQ(gl::G4GetStateWord(*State().stateSet, gl::lwp_word::kPixelProgram), entry->block);
     return Words(entry->words, entry->words + entry->wordCount);
   }
 

@@ -61,7 +61,7 @@ class G4ShaderBinding : public G4Draw {
   }
 
   G4ContextState& State() { return G4(ctx()); }
-  uint32_t VertexProgram() { return G4GetStateWord(*State().stateSet, g4::word::kVertexProgram); }
+  uint32_t VertexProgram() { return G4GetStateWord(*State().stateSet, lwp_word::kVertexProgram); }
   Words Registered(uint32_t block) {
     const LwpProgramEntry* entry = State().lwpClient.handle->device->programs->Find(block);
     if (entry == nullptr) return {};

@@ -468,11 +468,11 @@ class IlSampleTest : public IlExpansionTest {
  protected:
   IlSampleTest() { set.words = words.data(); }
   void Unit(uint32_t unit, uint32_t offset, uint32_t value) {
-    words[kLwpTextureUnitWord + unit * kLwpTextureUnitWords + offset] = value;
+    words[lwp_word::kTextureUnits + unit * lwp_word::kTextureUnitWords + offset] = value;
   }
   void Border(uint32_t unit, const Vec& color, uint32_t wrap) {
-    for (uint32_t c = 0; c < 4; ++c) Unit(unit, kLwpBorderColorOffset + c, std::bit_cast<uint32_t>(color[c]));
-    Unit(unit, kLwpWrapOffset + 1, wrap);
+    for (uint32_t c = 0; c < 4; ++c) Unit(unit, lwp_unit_word::kBorderColor + c, std::bit_cast<uint32_t>(color[c]));
+    Unit(unit, lwp_unit_word::kWrap + 1, wrap);
   }
   std::vector<IrInstruction*> Sample(IlOpcode opcode, uint32_t sampler) {
     IlExpansionInput input;
@@ -513,7 +513,7 @@ TEST_F(IlSampleTest, TheDeclarationChoosesTheFetch) {
 }
 
 TEST_F(IlSampleTest, ACubeSamplerReadsTheCubeCoordinates) {
-  Unit(4, kLwpTextureTypeOffset, kLwpCubeTexture);
+  Unit(4, lwp_unit_word::kDimension, kLwpCubeTexture);
   flow.samplers[6] = 4;
   for (uint32_t sampler : {4u, 6u}) {
     SCOPED_TRACE(sampler);
@@ -527,7 +527,7 @@ TEST_F(IlSampleTest, ACubeSamplerReadsTheCubeCoordinates) {
     EXPECT_EQ(list[5]->registerNumber[1], t0);
   }
   // A cube texture bound to a sampler declared otherwise keeps its declaration.
-  Unit(7, kLwpTextureTypeOffset, kLwpCubeTexture);
+  Unit(7, lwp_unit_word::kDimension, kLwpCubeTexture);
   flow.samplers[7] = 2;
   EXPECT_EQ(Opcodes(Sample(Op(84), 7)), (std::vector<uint32_t>{FETCHTEXTUREMAP}));
 }

@@ -137,14 +137,15 @@ TEST(RegisterTranslation, RenderTargetsTakeTheirSurfaceFormat) {
   EXPECT_EQ(f.Register(0, 2), 0x00080000u);
 }
 
+// The depth format is translated while a depth surface's address is set.
 TEST(RegisterTranslation, DepthFormatFollowsTheDepthWords) {
   struct Case {
-    uint32_t enable, format, field;
+    uint32_t address, format, field;
   };
-  const Case cases[] = {{1, 0x3000, 24}, {1, 0x3004, 23}, {1, 0x3001, 22}, {0, 0x3000, 0x3F}};
+  const Case cases[] = {{0x40000, 0x3000, 24}, {0x40000, 0x3004, 23}, {0x1000, 0x3001, 22}, {0, 0x3000, 0x3F}};
   for (const Case& c : cases) {
     LinkFixture f;
-    f.words[29] = c.enable;
+    f.words[29] = c.address;
     f.words[30] = c.format;
     f.Register(0, 4) = 0xFFFFFFFF;
     TranslateRegisters(f.words.data(), f.record);
