@@ -80,6 +80,9 @@ inline constexpr uint32_t kFill = 0x12F030DA;
 inline constexpr uint32_t kUpload = 0x53CC30FF;
 inline constexpr uint32_t kPixelUpload = 0x54CC30FF;
 inline constexpr uint32_t kStreamRows = 0x72CC32FB;  // Rows drawn one by one from stream memory.
+// What the display driver is told of the surface that it reads for a client: a copy without the clip, of the
+// surface's data type.
+inline constexpr uint32_t kDriverRead = 0x52CC30F3;
 }  // namespace blit_control
 
 // A colour in one register.

@@ -618,18 +618,6 @@ inline constexpr uint32_t kStripOfFour = 0x00040036;
 inline constexpr uint32_t kOnePoint = 0x00010031;
 constexpr uint32_t DrawPacketHeader(uint32_t dataWords) { return kDrawPacket | (dataWords - 1) << kDrawCountShift; }
 
-// The 2D engine's host transfers.
-inline constexpr Register kTransferControl{0x051B};
-inline constexpr uint32_t kTransferDraw = 0x72CC32FB;
-inline constexpr uint32_t kTransferRead = 0x72CC32F3;
-inline constexpr Register kTransferDestination{0x0501};
-inline constexpr Register kTransferDestinationTiled{0x05C0};
-inline constexpr Register kTransferSource{0x056B};
-inline constexpr Register kTransferSourceTiled{0x05C1};
-inline constexpr Register kTransferUpperOffset{0x050A};
-inline constexpr Register kTransferUpperReadOffset{0x050B};
-inline constexpr Register kTransferRow{0x0564};
-
 }  // namespace rectangle
 
 }  // namespace zrv::gl::g3

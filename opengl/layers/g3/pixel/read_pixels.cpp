@@ -20,6 +20,7 @@
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"
+#include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
@@ -38,8 +39,8 @@ namespace {
 
 // The display driver's read: which surface layout it reads, and how each format is written.
 constexpr uint32_t kReadBottomUp = GlReadPixelsRecord::kBottomUp;
-constexpr uint32_t kIndexSourceWord = 0x52CC32F3;
-constexpr uint32_t kColorSourceWord = 0x52CC36F3;
+constexpr uint32_t kIndexSourceWord = blit_control::DataType::With(blit_control::kDriverRead, BlitDataType::k8Bit);
+constexpr uint32_t kColorSourceWord = blit_control::DataType::With(blit_control::kDriverRead, BlitDataType::k32Bit);
 
 namespace surface_word {
 using AddressIn1024Bytes = BitField<21, 0>;
