@@ -180,8 +180,7 @@ class MonitorDetectDialog {
       settings.Create(kMonitorSelectKey);
       settings.SetString(LastDetectedName(AdapterState().monitorNumber[i]).c_str(),
                          valid ? edid[i].PnpId().c_str() : kNoMonitorId);
-      PageRegKey key;
-      key.Open(MonitorKeyPath(display).c_str(), KEY_ALL_ACCESS);
+      PageRegKey key = PageRegKey::OpenOnConstruct(MonitorKeyPath(display).c_str());
       if (valid) key.SetBinary("EDID", edid[i].data.data(), edid[i].length);
       key.SetDword("DisableSettings", 0);
       if (const auto limits = PageMonReadLimits(display)) PageMonSendOpenLimits(display, *limits, !valid);
@@ -225,8 +224,7 @@ class HighResMonitorDialog {
   BOOL OnInitDialog() {
     PageChooseRegistryRoute();
     ReadDevices();
-    PageRegKey settings;
-    settings.Open(kMonitorSelectKey, KEY_ALL_ACCESS);
+    PageRegKey settings = PageRegKey::OpenOnConstruct(kMonitorSelectKey);
     DWORD enabled = 0;
     if ((settings.GetDword("HighResEnabled", enabled) && enabled != 0) || !FindPairMode() || IsPairModeSet()) {
       EndDialog(window, 0);
@@ -319,8 +317,7 @@ class HighResMonitorDialog {
   void WritePruning(DWORD primary, DWORD secondary) {
     for (const auto& [path, value] : {std::pair{std::string(AdapterState().deviceKeyPath.c_str()), primary},
                                       std::pair{PageMonDetectHighResPair().firstKeyPath, secondary}}) {
-      PageRegKey key;
-      key.Open(path.c_str(), KEY_ALL_ACCESS);
+      PageRegKey key = PageRegKey::OpenOnConstruct(path.c_str());
       key.SetDword("PruningMode", value);
     }
   }

@@ -91,13 +91,6 @@ MonitorInfModel* MonitorInfManufacturer::FindModelByItem(HTREEITEM item) {
   return nullptr;
 }
 
-MonitorInfModel* MonitorInfManufacturer::FindModelByName(std::string_view description) {
-  for (MonitorInfModel& model : models) {
-    if (model.description == description) return &model;
-  }
-  return nullptr;
-}
-
 MonitorInfModel* MonitorInfManufacturer::FindModelByHardwareId(std::string_view id) {
   for (MonitorInfModel& model : models) {
     if (SameHardwareId(model.hardwareId, id)) return &model;
@@ -157,13 +150,9 @@ bool MonitorInfDatabase::LoadManufacturers() {
 bool MonitorInfDatabase::FillTree(HWND tree) {
   ClearTree(tree);
   for (auto manufacturer = manufacturers_.begin(); manufacturer != manufacturers_.end(); ++manufacturer) {
-    manufacturer->treeItem = nullptr;
-    for (auto earlier = manufacturers_.begin(); earlier != manufacturer; ++earlier) {
-      if (earlier->name == manufacturer->name) {
-        manufacturer->treeItem = earlier->treeItem;
-        break;
-      }
-    }
+    // Manufacturers of one name, from several files, share the root item of the first of them.
+    const MonitorInfManufacturer* first = FindManufacturer(manufacturer->name);
+    manufacturer->treeItem = first != &*manufacturer ? first->treeItem : nullptr;
     if (manufacturer->treeItem == nullptr) {
       manufacturer->treeItem = InsertItem(tree, TVI_ROOT, manufacturer->name, kManufacturerImage, true);
     }

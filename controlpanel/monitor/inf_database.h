@@ -28,7 +28,6 @@ struct MonitorInfManufacturer {
   bool LoadModels(HINF inf);
   void FillTree(HWND tree);
   MonitorInfModel* FindModelByItem(HTREEITEM item);
-  MonitorInfModel* FindModelByName(std::string_view description);
   MonitorInfModel* FindModelByHardwareId(std::string_view id);
 };
 

@@ -143,8 +143,7 @@ void MonitorPage::ApplyDisplay(int display, bool& failed, bool& monitorChanged, 
       }
       monitorChanged = true;
     }
-    PageRegKey key;
-    key.Open(path.c_str(), KEY_ALL_ACCESS);
+    PageRegKey key = PageRegKey::OpenOnConstruct(path.c_str());
     if (IsValid(edid[j]) && mode == kMonitorDetected) {
       const std::string id = edid[j].PnpId();
       if (!pending.MatchesHardwareId(id) && !pending.MatchesHardwareId(kGenericMonitorId)) {
@@ -160,8 +159,7 @@ void MonitorPage::ApplyDisplay(int display, bool& failed, bool& monitorChanged, 
     }
   }
 
-  PageRegKey key;
-  key.Open(path.c_str(), KEY_ALL_ACCESS);
+  PageRegKey key = PageRegKey::OpenOnConstruct(path.c_str());
   DWORD disabled = 0;
   if (key.GetDword("DisableSettings", disabled)) {
     key.SetDword("DisableSettings", mode == kMonitorCustom ? 1 : 0);
@@ -231,8 +229,7 @@ void MonitorPage::ApplyChanges(bool& failed) {
     const size_t tab = static_cast<size_t>(currentTab);
     ShowDescription(pendingMonitor[tab], monitorMode[tab]);
     InvalidateRect(Window(), nullptr, TRUE);
-    PageRegKey settings;
-    settings.Open(kMonitorSelectKey, KEY_ALL_ACCESS);
+    PageRegKey settings = PageRegKey::OpenOnConstruct(kMonitorSelectKey);
     for (int display = 0; display < displays; ++display) {
       const size_t j = static_cast<size_t>(display);
       savedMonitorMode[j] = monitorMode[j];

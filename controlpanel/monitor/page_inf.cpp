@@ -112,8 +112,7 @@ void MonitorPage::UseStandardList() {
 }
 
 void MonitorPage::InstallOemFiles() {
-  PageRegKey settings;
-  settings.Open(kMonitorSelectKey, KEY_ALL_ACCESS);
+  PageRegKey settings = PageRegKey::OpenOnConstruct(kMonitorSelectKey);
   const size_t slash = monitorFilePath.rfind('\\');
   const size_t point = monitorFilePath.rfind('.');
   if (haveDiskFiles.empty() || slash == std::string::npos || point == std::string::npos || point < slash) return;

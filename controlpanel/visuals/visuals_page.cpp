@@ -367,8 +367,7 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
     if (!modified) return;
     const std::string device = AdapterState().deviceKeyPath.c_str();
     bool written = true;
-    PageRegKey key;
-    key.Open(device.c_str(), KEY_ALL_ACCESS);
+    PageRegKey key = PageRegKey::OpenOnConstruct(device.c_str());
     written &= key.SetDword("VisualEnhancements_Capabilities", (enhancement2 ? 2u : 0u) | (enhancement1 ? 1u : 0u)) ==
                ERROR_SUCCESS;
     if (key.Create((device + "\\OpenGL").c_str()) != 0) {
