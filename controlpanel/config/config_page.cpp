@@ -238,7 +238,7 @@ class ConfigPage final : public pagekit::PropertyPage {
   }
 
  private:
-  void MarkChanged() { SendMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0); }
+  void MarkChanged() { SetModified(); }
 
   void EnableProfileOptions(bool on) {
     EnableWindow(Item(kOptionA), on);

@@ -183,7 +183,7 @@ class Direct3DPage final : public pagekit::PropertyPage {
   }
 
   void MarkModified() {
-    SendMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0);
+    SetModified();
     modified = true;
   }
 

@@ -254,7 +254,7 @@ void MonitorPage::OnDestroy() {
 }
 
 void MonitorPage::SetModified() {
-  SendMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0);
+  pagekit::PropertyPage::SetModified();
   modified[static_cast<size_t>(currentTab)] = true;
 }
 

@@ -147,7 +147,8 @@ void MonitorPage::FillRefreshCombo() {
 
 void MonitorPage::OnRefreshChanged() {
   const HWND combo = Item(kRefreshCombo);
-  const auto position = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  int position = -1;
+  pagekit::DataExchange(Window(), true).ComboIndex(kRefreshCombo, position);
   if (position < 0) return;
   const auto rate = static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(position), 0));
   uint32_t& chosen = currentTab == 0 ? reinterpret_cast<uint32_t&>(modeState.selectedMode.dmDisplayFrequency)
@@ -194,7 +195,8 @@ bool MonitorPage::SetGamma(float value) {
 }
 
 void MonitorPage::OnGammaScroll() {
-  const auto position = SendMessageA(gammaSlider, TBM_GETPOS, 0, 0);
+  int position = 0;
+  pagekit::DataExchange(Window(), true).Slider(kGammaTrackBar, position);
   gamma = std::clamp(static_cast<float>(position) * 0.01f, 0.3f, 4.0f);
   UpdateData(false);
   SetGamma(gamma);

@@ -193,7 +193,7 @@ class MultiScreenPage final : public pagekit::PropertyPage {
     UpdateData(true);
     const RECT second{pictureLeft[1], pictureTop, pictureLeft[1] + kPictureWidth, pictureTop + kPictureHeight};
     InvalidateRect(Window(), &second, TRUE);
-    SendMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0);
+    SetModified();
   }
 
   BOOL PageMscrOnEraseBkgnd(HDC dc) {

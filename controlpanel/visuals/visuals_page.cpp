@@ -343,7 +343,7 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
   }
 
   void PageEvisOnSlider() {
-    samples[currentTab] = static_cast<int>(SendMessageA(slider, TBM_GETPOS, 0, 0));
+    pagekit::DataExchange(Window(), true).Slider(kSliderPlace, samples[currentTab]);
     PageEvisMarkModified();
     PageEvisUpdateControls();
     UpdateData(false);

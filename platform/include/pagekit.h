@@ -21,7 +21,6 @@ class DataExchange {
   bool Failed() const { return failed_; }
 
   void Text(int id, std::string& value, size_t longest = 0);
-  void Number(int id, int& value, int lowest, int highest);
   // BST_CHECKED or BST_UNCHECKED.
   void Check(int id, int& value);
   // Which of the group's radio buttons, from `firstId` on through the next `count`, is checked; -1 for none.

@@ -34,20 +34,6 @@ void DataExchange::Text(int id, std::string& value, size_t longest) {
   value = text.data();
 }
 
-void DataExchange::Number(int id, int& value, int lowest, int highest) {
-  if (!saving_) {
-    SetDlgItemInt(dialog_, id, static_cast<UINT>(value), TRUE);
-    return;
-  }
-  BOOL read = FALSE;
-  const int number = static_cast<int>(GetDlgItemInt(dialog_, id, &read, TRUE));
-  if (!read || number < lowest || number > highest) {
-    failed_ = true;
-    return;
-  }
-  value = number;
-}
-
 void DataExchange::Check(int id, int& value) {
   const HWND control = Control(id);
   if (control == nullptr) return;
