@@ -54,6 +54,7 @@ void InstallGenericProcs(GlContext& ctx) {
   CoreInstallQueryProcs(ctx);
   SwInstallRasterProcs(ctx);
   SwInstallGeometryProcs(ctx);
+  TexInstallProcs(ctx);
   PixInstallProcs(ctx);
   ProgInstallSoftwareShaderProcs(ctx);
   ProgInstallEnableProcs(ctx);

@@ -13,6 +13,8 @@
 
 namespace zrv::gl {
 
+class Answer;
+struct AttribEntry;
 struct GlContext;
 
 struct CoreProcSlots {
@@ -33,6 +35,14 @@ struct CoreProcSlots {
   // frame.
   void (*SaveListError)(GlContext&, GLenum error) = nullptr;
   ContextProc AdvanceListCallCache = nullptr;
+
+  // Set by the textures: the attribute stack's GL_TEXTURE_BIT group, the residency of the enabled units' textures
+  // (which validation brings up to date), and the name bound to a target on the active unit, which the state table
+  // answers (the target is one that binds).
+  void (*SaveTextureGroup)(GlContext&, AttribEntry&) = nullptr;
+  void (*RestoreTextureGroup)(GlContext&, const AttribEntry&) = nullptr;
+  ContextProc ValidateTextureResidency = nullptr;
+  Answer (*ActiveTextureBinding)(GlContext&, GLenum target) = nullptr;
 
   // Set by the programs and shaders: bring what they derive from their enables up to date, after either vertex enable
   // has changed, after the fragment shaders' has, and after the fragment programs' may have too. They take the lock.

@@ -48,6 +48,7 @@
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/scissor_state.h"
@@ -182,7 +183,7 @@ Answer InPixels(Context ctx, const WindowRect& rect) {
 
 template <GLenum kTarget>
 Answer TextureBinding(Context ctx) {
-  return TexTextureBinding(ctx, kTarget);
+  return ctx.procs->ActiveTextureBinding(ctx, kTarget);
 }
 
 Answer TakeOcclusionResult(Context ctx) {

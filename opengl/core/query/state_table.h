@@ -18,7 +18,6 @@ inline constexpr GLenum kMaxCoordinateSets = 0x83C4;
 Answer CoreGetValues(GlContext& ctx, GLenum name);
 
 // The answers that the folders which keep the objects give the table.
-Answer TexTextureBinding(GlContext& ctx, GLenum target);  // the active unit's; the target is one that binds
 Answer ProgVertexShaderBinding(GlContext& ctx);
 Answer ProgVertexShaderOptimized(GlContext& ctx);
 GLuint DlCompilingListName(const GlContext& ctx);  // 0 while no list is being compiled

@@ -336,7 +336,8 @@ constexpr Group kGroups[] = {
     {GL_SCISSOR_BIT, Save<&CoreState::scissor, &AttribEntry::scissor>, RestoreScissor, FragmentEnable::kScissorTest},
     {GL_STENCIL_BUFFER_BIT, Save<&CoreState::stencil, &AttribEntry::stencil>, RestoreStencil,
      FragmentEnable::kStencilTest},
-    {GL_TEXTURE_BIT, SaveTextures, RestoreTextures},
+    {GL_TEXTURE_BIT, [](GlContext& ctx, AttribEntry& entry) { ctx.procs->SaveTextureGroup(ctx, entry); },
+     [](GlContext& ctx, const AttribEntry& entry) { ctx.procs->RestoreTextureGroup(ctx, entry); }},
     {GL_TRANSFORM_BIT, SaveTransform, RestoreTransform, {TransformEnable::kNormalize, TransformEnable::kRescaleNormal}},
     {GL_VIEWPORT_BIT, Save<&CoreState::viewport, &AttribEntry::viewport>, RestoreViewport},
     PlainGroup<&CoreState::multisample, &AttribEntry::multisample, B::kMultisample>(

@@ -117,8 +117,4 @@ void CoreSaveAttribs(GlContext& ctx, GLbitfield mask, AttribEntry& entry);
 // Writes the groups back and marks what depends on them. The context need not be current.
 void CoreRestoreAttribs(GlContext& ctx, const AttribEntry& entry);
 
-// The GL_TEXTURE_BIT group.
-void SaveTextures(GlContext& ctx, AttribEntry& entry);
-void RestoreTextures(GlContext& ctx, const AttribEntry& entry);
-
 }  // namespace zrv::gl

@@ -24,6 +24,7 @@
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/unit_textures.h"
@@ -92,7 +93,7 @@ bool ValidateIsolatedChanges(GlContext& ctx) {
     dirty.DirtyA.Clear(DirtyBitA::kArrays);
   }
   if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) {
-    CoreValidateTextureResidency(ctx);
+    ctx.procs->ValidateTextureResidency(ctx);
     dirty.DirtyB.Clear(DirtyBitB::kTextureResidency);
   }
   return IsClean(dirty);

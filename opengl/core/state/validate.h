@@ -26,9 +26,6 @@ void CoreChooseRasterPath(GlContext& ctx);
 // Multiplies out the combined matrices and re-picks the procedures of the matrices that DirtyC names.
 void CoreValidateMatrices(GlContext& ctx);
 
-// Prepares the textures in use after their images changed; asks for the full pass when one has no memory.
-void CoreValidateTextureResidency(GlContext& ctx);
-
 // Replaces the scaling colour procedures by plain copies when there is nothing to scale.
 void CoreSimplifyColorProcs(GlContext& ctx);
 

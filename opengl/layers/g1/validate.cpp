@@ -45,6 +45,7 @@
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/validation.h"
+#include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -219,7 +220,7 @@ void ValidateForEngine(GlContext& ctx) {
   ValidateArrays(ctx);
   if (dirty.DirtyA.Any({kGeneral, kLighting, kTexGen})) PickColorProcs(ctx);
   if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) {
-    CoreValidateTextureResidency(ctx);
+    TexValidateTextureResidency(ctx);
     dirty.DirtyB.Clear(DirtyBitB::kTextureResidency);
   }
   dirty.SoftwarePendingA |= dirty.DirtyA;

@@ -12,6 +12,7 @@
 
 namespace zrv::gl {
 
+class Answer;
 struct GlContext;
 struct TextureObject;
 
@@ -26,6 +27,9 @@ constexpr bool IsCubeFace(GLenum target) {
 constexpr int FaceOf(GLenum target) {
   return IsCubeFace(target) ? static_cast<int>(target - GL_TEXTURE_CUBE_MAP_POSITIVE_X) + 1 : 0;
 }
+
+// The name bound to a target on the active unit, for the state table; the target is one that binds.
+Answer TexTextureBinding(GlContext& ctx, GLenum target);
 
 // Creates the object when the name is new. A name of another target records GL_INVALID_OPERATION.
 void TexBindTexture(GlContext& ctx, TextureTarget target, GLuint name);

@@ -4,8 +4,10 @@
 #include "opengl/context/context.h"
 #include "opengl/core/objects/name_table.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_units.h"
+#include "opengl/texture/object/attrib_textures.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
 #include "opengl/texture/object/levels.h"
@@ -94,6 +96,14 @@ void TexReleaseBoundTextures(GlContext& ctx, GlContext& source) {
       TexMarkTextureChanged(ctx, *texture);
     }
   }
+}
+
+void TexInstallProcs(GlContext& ctx) {
+  CoreProcSlots& procs = *ctx.procs;
+  procs.SaveTextureGroup = SaveTextures;
+  procs.RestoreTextureGroup = RestoreTextures;
+  procs.ValidateTextureResidency = TexValidateTextureResidency;
+  procs.ActiveTextureBinding = TexTextureBinding;
 }
 
 void TexInstallEntries(DispatchTable& table) {

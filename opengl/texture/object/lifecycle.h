@@ -13,6 +13,9 @@ void TexFreeTextureState(GlContext& ctx);
 // Gives up the context's own named textures and joins the name table of `source`.
 void TexReleaseBoundTextures(GlContext& ctx, GlContext& source);
 
+// Fills the context's procedures that generic code below the textures reaches them by.
+void TexInstallProcs(GlContext& ctx);
+
 // All texture commands, with the queries of units, parameters and images and glGetPolygonStipple.
 void TexInstallEntries(DispatchTable& table);
 void InstallTextureQueries(DispatchTable& table);

@@ -313,7 +313,7 @@ bool TexValidateBoundTextures(GlContext& ctx) {
   return ready;
 }
 
-void CoreValidateTextureResidency(GlContext& ctx) {
+void TexValidateTextureResidency(GlContext& ctx) {
   const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
     TextureObject* texture = ctx.unitTextures->unitTexture[unit];

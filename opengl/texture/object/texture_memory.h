@@ -29,6 +29,10 @@ void TexCatchUpWithDisplay(GlContext& ctx);
 // For the layers' ValidateBoundTextures slot. False when an enabled unit's texture cannot be had in video memory.
 bool TexValidateBoundTextures(GlContext& ctx);
 
+// Prepares the textures in use after their images changed; asks for the full pass when one has no memory. Generic
+// validation reaches it through the ValidateTextureResidency procedure.
+void TexValidateTextureResidency(GlContext& ctx);
+
 // For their UploadTextureLevels2D slot: lays the current face's levels end to end and loads their dirty regions.
 void TexUploadLevels2D(GlContext& ctx, TextureObject& texture, VideoPlacement placement);
 

@@ -67,6 +67,7 @@
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/immediate.h"
 #include "opengl/swrast/vertex/paths.h"
+#include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -227,7 +228,7 @@ void G2ValidateSoftwareSide(GlContext& ctx) {
   if (dirty.DirtyA.Has(DirtyBitA::kArrays)) {
     ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
   }
-  if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) CoreValidateTextureResidency(ctx);
+  if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) TexValidateTextureResidency(ctx);
 }
 
 G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {

@@ -45,6 +45,7 @@
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/validation.h"
+#include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -241,7 +242,7 @@ Pass RunIncrementalPass(GlContext& ctx, const ProgramNeeds& program) {
   QueueCurvetta(ctx);
 
   if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) {
-    CoreValidateTextureResidency(ctx);
+    TexValidateTextureResidency(ctx);
     if (dirty.DirtyB.Has(DIRTY_FULL)) return Pass::kAgain;
     dirty.DirtyB.Clear(DirtyBitB::kTextureResidency);
     if (dirty.DirtyA.Empty() && dirty.DirtyB.Empty()) return Pass::kDone;
