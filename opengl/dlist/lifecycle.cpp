@@ -7,6 +7,7 @@
 #include "opengl/dlist/optimise/optimizer.h"
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/store/call_cache.h"
+#include "opengl/dlist/store/names.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/state/layer_list_slots.h"
@@ -30,6 +31,7 @@ void DlInstallCompileEntries(DispatchTable& table) {
 void DlInstallProcs(GlContext& ctx) {
   ctx.procs->SaveListError = [](GlContext&, GLenum error) { DlSaveError(error); };
   ctx.procs->AdvanceListCallCache = DlAdvanceCallListCache;
+  ctx.procs->CompilingListName = DlCompilingListName;
   DlInstallNodeReplay(*ctx.layerLists);
 }
 

@@ -58,6 +58,7 @@ void InstallGenericProcs(GlContext& ctx) {
   PixInstallProcs(ctx);
   ProgInstallSoftwareShaderProcs(ctx);
   ProgInstallEnableProcs(ctx);
+  ProgInstallVertexShaderQueries(ctx);
   DlInstallProcs(ctx);
 }
 

@@ -31,10 +31,16 @@ struct CoreProcSlots {
   bool (*ApplyScissorViewport)(GlContext&) = nullptr;
   ContextProc UpdateWindowClip = nullptr;
 
-  // Set by the display lists: records an error in the open list, and (at each glClear) starts the call cache's next
-  // frame.
+  // Set by the display lists: records an error in the open list, (at each glClear) starts the call cache's next
+  // frame, and names the list being compiled for the state table (0 while none is).
   void (*SaveListError)(GlContext&, GLenum error) = nullptr;
   ContextProc AdvanceListCallCache = nullptr;
+  GLuint (*CompilingListName)(const GlContext&) = nullptr;
+
+  // Set by the vertex shaders: the state table's answers for the bound shader's name and whether the one in use runs
+  // on the card.
+  Answer (*VertexShaderBinding)(GlContext&) = nullptr;
+  Answer (*VertexShaderOptimized)(GlContext&) = nullptr;
 
   // Set by the textures: the attribute stack's GL_TEXTURE_BIT group, the residency of the enabled units' textures
   // (which validation brings up to date), and the name bound to a target on the active unit, which the state table

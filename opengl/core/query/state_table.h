@@ -17,9 +17,4 @@ inline constexpr GLenum kMaxCoordinateSets = 0x83C4;
 // Records GL_INVALID_ENUM for an unknown name. Pending state is not validated, as no answer is derived state.
 Answer CoreGetValues(GlContext& ctx, GLenum name);
 
-// The answers that the folders which keep the objects give the table.
-Answer ProgVertexShaderBinding(GlContext& ctx);
-Answer ProgVertexShaderOptimized(GlContext& ctx);
-GLuint DlCompilingListName(const GlContext& ctx);  // 0 while no list is being compiled
-
 }  // namespace zrv::gl

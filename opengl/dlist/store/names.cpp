@@ -4,7 +4,6 @@
 
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
-#include "opengl/core/query/state_table.h"
 #include "opengl/state/list_state.h"
 
 namespace zrv::gl {

@@ -80,4 +80,9 @@ class ListTable {
 
 inline constexpr uint64_t kListNameLimit = uint64_t{UINT32_MAX} + 1;
 
+struct GlContext;
+
+// The name of the list being compiled; 0 while none is.
+GLuint DlCompilingListName(const GlContext& ctx);
+
 }  // namespace zrv::gl

@@ -8,6 +8,9 @@ struct GlContext;
 
 void ProgInstallVertexShaderEntries(DispatchTable& table);
 
+// Fills the context's procedures through which the state table answers for the vertex shaders.
+void ProgInstallVertexShaderQueries(GlContext& ctx);
+
 // After the layer has put in its VertexShaderProcs.
 [[nodiscard]] bool ProgCreateVertexShaderTable(GlContext& ctx);
 

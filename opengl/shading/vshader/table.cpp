@@ -8,14 +8,16 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
-#include "opengl/core/query/state_table.h"
+#include "opengl/core/query/answer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/entries.h"
+#include "opengl/shading/vshader/lifecycle.h"
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -241,6 +243,8 @@ void InstallShaderObjectEntries(DispatchTable& table) {
   table.glDeleteVertexShaderEXT = ProgDeleteVertexShaderEXT;
 }
 
+namespace {
+
 Answer ProgVertexShaderBinding(GlContext& ctx) {
   const HardwareLock lock(ctx.SharesObjects);
   const VertexShaderState& state = *ctx.vertexShader;
@@ -251,6 +255,13 @@ Answer ProgVertexShaderOptimized(GlContext& ctx) {
   const HardwareLock lock(ctx.SharesObjects);
   const VertexShaderState& state = *ctx.vertexShader;
   return Value(state.vsTable && CurrentVertexShader(ctx).hardwareCapable);
+}
+
+}  // namespace
+
+void ProgInstallVertexShaderQueries(GlContext& ctx) {
+  ctx.procs->VertexShaderBinding = ProgVertexShaderBinding;
+  ctx.procs->VertexShaderOptimized = ProgVertexShaderOptimized;
 }
 
 }  // namespace zrv::gl
