@@ -7,6 +7,7 @@ namespace zrv::gl {
 
 struct BitmapRecord;
 struct GlContext;
+struct SwVertex;
 
 using PositionProc = void (*)(GlContext&, const float* coordinates);
 using DrawBitmapProc = void (*)(GlContext&, GLsizei width, GLsizei height, float xOrigin, float yOrigin, float xMove,
@@ -32,6 +33,11 @@ struct CoreCommandSlots {
   void (*ReadPixelsProc)(GlContext&, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                          void* pixels) = nullptr;
   void (*CopyPixelsProc)(GlContext&, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format) = nullptr;
+
+  // Set by the software pipeline: what glDrawPixels and glCopyPixels write, at the raster position, in GL_FEEDBACK
+  // mode.
+  void (*FeedbackDrawPixels)(GlContext&, SwVertex& rasterPosition) = nullptr;
+  void (*FeedbackCopyPixels)(GlContext&, SwVertex& rasterPosition) = nullptr;
 };
 
 }  // namespace zrv::gl

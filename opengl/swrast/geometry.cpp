@@ -2,6 +2,8 @@
 #include "opengl/state/picker_slots.h"
 
 #include "opengl/context/context.h"
+#include "opengl/core/query/feedback.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/swrast/clip/clip.h"
@@ -17,6 +19,8 @@ void SwInstallGeometryProcs(GlContext& ctx) {
   ctx.pickers->PickVertexProcs = SwPickVertexProcs;
   ctx.geometry->SetupVertexPath = SwSetupVertexPath;
   ctx.geometry->ClipPolygon = SwClipPolygon;
+  ctx.commandProcs->FeedbackDrawPixels = CoreFeedbackDrawPixels;
+  ctx.commandProcs->FeedbackCopyPixels = CoreFeedbackCopyPixels;
 
   // A position entry may be called before the first validation.
   SwPickVertexProcs(ctx);

@@ -3,7 +3,6 @@
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
-#include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
@@ -119,7 +118,7 @@ void PixCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type)
   if (width < 0 || height < 0) return IcdSetGlError(GL_INVALID_VALUE);
   const GLenum format = CopiedFormat(ctx, type);
   if (const GLenum error = CheckReadFormat(*ctx.format, format)) return IcdSetGlError(error);
-  if (!Rasterizes(ctx, CoreFeedbackCopyPixels) || ctx.IndexAsColor != 0) return;
+  if (!Rasterizes(ctx, ctx.commandProcs->FeedbackCopyPixels) || ctx.IndexAsColor != 0) return;
   const ZoomInSamples zoom(ctx);
   ctx.commandProcs->CopyPixelsProc(ctx, x, y, width, height, format);
 }
@@ -136,7 +135,7 @@ void PixDrawImage(GlContext& ctx, GLsizei width, GLsizei height, GLenum format, 
                   bool packed) {
   if (!CorePrepareSoftwareState(ctx)) return;
   if (const GLenum error = PixValidateDrawPixels(ctx, width, height, format, type)) return IcdSetGlError(error);
-  if (!Rasterizes(ctx, CoreFeedbackDrawPixels)) return;
+  if (!Rasterizes(ctx, ctx.commandProcs->FeedbackDrawPixels)) return;
   const ZoomInSamples zoom(ctx);
   ctx.commandProcs->DrawPixelsProc(ctx, width, height, format, type, pixels, packed);
 }
