@@ -12,6 +12,7 @@
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/core/vertex/send_vertex.h"
+#include "opengl/core/vertex/weights.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
@@ -158,17 +159,7 @@ struct Weights {
   template <typename T>
   static void Take(GLint size, const T* v) {
     GlContext& ctx = CurrentContext();
-    const bool sumsToOne = ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity);
-    const GLint limit = static_cast<GLint>(ctx.limits->MaxVertexUnits) - sumsToOne;
-    if (size < 0 || size > limit) return IcdSetGlError(GL_INVALID_VALUE);
-
-    double sum = 0;
-    for (GLint unit = 0; unit < size; ++unit) {
-      const double weight = NormalizeWide(v[unit]);
-      ctx.current->weights[unit] = static_cast<float>(weight);
-      sum += weight;
-    }
-    if (sumsToOne) ctx.current->weights[size] = static_cast<float>(1 - sum);
+    if (!CoreStoreWeights(ctx, size, v)) return;
     if (kPath != Path::kCurrent) ctx.staging->descriptors[kWeightSource].changeWord = ctx.vertexBlend->WeightsPerVertex;
   }
 };

@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/core/vertex/weights.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/color_entries.h"
@@ -104,13 +105,8 @@ struct ShaderWeights {
   template <typename T>
   static void Take(GLint size, const T* weights) {
     GlContext& ctx = CurrentContext();
-    const auto units = static_cast<GLint>(ctx.limits->MaxVertexUnits);
-    const bool sumUnity = ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity);
-    if (size < 0 || size > units || (sumUnity && size == units)) return IcdSetGlError(GL_INVALID_VALUE);
-    std::array<float, kVertexUnitSlots>& current = ctx.current->weights;
-    float sum = 0.0f;
-    for (GLint i = 0; i < size; ++i) sum += current[i] = ConvertComponent<Conversion::kNormalized>(weights[i]);
-    if (sumUnity) current[size] = 1.0f - sum;
+    if (!CoreStoreWeights(ctx, size, weights)) return;
+    const std::array<float, kVertexUnitSlots>& current = ctx.current->weights;
     if (!G2(ctx).shaderEngine.readsWeights) return;
     StreamWriter(ctx).Write(kWeightInput, current);
     G2AfterDirectPacket(ctx);

@@ -9,6 +9,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/core/vertex/weights.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -211,19 +212,9 @@ struct DirectWeights {
   template <typename T>
   static void Take(GLint size, const T* weights) {
     GlContext& ctx = CurrentContext();
-    const auto units = static_cast<GLint>(ctx.limits->MaxVertexUnits);
-    const bool sumUnity = ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity);
-    if (size < 0 || size > units || (sumUnity && size == units)) return IcdSetGlError(GL_INVALID_VALUE);
-    std::array<float, kVertexUnitSlots>& current = ctx.current->weights;
+    if (!CoreStoreWeights(ctx, size, weights)) return;
     PacketWriter out = StreamWriter(ctx);
-    float sum = 0.0f;
-    for (GLint i = 0; i < size; ++i) {
-      const float w = ConvertComponent<Conversion::kNormalized>(weights[i]);
-      current[i] = w;
-      sum += w;
-      out.Write(Weight(i), w);
-    }
-    if (sumUnity) current[size] = 1.0f - sum;
+    for (GLint i = 0; i < size; ++i) out.Write(Weight(i), ctx.current->weights[i]);
     G3AfterImmediatePacket(ctx);
   }
 };

@@ -8,6 +8,7 @@
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/core/vertex/weights.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
@@ -111,13 +112,8 @@ struct WeightEntry {
   template <typename T>
   static void Take(GLint size, const T* weights) {
     GlContext& ctx = CurrentContext();
-    const auto units = static_cast<GLint>(ctx.limits->MaxVertexUnits);
-    const bool sumUnity = ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity);
-    if (size < 0 || size > units || (sumUnity && size == units)) return IcdSetGlError(GL_INVALID_VALUE);
-    std::array<float, kVertexUnitSlots>& current = ctx.current->weights;
-    float sum = 0.0f;
-    for (GLint i = 0; i < size; ++i) sum += current[i] = ConvertComponent<Conversion::kNormalized>(weights[i]);
-    if (sumUnity) current[size] = 1.0f - sum;
+    if (!CoreStoreWeights(ctx, size, weights)) return;
+    const std::array<float, kVertexUnitSlots>& current = ctx.current->weights;
     if (!kSend) return;
     PacketWriter out = StreamWriter(ctx);
     for (GLint i = 0; i < size; ++i) out.Write(Weight(static_cast<uint32_t>(i)), current[i]);

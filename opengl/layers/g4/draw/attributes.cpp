@@ -8,6 +8,7 @@
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/selectors.h"
+#include "opengl/core/vertex/weights.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/current_state.h"
@@ -76,17 +77,7 @@ struct G4ShaderMultiTexCoord {
 struct G4Weights {
   template <typename T>
   static void Take(GLint size, const T* v) {
-    GlContext& ctx = CurrentContext();
-    const bool sumsToOne = ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity);
-    const GLint limit = static_cast<GLint>(ctx.limits->MaxVertexUnits) - (sumsToOne ? 1 : 0);
-    if (size < 0 || size > limit) return IcdSetGlError(GL_INVALID_VALUE);
-    double sum = 0;
-    for (GLint unit = 0; unit < size; ++unit) {
-      const double weight = NormalizeWide(v[unit]);
-      ctx.current->weights[unit] = static_cast<float>(weight);
-      sum += weight;
-    }
-    if (sumsToOne) ctx.current->weights[size] = static_cast<float>(1 - sum);
+    CoreStoreWeights(CurrentContext(), size, v);
   }
 };
 

@@ -118,6 +118,13 @@ TEST_F(Attributes, WeightsThatSumToOneGetTheirLast) {
   ExpectRefused(GL_INVALID_VALUE, [&] { glWeightfvARB(4, weights); });
   glWeightfvARB(3, weights);
   EXPECT_THAT(current().weights, ElementsAre(0.2f, 0.3f, 0.1f, 0.39999998f));
+
+  // The last is 1 minus what was stored, not minus the wider value that an integer converts to first.
+  const GLint large = 2000000001;
+  glWeightivARB(1, &large);
+  EXPECT_FLOAT_EQ(current().weights[0], 0.9313232f);
+  EXPECT_EQ(current().weights[1], 0.0686770082f);
+  EXPECT_EQ(current().weights[1], 1.0f - current().weights[0]);
 }
 
 TEST_F(Attributes, GenericOnesGoToTheVertexOrToTheirVariant) {
