@@ -372,13 +372,12 @@ TEST_P(EveryPicture, LooksAndDecodesAsWithoutTheRecorder) {
   }
 }
 
-// Every program on both boards but the user's clip planes on the third generation's, to which its layer writes them
-// past the end of the vector memory, with the recorder or without.
+// Every program on both boards, with the recorder or without.
 std::vector<std::tuple<CataloguedProgram, sim::Generation>> EveryProgramOnBothBoards() {
   std::vector<std::tuple<CataloguedProgram, sim::Generation>> cells;
   for (const CataloguedProgram& program : PictureCatalog()) {
     for (sim::Generation generation : {sim::Generation::kG2, sim::Generation::kG3}) {
-      if (program.name != "Clipping" || generation != sim::Generation::kG3) cells.emplace_back(program, generation);
+      cells.emplace_back(program, generation);
     }
   }
   return cells;
