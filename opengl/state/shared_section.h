@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "common/address32.h"
-#include "opengl/state/device_heap.h"
+#include "opengl/state/linear_block.h"
 
 namespace zrv::gl {
 

@@ -11,6 +11,7 @@
 namespace zrv::gl {
 
 struct GlContext;
+struct KifDevice;
 
 // What the contexts that share objects have in common.
 struct SharedMemoryMapping {

@@ -9,7 +9,7 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/vetch/recording.h"
-#include "opengl/state/device_heap.h"
+#include "opengl/state/linear_block.h"
 
 namespace zrv::gl {
 

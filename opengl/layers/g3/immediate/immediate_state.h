@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/qbx.h"
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
 #include "opengl/state/context_proc.h"

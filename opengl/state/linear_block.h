@@ -1,0 +1,25 @@
+// A run of bytes in video memory that the memory services on a device's pool hand out, and where it lies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zrv::gl {
+
+enum class Placement : uint32_t {
+  kLocal = 0,
+  kAgp = 1,
+  kProcessorReadable = 2,  // The second kind of AGP memory.
+};
+
+// A run of bytes in video memory. The caller gives the first three fields.
+struct LinearBlock {
+  uint32_t size = 0;
+  Placement placement = Placement::kLocal;
+  bool tiled = false;  // KifAllocSharedPoolBlock only.
+  std::byte* cpuAddress = nullptr;
+  uint32_t gpuAddress = 0;
+  uint32_t handle = 0;
+};
+
+}  // namespace zrv::gl
