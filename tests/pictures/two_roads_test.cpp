@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 #include "examples/showcase/mesh.h"
@@ -333,19 +334,27 @@ void ArraysWhosePointersAloneChange(int width, int height) {
 TEST_P(Generations, ArraysWhosePointersAloneChangeLookTheSame) { ExpectTheRoadsAgree(ArraysWhosePointersAloneChange); }
 
 // A fan whose corners take their colours, or their secondary colours, from an array of one GL type: each type's
-// values reach the card as the colours that GL makes of them.
+// values reach the card as the colours that GL makes of them. A blended fan shows the alpha: that of the array when
+// it has four components, and 1 when it has three.
 struct ColourArray {
   const char* name;
   bool secondary;
   GLenum type;
   GLint size;
+  bool blended = false;
 };
 
 template <typename T>
 std::vector<std::byte> ColourBytes(GLint size, const float (&corners)[4][4]) {
   std::vector<T> values;
   for (const auto& corner : corners) {
-    for (GLint c = 0; c < size; ++c) values.push_back(static_cast<T>(corner[c] * std::numeric_limits<T>::max()));
+    for (GLint c = 0; c < size; ++c) {
+      if constexpr (std::is_floating_point_v<T>) {
+        values.push_back(corner[c]);
+      } else {
+        values.push_back(static_cast<T>(corner[c] * std::numeric_limits<T>::max()));
+      }
+    }
   }
   std::vector<std::byte> bytes(values.size() * sizeof(T));
   std::memcpy(bytes.data(), values.data(), bytes.size());
@@ -358,13 +367,18 @@ void FanFromColourArray(const ColourArray& array, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT);
   static const float kPositions[] = {-0.8f, -0.7f, 0.9f, -0.8f, 0.7f, 0.8f, -0.9f, 0.6f};
   static const float kCorners[4][4] = {
-      {0.9f, 0.2f, 0.1f, 1}, {0.1f, 0.8f, 0.3f, 1}, {0.2f, 0.3f, 0.9f, 1}, {0.8f, 0.7f, 0.2f, 1}};
+      {0.9f, 0.2f, 0.1f, 1}, {0.1f, 0.8f, 0.3f, 0.7f}, {0.2f, 0.3f, 0.9f, 0.85f}, {0.8f, 0.7f, 0.2f, 0.6f}};
   std::vector<std::byte> colours;
   switch (array.type) {
     case GL_BYTE: colours = ColourBytes<int8_t>(array.size, kCorners); break;
     case GL_UNSIGNED_BYTE: colours = ColourBytes<uint8_t>(array.size, kCorners); break;
     case GL_SHORT: colours = ColourBytes<int16_t>(array.size, kCorners); break;
     case GL_UNSIGNED_SHORT: colours = ColourBytes<uint16_t>(array.size, kCorners); break;
+    case GL_FLOAT: colours = ColourBytes<float>(array.size, kCorners); break;
+  }
+  if (array.blended) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, 0, kPositions);
@@ -384,6 +398,7 @@ void FanFromColourArray(const ColourArray& array, int width, int height) {
   glDisableClientState(array.secondary ? GL_SECONDARY_COLOR_ARRAY_EXT : GL_COLOR_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisable(GL_COLOR_SUM_EXT);
+  glDisable(GL_BLEND);
 }
 
 TEST_P(Generations, ColourArraysOfEveryIntegerTypeLookTheSame) {
@@ -396,6 +411,14 @@ TEST_P(Generations, ColourArraysOfEveryIntegerTypeLookTheSame) {
       {"three unsigned shorts", false, GL_UNSIGNED_SHORT, 3},
       {"four shorts", false, GL_SHORT, 4},
       {"three shorts", false, GL_SHORT, 3},
+      {"four unsigned bytes, blended", false, GL_UNSIGNED_BYTE, 4, true},
+      {"three unsigned bytes, blended", false, GL_UNSIGNED_BYTE, 3, true},
+      {"three bytes, blended", false, GL_BYTE, 3, true},
+      {"four shorts, blended", false, GL_SHORT, 4, true},
+      {"three unsigned shorts, blended", false, GL_UNSIGNED_SHORT, 3, true},
+      {"three shorts, blended", false, GL_SHORT, 3, true},
+      {"four floats, blended", false, GL_FLOAT, 4, true},
+      {"three floats, blended", false, GL_FLOAT, 3, true},
   };
   for (const ColourArray& array : kArrays) {
     SCOPED_TRACE(array.name);

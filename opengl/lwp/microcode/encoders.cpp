@@ -370,7 +370,7 @@ struct StreamFormat {
 
 constexpr int8_t Format(DataFormat format) { return static_cast<int8_t>(format); }
 
-constexpr uint32_t kShortStream = 20;
+constexpr uint32_t kByteStream = 19, kShortStream = 20;
 
 constexpr StreamFormat kStreamFormats[] = {
     {Format(DataFormat::k32Float), 0, kKeep},                        // 0
@@ -437,7 +437,14 @@ void EncodeVertexFetch(Slot slot, const Instruction& instruction, std::span<cons
   fetch::kConstant.Set(slot, streamNumber);
   fetch::kConstantSelect.Set(slot, 0);
   fetch::kSourceComponent.Set(slot, 0);
-  fetch::kDestSwizzle.Set(slot, FetchDestSwizzle(instruction.destination, false));
+  uint32_t swizzle = FetchDestSwizzle(instruction.destination, false);
+  // Three bytes or shorts are widened with a zero in the fourth place; GL gives the missing fourth component 1.
+  constexpr uint32_t kFourthShift = 9, kSelectMask = 7, kFourthElement = 3;
+  const bool widened = stream.dataType == kByteStream || stream.dataType == kShortStream;
+  if (widened && stream.components == 3 && (swizzle >> kFourthShift & kSelectMask) == kFourthElement) {
+    swizzle = (swizzle & ~(kSelectMask << kFourthShift)) | fetch::kSelectOne << kFourthShift;
+  }
+  fetch::kDestSwizzle.Set(slot, swizzle);
 
   fetch::kStride.Set(slot, stream.byteStride / 4);
   fetch::kOffset.Set(slot, (stream.byteOffset + 4 * element) / 4);
