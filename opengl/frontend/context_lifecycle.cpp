@@ -40,6 +40,7 @@
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/buffer.h"
 #include "opengl/texture/object/lifecycle.h"
+#include "opengl/texture/object/render_texture.h"
 #include "opengl/texture/rect/rectangles.h"
 #include "opengl/texture/span/transfer_state.h"
 
@@ -196,7 +197,7 @@ void IcdDestroyContext(GlContext* ctx) {
     const BorrowedContext borrowed(*ctx);
     ctx->beingDestroyed = true;
     const bool hasDevice = ctx->device->IsOpen();
-    if (hasDevice) KifReleaseContextPbufferImages(*ctx);
+    if (hasDevice) TexReleaseContextPbufferImages(*ctx);
     CallIfSet(ctx->layerQueries->FreeOcclusionTest, *ctx);
     CallIfSet(ctx->layer->DiscardCaches, *ctx);
     IcdFreeBufferRecords(*ctx);

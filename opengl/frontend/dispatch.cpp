@@ -18,6 +18,7 @@
 #include "opengl/shading/vshader/lifecycle.h"
 #include "opengl/swrast/geometry.h"
 #include "opengl/texture/object/lifecycle.h"
+#include "opengl/texture/object/render_texture.h"
 #include "opengl/texture/rect/rectangles.h"
 #include "opengl/texture/span/transfer_state.h"
 
@@ -45,7 +46,7 @@ void InstallContextFreeEntries(DispatchTable& table) {
 // Every package that implements commands has one call here.
 void InstallContextEntries(DispatchTable& table) {
   IcdInstallEntries(table);
-  KifInstallRenderTextureEntries(table);
+  TexInstallRenderTextureEntries(table);
   CoreInstallStateEntries(table);
   CoreInstallTransformEntries(table);
   CoreInstallQueryEntries(table);

@@ -105,7 +105,4 @@ struct SwVertexBuffer : SwVertexPath, SwRenderTables {
   void MoveMaterial(int32_t to, int32_t from);
 };
 
-// Makes room for `count` vertices; when it has to grow, the buffer loses its contents. On failure it is left empty.
-[[nodiscard]] bool SwReserveVertexBuffer(GlContext& ctx, SwVertexBuffer& buffer, int32_t count);
-
 }  // namespace zrv::gl

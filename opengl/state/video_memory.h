@@ -11,15 +11,7 @@
 namespace zrv::gl {
 
 struct GlContext;
-struct KifDevice;
-
-// What the contexts that share objects have in common.
-struct SharedMemoryMapping {
-  int32_t refCount = 1;
-  SharedSection section;
-  KifDevice* manager = nullptr;  // Owns the blocks; opened on first use.
-  BlockList blocks;
-};
+struct SharedMemoryMapping;  // The kernel interface's, apart from the context.
 
 struct VideoMemoryState {
   SharedMemoryMapping* mapping = nullptr;

@@ -7,6 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/array_validation.h"
+#include "opengl/core/vertex/buffer_storage.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/array_state.h"

@@ -7,6 +7,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/shared_section.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/command_cursor.h"
 

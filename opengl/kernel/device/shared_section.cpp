@@ -1,4 +1,4 @@
-#include "opengl/state/shared_section.h"
+#include "opengl/kernel/device/shared_section.h"
 
 #include <array>
 #include <cstdio>

@@ -10,6 +10,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
+#include "opengl/kernel/device/shared_section.h"
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"

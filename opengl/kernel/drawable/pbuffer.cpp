@@ -29,6 +29,7 @@ struct PbufferDc {
 constinit PbufferRecord* pbuffers = nullptr;
 constinit PbufferDc* pbufferDcs = nullptr;
 constinit uint32_t nextHandle = 1;
+constinit PbufferImageRelease releaseImages = nullptr;
 
 template <typename Result>
 Result Fail(DWORD error) {
@@ -173,7 +174,7 @@ void Destroy(PbufferRecord& record) {
   // What has been drawn with its image has to be on its way before the memory goes.
   GlContext* ctx = CurrentContextOrNull();
   if (ctx != nullptr && ctx->cursor->HoldsDrawing()) KifFlushCommandBuffer(*ctx);
-  KifReleaseAllTexImages(record);
+  if (releaseImages != nullptr) releaseImages(record);
   RemoveRecord(record);
 }
 
@@ -312,10 +313,6 @@ void KifInstallPbufferEntries(DispatchTable& table) {
   table.wglQueryPbufferARB = KifQueryPbufferARB;
 }
 
-void KifInstallRenderTextureEntries(DispatchTable& table) {
-  table.wglBindTexImageARB = KifBindTexImageARB;
-  table.wglReleaseTexImageARB = KifReleaseTexImageARB;
-  table.wglSetPbufferAttribARB = KifSetPbufferAttribARB;
-}
+void KifSetPbufferImageRelease(PbufferImageRelease release) { releaseImages = release; }
 
 }  // namespace zrv::gl

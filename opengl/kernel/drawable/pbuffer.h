@@ -45,7 +45,6 @@ struct PbufferRecord {
 
 // The first are the commands that need no context.
 void KifInstallPbufferEntries(DispatchTable& table);
-void KifInstallRenderTextureEntries(DispatchTable& table);
 
 HPBUFFERARB KifCreatePbufferARB(HDC dc, int format, int width, int height, const int* attributes);
 HDC KifGetPbufferDCARB(HPBUFFERARB pbuffer);
@@ -53,8 +52,6 @@ int KifReleasePbufferDCARB(HPBUFFERARB pbuffer, HDC dc);
 BOOL KifDestroyPbufferARB(HPBUFFERARB pbuffer);
 BOOL KifQueryPbufferARB(HPBUFFERARB pbuffer, int attribute, int* value);
 BOOL KifSetPbufferAttribARB(HPBUFFERARB pbuffer, const int* attributes);
-BOOL KifBindTexImageARB(HPBUFFERARB pbuffer, int buffer);
-BOOL KifReleaseTexImageARB(HPBUFFERARB pbuffer, int buffer);
 
 // A record is good for as long as the hardware lock is held.
 PbufferRecord* KifFirstPbuffer();
@@ -67,9 +64,10 @@ void KifLayOutPbuffer(PbufferRecord& record);
 bool KifSelectPbufferMipmapLevel(PbufferRecord& record, int level);
 // Submits what the calling thread has drawn into the level and face that are about to be left.
 void KifFlushPbufferDrawing(const Drawable& drawable);
-void KifReleaseAllTexImages(PbufferRecord& record);
-// Context destruction, before its textures go: releases every pbuffer image that it has bound.
-void KifReleaseContextPbufferImages(GlContext& ctx);
+// Gives back every texture image that a pbuffer lent, before the pbuffer goes. The texture code installs it with its
+// entries: no image is lent before.
+using PbufferImageRelease = void (*)(PbufferRecord& record);
+void KifSetPbufferImageRelease(PbufferImageRelease release);
 void KifDestroyAllPbuffers();
 
 }  // namespace zrv::gl

@@ -12,11 +12,13 @@
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/texture/image/mipmaps.h"
+#include "opengl/texture/object/render_texture.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
@@ -187,6 +189,10 @@ TextureObject* KifReleasePbufferOfDeletedTexture(GlContext& ctx, TextureObject& 
   return &texture;
 }
 
+void ReleaseAllImages(PbufferRecord& record) {
+  for (uint32_t unit = 0; unit < record.units.size(); ++unit) KifReleaseTexImageOnUnit(record, unit);
+}
+
 }  // namespace
 
 BOOL KifBindTexImageARB(HPBUFFERARB pbuffer, int buffer) {
@@ -232,11 +238,14 @@ BOOL KifReleaseTexImageARB(HPBUFFERARB pbuffer, int) {
   return TRUE;
 }
 
-void KifReleaseAllTexImages(PbufferRecord& record) {
-  for (uint32_t unit = 0; unit < record.units.size(); ++unit) KifReleaseTexImageOnUnit(record, unit);
+void TexInstallRenderTextureEntries(DispatchTable& table) {
+  table.wglBindTexImageARB = KifBindTexImageARB;
+  table.wglReleaseTexImageARB = KifReleaseTexImageARB;
+  table.wglSetPbufferAttribARB = KifSetPbufferAttribARB;
+  KifSetPbufferImageRelease(ReleaseAllImages);
 }
 
-void KifReleaseContextPbufferImages(GlContext& ctx) {
+void TexReleaseContextPbufferImages(GlContext& ctx) {
   const HardwareLock lock;
   for (PbufferRecord* record = lock ? KifFirstPbuffer() : nullptr; record != nullptr; record = record->next) {
     for (uint32_t unit = 0; unit < record->units.size(); ++unit) {

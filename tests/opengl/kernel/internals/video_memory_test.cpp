@@ -9,6 +9,7 @@
 #include "opengl/kernel/device/fence.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/monitors.h"
+#include "opengl/kernel/device/shared_section.h"
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/command_buffer.h"

@@ -3,6 +3,7 @@
 
 #include "tests/opengl/swrast/geometry/capture.h"
 
+#include "opengl/core/vertex/buffer_storage.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/array_vertices.h"
 #include "opengl/state/geometry_state.h"
