@@ -13,10 +13,14 @@
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/device.h"
+#include "opengl/state/dirty_bits.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_enables.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/surface_selection.h"
+#include "opengl/state/texture_object.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/viewport_state.h"
 #include "opengl/state/window_mapping.h"
@@ -61,6 +65,21 @@ bool HwCanReachDrawBuffers(const GlContext& ctx) {
   const bool usesDepth = ctx.fragmentEnables->flags.Any({FragmentEnable::kDepthTest, FragmentEnable::kStencilTest});
   const DrawableBuffer* depth = usesDepth ? HwDepthBuffer(ctx) : nullptr;
   return HasAllBits(ctx.drawable->validBuffers, ctx.surfaces->DrawSurfaceMask) && (!depth || depth->inVideoMemory);
+}
+
+bool HwPrepareResidentTextures(GlContext& ctx, uint32_t units) {
+  for (uint32_t unit = 0; unit < units; ++unit) {
+    TextureObject* texture = ctx.unitTextures->unitTexture[unit];
+    if (texture == nullptr) continue;
+    if (texture->prepareProc == nullptr || texture->prepareProc(ctx, *texture) == TEXMEM_NONE) {
+      ctx.dirty->DirtyB |= DIRTY_FULL;
+      return true;
+    }
+    if (ctx.layerValidation->EmitTextureUnitControl)
+      ctx.layerValidation->EmitTextureUnitControl(ctx, static_cast<int>(unit));
+  }
+  ctx.dirty->DirtyB.Clear(DirtyBitB::kTextureResidency);
+  return false;
 }
 
 void HwEmitSavedFirstVertex(GlContext& ctx) {

@@ -1,6 +1,8 @@
 // Small procedures that all hardware layers share.
 #pragma once
 
+#include <cstdint>
+
 namespace zrv::gl {
 
 struct DrawableBuffer;
@@ -24,6 +26,10 @@ bool HwCanReachDrawBuffers(const GlContext& ctx);
 
 // Marks every group of state, and every part of each, for validation again, as when the software pipeline takes over.
 void HwMarkEveryGroupDirty(GlContext& ctx);
+
+// Makes the textures of the first `units` units resident and sends each unit's control words. When a texture cannot
+// be placed the whole state is marked for validation again and the answer is true: the pass has to start again.
+bool HwPrepareResidentTextures(GlContext& ctx, uint32_t units);
 
 // Closes a line loop, or starts a fan again in a new stream.
 void HwEmitSavedFirstVertex(GlContext& ctx);

@@ -237,23 +237,6 @@ void ChooseArrayPaths(GlContext& ctx) {
 }
 
 // Answers whether the pass has to start again.
-bool PrepareResidentTextures(GlContext& ctx) {
-  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
-  for (uint32_t unit = 0; unit < units; ++unit) {
-    TextureObject* texture = ctx.unitTextures->unitTexture[unit];
-    if (texture == nullptr) continue;
-    if (texture->prepareProc == nullptr || texture->prepareProc(ctx, *texture) == TEXMEM_NONE) {
-      ctx.dirty->DirtyB |= DIRTY_FULL;
-      return true;
-    }
-    if (ctx.layerValidation->EmitTextureUnitControl)
-      ctx.layerValidation->EmitTextureUnitControl(ctx, static_cast<int>(unit));
-  }
-  ctx.dirty->DirtyB.Clear(DirtyBitB::kTextureResidency);
-  return false;
-}
-
-// Answers whether the pass has to start again.
 bool ResolveTextures(GlContext& ctx) {
   DirtyState& dirty = *ctx.dirty;
   PathRecords& paths = G3(ctx).paths;
@@ -468,7 +451,8 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     ProgBuildFogKey(ctx);
   }
   if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) {
-    if (PrepareResidentTextures(ctx)) return Pass::kAgain;
+    if (HwPrepareResidentTextures(ctx, std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits)))
+      return Pass::kAgain;
     if (dirty.DirtyA.Empty() && dirty.DirtyB.Empty()) return Pass::kDone;
   }
   paths.carriedDirtyA |= dirty.DirtyA.ToWord();

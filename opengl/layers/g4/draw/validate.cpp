@@ -224,22 +224,6 @@ void PickLightingProcs(GlContext& ctx) {
   ProgBuildLightingKey(ctx);
 }
 
-// Answers whether the pass has to start again.
-bool PrepareTextures(GlContext& ctx) {
-  for (uint32_t unit = 0; unit < SampledUnits(ctx); ++unit) {
-    TextureObject* texture = ctx.unitTextures->unitTexture[unit];
-    if (texture == nullptr) continue;
-    if (texture->prepareProc == nullptr || texture->prepareProc(ctx, *texture) == TEXMEM_NONE) {
-      ctx.dirty->DirtyB |= DIRTY_FULL;
-      return true;
-    }
-    if (ctx.layerValidation->EmitTextureUnitControl)
-      ctx.layerValidation->EmitTextureUnitControl(ctx, static_cast<int>(unit));
-  }
-  ctx.dirty->DirtyB.Clear(DirtyBitB::kTextureResidency);
-  return false;
-}
-
 bool ResolveTextures(GlContext& ctx) {
   DirtyState& dirty = *ctx.dirty;
   const uint32_t units = dirty.DirtyD | dirty.DirtyTextureUnits;
@@ -358,7 +342,8 @@ Pass RunPass(GlContext& ctx) {
   }
   if (dirty.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
   if (!shader && dirty.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
-  if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency) && PrepareTextures(ctx)) return Pass::kAgain;
+  if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency) && HwPrepareResidentTextures(ctx, SampledUnits(ctx)))
+    return Pass::kAgain;
   if (dirty.DirtyA.Has(kTexture) && ResolveTextures(ctx)) return Pass::kAgain;
   if (!shader) {
     if (dirty.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);

@@ -55,9 +55,8 @@ constexpr uint32_t kStreamAddressStep = 16;  // From a vertex's position to its 
 
 void SetWord(LwpStateSet& set, uint32_t word, uint32_t value) { G4SetStateWord(set, word, value); }
 
-// A copy samples the source through unit 0 and writes the destination as the colour surface.
-void SetCopySurfaces(LwpStateSet& set, const SurfaceDescription& source, uint32_t sourceFormat,
-                     const SurfaceDescription& destination, uint32_t destinationFormat) {
+// A blit samples its source through unit 0.
+void SetSourceUnit(LwpStateSet& set, const SurfaceDescription& source, uint32_t sourceFormat) {
   const uint32_t unit = lwp_word::TextureUnit(0);
   SetWord(set, unit + lwp_unit_word::kTiled, source.tiling != 0 ? 1 : 0);
   SetWord(set, unit + lwp_unit_word::kAddress, source.address);
@@ -65,6 +64,12 @@ void SetCopySurfaces(LwpStateSet& set, const SurfaceDescription& source, uint32_
   SetWord(set, unit + lwp_unit_word::kWidth, static_cast<uint32_t>(source.width));
   SetWord(set, unit + lwp_unit_word::kHeight, static_cast<uint32_t>(source.height));
   SetWord(set, unit + lwp_unit_word::kFormat, sourceFormat);
+}
+
+// A copy samples the source through unit 0 and writes the destination as the colour surface.
+void SetCopySurfaces(LwpStateSet& set, const SurfaceDescription& source, uint32_t sourceFormat,
+                     const SurfaceDescription& destination, uint32_t destinationFormat) {
+  SetSourceUnit(set, source, sourceFormat);
   SetWord(set, lwp_word::kColorAddress, destination.address);
   SetWord(set, lwp_word::kColorTargetsTiled, 0);
   SetWord(set, lwp_word::kColorFormat, destinationFormat);
@@ -320,13 +325,7 @@ bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceD
   const uint32_t sourceFormat = G4SurfaceTextureFormatCode(source.format);
   if (sourceFormat == kG4NoColorFormat || source.width <= 0 || source.height <= 0) return false;
   LwpStateSet& set = *state.rect.set;
-  const uint32_t unit = lwp_word::TextureUnit(0);
-  SetWord(set, unit + lwp_unit_word::kTiled, source.tiling != 0 ? 1 : 0);
-  SetWord(set, unit + lwp_unit_word::kAddress, source.address);
-  SetWord(set, unit + lwp_unit_word::kPitch, static_cast<uint32_t>(source.pitchBytes));
-  SetWord(set, unit + lwp_unit_word::kWidth, static_cast<uint32_t>(source.width));
-  SetWord(set, unit + lwp_unit_word::kHeight, static_cast<uint32_t>(source.height));
-  SetWord(set, unit + lwp_unit_word::kFormat, sourceFormat);
+  SetSourceUnit(set, source, sourceFormat);
   SetWord(set, lwp_word::kColorAddress, state.colorBaseAddress);
   SetWord(set, lwp_word::kColorTargetsTiled, state.colorSurfaceFlag);
   SetWord(set, lwp_word::kColorFormat, state.colorFormat);

@@ -9,10 +9,9 @@
 
 namespace sim::g1 {
 
+// The factors are read whether blending is on or not, so the 0 of a word that was never written only draws as reset.
 raster::BlendFactor FactorOf(uint32_t code, raster::BlendFactor reset, bool& unknown) {
-  if (const std::optional<raster::BlendFactor> factor = raster::BlendFactorOfCode(code)) return *factor;
-  unknown |= code != 0;
-  return reset;
+  return code == 0 ? reset : raster::BlendFactorOrReset(code, reset, unknown);
 }
 
 Surface SurfaceOf(const Chip& chip, uint32_t address, uint32_t pitch, uint32_t bytesPerPixel) {

@@ -32,13 +32,6 @@ std::optional<BlendEquation> EquationOf(uint32_t code) {
   }
 }
 
-// A code outside the table, the constant colour's among them, draws as its reset value does.
-BlendFactor FactorOf(uint32_t code, BlendFactor reset, bool& unknown) {
-  if (const std::optional<BlendFactor> factor = BlendFactorOfCode(code)) return *factor;
-  unknown = true;
-  return reset;
-}
-
 float FloatAt(const Chip& chip, uint32_t index) { return std::bit_cast<float>(chip.Stored(index)); }
 
 // The colour formats that the engine draws into, by the format field of a colour buffer's pitch word.
@@ -118,8 +111,8 @@ void ReadBlend(const Chip& chip, RasterState& s, bool& unknown) {
   const std::optional<BlendEquation> equation = EquationOf(Field(blend, 14, 12));
   unknown |= !equation;
   s.blend.equation = equation.value_or(BlendEquation::kAdd);
-  s.blend.source = FactorOf(Field(blend, 21, 16), BlendFactor::kOne, unknown);
-  s.blend.target = FactorOf(Field(blend, 29, 24), BlendFactor::kZero, unknown);
+  s.blend.source = BlendFactorOrReset(Field(blend, 21, 16), BlendFactor::kOne, unknown);
+  s.blend.target = BlendFactorOrReset(Field(blend, 29, 24), BlendFactor::kZero, unknown);
   if (s.blend.target == BlendFactor::kSourceAlphaSaturate) {
     unknown = true;
     s.blend.target = BlendFactor::kZero;

@@ -29,4 +29,12 @@ inline std::optional<BlendFactor> BlendFactorOfCode(uint32_t code) {
   return kFactors[code - kFirst];
 }
 
+// A code outside the table, the constant colour's among them, draws as its reset value does, and the draw is counted
+// in `unknown`.
+inline BlendFactor BlendFactorOrReset(uint32_t code, BlendFactor reset, bool& unknown) {
+  if (const std::optional<BlendFactor> factor = BlendFactorOfCode(code)) return *factor;
+  unknown = true;
+  return reset;
+}
+
 }  // namespace sim::raster
