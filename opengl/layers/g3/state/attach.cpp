@@ -26,6 +26,7 @@
 #include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/layers/g3/surface/buffers.h"
+#include "opengl/layers/g3/surface/pbuffer_layout.h"
 #include "opengl/layers/g3/surface/pixel_maps.h"
 #include "opengl/layers/g3/surface/tex_upload.h"
 #include "opengl/layers/g3/surface/tex_words.h"
@@ -312,6 +313,7 @@ void G3InitDrawable(Drawable& drawable) {
       .supersampleScales = {{{1, 1}, {1, 1}, {2, 1}, {2, 1}, {4, 1}, {4, 1}, {6, 1}}},
   };
   G3InstallDrawablePixelProcs(drawable);
+  G3InstallPbufferLayout(*drawable.layer);
   ProgRetainFixedFunctionCache();
   if (!drawable.device->ring.available) KifDrainDirectRing(*drawable.device);
   // The layer keeps the coarse sample grid: the fine-grid bit is dropped from its copy.
