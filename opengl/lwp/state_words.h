@@ -83,6 +83,8 @@ inline constexpr uint32_t kWord955 = 955;
 inline constexpr uint32_t kWord957 = 957;
 inline constexpr uint32_t kPolygonStippleEnable = 958;
 inline constexpr uint32_t kPolygonStipple = 959;  // One word a row.
+// Bit 0 goes into the fetch constant of every sampler that reads a texture; the layer writes 1 unless a setting
+// turns it off.
 inline constexpr uint32_t kWord991 = 991;
 inline constexpr uint32_t kColorMask = 992;        // Red, green, blue, alpha of the first target.
 inline constexpr uint32_t kSecondColorMask = 996;  // Of the second.
@@ -118,9 +120,14 @@ inline constexpr uint32_t kPointSmooth = 1297;
 inline constexpr uint32_t kLineSmooth = 1298;
 inline constexpr uint32_t kMultisampleOn = 1319;
 inline constexpr uint32_t kMultisampleCount = 1320;
-inline constexpr uint32_t kDrawableCopySamples = 1321;
-inline constexpr uint32_t kDrawableCopyFormat = 1322;
+// A sampler whose kind word says that it reads a render surface (the drawable copy's source) takes these in place of
+// its own words: the surface's samples and texture format code, which the drawable copy writes; the third of the
+// multisample words, which the multisample state sets to 1 with the other two; and the word that fills the address
+// field where another sampler has its next level's.
+inline constexpr uint32_t kSurfaceSamples = 1321;
+inline constexpr uint32_t kSurfaceFormat = 1322;
 inline constexpr uint32_t kMultisampleWord1323 = 1323;
+inline constexpr uint32_t kSurfaceWord1324 = 1324;
 }  // namespace lwp_word
 
 // The words of one texture unit, from its first.

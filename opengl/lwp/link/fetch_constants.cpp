@@ -60,7 +60,7 @@ void BuildTextureConstant(const uint32_t* words, const uint32_t* r, uint32_t* d)
   SetBits(d[0], 10, 3, r[26]);
   SetBits(d[0], 13, 3, r[27]);
   if (surface) {
-    SetBits(d[0], 16, 3, words[kSurfaceTilingWord]);
+    SetBits(d[0], 16, 3, words[lwp_word::kMultisampleWord1323]);
     SetBits(d[0], 20, 2, 1);
   } else {
     SetBits(d[0], 16, 3, r[28]);
@@ -71,7 +71,7 @@ void BuildTextureConstant(const uint32_t* words, const uint32_t* r, uint32_t* d)
   SetBits(d[0], 31, 1, surface ? 1 : r[23]);
 
   SetBits(d[1], 12, 20, r[17] >> 12);
-  SetBits(d[1], 0, 6, surface ? TextureDataFormat(words[kSurfaceFormatWord]) : own.format);
+  SetBits(d[1], 0, 6, surface ? TextureDataFormat(words[lwp_word::kSurfaceFormat]) : own.format);
   SetBits(d[1], 6, 2, 0);
 
   // The height fills bits 16-29 whole: with its lowest bit dropped an odd height would lose a row, and a texture one
@@ -83,7 +83,7 @@ void BuildTextureConstant(const uint32_t* words, const uint32_t* r, uint32_t* d)
   PutAddressing(d[3], 19, r[1]);
   PutAddressing(d[3], 21, r[2]);
   if (surface) {
-    SetBits(d[3], 28, 3, words[kSurfaceSamplesWord] - 1);
+    SetBits(d[3], 28, 3, words[lwp_word::kSurfaceSamples] - 1);
     SetBits(d[3], 23, 2, 2);
   } else {
     SetBits(d[3], 23, 2, r[3]);
@@ -108,13 +108,13 @@ void BuildTextureConstant(const uint32_t* words, const uint32_t* r, uint32_t* d)
   SetBits(d[5], 2, 1, 0);
   SetBits(d[5], 0, 2, opaqueWhite ? 1 : 0);
   if (surface) {
-    SetBits(d[5], 12, 20, words[kSurfaceAddressWord]);
+    SetBits(d[5], 12, 20, words[lwp_word::kSurfaceWord1324]);
     SetBits(d[5], 3, 6, own.format);
     SetBits(d[5], 9, 3, 0);
   } else {
     SetBits(d[5], 12, 20, r[18] >> 12);
     SetBits(d[5], 3, 2, 0);
-    SetBits(d[5], 11, 1, words[kFilterWord]);
+    SetBits(d[5], 11, 1, words[lwp_word::kWord991]);
   }
 }
 

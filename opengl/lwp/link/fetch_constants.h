@@ -17,13 +17,6 @@ inline constexpr uint32_t kFirstSamplerBlock = 16;
 // A sampler whose word 22 holds this reads a render surface.
 inline constexpr uint32_t kSamplerReadsSurface = 4;
 
-// Global words that the texture constants read.
-inline constexpr uint32_t kFilterWord = 991;
-inline constexpr uint32_t kSurfaceSamplesWord = 1321;
-inline constexpr uint32_t kSurfaceFormatWord = 1322;
-inline constexpr uint32_t kSurfaceTilingWord = 1323;
-inline constexpr uint32_t kSurfaceAddressWord = 1324;
-
 // Clears all 32 blocks, then writes the vertex constants, then the texture constants; a texture constant replaces
 // what a stream sharing its block wrote. A sampler whose format code has no descriptor gets no constant.
 void BuildFetchConstants(const uint32_t* words, LwpLinkRecord& record);

@@ -156,14 +156,14 @@ void SurfaceSamplers(const uint32_t* words, LwpLinkRecord& record) {
     Register(record, kSampledWord26) = r[17];
     uint32_t& surface = Register(record, kSampledSurface);
     // The layer writes the sampled texture's format code here, as the fetch constant reads it.
-    const TextureDescriptor& sampled = DescribeTexture(words[kSurfaceFormatWord]);
+    const TextureDescriptor& sampled = DescribeTexture(words[kSurfaceFormat]);
     if (sampled.bits != 0) SetField(surface, kDataFormat, sampled.format);
     SetField(surface, kSurfaceBits16To18, 0);
     uint32_t& texture = Register(record, kSampledTexture);
     using namespace surface_texture;
     SetField(texture, kDataFormat, TextureDataFormat(r[16]));
     for (Field cleared : {kBits0To1, kBit14, kBits16To18, kBit20}) SetField(texture, cleared, 0);
-    uint32_t samples = words[kSurfaceSamplesWord] - 1;
+    uint32_t samples = words[kSurfaceSamples] - 1;
     SetField(texture, kSamples, samples);
     SetField(texture, kSamplesAgain, samples);
     Register(record, kSampledWord28) = 0;

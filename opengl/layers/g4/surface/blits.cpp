@@ -281,9 +281,8 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
 
   LwpStateSet& set = *state.drawableCopy.set;
   SetCopySurfaces(set, source, sourceFormat, destination, destinationFormat);
-  SetWord(set, lwp_word::kDrawableCopyFormat, sourceFormat);
-  SetWord(set, lwp_word::kDrawableCopySamples,
-          std::max(ctx.drawable != nullptr ? ctx.drawable->supersample.samples : 1, 1));
+  SetWord(set, lwp_word::kSurfaceFormat, sourceFormat);
+  SetWord(set, lwp_word::kSurfaceSamples, std::max(ctx.drawable != nullptr ? ctx.drawable->supersample.samples : 1, 1));
 
   const Rect& from = source.rect;
   const Rect& to = destination.rect;
