@@ -25,6 +25,8 @@ inline constexpr uint32_t kVertexCountShift = 16;
 // coarse depth data: its start (in half words), its size in words, and the byte written to it four times.
 inline constexpr Opcode kClearTileFlags = Opcode{0x32};
 inline constexpr Opcode kClearHierarchicalDepth = Opcode{0x37};
+// Fills a sample buffer with the clear colour: the buffer's address, its size, and 0.
+inline constexpr Opcode kClearSamples = Opcode{0x38};
 
 // The engine's primitive codes, by GL mode from GL_POINTS to GL_POLYGON.
 inline constexpr std::array<uint32_t, GL_POLYGON + 1> kPrimitiveCodes = {0x1, 0x2, 0xC, 0x3, 0x4,

@@ -273,6 +273,8 @@ inline constexpr Register kSampleFlush{0x1392};
 inline constexpr Register kResolveAddress{0x13A0};
 inline constexpr Register kResolvePitch{0x13A1};
 inline constexpr Register kDepthWindowOffset{0x13D8};
+using DepthWindowX = BitField<11, 1>;  // Of kDepthWindowOffset: where the window lies in the depth buffer.
+using DepthWindowY = BitField<27, 17>;
 using WrittenBuffers = BitField<6, 5>;
 using Resolved = BitField<10, 9>;
 using ColorPitch = BitField<13, 1>;
@@ -479,6 +481,14 @@ using ArrayDestination = BitField<13, 8>;
 using ArraySigned = Bit<14>;
 using ArrayNormalized = Bit<15>;
 inline constexpr uint32_t kHighHalf = 16;
+// Puts a stream's half-word into the word that it shares with its pair: the even stream's is the low half.
+constexpr void SetStreamHalf(uint32_t& word, uint32_t stream, uint32_t half) {
+  if (stream % 2 == 0) {
+    BitField<15, 0>::Set(word, half);
+  } else {
+    BitField<31, 16>::Set(word, half);
+  }
+}
 inline constexpr uint32_t kSwizzleXyzw = 0xF688;
 inline constexpr uint32_t kSwizzleXyz1 = 0xFA88;
 inline constexpr uint32_t kSwizzleXy01 = 0xFB08;
@@ -505,13 +515,16 @@ inline constexpr Register kPackedSecondaryColor{0x91D};
 // The fixed functions' fog coordinate is the first of input 9's own registers; a shader's is the second of its
 // packed scalars, whose other registers carry the shininess and scalars of the shader's own.
 inline constexpr Register kFogCoord{0x8E4};
-inline constexpr Register kPackedFogCoord{0x909};
+inline constexpr Register kPackedScalars{0x908};
+inline constexpr Register kPackedFogCoord = kPackedScalars + 1;
 inline constexpr Register kEdgeFlag{0x917};
 inline constexpr Register kPosition2{0x924};
 inline constexpr Register kPosition3{0x928};
 inline constexpr Register kPosition4{0x8C0};
 inline constexpr Register kStreamPosition{0x910};
 inline constexpr Register kStreamNormal{0x914};
+// A vertex shader's input slots of four registers each, from the front material's first colour on.
+inline constexpr Register kFirstSlot{0x8C8};
 inline constexpr uint32_t kTexCoordFirst = 0x8E8;
 inline constexpr uint32_t kWeightFirst = 0x90C;
 constexpr Register TexCoord(uint32_t unit) { return {kTexCoordFirst + 4 * unit}; }
@@ -525,7 +538,7 @@ inline constexpr uint32_t kEndWhole = 2;    // It stopped on whole primitives.
 
 // The material colours, four words each, front then back; then the two shininess values.
 namespace material_input {
-inline constexpr uint32_t kFirst = 0x8C8;
+inline constexpr uint32_t kFirst = vertex_input::kFirstSlot.index;
 inline constexpr uint32_t kColorWords = 4;
 inline constexpr uint32_t kFaceWords = 4 * kColorWords;
 inline constexpr Register kFrontShininess{0x90A};

@@ -24,12 +24,28 @@ inline constexpr Opcode kStreamDraw{0x34};
 inline constexpr uint32_t kStreamDrawMaxVertices = 0xFFFC;
 inline constexpr uint32_t kRunMaxWords = 0x7FFFFF;
 
+// The vertex control word of the stream draw and of the array renderers' draws.
 namespace stream_draw {
 using Code = BitField<3, 0>;
 inline constexpr uint32_t kIndexed = 0x10;
 inline constexpr uint32_t kInOrder = 0x20;
+using LongIndices = Bit<11>;  // Of an indexed draw: the indices are 32 bits wide.
 using Count = BitField<31, 16>;
 }  // namespace stream_draw
+
+// The array renderers' packets: the streams' descriptors, a draw of the vertices in the order of the streams (a zero
+// word, then the control word), and a draw of the vertices that the index buffer after it names.
+inline constexpr Opcode kLoadVertexArrays = Opcode::kSetArrayPointers;
+inline constexpr Opcode kDrawVertexList = Opcode::kDrawArrays;
+inline constexpr Opcode kDrawIndexed{0x36};
+inline constexpr Opcode kIndexBuffer{0x33};
+
+// The index buffer's first word, and where its data lies.
+namespace index_buffer {
+inline constexpr uint32_t kFixedBits = 0x80000810;
+using Offset = BitField<18, 16>;  // the index data's word within its 32-byte block
+inline constexpr uint32_t kBlockBytes = 32;
+}  // namespace index_buffer
 
 // The first data word of the stream-format packet.
 namespace stream_format {

@@ -21,20 +21,6 @@ namespace {
 
 using namespace g3;
 
-inline constexpr Opcode kLoadVertexArrays{0x2F};
-inline constexpr Opcode kDrawVertexList{0x28};
-inline constexpr Opcode kDrawIndexed{0x36};
-inline constexpr Opcode kIndexBuffer{0x33};
-
-constexpr uint32_t kListed = 0x20;   // the vertices in the order of the streams
-constexpr uint32_t kIndexed = 0x10;  // the vertices that the index buffer names
-constexpr uint32_t kLongIndices = 1u << 11;
-constexpr uint32_t kIndexBufferWord = 0x80000810;
-namespace index_buffer {
-using Offset = BitField<18, 16>;  // the index data's word within its 32-byte block
-inline constexpr uint32_t kBlockBytes = 32;
-}  // namespace index_buffer
-
 constexpr uint32_t kBurstWords = kBurstBytes / kWordBytes;
 // The stream-control words, the array packet of 16 inputs, its padding and the largest draw packets.
 constexpr uint32_t kCommandWords = 2 * (kMaxArrayStreams / 2 + 1) + 2 + 24 + 4 + 8;
@@ -180,14 +166,14 @@ bool G3StreamDrawArrays(GlContext& ctx, GLenum mode, uint32_t count) {
   std::fill(data + layout.indexOffset, end, 0u);
   G3EmitArrayStreamControl(ctx);
   WriteArrays(ctx, addresses);
-  const uint32_t control = StreamPrimitiveCode(mode) | kListed | stream_draw::Count::Encode(count);
+  const uint32_t control = StreamPrimitiveCode(mode) | stream_draw::kInOrder | stream_draw::Count::Encode(count);
   StreamWriter(ctx).Put(CommandHeader(kDrawVertexList, 2), uint32_t{0}, control);
   return true;
 }
 
 bool G3StreamDrawElements(GlContext& ctx, GLenum mode, const IndexList& indices) {
   StreamLayout& layout = G3(ctx).arrayStreams.layout;
-  if (indices.count > 0xFFFF) return false;  // more than the draw packet's count holds
+  if (indices.count > stream_draw::Count::kMax) return false;
   const bool wide = layout.indices32;
   const uint64_t indexWords = wide ? indices.count : (indices.count + 1) / 2;
   uint32_t* end = nullptr;
@@ -203,11 +189,11 @@ bool G3StreamDrawElements(GlContext& ctx, GLenum mode, const IndexList& indices)
 
   const uint32_t address = EngineAddress(ctx, indexData);
   const uint32_t offset = address % index_buffer::kBlockBytes / kWordBytes;
-  const uint32_t control = StreamPrimitiveCode(mode) | kIndexed | (wide ? kLongIndices : 0) |
+  const uint32_t control = StreamPrimitiveCode(mode) | stream_draw::kIndexed | stream_draw::LongIndices::Encode(wide) |
                            stream_draw::Count::Encode(static_cast<uint32_t>(indices.count));
   PacketWriter out = StreamWriter(ctx);
   out.Put(CommandHeader(kDrawIndexed, 1), control);
-  out.Put(CommandHeader(kIndexBuffer, 3), kIndexBufferWord | index_buffer::Offset::Encode(offset),
+  out.Put(CommandHeader(kIndexBuffer, 3), index_buffer::kFixedBits | index_buffer::Offset::Encode(offset),
           address & ~(index_buffer::kBlockBytes - kWordBytes), static_cast<uint32_t>(indexWords) + offset);
   return true;
 }

@@ -17,17 +17,16 @@ namespace zrv::gl {
 namespace {
 
 // The engine's primitive codes of the packets.
-enum Code : uint32_t {
-  kPoints = 0x1,
-  kLines = 0x2,
-  kLineStrip = 0x3,
-  kTriangles = 0x4,
-  kFan = 0x5,
-  kStrip = 0x6,
-  kQuad = 0xD,
-  kQuadStrip = 0xE,
-  kPolygon = 0xF,
-};
+using g3::kPrimitiveCodes;
+constexpr uint32_t kPoints = kPrimitiveCodes[GL_POINTS];
+constexpr uint32_t kLines = kPrimitiveCodes[GL_LINES];
+constexpr uint32_t kLineStrip = kPrimitiveCodes[GL_LINE_STRIP];
+constexpr uint32_t kTriangles = kPrimitiveCodes[GL_TRIANGLES];
+constexpr uint32_t kFan = kPrimitiveCodes[GL_TRIANGLE_FAN];
+constexpr uint32_t kStrip = kPrimitiveCodes[GL_TRIANGLE_STRIP];
+constexpr uint32_t kQuad = kPrimitiveCodes[GL_QUADS];
+constexpr uint32_t kQuadStrip = kPrimitiveCodes[GL_QUAD_STRIP];
+constexpr uint32_t kPolygon = kPrimitiveCodes[GL_POLYGON];
 
 constexpr uint32_t kQuadCorners = 4;
 // Packets of lines, triangles and strips of quads hold whole primitives when their vertices are a multiple of this.

@@ -133,7 +133,7 @@ bool RunCopy(Drawable& drawable, const SurfaceCopyRequest& request, bool depth) 
 uint32_t* WriteFillPoint(PacketWriter& out, const Rect& rect, float scale, const std::array<float, 4>& color,
                          uint32_t pointSize) {
   const auto half = [&](int32_t extent) { return static_cast<uint32_t>(static_cast<float>(extent) * scale * 0.5f); };
-  Reg(out, point::kSize, (half(rect.Height()) & 0xFFFF) | half(rect.Width()) << 16);
+  Reg(out, point::kSize, point::Low::Encode(half(rect.Height())) | point::High::Encode(half(rect.Width())));
   out.Put(DrawPacketHeader(9), kOnePoint);
   uint32_t* vertex = out.Position();
   out.Put(static_cast<float>(rect.left + rect.right) * 0.5f, static_cast<float>(rect.top + rect.bottom) * 0.5f, 0.0f,
@@ -151,14 +151,14 @@ uint32_t WriteMaskOf(const ColorBufferState& state) {
 
 // The point-size register as the context's points have it: half the size, across and down, on the sub-pixel grid.
 uint32_t PointSizeWord(const GlContext& ctx) {
-  const auto half = static_cast<uint32_t>(ctx.point->requestedSize * kSubPixelScale * 0.5f) & 0xFFFF;
-  return half | half << 16;
+  const auto half = static_cast<uint32_t>(ctx.point->requestedSize * kSubPixelScale * 0.5f);
+  return point::Low::Encode(half) | point::High::Encode(half);
 }
 
 // A clear of a whole supersampled window's samples: the engine fills them all, and the colour control resolves the
 // next writes. Only an unmasked clear may take it, since the fill writes every channel. Answers whether it was taken.
 bool ClearSamplesWhole(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable, const Rect& rect) {
-  constexpr uint32_t kPerBufferFormats = 0x60;  // bits 5-6 of the colour control
+  constexpr uint32_t kPerBufferFormats = surface::WrittenBuffers::kMask;
   uint32_t& control = G3(ctx).registerShadow[surface::kColorControl];
   const bool window = rect == Rect{0, 0, drawable.width, drawable.height};
   if (!drawable.supersample.Interleaved() || !window || (control & kPerBufferFormats) || ctx.path->SoftwareRasterPath) {

@@ -41,7 +41,7 @@ namespace {
 using namespace g3;
 namespace bf = blit_flags;
 
-constexpr uint32_t kAllChannels = 0xF;
+constexpr uint32_t kAllChannels = color_mask::kAll;
 constexpr uint32_t kMipmapCacheFlush = 2;
 constexpr uint32_t kMipmapSync = 0x11111111;  // what the engine is given to wait on before each level
 constexpr uint32_t kLevelCopyWords =

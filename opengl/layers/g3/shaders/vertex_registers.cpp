@@ -4,6 +4,8 @@
 #include <array>
 
 #include "opengl/context/context.h"
+#include "opengl/layers/common/packets.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
@@ -14,18 +16,19 @@ namespace {
 
 // The headers of the immediate input registers: four floats to a slot register, one to a component of the packed
 // scalar and weight registers.
-constexpr uint32_t kSlotSendHeader = 0x308C8;
-constexpr uint32_t kColorSendHeader = 0x30918;
+constexpr uint32_t kSlotWords = 4;
+constexpr uint32_t kSlotSendHeader = RegistersHeader(g3::vertex_input::kFirstSlot, kSlotWords);
+constexpr uint32_t kColorSendHeader = RegistersHeader(g3::vertex_input::kColor, kSlotWords);
 constexpr uint32_t kGenericRegister = 20;
-constexpr uint32_t kGenericSendHeader = 0x30910;
-constexpr uint32_t kPackedScalarSendHeader = 0x908;  // + component
-constexpr uint32_t kWeightSendHeader = 0x90C;        // + component
+constexpr uint32_t kGenericSendHeader = RegistersHeader(g3::vertex_input::kStreamPosition, kSlotWords);
+constexpr uint32_t kPackedScalarSendHeader = RegistersHeader(g3::vertex_input::kPackedScalars, 1);  // + component
+constexpr uint32_t kWeightSendHeader = RegistersHeader(g3::vertex_input::Weight(0), 1);             // + component
 
 constexpr uint32_t SlotSendHeader(uint32_t reg) {
   // The first slot's own registers hold the front emission; the engine latches that input from the colour's.
   if (reg == kVsFirstSlotInput) return kColorSendHeader;
   if (reg >= kVsFirstSlotInput && reg < kVsFirstSlotInput + kVsColorSlots + kVsTexCoordSlots) {
-    return kSlotSendHeader + 4 * (reg - kVsFirstSlotInput);
+    return kSlotSendHeader + kSlotWords * (reg - kVsFirstSlotInput);
   }
   return reg == kGenericRegister ? kGenericSendHeader : 0;
 }

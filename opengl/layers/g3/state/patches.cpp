@@ -135,12 +135,11 @@ void G3ApplyPatchList(GlContext& ctx, PatchPass pass) {
         MoveLastCorner(words[kLastCornerAfterHeader], at, bias, width, height);
         break;
       case PatchKind::kDepthWindowOffset: {
-        constexpr uint32_t kKept = 0xF001F001;
         constexpr int32_t kAlignment = 3;
-        constexpr uint32_t kField = 0x7FE;
+        const auto offset = [](int32_t screen) { return static_cast<uint32_t>((kAlignment - screen) >> 1) & ~1u; };
         uint32_t& word = words[kFirstCornerAfterHeader];
-        word = (word & kKept) | ((static_cast<uint32_t>((kAlignment - at.y) >> 1) & kField) << 17) |
-               ((static_cast<uint32_t>((kAlignment - at.x) >> 1) & kField) << 1);
+        g3::surface::DepthWindowX::Set(word, offset(at.x));
+        g3::surface::DepthWindowY::Set(word, offset(at.y));
         break;
       }
       case PatchKind::kHostDataPoint:

@@ -8,6 +8,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
 #include "opengl/state/point_state.h"
 
@@ -15,15 +16,13 @@ namespace zrv::gl {
 
 namespace {
 
-constexpr Register kPointSize{0x1087};
-constexpr uint32_t kClearPointHeader = 0xC0083500;
-constexpr uint32_t kOnePoint = 0x00010031;
+constexpr uint32_t kPointWords = 8;  // position, then colour
 constexpr float kSubPixelScale = 12.0f;
 
 // The point-size register as the context's points have it: half the size, across and down, on the sub-pixel grid.
 uint32_t PointSizeWord(const GlContext& ctx) {
-  const auto half = static_cast<uint32_t>(ctx.point->requestedSize * kSubPixelScale * 0.5f) & 0xFFFF;
-  return half | half << 16;
+  const auto half = static_cast<uint32_t>(ctx.point->requestedSize * kSubPixelScale * 0.5f);
+  return g3::point::Low::Encode(half) | g3::point::High::Encode(half);
 }
 
 }  // namespace
@@ -32,12 +31,12 @@ uint32_t* G3EmitClearPoint(GlContext& ctx, uint32_t* position, float ymin, float
                            float depth, const std::array<uint32_t, 4>& color) {
   PacketWriter out(position);
   const auto half = [](float extent) { return static_cast<uint32_t>(kSubPixelScale * extent / 2); };
-  out.Write(kPointSize, (half(ymax - ymin) & 0xFFFF) | half(xmax - xmin) << 16);
-  out.Put(kClearPointHeader, kOnePoint);
+  out.Write(g3::point::kSize, g3::point::Low::Encode(half(ymax - ymin)) | g3::point::High::Encode(half(xmax - xmin)));
+  out.Put(g3::rectangle::DrawPacketHeader(1 + kPointWords), g3::rectangle::kOnePoint);
   uint32_t* vertex = out.Position();
   out.Put((xmin + xmax) / 2, (ymin + ymax) / 2, depth, 1.0f, color);
   if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kWindowVertex, vertex);
-  out.Write(kPointSize, PointSizeWord(ctx));
+  out.Write(g3::point::kSize, PointSizeWord(ctx));
   return position;
 }
 

@@ -15,6 +15,7 @@
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/rectangle_words.h"
@@ -208,8 +209,6 @@ namespace {
 
 using namespace g3;
 
-// The command that fills a sample buffer with the clear colour: the buffer's address, its size, and 0.
-constexpr Opcode kClearSamples = static_cast<Opcode>(0x38);
 constexpr uint32_t kSampleClearHeader = CommandHeader(kClearSamples, 3);
 constexpr uint32_t kSampleClearUnit = 16;  // bytes a unit of the size
 
