@@ -10,6 +10,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/common/vetch/recording_record.h"
+#include "opengl/layers/g3/arrays/fast_path_format.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/vetch/entries.h"
@@ -29,10 +30,10 @@ using namespace g3;
 constexpr uint32_t kMostBufferVertices = 0xFFFC;
 constexpr uint32_t kBufferDrawRoomWords = 181 / 4;
 constexpr uint32_t kBufferDrawReserveWords = 46;
-constexpr uint32_t kFormatNormal = 0x8;
-constexpr uint32_t kFormatTexCoord = 0x10;
-constexpr uint32_t kFormatDouble = 0x1;
-constexpr uint32_t kFormatColorShift = 1;
+constexpr uint32_t kFormatNormal = fast_path_index::Normal::kMask;
+constexpr uint32_t kFormatTexCoord = fast_path_index::TexCoord::kMask;
+constexpr uint32_t kFormatDouble = fast_path_index::DoublePositions::kMask;
+constexpr uint32_t kFormatColorShift = fast_path_index::Color::kShift;
 
 [[gnu::always_inline]] inline const std::byte* Element(const GlContext& ctx, uint32_t array, int64_t index) {
   return ctx.arrays->ArrayRecords[array].Element(index);

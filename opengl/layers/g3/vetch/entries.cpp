@@ -17,6 +17,7 @@
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g3/arrays/draw_entries.h"
+#include "opengl/layers/g3/arrays/fast_path_format.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/material.h"
@@ -545,11 +546,11 @@ void G3VetchRecordArrayElement(GLint element) {
   own.attributesSet |= vetch_layout::kPosition3;
   const uint32_t format = Format(ctx);
   if (!own.blockOpen) {
-    if (format & 0x8) own.attributesSet |= vetch_layout::kNormal;
-    const uint32_t color = format >> 1 & 3;
-    if (color == 2) own.attributesSet |= vetch_layout::kColor3;
-    if (color == 1 || color == 3) own.attributesSet |= vetch_layout::kColor4;
-    if (format & 0x10) own.attributesSet |= vetch_layout::kTexCoord2;
+    if (fast_path_index::Normal::Get(format)) own.attributesSet |= vetch_layout::kNormal;
+    const FastColor color = fast_path_index::Color::Get(format);
+    if (color == FastColor::kThreeFloats) own.attributesSet |= vetch_layout::kColor3;
+    if (color == FastColor::kBytes || color == FastColor::kFourFloats) own.attributesSet |= vetch_layout::kColor4;
+    if (fast_path_index::TexCoord::Get(format)) own.attributesSet |= vetch_layout::kTexCoord2;
     if (!G3VetchOpenFirstBlock(ctx)) return ctx.immediate->glArrayElement(element);
   }
   const G3VetchElementMember member =

@@ -34,7 +34,6 @@
 namespace zrv::gl {
 namespace {
 
-constexpr uint32_t kNop = 0xC0001000;
 // Room made in the command array before a list is captured, and what is left before that is asked for.
 constexpr uint32_t kListRoomWords = 0x40000;
 constexpr uint32_t kListRoomCheckWords = 0xFFFFC / 4;
@@ -53,6 +52,8 @@ struct ListSnapshot {
 };
 constexpr uint32_t kSnapshotWords = sizeof(ListSnapshot) / 4;
 static_assert(kSnapshotWords == 12);
+// The snapshot rides in a no-op packet, which the engine skips.
+constexpr uint32_t kSnapshotHeader = CommandHeader(Opcode::kNop, kSnapshotWords);
 
 void WidenByNode(GlContext& ctx, const GeometryNode& node) {
   for (uint32_t v = 0; v < node.vertexCount; ++v) {
@@ -192,7 +193,7 @@ G3ListCapture G3VetchCaptureList(GlContext& ctx, const DisplayList& list) {
   std::copy_n(current.texCoords[0].data(), 4, snapshot.texCoord.begin());
   snapshot.edition = NameSpaceEdition(ctx);
   uint32_t* at = recording.CopyWord(snapshotAt);
-  *at++ = (kSnapshotWords - 1) << 16 | kNop;
+  *at++ = kSnapshotHeader;
   std::memcpy(at, &snapshot, sizeof snapshot);
   vetch.copyWrite = static_cast<uint32_t>(end - recording.CopyWord(0));
   // No primitive merges across the list.
@@ -205,7 +206,7 @@ G3ListCapture G3VetchCaptureList(GlContext& ctx, const DisplayList& list) {
 bool G3VetchMatchedList(GlContext& ctx, uint32_t listStart) {
   const VetchRecording& recording = Vetch(ctx).Current();
   const uint32_t* at = recording.CopyWord(listStart);
-  if (*at != ((kSnapshotWords - 1) << 16 | kNop)) return false;
+  if (*at != kSnapshotHeader) return false;
   ListSnapshot snapshot;
   std::memcpy(&snapshot, at + 1, sizeof snapshot);
   if (snapshot.edition != NameSpaceEdition(ctx)) return false;

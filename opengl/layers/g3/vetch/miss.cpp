@@ -12,6 +12,7 @@
 #include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/vetch/replay.h"
+#include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
@@ -22,7 +23,6 @@ constexpr uint64_t kMaxSkippedWords = 0x100000;
 constexpr uint32_t kShortWindow = 32;
 constexpr uint32_t kLongWindow = 150000;
 constexpr uint32_t kBeginWindow = 2500;
-constexpr uint32_t kStreamControlHeader = 0x854;
 
 bool OverLimits(const VetchContextState& vetch) {
   return vetch.missCount > kMaxMisses || vetch.skippedWords > kMaxSkippedWords;
@@ -43,7 +43,8 @@ bool IsEndWord(const VetchContextState& vetch, const VetchRecording& recording, 
 bool IsPrimitiveBegin(const VetchContextState& vetch, const VetchRecording& recording, uint32_t p) {
   if (!IsModeWord(recording.compare[p])) return false;
   if (p > 0 && recording.compare[p - 1] == kVetchMarkerEnd) return true;
-  return (*recording.CopyWord(G3VetchCommandAtIn(vetch, recording, p)) & 0xFFF) == kStreamControlHeader;
+  return (*recording.CopyWord(G3VetchCommandAtIn(vetch, recording, p)) & vetch_packet::kRecordedRegisterBits) ==
+         vetch_packet::kStreamControlRegister;
 }
 
 // The nearest primitive begin at or before p, not past a recording change or the recording's first word.
@@ -316,8 +317,9 @@ uint32_t G3VetchHandleBeginMiss(GlContext& ctx, GLenum mode) {
     if (at == kVetchMarkerNextRecording || at == kVetchMarkerInvalid) break;
     if ((at & ~kG3VetchModeChanged) != mode) continue;
     const uint32_t* commands = recording.CopyWord(G3VetchCommandAtIn(vetch, recording, p));
-    const bool opensBlock = (commands[0] & 0x1FFF) == kStreamControlHeader ||
-                            ((commands[0] == 0x00000821 || commands[0] == 0xC0001000) && commands[1] < 64);
+    const bool opensBlock =
+        CommandPacketHeader::FirstRegister::Get(commands[0]) == vetch_packet::kStreamControlRegister ||
+        ((commands[0] == vetch_packet::kPrimitiveType || commands[0] == vetch_packet::kNop) && commands[1] < 64);
     if (!opensBlock) continue;
     vetch.skippedWords += p - from + 2;
     G3VetchFlushPending(ctx);

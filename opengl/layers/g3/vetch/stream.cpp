@@ -36,8 +36,6 @@ using namespace g3;
 
 constexpr Register kBlockCall = kRunPackets;  // The engine runs that many words of video memory.
 constexpr uint32_t kCallWords = 3;
-constexpr uint32_t kStreamControlHeader = streams::kControl.index;
-constexpr uint32_t kRegisterMask = 0xFFF;
 constexpr uint32_t kClipBypass = clip_control::Bypass::kMask;  // The whole group lies in the view.
 
 uint32_t CountOfHeader(uint32_t header) { return CommandPacketHeader::CountLessOne::Get(header) + 1; }
@@ -48,12 +46,14 @@ bool IsModeWord(uint32_t word) { return (word & ~kG3VetchModeChanged) <= GL_POLY
 bool IsPrimitiveBegin(const VetchContextState& vetch, const VetchRecording& recording, uint32_t p) {
   if (!IsModeWord(recording.compare[p])) return false;
   if (p > 0 && recording.compare[p - 1] == kVetchMarkerEnd) return true;
-  return (*recording.CopyWord(G3VetchCommandAtIn(vetch, recording, p)) & kRegisterMask) == kStreamControlHeader;
+  return (*recording.CopyWord(G3VetchCommandAtIn(vetch, recording, p)) & vetch_packet::kRecordedRegisterBits) ==
+         vetch_packet::kStreamControlRegister;
 }
 
 bool IsBlockStart(const VetchContextState& vetch, const VetchRecording& recording, uint32_t p) {
   return IsModeWord(recording.compare[p]) && !(p > 0 && recording.compare[p - 1] == kVetchMarkerEnd) &&
-         (*recording.CopyWord(G3VetchCommandAtIn(vetch, recording, p)) & kRegisterMask) == kStreamControlHeader;
+         (*recording.CopyWord(G3VetchCommandAtIn(vetch, recording, p)) & vetch_packet::kRecordedRegisterBits) ==
+             vetch_packet::kStreamControlRegister;
 }
 
 // The nearest block start at or before p, not past the recording's start or a recording change.

@@ -32,6 +32,12 @@ inline constexpr uint32_t kPosition2 = RegistersHeader(g3::vertex_input::kPositi
 inline constexpr uint32_t kPosition3 = RegistersHeader(g3::vertex_input::kPosition3, 3);
 inline constexpr uint32_t kPosition4 = RegistersHeader(g3::vertex_input::kPosition4, 4);
 static_assert(kNormal == 0x000208C4 && kColor4 == 0x00030918 && kTexCoord2 == 0x000108E8 && kPosition4 == 0x000308C0);
+// A recorded primitive opens with the stream-control packet, which a walk of the recording knows by the low 12 bits
+// of its header's register field; a recorded block may also open with the primitive type or a no-op of one word.
+inline constexpr uint32_t kStreamControlRegister = g3::streams::kControl.index;
+inline constexpr uint32_t kRecordedRegisterBits = 0xFFF;
+inline constexpr uint32_t kPrimitiveType = RegistersHeader(g3::vertex_input::kPrimitiveType, 1);
+inline constexpr uint32_t kNop = CommandHeader(Opcode::kNop, 1);
 // Tags of the words that stand for no one packet.
 inline constexpr uint32_t kBeginAttributes = 0xA7700001;  // the current values at glBegin
 inline constexpr uint32_t kStreamControl = 0xA7700002;    // a draw's stream-control block
