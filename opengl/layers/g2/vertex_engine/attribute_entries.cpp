@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/core/vertex/selectors.h"
 #include "opengl/core/vertex/weights.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/layers/common/stream.h"
@@ -26,7 +27,6 @@ constexpr uint32_t kFirstTexCoordInput = 6;
 constexpr uint32_t kColorInput = 2;
 constexpr uint32_t kSecondaryColorInput = 3;
 constexpr uint32_t kInputRegisterWords = 4;
-constexpr std::array<GLenum, 4> kUnitBases{0, GL_TEXTURE0_ARB, 0x835E, 0x83C6};
 
 bool Guarded(const GlContext& ctx, uint32_t input) { return G2(ctx).shaderEngine.guardedInputs >> input & 1; }
 
@@ -135,7 +135,9 @@ uint32_t GuardedInputs(const VertexShaderRecord& shader, const G2CompiledVertexS
 
 }  // namespace
 
-uint32_t G2TextureUnitOfTarget(GLenum target) { return target - kUnitBases[target >> 7 & 3]; }
+uint32_t G2TextureUnitOfTarget(GLenum target) {
+  return target - MULTITEXCOORD_TARGET_BASES[target >> kTargetInterfaceShift & 3];
+}
 
 void G2InstallVertexShaderAttributeEntries(GlContext& ctx, const G2CompiledVertexShader& compiled) {
   G2State& state = G2(ctx);

@@ -9,6 +9,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/core/vertex/selectors.h"
 #include "opengl/core/vertex/weights.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -27,10 +28,6 @@ namespace {
 using namespace g3::vertex_input;
 
 constexpr GLenum kFirstStream = GL_VERTEX_STREAM0_ZRV;
-
-// Bits 7-8 of a texture-unit target pick the enumeration that it counts from: bare unit numbers, or the unit-0 value
-// of one of the three.
-constexpr uint32_t kTargetBases[4] = {0, GL_TEXTURE0_ARB, 0x835E, 0x83C6};
 
 float FloatAt(const uint32_t* packet, uint32_t word) { return std::bit_cast<float>(packet[1 + word]); }
 
@@ -128,8 +125,9 @@ struct DirectTexCoord {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const uint32_t unit = target - kTargetBases[(target >> 7) & 3];
-    if (unit >= ctx.limits->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_ENUM);
+    const std::optional<uint32_t> found = DecodeTextureUnit(target, ctx.limits->MaxTextureCoordUnits);
+    if (!found) return;
+    const uint32_t unit = *found;
     const Vec4 st = PlainVector<kCount>(v);
     ctx.current->texCoords[unit] = st;
     // An older glTexCoord packet must not be read back over this value.

@@ -8,6 +8,7 @@
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/core/vertex/selectors.h"
 #include "opengl/core/vertex/weights.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -38,10 +39,6 @@ constexpr uint32_t kColorInput = 2;
 constexpr uint32_t kSecondaryColorInput = 3;
 constexpr uint32_t kFogCoordInput = 18;
 constexpr uint32_t kWeightInput = 19;
-
-// Bits 7-8 of a texture-unit target pick the enumeration that it counts from: bare unit numbers, or the unit-0 value
-// of one of the three.
-constexpr uint32_t kTargetBases[4] = {0, GL_TEXTURE0_ARB, 0x835E, 0x83C6};
 
 bool InputInUse(const CompiledVertexShader& variant, uint32_t reg) {
   return reg < variant.inputRegisters.size() && variant.inputRegisters[reg].inUse;
@@ -83,8 +80,9 @@ struct ShaderModeMultiTexCoord {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const uint32_t unit = target - kTargetBases[(target >> 7) & 3];
-    if (unit >= ctx.limits->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_ENUM);
+    const std::optional<uint32_t> found = DecodeTextureUnit(target, ctx.limits->MaxTextureCoordUnits);
+    if (!found) return;
+    const uint32_t unit = *found;
     const HardwareLock lock(ctx.SharesObjects);
     if (!lock) return;
     const CompiledVertexShader* variant = CurrentVariant(ctx);
