@@ -29,8 +29,7 @@ uint16_t StreamSize(const StreamFormatImage& image, uint32_t stream) {
 }
 
 void SetStreamSize(StreamFormatImage& image, uint32_t stream, uint16_t entry) {
-  uint32_t& word = image.words[PairWord(stream)];
-  word = (word & ~(0xFFFFu << HalfShift(stream))) | uint32_t{entry} << HalfShift(stream);
+  streams::SetStreamHalf(image.words[PairWord(stream)], stream, entry);
 }
 
 uint32_t& StreamAddress(StreamFormatImage& image, uint32_t stream) {

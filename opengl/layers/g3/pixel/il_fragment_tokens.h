@@ -107,6 +107,8 @@ enum IlCompareValue : uint32_t {
   kIlCompareMinusOne
 };
 using IlCompareValueField = BitField<24, 22, IlCompareValue>;
+// Of a sample's or a kill's opcode token: the texture unit, one of the sixteen.
+using IlSampleUnitField = BitField<19, 16>;
 
 }  // namespace g3il
 

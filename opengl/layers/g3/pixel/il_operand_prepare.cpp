@@ -60,7 +60,7 @@ Plan MakePlan(const IlDecodeState& decode, uint32_t operand, uint32_t temp, bool
   plan.absoluteMove = s.absolute && (texture ? !perComponent : plan.deferNegate);
   plan.negateMove = texture ? AnyNegate(s) && !perComponent : plan.deferNegate;
   if (texture && decode.opcode != g3il::IL_KIL) {
-    const uint32_t unit = (decode.opcodeToken >> 16) & 0xF;
+    const uint32_t unit = g3il::IlSampleUnitField::Get(decode.opcodeToken);
     plan.rectangle = decode.rectangle[unit];
   }
   return plan;
@@ -208,7 +208,7 @@ void G3PrepareIlOperand(IlDecodeState& decode, IlEmitState& emit, uint32_t opera
 void G3PrepareTextureCoordinate(IlDecodeState& decode, IlEmitState& emit, uint32_t temp) {
   Plan plan = MakePlan(decode, 0, temp, true);
   if (plan.rectangle) {
-    const uint32_t unit = (decode.opcodeToken >> 16) & 0xF;
+    const uint32_t unit = g3il::IlSampleUnitField::Get(decode.opcodeToken);
     plan.rectangleTemp = emit.firstRectangleConstant + decode.rectangleIndex[unit];
   }
   const uint32_t count = SlotCount(plan);

@@ -40,7 +40,7 @@ constexpr uint32_t kReplicated[] = {g3il::IL_COS,
 
 bool IsTexture(uint32_t opcode) { return opcode == g3il::IL_KIL || opcode == g3il::IL_TEX || opcode == g3il::IL_TXB; }
 
-uint32_t Unit(const IlDecodeState& decode) { return (decode.opcodeToken >> 16) & 0xF; }
+uint32_t Unit(const IlDecodeState& decode) { return IlSampleUnitField::Get(decode.opcodeToken); }
 
 uint32_t Bit(uint32_t reg) { return reg < 32 ? 1u << reg : 0; }
 

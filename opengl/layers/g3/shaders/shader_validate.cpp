@@ -29,7 +29,8 @@ using namespace g3;
 using enum DirtyBitA;
 
 // Groups after whose change the variant's output words are put back: the passes may have written their own.
-constexpr uint32_t kOutputGroups = 0x4A928;
+constexpr uint32_t kOutputGroups =
+    Flags<DirtyBitA>{kPoint, kLighting, kFog, kVertexBlend, kFragmentProgram, kTexGen, kCurvetta}.ToWord();
 
 uint32_t UnitBits(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; }
 

@@ -73,7 +73,7 @@ class Translation {
            VeWriteMask::Encode(mask);
   }
   static uint32_t OpcodeWord(VeOpcode opcode) {
-    return VeUnitOpcode::Encode(opcode) | VeMathUnit::Encode((opcode & 0x40) != 0);
+    return VeUnitOpcode::Encode(opcode) | VeMathUnit::Encode(VeMathUnit::Get(opcode));
   }
 
   void Emit(uint32_t control, uint32_t a, uint32_t b, uint32_t c);

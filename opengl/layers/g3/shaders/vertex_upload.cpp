@@ -210,11 +210,8 @@ void SendBoundInputs(GlContext& ctx, const VertexShaderRecord& shader, const Com
 
 // Places the route in the half of the word that it falls in.
 void SetRoute(CompiledVertexShader& variant, uint32_t index, uint32_t route) {
-  const uint32_t shift = (index & 1) * 16;
-  uint32_t& routes = variant.inputRoutes[index / 2];
-  uint32_t& swizzles = variant.inputSwizzles[index / 2];
-  routes = (routes & ~(0xFFFFu << shift)) | route << shift;
-  swizzles = (swizzles & ~(0xFFFFu << shift)) | uint32_t{kStraightSwizzle} << shift;
+  streams::SetStreamHalf(variant.inputRoutes[index / 2], index, route);
+  streams::SetStreamHalf(variant.inputSwizzles[index / 2], index, kStraightSwizzle);
 }
 
 }  // namespace

@@ -50,11 +50,6 @@ uint16_t SwizzleFor(uint32_t components) {
   return components == 3 ? streams::kSwizzleXyz1 : streams::kSwizzleXy01;
 }
 
-void SetHalf(uint32_t& word, uint32_t stream, uint32_t half) {
-  const uint32_t shift = (stream & 1) * streams::kHighHalf;
-  word = (word & ~(0xFFFFu << shift)) | (half & 0xFFFF) << shift;
-}
-
 // The engine's vertex memory, in entries, and the configurations that share it out.
 constexpr uint32_t kVertexMemory = 72;
 constexpr uint32_t kMostSlots = 10;
@@ -88,8 +83,8 @@ uint32_t G3EndVertexStreams(GlContext& ctx, std::span<uint32_t> control, std::sp
   const uint32_t count = state.arrayStreamCount;
   if (count > 0) state.arrayStreamControl[count - 1] |= streams::Last::kMask;
   for (uint32_t stream = 0; stream < count; ++stream) {
-    SetHalf(control[stream / 2], stream, state.arrayStreamControl[stream]);
-    SetHalf(swizzle[stream / 2], stream, state.arrayStreamSwizzle[stream]);
+    streams::SetStreamHalf(control[stream / 2], stream, state.arrayStreamControl[stream]);
+    streams::SetStreamHalf(swizzle[stream / 2], stream, state.arrayStreamSwizzle[stream]);
   }
   state.arrayStreamCount = 0;
   return count == 0 ? 0 : (count - 1) / 2;
@@ -102,8 +97,8 @@ void G3SetStreamFormat(GlContext& ctx, uint32_t stream, uint32_t format, uint32_
   const uint32_t half = streams::Format::Encode(format) | streams::Source::Encode(source) |
                         streams::Destination::Encode(destination) | streams::Last::Encode(last) |
                         streams::FlagA::Encode(flagA) | streams::FlagB::Encode(flagB);
-  SetHalf(state.streamControlWords[stream / 2], stream, half);
-  SetHalf(state.streamSwizzleWords[stream / 2], stream, streams::kSwizzleXyzw);
+  streams::SetStreamHalf(state.streamControlWords[stream / 2], stream, half);
+  streams::SetStreamHalf(state.streamSwizzleWords[stream / 2], stream, streams::kSwizzleXyzw);
 }
 
 void G3SetupTclOutputStreams(GlContext& ctx) {

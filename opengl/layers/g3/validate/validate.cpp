@@ -299,9 +299,11 @@ void FullDerivation(GlContext& ctx) {
   // switch would have every pixel command validate again, and again.
   CoreIncludeSoftwareBacklog(ctx);
   dirty.DirtyB.Clear(DIRTY_FULL);
-  constexpr uint32_t kGeneralGroupsA = 0x7F00;
-  constexpr uint32_t kGeneralGroupsB = 0x3C;
-  if ((dirty.DirtyA.ToWord() & kGeneralGroupsA) != 0 || (dirty.DirtyB.ToWord() & kGeneralGroupsB) != 0) {
+  constexpr Flags<DirtyBitA> kGeneralGroupsA{kFog,          kTexture,         kDrawBuffer, kVertexBlend,
+                                             kVertexShader, kFragmentProgram, kCull};
+  constexpr Flags<DirtyBitB> kGeneralGroupsB{DirtyBitB::kTextureResidency, DirtyBitB::kBlend, DirtyBitB::kAlphaTest,
+                                             DirtyBitB::kStencil};
+  if (dirty.DirtyA.Any(kGeneralGroupsA) || dirty.DirtyB.Any(kGeneralGroupsB)) {
     dirty.DirtyA |= kGeneral;
   }
   CoreDeriveVertexNeeds(ctx);
