@@ -21,6 +21,7 @@ namespace zrv::gl {
 struct GlContext;
 struct ImageDescriptor;
 struct TexelFormat;
+struct TextureRegion;
 struct VideoMemoryRecord;
 
 struct TextureLevel {
@@ -86,16 +87,6 @@ struct TextureLevel {
     dirtyHeight = height;
     dirtyDepth = depth;
   }
-};
-
-// A box of texels.
-struct TextureRegion {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t z = 0;
-  int32_t width = 1;
-  int32_t height = 1;
-  int32_t depth = 1;
 };
 
 // What a texture keeps in the owner's word of its video-memory record.

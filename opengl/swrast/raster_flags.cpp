@@ -20,6 +20,7 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_bindings.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex.h"

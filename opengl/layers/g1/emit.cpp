@@ -7,7 +7,7 @@
 #include "opengl/layers/common/burst_padding.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/tcl.h"
-#include "opengl/layers/g1/texture_words.h"
+#include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_settings.h"

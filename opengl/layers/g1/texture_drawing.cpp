@@ -12,7 +12,7 @@
 #include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/texture_memory.h"
-#include "opengl/layers/g1/texture_words.h"
+#include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"

@@ -10,7 +10,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g1/texture_words.h"
+#include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"

@@ -3,7 +3,7 @@
 #include "opengl/layers/g1/combine.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
-#include "opengl/layers/g1/texture_words.h"
+#include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/unit_textures.h"
 

@@ -1,4 +1,5 @@
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/layers/g1/texture_words_of.h"
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"

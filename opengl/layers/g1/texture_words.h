@@ -1,6 +1,8 @@
 // The words of a texture unit's registers that a texture object carries with it, in the first two generations.
 #pragma once
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -9,11 +11,13 @@
 #include "common/numeric.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/shadow.h"
-#include "opengl/state/texture_object.h"
 
 namespace zrv::gl {
 
+struct GlContext;
 struct TextureEnvRecord;
+struct TextureLevel;
+struct TextureObject;
 
 namespace g1 {
 
@@ -110,15 +114,6 @@ struct TextureWords {
   RectangleWords rectangle;
   WrapCode wrapR;
 };
-
-inline TextureWords& WordsOf(const TextureObject& texture) { return *static_cast<TextureWords*>(texture.layerData); }
-
-// A base level beyond the chain makes a texture incomplete, but its words are still kept.
-inline int32_t BaseLevelOf(const TextureObject& texture) { return std::min(texture.baseLevel, kTextureLevels - 1); }
-
-inline uint32_t TilingOf(const TextureObject& texture, int level) {
-  return texture_address::Tiling::Get(WordsOf(texture).levelAddresses[level]);
-}
 
 // A level as rows of bytes; a compressed one has a row for each row of blocks.
 struct LevelRows {

@@ -14,7 +14,7 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/tcl.h"
-#include "opengl/layers/g1/texture_words.h"
+#include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dirty_state.h"

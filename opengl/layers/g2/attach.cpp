@@ -66,6 +66,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/texture_layer_traits.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/texture/object/texture_memory.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "opengl/layers/g1/texture_words.h"
+#include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/layers/g2/combine.h"
 #include "opengl/layers/g2/fragment_shader.h"
 #include "opengl/state/context_settings.h"

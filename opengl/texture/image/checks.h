@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "opengl/texture/image/level_transfer.h"
-#include "opengl/texture/object/levels.h"
+#include "opengl/texture/object/level_shape.h"
 
 namespace zrv::gl {
 

@@ -10,6 +10,7 @@
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
+#include "opengl/texture/object/levels.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/framebuffer.h"

@@ -10,6 +10,7 @@
 #include "opengl/core/query/query_entry.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/texture/image/checks.h"
 #include "opengl/texture/image/level_transfer.h"

@@ -2,6 +2,7 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/rect/read_pixels.h"
 #include "opengl/texture/span/image_transfer.h"
@@ -90,6 +91,8 @@ void TexUnpackInto(GlContext& ctx, TextureObject& texture, int level, const Text
 DestinationLayout TexRgba8Layout(Rgba8* texels, int width, int height) {
   return {{.format = GL_RGBA, .type = GL_UNSIGNED_BYTE, .rowLength = width, .imageHeight = height}, texels};
 }
+
+TexelWindow::operator bool() const { return !level_.compressed || !decoded_.empty(); }
 
 TexelWindow::TexelWindow(GlContext& ctx, TextureObject& texture, int level, const TextureRegion& region)
     : ctx_(ctx), texture_(texture), level_(*texture.levels[level]), region_(region) {

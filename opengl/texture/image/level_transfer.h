@@ -2,11 +2,15 @@
 #pragma once
 
 #include "opengl/base/allocation.h"
-#include "opengl/state/texture_object.h"
+#include "opengl/state/texture_region.h"
 #include "opengl/texture/span/image_descriptor.h"
 #include "opengl/texture/texel/s3tc.h"
 
 namespace zrv::gl {
+
+struct GlContext;
+struct TextureLevel;
+struct TextureObject;
 
 struct ClientPixels {
   GLenum format;
@@ -45,7 +49,7 @@ class TexelWindow {
   TexelWindow(GlContext& ctx, TextureObject& texture, int level, const TextureRegion& region);
 
   // False, with GL_OUT_OF_MEMORY recorded, when the window could not be opened.
-  explicit operator bool() const { return !level_.compressed || !decoded_.empty(); }
+  explicit operator bool() const;
   DestinationLayout Layout() const;
   void Commit();
 

@@ -1,9 +1,10 @@
 // Mipmap levels that the driver makes itself.
 #pragma once
 
-#include "opengl/state/texture_object.h"
-
 namespace zrv::gl {
+
+struct GlContext;
+struct TextureObject;
 
 // Defines the levels above `level` of the object's current face, without computing their texels.
 void TexGenerateMipmaps(GlContext& ctx, TextureObject& texture, int level);

@@ -7,6 +7,7 @@
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
+#include "opengl/texture/object/levels.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {

@@ -16,6 +16,7 @@
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_bindings.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/texture/image/mipmaps.h"
 #include "opengl/texture/object/render_texture.h"

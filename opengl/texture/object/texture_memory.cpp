@@ -20,6 +20,8 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_bindings.h"
+#include "opengl/state/texture_object.h"
+#include "opengl/state/texture_region.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/texture/image/mipmaps.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "opengl/state/texture_object.h"
+#include "opengl/state/texture_parameters.h"
 
 namespace zrv::gl {
 

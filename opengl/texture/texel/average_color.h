@@ -1,11 +1,13 @@
 // The average colour of a level. Where those of successive levels agree, the chip may cut trilinear filtering short.
 #pragma once
 
+#include <GL/gl.h>
+
 #include <cstddef>
 
-#include "opengl/state/texture_object.h"
-
 namespace zrv::gl {
+
+struct TextureLevel;
 
 // The ComputeAverageColor of the formats up to TEXEL_DXT5. Packed fields keep their own scale.
 void TexAverageStoredImage(TextureLevel& level);

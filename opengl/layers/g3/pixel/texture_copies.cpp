@@ -21,7 +21,7 @@
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/pixel/texture_readback.h"
 #include "opengl/layers/g3/surface/tex_layout.h"
-#include "opengl/layers/g3/surface/tex_words.h"
+#include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/command_cursor.h"

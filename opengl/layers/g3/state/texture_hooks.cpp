@@ -10,7 +10,7 @@
 #include "opengl/layers/g3/pixel/fragment_stage.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
-#include "opengl/layers/g3/surface/tex_words.h"
+#include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_settings.h"

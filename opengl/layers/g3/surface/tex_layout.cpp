@@ -4,7 +4,7 @@
 #include <bit>
 #include <optional>
 
-#include "opengl/layers/g3/surface/tex_words.h"
+#include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/texture_object.h"
 

@@ -12,7 +12,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/surface/tex_layout.h"
-#include "opengl/layers/g3/surface/tex_words.h"
+#include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"

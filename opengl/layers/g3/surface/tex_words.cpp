@@ -1,4 +1,5 @@
 #include "opengl/layers/g3/surface/tex_words.h"
+#include "opengl/layers/g3/surface/tex_words_of.h"
 
 #include "opengl/layers/g3/surface/tiling.h"
 

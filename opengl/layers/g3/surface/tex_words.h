@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "opengl/state/texture_object.h"
 
 namespace zrv::gl {
 
 struct GlContext;
 struct TextureEnvRecord;
+struct TextureObject;
 
 namespace g3 {
 
@@ -138,11 +138,6 @@ struct G3TextureData {
   uint32_t unfilterableFlag = 0;
 };
 static_assert(sizeof(G3TextureData) == 45 * sizeof(uint32_t));
-
-inline G3TextureData& G3Texture(TextureObject& texture) { return *static_cast<G3TextureData*>(texture.layerData); }
-inline const G3TextureData& G3Texture(const TextureObject& texture) {
-  return *static_cast<const G3TextureData*>(texture.layerData);
-}
 
 // The hooks of the texture-word slots; each edits only its own fields and keeps the other bits of its words.
 void G3SetTextureMinFilter(GlContext& ctx, TextureObject& texture, GLenum filter);

@@ -13,7 +13,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/instruction_words.h"
 #include "opengl/layers/g3/state/register_groups.h"
-#include "opengl/layers/g3/surface/tex_words.h"
+#include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/settings.h"
 #include "opengl/state/unit_textures.h"

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "opengl/layers/g3/surface/tex_layout.h"
-#include "opengl/layers/g3/surface/tex_words.h"
+#include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "tests/support/gl_fixture.h"
 

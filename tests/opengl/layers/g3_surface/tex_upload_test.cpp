@@ -13,7 +13,7 @@
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_upload.h"
-#include "opengl/layers/g3/surface/tex_words.h"
+#include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/context_settings.h"
 #include "tests/opengl/layers/g3_surface/stream_fixture.h"

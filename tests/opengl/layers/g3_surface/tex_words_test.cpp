@@ -9,7 +9,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/surface/tex_layout.h"
-#include "opengl/layers/g3/surface/tex_words.h"
+#include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/settings.h"

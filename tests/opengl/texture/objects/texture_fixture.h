@@ -8,6 +8,7 @@
 #include "opengl/context/context.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/texture/image/completeness.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/object/binding.h"
