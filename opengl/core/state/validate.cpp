@@ -25,7 +25,6 @@
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/texture_object.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"

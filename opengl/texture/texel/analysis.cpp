@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include "opengl/state/compression_stats.h"
 
 namespace zrv::gl {
 namespace {

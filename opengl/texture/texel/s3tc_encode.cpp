@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/numeric.h"
+#include "opengl/state/compression_stats.h"
 #include "opengl/texture/texel/analysis.h"
 
 namespace zrv::gl {

@@ -3,10 +3,11 @@
 
 #include <GL/glext.h>
 
-#include "opengl/state/compression_stats.h"
 #include "opengl/texture/texel/s3tc.h"
 
 namespace zrv::gl {
+
+struct CompressionStats;
 
 // Tightly packed bytes.
 struct ByteImage {
