@@ -3,6 +3,7 @@
 
 #include "opengl/frontend/services/desktop_shape.h"
 #include "opengl/kernel/device/adapter.h"
+#include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/state/device.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
@@ -14,7 +15,8 @@ Drawable::Drawable()
       format(MakeOwned<DrawableFormat>()),
       device(MakeOwned<KifDevice>()),
       adapter(MakeOwned<KifAdapterInfo>()),
-      layer(MakeOwned<DrawableLayer>()) {
+      layer(MakeOwned<DrawableLayer>()),
+      layerScratch(MakeOwned<ScratchDword>()) {
   SelectFace(0);
 }
 

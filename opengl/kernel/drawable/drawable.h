@@ -13,7 +13,6 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
-#include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/state/supersample_scale.h"
 
 namespace zrv::gl {
@@ -26,6 +25,7 @@ struct GlContext;
 struct KifAdapterInfo;
 struct KifDevice;
 struct PbufferRecord;
+struct ScratchDword;
 
 enum class MonitorConfiguration : int32_t;
 
@@ -145,7 +145,8 @@ struct Drawable {
 
   // False when memory ran out for one of the blocks: such a record is only fit to be freed.
   bool BlocksMade() const {
-    return desktop != nullptr && format != nullptr && device != nullptr && adapter != nullptr && layer != nullptr;
+    return desktop != nullptr && format != nullptr && device != nullptr && adapter != nullptr && layer != nullptr &&
+           layerScratch != nullptr;
   }
   Drawable(const Drawable&) = delete;
   Drawable& operator=(const Drawable&) = delete;
@@ -214,7 +215,9 @@ struct Drawable {
   bool retryPause = false;  // Pause between attempts to get a command buffer whatever the driver says.
   uint32_t oneShotGpuAddress = 0;
   Owned<DrawableLayer> layer;  // A block of its own, which the layer fills and the drawable's copies and swaps read.
-  ScratchDword layerScratch;   // A word of video memory that the layer keeps for the drawable, if it needs one.
+  // A word of video memory that the layer keeps for the drawable, if it needs one; a block of its own, which only the
+  // layer that takes the word reads.
+  Owned<ScratchDword> layerScratch;
   DrawableProcs procs;
 
   // Buffers. The pointers are never null, except for a pbuffer's render target; see DrawableBuffer::Exists.

@@ -243,14 +243,14 @@ bool G4InitDrawable(Drawable& drawable) {
   drawable.layer->Release = G4ReleaseDrawable;
   drawable.layer->BlitRectOneShot = drawable.layer->CopySurfaceOneShot = G4CopyDrawableRect;
   ProgRetainFixedFunctionCache();
-  if (!KifAllocScratchDword(*drawable.device, drawable.layerScratch)) return false;
-  *drawable.layerScratch.cpuAddress = 1;
+  if (!KifAllocScratchDword(*drawable.device, *drawable.layerScratch)) return false;
+  *drawable.layerScratch->cpuAddress = 1;
   return true;
 }
 
 void G4ReleaseDrawable(Drawable& drawable) {
   ProgReleaseFixedFunctionCache();
-  if (drawable.layerScratch.handle != 0) KifFreeScratchDword(*drawable.device, drawable.layerScratch);
+  if (drawable.layerScratch->handle != 0) KifFreeScratchDword(*drawable.device, *drawable.layerScratch);
 }
 
 }  // namespace zrv::gl
