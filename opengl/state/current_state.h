@@ -7,7 +7,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/repeated.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_edge_flag.h"
 
 namespace zrv::gl {
 

@@ -6,7 +6,7 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_size_bits.h"
 
 namespace zrv::gl {
 

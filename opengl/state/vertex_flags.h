@@ -1,5 +1,6 @@
-// The bits of a software vertex's flags: which derived values it holds, the size of its position and the planes it lies
-// outside of.
+// The bits of a software vertex's flags that say which derived values it holds and which planes it lies outside of. The
+// edge bit (0x1000, vertex_edge_flag.h) and the size of the position (0xC000, vertex_size_bits.h) lie apart, as the
+// current attributes keep the one and the vertex's record reads the other.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +17,6 @@ inline constexpr uint32_t SW_VTX_CLIP = 0x20;
 inline constexpr uint32_t SW_VTX_FOG = 0x40;
 inline constexpr uint32_t SW_VTX_WINDOW = 0x80;
 inline constexpr uint32_t SW_VTX_POINT_SIZE = 0x100;
-
-inline constexpr uint32_t SW_VTX_EDGE = 0x1000;
-
-// The components that the position was given with, less one.
-inline constexpr uint32_t SW_VTX_SIZE_MASK = 0xC000;
-inline constexpr uint32_t kVertexSizeShift = 14;
-constexpr uint32_t VertexSizeBits(uint32_t components) { return (components - 1) << kVertexSizeShift; }
 
 // The planes that the vertex lies outside of.
 inline constexpr uint32_t SW_CLIP_LEFT = 0x10000;

@@ -17,6 +17,7 @@
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {

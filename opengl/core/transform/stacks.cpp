@@ -20,6 +20,7 @@
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_size_bits.h"
 #include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {

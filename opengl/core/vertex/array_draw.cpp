@@ -18,6 +18,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 
 // A draw either fills ArrayVertexBuffer, so that each vertex is transformed once, or goes element by element through

@@ -9,6 +9,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_edge_flag.h"
 #include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {

@@ -21,8 +21,8 @@
 #include "opengl/state/texture_units.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_enables.h"
-#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/state/vertex_size_bits.h"
 
 namespace zrv::gl {
 namespace {

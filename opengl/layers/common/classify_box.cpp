@@ -2,6 +2,7 @@
 
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/swrast/vertex/vertex_math.h"
 
 namespace zrv::gl {

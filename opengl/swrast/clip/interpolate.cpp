@@ -14,6 +14,7 @@
 #include "opengl/state/transform_state.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/clip/planes.h"

@@ -2,6 +2,8 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_size_bits.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/clip/planes.h"
 #include "opengl/swrast/vertex/finish.h"

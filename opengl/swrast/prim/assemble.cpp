@@ -2,6 +2,8 @@
 #include "opengl/state/array_vertices.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/patch_enables.h"
+#include "opengl/state/vertex_edge_flag.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 
 #include <algorithm>

@@ -16,6 +16,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/polygon_state.h"
+#include "opengl/state/vertex_edge_flag.h"
 #include "opengl/swrast/geometry.h"
 #include "opengl/swrast/raster/face_colors.h"
 #include "opengl/swrast/raster/triangle.h"

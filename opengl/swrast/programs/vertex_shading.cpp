@@ -1,4 +1,5 @@
 #include "opengl/swrast/programs/vertex_shading.h"
+#include "opengl/state/vertex_flags.h"
 
 #include <algorithm>
 

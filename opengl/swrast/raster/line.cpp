@@ -1,4 +1,5 @@
 #include "opengl/swrast/raster/line.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 
 #include <algorithm>

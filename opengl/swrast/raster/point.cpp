@@ -1,6 +1,7 @@
 // Points are squares or discs, and go out a fragment at a time.
 #include "opengl/swrast/raster/point.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/vertex_edge_flag.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 
 #include <cmath>

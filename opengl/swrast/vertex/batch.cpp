@@ -1,6 +1,7 @@
 #include "opengl/swrast/vertex/batch.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 
 #include <algorithm>

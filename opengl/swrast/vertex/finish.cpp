@@ -1,5 +1,6 @@
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/state/patch_enables.h"
+#include "opengl/state/vertex_flags.h"
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"

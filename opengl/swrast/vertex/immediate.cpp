@@ -1,4 +1,6 @@
 #include "opengl/swrast/vertex/immediate.h"
+#include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_size_bits.h"
 
 #include <utility>
 

@@ -1,8 +1,10 @@
 #include "opengl/swrast/vertex/passes.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/patch_enables.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_size_bits.h"
 #include "opengl/swrast/vertex/normal_mode.h"
 
 #include "opengl/base/implementation_limits.h"

@@ -1,4 +1,6 @@
 #include "opengl/swrast/vertex/point_quads.h"
+#include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_size_bits.h"
 
 #include <algorithm>
 

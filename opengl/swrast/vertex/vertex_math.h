@@ -14,6 +14,7 @@
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/window_mapping.h"
 

@@ -12,6 +12,7 @@
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/unit_textures.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/window_mapping.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/point.h"

@@ -9,6 +9,7 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_edge_flag.h"
 
 namespace zrv::gl {
 namespace {

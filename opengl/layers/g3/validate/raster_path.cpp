@@ -41,6 +41,7 @@
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/prim/assemble.h"

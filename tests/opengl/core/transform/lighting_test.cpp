@@ -15,6 +15,7 @@
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "tests/support/core_fixture.h"

@@ -19,6 +19,8 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_edge_flag.h"
+#include "opengl/state/vertex_size_bits.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::test {

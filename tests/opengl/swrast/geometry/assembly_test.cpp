@@ -9,6 +9,7 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/point_state.h"
+#include "opengl/state/vertex_edge_flag.h"
 
 namespace zrv::test {
 namespace {

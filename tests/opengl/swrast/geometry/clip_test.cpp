@@ -6,6 +6,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_edge_flag.h"
 
 namespace zrv::test {
 namespace {
