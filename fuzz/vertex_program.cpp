@@ -4,30 +4,31 @@
 #include <memory>
 #include <string_view>
 
+#include "opengl/base/unit_counts.h"
 #include "opengl/shading/vprogram/parser.h"
 
 using namespace zrv::gl;
 
 namespace {
 
-ImplementationLimits LargestLimits() {
-  ImplementationLimits limits;
-  limits.MaxTextureCoordUnits = limits.MaxTextureImageUnits = limits.MaxActiveTextureUnits = 8;
-  limits.MaxTextureUnits = 8;
-  return limits;
+UnitCounts LargestCounts() {
+  UnitCounts units;
+  units.MaxTextureCoordUnits = units.MaxTextureImageUnits = units.MaxActiveTextureUnits = 8;
+  units.MaxTextureUnits = 8;
+  return units;
 }
 
-void Parse(std::string_view text, const ImplementationLimits& limits) {
+void Parse(std::string_view text, const UnitCounts& units) {
   const auto program = std::make_unique<ParsedVertexProgram>();
   VpParseFailure failure;
-  if (ProgParseVertexProgram(text, limits, *program, failure)) ProgSerializeVertexProgram(*program);
+  if (ProgParseVertexProgram(text, units, *program, failure)) ProgSerializeVertexProgram(*program);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const ImplementationLimits smallest;
-  static const ImplementationLimits largest = LargestLimits();
+  static const UnitCounts smallest;
+  static const UnitCounts largest = LargestCounts();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   Parse(text, smallest);
   Parse(text, largest);

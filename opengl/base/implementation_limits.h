@@ -1,4 +1,5 @@
 // What a context can do: the limits that every generation starts from, and that a hardware layer raises for its chip.
+// How many units of each kind it has lies apart (`unit_counts.h`).
 #pragma once
 
 #include <cstdint>
@@ -22,14 +23,6 @@ struct AliasedSizeRange {
 
 // The defaults are those of the first generation; a layer's InitContext raises what its chip does better.
 struct ImplementationLimits {
-  uint32_t MaxTextureCoordUnits = 3;
-  uint32_t MaxTextureImageUnits = 3;
-  uint32_t MaxActiveTextureUnits = 3;  // units that glActiveTextureARB can select
-  uint32_t MaxTextureUnits = 3;        // units with a fixed-function environment
-  uint32_t MaxVertexUnits = kVertexUnitSlots;
-  uint32_t MaxVertexStreams = kVertexStreamSlots;
-  uint32_t maxDrawBuffers = kDrawBufferSlots;
-  uint32_t maxVertexAttributes = 32;
   int32_t maxRangeDrawSpan = 0xFFFF;  // GL_MAX_ELEMENTS_INDICES
   int32_t maxCurvettaLevel = 7;
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_program_enables.h"
@@ -139,8 +139,8 @@ void CoreMarkAllDirty(GlContext& ctx) {
   dirty.DirtyC = DirtyBitC::kAll;
 
   CoreMarkAllLightingParts(ctx);
-  dirty.DirtyTextureUnits = dirty.DirtyD = LowBits(ctx.limits->MaxActiveTextureUnits);
-  dirty.DirtyTexGenUnits = LowBits(ctx.limits->MaxTextureCoordUnits);
+  dirty.DirtyTextureUnits = dirty.DirtyD = LowBits(ctx.unitCounts->MaxActiveTextureUnits);
+  dirty.DirtyTexGenUnits = LowBits(ctx.unitCounts->MaxTextureCoordUnits);
   dirty.DirtyClipPlanes = LowBits(kMaxClipPlanes);
   dirty.DirtyVertexShaderParts |= VertexShaderPart::kAll;
   dirty.DirtyFragmentProgramParts = FragmentProgramPart::kAll;

@@ -1,8 +1,8 @@
 // Derives RasterFlags, and on the way finds the texture that each unit samples.
 #include <algorithm>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -130,7 +130,7 @@ TextureObject* FindUnitTexture(const GlContext& ctx, uint32_t unit) {
 void SwUpdateRasterFlags(GlContext& ctx) {
   ctx.pipeline->RasterFlags[0] = RASTER_RGBA | ColorBufferFlags(ctx) | TestFlags(ctx) | PrimitiveFlags(ctx) |
                                  When(DrawsToSharedSurface(ctx), RASTER_CLIP_TO_VISIBLE);
-  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) SwResolveUnitTexture(ctx, unit);
+  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureImageUnits; ++unit) SwResolveUnitTexture(ctx, unit);
   ctx.pickers->SelectDrawBuffers(ctx);
 }
 

@@ -1,8 +1,8 @@
 // The arrays of generic attributes. Attribute 0 is the vertex array; any other is described in its variant, which
 // contexts may share, and in the generic slot that the variant holds while its array is enabled.
 #include "common/numeric.h"
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/array_object.h"
@@ -79,7 +79,7 @@ void QueryAttribute(GLuint index, Query query) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (const GLuint id = ctx.genericAttributes->VariantOf(index)) return WithVariant(ctx, id, query);
-  if (index >= ctx.limits->maxVertexAttributes) return IcdSetGlError(GL_INVALID_VALUE);
+  if (index >= ctx.unitCounts->maxVertexAttributes) return IcdSetGlError(GL_INVALID_VALUE);
   query(VariantArray{.currentValue = kInitialValue.data()});
 }
 
@@ -127,7 +127,7 @@ void CoreGetVertexAttribArrayObject(GLuint index, GLenum property, T* result) {
   if (RefusedInsidePrimitive(ctx)) return;
   if (const GLuint id = ctx.genericAttributes->VariantOf(index))
     return (ctx.immediate->*kForVariant)(id, property, result);
-  if (index >= ctx.limits->maxVertexAttributes || !IsArrayObjectProperty(property))
+  if (index >= ctx.unitCounts->maxVertexAttributes || !IsArrayObjectProperty(property))
     return IcdSetGlError(GL_INVALID_VALUE);
   *result = 0;
 }

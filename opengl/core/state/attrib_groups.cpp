@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/draw_buffers.h"
@@ -130,7 +130,7 @@ void RestoreEnableWords(GlContext& ctx, const AttribEntry& entry) {
   if (StoreIfChanged<uint32_t>(ctx.vertexBlend->VertexUnitCount, std::popcount(ctx.vertexEnables->VertexUnitMask))) {
     CoreMarkDirty(ctx, A::kTransform, DirtyBitC::kModelview);
   }
-  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureImageUnits; ++unit) {
     const bool textured = ctx.textureEnables->TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget);
     SetBits(ctx.unitKeys->unitKeyA[unit], kUnitKeyTextured, textured);
   }
@@ -144,8 +144,8 @@ void RestoreEnables(GlContext& ctx, const AttribEntry& entry) {
   CoreMarkDirty(ctx, A::kLine, A::kPolygon, A::kPoint, A::kPixel, A::kLighting, B::kDepth);
   CoreApplyScissor(ctx);
   CoreMarkDirty(ctx, B::kBlend, B::kAlphaTest, B::kStencil, B::kMultisample);
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits->MaxActiveTextureUnits));
-  CoreMarkTexGenUnits(ctx, LowBits(ctx.limits->MaxTextureCoordUnits));
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.unitCounts->MaxActiveTextureUnits));
+  CoreMarkTexGenUnits(ctx, LowBits(ctx.unitCounts->MaxTextureCoordUnits));
   CoreMarkDirty(ctx, A::kVertexBlend);
   ctx.procs->SelectCurrentShader(ctx);
   CoreMarkVertexShader(ctx, VertexShaderPart::kAll);

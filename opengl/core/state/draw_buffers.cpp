@@ -5,8 +5,8 @@
 #include <span>
 #include <utility>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
@@ -133,7 +133,7 @@ void CoreDrawBuffer(GLenum mode) {
 void CoreDrawBuffersZRV(GLsizei count, const GLenum* buffers) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (count <= 0 || std::cmp_greater(count, ctx.limits->maxDrawBuffers)) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (count <= 0 || std::cmp_greater(count, ctx.unitCounts->maxDrawBuffers)) return IcdSetGlError(GL_INVALID_OPERATION);
 
   const std::span modes(buffers, count);
   const auto namesSeveral = [](GLenum mode) { return std::popcount(NamedBuffers(mode)) > 1; };

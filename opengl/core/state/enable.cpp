@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <concepts>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
@@ -150,7 +150,7 @@ void SwitchFragmentProgram(GlContext& ctx, bool on) {
   CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
   if (!on) {
     for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) MirrorTargets(*ctx.textureEnables, unit);
-    MarkUnitsSwitched(ctx, LowBits(ctx.limits->MaxActiveTextureUnits));
+    MarkUnitsSwitched(ctx, LowBits(ctx.unitCounts->MaxActiveTextureUnits));
   }
   CoreMarkDirty(ctx, A::kGeneral);
 }
@@ -285,9 +285,9 @@ const Capability* Find(GLenum name) {
 Flags<UnitEnable>* ActiveUnitWord(GlContext& ctx, Word word) {
   const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
   if (word == Word::kTexCoordUnit) {
-    return unit < ctx.limits->MaxTextureCoordUnits ? &ctx.textureEnables->TexCoordUnitEnables[unit] : nullptr;
+    return unit < ctx.unitCounts->MaxTextureCoordUnits ? &ctx.textureEnables->TexCoordUnitEnables[unit] : nullptr;
   }
-  return unit < ctx.limits->MaxTextureImageUnits ? &ctx.textureEnables->TexImageUnitEnables[unit] : nullptr;
+  return unit < ctx.unitCounts->MaxTextureImageUnits ? &ctx.textureEnables->TexImageUnitEnables[unit] : nullptr;
 }
 
 // Calls visit(word, bit, react) with the word of a row and its bit in the word's own type.

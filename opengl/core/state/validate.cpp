@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/color.h"
@@ -164,7 +164,7 @@ void RunGeneralPass(GlContext& ctx) {
 void ResolveChangedUnits(GlContext& ctx) {
   DirtyState& dirty = *ctx.dirty;
   const uint32_t changed = std::exchange(dirty.DirtyD, 0);
-  for (uint32_t unit = 0; unit < ctx.limits->MaxActiveTextureUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxActiveTextureUnits; ++unit) {
     if (!HasBit(changed, unit)) continue;
     ctx.pickers->ResolveUnitTexture(ctx, unit);
     dirty.DirtyA |= DirtyBitA::kGeneral;
@@ -228,7 +228,7 @@ void CoreValidateMatrices(GlContext& ctx) {
   if (changed.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) {
     // Unit 0 is the ordinary modelview, whatever the number of units that blend.
     const uint32_t units = ctx.vertexEnables->VertexUnitMask | 1;
-    for (uint32_t unit = 0; unit < ctx.limits->MaxVertexUnits; ++unit) {
+    for (uint32_t unit = 0; unit < ctx.unitCounts->MaxVertexUnits; ++unit) {
       if (!HasBit(units, unit)) continue;
       ctx.pickers->PickMatrixProcs(ctx, ctx.transform->Modelview(unit).matrix);
       CoreUpdateCombinedMatrix(ctx, unit);
@@ -238,7 +238,7 @@ void CoreValidateMatrices(GlContext& ctx) {
     ctx.arrays->ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
 
   if (changed.Has(DirtyBitC::kTextureMatrices)) {
-    for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+    for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
       if (changed.Has(TextureMatrixBit(unit)))
         ctx.pickers->PickMatrixProcs(ctx, ctx.transform->TextureMatrix(unit).matrix);
     }

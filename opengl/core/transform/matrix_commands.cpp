@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/entries.h"
@@ -113,7 +113,7 @@ void CoreMatrixMode(GLenum mode) {
     state.CurrentVertexUnit = *unit;
     mode = GL_MODELVIEW;
   } else if (mode == GL_TEXTURE) {
-    if (state.TextureMatrixUnit >= ctx.limits->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
+    if (state.TextureMatrixUnit >= ctx.unitCounts->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
   } else if (mode != GL_PROJECTION && mode != GL_COLOR && !IsProgramMatrix(mode)) {
     return IcdSetGlError(GL_INVALID_ENUM);
   }

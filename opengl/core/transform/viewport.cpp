@@ -6,6 +6,7 @@
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/color.h"
@@ -178,7 +179,7 @@ void CoreUpdateViewport(GlContext& ctx) {
 }
 
 void CoreApplyProjectionCorrection(GlContext& ctx) {
-  for (uint32_t unit = 0; unit < ctx.limits->MaxVertexUnits; ++unit) CoreUpdateCombinedMatrix(ctx, unit);
+  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxVertexUnits; ++unit) CoreUpdateCombinedMatrix(ctx, unit);
   ctx.transform->Projection().inverseDirty = true;
   CoreMarkClipPlanes(ctx, LowBits(kMaxClipPlanes));
   CoreMarkDirty(ctx, DirtyBitA::kTransform, DirtyBitC::kModelview, DirtyBitC::kProjection);

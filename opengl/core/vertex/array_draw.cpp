@@ -2,8 +2,8 @@
 
 #include <ranges>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/array_validation.h"
@@ -54,7 +54,7 @@ bool CanUseBuffer(const GlContext& ctx) {
 // The second generation sends q only for the units that need it.
 void FindProjectiveUnits(const GlContext& ctx, SwVertexBuffer& buffer) {
   const VertexArrayState& arrays = *ctx.arrays;
-  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
     const uint32_t slot = kTexCoordArray + unit;
     const bool hasQ = HasBit(arrays.EnabledArrays, slot) ? arrays.ArrayRecords[slot].size == kMaxComponents
                                                          : ctx.current->texCoords[unit][kW] != 1.0f;

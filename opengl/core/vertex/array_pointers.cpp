@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"
@@ -70,7 +70,8 @@ bool IsColor(const ArrayKind& kind) { return kind.slot == kColorArray || kind.sl
 GLint ComponentsRead(const ArrayKind& kind, GLint size) { return kind.slot == kSecondaryColorArray ? 3 : size; }
 
 GLenum CheckFormat(const GlContext& ctx, const ArrayKind& kind, const ArrayLayout& layout) {
-  if (kind.slot == kWeightArray && std::cmp_greater(layout.size, ctx.limits->MaxVertexUnits)) return GL_INVALID_ENUM;
+  if (kind.slot == kWeightArray && std::cmp_greater(layout.size, ctx.unitCounts->MaxVertexUnits))
+    return GL_INVALID_ENUM;
   if (layout.size < kind.minSize || layout.size > kind.maxSize) return GL_INVALID_VALUE;
   if (!IsComponentType(layout.type)) return GL_INVALID_ENUM;
   const bool known = kind.entries ? kind.entries->At(layout.type, ComponentsRead(kind, layout.size)) != nullptr

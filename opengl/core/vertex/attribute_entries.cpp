@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "common/numeric.h"
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entries.h"
@@ -97,7 +97,7 @@ struct Normal {
   template <size_t, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    if (const auto stream = DecodeVertexStream(target, ctx.limits->MaxVertexStreams))
+    if (const auto stream = DecodeVertexStream(target, ctx.unitCounts->MaxVertexStreams))
       Store(ctx, *stream, NormalVector(v));
   }
 
@@ -131,7 +131,7 @@ struct TexCoord {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const auto unit = DecodeTextureUnit(target, ctx.limits->MaxTextureCoordUnits);
+    const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxTextureCoordUnits);
     if (unit) Store<kCount>(ctx, *unit, PlainVector<kCount>(v));
   }
 
@@ -169,7 +169,7 @@ struct StreamPosition {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const auto stream = DecodeVertexStream(target, ctx.limits->MaxVertexStreams);
+    const auto stream = DecodeVertexStream(target, ctx.unitCounts->MaxVertexStreams);
     if (!stream) return;
     if (*stream == 0) return SendVertex<kCount>(ctx, PlainVector<kCount>(v));
     ctx.current->streamPositions[*stream] = PlainVector<kCount>(v);

@@ -1,7 +1,7 @@
 // The commands that choose the texture unit, vertex stream or number of vertex units that later commands work with.
 #include "common/numeric.h"
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/entries.h"
@@ -21,14 +21,14 @@ namespace {
 void SelectTextureMatrixUnit(GlContext& ctx, uint32_t unit) {
   TransformState& transform = *ctx.transform;
   transform.TextureMatrixUnit = unit;
-  if (transform.MatrixMode == GL_TEXTURE && unit < ctx.limits->MaxTextureCoordUnits) {
+  if (transform.MatrixMode == GL_TEXTURE && unit < ctx.unitCounts->MaxTextureCoordUnits) {
     transform.CurrentMatrixStack = &transform.TextureStacks[unit];
   }
 }
 
 void CoreActiveTextureARB(GLenum target) {
   GlContext& ctx = CurrentContext();
-  const auto unit = DecodeTextureUnit(target, ctx.limits->MaxActiveTextureUnits);
+  const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxActiveTextureUnits);
   if (!unit) return;
   ctx.textureUnits->ActiveTextureUnit = *unit;
   ctx.features->EnabledUnitLimit = std::max(ctx.features->EnabledUnitLimit, *unit + 1);
@@ -37,27 +37,27 @@ void CoreActiveTextureARB(GLenum target) {
 
 void CoreSelectTextureSGIS(GLenum target) {
   GlContext& ctx = CurrentContext();
-  if (const auto unit = DecodeTextureUnit(target, ctx.limits->MaxActiveTextureUnits)) {
+  if (const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxActiveTextureUnits)) {
     ctx.textureUnits->ActiveTextureUnit = *unit;
   }
 }
 
 void CoreSelectTextureTransformSGIS(GLenum target) {
   GlContext& ctx = CurrentContext();
-  if (const auto unit = DecodeTextureUnit(target, ctx.limits->MaxTextureCoordUnits))
+  if (const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxTextureCoordUnits))
     SelectTextureMatrixUnit(ctx, *unit);
 }
 
 void CoreClientActiveTextureARB(GLenum target) {
   GlContext& ctx = CurrentContext();
-  if (const auto unit = DecodeTextureUnit(target, ctx.limits->MaxTextureCoordUnits)) {
+  if (const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxTextureCoordUnits)) {
     ctx.arrays->ClientActiveTexture = *unit;
   }
 }
 
 void CoreClientActiveVertexStreamZRV(GLenum target) {
   GlContext& ctx = CurrentContext();
-  if (const auto stream = DecodeVertexStream(target, ctx.limits->MaxVertexStreams)) {
+  if (const auto stream = DecodeVertexStream(target, ctx.unitCounts->MaxVertexStreams)) {
     ctx.arrays->ClientActiveVertexStream = *stream;
   }
 }
@@ -65,7 +65,7 @@ void CoreClientActiveVertexStreamZRV(GLenum target) {
 void CoreVertexBlendEnviZRV(GLenum name, GLint value) {
   GlContext& ctx = CurrentContext();
   if (name != GL_VERTEX_SOURCE_ZRV) return IcdSetGlError(GL_INVALID_ENUM);
-  if (const auto stream = DecodeVertexStream(value, ctx.limits->MaxVertexStreams)) {
+  if (const auto stream = DecodeVertexStream(value, ctx.unitCounts->MaxVertexStreams)) {
     ctx.vertexBlend->VertexSources[ctx.vertexBlend->VertexSourceUnit] = *stream;
   }
 }
@@ -76,7 +76,7 @@ void CoreVertexBlendARB(GLint count) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   const auto units = static_cast<uint32_t>(count);
-  if (units > ctx.limits->MaxVertexUnits) return IcdSetGlError(GL_INVALID_VALUE);
+  if (units > ctx.unitCounts->MaxVertexUnits) return IcdSetGlError(GL_INVALID_VALUE);
 
   ctx.vertexEnables->VertexUnitMask = LowBits(units);
   if (StoreIfChanged(ctx.vertexBlend->VertexUnitCount, units) && ctx.vertexEnables->Has(VertexEnable::kWeightArray)) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "opengl/base/implementation_limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/device_heap.h"
@@ -131,8 +131,8 @@ void HwMarkEveryGroupDirty(GlContext& ctx) {
   dirty.DirtyMaterialParts = MaterialPart::kAll;
   dirty.DirtyLightParts.fill(LightPart::kAll);
   dirty.DirtySpotParts.fill(SpotPart::kAll);
-  dirty.DirtyD = dirty.DirtyTextureUnits = unitBits(ctx.limits->MaxTextureImageUnits);
-  dirty.DirtyTexGenUnits = unitBits(ctx.limits->MaxTextureCoordUnits);
+  dirty.DirtyD = dirty.DirtyTextureUnits = unitBits(ctx.unitCounts->MaxTextureImageUnits);
+  dirty.DirtyTexGenUnits = unitBits(ctx.unitCounts->MaxTextureCoordUnits);
   dirty.DirtyB |= DIRTY_FULL;
   validation.BeginMode = BeginState::kNeedsValidation;
 }

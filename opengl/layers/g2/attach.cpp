@@ -15,6 +15,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -142,6 +143,7 @@ void InstallStateHooks(GlContext& ctx) {
 void SetLimits(GlContext& ctx) {
   constexpr uint32_t kUnits = kTextureUnits;
   ImplementationLimits& limits = *ctx.limits;
+  UnitCounts& units = *ctx.unitCounts;
   limits.maxTextureSize = 2048;
   limits.maxRectangleTextureSize = 2048;
   limits.max3DTextureSize = 512;
@@ -153,10 +155,10 @@ void SetLimits(GlContext& ctx) {
   limits.smoothLineWidth.maximum = 10.0f;
   limits.maxTextureLodBias = 16.0f;
   limits.maxTextureAnisotropy = 16;
-  limits.MaxVertexUnits = 4;
-  limits.MaxVertexStreams = 2;
-  limits.MaxTextureUnits = limits.MaxTextureCoordUnits = limits.MaxTextureImageUnits = kUnits;
-  limits.MaxActiveTextureUnits = kUnits;
+  units.MaxVertexUnits = 4;
+  units.MaxVertexStreams = 2;
+  units.MaxTextureUnits = units.MaxTextureCoordUnits = units.MaxTextureImageUnits = kUnits;
+  units.MaxActiveTextureUnits = kUnits;
   ctx.textureTraits->bumpUnitCount = kUnits;
   for (uint32_t unit = 0; unit < kUnits; ++unit) ctx.textureTraits->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }

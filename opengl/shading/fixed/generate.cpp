@@ -1,7 +1,7 @@
 #include "opengl/shading/fixed/generate.h"
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/shading/fixed/cache.h"
@@ -37,7 +37,7 @@ PositionInterpolant ChoosePositionInterpolant(const GlContext& ctx) {
   const uint32_t unit = ctx.fragmentProgram->derived.positionInterpolator;
   // When no coordinate set is free for the copy, the position itself must still be written.
   if (!ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramPosition) ||
-      unit >= ctx.limits->MaxTextureCoordUnits)
+      unit >= ctx.unitCounts->MaxTextureCoordUnits)
     return {};
   return unit;
 }

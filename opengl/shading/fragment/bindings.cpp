@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/shading/fragment/parser.h"
 
 namespace zrv::gl::fp {
@@ -193,19 +193,19 @@ Binding ParseDepth(Parser& parser) {
 }
 
 Binding ParseTexEnv(Parser& parser) {
-  const uint32_t unit = parser.OptionalIndex(parser.contextLimits.MaxTextureUnits, "invalid legacy texture unit");
+  const uint32_t unit = parser.OptionalIndex(parser.unitCounts.MaxTextureUnits, "invalid legacy texture unit");
   parser.Expect(kDot);
   return parser.Accept(P::kColor) ? Parameter(FP_ITEM_TEXENV_COLOR, unit) : Refuse(parser, "invalid texenv property");
 }
 
 uint32_t ParseCoordinateSet(Parser& parser) {
-  return parser.OptionalIndex(parser.contextLimits.MaxTextureCoordUnits, "invalid texture coordinate");
+  return parser.OptionalIndex(parser.unitCounts.MaxTextureCoordUnits, "invalid texture coordinate");
 }
 
 // Answers the matrix's first row.
 Binding ParseMatrixName(Parser& parser) {
   if (parser.Accept(P::kModelview)) {
-    const uint32_t units = parser.contextLimits.MaxVertexUnits;
+    const uint32_t units = parser.unitCounts.MaxVertexUnits;
     return Parameter(FP_ITEM_MODELVIEW_ROW0, parser.OptionalIndex(units, "invalid modelview matrix number"));
   }
   if (parser.Accept(P::kProjection)) return Parameter(FP_ITEM_PROJECTION_ROW0);
@@ -302,8 +302,7 @@ Binding ParseResultBinding(Parser& parser) {
   result.slot =
       Choose<int32_t>(parser, {{P::kColor, kFpColorResult}, {P::kDepth, kFpDepthResult}}, "invalid result binding");
   if (result.slot == kFpColorResult && parser.HasOption(Option::kDrawBuffers)) {
-    result.index =
-        static_cast<int32_t>(parser.OptionalIndex(parser.contextLimits.maxDrawBuffers, "invalid output color"));
+    result.index = static_cast<int32_t>(parser.OptionalIndex(parser.unitCounts.maxDrawBuffers, "invalid output color"));
   }
   return result;
 }

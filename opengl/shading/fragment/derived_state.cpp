@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/enable.h"
@@ -28,7 +28,7 @@ void DescribeProgram(GlContext& ctx, const FragmentProgramUsage& usage) {
   DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived = {};
   derived.texCoordMask = usage.texCoordMask;
   derived.textureUnitMask = usage.textureUnitMask;
-  const uint32_t units = (usage.texCoordMask | usage.textureUnitMask) & LowBits(ctx.limits->MaxActiveTextureUnits);
+  const uint32_t units = (usage.texCoordMask | usage.textureUnitMask) & LowBits(ctx.unitCounts->MaxActiveTextureUnits);
   derived.highestUnit = static_cast<int32_t>(std::bit_width(units)) - 1;
   std::ranges::transform(usage.unitTargets, derived.unitTargetBits.begin(),
                          [](FpTarget target) { return kTargetBits[ToUnderlying(target)]; });
@@ -50,9 +50,9 @@ void RequestFromVertexStage(GlContext& ctx, FragmentInputEnable flag, FixedFunct
 // Fog coordinate and position travel in the first coordinate sets that the program does not read.
 void ChooseInterpolators(GlContext& ctx, const FragmentProgramUsage& usage) {
   DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived;
-  uint32_t freeSets = ~usage.texCoordMask & LowBits(ctx.limits->MaxTextureCoordUnits);
+  uint32_t freeSets = ~usage.texCoordMask & LowBits(ctx.unitCounts->MaxTextureCoordUnits);
   const auto takeSet = [&]() -> uint32_t {
-    if (!freeSets) return ctx.limits->MaxTextureCoordUnits;
+    if (!freeSets) return ctx.unitCounts->MaxTextureCoordUnits;
     const int32_t set = std::countr_zero(freeSets);
     freeSets &= freeSets - 1;
     derived.highestUnit = std::max(derived.highestUnit, set);
@@ -65,14 +65,14 @@ void ChooseInterpolators(GlContext& ctx, const FragmentProgramUsage& usage) {
 
 void TakeOverTextureUnits(GlContext& ctx) {
   const DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived;
-  for (uint32_t unit = 0; unit < std::min(ctx.limits->MaxTextureImageUnits, kFpTextureUnitSlots); ++unit) {
+  for (uint32_t unit = 0; unit < std::min(ctx.unitCounts->MaxTextureImageUnits, kFpTextureUnitSlots); ++unit) {
     ctx.textureEnables->TexCoordUnitEnables[unit].Clear(UnitEnable::kAnyTarget);
     ctx.textureEnables->TexCoordUnitEnables[unit] |= derived.unitTargetBits[unit];
   }
   ctx.features->EnabledUnitLimit = std::max<uint32_t>(ctx.features->EnabledUnitLimit, derived.highestUnit + 1);
 
   CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits->MaxActiveTextureUnits));
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.unitCounts->MaxActiveTextureUnits));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Instruction statements and their operands.
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/shading/fragment/parser.h"
 
 namespace zrv::gl::fp {
@@ -149,7 +149,7 @@ Source ParseExtendedSource(Parser& parser) {
 void ParseTextureOperands(Parser& parser, Instruction& instruction) {
   parser.Expect(kComma);
   if (!parser.Accept(Property::kTexture)) ProgFpSyntaxError(parser, "invalid texture image unit");
-  const uint32_t units = std::min(parser.contextLimits.MaxTextureImageUnits, kFpTextureUnitSlots);
+  const uint32_t units = std::min(parser.unitCounts.MaxTextureImageUnits, kFpTextureUnitSlots);
   instruction.textureUnit = parser.OptionalIndex(units, "invalid texture image unit number");
 
   parser.Expect(kComma);

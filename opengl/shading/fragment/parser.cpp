@@ -1,5 +1,6 @@
 // The frame of a program, its statements and its declarations.
 #include "opengl/shading/fragment/parser.h"
+#include "opengl/base/unit_counts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -182,7 +183,7 @@ void Parser::FailForMemory() {
 void ProgParseFragmentProgram(GlContext& ctx, ParsedFragmentProgram& parsed, std::string_view text) {
   parsed = {};
   const size_t matched = std::ranges::mismatch(text, fp::kHeader).in1 - text.begin();
-  fp::FragmentProgramParser parser{*ctx.limits, ctx.programs->fragmentLimits, fp::Lexer(text, matched)};
+  fp::FragmentProgramParser parser{*ctx.unitCounts, ctx.programs->fragmentLimits, fp::Lexer(text, matched)};
   parser.token.offset = matched;
   if (matched < fp::kHeader.size()) fp::ProgFpSyntaxError(parser, "invalid header");
 

@@ -14,7 +14,7 @@
 namespace zrv::gl {
 
 struct GlContext;
-struct ImplementationLimits;
+struct UnitCounts;
 
 namespace fp {
 
@@ -91,7 +91,7 @@ struct FragmentProgramParser {
   RegisterId AddRegister(const FragmentProgramBinding& binding, bool declared);
   void FailForMemory();
 
-  const ImplementationLimits& contextLimits;
+  const UnitCounts& unitCounts;
   const ProgramLimits& limits;
   Lexer lexer;
   Token token{};

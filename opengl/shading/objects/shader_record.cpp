@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -54,7 +54,7 @@ GLenum ProgRecordFragmentShaderRoute(GlContext& ctx, GLenum destination, const F
   if (!IsRegister(destination) || !IsSwizzle(route.swizzle)) return GL_INVALID_ENUM;
   if (IsRegister(route.source)) {
     if (pass == 0 || TakesQ(route.swizzle)) return GL_INVALID_OPERATION;
-  } else if (route.source - GL_TEXTURE0_ARB >= ctx.limits->MaxTextureCoordUnits) {
+  } else if (route.source - GL_TEXTURE0_ARB >= ctx.unitCounts->MaxTextureCoordUnits) {
     return GL_INVALID_ENUM;
   }
 

@@ -1,4 +1,5 @@
 #include "opengl/shading/objects/vertex_program.h"
+#include "opengl/base/unit_counts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,7 +26,7 @@ void BindShaderOfCurrentProgram(GlContext& ctx) {
 
 GLenum Parse(GlContext& ctx, std::string_view text, ParsedVertexProgram& parsed) {
   VpParseFailure failure;
-  if (ProgParseVertexProgram(text, *ctx.limits, parsed, failure)) return GL_NO_ERROR;
+  if (ProgParseVertexProgram(text, *ctx.unitCounts, parsed, failure)) return GL_NO_ERROR;
   if (failure.outOfMemory) return GL_OUT_OF_MEMORY;
 
   char digits[std::numeric_limits<uint32_t>::digits10 + 1];

@@ -1,7 +1,7 @@
 // The bindings that begin with "vertex" and with "result".
 #include "opengl/shading/vprogram/parser_state.h"
 
-#include "opengl/base/implementation_limits.h"
+#include "opengl/base/unit_counts.h"
 
 namespace zrv::gl {
 namespace {
@@ -40,14 +40,14 @@ bool AcceptColorSuffix(VpParserState& state) {
 
 // What follows the attribute's name.
 bool ParseAttributeFields(VpParserState& state, AttributeClass& attributeClass, uint32_t& fields) {
-  const ImplementationLimits& limits = state.shared.limits;
+  const UnitCounts& units = state.shared.unitCounts;
   switch (attributeClass) {
     case AttributeClass::kColor:
       if (AcceptColorSuffix(state)) attributeClass = AttributeClass::kSecondaryColor;
       return true;
-    case AttributeClass::kTexCoord: return ProgParseOptionalIndex(state, limits.MaxTextureCoordUnits, fields);
+    case AttributeClass::kTexCoord: return ProgParseOptionalIndex(state, units.MaxTextureCoordUnits, fields);
     case AttributeClass::kWeight: return ProgParseOptionalIndex(state, vp::attribute::Index::kMax + 1, fields);
-    case AttributeClass::kGeneric: return ProgParseIndex(state, limits.maxVertexAttributes, fields);
+    case AttributeClass::kGeneric: return ProgParseIndex(state, units.maxVertexAttributes, fields);
     case AttributeClass::kMaterial: {
       MaterialProperty property{};
       bool back = false;
@@ -66,7 +66,8 @@ bool ParseOutputFields(VpParserState& state, OutputClass& outputClass, uint32_t&
       fields = vp::output::ColorBack::Encode(ProgAcceptFaceSuffix(state));
       if (AcceptColorSuffix(state)) outputClass = OutputClass::kSecondaryColor;
       return true;
-    case OutputClass::kTexCoord: return ProgParseOptionalIndex(state, state.shared.limits.MaxTextureCoordUnits, fields);
+    case OutputClass::kTexCoord:
+      return ProgParseOptionalIndex(state, state.shared.unitCounts.MaxTextureCoordUnits, fields);
     default: return true;
   }
 }

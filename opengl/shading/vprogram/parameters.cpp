@@ -4,7 +4,7 @@
 
 #include "opengl/shading/vprogram/parser_state.h"
 
-#include "opengl/base/implementation_limits.h"
+#include "opengl/base/unit_counts.h"
 
 namespace zrv::gl {
 namespace {
@@ -72,8 +72,8 @@ bool ParseTexGen(VpParserState& state, Position) {
   uint32_t unit = 0;
   Source plane{};
   uint32_t coordinate = 0;
-  return ProgParseIndex(state, state.shared.limits.MaxTextureCoordUnits, unit) && ParseSuffix(state, kPlanes, plane) &&
-         ParseSuffix(state, kCoordinates, coordinate, kUnknownPlane) &&
+  return ProgParseIndex(state, state.shared.unitCounts.MaxTextureCoordUnits, unit) &&
+         ParseSuffix(state, kPlanes, plane) && ParseSuffix(state, kCoordinates, coordinate, kUnknownPlane) &&
          ProgAddParameter(state, plane, TexGenCoordField::Encode(coordinate) | IndexField::Encode(unit));
 }
 
@@ -98,10 +98,10 @@ bool ParsePoint(VpParserState& state, Position) {
 }
 
 bool ParseMatrixIndex(VpParserState& state, MatrixKind kind, uint32_t& index) {
-  const ImplementationLimits& limits = state.shared.limits;
+  const UnitCounts& units = state.shared.unitCounts;
   switch (kind) {
-    case MatrixKind::kModelview: return ProgParseOptionalIndex(state, limits.MaxVertexUnits, index);
-    case MatrixKind::kTexture: return ProgParseOptionalIndex(state, limits.MaxTextureCoordUnits, index);
+    case MatrixKind::kModelview: return ProgParseOptionalIndex(state, units.MaxVertexUnits, index);
+    case MatrixKind::kTexture: return ProgParseOptionalIndex(state, units.MaxTextureCoordUnits, index);
     case MatrixKind::kProgram: return ProgParseIndex(state, kProgramMatrixSlots, index);
     default: return true;
   }

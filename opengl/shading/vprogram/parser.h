@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/shading/vprogram/parsed.h"
 
 namespace zrv::gl {
@@ -18,7 +18,7 @@ struct VpParseFailure {
 };
 
 // Fills an empty program. The text ends at its first NUL, if it has one.
-[[nodiscard]] bool ProgParseVertexProgram(std::string_view text, const ImplementationLimits& limits,
+[[nodiscard]] bool ProgParseVertexProgram(std::string_view text, const UnitCounts& unitCounts,
                                           ParsedVertexProgram& program, VpParseFailure& failure);
 
 }  // namespace zrv::gl

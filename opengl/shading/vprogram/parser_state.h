@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "opengl/base/implementation_limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/shading/vprogram/parser.h"
 #include "opengl/shading/vprogram/text.h"
 
@@ -90,12 +90,12 @@ struct VpScope {
 
 // The part of a parse that the program's text and the macro uses within it share.
 struct VpProgramState {
-  VpProgramState(const ImplementationLimits& contextLimits, ParsedVertexProgram& parsed, VpParseFailure& report)
-      : limits(contextLimits), program(parsed), failure(report) {}
+  VpProgramState(const UnitCounts& counts, ParsedVertexProgram& parsed, VpParseFailure& report)
+      : unitCounts(counts), program(parsed), failure(report) {}
 
   bool IsPositionInvariant() const { return !program.options.empty(); }
 
-  const ImplementationLimits& limits;
+  const UnitCounts& unitCounts;
   ParsedVertexProgram& program;
   VpParseFailure& failure;
 

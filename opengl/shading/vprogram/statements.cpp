@@ -1,7 +1,7 @@
 // The frame of a parse: the header, the choice of statement, and the report of a failure.
 #include "opengl/shading/vprogram/parser_state.h"
 
-#include "opengl/base/implementation_limits.h"
+#include "opengl/base/unit_counts.h"
 
 namespace zrv::gl {
 namespace {
@@ -112,9 +112,9 @@ void ProgFormatParseError(VpParserState& state) {
   if (!hint.empty()) failure.message.Append(" (hint: '", hint, "')");
 }
 
-bool ProgParseVertexProgram(std::string_view text, const ImplementationLimits& limits, ParsedVertexProgram& program,
+bool ProgParseVertexProgram(std::string_view text, const UnitCounts& unitCounts, ParsedVertexProgram& program,
                             VpParseFailure& failure) {
-  const Owned<VpProgramState> shared = MakeOwned<VpProgramState>(limits, program, failure);
+  const Owned<VpProgramState> shared = MakeOwned<VpProgramState>(unitCounts, program, failure);
   if (!shared) {
     failure.outOfMemory = true;
     return false;

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "common/numeric.h"
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/query/answer.h"
@@ -167,7 +167,7 @@ OwnedVertexShader ProgInitVertexShaderRecord(GlContext& ctx) {
   OwnedVertexShader record(IcdNew<VertexShaderRecord>(), {&ctx});
   if (!record || !ProgAllocCompiledSlots(ctx, *record)) return nullptr;
   if (!ProgInitSymbolList(record->symbols, {GL_SCALAR_EXT, GL_VARIANT_EXT})) return nullptr;
-  record->texCoordOutputFlag = LowBits(ctx.limits->MaxTextureCoordUnits);
+  record->texCoordOutputFlag = LowBits(ctx.unitCounts->MaxTextureCoordUnits);
   return record;
 }
 

@@ -4,9 +4,9 @@
 #include <bit>
 #include <utility>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/repeated.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/curvetta_weights.h"
 #include "opengl/state/color_enables.h"
@@ -116,7 +116,8 @@ Layout FullLayout(const GlContext& ctx) {
   Layout layout;
   if (!lit || colorEnables.Has(ColorEnable::kColorMaterial)) layout.streams |= StreamBit(STREAM_COLOR);
   if (!lit && secondary) layout.streams |= StreamBit(STREAM_SECONDARY_COLOR);
-  for (uint32_t unit = 0; unit < std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureCoordUnits); ++unit) {
+  for (uint32_t unit = 0; unit < std::min(ctx.features->EnabledUnitLimit, ctx.unitCounts->MaxTextureCoordUnits);
+       ++unit) {
     if (textureEnables.TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget))
       layout.streams |= StreamBit(STREAM_TEXCOORD0 + unit);
   }

@@ -2,8 +2,8 @@
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/vertex_flags.h"
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/face_materials.h"
@@ -131,7 +131,7 @@ void SwBlendVertexNormal(GlContext& ctx, SwVertex& vertex) {
 
 void SwComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
   const uint32_t activeUnit = ctx.textureUnits->ActiveTextureUnit;
-  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
     const bool reported = unit == 0 && ctx.feedback->RenderMode == GL_FEEDBACK;
     if (!ctx.unitTextures->unitTexture[unit] && !reported) continue;
     ctx.textureUnits->ActiveTextureUnit = unit;

@@ -4,8 +4,8 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/stacks.h"
@@ -78,7 +78,7 @@ void LightAndProject(GlContext& ctx, SwVertex& vertex) {
 void ComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
   SwFinishVertex(ctx, vertex, SW_VTX_EYE_NORMAL);
   const uint32_t activeUnit = ctx.textureUnits->ActiveTextureUnit;
-  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
     ctx.textureUnits->ActiveTextureUnit = unit;
     ctx.vertexProcs->TexCoordProcs[unit](ctx, vertex);
   }

@@ -3,8 +3,8 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/query/query_entry.h"
@@ -70,7 +70,7 @@ Answer FindEnvParameter(GlContext& ctx, GLenum target, GLenum name) {
 
 Answer FindGenParameter(GlContext& ctx, GLenum coordinate, GLenum name) {
   const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
-  if (unit >= ctx.limits->MaxTextureCoordUnits) return Refusal(GL_INVALID_OPERATION);
+  if (unit >= ctx.unitCounts->MaxTextureCoordUnits) return Refusal(GL_INVALID_OPERATION);
   if (coordinate < GL_S || coordinate > GL_Q) return Refusal(GL_INVALID_ENUM);
   const TexGenCoord& generation = ctx.textureUnits->units[unit].texGen[coordinate - GL_S];
   switch (name) {

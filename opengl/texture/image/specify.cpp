@@ -4,6 +4,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/state/context_settings.h"
@@ -178,7 +179,7 @@ GLenum TexValidateCompressedImageArgs(const GlContext& ctx, const ImageArguments
   if (!IsDxtFormat(image.internalFormat)) return GL_INVALID_ENUM;
   if (shape.border != 0) return GL_INVALID_OPERATION;
   if (!IsCompressedImageSize(image.internalFormat, shape.width, shape.height, imageSize)) return GL_INVALID_VALUE;
-  if (ctx.textureUnits->ActiveTextureUnit >= ctx.limits->MaxTextureImageUnits) return GL_INVALID_OPERATION;
+  if (ctx.textureUnits->ActiveTextureUnit >= ctx.unitCounts->MaxTextureImageUnits) return GL_INVALID_OPERATION;
   return IsLevelIndex(ctx, image.level) ? TexCheckImageShape(image) : GL_INVALID_VALUE;
 }
 

@@ -1,8 +1,8 @@
 // The GL_TEXTURE_BIT attribute group: bindings, the parameters of the bound objects, environments and generation.
 #include "opengl/texture/object/attrib_textures.h"
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/attrib_groups.h"
@@ -84,7 +84,7 @@ void SaveTextures(GlContext& ctx, AttribEntry& entry) {
   SavedTextures& saved = entry.textures;
   saved.activeUnit = units.ActiveTextureUnit;
   saved.matrixUnit = ctx.transform->TextureMatrixUnit;
-  saved.imageUnits = ctx.limits->MaxTextureImageUnits;
+  saved.imageUnits = ctx.unitCounts->MaxTextureImageUnits;
   saved.unitKeyA = ctx.unitKeys->unitKeyA;
   saved.unitKeyB = ctx.unitKeys->unitKeyB;
 
@@ -109,9 +109,9 @@ void RestoreTextures(GlContext& ctx, const AttribEntry& entry) {
   ctx.transform->TextureMatrixUnit = saved.matrixUnit;
   CoreSelectMatrixStack(ctx);
 
-  CoreMarkTextureUnitsEdited(ctx, LowBits(ctx.limits->MaxActiveTextureUnits));
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits->MaxActiveTextureUnits));
-  CoreMarkTexGenUnits(ctx, LowBits(ctx.limits->MaxTextureCoordUnits));
+  CoreMarkTextureUnitsEdited(ctx, LowBits(ctx.unitCounts->MaxActiveTextureUnits));
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.unitCounts->MaxActiveTextureUnits));
+  CoreMarkTexGenUnits(ctx, LowBits(ctx.unitCounts->MaxTextureCoordUnits));
   CoreMarkDirty(ctx, DirtyBitB::kTextureEnv);
 }
 

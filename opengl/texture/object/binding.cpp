@@ -4,6 +4,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/name_table.h"
@@ -59,7 +60,7 @@ TextureObject* FindNamed(const GlContext& ctx, GLuint name) {
 
 uint32_t EnabledUnitsBinding(const GlContext& ctx, const TextureObject& texture) {
   uint32_t units = 0;
-  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureImageUnits; ++unit) {
     const bool binds = ctx.textureBindings->boundTextures[unit][texture.targetIndex] == &texture;
     if (binds && TexIsUnitEnabled(ctx, unit)) units |= 1u << unit;
   }
@@ -227,7 +228,7 @@ void TexBindDefault(GlContext& ctx, uint32_t unit, TextureTarget target) {
 }
 
 void TexUnbindDeletedTexture(GlContext& ctx, GLuint name) {
-  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureImageUnits; ++unit) {
     for (const TextureObject* bound : ctx.textureBindings->boundTextures[unit]) {
       if (bound->name == name) TexBindDefault(ctx, unit, bound->targetIndex);
     }
@@ -241,7 +242,7 @@ TextureObject& TexRunUnbindHook(GlContext& ctx, TextureObject& texture) {
 }
 
 bool RefusedWithoutImageUnit(GlContext& ctx) {
-  if (ctx.textureUnits->ActiveTextureUnit < ctx.limits->MaxTextureImageUnits) return false;
+  if (ctx.textureUnits->ActiveTextureUnit < ctx.unitCounts->MaxTextureImageUnits) return false;
   IcdSetGlError(GL_INVALID_OPERATION);
   return true;
 }

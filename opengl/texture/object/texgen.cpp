@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/stacks.h"
@@ -64,7 +64,7 @@ void TexTexGenv(GLenum coord, GLenum name, const T* values) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
-  if (unit >= ctx.limits->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (unit >= ctx.unitCounts->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
   if (coord < GL_S || coord > GL_Q) return IcdSetGlError(GL_INVALID_ENUM);
 
   TexGenState& state = ctx.textureUnits->units[unit];

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
@@ -194,7 +194,7 @@ void TexDistrustVideoCopies() { ++displayEpoch; }
 void TexCatchUpWithDisplay(GlContext& ctx) {
   const uint32_t epoch = displayEpoch;
   if (std::exchange(ctx.textureBindings->displayEpoch, epoch) == epoch) return;
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits->MaxTextureImageUnits));
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.unitCounts->MaxTextureImageUnits));
 }
 
 FenceRecord* TexLastUseFence(GlContext& ctx) {
@@ -304,7 +304,7 @@ void TexUploadLevels2D(GlContext& ctx, TextureObject& texture, VideoPlacement pl
 
 bool TexValidateBoundTextures(GlContext& ctx) {
   const bool buffersAreReachable = HasAllBits(ctx.surfaces->DrawAccessMask, ctx.surfaces->DrawSurfaceMask);
-  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
+  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.unitCounts->MaxTextureImageUnits);
   bool ready = true;
   for (TextureObject* texture : std::span(ctx.unitTextures->unitTexture).first(units)) {
     if (!texture) continue;
@@ -316,7 +316,7 @@ bool TexValidateBoundTextures(GlContext& ctx) {
 }
 
 void TexValidateTextureResidency(GlContext& ctx) {
-  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
+  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.unitCounts->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
     TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (!texture) continue;

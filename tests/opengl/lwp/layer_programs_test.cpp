@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <random>
 
-#include "opengl/base/implementation_limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/il/tokens.h"
 #include "opengl/layers/g4/il/fragment_program.h"
@@ -129,13 +129,13 @@ class LayerPrograms : public ProgramTest {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
     ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
-    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = 16;
-    ctx().limits->MaxTextureCoordUnits = 8;
+    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = 16;
+    ctx().unitCounts->MaxTextureCoordUnits = 8;
   }
   void TearDown() override {
-    const ImplementationLimits first;
-    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = first.MaxTextureImageUnits;
-    ctx().limits->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
+    const UnitCounts first;
+    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = first.MaxTextureImageUnits;
+    ctx().unitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(folder_);
     ProgramTest::TearDown();

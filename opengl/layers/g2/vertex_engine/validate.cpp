@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
@@ -112,7 +112,7 @@ void EmitEngineState(GlContext& ctx) {
 bool EyeSpaceUsed(const GlContext& ctx) {
   const TextureEnables& textureEnables = *ctx.textureEnables;
   if (ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.fogEnables->Has(FogEnable::kFog)) return true;
-  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
     if (textureEnables.TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen)) return true;
   }
   return false;
@@ -145,7 +145,7 @@ bool TryQuickPath(GlContext& ctx, const ProgramNeeds& program) {
 void MarkFragmentProgramUnits(GlContext& ctx) {
   CoreMarkDirty(ctx, DirtyBitA::kTexture);
   if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) {
-    ctx.dirty->DirtyTextureUnits |= LowBits(ctx.limits->MaxActiveTextureUnits);
+    ctx.dirty->DirtyTextureUnits |= LowBits(ctx.unitCounts->MaxActiveTextureUnits);
   } else {
     ctx.dirty->DirtyTextureUnits |= 1u << 1;
   }
@@ -201,7 +201,7 @@ bool ValidateTextureUnits(GlContext& ctx) {
   DirtyState& dirty = *ctx.dirty;
   uint32_t engineUnits = 0;
   const uint32_t units = dirty.DirtyTextureUnits;
-  for (uint32_t unit = 0; unit < ctx.limits->MaxActiveTextureUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxActiveTextureUnits; ++unit) {
     if (!HasBit(units, unit)) continue;
     SwResolveUnitTexture(ctx, unit);
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];

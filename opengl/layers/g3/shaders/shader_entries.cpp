@@ -3,7 +3,7 @@
 // an attribute is only stored, unless the shader reads it.
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/base/implementation_limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/core/vertex/conversion.h"
@@ -80,7 +80,7 @@ struct ShaderModeMultiTexCoord {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const std::optional<uint32_t> found = DecodeTextureUnit(target, ctx.limits->MaxTextureCoordUnits);
+    const std::optional<uint32_t> found = DecodeTextureUnit(target, ctx.unitCounts->MaxTextureCoordUnits);
     if (!found) return;
     const uint32_t unit = *found;
     const HardwareLock lock(ctx.SharesObjects);

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "opengl/base/implementation_limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
@@ -286,7 +287,7 @@ bool G3AttachContext(GlContext& ctx) {
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 
   ctx.limits->aliasedLineWidth.maximum = kAliasedLineWidthAtAttach;
-  ctx.limits->maxDrawBuffers = kDrawBuffers;
+  ctx.unitCounts->maxDrawBuffers = kDrawBuffers;
   ProgInitFixedFunctionState(ctx, kFixedFunctionLayerValue);
   if (ctx.settings->FastTclEnabled) G3InstallVertexShaderProcs(ctx);
   state.emulationUnit = kNoEmulationUnit;

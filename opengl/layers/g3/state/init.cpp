@@ -7,6 +7,7 @@
 #include "common/fixed_text.h"
 #include "opengl/base/cpu_features.h"
 #include "opengl/base/implementation_limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
@@ -42,17 +43,18 @@ constexpr float kLargestLodBias = 16.0f;
 
 void SetLimits(GlContext& ctx) {
   ImplementationLimits& limits = *ctx.limits;
+  UnitCounts& units = *ctx.unitCounts;
   limits.maxTextureSize = 2048;
   limits.maxTextureLevels = 12;
-  limits.MaxTextureUnits = limits.MaxTextureCoordUnits = limits.MaxActiveTextureUnits = kFixedFunctionUnits;
-  limits.MaxTextureImageUnits = kImageUnits;
+  units.MaxTextureUnits = units.MaxTextureCoordUnits = units.MaxActiveTextureUnits = kFixedFunctionUnits;
+  units.MaxTextureImageUnits = kImageUnits;
   limits.smoothPointSize.minimum = 1.0f;
   limits.smoothPointSize.maximum = 64.0f;
   limits.maxTextureAnisotropy = 16;
   limits.aliasedPointSize.maximum = 1024;
   limits.aliasedLineWidth.maximum = 128;
-  limits.MaxVertexUnits = 4;
-  limits.MaxVertexStreams = 2;
+  units.MaxVertexUnits = 4;
+  units.MaxVertexStreams = 2;
   // The texture filter words hold a level-of-detail bias in 32nds over ten bits with a sign.
   limits.maxTextureLodBias = kLargestLodBias;
   ctx.textureTraits->bumpUnitCount = kFixedFunctionUnits;

@@ -3,7 +3,7 @@
 #include <bit>
 #include <utility>
 
-#include "opengl/base/implementation_limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
@@ -311,7 +311,7 @@ void FullDerivation(GlContext& ctx) {
   // its fragment stages from these flags and the units they texture.
   SwUpdateRasterFlags(ctx);
   // Every unit's texture, as the software pipeline's own pass finds it: the engine's path reads them from here on.
-  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureImageUnits; ++unit) {
     SwResolveUnitTexture(ctx, unit);
     if (ctx.unitTextures->unitTexture[unit] != nullptr) dirty.DirtyD |= 1u << unit;
   }
@@ -401,7 +401,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
       CallIfSet(paths.peers.updateFragmentStage, ctx);
     }
     CoreMarkDirty(ctx, kTexture);
-    dirty.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
+    dirty.DirtyTextureUnits |= UnitBits(ctx.unitCounts->MaxTextureImageUnits);
   }
   DeriveVertexBlendUnits(ctx);
   const auto [front, back] = ctx.polygon->mode;
@@ -453,7 +453,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     ProgBuildFogKey(ctx);
   }
   if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) {
-    if (HwPrepareResidentTextures(ctx, std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits)))
+    if (HwPrepareResidentTextures(ctx, std::min(ctx.features->EnabledUnitLimit, ctx.unitCounts->MaxTextureImageUnits)))
       return Pass::kAgain;
     if (dirty.DirtyA.Empty() && dirty.DirtyB.Empty()) return Pass::kDone;
   }

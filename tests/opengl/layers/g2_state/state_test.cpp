@@ -2,6 +2,7 @@
 #include <bit>
 
 #include "opengl/base/implementation_limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/g2/emit.h"
@@ -31,9 +32,9 @@ using State = G2Test;
 
 TEST_F(State, TheContextDescribesTheChip) {
   EXPECT_THAT(ctx->rendererString->c_str(), StartsWith("Tessel 6600"));
+  EXPECT_EQ(ctx->unitCounts->MaxTextureUnits, 6u);
+  EXPECT_EQ(ctx->unitCounts->MaxTextureImageUnits, 6u);
   const ImplementationLimits& limits = *ctx->limits;
-  EXPECT_EQ(limits.MaxTextureUnits, 6u);
-  EXPECT_EQ(limits.MaxTextureImageUnits, 6u);
   EXPECT_EQ(limits.max3DTextureSize, 512);
   EXPECT_EQ(limits.maxTextureLodBias, 16.0f);
   EXPECT_EQ(limits.smoothLineWidth.minimum, 0.5f);

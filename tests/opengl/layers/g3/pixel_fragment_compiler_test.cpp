@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/program_state.h"
@@ -127,8 +127,8 @@ class FragmentCompiler : public GlTest {
  protected:
   FragmentCompiler() {
     ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
-    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = 16;
-    ctx().limits->MaxTextureCoordUnits = 8;
+    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = 16;
+    ctx().unitCounts->MaxTextureCoordUnits = 8;
     for (uint32_t u = 0; u < 8; ++u) {
       fragment.texCoords[u] = {0.1f * u + 0.3f, 0.7f - 0.05f * u, 0.2f, 1.5f + 0.25f * u};
     }
@@ -141,9 +141,9 @@ class FragmentCompiler : public GlTest {
     glDepthRange(state.nearValue, state.farValue);
   }
   ~FragmentCompiler() override {
-    const ImplementationLimits first;
-    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = first.MaxTextureImageUnits;
-    ctx().limits->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
+    const UnitCounts first;
+    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = first.MaxTextureImageUnits;
+    ctx().unitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
   }
 
   const ParsedFragmentProgram& Parse(const std::string& body) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/layers/g3/pixel/pixel_optimizer.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
@@ -154,13 +154,13 @@ class PixelOptimizerPrograms : public GlTest {
  protected:
   PixelOptimizerPrograms() {
     ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
-    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = 16;
-    ctx().limits->MaxTextureCoordUnits = 8;
+    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = 16;
+    ctx().unitCounts->MaxTextureCoordUnits = 8;
   }
   ~PixelOptimizerPrograms() override {
-    const ImplementationLimits first;
-    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = first.MaxTextureImageUnits;
-    ctx().limits->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
+    const UnitCounts first;
+    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = first.MaxTextureImageUnits;
+    ctx().unitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
   }
 
   // Compiles the program and gives it the rasteriser words that deliver its colours and coordinate sets.

@@ -1,8 +1,8 @@
 // Fragment programs as IL pixel streams, run on the reference evaluator.
 #include <cmath>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/layers/g4/il/fragment_program.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/fog_state.h"
@@ -24,13 +24,13 @@ class IlFragmentProgram : public GlTest {
  protected:
   IlFragmentProgram() {
     ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
-    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = 16;
-    ctx().limits->MaxTextureCoordUnits = 8;
+    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = 16;
+    ctx().unitCounts->MaxTextureCoordUnits = 8;
   }
   ~IlFragmentProgram() override {
-    const ImplementationLimits first;
-    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = first.MaxTextureImageUnits;
-    ctx().limits->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
+    const UnitCounts first;
+    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = first.MaxTextureImageUnits;
+    ctx().unitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
   }
 
   std::vector<uint32_t> Build(const std::string& statements) {

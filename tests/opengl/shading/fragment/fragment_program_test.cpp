@@ -1,7 +1,7 @@
 #include <random>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/state_change.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
@@ -38,13 +38,13 @@ class FragmentProgram : public GlTest {
   // With the third generation's limits.
   FragmentProgram() {
     ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
-    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = 16;
-    ctx().limits->MaxTextureCoordUnits = 8;
+    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = 16;
+    ctx().unitCounts->MaxTextureCoordUnits = 8;
   }
   ~FragmentProgram() override {
-    const ImplementationLimits first;
-    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = first.MaxTextureImageUnits;
-    ctx().limits->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
+    const UnitCounts first;
+    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = first.MaxTextureImageUnits;
+    ctx().unitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
   }
 
   // Without a terminator, so that reading past the text is noticed.

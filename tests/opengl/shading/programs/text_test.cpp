@@ -2,6 +2,7 @@
 #include <random>
 #include <sstream>
 
+#include "opengl/base/unit_counts.h"
 #include "opengl/shading/vprogram/parser.h"
 #include "tests/opengl/shading/programs/program_fixture.h"
 
@@ -134,7 +135,7 @@ TEST_F(ProgramText, TheSerialisedFormIsHeadersSectionsPaddingAndConstants) {
                                              "PARAM p[] = { {2}, state.matrix.texture[1].inverse.row[2..2] };"
                                              "MAD u[1].wx, -vertex.texcoord[2].y, p[a.x -1], t;"
                                              "SWZ result.color.back.secondary, t, -x, 0, 1, -1;"),
-                                     *ctx().limits, *parsed, failure));
+                                     *ctx().unitCounts, *parsed, failure));
   const OwnedArray<uint32_t> words = ProgSerializeVertexProgram(*parsed);
   EXPECT_THAT(std::vector(words.begin(), words.end()),
               ElementsAre(0x10030000, 0x10010008, 0x10020009, 0x1001000B, 0x1001000C, 0x1000000D, 0x1002000D,
