@@ -155,8 +155,9 @@ void DrawMipmappedPbuffer(Road road, const gl::DispatchTable& ext, HDC window, H
 
 // Each face of a cube map drawn in its own pattern, then looked up by directions that sweep every face.
 void DrawCubePbuffer(Road road, const gl::DispatchTable& ext, HDC window, HGLRC context, int width, int height) {
-  PbufferImages pbuffer(ext, window, context, kFaceSide,
-                        {WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGBA_ARB, WGL_TEXTURE_TARGET_ARB, WGL_TEXTURE_CUBE_MAP_ARB});
+  PbufferImages pbuffer(
+      ext, window, context, kFaceSide,
+      {WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGBA_ARB, WGL_TEXTURE_TARGET_ARB, WGL_TEXTURE_CUBE_MAP_ARB});
   const auto face = [](int image) { return WGL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + image; };
   const auto faceSide = [](int side, int) { return side; };
   ASSERT_TRUE(pbuffer.Draw(road, WGL_CUBE_MAP_FACE_ARB, kFaces, kFaceSide, face, faceSide));
@@ -220,12 +221,10 @@ class RenderTextures : public TwoRoads {
   // The card's picture of the bound pbuffer against the software rasteriser's of the same pixels read back. The card
   // draws each pattern and each quad that shows it.
   void ExpectTheCardToSampleWhatWasDrawn(Drawing drawing, uint64_t programDraws) {
-    const sim::Image software = Picture(false, [&](int width, int height) {
-      drawing(Road::kReadBack, ext, dc(), context(), width, height);
-    });
-    const sim::Image hardware = Picture(true, [&](int width, int height) {
-      drawing(Road::kBound, ext, dc(), context(), width, height);
-    });
+    const sim::Image software =
+        Picture(false, [&](int width, int height) { drawing(Road::kReadBack, ext, dc(), context(), width, height); });
+    const sim::Image hardware =
+        Picture(true, [&](int width, int height) { drawing(Road::kBound, ext, dc(), context(), width, height); });
     EXPECT_GE(cardDraws_, programDraws) << "the card did not draw the program's draws";
     EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
     EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
@@ -238,7 +237,8 @@ TEST_F(RenderTextures, TheCardSamplesEveryLevelOfAPbufferWhereTheLayerLaidItOut)
   ExpectTheCardToSampleWhatWasDrawn(DrawMipmappedPbuffer, 7 + 7);
 }
 
-TEST_F(RenderTextures, TheCardSamplesEveryFaceOfACubeMapPbuffer) { ExpectTheCardToSampleWhatWasDrawn(DrawCubePbuffer, 6 + 6);
+TEST_F(RenderTextures, TheCardSamplesEveryFaceOfACubeMapPbuffer) {
+  ExpectTheCardToSampleWhatWasDrawn(DrawCubePbuffer, 6 + 6);
 }
 
 }  // namespace
