@@ -335,13 +335,15 @@ TEST_P(Generations, ArraysWhosePointersAloneChangeLookTheSame) { ExpectTheRoadsA
 
 // A fan whose corners take their colours, or their secondary colours, from an array of one GL type: each type's
 // values reach the card as the colours that GL makes of them. A blended fan shows the alpha: that of the array when
-// it has four components, and 1 when it has three.
+// it has four components, and 1 when it has three. Positions of three floats are of the layouts that the layers
+// copy straight into their streams.
 struct ColourArray {
   const char* name;
   bool secondary;
   GLenum type;
   GLint size;
   bool blended = false;
+  GLint positionSize = 2;
 };
 
 template <typename T>
@@ -365,7 +367,8 @@ void FanFromColourArray(const ColourArray& array, int width, int height) {
   glViewport(0, 0, width, height);
   glClearColor(0.1f, 0.1f, 0.15f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  static const float kPositions[] = {-0.8f, -0.7f, 0.9f, -0.8f, 0.7f, 0.8f, -0.9f, 0.6f};
+  static const float kPositions[2][12] = {{-0.8f, -0.7f, 0.9f, -0.8f, 0.7f, 0.8f, -0.9f, 0.6f},
+                                          {-0.8f, -0.7f, 0, 0.9f, -0.8f, 0, 0.7f, 0.8f, 0, -0.9f, 0.6f, 0}};
   static const float kCorners[4][4] = {
       {0.9f, 0.2f, 0.1f, 1}, {0.1f, 0.8f, 0.3f, 0.7f}, {0.2f, 0.3f, 0.9f, 0.85f}, {0.8f, 0.7f, 0.2f, 0.6f}};
   std::vector<std::byte> colours;
@@ -381,7 +384,7 @@ void FanFromColourArray(const ColourArray& array, int width, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
   glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(2, GL_FLOAT, 0, kPositions);
+  glVertexPointer(array.positionSize, GL_FLOAT, 0, kPositions[array.positionSize == 3]);
   if (array.secondary) {
     const auto secondaryColorPointer =
         reinterpret_cast<PFNGLSECONDARYCOLORPOINTEREXTPROC>(wglGetProcAddress("glSecondaryColorPointerEXT"));
@@ -426,15 +429,15 @@ TEST_P(Generations, ColourArraysOfEveryIntegerTypeLookTheSame) {
   }
 }
 
-// The second and third generations' cards do not yet add a secondary colour that comes from an array.
-class SecondaryColourGenerations : public Generations {};
-
-TEST_P(SecondaryColourGenerations, SecondaryColourArraysOfEveryIntegerTypeLookTheSame) {
+TEST_P(Generations, SecondaryColourArraysOfEveryTypeLookTheSame) {
   static constexpr ColourArray kArrays[] = {
       {"unsigned bytes", true, GL_UNSIGNED_BYTE, 3},
       {"bytes", true, GL_BYTE, 3},
       {"unsigned shorts", true, GL_UNSIGNED_SHORT, 3},
       {"shorts", true, GL_SHORT, 3},
+      {"floats", true, GL_FLOAT, 3},
+      {"unsigned bytes, positions of three floats", true, GL_UNSIGNED_BYTE, 3, false, 3},
+      {"floats, positions of three floats", true, GL_FLOAT, 3, false, 3},
   };
   for (const ColourArray& array : kArrays) {
     SCOPED_TRACE(array.name);
@@ -446,9 +449,6 @@ INSTANTIATE_TEST_SUITE_P(Cards, Generations, ::testing::ValuesIn(kDrawingGenerat
                          [](const auto& info) { return GenerationName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Cards, BlendWritingGenerations,
                          ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3),
-                         [](const auto& info) { return GenerationName(info.param); });
-INSTANTIATE_TEST_SUITE_P(Cards, SecondaryColourGenerations,
-                         ::testing::Values(sim::Generation::kG1, sim::Generation::kG4),
                          [](const auto& info) { return GenerationName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Cards, TransformingGenerations, ::testing::Values(sim::Generation::kG1, sim::Generation::kG2),
                          [](const auto& info) { return GenerationName(info.param); });

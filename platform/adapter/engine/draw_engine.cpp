@@ -40,9 +40,8 @@ constexpr uint32_t kStreamedFormat = 1u << 31 | 1u << 18;
 // The current attributes that a vertex takes when its position is written to the three position registers.
 constexpr uint32_t kCurrentColour = 0x910;  // Four floats, red first.
 constexpr uint32_t kCurrentPackedColour = 0x923;
-constexpr uint32_t kCurrentTexCoord0 = 0x8E8;        // s, t, r, q: a write of s takes r back to 0 and q to 1.
-constexpr uint32_t kTexCoordStep = 4;                // The second generation's next units follow.
-constexpr uint32_t kCurrentSecondaryColour = 0x8CC;  // Four floats.
+constexpr uint32_t kCurrentTexCoord0 = 0x8E8;  // s, t, r, q: a write of s takes r back to 0 and q to 1.
+constexpr uint32_t kTexCoordStep = 4;          // The second generation's next units follow.
 constexpr uint32_t kCurrentFogFactor = 0x901;
 constexpr uint32_t kMaterialRegisters = 0x8C8;   // Both faces' four colours, four floats each.
 constexpr uint32_t kShininessRegisters = 0x902;  // The front face's, then the back face's.
@@ -476,8 +475,8 @@ void DrawEngine::TakeCurrentValues(DrawVertex& vertex) {
   for (size_t unit = 0; unit < texCoords_.size(); ++unit) {
     vertex.texCoord[unit] = {texCoords_[unit][0], texCoords_[unit][1], texCoords_[unit][3], texCoords_[unit][2]};
   }
-  vertex.secondaryColour = {stored(kCurrentSecondaryColour), stored(kCurrentSecondaryColour + 1),
-                            stored(kCurrentSecondaryColour + 2), stored(kCurrentSecondaryColour + 3)};
+  // Its float registers or its packed register, whichever was written last.
+  vertex.secondaryColour = shaderInputs_->SecondaryColour();
   vertex.fog[0] = stored(kCurrentFogFactor);
   // The engine lights each vertex with the material that stood in the registers when the vertex was given.
   if (!streamed_) return;

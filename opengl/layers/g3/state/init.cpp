@@ -22,6 +22,7 @@
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/state/surface.h"
+#include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/layers/g3/surface/depth_access.h"
 #include "opengl/layers/g3/validate/install.h"
 #include "opengl/state/context_settings.h"
@@ -146,6 +147,7 @@ void G3InitContext(GlContext& ctx) {
   peers.installNonTclStateHooks = G3InstallNonTclStateHooks;
   peers.updateCullState = G3UpdateCullState;
   peers.updateFogState = G3UpdateFogState;
+  peers.updateLightingState = G3UpdateLightingState;
   G3InstallValidationProcs(ctx);
 }
 

@@ -54,6 +54,13 @@ Vector ShaderInputs::Block(uint32_t first) const {
   return value;
 }
 
+Vector ShaderInputs::SecondaryColour() const {
+  if (sources_[3] == Source::kFirst) return Block(kInputs2To5 + 4);
+  Vector colour;
+  for (uint32_t lane = 0; lane < 4; ++lane) colour[lane] = (packedSecondary_ >> 8 * lane & 0xFF) / 255.0f;
+  return colour;
+}
+
 std::array<Vector, kInputRegisters> ShaderInputs::Gather(const Vector& position) const {
   std::array<Vector, kInputRegisters> inputs{};
   const auto from = [&](uint32_t input, uint32_t first, uint32_t second) {
@@ -63,11 +70,7 @@ std::array<Vector, kInputRegisters> ShaderInputs::Gather(const Vector& position)
   inputs[1] = Block(kNormal);
   inputs[1][3] = 0;
   inputs[2] = sources_[2] == Source::kFirst ? colour_ : Block(kInputs2To5);
-  if (sources_[3] == Source::kSecond) {
-    for (uint32_t lane = 0; lane < 4; ++lane) inputs[3][lane] = (packedSecondary_ >> 8 * lane & 0xFF) / 255.0f;
-  } else {
-    inputs[3] = Block(kInputs2To5 + 4);
-  }
+  inputs[3] = SecondaryColour();
   inputs[4] = Block(kInputs2To5 + 8);
   inputs[5] = Block(kInputs2To5 + 12);
   for (uint32_t unit = 0; unit < 5; ++unit) inputs[6 + unit] = Block(kInputs6To11 + 4 * unit);

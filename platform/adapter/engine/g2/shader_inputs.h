@@ -20,6 +20,9 @@ class ShaderInputs {
   void NoteColour(const Vector& colour);
   void Reset();
 
+  // The secondary colour that the last write of its float registers or its packed register gave; the fixed
+  // functions take it as well as the program's input 3.
+  Vector SecondaryColour() const;
   // The inputs of a vertex whose position is `position`.
   std::array<Vector, kInputRegisters> Gather(const Vector& position) const;
 
