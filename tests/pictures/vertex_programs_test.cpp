@@ -1171,6 +1171,44 @@ TEST_P(VertexPrograms, EachOutlinedVertexTakesItsOwnGenericAttribute) {
   }
 }
 
+// A generic attribute of one or two integers is widened as GL does: 0 for the missing y and z, and 1 for w. The
+// program makes the attribute its colour, whose alpha the blend shows.
+TEST_P(VertexPrograms, GenericArraysOfOneOrTwoIntegersTakeWOne) {
+  static const float kPositions[] = {-0.8f, -0.7f, 0, 0.9f, -0.8f, 0, -0.9f, 0.6f, 0, 0.7f, 0.8f, 0};
+  static const int8_t kBytes[] = {110, 20, 40, 100, 90, 60, 30, 120};
+  static const uint8_t kUnsignedBytes[] = {230, 40, 80, 200, 180, 120, 60, 250};
+  static const int16_t kShorts[] = {30000, 6000, 12000, 27000, 24000, 15000, 8000, 32000};
+  static const uint16_t kUnsignedShorts[] = {60000, 12000, 24000, 54000, 48000, 30000, 16000, 64000};
+  struct Case {
+    const char* name;
+    GLenum type;
+    const void* values;
+  };
+  for (const Case& each :
+       {Case{"bytes", GL_BYTE, kBytes}, Case{"unsigned bytes", GL_UNSIGNED_BYTE, kUnsignedBytes},
+        Case{"shorts", GL_SHORT, kShorts}, Case{"unsigned shorts", GL_UNSIGNED_SHORT, kUnsignedShorts}}) {
+    for (const GLint size : {1, 2}) {
+      SCOPED_TRACE(std::string(each.name) + (size == 1 ? ", one" : ", two"));
+      ExpectTheCardDrawsIt([&](int width, int height) {
+        glViewport(0, 0, width, height);
+        glClearColor(0.1f, 0.15f, 0.2f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        LoadProgram(kGenericColourProgram);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, kPositions);
+        ext.glEnableVertexAttribArrayARB(6);
+        ext.glVertexAttribPointerARB(6, size, each.type, GL_TRUE, 0, each.values);
+        Counted([] { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); });
+        ext.glDisableVertexAttribArrayARB(6);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisable(GL_BLEND);
+      });
+    }
+  }
+}
+
 // What the card is sent of an outlined primitive of many vertices, across the batches that it takes: each edge of
 // the primitive once, and none that is not one.
 // Only the second generation draws outlines and projective corners from a vertex buffer of its own.

@@ -438,10 +438,11 @@ void EncodeVertexFetch(Slot slot, const Instruction& instruction, std::span<cons
   fetch::kConstantSelect.Set(slot, 0);
   fetch::kSourceComponent.Set(slot, 0);
   uint32_t swizzle = FetchDestSwizzle(instruction.destination, false);
-  // Three bytes or shorts are widened with a zero in the fourth place; GL gives the missing fourth component 1.
+  // Fewer than four bytes, or three shorts, are widened with zeros up to the fourth place; GL gives the missing
+  // fourth component 1. Two shorts or fewer are fetched as a pair, whose fourth element is 1 already.
   constexpr uint32_t kFourthShift = 9, kSelectMask = 7, kFourthElement = 3;
   const bool widened = stream.dataType == kByteStream || stream.dataType == kShortStream;
-  if (widened && stream.components == 3 && (swizzle >> kFourthShift & kSelectMask) == kFourthElement) {
+  if (widened && stream.components < 4 && (swizzle >> kFourthShift & kSelectMask) == kFourthElement) {
     swizzle = (swizzle & ~(kSelectMask << kFourthShift)) | fetch::kSelectOne << kFourthShift;
   }
   fetch::kDestSwizzle.Set(slot, swizzle);
