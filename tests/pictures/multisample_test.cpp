@@ -112,8 +112,9 @@ void FrontShapesCopiedBack(int width, int height) {
 }
 
 // The second generation copies between a window's samples and its pixels by drawing one as a texture onto the
-// other, of sizes that are not powers of two: the resolve into the pixels, and the stretch of what the screen shows
-// over the samples of a front buffer.
+// other, of sizes that are not powers of two and addressed in texels: the resolve into the pixels (at four samples
+// by one unit, which the card paints as a plain rectangle), and the stretch of what the screen shows over the samples
+// of a front buffer.
 struct SecondGenerationSampled : TwoRoads, testing::WithParamInterface<int> {
   SecondGenerationSampled() : TwoRoads(kPictureArea, sim::Generation::kG2) {}
   void SetUp() override { Set(gl::setting::kFullSceneAaScale, GetParam()); }
@@ -125,7 +126,7 @@ TEST_P(SecondGenerationSampled, ASwapShowsWhatTheSoftwareDraws) {
   ExpectTheRoadsAgree(FrontShapesCopiedBack);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, SecondGenerationSampled, testing::Values(2));
+INSTANTIATE_TEST_SUITE_P(Samples, SecondGenerationSampled, testing::Values(2, 4));
 
 }  // namespace
 }  // namespace zrv::test

@@ -83,6 +83,8 @@ class Texture {
     const uint32_t address = chip.Stored(kTextureAddress);
     const bool anySize = format & 0x80;
     const bool micro = (address >> 3 & 3) == 1;
+    // The first generation addresses unit 0 in texels by a mode bit; the second any texture of any size.
+    inTexels_ = chip.board().generation == Generation::kG2 ? anySize : (chip.Stored(kCoordinateMode) & 0x100) != 0;
     width_ = anySize ? (chip.Stored(kTextureSize) & 0x7FF) + 1 : 1 << (format >> 8 & 0xF);
     height_ = anySize ? (chip.Stored(kTextureSize) >> 16 & 0x7FF) + 1 : 1 << (format >> 12 & 0xF);
 
@@ -94,9 +96,8 @@ class Texture {
   }
 
   Colour Sample(float s, float t) const {
-    const bool inTexels = chip_.Stored(kCoordinateMode) & 0x100;
-    const float u = inTexels ? s : s * width_;
-    const float v = inTexels ? t : t * height_;
+    const float u = inTexels_ ? s : s * width_;
+    const float v = inTexels_ ? t : t * height_;
     if (!(filter_ & 1)) return Fetch(std::floor(u), std::floor(v));
 
     // Weights have eight bits, so that a copy at its own size is exact.
@@ -129,6 +130,7 @@ class Texture {
   const Chip& chip_;
   const PixelLayout& layout_;
   uint32_t filter_;
+  bool inTexels_;
   int32_t width_;
   int32_t height_;
   Surface surface_;
