@@ -1,4 +1,5 @@
 #include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 
 #include <atomic>
 

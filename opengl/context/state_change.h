@@ -1,4 +1,5 @@
-// The protocol between commands that change state and commands that depend on it.
+// The protocol between commands that change state and commands that depend on it; the checks that both open with are
+// in command_prologue.h.
 //
 //   setter:    if (RefusedInsidePrimitive(ctx)) return;  check;  store;  CoreMarkDirty(ctx, group);
 //   consumer:  if (!CorePrepareState(ctx)) return;  use derived state;
@@ -14,11 +15,6 @@
 namespace zrv::gl {
 
 struct GlContext;
-
-bool IsInsidePrimitive(const GlContext& ctx);
-
-// True, with GL_INVALID_OPERATION recorded, between glBegin and glEnd.
-[[nodiscard]] bool RefusedInsidePrimitive(GlContext& ctx);
 
 // For setters that mark nothing when they are given the stored value.
 template <typename T>
@@ -68,15 +64,5 @@ void CoreMarkColorMaterialParts(GlContext& ctx);
 
 // A serial for the state as it stands, new at each call; every mark sets the context's back to 0.
 uint64_t CoreTakeStateSerial(GlContext& ctx);
-
-// Runs a pending validation. True when there was one.
-bool CoreValidateIfPending(GlContext& ctx);
-
-// The same for commands that work on the software pipeline's state, which lags behind while the hardware draws.
-bool CoreValidateSoftwareIfPending(GlContext& ctx);
-
-// The prologue of a consumer: false, with the error recorded, between glBegin and glEnd; otherwise validates.
-[[nodiscard]] bool CorePrepareState(GlContext& ctx);
-[[nodiscard]] bool CorePrepareSoftwareState(GlContext& ctx);
 
 }  // namespace zrv::gl

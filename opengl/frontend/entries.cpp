@@ -1,5 +1,6 @@
 #include "opengl/frontend/entries.h"
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/state/dispatch_table.h"

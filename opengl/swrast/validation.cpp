@@ -6,8 +6,8 @@
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/vertex_proc_slots.h"
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/fragment_ops.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/swrast/vertex/paths.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/numeric.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/kernel/device/adapter.h"

@@ -1,5 +1,6 @@
 #include "opengl/core/objects/occlusion_query.h"
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/entries.h"

@@ -1,8 +1,8 @@
 // glClear: hands each buffer to the cheapest procedure that can clear it.
 #include <utility>
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/frame_commands.h"
 #include "opengl/kernel/drawable/drawable.h"

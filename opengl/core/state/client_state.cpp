@@ -1,6 +1,7 @@
 // glEnableClientState and glDisableClientState.
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/enable.h"

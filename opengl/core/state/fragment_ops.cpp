@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"

@@ -1,6 +1,7 @@
 #include "opengl/core/state/frame_commands.h"
 
 #include "opengl/base/driver.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"

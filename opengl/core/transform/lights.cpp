@@ -1,6 +1,7 @@
 // glLight and glLightModel.
 #include <algorithm>
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/enable.h"

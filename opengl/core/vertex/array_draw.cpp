@@ -4,8 +4,8 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/core/vertex/buffer_storage.h"
 #include "opengl/core/vertex/draw_arguments.h"

@@ -1,4 +1,5 @@
 // glInterleavedArrays.
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/entries.h"

@@ -2,6 +2,7 @@
 #include "common/numeric.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/entries.h"

@@ -3,8 +3,8 @@
 #include <bit>
 #include <span>
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/cull_data.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_list_slots.h"

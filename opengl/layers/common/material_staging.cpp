@@ -4,6 +4,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/layers/common/layer_state.h"

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/burst_padding.h"
 #include "opengl/layers/common/helpers.h"

@@ -9,8 +9,8 @@
 
 #include "common/numeric.h"
 #include "opengl/base/driver.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/transform/viewport.h"

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/context_proc.h"

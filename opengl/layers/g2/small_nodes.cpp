@@ -1,7 +1,7 @@
 // Replaying geometry nodes: what every replay starts with, the way back to the immediate entries, and the small nodes,
 // whose recorded packets the engine runs in place from their video buffers.
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/layers/common/layer_state.h"

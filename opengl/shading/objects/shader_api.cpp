@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "opengl/base/limits.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/fragment/record.h"

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <bit>
 
+#include "common/flags.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/state/dispatch_table.h"

@@ -1,6 +1,7 @@
 // The commands that give invariants, local constants and variants their values.
 #include "opengl/shading/vshader/values.h"
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/shading/software/convert.h"

@@ -2,6 +2,7 @@
 // slots.
 #include <bit>
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/array_object.h"

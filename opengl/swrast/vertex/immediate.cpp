@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/state_change.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"

@@ -1,6 +1,6 @@
 // Copies from the read buffer into level images.
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_texture_slots.h"

@@ -4,8 +4,8 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"

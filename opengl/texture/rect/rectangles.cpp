@@ -1,8 +1,8 @@
 #include "opengl/texture/rect/rectangles.h"
 #include "opengl/state/command_proc_slots.h"
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"

@@ -11,6 +11,7 @@
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/buffers.h"

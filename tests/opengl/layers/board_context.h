@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/frontend/services/settings.h"
 #include "opengl/kernel/device/flush.h"

@@ -1,6 +1,6 @@
 #include "opengl/layers/g1/draw/arrays.h"
 
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "opengl/base/errors.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/layers/common/array_draws.h"

@@ -6,7 +6,7 @@
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/base/unit_counts.h"
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/selectors.h"

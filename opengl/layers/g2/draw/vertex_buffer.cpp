@@ -6,6 +6,7 @@
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/base/repeated.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/frontend/services/dispatch.h"

@@ -5,7 +5,6 @@
 
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/draw/wrap.h"

@@ -5,8 +5,8 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"

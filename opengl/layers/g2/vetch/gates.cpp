@@ -3,8 +3,8 @@
 // contexts on other threads never see each other's entries.
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/layers/g2/arrays/draw_entries.h"

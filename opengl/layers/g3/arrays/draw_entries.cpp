@@ -4,8 +4,8 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/layers/common/array_draws.h"

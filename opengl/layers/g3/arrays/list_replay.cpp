@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/node.h"

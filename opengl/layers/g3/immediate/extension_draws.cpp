@@ -6,7 +6,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"

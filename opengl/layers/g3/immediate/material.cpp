@@ -6,6 +6,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/state_change.h"
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/stream.h"

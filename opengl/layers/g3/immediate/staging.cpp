@@ -4,7 +4,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/primitive_checks.h"

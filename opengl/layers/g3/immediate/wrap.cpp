@@ -7,7 +7,6 @@
 #include <span>
 
 #include "opengl/base/errors.h"
-#include "opengl/context/state_change.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"

@@ -5,7 +5,6 @@
 
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"

@@ -1,5 +1,6 @@
 #include "opengl/core/state/validate.h"
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/state_change.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"

@@ -1,7 +1,7 @@
 #include "opengl/texture/rect/draw_via_surface.h"
 #include "opengl/state/layer_surface_slots.h"
 
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"

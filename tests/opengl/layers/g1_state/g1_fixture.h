@@ -3,7 +3,7 @@
 
 #include <gldrv.h>
 
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g1/state.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "opengl/base/errors.h"
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/vertex_copy.h"

@@ -6,7 +6,7 @@
 #include <bit>
 #include <optional>
 
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/layers/g2/material_entries.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/path_state.h"

@@ -5,6 +5,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/context/state_change.h"
 #include "opengl/layers/g2/clip_planes.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/hooks.h"

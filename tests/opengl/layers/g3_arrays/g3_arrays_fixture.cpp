@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/state/init.h"

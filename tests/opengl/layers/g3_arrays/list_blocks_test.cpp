@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/dlist/optimise/node.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"

@@ -1,6 +1,6 @@
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
 
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/kernel/device/flush.h"

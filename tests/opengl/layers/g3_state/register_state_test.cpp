@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/filler_packets.h"

@@ -4,6 +4,7 @@
 
 #include <GL/glext.h>
 
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/layers/g3/g3_regs.h"

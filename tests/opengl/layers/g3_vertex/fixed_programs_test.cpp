@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"

@@ -1,7 +1,7 @@
 // Vertex shaders placed, loaded and routed by the layer, run on the card's vertex engine from the words it sent.
 #include <GL/glext.h>
 
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/shading/vshader/current_shader.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "opengl/base/driver.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/common/vetch/recording_record.h"

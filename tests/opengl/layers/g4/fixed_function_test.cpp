@@ -8,7 +8,6 @@
 #include <optional>
 #include <random>
 
-#include "opengl/context/state_change.h"
 #include "opengl/il/tokens.h"
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/program_table.h"

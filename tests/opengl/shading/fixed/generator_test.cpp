@@ -1,7 +1,6 @@
 // Generated programs, run on the reference engine, against the equations of OpenGL.
 #include <numeric>
 
-#include "opengl/context/state_change.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/layers/g3/shaders/instruction_builders.h"
 #include "opengl/shading/fixed/cache.h"

@@ -2,7 +2,6 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
-#include "opengl/context/state_change.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/dirty_state.h"

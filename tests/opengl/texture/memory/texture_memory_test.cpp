@@ -1,7 +1,7 @@
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/state/layer_texture_slots.h"
 
-#include "opengl/context/state_change.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/video_memory.h"
