@@ -4,6 +4,11 @@
 
 namespace zrv::gl {
 
+PacketWriter HwWriterInFreshBuffer(GlContext& ctx) {
+  KifFlushCommandBuffer(ctx);
+  return StreamWriter(ctx);
+}
+
 void HwFlushUnusableStream(GlContext& ctx) {
   if (!ctx.commands->WillExecute()) KifFlushCommandBuffer(ctx);
 }

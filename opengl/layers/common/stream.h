@@ -2,7 +2,6 @@
 #pragma once
 
 #include "opengl/context/context.h"
-#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/state/command_cursor.h"
 
@@ -11,11 +10,15 @@ namespace zrv::gl {
 // For a caller that has made room already.
 inline PacketWriter StreamWriter(GlContext& ctx) { return PacketWriter(ctx.cursor->CommandWritePointer); }
 
+// Flushes a stream that is too full for the next packets, and writes on at the start of the fresh buffer. It lies out
+// of line, so that an emitter's room check reads only the cursor.
+[[gnu::cold]] PacketWriter HwWriterInFreshBuffer(GlContext& ctx);
+
 // Makes room for that many words, which a fresh stream must be able to hold. The flush that this may take sends the
 // register shadow as it is then: reserve before changing the shadow for one job, and before reading it.
 inline PacketWriter ReservePackets(GlContext& ctx, size_t words) {
   if (ctx.cursor->FreeDwords() < words) [[unlikely]]
-    KifFlushCommandBuffer(ctx);
+    return HwWriterInFreshBuffer(ctx);
   return StreamWriter(ctx);
 }
 

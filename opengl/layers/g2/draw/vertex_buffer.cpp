@@ -10,6 +10,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/frontend/services/dispatch.h"
+#include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/staging.h"

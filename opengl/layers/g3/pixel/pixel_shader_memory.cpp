@@ -1,6 +1,7 @@
 // Placement of pixel shaders in the chip's instruction memory, the register image of the loaded shader, and their
 // packets.
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/kernel/device/flush.h"
 
 #include <algorithm>
 #include <bit>
