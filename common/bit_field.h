@@ -40,6 +40,31 @@ struct RegisterWord {
   constexpr bool operator==(const RegisterWord&) const = default;
 };
 
+// A register whose word has the type RegisterWord<Tag>. A store that keeps the words of many registers side by side,
+// indexed by register, hands out this one's as that type, or in place as a RegisterWordRef<Tag>.
+template <typename Tag>
+struct TypedRegister : Register {
+  explicit constexpr TypedRegister(uint32_t dwordIndex) : Register{dwordIndex} {}
+};
+
+// The word of a typed register where a store of bare words keeps it: only its own fields set it, and a word of its type
+// replaces it whole.
+template <typename Tag>
+class RegisterWordRef {
+ public:
+  explicit constexpr RegisterWordRef(uint32_t& bits) : bits_(bits) {}
+
+  constexpr operator RegisterWord<Tag>() const { return {bits_}; }
+  constexpr const RegisterWordRef& operator=(RegisterWord<Tag> word) const {
+    bits_ = word.bits;
+    return *this;
+  }
+  constexpr uint32_t& Bits() const { return bits_; }
+
+ private:
+  uint32_t& bits_;
+};
+
 // A field of the word of the register that Tag stands for. Encode and kMask still give the bare bits, for a word that
 // is built whole where it is written.
 template <typename Tag, unsigned High, unsigned Low, typename T = uint32_t>
@@ -49,6 +74,7 @@ struct WordField : BitField<High, Low, T> {
   static constexpr T Get(RegisterWord<Tag> word) { return Plain::Get(word.bits); }
   static constexpr RegisterWord<Tag> With(RegisterWord<Tag> word, T value) { return {Plain::With(word.bits, value)}; }
   static constexpr void Set(RegisterWord<Tag>& word, T value) { Plain::Set(word.bits, value); }
+  static constexpr void Set(RegisterWordRef<Tag> word, T value) { Plain::Set(word.Bits(), value); }
 };
 
 template <typename Tag, unsigned N>

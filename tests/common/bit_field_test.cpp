@@ -47,5 +47,25 @@ TEST(RegisterWords, HaveTheLayoutOfTheBareWord) {
   EXPECT_EQ(bare, stencil_word::Enabled::kMask);
 }
 
+TEST(RegisterWords, InAStoreOfBareWordsTakeOnlyTheirOwnFields) {
+  using StencilRef = RegisterWordRef<stencil_word::Tag>;
+  static_assert(SetsWord<stencil_word::Function, StencilRef>);
+  static_assert(!SetsWord<blend_word::Enabled, StencilRef>);
+
+  uint32_t words[3] = {0xAAAAAAAA, 0x00000001, 0x55555555};
+  StencilRef word{words[1]};
+  stencil_word::Function::Set(word, 5);
+  stencil_word::Enabled::Set(word, true);
+  EXPECT_EQ(words[1], 0x5081u);
+  EXPECT_EQ(stencil_word::Function::Get(word), 5u);
+  EXPECT_EQ(words[0], 0xAAAAAAAAu);
+  EXPECT_EQ(words[2], 0x55555555u);
+
+  word = stencil_word::Enabled::With(word, false);
+  EXPECT_EQ(words[1], 0x5001u);
+  word = stencil_word::Word{};
+  EXPECT_EQ(words[1], 0u);
+}
+
 }  // namespace
 }  // namespace zrv

@@ -125,9 +125,10 @@ inline constexpr Register kTexCoord0{0x8E8};  // s, t of the first unit.
 // The coordinates of the units whose textures the card fetches, four registers each from the first unit's.
 inline constexpr uint32_t kFetchedUnits = 3;
 constexpr Register TexCoordRegister(uint32_t unit) { return {kTexCoord0.index + 4 * unit}; }
-inline constexpr Register kFogFactor{0x901};
-inline constexpr Register kColor{0x910};        // Three or four floats.
-inline constexpr Register kPackedColor{0x923};  // Red in the low byte.
+inline constexpr Register kFogFactor{0x901};      // Also input 15's y lane, the fog coordinate of a vertex program.
+inline constexpr Register kShaderWeights{0x904};  // Input 12 of a vertex program: the weights.
+inline constexpr Register kColor{0x910};          // Three or four floats.
+inline constexpr Register kPackedColor{0x923};    // Red in the low byte.
 // Positions of two and four components, beside kPosition's three. A triangle that draws nothing writes its vertices
 // to the first.
 inline constexpr Register kPosition2{0x920};
@@ -251,7 +252,10 @@ using BlendUnit = WordBit<Tag, 16>;
 // The word without blending, the logic operation and the stencil and depth tests, which would change what a fill
 // writes.
 constexpr Word WithoutTests(Word word) {
-  for (auto* clear : {&Blend::Set, &LogicOp::Set, &StencilTest::Set, &DepthTest::Set}) clear(word, false);
+  Blend::Set(word, false);
+  LogicOp::Set(word, false);
+  StencilTest::Set(word, false);
+  DepthTest::Set(word, false);
   return word;
 }
 }  // namespace render_control

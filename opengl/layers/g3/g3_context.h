@@ -67,6 +67,20 @@ struct RegisterShadow {
   std::array<uint32_t, kShadowRegisters> words{};
   uint32_t& operator[](Register r) { return words[r.index]; }
   uint32_t operator[](Register r) const { return words[r.index]; }
+  // A register with a word of its own type is read and written as that type.
+  template <typename Tag>
+  RegisterWordRef<Tag> operator[](TypedRegister<Tag> r) {
+    return RegisterWordRef<Tag>{words[r.index]};
+  }
+  template <typename Tag>
+  RegisterWord<Tag> operator[](TypedRegister<Tag> r) const {
+    return {words[r.index]};
+  }
+  // The word as it is now, to be written into a packet.
+  template <typename Tag>
+  RegisterWord<Tag> Get(TypedRegister<Tag> r) const {
+    return {words[r.index]};
+  }
 };
 
 // What each stream of the transform path's output carries; the table gives each its stream, or -1.

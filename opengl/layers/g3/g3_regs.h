@@ -143,39 +143,59 @@ inline constexpr Register kRegister{0x13C5};
 using Enable = Bit<0>;
 }  // namespace early_depth
 
+// Three words whose fields overlap in place, each of a type of its own: the enables, the functions and operations, and
+// the stencil values.
 namespace depth_stencil {
-inline constexpr Register kControl{0x13C0};
-inline constexpr Register kFunctions{0x13C1};
-inline constexpr Register kValues{0x13C2};
-using StencilEnable = Bit<0>;
-using DepthEnable = Bit<1>;
-using DepthWrite = Bit<2>;
-using DepthFunction = BitField<2, 0>;
-using FrontFunction = BitField<5, 3>;
-using FrontFail = BitField<8, 6>;
-using FrontDepthPass = BitField<11, 9>;
-using FrontDepthFail = BitField<14, 12>;
-using BackFunction = BitField<17, 15>;
-using BackFail = BitField<20, 18>;
-using BackDepthPass = BitField<23, 21>;
-using BackDepthFail = BitField<26, 24>;
-using Reference = BitField<7, 0>;
-using ValueMask = BitField<15, 8>;
-using WriteMask = BitField<23, 16>;
-inline constexpr uint32_t kControlDefault = 16;
-inline constexpr uint32_t kValuesDefault = 0xFFFF00;
+struct ControlTag;
+struct FunctionsTag;
+struct ValuesTag;
+using ControlWord = RegisterWord<ControlTag>;
+using FunctionsWord = RegisterWord<FunctionsTag>;
+using ValuesWord = RegisterWord<ValuesTag>;
+inline constexpr TypedRegister<ControlTag> kControl{0x13C0};
+inline constexpr TypedRegister<FunctionsTag> kFunctions{0x13C1};
+inline constexpr TypedRegister<ValuesTag> kValues{0x13C2};
+using StencilEnable = WordBit<ControlTag, 0>;
+using DepthEnable = WordBit<ControlTag, 1>;
+using DepthWrite = WordBit<ControlTag, 2>;
+using DepthFunction = WordField<FunctionsTag, 2, 0>;
+using FrontFunction = WordField<FunctionsTag, 5, 3>;
+using FrontFail = WordField<FunctionsTag, 8, 6>;
+using FrontDepthPass = WordField<FunctionsTag, 11, 9>;
+using FrontDepthFail = WordField<FunctionsTag, 14, 12>;
+using BackFunction = WordField<FunctionsTag, 17, 15>;
+using BackFail = WordField<FunctionsTag, 20, 18>;
+using BackDepthPass = WordField<FunctionsTag, 23, 21>;
+using BackDepthFail = WordField<FunctionsTag, 26, 24>;
+using Reference = WordField<ValuesTag, 7, 0>;
+using ValueMask = WordField<ValuesTag, 15, 8>;
+using WriteMask = WordField<ValuesTag, 23, 16>;
+inline constexpr ControlWord kControlDefault{16};
+inline constexpr ValuesWord kValuesDefault{0xFFFF00};
 }  // namespace depth_stencil
 
-// The coarse depth data: enable and direction, in both of the registers that keep them.
+// The coarse depth data: enable and direction, in both of the registers that keep them, whose words have types of
+// their own. Only the compression register knows the depth buffer's tiling and compression.
 namespace hier_depth {
-inline constexpr Register kRaster{0x10E9};
-inline constexpr Register kCompression{0x13C7};
-using Enable = Bit<0>;
-using Greater = Bit<1>;
-using Compression = BitField<4, 2>;
-using Tiled = Bit<2>;
-using Compressed = BitField<4, 3>;
-inline constexpr uint32_t kRasterDefault = 28;
+struct RasterTag;
+struct CompressionTag;
+using RasterWord = RegisterWord<RasterTag>;
+using CompressionWord = RegisterWord<CompressionTag>;
+inline constexpr TypedRegister<RasterTag> kRaster{0x10E9};
+inline constexpr TypedRegister<CompressionTag> kCompression{0x13C7};
+namespace raster {
+using Enable = WordBit<RasterTag, 0>;
+using Greater = WordBit<RasterTag, 1>;
+using Compression = WordField<RasterTag, 4, 2>;
+}  // namespace raster
+namespace compression {
+using Enable = WordBit<CompressionTag, 0>;
+using Greater = WordBit<CompressionTag, 1>;
+using Tiled = WordBit<CompressionTag, 2>;
+using Compressed = WordField<CompressionTag, 4, 3>;
+using StencilOnly = WordBit<CompressionTag, 6>;  // The tile flags are left as they are while only stencil is written.
+}  // namespace compression
+inline constexpr RasterWord kRasterDefault{28};
 inline constexpr uint32_t kDecompressing = 0b011;
 }  // namespace hier_depth
 
@@ -250,9 +270,14 @@ inline constexpr uint32_t kInterpolationDefault = 0x30000;
 }  // namespace color_mask
 
 namespace surface {
-inline constexpr Register kColorControl{0x1380};
-using ResolveMode = Bit<9>;      // Of 0x1380: how a write resolves, with
-using ResolveOnWrite = Bit<10>;  // each write also resolved into the single-sample buffer.
+// The colour control, a word of its own type: the buffers written, and how a write resolves, with each write also
+// resolved into the single-sample buffer.
+struct ColorControlTag;
+using ColorControlWord = RegisterWord<ColorControlTag>;
+inline constexpr TypedRegister<ColorControlTag> kColorControl{0x1380};
+using WrittenBuffers = WordField<ColorControlTag, 6, 5>;
+using ResolveMode = WordBit<ColorControlTag, 9>;
+using ResolveOnWrite = WordBit<ColorControlTag, 10>;
 inline constexpr Register kColorAddress{0x138A};
 inline constexpr Register kColorWord{0x138E};
 inline constexpr uint32_t kColorBuffers = 4;
@@ -275,8 +300,6 @@ inline constexpr Register kResolvePitch{0x13A1};
 inline constexpr Register kDepthWindowOffset{0x13D8};
 using DepthWindowX = BitField<11, 1>;  // Of kDepthWindowOffset: where the window lies in the depth buffer.
 using DepthWindowY = BitField<27, 17>;
-using WrittenBuffers = BitField<6, 5>;
-using Resolved = BitField<10, 9>;
 using ColorPitch = BitField<13, 1>;
 using ColorTiling = BitField<17, 16>;
 using ColorFormat = BitField<24, 21>;
@@ -576,6 +599,7 @@ inline constexpr Register kVertexFormat1{0x0855};
 inline constexpr Register kVertexSwizzle1{0x0879};
 
 inline constexpr Register kFogFactor{0x12F1};
+using FogFactorValue = BitField<9, 0>;  // Of kFogFactor: the share of the fog colour, in 1023ths.
 inline constexpr uint32_t kFogFromFactor = 7;
 
 // Clip rectangles and the scissor.

@@ -50,8 +50,6 @@ constexpr uint32_t kTilesCleared = 0;
 constexpr uint32_t kTilesAsStored = 0xFFFFFFFF;
 constexpr uint32_t kFastClearWords = SingleRegisterWords(2) + 2 * PacketWords(3);
 constexpr uint32_t kFlagWordsPerUnit = 2;
-// While only stencil is written, the tile flags are left as they are.
-constexpr uint32_t kStencilOnlyWrite = 0x40;
 
 struct ClearTargets {
   bool depth = false;
@@ -122,18 +120,21 @@ void ClearWithPoint(GlContext& ctx, const Rect& rect, ClearTargets targets) {
   Reg(out, rectangle::kRasterXOffset, 0);
   Reg(out, g3::depth_cache::kAddress, depthBuffer->gpuAddress);
   Reg(out, surface::kDepthWord, G3DepthPitchWord(depthBuffer->pitchPixels, depthBuffer->tiling));
-  for (const Register r : {depth_stencil::kControl, depth_stencil::kFunctions, depth_stencil::kValues}) {
-    Reg(out, r, shadow[r]);
-  }
+  out.Write(depth_stencil::kControl, shadow[depth_stencil::kControl]);
+  out.Write(depth_stencil::kFunctions, shadow[depth_stencil::kFunctions]);
+  out.Write(depth_stencil::kValues, shadow[depth_stencil::kValues]);
   Reg(out, color_mask::kRegister, 0);
   // Stencil alone must not disturb the depth that the tile flags keep.
   const bool stencilOnly = !targets.depth && targets.stencil && depthBuffer->hasCompressedArea;
-  if (stencilOnly) Reg(out, hier_depth::kCompression, shadow[hier_depth::kCompression] | kStencilOnlyWrite);
+  if (stencilOnly) {
+    out.Write(hier_depth::kCompression,
+              hier_depth::compression::StencilOnly::With(shadow[hier_depth::kCompression], true));
+  }
   const auto at = [](int32_t v) { return static_cast<float>(v); };
   position = G3EmitClearPoint(ctx, position, at(rect.top), at(rect.left), at(rect.bottom), at(rect.right),
                               static_cast<float>(ctx.depth->clearValue), {});
   PacketWriter after = ReservePackets(ctx, SingleRegisterWords(3));
-  if (stencilOnly) Reg(after, hier_depth::kCompression, shadow[hier_depth::kCompression]);
+  if (stencilOnly) after.Write(hier_depth::kCompression, shadow[hier_depth::kCompression]);
   Reg(after, color_mask::kRegister, rectangle::kWriteAllChannels);
   Reg(after, g3::depth_cache::kControl, g3::depth_cache::kFlush);
   G3EndBuiltinPixelShader(ctx);

@@ -147,7 +147,8 @@ uint32_t* G3WriteImageDraw(GlContext& ctx, uint32_t* position, const ImageDraw& 
   position = G3EmitPixelTransferShader(ctx, position, draw.format, draw.type, draw.depth ? kTransferWritesDepth : 0);
   if (draw.fogged) {
     Reg(out, fog::kControl, kFogFromFactor);
-    Reg(out, kFogFactor, static_cast<uint32_t>(static_cast<int32_t>((1.0f - draw.fogFactor) * 1023.0f)) & 0x3FF);
+    Reg(out, kFogFactor,
+        FogFactorValue::Encode(static_cast<uint32_t>(static_cast<int32_t>((1.0f - draw.fogFactor) * 1023.0f))));
   }
   if (draw.depth) {
     Reg(out, depth_cache::kAddress, surface.address);

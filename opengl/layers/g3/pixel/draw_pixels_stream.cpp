@@ -200,7 +200,8 @@ void WriteBatch(GlContext& ctx, const StreamDraw& draw, const Batch& batch) {
       G3EmitPixelTransferShader(ctx, position, draw.format, draw.pixels.type, draw.depth ? kTransferWritesDepth : 0);
   if (draw.fogged) {
     Reg(out, fog::kControl, kFogFromFactor);
-    Reg(out, kFogFactor, static_cast<uint32_t>(static_cast<int32_t>((1.0f - draw.fogFactor) * 1023.0f)) & 0x3FF);
+    Reg(out, kFogFactor,
+        FogFactorValue::Encode(static_cast<uint32_t>(static_cast<int32_t>((1.0f - draw.fogFactor) * 1023.0f))));
   }
   const SurfaceDescription& surface = draw.destination;
   if (draw.depth) {

@@ -158,10 +158,10 @@ uint32_t PointSizeWord(const GlContext& ctx) {
 // A clear of a whole supersampled window's samples: the engine fills them all, and the colour control resolves the
 // next writes. Only an unmasked clear may take it, since the fill writes every channel. Answers whether it was taken.
 bool ClearSamplesWhole(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable, const Rect& rect) {
-  constexpr uint32_t kPerBufferFormats = surface::WrittenBuffers::kMask;
-  uint32_t& control = G3(ctx).registerShadow[surface::kColorControl];
+  auto control = G3(ctx).registerShadow[surface::kColorControl];
   const bool window = rect == Rect{0, 0, drawable.width, drawable.height};
-  if (!drawable.supersample.Interleaved() || !window || (control & kPerBufferFormats) || ctx.path->SoftwareRasterPath) {
+  const bool perBufferFormats = surface::WrittenBuffers::Get(control) != 0;
+  if (!drawable.supersample.Interleaved() || !window || perBufferFormats || ctx.path->SoftwareRasterPath) {
     return false;
   }
   // The samples take the clear colour packed as eight bits a channel.

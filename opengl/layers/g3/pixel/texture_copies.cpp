@@ -204,7 +204,7 @@ bool MakeWritable(GlContext& ctx, TextureObject& texture) {
 
 void WriteCopyState(GlContext& ctx, PacketWriter& out) {
   out.Write(color_mask::kRegister, kAllChannels);
-  const uint32_t depthControl = G3(ctx).registerShadow[depth_stencil::kControl];
+  const depth_stencil::ControlWord depthControl = G3(ctx).registerShadow[depth_stencil::kControl];
   out.Write(depth_stencil::kControl,
             depth_stencil::DepthEnable::With(depth_stencil::DepthWrite::With(depthControl, false), false));
 }

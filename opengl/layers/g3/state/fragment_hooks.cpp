@@ -136,6 +136,13 @@ bool Changed(uint32_t& word, uint32_t value) {
   return changed;
 }
 
+template <typename Tag>
+bool Changed(RegisterWordRef<Tag> word, RegisterWord<Tag> value) {
+  const RegisterWord<Tag> before = word;
+  word = value;
+  return before != value;
+}
+
 bool StencilKeepsOnFailures(const GlContext& ctx) {
   if (!ctx.fragmentEnables->Has(FragmentEnable::kStencilTest)) return true;
   return std::ranges::all_of(ctx.stencil->faces, [](const StencilFaceState& face) {
@@ -274,42 +281,42 @@ void G3UpdateBlendControl(GlContext& ctx) {
 void G3UpdateHierarchicalDepth(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   RegisterShadow& shadow = state.registerShadow;
-  uint32_t raster = shadow[hier_depth::kRaster];
-  uint32_t compression = shadow[hier_depth::kCompression];
+  hier_depth::RasterWord raster = shadow[hier_depth::kRaster];
+  hier_depth::CompressionWord compression = shadow[hier_depth::kCompression];
   if (state.ordinaryDepthClearNeeded) {
-    hier_depth::Enable::Set(raster, false);
-    hier_depth::Enable::Set(compression, false);
+    hier_depth::raster::Enable::Set(raster, false);
+    hier_depth::compression::Enable::Set(compression, false);
   } else {
     bool off = !ctx.fragmentEnables->Has(FragmentEnable::kDepthTest);
     switch (const GLenum function = ctx.depth->function) {
       case GL_LESS:
       case GL_LEQUAL:
-        hier_depth::Greater::Set(raster, false);
-        hier_depth::Greater::Set(compression, false);
+        hier_depth::raster::Greater::Set(raster, false);
+        hier_depth::compression::Greater::Set(compression, false);
         off |= !state.depthClearedAnyDirection && !state.depthClearedLess;
         break;
       case GL_GREATER:
       case GL_GEQUAL:
-        hier_depth::Greater::Set(raster, true);
-        hier_depth::Greater::Set(compression, true);
+        hier_depth::raster::Greater::Set(raster, true);
+        hier_depth::compression::Greater::Set(compression, true);
         off |= !state.depthClearedAnyDirection && state.depthClearedLess;
         break;
       case GL_EQUAL:
-        hier_depth::Greater::Set(raster, false);
+        hier_depth::raster::Greater::Set(raster, false);
         off = true;
         break;
-      default: hier_depth::Greater::Set(raster, function != GL_NEVER); break;
+      default: hier_depth::raster::Greater::Set(raster, function != GL_NEVER); break;
     }
     off |= !StencilKeepsOnFailures(ctx);
     off |= HwIsWindowRelative(ctx);  // into the screen's shared buffers
     if (off || ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramDepth)) {
-      hier_depth::Enable::Set(raster, false);
-      hier_depth::Enable::Set(compression, false);
+      hier_depth::raster::Enable::Set(raster, false);
+      hier_depth::compression::Enable::Set(compression, false);
       const GLenum function = ctx.depth->function;
       if (DepthWritesOn(ctx) && function != GL_NEVER && WritesNewDepth(ctx)) state.ordinaryDepthClearNeeded = true;
     } else {
-      hier_depth::Enable::Set(raster, true);
-      hier_depth::Enable::Set(compression, true);
+      hier_depth::raster::Enable::Set(raster, true);
+      hier_depth::compression::Enable::Set(compression, true);
       state.depthClearedAnyDirection = false;
       state.depthClearedLess = ctx.depth->function == GL_LESS || ctx.depth->function == GL_LEQUAL;
     }
@@ -354,7 +361,7 @@ void G3UpdateAlphaTest(GlContext& ctx) {
 void G3UpdateDepthState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   RegisterShadow& shadow = state.registerShadow;
-  uint32_t& control = shadow[depth_stencil::kControl];
+  auto control = shadow[depth_stencil::kControl];
   if (ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.format->hasDepth) {
     depth_stencil::DepthEnable::Set(control, true);
     // Where a passing fragment has the stored depth, it is not written: the coarse data stays valid.
@@ -381,7 +388,7 @@ void G3UpdateStencilState(GlContext& ctx) {
     const auto compare = [](GLenum f) { return static_cast<uint32_t>(ToCompareCode(f)); };
     const auto op = [](GLenum o) { return static_cast<uint32_t>(ToStencilOpCode(o)); };
     StencilEnable::Set(shadow[kControl], true);
-    uint32_t& functions = shadow[kFunctions];
+    auto functions = shadow[kFunctions];
     FrontFunction::Set(functions, compare(front.function));
     FrontFail::Set(functions, op(front.failOp));
     FrontDepthPass::Set(functions, op(front.depthPassOp));
@@ -390,7 +397,7 @@ void G3UpdateStencilState(GlContext& ctx) {
     BackFail::Set(functions, op(back.failOp));
     BackDepthPass::Set(functions, op(back.depthPassOp));
     BackDepthFail::Set(functions, op(back.depthFailOp));
-    uint32_t& values = shadow[kValues];
+    auto values = shadow[kValues];
     Reference::Set(values, static_cast<uint32_t>(stencil.reference) & 0xFF);
     ValueMask::Set(values, static_cast<uint32_t>(stencil.valueMask) & 0xFF);
     WriteMask::Set(values, static_cast<uint32_t>(stencil.writeMask) & 0xFF);

@@ -105,7 +105,7 @@ uint32_t* G3EmitDepthOffset(GlContext&, uint32_t* position, uint32_t address) {
 }
 
 // This system's buffers carry no patch list of surface addresses, so the value goes as it is.
-uint32_t* G3EmitColorControl(GlContext&, uint32_t* position, uint32_t value) {
+uint32_t* G3EmitColorControl(GlContext&, uint32_t* position, surface::ColorControlWord value) {
   PacketWriter out(position);
   out.Write(surface::kColorControl, value);
   return out.Position();

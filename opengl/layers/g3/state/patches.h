@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "opengl/layers/g3/g3_regs.h"
+
 namespace zrv::gl {
 
 struct GlContext;
@@ -15,7 +17,7 @@ uint32_t* G3EmitScissor(GlContext& ctx, uint32_t* position);
 // Writes the header of `count` colour addresses and the first; the caller writes the others.
 uint32_t* G3EmitColorOffset(GlContext& ctx, uint32_t* position, uint32_t address, uint32_t count);
 uint32_t* G3EmitDepthOffset(GlContext& ctx, uint32_t* position, uint32_t address);
-uint32_t* G3EmitColorControl(GlContext& ctx, uint32_t* position, uint32_t value);
+uint32_t* G3EmitColorControl(GlContext& ctx, uint32_t* position, g3::surface::ColorControlWord value);
 
 // The slots of the same names.
 void G3ResetPatchList(GlContext& ctx);

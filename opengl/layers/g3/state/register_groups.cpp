@@ -143,7 +143,7 @@ uint32_t* WriteRunWords(GlContext& ctx, uint32_t* at, const RegisterRun& run) {
       *at++ = RegistersHeader(run.first, 1);
       *at++ = run.value;
       break;
-    case RunWord::kColorControl: at = G3EmitColorControl(ctx, at, shadow[run.first]); break;
+    case RunWord::kColorControl: at = G3EmitColorControl(ctx, at, surface::ColorControlWord{shadow[run.first]}); break;
     case RunWord::kScissor: at = G3EmitScissor(ctx, at); break;
     case RunWord::kViewport: at = G3EmitViewportTransform(ctx, at); break;
     case RunWord::kTexEnvColors: {

@@ -52,7 +52,7 @@ bool RestoredByItsOwnEmitter(Register r) {
 
 constexpr uint32_t kSaveWords = 54;
 constexpr uint32_t kRestoreWords = 68;
-constexpr uint32_t kAllCorner = 0x3FFFFFF;
+constexpr uint32_t kAllCorner = scissor::Corner::kMax;
 
 // The stream words live in the list, not in the shadow; the first word of each is the one the engine reads first.
 uint32_t& Word(G3ContextState& state, Register r) {
@@ -78,9 +78,9 @@ void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& 
   const uint32_t relative = flags.windowRelative ? 0b1010 : 0;
   s[vertex_format::kRouting] = (s[vertex_format::kRouting] & ~kRoutingCleared) | relative;
   s[cull::kRegister] = 0;
-  s[kControl] =
-      StencilEnable::Encode(flags.stencil) | DepthEnable::Encode(flags.depth) | DepthWrite::Encode(flags.depth);
-  uint32_t& functions = s[kFunctions];
+  s[kControl] = ControlWord{StencilEnable::Encode(flags.stencil) | DepthEnable::Encode(flags.depth) |
+                            DepthWrite::Encode(flags.depth)};
+  auto functions = s[kFunctions];
   DepthFunction::Set(functions, flags.depth ? 7 : 0);
   if (flags.stencil) {
     FrontFunction::Set(functions, 7);
@@ -110,15 +110,15 @@ void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& 
   vertex_format::InputsMid::Set(inputs, 0);
   vertex_format::InputsPassThrough::Set(inputs, true);
   if (flags.depth) {
-    hier_depth::Enable::Set(s[hier_depth::kRaster], false);
-    hier_depth::Enable::Set(s[hier_depth::kCompression], false);
+    hier_depth::raster::Enable::Set(s[hier_depth::kRaster], false);
+    hier_depth::compression::Enable::Set(s[hier_depth::kCompression], false);
   }
 
   for (size_t i = 0; i < kSentBySave; ++i) out.Write(kSaved[i], Word(state, kSaved[i]));
   out.Write(vertex_format::kOutputB, Word(state, vertex_format::kOutputB));
   if (flags.depth) {
-    out.Write(hier_depth::kRaster, s[hier_depth::kRaster]);
-    out.Write(hier_depth::kCompression, s[hier_depth::kCompression]);
+    out.Write(hier_depth::kRaster, s.Get(hier_depth::kRaster));
+    out.Write(hier_depth::kCompression, s.Get(hier_depth::kCompression));
   }
   if (flags.windowRelative) {
     Hw(ctx).patches.Add(PatchKind::kViewport, out.Position() + 1);

@@ -49,7 +49,7 @@ uint32_t ColorFormatCode(SurfaceFormat format) {
   return code < 0 ? 0 : static_cast<uint32_t>(code);
 }
 
-constexpr uint32_t kTilingMask = 0x3;
+constexpr uint32_t kTilingMask = surface::ColorTiling::kMax;
 constexpr uint32_t kWriteStartWords = 4;
 constexpr uint32_t kFullStateWords = 100;
 constexpr uint32_t kSecondPartWords = 99;
@@ -124,12 +124,12 @@ void SetDepthBuffer(GlContext& ctx, const DrawableBuffer& depth) {
   const bool compressible =
       !ctx.settings->forceSoftware && ctx.drawable->settings.compression && depth.hasCompressedArea;
   const bool manySamples = ctx.drawable->supersample.Active() && ctx.drawable->supersample.samples > 2;
-  uint32_t compression = shadow[hier_depth::kCompression];
+  hier_depth::CompressionWord compression = shadow[hier_depth::kCompression];
   const bool compressed = compressible && ctx.settings->localBuffers && ctx.settings->depthDecompression &&
                           (manySamples || ctx.format->depthBits != 16);
-  hier_depth::Compressed::Set(compression, compressed ? 0b11 : 0);
-  hier_depth::Tiled::Set(compression,
-                         compressible && ctx.settings->depthDecompression && (depth.tiling == 2 || depth.tiling == 4));
+  hier_depth::compression::Compressed::Set(compression, compressed ? 0b11 : 0);
+  hier_depth::compression::Tiled::Set(
+      compression, compressible && ctx.settings->depthDecompression && (depth.tiling == 2 || depth.tiling == 4));
   if (compression != shadow[hier_depth::kCompression]) {
     shadow[hier_depth::kCompression] = compression;
     state.layerDirty |= G3_DIRTY_HIER_DEPTH;
@@ -210,7 +210,7 @@ void G3ResetRegisterState(GlContext& ctx) {
   s[color_mask::kRegister] |= color_mask::kAll;
   s[misc::kReg10EA] = (s[misc::kReg10EA] & misc::k10EAKeep) | misc::k10EASet;
   s[misc::kReg13A2] = 0;
-  s[surface::kColorControl] = 0;
+  s[surface::kColorControl] = surface::ColorControlWord{};
   s[blend::kColor] = blend::kColorDefault;
   for (uint32_t i = 0; i < surface::kColorBuffers; ++i) s[surface::kColorAddress + i] = s[surface::kColorWord + i] = 0;
   for (uint32_t i = 0; i < 2; ++i) s[surface::kSampleAddress + i] = s[surface::kSampleWord + i] = 0;
@@ -240,9 +240,9 @@ void G3ResetRegisterState(GlContext& ctx) {
   s[vertex_format::kReg0861] = s[vertex_format::kOutputA] = s[vertex_format::kOutputB] = 0;
   state.guardBand = {1.0f, 1.0f, 1.0f, 1.0f};
   s[clip_control::kRegister] = 0;
-  for (const Register r :
-       {hier_depth::kCompression, surface::kDepthClearValue, depth_cache::kAddress, surface::kDepthWord,
-        surface::kDepthFormat, surface::kDepthBias, surface::kDepthAuxB, surface::kDepthAuxC}) {
+  s[hier_depth::kCompression] = hier_depth::CompressionWord{};
+  for (const Register r : {surface::kDepthClearValue, depth_cache::kAddress, surface::kDepthWord, surface::kDepthFormat,
+                           surface::kDepthBias, surface::kDepthAuxB, surface::kDepthAuxC}) {
     s[r] = 0;
   }
   state.vertexEngineControlPending = true;
@@ -252,7 +252,7 @@ void G3ResetRegisterState(GlContext& ctx) {
   surface::AuxDClear::Set(s[surface::kDepthAuxD], 0);
   early_depth::Enable::Set(s[early_depth::kRegister], true);
   surface::AuxEClear::Set(s[surface::kDepthAuxE], 0);
-  s[depth_stencil::kFunctions] = 0;
+  s[depth_stencil::kFunctions] = depth_stencil::FunctionsWord{};
   CoreMarkAllDirty(ctx);
 }
 

@@ -223,7 +223,7 @@ bool IsCurrentDrawBuffer(const GlContext& ctx, const DrawableBuffer& buffer) {
 
 // The colour control word with resolve-on-write on or off, written after the cache flush that goes before it.
 void WriteResolveOnWrite(GlContext& ctx, bool on) {
-  uint32_t& control = G3(ctx).registerShadow[surface::kColorControl];
+  auto control = G3(ctx).registerShadow[surface::kColorControl];
   surface::ResolveOnWrite::Set(control, on);
   surface::ResolveMode::Set(control, on && G3DescribeBlitTarget(*ctx.drawable, 0).resolveMode);
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1) + SingleRegisterWords(2));

@@ -192,7 +192,7 @@ TEST_F(G3DepthClear, DepthThatTheProcessorDrawsTurnsTheCoarseTestOff) {
   ctx->settings->hierarchicalDepth = true;
   const auto coarseTest = [&] {
     glFinish();
-    return g3::hier_depth::Enable::Get(G3(*ctx).registerShadow[g3::hier_depth::kRaster]);
+    return g3::hier_depth::raster::Enable::Get(G3(*ctx).registerShadow[g3::hier_depth::kRaster]);
   };
   glEnable(GL_DEPTH_TEST);
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
