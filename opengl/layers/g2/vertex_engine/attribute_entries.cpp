@@ -86,17 +86,13 @@ struct ShaderColor {
   }
 };
 
-// Input 15's y lane takes the fog coordinate, input 12 the weights, for a program that reads them.
-constexpr Register kFogCoordInput{0x901};
-constexpr Register kWeightInput{0x904};
-
 struct ShaderFogCoord {
   template <size_t, typename T>
   static void Take(const T* coordinate) {
     GlContext& ctx = CurrentContext();
     ctx.current->fogCoord = static_cast<float>(*coordinate);
     if (!G2(ctx).shaderEngine.readsFogCoord) return;
-    StreamWriter(ctx).Write(kFogCoordInput, ctx.current->fogCoord);
+    StreamWriter(ctx).Write(kFogFactor, ctx.current->fogCoord);
     G2AfterDirectPacket(ctx);
   }
 };
@@ -108,7 +104,7 @@ struct ShaderWeights {
     if (!CoreStoreWeights(ctx, size, weights)) return;
     const std::array<float, kVertexUnitSlots>& current = ctx.current->weights;
     if (!G2(ctx).shaderEngine.readsWeights) return;
-    StreamWriter(ctx).Write(kWeightInput, current);
+    StreamWriter(ctx).Write(kShaderWeights, current);
     G2AfterDirectPacket(ctx);
   }
 };
