@@ -160,7 +160,11 @@ inline constexpr uint32_t kComponents = 5;
 inline constexpr uint32_t kSigned = 6;
 inline constexpr uint32_t kFetch = 7;
 inline constexpr uint32_t kSize = 8;
+// The data types of kType: floats, and integers of one, two and four bytes.
 inline constexpr uint32_t kFloatType = 0x11;
+inline constexpr uint32_t kByteType = 0x13;
+inline constexpr uint32_t kShortType = 0x14;
+inline constexpr uint32_t kIntType = 0x15;
 }  // namespace lwp_stream_word
 
 }  // namespace zrv::gl

@@ -38,7 +38,7 @@ namespace {
 
 using namespace g4;
 
-constexpr uint32_t kByteType = 0x13, kShortType = 0x14, kIntType = 0x15, kFloatType = 0x11;
+using lwp_stream_word::kByteType, lwp_stream_word::kShortType, lwp_stream_word::kIntType, lwp_stream_word::kFloatType;
 constexpr uint32_t kStreamAlignWords = 4;  // Each stream's copy starts on a 16-byte boundary.
 constexpr uint32_t kDrawPacketWords = 2;
 constexpr uint32_t kIndicesPerPacket = 0x2000;
