@@ -4,6 +4,7 @@
 
 #include <gldrv.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,12 @@ class BoardContextTest : public DriverTest {
     if (!started_) Boot();
     UseDriversStream();
     ctx_ = &CreateContext(OpenWindow(area));
+  }
+  // The same with the first pixel format that `fits` takes.
+  void OpenBoardContext(const std::function<bool(const PIXELFORMATDESCRIPTOR&)>& fits, const gl::Rect& area = kArea) {
+    if (!started_) Boot();
+    UseDriversStream();
+    ctx_ = &CreateContext(OpenWindow(area), fits);
   }
 
   // After Boot: a value of the driver's settings, under the key that the front end reads it from, for the contexts

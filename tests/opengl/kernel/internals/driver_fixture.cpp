@@ -75,12 +75,18 @@ HWND DriverTest::OpenWindow(const Rect& area) {
 }
 
 GlContext& DriverTest::CreateContext(HWND window) {
+  return CreateContext(window, [](const PIXELFORMATDESCRIPTOR& descriptor) {
+    return descriptor.cStencilBits != 0 && descriptor.cAccumBits != 0;
+  });
+}
+
+GlContext& DriverTest::CreateContext(HWND window, const std::function<bool(const PIXELFORMATDESCRIPTOR&)>& fits) {
   const HDC dc = GetDC(window);
   PIXELFORMATDESCRIPTOR descriptor{};
   int format = 0;
   while (DrvDescribePixelFormat(dc, ++format, sizeof descriptor, &descriptor) != 0) {
     const bool plainSwap = (descriptor.dwFlags & (PFD_DOUBLEBUFFER | PFD_SWAP_COPY)) == PFD_DOUBLEBUFFER;
-    if (plainSwap && descriptor.cStencilBits != 0 && descriptor.cAccumBits != 0) break;
+    if (plainSwap && fits(descriptor)) break;
   }
   if (!DrvSetPixelFormat(dc, format) || DrvSetContext(dc, DrvCreateContext(dc), nullptr) == nullptr) {
     throw std::runtime_error("No context could be made current");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -37,6 +38,8 @@ class DriverTest : public ::testing::Test {
   static HWND OpenWindow(const gl::Rect& area);
   // With a double-buffered format that has depth and stencil. The context is current afterwards.
   gl::GlContext& CreateContext(HWND window);
+  // The same with the first format that `fits` takes, of those that swap by exchanging the buffers.
+  gl::GlContext& CreateContext(HWND window, const std::function<bool(const PIXELFORMATDESCRIPTOR&)>& fits);
   gl::GlContext& CreateContext() { return CreateContext(OpenWindow({40, 30, 140, 110})); }
 
   // The next packets of that function get these answers instead of reaching zrvdisp.

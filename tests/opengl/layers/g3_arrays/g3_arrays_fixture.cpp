@@ -13,9 +13,6 @@
 namespace zrv::test {
 namespace {
 
-constexpr gl::HardwareLayer kThirdGeneration{gl::G3GetContextSize, gl::G3GetTextureDataSize, gl::G3AttachContext,
-                                             gl::G3InitDrawable};
-
 G3ArraysTest* watching = nullptr;
 
 Primitive Triangle(uint32_t a, uint32_t b, uint32_t c) {
@@ -93,16 +90,8 @@ std::vector<Primitive> PrimitivesOf(uint32_t mode, const std::vector<uint32_t>& 
 }
 
 void G3ArraysTest::SetUp() {
-  gl::ContextDescription description = BareContext::UsualDescription();
-  description.generation = 3;
-  description.layer = &kThirdGeneration;
-  Start();
-  bare_.emplace(description);
-  ASSERT_TRUE(bare_->IsValid());
+  OpenBoardContext();
   ASSERT_EQ(ctx().generation, 3);
-  // Validation writes the state into the command buffer, which has to be there first.
-  gl::KifResetSubmitState(ctx());
-  ASSERT_TRUE(gl::KifInitCommandBuffer(ctx()));
   gl::CoreValidateIfPending(ctx());
   ctx().path->SoftwareTransformActive = false;  // As the layer's validation chooses once the engine transforms.
   watching = this;
@@ -112,12 +101,8 @@ void G3ArraysTest::SetUp() {
 
 void G3ArraysTest::TearDown() {
   watching = nullptr;
-  if (bare_ && bare_->IsValid()) {
-    ctx().layer->ParkOpenPrimitive = park_;
-    gl::KifReleaseContextCommandBuffer(ctx());
-  }
-  bare_.reset();
-  DriverTest::TearDown();
+  ctx().layer->ParkOpenPrimitive = park_;
+  BoardContextTest::TearDown();
 }
 
 void G3ArraysTest::KeepBuffer(gl::GlContext& ctx) {

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/hardware_layers.h"
 #include "opengl/state/context_proc.h"
-#include "tests/opengl/kernel/internals/driver_fixture.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
 
@@ -34,15 +32,12 @@ std::vector<Primitive> PrimitivesOf(uint32_t mode, const std::vector<uint32_t>& 
 // The same for an engine primitive code.
 std::vector<Primitive> PrimitivesOfCode(uint32_t code, const std::vector<uint32_t>& vertices);
 
-// The drivers are loaded so that the context can take the hardware lock; its buffers lie in the host's memory, so
-// their packets may point at memory that the tests only name.
-class G3ArraysTest : public DriverTest {
+// A context made on a third-generation board as programs make one, whose buffers go to the card.
+class G3ArraysTest : public BoardContextTest {
  protected:
-  G3ArraysTest() { config.adapter.generation = sim::Generation::kG3; }
+  G3ArraysTest() : BoardContextTest(sim::Generation::kG3) {}
 
   void SetUp() override;
-  gl::GlContext& ctx() { return bare_->context(); }
-  GLenum TakeError() { return std::exchange(ctx().PendingGlError, GL_NO_ERROR); }
   void TearDown() override;
 
   // Everything written since the last call, across the flushes in between.
@@ -57,7 +52,6 @@ class G3ArraysTest : public DriverTest {
 
  private:
   static void KeepBuffer(gl::GlContext& ctx);
-  std::optional<BareContext> bare_;
   const uint32_t* from_ = nullptr;
   uint32_t flushes_ = 0;
   Words kept_;

@@ -50,13 +50,11 @@ class ListBlocks : public G3ArraysTest {
     optimizer.offersVetchReplay = false;
     optimizer.optPassMask.Set(DL_OPT_VIDEO_BUFFERS);
     optimizer.optSmallNodeVertices = 24;
-    ASSERT_TRUE(KifOpenSharedMemory(ctx()));
     UseEngineTransform();
   }
 
   void TearDown() override {
     glDeleteLists(kList, 1);
-    KifCloseSharedMemory(ctx());
     G3ArraysTest::TearDown();
   }
 

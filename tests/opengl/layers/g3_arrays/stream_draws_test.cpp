@@ -2,16 +2,21 @@
 // batches, inline values after a flush, and packet images run from video memory.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <numeric>
 
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/streams.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/shared_section.h"
 #include "tests/opengl/layers/g3_arrays/g3_arrays_fixture.h"
 
 namespace zrv::test {
@@ -21,20 +26,57 @@ using namespace gl;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr uint32_t kBase = 0x00400000;
 constexpr uint32_t kStride = 24;
+// Vertices enough for the longest draw and the highest index with its base.
+constexpr uint32_t kVertices = 70000;
+constexpr uint32_t kThreeFloats = 2;
+constexpr uint32_t kPositionInput = 0;
+constexpr uint32_t kColorInput = 2;
 
 class StreamDraws : public G3ArraysTest {
  protected:
+  void SetUp() override {
+    G3ArraysTest::SetUp();
+    const VideoMemoryRecord* positions = Block(kVertices * kStride);
+    ASSERT_NE(positions, nullptr);
+    base_ = positions->gpuAddress;
+  }
+  void TearDown() override {
+    // The card is done with the blocks before they go.
+    KifFlushCommandBuffer(ctx());
+    machine().PassTime(std::chrono::milliseconds(50));
+    for (VideoMemoryRecord* block : blocks_) {
+      KifUnpinVideoMemory(*block, nullptr);
+      KifFreeVideoMemory(ctx(), *block);
+      KifDestroyMemoryRecord(ctx(), *block);
+    }
+    G3ArraysTest::TearDown();
+  }
+
+  // A zeroed block of video memory that the card may read.
+  VideoMemoryRecord* Block(uint32_t bytes) {
+    VideoMemoryRecord* block = KifAllocChunkMemory(ctx(), bytes, Placement::kLocal, nullptr, nullptr, this);
+    if (block == nullptr) return nullptr;
+    blocks_.push_back(block);
+    std::memset(block->cpuAddress.Get(), 0, bytes);
+    return block;
+  }
+
   g3::StreamFormatImage& Image() { return G3(ctx()).arrayStreams.image; }
 
-  // Stream 0 reads positions of `kStride` bytes from kBase; a second stream, if asked for, reads one inline value.
+  // Stream 0 reads positions of `kStride` bytes from the block; a second stream, if asked for, reads one inline
+  // colour. The vertex engine is told the same streams.
   void UsePositionStream(uint32_t streams = 1) {
     Image() = {};
     Image().streams = streams;
     g3::SetStreamSize(Image(), 0, g3::StreamSizeEntry(3, kStride));
-    g3::StreamAddress(Image(), 0) = kBase;
+    g3::StreamAddress(Image(), 0) = base_;
     if (streams > 1) g3::SetStreamSize(Image(), 1, g3::StreamSizeEntry(4, 0));
+    G3(ctx()).streamControlWords.fill(0);
+    G3SetStreamFormat(ctx(), 0, kThreeFloats, 0, kPositionInput, streams == 1, false, false);
+    if (streams > 1) G3SetStreamFormat(ctx(), 1, g3::streams::kFourFloats, 0, kColorInput, true, false, false);
+    G3(ctx()).streamCount = streams;
+    G3EmitStreamControl(ctx());
     ReservePackets(ctx(), 16);
     G3EmitStreamFormatPacket(ctx(), false);
   }
@@ -45,11 +87,16 @@ class StreamDraws : public G3ArraysTest {
   }
   // Each primitive that GL draws from the vertices is drawn once, with its winding.
   void ExpectDrawn(const Words& words, GLenum mode, const std::vector<uint32_t>& vertices) {
-    const std::vector<Primitive> drawn = Sorted(StreamPrimitives(words, kBase, kStride));
+    const std::vector<Primitive> drawn = Sorted(StreamPrimitives(words, base_, kStride));
     const std::vector<Primitive> expected = Sorted(PrimitivesOf(mode, vertices));
     EXPECT_EQ(drawn.size(), expected.size());
     EXPECT_TRUE(drawn == expected);
   }
+
+  uint32_t base_ = 0;
+
+ private:
+  std::vector<VideoMemoryRecord*> blocks_;
 };
 
 TEST_F(StreamDraws, TheFormatPacketHoldsTheImageAndMarksTheDrawsThatFollow) {
@@ -149,7 +196,7 @@ TEST_F(StreamDraws, AfterAFlushTheInlineValuesAndTheFormatGoAgain) {
   const Words words = Take();
   EXPECT_THAT(words, ElementsAre(0xC0031000, std::bit_cast<uint32_t>(0.25f), std::bit_cast<uint32_t>(0.5f),
                                  std::bit_cast<uint32_t>(0.75f), std::bit_cast<uint32_t>(1.0f),  //
-                                 0x00030830, 0xFFFF0002, g3::StreamSizeEntry(3, kStride) | 0x00040000u, kBase,
+                                 0x00030830, 0xFFFF0002, g3::StreamSizeEntry(3, kStride) | 0x00040000u, base_,
                                  ctx().commands->CommandBufferGpuAddress +
                                      static_cast<uint32_t>((start + 1 - ctx().cursor->CommandBufferStart) * 4),
                                  0xC0003400, 0x00630024));
@@ -169,15 +216,26 @@ Words ImageOfPackets(size_t words) {
 
 TEST_F(StreamDraws, ImagesRunInPiecesThatEndInFrontOfAPacket) {
   constexpr uint32_t kLongest = 0x7FFFFF;
-  constexpr uint32_t kAddress = 0x01000000;
+  // Each image lies where the card runs it from.
+  const auto place = [&](const Words& image) -> uint32_t {
+    VideoMemoryRecord* block = Block(static_cast<uint32_t>(image.size() * 4));
+    if (block == nullptr) return 0;
+    std::memcpy(block->cpuAddress.Get(), image.data(), image.size() * 4);
+    return block->gpuAddress;
+  };
   const Words exact = ImageOfPackets(kLongest);
+  const uint32_t exactAddress = place(exact);
+  ASSERT_NE(exactAddress, 0u);
   Take();
-  G3EmitIndirectPackets(ctx(), kAddress, exact.size(), exact.data());
-  EXPECT_THAT(Take(), ElementsAre(0x000101CC, kAddress, kLongest));
+  G3EmitIndirectPackets(ctx(), exactAddress, exact.size(), exact.data());
+  EXPECT_THAT(Take(), ElementsAre(0x000101CC, exactAddress, kLongest));
 
   const Words longer = ImageOfPackets(kLongest + 1);
-  G3EmitIndirectPackets(ctx(), kAddress, longer.size(), longer.data());
-  EXPECT_THAT(Take(), ElementsAre(0x000101CC, kAddress, kLongest - 3, 0x000101CC, kAddress + 4 * (kLongest - 3), 4u));
+  const uint32_t longerAddress = place(longer);
+  ASSERT_NE(longerAddress, 0u);
+  G3EmitIndirectPackets(ctx(), longerAddress, longer.size(), longer.data());
+  EXPECT_THAT(Take(),
+              ElementsAre(0x000101CC, longerAddress, kLongest - 3, 0x000101CC, longerAddress + 4 * (kLongest - 3), 4u));
   EXPECT_EQ(G3FindPacketBoundary(longer.data(), longer.data() + 6), longer.data() + 4);
 }
 

@@ -17,8 +17,6 @@ namespace {
 
 using namespace gl;
 
-constexpr HardwareLayer kThirdGeneration{G3GetContextSize, G3GetTextureDataSize, G3AttachContext, G3InitDrawable};
-
 // The engine's own numbers, written out here so that a mistake in the driver's cannot cancel itself.
 constexpr uint32_t kType = 0x821, kEnd = 0x92B, kColorRegs = 0x918, kPacked = 0x927;
 constexpr uint32_t kPos2 = 0x924, kPos3 = 0x928, kPos4 = 0x8C0;
@@ -122,24 +120,16 @@ Decoded DecodeBuffers(const std::vector<Words>& buffers) {
 }
 
 void G3Immediate::SetUp() {
-  ContextDescription description = BareContext::UsualDescription();
-  description.generation = 3;
-  description.layer = &kThirdGeneration;
-  Start();
-  bare_.emplace(description);
-  ASSERT_TRUE(bare_->IsValid());
+  OpenBoardContext();
   ASSERT_EQ(ctx().generation, 3);
   buffers = &captured;
   // Every buffer, as it goes to the engine.
-  ctx().layer->ParkOpenPrimitive = [](GlContext& c) {
+  park_ = std::exchange(ctx().layer->ParkOpenPrimitive, [](GlContext& c) {
     G3ParkOpenPrimitive(c);
     buffers->emplace_back(static_cast<const uint32_t*>(c.cursor->CommandStateMark),
                           static_cast<const uint32_t*>(c.cursor->CommandWritePointer));
-  };
+  });
   ctx().layerVertices->ComputeVertexFog = G3EmitVertexFogCoord;
-  // Validation writes the state into the command buffer, which has to be there first.
-  KifResetSubmitState(ctx());
-  ASSERT_TRUE(KifInitCommandBuffer(ctx()));
   ASSERT_NE(ctx().cursor->CommandWritePointer, nullptr);
   Settle();
   KifFlushCommandBuffer(ctx());
@@ -159,9 +149,8 @@ void G3Immediate::Settle() {
 
 void G3Immediate::TearDown() {
   buffers = nullptr;
-  if (bare_ && bare_->IsValid()) KifReleaseContextCommandBuffer(ctx());
-  bare_.reset();
-  DriverTest::TearDown();
+  ctx().layer->ParkOpenPrimitive = park_;
+  BoardContextTest::TearDown();
 }
 
 void G3Immediate::FillStreamUpTo(size_t words) {

@@ -8,7 +8,6 @@
 #include <map>
 #include <vector>
 
-#include "opengl/frontend/hardware_layers.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/immediate/begin_end.h"
 #include "opengl/layers/g3/immediate/fog.h"
@@ -16,8 +15,7 @@
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
-#include "tests/opengl/kernel/internals/driver_fixture.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
 
@@ -44,15 +42,12 @@ struct Decoded {
 
 Decoded DecodeBuffers(const std::vector<Words>& buffers);
 
-// The drivers are loaded so that the context can take the hardware lock; its buffers lie in the host's memory.
-class G3Immediate : public DriverTest {
+// A context made on a third-generation board as programs make one, whose buffers go to the card.
+class G3Immediate : public BoardContextTest {
  protected:
-  G3Immediate() { config.adapter.generation = sim::Generation::kG3; }
+  G3Immediate() : BoardContextTest(sim::Generation::kG3) {}
   void SetUp() override;
   void TearDown() override;
-
-  gl::GlContext& ctx() { return bare_->context(); }
-  GLenum TakeError() { return std::exchange(ctx().PendingGlError, GL_NO_ERROR); }
 
   gl::G3ContextState& Layer() { return gl::G3(ctx()); }
   gl::DispatchTable& Table() { return *ctx().immediate; }
@@ -75,7 +70,7 @@ class G3Immediate : public DriverTest {
   std::vector<Words> captured;
 
  private:
-  std::optional<BareContext> bare_;
+  gl::ContextProc park_ = nullptr;
 };
 
 }  // namespace zrv::test

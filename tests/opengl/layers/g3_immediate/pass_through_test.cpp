@@ -81,6 +81,8 @@ TEST_F(PassThrough, TheFormatCarriesWhatTheLayoutSends) {
 }
 
 TEST_F(PassThrough, TheProgramCopiesEachInputToItsOutputAndIsSentOnlyWhenNeeded) {
+  // The state that opens a buffer brings the engine's own program whoever transforms.
+  const size_t engineProgram = Instructions(Emitted([&] { G3EmitFullState(ctx()); })).size();
   ctx().path->SoftwareTransformActive = true;
   Choose(layout::kSecondary | layout::kFog | layout::kPerUnit, {2});
   const std::vector<Words> code = Instructions(Emitted([&] { G3BindPassThroughVertexProgram(ctx()); }));
@@ -110,11 +112,12 @@ TEST_F(PassThrough, TheProgramCopiesEachInputToItsOutputAndIsSentOnlyWhenNeeded)
 
   // A rectangle brings its own program and state: the next draw sends the layer's again, and so does each buffer.
   G3ForgetDrawState(ctx());
-  EXPECT_EQ(Instructions(Emitted([&] { G3RestoreDrawState(ctx()); })).size(), 5u);
+  EXPECT_EQ(Instructions(Emitted([&] { G3RestoreDrawState(ctx()); })).size(), engineProgram + 5);
   EXPECT_THAT(Instructions(Emitted([&] { G3RestoreDrawState(ctx()); })), ::testing::IsEmpty());
-  EXPECT_EQ(Instructions(Emitted([&] { G3EmitFullState(ctx()); })).size(), 5u) << "the state that opens a buffer";
+  EXPECT_EQ(Instructions(Emitted([&] { G3EmitFullState(ctx()); })).size(), engineProgram + 5)
+      << "the state that opens a buffer";
   ctx().path->SoftwareTransformActive = false;
-  EXPECT_THAT(Instructions(Emitted([&] { G3EmitFullState(ctx()); })), ::testing::IsEmpty()) << "while it transforms";
+  EXPECT_EQ(Instructions(Emitted([&] { G3EmitFullState(ctx()); })).size(), engineProgram) << "while it transforms";
 }
 
 }  // namespace

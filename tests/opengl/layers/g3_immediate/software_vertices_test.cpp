@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/immediate/software_batches.h"
 #include "opengl/layers/g3/immediate/vertex_emit.h"
 #include "opengl/state/command_cursor.h"
@@ -79,8 +80,13 @@ float ColorNumber(const Words& vertex) { return FloatOf(vertex[4]); }
 
 class SoftwareVertices : public G3Immediate {
  protected:
-  void UseLayout(uint32_t index, std::array<uint32_t, 8> units = {0, 1, 2, 3, 4, 5, 6, 7}) {
-    Layer().immediate.softwareLayout = {index, units};
+  // As validation chooses it when the processor transforms: the vertex engine is told the layout too, so that the
+  // card reads the vertices that follow at their size.
+  void UseLayout(uint32_t index, std::array<int32_t, 8> units = {0, 1, 2, 3, 4, 5, 6, 7}) {
+    Layer().paths.vertexLayoutIndex = index;
+    Layer().paths.texCoordUnits = units;
+    G3BindPassThroughVertexProgram(ctx());
+    ASSERT_EQ(Layer().immediate.softwareLayout.index, index);
   }
 
   std::vector<DrawPacket> DrawBatch(GLenum mode, uint32_t count, uint32_t flags = 0) {

@@ -4,24 +4,20 @@
 #include <cstring>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/hardware_layers.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/surface/depth_access.h"
-#include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/stencil_state.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
 namespace {
 
 using namespace gl;
-
-constexpr HardwareLayer kThirdGeneration{G3GetContextSize, G3GetTextureDataSize, G3AttachContext, G3InitDrawable};
 
 struct HookCall {
   int x, y;
@@ -30,28 +26,35 @@ struct HookCall {
 std::vector<HookCall> hookCalls;
 void RecordHook(GlContext&, int x, int y, std::byte* address) { hookCalls.push_back({x, y, address}); }
 
-class G3DepthAccess : public GlTest {
+// A context made on a third-generation board as programs make one, with the depth buffer of its pixel format.
+class G3DepthAccess : public BoardContextTest {
  protected:
+  G3DepthAccess() : BoardContextTest(sim::Generation::kG3) {}
+
   void Start(int depthBits, int stencilBits) {
-    ContextDescription description = BareContext::UsualDescription();
-    description.generation = 3;
-    description.layer = &kThirdGeneration;
-    description.format.depthBits = depthBits;
-    description.format.stencilBits = stencilBits;
-    description.format.hasStencil = stencilBits > 0;
-    Recreate(description);
+    if (opened_) EndAccess();
+    OpenBoardContext([&](const PIXELFORMATDESCRIPTOR& format) {
+      return format.cDepthBits == depthBits && format.cStencilBits == stencilBits;
+    });
     ASSERT_EQ(ctx().format->depthBits, depthBits);
-    // The depth buffers of these drawables are linear.
-    ctx().layerSurfaces->GetDepthAddress = ctx().layerSurfaces->GetStencilAddress = G3GetPixelAddress;
     ctx().procs->BeginBufferAccessProc(ctx(), SW_ACCESS_DEPTH | SW_ACCESS_STENCIL);
+    opened_ = true;
     hookCalls.clear();
   }
-  void TearDown() override { ctx().procs->EndBufferAccessProc(ctx(), SW_ACCESS_DEPTH | SW_ACCESS_STENCIL); }
+  void TearDown() override {
+    if (opened_) EndAccess();
+    BoardContextTest::TearDown();
+  }
+  void EndAccess() {
+    ctx().procs->EndBufferAccessProc(ctx(), SW_ACCESS_DEPTH | SW_ACCESS_STENCIL);
+    opened_ = false;
+  }
 
   SwDepthBufferRecord& Depth() { return ctx().buffers->depth; }
   SwStencilBufferRecord& Stencil() { return ctx().buffers->stencil; }
+  // Where the layer finds the pixel, as the software rasteriser does.
   std::byte* At(int x, int y) {
-    return G3GetPixelAddress(ctx(), *Depth().buffer, kWindowOrigin + x, kWindowOrigin + y);
+    return ctx().layerSurfaces->GetDepthAddress(ctx(), *Depth().buffer, kWindowOrigin + x, kWindowOrigin + y);
   }
   uint32_t Word(int x, int y) {
     uint32_t word = 0;
@@ -65,6 +68,9 @@ class G3DepthAccess : public GlTest {
     Depth().SelectDepthTestProc(Depth(), index);
     return Depth().DepthPixelTest(Depth(), kWindowOrigin + x, kWindowOrigin + y, stored << Depth().shift);
   }
+
+ private:
+  bool opened_ = false;
 };
 
 constexpr int kWithoutWrite = 8;
@@ -83,9 +89,10 @@ TEST_F(G3DepthAccess, APassingWriteKeepsTheStencilByteBelowTheDepth) {
   EXPECT_EQ(Word(3, 4), 0x1234567Fu);
 }
 
-// Each function and write mode, on either width, against a stored depth below, equal to and above the incoming one.
+// Each function and write mode, on either width that a pixel format offers, against a stored depth below, equal to
+// and above the incoming one.
 TEST_F(G3DepthAccess, EveryEntryOfTheTableComparesAndWritesAsItsFunctionSays) {
-  for (const int depthBits : {16, 24, 32}) {
+  for (const int depthBits : {16, 24}) {
     Start(depthBits, depthBits == 24 ? 8 : 0);
     const int wide = depthBits > 16 ? kWide : 0;
     const uint32_t keep = depthBits == 24 ? 0x5A : 0;
