@@ -16,6 +16,7 @@
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/software/list_forms.h"
 #include "opengl/shading/vshader/lifecycle.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/swrast/geometry.h"
 #include "opengl/texture/object/lifecycle.h"
 #include "opengl/texture/object/render_texture.h"

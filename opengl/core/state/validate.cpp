@@ -18,6 +18,7 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"

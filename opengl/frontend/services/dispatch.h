@@ -2,10 +2,10 @@
 #pragma once
 
 #include "opengl/base/errors.h"
-#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 
+struct DispatchTable;
 struct GlContext;
 
 // The template of every context's immediate table.

@@ -3,10 +3,9 @@
 // only store the current value, which the layers that stage vertices share.
 #pragma once
 
-#include "opengl/state/dispatch_table.h"
-
 namespace zrv::gl {
 
+struct DispatchTable;
 struct GlContext;
 
 // The colour is read back from its packet when the current colour is needed (SyncCurrentAttributes).

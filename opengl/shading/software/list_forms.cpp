@@ -6,6 +6,7 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/variants.h"
 #include "opengl/state/component_types.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {

@@ -3,7 +3,6 @@
 
 #include "opengl/shading/vshader/symbols.h"
 #include "opengl/state/component_types.h"
-#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 

@@ -18,6 +18,7 @@
 #include "opengl/layers/g2/vetch/recording_words.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/validation_state.h"
 

@@ -24,6 +24,7 @@
 #include "opengl/layers/g2/vetch/recording_words.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/raster_enables.h"

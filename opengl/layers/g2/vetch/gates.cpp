@@ -11,6 +11,7 @@
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vetch/vetch.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/validation_state.h"
 
