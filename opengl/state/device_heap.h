@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "common/qbx_memory.h"
-#include "opengl/state/linear_block.h"
 
 namespace zrv::gl {
 

@@ -4,13 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zrv::gl {
+#include "opengl/state/memory_placement.h"
 
-enum class Placement : uint32_t {
-  kLocal = 0,
-  kAgp = 1,
-  kProcessorReadable = 2,  // The second kind of AGP memory.
-};
+namespace zrv::gl {
 
 // A run of bytes in video memory. The caller gives the first three fields.
 struct LinearBlock {

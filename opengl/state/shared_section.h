@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/address32.h"
-#include "opengl/state/linear_block.h"
+#include "opengl/state/memory_placement.h"
 
 namespace zrv::gl {
 

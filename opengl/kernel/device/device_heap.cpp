@@ -2,6 +2,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/kernel/device/device.h"
+#include "opengl/state/linear_block.h"
 
 namespace zrv::gl {
 namespace {

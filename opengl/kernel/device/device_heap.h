@@ -9,6 +9,8 @@
 
 namespace zrv::gl {
 
+struct LinearBlock;
+
 QbxStatus KifOpenVideoMemoryHeap(KifDevice& device);
 void KifCloseVideoMemoryHeap(KifDevice& device);
 

@@ -15,6 +15,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/device.h"
+#include "opengl/state/linear_block.h"
 #include "opengl/state/video_memory.h"
 
 namespace zrv::gl {

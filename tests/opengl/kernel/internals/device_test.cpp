@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/surfaces.h"
+#include "opengl/state/linear_block.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {

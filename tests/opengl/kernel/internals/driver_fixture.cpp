@@ -5,6 +5,7 @@
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/state/device.h"
+#include "opengl/state/linear_block.h"
 #include "platform/win32/win32.h"
 
 DLLEXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID);

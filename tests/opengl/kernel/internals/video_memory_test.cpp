@@ -15,6 +15,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/device.h"
+#include "opengl/state/linear_block.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
