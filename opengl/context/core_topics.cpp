@@ -2,6 +2,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/context/core_state.h"
+#include "opengl/state/block_list.h"  // The lists' video block, which their topic holds in a block of its own.
 
 namespace zrv::gl {
 

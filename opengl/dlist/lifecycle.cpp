@@ -1,5 +1,7 @@
 #include "opengl/dlist/lifecycle.h"
 
+#include <utility>
+
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/dlist/compile/entries.h"
@@ -10,6 +12,7 @@
 #include "opengl/dlist/store/names.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/block_list.h"
+#include "opengl/state/block_list.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/proc_slots.h"
@@ -37,7 +40,9 @@ void DlInstallProcs(GlContext& ctx) {
 
 bool DlInitContextLists(GlContext& ctx) {
   Owned<ListNamespace> space = MakeOwned<ListNamespace>();
-  if (!space || !space->lists.Init() || !DlGrowScratchArray(ctx)) return false;
+  Owned<SubBlock> videoBlock = MakeOwned<SubBlock>();
+  if (!space || !videoBlock || !space->lists.Init() || !DlGrowScratchArray(ctx)) return false;
+  ctx.lists->listVideoBlock = std::move(videoBlock);
   ctx.lists->listNamespace = space.release();
   DlInitOptimizer(ctx);
   return true;
@@ -46,7 +51,7 @@ bool DlInitContextLists(GlContext& ctx) {
 void DlReleaseContextLists(GlContext& ctx) {
   ListState& lists = *ctx.lists;
   if (!lists.listNamespace) return;
-  if (lists.listVideoBlock.chunk) KifFreeBlock(ctx, lists.listVideoBlock);
+  if (lists.listVideoBlock && lists.listVideoBlock->chunk) KifFreeBlock(ctx, *lists.listVideoBlock);
   if (lists.compilingList) DlFreeList(ctx, *std::exchange(lists.compilingList, nullptr));
   if (--lists.listNamespace->references == 0) {
     DlFreeNamedLists(ctx, 0, kListNameLimit);

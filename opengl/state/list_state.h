@@ -7,12 +7,12 @@
 
 #include "common/flags.h"
 #include "opengl/base/allocation.h"
-#include "opengl/state/block_list.h"
 
 namespace zrv::gl {
 
 struct DisplayList;
 struct ListNamespace;
+struct SubBlock;
 
 enum class CallCacheMode { kIdle, kCounting, kRecording, kReplaying };
 
@@ -72,7 +72,7 @@ struct ListState {
 
   // Kept for the second-generation layer.
   OwnedArray<uint32_t> listScratchArray;
-  SubBlock listVideoBlock;
+  Owned<SubBlock> listVideoBlock;  // A block of its own, made with the lists, which only their release reads.
 };
 
 }  // namespace zrv::gl

@@ -5,13 +5,12 @@
 #include <cstdint>
 
 #include "common/qbx.h"
-#include "opengl/state/block_list.h"
-#include "opengl/state/shared_section.h"
 
 namespace zrv::gl {
 
 struct GlContext;
 struct SharedMemoryMapping;  // The kernel interface's, apart from the context.
+struct VideoMemoryRecord;
 
 struct VideoMemoryState {
   SharedMemoryMapping* mapping = nullptr;

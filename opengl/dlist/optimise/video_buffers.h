@@ -3,6 +3,7 @@
 
 #include "opengl/dlist/optimise/node.h"
 #include "opengl/kernel/device/block_list.h"
+#include "opengl/state/block_list.h"
 
 namespace zrv::gl {
 

@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/block_list.h"
 #include "opengl/state/device.h"
 #include "opengl/state/stream_chunks.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "opengl/state/fence.h"
+#include "opengl/state/memory_placement.h"
 #include "opengl/state/video_memory.h"
 
 namespace zrv::gl {

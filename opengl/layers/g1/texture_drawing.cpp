@@ -20,6 +20,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/shared_section.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/span/transfer_state.h"
 

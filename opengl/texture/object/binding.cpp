@@ -17,6 +17,7 @@
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/shared_section.h"
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"

@@ -15,6 +15,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/shared_section.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_units.h"

@@ -18,6 +18,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/shared_section.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"

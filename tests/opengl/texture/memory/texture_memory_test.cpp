@@ -6,6 +6,7 @@
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/shared_section.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_layer_traits.h"
 #include "opengl/state/texture_object.h"
