@@ -83,8 +83,8 @@ inline constexpr uint32_t kWord955 = 955;
 inline constexpr uint32_t kWord957 = 957;
 inline constexpr uint32_t kPolygonStippleEnable = 958;
 inline constexpr uint32_t kPolygonStipple = 959;  // One word a row.
-// Bit 0 goes into the fetch constant of every sampler that reads a texture; the layer writes 1 unless a setting
-// turns it off.
+// Bit 0 goes into the fetch constant of every sampler but those that read a render surface; the layer writes 1 unless
+// a setting turns it off.
 inline constexpr uint32_t kWord991 = 991;
 inline constexpr uint32_t kColorMask = 992;        // Red, green, blue, alpha of the first target.
 inline constexpr uint32_t kSecondColorMask = 996;  // Of the second.
