@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tests/pictures/two_roads.h"
@@ -101,6 +102,35 @@ class PbufferImages {
   HDC dc_ = nullptr;
 };
 
+// Clears the window and makes a texture of `target` current: the pbuffer's image, or on the read-back road what
+// `upload` gives it.
+GLuint StartPicture(int width, int height, GLenum target, GLenum minFilter, Road road, PbufferImages& pbuffer,
+                    const std::function<void()>& upload) {
+  LookAtPixels(width, height);
+  glClearColor(0.2f, 0.1f, 0.3f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(target, name);
+  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  if (road == Road::kBound) {
+    EXPECT_TRUE(pbuffer.Bind());
+  } else {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    upload();
+  }
+  glEnable(target);
+  glColor3f(1, 1, 1);
+  return name;
+}
+
+void EndPicture(GLenum target, GLuint name) {
+  glDisable(target);
+  glFinish();
+  glDeleteTextures(1, &name);
+}
+
 void Square(float x, float y, float side, float repeats) {
   glBegin(GL_QUADS);
   glTexCoord2f(0, 0);
@@ -124,33 +154,18 @@ void DrawMipmappedPbuffer(Road road, const gl::DispatchTable& ext, HDC window, H
   const auto levelSide = [](int side, int image) { return std::max(side >> image, 1); };
   ASSERT_TRUE(pbuffer.Draw(road, WGL_MIPMAP_LEVEL_ARB, kLevels, kSide, level, levelSide));
 
-  LookAtPixels(width, height);
-  glClearColor(0.2f, 0.1f, 0.3f, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  if (road == Road::kBound) {
-    ASSERT_TRUE(pbuffer.Bind());
-  } else {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const GLuint name = StartPicture(width, height, GL_TEXTURE_2D, GL_NEAREST_MIPMAP_NEAREST, road, pbuffer, [&] {
     for (int i = 0; i < kLevels; ++i) {
       const int side = levelSide(kSide, i);
       glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, pbuffer.kept[i].data());
     }
-  }
-  glEnable(GL_TEXTURE_2D);
-  glColor3f(1, 1, 1);
+  });
   float x = 2;
   for (const float shown : {64.0f, 32.0f, 16.0f, 8.0f, 4.0f, 2.0f, 1.0f}) {
     Square(x, 4, shown, 1);
     x += shown + 2;
   }
-  glDisable(GL_TEXTURE_2D);
-  glFinish();
-  glDeleteTextures(1, &name);
+  EndPicture(GL_TEXTURE_2D, name);
 }
 
 // Each face of a cube map drawn in its own pattern, then looked up by directions that sweep every face.
@@ -162,25 +177,12 @@ void DrawCubePbuffer(Road road, const gl::DispatchTable& ext, HDC window, HGLRC 
   const auto faceSide = [](int side, int) { return side; };
   ASSERT_TRUE(pbuffer.Draw(road, WGL_CUBE_MAP_FACE_ARB, kFaces, kFaceSide, face, faceSide));
 
-  LookAtPixels(width, height);
-  glClearColor(0.2f, 0.1f, 0.3f, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, name);
-  glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  if (road == Road::kBound) {
-    ASSERT_TRUE(pbuffer.Bind());
-  } else {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const GLuint name = StartPicture(width, height, GL_TEXTURE_CUBE_MAP_ARB, GL_NEAREST, road, pbuffer, [&] {
     for (int i = 0; i < kFaces; ++i) {
       glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i, 0, GL_RGBA8, kFaceSide, kFaceSide, 0, GL_RGBA,
                    GL_UNSIGNED_BYTE, pbuffer.kept[i].data());
     }
-  }
-  glEnable(GL_TEXTURE_CUBE_MAP_ARB);
-  glColor3f(1, 1, 1);
+  });
   // One quad for each face: the major axis stays, the other two sweep the face.
   constexpr std::array<std::array<float, 3>, kFaces> kAxes{
       {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
@@ -207,9 +209,7 @@ void DrawCubePbuffer(Road road, const gl::DispatchTable& ext, HDC window, HGLRC 
     glVertex2f(x, y + 48);
     glEnd();
   }
-  glDisable(GL_TEXTURE_CUBE_MAP_ARB);
-  glFinish();
-  glDeleteTextures(1, &name);
+  EndPicture(GL_TEXTURE_CUBE_MAP_ARB, name);
 }
 
 using Drawing = void (*)(Road, const gl::DispatchTable&, HDC, HGLRC, int, int);
