@@ -5,6 +5,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/state/accum_state.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/alpha_test_table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/array_vertices.h"

@@ -7,10 +7,10 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_units.h"
 
 namespace zrv::gl {
 namespace {
@@ -19,7 +19,7 @@ void CoreMapTexture3DZRV(GLint level, void** address) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   const HardwareLock lock(ctx.SharesObjects);
-  TextureObject& texture = *ctx.textureBindings->boundTextures[ctx.textureUnits->ActiveTextureUnit][kTexture3D];
+  TextureObject& texture = *ctx.textureBindings->boundTextures[ctx.activeTexture->ActiveTextureUnit][kTexture3D];
   if (level < 0 || level >= std::min(texture.levelCount, ctx.limits->maxTextureLevels)) {
     return IcdSetGlError(GL_INVALID_VALUE);
   }

@@ -4,12 +4,13 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/eval_state.h"
-#include "opengl/state/texture_units.h"
 
 namespace zrv::gl {
 namespace {
@@ -27,7 +28,7 @@ bool Reshape(GlContext& ctx, EvalMapRecord* map, const MapAxis& u, const MapAxis
     return false;
   };
   if (RefusedInsidePrimitive(ctx)) return false;
-  if (ctx.textureUnits->ActiveTextureUnit != 0) return refuse(GL_INVALID_OPERATION);
+  if (ctx.activeTexture->ActiveTextureUnit != 0) return refuse(GL_INVALID_OPERATION);
   if (!map) return refuse(GL_INVALID_ENUM);
   if (!IsValid(u, map->components) || !IsValid(v, map->components)) return refuse(GL_INVALID_VALUE);
   const size_t values = u.order * v.order * map->components;

@@ -22,6 +22,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/accum_state.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
 #include "opengl/state/color_buffer_state.h"
@@ -84,7 +85,7 @@ const CurrentAttributes& Synced(Context ctx) {
 }
 
 Answer OfActiveUnit(Context ctx, std::span<const Vec4> texCoords) {
-  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
   return unit < ctx.unitCounts->MaxTextureCoordUnits ? Value(texCoords[unit]) : Refusal(GL_INVALID_OPERATION);
 }
 
@@ -135,7 +136,7 @@ const MatrixStack* ModelviewStack(Context ctx) {
 const MatrixStack* ProjectionStack(Context ctx) { return &ctx.transform->ProjectionStack; }
 const MatrixStack* ColorStack(Context ctx) { return &ctx.transform->ColorStack; }
 const MatrixStack* TextureStack(Context ctx) { return StackOfUnit(ctx, ctx.transform->TextureMatrixUnit); }
-const MatrixStack* ActiveUnitStack(Context ctx) { return StackOfUnit(ctx, ctx.textureUnits->ActiveTextureUnit); }
+const MatrixStack* ActiveUnitStack(Context ctx) { return StackOfUnit(ctx, ctx.activeTexture->ActiveTextureUnit); }
 
 template <StackFinder kTextureStack>
 const MatrixStack* StackOfMode(Context ctx) {
@@ -346,8 +347,8 @@ constexpr Query kQueries[] = {
     {GL_TEXTURE_COMPRESSION_HINT, [](Context c) { return Value(c.hints->textureCompression); }},
 
     // Textures.
-    {GL_ACTIVE_TEXTURE, [](Context c) { return Value(GL_TEXTURE0 + c.textureUnits->ActiveTextureUnit); }},
-    {kSelectedTextureUnit, [](Context c) { return Value(c.textureUnits->ActiveTextureUnit); }},
+    {GL_ACTIVE_TEXTURE, [](Context c) { return Value(GL_TEXTURE0 + c.activeTexture->ActiveTextureUnit); }},
+    {kSelectedTextureUnit, [](Context c) { return Value(c.activeTexture->ActiveTextureUnit); }},
     {kSelectedTextureMatrix, [](Context c) { return Value(c.transform->TextureMatrixUnit); }},
     {GL_TEXTURE_BINDING_1D, TextureBinding<GL_TEXTURE_1D>},
     {GL_TEXTURE_BINDING_2D, TextureBinding<GL_TEXTURE_2D>},

@@ -12,6 +12,7 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
@@ -35,7 +36,6 @@
 #include "opengl/state/program_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
@@ -163,12 +163,12 @@ void SwitchFragmentShader(GlContext& ctx, bool) {
   CoreMarkDirty(ctx, A::kGeneral);
 }
 
-void SwitchTexGen(GlContext& ctx, bool) { CoreMarkTexGenUnits(ctx, 1u << ctx.textureUnits->ActiveTextureUnit); }
+void SwitchTexGen(GlContext& ctx, bool) { CoreMarkTexGenUnits(ctx, 1u << ctx.activeTexture->ActiveTextureUnit); }
 
 // A fragment program names its own targets, so the enables mean nothing to the vertex side while one is on.
 template <bool kGeneratesWithNormals = false>
 void SwitchTextureTarget(GlContext& ctx, bool on) {
-  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
   const bool fixedPath = !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
   if (fixedPath) MirrorTargets(*ctx.textureEnables, unit);
   if (on) ctx.features->EnabledUnitLimit = std::max(ctx.features->EnabledUnitLimit, unit + 1);
@@ -284,7 +284,7 @@ const Capability* Find(GLenum name) {
 
 // Null when the active unit has no such word.
 Flags<UnitEnable>* ActiveUnitWord(GlContext& ctx, Word word) {
-  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
   if (word == Word::kTexCoordUnit) {
     return unit < ctx.unitCounts->MaxTextureCoordUnits ? &ctx.textureEnables->TexCoordUnitEnables[unit] : nullptr;
   }

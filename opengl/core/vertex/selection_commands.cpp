@@ -7,6 +7,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/selectors.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feature_state.h"
@@ -31,7 +32,7 @@ void CoreActiveTextureARB(GLenum target) {
   GlContext& ctx = CurrentContext();
   const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxActiveTextureUnits);
   if (!unit) return;
-  ctx.textureUnits->ActiveTextureUnit = *unit;
+  ctx.activeTexture->ActiveTextureUnit = *unit;
   ctx.features->EnabledUnitLimit = std::max(ctx.features->EnabledUnitLimit, *unit + 1);
   SelectTextureMatrixUnit(ctx, *unit);
 }
@@ -39,7 +40,7 @@ void CoreActiveTextureARB(GLenum target) {
 void CoreSelectTextureSGIS(GLenum target) {
   GlContext& ctx = CurrentContext();
   if (const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxActiveTextureUnits)) {
-    ctx.textureUnits->ActiveTextureUnit = *unit;
+    ctx.activeTexture->ActiveTextureUnit = *unit;
   }
 }
 

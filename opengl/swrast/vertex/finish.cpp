@@ -5,11 +5,11 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_enables.h"
-#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/unit_textures.h"
@@ -130,14 +130,14 @@ void SwBlendVertexNormal(GlContext& ctx, SwVertex& vertex) {
 }
 
 void SwComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
-  const uint32_t activeUnit = ctx.textureUnits->ActiveTextureUnit;
+  const uint32_t activeUnit = ctx.activeTexture->ActiveTextureUnit;
   for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
     const bool reported = unit == 0 && ctx.feedback->RenderMode == GL_FEEDBACK;
     if (!ctx.unitTextures->unitTexture[unit] && !reported) continue;
-    ctx.textureUnits->ActiveTextureUnit = unit;
+    ctx.activeTexture->ActiveTextureUnit = unit;
     ctx.vertexProcs->TexCoordProcs[unit](ctx, vertex);
   }
-  ctx.textureUnits->ActiveTextureUnit = activeUnit;
+  ctx.activeTexture->ActiveTextureUnit = activeUnit;
   vertex.flags |= SW_VTX_TEXCOORDS;
 }
 

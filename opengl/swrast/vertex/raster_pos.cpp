@@ -11,6 +11,7 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
@@ -19,7 +20,6 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/raster_position.h"
-#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_flags.h"
@@ -77,12 +77,12 @@ void LightAndProject(GlContext& ctx, SwVertex& vertex) {
 // Of every unit, with or without a texture: they can be queried. Generation reads eye-space values, so it comes last.
 void ComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
   SwFinishVertex(ctx, vertex, SW_VTX_EYE_NORMAL);
-  const uint32_t activeUnit = ctx.textureUnits->ActiveTextureUnit;
+  const uint32_t activeUnit = ctx.activeTexture->ActiveTextureUnit;
   for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
-    ctx.textureUnits->ActiveTextureUnit = unit;
+    ctx.activeTexture->ActiveTextureUnit = unit;
     ctx.vertexProcs->TexCoordProcs[unit](ctx, vertex);
   }
-  ctx.textureUnits->ActiveTextureUnit = activeUnit;
+  ctx.activeTexture->ActiveTextureUnit = activeUnit;
   vertex.flags |= SW_VTX_TEXCOORDS;
 }
 

@@ -8,6 +8,7 @@
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/query_entry.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/texture_object.h"
@@ -38,7 +39,7 @@ Answer EnvColor(const GlContext& ctx, const TextureEnvRecord& env) {
 Answer FindEnvParameter(GlContext& ctx, GLenum target, GLenum name) {
   if (!IsEnvParameterOf(target, name)) return Refusal(GL_INVALID_ENUM);
   if (RefusedWithoutImageUnit(ctx)) return NoAnswer();
-  const TextureEnvRecord& env = ctx.textureUnits->units[ctx.textureUnits->ActiveTextureUnit].env;
+  const TextureEnvRecord& env = ctx.textureUnits->units[ctx.activeTexture->ActiveTextureUnit].env;
   switch (name) {
     case GL_TEXTURE_ENV_MODE: return Value(env.mode);
     case GL_TEXTURE_ENV_COLOR: return EnvColor(ctx, env);
@@ -69,7 +70,7 @@ Answer FindEnvParameter(GlContext& ctx, GLenum target, GLenum name) {
 }
 
 Answer FindGenParameter(GlContext& ctx, GLenum coordinate, GLenum name) {
-  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
   if (unit >= ctx.unitCounts->MaxTextureCoordUnits) return Refusal(GL_INVALID_OPERATION);
   if (coordinate < GL_S || coordinate > GL_Q) return Refusal(GL_INVALID_ENUM);
   const TexGenCoord& generation = ctx.textureUnits->units[unit].texGen[coordinate - GL_S];

@@ -7,10 +7,10 @@
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/texture_units.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
@@ -179,7 +179,7 @@ GLenum TexValidateCompressedImageArgs(const GlContext& ctx, const ImageArguments
   if (!IsDxtFormat(image.internalFormat)) return GL_INVALID_ENUM;
   if (shape.border != 0) return GL_INVALID_OPERATION;
   if (!IsCompressedImageSize(image.internalFormat, shape.width, shape.height, imageSize)) return GL_INVALID_VALUE;
-  if (ctx.textureUnits->ActiveTextureUnit >= ctx.unitCounts->MaxTextureImageUnits) return GL_INVALID_OPERATION;
+  if (ctx.activeTexture->ActiveTextureUnit >= ctx.unitCounts->MaxTextureImageUnits) return GL_INVALID_OPERATION;
   return IsLevelIndex(ctx, image.level) ? TexCheckImageShape(image) : GL_INVALID_VALUE;
 }
 

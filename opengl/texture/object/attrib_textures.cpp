@@ -7,6 +7,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_texture_slots.h"
@@ -44,7 +45,7 @@ void RestoreParameters(GlContext& ctx, TextureObject& texture, const TexturePara
 }
 
 void RestoreBindings(GlContext& ctx, uint32_t unit, const TextureUnitState& saved) {
-  ctx.textureUnits->ActiveTextureUnit = unit;
+  ctx.activeTexture->ActiveTextureUnit = unit;
   for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
     const TextureParameters& parameters = saved.savedTargets[target];
     TextureObject* const& bound = ctx.textureBindings->boundTextures[unit][target];
@@ -82,7 +83,7 @@ void RestoreUnitEnables(GlContext& ctx, const SavedEnables& saved) {
 void SaveTextures(GlContext& ctx, AttribEntry& entry) {
   const TextureUnits& units = *ctx.textureUnits;
   SavedTextures& saved = entry.textures;
-  saved.activeUnit = units.ActiveTextureUnit;
+  saved.activeUnit = ctx.activeTexture->ActiveTextureUnit;
   saved.matrixUnit = ctx.transform->TextureMatrixUnit;
   saved.imageUnits = ctx.unitCounts->MaxTextureImageUnits;
   saved.unitKeyA = ctx.unitKeys->unitKeyA;
@@ -105,7 +106,7 @@ void RestoreTextures(GlContext& ctx, const AttribEntry& entry) {
     CallIfSet(ctx.layerTextures->SetTextureLodBias, ctx, ctx.textureUnits->units[unit].env);
   }
   RestoreUnitEnables(ctx, entry.enables);
-  ctx.textureUnits->ActiveTextureUnit = saved.activeUnit;
+  ctx.activeTexture->ActiveTextureUnit = saved.activeUnit;
   ctx.transform->TextureMatrixUnit = saved.matrixUnit;
   CoreSelectMatrixStack(ctx);
 

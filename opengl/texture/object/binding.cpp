@@ -13,6 +13,7 @@
 #include "opengl/core/query/state_table.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/picker_slots.h"
@@ -22,7 +23,6 @@
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_unit_keys.h"
-#include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/texture/image/completeness.h"
 #include "opengl/texture/object/entries.h"
@@ -91,7 +91,7 @@ TextureObject* CreateNamed(GlContext& ctx, TextureTarget target, GLuint name) {
     IcdSetGlError(GL_OUT_OF_MEMORY);
     return nullptr;
   }
-  unit_key_a::LayerCompare::Set(ctx.unitKeys->unitKeyA[ctx.textureUnits->ActiveTextureUnit], false);
+  unit_key_a::LayerCompare::Set(ctx.unitKeys->unitKeyA[ctx.activeTexture->ActiveTextureUnit], false);
   // When the table cannot grow, the texture lives for as long as it is bound.
   if (CoreBindName(ctx, *ctx.textureBindings->textureNameTable, name, texture)) texture->Retain();
   return texture;
@@ -116,7 +116,7 @@ void TexBindTextureEntry(GLenum target, GLuint name) {
   const std::optional<TextureTarget> index = BindingTargetOf(target);
   if (!index) return IcdSetGlError(GL_INVALID_ENUM);
 
-  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
   TextureObject* const& bound = ctx.textureBindings->boundTextures[unit][*index];
   if (name != 0 && name == bound->name) return;
   const bool wasTextured = ctx.unitTextures->unitTexture[unit] != nullptr;
@@ -173,7 +173,7 @@ void TexPrioritizeTextures(GLsizei count, const GLuint* names, const GLclampf* p
 // Resident means that the levels have their images in system memory, from where they can always be loaded.
 bool IsResident(const GlContext& ctx, TextureObject& texture) {
   const auto isComplete = texture.IsCubeMap() ? TexIsCubeMapComplete : TexIsFaceComplete;
-  if (!isComplete(ctx, texture, ctx.textureUnits->ActiveTextureUnit)) return false;
+  if (!isComplete(ctx, texture, ctx.activeTexture->ActiveTextureUnit)) return false;
   for (const TextureLevel* level : std::span(texture.levels, ctx.limits->maxTextureLevels)) {
     if (!level->image) return false;
     if (!texture.UsesMipmaps() || (level->innerWidth == 1 && level->innerHeight == 1)) break;
@@ -202,11 +202,11 @@ GLboolean TexAreTexturesResident(GLsizei count, const GLuint* names, GLboolean* 
 
 TextureObject* TexGetTargetObject(GlContext& ctx, GLenum target) {
   const std::optional<TextureTarget> index = TargetIndexOf(target);
-  return index ? ctx.textureBindings->boundTextures[ctx.textureUnits->ActiveTextureUnit][*index] : nullptr;
+  return index ? ctx.textureBindings->boundTextures[ctx.activeTexture->ActiveTextureUnit][*index] : nullptr;
 }
 
 void TexBindTexture(GlContext& ctx, TextureTarget target, GLuint name) {
-  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
   const HardwareLock lock(ctx.SharesObjects);
   TextureObject* texture = name == 0 ? ctx.textureBindings->defaultTextures[unit][target] : FindNamed(ctx, name);
   if (texture && texture->targetIndex != target) return IcdSetGlError(GL_INVALID_OPERATION);
@@ -239,12 +239,12 @@ void TexUnbindDeletedTexture(GlContext& ctx, GLuint name) {
 
 TextureObject& TexRunUnbindHook(GlContext& ctx, TextureObject& texture) {
   const TextureTarget target = texture.targetIndex;
-  ReleasePbufferImage(ctx, ctx.textureUnits->ActiveTextureUnit, target);
-  return *ctx.textureBindings->boundTextures[ctx.textureUnits->ActiveTextureUnit][target];
+  ReleasePbufferImage(ctx, ctx.activeTexture->ActiveTextureUnit, target);
+  return *ctx.textureBindings->boundTextures[ctx.activeTexture->ActiveTextureUnit][target];
 }
 
 bool RefusedWithoutImageUnit(GlContext& ctx) {
-  if (ctx.textureUnits->ActiveTextureUnit < ctx.unitCounts->MaxTextureImageUnits) return false;
+  if (ctx.activeTexture->ActiveTextureUnit < ctx.unitCounts->MaxTextureImageUnits) return false;
   IcdSetGlError(GL_INVALID_OPERATION);
   return true;
 }

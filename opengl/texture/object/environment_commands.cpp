@@ -8,6 +8,7 @@
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
@@ -221,7 +222,7 @@ void TexTexEnvv(GLenum target, GLenum name, const T* values) {
   if (RefusedInsidePrimitive(ctx) || RefusedWithoutImageUnit(ctx)) return;
   if (!TargetHas(target, name)) return IcdSetGlError(GL_INVALID_ENUM);
 
-  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
   TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
   const bool wasDecal = env.mode == GL_DECAL;
   if (const GLenum error = SetEnvironment(ctx, env, name, values)) return IcdSetGlError(error);
@@ -244,7 +245,7 @@ void TexTexEnv(GLenum target, GLenum name, T value) {
 // Null, with the error recorded, when the active unit has no bump state to get at.
 Vec4* ActiveBumpMatrix(GlContext& ctx) {
   if (RefusedInsidePrimitive(ctx)) return nullptr;
-  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
   if (unit < ctx.unitCounts->MaxTextureUnits) return &ctx.textureUnits->units[unit].bumpRotMatrix;
   IcdSetGlError(GL_INVALID_OPERATION);
   return nullptr;
@@ -259,7 +260,7 @@ void TexTexBumpParameterZRV(GLenum name, const T* values) {
   for (float& element : *matrix) element = AsFraction(*values++);
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);
   // A layer keeps the matrix with the unit's environment, and sends it again only when that is edited.
-  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
   if (TexIsUnitEnabled(ctx, unit)) CoreMarkTextureUnitsEdited(ctx, 1u << unit);
 }
 

@@ -7,11 +7,11 @@
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_unit_keys.h"
-#include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/binding.h"
@@ -37,7 +37,7 @@ constexpr GLint kHighestLevelArgument = 12;
 
 bool IsRectangle(const TextureObject& texture) { return texture.targetIndex == kTextureRectangle; }
 
-uint32_t& ActiveKey(GlContext& ctx) { return ctx.unitKeys->unitKeyA[ctx.textureUnits->ActiveTextureUnit]; }
+uint32_t& ActiveKey(GlContext& ctx) { return ctx.unitKeys->unitKeyA[ctx.activeTexture->ActiveTextureUnit]; }
 
 Outcome SetMagFilter(GlContext& ctx, TextureObject& texture, GLenum filter) {
   if (filter != GL_NEAREST && filter != GL_LINEAR) return Outcome::kInvalidEnum;
@@ -112,7 +112,7 @@ Outcome SetDepthTextureMode(GlContext& ctx, TextureObject& texture, double mode)
   if (mode != GL_ALPHA && mode != GL_LUMINANCE && mode != GL_INTENSITY) return Outcome::kInvalidEnum;
   texture.depthTextureMode = static_cast<GLenum>(mode);
   TexDeriveFormatClass(texture);
-  if (ctx.unitTextures->unitTexture[ctx.textureUnits->ActiveTextureUnit] == &texture) {
+  if (ctx.unitTextures->unitTexture[ctx.activeTexture->ActiveTextureUnit] == &texture) {
     unit_key_a::FormatClass::Set(ActiveKey(ctx), texture.formatClass);
   }
   return Outcome::kEdited;

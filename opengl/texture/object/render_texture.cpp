@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/pbuffer.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_layer.h"
@@ -18,7 +19,6 @@
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"
-#include "opengl/state/texture_units.h"
 #include "opengl/texture/image/mipmaps.h"
 #include "opengl/texture/object/render_texture.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -208,7 +208,7 @@ BOOL KifBindTexImageARB(HPBUFFERARB pbuffer, int buffer) {
   const std::optional<TextureTarget> target = TargetOf(*record);
   if (ctx == nullptr || !target || BufferOf(record->drawable->faces[0], buffer) == nullptr) return FALSE;
 
-  const uint32_t unit = ctx->textureUnits->ActiveTextureUnit;
+  const uint32_t unit = ctx->activeTexture->ActiveTextureUnit;
   TextureObject*& bound = ctx->textureBindings->boundTextures[unit][*target];
   if (bound == record->units[unit].texture) return TRUE;
   // Another context has this pbuffer's image on the unit, or this context another pbuffer's.
@@ -233,7 +233,7 @@ BOOL KifReleaseTexImageARB(HPBUFFERARB pbuffer, int) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  const uint32_t unit = ctx->textureUnits->ActiveTextureUnit;
+  const uint32_t unit = ctx->activeTexture->ActiveTextureUnit;
   const GlContext* holder = record->units[unit].context;
   if (!TargetOf(*record) || (holder != nullptr && holder != ctx)) return FALSE;
   KifReleaseTexImageOnUnit(*record, unit);

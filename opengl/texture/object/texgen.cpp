@@ -12,6 +12,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/sw_texture_state.h"
@@ -64,7 +65,7 @@ template <typename T>
 void TexTexGenv(GLenum coord, GLenum name, const T* values) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  const uint32_t unit = ctx.textureUnits->ActiveTextureUnit;
+  const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
   if (unit >= ctx.unitCounts->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
   if (coord < GL_S || coord > GL_Q) return IcdSetGlError(GL_INVALID_ENUM);
 
@@ -91,10 +92,10 @@ void TexTexGen(GLenum coord, GLenum name, T value) {
 // Vertices.
 
 const TexGenState& ActiveState(const GlContext& ctx) {
-  return ctx.textureUnits->units[ctx.textureUnits->ActiveTextureUnit];
+  return ctx.textureUnits->units[ctx.activeTexture->ActiveTextureUnit];
 }
 Vec4& ActiveCoords(const GlContext& ctx, SwVertex& vertex) {
-  return vertex.texCoord[ctx.textureUnits->ActiveTextureUnit];
+  return vertex.texCoord[ctx.activeTexture->ActiveTextureUnit];
 }
 
 Vec2 TexComputeSphereMap(GlContext& ctx, const SwVertex& vertex) {
@@ -121,7 +122,7 @@ void GenerateLinear(GlContext& ctx, SwVertex& vertex, Vec4 TexGenCoord::*plane, 
 }  // namespace
 
 void TexGenGeneral(GlContext& ctx, SwVertex& vertex) {
-  const Flags<UnitEnable> enabled = ctx.textureEnables->TexCoordUnitEnables[ctx.textureUnits->ActiveTextureUnit];
+  const Flags<UnitEnable> enabled = ctx.textureEnables->TexCoordUnitEnables[ctx.activeTexture->ActiveTextureUnit];
   Vec4& coords = ActiveCoords(ctx, vertex);
   std::optional<Vec2> sphere;
   std::optional<Vec3> reflection;
@@ -173,19 +174,19 @@ void TexGenReflectionMapSTR(GlContext& ctx, SwVertex& vertex) {
 }
 
 void TexCoordNoGen(GlContext& ctx, SwVertex& vertex) {
-  const MatrixRecord& matrix = ctx.transform->TextureMatrix(ctx.textureUnits->ActiveTextureUnit).matrix;
+  const MatrixRecord& matrix = ctx.transform->TextureMatrix(ctx.activeTexture->ActiveTextureUnit).matrix;
   Vec4& coords = ActiveCoords(ctx, vertex);
   if (matrix.type != MATRIX_TYPE_IDENTITY) matrix.transform4(coords, coords.data(), matrix);
 }
 
 void TexCoordWithGen(GlContext& ctx, SwVertex& vertex) {
-  CallIfSet(ctx.swTexture->TexGenProcs[ctx.textureUnits->ActiveTextureUnit], ctx, vertex);
+  CallIfSet(ctx.swTexture->TexGenProcs[ctx.activeTexture->ActiveTextureUnit], ctx, vertex);
   TexCoordNoGen(ctx, vertex);
 }
 
 void TexCoordRectangle(GlContext& ctx, SwVertex& vertex) {
   TexCoordWithGen(ctx, vertex);
-  const TextureObject* texture = ctx.unitTextures->unitTexture[ctx.textureUnits->ActiveTextureUnit];
+  const TextureObject* texture = ctx.unitTextures->unitTexture[ctx.activeTexture->ActiveTextureUnit];
   if (!texture || texture->targetIndex != kTextureRectangle) return;
   Vec4& coords = ActiveCoords(ctx, vertex);
   coords[kX] *= texture->rectScaleS;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "opengl/state/accum_state.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
@@ -105,7 +106,7 @@ class Attributes : public test::CoreFixture {
          [](auto& c) { return c.textureBindings->boundTextures[0][kTexture2D]->name; }},
         // Last of the texture group's, as the changes above are made on the first unit.
         {GL_TEXTURE_BIT, [&] { glActiveTextureARB(GL_TEXTURE1); },
-         [](auto& c) { return c.textureUnits->ActiveTextureUnit; }},
+         [](auto& c) { return c.activeTexture->ActiveTextureUnit; }},
         {GL_TEXTURE_BIT | GL_ENABLE_BIT, [&] { glEnable(GL_TEXTURE_3D); },
          [](auto& c) { return c.textureEnables->TexImageUnitEnables[0].ToWord(); }},
         {GL_TRANSFORM_BIT, [&] { glClipPlane(GL_CLIP_PLANE5, kPlane); },
@@ -179,7 +180,7 @@ TEST_F(Attributes, TheBoundTextureGetsItsParametersBack) {
   glPopAttrib();
   EXPECT_EQ(texture.wrapT, GL_REPEAT);
   EXPECT_THAT(TakeCalls(), ::testing::Contains("SetTextureWrapT"));
-  EXPECT_EQ(ctx().textureUnits->ActiveTextureUnit, 0u);
+  EXPECT_EQ(ctx().activeTexture->ActiveTextureUnit, 0u);
   ctx().textureBindings->boundTextures[1][kTexture2D] = original;
 }
 

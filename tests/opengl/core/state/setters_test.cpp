@@ -4,6 +4,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/core/state/fragment_ops.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/alpha_test_table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_buffer_state.h"
@@ -19,7 +20,6 @@
 #include "opengl/state/program_state.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/texture_enables.h"
-#include "opengl/state/texture_units.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "tests/support/core_fixture.h"
@@ -82,7 +82,7 @@ TEST_F(Setters, BadArgumentsAreRefused) {
   ExpectRefused(GL_INVALID_VALUE, [&] { glPointParameterfARB(GL_POINT_DISTANCE_ATTENUATION, 1); });
   ExpectRefused(GL_INVALID_VALUE, [&] { glPointParameteriNV(GL_POINT_SPRITE_R_MODE_NV, GL_T); });
 
-  ctx().textureUnits->ActiveTextureUnit = ctx().unitCounts->MaxTextureImageUnits;
+  ctx().activeTexture->ActiveTextureUnit = ctx().unitCounts->MaxTextureImageUnits;
   ExpectRefused(GL_INVALID_OPERATION, [&] { glEnable(GL_TEXTURE_2D); });
 
   ctx().generation = 1;

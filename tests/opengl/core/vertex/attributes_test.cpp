@@ -1,6 +1,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/core/vertex/attribute_entries.h"
+#include "opengl/state/active_texture.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
@@ -99,7 +100,7 @@ TEST_F(Attributes, TheTextureStackFollowsTheActiveUnitWhileThatHasOne) {
   glMatrixMode(GL_TEXTURE);
   glActiveTextureARB(GL_TEXTURE0_ARB + 2);
   glActiveTextureARB(GL_TEXTURE0_ARB + 10);
-  EXPECT_EQ(ctx().textureUnits->ActiveTextureUnit, 10u);
+  EXPECT_EQ(ctx().activeTexture->ActiveTextureUnit, 10u);
   EXPECT_EQ(ctx().transform->CurrentMatrixStack, &ctx().transform->TextureStacks[2]);
 }
 
