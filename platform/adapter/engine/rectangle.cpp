@@ -34,6 +34,7 @@ constexpr uint32_t kDepthOffset = 0x758;
 constexpr uint32_t kStencil = 0x75F;
 constexpr uint32_t kPlaneMask = 0x761;
 constexpr uint32_t kViewport = 0x766;
+constexpr uint32_t kUnitRouting = 0x82C;
 constexpr uint32_t kScissorStart = 0x9B0;
 constexpr uint32_t kWindowClipControl = 0x9BC;
 constexpr uint32_t kPassedPixels = 0xCA4;
@@ -83,8 +84,10 @@ class Texture {
     const uint32_t address = chip.Stored(kTextureAddress);
     const bool anySize = format & 0x80;
     const bool micro = (address >> 3 & 3) == 1;
-    // The first generation addresses unit 0 in texels by a mode bit; the second any texture of any size.
-    inTexels_ = chip.board().generation == Generation::kG2 ? anySize : (chip.Stored(kCoordinateMode) & 0x100) != 0;
+    // The first generation addresses unit 0 in texels by a mode bit; the second a texture of any size while the
+    // routing says that some unit samples one (a plain copy of such a texture leaves that bit clear).
+    inTexels_ = chip.board().generation == Generation::kG2 ? anySize && (chip.Stored(kUnitRouting) & 0x1000) != 0
+                                                           : (chip.Stored(kCoordinateMode) & 0x100) != 0;
     width_ = anySize ? (chip.Stored(kTextureSize) & 0x7FF) + 1 : 1 << (format >> 8 & 0xF);
     height_ = anySize ? (chip.Stored(kTextureSize) >> 16 & 0x7FF) + 1 : 1 << (format >> 12 & 0xF);
 
