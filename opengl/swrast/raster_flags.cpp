@@ -5,7 +5,7 @@
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
-#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"

@@ -18,7 +18,6 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/array_pointers.h"
 #include "opengl/kernel/device/adapter.h"
-#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/accum_state.h"

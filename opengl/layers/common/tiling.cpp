@@ -4,7 +4,7 @@
 #include "common/numeric.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/common/burst_padding.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/tcl.h"

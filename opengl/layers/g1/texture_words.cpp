@@ -2,7 +2,6 @@
 #include "opengl/layers/g1/texture_words_of.h"
 
 #include "opengl/context/context.h"
-#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texel_format.h"
