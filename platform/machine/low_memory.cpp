@@ -51,4 +51,12 @@ void LowMemory::Protect(size_t offset, size_t length, Access access) const {
   if (mprotect(data() + offset, UsedPagesSize(length), Protection(access)) != 0) throw std::bad_alloc();
 }
 
+void MakeResident(std::span<uint8_t> bytes) {
+  if (bytes.empty()) return;
+  const auto first = reinterpret_cast<uintptr_t>(bytes.data()) / kPageSize * kPageSize;
+  const auto end = reinterpret_cast<uintptr_t>(bytes.data() + bytes.size());
+  // A host without the advice takes the faults later, as before.
+  madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 }  // namespace sim

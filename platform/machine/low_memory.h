@@ -34,4 +34,8 @@ class LowMemory {
   std::span<uint8_t> bytes_;
 };
 
+// Gives the whole pages of host memory that `bytes` lies in their memory now, keeping what they hold, so that no first
+// write to one of them stops for a page fault.
+void MakeResident(std::span<uint8_t> bytes);
+
 }  // namespace sim

@@ -62,6 +62,7 @@ size_t DataWords(uint32_t header) {
 CommandProcessor::CommandProcessor(Chip& chip) : chip_(chip) {
   OnCommand(kNoOperation, 1, SIZE_MAX, [](Dwords) {});
   chip.OnWrite(kWriteOffset, [this](const RegisterWrite&) { Run(); });
+  chip.OnWrite(kRingSizeLog2, [this](const RegisterWrite&) { KeepRingResident(); });
   chip.OnRead(kStatus, [this] { return HasWork() ? kBusy : 0; });
   chip.OnWrite(kIndirectSize,
                [this](const RegisterWrite& write) { RunIndirectBuffer(chip_.Stored(kIndirectBase), write.value); });
@@ -115,6 +116,22 @@ void CommandProcessor::Run() {
 Duration CommandProcessor::HostTime() const {
   const auto lock = chip_.Lock();
   return hostTime_;
+}
+
+// The host gives memory its pages only when they are first touched, which stops the driver that writes a line into a
+// page of the ring for the first time for as long as a short run. The memory of a real ring is locked, and its first
+// lap costs nothing more than any other, so the ring's pages are given theirs as soon as the driver says where it lies.
+void CommandProcessor::KeepRingResident() const {
+  const uint32_t sizeLog2 = chip_.Stored(kRingSizeLog2);
+  if (sizeLog2 > kLargestRingLog2) return;
+  const uint32_t base = chip_.Stored(kRingBase);
+  const uint32_t bytes = 4u << sizeLog2;
+  for (uint32_t done = 0; done < bytes;) {
+    const std::span<uint8_t> run = chip_.Reach(base + done, bytes - done);
+    if (run.empty()) return;
+    MakeResident(run);
+    done += static_cast<uint32_t>(run.size());
+  }
 }
 
 bool CommandProcessor::FetchRing(std::vector<uint32_t>& dwords) const {

@@ -42,6 +42,7 @@ class CommandProcessor final : public Unit {
   };
 
   bool HasWork() const;
+  void KeepRingResident() const;
   bool FetchRing(std::vector<uint32_t>& dwords) const;
   void RunIndirectBuffer(uint32_t address, uint32_t dwords);
   void RunCalledStream(uint32_t address, uint32_t dwords);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "platform/adapter/adapter.h"
 #include "platform/machine/machine.h"
@@ -40,6 +41,33 @@ class Engine : public testing::Test {
   Chip& chip = machine.adapter().chip();
   const uint32_t surface = chip.VideoMemoryBase() + kSurfaceOffset;
 };
+
+// Faults of the calling thread that found a page of memory not yet given to it.
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+// Writes each page of video memory from `offset` on with what it holds, and answers how many faults that took. The
+// sanitizer's checks would fault on pages of their own.
+[[gnu::no_sanitize_address]] long FaultsWriting(Chip& chip, uint32_t offset, uint32_t bytes) {
+  const long before = PageFaults();
+  for (uint32_t at = 0; at < bytes; at += kPageSize) {
+    volatile uint8_t& byte = chip.VideoMemory()[offset + at];
+    byte = byte;
+  }
+  return PageFaults() - before;
+}
+
+TEST_F(Engine, TheRingIsInMemoryOnceItsSizeIsSet) {
+  constexpr uint32_t kRingOffset = 0x100000, kElsewhere = 0x200000, kRingBytes = 4 << 12;
+  FaultsWriting(chip, 0, kPageSize);  // The page of the ring that the fixture wrote, to find this code in memory.
+  chip.Write(0x1C0, chip.VideoMemoryBase() + kRingOffset);
+  chip.Write(0x1C1, 12);
+  EXPECT_EQ(FaultsWriting(chip, kRingOffset, kRingBytes), 0);
+  EXPECT_GE(FaultsWriting(chip, kElsewhere, kRingBytes), kRingBytes / kPageSize) << "memory that is not the ring";
+}
 
 TEST_F(Engine, MalformedWorkIsAFault) {
   const std::pair<Words, const char*> cases[] = {
