@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/command_processor.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -30,16 +31,19 @@ constexpr uint32_t kLargestIndirectBuffer = 1 << 20;
 constexpr uint32_t kLargestCalledStream = 0x7FFFFF;
 
 // A read of the thread's processor time is a call into the host's kernel, as long as a short run itself. The part of
-// the two reads around a run that falls outside it, about one read, is the run's bookkeeping too. The least gap
-// between two reads in a row, taken once, is what a read costs at least.
+// the two reads around a run that falls outside it, about one read, is the run's bookkeeping too. What a read costs is
+// the middle gap between two reads in a row, taken once: the reads around a run cost as much, where the least gap,
+// which only an undisturbed read reaches, is a tenth less.
 Duration ClockReadCost() {
   static const Duration cost = [] {
-    Duration least = Duration::max();
-    for (int i = 0; i < 100; ++i) {
+    constexpr size_t kReads = 101;
+    std::array<Duration, kReads> gaps;
+    for (Duration& gap : gaps) {
       const Duration first = HostThreadTime();
-      least = std::min(least, HostThreadTime() - first);
+      gap = HostThreadTime() - first;
     }
-    return least;
+    std::ranges::nth_element(gaps, gaps.begin() + kReads / 2);
+    return gaps[kReads / 2];
   }();
   return cost;
 }
