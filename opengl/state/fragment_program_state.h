@@ -6,16 +6,10 @@
 
 #include "common/flags.h"
 #include "opengl/base/vector.h"
+#include "opengl/state/fragment_program_slots.h"
 #include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
-
-// No layer's limits may exceed these.
-inline constexpr uint32_t kFpInstructionSlots = 96;  // ALU and texture instructions together
-inline constexpr uint32_t kFpParameterSlots = 32;    // also of environment and of local parameters
-inline constexpr uint32_t kFpAttributeSlots = 10;
-inline constexpr uint32_t kFpTemporarySlots = 32;
-inline constexpr uint32_t kFpTextureUnitSlots = 16;
 
 // Kept by ProgUpdateFragmentProgramState.
 struct DerivedFragmentProgramState {

@@ -22,6 +22,7 @@
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_unit_keys.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_program_enables.h"

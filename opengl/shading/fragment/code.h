@@ -10,7 +10,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/fragment_program_state.h"
+#include "opengl/state/fragment_program_slots.h"
 
 namespace zrv::gl {
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/bounded_list.h"
+#include "common/flags.h"
 #include "opengl/shading/fragment/code.h"
 #include "opengl/shading/fragment/tokens.h"
 #include "opengl/state/program_state.h"

@@ -3,6 +3,7 @@
 #include <bit>
 #include <memory>
 
+#include "common/flags.h"
 #include "opengl/shading/fragment/parser.h"
 
 namespace zrv::gl::fp {

@@ -8,13 +8,13 @@
 
 #include "common/flags.h"
 #include "opengl/state/texture_target.h"
-#include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
 
 class Answer;
 struct GlContext;
 struct TextureObject;
+enum class UnitEnable : uint32_t;
 
 // The object bound to a target, a cube side or a proxy; null for any other enumerant.
 TextureObject* TexGetTargetObject(GlContext& ctx, GLenum target);

@@ -6,6 +6,7 @@
 #include "opengl/layers/g4/il/fragment_program.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/fog_state.h"
+#include "opengl/state/fragment_program_state.h"
 #include "opengl/state/program_state.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/il_evaluator.h"
