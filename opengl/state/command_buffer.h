@@ -9,10 +9,10 @@
 
 #include "common/qbx.h"
 #include "common/qbx_ring.h"
-#include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 
+struct CommandCursor;
 struct FenceRecord;
 struct GlContext;
 
@@ -26,9 +26,7 @@ struct CommandBufferState {
   // Whether the packets that are written now will reach the engine.
   bool WillExecute() const { return KernelCommandBuffer && LayerBufferInKernel && BufferSurfaceValid; }
   // The buffer that is submitted, which in copy mode is not the one that is written.
-  uint32_t* ExecutedBuffer(const CommandCursor& cursor) const {
-    return ShadowActive ? ShadowCopyTarget : cursor.CommandBufferStart;
-  }
+  uint32_t* ExecutedBuffer(const CommandCursor& cursor) const;
 
   uint32_t CommandBufferGpuAddress = 0;
   uint32_t CommandBufferHandle = 0;

@@ -196,6 +196,10 @@ bool KifAcquireNextCommandBuffer(GlContext& ctx) {
   return true;
 }
 
+uint32_t* CommandBufferState::ExecutedBuffer(const CommandCursor& cursor) const {
+  return ShadowActive ? ShadowCopyTarget : cursor.CommandBufferStart;
+}
+
 void KifFreeSystemCommandBuffer(CommandBufferState& commands, const CommandCursor& cursor) {
   if (uint32_t* buffer = commands.ExecutedBuffer(cursor); buffer != discardBuffer.data()) IcdFree(buffer);
   commands.KernelCommandBuffer = true;
