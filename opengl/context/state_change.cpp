@@ -1,5 +1,6 @@
 #include "opengl/context/state_change.h"
 #include "opengl/context/command_prologue.h"
+#include "opengl/context/part_marks.h"
 
 #include <atomic>
 

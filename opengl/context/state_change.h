@@ -1,5 +1,5 @@
 // The protocol between commands that change state and commands that depend on it; the checks that both open with are
-// in command_prologue.h.
+// in command_prologue.h, and the marks of part words in part_marks.h.
 //
 //   setter:    if (RefusedInsidePrimitive(ctx)) return;  check;  store;  CoreMarkDirty(ctx, group);
 //   consumer:  if (!CorePrepareState(ctx)) return;  use derived state;
@@ -46,21 +46,6 @@ void CoreDeferDirty(GlContext& ctx, DirtyBitB group);
 
 // Marks everything, in the order in which the hardware wants its state.
 void CoreMarkAllDirty(GlContext& ctx);
-
-// Groups that go together with a part word. `units` has a bit for each texture unit.
-void CoreMarkTextureUnitsEdited(GlContext& ctx, uint32_t units);   // parameters, environment, enables
-void CoreMarkTextureUnitsChanged(GlContext& ctx, uint32_t units);  // binding or image
-void CoreMarkTexGenUnits(GlContext& ctx, uint32_t units);
-void CoreMarkClipPlanes(GlContext& ctx, uint32_t planes);
-void CoreMarkVertexShader(GlContext& ctx, Flags<VertexShaderPart> parts);
-void CoreMarkFragmentProgram(GlContext& ctx, Flags<FragmentProgramPart> parts);
-
-// For state that a fragment program can bind as a parameter; does nothing unless one is enabled.
-void CoreMarkFragmentProgramParameters(GlContext& ctx);
-
-// These fill part words only; the caller marks DirtyBitA::kLighting.
-void CoreMarkAllLightingParts(GlContext& ctx);
-void CoreMarkColorMaterialParts(GlContext& ctx);
 
 // A serial for the state as it stands, new at each call; every mark sets the context's back to 0.
 uint64_t CoreTakeStateSerial(GlContext& ctx);

@@ -9,6 +9,7 @@
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/entries.h"

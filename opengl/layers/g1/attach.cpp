@@ -3,7 +3,7 @@
 #include "common/boards.h"
 #include "common/fixed_text.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/context/state_change.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <utility>
 
-#include "opengl/context/state_change.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"

@@ -3,7 +3,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/fixed_function_key.h"

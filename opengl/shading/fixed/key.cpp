@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"

@@ -5,6 +5,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/shading/fragment/record.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/sharing_contexts.h"
 #include "opengl/shading/fragment/il_usage.h"

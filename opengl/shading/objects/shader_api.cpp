@@ -4,6 +4,7 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/context/command_prologue.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/fragment/record.h"

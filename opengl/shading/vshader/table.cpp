@@ -8,7 +8,7 @@
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/core/query/answer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/current_shader.h"

@@ -4,7 +4,7 @@
 
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/shading/software/convert.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/entries.h"

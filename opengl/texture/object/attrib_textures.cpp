@@ -4,6 +4,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/transform/stacks.h"

@@ -9,7 +9,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
-#include "opengl/context/state_change.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"

@@ -7,7 +7,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/base/repeated.h"
 #include "opengl/context/command_prologue.h"
-#include "opengl/context/state_change.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/flush.h"

@@ -9,6 +9,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/stream.h"

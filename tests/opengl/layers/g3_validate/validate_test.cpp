@@ -5,7 +5,7 @@
 #include <GL/glext.h>
 
 #include "opengl/context/command_prologue.h"
-#include "opengl/context/state_change.h"
+#include "opengl/context/part_marks.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
