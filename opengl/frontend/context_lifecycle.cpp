@@ -2,7 +2,6 @@
 
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/limits.h"
 #include "opengl/context/context_members.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/lifecycle.h"

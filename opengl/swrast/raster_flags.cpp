@@ -1,7 +1,6 @@
 // Derives RasterFlags, and on the way finds the texture that each unit samples.
 #include <algorithm>
 
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"

@@ -1,6 +1,5 @@
 // glMapTexture3DZRV, which lets the application write a volume's texels straight into video memory.
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/limits.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"

@@ -8,7 +8,6 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
-#include "opengl/context/core_state.h"
 #include "opengl/state/accum_state.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"

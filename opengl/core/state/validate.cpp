@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -27,7 +26,6 @@
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"

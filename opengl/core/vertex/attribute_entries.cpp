@@ -4,7 +4,6 @@
 #include <tuple>
 
 #include "common/numeric.h"
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/conversion.h"
@@ -19,7 +18,6 @@
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
-#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 // These are the most frequent calls of all, so none of them tests BeginMode or marks state.

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "common/numeric.h"
-#include "opengl/context/context.h"
 
 namespace zrv::gl {
 namespace {

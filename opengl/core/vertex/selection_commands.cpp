@@ -1,6 +1,5 @@
 // The commands that choose the texture unit, vertex stream or number of vertex units that later commands work with.
 #include "common/numeric.h"
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"

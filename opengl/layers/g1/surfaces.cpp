@@ -12,7 +12,6 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/fragment_enables.h"
 #include "opengl/state/window_mapping.h"
 
 namespace zrv::gl {

@@ -5,7 +5,6 @@
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/kernel/device/flush.h"
-#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"

@@ -16,7 +16,6 @@
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/layer_list_slots.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/line_state.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/state.h"
@@ -14,7 +13,6 @@
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_engine/compiled.h"
 #include "opengl/shading/vshader/current_shader.h"
-#include "opengl/shading/vshader/table.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/lighting_enables.h"

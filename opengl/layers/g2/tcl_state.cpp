@@ -7,7 +7,6 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/clip_planes.h"
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/draw/immediate.h"

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <span>
 
-#include "opengl/lwp/containers/client_memory.h"
 #include "opengl/lwp/library/link_record.h"
 
 namespace zrv::gl {

@@ -1,6 +1,5 @@
 #include "opengl/shading/fixed/generate.h"
 
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"

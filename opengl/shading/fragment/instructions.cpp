@@ -1,5 +1,4 @@
 // Instruction statements and their operands.
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/shading/fragment/parser.h"
 

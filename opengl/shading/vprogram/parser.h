@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/shading/vprogram/parsed.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/numeric.h"
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/software/simplify.h"

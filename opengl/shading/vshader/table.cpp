@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "common/numeric.h"
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"

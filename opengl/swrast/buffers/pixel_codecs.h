@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "common/numeric.h"
-#include "opengl/context/context.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/swrast/float4.h"
 

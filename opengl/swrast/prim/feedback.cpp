@@ -5,7 +5,6 @@
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/limits.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"

@@ -18,7 +18,6 @@
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/depth_buffer_record.h"
-#include "opengl/state/fragment_program_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/sampler.h"
 #include "opengl/state/vertex.h"

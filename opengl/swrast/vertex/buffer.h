@@ -1,8 +1,6 @@
 // The vertex buffer that the software pipeline fills between glBegin and glEnd.
 #pragma once
 
-#include "opengl/state/vertex_buffer.h"
-
 namespace zrv::gl {
 
 [[nodiscard]] bool SwInitVertexBuffer(GlContext& ctx);

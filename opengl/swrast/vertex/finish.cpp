@@ -2,7 +2,6 @@
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/vertex_flags.h"
 
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/active_texture.h"

@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"

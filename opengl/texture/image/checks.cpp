@@ -3,7 +3,6 @@
 #include <bit>
 
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/texture/image/upload.h"

@@ -1,7 +1,6 @@
 // The GL_TEXTURE_BIT attribute group: bindings, the parameters of the bound objects, environments and generation.
 #include "opengl/texture/object/attrib_textures.h"
 
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"

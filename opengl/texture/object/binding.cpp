@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/limits.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/core/transform/vector_math.h"

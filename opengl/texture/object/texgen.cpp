@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"

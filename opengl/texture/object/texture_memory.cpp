@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"

@@ -7,7 +7,6 @@
 #include "opengl/context/context.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/frame_state.h"
-#include "opengl/state/pipeline_state.h"
 #include "opengl/texture/rect/framebuffer.h"
 
 namespace zrv::gl {

@@ -2,8 +2,6 @@
 // needed after a change of the state.
 #pragma once
 
-#include "opengl/state/pixel_state.h"
-
 namespace zrv::gl {
 
 struct GlContext;

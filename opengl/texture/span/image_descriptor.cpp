@@ -2,7 +2,6 @@
 
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_set.h"

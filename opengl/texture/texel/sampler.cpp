@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/sw_texture_state.h"

@@ -1,6 +1,5 @@
 #include "opengl/layers/g1/software/layout.h"
 
-#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/fog_enables.h"

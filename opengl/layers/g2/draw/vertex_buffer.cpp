@@ -21,7 +21,6 @@
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/draw/paths.h"
-#include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"

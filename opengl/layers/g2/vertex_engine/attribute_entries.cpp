@@ -16,7 +16,6 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/validation_state.h"
-#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {

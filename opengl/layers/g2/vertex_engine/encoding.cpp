@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "opengl/context/context.h"
 #include "opengl/layers/g2/vertex_engine/source_words.h"
 #include "opengl/layers/g2/vertex_engine/translate.h"
 

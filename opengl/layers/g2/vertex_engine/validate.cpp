@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
@@ -38,7 +37,6 @@
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
-#include "opengl/state/shader_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/unit_textures.h"

@@ -8,7 +8,6 @@
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/dispatch.h"
-#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/hash.h"
 #include "opengl/layers/common/vetch/recording_record.h"

@@ -10,7 +10,6 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/state/layer_list_slots.h"
-#include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 

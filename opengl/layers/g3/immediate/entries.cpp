@@ -19,7 +19,6 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
-#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {

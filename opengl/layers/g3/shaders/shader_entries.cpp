@@ -26,7 +26,6 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/validation_state.h"
-#include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {
 namespace {

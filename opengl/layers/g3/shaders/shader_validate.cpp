@@ -14,7 +14,6 @@
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/shading/vshader/current_shader.h"
-#include "opengl/shading/vshader/table.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"

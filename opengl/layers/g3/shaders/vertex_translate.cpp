@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "opengl/context/context.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
 
 namespace zrv::gl {

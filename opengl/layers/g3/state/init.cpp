@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "common/fixed_text.h"
-#include "opengl/base/cpu_features.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/frontend/services/context_strings.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "opengl/context/context.h"
-#include "opengl/dlist/compile/opcodes.h"
 #include "opengl/dlist/optimise/node.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/dlist/store/record.h"

@@ -26,7 +26,6 @@
 #include "opengl/layers/g4/programs/shader_binding.h"
 #include "opengl/layers/g4/programs/vertex_programs.h"
 #include "opengl/layers/g4/state/state_hooks.h"
-#include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/layers/g4/state/texture_hooks.h"
 #include "opengl/layers/g4/surface/blit_sets.h"

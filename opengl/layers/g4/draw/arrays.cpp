@@ -11,7 +11,6 @@
 #include "opengl/core/vertex/index_lists.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/array_draws.h"
-#include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"

@@ -13,7 +13,6 @@
 #include "opengl/state/color_enables.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {

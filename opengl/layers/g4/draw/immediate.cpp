@@ -11,7 +11,6 @@
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/kernel/device/flush.h"
-#include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"

@@ -6,7 +6,6 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/programs/vertex_programs.h"
-#include "opengl/layers/g4/state/state_words.h"
 #include "opengl/shading/fixed/builder.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/generate.h"

@@ -18,7 +18,6 @@
 #include "opengl/shading/fixed/constants.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/vshader/current_shader.h"
-#include "opengl/shading/vshader/table.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/matrix_stack_entry.h"

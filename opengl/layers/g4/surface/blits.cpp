@@ -16,7 +16,6 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/helpers.h"
-#include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/layers/g4/surface/address.h"
