@@ -2,9 +2,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "opengl/shading/vprogram/parser_state.h"
-
 #include "opengl/base/unit_counts.h"
+#include "opengl/shading/vprogram/parser_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -4,10 +4,11 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/shading/vprogram/parsed.h"
 
 namespace zrv::gl {
+
+struct UnitCounts;
 
 struct VpParseFailure {
   bool outOfMemory = false;

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string_view>
 
-#include "opengl/base/unit_counts.h"
 #include "opengl/shading/vprogram/parser.h"
 #include "opengl/shading/vprogram/text.h"
 
