@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/limits.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -12,7 +11,6 @@
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/fragment_enables.h"
 #include "opengl/state/window_mapping.h"
 
 namespace zrv::gl {
