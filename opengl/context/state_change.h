@@ -9,8 +9,12 @@
 
 #include <span>
 
+#include "common/flags.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/dirty_bits.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_bit_b.h"
+#include "opengl/state/dirty_bit_c.h"
+#include "opengl/state/dirty_parts.h"
 
 namespace zrv::gl {
 

@@ -7,9 +7,16 @@
 
 #include "common/flags.h"
 #include "opengl/base/limits.h"
-#include "opengl/state/dirty_bits.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_bit_b.h"
+#include "opengl/state/dirty_bit_c.h"
+#include "opengl/state/dirty_parts.h"
+#include "opengl/state/lighting_parts.h"
 
 namespace zrv::gl {
+
+// Tables of the software pipeline that have to be rebuilt.
+enum class DirtyGroup : uint32_t { kAlphaTest = 0x1, kStencilTest = 0x2, kStencilOps = 0x4, kAll = 0xFFFFFFFF };
 
 struct DirtyState {
   Flags<DirtyBitA> DirtyA;  // transform and primitive state changed since the last validation

@@ -10,7 +10,7 @@
 #include "common/flags.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/dirty_bits.h"
+#include "opengl/state/dirty_bit_c.h"
 
 namespace zrv::gl {
 

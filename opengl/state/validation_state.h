@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "opengl/state/begin_state.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/dirty_bits.h"
 
 namespace zrv::gl {
 

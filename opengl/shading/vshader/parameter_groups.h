@@ -3,7 +3,7 @@
 
 #include "common/flags.h"
 #include "opengl/shading/vshader/parameter_word.h"
-#include "opengl/state/dirty_bits.h"
+#include "opengl/state/dirty_bit_a.h"
 
 namespace zrv::gl {
 

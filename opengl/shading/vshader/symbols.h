@@ -9,7 +9,7 @@
 
 #include "common/flags.h"
 #include "opengl/base/allocation.h"
-#include "opengl/state/dirty_bits.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/variant_array.h"
 
 namespace zrv::gl {

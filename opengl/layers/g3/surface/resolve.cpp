@@ -25,7 +25,7 @@
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_scaling.h"
-#include "opengl/state/dirty_bits.h"
+#include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/surface_selection.h"

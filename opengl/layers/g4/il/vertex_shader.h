@@ -10,7 +10,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
 #include "opengl/shading/software/interpreter.h"
-#include "opengl/state/dirty_bits.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/shader_counts.h"
 
 namespace zrv::gl {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/flags.h"
-#include "opengl/state/dirty_bits.h"
+#include "opengl/state/dirty_bit_a.h"
 
 namespace zrv::gl {
 
