@@ -7,6 +7,7 @@
 #include "opengl/state/accum_state.h"
 #include "opengl/state/active_texture.h"
 #include "opengl/state/alpha_test_table.h"
+#include "opengl/state/array_device_formats.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/array_vertices.h"
 #include "opengl/state/attrib_stack_state.h"

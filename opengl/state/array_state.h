@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "opengl/state/client_arrays.h"
-#include "opengl/state/component_types.h"
 
 namespace zrv::gl {
 
@@ -24,8 +23,6 @@ struct VertexArrayState : ClientArrayState {
   RangeEmitterProc FastRangeEmitterB = nullptr;
   CurvettaScratchSpace CurvettaScratch;
 
-  // Filled by the layer: whether the card reads this type and size straight from an object buffer.
-  ByTypeAndSize<uint8_t> deviceFormats;
   ArrayMemorySlots memory;
 
   // Set for the layers' array paths, which clear them.

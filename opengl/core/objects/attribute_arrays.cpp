@@ -10,6 +10,7 @@
 #include "opengl/core/vertex/array_pointers.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/component_types.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/generic_state.h"
 #include "opengl/state/variant_array.h"

@@ -12,6 +12,7 @@
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/array_vertices.h"
+#include "opengl/state/component_types.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"

@@ -6,6 +6,7 @@
 #include "opengl/core/transform/color.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/array_vertices.h"
+#include "opengl/state/component_types.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/vertex.h"

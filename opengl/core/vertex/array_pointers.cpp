@@ -15,7 +15,9 @@
 #include "opengl/core/vertex/array_fetch.h"
 #include "opengl/core/vertex/element_entries.h"
 #include "opengl/core/vertex/entries.h"
+#include "opengl/state/array_device_formats.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/component_types.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
@@ -268,7 +270,7 @@ ArraySource CoreDescribeVariantArray(const ArrayLayout& layout, bool normalized)
 
 void CoreReplaceArraySource(GlContext& ctx, ArraySource& array, ArraySource source, const ArrayLocation& location) {
   const int32_t size = std::min(source.size, kMaxComponents);  // a matrix variant is read as four vectors
-  source.deviceFormatOk = location.objectBuffer ? ctx.arrays->deviceFormats.At(source.type, size) : 0;
+  source.deviceFormatOk = location.objectBuffer ? ctx.arrayFormats->deviceFormats.At(source.type, size) : 0;
   source.objectBuffer = array.objectBuffer;
   array = source;
   MoveLocation(ctx, array, location);

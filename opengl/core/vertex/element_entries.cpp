@@ -2,6 +2,7 @@
 
 #include "opengl/core/vertex/array_fetch.h"
 #include "opengl/state/client_arrays.h"
+#include "opengl/state/component_types.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {

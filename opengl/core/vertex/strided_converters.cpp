@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "opengl/core/vertex/conversion.h"
+#include "opengl/state/component_types.h"
 
 namespace zrv::gl {
 namespace {

@@ -51,9 +51,11 @@
 #include "opengl/layers/g2/vertex_engine/install.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/layers/g2/vetch/vetch.h"
+#include "opengl/state/array_device_formats.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_proc_slots.h"
+#include "opengl/state/component_types.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_layer.h"
@@ -241,7 +243,7 @@ void StartVertexEngine(GlContext& ctx) {
   tcl_control::ArrayPath::Set(tcl.control, !state.immediatePath);
   WriteRegisters(ctx, kColorSourceSelect, tcl.colorSourceSelect);
   HwInitVertexStaging(ctx);
-  ctx.arrays->deviceFormats = kNativeArrayFormats;
+  ctx.arrayFormats->deviceFormats = kNativeArrayFormats;
 }
 
 void G2InitContext(GlContext& ctx) {

@@ -15,6 +15,7 @@
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/shading/vshader/variants.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/component_types.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {

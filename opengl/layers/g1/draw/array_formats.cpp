@@ -2,7 +2,9 @@
 #include "opengl/layers/g1/draw/arrays.h"
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw_paths.h"
+#include "opengl/state/array_device_formats.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/component_types.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/texture_enables.h"
@@ -66,7 +68,7 @@ bool EngineCanTake(const GlContext& ctx, const G1ArraySource& source) {
 }  // namespace
 
 void G1InitArrayFormats(GlContext& ctx) {
-  ByTypeAndSize<uint8_t>& formats = ctx.arrays->deviceFormats;
+  ByTypeAndSize<uint8_t>& formats = ctx.arrayFormats->deviceFormats;
   formats.At(GL_UNSIGNED_BYTE, kMaxComponents) = true;
   for (int32_t size = 1; size <= kMaxComponents; ++size) formats.At(GL_FLOAT, size) = true;
 }

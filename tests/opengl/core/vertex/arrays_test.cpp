@@ -9,6 +9,7 @@
 #include "opengl/core/vertex/strided_converters.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/array_vertices.h"
+#include "opengl/state/component_types.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_state.h"

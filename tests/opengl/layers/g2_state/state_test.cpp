@@ -7,9 +7,11 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/array_device_formats.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/component_types.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
@@ -328,7 +330,7 @@ TEST_F(HardwareTransform, TheVertexEngineStartsFromItsInitialState) {
 
 // What the engine reads in place of an object buffer's arrays: bytes and floats of every size, shorts by twos.
 TEST_F(HardwareTransform, ArraysInObjectBuffersAreReadInPlaceInTheEnginesOwnFormats) {
-  const ByTypeAndSize<uint8_t>& formats = ctx->arrays->deviceFormats;
+  const ByTypeAndSize<uint8_t>& formats = ctx->arrayFormats->deviceFormats;
   for (const GLenum type : {GL_BYTE, GL_UNSIGNED_BYTE, GL_FLOAT}) {
     for (int32_t size = 1; size <= 4; ++size) EXPECT_EQ(formats.At(type, size), 1) << type << " x" << size;
   }
@@ -341,7 +343,7 @@ TEST_F(HardwareTransform, ArraysInObjectBuffersAreReadInPlaceInTheEnginesOwnForm
 }
 
 TEST_F(State, WithoutTheHardwareTransformNoArrayIsReadInPlace) {
-  for (const auto& row : ctx->arrays->deviceFormats.rows) EXPECT_THAT(row, ::testing::Each(0));
+  for (const auto& row : ctx->arrayFormats->deviceFormats.rows) EXPECT_THAT(row, ::testing::Each(0));
 }
 
 TEST_F(State, WithoutTheHardwareTransformTheVertexEngineIsBypassed) {
