@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/flags.h"
-#include "opengl/state/dirty_bits.h"
+#include "opengl/state/dirty_parts.h"
 
 namespace zrv::gl {
 
