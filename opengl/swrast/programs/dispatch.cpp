@@ -4,6 +4,7 @@
 #include "opengl/base/unit_counts.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/fragment_program_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/programs/run.h"

@@ -8,6 +8,7 @@
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/fragment_program_state.h"
 #include "opengl/swrast/programs/run.h"
 #include "opengl/swrast/raster/shading.h"
 
