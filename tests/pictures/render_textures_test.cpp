@@ -28,8 +28,8 @@ void LookAtPixels(int width, int height) {
   glLoadIdentity();
 }
 
-// A pattern of its own in each level or face, so that one read from another's place shows. It is the same upside
-// down, as the rows that a pbuffer gives back are in the opposite order from those that the card samples.
+// A pattern of its own in each level or face, so that one read from another's place shows, and one that is not the
+// same upside down, so that rows read in the wrong order show.
 void DrawPattern(int side, int index) {
   LookAtPixels(side, side);
   const auto i = static_cast<float>(index);
@@ -40,7 +40,7 @@ void DrawPattern(int side, int index) {
   glColor3f(1, 0.2f * static_cast<float>(index % 5), 0);
   glVertex2f(0, 0);
   glColor3f(0, 0, 1);
-  glVertex2f(s, s / 2);
+  glVertex2f(s, s / 4);
   glColor3f(1, 0.2f * static_cast<float>(index % 5), 0);
   glVertex2f(0, s);
   glEnd();

@@ -112,17 +112,25 @@ ptrdiff_t PackStride(const GlContext& ctx, int width, uint32_t bytes) {
   return static_cast<ptrdiff_t>((pixels * bytes + alignment - 1) / alignment * alignment);
 }
 
-// A rectangle of the read buffer, with rows from the top, and where its bottom row goes.
+// A rectangle of the read buffer, in the buffer's rows as they lie in memory, and where the application's first row
+// goes. The application's rows run from the bottom of the window up: in a y-inverted buffer, whose first row is the
+// window's top, they are the buffer's rows from the last up.
 struct ReadRect {
   int64_t left = 0, top = 0, columns = 0, rows = 0;
   std::byte* destination = nullptr;
+  bool inverted = true;
+
+  // The buffer's row that the application's row k comes from.
+  int64_t SourceRow(int64_t k) const { return inverted ? top + rows - 1 - k : top + k; }
 };
 
-// Clipped to the buffer; a buffer in the screen surface starts at the window's corner. Rows below the buffer are the
-// first in memory, which is filled from the bottom up.
+// Clipped to the buffer; a buffer in the screen surface starts at the window's corner. The application's rows that
+// lie outside the buffer are left as they are.
 ReadRect ClipToBuffer(const Drawable& drawable, const DrawableBuffer& buffer, int x, int y, int width, int height,
                       std::byte* destination, uint32_t bytes, ptrdiff_t stride) {
-  ReadRect r{x, static_cast<int64_t>(drawable.height) - y - height, width, height, destination};
+  const bool inverted = drawable.yInverted;
+  ReadRect r{x,       inverted ? static_cast<int64_t>(drawable.height) - y - height : y, width, height, destination,
+             inverted};
   if (!buffer.isPrivate || &buffer == drawable.frontLeft) {
     r.left += drawable.originX;
     r.top += drawable.originY;
@@ -133,12 +141,13 @@ ReadRect ClipToBuffer(const Drawable& drawable, const DrawableBuffer& buffer, in
     r.left = 0;
   }
   if (r.top < 0) {
+    if (!inverted) r.destination += -r.top * stride;
     r.rows += r.top;
     r.top = 0;
   }
-  if (const int64_t below = r.top + r.rows - buffer.height; below > 0) {
-    r.destination += below * stride;
-    r.rows -= below;
+  if (const int64_t beyond = r.top + r.rows - buffer.height; beyond > 0) {
+    if (inverted) r.destination += beyond * stride;
+    r.rows -= beyond;
   }
   r.columns = std::min<int64_t>(r.columns, buffer.width - r.left);
   return r;
@@ -264,9 +273,8 @@ bool G3ReadPixelsThroughEngine(GlContext& ctx, int x, int y, int width, int heig
       WriteReadState(ctx, *buffer, engineFormat, static_cast<uint32_t>(clipped.columns));
       lastRow = ~0u;
     }
-    // The bottom row of the rectangle goes first, into the first row of the application's memory.
     const uint32_t row = range.gpuAddress + static_cast<uint32_t>(k * targetStride);
-    const int64_t sourceRow = clipped.top + clipped.rows - 1 - k;
+    const int64_t sourceRow = clipped.SourceRow(k);
     PacketWriter out = StreamWriter(ctx);
     if ((row & ~(kRowAlignment - 1)) != lastRow) {
       if (lastRow != ~0u) Reg(out, color_cache::kRegister, color_cache::kFlush);
@@ -311,45 +319,21 @@ bool G3ReadPixelsThroughDriver(GlContext& ctx, int x, int y, int width, int heig
   const ptrdiff_t stride = PackStride(ctx, width, driver.bytes);
   const PixelStoreState& pack = ctx.pixel->pack;
   auto* destination = static_cast<std::byte*>(pixels) + stride * pack.skipRows + driver.bytes * pack.skipPixels;
+  const ReadRect r = ClipToBuffer(*drawable, *buffer, x, y, width, height, destination, driver.bytes, stride);
+  if (r.columns <= 0 || r.rows <= 0) return true;
 
-  // Window rows from the top; a buffer in the screen surface starts at the window's corner.
-  int64_t left = x;
-  int64_t top = static_cast<int64_t>(drawable->height) - y - height;
-  if (!buffer->isPrivate || buffer == drawable->frontLeft) {
-    left += drawable->originX;
-    top += drawable->originY;
-  }
-  int64_t columns = width;
-  int64_t rows = height;
-  if (left < 0) {
-    destination += -left * driver.bytes;
-    columns += left;
-    left = 0;
-  }
-  if (top < 0) {
-    rows += top;
-    top = 0;
-  }
-  // Rows below the buffer are the first in memory, which is filled from the bottom up.
-  const int64_t below = top + rows - buffer->height;
-  if (below > 0) {
-    destination += below * stride;
-    rows -= below;
-  }
-  columns = std::min<int64_t>(columns, buffer->width - left);
-  if (columns <= 0 || rows <= 0) return true;
-
-  if (IsBadWritePtr(destination, static_cast<UINT_PTR>(rows * stride))) return false;
+  if (IsBadWritePtr(r.destination, static_cast<UINT_PTR>(r.rows * stride))) return false;
 
   const uint32_t word = surface_word::Tiling::Encode(buffer->tiling) |
                         surface_word::PitchIn64Bytes::Encode(static_cast<uint32_t>(buffer->pitchBytes) >> 6) |
                         surface_word::AddressIn1024Bytes::Encode(buffer->gpuAddress >> 10);
-  const DriverReadRequest request{.x = static_cast<int32_t>(left),
-                                  .y = static_cast<int32_t>(top),
-                                  .width = static_cast<int32_t>(columns),
-                                  .height = static_cast<int32_t>(rows),
-                                  .flags = driver.flags,
-                                  .destination = destination,
+  // The driver reads the buffer's rows in the order they lie in memory, and from the last when asked.
+  const DriverReadRequest request{.x = static_cast<int32_t>(r.left),
+                                  .y = static_cast<int32_t>(r.top),
+                                  .width = static_cast<int32_t>(r.columns),
+                                  .height = static_cast<int32_t>(r.rows),
+                                  .flags = r.inverted ? driver.flags : driver.flags & ~kReadBottomUp,
+                                  .destination = r.destination,
                                   .stride = static_cast<uint32_t>(stride),
                                   .formatWord = driver.sourceWord,
                                   .surfaceWord = word};
