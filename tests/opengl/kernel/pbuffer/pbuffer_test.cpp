@@ -2,11 +2,13 @@
 #include <GL/wglext.h>
 #include <gmock/gmock.h>
 
+#include <string>
 #include <vector>
 
 #include "common/escape.h"
 #include "common/numeric.h"
 #include "common/qbx_memory.h"
+#include "opengl/base/driver.h"
 #include "platform/win32/win32.h"
 #include "tests/support/wgl_fixture.h"
 
@@ -202,6 +204,64 @@ TEST_F(Pbuffer, WhateverEndsABindingPutsTheApplicationsTextureBack) {
   // And the context goes while it has an image bound.
   EXPECT_TRUE(ext.wglBindTexImageARB(Create(8, 8, kTexture2D), WGL_FRONT_LEFT_ARB));
 }
+
+// glReadPixels gives a pbuffer's rows from the bottom up, whichever way they lie in memory: a texture pbuffer keeps its
+// bottom row first, as the texture unit reads it, and any other the top one. On the third generation the display
+// driver reads, or with its generic pixel paths the engine.
+struct RowsCase {
+  const char* name;
+  sim::Generation generation;
+  uint32_t capabilities;
+  bool texture;
+};
+
+class PbufferRows : public WglTest, public ::testing::WithParamInterface<RowsCase> {};
+
+TEST_P(PbufferRows, ReadPixelsGivesTheBottomRowFirst) {
+  constexpr int kSide = 16;
+  constexpr int kRedRows = 4;
+  config.mode = {640, 480, 32, 60};
+  config.adapter.generation = GetParam().generation;
+  SetDeviceValue("Capabilities", static_cast<int32_t>(GetParam().capabilities));
+  Start();
+  std::vector<int> attributes = GetParam().texture ? kTexture2D : std::vector<int>{};
+  attributes.push_back(0);
+  const HPBUFFERARB pbuffer = ext.wglCreatePbufferARB(dc(), GetPixelFormat(dc()), kSide, kSide, attributes.data());
+  ASSERT_NE(pbuffer, nullptr);
+  const HDC own = ext.wglGetPbufferDCARB(pbuffer);
+  ASSERT_TRUE(wglMakeCurrent(own, context()));
+  glDrawBuffer(GL_FRONT);
+  glReadBuffer(GL_FRONT);
+  glViewport(0, 0, kSide, kSide);
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, kSide, 0, kSide, -1, 1);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor3f(1, 0, 0);
+  glRectf(0, 0, kSide, kRedRows);
+  std::vector<uint32_t> pixels(kSide * kSide);
+  glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+
+  constexpr uint32_t kRed = 0xFF0000FF;
+  constexpr uint32_t kBlue = 0xFFFF0000;
+  for (int row = 0; row < kSide; ++row) {
+    EXPECT_EQ(pixels[row * kSide + kSide / 2], row < kRedRows ? kRed : kBlue) << "row " << row;
+  }
+  EXPECT_TRUE(wglMakeCurrent(dc(), context()));
+  EXPECT_TRUE(ext.wglDestroyPbufferARB(pbuffer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generations, PbufferRows,
+    ::testing::Values(RowsCase{"G1Texture", sim::Generation::kG1, 0, true},
+                      RowsCase{"G2Texture", sim::Generation::kG2, 0, true},
+                      RowsCase{"G3Texture", sim::Generation::kG3, 0, true},
+                      RowsCase{"G3TextureByTheEngine", sim::Generation::kG3, gl::kCapsGenericPixelPaths, true},
+                      RowsCase{"G3Plain", sim::Generation::kG3, 0, false},
+                      RowsCase{"G3PlainByTheEngine", sim::Generation::kG3, gl::kCapsGenericPixelPaths, false},
+                      RowsCase{"G4Texture", sim::Generation::kG4, 0, true}),
+    [](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zrv::test
