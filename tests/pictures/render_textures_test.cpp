@@ -1,6 +1,7 @@
 // A pbuffer drawn into level by level, or face by face, and then sampled as a texture: the third generation keeps all
 // its levels and faces in one block, and the card must find each where the layer put it. The software rasteriser
-// samples no pbuffer's image, so its road reads the pbuffer's pixels back and gives them as an ordinary texture.
+// samples the bound pbuffer too, and the pbuffer's pixels read back and given as an ordinary texture: all three
+// pictures are the same, with the pbuffer's first row at the bottom of the texture.
 #include <GL/glext.h>
 #include <GL/wglext.h>
 
@@ -218,15 +219,16 @@ class RenderTextures : public TwoRoads {
  protected:
   RenderTextures() : TwoRoads(kPictureArea, sim::Generation::kG3) {}
 
-  // The card's picture of the bound pbuffer against the software rasteriser's of the same pixels read back. The card
-  // draws each pattern and each quad that shows it.
+  // The card's picture of the bound pbuffer against the software rasteriser's, of the bound pbuffer and of the same
+  // pixels read back. The card draws each pattern and each quad that shows it.
   void ExpectTheCardToSampleWhatWasDrawn(Drawing drawing, uint64_t programDraws) {
-    const sim::Image software =
-        Picture(false, [&](int width, int height) { drawing(Road::kReadBack, ext, dc(), context(), width, height); });
-    const sim::Image hardware =
-        Picture(true, [&](int width, int height) { drawing(Road::kBound, ext, dc(), context(), width, height); });
+    const auto picture = [&](bool onTheCard, Road road) {
+      return Picture(onTheCard, [&](int width, int height) { drawing(road, ext, dc(), context(), width, height); });
+    };
+    const sim::Image hardware = picture(true, Road::kBound);
     EXPECT_GE(cardDraws_, programDraws) << "the card did not draw the program's draws";
-    EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
+    EXPECT_LE(ShareDiffering(hardware, picture(false, Road::kBound)), kMostDiffering) << "the processor's samples";
+    EXPECT_LE(ShareDiffering(hardware, picture(false, Road::kReadBack)), kMostDiffering) << "the pixels read back";
     EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
               hardware.pixels.size() / 20)
         << "the picture is nearly empty";

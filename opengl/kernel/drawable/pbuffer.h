@@ -15,6 +15,7 @@ namespace zrv::gl {
 
 struct DispatchTable;
 struct Drawable;
+struct DrawableBuffer;
 struct GlContext;
 struct TextureObject;
 
@@ -23,6 +24,8 @@ struct PbufferBinding {
   GlContext* context = nullptr;
   TextureObject* texture = nullptr;             // The pbuffer's own object; null while it is not bound.
   TextureObject* applicationTexture = nullptr;  // What it stands in for.
+  int bufferName = 0;                           // WGL_FRONT_LEFT_ARB, ...
+  bool imageCopied = false;                     // into the object's level images, for the processor to sample
 };
 
 struct PbufferRecord {
@@ -62,6 +65,8 @@ void KifMarkPbufferDrawable(Drawable& drawable, PbufferRecord& record);
 // Points the descriptors of every face at the current level, after their blocks have changed.
 void KifLayOutPbuffer(PbufferRecord& record);
 bool KifSelectPbufferMipmapLevel(PbufferRecord& record, int level);
+// A copy of one of a face's buffers as it is while `level` is drawn into, whichever level is selected now.
+DrawableBuffer KifDescribePbufferLevel(const PbufferRecord& record, const DrawableBuffer& buffer, int face, int level);
 // Submits what the calling thread has drawn into the level and face that are about to be left.
 void KifFlushPbufferDrawing(const Drawable& drawable);
 // Gives back every texture image that a pbuffer lent, before the pbuffer goes. The texture code installs it with its

@@ -15,10 +15,10 @@ namespace {
 
 constexpr int32_t kNarrowestColourPitch = 8;
 
-LevelLayout LayoutOf(const PbufferRecord& record, const DrawableBuffer& buffer, int face) {
+LevelLayout LayoutOf(const PbufferRecord& record, const DrawableBuffer& buffer, int face, int level) {
   const Drawable& drawable = *record.drawable;
   if (drawable.layer->ComputeLevelLayout != nullptr)
-    return drawable.layer->ComputeLevelLayout(drawable, buffer, face, record.level);
+    return drawable.layer->ComputeLevelLayout(drawable, buffer, face, level);
 
   // The texture unit reads rows that are as long as the level is wide. Depth follows suit only to make room for levels.
   if (!drawable.mipmapped) {
@@ -26,14 +26,22 @@ LevelLayout LayoutOf(const PbufferRecord& record, const DrawableBuffer& buffer, 
     return {0, buffer.isDepth ? blockPitch : std::max(record.width, kNarrowestColourPitch), buffer.tiling};
   }
   const MipChain chain(drawable, buffer, record.width, record.height);
-  return {chain.OffsetOf(record.level), chain.Width(record.level), buffer.tiling};
+  return {chain.OffsetOf(level), chain.Width(level), buffer.tiling};
 }
 
-void ApplyLevel(const PbufferRecord& record, DrawableBuffer& buffer, int face) {
+// The size that the drawable has while the level is drawn into.
+SIZE LevelSizeOf(const PbufferRecord& record, int level) {
+  const Drawable& drawable = *record.drawable;
+  const bool padded = level > 0 && drawable.layer->ComputeLevelLayout == nullptr;
+  const MipChain chain(drawable, *drawable.frontLeft, record.width, record.height);
+  return {padded ? chain.Width(level) : std::max(record.width >> level, 1), chain.Height(level)};
+}
+
+void ApplyLevel(const PbufferRecord& record, DrawableBuffer& buffer, int face, int level, SIZE size) {
   if (!buffer.HasMemory()) return;
-  const LevelLayout layout = LayoutOf(record, buffer, face);
-  buffer.width = record.levelWidth;
-  buffer.height = record.levelHeight;
+  const LevelLayout layout = LayoutOf(record, buffer, face, level);
+  buffer.width = size.cx;
+  buffer.height = size.cy;
   buffer.pitchPixels = layout.pitchPixels;
   buffer.pitchBytes = layout.pitchPixels * buffer.bytesPerPixel;
   buffer.tiling = layout.tiling;
@@ -41,13 +49,14 @@ void ApplyLevel(const PbufferRecord& record, DrawableBuffer& buffer, int face) {
 }
 
 void KifApplyPbufferLevelOffsets(const PbufferRecord& record, DrawableBufferSet& set, int face) {
+  const SIZE size{record.levelWidth, record.levelHeight};
   for (DrawableBuffer* buffer : {&set.frontLeft, &set.backLeft, &set.backRight, &set.depth})
-    ApplyLevel(record, *buffer, face);
-  for (DrawableBuffer& aux : set.aux) ApplyLevel(record, aux, face);
+    ApplyLevel(record, *buffer, face, record.level, size);
+  for (DrawableBuffer& aux : set.aux) ApplyLevel(record, aux, face, record.level, size);
   if (set.stencil.sharedPartner != nullptr) {
     KifCopyFromSharedPartner(set.stencil);
   } else {
-    ApplyLevel(record, set.stencil, face);
+    ApplyLevel(record, set.stencil, face, record.level, size);
   }
 }
 
@@ -84,14 +93,19 @@ bool KifSelectPbufferMipmapLevel(PbufferRecord& record, int level) {
     return false;
   }
   KifFlushPbufferDrawing(drawable);
-  const bool padded = level > 0 && drawable.layer->ComputeLevelLayout == nullptr;
-  const MipChain chain(drawable, *drawable.frontLeft, record.width, record.height);
+  const SIZE size = LevelSizeOf(record, level);
   record.level = level;
-  drawable.width = record.levelWidth = padded ? chain.Width(level) : std::max(record.width >> level, 1);
-  drawable.height = record.levelHeight = chain.Height(level);
+  drawable.width = record.levelWidth = size.cx;
+  drawable.height = record.levelHeight = size.cy;
   KifLayOutPbuffer(record);
   KifInvalidateRenderTargets(drawable);
   return true;
+}
+
+DrawableBuffer KifDescribePbufferLevel(const PbufferRecord& record, const DrawableBuffer& buffer, int face, int level) {
+  DrawableBuffer atLevel = buffer;
+  ApplyLevel(record, atLevel, face, level, LevelSizeOf(record, level));
+  return atLevel;
 }
 
 }  // namespace zrv::gl

@@ -2,10 +2,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <optional>
 
+#include "opengl/base/allocation.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
+#include "opengl/context/state_change.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
@@ -15,13 +19,17 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_layer.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/image/mipmaps.h"
 #include "opengl/texture/object/render_texture.h"
 #include "opengl/texture/object/texture_memory.h"
+#include "opengl/texture/span/image_transfer.h"
+#include "opengl/texture/span/pixel_types.h"
 
 namespace zrv::gl {
 namespace {
@@ -33,17 +41,25 @@ struct TextureFormat {
   GLenum type;
   GLenum rgb;
   GLenum rgba;
+  // The buffer's pixels as the pixel path reads them.
+  GLenum pixelFormat;
+  GLenum pixelType;
 };
 
 constexpr std::array<TextureFormat, 7> kTextureFormats{{
-    {kSurfaceArgb1555, GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_RGB, GL_RGBA},
-    {kSurfaceRgb565, GL_UNSIGNED_SHORT_5_6_5_REV, GL_RGB, GL_RGBA},
-    {kSurfaceArgb4444, GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_RGB, GL_RGBA},
-    {kSurfaceArgb8888, GL_UNSIGNED_INT, GL_BGR, GL_BGRA},
-    {kSurfaceArgb16, GL_UNSIGNED_SHORT, GL_RGB16, GL_RGBA16},
-    {kSurfaceArgb16Float, kHalfFloatType, GL_RGB16F_ARB, GL_RGBA16F_ARB},
-    {kSurfaceArgb32Float, GL_FLOAT, GL_RGB32F_ARB, GL_RGBA32F_ARB},
+    {kSurfaceArgb1555, GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_RGB, GL_RGBA, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV},
+    {kSurfaceRgb565, GL_UNSIGNED_SHORT_5_6_5_REV, GL_RGB, GL_RGBA, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+    {kSurfaceArgb4444, GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_RGB, GL_RGBA, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV},
+    {kSurfaceArgb8888, GL_UNSIGNED_INT, GL_BGR, GL_BGRA, GL_BGRA, GL_UNSIGNED_BYTE},
+    {kSurfaceArgb16, GL_UNSIGNED_SHORT, GL_RGB16, GL_RGBA16, GL_BGRA, GL_UNSIGNED_SHORT},
+    {kSurfaceArgb16Float, kHalfFloatType, GL_RGB16F_ARB, GL_RGBA16F_ARB, GL_BGRA, kTypeHalf},
+    {kSurfaceArgb32Float, GL_FLOAT, GL_RGB32F_ARB, GL_RGBA32F_ARB, GL_BGRA, GL_FLOAT},
 }};
+
+const TextureFormat* FormatOf(const DrawableBuffer& buffer) {
+  const auto format = std::ranges::find(kTextureFormats, buffer.format, &TextureFormat::surface);
+  return format != kTextureFormats.end() ? &*format : nullptr;
+}
 
 std::optional<TextureTarget> TargetOf(const PbufferRecord& record) {
   switch (record.textureTarget) {
@@ -68,8 +84,8 @@ int LevelArrayOf(const Drawable& drawable, int face) { return drawable.cubeMap ?
 
 bool KifDescribePbufferTextureImage(GlContext& ctx, TextureObject& texture, const PbufferRecord& record,
                                     const DrawableBuffer& buffer) {
-  const auto format = std::ranges::find(kTextureFormats, buffer.format, &TextureFormat::surface);
-  if (format == kTextureFormats.end()) return false;
+  const TextureFormat* format = FormatOf(buffer);
+  if (format == nullptr) return false;
   texture.clientType = format->type;
   const GLenum internalFormat = record.textureFormat == WGL_TEXTURE_RGB_ARB ? format->rgb : format->rgba;
   if (!texture.imageStoreProc(ctx, texture, 0, internalFormat, record.width, record.height, 1, 0, texture.dimensions))
@@ -166,7 +182,10 @@ TextureObject* CreateSubstitute(GlContext& ctx, const PbufferRecord& record, con
 
 // The application's object has kept the unit's reference all along.
 TextureObject* PutOriginalBack(PbufferBinding& slot, uint32_t unit) {
-  const auto [ctx, texture, original] = std::exchange(slot, {});
+  const PbufferBinding binding = std::exchange(slot, {});
+  GlContext* ctx = binding.context;
+  TextureObject* texture = binding.texture;
+  TextureObject* original = binding.applicationTexture;
   ctx->textureBindings->boundTextures[unit][original->targetIndex] = original;
   original->substitute = nullptr;
   CopySamplingState(*ctx, *original, *texture);
@@ -195,6 +214,61 @@ void ReleaseAllImages(PbufferRecord& record) {
   for (uint32_t unit = 0; unit < record.units.size(); ++unit) KifReleaseTexImageOnUnit(record, unit);
 }
 
+// The processor samples the level images, which hold nothing of the pbuffer's until its pixels are copied in. Each
+// level is read where the pbuffer's buffer lies while that level is drawn into, row 0 at the bottom, as the engine
+// reads it.
+bool CopyLevelFromBuffer(GlContext& ctx, TextureObject& texture, int index, const DrawableBuffer& buffer) {
+  const TextureFormat* format = FormatOf(buffer);
+  TextureLevel* level = texture.levels[index];
+  if (format == nullptr || level == nullptr || level->image == nullptr) return false;
+  TextureRegion region = TexWholeImage(texture, *level);
+  region.height = std::max(region.height, 1);
+  region.depth = 1;
+  if (region.width > buffer.width || region.height > buffer.height) return false;
+
+  const auto pixelBytes = static_cast<size_t>(buffer.bytesPerPixel);
+  const size_t rowBytes = pixelBytes * region.width;
+  OwnedArray<std::byte> pixels;
+  if (!pixels.Allocate(rowBytes * region.height)) return false;
+  for (int y = 0; y < region.height; ++y) {
+    for (int x = 0; x < region.width; ++x) {
+      const std::byte* pixel = ctx.layerSurfaces->GetPixelAddress(ctx, buffer, kWindowOrigin + x, kWindowOrigin + y);
+      std::memcpy(&pixels[rowBytes * y + pixelBytes * x], pixel, pixelBytes);
+    }
+  }
+
+  TexelWindow window(ctx, texture, index, region);
+  if (!window) return false;
+  ImageDescriptor descriptor{.destination = window.Layout(), .dimensionCount = texture.dimensions};
+  PixSetupUnpackDescriptor(ctx, descriptor, region.width, region.height, 1, format->pixelFormat, format->pixelType,
+                           pixels.data(), true);
+  PixInitImageDescriptor(descriptor);
+  PixComputeImageStart(descriptor);
+  if (IsFloatType(descriptor.destination.type)) descriptor.clampColors = false;
+  PixTransferImage(ctx, descriptor, false);
+  window.Commit();
+  return true;
+}
+
+bool CopyImageFromPbuffer(GlContext& ctx, TextureObject& texture, const PbufferRecord& record, int bufferName) {
+  Drawable& drawable = *record.drawable;
+  // What the engine has drawn into the pbuffer has to be there.
+  IcdWaitForDrawable(drawable);
+  TextureLevel** const current = texture.levels;
+  const int levelCount = drawable.mipmapped ? texture.levelCount : 1;
+  bool copied = true;
+  for (int face = 0; copied && face < drawable.FaceCount(); ++face) {
+    texture.levels = texture.faceLevels[LevelArrayOf(drawable, face)];
+    const DrawableBuffer* buffer = BufferOf(drawable.faces[face], bufferName);
+    for (int index = 0; copied && index < levelCount; ++index) {
+      copied = buffer != nullptr &&
+               CopyLevelFromBuffer(ctx, texture, index, KifDescribePbufferLevel(record, *buffer, face, index));
+    }
+  }
+  texture.levels = current;
+  return copied;
+}
+
 }  // namespace
 
 BOOL KifBindTexImageARB(HPBUFFERARB pbuffer, int buffer) {
@@ -218,7 +292,7 @@ BOOL KifBindTexImageARB(HPBUFFERARB pbuffer, int buffer) {
   TextureObject* texture = CreateSubstitute(*ctx, *record, *original, buffer);
   if (texture == nullptr) return FALSE;
   if (original->memory != nullptr) KifUnpinVideoMemory(*original->memory, KifCurrentFence(*ctx));
-  record->units[unit] = {ctx, texture, original};
+  record->units[unit] = {ctx, texture, original, buffer};
   bound = original->substitute = texture;
   CoreMarkTextureUnitsChanged(*ctx, 1u << unit);
   return TRUE;
@@ -252,6 +326,17 @@ void TexReleaseContextPbufferImages(GlContext& ctx) {
   for (PbufferRecord* record = lock ? KifFirstPbuffer() : nullptr; record != nullptr; record = record->next) {
     for (uint32_t unit = 0; unit < record->units.size(); ++unit) {
       if (record->units[unit].context == &ctx) KifReleaseTexImageOnUnit(*record, unit);
+    }
+  }
+}
+
+void TexCopyPbufferImageForProcessor(GlContext& ctx, TextureObject& texture) {
+  if (TexMemoryState(texture) != TEXMEM_PBUFFER) return;
+  const HardwareLock lock;
+  for (PbufferRecord* record = lock ? KifFirstPbuffer() : nullptr; record != nullptr; record = record->next) {
+    for (PbufferBinding& binding : record->units) {
+      if (binding.context != &ctx || binding.texture != &texture || binding.imageCopied) continue;
+      binding.imageCopied = CopyImageFromPbuffer(ctx, texture, *record, binding.bufferName);
     }
   }
 }

@@ -10,6 +10,7 @@ namespace zrv::gl {
 
 struct DispatchTable;
 struct GlContext;
+struct TextureObject;
 
 BOOL KifBindTexImageARB(HPBUFFERARB pbuffer, int buffer);
 BOOL KifReleaseTexImageARB(HPBUFFERARB pbuffer, int buffer);
@@ -17,6 +18,10 @@ BOOL KifReleaseTexImageARB(HPBUFFERARB pbuffer, int buffer);
 // The render-texture commands, with the pbuffer's own attribute setter. Also lets a pbuffer that goes away without a
 // context give back the images that it lent.
 void TexInstallRenderTextureEntries(DispatchTable& table);
+
+// Before the processor samples a pbuffer's image that this context has bound: copies its pixels into the texture's
+// level images, once for each binding.
+void TexCopyPbufferImageForProcessor(GlContext& ctx, TextureObject& texture);
 
 // Context destruction, before its textures go: releases every pbuffer image that it has bound.
 void TexReleaseContextPbufferImages(GlContext& ctx);

@@ -14,6 +14,7 @@
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
+#include "opengl/texture/object/render_texture.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/texel/depth_texels.h"
 #include "opengl/texture/texel/environment.h"
@@ -397,7 +398,10 @@ void TexPickSampler(GlContext& ctx, uint32_t unit) {
   TextureObject* texture = ctx.unitTextures->unitTexture[unit];
   sampler = {};
   if (!texture) return;
-  if (ctx.path->SoftwareRasterPath) TexReadBackIfNewer(ctx, *texture);
+  if (ctx.path->SoftwareRasterPath) {
+    TexReadBackIfNewer(ctx, *texture);
+    TexCopyPbufferImageForProcessor(ctx, *texture);
+  }
 
   sampler.texture = texture;
   sampler.env = &ctx.textureUnits->units[unit].env;
