@@ -1,7 +1,7 @@
-// A pbuffer drawn into level by level, or face by face, and then sampled as a texture: the third generation keeps all
-// its levels and faces in one block, and the card must find each where the layer put it. The software rasteriser
-// samples the bound pbuffer too, and the pbuffer's pixels read back and given as an ordinary texture: all three
-// pictures are the same, with the pbuffer's first row at the bottom of the texture.
+// A pbuffer drawn into level by level, or face by face, and then sampled as a texture, on every generation: the third
+// keeps all its levels and faces in one block, and the card must find each where the layer put it. The software
+// rasteriser samples the bound pbuffer too, and the pbuffer's pixels read back and given as an ordinary texture: all
+// three pictures are the same, with the pbuffer's first row at the bottom of the texture.
 #include <GL/glext.h>
 #include <GL/wglext.h>
 
@@ -215,9 +215,9 @@ void DrawCubePbuffer(Road road, const gl::DispatchTable& ext, HDC window, HGLRC 
 
 using Drawing = void (*)(Road, const gl::DispatchTable&, HDC, HGLRC, int, int);
 
-class RenderTextures : public TwoRoads {
+class RenderTextures : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
  protected:
-  RenderTextures() : TwoRoads(kPictureArea, sim::Generation::kG3) {}
+  RenderTextures() : TwoRoads(kPictureArea, GetParam()) {}
 
   // The card's picture of the bound pbuffer against the software rasteriser's, of the bound pbuffer and of the same
   // pixels read back. The card draws each pattern and each quad that shows it.
@@ -235,13 +235,18 @@ class RenderTextures : public TwoRoads {
   }
 };
 
-TEST_F(RenderTextures, TheCardSamplesEveryLevelOfAPbufferWhereTheLayerLaidItOut) {
+TEST_P(RenderTextures, TheCardSamplesEveryLevelOfAPbufferWhereTheLayerLaidItOut) {
   ExpectTheCardToSampleWhatWasDrawn(DrawMipmappedPbuffer, 7 + 7);
 }
 
-TEST_F(RenderTextures, TheCardSamplesEveryFaceOfACubeMapPbuffer) {
+TEST_P(RenderTextures, TheCardSamplesEveryFaceOfACubeMapPbuffer) {
   ExpectTheCardToSampleWhatWasDrawn(DrawCubePbuffer, 6 + 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Generations, RenderTextures, ::testing::ValuesIn(kDrawingGenerations),
+                         [](const ::testing::TestParamInfo<sim::Generation>& info) {
+                           return GenerationName(info.param);
+                         });
 
 }  // namespace
 }  // namespace zrv::test

@@ -111,10 +111,10 @@ int PlaceLevels(GlContext& ctx, TextureObject& texture, const PbufferRecord& rec
   return levelCount;
 }
 
-// The first two generations keep one face of a cube map in the registers of an ordinary texture.
+// The first two generations keep the last face of a cube map in the registers of an ordinary texture, and the other
+// five in the cube words, which the second generation's units take in an order of their own.
 bool IsInLevelRegisters(const Drawable& drawable, int face) {
-  return !drawable.cubeMap || (drawable.generation == 1 && face == kCubeFaces - 1) ||
-         (drawable.generation == 2 && face == 0);
+  return !drawable.cubeMap || ((drawable.generation == 1 || drawable.generation == 2) && face == kCubeFaces - 1);
 }
 
 void PointAtBuffer(GlContext& ctx, TextureObject& texture, const PbufferRecord& record, const DrawableBuffer& buffer,
