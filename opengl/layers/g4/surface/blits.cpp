@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <span>
 
@@ -337,9 +338,14 @@ bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceD
   const float s1 = static_cast<float>(from.right) / sourceWidth;
   const float tb = (sourceHeight - static_cast<float>(from.bottom)) / sourceHeight;
   const float tt = (sourceHeight - static_cast<float>(from.top)) / sourceHeight;
-  // The corner of the first pixel; a pixel that a negative zoom turns over starts one further on.
-  const float xa = request.rasterX - static_cast<float>(kWindowOrigin) + (request.zoomX > 0 ? 0.0f : 1.0f);
-  const float ya = request.rasterY - static_cast<float>(kWindowOrigin) + (request.zoomY > 0 ? 0.0f : 1.0f);
+  // The corner of the first pixel; a pixel that a negative zoom turns over starts at the far edge of the pixel that
+  // holds the raster position, not one past the position itself (which the core keeps just inside that pixel).
+  const auto corner = [](float raster, float zoom) {
+    const float at = raster - static_cast<float>(kWindowOrigin);
+    return zoom > 0 ? at : std::floor(at) + 1.0f;
+  };
+  const float xa = corner(request.rasterX, request.zoomX);
+  const float ya = corner(request.rasterY, request.zoomY);
   const float xb = xa + request.zoomX * static_cast<float>(width);
   const float yb = ya + request.zoomY * static_cast<float>(height);
   const float z = std::clamp(ctx.raster->RasterVertex.win[2] / ctx.limits->depthMaximum, 0.0f, 1.0f);
@@ -377,10 +383,11 @@ bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
     return false;
   }
   SurfaceDescription source = IcdDescribeBuffer(drawable, *read->buffer);
-  // Rows count from the bottom of the drawable; the last row read is the first drawn.
+  // The request's rows count down from the top of the drawable, the last row read first; the surface copy counts its
+  // source's rows up from the bottom, so the rectangle is turned into those rows to land the right way up.
   const auto left = static_cast<int32_t>(request.readX - kWindowOrigin);
-  const auto bottom = static_cast<int32_t>(request.readY - kWindowOrigin) + 1;
-  source.rect = {left, bottom - request.height, left + request.width, bottom};
+  const auto below = static_cast<int32_t>(request.readY - kWindowOrigin) + 1;
+  source.rect = {left, source.height - below, left + request.width, source.height - below + request.height};
 
   // The copy goes through a surface of its own, so that what it draws cannot be read again.
   TemporarySurface temporary;
