@@ -1171,6 +1171,53 @@ TEST_P(VertexPrograms, EachOutlinedVertexTakesItsOwnGenericAttribute) {
   }
 }
 
+// A fan of a few large triangles that lean far back from the eye, whose every corner has a colour, a generic
+// attribute and texture coordinates of its own, so that values taken across the window and values taken across the
+// surface part widely.
+// The fixed functions' colour changes from corner to corner only when `colourful`.
+void LeaningFan(const gl::DispatchTable& ext, bool colourful) {
+  constexpr int kCorners = 6;
+  glBegin(GL_TRIANGLE_FAN);
+  ext.glVertexAttrib4fARB(6, 1, 1, 1, 1);
+  glColor3f(1, 1, 1);
+  glTexCoord2f(0.5f, 0.5f);
+  glVertex3f(0, 0, 0.4f);
+  for (int i = 0; i <= kCorners; ++i) {
+    const float angle = 6.2831853f * static_cast<float>(i % kCorners) / kCorners;
+    const float red = i % 3 == 0, green = i % 3 == 1, blue = i % 3 == 2;
+    ext.glVertexAttrib4fARB(6, red, green, blue, 1);
+    if (colourful) glColor3f(red, green, blue);
+    glTexCoord2f(0.5f + 0.5f * std::cos(angle), 0.5f + 0.5f * std::sin(angle));
+    glVertex3f(std::cos(angle), std::sin(angle), 0);
+  }
+  glEnd();
+}
+
+// Seen through the camera, the fan's colour from a program's generic attribute, the fixed functions' colour and its
+// texture coordinates are taken across it as the software rasteriser takes them: the colours as they are across the
+// window, the coordinates corrected for perspective.
+// The fourth generation's interpolators are not told which of them carry colours, so it corrects them all and its
+// colours part from the software's under perspective; only its coordinates are compared.
+TEST_P(VertexPrograms, ALeaningFanIsColouredAndTexturedAsTheSoftwareDrawsIt) {
+  enum class Source { kGenericAttribute, kFixedColour, kTextureCoordinates };
+  for (const Source source : {Source::kGenericAttribute, Source::kFixedColour, Source::kTextureCoordinates}) {
+    SCOPED_TRACE(static_cast<int>(source));
+    if (GetParam() == sim::Generation::kG4 && source != Source::kTextureCoordinates) continue;
+    const auto scene = [&](int width, int height) {
+      Camera(width, height);
+      if (source == Source::kGenericAttribute) LoadProgram(kGenericColourProgram);
+      if (source == Source::kTextureCoordinates) {
+        TwoTextures();
+        ext.glActiveTextureARB(GL_TEXTURE1_ARB);
+        glDisable(GL_TEXTURE_2D);
+        ext.glActiveTextureARB(GL_TEXTURE0_ARB);
+      }
+      Counted([&] { LeaningFan(ext, source == Source::kFixedColour); });
+    };
+    source == Source::kGenericAttribute ? ExpectTheCardDrawsIt(scene) : ExpectTheRoadsAgree(scene);
+  }
+}
+
 // A generic attribute of one or two integers is widened as GL does: 0 for the missing y and z, and 1 for w. The
 // program makes the attribute its colour, whose alpha the blend shows.
 TEST_P(VertexPrograms, GenericArraysOfOneOrTwoIntegersTakeWOne) {

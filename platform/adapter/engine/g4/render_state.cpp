@@ -199,6 +199,8 @@ RenderState ReadRenderState(const Chip& chip) {
   ReadTargets(chip, read);
   ReadSetUp(chip, read);
   read.state.bounds = ScissorOf(chip, read.state.bounds);
+  // The interpolators carry whatever the vertex program exports to them, so every one is corrected for perspective.
+  read.state.colourSlotsCorrected = true;
 
   read.clipSpace = field::kViewportTransform.Read(chip) != 0;
   if (read.clipSpace) {

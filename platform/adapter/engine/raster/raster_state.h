@@ -118,6 +118,9 @@ struct RasterState {
   uint16_t clipRule = 0xFFFF;
 
   bool smoothShading = true;
+  // The colour slots are taken across the window as they are, without perspective, unless they carry values of
+  // any kind, which are corrected like the coordinates.
+  bool colourSlotsCorrected = false;
   bool drawFront = true;
   bool drawBack = true;
   bool frontIsNegativeArea = false;     // In the surface's coordinates, whose y grows downwards.

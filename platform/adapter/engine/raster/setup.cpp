@@ -8,15 +8,19 @@ namespace {
 
 using Values = std::array<float, kAttributes>;
 
-// The attributes of a vertex divided by its w, which change linearly across the window.
+// The first attribute that is corrected for perspective: the colours before it are taken across the window as they
+// are, unless the state corrects them too.
+uint32_t FirstCorrected(const RasterState& state) { return state.colourSlotsCorrected ? 0 : kSecondary + 4; }
+
+// The attributes of a vertex as they change linearly across the window: those from `corrected` on divided by its w.
 struct Homogeneous {
   Values values;
   float invW;
 };
 
-Homogeneous Divided(const WindowVertex& vertex, const Values& values) {
-  Homogeneous divided{{}, vertex.invW};
-  for (uint32_t i = 0; i < kAttributes; ++i) divided.values[i] = values[i] * vertex.invW;
+Homogeneous Divided(const WindowVertex& vertex, const Values& values, uint32_t corrected) {
+  Homogeneous divided{values, vertex.invW};
+  for (uint32_t i = corrected; i < kAttributes; ++i) divided.values[i] = values[i] * vertex.invW;
   return divided;
 }
 
@@ -85,7 +89,8 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
   const double twiceArea = std::fabs(area);
   const bool back = twoSided && !plane.front;
   std::array<Homogeneous, 3> h;
-  for (int i = 0; i < 3; ++i) h[i] = Divided(*v[i], Shown(*v[i], provoking, s.smoothShading, back));
+  const uint32_t corrected = FirstCorrected(s);
+  for (int i = 0; i < 3; ++i) h[i] = Divided(*v[i], Shown(*v[i], provoking, s.smoothShading, back), corrected);
 
   struct EdgeFunction {
     double a, b, c;  // a x + b y + c
@@ -121,8 +126,9 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
     const double w = invW != 0 ? 1 / invW : 0;
     for (uint32_t n = 0; n < activeCount; ++n) {
       const uint32_t i = active[n];
-      out[i] = static_cast<float>(
-          (weights[0] * h[0].values[i] + weights[1] * h[1].values[i] + weights[2] * h[2].values[i]) * w);
+      out[i] =
+          static_cast<float>((weights[0] * h[0].values[i] + weights[1] * h[1].values[i] + weights[2] * h[2].values[i]) *
+                             (i < corrected ? 1 : w));
     }
   };
   const auto projected = [](const Values& values, uint32_t unit) {
@@ -211,16 +217,19 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
   if ((dx == 0 && dy == 0) || !std::isfinite(dx) || !std::isfinite(dy)) return;
   if (line.restartEachSegment) stippleCounter_ = 0;
 
-  const Homogeneous ha = Divided(a, Shown(a, provoking, s.smoothShading, false));
-  const Homogeneous hb = Divided(b, Shown(b, provoking, s.smoothShading, false));
+  const uint32_t corrected = FirstCorrected(s);
+  const Homogeneous ha = Divided(a, Shown(a, provoking, s.smoothShading, false), corrected);
+  const Homogeneous hb = Divided(b, Shown(b, provoking, s.smoothShading, false), corrected);
   Fragment fragment;
   Values values{};
-  // t runs from a to b in the window; the attributes follow it with perspective.
+  // t runs from a to b in the window; the colours follow it as it is, the other attributes with perspective.
   const auto at = [&](float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     const float invW = (1 - t) * ha.invW + t * hb.invW;
     const float w = invW != 0 ? 1 / invW : 0;
-    for (uint32_t i = 0; i < kAttributes; ++i) values[i] = ((1 - t) * ha.values[i] + t * hb.values[i]) * w;
+    for (uint32_t i = 0; i < kAttributes; ++i) {
+      values[i] = ((1 - t) * ha.values[i] + t * hb.values[i]) * (i < corrected ? 1 : w);
+    }
     for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
       std::copy_n(&values[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
     }
