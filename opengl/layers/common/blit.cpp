@@ -11,6 +11,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/patch_list.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
@@ -178,14 +179,14 @@ void G1FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   out.Write(blit::kFillColor, value);
   out.Write(blit_control::kRegister, FillControl(ctx, buffer));
   if (HwRepeatsPass(ctx) || HwIsWindowRelative(drawable, buffer)) {
-    Hw(ctx).patches.Add(PatchKind::kFillRect, out.Position() + 1);
+    Hw(ctx).patches->Add(PatchKind::kFillRect, out.Position() + 1);
   }
   out.Command(Opcode::kFillRect, FillPoint::Encode(rect.left, rect.top), FillPoint::Encode(rect.right, rect.bottom));
   ctx.commands->CommandBufferFresh = false;
 }
 
 void HwWriteDrawDestination(GlContext& ctx, PacketWriter out, const DrawableBuffer& buffer) {
-  if (HwRepeatsPass(ctx)) Hw(ctx).patches.Add(PatchKind::kBlitDestination, out.Position() + 1);
+  if (HwRepeatsPass(ctx)) Hw(ctx).patches->Add(PatchKind::kBlitDestination, out.Position() + 1);
   out.Write(blit::kDestination, buffer.gpuAddress, blit::Pitch::Encode(buffer.pitchBytes));
   out.Write(blit::kDestinationTiling, blit::Tiling::Encode(buffer.tiling));
 }

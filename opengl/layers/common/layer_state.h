@@ -4,14 +4,16 @@
 #include <memory>
 #include <span>
 
+#include "opengl/base/allocation.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/common/data_buffer.h"
-#include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/staging.h"
-#include "opengl/layers/common/vetch/recording.h"
 #include "opengl/state/linear_block.h"
 
 namespace zrv::gl {
+
+class PatchList;
+struct VetchContextState;
 
 // Whether the test is on, and its result, are in FeatureState.
 struct OcclusionTestState {
@@ -19,19 +21,29 @@ struct OcclusionTestState {
   uint32_t pending = 0;  // Counts asked for and not yet looked at.
 };
 
+// The patch list and the recorder lie in blocks of their own, made with the record, so that only the code that
+// records patches or runs the recorder reads their records.
 struct HwLayerState {
+  HwLayerState();
+  ~HwLayerState();
+  HwLayerState(const HwLayerState&) = delete;
+  HwLayerState& operator=(const HwLayerState&) = delete;
+
+  // False when memory ran out for one of the blocks: the attach then fails.
+  bool BlocksMade() const { return patches != nullptr && vetch != nullptr; }
+
   DataStreamState data;
-  PatchList patches;
+  Owned<PatchList> patches;
   std::span<const uint32_t> savedFirstVertex;  // The packets that gave the open primitive its first vertex.
   LinearBlock SmoothPointTexture;              // Without a handle until it is first needed.
   OcclusionTestState occlusionTest;
   VertexStaging staging;
-  VetchContextState vetch;  // The immediate-mode recorder, for the layers that run it.
+  Owned<VetchContextState> vetch;  // The immediate-mode recorder, for the layers that run it.
 };
 
 inline HwLayerState& Hw(const GlContext& ctx) { return *static_cast<HwLayerState*>(ctx.layerState); }
 // Inline, as every call that the recorder compares reaches it.
-inline VetchContextState& Vetch(const GlContext& ctx) { return Hw(ctx).vetch; }
+inline VetchContextState& Vetch(const GlContext& ctx) { return *Hw(ctx).vetch; }
 
 // A layer's attach begins with the first of these, and its DestroyContext ends with the second.
 template <std::derived_from<HwLayerState> State>

@@ -147,10 +147,10 @@ bool HwIsWindowRelative(const GlContext& ctx) {
 
 bool HwRepeatsPass(const GlContext& ctx) { return ctx.surfaces->DrawFrontAndBack; }
 
-void G1ResetPatchList(GlContext& ctx) { Hw(ctx).patches.Reset(); }
+void G1ResetPatchList(GlContext& ctx) { Hw(ctx).patches->Reset(); }
 
 void G1ApplyPatchList(GlContext& ctx, PatchPass pass) {
-  const std::span<const PatchEntry> entries = Hw(ctx).patches.Entries();
+  const std::span<const PatchEntry> entries = Hw(ctx).patches->Entries();
   if (entries.empty() || ctx.drawable == nullptr) return;
 
   // By the time of the second pass the packets have been copied to where the engine reads them.

@@ -12,6 +12,7 @@
 #include "opengl/layers/common/generic_procs.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/occlusion.h"
+#include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/draw_paths.h"
 #include "opengl/layers/g1/emit.h"
@@ -189,13 +190,14 @@ bool G1AttachContext(GlContext& ctx) {
   slots.InitContext = G1InitContext;
   slots.DiscardCaches = HwFreeSmoothPointTexture;
   slots.DestroyContext = DestroyLayerState<G1State>;
+  if (!state.BlocksMade()) return false;
   slots.AllocateCommandBuffer = G1AllocateCommandBuffer;
   slots.ReallocateCommandBuffer = G1ReallocateCommandBuffer;
   slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;
   slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
   slots.ResetPatchList = G1ResetPatchList;
   slots.ApplyPatchList = G1ApplyPatchList;
-  return state.patches.Allocate(kCommandBufferBytes);
+  return state.patches->Allocate(kCommandBufferBytes);
 }
 
 void G1InitDrawable(Drawable& drawable) {

@@ -5,6 +5,7 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/common/burst_padding.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/state/command_buffer.h"
@@ -28,7 +29,7 @@ constexpr uint32_t kMostStateWords = 2 * kWordsOf<RegisterShadow> + 32 + PacketW
 
 // Marks a word of the packet that is written next, if the stream is to run a second time.
 void MarkForRepeat(GlContext& ctx, const PacketWriter& out, PatchKind kind, Register first, Register marked) {
-  if (HwRepeatsPass(ctx)) Hw(ctx).patches.Add(kind, out.Position() + PacketWords(marked.index - first.index));
+  if (HwRepeatsPass(ctx)) Hw(ctx).patches->Add(kind, out.Position() + PacketWords(marked.index - first.index));
 }
 
 void MarkDepthSurface(GlContext& ctx, const PacketWriter& out, Register first) {
@@ -222,26 +223,26 @@ void G1SetLineStippleMode(GlContext& ctx, StippledLineKind kind) {
 
 void G1EmitViewportTransform(GlContext& ctx, PacketWriter out, const Viewport& viewport) {
   constexpr uint32_t kXOffsetWord = PacketWords(offsetof(Viewport, xOffset) / kWordBytes);
-  if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kViewport, out.Position() + kXOffsetWord);
+  if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kViewport, out.Position() + kXOffsetWord);
   out.Write(kViewport, viewport);
 }
 
 void G1EmitScissor(GlContext& ctx, PacketWriter out) {
   const RegisterShadow& shadow = G1(ctx).shadow;
-  if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kScissor, out.Position());
+  if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kScissor, out.Position());
   out.Write(kScissorFirst, shadow.scissorFirst);
   out.Write(kScissorLast, shadow.scissorLast);
 }
 
 void G1EmitPolygonStipple(GlContext& ctx, PacketWriter out) {
   const RegisterShadow& shadow = G1(ctx).shadow;
-  Hw(ctx).patches.Add(PatchKind::kStippleAlignment, out.Position());
+  Hw(ctx).patches->Add(PatchKind::kStippleAlignment, out.Position());
   out.Write(kStippleControl, shadow.stippleControl);
   out.WritePort(kStipplePattern, shadow.stipplePattern);
 }
 
 void G1EmitRegister758Reset(GlContext& ctx, PacketWriter out) {
-  Hw(ctx).patches.Add(PatchKind::kDepthWindowOffset, out.Position());
+  Hw(ctx).patches->Add(PatchKind::kDepthWindowOffset, out.Position());
   out.Write(kDepthWindowOffset, 0u);
 }
 

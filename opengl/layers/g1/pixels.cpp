@@ -10,6 +10,7 @@
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/generic_procs.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"
@@ -73,7 +74,7 @@ void WriteBitmapQuad(GlContext& ctx, PacketWriter out, const Bounds<float>& box,
           primitive_control::Inline(PrimitiveCode::kTriangleStrip, kCorners) | primitive_control::RgbaOrder::kMask);
   for (const float x : {box.left, box.right}) {
     for (const float y : {box.top, box.bottom}) {
-      if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kWindowVertex, out.Position());
+      if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kWindowVertex, out.Position());
       out.Put(x, y, z, raster.frontColor);
       if constexpr (kFogged) out.Put(raster.fogFactor);
     }
@@ -140,8 +141,8 @@ bool G1CopyPixelsBlit(GlContext& ctx, const DrawableBuffer& source, const Rect& 
   uint32_t* points = out.Position() + 1;
   out.Command(Opcode::kCopyRect, CopyPoint::Encode(from.left, from.top), CopyPoint::Encode(to.left, to.top),
               CopyPoint::Encode(to.Width(), to.Height()));
-  if (HwIsWindowRelative(drawable, source)) Hw(ctx).patches.Add(PatchKind::kCopyPoint, &points[0]);
-  if (HwIsWindowRelative(drawable, destination)) Hw(ctx).patches.Add(PatchKind::kCopyPoint, &points[1]);
+  if (HwIsWindowRelative(drawable, source)) Hw(ctx).patches->Add(PatchKind::kCopyPoint, &points[0]);
+  if (HwIsWindowRelative(drawable, destination)) Hw(ctx).patches->Add(PatchKind::kCopyPoint, &points[1]);
   HwWriteEngineHandOver(out);
   return true;
 }
@@ -180,7 +181,7 @@ void WriteReturnedRows(GlContext& ctx, const DrawableBuffer& color, const Rect& 
             blit_control::kPixelUpload |
                 blit_control::DataType::Encode(narrow ? BlitDataType::kRgb565 : BlitDataType::k32Bit));
   HwWriteDrawDestination(ctx, out, color);
-  if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kHostDataPoint, out.Position() + 1);
+  if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kHostDataPoint, out.Position() + 1);
   out.Write(blit::kHostRect, LowXPoint::Encode(rows.left, rows.top), LowXPoint::Encode(rows.Width(), rows.Height()));
   out.Put(PortHeader(blit::kHostData, words));
 
@@ -275,7 +276,7 @@ void G1DrawImageRect(GlContext& ctx, float left, float right, float top, float b
                    shadow.coordinateMode | coordinate_mode::Projected::kMask);
 
   out.Write(wait_until::kRegister, wait_until::k3dIdle);
-  if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kBitmapAlignment, out.Position() + 1);
+  if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kBitmapAlignment, out.Position() + 1);
   const auto toPatternStart = [](float edge) { return SaturatingCast<int32_t>(-edge); };
   out.Write(kStippleControl, StippleAlignment::Encode(toPatternStart(left), toPatternStart(top)),
             shadow.stippleControl[1]);

@@ -307,7 +307,7 @@ void DestroyG2State(GlContext& ctx) {
 }  // namespace
 
 void G2DiscardCaches(GlContext& ctx) {
-  Hw(ctx).patches = {};
+  *Hw(ctx).patches = {};
   CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
 }
 
@@ -347,6 +347,7 @@ bool G2AttachContext(GlContext& ctx) {
   G2State& state = ConstructLayerState<G2State>(ctx);
   LayerProcSlots& slots = *ctx.layer;
   slots.DestroyContext = DestroyG2State;
+  if (!state.BlocksMade()) return false;
   slots.DiscardCaches = G2DiscardCaches;
   ctx.layerValidation->EmitPerDrawState = G2EmitPerDrawState;
   slots.AllocateCommandBuffer = G2AllocateCommandBuffer;
@@ -368,7 +369,7 @@ bool G2AttachContext(GlContext& ctx) {
   state.ordinaryDepthClear = true;
   state.primitiveWord = 1;
   state.primitiveScale = 1.0f;
-  return state.patches.Allocate(kCommandBufferBytes);
+  return state.patches->Allocate(kCommandBufferBytes);
 }
 
 void G2InitDrawable(Drawable& drawable) {

@@ -55,7 +55,7 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   }
   PacketWriter out = ReservePackets(ctx, patternRows + 4 * vertexWords + 40 + kG2PolygonStippleWords);
   const RegisterShadow& shadow = state.shadow;
-  if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kImageRect, out.Position());
+  if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kImageRect, out.Position());
 
   out.Write(kViewportXOffset, 0u);
   out.Write(kViewportYOffset, 0u);
@@ -87,7 +87,7 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   out.Write(kInputFormat, shadow.tcl.inputFormat);
   out.Write(kUnitRouting, shadow.unitRouting);
   out.Write(kTclControl, shadow.tcl.control);
-  if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kViewport, out.Position() + 2);
+  if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kViewport, out.Position() + 2);
   out.Write(kViewport, shadow.viewport.xScale, shadow.viewport.xOffset, shadow.viewport.yScale,
             shadow.viewport.yOffset);
   // The bitmap's rows took the pattern's place, and polygons that follow need it back.

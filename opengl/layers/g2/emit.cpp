@@ -34,7 +34,7 @@ constexpr uint32_t kFullStateWords = 0x1AE;
 constexpr uint32_t kDummyPrimitive = kPrimitiveCodes[GL_TRIANGLES] | kStreamedPrimitive;
 
 void MarkForRepeat(GlContext& ctx, const PacketWriter& out, PatchKind kind, Register first, Register marked) {
-  if (HwRepeatsPass(ctx)) Hw(ctx).patches.Add(kind, out.Position() + PacketWords(marked.index - first.index));
+  if (HwRepeatsPass(ctx)) Hw(ctx).patches->Add(kind, out.Position() + PacketWords(marked.index - first.index));
 }
 
 // The filter, format and address words, and the level of detail.
@@ -266,7 +266,7 @@ void WriteEnabledFeatures(GlContext& ctx, PacketWriter& out) {
   if (PointRegisterInUse(ctx)) out.Write(kLineWidth, shadow.lineWidth);
   if (raster_a::OffsetEnables::Get(shadow.rasterA) != 0) out.Write(kPolygonOffset, shadow.polygonOffset);
   if (render_control::DepthOffsetReset::Get(shadow.renderControl)) {
-    Hw(ctx).patches.Add(PatchKind::kDepthWindowOffset, out.Position());
+    Hw(ctx).patches->Add(PatchKind::kDepthWindowOffset, out.Position());
     out.Write(kDepthWindowOffset, 0u);
   }
   if (render_control::Blend::Get(shadow.renderControl)) out.Write(kBlendColor, shadow.blendColor);
@@ -303,20 +303,20 @@ void WriteVertexEngine(GlContext& ctx) {
 
 void G2EmitViewport(GlContext& ctx, PacketWriter& out) {
   constexpr uint32_t kXOffsetWord = PacketWords(offsetof(Viewport, xOffset) / kWordBytes);
-  if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kViewport, out.Position() + kXOffsetWord);
+  if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kViewport, out.Position() + kXOffsetWord);
   out.Write(kViewport, G2(ctx).shadow.viewport);
 }
 
 void G2EmitScissor(GlContext& ctx, PacketWriter& out) {
   const RegisterShadow& shadow = G2(ctx).shadow;
-  if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kScissor, out.Position());
+  if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kScissor, out.Position());
   out.Write(kScissorFirst, shadow.scissorFirst);
   out.Write(kScissorLast, shadow.scissorLast);
 }
 
 void G2EmitPolygonStipple(GlContext& ctx, PacketWriter& out) {
   const RegisterShadow& shadow = G2(ctx).shadow;
-  Hw(ctx).patches.Add(PatchKind::kStippleAlignment, out.Position());
+  Hw(ctx).patches->Add(PatchKind::kStippleAlignment, out.Position());
   out.Write(kStippleControl, shadow.stippleControl);
   out.WritePort(kStipplePattern, shadow.stipplePattern);
 }

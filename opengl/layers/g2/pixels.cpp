@@ -140,7 +140,7 @@ std::array<ImageVertex, 4> CornersOf(const ImageRect& image, float z) {
 
 void PutCorners(GlContext& ctx, PacketWriter& out, const std::array<ImageVertex, 4>& corners) {
   for (const ImageVertex& corner : corners) {
-    if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kWindowVertex, out.Position());
+    if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kWindowVertex, out.Position());
     out.Put(corner);
   }
 }
@@ -296,7 +296,7 @@ bool G2DrawIndexPixels(GlContext& ctx, int width, int height, const void* pixels
       const uint32_t unit = offset / packed_surface::kAddressUnit;
       if (sourceUnit != unit) out.Write(blit::kPackedSource, packed_surface::Address::Encode(unit));
       sourceUnit = unit;
-      if (windowRelative) Hw(ctx).patches.Add(PatchKind::kCopyPoint, out.Position() + 2);
+      if (windowRelative) Hw(ctx).patches->Add(PatchKind::kCopyPoint, out.Position() + 2);
       out.Write(register_copy::kPoints,
                 CopyPoint::Encode(static_cast<int32_t>(offset % packed_surface::kAddressUnit), 0),
                 CopyPoint::Encode(area.left - kWindowOrigin, y - kWindowOrigin), CopyPoint::Encode(area.Width(), 1));

@@ -315,7 +315,7 @@ void G3ClearAccumBuffer(SwAccumBufferRecord& record) {
   Reg(out, color_cache::kRegister, kCacheForAccumClear);
   uint32_t* address = out.Position();
   Reg(out, surface::kColorAddress, surface.address);
-  if (windowRelative) Hw(ctx).patches.Add(PatchKind::kColorAddress, address + 1);
+  if (windowRelative) Hw(ctx).patches->Add(PatchKind::kColorAddress, address + 1);
   Reg(out, surface::kColorWord, G3ColorPitchWord(surface));
   constexpr uint32_t kAccumOutputBits = 0x30;
   Reg(out, misc::kReg10A3, shadow[misc::kReg10A3] | kAccumOutputBits);
@@ -344,7 +344,7 @@ void G3ClearAccumBuffer(SwAccumBufferRecord& record) {
   const Rect& at = surface.rect;
   out.Put(static_cast<float>(at.left + at.right) * 0.5f, static_cast<float>(at.top + at.bottom) * 0.5f, 0.0f, 1.0f,
           color);
-  if (windowRelative) Hw(ctx).patches.Add(PatchKind::kWindowVertex, vertex);
+  if (windowRelative) Hw(ctx).patches->Add(PatchKind::kWindowVertex, vertex);
   Reg(out, point::kSize, shadow[point::kSize]);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
 

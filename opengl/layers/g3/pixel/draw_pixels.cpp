@@ -152,12 +152,12 @@ uint32_t* G3WriteImageDraw(GlContext& ctx, uint32_t* position, const ImageDraw& 
   }
   if (draw.depth) {
     Reg(out, depth_cache::kAddress, surface.address);
-    Hw(ctx).patches.Add(kDepthAddressPatch, position - 1);
+    Hw(ctx).patches->Add(kDepthAddressPatch, position - 1);
     Reg(out, surface::kDepthWord, G3DepthPitchWord(surface.pitchPixels, surface.tiling));
   } else if (draw.stencil || draw.multisampled) {
     Reg(out, color_cache::kRegister, color_cache::kFlush);
     out.Write(surface::kColorAddress, surface.address, 0u, 0u, 0u);
-    Hw(ctx).patches.Add(kColorAddressPatch, position - 4);
+    Hw(ctx).patches->Add(kColorAddressPatch, position - 4);
     const uint32_t pitch = pitch_word::Format::With(G3DepthPitchWord(surface.pitchPixels, surface.tiling),
                                                     G3ColorBufferFormat(surface.format));
     out.Write(surface::kColorWord, pitch, 0u, 0u, 0u);

@@ -206,12 +206,12 @@ void WriteBatch(GlContext& ctx, const StreamDraw& draw, const Batch& batch) {
   const SurfaceDescription& surface = draw.destination;
   if (draw.depth) {
     Reg(out, depth_cache::kAddress, surface.address);
-    Hw(ctx).patches.Add(kDepthAddressPatch, position - 1);
+    Hw(ctx).patches->Add(kDepthAddressPatch, position - 1);
     Reg(out, surface::kDepthWord, G3DepthPitchWord(surface.pitchPixels, surface.tiling));
   } else if (draw.stencil) {
     // Stencil indices are written into the depth buffer as colour.
     out.Write(surface::kColorAddress, surface.address, 0u, 0u, 0u);
-    Hw(ctx).patches.Add(kColorAddressPatch, position - 4);
+    Hw(ctx).patches->Add(kColorAddressPatch, position - 4);
     const uint32_t pitch = pitch_word::Format::With(G3DepthPitchWord(surface.pitchPixels, surface.tiling),
                                                     G3ColorBufferFormat(surface.format));
     out.Write(surface::kColorWord, pitch, 0u, 0u, 0u);

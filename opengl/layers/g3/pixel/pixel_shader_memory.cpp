@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -153,7 +154,7 @@ void G3EmitPixelShaderSetup(GlContext& ctx) {
   const G3LoadedPixelShader& loaded = state.pixelShaders.loaded;
   // The set-up holds nothing that depends on the window's position, so it records no patch; a full list is
   // still emptied first, as every writer of a long set-up does.
-  if (state.patches.Entries().size() + 4 > kPatchListLimit) KifFlushCommandBuffer(ctx);
+  if (state.patches->Entries().size() + 4 > kPatchListLimit) KifFlushCommandBuffer(ctx);
   const uint32_t p = std::min(loaded.rsInstUsed, kG3RasterInstructions);
   PacketWriter stream = ReservePackets(ctx, p + 159);
   // Every buffer sends the set-up: its words go through a cursor of its own, which none of their stores moves.

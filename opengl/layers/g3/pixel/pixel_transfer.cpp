@@ -141,7 +141,7 @@ uint32_t* G3EmitPixelDrawState(GlContext& ctx, uint32_t* position, bool depth) {
   Reg(out, depth_extra::kRegister, depth_extra::ShaderDepth::Encode(depth));
   if (onScreen) {
     Reg(out, viewport::kXOffset, 0);
-    Hw(ctx).patches.Add(kWindowOffsetPatch, position - 1);
+    Hw(ctx).patches->Add(kWindowOffsetPatch, position - 1);
     Reg(out, viewport::kYOffset, 0);
   }
   return position;

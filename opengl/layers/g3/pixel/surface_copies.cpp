@@ -391,7 +391,7 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   Reg(out, depth_stencil::kFunctions, kCopyDepthFunction);
   Reg(out, color_mask::kRegister, WriteMaskOf(*ctx.colorBuffer));
   uint32_t* vertex = WriteFillPoint(out, rect, target.subPixelScale, color, PointSizeWord(ctx));
-  if (HwIsWindowRelative(drawable, buffer)) Hw(ctx).patches.Add(PatchKind::kWindowVertex, vertex);
+  if (HwIsWindowRelative(drawable, buffer)) Hw(ctx).patches->Add(PatchKind::kWindowVertex, vertex);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
   if (!ownShaders) {
     Reg(out, color_mask::kRegister, kWriteAllChannels);

@@ -15,6 +15,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/data_buffer.h"
+#include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
@@ -145,7 +146,7 @@ size_t G3GetTextureDataSize() { return kTextureDataBytes; }
 
 void G3DiscardCaches(GlContext& ctx) {
   G3ReleaseValidationRecords(ctx);
-  Hw(ctx).patches.Reset();
+  Hw(ctx).patches->Reset();
   CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
 }
 
@@ -264,6 +265,7 @@ bool G3AttachContext(GlContext& ctx) {
   G3ContextState& state = ConstructLayerState<G3ContextState>(ctx);
   LayerProcSlots& slots = *ctx.layer;
   slots.DestroyContext = G3DestroyContext;
+  if (!state.BlocksMade()) return false;
   state.texEnv = MakeOwned<G3TexEnvContext>();
   if (!state.texEnv) return false;
   slots.DiscardCaches = G3DiscardCaches;
@@ -300,7 +302,7 @@ bool G3AttachContext(GlContext& ctx) {
       !G3ResetTexEnvCache(*state.texEnv))
     return false;
   G3InitBuiltinPixelShaders(ctx);
-  return state.patches.Allocate(kCommandBufferBytes);
+  return state.patches->Allocate(kCommandBufferBytes);
 }
 
 void G3InitDrawable(Drawable& drawable) {

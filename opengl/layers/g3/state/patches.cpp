@@ -10,6 +10,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/layer_procs.h"
@@ -75,7 +76,7 @@ uint32_t G3GuardBias(const GlContext& ctx) {
 uint32_t* G3EmitViewportTransform(GlContext& ctx, uint32_t* position) {
   const G3ContextState& state = G3(ctx);
   constexpr int kXOffsetWord = 2;  // Behind the header and the x scale.
-  if (HwIsWindowRelative(ctx)) Hw(ctx).patches.Add(PatchKind::kViewport, position + kXOffsetWord);
+  if (HwIsWindowRelative(ctx)) Hw(ctx).patches->Add(PatchKind::kViewport, position + kXOffsetWord);
   PacketWriter out(position);
   const Viewport& v = state.viewport;
   out.Write(viewport::kTransform, v.xScale, v.xOffset, v.yScale, v.yOffset, v.zScale, v.zOffset);
@@ -85,7 +86,7 @@ uint32_t* G3EmitViewportTransform(GlContext& ctx, uint32_t* position) {
 
 uint32_t* G3EmitScissor(GlContext& ctx, uint32_t* position) {
   const RegisterShadow& shadow = G3(ctx).registerShadow;
-  if (HwIsWindowRelative(ctx)) Hw(ctx).patches.Add(PatchKind::kScissor, position);
+  if (HwIsWindowRelative(ctx)) Hw(ctx).patches->Add(PatchKind::kScissor, position);
   PacketWriter out(position);
   out.Write(scissor::kFirst, shadow[scissor::kFirst]);
   out.Write(scissor::kLast, shadow[scissor::kLast]);
@@ -111,10 +112,10 @@ uint32_t* G3EmitColorControl(GlContext&, uint32_t* position, surface::ColorContr
   return out.Position();
 }
 
-void G3ResetPatchList(GlContext& ctx) { Hw(ctx).patches.Reset(); }
+void G3ResetPatchList(GlContext& ctx) { Hw(ctx).patches->Reset(); }
 
 void G3ApplyPatchList(GlContext& ctx, PatchPass pass) {
-  const std::span<const PatchEntry> entries = Hw(ctx).patches.Entries();
+  const std::span<const PatchEntry> entries = Hw(ctx).patches->Entries();
   if (pass != PatchPass::kFirstSubmission || entries.empty() || ctx.drawable == nullptr) return;
   if (!HwIsWindowRelative(ctx)) return;
   const WindowPosition at = QueryWindowPosition(*ctx.drawable);

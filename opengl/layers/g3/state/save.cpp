@@ -1,6 +1,7 @@
 #include "opengl/layers/g3/state/save.h"
 
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -121,7 +122,7 @@ void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& 
     out.Write(hier_depth::kCompression, s.Get(hier_depth::kCompression));
   }
   if (flags.windowRelative) {
-    Hw(ctx).patches.Add(PatchKind::kViewport, out.Position() + 1);
+    Hw(ctx).patches->Add(PatchKind::kViewport, out.Position() + 1);
     out.Write(viewport::kXOffset, uint32_t{0});
     out.Write(viewport::kYOffset, uint32_t{0});
   }

@@ -10,6 +10,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -346,7 +347,7 @@ void G3EmitFullState(GlContext& ctx) {
   }
   const DrawableBuffer* depth = HwDepthBuffer(ctx);
   if (depth != nullptr && HwIsWindowRelative(drawable, *depth) != HwIsWindowRelative(ctx)) {
-    Hw(ctx).patches.Add(PatchKind::kDepthWindowOffset, second.Position());
+    Hw(ctx).patches->Add(PatchKind::kDepthWindowOffset, second.Position());
     second.Write(surface::kDepthWindowOffset, uint32_t{0});
   }
   static constexpr RegisterRun kLast[] = {

@@ -112,7 +112,7 @@ class RedirectedBuffer {
         cursor_(*ctx.cursor),
         savedCursor_(cursor_),
         savedSubmitting_(commands_.submitting),
-        patches_(Hw(ctx).patches) {
+        patches_(*Hw(ctx).patches) {
     const std::span<const PatchEntry> entries = patches_.Entries();
     savedPatches_.assign(entries.begin(), entries.end());
     cursor_.CommandWritePointer = cursor_.CommandBufferStart = start;

@@ -110,6 +110,7 @@ bool G4AttachContext(GlContext& ctx) {
   state.lastPointState = -1.0f;
   LayerProcSlots& slots = *ctx.layer;
   slots.DestroyContext = G4DestroyContext;
+  if (!state.BlocksMade()) return false;
   slots.AllocateCommandBuffer = G4AllocateCommandBuffer;
   slots.ReallocateCommandBuffer = G4RefreshCommandBuffer;
   slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;

@@ -5,6 +5,7 @@
 #include "opengl/base/unit_counts.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/flush.h"
+#include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_device_formats.h"
@@ -438,7 +439,7 @@ TEST_F(State, DrawingToBothBuffersMarksTheSurfaceWordsOfEveryGroup) {
   Settle();
   ASSERT_TRUE(ctx->surfaces->DrawFrontAndBack);
   const auto count = [&](PatchKind kind) {
-    return std::ranges::count(Layer().patches.Entries(), kind, &PatchEntry::kind);
+    return std::ranges::count(Layer().patches->Entries(), kind, &PatchEntry::kind);
   };
   const auto before = [&] {
     return std::array{count(PatchKind::kDepthAddress), count(PatchKind::kDepthPitch), count(PatchKind::kColorAddress),
