@@ -4,11 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#include "opengl/layers/common/engine_arrays.h"
 #include "opengl/layers/common/packets.h"
 
 namespace zrv::gl {
-
-inline constexpr uint32_t kMaxEngineArrays = 12;
 
 class ArrayPointerPacket {
  public:

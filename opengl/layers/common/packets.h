@@ -10,21 +10,9 @@
 
 #include "common/bit_field.h"
 #include "common/numeric.h"
+#include "opengl/layers/common/packet_codes.h"
 
 namespace zrv::gl {
-
-enum class PacketKind : uint32_t { kRegisters = 0, kRegisterPair = 1, kFiller = 2, kCommand = 3 };
-
-enum class Opcode : uint32_t {
-  kNop = 0x10,
-  kFillRect = 0x11,
-  kCopyRect = 0x1B,
-  kDrawInline = 0x25,  // Vertex format, primitive control, then the vertices.
-  kSetTileStatusPattern = 0x26,
-  kDrawArrays = 0x28,
-  kSetArrayPointers = 0x2F,
-  kClearTileStatus = 0x32,
-};
 
 namespace CommandPacketHeader {
 using Kind = BitField<31, 30, PacketKind>;

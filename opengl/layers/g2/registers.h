@@ -7,7 +7,7 @@
 #include "common/bit_field.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/hardware_codes.h"
-#include "opengl/layers/common/packets.h"
+#include "opengl/layers/common/packet_codes.h"
 
 namespace zrv::gl::g2 {
 

@@ -1,4 +1,5 @@
 // Where the engine takes each attribute of an array draw from.
+#include "opengl/layers/common/array_pointers.h"
 #include "opengl/layers/g1/draw/arrays.h"
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw_paths.h"

@@ -7,7 +7,7 @@
 
 #include "opengl/core/vertex/index_lists.h"
 #include "opengl/core/vertex/strided_converters.h"
-#include "opengl/layers/common/array_pointers.h"
+#include "opengl/layers/common/engine_arrays.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/g1/registers.h"
 

@@ -1,4 +1,5 @@
 #include "opengl/base/repeated.h"
+#include "opengl/layers/common/array_pointers.h"
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw/decompose.h"
 #include "opengl/layers/g1/draw/rows.h"

@@ -1,5 +1,6 @@
 #include "opengl/layers/g1/software/layout.h"
 
+#include "opengl/layers/common/packets.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/fog_enables.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "opengl/base/vector.h"
+#include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/registers.h"
 #include "opengl/shading/software/state_fetch.h"
 

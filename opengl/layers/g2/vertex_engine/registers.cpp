@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/vertex_engine/engine_registers.h"
 
 namespace zrv::gl {

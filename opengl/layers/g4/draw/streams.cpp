@@ -3,7 +3,6 @@
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
-#include "opengl/layers/common/packets.h"
 #include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"

@@ -13,7 +13,6 @@
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
-#include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"

@@ -9,7 +9,6 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/kernel/device/filler_packets.h"
-#include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/instruction_words.h"
 #include "opengl/layers/g3/state/register_groups.h"
