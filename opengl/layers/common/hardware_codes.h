@@ -1,5 +1,5 @@
-// The codes by which the first two generations know GL's comparisons, stencil operations, blend factors and logic
-// operations.
+// The codes of GL's comparisons, stencil operations, blend factors and logic operations on the first two generations,
+// from GL's names.
 #pragma once
 
 #include <GL/gl.h>
@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-namespace zrv::gl {
+#include "opengl/layers/common/hardware_code_types.h"
 
-enum class CompareCode : uint32_t { kNever, kLess, kLessEqual, kEqual, kGreaterEqual, kGreater, kNotEqual, kAlways };
+namespace zrv::gl {
 
 constexpr CompareCode ToCompareCode(GLenum function) {
   switch (function) {
@@ -24,8 +24,6 @@ constexpr CompareCode ToCompareCode(GLenum function) {
   }
 }
 
-enum class StencilOpCode : uint32_t { kKeep, kZero, kReplace, kIncr, kDecr, kInvert, kIncrWrap, kDecrWrap };
-
 constexpr StencilOpCode ToStencilOpCode(GLenum operation) {
   switch (operation) {
     case GL_ZERO: return StencilOpCode::kZero;
@@ -38,20 +36,6 @@ constexpr StencilOpCode ToStencilOpCode(GLenum operation) {
     default: return StencilOpCode::kKeep;
   }
 }
-
-enum class BlendFactorCode : uint32_t {
-  kZero = 32,
-  kOne,
-  kSourceColor,
-  kOneMinusSourceColor,
-  kDestinationColor,
-  kOneMinusDestinationColor,
-  kSourceAlpha,
-  kOneMinusSourceAlpha,
-  kDestinationAlpha,
-  kOneMinusDestinationAlpha,
-  kSourceAlphaSaturate,
-};
 
 constexpr BlendFactorCode ToBlendFactorCode(GLenum factor) {
   switch (factor) {

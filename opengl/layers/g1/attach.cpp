@@ -1,5 +1,8 @@
 #include "opengl/layers/g1/attach.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include "common/boards.h"
 #include "common/fixed_text.h"
 #include "opengl/base/implementation_limits.h"

@@ -4,6 +4,7 @@
 
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/common/burst_padding.h"
+#include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g1/tcl.h"

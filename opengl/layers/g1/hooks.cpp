@@ -1,4 +1,6 @@
 #include "opengl/layers/g1/hooks.h"
+#include "opengl/layers/common/engine_registers.h"
+#include "opengl/layers/common/hardware_codes.h"
 #include "opengl/layers/common/path_hooks.h"
 
 #include <algorithm>

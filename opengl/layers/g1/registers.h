@@ -6,8 +6,7 @@
 
 #include "common/bit_field.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/layers/common/engine_registers.h"
-#include "opengl/layers/common/hardware_codes.h"
+#include "opengl/layers/common/hardware_code_types.h"
 
 namespace zrv::gl::g1 {
 

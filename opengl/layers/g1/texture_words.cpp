@@ -1,4 +1,5 @@
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/g1/texture_words_of.h"
 
 #include "opengl/context/context.h"

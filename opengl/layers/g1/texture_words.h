@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/numeric.h"
+#include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/shadow.h"
 

@@ -7,6 +7,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/hardware_codes.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"

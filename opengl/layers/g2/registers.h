@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "opengl/layers/common/engine_registers.h"
-#include "opengl/layers/common/hardware_codes.h"
+#include "opengl/layers/common/hardware_code_types.h"
 #include "opengl/layers/common/packet_codes.h"
 
 namespace zrv::gl::g2 {

@@ -6,6 +6,7 @@
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/common/array_pointers.h"
+#include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/draw/arrays.h"
 #include "opengl/layers/g1/draw/attributes.h"
