@@ -12,15 +12,15 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
-#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
-#include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 
 namespace zrv::gl {
 
+struct G3PixelShaderState;
 struct G3TexEnvContext;
 struct MaterialRecord;
+struct PixelShaderRecord;
 struct SwAccumBufferRecord;
 
 // The register groups that validation sends when their bit is set, in the order of the bits' table: each bit of the
@@ -146,8 +146,9 @@ struct G3ContextState : HwLayerState {
   // copies of the units' environments that it keeps.
   OwnedArray<PixelShaderRecord> workPixelShader;
   Owned<G3TexEnvContext> texEnv;
-  // Instruction memory, the loaded shader's registers and the built-in records.
-  G3PixelShaderState pixelShaders;
+  // Instruction memory, the loaded shader's registers and the built-in records: a block that the layer makes when it
+  // attaches, so that only the code that loads or reads pixel shaders names its type.
+  Owned<G3PixelShaderState> pixelShaders;
 
   // The streams that array and list draws point the engine at.
   g3::ArrayStreams arrayStreams;

@@ -147,7 +147,7 @@ uint32_t ShaderOf(Operation op) {
 // Colour output 0's format word, made to take all four channels of a 16-bit-a-channel buffer.
 uint32_t AccumOutputFormat(const GlContext& ctx) {
   constexpr uint32_t kCleared = 0x1A, kSet = 0xF0005;
-  return (G3(ctx).pixelShaders.loaded.outputFormat[0] & ~kCleared) | kSet;
+  return (G3(ctx).pixelShaders->loaded.outputFormat[0] & ~kCleared) | kSet;
 }
 
 // The part of the window that the scissor box leaves, in the window's own coordinates.

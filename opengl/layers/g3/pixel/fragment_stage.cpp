@@ -136,7 +136,7 @@ bool CompileArb(GlContext& ctx, FragmentProgramRecord& program, PixelShaderRecor
 // Every call ends here: the record becomes the program's, its constants follow state, and when the program is the
 // enabled stage the chip runs it.
 void Refresh(GlContext& ctx, const FragmentProgramRecord& program, PixelShaderRecord& record, bool compiled) {
-  G3PixelShaderState& shaders = G3(ctx).pixelShaders;
+  G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
   shaders.programPixelShader = &record;
   shaders.fragmentProgramFallback = 0;
   const bool changed = program.parsed->isIlText ? G3RefreshIlShaderConstants(ctx, program, record)
@@ -203,7 +203,7 @@ bool G3CompileFragmentShaderInForce(GlContext& ctx) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return false;
   FragmentShaderState& state = *ctx.fragmentShaders;
-  G3PixelShaderState& shaders = G3(ctx).pixelShaders;
+  G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
   if (state.table == nullptr) return false;
   FragmentShaderRecord& shader = state.InForce();
   if (!shader.compiledForms.Reserve(size_t{state.contextSlot} + 1)) {
@@ -231,7 +231,7 @@ bool G3CompileFragmentShaderInForce(GlContext& ctx) {
 }
 
 bool G3UpdateFragmentStage(GlContext& ctx) {
-  G3PixelShaderState& shaders = G3(ctx).pixelShaders;
+  G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
   if (ProgramIsTheStage(ctx)) {
     if (!G3CompileFragmentProgram(ctx, false)) shaders.fragmentProgramFallback = 1;
     return shaders.programPixelShader != nullptr && shaders.fragmentProgramFallback == 0;
@@ -256,7 +256,7 @@ void G3NoteRectangleUnits(GlContext& ctx) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[u];
     if (texture != nullptr && texture->targetIndex == kTextureRectangle) rectangles |= 1u << u;
   }
-  uint32_t& known = G3(ctx).pixelShaders.rectangleUnits;
+  uint32_t& known = G3(ctx).pixelShaders->rectangleUnits;
   if (rectangles == known) return;
   known = rectangles;
   // The compiled forms scale the coordinates of the units they took for rectangles.
@@ -266,7 +266,7 @@ void G3NoteRectangleUnits(GlContext& ctx) {
 void G3InstallFragmentStageProcs(GlContext& ctx) {
   ctx.layerPrograms->CompileFragmentProgram = G3CompileFragmentProgram;
   ctx.layerPrograms->CompileFragmentShader = G3CompileFragmentShaderInForce;
-  G3(ctx).pixelShaders.recompileProgram = RecompileTheStage;
+  G3(ctx).pixelShaders->recompileProgram = RecompileTheStage;
 }
 
 }  // namespace zrv::gl

@@ -72,7 +72,7 @@ bool G3FragmentProgramEnabled(const GlContext& ctx) {
 
 void G3PlacePixelShader(GlContext& ctx, PixelShaderRecord& record) {
   G3ContextState& state = G3(ctx);
-  G3PixelShaderMemory& memory = state.pixelShaders.memory;
+  G3PixelShaderMemory& memory = state.pixelShaders->memory;
   const uint32_t aluTotal = std::min(record.aluTotal, kPixelAluSlots);
   const uint32_t texTotal = std::min(record.texTotal, kPixelTexSlots);
   if (memory.aluSlotsUsed + aluTotal >= kPixelAluSlots || memory.texSlotsUsed + texTotal >= kPixelTexSlots) {
@@ -87,7 +87,7 @@ void G3PlacePixelShader(GlContext& ctx, PixelShaderRecord& record) {
   pixel_code_offset::TexOffset::Set(offset, b);
   pixel_code_offset::TexTotalMinus1::Set(offset, texTotal == 0 ? 0 : texTotal - 1);
   record.codeOffset = offset;
-  state.pixelShaders.loaded.codeOffset = offset;
+  state.pixelShaders->loaded.codeOffset = offset;
   memory.aluSlotsUsed = a + aluTotal;
   memory.texSlotsUsed = b + texTotal;
   std::copy_n(record.rgbInst.begin(), aluTotal, memory.rgbInst.begin() + a);
@@ -109,7 +109,7 @@ void G3PlacePixelShader(GlContext& ctx, PixelShaderRecord& record) {
 
 void G3EvictPixelShaders(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  G3PixelShaderState& shaders = state.pixelShaders;
+  G3PixelShaderState& shaders = *state.pixelShaders;
   shaders.loadedPixelShader = nullptr;
   shaders.memory.aluSlotsUsed = 0;
   shaders.memory.texSlotsUsed = 0;
@@ -127,7 +127,7 @@ void G3EvictPixelShaders(GlContext& ctx) {
 
 void G3LoadPixelShaderState(GlContext& ctx, const PixelShaderRecord& record) {
   G3ContextState& state = G3(ctx);
-  G3LoadedPixelShader& loaded = state.pixelShaders.loaded;
+  G3LoadedPixelShader& loaded = state.pixelShaders->loaded;
   loaded.config = record.config;
   loaded.pixelSize = record.pixelSize;
   loaded.wFormat = record.wFormat;
@@ -145,13 +145,13 @@ void G3LoadPixelShaderState(GlContext& ctx, const PixelShaderRecord& record) {
   loaded.rsInstUsed = std::min(record.rsInstUsed, kG3RasterInstructions);
   std::copy_n(record.rsInst.begin(), loaded.rsInstUsed, loaded.rsInst.begin());
   loaded.rsInterp = record.rsInterp;
-  state.pixelShaders.loadedPixelShader = const_cast<PixelShaderRecord*>(&record);
+  state.pixelShaders->loadedPixelShader = const_cast<PixelShaderRecord*>(&record);
   state.layerDirty |= G3_DIRTY_PIXEL_SHADER;
 }
 
 void G3EmitPixelShaderSetup(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  const G3LoadedPixelShader& loaded = state.pixelShaders.loaded;
+  const G3LoadedPixelShader& loaded = state.pixelShaders->loaded;
   // The set-up holds nothing that depends on the window's position, so it records no patch; a full list is
   // still emptied first, as every writer of a long set-up does.
   if (state.patches->Entries().size() + 4 > kPatchListLimit) KifFlushCommandBuffer(ctx);
@@ -188,7 +188,7 @@ void G3EmitPixelShaderSetup(GlContext& ctx) {
 }
 
 void G3EmitPixelShaderCode(GlContext& ctx) {
-  const G3PixelShaderMemory& memory = G3(ctx).pixelShaders.memory;
+  const G3PixelShaderMemory& memory = G3(ctx).pixelShaders->memory;
   const uint32_t a = memory.aluSlotsUsed;
   const uint32_t b = memory.texSlotsUsed;
   if (a == 0 && b == 0) return;
@@ -207,7 +207,7 @@ void G3EmitPixelShaderCode(GlContext& ctx) {
 
 void G3ActivatePixelShader(GlContext& ctx, PixelShaderRecord* record, bool force) {
   G3ContextState& state = G3(ctx);
-  G3PixelShaderState& shaders = state.pixelShaders;
+  G3PixelShaderState& shaders = *state.pixelShaders;
   if (shaders.poolResets != state.texEnv->cache.resets) {
     // The pool was emptied since: its records now hold other shaders, so nothing placed from it is trusted, and
     // the default shader is set up again.
@@ -265,7 +265,7 @@ void G3InitDefaultRasterizerWords(GlContext& ctx, PixelShaderRecord& record) {
 
 void G3InitBuiltinPixelShaders(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  G3PixelShaderState& shaders = state.pixelShaders;
+  G3PixelShaderState& shaders = *state.pixelShaders;
   G3TexEnvContext& texEnv = *state.texEnv;
   ResetDefaultShader(ctx);
   shaders.poolResets = texEnv.cache.resets;
@@ -297,7 +297,7 @@ void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<
 void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<float, 4>& color, uint32_t outputs) {
   G3ContextState& state = G3(ctx);
   G3TexEnvContext& texEnv = *state.texEnv;
-  PixelShaderRecord& record = state.pixelShaders.builtins[std::min(builtin, kG3BuiltinPixelShaders - 1)];
+  PixelShaderRecord& record = state.pixelShaders->builtins[std::min(builtin, kG3BuiltinPixelShaders - 1)];
   const uint32_t k = kG3BuiltinConstant;
   record.constRed[k] = G3FloatToFp24(std::bit_cast<uint32_t>(color[0]));
   record.constGreen[k] = G3FloatToFp24(std::bit_cast<uint32_t>(color[1]));
@@ -315,7 +315,7 @@ void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<
   texEnv.cache.forced = &record;
   G3BuildTexEnvPixelShader(texEnv);
   // The constant changes with every use, so its registers are loaded again even while the record is loaded.
-  if (!reload && state.pixelShaders.loadedPixelShader == &record) G3LoadPixelShaderState(ctx, record);
+  if (!reload && state.pixelShaders->loadedPixelShader == &record) G3LoadPixelShaderState(ctx, record);
   G3ActivatePixelShader(ctx, texEnv.cache.currentPixelShader, reload);
   if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) {
     G3EmitPixelShaderSetup(ctx);
@@ -348,9 +348,11 @@ void G3FreePixelShaderCache(GlContext& ctx) {
     cache.current = 0;
     cache.currentPixelShader = nullptr;
   }
-  state.pixelShaders.memory.aluSlotsUsed = 0;
-  state.pixelShaders.memory.texSlotsUsed = 0;
-  state.pixelShaders.loadedPixelShader = nullptr;
+  if (state.pixelShaders) {
+    state.pixelShaders->memory.aluSlotsUsed = 0;
+    state.pixelShaders->memory.texSlotsUsed = 0;
+    state.pixelShaders->loadedPixelShader = nullptr;
+  }
 }
 
 }  // namespace zrv::gl

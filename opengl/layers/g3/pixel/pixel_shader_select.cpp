@@ -45,7 +45,7 @@ constexpr uint32_t kRasterFogField = g3::fog::Enable::kMask | g3::fog::Mode::kMa
 constexpr uint32_t kRasterFogWithoutColor = g3::fog::Mode::Encode(g3::fog::kFunctionExp);
 
 bool ProgramRecordUsed(const GlContext& ctx) {
-  const G3PixelShaderState& shaders = G3(ctx).pixelShaders;
+  const G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
   if (!G3FragmentProgramEnabled(ctx) || shaders.programPixelShader == nullptr) return false;
   const bool arb = ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
   // A shader that is being defined again, or another shader bound, may have freed the record: it counts again once
@@ -185,7 +185,7 @@ bool InsertPatternFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t& pat
 }
 
 void WriteInterpolators(GlContext& ctx, const PixelShaderRecord& record) {
-  const G3LoadedPixelShader& loaded = G3(ctx).pixelShaders.loaded;
+  const G3LoadedPixelShader& loaded = G3(ctx).pixelShaders->loaded;
   PacketWriter out = ReservePackets(ctx, 11);
   out.Put(kRsCountHeader, loaded.rsCount);
   out.Put(kInterpolatorHeader);
@@ -220,7 +220,7 @@ void G3SetEmulationInterpolator(GlContext& ctx, PixelShaderRecord& record, uint3
 
 void G3SelectPixelShader(GlContext& ctx, int32_t emulation) {
   G3ContextState& state = G3(ctx);
-  G3PixelShaderState& shaders = state.pixelShaders;
+  G3PixelShaderState& shaders = *state.pixelShaders;
   const auto request = static_cast<uint32_t>(std::clamp(emulation, 0, 3));
   const bool program = ProgramRecordUsed(ctx);
   PixelShaderRecord* record = program ? shaders.programPixelShader : state.texEnv->cache.currentPixelShader;
@@ -268,7 +268,7 @@ void G3RouteInterpolators(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   G3TexEnvContext& texEnv = *state.texEnv;
   const bool program = ProgramRecordUsed(ctx);
-  PixelShaderRecord* record = program ? state.pixelShaders.programPixelShader : texEnv.cache.currentPixelShader;
+  PixelShaderRecord* record = program ? state.pixelShaders->programPixelShader : texEnv.cache.currentPixelShader;
   if (record == nullptr) {
     if (texEnv.cache.pool.empty()) return;
     record = &texEnv.cache.pool[0];
@@ -324,7 +324,7 @@ void G3RouteInterpolators(GlContext& ctx) {
       }
     }
   }
-  G3LoadedPixelShader& loaded = state.pixelShaders.loaded;
+  G3LoadedPixelShader& loaded = state.pixelShaders->loaded;
   loaded.rsCount = record->rsCount;
   loaded.rsInterp = record->rsInterp;
 }

@@ -22,6 +22,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/pixel/pixel_procs.h"
+#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/pixel/texture_copies.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
@@ -267,7 +268,8 @@ bool G3AttachContext(GlContext& ctx) {
   slots.DestroyContext = G3DestroyContext;
   if (!state.BlocksMade()) return false;
   state.texEnv = MakeOwned<G3TexEnvContext>();
-  if (!state.texEnv) return false;
+  state.pixelShaders = MakeOwned<G3PixelShaderState>();
+  if (!state.texEnv || !state.pixelShaders) return false;
   slots.DiscardCaches = G3DiscardCaches;
   slots.AllocateCommandBuffer = G3AllocateCommandBuffer;
   slots.ReallocateCommandBuffer = G3RefreshCommandBuffer;

@@ -158,7 +158,7 @@ uint32_t* WriteRunWords(GlContext& ctx, uint32_t* at, const RegisterRun& run) {
     case RunWord::kInterpolators: {
       // The rasteriser's inputs are the loaded pixel shader's, which the shadow does not follow.
       if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) break;
-      const G3LoadedPixelShader& loaded = state.pixelShaders.loaded;
+      const G3LoadedPixelShader& loaded = state.pixelShaders->loaded;
       *at++ = RegistersHeader(run.first, 1);
       *at++ = loaded.rsCount;
       *at++ = RegistersHeader(vertex_format::kInterpolatorRoutes, vertex_format::kInterpolatorRouteCount);
@@ -218,7 +218,7 @@ void G3EmitDirtyState(GlContext& ctx) {
   if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) G3EmitPixelShaderSetup(ctx);
   if (state.layerDirty & G3_DIRTY_INTERPOLATORS) {
     G3RouteInterpolators(ctx);
-    const G3LoadedPixelShader& loaded = state.pixelShaders.loaded;
+    const G3LoadedPixelShader& loaded = state.pixelShaders->loaded;
     PacketWriter out = ReservePackets(ctx, PacketWords(1) + PacketWords(kG3Interpolators));
     out.Write(vertex_format::kRasterInputs, loaded.rsCount);
     out.Write(vertex_format::kInterpolatorRoutes, loaded.rsInterp);

@@ -162,7 +162,7 @@ void G3UpdateDrawSurface(GlContext& ctx) {
   const std::array<int32_t, 4> formats = state.texEnv->outputs.formatCodes;
   SetColorBuffers(state, {buffers.data(), count});
   if (state.texEnv->outputs.formatCodes != formats) {
-    G3SetOutputFormatWords(state.pixelShaders.loaded.outputFormat, state.texEnv->outputs);
+    G3SetOutputFormatWords(state.pixelShaders->loaded.outputFormat, state.texEnv->outputs);
     state.layerDirty |= G3_DIRTY_PIXEL_SHADER;
   }
   if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists())

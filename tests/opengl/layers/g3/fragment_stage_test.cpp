@@ -116,7 +116,7 @@ class G3FragmentStage : public G3BareTest {
     const uint32_t slot = ctx().programs->contextSlot;
     return slot < program.compiled.size() ? static_cast<PixelShaderRecord*>(program.compiled[slot]) : nullptr;
   }
-  G3PixelShaderState& Shaders() { return G3(ctx()).pixelShaders; }
+  G3PixelShaderState& Shaders() { return *G3(ctx()).pixelShaders; }
   void Optimize(bool on) { G3(ctx()).texEnv->shaderOptimizeEnabled = on; }
 
   GLint length_ = 0;

@@ -59,7 +59,7 @@ class G3PixelShaders : public G3BareTest {
     G3BareTest::TearDown();
   }
   G3ContextState& state() { return G3(*ctx); }
-  G3PixelShaderMemory& memory() { return state().pixelShaders.memory; }
+  G3PixelShaderMemory& memory() { return state().pixelShaders->memory; }
 
   // Runs a step on an empty stream and reads back what it wrote; the words are dropped afterwards.
   template <typename Step>
@@ -119,7 +119,7 @@ TEST_F(G3PixelShaders, TheOutputFormatsFollowTheBuffersDrawn) {
     G3ActivatePixelShader(*ctx, &TexEnvShader(), true);
     G3EmitPixelShaderSetup(*ctx);
   });
-  const std::array<uint32_t, 4>& formats = state().pixelShaders.loaded.outputFormat;
+  const std::array<uint32_t, 4>& formats = state().pixelShaders->loaded.outputFormat;
   EXPECT_NE(formats[0] & 0x1F, 0xFu);
   EXPECT_THAT(std::span(formats).subspan(1), ::testing::Each(0x1B0Fu));
   EXPECT_EQ(log.Last(0x11A9), formats[0]);
@@ -142,7 +142,7 @@ TEST_F(G3PixelShaders, AShaderIsPlacedBehindTheOthersUntilItNoLongerFits) {
     EXPECT_EQ(record.codeOffset >> 6 & 0x7F, row.alu - 1);
     EXPECT_EQ(memory().aluSlotsUsed, row.aluAt + row.alu);
     EXPECT_EQ(memory().texSlotsUsed, row.texAt + row.tex);
-    EXPECT_EQ(state().pixelShaders.loaded.codeOffset, record.codeOffset);
+    EXPECT_EQ(state().pixelShaders->loaded.codeOffset, record.codeOffset);
     EXPECT_EQ(log.Run(0x1230 + row.aluAt, 1), std::vector<uint32_t>{0x100});
     EXPECT_EQ(log.Last(0x11B0 + row.aluAt + row.alu - 1), 0x200 + row.alu - 1);
     EXPECT_EQ(log.Last(0x1270 + row.aluAt), 0x300u);
@@ -166,8 +166,8 @@ TEST_F(G3PixelShaders, ActivationWritesOnlyWhatTheChipLacks) {
 
   PacketLog log = Written([&] { G3ActivatePixelShader(*ctx, &a, false); });
   EXPECT_EQ(log.Count(0x1230), 1u) << "Placed";
-  EXPECT_EQ(state().pixelShaders.loadedPixelShader, &a);
-  EXPECT_EQ(state().pixelShaders.loaded.constants[9][0], 0x3F0000u);
+  EXPECT_EQ(state().pixelShaders->loadedPixelShader, &a);
+  EXPECT_EQ(state().pixelShaders->loaded.constants[9][0], 0x3F0000u);
   EXPECT_TRUE(state().layerDirty & G3_DIRTY_PIXEL_SHADER);
   EXPECT_EQ(a.changed, 0u);
 
@@ -175,7 +175,7 @@ TEST_F(G3PixelShaders, ActivationWritesOnlyWhatTheChipLacks) {
   Written([&] { G3ActivatePixelShader(*ctx, &b, false); });
   log = Written([&] { G3ActivatePixelShader(*ctx, &a, false); });
   EXPECT_TRUE(log.Words().empty()) << "Resident: only its registers are loaded";
-  EXPECT_EQ(state().pixelShaders.loadedPixelShader, &a);
+  EXPECT_EQ(state().pixelShaders->loadedPixelShader, &a);
 
   const uint32_t aluAt = a.codeOffset & 0x3F;
   log = Written([&] { G3ActivatePixelShader(*ctx, &a, true); });
@@ -183,7 +183,7 @@ TEST_F(G3PixelShaders, ActivationWritesOnlyWhatTheChipLacks) {
   EXPECT_NE(a.codeOffset & 0x3F, aluAt);
 
   G3EvictPixelShaders(*ctx);
-  EXPECT_EQ(state().pixelShaders.loadedPixelShader, nullptr);
+  EXPECT_EQ(state().pixelShaders->loadedPixelShader, nullptr);
   EXPECT_FALSE(a.resident);
   EXPECT_FALSE(state().texEnv->cache.pool[0].resident);
   log = Written([&] { G3ActivatePixelShader(*ctx, &a, false); });
@@ -198,7 +198,7 @@ TEST_F(G3PixelShaders, TheDefaultShaderWritesUpToTheHighestDrawBuffer) {
   EXPECT_EQ(record.aluCount[0], 3u);
   EXPECT_EQ(record.key[0] >> 6 & 0xFFFF, 0b100u);
   EXPECT_EQ(record.nodeAddress[3] >> 6 & 0x3F, 2u);
-  EXPECT_EQ(state().pixelShaders.loadedPixelShader, &record);
+  EXPECT_EQ(state().pixelShaders->loadedPixelShader, &record);
 
   ctx->drawBuffers->DrawBufferMask = 0;
   Written([&] { G3ActivatePixelShader(*ctx, nullptr, false); });
@@ -299,9 +299,9 @@ TEST_F(G3PixelShaders, EmulationFetchesThePatternIntoACopyAndMultipliesTheAlpha)
   EXPECT_EQ(copy->aluTotal, before.aluTotal + 1);
 
   Written([&] { G3SelectPixelShader(*ctx, 0); });
-  EXPECT_EQ(state().pixelShaders.loaded.rsInstUsed, rsBefore) << "The pattern's coordinate is dropped";
+  EXPECT_EQ(state().pixelShaders->loaded.rsInstUsed, rsBefore) << "The pattern's coordinate is dropped";
   EXPECT_EQ(state().texEnv->cache.currentPixelShader, &cached) << "The environment's own shader again";
-  EXPECT_EQ(state().pixelShaders.loadedPixelShader, &cached);
+  EXPECT_EQ(state().pixelShaders->loadedPixelShader, &cached);
 
   // The next emulation reuses the copy.
   const uint32_t count = state().texEnv->cache.pixelShaderCount;
@@ -317,7 +317,7 @@ TEST_F(G3PixelShaders, AfterThePoolIsEmptiedARecordAtTheSameAddressIsPlacedAndLo
     G3SelectPixelShader(*ctx, 0);
     G3ActivatePixelShader(*ctx, &first, false);
   });
-  ASSERT_EQ(state().pixelShaders.loadedPixelShader, &first);
+  ASSERT_EQ(state().pixelShaders->loadedPixelShader, &first);
 
   // The next miss finds the pool full: it is emptied and the new shader takes the first free record again.
   G3TexEnvContext& texEnv = *state().texEnv;
@@ -331,7 +331,7 @@ TEST_F(G3PixelShaders, AfterThePoolIsEmptiedARecordAtTheSameAddressIsPlacedAndLo
   const PacketLog log = Written([&] { G3ActivatePixelShader(*ctx, second, false); });
   EXPECT_EQ(log.Count(0x1230), 1u) << "Placed, though the record at that address was loaded";
   EXPECT_EQ(second->codeOffset & 0x3F, 0u) << "into an emptied memory";
-  EXPECT_EQ(state().pixelShaders.loaded.codeOffset, second->codeOffset);
+  EXPECT_EQ(state().pixelShaders->loaded.codeOffset, second->codeOffset);
   EXPECT_EQ(texEnv.cache.pool[0].rsInstUsed, 1u) << "The default shader has its rasteriser words again";
 }
 
@@ -368,8 +368,8 @@ TEST_F(G3PixelShaders, RoutingOffsetsTheSetsAndPicksTheColourSlots) {
                                      record.rsInterp[3] & 0x3F}),
               ElementsAre(0u, 2u, 6u, 6u));
   EXPECT_EQ(record.rsCount & 0x7F, 9u);
-  EXPECT_EQ(state().pixelShaders.loaded.rsInterp, record.rsInterp);
-  EXPECT_EQ(state().pixelShaders.loaded.rsCount, record.rsCount);
+  EXPECT_EQ(state().pixelShaders->loaded.rsInterp, record.rsInterp);
+  EXPECT_EQ(state().pixelShaders->loaded.rsCount, record.rsCount);
 
   SetVertexOutputs(0, 0);
   G3RouteInterpolators(*ctx);
@@ -422,7 +422,7 @@ TEST_F(G3PixelShaders, TheContextStartsWithTheDefaultShaderAndPatternSelectionIs
   EXPECT_EQ(memory().aluSlotsUsed, 0u);
   EXPECT_EQ(state().paths.peers.selectPixelShader, &G3SelectPixelShader);
   EXPECT_EQ(state().paths.peers.routeInterpolators, &G3RouteInterpolators);
-  for (const PixelShaderRecord& builtin : state().pixelShaders.builtins) EXPECT_GE(builtin.aluTotal, 1u);
+  for (const PixelShaderRecord& builtin : state().pixelShaders->builtins) EXPECT_GE(builtin.aluTotal, 1u);
 }
 
 }  // namespace
@@ -439,7 +439,7 @@ TEST_F(G3PixelShaders, AFillDrawsTheClearColourThroughItsShaderAndGivesTheStateI
   PixelShaderRecord& environment = TexEnvShader();
   Written([&] { G3SelectPixelShader(*ctx, 3); });
   Written([&] { G3SelectPixelShader(*ctx, 0); });
-  ASSERT_EQ(state().pixelShaders.loadedPixelShader, &environment);
+  ASSERT_EQ(state().pixelShaders->loadedPixelShader, &environment);
   ctx->colorBuffer->clearColor = {0.25f, 0.5f, 0.75f, 1.0f};
   ctx->drawBuffers->DrawBufferMask = 0b11;
   ASSERT_NE(drawable().backLeft, nullptr);
@@ -457,7 +457,7 @@ TEST_F(G3PixelShaders, AFillDrawsTheClearColourThroughItsShaderAndGivesTheStateI
   ASSERT_TRUE(isDraw(log.Draws()[0]));
   EXPECT_THAT((std::array{log.AtDraw(0, 0x1348), log.AtDraw(0, 0x1349), log.AtDraw(0, 0x134A), log.AtDraw(0, 0x134B)}),
               ElementsAre(Fp24Of(0.25f), Fp24Of(0.5f), Fp24Of(0.75f), Fp24Of(1.0f)));
-  const PixelShaderRecord& fill = state().pixelShaders.builtins[kG3FillShader];
+  const PixelShaderRecord& fill = state().pixelShaders->builtins[kG3FillShader];
   EXPECT_EQ(fill.aluCount[0], 2u) << "Both draw buffers written";
   EXPECT_EQ(log.AtDraw(0, 0x1182), fill.codeOffset);
   const uint32_t at = fill.codeOffset & 0x3F;
@@ -465,7 +465,7 @@ TEST_F(G3PixelShaders, AFillDrawsTheClearColourThroughItsShaderAndGivesTheStateI
   EXPECT_EQ(log.AtDraw(0, 0x11B0 + at + 1), 0x3C000032u) << "and to output 1";
   EXPECT_EQ(log.AtDraw(0, 0x1230 + at), 0x00050A80u);
 
-  EXPECT_EQ(state().pixelShaders.loadedPixelShader, &environment) << "The environment's shader again";
+  EXPECT_EQ(state().pixelShaders->loadedPixelShader, &environment) << "The environment's shader again";
   EXPECT_EQ(log.Last(0x1182), environment.codeOffset);
   EXPECT_EQ(log.Last(0x1184 + 3), environment.nodeAddress[3]);
   EXPECT_EQ(tex_env_key::Forced::Get(state().texEnv->key[0]), false);

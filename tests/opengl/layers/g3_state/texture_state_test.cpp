@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/instruction_words.h"
+#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/state/command_cursor.h"
@@ -81,7 +82,7 @@ class G3TextureState : public BoardContextTest {
   const TextureObject& Bound(uint32_t unit) { return *ctx().unitTextures->unitTexture[unit]; }
 
   // The texture instructions and ALU words of the shader that was loaded last.
-  const PixelShaderRecord& Loaded() { return *Layer().pixelShaders.loadedPixelShader; }
+  const PixelShaderRecord& Loaded() { return *Layer().pixelShaders->loadedPixelShader; }
 };
 
 TEST_F(G3TextureState, EachTexturedUnitTakesItsTexturesWordsIntoItsSlot) {
