@@ -1,6 +1,10 @@
 #include "opengl/context/state_change.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/part_marks.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_bit_b.h"
+#include "opengl/state/dirty_bit_c.h"
+#include "opengl/state/dirty_parts.h"
 
 #include <atomic>
 

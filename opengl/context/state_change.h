@@ -7,18 +7,20 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <span>
 
 #include "common/flags.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/dirty_bit_a.h"
-#include "opengl/state/dirty_bit_b.h"
-#include "opengl/state/dirty_bit_c.h"
-#include "opengl/state/dirty_parts.h"
 
 namespace zrv::gl {
 
 struct GlContext;
+
+// The words of the marks; a caller includes the header of each word that it names.
+enum class DirtyBitA : uint32_t;
+enum class DirtyBitB : uint32_t;
+enum class DirtyBitC : uint32_t;
 
 // For setters that mark nothing when they are given the stored value.
 template <typename T>

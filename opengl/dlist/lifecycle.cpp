@@ -13,6 +13,7 @@
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/state/block_list.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/proc_slots.h"

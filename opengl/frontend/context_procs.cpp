@@ -15,6 +15,8 @@
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/picker_slots.h"

@@ -14,6 +14,8 @@
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/device.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_bit_b.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {

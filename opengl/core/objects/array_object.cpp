@@ -10,6 +10,7 @@
 #include "opengl/core/vertex/element_entries.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/object_state.h"
 

@@ -6,6 +6,7 @@
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/name_table.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_query_slots.h"
 #include "opengl/state/object_state.h"

@@ -10,6 +10,7 @@
 #include "opengl/core/state/entries.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/vertex_enables.h"

@@ -7,6 +7,7 @@
 #include "opengl/core/state/enable.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_enables.h"

@@ -7,6 +7,7 @@
 #include "opengl/core/state/entries.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/state/color_scaling.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_state.h"

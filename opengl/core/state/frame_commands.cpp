@@ -13,6 +13,7 @@
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"

@@ -14,6 +14,7 @@
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/picker_slots.h"

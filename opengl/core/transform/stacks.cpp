@@ -13,6 +13,8 @@
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_bit_c.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/texture_enables.h"

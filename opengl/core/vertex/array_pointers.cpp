@@ -19,6 +19,7 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/component_types.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"

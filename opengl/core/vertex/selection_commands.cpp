@@ -8,6 +8,8 @@
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/state/active_texture.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_bit_c.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/lighting_enables.h"

@@ -4,6 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/validation_state.h"

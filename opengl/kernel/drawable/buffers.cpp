@@ -17,6 +17,8 @@
 #include "opengl/state/accum_state.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/depth_state.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"

@@ -10,6 +10,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"

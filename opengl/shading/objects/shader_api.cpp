@@ -12,6 +12,8 @@
 #include "opengl/shading/objects/sharing.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_parts.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_input_enables.h"

@@ -16,6 +16,7 @@
 #include "opengl/shading/vshader/variants.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/component_types.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {

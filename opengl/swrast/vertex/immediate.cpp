@@ -8,6 +8,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_vertex_slots.h"

@@ -12,6 +12,8 @@
 #include "opengl/state/active_texture.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_texture_slots.h"

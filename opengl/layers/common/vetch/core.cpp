@@ -19,6 +19,7 @@
 #include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/hint_state.h"
 #include "opengl/state/layer_list_slots.h"

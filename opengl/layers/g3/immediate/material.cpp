@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/generator_state.h"

@@ -15,6 +15,8 @@
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_parts.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_validation_slots.h"

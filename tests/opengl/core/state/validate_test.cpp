@@ -2,6 +2,7 @@
 
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/state_change.h"
+#include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_hooks.h"

@@ -15,6 +15,7 @@
 #include "opengl/layers/g2/tcl_transform.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"

@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/settings.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/swrast/validation.h"
