@@ -2,6 +2,7 @@
 #pragma once
 
 #include "opengl/shading/vshader/symbols.h"
+#include "opengl/state/array_source.h"
 
 namespace zrv::gl {
 

@@ -18,7 +18,7 @@ namespace {
 
 VariantArray* FindVariant(GlContext& ctx, GLuint id) {
   VsSymbol* symbol = GlobalSymbols(ctx).Find(id);
-  return symbol && symbol->storage == GL_VARIANT_EXT ? &symbol->array : nullptr;
+  return symbol && symbol->storage == GL_VARIANT_EXT ? symbol->array : nullptr;
 }
 
 bool InitGlobalSymbols(VsSymbolList& symbols) {
@@ -32,7 +32,9 @@ bool InitGlobalSymbols(VsSymbolList& symbols) {
 
 void ProgDestroyVertexShaderTable(GlContext& ctx, VertexShaderTable& table) {
   std::ranges::for_each(table.Shaders(), VertexShaderDeleter{&ctx});
-  for (const VsSymbol& symbol : table.globalSymbols.All()) CoreDropArrayBuffer(ctx, symbol.array.source.objectBuffer);
+  for (const VsSymbol& symbol : table.globalSymbols.All()) {
+    if (symbol.array) CoreDropArrayBuffer(ctx, symbol.array->source.objectBuffer);
+  }
   IcdDelete(&table);
 }
 

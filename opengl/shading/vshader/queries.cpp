@@ -11,6 +11,7 @@
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/variant_array.h"
 
 namespace zrv::gl {
 namespace {
@@ -51,7 +52,7 @@ template <typename Read>
 GLenum ReadEnabledArray(GLuint id, Read read) {
   const GlContext& ctx = CurrentContext();
   const VsSymbol* variant = GlobalSymbols(ctx).Find(id);
-  const std::optional<uint32_t> slot = variant ? variant->array.SlotIn(*ctx.arrays) : std::nullopt;
+  const std::optional<uint32_t> slot = variant ? variant->array->SlotIn(*ctx.arrays) : std::nullopt;
   if (!slot) return GL_INVALID_VALUE;
   read(ctx.arrays->ArrayRecords[kGenericArray + *slot]);
   return GL_NO_ERROR;

@@ -8,6 +8,7 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/component_types.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/variant_array.h"
 
 namespace zrv::gl {
 namespace {
@@ -41,22 +42,31 @@ void Append(VsSymbolList& list, const VsSymbol& symbol) {
   list.records[list.count++] = symbol;
 }
 
-// The first symbol owns the values of them all.
-bool AddGroup(VsSymbolList& list, const VsSymbolType& type, GLuint firstId, uint32_t groupSize) {
+// The first symbol owns the values of them all, and a group of variants' arrays.
+bool AddGroup(VsSymbolList& list, const VsSymbolType& type, GLuint firstId, uint32_t groupSize, bool withArrays) {
   const uint32_t count = std::max(groupSize, 1u);
   const size_t floats = std::max<size_t>(ComponentCountOf(type.dataType), kMaxComponents);
   OwnedArray<float> storage;
-  if (!MakeRoom(list, count, firstId + count - 1) || !storage.Allocate(count * floats)) return false;
+  OwnedArray<VariantArray> arrays;
+  if (!MakeRoom(list, count, firstId + count - 1) || !storage.Allocate(count * floats) ||
+      (withArrays && !arrays.Allocate(count)))
+    return false;
 
   float* const values = storage.Release();
+  VariantArray* const variantArrays = arrays.Release();
   for (uint32_t i = 0; i < count; ++i) {
     VsSymbol symbol;
     static_cast<VsSymbolType&>(symbol) = type;
-    symbol.id = symbol.array.variantId = firstId + i;
+    symbol.id = firstId + i;
     symbol.groupFirstId = i == 0 ? 0 : firstId;
     symbol.groupRemaining = groupSize - i;
-    symbol.array.currentValue = symbol.value = values + i * floats;
+    symbol.value = values + i * floats;
     symbol.ownsValue = i == 0;
+    if (variantArrays) {
+      symbol.array = &variantArrays[i];
+      symbol.array->variantId = symbol.id;
+      symbol.array->currentValue = symbol.value;
+    }
     Append(list, symbol);
   }
   return true;
@@ -67,12 +77,14 @@ bool AddGroup(VsSymbolList& list, const VsSymbolType& type, GLuint firstId, uint
 VsSymbolList::~VsSymbolList() {
   for (const VsSymbol& symbol : All()) {
     IcdFree(symbol.layerData);
-    if (symbol.ownsValue) IcdFree(symbol.value);
+    if (!symbol.ownsValue) continue;
+    IcdFree(symbol.value);
+    IcdFree(symbol.array);
   }
 }
 
 bool ProgInitSymbolList(VsSymbolList& list, const VsSymbolType& placeholder) {
-  return AddGroup(list, placeholder, 0, 0);
+  return AddGroup(list, placeholder, 0, 0, false);
 }
 
 GLuint ProgAddSymbol(GlContext& ctx, VsSymbolList& list, const VsSymbolType& type, uint32_t groupSize) {
@@ -81,7 +93,7 @@ GLuint ProgAddSymbol(GlContext& ctx, VsSymbolList& list, const VsSymbolType& typ
   if (count > kLargestGroup || !RangeFits(nextId, count, std::numeric_limits<GLuint>::max())) return 0;
 
   const GLuint firstId = FirstIdOfRun(nextId, count);
-  if (!AddGroup(list, type, firstId, groupSize)) return 0;
+  if (!AddGroup(list, type, firstId, groupSize, type.storage == GL_VARIANT_EXT)) return 0;
   nextId = firstId + count;
   return firstId;
 }
@@ -91,7 +103,7 @@ uint32_t ProgImportSymbol(VsSymbolList& list, std::span<const VsSymbol> symbols)
   const uint32_t first = list.count;
   for (VsSymbol copy : symbols) {
     copy.ownsValue = false;
-    copy.array = {};
+    copy.array = nullptr;
     Append(list, copy);
   }
   return first;

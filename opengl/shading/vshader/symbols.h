@@ -10,9 +10,11 @@
 #include "common/flags.h"
 #include "opengl/base/allocation.h"
 #include "opengl/state/dirty_bit_a.h"
-#include "opengl/state/variant_array.h"
 
 namespace zrv::gl {
+
+struct GlContext;
+struct VariantArray;
 
 // The keys of built-in parameters that have no enumerant of their own. Any other key is the parameter's enumerant.
 enum VsBindingKey : uint32_t {
@@ -62,7 +64,7 @@ struct VsSymbol : VsSymbolType {
   Flags<DirtyBitA> bindingDirtyMask;
   uint32_t stateBindingWord = 0;  // the ParameterBindingWord of a vertex program's state parameter, else 0
 
-  VariantArray array;  // kept in the global list only
+  VariantArray* array = nullptr;  // a variant's in the global list; the first of its group owns the group's
 
   // Written by the compile.
   bool usedByCompiled = false;

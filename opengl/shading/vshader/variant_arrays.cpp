@@ -18,6 +18,7 @@
 #include "opengl/state/component_types.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/variant_array.h"
 
 namespace zrv::gl {
 namespace {
@@ -57,8 +58,8 @@ void WithVariant(GlContext& ctx, GLuint id, Operation operation) {
 }
 
 void SetArray(GlContext& ctx, VsSymbol& variant, GLenum type, GLsizei stride, const ArrayLocation& location) {
-  CoreSetVariantSource(ctx, variant.array, DescribeArray(variant, type, stride), location);
-  variant.array.hasArrayObject = location.objectBuffer != nullptr;
+  CoreSetVariantSource(ctx, *variant.array, DescribeArray(variant, type, stride), location);
+  variant.array->hasArrayObject = location.objectBuffer != nullptr;
 }
 
 void ProgVariantPointerEXT(GLuint id, GLenum type, GLuint stride, const void* data) {
@@ -99,12 +100,12 @@ void ProgEnableVariantClientStateEXT(GLuint id) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   WithVariant(ctx, id, [&](const VsSymbol& variant) -> GLenum {
-    if (variant.array.SlotIn(*ctx.arrays)) return GL_NO_ERROR;
+    if (variant.array->SlotIn(*ctx.arrays)) return GL_NO_ERROR;
     const uint32_t slot = std::countr_one(ctx.arrays->EnabledGenericArrays);
     if (slot == kGenericArraySlots) return GL_INVALID_OPERATION;
-    FillSlot(ctx, slot, id, variant.array.source);
+    FillSlot(ctx, slot, id, variant.array->source);
     // Only slots follow a buffer that moves, and this array has had none.
-    if (variant.array.source.objectBuffer) CoreRefreshArrayAddresses(ctx);
+    if (variant.array->source.objectBuffer) CoreRefreshArrayAddresses(ctx);
     return GL_NO_ERROR;
   });
 }
@@ -113,7 +114,7 @@ void ProgDisableVariantClientStateEXT(GLuint id) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   WithVariant(ctx, id, [&](const VsSymbol& variant) {
-    if (const auto slot = variant.array.SlotIn(*ctx.arrays)) EmptySlot(ctx, *slot);
+    if (const auto slot = variant.array->SlotIn(*ctx.arrays)) EmptySlot(ctx, *slot);
     return GL_NO_ERROR;
   });
 }

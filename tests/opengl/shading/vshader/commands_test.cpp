@@ -227,6 +227,33 @@ TEST_F(ShaderCommands, AListGivesValuesWhenItRuns) {
   EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
 }
 
+TEST_F(ShaderCommands, EachVariantOfAGroupHasAnArrayAndAValueOfItsOwn) {
+  const GLuint first = Symbol(GL_VARIANT_EXT, GL_VECTOR_EXT, 3);
+  const GLuint second = first + 1;
+  const GLuint third = first + 2;
+  Define([=] {
+    const GLuint sum = Local();
+    glShaderOp2EXT(GL_OP_ADD_EXT, sum, first, second);
+    glShaderOp2EXT(GL_OP_ADD_EXT, kResult, sum, third);
+  });
+  constexpr std::array<float, 8> kOnes{1, 2, 3, 4, 5, 6, 7, 8};
+  constexpr std::array<float, 8> kTens{10, 20, 30, 40, 50, 60, 70, 80};
+  glVariantPointerEXT(first, GL_FLOAT, 0, kOnes.data());
+  glVariantPointerEXT(second, GL_FLOAT, 0, kTens.data());
+  glVariantfvEXT(third, Vec4{100, 100, 100, 100}.data());
+  glEnableVariantClientStateEXT(first);
+  glEnableVariantClientStateEXT(second);
+  EXPECT_THAT(Results(DrawTwoFromArrays), ElementsAre(Vec4{111, 122, 133, 144}, Vec4{155, 166, 177, 188}));
+
+  glDisableVariantClientStateEXT(first);
+  glVariantfvEXT(first, Vec4{1000, 1000, 1000, 1000}.data());
+  EXPECT_THAT(Results(DrawTwoFromArrays), ElementsAre(Vec4{1110, 1120, 1130, 1140}, Vec4{1150, 1160, 1170, 1180}));
+  void* pointer = nullptr;
+  glGetVariantPointervEXT(second, GL_VARIANT_ARRAY_POINTER_EXT, &pointer);
+  EXPECT_EQ(pointer, kTens.data());
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+}
+
 TEST_F(ShaderCommands, AFailedAllocationIsReportedOrHarmless) {
   for (uint64_t successes = 0;; ++successes) {
     Recreate(BareContext::UsualDescription());
