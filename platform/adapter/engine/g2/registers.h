@@ -131,6 +131,7 @@ namespace point_raster {
 inline constexpr int kMaximumLow = 16, kMaximumHigh = 31;  // In sixteenths, as the size.
 }
 namespace output_control {
+inline constexpr int kFirstClipPlane = 0;  // Bits 5-0: the user's planes that the engine clips by.
 inline constexpr int kFogLow = 8, kFogHigh = 9;
 inline constexpr int kClippingOff = 11;
 }  // namespace output_control
@@ -173,9 +174,10 @@ inline constexpr uint32_t kLightPlace = 64;  // Position of a local light, direc
 inline constexpr uint32_t kLightAxis = 72;   // Negated spot direction of a local light, half-angle vector otherwise.
 inline constexpr uint32_t kLightAttenuation = 80;  // Quadratic, linear, constant.
 inline constexpr uint32_t kSceneAmbient = 0x5C;
-inline constexpr uint32_t kFogVector = 0x5D;  // {0, first, second, 0}.
-inline constexpr uint32_t kEyeVector = 0x5E;  // Its fourth word rescales normals.
-inline constexpr uint32_t kSpotCosine = 16;   // Scalars, + light.
+inline constexpr uint32_t kFogVector = 0x5D;   // {0, first, second, 0}.
+inline constexpr uint32_t kEyeVector = 0x5E;   // Its fourth word rescales normals.
+inline constexpr uint32_t kClipPlanes = 0x60;  // Six user planes in eye space, + plane.
+inline constexpr uint32_t kSpotCosine = 16;    // Scalars, + light.
 inline constexpr uint32_t kSpotExponent = 24;
 }  // namespace tcl_memory
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/adapter/engine/g2/raster_registers.h"
@@ -87,8 +88,13 @@ bool TwoSided(const std::vector<VertexOutputs>& shaded) {
 // the engine assembles itself.
 class Assembly {
  public:
-  Assembly(const RasterRegisters& registers, Rasteriser& rasteriser, bool twoSided, bool clipping)
-      : registers_(registers), rasteriser_(rasteriser), twoSided_(twoSided), clipping_(clipping) {}
+  Assembly(const RasterRegisters& registers, Rasteriser& rasteriser, bool twoSided, bool clipping,
+           std::vector<Vec4> userPlanes)
+      : registers_(registers),
+        rasteriser_(rasteriser),
+        twoSided_(twoSided),
+        clipping_(clipping),
+        clipper_(std::move(userPlanes)) {}
 
   // The last corner, or the first, is the one whose colours shade a flat triangle.
   void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& provokingVertex) {
@@ -189,7 +195,10 @@ bool Renderer::Render(const Draw& draw) {
     if (registers.solidColour) std::ranges::copy(*registers.solidColour, &vertices.back().attributes[kColour]);
   }
   const bool clipping = !Flag(chip_.Stored(reg::kOutputControl), output_control::kClippingOff);
-  Assembly assembly(registers, rasteriser, shaded ? TwoSided(draw.shaded) : engine.TwoSided(), clipping);
+  // The user's planes lie in eye space, which a program's vertices do not pass through.
+  std::vector<Vec4> userPlanes = clipping && !shaded ? engine.ClipPlanes() : std::vector<Vec4>{};
+  Assembly assembly(registers, rasteriser, shaded ? TwoSided(draw.shaded) : engine.TwoSided(), clipping,
+                    std::move(userPlanes));
   if (draw.primitive == Primitive::kPoints && shaded && ProgramSizesPoints(chip_)) {
     for (size_t i = 0; i < vertices.size(); ++i) {
       registers.state.pointSize = PointSize(chip_, draw.shaded[i], registers.state.pointSize);

@@ -21,8 +21,10 @@ constexpr int kInputSecondary = 14;
 // The bits of the light control word whose effect on the picture is known; the others only say how the driver chose
 // its paths (12-16) or are set from the start (8).
 constexpr uint32_t kKnownLightControl = 0x7F | 1u << 8 | 1u << 10 | 0x1F000;
-// The fog function; the switch of clipping; the front face and culling, which the rasteriser's own words repeat.
-constexpr uint32_t kKnownOutputControl = 0x300 | 1u << 11 | 0x70000000;
+// The user's clip planes; the fog function; the switch of clipping; the front face and culling, which the
+// rasteriser's own words repeat.
+constexpr uint32_t kClipPlanes = 6;
+constexpr uint32_t kKnownOutputControl = 0x3F | 0x300 | 1u << 11 | 0x70000000;
 // What a material colour takes, two bits for each in the colour-source word: 1 is the vertex colour.
 constexpr uint32_t kFromVertex = 1;
 
@@ -222,6 +224,16 @@ void VertexEngine::SetFogFunction(raster::RasterState& state) const {
   }
   state.fogFirst = vector[1];
   state.fogSecond = vector[2];
+}
+
+std::vector<Vec4> VertexEngine::ClipPlanes() const {
+  std::vector<Vec4> planes;
+  for (uint32_t plane = 0; plane < kClipPlanes; ++plane) {
+    if (Flag(outputControl_, output_control::kFirstClipPlane + static_cast<int>(plane))) {
+      planes.push_back(memory_.Vector(tcl_memory::kClipPlanes + plane));
+    }
+  }
+  return planes;
 }
 
 bool VertexEngine::TwoSided() const {

@@ -27,6 +27,8 @@ class VertexEngine {
   bool TwoSided() const;
   // Fog from the eye's distance goes through the function of the output control.
   void SetFogFunction(raster::RasterState& state) const;
+  // The user's clip planes that the output control enables, in eye space.
+  std::vector<Vec4> ClipPlanes() const;
 
  private:
   using Vec3 = std::array<float, 3>;
