@@ -30,14 +30,15 @@ double ShareBeyondOneStep(const sim::Image& a, const sim::Image& b) {
 
 using Cell = std::tuple<CataloguedProgram, sim::Generation>;
 
-// The cells whose roads still part by more than a step: the clip planes' cut edges and the bump maps' lighting.
+// The cells whose roads still part by more than a step: the bump maps' lighting.
 struct Apart {
   const char* name;
   sim::Generation generation;
 };
 constexpr Apart kStillApart[] = {
-    {"Clipping", sim::Generation::kG2}, {"Clipping", sim::Generation::kG4}, {"BumpMaps", sim::Generation::kG2},
-    {"BumpMaps", sim::Generation::kG3}, {"BumpMaps", sim::Generation::kG4},
+    {"BumpMaps", sim::Generation::kG2},
+    {"BumpMaps", sim::Generation::kG3},
+    {"BumpMaps", sim::Generation::kG4},
 };
 
 class SixteenBitDesktop : public TwoRoads, public ::testing::WithParamInterface<Cell> {

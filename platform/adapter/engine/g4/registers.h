@@ -100,6 +100,11 @@ inline constexpr Field kFrontOffsetFactor{5, 12, ~0u};
 inline constexpr std::array<Field, 3> kViewportScale{{{5, 3, ~0u}, {5, 5, ~0u}, {5, 7, ~0u}}};
 inline constexpr std::array<Field, 3> kViewportOffset{{{5, 4, ~0u}, {5, 6, ~0u}, {5, 8, ~0u}}};
 
+// The user's clip planes: an enable bit each, and each plane's four floats in clip space, one word apiece.
+inline constexpr uint32_t kClipPlanes = 6;
+inline constexpr Field ClipPlaneEnable(uint32_t plane) { return {7, 0, 1u << plane}; }
+inline constexpr Field ClipPlaneCoefficient(uint32_t plane, uint32_t i) { return {7, 1 + 4 * plane + i, ~0u}; }
+
 // Halves of the point's width and height, and half the line's width, in sixteenths of a pixel.
 inline constexpr Field kPointHalfWidth{5, 0, 0xFFFF};
 inline constexpr Field kPointHalfHeight{5, 0, 0xFFFF0000};

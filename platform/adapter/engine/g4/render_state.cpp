@@ -208,6 +208,11 @@ RenderState ReadRenderState(const Chip& chip) {
       read.viewport.scale[axis] = field::kViewportScale[axis].ReadFloat(chip);
       read.viewport.offset[axis] = field::kViewportOffset[axis].ReadFloat(chip);
     }
+    for (uint32_t plane = 0; plane < field::kClipPlanes; ++plane) {
+      if (field::ClipPlaneEnable(plane).Read(chip) == 0) continue;
+      raster::Vec4& equation = read.userPlanes.emplace_back();
+      for (uint32_t i = 0; i < 4; ++i) equation[i] = field::ClipPlaneCoefficient(plane, i).ReadFloat(chip);
+    }
   }
   return read;
 }

@@ -25,7 +25,7 @@ constexpr std::array<uint32_t, kInterpolators> kInterpolatorAt{kColour, kSeconda
 class Assembly {
  public:
   Assembly(Rasteriser& rasteriser, FragmentStage& stage, const RenderState& read)
-      : rasteriser_(rasteriser), stage_(stage), read_(read) {}
+      : rasteriser_(rasteriser), stage_(stage), read_(read), clipper_(read.userPlanes) {}
 
   void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& provoking) {
     const WindowVertex shade = Window(provoking);
@@ -83,6 +83,7 @@ class Assembly {
 ClipVertex Opposite(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
   ClipVertex d = b;
   for (uint32_t i = 0; i < 4; ++i) d.clip[i] = a.clip[i] + c.clip[i] - b.clip[i];
+  d.eye = d.clip;
   for (uint32_t i = 0; i < kAttributes; ++i) d.attributes[i] = a.attributes[i] + c.attributes[i] - b.attributes[i];
   std::copy_n(d.attributes.begin(), d.back.size(), d.back.begin());
   return d;
@@ -136,6 +137,7 @@ bool Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices,
     if (position == exported.end()) return true;
     ClipVertex& vertex = clipped.emplace_back();
     vertex.clip = position->second;
+    vertex.eye = vertex.clip;  // The user's planes are given in clip space.
     for (const auto& [number, value] : exported) {
       if (number < kInterpolators) {
         std::copy_n(value.begin(), 4, &vertex.attributes[kInterpolatorAt[number]]);
