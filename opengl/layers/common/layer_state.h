@@ -8,12 +8,12 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/staging.h"
+#include "opengl/layers/common/vetch/recording.h"
 #include "opengl/state/linear_block.h"
 
 namespace zrv::gl {
 
 class PatchList;
-struct VetchContextState;
 
 // Whether the test is on, and its result, are in FeatureState.
 struct OcclusionTestState {
@@ -21,8 +21,8 @@ struct OcclusionTestState {
   uint32_t pending = 0;  // Counts asked for and not yet looked at.
 };
 
-// The patch list and the recorder lie in blocks of their own, made with the record, so that only the code that
-// records patches or runs the recorder reads their records.
+// The patch list lies in a block of its own, made with the record, so that only the code that records or applies
+// patches reads its record. The recorder's state stays in place, as every call that the recorder compares reads it.
 struct HwLayerState {
   HwLayerState();
   ~HwLayerState();
@@ -30,7 +30,7 @@ struct HwLayerState {
   HwLayerState& operator=(const HwLayerState&) = delete;
 
   // False when memory ran out for one of the blocks: the attach then fails.
-  bool BlocksMade() const { return patches != nullptr && vetch != nullptr; }
+  bool BlocksMade() const { return patches != nullptr; }
 
   DataStreamState data;
   Owned<PatchList> patches;
@@ -38,12 +38,12 @@ struct HwLayerState {
   LinearBlock SmoothPointTexture;              // Without a handle until it is first needed.
   OcclusionTestState occlusionTest;
   VertexStaging staging;
-  Owned<VetchContextState> vetch;  // The immediate-mode recorder, for the layers that run it.
+  VetchContextState vetch;  // The immediate-mode recorder, for the layers that run it.
 };
 
 inline HwLayerState& Hw(const GlContext& ctx) { return *static_cast<HwLayerState*>(ctx.layerState); }
 // Inline, as every call that the recorder compares reaches it.
-inline VetchContextState& Vetch(const GlContext& ctx) { return *Hw(ctx).vetch; }
+inline VetchContextState& Vetch(const GlContext& ctx) { return Hw(ctx).vetch; }
 
 // A layer's attach begins with the first of these, and its DestroyContext ends with the second.
 template <std::derived_from<HwLayerState> State>

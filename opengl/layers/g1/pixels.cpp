@@ -72,9 +72,11 @@ void WriteBitmapQuad(GlContext& ctx, PacketWriter out, const Bounds<float>& box,
   out.Put(CommandHeader(Opcode::kDrawInline, 2 + kCorners * kVertexWords),
           vertex_format::kZ | kFloatColor | kFloatAlpha | (kFogged ? kFog : 0),
           primitive_control::Inline(PrimitiveCode::kTriangleStrip, kCorners) | primitive_control::RgbaOrder::kMask);
+  const bool patching = HwPatchingApplies(ctx);
+  PatchList& patches = *Hw(ctx).patches;
   for (const float x : {box.left, box.right}) {
     for (const float y : {box.top, box.bottom}) {
-      if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kWindowVertex, out.Position());
+      if (patching) patches.Add(PatchKind::kWindowVertex, out.Position());
       out.Put(x, y, z, raster.frontColor);
       if constexpr (kFogged) out.Put(raster.fogFactor);
     }

@@ -9,7 +9,6 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
-#include "opengl/layers/common/vetch/recording.h"
 #include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/immediate/wrap.h"
@@ -43,7 +42,7 @@ template <size_t N, typename T>
 // The matched path of every entry: the gate, the cursor's step past the recorded word, and the compare with it.
 [[gnu::always_inline]] inline bool Matched(G3ContextState& g3, uint32_t word) {
   if (!G3VetchComparing(g3)) return false;
-  VetchContextState& vetch = *g3.vetch;
+  VetchContextState& vetch = g3.vetch;
   const uint32_t cursor = vetch.compareCursor++;
   return vetch.Current().compare[cursor] == word;
 }

@@ -34,7 +34,7 @@ uint32_t G3VetchWrittenWords(const VetchContextState& vetch, const VetchRecordin
 // The core sets a context that replays with a recording current active, and clears the state whenever it clears that,
 // so the compare entries' gate need not ask.
 [[gnu::always_inline]] inline bool G3VetchComparing(const G3ContextState& g3) {
-  const VetchContextState& vetch = *g3.vetch;
+  const VetchContextState& vetch = g3.vetch;
   return vetch.state == VetchState::kReplay && vetch.currentRecording != nullptr &&
          g3.vetchState.streamEndedFrame != vetch.frameCount;
 }
