@@ -10,7 +10,6 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
 #include "opengl/layers/common/layer_state.h"
-#include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
@@ -55,6 +54,8 @@ inline constexpr uint32_t G3_DIRTY_INTERPOLATORS = 0x200000;
 inline constexpr uint32_t G3_DIRTY_CLIP_PLANES = 0x1000000;
 
 namespace g3 {
+
+struct ArrayStreams;
 
 inline constexpr uint32_t kTextureSlots = 16;
 inline constexpr uint32_t kTextureSlotWords = 7;
@@ -150,8 +151,9 @@ struct G3ContextState : HwLayerState {
   // attaches, so that only the code that loads or reads pixel shaders names its type.
   Owned<G3PixelShaderState> pixelShaders;
 
-  // The streams that array and list draws point the engine at.
-  g3::ArrayStreams arrayStreams;
+  // The streams that array and list draws point the engine at: a block of its own as well, which only the code that
+  // lays out or points at the streams names.
+  Owned<g3::ArrayStreams> arrayStreams;
 
   // Primitive emulation through a texture unit.
   int32_t emulationUnit = g3::kNoEmulationUnit;

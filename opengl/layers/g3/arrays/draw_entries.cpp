@@ -38,7 +38,7 @@ constexpr uint32_t kMaxStreamedVertices = 0xFC00;
 constexpr uint64_t kSparseFactor = 400;
 constexpr uint32_t kChunkUnit = 12;  // whole lines, triangles and quads, and an even number of a strip's triangles
 
-StreamLayout& LayoutOf(GlContext& ctx) { return G3(ctx).arrayStreams.layout; }
+StreamLayout& LayoutOf(GlContext& ctx) { return G3(ctx).arrayStreams->layout; }
 bool Locked(const GlContext& ctx) { return (ctx.arrays->ArrayFlags & ARRAY_FLAG_LOCKED) != 0; }
 
 // A draw of locked arrays, or of arrays that the engine could read in place, or without a fast path, is streamed.

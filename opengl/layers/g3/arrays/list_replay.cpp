@@ -7,6 +7,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/node.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/arrays/primitive_class.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -27,7 +28,7 @@ uint32_t G3BlockEmulationOf(const GlContext& ctx, GLenum mode) {
 }
 
 void G3RevalidateForEmulation(GlContext& ctx, GLenum mode) {
-  ArrayStreams& streams = G3(ctx).arrayStreams;
+  ArrayStreams& streams = *G3(ctx).arrayStreams;
   const uint32_t emulation = G3BlockEmulationOf(ctx, mode);
   if (emulation == streams.emulationClass) return;
   streams.emulationClass = emulation;
@@ -37,7 +38,7 @@ void G3RevalidateForEmulation(GlContext& ctx, GLenum mode) {
 
 bool G3BeginBlockReplay(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, const GeometryNode& node, uint32_t first,
                         uint32_t count, bool streamed) {
-  ArrayStreams& streams = G3(ctx).arrayStreams;
+  ArrayStreams& streams = *G3(ctx).arrayStreams;
   if (streams.streamDrawMode != streamed) G3(ctx).streamLayoutChanged[streamed ? 0 : 1] = true;
   if (RefusedInsidePrimitive(ctx)) return true;
   const uint32_t emulation = G3BlockEmulationOf(ctx, node.Primitive(first).mode);

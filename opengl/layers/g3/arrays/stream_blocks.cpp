@@ -38,7 +38,7 @@ constexpr uint32_t kSetupWords =
 constexpr uint32_t kDrawPacketWords = PacketWords(1);
 
 uint32_t FormatPacketWords(const GlContext& ctx) {
-  return PacketWords(1 + StreamFormatWords(G3(ctx).arrayStreams.image.streams));
+  return PacketWords(1 + StreamFormatWords(G3(ctx).arrayStreams->image.streams));
 }
 
 // Room for `words`; after a flush the inline values and the stream format go again.
@@ -62,7 +62,7 @@ void WriteInOrderDraw(GlContext& ctx, GLenum mode, uint32_t count) {
 
 // Moves every stream that steps through the node on by `vertices` vertices.
 void AdvanceStreams(GlContext& ctx, int64_t vertices) {
-  StreamFormatImage& image = G3(ctx).arrayStreams.image;
+  StreamFormatImage& image = G3(ctx).arrayStreams->image;
   for (uint32_t s = 0; s < image.streams; ++s) {
     const int64_t stride = int64_t{stream_size::StrideWords::Get(StreamSize(image, s))} * kWordBytes;
     StreamAddress(image, s) = static_cast<uint32_t>(StreamAddress(image, s) + vertices * stride);
@@ -74,7 +74,7 @@ void AdvanceStreams(GlContext& ctx, int64_t vertices) {
 // values, which do not step.
 void DrawInOrder(GlContext& ctx, GLenum mode, uint32_t count) {
   if (count <= kStreamDrawMaxVertices) return WriteInOrderDraw(ctx, mode, count);
-  StreamFormatImage& image = G3(ctx).arrayStreams.image;
+  StreamFormatImage& image = G3(ctx).arrayStreams->image;
   const uint32_t start = StreamAddress(image, 0);
   G3EmitStreamDraw(ctx, mode, 0, count, nullptr);
   const uint32_t stride = stream_size::StrideWords::Get(StreamSize(image, 0)) * kWordBytes;
@@ -115,7 +115,7 @@ class ListStreamList {
     state_.streamCount = count_;
     G3EmitStreamControl(ctx_);
     state_.streamLayoutChanged[0] = true;
-    state_.arrayStreams.inlineCount = 0;
+    state_.arrayStreams->inlineCount = 0;
   }
   ListStreamList(const ListStreamList&) = delete;
   ListStreamList& operator=(const ListStreamList&) = delete;
@@ -146,7 +146,7 @@ void ReplayLargeNode(GlContext& ctx, const GeometryNode& node, uint32_t first, u
   uint32_t next = first + count;
   bool drawn = false;
   {
-    const ListStreamList streams(ctx, control, swizzle, G3(ctx).arrayStreams.image.streams);
+    const ListStreamList streams(ctx, control, swizzle, G3(ctx).arrayStreams->image.streams);
     drawn = kDraw(ctx, node, first, count, next);
   }
   if (!drawn) return (ctx.layerLists->*kSlot)(ctx, node, next, first + count - next);
@@ -171,7 +171,7 @@ bool DrawOneIndexed(GlContext& ctx, const GeometryNode& node, uint32_t, uint32_t
 // A primitive that needs another emulation than the one in force waits for a validation, which may change the
 // stream list: the replay stops in front of it.
 bool NeedsOtherEmulation(const GlContext& ctx, GLenum mode) {
-  return G3BlockEmulationOf(ctx, mode) != G3(ctx).arrayStreams.emulationClass;
+  return G3BlockEmulationOf(ctx, mode) != G3(ctx).arrayStreams->emulationClass;
 }
 
 bool DrawSeveral(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count, uint32_t& next) {
@@ -245,7 +245,7 @@ uint32_t G3SetListBlockStreams(GlContext& ctx, const GeometryNode& node, std::sp
                                std::span<uint32_t> swizzle) {
   const ListVideoBuffer* buffer = DlNodeVideoBuffer(ctx, node);
   G3ContextState& state = G3(ctx);
-  ArrayStreams& streams = state.arrayStreams;
+  ArrayStreams& streams = *state.arrayStreams;
   const StreamLayout& layout = streams.layout;
   // The layout's streams are the fixed-function program's inputs; a vertex program reads others.
   if (!buffer || !buffer->block.chunk || layout.count == 0 || layout.inputs[0].kind != InputKind::kPosition ||

@@ -40,7 +40,7 @@ bool Enabled(const GlContext& ctx, uint32_t slot) { return HasBit(ctx.arrays->En
 
 class Builder {
  public:
-  explicit Builder(GlContext& ctx) : ctx_(ctx), layout_(G3(ctx).arrayStreams.layout) {
+  explicit Builder(GlContext& ctx) : ctx_(ctx), layout_(G3(ctx).arrayStreams->layout) {
     layout_.count = layout_.vertexDwords = layout_.fixedDwords = 0;
     layout_.slotWords.fill(-1);
   }
@@ -125,7 +125,7 @@ uint32_t G3LayOutArrayStreams(GlContext& ctx) {
   const FogEnables& fogEnables = *ctx.fogEnables;
   const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
   CurrentAttributes& current = *ctx.current;
-  StreamLayout& layout = G3(ctx).arrayStreams.layout;
+  StreamLayout& layout = G3(ctx).arrayStreams->layout;
   Builder add(ctx);
 
   add.Add(InputKind::kPosition, kVertexArray, kSlotPosition, nullptr, 0);
@@ -180,7 +180,7 @@ void G3SetupArrayFormats(GlContext& ctx) {
 
 std::array<uint8_t, kMaxArrayStreams> G3ArrayStreamDestinations(const GlContext& ctx) {
   const G3ContextState& state = G3(ctx);
-  const StreamLayout& layout = state.arrayStreams.layout;
+  const StreamLayout& layout = state.arrayStreams->layout;
   const VpInputMap& map = ctx.fixedFunction->inputLayouts[0];
   const auto programInputs = static_cast<int32_t>(std::popcount(state.registerShadow[vertex_format::kReg0861]));
   int32_t spare = std::max<int32_t>(programInputs, 1);
@@ -200,7 +200,7 @@ std::array<uint8_t, kMaxArrayStreams> G3ArrayStreamDestinations(const GlContext&
 
 void G3EmitArrayStreamControl(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  StreamLayout& layout = state.arrayStreams.layout;
+  StreamLayout& layout = state.arrayStreams->layout;
   if (layout.count == 0) return;
   const std::array<uint8_t, kMaxArrayStreams> destinations = G3ArrayStreamDestinations(ctx);
 

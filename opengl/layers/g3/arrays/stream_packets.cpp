@@ -44,7 +44,7 @@ using namespace g3;
 
 namespace {
 
-StreamFormatImage& Image(GlContext& ctx) { return G3(ctx).arrayStreams.image; }
+StreamFormatImage& Image(GlContext& ctx) { return G3(ctx).arrayStreams->image; }
 
 // Room for `words`, after a flush if need be; a flush sends the inline values and the format again.
 bool MakeStreamRoom(GlContext& ctx, size_t words, bool& formatNeeded) {
@@ -56,7 +56,7 @@ bool MakeStreamRoom(GlContext& ctx, size_t words, bool& formatNeeded) {
 }
 
 uint32_t FormatPacketWords(const GlContext& ctx) {
-  return PacketWords(1 + StreamFormatWords(G3(ctx).arrayStreams.image.streams));
+  return PacketWords(1 + StreamFormatWords(G3(ctx).arrayStreams->image.streams));
 }
 
 // The control word, then `entries` 16-bit indices two to a word, the first in the low half.
@@ -193,7 +193,7 @@ bool G3EmitStreamDraw(GlContext& ctx, GLenum mode, uint32_t base, uint32_t count
 }
 
 void G3ReemitInlineStreams(GlContext& ctx) {
-  ArrayStreams& streams = G3(ctx).arrayStreams;
+  ArrayStreams& streams = *G3(ctx).arrayStreams;
   for (uint32_t i = 0; i < streams.inlineCount; ++i) {
     const InlineStream& stream = streams.inlineStreams[i];
     const InlineValue value = G3InlineValueOf(ctx, stream.kind);

@@ -102,7 +102,7 @@ uint32_t* CopyElements(uint32_t* out, const StreamInput& input, const std::byte*
 
 // Copies the range of every input into the stream and answers the input's engine addresses.
 std::array<uint32_t, kMaxArrayStreams> CopyInputs(GlContext& ctx, uint32_t* data) {
-  const StreamLayout& layout = G3(ctx).arrayStreams.layout;
+  const StreamLayout& layout = G3(ctx).arrayStreams->layout;
   std::array<uint32_t, kMaxArrayStreams> addresses{};
   uint32_t* out = data;
   for (uint32_t i = 0; i < layout.count; ++i) {
@@ -121,7 +121,7 @@ std::array<uint32_t, kMaxArrayStreams> CopyInputs(GlContext& ctx, uint32_t* data
 
 // The engine's arrays: pairs of inputs share a word of their two controls, which their addresses follow.
 void WriteArrays(GlContext& ctx, const std::array<uint32_t, kMaxArrayStreams>& addresses) {
-  const StreamLayout& layout = G3(ctx).arrayStreams.layout;
+  const StreamLayout& layout = G3(ctx).arrayStreams->layout;
   const uint32_t n = layout.count;
   PacketWriter out = StreamWriter(ctx);
   out.Put(CommandHeader(kLoadVertexArrays, 1 + DescriptorWords(n)), n);
@@ -158,7 +158,7 @@ uint64_t G3StreamCapacity(const GlContext& ctx) {
 }
 
 bool G3StreamDrawArrays(GlContext& ctx, GLenum mode, uint32_t count) {
-  StreamLayout& layout = G3(ctx).arrayStreams.layout;
+  StreamLayout& layout = G3(ctx).arrayStreams->layout;
   uint32_t* end = nullptr;
   uint32_t* data = PrepareStream(ctx, layout.indexOffset, &end);
   if (data == nullptr) return false;
@@ -172,7 +172,7 @@ bool G3StreamDrawArrays(GlContext& ctx, GLenum mode, uint32_t count) {
 }
 
 bool G3StreamDrawElements(GlContext& ctx, GLenum mode, const IndexList& indices) {
-  StreamLayout& layout = G3(ctx).arrayStreams.layout;
+  StreamLayout& layout = G3(ctx).arrayStreams->layout;
   if (indices.count > stream_draw::Count::kMax) return false;
   const bool wide = layout.indices32;
   const uint64_t indexWords = wide ? indices.count : (indices.count + 1) / 2;

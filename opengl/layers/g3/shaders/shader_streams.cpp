@@ -68,7 +68,7 @@ VariantArrays ClassifyVariantArrays(const GlContext& ctx, const VertexShaderReco
 class ShaderStreams {
  public:
   ShaderStreams(GlContext& ctx, const VertexShaderRecord& shader, const CompiledVertexShader& variant)
-      : ctx_(ctx), shader_(shader), variant_(variant), layout_(G3(ctx).arrayStreams.layout) {
+      : ctx_(ctx), shader_(shader), variant_(variant), layout_(G3(ctx).arrayStreams->layout) {
     layout_.count = layout_.vertexDwords = layout_.fixedDwords = 0;
     layout_.slotWords.fill(-1);
     arrays_ = ClassifyVariantArrays(ctx, shader);
@@ -167,7 +167,7 @@ class ShaderStreams {
   }
 
   PackedValue& NextValue() {
-    auto& values = G3(ctx_).arrayStreams.shaderValues;
+    auto& values = G3(ctx_).arrayStreams->shaderValues;
     PackedValue& value = values[packedValues_++ % values.size()];
     value = {0, 0, 0, 1};
     return value;
@@ -269,7 +269,7 @@ const VsSymbol* G3FindBoundVariantForInput(const VsSymbolList& symbols, uint32_t
 
 void G3SetupShaderArrayFormats(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  StreamLayout& layout = state.arrayStreams.layout;
+  StreamLayout& layout = state.arrayStreams->layout;
   layout.pathAvailable = false;
   {
     const HardwareLock lock(ctx.SharesObjects);

@@ -17,6 +17,7 @@
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -269,7 +270,8 @@ bool G3AttachContext(GlContext& ctx) {
   if (!state.BlocksMade()) return false;
   state.texEnv = MakeOwned<G3TexEnvContext>();
   state.pixelShaders = MakeOwned<G3PixelShaderState>();
-  if (!state.texEnv || !state.pixelShaders) return false;
+  state.arrayStreams = MakeOwned<g3::ArrayStreams>();
+  if (!state.texEnv || !state.pixelShaders || !state.arrayStreams) return false;
   slots.DiscardCaches = G3DiscardCaches;
   slots.AllocateCommandBuffer = G3AllocateCommandBuffer;
   slots.ReallocateCommandBuffer = G3RefreshCommandBuffer;

@@ -10,6 +10,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vertex_copy.h"
+#include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/fog.h"
@@ -369,7 +370,7 @@ VertexOutputWords ComputeOutputWords(const GlContext& ctx) {
 // The fast paths send positions, and perhaps normals, as register vertices that take every other input from its
 // register: only a shader whose other inputs are constants of the stream layout can take them.
 uint32_t ShaderFastPath(const GlContext& ctx, uint32_t index) {
-  const StreamLayout& layout = G3(ctx).arrayStreams.layout;
+  const StreamLayout& layout = G3(ctx).arrayStreams->layout;
   if (layout.count == 0 || !layout.pathAvailable) return kArrayFormatNone;
   for (uint32_t i = 1; i < layout.count; ++i) {
     const StreamInput& input = layout.inputs[i];

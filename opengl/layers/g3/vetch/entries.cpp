@@ -16,6 +16,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/common/vetch/recording_record.h"
+#include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/arrays/draw_entries.h"
 #include "opengl/layers/g3/arrays/fast_path_format.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -95,7 +96,7 @@ bool UseTable(GlContext& ctx, DispatchTable& table) {
 // Validation that a pending state change asks for, before a recorder entry goes on through the immediate table.
 void ValidateFirst(GlContext& ctx, uint8_t layout) {
   G3VetchFlushPending(ctx);
-  G3(ctx).arrayStreams.layout.layout = layout;
+  G3(ctx).arrayStreams->layout.layout = layout;
   CoreValidateIfPending(ctx);
   ctx.validation->BeginMode = BeginState::kOutside;
 }
@@ -151,7 +152,7 @@ bool RecordStreamControl(GlContext& ctx) {
 void InLineForPackets(GlContext& ctx, GLenum mode) {
   G3(ctx).streamLayoutChanged[1] = true;
   G3VetchFlushPending(ctx);
-  StreamLayout& streams = G3(ctx).arrayStreams.layout;
+  StreamLayout& streams = G3(ctx).arrayStreams->layout;
   streams.classRevalidation = true;
   streams.layout = 0;
   DispatchTable* const table = ctx.dispatch;
@@ -434,7 +435,7 @@ void G3VetchDrawElements(GLenum mode, GLsizei count, GLenum type, const void* in
   if (whole == 0) return;
   G3VetchArmBegin(ctx);
   G3ContextState& state = G3(ctx);
-  if (state.arrayStreams.layout.layout != 0) state.streamLayoutChanged[1] = true;
+  if (state.arrayStreams->layout.layout != 0) state.streamLayoutChanged[1] = true;
   BeginState& begin = ctx.validation->BeginMode;
   if (begin == BeginState::kNeedsValidation) {
     ValidateFirst(ctx, 0);
@@ -472,7 +473,7 @@ void G3VetchRecordDrawElements(GLenum mode, GLsizei count, GLenum type, const vo
     state.paths.captureActive = true;
     begin = BeginState::kNeedsValidation;
   }
-  if (state.arrayStreams.layout.layout != 0) state.streamLayoutChanged[1] = true;
+  if (state.arrayStreams->layout.layout != 0) state.streamLayoutChanged[1] = true;
   if (begin == BeginState::kNeedsValidation) {
     ValidateFirst(ctx, 0);
     return ctx.immediate->glDrawElements(mode, count, type, indices);
@@ -576,7 +577,7 @@ namespace {
 
 // A glCallList replays with the streams' layout and no primitive class.
 void ListInLine(GlContext& ctx) {
-  StreamLayout& streams = G3(ctx).arrayStreams.layout;
+  StreamLayout& streams = G3(ctx).arrayStreams->layout;
   BeginState& begin = ctx.validation->BeginMode;
   if (begin == BeginState::kNeedsValidation) {
     G3VetchFlushPending(ctx);

@@ -187,7 +187,7 @@ void PutConstant(BlockStreams& streams, const float* values, uint32_t words) {
 
 // The layout's streams for a recorded primitive; false for a stream the block cannot describe.
 bool DescribePrimitiveStreams(GlContext& ctx, uint32_t layout, BlockStreams& out) {
-  const StreamLayout& streams = G3(ctx).arrayStreams.layout;
+  const StreamLayout& streams = G3(ctx).arrayStreams->layout;
   if (streams.count == 0) return false;
   const CurrentAttributes& current = *ctx.current;
   for (uint32_t i = 0; i < streams.count; ++i) {
@@ -655,7 +655,7 @@ uint32_t G3VetchRecordVertexBufferDraw(GlContext& ctx, uint32_t*& out, GLenum mo
   VetchContextState& vetch = Core(ctx);
   VetchVideoWords block;
   if (!VetchAllocVideoWords(ctx, block, totalWords)) return 2;
-  const StreamLayout& layout = G3(ctx).arrayStreams.layout;
+  const StreamLayout& layout = G3(ctx).arrayStreams->layout;
   if (layout.count == 0) return 1;
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   const CurrentAttributes& current = *ctx.current;
@@ -776,7 +776,7 @@ void G3VetchRecordBegin(GLenum mode) {
   G3(ctx).streamLayoutChanged[0] = true;
   if (begin == BeginState::kNeedsValidation) {
     G3VetchFlushRecorded(ctx);
-    StreamLayout& streams = G3(ctx).arrayStreams.layout;
+    StreamLayout& streams = G3(ctx).arrayStreams->layout;
     streams.layout = 1;
     streams.classRevalidation = true;
     DispatchTable* table = ctx.dispatch;

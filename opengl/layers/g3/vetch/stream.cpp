@@ -277,7 +277,7 @@ void G3VetchCloseBboxGroup(GlContext& ctx) {
 }
 
 void G3VetchUpdateClassForStreams(GlContext& ctx, GLenum mode) {
-  StreamLayout& streams = G3(ctx).arrayStreams.layout;
+  StreamLayout& streams = G3(ctx).arrayStreams->layout;
   const auto primitiveClass = static_cast<uint32_t>(ClassOf(ctx, mode));
   G3(ctx).streamLayoutChanged[0] = true;
   if (streams.layout == 1 && streams.primitiveClass == primitiveClass) return;
@@ -290,7 +290,7 @@ void G3VetchUpdateClassForStreams(GlContext& ctx, GLenum mode) {
 }
 
 void G3VetchUpdateClassForPackets(GlContext& ctx, GLenum mode) {
-  StreamLayout& streams = G3(ctx).arrayStreams.layout;
+  StreamLayout& streams = G3(ctx).arrayStreams->layout;
   if (streams.layout == 0) return;
   G3(ctx).streamLayoutChanged[1] = true;
   streams.classRevalidation = true;

@@ -62,7 +62,7 @@ class StreamDraws : public G3ArraysTest {
     return block;
   }
 
-  g3::StreamFormatImage& Image() { return G3(ctx()).arrayStreams.image; }
+  g3::StreamFormatImage& Image() { return G3(ctx()).arrayStreams->image; }
 
   // Stream 0 reads positions of `kStride` bytes from the block; a second stream, if asked for, reads one inline
   // colour. The vertex engine is told the same streams.
@@ -183,7 +183,7 @@ TEST_F(StreamDraws, AnIndexThatTheBaseCarriesPast16BitsIsRefused) {
 // A stream that reads a current value from the buffer gets a fresh copy in the next buffer, and the format again.
 TEST_F(StreamDraws, AfterAFlushTheInlineValuesAndTheFormatGoAgain) {
   ctx().current->color = {0.25f, 0.5f, 0.75f, 1.0f};
-  g3::ArrayStreams& streams = G3(ctx()).arrayStreams;
+  g3::ArrayStreams& streams = *G3(ctx()).arrayStreams;
   streams.inlineStreams[0] = {1, g3::StreamKind::kColor};
   streams.inlineCount = 1;
   UsePositionStream(2);
