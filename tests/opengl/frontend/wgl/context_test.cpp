@@ -139,6 +139,29 @@ TEST_F(Contexts, RunningOutOfMemoryAnywhereInTheSetUpLeavesNothingBehind) {
   }
 }
 
+// Each layer makes blocks of its own when it attaches: a context whose attach finds no memory for one of them is
+// refused and freed whole, on every generation.
+TEST_F(Contexts, RunningOutOfMemoryInAnyLayersAttachLeavesNothingBehind) {
+  for (const sim::Generation generation :
+       {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4}) {
+    SCOPED_TRACE(static_cast<int>(generation));
+    ShutDown();
+    config.adapter.generation = generation;
+    Start();
+    for (uint64_t successes = 0;; ++successes) {
+      machine().faults().Fail(sim::Service::kUserAllocation, successes);
+      const HGLRC second = wglCreateContext(dc());
+      const bool exhausted = machine().faults().Heal(sim::Service::kUserAllocation) == 0;
+      if (second) {
+        EXPECT_TRUE(wglDeleteContext(second));
+      }
+      if (!exhausted) continue;
+      EXPECT_NE(second, nullptr);
+      break;
+    }
+  }
+}
+
 TEST_F(Contexts, PrivateSettingsOverrideThePublicOnesThatTheyFollow) {
   Set(gl::setting::kTextureOpt, 3);
   Set(gl::setting::kAutoCompressRgba, 0);
