@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "opengl/layers/g3/pixel/pixel_shader_record.h"
+
 namespace zrv::gl {
 
 namespace {

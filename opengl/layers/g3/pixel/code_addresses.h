@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 
-#include "opengl/layers/g3/pixel/pixel_shader_record.h"
+#include "common/bit_field.h"
 
 namespace zrv::gl {
+
+struct PixelShaderRecord;
 
 // The colour buffers that a shader writes: each one's surface format code, or -1 where there is none.
 struct PixelOutputBuffers {

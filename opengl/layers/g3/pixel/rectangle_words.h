@@ -9,7 +9,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/code_addresses.h"
 #include "opengl/layers/g3/pixel/instruction_words.h"
-#include "opengl/layers/g3/pixel/pixel_shader_record.h"
+#include "opengl/layers/g3/pixel/raster_words.h"
 #include "opengl/layers/g3/pixel/tex_env_words.h"
 #include "opengl/layers/g3/shaders/engine_words.h"
 #include "opengl/layers/g3/surface/tex_words.h"

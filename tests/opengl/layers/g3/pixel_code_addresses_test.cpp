@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "opengl/layers/g3/pixel/code_addresses.h"
+#include "opengl/layers/g3/pixel/pixel_shader_record.h"
 
 namespace zrv::gl {
 namespace {
