@@ -7,9 +7,10 @@
 #include "common/flags.h"
 #include "opengl/base/vector.h"
 #include "opengl/state/fragment_program_slots.h"
-#include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
+
+enum class UnitEnable : uint32_t;
 
 // Kept by ProgUpdateFragmentProgramState.
 struct DerivedFragmentProgramState {

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "common/flags.h"
 #include "opengl/base/limits.h"
-#include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
+
+enum class UnitEnable : uint32_t;
 
 struct TextureEnables {
   // The coordinate words hold the generation bits and, while no fragment program is on, a mirror of the target bits.

@@ -12,6 +12,7 @@
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/validation.h"

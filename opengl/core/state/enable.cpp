@@ -42,6 +42,7 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/transform_enables.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
 

@@ -24,6 +24,7 @@
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"

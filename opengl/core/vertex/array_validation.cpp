@@ -18,6 +18,7 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"

@@ -8,6 +8,7 @@
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
+#include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
 namespace {

@@ -16,6 +16,7 @@
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
 namespace {

@@ -16,6 +16,7 @@
 #include "opengl/state/path_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 

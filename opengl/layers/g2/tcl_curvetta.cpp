@@ -19,6 +19,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/texture_enables.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/curvetta/curvetta.h"

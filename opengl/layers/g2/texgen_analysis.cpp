@@ -5,6 +5,7 @@
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_program_enables.h"
 

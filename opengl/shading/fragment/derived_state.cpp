@@ -19,6 +19,7 @@
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/texture_enables.h"
+#include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
 namespace {

@@ -18,6 +18,7 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/swrast/curvetta/curvetta.h"

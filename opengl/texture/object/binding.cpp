@@ -25,6 +25,7 @@
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_unit_keys.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/texture/image/completeness.h"
 #include "opengl/texture/object/entries.h"

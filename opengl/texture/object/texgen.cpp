@@ -19,6 +19,7 @@
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex.h"
 #include "opengl/texture/object/arguments.h"

@@ -9,6 +9,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/texture_enables.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/vertex_blend_state.h"
 
 namespace zrv::gl {

@@ -21,6 +21,7 @@
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_proc_slots.h"

@@ -8,6 +8,7 @@
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/swrast/vertex/vertex_math.h"
 
 namespace zrv::gl {

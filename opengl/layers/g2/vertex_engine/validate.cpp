@@ -43,6 +43,7 @@
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"

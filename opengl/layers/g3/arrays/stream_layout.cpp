@@ -22,6 +22,7 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/texture_enables.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/vertex_enables.h"
 
 namespace zrv::gl {

@@ -36,6 +36,7 @@
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/levels.h"

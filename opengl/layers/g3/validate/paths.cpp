@@ -47,6 +47,7 @@
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_buffer.h"

@@ -25,6 +25,7 @@
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {

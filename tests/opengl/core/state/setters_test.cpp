@@ -20,6 +20,7 @@
 #include "opengl/state/program_state.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/texture_enables.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "tests/support/core_fixture.h"

@@ -12,6 +12,7 @@
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
 

@@ -9,6 +9,7 @@
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"

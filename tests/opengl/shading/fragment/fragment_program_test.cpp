@@ -12,6 +12,7 @@
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/texture/object/binding.h"
 #include "tests/support/core_fixture.h"
 
