@@ -14,6 +14,7 @@
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_hooks.h"
+#include "opengl/state/lighting_parts.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

@@ -7,13 +7,19 @@
 
 #include "common/flags.h"
 #include "opengl/base/limits.h"
-#include "opengl/state/dirty_bit_a.h"
-#include "opengl/state/dirty_bit_b.h"
-#include "opengl/state/dirty_bit_c.h"
-#include "opengl/state/dirty_parts.h"
-#include "opengl/state/lighting_parts.h"
 
 namespace zrv::gl {
+
+enum class CurvettaPart : uint32_t;
+enum class DirtyBitA : uint32_t;
+enum class DirtyBitB : uint32_t;
+enum class DirtyBitC : uint32_t;
+enum class FragmentProgramPart : uint32_t;
+enum class LightPart : uint32_t;
+enum class LightingPart : uint32_t;
+enum class MaterialPart : uint32_t;
+enum class SpotPart : uint32_t;
+enum class VertexShaderPart : uint32_t;
 
 // Tables of the software pipeline that have to be rebuilt.
 enum class DirtyGroup : uint32_t { kAlphaTest = 0x1, kStencilTest = 0x2, kStencilOps = 0x4, kAll = 0xFFFFFFFF };

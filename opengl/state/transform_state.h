@@ -10,9 +10,10 @@
 #include "common/flags.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/dirty_bit_c.h"
 
 namespace zrv::gl {
+
+enum class DirtyBitC : uint32_t;
 
 struct MatrixStackEntry;
 struct SwVertex;

@@ -16,6 +16,8 @@
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_bit_c.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"

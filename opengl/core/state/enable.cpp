@@ -33,6 +33,7 @@
 #include "opengl/state/layer_query_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/lighting_parts.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"

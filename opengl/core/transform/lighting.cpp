@@ -13,6 +13,7 @@
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/face_materials.h"

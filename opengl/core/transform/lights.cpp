@@ -15,6 +15,7 @@
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/light_sources.h"
+#include "opengl/state/lighting_parts.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 

@@ -24,6 +24,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/lighting_parts.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"

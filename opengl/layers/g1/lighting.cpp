@@ -14,6 +14,7 @@
 #include "opengl/state/face_materials.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/lighting_parts.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_enables.h"

@@ -7,6 +7,7 @@
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_bit_c.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"

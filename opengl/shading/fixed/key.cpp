@@ -19,6 +19,7 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/lighting_parts.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_enables.h"

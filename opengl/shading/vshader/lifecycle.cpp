@@ -9,6 +9,8 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/variants.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_parts.h"
 #include "opengl/state/generic_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/variant_array.h"

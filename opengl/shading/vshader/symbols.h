@@ -9,9 +9,10 @@
 
 #include "common/flags.h"
 #include "opengl/base/allocation.h"
-#include "opengl/state/dirty_bit_a.h"
 
 namespace zrv::gl {
+
+enum class DirtyBitA : uint32_t;
 
 struct GlContext;
 struct VariantArray;

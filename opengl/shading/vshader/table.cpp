@@ -16,6 +16,7 @@
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_parts.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shader_state.h"

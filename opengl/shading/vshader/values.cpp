@@ -13,6 +13,7 @@
 #include "opengl/shading/vshader/variants.h"
 #include "opengl/state/component_types.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/dirty_parts.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {

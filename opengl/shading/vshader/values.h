@@ -2,6 +2,7 @@
 #pragma once
 
 #include "opengl/shading/vshader/symbols.h"
+#include "opengl/state/dirty_bit_a.h"
 
 namespace zrv::gl {
 

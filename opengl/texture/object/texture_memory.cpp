@@ -15,6 +15,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/shared_section.h"

@@ -29,6 +29,7 @@
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_parts.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"

@@ -28,6 +28,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/face_materials.h"

@@ -20,6 +20,7 @@
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_parts.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/geometry_state.h"

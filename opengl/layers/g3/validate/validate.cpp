@@ -41,6 +41,7 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/lighting_parts.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"

@@ -10,6 +10,7 @@
 #include "opengl/layers/g4/il/vertex_shader.h"
 #include "opengl/shading/vshader/parameter_groups.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/dirty_bit_a.h"
 
 namespace zrv::gl {
 namespace {

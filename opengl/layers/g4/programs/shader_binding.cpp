@@ -14,6 +14,7 @@
 #include "opengl/shading/software/state_fetch.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/dirty_parts.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fog_enables.h"

@@ -8,6 +8,8 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_bit_c.h"
+#include "opengl/state/dirty_parts.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_state.h"

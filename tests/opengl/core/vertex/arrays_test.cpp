@@ -12,6 +12,7 @@
 #include "opengl/state/component_types.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"

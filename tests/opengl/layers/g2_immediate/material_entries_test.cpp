@@ -14,6 +14,7 @@
 #include "opengl/layers/g2/material_entries.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/derived_lighting.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/path_state.h"

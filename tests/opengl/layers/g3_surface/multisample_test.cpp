@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/surface/sample_address.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/surface_selection.h"

@@ -12,6 +12,7 @@
 #include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/layers/g3/surface/sample_address.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/settings.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"

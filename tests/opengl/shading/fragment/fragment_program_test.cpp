@@ -4,6 +4,7 @@
 #include "opengl/base/unit_counts.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/dirty_parts.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
