@@ -1336,8 +1336,8 @@ struct Feature {
   void (*program)(int, int);
 };
 
-// Every feature on the first generation's card; on the second's, all but the user's clip planes and bump maps, which
-// its layer does not yet hand the card.
+// Every feature on the first generation's card; on the second's, all but the bump maps, which its layer does not yet
+// hand the card.
 class Features : public TwoRoads, public ::testing::WithParamInterface<std::tuple<Feature, sim::Generation>> {
  protected:
   Features() : TwoRoads(kGridArea, std::get<1>(GetParam())) {}
@@ -1493,45 +1493,50 @@ TEST_F(ThirdGenerationEngine, DrawsUnfilledPolygonsWhole) {
   ShutDown();
 }
 
-// A clip plane given while the processor transforms (here for the stipple's pattern) clips on the engine too, once
-// the engine transforms again.
-TEST_F(ThirdGenerationEngine, ClipsByPlanesGivenWhileTheProcessorTransformed) {
-  ExpectTheRoadsAgree([](int, int) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    std::array<GLubyte, 128> halftone;
-    halftone.fill(0x55);
-    glPolygonStipple(halftone.data());
-    glEnable(GL_POLYGON_STIPPLE);
-    glColor3f(0.2f, 0.4f, 0.8f);
-    glRectf(-0.3f, -0.3f, 0.3f, 0.3f);
-    const GLdouble plane[] = {1, 0.5, 0, 0.1};
-    glClipPlane(GL_CLIP_PLANE0, plane);
-    glEnable(GL_CLIP_PLANE0);
-    glRectf(-0.2f, -0.6f, 0.2f, -0.4f);
-    glDisable(GL_POLYGON_STIPPLE);
-    glColor3f(0.9f, 0.3f, 0.1f);
-    glRectf(-0.9f, -0.9f, 0.9f, 0.9f);
-  });
+// The user's clip planes on every board's card, which clips by them itself: a plane given while the processor
+// transforms (here for the stipple's pattern) clips on the card too, once the card transforms again; and a plane
+// stays where it was given in the eye's space when a new projection moves it in the card's clip space.
+void PlanesGivenWhileTheProcessorTransformed(int, int) {
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  std::array<GLubyte, 128> halftone;
+  halftone.fill(0x55);
+  glPolygonStipple(halftone.data());
+  glEnable(GL_POLYGON_STIPPLE);
+  glColor3f(0.2f, 0.4f, 0.8f);
+  glRectf(-0.3f, -0.3f, 0.3f, 0.3f);
+  const GLdouble plane[] = {1, 0.5, 0, 0.1};
+  glClipPlane(GL_CLIP_PLANE0, plane);
+  glEnable(GL_CLIP_PLANE0);
+  glRectf(-0.2f, -0.6f, 0.2f, -0.4f);
+  glDisable(GL_POLYGON_STIPPLE);
+  glColor3f(0.9f, 0.3f, 0.1f);
+  glRectf(-0.9f, -0.9f, 0.9f, 0.9f);
 }
 
-// A plane stays where it was given in the eye's space: a new projection moves it in the engine's clip space.
-TEST_F(ThirdGenerationEngine, ClipPlanesStayPutWhenTheProjectionChanges) {
-  ExpectTheRoadsAgree([](int, int) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    const GLdouble plane[] = {1, 0.5, 0, 0.1};
-    glClipPlane(GL_CLIP_PLANE0, plane);
-    glEnable(GL_CLIP_PLANE0);
-    glColor3f(0.2f, 0.4f, 0.8f);
-    glRectf(-0.9f, 0.5f, 0.9f, 0.9f);
-    glMatrixMode(GL_PROJECTION);
-    glOrtho(-2, 2, -1.5, 1.5, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glColor3f(0.9f, 0.3f, 0.1f);
-    glRectf(-1.8f, -1.4f, 1.8f, 0.6f);
-  });
+void PlanesUnderANewProjection(int, int) {
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const GLdouble plane[] = {1, 0.5, 0, 0.1};
+  glClipPlane(GL_CLIP_PLANE0, plane);
+  glEnable(GL_CLIP_PLANE0);
+  glColor3f(0.2f, 0.4f, 0.8f);
+  glRectf(-0.9f, 0.5f, 0.9f, 0.9f);
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(-2, 2, -1.5, 1.5, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glColor3f(0.9f, 0.3f, 0.1f);
+  glRectf(-1.8f, -1.4f, 1.8f, 0.6f);
 }
+
+INSTANTIATE_TEST_SUITE_P(ClipPlanesGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
+                                                              Feature{"PlanesGivenWhileTheProcessorTransformed",
+                                                                      PlanesGivenWhileTheProcessorTransformed},
+                                                              Feature{"PlanesUnderANewProjection",
+                                                                      PlanesUnderANewProjection}),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
+                         NameOf);
 
 // The driver's own mesh draws: lit triangles from separate index lists, two calls that share a primitive, and a wire
 // frame whose hidden edges and back faces the processor leaves out.
@@ -1859,14 +1864,12 @@ TEST_F(ThirdGenerationEngine, LightsPatchesByTheirInterpolatedNormals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
-                                                              Feature{"BumpMaps", BumpMaps}),
+                         ::testing::Combine(::testing::Values(Feature{"BumpMaps", BumpMaps}),
                                             ::testing::Values(sim::Generation::kG1)),
                          NameOf);
-// The third generation's vertex engine clips by the user's planes itself; its card has eight units.
+// The third generation's card has eight units.
 INSTANTIATE_TEST_SUITE_P(ThirdGenerationGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
-                                                              Feature{"EightUnits", EightUnits}),
+                         ::testing::Combine(::testing::Values(Feature{"EightUnits", EightUnits}),
                                             ::testing::Values(sim::Generation::kG3)),
                          NameOf);
 // The fourth generation's layer offers eight units too.

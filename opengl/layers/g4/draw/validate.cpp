@@ -119,9 +119,17 @@ bool ProgramNeedsSoftware(GlContext& ctx) {
 
 bool InShaderMode(const GlContext& ctx) { return ctx.validation->ValidateProc == G4ValidateShaderState; }
 
+// The card clips by the user's planes in its clip space, where a new projection moves the planes that stay where they
+// were given in the eye's.
+void FollowProjection(GlContext& ctx) {
+  if (!ctx.dirty->DirtyC.Has(DirtyBitC::kProjection)) return;
+  if (const uint32_t planes = ctx.transformEnables->ClipPlaneEnables; planes != 0) CoreMarkClipPlanes(ctx, planes);
+}
+
 // What the hooks saw is kept for the software pipeline, whose procedures are picked again only when it is needed.
 void FinishValidation(GlContext& ctx) {
   DirtyState& dirty = *ctx.dirty;
+  FollowProjection(ctx);
   dirty.SoftwarePendingA |= dirty.DirtyA;
   dirty.SoftwarePendingB |= dirty.DirtyB;
   dirty.SoftwarePendingB.Clear(DIRTY_FULL);
