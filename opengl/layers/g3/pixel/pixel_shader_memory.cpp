@@ -52,6 +52,19 @@ void PutRun(PacketWriter& out, uint32_t base, uint32_t first, const uint32_t* wo
 
 uint32_t FirstConstant(const GlContext& ctx) { return G3FragmentProgramEnabled(ctx) ? 0 : kFirstCoreConstant; }
 
+// Whether the record's constants are other than those the register image holds.
+bool ConstantsDiffer(const GlContext& ctx, const PixelShaderRecord& record) {
+  const G3LoadedPixelShader& loaded = G3(ctx).pixelShaders->loaded;
+  if (loaded.loadedConstantMask != record.constantMask) return true;
+  for (uint32_t k = FirstConstant(ctx); k < kPixelConstants; ++k) {
+    if ((record.constantMask >> k & 1) == 0) continue;
+    const std::array<uint32_t, 4> words{record.constRed[k], record.constGreen[k], record.constBlue[k],
+                                        record.constAlpha[k]};
+    if (loaded.constants[k] != words) return true;
+  }
+  return false;
+}
+
 // Record 0 as a fresh pool has it: the default shader adapted to colour buffer 0, with its rasteriser words.
 void ResetDefaultShader(GlContext& ctx) {
   G3TexEnvContext& texEnv = *G3(ctx).texEnv;
@@ -235,7 +248,11 @@ void G3ActivatePixelShader(GlContext& ctx, PixelShaderRecord* record, bool force
   if (force) {
     G3LoadPixelShaderState(ctx, *record);
     G3PlacePixelShader(ctx, *record);
-  } else if (record != shaders.loadedPixelShader) {
+  } else if (record == shaders.loadedPixelShader) {
+    // A cached shader found again may carry constants that are not in its key (a bump matrix, an ambient value)
+    // refreshed since it was loaded, and the chip must be given them.
+    if (ConstantsDiffer(ctx, *record)) G3LoadPixelShaderState(ctx, *record);
+  } else {
     if (!record->resident) {
       G3PlacePixelShader(ctx, *record);
       G3LoadPixelShaderState(ctx, *record);
