@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -51,6 +52,31 @@ bool Components(uint32_t format, std::span<const uint8_t> element, std::array<fl
     }
     default: return false;
   }
+}
+
+constexpr uint32_t kSignedComponent = 1;
+
+// The width of component `i` of an element of a fixed-point data format; 0 for a float format's.
+uint32_t ComponentBits(uint32_t format, uint32_t i) {
+  switch (format) {
+    case format::k8:
+    case format::k88:
+    case format::k8888: return 8;
+    case format::k565: return i == 1 ? 6 : i == 3 ? 0 : 5;
+    case format::k1555: return i == 3 ? 1 : 5;
+    case format::k4444: return 4;
+    default: return 0;
+  }
+}
+
+// Component `i`, which was read as the unsigned fraction `fraction`, read again as a two's-complement field: the most
+// negative field gives -1, as the one above it does.
+float SignedOf(uint32_t format, uint32_t i, float fraction) {
+  const uint32_t width = ComponentBits(format, i);
+  if (width < 2) return fraction;
+  const auto field = static_cast<uint32_t>(std::lround(fraction * static_cast<float>((1u << width) - 1)));
+  const int32_t value = static_cast<int32_t>(field << (32 - width)) >> (32 - width);
+  return std::max(static_cast<float>(value) / static_cast<float>((1u << (width - 1)) - 1), -1.0f);
 }
 
 uint32_t ElementBytes(uint32_t format) {
@@ -176,12 +202,22 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
   // Each result component takes a source component, 0 or 1.
   std::array<uint32_t, 4> selects;
   for (uint32_t i = 0; i < 4; ++i) selects[i] = Bits(d3, 1 + 3 * i, 3);
+  // Each source component is read as unsigned (0) or as signed (1), as a bump map's offsets are.
+  std::array<bool, 4> signedComponents;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t mode = Bits(d0, 2 + 2 * i, 2);
+    unknown |= mode > kSignedComponent;
+    signedComponents[i] = mode == kSignedComponent;
+  }
   const texture::LevelShape common{
       .tiling = tiled ? Surface::kMacroTiled : 0u,
       .decode =
-          [format, selects](std::span<const uint8_t> element, uint32_t, uint32_t) {
+          [format, selects, signedComponents](std::span<const uint8_t> element, uint32_t, uint32_t) {
             std::array<float, 4> components;
             Components(format, element, components);
+            for (uint32_t i = 0; i < 4; ++i) {
+              if (signedComponents[i]) components[i] = SignedOf(format, i, components[i]);
+            }
             texture::Rgba texel;
             for (uint32_t i = 0; i < 4; ++i) {
               texel[i] = selects[i] < 4 ? components[selects[i]] : selects[i] == 4 ? 0.0f : 1.0f;
