@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -442,6 +443,75 @@ TEST_P(Generations, SecondaryColourArraysOfEveryTypeLookTheSame) {
   for (const ColourArray& array : kArrays) {
     SCOPED_TRACE(array.name);
     ExpectTheRoadsAgree([&](int width, int height) { FanFromColourArray(array, width, height); });
+  }
+}
+
+// A face of one colour in fog, from near the eye to past the fog's end: leaning far back under a perspective
+// projection, or seen square under an orthographic one, where its depth still changes across it.
+struct FoggedFace {
+  GLenum mode;
+  bool fromCoordinate;  // Else from the eye's depth.
+  GLenum hint;
+  bool leaning;
+};
+
+void DrawFoggedFace(const FoggedFace& face, const gl::DispatchTable& ext, int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.12f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  face.leaning ? glFrustum(-0.5, 0.5, -0.375, 0.375, 1, 40) : glOrtho(-1, 1, -0.75, 0.75, 0, 40);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const GLfloat haze[] = {0.2f, 0.3f, 0.9f, 1};
+  glEnable(GL_FOG);
+  glFogfv(GL_FOG_COLOR, haze);
+  glFogi(GL_FOG_MODE, face.mode);
+  glFogf(GL_FOG_START, 1);
+  glFogf(GL_FOG_END, 20);
+  glFogf(GL_FOG_DENSITY, face.mode == GL_EXP ? 0.15f : 0.09f);
+  glHint(GL_FOG_HINT, face.hint);
+  if (face.fromCoordinate) glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
+  glColor3f(1, 0.9f, 0.3f);
+  // Two triangles, so that no split of a quad can differ; every corner lies inside the view.
+  constexpr float kLeaning[][3] = {{-0.45f, -0.3f, -1.1f}, {0.45f, -0.3f, -1.1f}, {13, 10, -30},
+                                   {-0.45f, -0.3f, -1.1f}, {13, 10, -30},         {-13, 10, -30}};
+  constexpr float kSquare[][3] = {{-0.9f, -0.7f, -1.1f}, {0.9f, -0.7f, -1.1f}, {0.9f, 0.7f, -30},
+                                  {-0.9f, -0.7f, -1.1f}, {0.9f, 0.7f, -30},    {-0.9f, 0.7f, -30}};
+  glBegin(GL_TRIANGLES);
+  for (const auto& corner : face.leaning ? kLeaning : kSquare) {
+    if (face.fromCoordinate) ext.glFogCoordfEXT(-corner[2]);
+    glVertex3fv(corner);
+  }
+  glEnd();
+}
+
+// Unless the fog hint asks for the nicest fog, GL lets fog be made at each vertex, and the software rasteriser makes
+// it so and takes it across the window as it is. The cards of the first three generations do the same with what the
+// layer sends: the share of fog at each vertex, taken across the window like the colours. The hint is not sent to a
+// card, so the nicest fog, made for each fragment, is the software road's alone.
+// The fourth generation's interpolators correct every value for perspective, fog among them; it is compared on faces
+// seen square, where linear fog past its end must fade to the fog's colour and no further.
+TEST_P(Generations, AFoggedFaceIsFoggedAsTheSoftwareDrawsIt) {
+  Start();
+  const bool coordinates =
+      std::string_view(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))).find("GL_EXT_fog_coord ") !=
+      std::string_view::npos;
+  ShutDown();
+  for (const bool leaning : {true, false}) {
+    if (leaning && GetParam() == sim::Generation::kG4) continue;
+    for (const GLenum mode : {GL_LINEAR, GL_EXP, GL_EXP2}) {
+      for (const bool fromCoordinate : {false, true}) {
+        if (fromCoordinate && !coordinates) continue;
+        for (const GLenum hint : {GL_DONT_CARE, GL_FASTEST}) {
+          const FoggedFace face{mode, fromCoordinate, hint, leaning};
+          SCOPED_TRACE(testing::Message() << "leaning " << leaning << ", mode 0x" << std::hex << mode
+                                          << ", from the coordinate " << fromCoordinate << ", hint 0x" << hint);
+          ExpectTheRoadsAgree([&](int width, int height) { DrawFoggedFace(face, ext, width, height); });
+        }
+      }
+    }
   }
 }
 

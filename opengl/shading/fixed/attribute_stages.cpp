@@ -38,6 +38,8 @@ void EmitFogFactor(Emitter& emit, const VpValue& to) {
   mode == GL_EXP2 ? emit.Mul(t, distance, distance) : emit.Max(t, distance, -distance);
   if (mode == GL_LINEAR) {
     emit.Dp4(t, fog["0yz0"], t["01x0"]);
+    // Past the end the factor is below 0, which a power of it would not keep: it is held at 0 first.
+    emit.Max(t, t, t["0000"]);
     emit.PowClamp(to, t, t["1111"]);
   } else {
     emit.Mul(t, fog["zzzz"], t);
