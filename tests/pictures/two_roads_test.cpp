@@ -19,8 +19,11 @@
 namespace zrv::test {
 namespace {
 
+// The showcase asks for the nicest fog, which the software road makes for each fragment; a card is not sent the hint
+// and makes fog at each vertex, as the software road does for the fastest.
 void Showcase(int width, int height) {
   const showcase::Scene scene;
+  glHint(GL_FOG_HINT, GL_FASTEST);
   scene.Draw(width, height, 0);
 }
 
