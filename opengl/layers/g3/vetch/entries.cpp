@@ -194,13 +194,14 @@ void PatchInitialAttributes(GlContext& ctx) {
   const G3ImmediateState& immediate = G3(ctx).immediate;
   const bool pending =
       immediate.colorPacket != nullptr || immediate.normalPacket != nullptr || immediate.texCoord0Packet != nullptr;
-  if (!pending && own.patchedBegin == kG3VetchNone) return;
+  if (!pending && own.patchedBegin == kG3VetchNone && own.patchedChain != vetch.firstRecording) return;
   if (own.patchedBegin == kG3VetchNone) CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   const uint32_t now = G3VetchCurrentAttributesWord(ctx);
   if (now == word) return;
   word = now;
   PatchConstants(ctx, own.openPrimitive);
   own.patchedBegin = own.openPrimitive;
+  own.patchedChain = vetch.firstRecording;
 }
 
 void LeaveThenDrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
@@ -219,9 +220,11 @@ void StartOfFrame(GlContext& ctx) {
   const uint32_t frame = Vetch(ctx).frameCount;
   if (own.frame == frame) return;
   const uint32_t ended = own.streamEndedFrame;
+  const void* const patched = own.patchedChain;
   own = {};
   own.frame = frame;
   own.streamEndedFrame = ended;
+  own.patchedChain = patched;
 }
 
 }  // namespace
@@ -340,8 +343,10 @@ void G3VetchBeginQuick(GLenum mode) {
   VetchContextState& vetch = Vetch(ctx);
   G3VetchState& own = G3(ctx).vetchState;
   // A mode word may carry the changed-mode bit, which no mode has: a value with it is the full entry's error.
+  // In a chain whose constants were rewritten, the full entry checks them.
   if (mode <= GL_POLYGON && G3VetchComparing(ctx) && own.openPrimitive == kG3VetchNone &&
-      ctx.validation->BeginMode == BeginState::kOutside && vetch.Current().compare[vetch.compareCursor] == mode) {
+      ctx.validation->BeginMode == BeginState::kOutside && vetch.Current().compare[vetch.compareCursor] == mode &&
+      own.patchedChain != vetch.firstRecording) {
     own.openPrimitive = vetch.compareCursor;
     own.primitiveMode = mode;
     own.beginPatched = false;
