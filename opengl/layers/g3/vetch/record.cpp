@@ -827,9 +827,10 @@ void G3VetchRecordEnd() {
     a = GL_LINE_STRIP;
   }
   own.loopFirstSaved = false;
-  // Strips, fans and loops of one primitive are recorded as the independent primitive they draw, which may merge.
+  // Strips, fans and loops of one primitive are recorded as the independent primitive they draw, which may merge. A
+  // polygon stays one: flat shading takes its first vertex's colours, where a triangle takes its last's.
   if (n == 2 && (a == GL_LINE_STRIP || a == GL_LINE_LOOP)) a = GL_LINES;
-  if (n == 3 && (a == GL_TRIANGLE_STRIP || a == GL_TRIANGLE_FAN || a == GL_POLYGON)) a = GL_TRIANGLES;
+  if (n == 3 && (a == GL_TRIANGLE_STRIP || a == GL_TRIANGLE_FAN)) a = GL_TRIANGLES;
   VetchRecording& recording = vetch.Current();
   const uint32_t open = own.openPrimitive;
   const uint32_t perPrimitive = a == GL_LINES ? 2 : a == GL_TRIANGLES ? 3 : a == GL_QUADS ? 4 : 1;

@@ -55,5 +55,48 @@ TEST_F(G3VetchBlocks, AVertexThatChangesShowsInItsFrame) {
   ExpectSame(RunFrame([&] { Frame(draws, changed); }).primitives, Expected(all));
 }
 
+// Blocks drawn into the window, as the card rasterises them.
+class G3VetchPictures : public G3VetchTest {
+ protected:
+  G3VetchPictures() { config.adapter.rasterises = true; }
+};
+
+// A flat polygon takes the colour of its first vertex, independent triangles that of their last: a polygon of three
+// vertices, recorded and replayed, keeps its first vertex's colour under flat shading, as the same triangle of a fan
+// or a strip keeps its last.
+TEST_F(G3VetchPictures, AFlatPolygonOfThreeVerticesKeepsItsFirstVertexColour) {
+  const Scene draws = LargeScene();
+  struct Case {
+    GLenum mode;
+    uint32_t colour;  // the pixel in the middle, as RGBA bytes
+  };
+  for (const Case& c :
+       {Case{GL_POLYGON, 0xFF0000FF}, Case{GL_TRIANGLE_FAN, 0xFFFF0000}, Case{GL_TRIANGLE_STRIP, 0xFFFF0000}}) {
+    SCOPED_TRACE(c.mode);
+    uint32_t pixel = 0;
+    const auto frame = [&] {
+      glShadeModel(GL_FLAT);
+      Send(draws);
+      glBegin(c.mode);
+      glColor3f(1, 0, 0);
+      glVertex2f(-0.8f, -0.8f);
+      glColor3f(0, 1, 0);
+      glVertex2f(0.8f, -0.8f);
+      glColor3f(0, 0, 1);
+      glVertex2f(0, 0.8f);
+      glEnd();
+      glReadPixels(32, 28, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+      glShadeModel(GL_SMOOTH);
+    };
+    for (int f = 0; f < 7; ++f) {
+      SCOPED_TRACE(f);
+      RunFrame(frame);
+      EXPECT_EQ(pixel, c.colour);
+    }
+    EXPECT_EQ(Recorder().state, VetchState::kReplay);
+    EXPECT_TRUE(Recorder().active);
+  }
+}
+
 }  // namespace
 }  // namespace zrv::test

@@ -77,8 +77,8 @@ class G3VetchMisses : public G3VetchTest {
     const auto [at, _] = std::ranges::mismatch(seen, expected);
     if (at == seen.end()) return;
     const auto index = static_cast<size_t>(at - seen.begin());
-    ADD_FAILURE() << "vertex " << index << " (primitive " << index / 180 << "): "
-                  << ::testing::PrintToString(std::array{at->position, at->color}) << " / "
+    ADD_FAILURE() << "vertex " << index << " (primitive " << index / 180
+                  << "): " << ::testing::PrintToString(std::array{at->position, at->color}) << " / "
                   << ::testing::PrintToString(std::array{expected[index].position, expected[index].color});
   }
 
