@@ -98,5 +98,81 @@ TEST_F(G3VetchPictures, AFlatPolygonOfThreeVerticesKeepsItsFirstVertexColour) {
   }
 }
 
+// Primitives of every mode as the card takes them: points, lines, triangles and quads by their positions, a polygon
+// as the triangles of its fan, so that a polygon cut into two blocks about its first vertex draws the same.
+class G3VetchModes : public G3VetchTest {
+ protected:
+  Primitives Shapes(const std::function<void()>& calls) {
+    RunFrame(calls);
+    Primitives shapes;
+    for (const sim::Draw& draw : draws_) {
+      if (std::ranges::all_of(draw.vertices, [](const sim::DrawVertex& v) { return v.position[0] >= 100; })) continue;
+      for (const auto& each : draw.Primitives()) {
+        std::vector<Position> positions;
+        for (const sim::DrawVertex& v : each) positions.push_back({v.position[0], v.position[1], v.position[2]});
+        if (draw.primitive != sim::Primitive::kPolygon) {
+          shapes.push_back(std::move(positions));
+          continue;
+        }
+        for (size_t k = 2; k < positions.size(); ++k) shapes.push_back({positions[0], positions[k - 1], positions[k]});
+      }
+    }
+    return shapes;
+  }
+
+  // `count` vertices of one primitive about (x, y), each with a colour of its own; a fan turns about the first.
+  static void Primitive(GLenum mode, uint32_t count, float x, float y) {
+    glBegin(mode);
+    for (uint32_t v = 0; v < count; ++v) {
+      const auto f = static_cast<float>(v);
+      glColor4f(0.0003f * f, 0.5f, 1.0f - 0.0002f * f, 1.0f);
+      const bool centre = mode == GL_TRIANGLE_FAN && v == 0;
+      glVertex3f(centre ? x : x + 0.0007f * f, centre ? y : y + 0.03f * static_cast<float>(v % 2), 0.0001f * f);
+    }
+    glEnd();
+  }
+
+  void ExpectReplayDrawsAsImmediate(const std::function<void()>& calls) {
+    Shapes(calls);
+    const Primitives immediate = Shapes(calls);
+    ASSERT_FALSE(immediate.empty());
+    for (int f = 0; f < 5; ++f) {
+      SCOPED_TRACE(f);
+      ExpectSame(Shapes(calls), immediate);
+    }
+    EXPECT_EQ(Recorder().state, VetchState::kReplay);
+    EXPECT_TRUE(Recorder().active);
+  }
+};
+
+// Runs of small primitives of every mode and of counts with and without vertices left over, which may be recorded
+// as the primitive they draw and merge with the one before: each draws its own shapes, and no vertex left over
+// shifts the next primitive's.
+TEST_F(G3VetchModes, SmallPrimitivesOfEveryModeReplayAsDrawn) {
+  const Scene draws = LargeScene();
+  ExpectReplayDrawsAsImmediate([&] {
+    Send(draws);
+    for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) {
+      for (uint32_t count = 2; count <= 7; ++count) {
+        for (int again = 0; again < 2; ++again) {
+          Primitive(mode, count, -0.9f + 0.18f * static_cast<float>(mode), -0.8f + 0.2f * static_cast<float>(count));
+        }
+      }
+    }
+  });
+}
+
+// Primitives of every mode whose vertices do not fit one block: each block's draw ends on a whole primitive, and the
+// next one goes on from the vertices the rest needs (a loop is closed at its end).
+TEST_F(G3VetchModes, PrimitivesLargerThanABlockReplayAsDrawn) {
+  const Scene draws = LargeScene(30);
+  ExpectReplayDrawsAsImmediate([&] {
+    Send(draws);
+    for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) {
+      Primitive(mode, 2501, -0.95f, -0.9f + 0.18f * static_cast<float>(mode));
+    }
+  });
+}
+
 }  // namespace
 }  // namespace zrv::test
