@@ -92,6 +92,32 @@ TEST_F(G3VetchCarry, APrimitiveAcrossRecordingsDrawsWithTheColourOfItsFrame) {
   EXPECT_THAT(calls, Gt(0u));
 }
 
+// A strip whose vertices each follow eight normal calls: inside a primitive those take a compare word and no command
+// room, so the compare words fill a recording before its commands do, and the strip goes on in the next one.
+TEST_F(G3VetchCarry, AttributeCallsThatFillTheCompareWordsFirstMoveOnToTheNextRecording) {
+  const Scene scene = LargeScene(30);
+  const auto send = [&] {
+    Send(scene);
+    glBegin(GL_TRIANGLE_STRIP);
+    for (uint32_t v = 0; v < 4000; ++v) {
+      const auto f = static_cast<float>(v);
+      for (uint32_t k = 0; k < 8; ++k) glNormal3f(0.0001f * f, 0.125f * static_cast<float>(k), 1.0f);
+      glVertex3f(-0.95f + 0.0004f * f, 0.85f + 0.05f * static_cast<float>(v % 2), 0.0f);
+    }
+    glEnd();
+  };
+  const FrameSeen immediate = RunFrame(send);
+  uint32_t calls = 0;
+  for (int frame = 0; frame < 5; ++frame) {
+    const FrameSeen seen = RunFrame(send);
+    ExpectSame(seen.primitives, immediate.primitives);
+    if (frame >= 2) calls += seen.calls;
+  }
+  EXPECT_EQ(Recorder().state, gl::VetchState::kReplay);
+  EXPECT_THAT(CarriedRecordings(), Gt(1u));
+  EXPECT_THAT(calls, Gt(0u));
+}
+
 // A budget of one recording: when it is full no other can be had, and the frame's rest, the primitive that filled it
 // included, is drawn as immediate mode draws it; the recorded part replays in the frames after.
 class G3VetchOneRecording : public G3VetchCarry, public ::testing::WithParamInterface<bool> {

@@ -34,12 +34,15 @@ FlatScene FlatSceneOf() {
 
 // `begin` opens every primitive after the first, which enters the recorder's tables: the quick entry stands for the
 // thread's fast slot after a matched glBegin.
-void SendFlat(const FlatScene& scene, void (*begin)(GLenum) = glBegin) {
+// `between` runs after each primitive, with its index.
+void SendFlat(const FlatScene& scene, void (*begin)(GLenum) = glBegin,
+              const std::function<void(size_t)>& between = nullptr) {
   for (const Flat& flat : scene) {
     glColor4fv(flat.color.data());
     (&flat == &scene.front() ? glBegin : begin)(GL_TRIANGLES);
     for (const Position& v : flat.vertices) glVertex3fv(v.data());
     glEnd();
+    if (between) between(static_cast<size_t>(&flat - scene.data()));
   }
 }
 
@@ -52,8 +55,9 @@ struct Taken {
 
 class G3VetchMisses : public G3VetchTest {
  protected:
-  std::vector<Taken> Frame(const FlatScene& scene, void (*begin)(GLenum) = glBegin) {
-    RunFrame([&] { SendFlat(scene, begin); });
+  std::vector<Taken> Frame(const FlatScene& scene, void (*begin)(GLenum) = glBegin,
+                           const std::function<void(size_t)>& between = nullptr) {
+    RunFrame([&] { SendFlat(scene, begin, between); });
     std::vector<Taken> taken;
     for (const sim::Draw& draw : draws_) {
       for (size_t v = 0; v < draw.vertices.size() && v < draw.inputs.size(); ++v) {
@@ -128,6 +132,26 @@ INSTANTIATE_TEST_SUITE_P(
                       Miss{"InTheMiddleThenQuickBegins", [](FlatScene& s) { s[40].vertices[10][0] += 0.125f; }, true},
                       Miss{"OnAColourThenQuickBegins", [](FlatScene& s) { s[40].color[1] = 0.0625f; }, true}),
     [](const auto& info) { return info.param.name; });
+
+// A glEnd with no primitive open, between two compared primitives: the error, nothing else drawn or left out, and
+// the frames after it replay.
+TEST_F(G3VetchMisses, AStrayEndWhileComparingIsAnError) {
+  const FlatScene scene = FlatSceneOf();
+  const std::vector<Taken> expected = Expected(scene);
+  for (int frame = 0; frame < 8 && !Replaying(); ++frame) Frame(scene);
+  ASSERT_TRUE(Replaying());
+  GLenum error = GL_NO_ERROR;
+  const auto strayEnd = [&](size_t p) {
+    if (p != 100) return;
+    glEnd();
+    error = glGetError();
+  };
+  ExpectSameVertices(Frame(scene, glBegin, strayEnd), expected);
+  EXPECT_EQ(error, static_cast<GLenum>(GL_INVALID_OPERATION));
+  ExpectSameVertices(Frame(scene), expected);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_TRUE(Replaying());
+}
 
 }  // namespace
 }  // namespace zrv::test
