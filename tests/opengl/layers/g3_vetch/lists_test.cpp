@@ -150,5 +150,35 @@ TEST_P(G3VetchOversizedLists, AListLargerThanTheRoomLeftRunsAsWithoutTheRecorder
 
 INSTANTIATE_TEST_SUITE_P(ListSizes, G3VetchOversizedLists, ::testing::Bool());
 
+// Array draws made while a list is compiled and executed, in frames that record and replay: they draw through the
+// layer's own draws, once each, and the frames around them replay.
+TEST_F(G3VetchTest, ArrayDrawsInsideAListBeingMadeDrawOnce) {
+  const Scene scene = LargeScene();
+  const Draw inList = DrawOf(90, 60, 0.2f);
+  std::vector<GLuint> indices(inList.positions.size() / 3);
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<GLuint>(i);
+  const auto frame = [&] {
+    Send(Scene(scene.begin(), scene.begin() + 30));
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, inList.positions.data());
+    glNewList(kList, GL_COMPILE_AND_EXECUTE);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(indices.size()));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
+    glEndList();
+    glDisableClientState(GL_VERTEX_ARRAY);
+    Send(Scene(scene.begin() + 30, scene.end()));
+  };
+  Scene all(scene.begin(), scene.begin() + 30);
+  all.push_back(inList);
+  all.push_back(inList);
+  all.insert(all.end(), scene.begin() + 30, scene.end());
+  for (int f = 0; f < 6; ++f) {
+    SCOPED_TRACE(f);
+    ExpectSame(Normalised(RunFrame(frame).primitives), Normalised(Expected(all)));
+  }
+  EXPECT_EQ(Recorder().state, gl::VetchState::kReplay);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace
 }  // namespace zrv::test
