@@ -535,6 +535,12 @@ uint32_t G3VetchComparePrimitiveModeState(GlContext& ctx, GLenum mode) {
 
 void G3VetchArrayElement(GLint element) {
   GlContext& ctx = CurrentContext();
+  // Outside a primitive the element was not recorded: the stream pauses for the immediate entry, as for any call it
+  // does not hold, and compares again from the next glBegin or draw.
+  if (G3(ctx).vetchState.openPrimitive == kG3VetchNone) {
+    G3VetchBreakStream(ctx, kVetchBreakPause);
+    return ctx.immediate->glArrayElement(element);
+  }
   const G3VetchElementMember member =
       Format(ctx) < kG3VetchFormats ? G3VetchArrayElementFastPathTable[Format(ctx)] : nullptr;
   if (member == nullptr) {
@@ -547,8 +553,12 @@ void G3VetchArrayElement(GLint element) {
 void G3VetchRecordArrayElement(GLint element) {
   GlContext& ctx = CurrentContext();
   G3VetchState& own = G3(ctx).vetchState;
-  // Outside a primitive the element is what the immediate entry makes of it.
-  if (own.openPrimitive == kG3VetchNone || !G3VetchRecording(ctx)) return ctx.immediate->glArrayElement(element);
+  if (!G3VetchRecording(ctx)) return ctx.immediate->glArrayElement(element);
+  // Outside a primitive the element is what the immediate entry makes of it, after what was recorded before it.
+  if (own.openPrimitive == kG3VetchNone) {
+    G3VetchBreakStream(ctx, kVetchBreakPause);
+    return ctx.immediate->glArrayElement(element);
+  }
   own.attributesSet |= vetch_layout::kPosition3;
   const uint32_t format = Format(ctx);
   if (!own.blockOpen) {

@@ -469,6 +469,46 @@ TEST_F(G3VetchEntries, ArrayElementsAndElementDrawsReplayAndShowAChangedColour) 
   EXPECT_TRUE(Replaying());
 }
 
+// glArrayElement outside any primitive, between recorded primitives: what the immediate entry makes of it, in the
+// frames that record and replay alike, with no error, and replay goes on after it.
+TEST_F(G3VetchEntries, AnArrayElementOutsideAPrimitiveTakesTheImmediateEntry) {
+  const ImmediateScene scene = SceneOf();
+  const ColoredArrays arrays = ArraysOf(8);
+  GLenum error = GL_NO_ERROR;
+  const auto frame = [&] {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, arrays.colors.data());
+    SendImmediate(scene);
+    for (const float x : {-0.5f, 0.0f}) {
+      // The first triangle takes the frame back into the recorder's tables; the element comes between the two.
+      if (x == 0) glArrayElement(5);
+      glBegin(GL_TRIANGLES);
+      glVertex3f(x - 0.25f, -0.5f, 0);
+      glVertex3f(x + 0.25f, -0.5f, 0);
+      glVertex3f(x, 0.5f, 0);
+      glEnd();
+      if (x != 0) glColor4f(0.125f, 0.25f, 0.375f, 1);
+    }
+    error = glGetError();
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  };
+  std::vector<uint32_t> usedCounts;
+  for (const Primitive& p : scene) usedCounts.insert(usedCounts.end(), p.vertices.size(), p.lit ? 2 : 3);
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  Frame(frame, used);
+  const std::vector<Seen> immediate = Frame(frame, used);
+  ASSERT_EQ(immediate.size(), IndexOf(scene, scene.size(), 6));
+  for (int f = 0; f < 6; ++f) {
+    SCOPED_TRACE(f);
+    ExpectSameVertices(Frame(frame, used), immediate);
+    EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
+  }
+  EXPECT_TRUE(Replaying());
+}
+
 // An element draw is walked at the width of its index type: with bytes, shorts and ints alike, the replayed frames
 // decode as the first did, and a moved position shows in its frame.
 class G3VetchIndexTypes : public G3VetchEntries, public ::testing::WithParamInterface<GLenum> {};
