@@ -115,6 +115,35 @@ void ToNormalTable(GlContext& ctx) {
   if (ctx.dispatch != &*ctx.immediate) IcdSetDispatchTable(ctx, *ctx.immediate);
 }
 
+// A primitive block as the recording holds it, from its first word: its format and type words, and where its vertices
+// begin.
+struct BlockAt {
+  uint32_t format = 0;
+  uint32_t type = 0;
+  uint32_t vertices = 0;
+};
+BlockAt ReadBlock(const VetchRecording& recording, uint32_t start) {
+  uint32_t at = start;
+  for (int packet = 0; packet < 3; ++packet) at += 1 + CountOfHeader(*recording.CopyWord(at));
+  const uint32_t format = *recording.CopyWord(at + 1);
+  const uint32_t constants = format >> vetch_format::kConstantWordsShift & vetch_format::kConstantWordsMask;
+  return {format, *recording.CopyWord(at + 3), at + 5 + constants};
+}
+
+// The vertices that a block which goes on from a full one of the same primitive repeats from it, by GL mode: those
+// the rest of the primitive needs (and a fan's or polygon's first), which are not vertices of their own.
+uint32_t RepeatedVertices(GLenum mode) {
+  switch (mode) {
+    case GL_LINE_LOOP:
+    case GL_LINE_STRIP: return 1;
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN:
+    case GL_QUAD_STRIP:
+    case GL_POLYGON: return 2;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 uint32_t G3VetchWrittenWords(const VetchContextState& vetch, const VetchRecording& recording) {
@@ -315,22 +344,27 @@ void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close
   VetchContextState& vetch = Vetch(ctx);
   const VetchRecording& recording = vetch.Current();
   G3ContextState& state = G3(ctx);
-  uint32_t format = 0, type = 0, vertices = 0;
+  const auto constantsOf = [](uint32_t format) {
+    return format >> vetch_format::kConstantWordsShift & vetch_format::kConstantWordsMask;
+  };
+  uint32_t format = 0, type = 0, vertices = 0, blockVertices = 0;
   if (p > 0 && recording.compare[p - 1] == kVetchMarkerEnd) {
     const uint32_t k = BlockStartBefore(vetch, recording, vetch.compareCursor > 0 ? vetch.compareCursor - 1 : 0);
+    vertices = recording.pointers[p + 1];
+    blockVertices = vertices;
     if (k != kG3VetchNone) {
       const uint32_t data = recording.pointers[k + 1];
       format = *recording.CopyWord(data - 4);
       type = *recording.CopyWord(data - 2);
+      blockVertices = data + constantsOf(format);
     }
-    vertices = recording.pointers[p + 1];
   } else {
     const uint32_t data = recording.pointers[p + 1];
     if (data != recording.pointers[p]) {
       format = *recording.CopyWord(data - 4);
       type = *recording.CopyWord(data - 2);
     }
-    vertices = data + (format >> vetch_format::kConstantWordsShift & vetch_format::kConstantWordsMask);
+    vertices = blockVertices = data + constantsOf(format);
   }
   const GLenum mode = recording.compare[p] & ~kG3VetchModeChanged;
   G3VetchUpdateClassForPackets(ctx, mode);
@@ -343,12 +377,27 @@ void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close
   immediate.openPrimitive = ctx.cursor->CommandWritePointer - 1;
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
 
-  const uint32_t layout = (format & vetch_format::kLayoutMask) >> vetch_format::kLayoutShift;
-  const uint32_t size = format & vetch_format::kVertexWordsMask;
-  static_cast<void>(type);
-  for (uint32_t at = vertices; size != 0 && at + size <= end; at += size) {
+  // The vertices of the block up to `end`; a primitive larger than one block goes on in the blocks right behind it,
+  // whose first vertices repeat those of the block before.
+  uint32_t layout = (format & vetch_format::kLayoutMask) >> vetch_format::kLayoutShift;
+  uint32_t size = format & vetch_format::kVertexWordsMask;
+  uint32_t blockEnd = blockVertices + stream_draw::Count::Get(type) * size;
+  for (uint32_t at = vertices; size != 0 && at + size <= end;) {
+    if (at >= blockEnd) {
+      if ((*recording.CopyWord(at) & vetch_packet::kRecordedRegisterBits) != vetch_packet::kStreamControlRegister)
+        break;
+      const BlockAt next = ReadBlock(recording, at);
+      layout = (next.format & vetch_format::kLayoutMask) >> vetch_format::kLayoutShift;
+      size = next.format & vetch_format::kVertexWordsMask;
+      const uint32_t count = stream_draw::Count::Get(next.type);
+      const uint32_t repeated = std::min(count, RepeatedVertices(mode));
+      at = next.vertices + repeated * size;
+      blockEnd = next.vertices + count * size;
+      continue;
+    }
     G3VetchWriteVertexPackets(ctx, layout, recording.CopyWord(at));
     G3AfterImmediatePacket(ctx);
+    at += size;
   }
   if (!close) return;
   ctx.validation->BeginMode = BeginState::kOutside;

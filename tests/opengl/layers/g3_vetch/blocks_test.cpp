@@ -121,13 +121,15 @@ class G3VetchModes : public G3VetchTest {
   }
 
   // `count` vertices of one primitive about (x, y), each with a colour of its own; a fan turns about the first.
-  static void Primitive(GLenum mode, uint32_t count, float x, float y) {
+  // Vertex `moved`, if any, is drawn elsewhere.
+  static void Primitive(GLenum mode, uint32_t count, float x, float y, uint32_t moved = UINT32_MAX) {
     glBegin(mode);
     for (uint32_t v = 0; v < count; ++v) {
       const auto f = static_cast<float>(v);
       glColor4f(0.0003f * f, 0.5f, 1.0f - 0.0002f * f, 1.0f);
       const bool centre = mode == GL_TRIANGLE_FAN && v == 0;
-      glVertex3f(centre ? x : x + 0.0007f * f, centre ? y : y + 0.03f * static_cast<float>(v % 2), 0.0001f * f);
+      const float dy = v == moved ? 0.125f : 0.0f;
+      glVertex3f(centre ? x : x + 0.0007f * f, dy + (centre ? y : y + 0.03f * static_cast<float>(v % 2)), 0.0001f * f);
     }
     glEnd();
   }
@@ -173,6 +175,34 @@ TEST_F(G3VetchModes, PrimitivesLargerThanABlockReplayAsDrawn) {
     }
   });
 }
+
+// A vertex that changes in a later block of a primitive larger than one: the changed frame draws the primitive with
+// it, the blocks before it as they were recorded, and the frame after draws the recorded primitive again.
+class G3VetchLaterBlocks : public G3VetchModes, public ::testing::WithParamInterface<GLenum> {};
+
+TEST_P(G3VetchLaterBlocks, AChangeInALaterBlockOfAPrimitiveShowsInItsFrame) {
+  const Scene draws = LargeScene();
+  const GLenum mode = GetParam();
+  const auto frame = [&](uint32_t moved) {
+    return [&draws, mode, moved] {
+      Send(draws);
+      Primitive(mode, 2501, -0.95f, 0.5f, moved);
+    };
+  };
+  Shapes(frame(UINT32_MAX));
+  const Primitives changed = Shapes(frame(2400));
+  const Primitives immediate = Shapes(frame(UINT32_MAX));
+  for (int f = 0; f < 6 && !(Recorder().state == VetchState::kReplay && Recorder().active); ++f) {
+    ExpectSame(Shapes(frame(UINT32_MAX)), immediate);
+  }
+  ASSERT_EQ(Recorder().state, VetchState::kReplay);
+  ExpectSame(Shapes(frame(UINT32_MAX)), immediate);
+  ExpectSame(Shapes(frame(2400)), changed);
+  ExpectSame(Shapes(frame(UINT32_MAX)), immediate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, G3VetchLaterBlocks,
+                         ::testing::Values(GLenum{GL_TRIANGLE_STRIP}, GLenum{GL_LINE_LOOP}, GLenum{GL_POLYGON}));
 
 }  // namespace
 }  // namespace zrv::test
