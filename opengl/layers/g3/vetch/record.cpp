@@ -327,9 +327,12 @@ bool StopInPrimitive(GlContext& ctx) {
   const uint32_t open = own.openPrimitive;
   const uint32_t start = vetch.Current().pointers[open];
   const uint32_t vertices = own.blockOpen ? own.vertexCount : 0;
-  vetch.copyWrite = start;
-  G3VetchSendRange(ctx, vetch.copyIssued, start);
-  vetch.copyIssued = vetch.groupStart = start;
+  // The blocks of the primitive that filled before the open one are whole draws: they run too, and the open block's
+  // vertices go on from where they left off. The recording ends before the primitive all the same.
+  const uint32_t drawn = own.blockOpen && own.primitiveStart > start ? own.primitiveStart : start;
+  vetch.copyWrite = drawn;
+  G3VetchSendRange(ctx, vetch.copyIssued, drawn);
+  vetch.copyWrite = vetch.copyIssued = vetch.groupStart = start;
   EndStreamAt(ctx, open);
   ContinueImmediately(ctx, vertices);
   return false;

@@ -204,5 +204,27 @@ TEST_P(G3VetchLaterBlocks, AChangeInALaterBlockOfAPrimitiveShowsInItsFrame) {
 INSTANTIATE_TEST_SUITE_P(Modes, G3VetchLaterBlocks,
                          ::testing::Values(GLenum{GL_TRIANGLE_STRIP}, GLenum{GL_LINE_LOOP}, GLenum{GL_POLYGON}));
 
+// A primitive larger than one block in which a call comes that its layout cannot carry (a vertex of two components
+// among those of three): recording stops there, and the frame that records draws the blocks that filled before it as
+// well as the rest of the primitive, as every frame after does.
+TEST_F(G3VetchModes, APrimitiveLeftAfterItsFirstBlockFilledDrawsWhole) {
+  const Scene draws = LargeScene();
+  ExpectReplayDrawsAsImmediate([&] {
+    Send(draws);
+    glBegin(GL_TRIANGLE_STRIP);
+    for (uint32_t v = 0; v < 3000; ++v) {
+      const auto f = static_cast<float>(v);
+      glColor4f(0.0003f * f, 0.5f, 1.0f - 0.0002f * f, 1.0f);
+      const float x = -0.95f + 0.0006f * f, y = 0.5f + 0.03f * static_cast<float>(v % 2);
+      if (v == 2700) {
+        glVertex2f(x, y);
+      } else {
+        glVertex3f(x, y, 0);
+      }
+    }
+    glEnd();
+  });
+}
+
 }  // namespace
 }  // namespace zrv::test
