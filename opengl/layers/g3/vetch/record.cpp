@@ -898,7 +898,9 @@ void G3VetchRecordEnd() {
 
 void G3VetchReissueCurrentAttributes(GlContext& ctx) {
   // All three: the recorded blocks carry their attributes in streams, so the registers may hold older values than
-  // the current ones, also for attributes that were not given since glBegin.
+  // the current ones, also for attributes that were not given since glBegin. A value that an immediate entry left
+  // in its packet is the current one, and is read back first.
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   const CurrentAttributes current = *ctx.current;
   ctx.immediate->glNormal3fv(current.normals[0].data());
   ctx.immediate->glColor4fv(current.color.data());

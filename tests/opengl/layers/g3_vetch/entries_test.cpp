@@ -557,3 +557,61 @@ INSTANTIATE_TEST_SUITE_P(IndexTypes, G3VetchIndexTypes,
                                            GLenum{GL_UNSIGNED_INT}));
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// A primitive that starts with a vertex of its own, after a colour that no recorded call holds (an immediate call
+// between a state change and glBegin), and goes on with colours that its layout, fixed at the first vertex, has no room
+// for: elements of a colour array, or colour calls. It leaves the recorder in every frame and draws as immediate mode
+// drew it, its first vertex with the colour given before glBegin.
+class G3VetchOutgrownColours : public G3VetchEntries, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(G3VetchOutgrownColours, DrawAsImmediateModeDrewThem) {
+  const bool byElements = GetParam();
+  const ImmediateScene scene = SceneOf();
+  const ColoredArrays arrays = ArraysOf(6);
+  const auto frame = [&] {
+    SendImmediate(scene);
+    glColor4f(0.25f, 0.25f, 0.25f, 1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, arrays.colors.data());
+    glBegin(GL_TRIANGLES);
+    glVertex3f(-0.5f, -0.5f, 0);
+    if (byElements) {
+      glArrayElement(1);
+      glArrayElement(2);
+    } else {
+      glColor4f(0.5f, 0.75f, 0.125f, 1);
+      glVertex3f(0.5f, -0.5f, 0);
+      glVertex3f(0, 0.5f, 0);
+    }
+    glEnd();
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  };
+  std::vector<uint32_t> usedCounts;
+  for (const Primitive& p : scene) usedCounts.insert(usedCounts.end(), p.vertices.size(), p.lit ? 2 : 3);
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  Frame(frame, used);
+  const std::vector<Seen> immediate = Frame(frame, used);
+  ASSERT_EQ(immediate.size(), IndexOf(scene, scene.size(), 3));
+  EXPECT_EQ(immediate[immediate.size() - 3].inputs[kColorInput], (std::array<float, 4>{0.25f, 0.25f, 0.25f, 1}));
+  EXPECT_FLOAT_EQ(immediate.back().inputs[kColorInput][0],
+                  byElements ? static_cast<float>(arrays.colors[8]) / 255 : 0.5f);
+  bool replayed = false;
+  for (int f = 0; f < 6; ++f) {
+    SCOPED_TRACE(f);
+    ExpectSameVertices(Frame(frame, used), immediate);
+    replayed = replayed || Replaying();
+  }
+  EXPECT_TRUE(replayed);
+}
+
+INSTANTIATE_TEST_SUITE_P(ElementsAndCalls, G3VetchOutgrownColours, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ArrayElements" : "ColourCalls"; });
+
+}  // namespace
+}  // namespace zrv::test
