@@ -561,6 +561,150 @@ INSTANTIATE_TEST_SUITE_P(IndexTypes, G3VetchIndexTypes,
 namespace zrv::test {
 namespace {
 
+// The current colour, normal and coordinates as glGet gives them after a frame's calls: a replayed frame leaves those
+// of its last calls, as immediate mode does, also where the frame before ended with others.
+TEST_F(G3VetchEntries, MatchedCallsLeaveTheCurrentValuesOfTheirFrame) {
+  const ImmediateScene scene = SceneOf();
+  std::array<float, 4> color{}, texCoord{};
+  std::array<float, 3> normal{};
+  bool replaying = false;
+  const auto frame = [&] {
+    replaying = Replaying();
+    SendImmediate(scene);
+    glGetFloatv(GL_CURRENT_COLOR, color.data());
+    glGetFloatv(GL_CURRENT_NORMAL, normal.data());
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, texCoord.data());
+    // The next frame starts from other values, which its matched calls must replace.
+    glColor4f(0.5f, 0.5f, 0.5f, 0.5f);
+    glNormal3f(1, 0, 0);
+    glTexCoord4f(0.25f, 0.75f, 0.5f, 0.5f);
+  };
+  const Vertex& lastUnlit = scene[scene.size() - 2].vertices.back();
+  const Vertex& lastLit = scene.back().vertices.back();
+  ASSERT_FALSE(scene[scene.size() - 2].lit);
+  ASSERT_TRUE(scene.back().lit);
+  uint32_t replayed = 0;
+  for (int f = 0; f < 8; ++f) {
+    SCOPED_TRACE(f);
+    Frame(frame, [](size_t) { return 2u; });
+    EXPECT_EQ(color, lastUnlit.color);
+    EXPECT_EQ(normal, lastLit.normal);
+    EXPECT_EQ(texCoord, (std::array<float, 4>{lastUnlit.texCoord[0], lastUnlit.texCoord[1], 0, 1}));
+    replayed += replaying;
+  }
+  EXPECT_THAT(replayed, Gt(0u));
+}
+
+// A material given between the vertices of an unlit primitive, which the recorder takes (a lit one stops it, since the
+// card then lights from its program's constants): the primitive leaves the recorder, and the material registers that
+// the lit primitive after it is drawn with are those of immediate mode in every frame, also when the value changes.
+TEST_F(G3VetchEntries, AMaterialInsideAPrimitiveReachesTheCardInEveryFrame) {
+  const ImmediateScene scene = SceneOf();
+  std::array<float, 4> inside{0.875f, 0.125f, 0.25f, 1};
+  const auto frame = [&] {
+    SendImmediate(scene);
+    const std::array<float, 4> before{0.125f, 0.75f, 0.375f, 1};
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, before.data());
+    glBegin(GL_TRIANGLES);
+    glVertex3f(-0.5f, -0.5f, 0);
+    glVertex3f(0.5f, -0.5f, 0);
+    glVertex3f(0, 0.5f, 0);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, inside.data());
+    glVertex3f(-0.5f, 0.5f, 0);
+    glVertex3f(0.5f, 0.5f, 0);
+    glVertex3f(0, 0.875f, 0);
+    glEnd();
+    glEnable(GL_LIGHTING);
+    glBegin(GL_TRIANGLES);
+    glNormal3f(0, 0, 1);
+    glVertex3f(-0.25f, -0.25f, 0);
+    glVertex3f(0.25f, -0.25f, 0);
+    glVertex3f(0, 0.25f, 0);
+    glEnd();
+    glDisable(GL_LIGHTING);
+  };
+  std::vector<uint32_t> usedCounts;
+  for (const Primitive& p : scene) usedCounts.insert(usedCounts.end(), p.vertices.size(), p.lit ? 2 : 3);
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  Frame(frame, used);
+  const std::vector<Seen> immediate = Frame(frame, used);
+  ASSERT_EQ(immediate.size(), IndexOf(scene, scene.size(), 9));
+  EXPECT_EQ(immediate.back().diffuse[0], std::bit_cast<uint32_t>(inside[0]));
+  bool replayed = false;
+  for (int f = 0; f < 6; ++f) {
+    SCOPED_TRACE(f);
+    ExpectSameVertices(Frame(frame, used), immediate);
+    replayed = replayed || Replaying();
+  }
+  EXPECT_TRUE(replayed);
+  inside[0] = 0.5f;
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE(6 + f);
+    const std::vector<Seen> changed = Frame(frame, used);
+    ASSERT_EQ(changed.size(), immediate.size());
+    EXPECT_EQ(changed.back().diffuse[0], std::bit_cast<uint32_t>(0.5f));
+    // The first primitive, unlit, is drawn with the registers that the frame before left.
+    const auto from = static_cast<ptrdiff_t>(IndexOf(scene, 1, 0));
+    EXPECT_TRUE(std::equal(changed.begin() + from, changed.end() - 9, immediate.begin() + from));
+  }
+}
+
+// Array elements inside a primitive, and the same arrays by glDrawArrays: every word of a position counts, so a frame
+// whose element has moved in x or in y shows it, and the frame after it, as before, replays.
+enum class ArrayCommand { kArrayElement, kDrawArrays };
+
+class G3VetchArrayWords : public G3VetchEntries, public ::testing::WithParamInterface<std::tuple<ArrayCommand, int>> {};
+
+TEST_P(G3VetchArrayWords, AnElementMovedInOneComponentShowsInItsFrame) {
+  const auto [command, component] = GetParam();
+  const ImmediateScene scene = SceneOf();
+  ColoredArrays arrays = ArraysOf(24);
+  const auto frame = [&] {
+    SendImmediate(scene);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, arrays.colors.data());
+    if (command == ArrayCommand::kArrayElement) {
+      glBegin(GL_TRIANGLES);
+      for (GLint i = 0; i < 24; ++i) glArrayElement(i);
+      glEnd();
+    } else {
+      glDrawArrays(GL_TRIANGLES, 0, 24);
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  };
+  std::vector<uint32_t> usedCounts;
+  for (const Primitive& p : scene) usedCounts.insert(usedCounts.end(), p.vertices.size(), p.lit ? 2 : 3);
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  Frame(frame, used);
+  const std::vector<Seen> immediate = Frame(frame, used);
+  const size_t elements = IndexOf(scene, scene.size(), 0);
+  ASSERT_EQ(immediate.size(), elements + 24);
+  for (int f = 0; f < 6 && !Replaying(); ++f) ExpectSameVertices(Frame(frame, used), immediate);
+  ASSERT_TRUE(Replaying());
+  ExpectSameVertices(Frame(frame, used), immediate);
+
+  const float original = arrays.positions[3 * 4 + component];
+  arrays.positions[3 * 4 + component] = original + 0.25f;
+  std::vector<Seen> expected = immediate;
+  expected[elements + 4].inputs[0][component] = original + 0.25f;
+  ExpectSameVertices(Frame(frame, used), expected);
+  arrays.positions[3 * 4 + component] = original;
+  for (int f = 0; f < 4; ++f) ExpectSameVertices(Frame(frame, used), immediate);
+  EXPECT_TRUE(Replaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandsAndComponents, G3VetchArrayWords,
+                         ::testing::Combine(::testing::Values(ArrayCommand::kArrayElement, ArrayCommand::kDrawArrays),
+                                            ::testing::Values(0, 1)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == ArrayCommand::kArrayElement ? "ArrayElement"
+                                                                                                     : "DrawArrays") +
+                                  (std::get<1>(info.param) == 0 ? "X" : "Y");
+                         });
+
 // A primitive that starts with a vertex of its own, after a colour that no recorded call holds (an immediate call
 // between a state change and glBegin), and goes on with colours that its layout, fixed at the first vertex, has no room
 // for: elements of a colour array, or colour calls. It leaves the recorder in every frame and draws as immediate mode
