@@ -11,6 +11,7 @@
 #include <numeric>
 #include <vector>
 
+#include "tests/pictures/catalog.h"
 #include "tests/pictures/two_roads.h"
 
 namespace zrv::test {
@@ -90,102 +91,145 @@ void UseLight() {
   glEnable(GL_COLOR_MATERIAL);
 }
 
+template <typename Pointer>
+Pointer ExtensionCommand(const char* name) {
+  return reinterpret_cast<Pointer>(wglGetProcAddress(name));
+}
+
+// The band's triangles by one command, the indexed ones from the last vertex back.
+void DrawBand(Command command) {
+  std::vector<GLushort> indices(kBandVertices);
+  std::iota(indices.rbegin(), indices.rend(), GLushort{0});
+  const GLsizei half = kBandVertices / 2;
+  switch (command) {
+    case Command::kDrawArrays: glDrawArrays(GL_TRIANGLES, 0, kBandVertices); break;
+    case Command::kDrawElements: glDrawElements(GL_TRIANGLES, kBandVertices, GL_UNSIGNED_SHORT, indices.data()); break;
+    case Command::kMultiDrawArrays: {
+      const GLint firsts[] = {0, 5, half};
+      const GLsizei counts[] = {half, 0, half};
+      ExtensionCommand<PFNGLMULTIDRAWARRAYSEXTPROC>("glMultiDrawArraysEXT")(GL_TRIANGLES, firsts, counts, 3);
+      break;
+    }
+    case Command::kMultiDrawElements: {
+      const void* lists[] = {indices.data(), indices.data(), indices.data() + half};
+      const GLsizei counts[] = {half, -1, half};
+      ExtensionCommand<PFNGLMULTIDRAWELEMENTSEXTPROC>("glMultiDrawElementsEXT")(GL_TRIANGLES, counts, GL_UNSIGNED_SHORT,
+                                                                                lists, 3);
+      break;
+    }
+    case Command::kArrayElement:
+      glBegin(GL_TRIANGLES);
+      for (GLint i = 0; i < kBandVertices; ++i) glArrayElement(i);
+      glEnd();
+      break;
+  }
+}
+
+// How the bands are drawn: by which command, which of them in that order, and whether their arrays are locked, which
+// sends them as streams.
+struct BandDraws {
+  Command command = Command::kDrawArrays;
+  std::vector<int> bands{0, 1, 2, 3, 4};
+  bool locked = false;
+  bool generateS = false;
+};
+
+// The five bands' layouts: float positions with byte colours; doubles with three-float colours; lit normals with
+// four-float colours; textured with byte colours; and everything, doubles and four-float colours. The picture is
+// cleared first, and the bands cover width by height of the viewport.
+void DrawBands(const BandDraws& draws, int width, int height) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glShadeModel(GL_SMOOTH);
+  UseCheckerTexture();
+  UseLight();
+  if (draws.generateS) {
+    // s from the object's x, t from the array; the current coordinates are neither.
+    const float plane[] = {0.05f, 0, 0, 0};
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glTexGenfv(GL_S, GL_OBJECT_PLANE, plane);
+    glEnable(GL_TEXTURE_GEN_S);
+    glTexCoord2f(0.3f, 0.6f);
+  }
+  const auto lockArrays = ExtensionCommand<PFNGLLOCKARRAYSEXTPROC>("glLockArraysEXT");
+  const auto unlockArrays = ExtensionCommand<PFNGLUNLOCKARRAYSEXTPROC>("glUnlockArraysEXT");
+  for (const int band : draws.bands) {
+    const Band b = MakeBand(band, width, height);
+    const bool lit = band == 2 || band == 4;
+    const bool textured = band == 3 || band == 4;
+    const bool doubles = band == 1 || band == 4;
+    lit ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
+    textured ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (doubles) {
+      glVertexPointer(3, GL_DOUBLE, 0, b.doublePositions.data());
+    } else {
+      glVertexPointer(3, GL_FLOAT, 0, b.positions.data());
+    }
+    glEnableClientState(GL_COLOR_ARRAY);
+    if (band == 0 || band == 3) glColorPointer(4, GL_UNSIGNED_BYTE, 0, b.byteColours.data());
+    if (band == 1) glColorPointer(3, GL_FLOAT, 0, b.colours3.data());
+    if (band == 2 || band == 4) glColorPointer(4, GL_FLOAT, 0, b.colours4.data());
+    lit ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 0, b.normals.data());
+    textured ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, b.coords.data());
+    if (draws.locked) lockArrays(0, kBandVertices);
+    DrawBand(draws.command);
+    if (draws.locked) unlockArrays();
+  }
+  // An immediate primitive after the draws takes the current colour, which the draws left as it was.
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glColor3f(1, 1, 0);
+  glBegin(GL_TRIANGLES);
+  glVertex2f(4, 4);
+  glVertex2f(30, 4);
+  glVertex2f(4, 30);
+  glEnd();
+}
+
+void ClearBands() {
+  glClearColor(0.1f, 0.1f, 0.3f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// The bands by every command, each command's in a column of its own.
+void ArrayLayouts(int width, int height) {
+  ClearBands();
+  constexpr Command kCommands[] = {Command::kDrawArrays, Command::kDrawElements, Command::kMultiDrawArrays,
+                                   Command::kMultiDrawElements, Command::kArrayElement};
+  const int columns = static_cast<int>(std::size(kCommands));
+  const int columnWidth = width / columns;
+  for (int c = 0; c < columns; ++c) {
+    glViewport(c * columnWidth, 0, columnWidth, height);
+    DrawBands({.command = kCommands[c]}, columnWidth, height);
+  }
+  glViewport(0, 0, width, height);
+}
+
+[[maybe_unused]] const bool kCatalogued = Catalogue({{"ArrayLayouts", ArrayLayouts}});
+
 class ArrayFastPaths : public TwoRoads, public ::testing::WithParamInterface<Command> {
  protected:
   ArrayFastPaths() : TwoRoads(kPictureArea, sim::Generation::kG3) {}
 
-  // The five bands' layouts: float positions with byte colours; doubles with three-float colours; lit normals with
-  // four-float colours; textured with byte colours; and everything, doubles and four-float colours.
   void Program(int width, int height) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0.1f, 0.1f, 0.3f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glShadeModel(GL_SMOOTH);
-    UseCheckerTexture();
-    UseLight();
-    if (generateS_) {
-      // s from the object's x, t from the array; the current coordinates are neither.
-      const float plane[] = {0.05f, 0, 0, 0};
-      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
-      glTexGenfv(GL_S, GL_OBJECT_PLANE, plane);
-      glEnable(GL_TEXTURE_GEN_S);
-      glTexCoord2f(0.3f, 0.6f);
-    }
-    for (const int band : bands_) {
-      const Band b = MakeBand(band, width, height);
-      const bool lit = band == 2 || band == 4;
-      const bool textured = band == 3 || band == 4;
-      const bool doubles = band == 1 || band == 4;
-      lit ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
-      textured ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D);
-      glEnableClientState(GL_VERTEX_ARRAY);
-      if (doubles) {
-        glVertexPointer(3, GL_DOUBLE, 0, b.doublePositions.data());
-      } else {
-        glVertexPointer(3, GL_FLOAT, 0, b.positions.data());
-      }
-      glEnableClientState(GL_COLOR_ARRAY);
-      if (band == 0 || band == 3) glColorPointer(4, GL_UNSIGNED_BYTE, 0, b.byteColours.data());
-      if (band == 1) glColorPointer(3, GL_FLOAT, 0, b.colours3.data());
-      if (band == 2 || band == 4) glColorPointer(4, GL_FLOAT, 0, b.colours4.data());
-      lit ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
-      glNormalPointer(GL_FLOAT, 0, b.normals.data());
-      textured ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-      glTexCoordPointer(2, GL_FLOAT, 0, b.coords.data());
-      if (locked_) ext.glLockArraysEXT(0, kBandVertices);
-      DrawBand();
-      if (locked_) ext.glUnlockArraysEXT();
-    }
-    // An immediate primitive after the draws takes the current colour, which the draws left as it was.
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glColor3f(1, 1, 0);
-    glBegin(GL_TRIANGLES);
-    glVertex2f(4, 4);
-    glVertex2f(30, 4);
-    glVertex2f(4, 30);
-    glEnd();
+    ClearBands();
+    DrawBands({.command = GetParam(), .bands = bands_, .locked = locked_, .generateS = generateS_}, width, height);
   }
 
-  // The bands in the order drawn, and whether their arrays are locked, which sends them as streams.
   std::vector<int> bands_{0, 1, 2, 3, 4};
   bool locked_ = false;
   bool generateS_ = false;
-
-  // The band's triangles by the command under test, the indexed ones from the last vertex back.
-  void DrawBand() {
-    std::vector<GLushort> indices(kBandVertices);
-    std::iota(indices.rbegin(), indices.rend(), GLushort{0});
-    const GLsizei half = kBandVertices / 2;
-    switch (GetParam()) {
-      case Command::kDrawArrays: glDrawArrays(GL_TRIANGLES, 0, kBandVertices); break;
-      case Command::kDrawElements:
-        glDrawElements(GL_TRIANGLES, kBandVertices, GL_UNSIGNED_SHORT, indices.data());
-        break;
-      case Command::kMultiDrawArrays: {
-        const GLint firsts[] = {0, 5, half};
-        const GLsizei counts[] = {half, 0, half};
-        ext.glMultiDrawArraysEXT(GL_TRIANGLES, firsts, counts, 3);
-        break;
-      }
-      case Command::kMultiDrawElements: {
-        const void* lists[] = {indices.data(), indices.data(), indices.data() + half};
-        const GLsizei counts[] = {half, -1, half};
-        ext.glMultiDrawElementsEXT(GL_TRIANGLES, counts, GL_UNSIGNED_SHORT, lists, 3);
-        break;
-      }
-      case Command::kArrayElement:
-        glBegin(GL_TRIANGLES);
-        for (GLint i = 0; i < kBandVertices; ++i) glArrayElement(i);
-        glEnd();
-        break;
-    }
-  }
 };
 
 TEST_P(ArrayFastPaths, TheCardDrawsWhatTheSoftwarePipelineDraws) {
@@ -200,9 +244,9 @@ TEST_P(ArrayFastPaths, TheCardDrawsWhatTheSoftwarePipelineDraws) {
     glFinish();
     machine().adapter().drawEngine().Watch(nullptr);
   });
-  // On the card's road every band went as register vertices.
+  // On the card's road every band went as register vertices, each vertex once, and so did the closing triangle.
   EXPECT_EQ(streamed, 0u);
-  EXPECT_GE(registerVertices, size_t{kBands * kBandVertices});
+  EXPECT_EQ(registerVertices, size_t{kBands * kBandVertices + 3});
 }
 
 // The lit, textured band right after the unlit, textured one: turning lighting on changes the vertex format but not
