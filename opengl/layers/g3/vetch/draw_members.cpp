@@ -1,6 +1,7 @@
 // The recorder's per-format array members: the draws of positions, of positions and normals, and of positions,
 // normals and first-unit coordinates are recorded as one vertex-buffer draw of their own video memory; any fast-path
 // format can be recorded as the register packets of immediate mode. Each draw's word is the hash of every vertex word.
+// Every member reads its elements through the fast paths' format trait, with a sink of its own.
 #include <array>
 #include <bit>
 #include <cstring>
@@ -32,29 +33,38 @@ constexpr uint32_t kBufferDrawRoomWords = 181 / 4;
 constexpr uint32_t kBufferDrawReserveWords = 46;
 constexpr uint32_t kFormatNormal = fast_path_index::Normal::kMask;
 constexpr uint32_t kFormatTexCoord = fast_path_index::TexCoord::kMask;
-constexpr uint32_t kFormatDouble = fast_path_index::DoublePositions::kMask;
-constexpr uint32_t kFormatColorShift = fast_path_index::Color::kShift;
 
 [[gnu::always_inline]] inline const std::byte* Element(const GlContext& ctx, uint32_t array, int64_t index) {
   return ctx.arrays->ArrayRecords[array].Element(index);
 }
 
-[[gnu::always_inline]] inline std::array<float, 3> PositionOf(const GlContext& ctx, uint32_t format, int64_t index) {
+// One element as the format trait walks it: its position (doubles narrowed), and where its other attributes lie.
+struct ElementData {
   std::array<float, 3> position{};
-  if (format & kFormatDouble) {
-    std::array<double, 3> wide{};
-    std::memcpy(wide.data(), Element(ctx, kVertexArray, index), sizeof wide);
-    for (int i = 0; i < 3; ++i) position[i] = static_cast<float>(wide[i]);
-  } else {
-    std::memcpy(position.data(), Element(ctx, kVertexArray, index), sizeof position);
+  const std::byte* normal = nullptr;
+  const std::byte* color = nullptr;
+  const std::byte* texCoord = nullptr;
+
+  template <FastAttribute kAttribute, uint32_t, uint32_t>
+  [[gnu::always_inline]] void Packet(const std::byte* data) {
+    if constexpr (kAttribute == FastAttribute::kPosition) std::memcpy(position.data(), data, sizeof position);
+    if constexpr (kAttribute == FastAttribute::kNormal) normal = data;
+    if constexpr (kAttribute == FastAttribute::kColor) color = data;
+    if constexpr (kAttribute == FastAttribute::kTexCoord) texCoord = data;
   }
-  return position;
+};
+
+template <uint32_t kFormat>
+[[gnu::always_inline]] inline ElementData ElementOf(const FastPathSources& sources, int64_t index) {
+  ElementData element;
+  WalkFastVertex<kFormat, FastPathOrder::kDraw>(element, sources, index);
+  return element;
 }
 
 template <size_t N>
-[[gnu::always_inline]] inline std::array<float, N> FloatsOf(const GlContext& ctx, uint32_t array, int64_t index) {
+[[gnu::always_inline]] inline std::array<float, N> FloatsAt(const std::byte* at) {
   std::array<float, N> values{};
-  std::memcpy(values.data(), Element(ctx, array, index), sizeof values);
+  std::memcpy(values.data(), at, sizeof values);
   return values;
 }
 
@@ -76,22 +86,24 @@ bool NormalsAllEqual(const GlContext& ctx, int64_t first, uint32_t count) {
 }
 
 // The word of a vertex-buffer draw: its format, mode and count, whether its normals are one, and every word.
-[[gnu::always_inline]] inline uint32_t BufferDrawWord(const GlContext& ctx, uint32_t format, GLenum mode, GLint first,
-                                                      uint32_t count) {
-  const bool normals = (format & kFormatNormal) != 0;
-  const bool shared = normals && NormalsAllEqual(ctx, first, count);
+template <uint32_t kFormat>
+[[gnu::always_inline]] inline uint32_t BufferDrawWord(const GlContext& ctx, GLenum mode, GLint first, uint32_t count) {
+  using F = FastPathFormat<kFormat>;
+  const bool shared = F::kNormal && NormalsAllEqual(ctx, first, count);
+  const FastPathSources sources = FastPathSourcesOf(ctx);
   G3VetchWordHasher hasher;
   hasher.Add(vetch_packet::kDrawBuffer);
-  hasher.Add(format);
+  hasher.Add(kFormat);
   hasher.Add(mode | (shared ? 0x100u : 0u));
   hasher.Add(count);
-  if (shared)
-    hasher.Add(std::span<const uint32_t>(reinterpret_cast<const uint32_t*>(Element(ctx, kNormalArray, first)), 3));
+  if (shared) AddWords<3>(hasher, Element(ctx, kNormalArray, first));
   for (uint32_t i = 0; i < count; ++i) {
-    const std::array<float, 3> position = PositionOf(ctx, format, first + i);
-    AddWords<3>(hasher, position.data());
-    if (normals && !shared) AddWords<3>(hasher, Element(ctx, kNormalArray, first + i));
-    if (format & kFormatTexCoord) AddWords<2>(hasher, Element(ctx, kTexCoordArray, first + i));
+    const ElementData element = ElementOf<kFormat>(sources, int64_t{first} + i);
+    AddWords<3>(hasher, element.position.data());
+    if constexpr (F::kNormal) {
+      if (!shared) AddWords<3>(hasher, element.normal);
+    }
+    if constexpr (F::kTexCoord) AddWords<2>(hasher, element.texCoord);
   }
   return hasher.Word();
 }
@@ -111,31 +123,34 @@ uint32_t RecordBufferDraw(GlContext& ctx, GLenum mode, GLint first, GLsizei coun
   const uint32_t constantWords = (varyingNormals ? 0 : 3) + 4 + (kTexCoords ? 0 : 4);
   const uint32_t flags = (varyingNormals ? kFormatNormal : 0) | (kTexCoords ? kFormatTexCoord : 0);
   std::array<float, 3> normal{};
-  if (shared) normal = FloatsOf<3>(ctx, kNormalArray, first);
+  if (shared) normal = FloatsAt<3>(Element(ctx, kNormalArray, first));
   uint32_t* out = nullptr;
   const uint32_t result = G3VetchRecordVertexBufferDraw(ctx, out, mode, n, vertexWords, n * vertexWords + constantWords,
                                                         flags, shared ? normal.data() : nullptr);
   if (result != 0) return result;
+  const FastPathSources sources = FastPathSourcesOf(ctx);
   for (uint32_t i = 0; i < n; ++i) {
-    const std::array<float, 3> position = PositionOf(ctx, kFormat, first + i);
+    const ElementData element = ElementOf<kFormat>(sources, int64_t{first} + i);
+    const std::array<float, 3>& position = element.position;
     std::memcpy(out, position.data(), sizeof position);
     out += 3;
-    if (varyingNormals) {
-      std::memcpy(out, Element(ctx, kNormalArray, first + i), 3 * sizeof(float));
-      out += 3;
+    if constexpr (kNormals) {
+      if (varyingNormals) {
+        std::memcpy(out, element.normal, 3 * sizeof(float));
+        out += 3;
+      }
     }
-    if (kTexCoords) {
-      std::memcpy(out, Element(ctx, kTexCoordArray, first + i), 2 * sizeof(float));
+    if constexpr (kTexCoords) {
+      std::memcpy(out, element.texCoord, 2 * sizeof(float));
       out += 2;
     }
     G3VetchWidenGroup(ctx, position[0], position[1], position[2]);
   }
-  G3VetchAppendClosingWord(ctx, BufferDrawWord(ctx, kFormat, mode, first, n));
+  G3VetchAppendClosingWord(ctx, BufferDrawWord<kFormat>(ctx, mode, first, n));
   return 0;
 }
 
-// The vertices of a draw as the register packets of immediate mode: the type, then for each vertex its normal (when it
-// differs from the one before), colour, coordinates and position, then the end. `put` takes every word in turn.
+// The elements of a draw: a range of the arrays, or an index list.
 struct ArrayRange {
   GLint first;
   int64_t operator()(uint32_t i) const { return int64_t{first} + i; }
@@ -169,57 +184,46 @@ uint32_t WithFormat(uint32_t format, Walk walk) {
   return WithFormat(format & (kG3VetchFormats - 1), walk, std::make_index_sequence<kG3VetchFormats>());
 }
 
-constexpr uint32_t ColorWords(uint32_t format) {
-  const uint32_t color = format >> kFormatColorShift & 3;
-  return color == 0 ? 0 : color == 1 ? 2 : color == 2 ? 4 : 5;
-}
-
 // Words of `count` vertices and the type and end packets; 0 when they would not fit in 32 bits.
-uint32_t PacketWords(uint32_t format, uint32_t count) {
-  const bool normals = (format & kFormatNormal) != 0, texCoords = (format & kFormatTexCoord) != 0;
-  const uint64_t words = uint64_t{count} * (4 + ColorWords(format) + (normals ? 4 : 0) + (texCoords ? 3 : 0)) + 4;
+template <uint32_t kFormat>
+uint32_t PacketWords(uint32_t count) {
+  const uint64_t words = uint64_t{count} * FastPathFormat<kFormat>::kVertexWords + 4;
   return words >= UINT32_MAX ? 0 : static_cast<uint32_t>(words);
 }
 
-// Specialised for its format, so that no vertex asks which arrays the draw reads.
+// Each packet of the walk to `put`, word by word; a normal only where it differs from the one before it.
+template <typename Put, typename Position>
+struct PacketSink {
+  Put& put;
+  Position& position;
+  std::array<uint32_t, 3> lastNormal{};
+  bool normalSent = false;
+
+  template <FastAttribute kAttribute, uint32_t kHeader, uint32_t kWords>
+  [[gnu::always_inline]] void Packet(const std::byte* data) {
+    std::array<uint32_t, kWords> words;
+    std::memcpy(words.data(), data, sizeof words);
+    if constexpr (kAttribute == FastAttribute::kNormal) {
+      if (normalSent && words == lastNormal) return;
+      lastNormal = words;
+      normalSent = true;
+    }
+    put(kHeader);
+    for (uint32_t word : words) put(word);
+    if constexpr (kAttribute == FastAttribute::kPosition) position(std::bit_cast<std::array<float, 3>>(words));
+  }
+};
+
+// The vertices of a draw as the register packets of immediate mode, in the order of the array draws: the type, each
+// vertex by the format trait (its normal only where it changed), then the end. `put` takes every word in turn.
 template <uint32_t kFormat, typename Indices, typename Put, typename Position>
 [[gnu::always_inline]] inline void WalkPackets(const GlContext& ctx, GLenum mode, Indices indices, uint32_t n, Put put,
                                                Position position) {
-  constexpr uint32_t format = kFormat;
-  constexpr uint32_t color = format >> kFormatColorShift & 3;
-  constexpr uint32_t colorWords = ColorWords(format);
-  constexpr bool normals = (format & kFormatNormal) != 0, texCoords = (format & kFormatTexCoord) != 0;
   put(RegistersHeader(vertex_input::kPrimitiveType, 1));
   put(kPrimitiveCodes[mode]);
-  const uint32_t* lastNormal = nullptr;
-  for (uint32_t i = 0; i < n; ++i) {
-    const int64_t index = indices(i);
-    if (normals) {
-      const auto* normal = reinterpret_cast<const uint32_t*>(Element(ctx, kNormalArray, index));
-      if (lastNormal == nullptr || std::memcmp(lastNormal, normal, 3 * sizeof(uint32_t)) != 0) {
-        put(vetch_packet::kNormal);
-        for (int c = 0; c < 3; ++c) put(normal[c]);
-      }
-      lastNormal = normal;
-    }
-    if (color != 0) {
-      const auto* value = reinterpret_cast<const uint32_t*>(Element(ctx, kColorArray, index));
-      put(color == 1 ? vetch_packet::kPackedColor : color == 2 ? vetch_packet::kColor3 : vetch_packet::kColor4);
-      for (uint32_t c = 0; c + 1 < colorWords; ++c) put(value[c]);
-    }
-    if (texCoords) {
-      const auto* value = reinterpret_cast<const uint32_t*>(Element(ctx, kTexCoordArray, index));
-      put(vetch_packet::kTexCoord2);
-      put(value[0]);
-      put(value[1]);
-    }
-    const std::array<float, 3> xyz = PositionOf(ctx, format, index);
-    put(vetch_packet::kPosition3);
-    put(std::bit_cast<uint32_t>(xyz[0]));
-    put(std::bit_cast<uint32_t>(xyz[1]));
-    put(std::bit_cast<uint32_t>(xyz[2]));
-    position(xyz);
-  }
+  const FastPathSources sources = FastPathSourcesOf(ctx);
+  PacketSink<Put, Position> sink{put, position};
+  for (uint32_t i = 0; i < n; ++i) WalkFastVertex<kFormat, FastPathOrder::kDraw>(sink, sources, indices(i));
   put(RegistersHeader(vertex_input::kPrimitiveEnd, 1));
   put(0);
 }
@@ -237,7 +241,7 @@ uint32_t PacketsWord(const GlContext& ctx, GLenum mode, Indices indices, uint32_
 template <uint32_t kFormat, typename Indices>
 uint32_t RecordPackets(GlContext& ctx, GLenum mode, Indices indices, uint32_t n) {
   VetchContextState& vetch = Vetch(ctx);
-  const uint32_t words = PacketWords(kFormat, n);
+  const uint32_t words = PacketWords<kFormat>(n);
   if (words == 0 || words + 2 >= vetch.Current().CopyWords() || !G3VetchReserve(ctx, words)) return 2;
   uint32_t* const start = vetch.Current().CopyWord(vetch.copyWrite);
   uint32_t* at = start;
@@ -297,40 +301,39 @@ struct ElementVertex {
 
 template <uint32_t kFormat>
 ElementVertex ElementWords(const GlContext& ctx, uint32_t layout, int64_t index) {
+  using F = FastPathFormat<kFormat>;
   ElementVertex vertex;
   const CurrentAttributes& current = *ctx.current;
+  const ElementData element = ElementOf<kFormat>(FastPathSourcesOf(ctx), index);
   const auto put = [&](const float* values, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) vertex.words[vertex.count++] = std::bit_cast<uint32_t>(values[i]);
   };
-  vertex.position = PositionOf(ctx, kFormat, index);
+  vertex.position = element.position;
   put(vertex.position.data(), 3);
   if (layout & vetch_layout::kNormal) {
-    const std::array<float, 3> normal =
-        kFormat & kFormatNormal
-            ? FloatsOf<3>(ctx, kNormalArray, index)
-            : std::array<float, 3>{current.normals[0][0], current.normals[0][1], current.normals[0][2]};
+    std::array<float, 3> normal{current.normals[0][0], current.normals[0][1], current.normals[0][2]};
+    if constexpr (F::kNormal) normal = FloatsAt<3>(element.normal);
     put(normal.data(), 3);
   }
   if (const uint32_t colorBit = std::bit_floor(layout & vetch_layout::kColors); colorBit != 0) {
     std::array<float, 4> color = current.color;
-    constexpr uint32_t kColor = kFormat >> kFormatColorShift & 3;
-    if constexpr (kColor == 1) {
+    if constexpr (F::kColor == FastColor::kBytes) {
       std::array<GLubyte, 4> bytes{};
-      std::memcpy(bytes.data(), Element(ctx, kColorArray, index), 4);
+      std::memcpy(bytes.data(), element.color, 4);
       // As the packed colour register gives them.
       for (int c = 0; c < 4; ++c) color[c] = static_cast<float>(bytes[c]) / 255.0f;
-    } else if constexpr (kColor == 2) {
-      const std::array<float, 3> rgb = FloatsOf<3>(ctx, kColorArray, index);
+    } else if constexpr (F::kColor == FastColor::kThreeFloats) {
+      const std::array<float, 3> rgb = FloatsAt<3>(element.color);
       color = {rgb[0], rgb[1], rgb[2], 1.0f};
-    } else if constexpr (kColor == 3) {
-      color = FloatsOf<4>(ctx, kColorArray, index);
+    } else if constexpr (F::kColor == FastColor::kFourFloats) {
+      color = FloatsAt<4>(element.color);
     }
     put(color.data(), colorBit == vetch_layout::kColor3 ? 3 : 4);
   }
   if (const uint32_t texBit = std::bit_floor(layout & vetch_layout::kTexCoords); texBit != 0) {
     std::array<float, 4> coords = current.texCoords[0];
-    if constexpr ((kFormat & kFormatTexCoord) != 0) {
-      const std::array<float, 2> st = FloatsOf<2>(ctx, kTexCoordArray, index);
+    if constexpr (F::kTexCoord) {
+      const std::array<float, 2> st = FloatsAt<2>(element.texCoord);
       coords = {st[0], st[1], 0.0f, 1.0f};
     }
     put(coords.data(), texBit == vetch_layout::kTexCoord2 ? 2 : texBit == vetch_layout::kTexCoord3 ? 3 : 4);
@@ -341,14 +344,15 @@ ElementVertex ElementWords(const GlContext& ctx, uint32_t layout, int64_t index)
 // The element's word: its format and every word that its arrays give.
 template <uint32_t kFormat>
 [[gnu::always_inline]] inline uint32_t ElementWord(const GlContext& ctx, int64_t index) {
+  using F = FastPathFormat<kFormat>;
+  const ElementData element = ElementOf<kFormat>(FastPathSourcesOf(ctx), index);
   G3VetchWordHasher hasher;
   hasher.Add(vetch_packet::kArrayElement);
   hasher.Add(kFormat);
-  const std::array<float, 3> position = PositionOf(ctx, kFormat, index);
-  AddWords<3>(hasher, position.data());
-  if constexpr ((kFormat & kFormatNormal) != 0) AddWords<3>(hasher, Element(ctx, kNormalArray, index));
-  if constexpr (ColorWords(kFormat) != 0) AddWords<ColorWords(kFormat) - 1>(hasher, Element(ctx, kColorArray, index));
-  if constexpr ((kFormat & kFormatTexCoord) != 0) AddWords<2>(hasher, Element(ctx, kTexCoordArray, index));
+  AddWords<3>(hasher, element.position.data());
+  if constexpr (F::kNormal) AddWords<3>(hasher, element.normal);
+  if constexpr (F::kColor != FastColor::kNone) AddWords<F::kColorWords>(hasher, element.color);
+  if constexpr (F::kTexCoord) AddWords<2>(hasher, element.texCoord);
   return hasher.Word();
 }
 
@@ -366,9 +370,10 @@ template <uint32_t kFormat>
 uint32_t G3VetchRecordArrayElementFastPath(GlContext& ctx, GLint element) {
   const G3VetchState& own = G3(ctx).vetchState;
   if ((own.primitiveLayout & vetch_layout::kPositions) != vetch_layout::kPosition3) return 0;
-  constexpr uint32_t kColor = kFormat >> kFormatColorShift & 3;
-  if (kColor != 0 &&
-      !G3VetchLayoutTakes(ctx, kColor == 2 ? vetch_layout::kColor3 : vetch_layout::kColor4, vetch_layout::kColors)) {
+  constexpr FastColor kColor = FastPathFormat<kFormat>::kColor;
+  if (kColor != FastColor::kNone &&
+      !G3VetchLayoutTakes(ctx, kColor == FastColor::kThreeFloats ? vetch_layout::kColor3 : vetch_layout::kColor4,
+                          vetch_layout::kColors)) {
     return 0;
   }
   if ((kFormat & kFormatNormal) != 0 && !G3VetchLayoutTakes(ctx, vetch_layout::kNormal, vetch_layout::kNormal))
@@ -401,7 +406,7 @@ uint32_t EitherForm(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
 template <uint32_t kFormat>
 uint32_t CompareBufferOrPackets(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   VetchContextState& vetch = Vetch(ctx);
-  const uint32_t word = BufferDrawWord(ctx, kFormat, mode, first, static_cast<uint32_t>(count));
+  const uint32_t word = BufferDrawWord<kFormat>(ctx, mode, first, static_cast<uint32_t>(count));
   if (vetch.Current().compare[vetch.compareCursor] == word) {
     vetch.compareCursor += 1;
     return 0;
