@@ -21,7 +21,9 @@
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/client_arrays.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/layer_vertex_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -343,9 +345,8 @@ ElementVertex ElementWords(const GlContext& ctx, uint32_t layout, int64_t index)
 
 // The element's word: its format and every word that its arrays give.
 template <uint32_t kFormat>
-[[gnu::always_inline]] inline uint32_t ElementWord(const GlContext& ctx, int64_t index) {
+[[gnu::always_inline]] inline uint32_t ElementWord(const ElementData& element) {
   using F = FastPathFormat<kFormat>;
-  const ElementData element = ElementOf<kFormat>(FastPathSourcesOf(ctx), index);
   G3VetchWordHasher hasher;
   hasher.Add(vetch_packet::kArrayElement);
   hasher.Add(kFormat);
@@ -356,12 +357,49 @@ template <uint32_t kFormat>
   return hasher.Word();
 }
 
+// An element leaves the current values of its arrays, as the immediate entries that it stands for do. A value that an
+// immediate entry left in its packet is read back first, or it would later stand for the current one.
+template <uint32_t kFormat>
+void LeaveElementValues(GlContext& ctx, const ElementData& element) {
+  using F = FastPathFormat<kFormat>;
+  if constexpr (F::kColor != FastColor::kNone || F::kNormal || F::kTexCoord) {
+    const G3ImmediateState& immediate = G3(ctx).immediate;
+    if (immediate.colorPacket != nullptr || immediate.normalPacket != nullptr || immediate.texCoord0Packet != nullptr)
+        [[unlikely]] {
+      CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
+    }
+    CurrentAttributes& current = *ctx.current;
+    if constexpr (F::kColor == FastColor::kBytes) {
+      std::array<GLubyte, 4> bytes{};
+      std::memcpy(bytes.data(), element.color, 4);
+      for (int c = 0; c < 4; ++c) current.color[c] = static_cast<float>(bytes[c]) / 255.0f;
+    } else if constexpr (F::kColor == FastColor::kThreeFloats) {
+      const std::array<float, 3> rgb = FloatsAt<3>(element.color);
+      current.color = {rgb[0], rgb[1], rgb[2], 1.0f};
+    } else if constexpr (F::kColor == FastColor::kFourFloats) {
+      current.color = FloatsAt<4>(element.color);
+    }
+    if constexpr (F::kNormal) {
+      const std::array<float, 3> normal = FloatsAt<3>(element.normal);
+      for (int i = 0; i < 3; ++i) current.normals[0][i] = normal[i];
+    }
+    if constexpr (F::kTexCoord) {
+      const std::array<float, 2> st = FloatsAt<2>(element.texCoord);
+      current.texCoords[0] = {st[0], st[1], 0.0f, 1.0f};
+    }
+  }
+}
+
 template <uint32_t kFormat>
 uint32_t G3VetchCompareArrayElementFastPath(GlContext& ctx, GLint element) {
   VetchContextState& vetch = Vetch(ctx);
-  const uint32_t word = ElementWord<kFormat>(ctx, element);
-  if (vetch.Current().compare[vetch.compareCursor++] == word) return 0;
-  return G3VetchHandleArrayElementMiss(ctx, word);
+  const ElementData data = ElementOf<kFormat>(FastPathSourcesOf(ctx), element);
+  const uint32_t word = ElementWord<kFormat>(data);
+  if (vetch.Current().compare[vetch.compareCursor++] != word && G3VetchHandleArrayElementMiss(ctx, word) != 0) {
+    return 1;
+  }
+  LeaveElementValues<kFormat>(ctx, data);
+  return 0;
 }
 
 // Non-zero when the element was recorded. An array the primitive's fixed layout does not carry, or carries narrower,
@@ -387,7 +425,9 @@ uint32_t G3VetchRecordArrayElementFastPath(GlContext& ctx, GLint element) {
   if (vertex.count != own.vertexSize) return 0;
   const std::array<float, 3>& p = vertex.position;
   if (!G3VetchStageVertex(ctx, std::span(vertex.words.data(), vertex.count), p[0], p[1], p[2])) return 0;
-  G3VetchAppendWord(ctx, ElementWord<kFormat>(ctx, element));
+  const ElementData data = ElementOf<kFormat>(FastPathSourcesOf(ctx), element);
+  LeaveElementValues<kFormat>(ctx, data);
+  G3VetchAppendWord(ctx, ElementWord<kFormat>(data));
   return 1;
 }
 

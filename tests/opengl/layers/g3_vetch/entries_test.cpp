@@ -759,3 +759,62 @@ INSTANTIATE_TEST_SUITE_P(ElementsAndCalls, G3VetchOutgrownColours, ::testing::Bo
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// A primitive's colours under the colour material, by colour calls or by the elements of a colour array: after a
+// replayed frame the current colour is the last one given, and the material that followed it is that colour too, as
+// immediate mode leaves them.
+class G3VetchTrackedColours : public G3VetchEntries, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(G3VetchTrackedColours, LeaveTheCurrentColourAndTheMaterialThatFollowsIt) {
+  const bool byElements = GetParam();
+  const ImmediateScene scene = SceneOf();
+  const ColoredArrays arrays = ArraysOf(3);
+  std::array<float, 4> color{}, diffuse{};
+  bool replaying = false;
+  const auto frame = [&] {
+    replaying = Replaying();
+    SendImmediate(scene);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    if (byElements) {
+      glEnableClientState(GL_COLOR_ARRAY);
+      glColorPointer(4, GL_UNSIGNED_BYTE, 0, arrays.colors.data());
+    }
+    glBegin(GL_TRIANGLES);
+    for (GLint i = 0; i < 3; ++i) {
+      if (!byElements) glColor4ubv(&arrays.colors[4 * i]);
+      glArrayElement(i);
+    }
+    glEnd();
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glGetFloatv(GL_CURRENT_COLOR, color.data());
+    glDisable(GL_COLOR_MATERIAL);
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse.data());
+    // The next frame starts from another colour, which its replayed calls must replace.
+    glColor4f(0.5f, 0.5f, 0.5f, 0.5f);
+  };
+  std::array<float, 4> last{};
+  for (int c = 0; c < 4; ++c) last[c] = static_cast<float>(arrays.colors[8 + c]) / 255;
+  uint32_t replayed = 0;
+  for (int f = 0; f < 8; ++f) {
+    SCOPED_TRACE(f);
+    Frame(frame, [](size_t) { return 1u; });
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_FLOAT_EQ(color[c], last[c]) << c;
+      EXPECT_FLOAT_EQ(diffuse[c], last[c]) << c;
+    }
+    replayed += replaying;
+  }
+  EXPECT_THAT(replayed, Gt(0u));
+}
+
+INSTANTIATE_TEST_SUITE_P(CallsAndElements, G3VetchTrackedColours, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ArrayElements" : "ColourCalls"; });
+
+}  // namespace
+}  // namespace zrv::test
