@@ -3,8 +3,10 @@
 // immediate mode drew, and a vertex, colour or material that changes shows in the frame it changes in.
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <string>
 
+#include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/vetch/entries.h"
 #include "tests/opengl/layers/g3_vetch/g3_vetch_fixture.h"
 
@@ -756,6 +758,116 @@ TEST_P(G3VetchOutgrownColours, DrawAsImmediateModeDrewThem) {
 
 INSTANTIATE_TEST_SUITE_P(ElementsAndCalls, G3VetchOutgrownColours, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ArrayElements" : "ColourCalls"; });
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// Six vertices of every one of the 32 array layouts (double or float positions; no colour, four bytes, three or four
+// floats; normals, lit; two coordinates, textured), each drawn by glDrawArrays, by glDrawElements and element by
+// element, after a large immediate-mode frame: the recorder records and compares every layout by every command, and
+// the replayed frames decode the positions that the first frame decoded, each once, and a moved one in its frame.
+struct LayoutArrays {
+  std::vector<float> floats;
+  std::vector<double> doubles;
+  std::vector<GLubyte> bytes;
+  std::vector<float> colors;
+  std::vector<float> normals;
+  std::vector<float> coords;
+};
+
+LayoutArrays LayoutArraysOf(uint32_t layout) {
+  LayoutArrays arrays;
+  const Draw draw = G3VetchTest::DrawOf(layout, 6, 0.03f * static_cast<float>(layout));
+  arrays.floats = draw.positions;
+  arrays.doubles.assign(draw.positions.begin(), draw.positions.end());
+  for (uint32_t v = 0; v < 6; ++v) {
+    const auto f = static_cast<float>(v);
+    for (uint32_t c = 0; c < 4; ++c) {
+      arrays.bytes.push_back(static_cast<GLubyte>(40 * v + 50 * c + layout));
+      arrays.colors.push_back(0.1f * f + 0.2f * static_cast<float>(c));
+    }
+    arrays.normals.insert(arrays.normals.end(), {0.1f * f, 0.6f, 0.8f});
+    arrays.coords.insert(arrays.coords.end(), {0.2f * f, 0.5f});
+  }
+  return arrays;
+}
+
+void DrawLayout(uint32_t layout, const LayoutArrays& arrays, std::vector<uint32_t>& formats) {
+  const uint32_t color = layout >> 1 & 3;
+  const bool normals = (layout & 8) != 0, coords = (layout & 16) != 0;
+  // Lit vertices take the colour array through the colour material.
+  normals ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
+  normals ? glEnable(GL_COLOR_MATERIAL) : glDisable(GL_COLOR_MATERIAL);
+  coords ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  if (layout & 1) {
+    glVertexPointer(3, GL_DOUBLE, 0, arrays.doubles.data());
+  } else {
+    glVertexPointer(3, GL_FLOAT, 0, arrays.floats.data());
+  }
+  color != 0 ? glEnableClientState(GL_COLOR_ARRAY) : glDisableClientState(GL_COLOR_ARRAY);
+  if (color == 1) glColorPointer(4, GL_UNSIGNED_BYTE, 0, arrays.bytes.data());
+  if (color == 2) glColorPointer(3, GL_FLOAT, 4 * sizeof(float), arrays.colors.data());
+  if (color == 3) glColorPointer(4, GL_FLOAT, 0, arrays.colors.data());
+  normals ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
+  glNormalPointer(GL_FLOAT, 0, arrays.normals.data());
+  coords ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, 0, arrays.coords.data());
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  formats.push_back(gl::G3(gl::CurrentContext()).paths.arrayFormatIndex);
+  const GLubyte indices[] = {5, 4, 3, 2, 1, 0};
+  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, indices);
+  glBegin(GL_TRIANGLES);
+  for (GLint i = 0; i < 6; ++i) glArrayElement(i);
+  glEnd();
+}
+
+void EndLayouts() {
+  for (GLenum array : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY}) {
+    glDisableClientState(array);
+  }
+  glDisable(GL_LIGHTING);
+  glDisable(GL_COLOR_MATERIAL);
+  glDisable(GL_TEXTURE_2D);
+}
+
+TEST_F(G3VetchEntries, EveryArrayLayoutByEveryCommandReplaysItsPositions) {
+  const ImmediateScene scene = SceneOf();
+  std::vector<LayoutArrays> arrays;
+  for (uint32_t layout = 0; layout < 32; ++layout) arrays.push_back(LayoutArraysOf(layout));
+  std::vector<uint32_t> formats;
+  const auto frame = [&] {
+    formats.clear();
+    SendImmediate(scene);
+    for (uint32_t layout = 0; layout < 32; ++layout) DrawLayout(layout, arrays[layout], formats);
+    EndLayouts();
+  };
+  std::vector<uint32_t> usedCounts;
+  for (const Primitive& p : scene) usedCounts.insert(usedCounts.end(), p.vertices.size(), p.lit ? 2 : 3);
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 1u; };
+  Frame(frame, used);
+  const std::vector<Seen> immediate = Frame(frame, used);
+  const size_t elements = IndexOf(scene, scene.size(), 0);
+  ASSERT_EQ(immediate.size(), elements + 32 * 18);
+  std::vector<uint32_t> all(32);
+  std::iota(all.begin(), all.end(), 0u);
+  EXPECT_EQ(formats, all) << "every layout is drawn by its fast-path format";
+  // Layout 5's third vertex, by its glDrawArrays: narrowed from its double.
+  EXPECT_EQ(immediate[elements + 5 * 18 + 2].inputs[0][0], static_cast<float>(arrays[5].doubles[6]));
+  for (int f = 0; f < 6 && !Replaying(); ++f) ExpectSameVertices(Frame(frame, used), immediate);
+  ASSERT_TRUE(Replaying());
+  for (int f = 0; f < 2; ++f) ExpectSameVertices(Frame(frame, used), immediate);
+
+  // The y of layout 30's element 3, which each of its three draws takes.
+  arrays[30].floats[3 * 3 + 1] += 0.25f;
+  std::vector<Seen> expected = immediate;
+  const size_t at = elements + 30 * 18;
+  for (size_t v : {at + 3, at + 6 + 2, at + 12 + 3}) expected[v].inputs[0][1] = arrays[30].floats[3 * 3 + 1];
+  ExpectSameVertices(Frame(frame, used), expected);
+}
 
 }  // namespace
 }  // namespace zrv::test
