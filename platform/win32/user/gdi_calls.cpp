@@ -21,6 +21,8 @@ bool IsStockBrush(HGDIOBJ object) {
 std::optional<size_t> DisplayOfDc(HDC handle) {
   const std::optional<DeviceContext> dc = Gdi().FindDc(handle);
   if (!dc) return std::nullopt;
+  // The screen's DCs and those made for a display have no window to follow.
+  if (dc->window == nullptr) return dc->display;
   const std::optional<RECT> client = Win32::Current().windows().ClientAreaOf(dc->window);
   if (!client) return dc->display;
   const std::optional<GraphicsEngine::Nearest> nearest = Engine().NearestDisplay(*client);
