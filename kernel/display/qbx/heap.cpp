@@ -46,6 +46,8 @@ Heap::Extent* Heap::Insert(uint32_t offset, uint32_t bytes, Extent* above) {
 }
 
 void Heap::Unlink(Extent* extent) {
+  // A gap opens where the extent lay: the gaps above the one that the last search from the top took may now fit.
+  if (topSearch_.above != nullptr && extent->offset >= topSearch_.above->offset) topSearch_ = {};
   (extent->previous != nullptr ? extent->previous->next : lowest_) = extent->next;
   (extent->next != nullptr ? extent->next->previous : highest_) = extent->previous;
 }
@@ -63,6 +65,7 @@ void Heap::Cover(uint32_t gpuBase, void* kernelBase, uint32_t bytes) {
   gpuBase_ = gpuBase;
   kernelBase_ = static_cast<std::byte*>(kernelBase);
   bytes_ = bytes;
+  topSearch_ = {};
 }
 
 template <typename Visitor>
@@ -86,7 +89,9 @@ Heap::Usage Heap::Measure() {
 }
 
 // The extents that the engine is done with are taken back first, from their own list, so that a gap that one leaves
-// counts with its neighbours. A range from the top is the highest that fits, and the walk for it starts there.
+// counts with its neighbours. A range from the top is the highest that fits, and the walk for it starts at the top,
+// or below the gaps that the last search from the top found too small while none of them has grown since: a request
+// at least as large and as aligned fits none of them either.
 Heap::Range Heap::TryAllocate(uint32_t bytes, uint32_t alignment, End end) {
   if (bytes == 0) return {};
   ReclaimRetired();
@@ -109,13 +114,21 @@ Heap::Range Heap::TryAllocate(uint32_t bytes, uint32_t alignment, End end) {
     }
     if (!found && bytes_ > start) fits(nullptr, start, bytes_);
   } else {
-    uint32_t gapEnd = bytes_;
-    for (Extent* extent = highest_; extent != nullptr && !found; extent = extent->previous) {
-      const uint32_t extentEnd = extent->offset + extent->bytes;
-      if (gapEnd > extentEnd) fits(extent->next, extentEnd, gapEnd);
-      gapEnd = extent->offset;
-    }
-    if (!found && gapEnd > 0) fits(lowest_, 0, gapEnd);
+    const bool skips = topSearch_.above != nullptr && bytes >= topSearch_.bytes && alignment >= topSearch_.alignment;
+    const auto search = [&](Extent* start) {
+      uint32_t gapEnd = start != nullptr ? start->offset : bytes_;
+      for (Extent* extent = start != nullptr ? start->previous : highest_; extent != nullptr && !found;
+           extent = extent->previous) {
+        const uint32_t extentEnd = extent->offset + extent->bytes;
+        if (gapEnd > extentEnd) fits(extent->next, extentEnd, gapEnd);
+        gapEnd = extent->offset;
+      }
+      if (!found && gapEnd > 0) fits(lowest_, 0, gapEnd);
+    };
+    search(skips ? topSearch_.above : nullptr);
+    // Room is never refused on the strength of what the last search saw.
+    if (!found && skips) search(nullptr);
+    if (found) topSearch_ = {above, bytes, alignment};
   }
   if (!found) return {};
   Extent* const extent = Insert(offset, bytes, above);

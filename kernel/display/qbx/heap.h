@@ -97,6 +97,13 @@ class Heap {
   // Reclaimed extents kept for the next ranges: a steady stream of command buffers then takes no pool memory.
   Extent* spares_ = nullptr;
   uint32_t spareCount_ = 0;
+  // Every gap above `above` was too small for `bytes` at `alignment` when a search from the top last passed it; null
+  // when nothing is known.
+  struct TopSearch {
+    Extent* above = nullptr;
+    uint32_t bytes = 0;
+    uint32_t alignment = 0;
+  } topSearch_;
 };
 
 }  // namespace zrv::disp

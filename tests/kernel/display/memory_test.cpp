@@ -98,6 +98,30 @@ TEST_F(MemoryServices, TheEngineWritesLockedApplicationMemory) {
   EXPECT_EQ(Memory(kUpdatePoolItem, item), KIF_STATUS_UNKNOWN_BLOCK);
 }
 
+// Each command buffer takes the highest range of memory that fits, also once a block above it is given back.
+TEST_F(MemoryServices, ACommandBufferTakesTheHighestRangeThatFits) {
+  const uint32_t client = CreateClient();
+  const auto runBuffer = [&] {
+    SubmissionRecord record = Prepare(client, FillPackets(Primary(), {0, 0, 8, 8}, 0xFF));
+    const uint32_t address = record.gpuAddress;
+    EXPECT_EQ(Update(ZRV_PKT_QBX_SUBMIT_BUFFER, record), KIF_STATUS_OK);
+    return address;
+  };
+  const BlockReply high = Allocate(Linear(pool, 0x40000, block_flags::kAgp));
+  const BlockReply low = Allocate(Linear(pool, 0x1000, block_flags::kAgp));
+  ASSERT_LT(low.gpuAddress, high.gpuAddress);
+
+  const uint32_t first = runBuffer();
+  EXPECT_LT(first, low.gpuAddress);
+  EXPECT_EQ(runBuffer(), first) << "the range that the engine is done with is the highest that fits";
+
+  // Once the block above is given back, its range is the highest that fits.
+  ASSERT_EQ(Ask(kFreeBlock, high), KIF_STATUS_OK);
+  const uint32_t second = runBuffer();
+  EXPECT_GT(second, high.gpuAddress);
+  EXPECT_EQ(runBuffer(), second);
+}
+
 TEST_F(MemoryServices, AProcessThatDiesLeavesNothingBehind) {
   const FreeMemoryReply before = FreeMemory();
   sim::Process& process = InAnotherProcess([&] {
