@@ -12,6 +12,7 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/unusable_stream.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"

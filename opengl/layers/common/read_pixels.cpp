@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "common/numeric.h"
 #include "common/scope_guard.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/flush.h"
@@ -14,7 +16,7 @@
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/patch_list.h"
-#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/unusable_stream.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"

@@ -28,7 +28,4 @@ void WriteRegisters(GlContext& ctx, Register first, const Data&... data) {
   ReservePackets(ctx, PacketWords(kWordsOf<Data...>)).Write(first, data...);
 }
 
-// Leaves a stream whose packets would never be executed, if a better one can be had by now.
-void HwFlushUnusableStream(GlContext& ctx);
-
 }  // namespace zrv::gl

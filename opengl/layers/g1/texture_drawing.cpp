@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "opengl/context/context.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -10,7 +11,7 @@
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/read_pixels.h"
-#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/state/command_buffer.h"

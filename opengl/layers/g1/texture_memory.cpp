@@ -11,6 +11,7 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"

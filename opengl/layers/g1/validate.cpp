@@ -10,6 +10,7 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g1/draw_paths.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/hooks.h"

@@ -21,6 +21,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g1/pixels.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/layers/g2/emit.h"

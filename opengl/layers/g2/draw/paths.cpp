@@ -12,6 +12,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g1/validate.h"
 #include "opengl/layers/g2/arrays/draw_entries.h"
 #include "opengl/layers/g2/combine.h"

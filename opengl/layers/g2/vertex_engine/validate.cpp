@@ -12,7 +12,7 @@
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
-#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g2/draw/paths.h"
 #include "opengl/layers/g2/draw/vertex_buffer.h"
 #include "opengl/layers/g2/emit.h"

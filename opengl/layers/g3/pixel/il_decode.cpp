@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "opengl/layers/g3/pixel/il_translate.h"
-#include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 

@@ -10,6 +10,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words_of.h"

@@ -13,7 +13,7 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/layers/common/helpers.h"
-#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/dispatch.h"

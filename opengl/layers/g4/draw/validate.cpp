@@ -15,7 +15,7 @@
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
-#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g2/clear.h"
 #include "opengl/layers/g4/draw/arrays.h"
 #include "opengl/layers/g4/draw/attribute_list.h"
