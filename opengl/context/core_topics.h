@@ -75,6 +75,7 @@
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/state/viewport_correction.h"
 #include "opengl/state/viewport_state.h"
 #include "opengl/state/window_mapping.h"
 

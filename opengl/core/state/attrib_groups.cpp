@@ -51,6 +51,7 @@
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/state/viewport_correction.h"
 #include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
@@ -261,10 +262,16 @@ void RestoreTransform(GlContext& ctx, const AttribEntry& entry) {
   if (ctx.lightingEnables->Has(LightingEnable::kLighting)) CoreMarkDirty(ctx, A::kLighting);
 }
 
+void SaveViewport(GlContext& ctx, AttribEntry& entry) {
+  entry.viewport = *ctx.viewport;
+  entry.viewportCorrection = *ctx.viewportCorrection;
+}
+
 void RestoreViewport(GlContext& ctx, const AttribEntry& entry) {
-  const bool wasCorrected = ctx.viewport->supersampleCorrected;
+  const bool wasCorrected = ctx.viewportCorrection->supersampleCorrected;
   *ctx.viewport = entry.viewport;
-  if (wasCorrected || ctx.viewport->supersampleCorrected) CoreApplyProjectionCorrection(ctx);
+  *ctx.viewportCorrection = entry.viewportCorrection;
+  if (wasCorrected || ctx.viewportCorrection->supersampleCorrected) CoreApplyProjectionCorrection(ctx);
   // A context without a drawable applies its viewport at make-current.
   if (ctx.drawable) ctx.procs->ApplyViewport(ctx);
   CoreReapplyDepthRange(ctx);
@@ -345,7 +352,7 @@ constexpr Group kGroups[] = {
     {GL_TEXTURE_BIT, [](GlContext& ctx, AttribEntry& entry) { ctx.procs->SaveTextureGroup(ctx, entry); },
      [](GlContext& ctx, const AttribEntry& entry) { ctx.procs->RestoreTextureGroup(ctx, entry); }},
     {GL_TRANSFORM_BIT, SaveTransform, RestoreTransform, {TransformEnable::kNormalize, TransformEnable::kRescaleNormal}},
-    {GL_VIEWPORT_BIT, Save<&CoreState::viewport, &AttribEntry::viewport>, RestoreViewport},
+    {GL_VIEWPORT_BIT, SaveViewport, RestoreViewport},
     PlainGroup<&CoreState::multisample, &AttribEntry::multisample, B::kMultisample>(
         GL_MULTISAMPLE_BIT, {FragmentEnable::kMultisample, FragmentEnable::kSampleAlphaToCoverage,
                              FragmentEnable::kSampleAlphaToOne, FragmentEnable::kSampleCoverage}),

@@ -42,6 +42,7 @@
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/state/viewport_correction.h"
 #include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
@@ -108,6 +109,7 @@ struct AttribEntry {
   SavedTextures textures;
   SavedTransform transform;
   ViewportState viewport;
+  ViewportCorrection viewportCorrection;
   MultisampleState multisample;
 };
 

@@ -23,6 +23,7 @@
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_size_bits.h"
+#include "opengl/state/viewport_correction.h"
 #include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
@@ -159,8 +160,8 @@ void CoreDeriveCombinedType(GlContext& ctx, uint32_t unit) {
   MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
   MatrixRecord& combined = modelview.combined;
   CoreCombineMatrixTypes(combined, modelview.matrix, ctx.transform->Projection().matrix);
-  if (ctx.viewport->supersampleCorrected)
-    CoreCombineMatrixTypes(combined, combined, ctx.viewport->SupersampleCorrection);
+  if (ctx.viewportCorrection->supersampleCorrected)
+    CoreCombineMatrixTypes(combined, combined, ctx.viewportCorrection->SupersampleCorrection);
   ctx.pickers->PickMatrixProcs(ctx, combined);
   ctx.pickers->PickVertexProcs(ctx);
 }
@@ -169,7 +170,8 @@ void CoreUpdateCombinedMatrix(GlContext& ctx, uint32_t unit) {
   MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
   MatrixRecord& combined = modelview.combined;
   CoreMultiplyMatrix(combined, modelview.matrix, ctx.transform->Projection().matrix);
-  if (ctx.viewport->supersampleCorrected) CoreMultiplyMatrix(combined, combined, ctx.viewport->SupersampleCorrection);
+  if (ctx.viewportCorrection->supersampleCorrected)
+    CoreMultiplyMatrix(combined, combined, ctx.viewportCorrection->SupersampleCorrection);
   CoreDeriveCombinedType(ctx, unit);
 }
 

@@ -30,6 +30,7 @@
 #include "opengl/state/raster_position.h"
 #include "opengl/state/scissor_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/viewport_correction.h"
 #include "opengl/state/viewport_state.h"
 #include "opengl/state/window_mapping.h"
 
@@ -99,20 +100,20 @@ void CutToEngineRange(GlContext& ctx, WindowRect& rect) {
     correction.At(kY, kY) = 1.0f / (1.0f - lost);
     correction.At(kY, kW) = -lost / (1.0f - lost);
   }
-  ctx.viewport->SupersampleCorrection = correction;
-  ctx.viewport->supersampleCorrected = true;
+  ctx.viewportCorrection->SupersampleCorrection = correction;
+  ctx.viewportCorrection->supersampleCorrected = true;
 }
 
 void StoreViewport(GlContext& ctx, WindowRect rect) {
   rect.width = std::min(rect.width, kMaxViewportSize);
   rect.height = std::min(rect.height, kMaxViewportSize);
 
-  const bool wasCorrected = std::exchange(ctx.viewport->supersampleCorrected, false);
+  const bool wasCorrected = std::exchange(ctx.viewportCorrection->supersampleCorrected, false);
   if (const SupersampleState& supersample = ctx.drawable->supersample; supersample.Scaled()) {
     rect = ScaleToSamples(rect, supersample.scale);
     CutToEngineRange(ctx, rect);
   }
-  if (wasCorrected || ctx.viewport->supersampleCorrected) CoreApplyProjectionCorrection(ctx);
+  if (wasCorrected || ctx.viewportCorrection->supersampleCorrected) CoreApplyProjectionCorrection(ctx);
 
   ctx.viewport->Viewport = rect;
   ctx.procs->ApplyViewport(ctx);
@@ -125,7 +126,7 @@ void CoreViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
 
   // A viewport that is stored in samples cannot be compared with one that is given in pixels.
   const WindowRect rect{x, y, width, height};
-  const bool storedInPixels = !ctx.drawable->supersample.Scaled() && !ctx.viewport->supersampleCorrected;
+  const bool storedInPixels = !ctx.drawable->supersample.Scaled() && !ctx.viewportCorrection->supersampleCorrected;
   const bool repeated = ctx.settings->FastTclEnabled && storedInPixels && rect == ctx.viewport->Viewport;
   if (!repeated) StoreViewport(ctx, rect);
   CoreMarkDirty(ctx, DirtyBitA::kDrawBuffer);

@@ -60,6 +60,22 @@ TEST_F(Viewports, ACutSupersampledViewportShowsTheSamePicture) {
   EXPECT_EQ(ctx().viewport->Viewport, (WindowRect{0, 0, 400, 200}));
 }
 
+TEST_F(Viewports, TheAttributeStackBringsACutViewportBackWithItsCorrection) {
+  drawable().supersample = {.mode = 1, .enabled = true, .scale = {2, 2}};
+  glViewport(0, 0, 1500, 50);
+  glPushAttrib(GL_VIEWPORT_BIT);
+  glViewport(0, 0, 100, 50);
+  glPushAttrib(GL_VIEWPORT_BIT);
+  glViewport(0, 0, 1400, 50);
+
+  glPopAttrib();
+  EXPECT_EQ(ctx().viewport->Viewport, (WindowRect{0, 0, 200, 100}));
+  EXPECT_THAT(Project({0, 0, 0}), Near(Vec2{100, 50}, 0.5f));
+  glPopAttrib();
+  EXPECT_EQ(ctx().viewport->Viewport, (WindowRect{0, 0, 2047, 100}));
+  EXPECT_THAT(Project({0, 0, 0}), Near(Vec2{1500, 50}, 0.5f));
+}
+
 TEST_F(Viewports, TheWindowClipIsTheScissorBoxInsideTheDrawable) {
   const auto clip = [&] {
     const auto [left, top, right, bottom] = ctx().mapping->WindowScissorBounds;
