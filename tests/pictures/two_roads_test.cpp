@@ -19,9 +19,15 @@
 namespace zrv::test {
 namespace {
 
-// The showcase asks for the nicest fog, which the software road makes for each fragment; a card is not sent the hint
-// and makes fog at each vertex, as the software road does for the fastest.
 void Showcase(int width, int height) {
+  const showcase::Scene scene;
+  scene.Draw(width, height, 0);
+}
+
+// The showcase asks for the nicest fog, which the software road makes for each fragment. A card is not sent the hint:
+// those of the first three generations make fog at each vertex and take it across the window as it is, as the software
+// road does for the fastest fog; the fourth generation's corrects it for perspective, nearer to the nicest.
+void ShowcaseWithTheFastestFog(int width, int height) {
   const showcase::Scene scene;
   glHint(GL_FOG_HINT, GL_FASTEST);
   scene.Draw(width, height, 0);
@@ -121,7 +127,7 @@ class Generations : public TwoRoads, public ::testing::WithParamInterface<sim::G
 // fourth the programs that the layer compiles for it do.
 TEST_F(TwoRoads, TheShowcaseLooksTheSameOnTheThirdGeneration) {
   config.adapter.generation = sim::Generation::kG3;
-  ExpectTheRoadsAgree(Showcase);
+  ExpectTheRoadsAgree(ShowcaseWithTheFastestFog);
 }
 
 TEST_F(TwoRoads, TheShowcaseLooksTheSameOnTheFourthGeneration) {
@@ -240,7 +246,7 @@ TEST_F(TwoRoads, AThirdGenerationBitmapIsAListOfPoints) {
 class TransformingGenerations : public Generations {};
 
 // The third generation's card draws the showcase's floor in 16-bit runs with red and blue swapped.
-TEST_P(TransformingGenerations, TheShowcaseLooksTheSame) { ExpectTheRoadsAgree(Showcase); }
+TEST_P(TransformingGenerations, TheShowcaseLooksTheSame) { ExpectTheRoadsAgree(ShowcaseWithTheFastestFog); }
 
 // The first entry of the combined modelview and projection matrix, whose rows the first generation loads from vector
 // 16 on and the second from vector 0.
