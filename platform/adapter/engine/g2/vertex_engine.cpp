@@ -134,7 +134,7 @@ ClipVertex VertexEngine::Transform(const DrawVertex& vertex, const MaterialWords
     std::copy_n(&out.attributes[kColour], out.back.size(), out.back.begin());
   }
   const bool fogFromDepth = Field(outputControl_, output_control::kFogHigh, output_control::kFogLow) != 0;
-  out.attributes[kFog] = fogFromDepth ? FogShare(std::abs(out.eye[2])) : vertex.fog[0];
+  out.attributes[kFog] = fogFromDepth ? std::abs(out.eye[2]) : vertex.fog[0];
 
   for (uint32_t unit = 0; unit < kTextureSets; ++unit) {
     float* strq = &out.attributes[kTexture + 4 * unit];
@@ -213,20 +213,17 @@ void VertexEngine::Light(const DrawVertex& vertex, const Vec4& place, const Vec3
 }
 
 // The vector holds {0, first, second, 0}.
-float VertexEngine::FogShare(float distance) const {
-  const Vec4 vector = memory_.Vector(tcl_memory::kFogVector);
-  float share = 1;
-  switch (Field(outputControl_, output_control::kFogHigh, output_control::kFogLow)) {
-    case 0: return distance;
-    case 1: share = std::exp(vector[1] + vector[2] * distance); break;
-    case 2: share = std::exp(vector[1] + vector[2] * distance * distance); break;
-    default: share = vector[1] + vector[2] * distance; break;
-  }
-  return std::clamp(share, 0.0f, 1.0f);
-}
-
 void VertexEngine::SetFogFunction(raster::RasterState& state) const {
-  state.fogFunction = raster::FogFunction::kFactor;
+  using raster::FogFunction;
+  const Vec4 vector = memory_.Vector(tcl_memory::kFogVector);
+  switch (Field(outputControl_, output_control::kFogHigh, output_control::kFogLow)) {
+    case 0: state.fogFunction = FogFunction::kFactor; return;
+    case 1: state.fogFunction = FogFunction::kExp; break;
+    case 2: state.fogFunction = FogFunction::kExp2; break;
+    default: state.fogFunction = FogFunction::kLinear; break;
+  }
+  state.fogFirst = vector[1];
+  state.fogSecond = vector[2];
 }
 
 std::vector<Vec4> VertexEngine::ClipPlanes() const {

@@ -25,14 +25,12 @@ class VertexEngine {
   bool HasUnknownState() const { return unknownState_; }
   // Back faces are lit on their own, with the back material and the normal reversed.
   bool TwoSided() const;
-  // Fog from the eye's distance or the vertex's coordinate goes through the function of the output control at each
-  // vertex, and the rasteriser takes the share of the colour that it keeps across the primitive.
+  // Fog from the eye's distance goes through the function of the output control.
   void SetFogFunction(raster::RasterState& state) const;
   // The user's clip planes that the output control enables, in eye space.
   std::vector<Vec4> ClipPlanes() const;
 
  private:
-  float FogShare(float distance) const;
   using Vec3 = std::array<float, 3>;
 
   struct LightSource {
