@@ -40,7 +40,12 @@ Texturing::Texturing(const Chip& chip, bool imageOnly)
 
 texture::Rgba Texturing::Sample(const texture::Unit& unit, uint32_t index, const TexturedFragment& fragment,
                                 const std::array<texture::Rgba, texture::kUnits>& sampled) const {
-  const UnitCoordinates& set = fragment.units[unit.coordinateSet];
+  return SampleAt(unit, index, fragment, fragment.units[unit.coordinateSet], sampled);
+}
+
+texture::Rgba Texturing::SampleAt(const texture::Unit& unit, uint32_t index, const TexturedFragment& fragment,
+                                  const UnitCoordinates& set,
+                                  const std::array<texture::Rgba, texture::kUnits>& sampled) const {
   texture::SamplePoint point;
   point.perX = set.perX;
   point.perY = set.perY;
@@ -66,7 +71,46 @@ texture::Rgba Texturing::Sample(const texture::Unit& unit, uint32_t index, const
   return unit.sampler->Sample(point);
 }
 
+// The first pass runs on the texels and coordinates that the units route to it; then the units sample, some at
+// coordinates that the first pass made, and the final pass runs on their texels and the registers handed on.
+Rgba Texturing::ShadeInTwoPasses(const TexturedFragment& fragment) const {
+  const texture::StageProgram& program = *units_.stages;
+  const std::array<texture::Rgba, texture::kUnits> none{};
+  texture::StageRegisters first{};
+  for (uint32_t n = 0; n < texture::kStageRegisters; ++n) {
+    if ((program.firstPassUnits >> n & 1) == 0) continue;
+    const texture::FirstPassRouting& route = program.routing[n];
+    const UnitCoordinates& set = fragment.units[route.coordinateSet];
+    if (route.passesCoordinates) {
+      first[n] = set.strq;
+    } else if (n < texture::kUnits && units_.units[n].samples) {
+      first[n] = SampleAt(units_.units[n], n, fragment, set, none);
+    }
+  }
+  first = program.RunFirstPass(fragment.primary, fragment.secondary, first);
+
+  texture::StageRegisters registers{};
+  for (uint32_t n = 0; n < texture::kStageRegisters; ++n) {
+    if ((program.firstPassRegisters >> n & 1) != 0) registers[n] = first[n];
+  }
+  for (uint32_t n = 0; n < texture::kUnits; ++n) {
+    const texture::Unit& unit = units_.units[n];
+    if (!unit.samples) continue;
+    const std::optional<uint32_t> from =
+        (program.firstPassUnits >> n & 1) != 0 ? program.routing[n].coordinatesFrom : std::nullopt;
+    if (!from) {
+      registers[n] = Sample(unit, n, fragment, none);
+      continue;
+    }
+    UnitCoordinates moved = fragment.units[unit.coordinateSet];
+    moved.strq = {first[*from][0], first[*from][1], 0.0f, first[*from][3]};
+    registers[n] = SampleAt(unit, n, fragment, moved, none);
+  }
+  return program.Run(fragment.primary, fragment.secondary, registers);
+}
+
 Rgba Texturing::Shade(const TexturedFragment& fragment) const {
+  if (!imageOnly_ && units_.stages && units_.stages->twoPasses) return ShadeInTwoPasses(fragment);
   texture::CombineInputs inputs{.primary = fragment.primary, .secondary = fragment.secondary, .fog = fragment.fog};
   for (uint32_t n = 0; n < texture::kUnits; ++n) {
     const texture::Unit& unit = units_.units[n];

@@ -97,6 +97,10 @@ class Texturing final : public FragmentShading {
  private:
   texture::Rgba Sample(const texture::Unit& unit, uint32_t index, const TexturedFragment& fragment,
                        const std::array<texture::Rgba, texture::kUnits>& sampled) const;
+  // The same at the coordinates `set` in place of the unit's own.
+  texture::Rgba SampleAt(const texture::Unit& unit, uint32_t index, const TexturedFragment& fragment,
+                         const UnitCoordinates& set, const std::array<texture::Rgba, texture::kUnits>& sampled) const;
+  Rgba ShadeInTwoPasses(const TexturedFragment& fragment) const;
 
   texture::TextureUnits units_;
   bool active_ = false;

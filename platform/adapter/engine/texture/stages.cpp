@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/adapter/engine/texture/bump.h"
 #include "platform/adapter/engine/texture/registers.h"
 
 namespace sim::texture {
@@ -12,7 +13,29 @@ constexpr uint32_t kFirstStageBit = 12;  // Stages 0 to 6; stage 7 has bit 11.
 constexpr uint32_t kLastStageBit = 11;
 constexpr uint32_t kTwoPasses = 19;
 constexpr uint32_t kFinalPassBlocks = 0xBC0;
-constexpr uint32_t kConstants[kStageConstants] = {0x71A, 0x720, 0x726, 0xBBB, 0xBBC, 0xBBD, 0xBBE, 0xBBF};
+constexpr uint32_t kFirstPassBlocks = 0xBE0;
+constexpr uint32_t kColourConstants = 8;
+constexpr uint32_t kConstants[kColourConstants] = {0x71A, 0x720, 0x726, 0xBBB, 0xBBC, 0xBBD, 0xBBE, 0xBBF};
+constexpr uint32_t kBumpRows = 0xB3C;  // Two words, each a row of the matrix as a pair that shares an exponent.
+
+// The first pass's enables: the units that route into it, the registers that it hands on, and its stages.
+namespace first_pass {
+constexpr uint32_t kRegister = 0xB31;
+constexpr uint32_t kUnitsHigh = 5, kUnitsLow = 0;
+constexpr uint32_t kRegistersHigh = 11, kRegistersLow = 6;
+constexpr uint32_t kFirstStageBit = 12;
+}  // namespace first_pass
+
+// A unit's routing word, eight registers from the next.
+namespace routing {
+constexpr uint32_t kFirst = 0xB07, kStride = 8;
+constexpr uint32_t kPassesCoordinates = 0;
+constexpr uint32_t kLookupHigh = 3, kLookupLow = 1;
+constexpr uint32_t kSetHigh = 7, kSetLow = 4;
+constexpr uint32_t kCoordinatesHigh = 26, kCoordinatesLow = 24;  // 0 its own; 2 + r the first pass's register r.
+constexpr uint32_t kOwnCoordinates = 0, kFirstRegisterCode = 2;
+constexpr uint32_t kPlaneLookup = 0, kProjectiveLookup = 3;
+}  // namespace routing
 
 enum Operation : uint32_t {
   kMultiplyAdd = 0,
@@ -48,8 +71,9 @@ Rgba Source(uint32_t code, uint32_t wordB, bool colour, const Context& in, bool&
   if (pair == kZero) return {};
   if (pair == kPrimary) value = &in.primary;
   if (pair == kSecondary) value = &in.secondary;
-  if (pair == kFirstConstant) value = &in.constants[Bits(wordB, 3, 0) % kStageConstants];
-  if (pair == kSecondConstant) value = &in.constants[Bits(wordB, 7, 4) % kStageConstants];
+  const auto constant = [&](uint32_t index) { return index < kStageConstants ? &in.constants[index] : nullptr; };
+  if (pair == kFirstConstant) value = constant(Bits(wordB, 3, 0));
+  if (pair == kSecondConstant) value = constant(Bits(wordB, 7, 4));
   if (pair >= kFirstRegister && pair < kFirstRegister + 2 * kStageRegisters) {
     value = &in.registers[(pair - kFirstRegister) / 2];
   }
@@ -108,27 +132,66 @@ float Scaled(float value, uint32_t wordB, bool& unknown) {
   return Bit(wordB, 12) ? std::clamp(value, 0.0f, 1.0f) : value;
 }
 
+Stage StageAt(const Chip& chip, uint32_t block) {
+  return {chip.Stored(block), chip.Stored(block + 1), chip.Stored(block + 2), chip.Stored(block + 3)};
+}
+
+// The first pass's stages, its registers and each unit's routing.
+void ReadFirstPass(const Chip& chip, StageProgram& program) {
+  const uint32_t enables = chip.Stored(first_pass::kRegister);
+  program.twoPasses = true;
+  program.firstPassUnits = Bits(enables, first_pass::kUnitsHigh, first_pass::kUnitsLow);
+  program.firstPassRegisters = Bits(enables, first_pass::kRegistersHigh, first_pass::kRegistersLow);
+  for (uint32_t stage = 0; stage < 8; ++stage) {
+    if (Bit(enables, first_pass::kFirstStageBit + stage))
+      program.firstPass.push_back(StageAt(chip, kFirstPassBlocks + 4 * stage));
+  }
+  for (uint32_t unit = 0; unit < kStageRegisters; ++unit) {
+    if (!Bit(program.firstPassUnits, unit)) continue;
+    const uint32_t word = chip.Stored(routing::kFirst + routing::kStride * unit);
+    const uint32_t lookup = Bits(word, routing::kLookupHigh, routing::kLookupLow);
+    const uint32_t coordinates = Bits(word, routing::kCoordinatesHigh, routing::kCoordinatesLow);
+    const uint32_t set = Bits(word, routing::kSetHigh, routing::kSetLow);
+    program.unknownState |=
+        (lookup != routing::kPlaneLookup && lookup != routing::kProjectiveLookup) || set >= kStageRegisters ||
+        (coordinates != routing::kOwnCoordinates &&
+         (coordinates < routing::kFirstRegisterCode || coordinates - routing::kFirstRegisterCode >= kStageRegisters));
+    FirstPassRouting& route = program.routing[unit];
+    route.passesCoordinates = Bit(word, routing::kPassesCoordinates);
+    route.coordinateSet = set % kStageRegisters;
+    if (coordinates >= routing::kFirstRegisterCode) {
+      route.coordinatesFrom = (coordinates - routing::kFirstRegisterCode) % kStageRegisters;
+    }
+  }
+}
+
+// The registers after the stages have run on them.
+StageRegisters RunStages(const std::vector<Stage>& stages, const Rgba& primary, const Rgba& secondary,
+                         const std::array<Rgba, kStageConstants>& constants, StageRegisters registers);
+
 }  // namespace
 
 StageProgram StageProgram::Read(const Chip& chip) {
   StageProgram program;
   const uint32_t pixelControl = chip.Stored(kPixelControl);
-  // The routing of a first pass is not drawn.
-  program.unknownState = Bit(pixelControl, kTwoPasses);
   for (uint32_t stage = 0; stage < 8; ++stage) {
     const uint32_t bit = stage == 7 ? kLastStageBit : kFirstStageBit + stage;
-    if (!Bit(pixelControl, bit)) continue;
-    const uint32_t block = kFinalPassBlocks + 4 * stage;
-    program.stages.push_back(
-        {chip.Stored(block), chip.Stored(block + 1), chip.Stored(block + 2), chip.Stored(block + 3)});
+    if (Bit(pixelControl, bit)) program.stages.push_back(StageAt(chip, kFinalPassBlocks + 4 * stage));
   }
-  for (uint32_t i = 0; i < kStageConstants; ++i) program.constants[i] = UnpackArgb(chip.Stored(kConstants[i]));
+  if (Bit(pixelControl, kTwoPasses)) ReadFirstPass(chip, program);
+  for (uint32_t i = 0; i < kColourConstants; ++i) program.constants[i] = UnpackArgb(chip.Stored(kConstants[i]));
+  for (uint32_t row = 0; row < 2; ++row) {
+    const auto [first, second] = UnpackBumpPair(chip.Stored(kBumpRows + row));
+    program.constants[kColourConstants + row] = {first, second, 0, 0};
+  }
   // Whether the words hold a code without a meaning does not depend on the fragment.
   bool unknown = false;
   const Rgba none{};
   const std::array<Rgba, kStageRegisters> registers{};
   const Context in{none, none, program.constants, registers};
-  for (const Stage& stage : program.stages) {
+  std::vector<Stage> every = program.stages;
+  every.insert(every.end(), program.firstPass.begin(), program.firstPass.end());
+  for (const Stage& stage : every) {
     Evaluate(stage.colourA, stage.colourB, true, in, unknown, 0);
     Evaluate(stage.alphaA, stage.alphaB, false, in, unknown, 0);
     unknown |= Bits(stage.colourB, 10, 8) == kUnknownScale || Bits(stage.alphaB, 10, 8) == kUnknownScale;
@@ -138,7 +201,18 @@ StageProgram StageProgram::Read(const Chip& chip) {
   return program;
 }
 
-Rgba StageProgram::Run(const Rgba& primary, const Rgba& secondary, std::array<Rgba, kStageRegisters> registers) const {
+Rgba StageProgram::Run(const Rgba& primary, const Rgba& secondary, StageRegisters registers) const {
+  return RunStages(stages, primary, secondary, constants, registers)[0];
+}
+
+StageRegisters StageProgram::RunFirstPass(const Rgba& primary, const Rgba& secondary, StageRegisters registers) const {
+  return RunStages(firstPass, primary, secondary, constants, registers);
+}
+
+namespace {
+
+StageRegisters RunStages(const std::vector<Stage>& stages, const Rgba& primary, const Rgba& secondary,
+                         const std::array<Rgba, kStageConstants>& constants, StageRegisters registers) {
   bool unknown = false;
   for (const Stage& stage : stages) {
     const Context in{primary, secondary, constants, registers};
@@ -167,7 +241,9 @@ Rgba StageProgram::Run(const Rgba& primary, const Rgba& secondary, std::array<Rg
       registers[alphaTarget - 1][kAlphaChannel] = Scaled(alpha, stage.alphaB, unknown);
     }
   }
-  return registers[0];
+  return registers;
 }
+
+}  // namespace
 
 }  // namespace sim::texture

@@ -1,10 +1,13 @@
 // The second generation's combiner: up to eight stages, each an instruction for the colour and one for the alpha,
 // that read the interpolated colours, two constants and six registers, which start out as the units' texels, and
-// write the registers. Register 0 is the fragment's colour at the end.
+// write the registers. Register 0 is the fragment's colour at the end. In two passes, a first pass of up to eight
+// more stages runs before the units sample: its registers start out as the texels or the coordinates that each unit's
+// routing word gives, and what it writes may take the place of a unit's coordinates or texel in the final pass.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/adapter/chip.h"
@@ -13,10 +16,21 @@
 namespace sim::texture {
 
 inline constexpr uint32_t kStageRegisters = 6;
-inline constexpr uint32_t kStageConstants = 8;
+// Eight colours, then the two rows of the bump matrix, which a stage names as constants 8 and 9.
+inline constexpr uint32_t kStageConstants = 10;
 
 struct Stage {
   uint32_t colourA = 0, colourB = 0, alphaA = 0, alphaB = 0;
+};
+
+using StageRegisters = std::array<Rgba, kStageRegisters>;
+
+// What a unit gives the first pass's register of its number, and where it samples in the final pass.
+struct FirstPassRouting {
+  bool passesCoordinates = false;  // Its coordinates (s, t, r, q) rather than its texel.
+  uint32_t coordinateSet = 0;
+  // The first-pass register whose x, y and w the unit samples at in the final pass, in place of its own coordinates.
+  std::optional<uint32_t> coordinatesFrom;
 };
 
 struct StageProgram {
@@ -24,9 +38,16 @@ struct StageProgram {
   std::array<Rgba, kStageConstants> constants{};
   bool unknownState = false;  // A code or field that no word explains, read as its reset value.
 
+  bool twoPasses = false;
+  std::vector<Stage> firstPass;
+  uint32_t firstPassUnits = 0;      // A bit for each unit whose routing gives the first pass its register.
+  uint32_t firstPassRegisters = 0;  // A bit for each register that the first pass's values stay in for the final.
+  std::array<FirstPassRouting, kStageRegisters> routing{};
+
   // The stages that the pixel control enables, in order, with the constants they may name.
   static StageProgram Read(const Chip& chip);
-  Rgba Run(const Rgba& primary, const Rgba& secondary, std::array<Rgba, kStageRegisters> registers) const;
+  Rgba Run(const Rgba& primary, const Rgba& secondary, StageRegisters registers) const;
+  StageRegisters RunFirstPass(const Rgba& primary, const Rgba& secondary, StageRegisters registers) const;
 };
 
 }  // namespace sim::texture

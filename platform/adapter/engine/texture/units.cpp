@@ -211,6 +211,13 @@ TextureUnits ReadSecondGeneration(const Chip& chip) {
   }
   state.stages = StageProgram::Read(chip);
   state.unknownState |= state.stages->unknownState;
+  // The first pass reads the coordinates that the routing names; a unit that samples for it must be one that samples.
+  for (uint32_t n = 0; n < kStageRegisters; ++n) {
+    if ((state.stages->firstPassUnits >> n & 1) == 0) continue;
+    const FirstPassRouting& route = state.stages->routing[n];
+    state.coordinateSetsRead |= 1u << route.coordinateSet;
+    state.unknownState |= !route.passesCoordinates && (n >= kUnits || !state.units[n].samples);
+  }
   return state;
 }
 
