@@ -1877,14 +1877,17 @@ INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"BumpMaps", BumpMaps}),
                                             ::testing::Values(sim::Generation::kG1)),
                          NameOf);
-// The third generation's card has eight units.
+// The third generation's card has eight units. Its bump maps are a pixel shader's, whose matrix changes from cell to
+// cell while the shader stays.
 INSTANTIATE_TEST_SUITE_P(ThirdGenerationGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"EightUnits", EightUnits}),
+                         ::testing::Combine(::testing::Values(Feature{"EightUnits", EightUnits},
+                                                              Feature{"BumpMaps", BumpMaps}),
                                             ::testing::Values(sim::Generation::kG3)),
                          NameOf);
-// The fourth generation's layer offers eight units too.
+// The fourth generation's layer offers eight units too; its bump maps are a pixel program's, of signed offsets.
 INSTANTIATE_TEST_SUITE_P(FourthGenerationGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"EightUnits", EightUnits}),
+                         ::testing::Combine(::testing::Values(Feature{"EightUnits", EightUnits},
+                                                              Feature{"BumpMaps", BumpMaps}),
                                             ::testing::Values(sim::Generation::kG4)),
                          NameOf);
 

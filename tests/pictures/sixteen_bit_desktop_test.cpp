@@ -30,15 +30,14 @@ double ShareBeyondOneStep(const sim::Image& a, const sim::Image& b) {
 
 using Cell = std::tuple<CataloguedProgram, sim::Generation>;
 
-// The cells whose roads still part by more than a step: the bump maps' lighting.
+// The cells whose roads still part by more than a step: the second generation's bump maps, whose first pass the
+// card does not draw.
 struct Apart {
   const char* name;
   sim::Generation generation;
 };
 constexpr Apart kStillApart[] = {
     {"BumpMaps", sim::Generation::kG2},
-    {"BumpMaps", sim::Generation::kG3},
-    {"BumpMaps", sim::Generation::kG4},
 };
 
 class SixteenBitDesktop : public TwoRoads, public ::testing::WithParamInterface<Cell> {
