@@ -1873,21 +1873,20 @@ TEST_F(ThirdGenerationEngine, LightsPatchesByTheirInterpolatedNormals) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
+// Each generation moves the coordinates its own way: a bump unit, a first pass of the combiner, a pixel shader's
+// node whose matrix changes from cell to cell while the shader stays, a pixel program's signed offsets.
+INSTANTIATE_TEST_SUITE_P(BumpMapGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"BumpMaps", BumpMaps}),
-                                            ::testing::Values(sim::Generation::kG1)),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
-// The third generation's card has eight units. Its bump maps are a pixel shader's, whose matrix changes from cell to
-// cell while the shader stays.
+// The third generation's card has eight units.
 INSTANTIATE_TEST_SUITE_P(ThirdGenerationGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"EightUnits", EightUnits},
-                                                              Feature{"BumpMaps", BumpMaps}),
+                         ::testing::Combine(::testing::Values(Feature{"EightUnits", EightUnits}),
                                             ::testing::Values(sim::Generation::kG3)),
                          NameOf);
-// The fourth generation's layer offers eight units too; its bump maps are a pixel program's, of signed offsets.
+// The fourth generation's layer offers eight units too.
 INSTANTIATE_TEST_SUITE_P(FourthGenerationGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"EightUnits", EightUnits},
-                                                              Feature{"BumpMaps", BumpMaps}),
+                         ::testing::Combine(::testing::Values(Feature{"EightUnits", EightUnits}),
                                             ::testing::Values(sim::Generation::kG4)),
                          NameOf);
 

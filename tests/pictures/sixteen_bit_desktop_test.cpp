@@ -3,7 +3,6 @@
 // no more.
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -30,16 +29,6 @@ double ShareBeyondOneStep(const sim::Image& a, const sim::Image& b) {
 
 using Cell = std::tuple<CataloguedProgram, sim::Generation>;
 
-// The cells whose roads still part by more than a step: the second generation's bump maps, whose first pass the
-// card does not draw.
-struct Apart {
-  const char* name;
-  sim::Generation generation;
-};
-constexpr Apart kStillApart[] = {
-    {"BumpMaps", sim::Generation::kG2},
-};
-
 class SixteenBitDesktop : public TwoRoads, public ::testing::WithParamInterface<Cell> {
  protected:
   SixteenBitDesktop() : TwoRoads(std::get<0>(GetParam()).area, std::get<1>(GetParam())) {
@@ -48,11 +37,7 @@ class SixteenBitDesktop : public TwoRoads, public ::testing::WithParamInterface<
 };
 
 TEST_P(SixteenBitDesktop, TheRoadsAgreeWithinOneStep) {
-  const auto& [program, generation] = GetParam();
-  if (std::ranges::any_of(
-          kStillApart, [&](const Apart& cell) { return cell.name == program.name && cell.generation == generation; })) {
-    GTEST_SKIP() << "the roads are known to part here";
-  }
+  const CataloguedProgram& program = std::get<0>(GetParam());
   const auto undithered = [&](int width, int height) {
     glDisable(GL_DITHER);
     program.program(width, height);
