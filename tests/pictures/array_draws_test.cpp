@@ -350,7 +350,7 @@ TEST_F(ArrayDrawErrors, AreThoseOfGl) {
     GLenum error;
   };
   const Call calls[] = {
-      {[] { glDrawArrays(GL_TRIANGLES, -1, 3); }, GL_NO_ERROR},
+      {[] { glDrawArrays(GL_TRIANGLES, -1, 3); }, GL_INVALID_VALUE},
       {[] { glDrawArrays(GL_TRIANGLES, -1, -1); }, GL_INVALID_VALUE},
       {[] { glDrawArrays(GL_TRIANGLES, 0, -1); }, GL_INVALID_VALUE},
       {[] { glDrawArrays(GL_TRIANGLES, 0, 2); }, GL_NO_ERROR},

@@ -8,6 +8,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/core/vertex/array_draw.h"
+#include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/layers/common/array_draws.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/primitive_checks.h"
@@ -106,22 +107,13 @@ Prologue BringInLine(GlContext& ctx, Layout layout, GLenum mode, Again again, So
   return Prologue::kDraw;
 }
 
-// The checks of a single draw, after validation. False when nothing is to be drawn.
+// The checks of a single draw, after validation, as the front end makes them. False when nothing is to be drawn.
 bool ArraysAccepted(GLenum mode, GLint first, GLsizei count) {
-  if (first < 0) {
-    if (count < 0) IcdSetGlError(GL_INVALID_VALUE);
+  if (const GLenum error = CheckArrayDraw(mode, first, count); error != GL_NO_ERROR) {
+    IcdSetGlError(error);
     return false;
   }
-  if (count < 0) {
-    IcdSetGlError(GL_INVALID_VALUE);
-    return false;
-  }
-  if (count == 0) return false;
-  if (mode > GL_POLYGON) {
-    IcdSetGlError(GL_INVALID_ENUM);
-    return false;
-  }
-  return true;
+  return count != 0;
 }
 
 bool ElementsAccepted(GLenum mode, GLsizei count, GLenum type) {
@@ -370,7 +362,7 @@ void G3MultiDrawArrays(GLenum mode, const GLint* firsts, const GLsizei* counts, 
   if (FastPathApplies(ctx)) {
     return G3MultiDrawArraysFastPathTable[G3(ctx).paths.arrayFormatIndex](ctx, mode, firsts, counts, primitives);
   }
-  // glDrawArrays skips a negative first as it does any other.
+  // glDrawArrays refuses a negative first as it does any other.
   for (GLsizei i = 0; i < primitives; ++i) {
     if (counts[i] > 0) ctx.immediate->glDrawArrays(mode, firsts[i], counts[i]);
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/kernel/device/flush.h"
@@ -196,6 +197,13 @@ void G3DrawElementsFastPath(GlContext& ctx, GLenum mode, GLsizei count, GLenum t
   DrawElementsRun<kIndex>(ctx, mode, static_cast<uint32_t>(count), type, indices);
 }
 
+// A pair with vertices to draw and a negative first is refused as glDrawArrays refuses it; the others go on.
+bool RefusedFirst(GLint first, GLsizei count) {
+  if (count <= 0 || first >= 0) return false;
+  IcdSetGlError(GL_INVALID_VALUE);
+  return true;
+}
+
 // The count of a pair that is drawn as it stands: 0 for a pair that draws nothing.
 uint32_t WholePrimitives(GLenum mode, GLsizei count) {
   return count > 0 ? HwWholePrimitives(mode, static_cast<uint32_t>(count)) : 0;
@@ -205,8 +213,9 @@ template <uint32_t kIndex>
 void G3MultiDrawArraysFastPath(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts,
                                GLsizei primitives) {
   for (GLsizei i = 0; i < primitives; ++i) {
+    if (RefusedFirst(firsts[i], counts[i])) continue;
     const uint32_t count = WholePrimitives(mode, counts[i]);
-    if (firsts[i] >= 0 && count != 0) DrawArraysRun<kIndex>(ctx, mode, firsts[i], count);
+    if (count != 0) DrawArraysRun<kIndex>(ctx, mode, firsts[i], count);
   }
 }
 
@@ -320,8 +329,9 @@ void WholeVertexRun(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) 
 template <bool kNormals>
 void WholeVertexMultiDraw(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts, GLsizei primitives) {
   for (GLsizei i = 0; i < primitives; ++i) {
+    if (RefusedFirst(firsts[i], counts[i])) continue;
     const uint32_t count = WholePrimitives(mode, counts[i]);
-    if (firsts[i] >= 0 && count != 0) WholeVertexRun<kNormals>(ctx, mode, firsts[i], count);
+    if (count != 0) WholeVertexRun<kNormals>(ctx, mode, firsts[i], count);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/index_lists.h"
 #include "opengl/dlist/store/execute.h"
 #include "opengl/frontend/services/dispatch.h"
@@ -61,18 +62,13 @@ bool Locked(const GlContext& ctx) { return (ctx.arrays->ArrayFlags & ARRAY_FLAG_
 uint32_t Format(const GlContext& ctx) { return G3(ctx).paths.arrayFormatIndex; }
 bool HasEmulation(const GlContext& ctx) { return G3(ctx).paths.currentEmulationVariant != nullptr; }
 
-// The checks of glDrawArrays; the count to draw, 0 for nothing.
+// The checks of glDrawArrays, the same as the front end's and the layer's own draw; the count to draw, 0 for nothing.
 uint32_t CheckedArrays(GLenum mode, GLint first, GLsizei count) {
-  if (count == 0) return 0;
-  if (first < 0 || count < 0) {
-    IcdSetGlError(GL_INVALID_VALUE);
+  if (const GLenum error = CheckArrayDraw(mode, first, count); error != GL_NO_ERROR) {
+    IcdSetGlError(error);
     return 0;
   }
-  if (mode > GL_POLYGON) {
-    IcdSetGlError(GL_INVALID_ENUM);
-    return 0;
-  }
-  return HwWholePrimitives(mode, static_cast<uint32_t>(count));
+  return count != 0 ? HwWholePrimitives(mode, static_cast<uint32_t>(count)) : 0;
 }
 
 uint32_t CheckedElements(GLenum mode, GLsizei count, GLenum type) {

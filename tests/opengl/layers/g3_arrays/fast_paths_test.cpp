@@ -133,8 +133,8 @@ TEST_F(FastPaths, APrimitiveThatFitsOnlyAfterAFlushIsWrittenIntoTheNextBuffer) {
   EXPECT_EQ(calls.begins, 0);
 }
 
-// Pairs that draw nothing are skipped, one too large for an empty buffer goes through the immediate entries, and the
-// pairs after it are still drawn on the fast path.
+// Pairs that draw nothing are skipped, one with a negative first is refused as glDrawArrays refuses it, one too large
+// for an empty buffer goes through the immediate entries, and the pairs after it are still drawn on the fast path.
 TEST_F(FastPaths, MultiDrawsSkipEmptyPairsAndSendTooLargeOnesTheGenericWay) {
   MakeElements(8000, false);
   const GLint firsts[] = {0, 3, -1, 0, 6};
@@ -149,6 +149,7 @@ TEST_F(FastPaths, MultiDrawsSkipEmptyPairsAndSendTooLargeOnesTheGenericWay) {
   EXPECT_EQ(calls.begins, 1);
   EXPECT_EQ(calls.ends, 1);
   EXPECT_EQ(calls.vertices, 6999);
+  EXPECT_EQ(glGetError(), GLenum{GL_INVALID_VALUE});
 }
 
 }  // namespace
@@ -576,6 +577,7 @@ TEST_F(LayoutFastPaths, MultiDrawsDrawEachEntryAsItsOwnPrimitive) {
   EXPECT_THAT(Words(drawn.end() - last.size(), drawn.end()), ElementsAreArray(last));
   EXPECT_EQ(calls.begins, 1);
   EXPECT_EQ(calls.vertices, 6999);
+  EXPECT_EQ(glGetError(), GLenum{GL_INVALID_VALUE});
 
   // The indexed fallback sends every index through the immediate entries.
   std::vector<GLuint> longList(6999, 1);

@@ -1,11 +1,14 @@
 // Frames of immediate-mode primitives that repeat: coloured and textured ones, and lit ones with a material of their
 // own, large enough to be recorded. Every replayed frame gives the card the vertices and materials of the frame that
 // immediate mode drew, and a vertex, colour or material that changes shows in the frame it changes in.
+#include <GL/glext.h>
+
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <string>
 
+#include "opengl/frontend/entry_stubs.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/vetch/entries.h"
 #include "tests/opengl/layers/g3_vetch/g3_vetch_fixture.h"
@@ -398,6 +401,46 @@ TEST_F(G3VetchEntries, MaterialCallsAreCheckedInEveryFrame) {
     glMaterialf(GL_FRONT, GL_SHININESS, 0);
   };
   for (int f = 0; f < 7; ++f) Frame(frame, [](size_t) { return 2u; });
+  EXPECT_NE(std::ranges::find(states, gl::VetchState::kRecord), states.end());
+  EXPECT_NE(std::ranges::find(states, gl::VetchState::kReplay), states.end());
+}
+
+// glDrawArrays refuses the same arguments whichever road takes it: the layer's own draw while the frame is not
+// recorded, the recorder's while it records and while it compares, and each pair of a multi-draw.
+TEST_F(G3VetchEntries, ArrayDrawArgumentsAreRefusedAlikeOnEveryRoad) {
+  struct Case {
+    GLenum mode;
+    GLint first;
+    GLsizei count;
+    GLenum error;
+  };
+  const Case cases[] = {
+      {GL_POINTS, -1, 0, GL_INVALID_VALUE},     {GL_POINTS, -1, 1, GL_INVALID_VALUE},
+      {GL_TRIANGLES, -3, 6, GL_INVALID_VALUE},  {GL_TRIANGLES, 0, -1, GL_INVALID_VALUE},
+      {GL_TRIANGLES, -1, -1, GL_INVALID_VALUE}, {GL_POLYGON + 1, 0, 3, GL_INVALID_ENUM},
+      {GL_TRIANGLES, 0, 0, GL_NO_ERROR},        {GL_TRIANGLES, 0, 3, GL_NO_ERROR},
+  };
+  const ImmediateScene scene = SceneOf();
+  const Draw small = DrawOf(3, 6);
+  std::vector<gl::VetchState> states;
+  const auto frame = [&] {
+    SendImmediate(scene);
+    states.push_back(Recorder().state);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, small.positions.data());
+    for (const Case& c : cases) {
+      glDrawArrays(c.mode, c.first, c.count);
+      EXPECT_EQ(glGetError(), c.error) << "glDrawArrays(" << c.mode << ", " << c.first << ", " << c.count
+                                       << ") in a frame of state " << static_cast<int>(states.back());
+    }
+    const GLint firsts[] = {0, -1, 3};
+    const GLsizei counts[] = {3, 3, 3};
+    gl::glMultiDrawArraysEXT(GL_TRIANGLES, firsts, counts, 3);
+    EXPECT_EQ(glGetError(), GLenum{GL_INVALID_VALUE});
+    glDisableClientState(GL_VERTEX_ARRAY);
+  };
+  for (int f = 0; f < 7; ++f) Frame(frame, [](size_t) { return 2u; });
+  EXPECT_NE(std::ranges::find(states, gl::VetchState::kIdle), states.end());
   EXPECT_NE(std::ranges::find(states, gl::VetchState::kRecord), states.end());
   EXPECT_NE(std::ranges::find(states, gl::VetchState::kReplay), states.end());
 }
