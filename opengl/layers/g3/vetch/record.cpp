@@ -656,10 +656,20 @@ uint32_t G3VetchRecordVertexBufferDraw(GlContext& ctx, uint32_t*& out, GLenum mo
                                        uint32_t vertexWords, uint32_t totalWords, uint32_t formatFlags,
                                        const float* sharedNormal) {
   VetchContextState& vetch = Core(ctx);
+  const StreamLayout& layout = G3(ctx).arrayStreams->layout;
+  // A draw that the block cannot describe, or whose commands have no room, takes no video memory.
+  if (layout.count == 0) return 1;
+  for (uint32_t i = 0; i < layout.count; ++i) {
+    const StreamInput& input = layout.inputs[i];
+    const bool described = input.kind == InputKind::kPosition || input.kind == InputKind::kNormal ||
+                           input.kind == InputKind::kColor || (input.kind == InputKind::kTexCoord && input.unit == 0);
+    if (!described) return 1;
+  }
+  const uint32_t s = layout.count;
+  const uint32_t headerWords = (s + 1) / 2 * 2 + 3 * (s / 2) + 2 * (s % 2) + 4 + 2;
+  if (FreeCommandWords(vetch) <= headerWords) return 2;
   VetchVideoWords block;
   if (!VetchAllocVideoWords(ctx, block, totalWords)) return 2;
-  const StreamLayout& layout = G3(ctx).arrayStreams->layout;
-  if (layout.count == 0) return 1;
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   const CurrentAttributes& current = *ctx.current;
   BlockStreams streams;
@@ -717,9 +727,6 @@ uint32_t G3VetchRecordVertexBufferDraw(GlContext& ctx, uint32_t*& out, GLenum mo
     }
   }
   streams.count = layout.count;
-  const uint32_t s = streams.count;
-  const uint32_t headerWords = (s + 1) / 2 * 2 + 3 * (s / 2) + 2 * (s % 2) + 4 + 2;
-  if (FreeCommandWords(vetch) <= headerWords) return 2;
   VetchRecording& recording = vetch.Current();
   uint32_t* at = recording.CopyWord(vetch.copyWrite);
   WriteStreamPackets(ctx, at, streams, [&](uint32_t i) { return addresses[i]; });

@@ -1,11 +1,16 @@
 // Primitives recorded as blocks of vertices: glBegin, glVertex and glEnd record and compare through the recorder's
 // entries, and each vertex is staged in the primitive's block. Replayed, the blocks draw what immediate mode drew.
+#include "opengl/layers/g3/arrays/array_streams.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/vetch/record.h"
 #include "tests/opengl/layers/g3_vetch/g3_vetch_fixture.h"
 
 namespace zrv::test {
 namespace {
 
 using namespace gl;
+using g3::InputKind;
+using g3::StreamLayout;
 using ::testing::Gt;
 
 class G3VetchBlocks : public G3VetchTest {
@@ -224,6 +229,38 @@ TEST_F(G3VetchModes, APrimitiveLeftAfterItsFirstBlockFilledDrawsWhole) {
     }
     glEnd();
   });
+}
+
+// An array draw whose streams the block cannot describe (none at all, or a coordinate set of another unit) is left to
+// the caller before any video memory is taken for its vertices.
+TEST_F(G3VetchBlocks, AVertexBufferDrawThatCannotBeDescribedTakesNoVideoMemory) {
+  const Scene draws = LargeScene();
+  StreamLayout none;
+  StreamLayout otherUnit;
+  otherUnit.count = 2;
+  otherUnit.inputs[1] = {.kind = InputKind::kTexCoord, .unit = 1, .constant = true, .components = 4};
+  uint32_t tried = 0;
+  for (int f = 0; f < 4; ++f) {
+    RunFrame([&] {
+      Send(draws);
+      if (Recorder().state != VetchState::kRecord || !Recorder().active) return;
+      StreamLayout& layout = G3(*ctx).arrayStreams->layout;
+      const StreamLayout kept = layout;
+      for (const StreamLayout& undescribed : {none, otherUnit}) {
+        const uint64_t taken = Recorder().extraWords;
+        const uint32_t at = Recorder().copyWrite;
+        layout = undescribed;
+        uint32_t* out = nullptr;
+        EXPECT_EQ(G3VetchRecordVertexBufferDraw(*ctx, out, GL_TRIANGLES, 3, 3, 9, 0), 1u);
+        layout = kept;
+        EXPECT_EQ(Recorder().extraWords, taken);
+        EXPECT_EQ(Recorder().copyWrite, at);
+        EXPECT_EQ(out, nullptr);
+        tried += 1;
+      }
+    });
+  }
+  EXPECT_THAT(tried, Gt(0u));
 }
 
 }  // namespace
