@@ -2,6 +2,7 @@
 // word a call, with the boxes of its replay groups. Only the recorder's own code reads it.
 #pragma once
 
+#include <array>
 #include <cfloat>
 #include <cstdint>
 
@@ -36,6 +37,10 @@ struct VetchRecording {
   uint32_t groupsUsed = 0;   // Closed groups; the one being filled follows them.
   // A primitive that a split carried over begins the recording: where its opening word lies, or kVetchNoPosition.
   uint32_t carriedBegin = kVetchNoPosition;
+  // When that primitive is a line loop that went on as strips: the loop's first vertex, in the words of its blocks'
+  // vertices, which closes it.
+  bool carriesLoop = false;
+  std::array<uint32_t, 16> carriedLoopFirst{};
 
   uint32_t CopyWords() const { return copy.size / 4; }
   uint32_t* CopyWord(uint32_t offset) const { return reinterpret_cast<uint32_t*>(copy.cpuAddress) + offset; }

@@ -117,6 +117,14 @@ void GoOnInPrimitive(GlContext& ctx) {
   }
 }
 
+// The recording after this one stopped inside the open primitive, before any of it was recorded there: the stream
+// ends with what this recording holds of the primitive, which immediate mode takes over.
+bool StreamEndsInPrimitive(const VetchContextState& vetch, const G3VetchState& state) {
+  const VetchRecording* next = vetch.Current().next;
+  return state.openPrimitive != kG3VetchNone && next != nullptr && next->compareUsed > 0 &&
+         next->compare[0] == kVetchMarkerInvalid;
+}
+
 // Where a stream that is left hands over: the primitive's begin, from which the next glBegin compares again.
 uint32_t GiveUp(GlContext& ctx) {
   VetchContextState& vetch = Vetch(ctx);
@@ -179,6 +187,10 @@ uint32_t G3VetchHandleMiss(GlContext& ctx, uint32_t word) {
   G3VetchState& state = G3(ctx).vetchState;
   vetch.compareCursor -= 1;
   uint32_t missed = vetch.Current().compare[vetch.compareCursor];
+  if (missed == kVetchMarkerNextRecording && StreamEndsInPrimitive(vetch, state)) {
+    G3VetchBreakStream(ctx, kVetchBreakIssue);
+    return 1;
+  }
   if (missed == kVetchMarkerNextRecording) {
     if (NextRecording(ctx, false)) {
       GoOnInPrimitive(ctx);
@@ -237,8 +249,9 @@ uint32_t G3VetchHandleArrayElementMiss(GlContext& ctx, uint32_t word) {
   VetchContextState& vetch = Vetch(ctx);
   vetch.compareCursor -= 1;
   const uint32_t missed = vetch.Current().compare[vetch.compareCursor];
-  if (missed != kVetchMarkerNextRecording) {
-    G3VetchBreakStream(ctx, missed == kVetchMarkerInvalid ? kVetchBreakIssue : kVetchBreakEnd);
+  if (missed != kVetchMarkerNextRecording || StreamEndsInPrimitive(vetch, G3(ctx).vetchState)) {
+    G3VetchBreakStream(
+        ctx, missed != kVetchMarkerNextRecording && missed != kVetchMarkerInvalid ? kVetchBreakEnd : kVetchBreakIssue);
     return 1;
   }
   if (NextRecording(ctx, false)) {

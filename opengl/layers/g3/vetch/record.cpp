@@ -265,8 +265,10 @@ void EndStreamAt(GlContext& ctx, uint32_t position) {
 
 }  // namespace
 
-// One vertex of a block, laid out as `layout` says, written as the register packets of immediate mode.
-void G3VetchWriteVertexPackets(GlContext& ctx, uint32_t layout, const uint32_t* vertex) {
+namespace {
+
+// The register packets of one vertex of a block, laid out as `layout` says.
+void PutVertexPackets(PacketWriter& out, uint32_t layout, const uint32_t* vertex) {
   const uint32_t position = layout & vetch_layout::kPosition2 ? 2 : layout & vetch_layout::kPosition3 ? 3 : 4;
   const uint32_t* normal = vertex + position;
   const uint32_t* color = normal + (layout & vetch_layout::kNormal ? 3 : 0);
@@ -276,7 +278,6 @@ void G3VetchWriteVertexPackets(GlContext& ctx, uint32_t layout, const uint32_t* 
                             : layout & vetch_layout::kTexCoord3 ? 3
                             : layout & vetch_layout::kTexCoord4 ? 4
                                                                 : 0;
-  PacketWriter out = StreamWriter(ctx);
   if (layout & vetch_layout::kNormal) out.Put(vetch_packet::kNormal), out.PutWords(std::span(normal, 3));
   if (colorWords != 0) {
     out.Put(colorWords == 3 ? vetch_packet::kColor3 : vetch_packet::kColor4);
@@ -289,6 +290,24 @@ void G3VetchWriteVertexPackets(GlContext& ctx, uint32_t layout, const uint32_t* 
           : position == 3 ? vetch_packet::kPosition3
                           : vetch_packet::kPosition4);
   out.PutWords(std::span(vertex, position));
+}
+
+}  // namespace
+
+void G3VetchWriteVertexPackets(GlContext& ctx, uint32_t layout, const uint32_t* vertex) {
+  PacketWriter out = StreamWriter(ctx);
+  PutVertexPackets(out, layout, vertex);
+}
+
+void G3VetchHandOverLoopFirstVertex(GlContext& ctx, uint32_t layout, const uint32_t* vertex) {
+  G3ImmediateState& immediate = G3(ctx).immediate;
+  if (!immediate.firstVertex.Reserve(kG3VetchMostVertexPacketWords)) return;
+  uint32_t* at = immediate.firstVertex.data();
+  PacketWriter out(at);
+  PutVertexPackets(out, layout, vertex);
+  Hw(ctx).savedFirstVertex = {immediate.firstVertex.data(), out.Position()};
+  immediate.mode = GL_LINE_LOOP;
+  immediate.loopFirstVertexSaved = true;
 }
 
 namespace {
@@ -316,6 +335,9 @@ void ContinueImmediately(GlContext& ctx, uint32_t vertices) {
   }
   own.blockOpen = false;
   own.openPrimitive = kG3VetchNone;
+  // A loop that went on as strips is closed at glEnd by its first vertex, which an earlier block drew.
+  if (own.loopFirstSaved) G3VetchHandOverLoopFirstVertex(ctx, layout, own.loopFirst.data());
+  own.loopFirstSaved = false;
   G3VetchReissueCurrentAttributes(ctx);
 }
 
@@ -424,6 +446,9 @@ bool CarryPrimitive(GlContext& ctx) {
     recording.compare[1] = kG3VetchNoAttributePatch;
     vetch.compareCursor = 2;
     recording.carriedBegin = 0;
+    // Replay that leaves the loop in this part hands the first vertex to immediate mode, which closes the loop.
+    recording.carriesLoop = own.loopFirstSaved;
+    recording.carriedLoopFirst = own.loopFirst;
   }
   own.openPrimitive = 0;
   if (blockWasOpen) {

@@ -55,6 +55,12 @@ void G3VetchFlushRecorded(GlContext& ctx);
 void G3VetchReissueCurrentAttributes(GlContext& ctx);
 // One vertex of a block, laid out as `layout` says, written as immediate mode's register packets.
 void G3VetchWriteVertexPackets(GlContext& ctx, uint32_t layout, const uint32_t* vertex);
+// The packets of the largest vertex: four position words, a normal, a colour and coordinates of four, each with its
+// header.
+inline constexpr uint32_t kG3VetchMostVertexPacketWords = 5 + 4 + 5 + 5;
+// A line loop that was cut into strips goes on in immediate mode, which draws its closing edge at glEnd from this
+// first vertex, laid out as `layout` says.
+void G3VetchHandOverLoopFirstVertex(GlContext& ctx, uint32_t layout, const uint32_t* vertex);
 // Recording ends for the frame here: the stream is closed, what was recorded runs, and an open primitive goes on as
 // immediate packets.
 void G3VetchStopRecording(GlContext& ctx);

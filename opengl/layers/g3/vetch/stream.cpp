@@ -8,6 +8,7 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/flush.h"
+#include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/core.h"
@@ -382,6 +383,10 @@ void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close
   uint32_t layout = (format & vetch_format::kLayoutMask) >> vetch_format::kLayoutShift;
   uint32_t size = format & vetch_format::kVertexWordsMask;
   uint32_t blockEnd = blockVertices + stream_draw::Count::Get(type) * size;
+  // The part of a line loop that a full recording carried here: immediate mode closes the loop with its first vertex.
+  if (p == recording.carriedBegin && recording.carriesLoop) {
+    G3VetchHandOverLoopFirstVertex(ctx, layout, recording.carriedLoopFirst.data());
+  }
   for (uint32_t at = vertices; size != 0 && at + size <= end;) {
     if (at >= blockEnd) {
       if ((*recording.CopyWord(at) & vetch_packet::kRecordedRegisterBits) != vetch_packet::kStreamControlRegister)
@@ -403,6 +408,13 @@ void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close
   ctx.validation->BeginMode = BeginState::kOutside;
   immediate.openPrimitive = nullptr;
   state.vetchState.openPrimitive = kG3VetchNone;
+  if (immediate.mode == GL_LINE_LOOP && immediate.loopFirstVertexSaved) {
+    HwEmitSavedFirstVertex(ctx);
+    Hw(ctx).savedFirstVertex = {};
+    // The registers go back to the values in force, which the closing vertex changed.
+    G3EmitCurrentAttributes(ctx);
+  }
+  immediate.loopFirstVertexSaved = false;
   ReservePackets(ctx, PacketWords(1)).Write(vertex_input::kPrimitiveEnd, vertex_input::kEndPrimitive);
 }
 

@@ -118,6 +118,33 @@ TEST_F(G3VetchCarry, AttributeCallsThatFillTheCompareWordsFirstMoveOnToTheNextRe
   EXPECT_THAT(calls, Gt(0u));
 }
 
+// A line loop of coloured vertices; 2500 of them cross at least one recording.
+void SendLoop(float lastX = 0, uint32_t vertices = 2500) {
+  glBegin(GL_LINE_LOOP);
+  for (uint32_t v = 0; v < vertices; ++v) {
+    const auto f = static_cast<float>(v);
+    glColor4f(0.0001f * f, 0.5f, 1.0f - 0.0001f * f, 1.0f);
+    const float x = v == vertices - 1 ? lastX : -0.95f + 1.9f * f / static_cast<float>(vertices);
+    glVertex3f(x, 0.4f + 0.05f * static_cast<float>(v % 2), 0.0001f * static_cast<float>(v % 5));
+  }
+  glEnd();
+}
+
+// A loop whose last vertex moves in a replayed frame: the miss falls in the part that went on in a later recording,
+// immediate mode takes the loop over there, and the loop is still closed by its first vertex.
+TEST_F(G3VetchCarry, ALoopLeftInItsCarriedPartIsStillClosed) {
+  const Scene scene = LargeScene();
+  const auto changed = [&] { Send(scene), SendLoop(0.5f); };
+  const FrameSeen immediate = RunFrame(changed);
+  ASSERT_EQ(Recorder().state, gl::VetchState::kIdle);
+  for (int frame = 0; frame < 4; ++frame) RunFrame([&] { Send(scene), SendLoop(); });
+  ASSERT_EQ(Recorder().state, gl::VetchState::kReplay);
+  ASSERT_THAT(CarriedRecordings(), Gt(0u));
+  const FrameSeen seen = RunFrame(changed);
+  EXPECT_THAT(seen.calls, Gt(0u));
+  ExpectSame(seen.primitives, immediate.primitives);
+}
+
 // A budget of one recording: when it is full no other can be had, and the frame's rest, the primitive that filled it
 // included, is drawn as immediate mode draws it; the recorded part replays in the frames after.
 class G3VetchOneRecording : public G3VetchCarry, public ::testing::WithParamInterface<bool> {
@@ -161,6 +188,36 @@ TEST_P(G3VetchOneRecording, WhatTheRecordingCannotHoldIsDrawnImmediately) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WhereItFills, G3VetchOneRecording, ::testing::Bool());
+
+// A budget of two recordings and a loop larger than both: the loop goes on as a strip in the second, which fills too,
+// and immediate mode takes the rest of it over; the loop is closed by its first vertex all the same.
+class G3VetchTwoRecordings : public G3VetchCarry {
+ protected:
+  void AdjustSettings(gl::DeviceProcRecord& driver) override {
+    driver.VETCHBufferSize = 0x4000;
+    driver.VETCHMaxBufferSize = 0x8000;
+  }
+};
+
+TEST_F(G3VetchTwoRecordings, ALoopThatTheRecorderHandsOverIsStillClosed) {
+  const Scene scene = LargeScene();
+  const auto send = [&] {
+    Send(Scene(scene.begin(), scene.begin() + 3));
+    SendLoop(0, 6000);
+    Send(Scene(scene.begin() + 3, scene.end()));
+  };
+  const FrameSeen immediate = RunFrame(send);
+  ASSERT_EQ(Recorder().state, gl::VetchState::kIdle);
+  uint32_t calls = 0;
+  for (int frame = 0; frame < 5; ++frame) {
+    SCOPED_TRACE(frame);
+    const FrameSeen seen = RunFrame(send);
+    ExpectSame(seen.primitives, immediate.primitives);
+    calls += seen.calls;
+  }
+  EXPECT_THAT(CarriedRecordings(), Gt(0u));
+  EXPECT_THAT(calls, Gt(0u));
+}
 
 }  // namespace
 }  // namespace zrv::test
