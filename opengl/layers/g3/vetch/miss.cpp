@@ -306,12 +306,14 @@ uint32_t G3VetchHandleDrawMiss(GlContext& ctx, uint32_t word) {
 
 uint32_t G3VetchHandleBeginMiss(GlContext& ctx, GLenum mode) {
   VetchContextState& vetch = Vetch(ctx);
-  uint32_t missed = vetch.Current().compare[vetch.compareCursor];
+  const uint32_t missed = vetch.Current().compare[vetch.compareCursor];
   if (missed == kVetchMarkerNextRecording) {
     if (NextRecording(ctx, false) && (vetch.Current().compare[vetch.compareCursor] & ~kG3VetchModeChanged) == mode) {
       return 0;
     }
-    missed = vetch.Current().compare[vetch.compareCursor];
+    // The frame no longer follows its recordings where one ends; the next is not searched.
+    G3VetchBreakStream(ctx, kVetchBreakEnd);
+    return 1;
   }
   if (missed == kVetchMarkerInvalid) {
     G3VetchBreakStream(ctx, kVetchBreakIssue);

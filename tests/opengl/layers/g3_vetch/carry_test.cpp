@@ -145,6 +145,69 @@ TEST_F(G3VetchCarry, ALoopLeftInItsCarriedPartIsStillClosed) {
   ExpectSame(seen.primitives, immediate.primitives);
 }
 
+// Primitives that alternate between triangles and points after the array draws, each as large as a recording can
+// take between two of them. Where a recording ends in front of a glBegin and the next frame begins that primitive
+// with the other mode, the frame gives replay up there: nothing of the next recording is skipped to find a primitive
+// of that mode, and the rest of the frame is drawn as immediate mode draws it.
+TEST_F(G3VetchCarry, AnotherModeWhereTheNextRecordingBeginsGivesTheFrameUp) {
+  const Scene scene = LargeScene(30);
+  constexpr uint32_t kPrimitives = 60;
+  constexpr uint32_t kNone = ~0u;
+  uint32_t boundary = kNone;
+  const auto modeOf = [](uint32_t p, uint32_t changed) -> GLenum {
+    const GLenum mode = p % 2 == 0 ? GL_TRIANGLES : GL_POINTS;
+    return p != changed ? mode : mode == GL_TRIANGLES ? GL_POINTS : GL_TRIANGLES;
+  };
+  const auto positionOf = [](uint32_t p, uint32_t v) {
+    return Position{-0.95f + 0.015f * static_cast<float>(v),
+                    -0.9f + 0.03f * static_cast<float>(p) + 0.01f * static_cast<float>(v % 3), 0.0f};
+  };
+  const auto send = [&](uint32_t changed) {
+    Send(scene);
+    for (uint32_t p = 0; p < kPrimitives; ++p) {
+      const gl::VetchRecording* before = Recorder().currentRecording;
+      const bool recording = Recorder().state == gl::VetchState::kRecord && Recorder().active;
+      glBegin(modeOf(p, changed));
+      // The recorder went on in a new recording that this primitive begins.
+      if (recording && boundary == kNone && p > 0 && Recorder().currentRecording != before &&
+          Recorder().compareCursor == 2) {
+        boundary = p;
+      }
+      for (uint32_t v = 0; v < 120; ++v) {
+        glColor4f(0.005f * static_cast<float>(v), 0.5f, 0.01f * static_cast<float>(p), 1.0f);
+        glVertex3fv(positionOf(p, v).data());
+      }
+      glEnd();
+    }
+  };
+  const auto expected = [&](uint32_t changed) {
+    Primitives all = Expected(scene);
+    for (uint32_t p = 0; p < kPrimitives; ++p) {
+      const uint32_t size = modeOf(p, changed) == GL_TRIANGLES ? 3 : 1;
+      for (uint32_t v = 0; v < 120; v += size) {
+        std::vector<Position> each;
+        for (uint32_t k = 0; k < size; ++k) each.push_back(positionOf(p, v + k));
+        all.push_back(each);
+      }
+    }
+    return all;
+  };
+  ExpectSame(RunFrame([&] { send(kNone); }).primitives, expected(kNone));
+  for (int frame = 0; frame < 4; ++frame) RunFrame([&] { send(kNone); });
+  ASSERT_EQ(Recorder().state, gl::VetchState::kReplay);
+  ASSERT_NE(boundary, kNone);
+  const FrameSeen same = RunFrame([&] { send(kNone); });
+  ExpectSame(same.primitives, expected(kNone));
+  EXPECT_EQ(Recorder().missCount, 0u);
+
+  const FrameSeen changed = RunFrame([&] { send(boundary); });
+  ExpectSame(changed.primitives, expected(boundary));
+  EXPECT_THAT(changed.calls, Gt(0u));
+  EXPECT_EQ(Recorder().state, gl::VetchState::kIdle);
+  EXPECT_EQ(Recorder().missCount, 0u);
+  EXPECT_EQ(Recorder().skippedWords, 0u);
+}
+
 // A budget of one recording: when it is full no other can be had, and the frame's rest, the primitive that filled it
 // included, is drawn as immediate mode draws it; the recorded part replays in the frames after.
 class G3VetchOneRecording : public G3VetchCarry, public ::testing::WithParamInterface<bool> {
