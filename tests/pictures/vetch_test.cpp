@@ -448,14 +448,12 @@ TEST_P(ChangedFrame, ShowsAChangedColourOrMaterialInItsFrame) {
   ASSERT_EQ(replayed.size(), plain.size());
   for (size_t i = 0; i < plain.size(); ++i) {
     SCOPED_TRACE(i + 1);
-    // The third generation's card lights by programs that read the material from their constants, which a recording
-    // cannot carry: there a frame that changes materials between its primitives is drawn without the recorder.
+    // The third generation's card lights by programs that read the material from their constants: there the
+    // recording carries each material as the loads of those constants.
     const bool shows = kChanges[i] != 0;
     if (shows) {
       EXPECT_NE(plain[i].picture.pixels, plain[0].picture.pixels) << "the change does not show";
-      if (GetParam() != sim::Generation::kG3) {
-        EXPECT_GT(replayed[i - 1].calls, 0u) << "the frame before the change was not replayed";
-      }
+      EXPECT_GT(replayed[i - 1].calls, 0u) << "the frame before the change was not replayed";
     }
     EXPECT_EQ(FirstDifference(replayed[i].primitives, plain[i].primitives), "") << "the decoded primitives differ";
     EXPECT_TRUE(replayed[i].picture.pixels == plain[i].picture.pixels) << "the pictures differ";

@@ -73,6 +73,7 @@ struct Draw {
   // On the fourth generation: what the vertex program exported for each vertex, by export register.
   std::vector<std::map<uint32_t, std::array<float, 4>>> exported;
   std::map<uint32_t, uint32_t> registers;
+  // The transform engine's vector memory; on the third generation the vertex engine's constants, four floats a slot.
   std::vector<float> vectors;
 };
 

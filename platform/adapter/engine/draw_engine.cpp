@@ -262,6 +262,7 @@ void DrawEngine::Report(Draw& draw, bool unknownState) {
   for (const auto& [first, end] : g3::kWatchedRegisters) {
     for (uint32_t index = first; index < end; ++index) draw.registers[index] = chip_.Stored(index);
   }
+  if (thirdEngine_) draw.vectors = thirdEngine_->Constants();
   watcher_(draw);
 }
 

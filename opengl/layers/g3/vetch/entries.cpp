@@ -22,7 +22,6 @@
 #include "opengl/layers/g3/arrays/fast_path_format.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/vetch/list_capture.h"
 #include "opengl/layers/g3/vetch/record.h"
@@ -656,14 +655,6 @@ void G3VetchReplayListBlock(GlContext& ctx, const DisplayList& list) {
   if (vetch.plainCallList != nullptr) ctx.immediate->glCallList = vetch.plainCallList;
   if (captured == G3ListCapture::kAborted) G3VetchBreakStream(ctx, kVetchBreakPause);
   DlExecuteList(ctx, list.name);
-}
-
-void G3VetchEmitPendingMaterial(GlContext& ctx) {
-  VetchContextState& vetch = Vetch(ctx);
-  if (std::ranges::none_of(vetch.pendingMaterialFaces, [](uint32_t face) { return face != 0; })) return;
-  vetch.pendingMaterialFaces = {};
-  // The layer's own material block: both faces' colours, the diffuse alpha with them, and the shininess.
-  G3UpdateMaterialState(ctx);
 }
 
 }  // namespace zrv::gl

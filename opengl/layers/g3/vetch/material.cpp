@@ -1,16 +1,21 @@
 // glMaterial while the recorder runs. Both forms check the call and store the values as the immediate entry would;
-// the record form writes the material registers into the recording, and the compare form, on a match, notes which
-// values a left-out range took with it. A call that changes nothing (glMaterialf and glMaterialfv only) is neither
-// written nor compared. The word is the hash of the registers the call writes, so any changed value tells.
+// the record form writes what loads the material into the recording, and the compare form, on a match, notes which
+// values a left-out range took with it. A value goes to the material registers, or, where the card lights by a
+// fixed-function program that keeps it in a constant, to that constant (with the scene colour that the emission and
+// the ambient make). A call that changes nothing (glMaterialf and glMaterialfv only) is neither written nor compared.
+// The word is the hash of the words the call writes, so any changed value, and any other constant placement, tells.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -20,8 +25,11 @@
 #include "opengl/layers/g3/vetch/record_entries.h"
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/words.h"
+#include "opengl/shading/fixed/cache.h"
+#include "opengl/shading/fixed/constants.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/face_materials.h"
+#include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -29,29 +37,42 @@ namespace {
 using namespace g3::material_input;
 
 constexpr uint32_t kMaterialTag = 0xA7700007;
-// The most a call writes: ambient and diffuse of both faces.
-constexpr uint32_t kMostWords = 2 * (4 + 5);
+// The most a call writes: a constant load and a scene-colour load for the ambient of both faces, a constant load for
+// their diffuse.
+constexpr uint32_t kMostWords = 2 * (9 + 7) + 2 * 9;
+// The room that a call asks for before it is checked: what the widest call of its command writes.
+constexpr uint32_t kScalarRoom = 2 * 9;
+constexpr uint32_t kVectorRoom = 2 * (9 + 7);
+// The vertex engine's address of a program's first constant.
+constexpr uint32_t kProgramConstants = 0x200;
 
-// Where each value lies in a face's registers, and which pending slot a matched change marks.
+enum Part : uint32_t { kEmissionPart, kAmbientPart, kDiffusePart, kSpecularPart, kScenePart, kParts };
+
+// Where each value lies in a face's registers and constants, and which pending slot a matched change marks.
 struct Property {
   MaterialName name;
-  uint32_t part;  // colour registers from the face's first
+  Part part;  // colour registers from the face's first, and the constant it may have
   uint32_t components;
   uint32_t pending;
 };
-constexpr Property kEmission{MaterialName::kEmission, 0, 3, 3};
-constexpr Property kAmbient{MaterialName::kAmbient, 1, 3, 0};
-constexpr Property kDiffuse{MaterialName::kDiffuse, 2, 4, 1};
-constexpr Property kSpecular{MaterialName::kSpecular, 3, 3, 2};
-constexpr Property kShininess{MaterialName::kShininess, 0, 1, 4};
+constexpr Property kEmission{MaterialName::kEmission, kEmissionPart, 3, 3};
+constexpr Property kAmbient{MaterialName::kAmbient, kAmbientPart, 3, 0};
+constexpr Property kDiffuse{MaterialName::kDiffuse, kDiffusePart, 4, 1};
+constexpr Property kSpecular{MaterialName::kSpecular, kSpecularPart, 3, 2};
+constexpr Property kShininess{MaterialName::kShininess, kEmissionPart, 1, 4};
+// By pending slot.
+constexpr std::array<Property, 5> kPending{kAmbient, kDiffuse, kSpecular, kEmission, kShininess};
 
-Color& ValueOf(MaterialRecord& material, MaterialName name) {
+const Color& ValueOf(const MaterialRecord& material, MaterialName name) {
   switch (name) {
     case MaterialName::kEmission: return material.emission;
     case MaterialName::kAmbient: return material.ambient;
     case MaterialName::kDiffuse: return material.diffuse;
     default: return material.specular;
   }
+}
+Color& ValueOf(MaterialRecord& material, MaterialName name) {
+  return const_cast<Color&>(ValueOf(std::as_const(material), name));
 }
 
 std::span<const Face> FacesOf(GLenum face) {
@@ -64,7 +85,41 @@ std::span<const Face> FacesOf(GLenum face) {
   }
 }
 
-// A call that passed its checks: the registers it writes, its word and the pending slots it touches.
+// The constants of the current fixed-function program that hold the material: each face's colours and scene colour,
+// and its shininess; kVpAbsent where the program has none, or where no such program lights.
+struct MaterialConstants {
+  PerFace<std::array<int32_t, kParts>> colors;
+  PerFace<int32_t> shininess;
+};
+
+MaterialConstants MaterialConstantsOf(const GlContext& ctx) {
+  MaterialConstants slots{};
+  for (const Face face : {kFrontFace, kBackFace}) {
+    slots.colors[face].fill(kVpAbsent);
+    slots.shininess[face] = kVpAbsent;
+  }
+  // The program's constant map does not change once it is made; the entry lives while the cache holds it.
+  const FixedFunctionCacheLock lock;
+  if (!G3MaterialReadFromConstants(ctx)) return slots;
+  const FixedFunctionCacheEntry* entry = ProgCurrentFixedFunctionProgram(ctx, lock);
+  if (entry == nullptr || entry->program == nullptr || entry->fixedMatrixOnly) return slots;
+  const ConstantMap& map = entry->program->constants;
+  // The patch code's constants follow the program's: only these lie in the program's own.
+  const auto slotOf = [&](ConstantKind kind, Face face) {
+    const int32_t slot = map[ProgConstantSlot({kind, static_cast<uint32_t>(face)})];
+    return slot >= 0 && static_cast<uint32_t>(slot) < entry->constantCount ? slot : kVpAbsent;
+  };
+  static constexpr std::array<ConstantKind, kParts> kKinds{ConstantKind::kEmission, ConstantKind::kAmbient,
+                                                           ConstantKind::kDiffuse, ConstantKind::kSpecular,
+                                                           ConstantKind::kSceneColor};
+  for (const Face face : {kFrontFace, kBackFace}) {
+    for (uint32_t part = 0; part < kParts; ++part) slots.colors[face][part] = slotOf(kKinds[part], face);
+    slots.shininess[face] = slotOf(ConstantKind::kShininess, face);
+  }
+  return slots;
+}
+
+// The words that load what a call gave, its hash word and the pending slots it touches.
 struct MaterialCall {
   std::array<uint32_t, kMostWords> words{};
   uint32_t count = 0;
@@ -73,8 +128,48 @@ struct MaterialCall {
   uint32_t pendingCount = 0;
 
   void Put(uint32_t w) { words[count++] = w; }
+  void PutVector(const Color& values) {
+    for (const float value : values) Put(std::bit_cast<uint32_t>(value));
+  }
+  // A constant of the program: the engine takes its words after the state before it is flushed.
+  void PutConstant(int32_t slot, const Color& values, bool flush) {
+    if (flush) Put(RegistersHeader(g3::vertex_program::kReg08A1, 1)), Put(0);
+    Put(RegistersHeader(g3::vertex_constants::kIndex, 1));
+    Put(kProgramConstants + static_cast<uint32_t>(slot));
+    Put(PortHeader(g3::vertex_constants::kData, 4));
+    PutVector(values);
+  }
   std::span<const uint32_t> Words() const { return {words.data(), count}; }
 };
+
+// Writes what loads one value of one face from the face's material as it stands.
+void PutProperty(MaterialCall& call, const MaterialConstants& slots, const LightingState& lighting, Face face,
+                 const Property& property, const MaterialRecord& material) {
+  if (property.name == MaterialName::kShininess) {
+    const float s = material.shininess;
+    if (slots.shininess[face] == kVpAbsent) {
+      call.Put(RegistersHeader(face == kFrontFace ? kFrontShininess : kBackShininess, 1));
+      return call.Put(std::bit_cast<uint32_t>(s));
+    }
+    return call.PutConstant(slots.shininess[face], Color{s, s, s, s}, true);
+  }
+  const Color& color = ValueOf(material, property.name);
+  const int32_t slot = slots.colors[face][property.part];
+  if (slot == kVpAbsent) {
+    const uint32_t first = kFirst + (face == kBackFace ? kFaceWords : 0) + property.part * kColorWords;
+    call.Put(RegistersHeader(Register{first}, property.components));
+    for (uint32_t c = 0; c < property.components; ++c) call.Put(std::bit_cast<uint32_t>(color[c]));
+    return;
+  }
+  call.PutConstant(slot, color, true);
+  const int32_t scene = slots.colors[face][kScenePart];
+  if ((property.part != kEmissionPart && property.part != kAmbientPart) || scene == kVpAbsent) return;
+  Color sceneColor;
+  for (size_t c = 0; c < sceneColor.size(); ++c) {
+    sceneColor[c] = lighting.LightModelAmbient[c] * material.ambient[c] + material.emission[c];
+  }
+  call.PutConstant(scene, sceneColor, false);
+}
 
 // Checks the call and stores its values; nullopt when it ends here (an error, GL_COLOR_INDEXES, or nothing changed).
 template <typename T>
@@ -92,6 +187,7 @@ std::optional<MaterialCall> Prepare(GlContext& ctx, GLenum face, GLenum pname, c
   }
   constexpr bool kSkipsUnchanged = std::is_floating_point_v<T>;
   PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
+  const MaterialConstants slots = MaterialConstantsOf(ctx);
   MaterialCall call;
   if (*name == MaterialName::kShininess) {
     bool changed = !kSkipsUnchanged;
@@ -99,8 +195,7 @@ std::optional<MaterialCall> Prepare(GlContext& ctx, GLenum face, GLenum pname, c
     if (!changed) return std::nullopt;
     for (Face each : faces) {
       materials[each].shininess = shininess;
-      call.Put(RegistersHeader(each == kFrontFace ? kFrontShininess : kBackShininess, 1));
-      call.Put(std::bit_cast<uint32_t>(shininess));
+      PutProperty(call, slots, *ctx.lighting, each, kShininess, materials[each]);
     }
     call.pending[call.pendingCount++] = kShininess.pending;
   } else {
@@ -120,11 +215,8 @@ std::optional<MaterialCall> Prepare(GlContext& ctx, GLenum face, GLenum pname, c
       for (Face each : faces) changed |= !(ValueOf(materials[each], property.name) == color);
       if (!changed) continue;
       for (Face each : faces) {
-        Color& value = ValueOf(materials[each], property.name);
-        value = color;
-        const uint32_t first = kFirst + (each == kBackFace ? kFaceWords : 0) + property.part * kColorWords;
-        call.Put(RegistersHeader(Register{first}, property.components));
-        for (uint32_t c = 0; c < property.components; ++c) call.Put(std::bit_cast<uint32_t>(value[c]));
+        ValueOf(materials[each], property.name) = color;
+        PutProperty(call, slots, *ctx.lighting, each, property, materials[each]);
       }
       call.pending[call.pendingCount++] = property.pending;
     }
@@ -138,19 +230,23 @@ std::optional<MaterialCall> Prepare(GlContext& ctx, GLenum face, GLenum pname, c
   return call;
 }
 
+uint32_t RoomOf(GLenum face, GLenum pname, bool scalar) {
+  if (scalar) return kScalarRoom;
+  return pname == GL_AMBIENT_AND_DIFFUSE && face == GL_FRONT_AND_BACK ? kMostWords : kVectorRoom;
+}
+
 template <typename T, typename Immediate>
 void RecordMaterial(GLenum face, GLenum pname, const T* params, bool scalar, Immediate immediate) {
   GlContext& ctx = CurrentContext();
   if (!G3VetchRecording(ctx)) return immediate(ctx);
   G3VetchState& own = G3(ctx).vetchState;
-  // A primitive's block is filled with its vertices when it closes: the material could not lie between them. Nor can
-  // a recording carry a material to the card's fixed-function programs, which read it from their constants.
-  if (own.openPrimitive != kG3VetchNone || G3MaterialReadFromConstants(ctx)) {
+  // A primitive's block is filled with its vertices when it closes: the material could not lie between them.
+  if (own.openPrimitive != kG3VetchNone) {
     G3VetchStopRecording(ctx);
     return immediate(ctx);
   }
   own.lastEnd = kG3VetchNone;
-  if (!G3VetchReserve(ctx, kMostWords)) return immediate(ctx);
+  if (!G3VetchReserve(ctx, RoomOf(face, pname, scalar))) return immediate(ctx);
   const std::optional<MaterialCall> call = Prepare(ctx, face, pname, params, scalar);
   if (!call) return;
   VetchContextState& vetch = Vetch(ctx);
@@ -202,6 +298,20 @@ void G3VetchMateriali(GLenum face, GLenum pname, GLint param) {
 }
 
 }  // namespace
+
+void G3VetchEmitPendingMaterial(GlContext& ctx) {
+  VetchContextState& vetch = Vetch(ctx);
+  if (std::ranges::none_of(vetch.pendingMaterialFaces, [](uint32_t face) { return face != 0; })) return;
+  const MaterialConstants slots = MaterialConstantsOf(ctx);
+  const PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
+  for (uint32_t index = 0; index < kPending.size(); ++index) {
+    const auto face = static_cast<GLenum>(std::exchange(vetch.pendingMaterialFaces[index], 0));
+    MaterialCall call;
+    for (const Face each : FacesOf(face))
+      PutProperty(call, slots, *ctx.lighting, each, kPending[index], materials[each]);
+    if (call.count != 0) ReservePackets(ctx, call.count).PutWords(call.Words());
+  }
+}
 
 void G3VetchInstallMaterialEntries(DispatchTable& compare, DispatchTable& emit) {
   compare.glMaterialfv = G3VetchMaterialfv;

@@ -31,6 +31,7 @@ class Engine {
   void Reset();
   // Without records, a draw that the card does not rasterise is fetched and checked, and its vertices only counted.
   void RecordVertices(bool records) { recordsVertices_ = records; }
+  std::vector<float> Constants() const { return vertexEngine_.Constants(); }
 
  private:
   struct Array {

@@ -250,6 +250,12 @@ std::vector<uint32_t> VertexEngine::Code() const {
   return {memory_.begin() + 4 * first, memory_.begin() + 4 * (last + 1)};
 }
 
+std::vector<float> VertexEngine::Constants() const {
+  std::vector<float> constants(4 * kConstantSlots);
+  for (size_t i = 0; i < constants.size(); ++i) constants[i] = std::bit_cast<float>(memory_[4 * kInstructionSlots + i]);
+  return constants;
+}
+
 Vector VertexEngine::ClipPlane(uint32_t plane) const {
   Vector v{};
   for (uint32_t i = 0; i < 4; ++i) v[i] = std::bit_cast<float>(memory_[4 * (kFirstClipPlaneSlot + plane) + i]);

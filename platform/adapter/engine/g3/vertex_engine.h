@@ -38,6 +38,8 @@ class VertexEngine {
   // The program's words, for a test that watches a draw.
   std::vector<uint32_t> Code() const;
   Vector ClipPlane(uint32_t plane) const;
+  // The constant memory, four floats a slot, for a test that watches a draw.
+  std::vector<float> Constants() const;
   void Reset();
 
  private:
