@@ -131,7 +131,8 @@ struct MaterialCall {
   void PutVector(const Color& values) {
     for (const float value : values) Put(std::bit_cast<uint32_t>(value));
   }
-  // A constant of the program: the engine takes its words after the state before it is flushed.
+  // A constant of the program, behind the write that lets the engine finish the vertices before it with the old
+  // values; the scene colour's load, which follows another, needs none of its own.
   void PutConstant(int32_t slot, const Color& values, bool flush) {
     if (flush) Put(RegistersHeader(g3::vertex_program::kReg08A1, 1)), Put(0);
     Put(RegistersHeader(g3::vertex_constants::kIndex, 1));

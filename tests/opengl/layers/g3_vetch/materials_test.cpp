@@ -174,7 +174,8 @@ class G3VetchMaterials : public G3VetchTest, public ::testing::WithParamInterfac
       const Material& m = materials[o];
       Color sceneColor;
       for (size_t c = 0; c < 4; ++c) sceneColor[c] = kLightModelAmbient[c] * m.ambient[c] + m.emission[c];
-      for (size_t v = 0; v + 2 < p.size(); v += 3) seen.push_back({{p[v], p[v + 1], p[v + 2]}, m.diffuse, m.ambient, sceneColor});
+      for (size_t v = 0; v + 2 < p.size(); v += 3)
+        seen.push_back({{p[v], p[v + 1], p[v + 2]}, m.diffuse, m.ambient, sceneColor});
     }
     return seen;
   }
@@ -185,12 +186,12 @@ class G3VetchMaterials : public G3VetchTest, public ::testing::WithParamInterfac
     if (at == seen.end()) return;
     const auto index = static_cast<size_t>(at - seen.begin());
     ADD_FAILURE() << "vertex " << index << " of " << seen.size() << ": position "
-                  << ::testing::PrintToString(at->position) << " / " << ::testing::PrintToString(expected[index].position)
-                  << ", diffuse " << ::testing::PrintToString(at->diffuse) << " / "
-                  << ::testing::PrintToString(expected[index].diffuse) << ", ambient "
-                  << ::testing::PrintToString(at->ambient) << " / " << ::testing::PrintToString(expected[index].ambient)
-                  << ", scene " << ::testing::PrintToString(at->scene) << " / "
-                  << ::testing::PrintToString(expected[index].scene);
+                  << ::testing::PrintToString(at->position) << " / "
+                  << ::testing::PrintToString(expected[index].position) << ", diffuse "
+                  << ::testing::PrintToString(at->diffuse) << " / " << ::testing::PrintToString(expected[index].diffuse)
+                  << ", ambient " << ::testing::PrintToString(at->ambient) << " / "
+                  << ::testing::PrintToString(expected[index].ambient) << ", scene "
+                  << ::testing::PrintToString(at->scene) << " / " << ::testing::PrintToString(expected[index].scene);
   }
 
   bool Replaying() { return Recorder().state == gl::VetchState::kReplay && Recorder().active; }
