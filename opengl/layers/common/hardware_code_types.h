@@ -1,5 +1,5 @@
-// The codes by which the first two generations know GL's comparisons, stencil operations and blend factors, which their
-// register fields hold.
+// The codes by which the first three generations know GL's comparisons, stencil operations and blend factors, which
+// their register fields hold.
 #pragma once
 
 #include <cstdint>

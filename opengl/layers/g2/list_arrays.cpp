@@ -213,7 +213,7 @@ void G2AimListStreams(GlContext& ctx, const ArrayStreams& base, uint32_t firstVe
 
 void G2SetListStipple(GlContext& ctx, GLenum mode) {
   if (mode != GL_LINES && mode != GL_LINE_LOOP && mode != GL_LINE_STRIP) return;
-  if (!ctx.rasterEnables->Has(RasterEnable::kLineStipple) || ctx.line->stipplePattern == 0xFFFF) return;
+  if (!ctx.rasterEnables->Has(RasterEnable::kLineStipple) || ctx.line->stipplePattern == kSolidLineStipple) return;
   if (ctx.layerVertices->SetLineStippleMode == nullptr) return;
   ctx.layerVertices->SetLineStippleMode(ctx, mode == GL_LINES       ? StippledLineKind::kLines
                                              : mode == GL_LINE_LOOP ? StippledLineKind::kLoop

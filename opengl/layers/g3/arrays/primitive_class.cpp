@@ -22,7 +22,7 @@ PrimitiveClass G3PrimitiveClassOf(const GlContext& ctx, GLenum mode, PointEmulat
     case GL_LINES:
     case GL_LINE_LOOP:
     case GL_LINE_STRIP:
-      return rasterEnables.Has(RasterEnable::kLineStipple) && !shaded && ctx.line->stipplePattern != 0xFFFF
+      return rasterEnables.Has(RasterEnable::kLineStipple) && !shaded && ctx.line->stipplePattern != kSolidLineStipple
                  ? PrimitiveClass::kStippled
                  : PrimitiveClass::kPlain;
     default: {

@@ -159,7 +159,8 @@ bool FragmentsMayBeDiscarded(const GlContext& ctx) {
   if (rasterEnables.Has(RasterEnable::kPointSmooth) && !rasterEnables.Has(RasterEnable::kPointSprite)) return true;
   if (rasterEnables.Has(RasterEnable::kLineSmooth) && !HwColorBuffer(ctx).supersampled && ctx.settings->smoothLines)
     return true;
-  if (rasterEnables.Has(RasterEnable::kLineStipple) && ctx.line->stipplePattern != 0xFFFF && !shading) return true;
+  if (rasterEnables.Has(RasterEnable::kLineStipple) && ctx.line->stipplePattern != kSolidLineStipple && !shading)
+    return true;
   if (rasterEnables.Has(RasterEnable::kPolygonStipple) && !shading &&
       (ctx.polygon->mode[kFrontFace] == GL_FILL || ctx.polygon->mode[kBackFace] == GL_FILL)) {
     return true;
@@ -399,13 +400,13 @@ void G3UpdateStencilState(GlContext& ctx) {
     BackDepthPass::Set(functions, op(back.depthPassOp));
     BackDepthFail::Set(functions, op(back.depthFailOp));
     auto values = shadow[kValues];
-    Reference::Set(values, static_cast<uint32_t>(stencil.reference) & 0xFF);
-    ValueMask::Set(values, static_cast<uint32_t>(stencil.valueMask) & 0xFF);
-    WriteMask::Set(values, static_cast<uint32_t>(stencil.writeMask) & 0xFF);
+    Reference::Set(values, static_cast<uint32_t>(stencil.reference));
+    ValueMask::Set(values, static_cast<uint32_t>(stencil.valueMask));
+    WriteMask::Set(values, static_cast<uint32_t>(stencil.writeMask));
     const bool anyOp = std::ranges::any_of(stencil.faces, [](const StencilFaceState& face) {
       return face.failOp != GL_KEEP || face.depthFailOp != GL_KEEP || face.depthPassOp != GL_KEEP;
     });
-    state.stencilWritesEnabled = (stencil.writeMask & 0xFF) != 0 && anyOp;
+    state.stencilWritesEnabled = WriteMask::Get(values) != 0 && anyOp;
     ctx.drawable->stencilTestUsed = true;
   } else {
     StencilEnable::Set(shadow[kControl], false);

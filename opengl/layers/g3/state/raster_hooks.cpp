@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "common/numeric.h"
+#include "opengl/base/driver.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -128,13 +129,14 @@ void G3UpdateLineState(GlContext& ctx) {
   const PrimitiveEmulationVariant* variant = state.paths.currentEmulationVariant;
   if (variant != nullptr && EmulatedFeaturesOf(ctx).smoothLines) {
     line::Width::Set(control, static_cast<uint32_t>(variant->lineHalfWidth));
-    line::Mode::Set(control, line::kMultisampled);
+    line::Mode::Set(control, HasCapability(kAliasedSmoothLines) ? line::kAliased : line::kMultisampled);
   } else {
     line::Width::Set(control, SubPixels<line::Width>(ctx, static_cast<float>(ctx.line->aliasedWidth)));
     line::Mode::Set(control, BufferMultisampled(ctx) ? line::kMultisampled : line::kAliased);
   }
   if (ctx.rasterEnables->Has(RasterEnable::kLineStipple) &&
-      !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) && ctx.line->stipplePattern != 0xFFFF) {
+      !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) &&
+      ctx.line->stipplePattern != kSolidLineStipple) {
     const float step =
         1.0f / (static_cast<float>(ctx.line->stippleFactor) * static_cast<float>(state.subpixelGrid) * kStippleSteps);
     uint32_t& word = shadow[line::kStippleStep];

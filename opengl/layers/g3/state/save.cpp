@@ -1,5 +1,6 @@
 #include "opengl/layers/g3/state/save.h"
 
+#include "opengl/layers/common/hardware_code_types.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
@@ -76,22 +77,25 @@ void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& 
 
   s[clip_control::kRegister] |= clip_control::kInternal;
   constexpr uint32_t kRoutingCleared = 0b111111;
-  const uint32_t relative = flags.windowRelative ? 0b1010 : 0;
+  const uint32_t relative = flags.windowRelative ? rectangle::kAddWindowOffset : 0;
   s[vertex_format::kRouting] = (s[vertex_format::kRouting] & ~kRoutingCleared) | relative;
   s[cull::kRegister] = 0;
   s[kControl] = ControlWord{StencilEnable::Encode(flags.stencil) | DepthEnable::Encode(flags.depth) |
                             DepthWrite::Encode(flags.depth)};
   auto functions = s[kFunctions];
-  DepthFunction::Set(functions, flags.depth ? 7 : 0);
+  constexpr auto kAlways = static_cast<uint32_t>(CompareCode::kAlways);
+  constexpr auto kNever = static_cast<uint32_t>(CompareCode::kNever);
+  constexpr auto kReplace = static_cast<uint32_t>(StencilOpCode::kReplace);
+  DepthFunction::Set(functions, flags.depth ? kAlways : kNever);
   if (flags.stencil) {
-    FrontFunction::Set(functions, 7);
-    FrontDepthPass::Set(functions, 2);
-    BackFunction::Set(functions, 7);
-    BackDepthPass::Set(functions, 2);
-    Reference::Set(s[kValues], static_cast<uint32_t>(ctx.stencil->clearValue) & 0xFF);
-    WriteMask::Set(s[kValues], static_cast<uint32_t>(ctx.stencil->writeMask) & 0xFF);
+    FrontFunction::Set(functions, kAlways);
+    FrontDepthPass::Set(functions, kReplace);
+    BackFunction::Set(functions, kAlways);
+    BackDepthPass::Set(functions, kReplace);
+    Reference::Set(s[kValues], static_cast<uint32_t>(ctx.stencil->clearValue));
+    WriteMask::Set(s[kValues], static_cast<uint32_t>(ctx.stencil->writeMask));
   } else {
-    FrontFunction::Set(functions, 0);
+    FrontFunction::Set(functions, kNever);
   }
   s[fog::kControl] = s[alpha_test::kRegister] = s[depth_extra::kRegister] = 0;
   s[blend::kColor] = blend::kColorInternal;

@@ -360,7 +360,8 @@ EmulatedFeatures EmulatedFeaturesOf(const GlContext& ctx) {
       .smoothPoints = rasterEnables.Has(RasterEnable::kPointSmooth) && !rasterEnables.Has(RasterEnable::kPointSprite),
       .smoothLines =
           rasterEnables.Has(RasterEnable::kLineSmooth) && !DrawnMultisampled(ctx) && ctx.settings->smoothLines,
-      .lineStipple = rasterEnables.Has(RasterEnable::kLineStipple) && !programmed && ctx.line->stipplePattern != 0xFFFF,
+      .lineStipple =
+          rasterEnables.Has(RasterEnable::kLineStipple) && !programmed && ctx.line->stipplePattern != kSolidLineStipple,
       .polygonStipple =
           rasterEnables.Has(RasterEnable::kPolygonStipple) && !programmed && (front == GL_FILL || back == GL_FILL),
   };
@@ -451,7 +452,7 @@ PrimitiveEmulationVariant* G3BuildPrimitiveEmulationVariant(GlContext& ctx) {
     ++layers;
   }
   if (variant->lineSmooth || variant->lineStipple) {
-    variant->linePattern = variant->lineStipple ? ctx.line->stipplePattern : 0xFFFF;
+    variant->linePattern = variant->lineStipple ? ctx.line->stipplePattern : kSolidLineStipple;
     variant->lineHalfWidth = key.lineHalfWidth;
     width = std::max(width, 4 * variant->lineHalfWidth);
     height = std::max(height, kStippleBands);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/base/driver.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/dirty_state.h"
@@ -100,6 +101,19 @@ TEST_F(Emulation, TheVariantSizesItsPrimitivesAndRebindsItsUnit) {
   EXPECT_EQ(Select(), nullptr);
   EXPECT_EQ(shadow(0x1087), 18u << 16 | 18u) << "The point's own size again";
   EXPECT_EQ(shadow(0x108D) >> 16 & 3, 2u);
+}
+
+// The options may ask that emulated smooth lines be drawn in the aliased mode, whatever the variant.
+TEST_F(Emulation, TheOptionsCanDrawEmulatedSmoothLinesAliased) {
+  const auto mode = [&] { return Layer().registerShadow[Register{0x108D}] >> 16 & 3; };
+  const uint32_t saved = Driver().Capabilities;
+  glEnable(GL_LINE_SMOOTH);
+  for (const auto& [options, expected] : {std::pair{0u, 3u}, std::pair{0x800000u, 2u}}) {
+    Driver().Capabilities = saved | options;
+    ASSERT_NE(Select(), nullptr);
+    EXPECT_EQ(mode(), expected) << std::hex << options;
+  }
+  Driver().Capabilities = saved;
 }
 
 TEST_F(Emulation, ALineStippleIsSixteenBandsOfTheProfile) {
