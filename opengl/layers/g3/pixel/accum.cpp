@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/pixel/rectangle_words.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/state/patches.h"
@@ -146,8 +147,9 @@ uint32_t ShaderOf(Operation op) {
 
 // Colour output 0's format word, made to take all four channels of a 16-bit-a-channel buffer.
 uint32_t AccumOutputFormat(const GlContext& ctx) {
-  constexpr uint32_t kCleared = 0x1A, kSet = 0xF0005;
-  return (G3(ctx).pixelShaders->loaded.outputFormat[0] & ~kCleared) | kSet;
+  const uint32_t word = G3(ctx).pixelShaders->loaded.outputFormat[0];
+  return output_format::Format::With(output_format::HighBits::With(word, output_format::HighBits::kMax),
+                                     output_format::kFourShortChannels);
 }
 
 // The part of the window that the scissor box leaves, in the window's own coordinates.
@@ -317,6 +319,7 @@ void G3ClearAccumBuffer(SwAccumBufferRecord& record) {
   Reg(out, surface::kColorAddress, surface.address);
   if (windowRelative) Hw(ctx).patches->Add(PatchKind::kColorAddress, address + 1);
   Reg(out, surface::kColorWord, G3ColorPitchWord(surface));
+  // Bits that the accumulation point sets in a register whose purpose is not known.
   constexpr uint32_t kAccumOutputBits = 0x30;
   Reg(out, misc::kReg10A3, shadow[misc::kReg10A3] | kAccumOutputBits);
   Reg(out, kOutputFormat, AccumOutputFormat(ctx));

@@ -48,9 +48,9 @@ bool ReplicatesResult(FpOpcode plain) {
 uint32_t DriverConstantsOf(FpOpcode plain) {
   switch (plain) {
     case FP_OP_COS:
-    case FP_OP_SIN: return 0x7;
-    case FP_OP_LIT: return 0x1;
-    case FP_OP_SCS: return 0x3;
+    case FP_OP_SIN: return 1u << kG3SeriesConstant | 1u << kG3SeriesTailConstant | 1u << kG3PeriodConstant;
+    case FP_OP_LIT: return 1u << kG3SeriesConstant;
+    case FP_OP_SCS: return 1u << kG3SeriesConstant | 1u << kG3SeriesTailConstant;
     default: return 0;
   }
 }
@@ -132,10 +132,10 @@ class Translator {
     if (usage.readsPosition)
       record_.driverConstFlags |= 1u << kG3ViewportScaleConstant | 1u << kG3ViewportOffsetConstant;
     if (code_.fogMode == GL_EXP || code_.fogMode == GL_EXP2) record_.driverConstFlags |= 1u << kG3FogConstant;
-    if (code_.fogMode == GL_LINEAR) record_.driverConstFlags |= 1u << kG3FogConstant | 1u;
+    if (code_.fogMode == GL_LINEAR) record_.driverConstFlags |= 1u << kG3FogConstant | 1u << kG3SeriesConstant;
 
     const uint32_t rectangles = std::popcount(rectangleUnits);
-    const uint32_t low = record_.driverConstFlags & 0x3F;
+    const uint32_t low = record_.driverConstFlags & ((1u << kG3DriverConstants) - 1);
     record_.paramBase = rectangles != 0 ? kG3FirstRectangleConstant + rectangles : std::bit_width(low);
 
     j_ = 1;

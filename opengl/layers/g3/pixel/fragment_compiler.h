@@ -34,7 +34,13 @@ inline constexpr uint32_t kG3FirstProgramTemporary = 12;
 inline constexpr uint32_t kG3FirstCoordinateRegister = 2;
 
 // Bits of `driverConstFlags`: driver constants 0-5 in use, and bit 6 + unit for each rectangle texture unit.
-inline constexpr uint32_t kG3FirstRectangleFlag = 6;
+inline constexpr uint32_t kG3DriverConstants = 6;
+inline constexpr uint32_t kG3FirstRectangleFlag = kG3DriverConstants;
+// The sine's series in constants 0 and 1 and its period in constant 2; constant 0 also holds what LIT clamps to and,
+// with linear fog, the fog's scale.
+inline constexpr uint32_t kG3SeriesConstant = 0;
+inline constexpr uint32_t kG3SeriesTailConstant = 1;
+inline constexpr uint32_t kG3PeriodConstant = 2;
 inline constexpr uint32_t kG3FogConstant = 3;
 inline constexpr uint32_t kG3ViewportScaleConstant = 4;
 inline constexpr uint32_t kG3ViewportOffsetConstant = 5;

@@ -10,7 +10,7 @@ namespace zrv::gl {
 namespace {
 
 // Driver constants as written at compile time, by constant; the fog, viewport and rectangle ones follow state later.
-constexpr std::array<std::array<uint32_t, 4>, 6> kDriverConstants{{
+constexpr std::array<std::array<uint32_t, 4>, kG3DriverConstants> kDriverConstants{{
     {0xBCAAAAAB, 0xBE000000, 0x3F800000, 0x42FFFFF3},  // -1/48, -1/8, 1, 127.9999
     {0xB5D00D01, 0xB7B60B61, 0x3B2AAAAB, 0x39888889},  // -1/645120, -1/46080, 1/384, 1/3840
     {0x3E22F983, 0xC0490FDB, 0x40C90FDB, 0},           // 1/(2 pi), -pi, 2 pi, 0

@@ -105,6 +105,8 @@ inline constexpr uint32_t kAsItStands = Order(3, 2, 1, 0);
 inline constexpr uint32_t kWide = Order(1, 2, 3, 0);          // 16-bit and float channels.
 inline constexpr uint32_t kDepthAsColor = Order(1, 0, 0, 1);  // A 16-bit depth, written as a colour.
 inline constexpr uint32_t kPairsExchanged = Order(2, 3, 0, 1);
+// The colour format of four 16-bit channels, which an accumulation buffer holds.
+inline constexpr uint32_t kFourShortChannels = 5;
 // A colour output that is not written, in the order of the channels as they stand.
 inline constexpr uint32_t kUnwrittenAsItStands = kAsItStands | AbsentFormat::kMax;
 // A colour output that is not written still needs a format word, with no channels.

@@ -151,7 +151,9 @@ bool G3FindTexEnvPixelShader(G3TexEnvContext& ctx) {
 }
 
 void G3RefreshTexEnvConstants(G3TexEnvContext& ctx, PixelShaderRecord& record) {
-  record.constantMask &= ~(0xFFu << kG3TexEnvFirstBumpConstant);
+  // One bump constant for each unit, which only the units that bump set again.
+  constexpr uint32_t kBumpConstants = (1u << kG3TexEnvUnits) - 1;
+  record.constantMask &= ~(kBumpConstants << kG3TexEnvFirstBumpConstant);
   const uint32_t units = std::min({ctx.coreUnitCount, ctx.unitCount, kG3TexEnvUnits});
   for (uint32_t u = 0; u < units; ++u) {
     const G3TexEnvUnit& unit = ctx.units[u];

@@ -55,7 +55,8 @@ constexpr uint32_t kPitchBits = surface::ColorPitch::kMask;
 constexpr uint32_t kAddressAlign = ~31u;
 constexpr uint32_t kPointSubPixels = 6;  // a half side, in twelfths of a pixel
 constexpr uint32_t kSampleFlushBusy = 1u << 22;
-constexpr uint32_t kSampleFlushWord = kSampleFlushBusy | 0x300;
+constexpr uint32_t kSampleFlushRest = 0x300;  // the flush word's other bits, whose roles are not known
+constexpr uint32_t kSampleFlushWord = kSampleFlushBusy | kSampleFlushRest;
 // While misc::kReg13A2 holds this, a point writes the mean of each covered pixel's samples.
 constexpr uint32_t kResolveSamples = 3;
 // The resolve point's vertex program: output 0's x and y are input 0's, plus nothing.

@@ -56,11 +56,12 @@ namespace {
 
 using namespace g3;
 
-// Bits of the vertex layout index.
-constexpr uint32_t kLayoutSecondaryColor = 0x1;
-constexpr uint32_t kLayoutPointSize = 0x2;
-constexpr uint32_t kLayoutFog = 0x5;  // the fog value rides in the secondary colour's fourth component
-constexpr uint32_t kLayoutTwoSided = 0x9;
+// Bits of the vertex layout index. Fog and the back colours come with the secondary colour: the fog value rides in its
+// fourth component.
+constexpr uint32_t kLayoutSecondaryColor = 1u << 0;
+constexpr uint32_t kLayoutPointSize = 1u << 1;
+constexpr uint32_t kLayoutFog = 1u << 2 | kLayoutSecondaryColor;
+constexpr uint32_t kLayoutTwoSided = 1u << 3 | kLayoutSecondaryColor;
 constexpr uint32_t kLayoutPerCoordinateSet = 16;
 
 constexpr float kDefaultMinLod = -1000.0f;
