@@ -18,7 +18,7 @@ namespace {
 
 using namespace g2;
 
-constexpr uint32_t kBitmapRouting = 0x33A;
+constexpr uint32_t kBitmapRouting = unit_routing::kBitmap;
 // A corner brings its position and colour; a fogged one its secondary colour and fog factor as well.
 constexpr uint32_t kBitmapInputFormat = input_format::kWindowCorner;
 constexpr uint32_t kFoggedBitmapInputFormat = kBitmapInputFormat | input_format::kFog;

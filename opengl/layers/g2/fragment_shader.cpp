@@ -289,10 +289,14 @@ bool ReadsRegister(const Compiled::Block& block, uint32_t reg) {
 }
 
 // Red, green and blue in bits 2-0, alpha in bit 3.
+// The channels of a register that a block writes: red, green and blue in the low three bits, alpha in the fourth.
+constexpr uint32_t kColorChannels = 0x7, kAlphaChannel = 0x8, kAllChannels = kColorChannels | kAlphaChannel;
+
 uint32_t ChannelsWritten(const Compiled::Block& block, uint32_t reg) {
   uint32_t channels = 0;
-  if (combiner_b::Destination::Get(block[1]) == reg + 1) channels |= ~combiner_b::WriteDisable::Get(block[1]) & 7;
-  if (combiner_b::Destination::Get(block[3]) == reg + 1) channels |= 8;
+  if (combiner_b::Destination::Get(block[1]) == reg + 1)
+    channels |= ~combiner_b::WriteDisable::Get(block[1]) & kColorChannels;
+  if (combiner_b::Destination::Get(block[3]) == reg + 1) channels |= kAlphaChannel;
   return channels;
 }
 
@@ -301,7 +305,7 @@ FirstUse FirstUseIn(std::span<const Compiled::Block> blocks, uint32_t reg) {
   for (const Compiled::Block& block : blocks) {
     if (ReadsRegister(block, reg)) return FirstUse::kRead;
     written |= ChannelsWritten(block, reg);
-    if (written == 0xF) return FirstUse::kOverwritten;
+    if (written == kAllChannels) return FirstUse::kOverwritten;
   }
   return FirstUse::kNone;
 }
@@ -543,7 +547,8 @@ void G2ApplyFragmentShader(GlContext& ctx) {
   const Compiled& compiled = *CompiledForm(*ctx.fragmentShaders, fresh);
   const bool twoPasses = pixel_control::StageAuxiliaries::Get(compiled.pixelControl);
 
-  constexpr uint32_t kKeptPixelControl = 0xFFF0040F;
+  constexpr uint32_t kKeptPixelControl =
+      ~(pixel_control::UnitEnables::kMask | pixel_control::Stages::kMask | pixel_control::StageAuxiliaries::kMask);
   shadow.pixelControl = (compiled.pixelControl & ~compiled.sampledUnits) | (shadow.pixelControl & kKeptPixelControl);
   shadow.stageEnables = compiled.stageEnables & ~compiled.routedUnits;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
@@ -551,7 +556,7 @@ void G2ApplyFragmentShader(GlContext& ctx) {
     shadow.pixelControl |= compiled.sampledUnits & pixel_control::UnitEnable(unit);
     shadow.stageEnables |= compiled.routedUnits & 1u << unit;
   }
-  constexpr uint32_t kKeptRasterB = 0xF000FFFF;
+  constexpr uint32_t kKeptRasterB = ~raster_b::UnitTargets::kMask;
   shadow.rasterB = compiled.rasterB | (shadow.rasterB & kKeptRasterB);
   // Vertices that the processor transformed bring the coordinates that its own format names.
   const bool processorFormat = state.vertexMode != VertexMode::kFixedFunction && !state.immediatePath;

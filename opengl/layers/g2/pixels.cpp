@@ -49,9 +49,8 @@ namespace {
 
 using namespace g2;
 
-// Of kUnitRouting: the image's texel is the fragment's colour, and the combiner's stages stand aside.
-constexpr uint32_t kImageRouting = 0x30A;
-constexpr uint32_t kScaledImageRouting = 0x32A;
+constexpr uint32_t kImageRouting = unit_routing::kImage;
+constexpr uint32_t kScaledImageRouting = unit_routing::kScaledImage;
 // Of kInputFormat: each vertex brings x, y and z; of kInputCoordinates: unit 0 takes s and t from it.
 constexpr uint32_t kWindowVertexWithDepth = 1;
 constexpr uint32_t kUnit0Coordinates = 2;

@@ -300,6 +300,7 @@ using ClipControl = Bit<4>;
 // From bit 16, two bits for each unit: 1 when its coordinates have three components (a cube map or a volume).
 constexpr uint32_t UnitTargetShift(uint32_t unit) { return 16 + 2 * unit; }
 constexpr uint32_t UnitTarget(uint32_t unit) { return 0x3u << UnitTargetShift(unit); }
+using UnitTargets = BitField<27, 16>;  // Those of all six units.
 }  // namespace raster_b
 
 // kInputCoordinates: three bits for each unit, unit 0 lowest, saying where its coordinates come from.
@@ -365,6 +366,11 @@ inline constexpr uint32_t kInitial = 0x43F;
 // source's format word says so itself; the resolve sets it.
 inline constexpr uint32_t kSurfaceCopy = 0x100;
 using AnySize = Bit<12>;  // Some unit samples a texture whose sizes are not powers of two.
+// An image drawn whole, or scaled, and a bitmap: the texel is the fragment's colour, and the combiner's stages stand
+// aside.
+inline constexpr uint32_t kImage = 0x30A;
+inline constexpr uint32_t kScaledImage = 0x32A;
+inline constexpr uint32_t kBitmap = 0x33A;
 }  // namespace unit_routing
 
 // kStageEnables.
@@ -515,7 +521,14 @@ inline constexpr uint32_t kTessellate = 0x140002;
 // And off again.
 inline constexpr uint32_t kPassKeep = 0xFFE7FFFD;
 inline constexpr uint32_t kPass = 0x240000;
+// A resolve's, in place of the context's.
+inline constexpr uint32_t kResolve = 0x270000;
 }  // namespace tcl_control
+
+// kTclFlush: every cache of the engine.
+namespace tcl_flush {
+inline constexpr uint32_t kAll = 0x4000;
+}  // namespace tcl_flush
 
 // kTessellation while Curvetta tessellates: the level, a fixed second word, and the two input-format words of the
 // vertices, a nibble for each input.

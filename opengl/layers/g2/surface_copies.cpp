@@ -226,7 +226,7 @@ constexpr uint32_t kResolveRasterA =
     raster_a::kInitialVertexEngineMode | raster_a::Culling::Encode(raster_a::kCullNone);
 constexpr uint32_t kResolveRasterB = 1u << raster_b::UnitTargetShift(0);
 constexpr uint32_t kResolveRouting = unit_routing::kSurfaceCopy | unit_routing::AnySize::kMask;
-constexpr uint32_t kResolveTclControl = 0x270000;
+constexpr uint32_t kResolveTclControl = tcl_control::kResolve;
 constexpr uint32_t kResolveFilterWord = kClampedToEdges | g1::texture_filter::PureBorder::kMask;
 constexpr uint32_t kUnitFormatBits = texture_format::Always::kMask | texture_format::AnySize::kMask;
 constexpr uint32_t kTapCoordinates = 2;  // One pair of coordinates.

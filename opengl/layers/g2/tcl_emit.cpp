@@ -32,7 +32,6 @@ using namespace g2;
 
 constexpr uint32_t kBlockWords = 53;
 constexpr std::array kVectorPortOnes{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr uint32_t kTclFlushAll = 0x4000;
 
 // The four words of 0x89C-0x89F, each the pair of two halves, the high half second.
 std::array<uint32_t, 4> HalfPairWords(const TclShadow& tcl) {
@@ -56,7 +55,7 @@ void WriteBlock(GlContext& ctx) {
   out.Write(kTclControlB, tcl.controlB, tcl.outputControl);
   out.Write(kVectorPortIndex, kVectorPortRow);
   out.WritePort(kVectorPortData, kVectorPortOnes);
-  out.Write(kTclFlush, kTclFlushAll);
+  out.Write(kTclFlush, tcl_flush::kAll);
 }
 
 // The fog factor of the current fog coordinate, for vertices that carry none of their own.

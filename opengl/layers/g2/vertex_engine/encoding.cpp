@@ -27,16 +27,18 @@ bool EncodeOutput(const G2CompiledVertexShader& compiled, GLenum code, uint32_t 
   switch (code) {
     case GL_OUTPUT_VERTEX_EXT: destination = {G2_DST_POSITION, 0, mask}; return true;
     case GL_OUTPUT_COLOR0_EXT: destination = {G2_DST_COLOR, 0, mask}; return true;
-    case GL_OUTPUT_COLOR1_EXT: destination = {G2_DST_COLOR, 1, written[G2_OUT_FOG] ? mask & 0x7 : mask}; return true;
+    case GL_OUTPUT_COLOR1_EXT:
+      destination = {G2_DST_COLOR, 1, written[G2_OUT_FOG] ? mask & kG2LanesXyz : mask};
+      return true;
     case PROG_OUTPUT_BACK_COLOR0: backColour(G2_OUT_BACK_COLOR0, 2); return true;
     case PROG_OUTPUT_BACK_COLOR1: backColour(G2_OUT_BACK_COLOR1, 3); return true;
     case GL_OUTPUT_FOG_EXT:
       dataType = GL_SCALAR_EXT;
-      destination = {G2_DST_FOG, 0, mask & 0x1};
+      destination = {G2_DST_FOG, 0, mask & kG2LaneX};
       return true;
     case PROG_OUTPUT_POINT_SIZE:
       dataType = GL_SCALAR_EXT;
-      destination = {G2_DST_POINT_SIZE, 0, mask & 0x1};
+      destination = {G2_DST_POINT_SIZE, 0, mask & kG2LaneX};
       return true;
   }
   destination.mask = mask;
