@@ -15,6 +15,7 @@
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texel_format.h"
 #include "opengl/state/texture_env_record.h"
+#include "opengl/texture/texel/wrap.h"
 
 namespace zrv::gl {
 namespace {
@@ -24,9 +25,6 @@ using namespace level_format;
 using texture_filter::Magnify;
 using texture_filter::Minify;
 using texture_filter::Mip;
-
-constexpr GLenum kOldMirrorClamp = 0x6080;
-constexpr GLenum kOldMirrorClampToEdge = 0x6081;
 
 // The wrap codes of S and T, and of R, which numbers the mirrored clamps apart.
 struct WrapCodes {

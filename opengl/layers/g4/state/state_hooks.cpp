@@ -33,7 +33,10 @@ namespace {
 using namespace g4;
 
 constexpr uint32_t kPolygonStippleRows = 32;  // Row 31 goes to the word after row 30's, or it is lost.
-constexpr uint32_t kLogicOpCopy = 0xCC;
+// The engine's raster operation of each of GL's logic operations, GL_CLEAR's first.
+constexpr std::array<uint32_t, 16> kRasterOperations{0x00, 0x88, 0x44, 0xCC, 0x22, 0xAA, 0x66, 0xEE,
+                                                     0x11, 0x99, 0x55, 0xDD, 0x33, 0xBB, 0x77, 0xFF};
+constexpr uint32_t kLogicOpCopy = kRasterOperations[GL_COPY - GL_CLEAR];
 
 LwpStateSet& MainSet(const GlContext& ctx) { return *G4(ctx).stateSet; }
 
@@ -74,9 +77,7 @@ uint32_t BlendEquationCode(GLenum equation) {
 }
 
 uint32_t RasterOperation(GLenum logicOp) {
-  constexpr std::array<uint32_t, 16> kOperations{0x00, 0x88, 0x44, 0xCC, 0x22, 0xAA, 0x66, 0xEE,
-                                                 0x11, 0x99, 0x55, 0xDD, 0x33, 0xBB, 0x77, 0xFF};
-  return logicOp >= GL_CLEAR && logicOp <= GL_SET ? kOperations[logicOp - GL_CLEAR] : kLogicOpCopy;
+  return logicOp >= GL_CLEAR && logicOp <= GL_SET ? kRasterOperations[logicOp - GL_CLEAR] : kLogicOpCopy;
 }
 
 uint32_t StencilOpCode(GLenum op) {

@@ -16,6 +16,7 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/texture/texel/wrap.h"
 
 namespace zrv::gl {
 namespace {
@@ -148,19 +149,15 @@ void Load(GlContext& ctx, TextureObject& texture, TextureLevel& level, int32_t i
 G4TextureData& G4TextureDataOf(const TextureObject& texture) { return *static_cast<G4TextureData*>(texture.layerData); }
 
 WrapCode G4WrapCodeOf(GLenum mode) {
-  constexpr GLenum kMirrorOnceToEdgeA = 0x6081;
-  constexpr GLenum kMirrorOnceA = 0x6080;
-  constexpr GLenum kMirrorOnceToEdge = 0x8743;
-  constexpr GLenum kMirrorOnce = 0x8742;
   switch (mode) {
     case GL_REPEAT: return WrapCode::kRepeat;
     case GL_MIRRORED_REPEAT: return WrapCode::kMirroredRepeat;
     case GL_CLAMP_TO_EDGE: return WrapCode::kClampToEdge;
-    case kMirrorOnceToEdgeA:
-    case kMirrorOnceToEdge: return WrapCode::kMirrorOnceToEdge;
+    case kOldMirrorClampToEdge:
+    case GL_MIRROR_CLAMP_TO_EDGE_ZRV: return WrapCode::kMirrorOnceToEdge;
     case GL_CLAMP: return WrapCode::kClamp;
-    case kMirrorOnceA:
-    case kMirrorOnce: return WrapCode::kMirrorOnce;
+    case kOldMirrorClamp:
+    case GL_MIRROR_CLAMP_ZRV: return WrapCode::kMirrorOnce;
     default: return WrapCode::kClampToBorder;
   }
 }
