@@ -43,8 +43,6 @@ constexpr uint32_t kRouteFormatFourFloats = streams::kFourFloats;
 constexpr uint32_t kRouteInputShift = streams::Destination::kShift;
 constexpr uint32_t kRouteLast = streams::Last::kMask;
 constexpr uint16_t kStraightSwizzle = streams::kSwizzleXyzw;
-constexpr uint32_t kStreamControlMask = 0x7B;
-constexpr uint32_t kStreamEntryFloats = 4;
 constexpr uint32_t kRouteRegisters = 21;
 constexpr uint32_t kMostRoutes = 2 * std::tuple_size_v<decltype(CompiledVertexShader::inputRoutes)>;
 constexpr uint32_t kFrontShininess = 2;  // components of the packed-scalar register
@@ -401,7 +399,8 @@ void G3BuildVertexInputRoutes(GlContext& ctx, VertexShaderRecord& shader) {
   CompiledVertexShader& v = *variant;
   v.inputRoutes.fill(0);
   v.inputSwizzles.fill(0);
-  v.streamControl = (v.streamControl & ~kStreamControlMask) | kStreamEntryFloats;
+  // The layout word counts the streams: the position's alone at first, and one more with each route.
+  v.streamControl = vertex_format::StreamCount::With(vertex_format::StreamCountLow::With(v.streamControl, 0), 1);
   v.outputMask = 1u << output_bits::kPosition;
   v.texCoordFormat = 0;
   SetRoute(v, 0, kRouteFormatFourFloats);
@@ -415,7 +414,7 @@ void G3BuildVertexInputRoutes(GlContext& ctx, VertexShaderRecord& shader) {
       return;
     }
     SetRoute(v, v.inputRouteCount++, route);
-    v.streamControl += kStreamEntryFloats;
+    v.streamControl += vertex_format::StreamCount::Encode(1);
   };
   for (uint32_t reg = 1; reg <= kRouteRegisters && reg < v.inputRegisters.size(); ++reg) {
     if (v.inputRegisters[reg].inUse) add(kRouteFormatFourFloats | reg << kRouteInputShift);

@@ -139,6 +139,7 @@ TEST_F(ShaderUpload, APositionOnlyShaderRoutesTwoInputsAndMakesFourComponentsFor
   EXPECT_EQ(compiled.inputRoutes[0], 0x21030003u);
   EXPECT_EQ(compiled.inputSwizzles[0], 0xF688F688u);
   EXPECT_EQ(compiled.inputRouteCount, 2u);
+  EXPECT_EQ(compiled.streamControl & 0x7F, 2u << 2) << "The layout word counts the two streams";
   EXPECT_EQ(compiled.texCoordFormat, 4u << 21);
   EXPECT_EQ(compiled.outputCount, 2u);
   EXPECT_EQ(compiled.outputMask, 1u);
