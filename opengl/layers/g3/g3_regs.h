@@ -363,6 +363,7 @@ inline constexpr Register kRouting{0x82C};
 inline constexpr Register kReg0850{0x850};
 using StreamCount = BitField<6, 2>;
 using StreamCountLow = BitField<1, 0>;
+using Floats = BitField<6, 0>;  // The two counts read as one: the floats that a vertex brings.
 inline constexpr uint32_t kRoutingDefault = 1087;
 using InputsLow = BitField<6, 0>;
 using InputsMid = BitField<10, 8>;

@@ -34,6 +34,8 @@ uint32_t DataWords(uint32_t header) { return CommandPacketHeader::CountLessOne::
 
 Vec3 Xyz(const Vec4& v) { return {v[kX], v[kY], v[kZ]}; }
 
+constexpr GLubyte kOpaque = 0xFF;  // The alpha of a colour given without one.
+
 uint32_t PackBytes(const GLubyte* v, GLubyte alpha) {
   return v[0] | uint32_t{v[1]} << 8 | uint32_t{v[2]} << 16 | uint32_t{alpha} << 24;
 }
@@ -62,7 +64,7 @@ struct DirectColor {
     if constexpr (std::is_same_v<T, GLubyte>) {
       uint32_t packed = 0;
       if constexpr (kCount == 4) std::memcpy(&packed, v, sizeof packed);
-      if constexpr (kCount == 3) packed = PackBytes(v, 0xFF);
+      if constexpr (kCount == 3) packed = PackBytes(v, kOpaque);
       out.Write(kPackedColor, packed);
     } else {
       const Vec4 c = NormalizedVector<kCount>(v);
@@ -83,7 +85,7 @@ struct DirectSecondaryColor {
     ctx.current->secondaryColor = ctx.current->vertexSecondaryColor = {c[kX], c[kY], c[kZ], 0.0f};
     PacketWriter out = StreamWriter(ctx);
     if constexpr (std::is_same_v<T, GLubyte>) {
-      out.Write(kPackedSecondaryColor, PackBytes(v, 0xFF));
+      out.Write(kPackedSecondaryColor, PackBytes(v, kOpaque));
     } else {
       out.Write(kSecondaryColor, Xyz(c));
     }

@@ -45,7 +45,6 @@ constexpr uint32_t kOutPointSize = 1u << output_bits::kPointSize;
 // Output format word 1: four components for each unit, three bits a unit.
 constexpr uint32_t kFourComponents = output_bits::kFourComponents;
 constexpr uint32_t kComponentBits = output_bits::kComponentBits;
-constexpr uint32_t kFloatCountMask = 0x7F;
 
 // Position, point size, four colours and eight sets of coordinates.
 constexpr uint32_t kMostInputs = 14;
@@ -173,8 +172,7 @@ void G3SetupPassThroughVertexFormat(GlContext& ctx) {
 
   RegisterShadow& s = state.registerShadow;
   s[vertex_format::kReg0861] = f.inputs;
-  uint32_t& floats = s[vertex_format::kStreamLayout];
-  floats = (floats & ~kFloatCountMask) | f.floats;
+  vertex_format::Floats::Set(s[vertex_format::kStreamLayout], f.floats);
   s[vertex_format::kOutputA] = f.outputs;
   s[vertex_format::kOutputB] = f.coordinates;
   // The interpolators are routed from what the vertices now bring, not from the format of the last validation.
