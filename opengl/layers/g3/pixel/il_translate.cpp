@@ -78,7 +78,9 @@ uint32_t WriteConstants(IlEmitState& emit, const IlDecodeState& decode, uint32_t
     }
     wDone = wDone || wConstant;
   }
-  if (wConstant && !wDone) return ConstantMove(emit, decode, dest, mask, 0xFF, true, kIlSelectZero, wSelector);
+  // An entry that no component holds: the move writes w alone.
+  constexpr uint32_t kNoEntry = 0xFF;
+  if (wConstant && !wDone) return ConstantMove(emit, decode, dest, mask, kNoEntry, true, kIlSelectZero, wSelector);
   return kIlSuccess;
 }
 

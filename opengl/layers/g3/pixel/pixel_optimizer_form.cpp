@@ -9,7 +9,7 @@ namespace zrv::gl {
 
 namespace {
 
-constexpr uint16_t kMaskXyz = 0x7, kMaskW = 0x8, kMaskAll = 0xF;
+constexpr uint16_t kMaskXyz = 0x7, kMaskYz = 0x6, kMaskW = 0x8, kMaskAll = 0xF;
 constexpr uint32_t kTexKnownBits = pixel_tex_inst::kWrittenBits;
 constexpr uint32_t kRsKnownBits = rs_inst::TexInterpolator::kMask | rs_inst::TexWrite::kMask | rs_inst::TexDest::kMask |
                                   rs_inst::ColorInterpolator::kMask | rs_inst::ColorWrite::kMask |
@@ -78,7 +78,7 @@ void AddRgbSelect(uint32_t sel, uint32_t rgbPresub, uint32_t alphaPresub, Reads&
   } else if (sel >= kYzx && sel < kWzy) {
     reads[(sel - kYzx) % 3] |= kMaskXyz;
   } else if (sel >= kWzy) {
-    reads[sel - kWzy] |= 0x6;
+    reads[sel - kWzy] |= kMaskYz;
     reads[3 + sel - kWzy] |= kMaskW;
   }
 }

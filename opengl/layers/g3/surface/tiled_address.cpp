@@ -17,6 +17,8 @@ struct Unit {
   uint32_t index;
 };
 
+// The swizzles below are the address decoder's bit arithmetic as it stands: each mask cuts a row, a pitch in units or
+// a column to the width of its field in the address.
 uint32_t Shift(uint32_t bytesPerPixel) { return static_cast<uint32_t>(std::countr_zero(bytesPerPixel)); }
 
 // Linear rows hold 32 / b pixels a unit.
