@@ -14,12 +14,6 @@ class Address32 {
   constexpr Address32() = default;
   explicit Address32(T* address) : value_(NarrowAddress(address)) {}
 
-  static constexpr Address32 FromValue(uint32_t value) {
-    Address32 address;
-    address.value_ = value;
-    return address;
-  }
-
   constexpr uint32_t Value() const { return value_; }
   T* Get() const { return reinterpret_cast<T*>(uintptr_t{value_}); }
   T* operator->() const { return Get(); }

@@ -390,7 +390,6 @@ class DriverWindow final : public HostGraphicsWindow {
   bool InHitMode() const { return hit_.mode != FALSE; }
   // Nothing is sent to GL while the window tests hits, by the host's mode or by the render flags.
   bool HitTesting() const { return InHitMode() || (effectiveFlags_ & render_flag::kHitTest) != 0; }
-  const RoutineTable& Routines() const { return routines_; }
 
   // The window procedure's side.
   void OnSize(int width, int height);

@@ -45,8 +45,6 @@ class GammaPageBase : public pagekit::PropertyPage {
 
   explicit GammaPageBase(UINT templateId) : PropertyPage(templateId) {}
 
-  const GammaValues& CurrentGamma() const { return currentGamma; }
-
  protected:
   void DoDataExchange(pagekit::DataExchange& exchange) override;
 
