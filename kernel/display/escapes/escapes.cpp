@@ -1,5 +1,7 @@
 #include "kernel/display/escapes/escapes.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "common/escape.h"
@@ -15,18 +17,14 @@ constexpr int kUnknownEscape = 0;
 constexpr int kFailed = -1;
 constexpr int kDone = 1;
 
-bool Supports(const Adapter& adapter, uint32_t escape) {
-  switch (escape) {
-    case QUERYESCSUPPORT:
-    case ZRV_ESC_WINDOW_NOTIFY:
-    case ZRV_ESCAPE_PACKET: return true;
-    case OPENGL_CMD:
-    case OPENGL_GETINFO: return !adapter.disabled.Has(feature::DisableOpenGL);
-    default: return false;
-  }
+bool Supports(const Adapter& adapter, uint32_t escape);
+
+int AnswerSupport(const Call& call, SURFOBJ&) {
+  const auto word = call.Read<uint32_t>();
+  return word && Supports(call.adapter, *word);
 }
 
-int NameOpenGlDriver(const Call& call) {
+int NameOpenGlDriver(const Call& call, SURFOBJ&) {
   constexpr std::u16string_view kName = u"ZRVQVLWS";
   constexpr ULONG kInterfaceVersion = 2;
   constexpr ULONG kDriverVersion = 1;
@@ -38,25 +36,45 @@ int NameOpenGlDriver(const Call& call) {
   return kDone;
 }
 
-int ServePacket(Call call) {
-  const auto header = call.Read<EscapePacketHeader>();
-  if (!header || header->size < sizeof *header) return kFailed;
-  call.input = call.input.subspan(sizeof *header);
+int ServeGlCommand(const Call& call, SURFOBJ&) { return DdServeGlCommand(call) ? kDone : kFailed; }
 
-  if (DdIsVoxPacket(header->function)) return DdPassVoxPacket(call, *header);
-  if (DdIsQbxPacket(header->function)) return EncodeQbxResult(DdServeQbxPacket(call, header->function));
-  return DdServeDevicePacket(call, header->function);
+int TrackWindow(const Call& call, SURFOBJ& surface) {
+  const auto word = call.Read<uint32_t>();
+  return word && call.adapter.windows.Track(surface, *word) ? kDone : kFailed;
 }
 
-int Serve(const Call& call, SURFOBJ& surface, uint32_t escape) {
-  const auto word = call.Read<uint32_t>();
-  switch (escape) {
-    case QUERYESCSUPPORT: return word && Supports(call.adapter, *word);
-    case OPENGL_GETINFO: return NameOpenGlDriver(call);
-    case OPENGL_CMD: return DdServeGlCommand(call) ? kDone : kFailed;
-    case ZRV_ESC_WINDOW_NOTIFY: return word && call.adapter.windows.Track(surface, *word) ? kDone : kFailed;
-    default: return ServePacket(call);
-  }
+int ServePacket(const Call& call, SURFOBJ&) {
+  const auto header = call.Read<EscapePacketHeader>();
+  if (!header || header->size < sizeof *header) return kFailed;
+  Call packet = call;
+  packet.input = call.input.subspan(sizeof *header);
+
+  if (DdIsVoxPacket(header->function)) return DdPassVoxPacket(packet, *header);
+  if (DdIsQbxPacket(header->function)) return EncodeQbxResult(DdServeQbxPacket(packet, header->function));
+  return DdServeDevicePacket(packet, header->function);
+}
+
+// The escapes that the driver answers; those of the OpenGL driver are refused while it is switched off.
+struct EscapeRow {
+  uint32_t code;
+  bool forOpenGl;
+  int (*serve)(const Call& call, SURFOBJ& surface);
+};
+
+constexpr EscapeRow kEscapes[] = {
+    {QUERYESCSUPPORT, false, AnswerSupport},  {ZRV_ESC_WINDOW_NOTIFY, false, TrackWindow},
+    {ZRV_ESCAPE_PACKET, false, ServePacket},  {OPENGL_CMD, true, ServeGlCommand},
+    {OPENGL_GETINFO, true, NameOpenGlDriver},
+};
+
+const EscapeRow* RowOf(uint32_t escape) {
+  const EscapeRow* row = std::ranges::find(kEscapes, escape, &EscapeRow::code);
+  return row == std::end(kEscapes) ? nullptr : row;
+}
+
+bool Supports(const Adapter& adapter, uint32_t escape) {
+  const EscapeRow* row = RowOf(escape);
+  return row != nullptr && !(row->forOpenGl && adapter.disabled.Has(feature::DisableOpenGL));
 }
 
 }  // namespace
@@ -73,7 +91,7 @@ ULONG DrvEscape(SURFOBJ* surface, ULONG escape, ULONG inputSize, PVOID input, UL
                   *process,
                   {static_cast<const std::byte*>(input), input ? inputSize : 0},
                   {static_cast<std::byte*>(output), output ? outputSize : 0}};
-  return Serve(call, *surface, escape);
+  return RowOf(escape)->serve(call, *surface);
 }
 
 }  // namespace zrv::disp

@@ -153,6 +153,30 @@ TEST_F(Device, VoxRepliesCarryTheirFieldsWhereUserModeReadsThem) {
   EXPECT_EQ(ask(VOX_ESC_GET_CONFLICTING_DISPLAYS, {}, VoxConflictingDisplaysReply{}).count, 0u);
 }
 
+// What the support query says is what the driver answers: an escape it does not name is refused unanswered.
+TEST_F(Device, AnswersTheEscapesThatItSaysItSupports) {
+  for (const uint32_t level : {0u, 3u}) {
+    SCOPED_TRACE(level);
+    config.registry[sim::View::KeyPathOf(0)]["Acceleration.Level"] = sim::RegistryValue::Dword(level);
+    Start();
+    const bool openGl = level < 3;
+    const auto supported = [&](uint32_t escape) { return Escape(QUERYESCSUPPORT, Pack(escape)); };
+    for (const int escape : {QUERYESCSUPPORT, ZRV_ESC_WINDOW_NOTIFY, ZRV_ESCAPE_PACKET}) {
+      EXPECT_EQ(supported(escape), 1) << escape;
+    }
+    EXPECT_EQ(supported(OPENGL_CMD), openGl);
+    EXPECT_EQ(supported(OPENGL_GETINFO), openGl);
+    EXPECT_EQ(supported(0x1103), 0);
+
+    GLDRVNAMERET name{};
+    EXPECT_EQ(Escape(OPENGL_GETINFO, Pack(OPENGL_GETINFO_DRVNAME), &name, sizeof name), openGl ? 1 : 0);
+    EXPECT_EQ(name.ulVersion, openGl ? 2u : 0u);
+    EXPECT_EQ(Escape(0x1103, Pack(uint32_t{0})), 0);
+    TearDown();
+    machine.reset();
+  }
+}
+
 TEST_F(Device, GarbledEscapesStayInsideTheirBuffers) {
   Start();
   uint32_t seed = 0;
