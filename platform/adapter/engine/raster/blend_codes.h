@@ -1,5 +1,5 @@
-#pragma once
 // The blend factor codes that every generation's blend word uses.
+#pragma once
 
 #include <cstdint>
 #include <iterator>
