@@ -10,6 +10,7 @@
 #include <numeric>
 #include <vector>
 
+#include "opengl/base/driver.h"
 #include "platform/adapter/adapter.h"
 #include "tests/pictures/two_roads.h"
 #include "tests/support/wgl_fixture.h"
@@ -374,6 +375,105 @@ TEST_F(ArrayDrawErrors, AreThoseOfGl) {
     EXPECT_EQ(glGetError(), calls[i].error) << "call " << i;
   }
 }
+
+// A board, and whether its recorder of repeated frames is let run.
+struct Board {
+  sim::Generation generation;
+  bool recorder;
+};
+
+// The draws' checks of their arguments on every board, the recorder on and off, answer the errors that the software
+// road answers, and leave the same picture: a refused draw draws nothing, and a list's refused pair leaves the others.
+class DrawArgumentErrors : public TwoRoads, public ::testing::WithParamInterface<Board> {
+ protected:
+  DrawArgumentErrors() : TwoRoads({40, 30, 64, 64}, GetParam().generation) {
+    SetDeviceValue("Capabilities", GetParam().recorder ? 0 : static_cast<int32_t>(gl::kCapsNoVetch));
+  }
+};
+
+TEST_P(DrawArgumentErrors, AreThoseOfTheSoftwareRoad) {
+  // Three triangles side by side, the middle one drawn by no good call.
+  const float positions[] = {-0.9f, -0.5f, 0, -0.4f, -0.5f, 0, -0.65f, 0.5f,  0, -0.25f, -0.5f, 0, 0.25f, -0.5f, 0,
+                             0,     0.5f,  0, 0.4f,  -0.5f, 0, 0.9f,   -0.5f, 0, 0.65f,  0.5f,  0};
+  const GLuint first[] = {0, 1, 2};
+  const GLuint middle[] = {3, 4, 5};
+  const GLuint last[] = {6, 7, 8};
+  const GLint firsts[] = {0, -3, 6};
+  const GLsizei threes[] = {3, 3, 3};
+  const GLint skipped[] = {0, 3, 6};
+  const GLsizei negativeMiddle[] = {3, -3, 3};
+  const void* const starts[] = {first, middle, last};
+  struct Call {
+    const char* name;
+    std::function<void()> call;
+    GLenum error;
+  };
+  const Call calls[] = {
+      {"negative first", [] { glDrawArrays(GL_TRIANGLES, -3, 6); }, GL_INVALID_VALUE},
+      {"negative first of no vertices", [] { glDrawArrays(GL_TRIANGLES, -1, 0); }, GL_INVALID_VALUE},
+      {"negative count", [] { glDrawArrays(GL_TRIANGLES, 3, -3); }, GL_INVALID_VALUE},
+      {"no mode", [] { glDrawArrays(GL_POLYGON + 1, 3, 3); }, GL_INVALID_ENUM},
+      {"negative index count", [&] { glDrawElements(GL_TRIANGLES, -3, GL_UNSIGNED_INT, middle); }, GL_INVALID_VALUE},
+      {"no index type", [&] { glDrawElements(GL_TRIANGLES, 3, GL_FLOAT, middle); }, GL_INVALID_ENUM},
+      {"no mode of indices", [&] { glDrawElements(GL_POLYGON + 1, 3, GL_UNSIGNED_INT, middle); }, GL_INVALID_ENUM},
+      {"a listed negative first", [&] { ext.glMultiDrawArraysEXT(GL_TRIANGLES, firsts, threes, 3); }, GL_INVALID_VALUE},
+      {"a listed negative count", [&] { ext.glMultiDrawArraysEXT(GL_TRIANGLES, skipped, negativeMiddle, 3); },
+       GL_NO_ERROR},
+      {"a listed negative index count",
+       [&] { ext.glMultiDrawElementsEXT(GL_TRIANGLES, negativeMiddle, GL_UNSIGNED_INT, starts, 3); }, GL_NO_ERROR},
+      {"a list of no index type", [&] { ext.glMultiDrawElementsEXT(GL_TRIANGLES, threes, GL_FLOAT, starts, 3); },
+       GL_INVALID_ENUM},
+      {"a list of no mode", [&] { ext.glMultiDrawArraysEXT(GL_POLYGON + 1, skipped, threes, 3); }, GL_INVALID_ENUM},
+      {"a negative list", [&] { ext.glMultiDrawArraysEXT(GL_TRIANGLES, skipped, threes, -1); }, GL_INVALID_VALUE},
+  };
+  const auto run = [&](bool hardware) {
+    std::vector<GLenum> errors;
+    const sim::Image picture = Picture(hardware, [&](int, int) {
+      glClearColor(0.1f, 0.1f, 0.2f, 1);
+      glColor3f(0.9f, 0.6f, 0.2f);
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glVertexPointer(3, GL_FLOAT, 0, positions);
+      // The same frame three times over, as the recorder sees a repeated scene; the last is swapped by the fixture.
+      for (int frame = 0; frame < 3; ++frame) {
+        if (frame > 0) {
+          EXPECT_TRUE(SwapBuffers(dc()));
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (const Call& each : calls) {
+          each.call();
+          errors.push_back(glGetError());
+        }
+      }
+    });
+    return std::pair{errors, picture};
+  };
+  const auto [softwareErrors, software] = run(false);
+  const auto [hardwareErrors, hardware] = run(true);
+  ASSERT_EQ(hardwareErrors.size(), softwareErrors.size());
+  for (size_t i = 0; i < hardwareErrors.size(); ++i) {
+    const Call& each = calls[i % std::size(calls)];
+    EXPECT_EQ(softwareErrors[i], each.error) << "software road: " << each.name;
+    EXPECT_EQ(hardwareErrors[i], each.error) << each.name;
+  }
+  EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
+  // The middle triangle stayed the clear's colour, the outer ones were drawn.
+  const auto at = [](const sim::Image& image, size_t x, size_t y) { return image.pixels[y * image.width + x]; };
+  EXPECT_EQ(at(software, 32, 32), at(software, 32, 2));
+  EXPECT_NE(at(software, 10, 32), at(software, 32, 2));
+  EXPECT_NE(at(software, 54, 32), at(software, 32, 2));
+}
+
+std::string BoardName(const ::testing::TestParamInfo<Board>& info) {
+  constexpr const char* kNames[] = {"First", "Second", "Third", "Fourth"};
+  return std::string(kNames[static_cast<int>(info.param.generation) - 1]) + "Generation" +
+         (info.param.recorder ? "Recording" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBoard, DrawArgumentErrors,
+                         ::testing::Values(Board{sim::Generation::kG1, false}, Board{sim::Generation::kG2, false},
+                                           Board{sim::Generation::kG2, true}, Board{sim::Generation::kG3, false},
+                                           Board{sim::Generation::kG3, true}, Board{sim::Generation::kG4, false}),
+                         BoardName);
 
 // Patches from the element array are made of triangles on the way to the card, as those of glDrawElements are.
 class ElementArrayPatches : public TwoRoads {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/kernel/device/flush.h"
@@ -96,7 +97,13 @@ void DrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
 template <bool kNormals>
 void MultiDrawArrays(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts, GLsizei primitives) {
   for (GLsizei i = 0; i < primitives; ++i) {
-    if (counts[i] > 0 && firsts[i] >= 0) DrawArrays<kNormals>(ctx, mode, firsts[i], counts[i]);
+    if (counts[i] <= 0) continue;
+    // A pair of a negative first is refused as glDrawArrays refuses it; the others are drawn.
+    if (firsts[i] < 0) {
+      IcdSetGlError(GL_INVALID_VALUE);
+      continue;
+    }
+    DrawArrays<kNormals>(ctx, mode, firsts[i], counts[i]);
   }
 }
 

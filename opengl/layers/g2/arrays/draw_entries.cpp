@@ -72,9 +72,8 @@ void G2DrawArrays(GLenum mode, GLint first, GLsizei count) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (CoreValidateIfPending(ctx)) return ctx.immediate->glDrawArrays(mode, first, count);
-  if (count < 0) return IcdSetGlError(GL_INVALID_VALUE);
-  if (first < 0 || count == 0) return;
-  if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
+  if (const GLenum error = CheckArrayDraw(mode, first, count); error != GL_NO_ERROR) return IcdSetGlError(error);
+  if (count == 0) return;
   const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
   if (whole == 0) return;
   SetLineStipple(ctx, mode);

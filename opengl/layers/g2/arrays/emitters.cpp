@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/kernel/device/flush.h"
@@ -209,7 +210,13 @@ template <G2FastPathFormat kFormat>
 void G2EmitMultiDrawArrays(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts,
                            GLsizei primitives) {
   for (GLsizei i = 0; i < primitives; ++i) {
-    if (counts[i] > 0 && firsts[i] >= 0) DrawArray<kFormat>(ctx, mode, firsts[i], counts[i]);
+    if (counts[i] <= 0) continue;
+    // A pair of a negative first is refused as glDrawArrays refuses it; the others are drawn.
+    if (firsts[i] < 0) {
+      IcdSetGlError(GL_INVALID_VALUE);
+      continue;
+    }
+    DrawArray<kFormat>(ctx, mode, firsts[i], counts[i]);
   }
 }
 

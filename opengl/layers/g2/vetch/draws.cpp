@@ -68,9 +68,8 @@ bool StillRecording(const GlContext& ctx) {
 template <bool kCompare>
 void DrawArrays(GLenum mode, GLint first, GLsizei count) {
   GlContext& ctx = CurrentContext();
-  if (count < 0 || (first < 0 && count > 0)) return IcdSetGlError(GL_INVALID_VALUE);
+  if (const GLenum error = CheckArrayDraw(mode, first, count); error != GL_NO_ERROR) return IcdSetGlError(error);
   if (count == 0) return;
-  if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
   const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
   if (whole == 0 || !ReadyToDraw(ctx)) return;
   if (StillRecording(ctx) && FastArrays(ctx)) {

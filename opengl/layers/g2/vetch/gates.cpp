@@ -75,9 +75,8 @@ void VetchBeginGate(GLenum mode) {
 
 void VetchDrawArraysGate(GLenum mode, GLint first, GLsizei count) {
   GlContext& ctx = CurrentContext();
-  if (count < 0 || (first < 0 && count > 0)) return IcdSetGlError(GL_INVALID_VALUE);
+  if (const GLenum error = CheckArrayDraw(mode, first, count); error != GL_NO_ERROR) return IcdSetGlError(error);
   if (count == 0) return;
-  if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
   if (ctx.validation->BeginMode == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
   if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
     CoreValidateIfPending(ctx);

@@ -344,11 +344,11 @@ TEST_F(GlDraws, TheDrawsRefuseWhatGlRefusesAndDrawNothing) {
   const Case cases[] = {
       {"negative count", [] { glDrawArrays(GL_TRIANGLES, 0, -1); }, GL_INVALID_VALUE},
       {"mode", [] { glDrawArrays(GL_POLYGON + 1, 0, 3); }, GL_INVALID_ENUM},
-      {"negative first", [] { glDrawArrays(GL_TRIANGLES, -1, 3); }, GL_NO_ERROR},
+      {"negative first", [] { glDrawArrays(GL_TRIANGLES, -1, 3); }, GL_INVALID_VALUE},
       {"too few", [] { glDrawArrays(GL_TRIANGLES, 0, 2); }, GL_NO_ERROR},
       {"index type", [&] { glDrawElements(GL_TRIANGLES, 3, GL_FLOAT, indices); }, GL_INVALID_ENUM},
       {"negative index count", [&] { glDrawElements(GL_TRIANGLES, -3, GL_UNSIGNED_SHORT, indices); }, GL_INVALID_VALUE},
-      {"a listed negative first", [&] { glMultiDrawArraysEXT(GL_TRIANGLES, negative, three, 1); }, GL_NO_ERROR},
+      {"a listed negative first", [&] { glMultiDrawArraysEXT(GL_TRIANGLES, negative, three, 1); }, GL_INVALID_VALUE},
       {"inside glBegin",
        [] {
          glBegin(GL_POINTS);
