@@ -21,6 +21,7 @@ constexpr char kAdjustKey[] = R"(SOFTWARE\DENTROVA\QVLZEADJUSTMENT)";
 constexpr char kDisplay1[] = R"(\\.\DISPLAY1)";
 
 enum : int {
+  kTabs = 1040,
   kRedSlider = 1047,
   kGreenSlider = 1048,
   kRedText = 1050,
@@ -200,6 +201,20 @@ TEST_F(AdjustPage, OpensOnEachBoardWithTheDisplaysMode) {
     ASSERT_TRUE(EnumDisplaySettingsA(kDisplay1, ENUM_CURRENT_SETTINGS, &mode));
     EXPECT_EQ(Text(1042), "Adjusting the display at " + std::to_string(mode.dmPelsWidth) + "x" +
                               std::to_string(mode.dmPelsHeight) + " " + std::to_string(mode.dmDisplayFrequency) + "Hz");
+    TearDown();
+  }
+}
+
+// One display is adjusted, so neither page shows a tab for it, and its gamma controls are live.
+TEST_F(AdjustPage, OneDisplayLeavesTheTabStripEmptyAndTheControlsEnabled) {
+  for (const uint32_t gammaOnly : {0u, 1u}) {
+    SCOPED_TRACE(gammaOnly);
+    Boot();
+    SetValue("GammaOnly", sim::RegistryValue::Dword(gammaOnly), kAdjustKey);
+    ASSERT_NE(Open("zrvpadj"), nullptr);
+    ASSERT_NE(GetDlgItem(page, kTabs), nullptr);
+    EXPECT_EQ(SendDlgItemMessageA(page, kTabs, TCM_GETITEMCOUNT, 0, 0), 0);
+    for (const int id : {kRedSlider, kGreenSlider, kRedReset}) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, id))) << id;
     TearDown();
   }
 }
