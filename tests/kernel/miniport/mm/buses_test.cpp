@@ -1,3 +1,5 @@
+#include "kernel/miniport/core/device_extension.h"
+#include "kernel/miniport/support/library_services.h"
 #include "platform/adapter/i2c_port.h"
 #include "platform/adapter/vip_port.h"
 #include "tests/kernel/miniport/mm/capture_driver.h"
@@ -112,6 +114,42 @@ class Vip : public CaptureDriverTest {
   MmDeviceAccess access{};
   uint32_t connection = 0;
 };
+
+// The miniport's other libraries reach the same devices through their service table, with the device service
+// code; MM refuses every other code and every record type it does not know.
+TEST_F(Vip, TheMiniportsLibrariesReachADeviceThroughTheirServices) {
+  constexpr uint32_t kDeviceService = 2;
+  LibraryServiceContext& services = ExtensionOf(view().Extension()).ServiceContexts[0];
+  MmDeviceRecord read{.type = kRead, .connection = connection, .flags = MmDeviceFlag::kDword, .address = 0};
+  EXPECT_TRUE(MpCallMultimediaService(services, kDeviceService, &read));
+  EXPECT_EQ(read.value, 0x1234'5678u);
+
+  MmDeviceRecord write{
+      .type = kWrite, .connection = connection, .flags = MmDeviceFlag::kDword, .value = 0x0BAD'F00D, .address = 0x40};
+  EXPECT_TRUE(MpCallMultimediaService(services, kDeviceService, &write));
+  EXPECT_EQ(Transfer({.type = kRead, .flags = MmDeviceFlag::kDword, .address = 0x40}).value, 0x0BAD'F00Du);
+
+  read.value = 0;
+  for (const uint32_t code : {0u, 1u, 3u}) EXPECT_FALSE(MpCallMultimediaService(services, code, &read)) << code;
+  EXPECT_EQ(read.value, 0u);
+  MmDeviceRecord unknown{.type = static_cast<MmDeviceOperation>(99)};
+  EXPECT_FALSE(MpCallMultimediaService(services, kDeviceService, &unknown));
+  EXPECT_FALSE(MpCallMultimediaService(services, kDeviceService, nullptr));
+}
+
+using LibraryServices = CaptureDriverTest;
+
+TEST_F(LibraryServices, RefuseDeviceTrafficWhileMultimediaIsOff) {
+  config.adapter.hardwareTable = {0x0F, 0, 0, 2};
+  PowerOn();
+  chip().Get<sim::VipPort>().devices[1] = sim::VipPort::Device{.registers = {{0, 0x1234'5678}}};
+  SetValue("DisableMMLIB", 1);
+  Boot();
+  LibraryServiceContext& services = ExtensionOf(view().Extension()).ServiceContexts[0];
+  MmDeviceRecord open{.type = MmDeviceOperation::kOpen, .deviceId = 0x5678'1234, .address = 1};
+  EXPECT_FALSE(MpCallMultimediaService(services, 2, &open));
+  EXPECT_EQ(open.connection, 0u);
+}
 
 TEST_F(Vip, ConnectionsHaveHandlesOfTheirOwnUntilTheyRunOut) {
   EXPECT_FALSE(Private<MmDeviceAccess>(1));
