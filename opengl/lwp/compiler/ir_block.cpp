@@ -27,7 +27,7 @@ IrBlock::IrBlock(IrCounters& counters, IrBlockKind kind)
   instructions.ListAppend(&exitMarker);
   entryMarker.block = this;
   exitMarker.block = this;
-  if (kind == IrBlockKind::kEntry) lastEntryInstruction = &entryMarker;
+  if (IsEntry()) lastEntryInstruction = &entryMarker;
 }
 
 IrBlock* IrBlock::FollowingBlock() const {

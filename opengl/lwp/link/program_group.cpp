@@ -57,7 +57,7 @@ Operand SourceOf(const IrInstruction& instruction, uint32_t operand) {
     source.number = producer->registerNumber[0];
     source.file = static_cast<IrFile>(producer->registerFile[0]);
     source.linked = true;
-    source.marked = producer->IsLoadLiteral();
+    source.marked = producer->IsMarked();
   } else {
     source.number = instruction.registerNumber[operand];
     source.file = static_cast<IrFile>(instruction.registerFile[operand]);
