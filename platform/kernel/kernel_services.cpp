@@ -22,7 +22,10 @@ constexpr ULONG kBusCount = 2;
 
 Processor& TheProcessor() { return Kernel::Current().processor; }
 
-uint32_t CurrentProcessId() { return Process::Current() != nullptr ? Process::Current()->Id() : kSystemProcessId; }
+uint32_t CurrentProcessId() {
+  const Process* process = Process::Current();
+  return process != nullptr ? process->Id() : kSystemProcessId;
+}
 
 }  // namespace
 

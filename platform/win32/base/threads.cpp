@@ -70,9 +70,15 @@ void Threads::OnProcessEnd(const Process& process) {
 
 using namespace sim;
 
-DWORD GetCurrentProcessId() { return Process::Current() != nullptr ? Process::Current()->Id() : kSystemProcessId; }
+DWORD GetCurrentProcessId() {
+  const Process* process = Process::Current();
+  return process != nullptr ? process->Id() : kSystemProcessId;
+}
 
-DWORD GetCurrentThreadId() { return Thread::Current() != nullptr ? Thread::Current()->Id() : kSystemThreadId; }
+DWORD GetCurrentThreadId() {
+  const Thread* thread = Thread::Current();
+  return thread != nullptr ? thread->Id() : kSystemThreadId;
+}
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
                     LPDWORD threadId) {
