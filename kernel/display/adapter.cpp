@@ -71,12 +71,13 @@ void Adapter::NoteSurfaceChange() {
 
 ClientProcess* Adapter::CurrentProcess(HDEV device) {
   const HANDLE id = EngGetCurrentProcessId();
-  if (ClientProcess* known = processes_.Find(&ClientProcess::id, id)) return known;
+  if (lastProcess_ != nullptr && lastProcess_->id == id) return lastProcess_;
+  if (ClientProcess* known = processes_.Find(&ClientProcess::id, id)) return lastProcess_ = known;
 
   ClientProcess* process = processes_.Add(*this, id);
   if (process == nullptr) return nullptr;
   process->exitNotice = EngCreateDriverObj(process, OnProcessExit, device);
-  if (process->exitNotice != nullptr) return process;
+  if (process->exitNotice != nullptr) return lastProcess_ = process;
   processes_.Remove(*process);
   return nullptr;
 }
@@ -84,7 +85,9 @@ ClientProcess* Adapter::CurrentProcess(HDEV device) {
 BOOL Adapter::OnProcessExit(DRIVEROBJ* object) {
   auto& process = *static_cast<ClientProcess*>(object->pvObj);
   process.exitNotice = nullptr;
-  process.adapter.processes_.Remove(process);
+  Adapter& adapter = process.adapter;
+  if (adapter.lastProcess_ == &process) adapter.lastProcess_ = nullptr;
+  adapter.processes_.Remove(process);
   return TRUE;
 }
 

@@ -67,6 +67,8 @@ class Adapter {
   bool Open();
 
   ObjectList<ClientProcess> processes_;
+  // The record that the last request found: a process's requests come in runs, and an id is checked before its use.
+  ClientProcess* lastProcess_ = nullptr;
   uint32_t references_ = 0;
   uint32_t activeViews_ = 0;
   uint32_t lastHandle_ = 0;
