@@ -241,10 +241,14 @@ void Ring::Forget(uint32_t client) {
 }
 
 bool Ring::Lock() {
+  // A free lock is taken at once; one that a client holds is recalled first.
   const bool locked = WaitUntil([this] {
-    Recall();
+    std::atomic_ref word(LockPage().lockWord);
     uint32_t expected = kFree;
-    return std::atomic_ref(LockPage().lockWord).compare_exchange_strong(expected, kOwnedByDriver);
+    if (word.compare_exchange_strong(expected, kOwnedByDriver)) return true;
+    Recall();
+    expected = kFree;
+    return word.compare_exchange_strong(expected, kOwnedByDriver);
   });
   if (locked && everLent_) {
     // A client may have written the ring since.
