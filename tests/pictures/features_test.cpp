@@ -571,6 +571,52 @@ void Clipping(int, int size) {
   }
 }
 
+// User clip planes under a perspective view: planes given after a turn of the modelview lean through the view, one
+// given before the turn stays where the eye had it, and in the second row the projection changes after the planes are
+// given. A sphere and a sheet slanting away from the eye are cut by them.
+void PerspectiveClipPlanes(int, int size) {
+  const showcase::Mesh sphere = showcase::Mesh::Sphere(0.7f);
+  Clear();
+  glEnable(GL_DEPTH_TEST);
+  for (int i = 0; i < 8; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.5, 0.5, -0.5, 0.5, 1, 8);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(0.1f * static_cast<float>(i % 3) - 0.1f, 0, -2.2f - 0.15f * static_cast<float>(i));
+    const GLdouble fixedToTheEye[] = {0.3, -1, 0.8, 1.9 + 0.1 * i};
+    glClipPlane(GL_CLIP_PLANE3, fixedToTheEye);
+    glRotatef(25.0f + 40.0f * static_cast<float>(i), 0.4f, 1, 0.3f);
+    const GLdouble leaning[] = {1, 0.4 * (i % 3) - 0.4, 0.6, -0.1}, across[] = {-0.5, 0.2, 1, 0.25};
+    glClipPlane(GL_CLIP_PLANE0, leaning);
+    glClipPlane(GL_CLIP_PLANE5, across);
+    glEnable(GL_CLIP_PLANE0);
+    if (i % 2 == 1) glEnable(GL_CLIP_PLANE3);
+    if (i >= 6) glEnable(GL_CLIP_PLANE5);
+    if (i >= 4) {
+      glMatrixMode(GL_PROJECTION);
+      glLoadIdentity();
+      glFrustum(-0.4, 0.45, -0.35, 0.5, 1.2, 6);
+      glMatrixMode(GL_MODELVIEW);
+    }
+    glColor3f(0.9f, 0.6f, 0.2f);
+    sphere.DrawFromArrays();
+    glRotatef(70, 1, 0, 0);
+    // One colour: how colours change across a slanting face may follow the perspective or the window.
+    glColor3f(0.2f, 0.5f + 0.05f * static_cast<float>(i), 0.8f);
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex3f(-1.2f, -1.6f, -0.3f);
+    glVertex3f(1.2f, -1.6f, -0.3f);
+    glVertex3f(1.2f, 1.6f, -0.3f);
+    glVertex3f(-1.2f, 1.6f, -0.3f);
+    glEnd();
+    glDisable(GL_CLIP_PLANE0);
+    glDisable(GL_CLIP_PLANE3);
+    glDisable(GL_CLIP_PLANE5);
+  }
+}
+
 template <typename Pointer>
 Pointer Command(const char* name) {
   return reinterpret_cast<Pointer>(wglGetProcAddress(name));
@@ -1544,7 +1590,8 @@ INSTANTIATE_TEST_SUITE_P(ClipPlanesGrid, Features,
                                                               Feature{"PlanesGivenWhileTheProcessorTransformed",
                                                                       PlanesGivenWhileTheProcessorTransformed},
                                                               Feature{"PlanesUnderANewProjection",
-                                                                      PlanesUnderANewProjection}),
+                                                                      PlanesUnderANewProjection},
+                                                              Feature{"PerspectiveClipPlanes", PerspectiveClipPlanes}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 
