@@ -329,6 +329,8 @@ constexpr NotReplayed kNotReplayed[] = {
     {"Showcase", sim::Generation::kG2},
     {"Showcase", sim::Generation::kG3},
     {"UnfilledPolygons", sim::Generation::kG3},
+    // Each vertex gives the second unit's coordinate, which the third generation's recorder does not record: the
+    // call goes through to the immediate entries and stops the recording at the first primitive, on every frame.
     {"BumpMaps", sim::Generation::kG3},
 };
 
