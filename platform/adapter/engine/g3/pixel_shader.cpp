@@ -127,7 +127,7 @@ void PixelShader::Check() {
     unknownState_ |= node.aluFirst + node.aluCount > rgbAddress_.size() || node.texFirst + node.texCount > 32;
     for (uint32_t t = node.texFirst; t < std::min(node.texFirst + node.texCount, 32u); ++t) {
       const uint32_t op = Field(texture_[t], 17, 15);
-      unknownState_ |= op < kSample || op > kBiased || op == kBiased;
+      unknownState_ |= op < kSample || op > kBiased;
     }
     for (uint32_t a = node.aluFirst; a < std::min<uint32_t>(node.aluFirst + node.aluCount, 64); ++a) {
       unknownState_ |= !KnownRgbOp(Field(rgbInstruction_[a], 26, 23)) ||
@@ -154,6 +154,8 @@ bool PixelShader::Sample(uint32_t instruction, std::array<Vec, kShaderTemporarie
   }
   const float q = op == kProjected && at[3] != 0 ? at[3] : 1;
   texture::SamplePoint point{.at = {at[0] / q, at[1] / q, at[2] / q}};
+  // A biased sampling adds the coordinate's w to the level of detail.
+  if (op == kBiased) point.bias = at[3];
   // Coordinates straight from a set change across the screen as the set does; computed ones are taken as still.
   if (const int set = sets[source]; set >= 0 && static_cast<uint32_t>(set) < raster::kTextureUnits) {
     point.perX = fragment.units[set].perX;

@@ -203,7 +203,7 @@ Rgba Sampler::SampleChain(Chain chain, const SamplePoint& point) const {
   const float alongX = SquaredLength(x);
   const float alongY = SquaredLength(y);
   const float major = std::max(alongX, alongY);
-  const float lod = point.lod.value_or(LevelOfDetail(major)) + filtering_.lodBias;
+  const float lod = point.lod.value_or(LevelOfDetail(major)) + filtering_.lodBias + point.bias;
 
   const Minify minify = filtering_.minify;
   const bool sharp = minify == Minify::kNearestMipmapNearest || minify == Minify::kNearestMipmapLinear ||

@@ -54,6 +54,8 @@ struct SamplePoint {
   std::array<float, 3> perY{};
   // A level of detail given with the point, which stands for the one the scale would give (the bias still applies).
   std::optional<float> lod;
+  // Added to the level of detail besides the sampler's own bias: what a biased sampling instruction carries.
+  float bias = 0;
 };
 
 // The level of detail that the units work out from the squared scale of texels to pixels. The logarithm is that of
