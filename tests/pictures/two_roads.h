@@ -4,9 +4,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/adapter/adapter.h"
 #include "tests/support/wgl_fixture.h"
@@ -48,10 +50,40 @@ class TwoRoads : public WglTest {
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     EXPECT_TRUE(SwapBuffers(dc()));
     sim::Image picture = WindowImage();
-    cardDraws_ = machine().adapter().drawEngine().GetTotals().draws;
+    const sim::DrawEngine::Totals totals = machine().adapter().drawEngine().GetTotals();
+    cardDraws_ = totals.draws;
+    if (hardware) ExpectKnownFields(totals.unknownState);
     ShutDown();
     return picture;
   }
+
+  // A picture of the card is worth comparing only when the card knew what every field of its draws means: a draw
+  // that met a field the card does not model may match the processor's by luck. The cells that still meet one are
+  // named in kCellsWithUnknownFields with the reason, and are held to it so that a mended cell shows.
+  void ExpectKnownFields(uint64_t unknownDraws) {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string cell = std::string(info->test_suite_name()) + "." + info->name();
+    const bool known = std::ranges::any_of(
+        kCellsWithUnknownFields, [&](const CellWithUnknownFields& listed) { return cell.starts_with(listed.cell); });
+    if (known) {
+      EXPECT_GT(unknownDraws, 0u) << cell << " no longer meets an unknown field: take it off the list";
+    } else {
+      EXPECT_EQ(unknownDraws, 0u) << "the card met a field whose effect it does not know, in " << cell;
+    }
+  }
+
+  struct CellWithUnknownFields {
+    std::string_view cell;  // A test's full name, or the start of it.
+    std::string_view reason;
+  };
+  static constexpr CellWithUnknownFields kCellsWithUnknownFields[] = {
+      {"FirstGenerationGrid/Features.LookTheSameOnBothRoads/BumpMapsOnG1",
+       "every bump-mapped draw meets a raster register the card does not know (targets, tests or set-up); the "
+       "field is not yet named"},
+      {"Samples/FourthGenerationSampled.ASwapShowsWhatTheSoftwareDraws/",
+       "with the window keeping samples, draws sample through a fetch constant the card cannot read (no constant, "
+       "an element format without a size, or a zero size); not yet mended"},
+  };
 
   // The card drew the program's own draws: on the software road it draws no more than the clears and copies (the
   // screen rectangles that it does not count, or on the third generation their points and triangles).
