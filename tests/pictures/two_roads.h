@@ -77,11 +77,9 @@ class TwoRoads : public WglTest {
     std::string_view reason;
   };
   static constexpr CellWithUnknownFields kCellsWithUnknownFields[] = {
-      {"FirstGenerationGrid/Features.LookTheSameOnBothRoads/BumpMapsOnG1",
+      {"BumpMapGrid/Features.LookTheSameOnBothRoads/BumpMapsOnG1",
        "every bump-mapped draw meets a raster register the card does not know (targets, tests or set-up); the "
        "field is not yet named"},
-      {"BumpMapGrid/Features.LookTheSameOnBothRoads/BumpMapsOnG1",
-       "as on the first generation's grid: the bump-mapped draws meet a raster register the card does not know"},
       {"Programs/SixteenBitDesktop.TheRoadsAgreeWithinOneStep/BumpMapsOnG1",
        "as on the grid: the bump-mapped draws meet a raster register the card does not know"},
       {"Samples/FourthGenerationSampled.ASwapShowsWhatTheSoftwareDraws/",
