@@ -1,4 +1,4 @@
-// The escape functions that the dispatcher's table names.
+// The escape functions, one for each row of the list of escapes.
 #pragma once
 
 #include "kernel/miniport/vox/escapes/escape.h"
@@ -7,93 +7,8 @@ namespace zrv::mini {
 
 using VoxEscapeFunction = VoxStatus(VoxEscapeCall& call);
 
-// The adapter
-VoxEscapeFunction VoxEscGetVersion;
-VoxEscapeFunction VoxEscGetAdapterInfo;
-VoxEscapeFunction VoxEscDetectDisplays;
-VoxEscapeFunction VoxEscGetViewControllers;
-VoxEscapeFunction VoxEscGetRegistryPath;
-VoxEscapeFunction VoxEscGetNextRegistrySetting;
-VoxEscapeFunction VoxEscGetSavedControllerDisplays;
-VoxEscapeFunction VoxEscGetViewRegistryNames;
-VoxEscapeFunction VoxEscGetSuggestedSelection;
-VoxEscapeFunction VoxEscGetFeatureFlag;
-VoxEscapeFunction VoxEscSetFeatureFlag;
-VoxEscapeFunction VoxEscGetPowerStates;
-VoxEscapeFunction VoxEscGetCurrentPowerState;
-VoxEscapeFunction VoxEscSetPowerState;
-VoxEscapeFunction VoxEscGetPowerOptions;
-VoxEscapeFunction VoxEscSetPowerOptions;
-VoxEscapeFunction VoxEscGetViewPowerInfo;
-VoxEscapeFunction VoxEscQueueMessage;
-VoxEscapeFunction VoxEscGetClockInfo;
-VoxEscapeFunction VoxEscSetClocks;
-VoxEscapeFunction VoxEscGetTmdsOptionSupport;
-VoxEscapeFunction VoxEscGetTmdsOptionRange;
-VoxEscapeFunction VoxEscGetTmdsOption;
-VoxEscapeFunction VoxEscSetTmdsOption;
-VoxEscapeFunction VoxGetPowerSourceSettings;
-VoxEscapeFunction VoxEscGetDisplayMapping;
-VoxEscapeFunction VoxEscGetPowerFeatures;
-VoxEscapeFunction VoxGetPowerEventSettings;
-VoxEscapeFunction VoxSetPowerEventSettings;
-
-// Controllers
-VoxEscapeFunction VoxEscGetControllerDisplayTypes;
-VoxEscapeFunction VoxEscGetControllerCaps;
-VoxEscapeFunction VoxEscGetControllerConfig;
-VoxEscapeFunction VoxEscSetControllerConfig;
-VoxEscapeFunction VoxEscFindMode;
-VoxEscapeFunction VoxEscTestControllerConfig;
-VoxEscapeFunction VoxEscGetControllerGamma;
-VoxEscapeFunction VoxEscSetControllerGamma;
-VoxEscapeFunction VoxEscValidateDisplayMapping;
-VoxEscapeFunction VoxEscEnumControllerMode;
-VoxEscapeFunction VoxEscGetControllerTiming;
-VoxEscapeFunction VoxEscGetControllerGamma16;
-VoxEscapeFunction VoxEscSetControllerGamma16;
-VoxEscapeFunction VoxEscGetOverlayAdjustmentRange;
-VoxEscapeFunction VoxEscGetOverlayAdjustment;
-VoxEscapeFunction VoxEscSetOverlayAdjustment;
-VoxEscapeFunction VoxEscControllerQuery;
-
-// Displays
-VoxEscapeFunction VoxEscGetDisplayInfo;
-VoxEscapeFunction VoxEscGetDisplayAdjustmentRanges;
-VoxEscapeFunction VoxEscGetDisplayAdjustment;
-VoxEscapeFunction VoxEscSetDisplayAdjustment;
-VoxEscapeFunction VoxEscGetDisplayTimingOverride;
-VoxEscapeFunction VoxEscGetDisplayLimits;
-VoxEscapeFunction VoxEscSetDisplayLimits;
-VoxEscapeFunction VoxEscDisplayQuery;
-VoxEscapeFunction VoxEscGetAdjustmentKindRange;
-VoxEscapeFunction VoxEscGetAdjustmentKind;
-VoxEscapeFunction VoxEscSetAdjustmentKind;
-VoxEscapeFunction VoxEscGetRefreshRates;
-VoxEscapeFunction VoxEscGetRefreshRate;
-VoxEscapeFunction VoxEscSetRefreshRate;
-VoxEscapeFunction VoxEscGetDisplayEdid;
-VoxEscapeFunction VoxEscDdcI2cAccess;
-VoxEscapeFunction VoxEscGetConnector;
-VoxEscapeFunction VoxEscGetConflictingDisplays;
-VoxEscapeFunction VoxEscGetDisplayDetails;
-VoxEscapeFunction VoxEscSetDisplayOption;
-
-// Overlay and video playback
-VoxEscapeFunction VoxEscOverlayGetVersion;
-VoxEscapeFunction VoxEscOverlayAcquire;
-VoxEscapeFunction VoxEscOverlayReserveBandwidth;
-VoxEscapeFunction VoxEscOverlayRelease;
-VoxEscapeFunction VoxEscOverlayFreeBandwidth;
-VoxEscapeFunction VoxEscOverlayGetOwner;
-VoxEscapeFunction VoxEscOverlayGetBiosTable;
-VoxEscapeFunction VoxEscOverlayGetBiosTable2;
-VoxEscapeFunction VoxEscOverlaySetOptions;
-VoxEscapeFunction VoxEscOverlayEnable;
-VoxEscapeFunction VoxEscOverlayGetModeInfo;
-VoxEscapeFunction VoxEscOverlaySetDisplayOffset;
-VoxEscapeFunction VoxEscOverlayTestControllerMode;
-VoxEscapeFunction VoxSetPlaybackMode;
-VoxEscapeFunction VoxRestorePlaybackMode;
+#define ZRV_VOX_ESCAPE_FUNCTION(name, code, serve, ...) VoxEscapeFunction serve;
+ZRV_VOX_ESCAPES(ZRV_VOX_ESCAPE_FUNCTION)
+#undef ZRV_VOX_ESCAPE_FUNCTION
 
 }  // namespace zrv::mini
