@@ -60,9 +60,6 @@ struct TexelFormat {
   BlendFootprintsProc BlendFootprints;  // for levels without a border
 };
 
-inline constexpr size_t kTexelFormatCount = 42;
-extern const std::array<TexelFormat, kTexelFormatCount> TexelFormatTable;
-
 // Null, with `baseFormat` left alone, for an internal format that the driver does not know.
 const TexelFormat* TexChooseTexelFormat(const GlContext& ctx, GLenum internalFormat, GLenum clientType,
                                         GLenum& baseFormat);

@@ -103,9 +103,7 @@ constexpr TexelFormat DepthFormat(TexelFormatCode code, GLenum nativeType) {
 
 constexpr Order kBgr = Order::kBlueFirst;
 
-}  // namespace
-
-constexpr std::array<TexelFormat, kTexelFormatCount> TexelFormatTable{
+constexpr std::array TexelFormatTable{
     ElementFormat<uint8_t, Class::kLuminance>(TEXEL_L8),
     ElementFormat<uint8_t, Class::kAlpha>(TEXEL_A8),
     ElementFormat<uint8_t, Class::kIntensity>(TEXEL_I8),
@@ -150,9 +148,18 @@ constexpr std::array<TexelFormat, kTexelFormatCount> TexelFormatTable{
     PackedFormat<A2Rgb10>(TEXEL_A2RGB10, GL_BGRA, GL_UNSIGNED_INT_2_10_10_10_REV, 1),
 };
 
+// Each row stands at its code's index, but the last, whose code lies past a gap.
+static_assert([] {
+  for (size_t index = 0; index + 1 < TexelFormatTable.size(); ++index)
+    if (TexelFormatTable[index].code != index) return false;
+  return TexelFormatTable.back().code == TEXEL_A2RGB10;
+}());
+
+}  // namespace
+
 // The codes are consecutive but for a gap before the last.
 const TexelFormat& TexFormatOf(TexelFormatCode code) {
-  return TexelFormatTable[std::min<size_t>(code, kTexelFormatCount - 1)];
+  return TexelFormatTable[std::min<size_t>(code, TexelFormatTable.size() - 1)];
 }
 
 }  // namespace zrv::gl
