@@ -105,7 +105,12 @@ struct GlReadPixelsRecord {
   static constexpr uint32_t kAsBgra = 0x400;
   static constexpr uint32_t kAsBgr = 0x800;
   static constexpr uint32_t kAsIndex = 0x1000;
-  static constexpr uint32_t kKnownFlags = 0x3F03;
+  // The client carries these two bits through to the display driver, but nothing sets or reads either of them.
+  static constexpr uint32_t kCarriedBit1 = 0x2;
+  static constexpr uint32_t kCarriedBit13 = 0x2000;
+  // What the client passes on of a request's flags; it clears the others.
+  static constexpr uint32_t kKnownFlags =
+      kBottomUp | kCarriedBit1 | kAsRgba | kAsRgb | kAsBgra | kAsBgr | kAsIndex | kCarriedBit13;
 
   GlEscapeHeader header{ZRV_ESC_GL_READ_PIXELS};
   int32_t x = 0;
