@@ -474,6 +474,8 @@ uint32_t VetchArrayElementMiss(GlContext& ctx, uint32_t word) {
   return 1;
 }
 
+namespace {
+
 // Searches at most `window` words on for the word, or a group marker standing for it.
 uint32_t SearchForward(const VetchContextState& vetch, uint32_t from, uint32_t word, uint32_t window) {
   const VetchRecording& recording = vetch.Current();
@@ -485,6 +487,8 @@ uint32_t SearchForward(const VetchContextState& vetch, uint32_t from, uint32_t w
   }
   return kVetchNoPosition;
 }
+
+}  // namespace
 
 uint32_t VetchDrawMiss(GlContext& ctx, uint32_t word) {
   VetchContextState& vetch = Vetch(ctx);

@@ -426,6 +426,8 @@ void G4ValidateShaderState(GlContext& ctx) {
   }
 }
 
+namespace {
+
 // A state whose programs did not link stays with the processor until the state that they were made from changes.
 bool ProgramsDidNotLink(GlContext& ctx) {
   G4DrawState& draw = G4(ctx).draw;
@@ -435,6 +437,8 @@ bool ProgramsDidNotLink(GlContext& ctx) {
   draw.linkFailed = false;
   return false;
 }
+
+}  // namespace
 
 bool G4SelectTransformPath(GlContext& ctx) {
   PathState& path = *ctx.path;
@@ -462,6 +466,8 @@ bool G4SelectTransformPath(GlContext& ctx) {
   path.SoftwareTransformActive = true;
   return true;
 }
+
+namespace {
 
 // The card's words carry neither a volume's depth nor a bias of the level of detail, and it filters anisotropically
 // where the processor does not. Such textures, where the level of detail matters, are the processor's.
@@ -491,6 +497,8 @@ bool HoldsBlocks(const TextureObject& texture) {
   const TextureLevel* base = BaseLevelOf(texture);
   return base != nullptr && IsS3tc(base->texelCode);
 }
+
+}  // namespace
 
 void G4ChooseRasterPath(GlContext& ctx) {
   bool fallback =
