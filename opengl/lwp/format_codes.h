@@ -78,18 +78,43 @@ enum LwpTextureFormat : uint32_t {
 inline constexpr uint32_t kLwpFirstTextureFormat = kLwpTex8;
 inline constexpr uint32_t kLwpTextureFormatCodes = kLwpTex1616Interlaced - kLwpFirstTextureFormat + 1;
 
-// Surface format codes, of colour buffers and render targets. Codes that no client writes keep their number.
+// Surface format codes, of colour buffers and render targets, named by the layout of their data. Where a layout has
+// several codes whose components no client relies on, a letter counts that layout's codes in code order, from A; a
+// code with a name of its own keeps its place in the count.
 enum LwpSurfaceFormat : uint32_t {
   kLwpSurface565 = 0x2000,
   kLwpSurface1555 = 0x2001,
+  kLwpSurface1555B = 0x2002,
   kLwpSurface4444 = 0x2003,
+  kLwpSurface4444B = 0x2004,
+  kLwpSurface8888A = 0x2005,
+  kLwpSurface8888B = 0x2006,
   kLwpSurface8888 = 0x2007,
   kLwpSurface8888NoAlpha = 0x2008,
   kLwpSurface1616 = 0x2009,
   kLwpSurface16161616 = 0x200A,
+  kLwpSurface16161616B = 0x200B,
+  kLwpSurface16161616C = 0x200C,
+  kLwpSurface16161616D = 0x200D,
+  kLwpSurface2101010A = 0x200E,
+  kLwpSurface2101010B = 0x200F,
   kLwpSurfaceLuminance8 = 0x2010,
+  kLwpSurface16A = 0x2011,
+  kLwpSurface8B = 0x2012,
+  kLwpSurface16B = 0x2013,
+  kLwpSurface8C = 0x2014,
   kLwpSurfaceLuminance16 = 0x2015,
   kLwpSurfaceLuminanceAlpha88 = 0x2016,
+  kLwpSurface1616B = 0x2017,
+  kLwpSurface88B = 0x2018,
+  kLwpSurface1616C = 0x2019,
+  kLwpSurface8888E = 0x201A,
+  kLwpSurface16161616E = 0x201B,
+  kLwpSurface2101010C = 0x201C,
+  kLwpSurface101111 = 0x201D,
+  kLwpSurface111110 = 0x201E,
+  kLwpSurface655 = 0x201F,
+  kLwpSurface8888F = 0x2020,
   kLwpSurface16Float = 0x2021,
   kLwpSurface1616Float = 0x2022,
   kLwpSurface16161616Float = 0x2023,

@@ -58,8 +58,9 @@ constexpr auto kDirectCopyWords = [] {
 constexpr uint32_t kTargetRegister[] = {2, 15, 17, 19};
 static_assert(std::size(kTargetRegister) == lwp_word::kColorTargetCount);
 // Surface codes whose target register has bit 19 clear.
-constexpr uint32_t kTargetsWithoutBit19[] = {
-    kLwpSurface16161616, 0x200E, 0x201A, 0x201B, 0x201C, kLwpSurface16161616Float, kLwpSurface32323232Float};
+constexpr uint32_t kTargetsWithoutBit19[] = {kLwpSurface16161616,     kLwpSurface2101010A, kLwpSurface8888E,
+                                             kLwpSurface16161616E,    kLwpSurface2101010C, kLwpSurface16161616Float,
+                                             kLwpSurface32323232Float};
 
 // A register word of the record: its block, and the word counted after the block's header.
 struct RegisterAt {
