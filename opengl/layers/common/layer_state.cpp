@@ -4,7 +4,16 @@
 
 namespace zrv::gl {
 
-HwLayerState::HwLayerState() : patches(MakeOwned<PatchList>()) {}
+// Each record is value-initialised, so that the state starts cleared however it is made, as it did before the patch
+// list had a block of its own.
+HwLayerState::HwLayerState()
+    : data(),
+      patches(MakeOwned<PatchList>()),
+      savedFirstVertex(),
+      SmoothPointTexture(),
+      occlusionTest(),
+      staging(),
+      vetch() {}
 
 HwLayerState::~HwLayerState() = default;
 
