@@ -12,12 +12,12 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/validate/validate_state.h"
-#include "opengl/layers/g3/vetch/vetch_state.h"
 
 namespace zrv::gl {
 
 struct G3PixelShaderState;
 struct G3TexEnvContext;
+struct G3VetchState;
 struct MaterialRecord;
 struct PixelShaderRecord;
 struct SwAccumBufferRecord;
@@ -187,7 +187,12 @@ struct G3ContextState : HwLayerState {
   Owned<PerFace<MaterialRecord>> constantsMaterials;
 
   G3ImmediateState immediate;
-  G3VetchState vetchState;  // The recorder's own part; what every layer shares is HwLayerState::vetch.
+  // The recorder's own part, a block that the layer makes when it attaches, which only the recorder's code names; what
+  // every layer shares is HwLayerState::vetch.
+  Owned<G3VetchState> vetchState;
+  // The frame (the core's count) whose compare stream ran out: the rest of it draws through the layer's entries. In
+  // place, as every compare entry asks it first.
+  uint32_t vetchStreamEndedFrame = UINT32_MAX;  // none yet
 
   // Set in the multisample modes, to copy a colour or depth just written to the pixel's other samples.
   G3DepthWriteHook ColorWriteHook32 = nullptr;

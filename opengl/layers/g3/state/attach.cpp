@@ -38,6 +38,7 @@
 #include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/layers/g3/validate/install.h"
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_buffer.h"
@@ -271,7 +272,8 @@ bool G3AttachContext(GlContext& ctx) {
   state.texEnv = MakeOwned<G3TexEnvContext>();
   state.pixelShaders = MakeOwned<G3PixelShaderState>();
   state.arrayStreams = MakeOwned<g3::ArrayStreams>();
-  if (!state.texEnv || !state.pixelShaders || !state.arrayStreams) return false;
+  state.vetchState = MakeOwned<G3VetchState>();
+  if (!state.texEnv || !state.pixelShaders || !state.arrayStreams || !state.vetchState) return false;
   slots.DiscardCaches = G3DiscardCaches;
   slots.AllocateCommandBuffer = G3AllocateCommandBuffer;
   slots.ReallocateCommandBuffer = G3RefreshCommandBuffer;

@@ -18,6 +18,7 @@
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/record_entries.h"
 #include "opengl/layers/g3/vetch/replay.h"
+#include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/client_arrays.h"
@@ -406,7 +407,7 @@ uint32_t G3VetchCompareArrayElementFastPath(GlContext& ctx, GLint element) {
 // would be lost: such an element is not recorded, and the caller leaves the recorder for the primitive.
 template <uint32_t kFormat>
 uint32_t G3VetchRecordArrayElementFastPath(GlContext& ctx, GLint element) {
-  const G3VetchState& own = G3(ctx).vetchState;
+  const G3VetchState& own = *G3(ctx).vetchState;
   if ((own.primitiveLayout & vetch_layout::kPositions) != vetch_layout::kPosition3) return 0;
   constexpr FastColor kColor = FastPathFormat<kFormat>::kColor;
   if (kColor != FastColor::kNone &&

@@ -26,6 +26,7 @@
 #include "opengl/layers/g3/vetch/list_capture.h"
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/replay.h"
+#include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/client_arrays.h"
@@ -173,7 +174,7 @@ void PatchConstants(GlContext& ctx, uint32_t modeWord) {
   if (format & vetch_format::kConstantNormal) put(current.normals[0].data(), 3);
   if (format & vetch_format::kConstantColor) put(current.color.data(), 4);
   if (format & vetch_format::kConstantTexCoord) put(current.texCoords[0].data(), 4);
-  G3VetchState& own = G3(ctx).vetchState;
+  G3VetchState& own = *G3(ctx).vetchState;
   std::copy_n(current.normals[0].data(), 3, own.beginConstants.begin());
   std::copy_n(current.color.data(), 4, own.beginConstants.begin() + 3);
   std::copy_n(current.texCoords[0].data(), 4, own.beginConstants.begin() + 7);
@@ -182,7 +183,7 @@ void PatchConstants(GlContext& ctx, uint32_t modeWord) {
 
 void PatchInitialAttributes(GlContext& ctx) {
   VetchContextState& vetch = Vetch(ctx);
-  G3VetchState& own = G3(ctx).vetchState;
+  G3VetchState& own = *G3(ctx).vetchState;
   VetchRecording& recording = vetch.Current();
   uint32_t& word = recording.compare[vetch.compareCursor];
   if (word == kG3VetchNoAttributePatch) return;
@@ -211,14 +212,12 @@ void LeaveThenDrawElements(GlContext& ctx, GLenum mode, GLsizei count, GLenum ty
 
 // The first entry of a frame into the recorder: the positions that the last frame left mean nothing in this one.
 void StartOfFrame(GlContext& ctx) {
-  G3VetchState& own = G3(ctx).vetchState;
+  G3VetchState& own = *G3(ctx).vetchState;
   const uint32_t frame = Vetch(ctx).frameCount;
   if (own.frame == frame) return;
-  const uint32_t ended = own.streamEndedFrame;
   const void* const patched = own.patchedChain;
   own = {};
   own.frame = frame;
-  own.streamEndedFrame = ended;
   own.patchedChain = patched;
 }
 
@@ -304,7 +303,7 @@ const G3DrawEntries& G3VetchDrawEntries() {
 void G3VetchBegin(GLenum mode) {
   GlContext& ctx = CurrentContext();
   VetchContextState& vetch = Vetch(ctx);
-  G3VetchState& own = G3(ctx).vetchState;
+  G3VetchState& own = *G3(ctx).vetchState;
   BeginState& begin = ctx.validation->BeginMode;
   G3(ctx).streamLayoutChanged[0] = true;
   if (begin == BeginState::kNeedsValidation) {
@@ -336,7 +335,7 @@ void G3VetchBegin(GLenum mode) {
 void G3VetchBeginQuick(GLenum mode) {
   GlContext& ctx = CurrentContext();
   VetchContextState& vetch = Vetch(ctx);
-  G3VetchState& own = G3(ctx).vetchState;
+  G3VetchState& own = *G3(ctx).vetchState;
   // A mode word may carry the changed-mode bit, which no mode has: a value with it is the full entry's error.
   // In a chain whose constants were rewritten, the full entry checks them.
   if (mode <= GL_POLYGON && G3VetchComparing(ctx) && own.openPrimitive == kG3VetchNone &&
@@ -354,7 +353,7 @@ void G3VetchBeginQuick(GLenum mode) {
 void G3VetchEnd() {
   GlContext& ctx = CurrentContext();
   VetchContextState& vetch = Vetch(ctx);
-  G3VetchState& own = G3(ctx).vetchState;
+  G3VetchState& own = *G3(ctx).vetchState;
   if (own.openPrimitive == kG3VetchNone || !G3VetchComparing(ctx)) {
     // Not inside a compared primitive: the immediate glEnd decides.
     return ctx.immediate->glEnd();
@@ -379,7 +378,7 @@ void G3VetchDrawArrays(GLenum mode, GLint first, GLsizei count) {
     ValidateFirst(ctx, 1);
     return ctx.immediate->glDrawArrays(mode, first, count);
   }
-  if (begin != BeginState::kOutside || G3(ctx).vetchState.openPrimitive != kG3VetchNone) {
+  if (begin != BeginState::kOutside || G3(ctx).vetchState->openPrimitive != kG3VetchNone) {
     return IcdSetGlError(GL_INVALID_OPERATION);
   }
   if (!G3VetchComparing(ctx)) return PlainDrawArrays(ctx, mode, first, count);
@@ -441,7 +440,7 @@ void G3VetchDrawElements(GLenum mode, GLsizei count, GLenum type, const void* in
     ValidateFirst(ctx, 0);
     return ctx.immediate->glDrawElements(mode, count, type, indices);
   }
-  if (begin != BeginState::kOutside || state.vetchState.openPrimitive != kG3VetchNone) {
+  if (begin != BeginState::kOutside || state.vetchState->openPrimitive != kG3VetchNone) {
     return IcdSetGlError(GL_INVALID_OPERATION);
   }
   if (!G3VetchComparing(ctx)) return PlainDrawElements(ctx, mode, count, type, indices);
@@ -532,7 +531,7 @@ void G3VetchArrayElement(GLint element) {
   GlContext& ctx = CurrentContext();
   // Outside a primitive the element was not recorded: the stream pauses for the immediate entry, as for any call it
   // does not hold, and compares again from the next glBegin or draw.
-  if (G3(ctx).vetchState.openPrimitive == kG3VetchNone) {
+  if (G3(ctx).vetchState->openPrimitive == kG3VetchNone) {
     G3VetchBreakStream(ctx, kVetchBreakPause);
     return ctx.immediate->glArrayElement(element);
   }
@@ -547,7 +546,7 @@ void G3VetchArrayElement(GLint element) {
 
 void G3VetchRecordArrayElement(GLint element) {
   GlContext& ctx = CurrentContext();
-  G3VetchState& own = G3(ctx).vetchState;
+  G3VetchState& own = *G3(ctx).vetchState;
   if (!G3VetchRecording(ctx)) return ctx.immediate->glArrayElement(element);
   // Outside a primitive the element is what the immediate entry makes of it, after what was recorded before it.
   if (own.openPrimitive == kG3VetchNone) {
@@ -646,7 +645,7 @@ void G3VetchReplayListBlock(GlContext& ctx, const DisplayList& list) {
   ctx.lists->listNesting += 1;
   ListInLine(ctx);
   const bool capture = G3VetchRecording(ctx) && ctx.dispatch == &VetchEmitDispatchTable(ctx) &&
-                       G3(ctx).vetchState.openPrimitive == kG3VetchNone &&
+                       G3(ctx).vetchState->openPrimitive == kG3VetchNone &&
                        (list.vetchReplayWord & G3(ctx).paths.vetchListMask & kG3VetchListFlagMask) == 0;
   const G3ListCapture captured = capture ? G3VetchCaptureList(ctx, list) : G3ListCapture::kAborted;
   ctx.lists->listNesting -= 1;

@@ -150,7 +150,7 @@ uint32_t G3VetchListWord(const DisplayList& list) {
 
 G3ListCapture G3VetchCaptureList(GlContext& ctx, const DisplayList& list) {
   VetchContextState& vetch = Vetch(ctx);
-  G3VetchState& own = G3(ctx).vetchState;
+  G3VetchState& own = *G3(ctx).vetchState;
   const uint32_t word = G3VetchListWord(list);
   if (list.vetchReplayWord == 0 || IsVetchMarker(word) || G3VetchIsReserved(word)) return G3ListCapture::kAborted;
 

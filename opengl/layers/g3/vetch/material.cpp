@@ -24,6 +24,7 @@
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/record_entries.h"
 #include "opengl/layers/g3/vetch/replay.h"
+#include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/constants.h"
@@ -240,7 +241,7 @@ template <typename T, typename Immediate>
 void RecordMaterial(GLenum face, GLenum pname, const T* params, bool scalar, Immediate immediate) {
   GlContext& ctx = CurrentContext();
   if (!G3VetchRecording(ctx)) return immediate(ctx);
-  G3VetchState& own = G3(ctx).vetchState;
+  G3VetchState& own = *G3(ctx).vetchState;
   // A primitive's block is filled with its vertices when it closes: the material could not lie between them.
   if (own.openPrimitive != kG3VetchNone) {
     G3VetchStopRecording(ctx);

@@ -12,6 +12,7 @@
 #include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/vetch/replay.h"
+#include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/dispatch_table.h"
 
@@ -80,7 +81,7 @@ bool NextRecording(GlContext& ctx, bool flushOnly) {
 // The block of a carried primitive holds the constants recorded with it. When the primitive's glBegin rewrote its
 // first block's, this one gets the same values before any of it is sent.
 void PatchCarriedConstants(GlContext& ctx, uint32_t modeWord) {
-  G3VetchState& state = G3(ctx).vetchState;
+  G3VetchState& state = *G3(ctx).vetchState;
   if (!state.beginPatched) return;
   VetchRecording& recording = Vetch(ctx).Current();
   const uint32_t data = recording.pointers[modeWord + 1];
@@ -106,7 +107,7 @@ void PatchCarriedConstants(GlContext& ctx, uint32_t modeWord) {
 // recording opens it with its mode and attribute words, which stand for no call.
 void GoOnInPrimitive(GlContext& ctx) {
   VetchContextState& vetch = Vetch(ctx);
-  G3VetchState& state = G3(ctx).vetchState;
+  G3VetchState& state = *G3(ctx).vetchState;
   if (state.openPrimitive == kG3VetchNone) return;
   const VetchRecording& now = vetch.Current();
   state.openPrimitive = vetch.compareCursor;
@@ -184,7 +185,7 @@ Found SearchPrimitive(const VetchContextState& vetch, uint32_t word, uint32_t wi
 
 uint32_t G3VetchHandleMiss(GlContext& ctx, uint32_t word) {
   VetchContextState& vetch = Vetch(ctx);
-  G3VetchState& state = G3(ctx).vetchState;
+  G3VetchState& state = *G3(ctx).vetchState;
   vetch.compareCursor -= 1;
   uint32_t missed = vetch.Current().compare[vetch.compareCursor];
   if (missed == kVetchMarkerNextRecording && StreamEndsInPrimitive(vetch, state)) {
@@ -249,7 +250,7 @@ uint32_t G3VetchHandleArrayElementMiss(GlContext& ctx, uint32_t word) {
   VetchContextState& vetch = Vetch(ctx);
   vetch.compareCursor -= 1;
   const uint32_t missed = vetch.Current().compare[vetch.compareCursor];
-  if (missed != kVetchMarkerNextRecording || StreamEndsInPrimitive(vetch, G3(ctx).vetchState)) {
+  if (missed != kVetchMarkerNextRecording || StreamEndsInPrimitive(vetch, *G3(ctx).vetchState)) {
     G3VetchBreakStream(
         ctx, missed != kVetchMarkerNextRecording && missed != kVetchMarkerInvalid ? kVetchBreakEnd : kVetchBreakIssue);
     return 1;
@@ -349,7 +350,7 @@ uint32_t G3VetchHandleBeginMiss(GlContext& ctx, GLenum mode) {
 
 void G3VetchHandleEndMiss(GlContext& ctx) {
   VetchContextState& vetch = Vetch(ctx);
-  G3VetchState& state = G3(ctx).vetchState;
+  G3VetchState& state = *G3(ctx).vetchState;
   const VetchRecording& recording = vetch.Current();
   if (IsGroupFor(vetch, recording, vetch.compareCursor, kG3VetchWordEnd)) {
     state.openPrimitive = kG3VetchNone;

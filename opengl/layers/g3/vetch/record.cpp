@@ -86,7 +86,7 @@ Carry CarryOf(GLenum mode, uint32_t n) {
 }
 
 VetchContextState& Core(GlContext& ctx) { return Vetch(ctx); }
-G3VetchState& Own(GlContext& ctx) { return G3(ctx).vetchState; }
+G3VetchState& Own(GlContext& ctx) { return *G3(ctx).vetchState; }
 
 uint32_t FreeCommandWords(const VetchContextState& vetch) {
   return vetch.copyLimit > vetch.copyWrite ? vetch.copyLimit - vetch.copyWrite : 0;

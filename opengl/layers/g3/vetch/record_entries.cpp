@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/record_entries.h"
 #include "opengl/layers/g3/vetch/replay.h"
+#include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
@@ -33,7 +34,7 @@ template <typename Apply, typename Call>
 void Record(const G3VetchCall& call, uint32_t bit, uint32_t kind, Apply apply, Call immediate) {
   GlContext& ctx = CurrentContext();
   if (!G3VetchRecording(ctx)) return immediate(ctx);
-  G3VetchState& own = G3(ctx).vetchState;
+  G3VetchState& own = *G3(ctx).vetchState;
   VetchContextState& vetch = Vetch(ctx);
   if (own.openPrimitive == kG3VetchNone) {
     if (!G3VetchReserve(ctx, call.count)) return immediate(ctx);
@@ -114,7 +115,7 @@ template <typename T, size_t N>
 void RecordVertex(const std::array<T, N>& v, Immediate<T, N> immediate) {
   GlContext& ctx = CurrentContext();
   if (!G3VetchRecording(ctx)) return immediate(ctx, v);
-  G3VetchState& own = G3(ctx).vetchState;
+  G3VetchState& own = *G3(ctx).vetchState;
   // A vertex outside a primitive draws nothing.
   if (own.openPrimitive == kG3VetchNone) return;
   constexpr uint32_t bit = N == 2   ? vetch_layout::kPosition2
@@ -199,7 +200,7 @@ ZRV_RECORD_COORD_TYPES(ZRV_RECORD_VERTEX)
 // After the first vertex a primitive's layout is fixed: an attribute that it does not carry, or carries with fewer
 // components than the call gives, while the block holds it as a constant or narrower, would be lost.
 bool G3VetchLayoutTakes(GlContext& ctx, uint32_t bit, uint32_t kind) {
-  const G3VetchState& own = G3(ctx).vetchState;
+  const G3VetchState& own = *G3(ctx).vetchState;
   const uint32_t carried = Widest(own.primitiveLayout, kind);
   if (carried != 0) return carried >= bit;
   const VetchContextState& vetch = Vetch(ctx);

@@ -29,14 +29,14 @@ uint32_t G3VetchWrittenWords(const VetchContextState& vetch, const VetchRecordin
 [[gnu::always_inline]] inline bool G3VetchReplaysThisFrame(const GlContext& ctx) {
   const VetchContextState& vetch = Vetch(ctx);
   return vetch.active && vetch.state != VetchState::kIdle && vetch.currentRecording != nullptr &&
-         G3(ctx).vetchState.streamEndedFrame != vetch.frameCount;
+         G3(ctx).vetchStreamEndedFrame != vetch.frameCount;
 }
 // The core sets a context that replays with a recording current active, and clears the state whenever it clears that,
 // so the compare entries' gate need not ask.
 [[gnu::always_inline]] inline bool G3VetchComparing(const G3ContextState& g3) {
   const VetchContextState& vetch = g3.vetch;
   return vetch.state == VetchState::kReplay && vetch.currentRecording != nullptr &&
-         g3.vetchState.streamEndedFrame != vetch.frameCount;
+         g3.vetchStreamEndedFrame != vetch.frameCount;
 }
 [[gnu::always_inline]] inline bool G3VetchComparing(const GlContext& ctx) { return G3VetchComparing(G3(ctx)); }
 inline bool G3VetchRecording(const GlContext& ctx) {

@@ -24,6 +24,7 @@
 #include "opengl/layers/g3/vetch/entries.h"
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/replay.h"
+#include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
@@ -176,7 +177,7 @@ void G3EmitRecordedBlockCall(GlContext& ctx, uint32_t from, uint32_t words) {
   vetch.wordsIssued += words;
   if (words >= kCallWords) vetch.wordsThisFrame += words - kCallWords;
   vetch.pendingMaterialFaces = {};
-  G3(ctx).vetchState.lastEnd = kG3VetchNone;
+  G3(ctx).vetchState->lastEnd = kG3VetchNone;
   const uint32_t written = G3VetchWrittenWords(vetch, recording);
   const uint32_t mark = vetch.lastIssuedCompare;
   const bool headInMerge = mark > 0 && mark <= written && recording.compare[mark - 1] == kVetchMarkerEnd;
@@ -261,7 +262,7 @@ void G3VetchFlushPending(GlContext& ctx) {
 }
 
 void G3VetchRestorePatchedAttributes(GlContext& ctx) {
-  G3VetchState& state = G3(ctx).vetchState;
+  G3VetchState& state = *G3(ctx).vetchState;
   if (state.patchedBegin == kG3VetchNone) return;
   const uint32_t k = std::exchange(state.patchedBegin, kG3VetchNone);
   const VetchContextState& vetch = Vetch(ctx);
@@ -407,7 +408,7 @@ void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close
   if (!close) return;
   ctx.validation->BeginMode = BeginState::kOutside;
   immediate.openPrimitive = nullptr;
-  state.vetchState.openPrimitive = kG3VetchNone;
+  state.vetchState->openPrimitive = kG3VetchNone;
   if (immediate.mode == GL_LINE_LOOP && immediate.loopFirstVertexSaved) {
     HwEmitSavedFirstVertex(ctx);
     Hw(ctx).savedFirstVertex = {};
@@ -422,7 +423,7 @@ void G3VetchBreakStream(GlContext& ctx, int kind) {
   VetchContextState& vetch = Vetch(ctx);
   if (vetch.currentRecording == nullptr || vetch.state == VetchState::kIdle) return;
   if (vetch.state == VetchState::kRecord) return G3VetchBreakRecording(ctx, kind);
-  G3VetchState& state = G3(ctx).vetchState;
+  G3VetchState& state = *G3(ctx).vetchState;
   state.lastMode = -1;
   vetch.copyWrite = G3VetchCommandAt(vetch, vetch.compareCursor);
   G3VetchRestorePatchedAttributes(ctx);
@@ -435,7 +436,7 @@ void G3VetchBreakStream(GlContext& ctx, int kind) {
       break;
     case kVetchBreakIssue:
       // The stream has ended: nothing more of this frame can match, but the recordings replay again in the next.
-      state.streamEndedFrame = vetch.frameCount;
+      G3(ctx).vetchStreamEndedFrame = vetch.frameCount;
       VetchMarkDirty(ctx);
       ToNormalTable(ctx);
       break;
@@ -480,7 +481,7 @@ void G3VetchEndForFrame(GlContext& ctx) {
   VetchContextState& vetch = Vetch(ctx);
   vetch.state = VetchState::kIdle;
   vetch.active = false;
-  G3(ctx).vetchState.openPrimitive = kG3VetchNone;
+  G3(ctx).vetchState->openPrimitive = kG3VetchNone;
   VetchMarkDirty(ctx);
   ToNormalTable(ctx);
 }

@@ -68,8 +68,6 @@ struct G3VetchState {
   const void* patchedChain = nullptr;
   uint32_t resyncTarget = kG3VetchNone;
   uint32_t resyncSource = kG3VetchNone;
-  // The frame (the core's count) whose compare stream ran out: the rest of it draws through the layer's entries.
-  uint32_t streamEndedFrame = kG3VetchNone;
 
   // Recording: the open block of the primitive. Offsets are words of the recording's command array.
   bool blockOpen = false;        // From the primitive's first vertex to its glEnd.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "opengl/layers/g3/vetch/attribute_calls.h"
+#include "opengl/layers/g3/vetch/vetch_state.h"
 
 namespace zrv::gl {
 namespace {
