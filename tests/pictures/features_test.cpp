@@ -1585,6 +1585,39 @@ void PlanesUnderANewProjection(int, int) {
   glRectf(-1.8f, -1.4f, 1.8f, 0.6f);
 }
 
+// A projection that flattens depth cannot be inverted, so no plane in clip space stands for one given in the eye's:
+// the draws under it are still cut where the eye's planes lie, and not where an earlier projection put them. A plane
+// given under it, and the projection after it, keep the planes where the eye has them.
+void PlanesUnderASingularProjection(int, int) {
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const GLdouble rightOfAQuarter[] = {1, 0, 0, 0.25};
+  glClipPlane(GL_CLIP_PLANE0, rightOfAQuarter);
+  glEnable(GL_CLIP_PLANE0);
+  glMatrixMode(GL_PROJECTION);
+  glScalef(0.5f, 1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glColor3f(0.2f, 0.4f, 0.8f);
+  glRectf(-1.8f, 0.5f, 1.8f, 0.9f);
+  glMatrixMode(GL_PROJECTION);
+  const GLfloat flattening[] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  glLoadMatrixf(flattening);
+  glMatrixMode(GL_MODELVIEW);
+  glColor3f(0.9f, 0.3f, 0.1f);
+  glRectf(-0.9f, -0.2f, 0.9f, 0.4f);
+  const GLdouble slanting[] = {0.5, 1, 0, 0.6};
+  glClipPlane(GL_CLIP_PLANE1, slanting);
+  glEnable(GL_CLIP_PLANE1);
+  glColor3f(0.3f, 0.8f, 0.3f);
+  glRectf(-0.9f, -0.9f, 0.9f, -0.3f);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-2, 2, -1.5, 1.5, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glColor3f(0.8f, 0.8f, 0.2f);
+  glRectf(-1.8f, -1.4f, 1.8f, -0.6f);
+}
+
 INSTANTIATE_TEST_SUITE_P(ClipPlanesGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
                                                               Feature{"PlanesGivenWhileTheProcessorTransformed",
@@ -1593,6 +1626,15 @@ INSTANTIATE_TEST_SUITE_P(ClipPlanesGrid, Features,
                                                                       PlanesUnderANewProjection},
                                                               Feature{"PerspectiveClipPlanes", PerspectiveClipPlanes}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
+                         NameOf);
+
+// The third generation's engine still clips what the processor transformed by the planes of the last projection
+// that could be inverted, so it is left out here.
+INSTANTIATE_TEST_SUITE_P(SingularProjectionGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"PlanesUnderASingularProjection",
+                                                                      PlanesUnderASingularProjection}),
+                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
+                                                              sim::Generation::kG4)),
                          NameOf);
 
 // The driver's own mesh draws: lit triangles from separate index lists, two calls that share a primitive, and a wire

@@ -6,6 +6,7 @@
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/core/transform/stacks.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/layer_state.h"
@@ -22,10 +23,14 @@
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_parts.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/transform_enables.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/state/viewport_state.h"
 #include "opengl/state/window_mapping.h"
 
@@ -115,6 +120,14 @@ bool HwDepthTestCanChangeDepth(const GlContext& ctx) {
   const GLenum function = ctx.depth->function;
   const bool atFarPlane = ctx.viewport->DepthRangeNear == 1.0 && ctx.viewport->DepthRangeFar == 1.0;
   return !(function == GL_EQUAL || (function == GL_LEQUAL && atFarPlane));
+}
+
+bool HwProjectionHidesClipPlanes(GlContext& ctx) {
+  if (ctx.transformEnables->ClipPlaneEnables == 0 || ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading))
+    return false;
+  MatrixStackEntry& projection = ctx.transform->Projection();
+  CoreUpdateMatrixInverse(ctx, projection);
+  return !projection.inverse.valid;
 }
 
 void HwMarkEveryGroupDirty(GlContext& ctx) {

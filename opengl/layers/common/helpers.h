@@ -24,6 +24,11 @@ bool HwDepthTestCanChangeDepth(const GlContext& ctx);
 // Whether every buffer that fragments now touch is one that the engine can draw into.
 bool HwCanReachDrawBuffers(const GlContext& ctx);
 
+// The cards that clip in clip space take the user's planes through the projection's inverse. While user planes are on
+// and the projection cannot be inverted, no plane there cuts where the eye's does, and only the processor clips right.
+// Vertex programs clip in clip space themselves.
+bool HwProjectionHidesClipPlanes(GlContext& ctx);
+
 // Marks every group of state, and every part of each, for validation again, as when the software pipeline takes over.
 void HwMarkEveryGroupDirty(GlContext& ctx);
 

@@ -304,7 +304,7 @@ Pass RunPass(GlContext& ctx) {
   HwFlushUnusableStream(ctx);
   UpdateMatrices(ctx);
   const G4ShaderFacts facts = shader ? G4ReadShaderFacts(ctx) : G4ShaderFacts{};
-  if (OnlyMatricesChanged(dirty)) {
+  if (OnlyMatricesChanged(dirty) && !HwProjectionHidesClipPlanes(ctx)) {
     if (state.draw.eyeSpaceNeeded) {
       TexUpdateEyePlaneMatrix(ctx);
       CoreUpdateLightVectors(ctx);
@@ -450,7 +450,8 @@ bool G4SelectTransformPath(GlContext& ctx) {
       ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath && !TexturesNeedSoftware(ctx) &&
       !ProgramNeedsSoftware(ctx) &&
       (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) || !ProgramsDidNotLink(ctx)) && !twoSided &&
-      !ctx.geometry->PolygonFallback;  // a primitive that the processor took over
+      !ctx.geometry->PolygonFallback &&  // a primitive that the processor took over
+      !HwProjectionHidesClipPlanes(ctx);
   if (hardware) {
     if (!path.SoftwareTransformActive) return false;
     path.SoftwareTransformActive = false;
