@@ -1630,12 +1630,11 @@ INSTANTIATE_TEST_SUITE_P(ClipPlanesGrid, Features,
 
 // The third generation's engine still clips what the processor transformed by the planes of the last projection
 // that could be inverted, so it is left out here.
-INSTANTIATE_TEST_SUITE_P(SingularProjectionGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"PlanesUnderASingularProjection",
-                                                                      PlanesUnderASingularProjection}),
-                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
-                                                              sim::Generation::kG4)),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(
+    SingularProjectionGrid, Features,
+    ::testing::Combine(::testing::Values(Feature{"PlanesUnderASingularProjection", PlanesUnderASingularProjection}),
+                       ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG4)),
+    NameOf);
 
 // The driver's own mesh draws: lit triangles from separate index lists, two calls that share a primitive, and a wire
 // frame whose hidden edges and back faces the processor leaves out.

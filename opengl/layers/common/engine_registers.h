@@ -18,6 +18,7 @@ inline constexpr uint32_t k2dClean = 0x10000;  // Idle, and its cache written ba
 inline constexpr uint32_t k3dClean = 0x20000;
 inline constexpr uint32_t kBothClean = k2dClean | k3dClean;
 inline constexpr uint32_t kBothFlipsTaken = 0x40000000;
+inline constexpr uint32_t kRowsInMemory = 0x200;  // What the 2D engine wrote to memory outside its surfaces.
 inline constexpr uint32_t kOnSecondController = 0x80000000;
 }  // namespace wait_until
 
@@ -56,6 +57,13 @@ using Pitch = BitField<13, 0>;  // In bytes.
 using Tiling = BitField<1, 0>;
 }  // namespace blit
 
+// A copy of the 2D engine given by its registers: the source point and the destination point, then the size, whose
+// writing starts it.
+namespace register_copy {
+inline constexpr Register kPoints{0x564};  // Two words.
+inline constexpr Register kSize{0x566};
+}  // namespace register_copy
+
 // A whole surface in one word.
 namespace packed_surface {
 inline constexpr uint32_t kAddressUnit = 1024;
@@ -79,7 +87,8 @@ inline constexpr uint32_t kPixelCopy = 0x52CC30FB;
 inline constexpr uint32_t kFill = 0x12F030DA;
 inline constexpr uint32_t kUpload = 0x53CC30FF;
 inline constexpr uint32_t kPixelUpload = 0x54CC30FF;
-inline constexpr uint32_t kStreamRows = 0x72CC32FB;  // Rows drawn one by one from stream memory.
+inline constexpr uint32_t kStreamRows = 0x72CC32FB;    // Rows drawn one by one from stream memory.
+inline constexpr uint32_t kRowsToMemory = 0x72CC32F3;  // Rows read one by one into memory, unclipped.
 // What the display driver is told of the surface that it reads for a client: a copy without the clip, of the
 // surface's data type.
 inline constexpr uint32_t kDriverRead = 0x52CC30F3;

@@ -112,10 +112,6 @@ inline constexpr uint32_t kStampWhenRead = 0x1000;
 // A copy of the 2D engine that registers give, from the blit's source and destination addresses and pitches: the
 // points in the source and the destination, counted from the 16-byte unit of each address (CopyPoint words), then
 // the size, whose writing starts the copy.
-namespace register_copy {
-inline constexpr Register kPoints{0x564};  // Two words.
-inline constexpr Register kSize{0x566};
-}  // namespace register_copy
 inline constexpr Register kCopyCacheControl{0xC97};
 inline constexpr uint32_t kCopyCacheFlush = 3;
 inline constexpr Register kBlitCacheControl{0xD0B};

@@ -34,8 +34,8 @@ constexpr std::array<uint32_t, kTileRows> kRowOffsets{0,    8,    32,   40,   51
                                                       1024, 1032, 1056, 1064, 1536, 1544, 1568, 1576};
 
 // The registers of the copy, beside the blit's. The sub-word offsets are the points of the register copy.
-constexpr Register kSubWordOffsets = g2::register_copy::kPoints;  // Of the source, then of the destination.
-constexpr Register kCopySize = g2::register_copy::kSize;
+constexpr Register kSubWordOffsets = register_copy::kPoints;  // Of the source, then of the destination.
+constexpr Register kCopySize = register_copy::kSize;
 constexpr Register kSourceStep = blit::kSource + 1;  // The pitch words.
 constexpr Register kDestinationStep = blit::kDestination + 1;
 constexpr uint32_t kStepBytes = 512;

@@ -224,6 +224,66 @@ void WriteReadRow(PacketWriter& out, uint32_t row, const ReadRect& r, int64_t so
   out.Put(right, 1.0f, 0.0f, sRight, tBottom);
 }
 
+// Colour indices by the 2D engine: each row a copy from the read buffer into the application's memory, which the
+// engine reaches through its 1024-byte unit and the offset in it.
+constexpr uint32_t kIndexReadSetUpWords = 2 * SingleRegisterWords(1) + PacketWords(2);
+constexpr uint32_t kIndexReadRowWords = SingleRegisterWords(1) + PacketWords(3);
+constexpr uint32_t kIndexReadEndWords = SingleRegisterWords(1);
+constexpr uint32_t kMemoryUnit = packed_surface::kAddressUnit;
+constexpr int64_t kMostIndexBytes = 0x1000000;
+
+void WriteIndexReadSetUp(GlContext& ctx, const DrawableBuffer& buffer) {
+  PacketWriter out = ReservePackets(ctx, kIndexReadSetUpWords);
+  out.Write(blit_control::kRegister, blit_control::kRowsToMemory);
+  out.Write(blit::kSource, buffer.gpuAddress, blit::Pitch::Encode(static_cast<uint32_t>(buffer.pitchBytes)));
+  out.Write(blit::kSourceTiling, (buffer.tiling & (kMacroTiled | kMicroTiled)) != 0 ? 1u : 0u);
+}
+
+bool ReadIndicesThroughBlitter(GlContext& ctx, int x, int y, int width, int height, void* pixels) {
+  Drawable* drawable = ctx.drawable;
+  const DrawableBuffer* buffer = ReadBuffer(ctx);
+  if (drawable == nullptr || buffer == nullptr || !buffer->inVideoMemory || buffer->format != kSurfaceIndex8)
+    return false;
+  const ptrdiff_t stride = PackStride(ctx, width, 1);
+  const int64_t area = width + int64_t{stride} * (height - 1);
+  const PixelStoreState& pack = ctx.pixel->pack;
+  auto* client = static_cast<std::byte*>(pixels) + stride * pack.skipRows + pack.skipPixels;
+  if (area > kMostIndexBytes || IsBadWritePtr(client, static_cast<UINT_PTR>(area))) return false;
+  // The engine would read outside the buffer: the rows and columns that lie there are left as they are.
+  const ReadRect clipped = ClipToBuffer(*drawable, *buffer, x, y, width, height, client, 1, stride);
+  if (clipped.columns <= 0 || clipped.rows <= 0) return true;
+
+  UserMemoryRange range{.access = UserMemoryAccess::kEngineWrites,
+                        .start = clipped.destination,
+                        .length = static_cast<uint32_t>(stride * (clipped.rows - 1) + clipped.columns)};
+  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (!KifLockUserMemory(*ctx.device, range)) return false;
+
+  uint32_t unit = ~0u;
+  for (int64_t k = 0; k < clipped.rows; ++k) {
+    if (k == 0 || ctx.cursor->FreeDwords() < kIndexReadRowWords + kIndexReadEndWords) {
+      WriteIndexReadSetUp(ctx, *buffer);
+      unit = ~0u;
+    }
+    const uint32_t offset = range.gpuAddress + static_cast<uint32_t>(k * stride);
+    PacketWriter out = StreamWriter(ctx);
+    if (offset / kMemoryUnit != unit) {
+      unit = offset / kMemoryUnit;
+      out.Write(blit::kPackedDestination, packed_surface::Address::Encode(unit));
+    }
+    out.Write(register_copy::kPoints,
+              CopyPoint::Encode(static_cast<int32_t>(clipped.left), static_cast<int32_t>(clipped.SourceRow(k))),
+              CopyPoint::Encode(static_cast<int32_t>(offset % kMemoryUnit), 0),
+              CopyPoint::Encode(static_cast<int32_t>(clipped.columns), 1));
+  }
+  PacketWriter out = ReservePackets(ctx, kIndexReadEndWords);
+  out.Write(wait_until::kRegister, wait_until::kRowsInMemory);
+  KifFlushCommandBuffer(ctx);
+  IcdWaitForIdle(ctx);
+  KifUnlockUserMemory(*ctx.device, range);
+  return true;
+}
+
 }  // namespace
 
 bool G3ReadPixelsThroughEngine(GlContext& ctx, int x, int y, int width, int height, GLenum format, void* pixels) {
@@ -302,6 +362,8 @@ bool G3ReadPixelsThroughEngine(GlContext& ctx, int x, int y, int width, int heig
 
 bool G3ReadPixels(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels) {
   if (width <= 0 || height <= 0 || type != GL_UNSIGNED_BYTE || ctx.pixel->transfer.mapColor) return false;
+  if (format == GL_COLOR_INDEX)
+    return PlainIndexTransfer(ctx) && ReadIndicesThroughBlitter(ctx, x, y, width, height, pixels);
   if (format != GL_RGB && format != GL_RGBA && format != GL_BGR && format != GL_BGRA) return false;
   return G3ReadPixelsThroughEngine(ctx, x, y, width, height, format, pixels);
 }
