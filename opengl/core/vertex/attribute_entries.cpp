@@ -38,9 +38,13 @@ constexpr uint32_t FormOf(size_t components) {
   return components == 4 ? kLongFormSeen : components == 3 ? kShortFormSeen : 0;
 }
 
+void NoteStagedForm(G2VertexBuffer& staging, uint32_t slot, uint32_t form) {
+  staging.descriptors[slot].changeWord |= form;
+}
+
 template <Path kPath>
 void NoteForm(GlContext& ctx, uint32_t slot, uint32_t form) {
-  if constexpr (kPath != Path::kCurrent) ctx.staging->descriptors[slot].changeWord |= form;
+  if constexpr (kPath != Path::kCurrent) NoteStagedForm(*ctx.staging, slot, form);
 }
 
 struct CurrentColor {
@@ -193,7 +197,8 @@ struct BufferedVertex {
     }
     Vec4& position = staging.positions[staging.vertexCount];
     position = PlainVector<kCount>(v);
-    NoteForm<Path::kStaged>(ctx, kPositionSource, FormOf(kCount));
+    // The record in hand, not the context's handle to it, which the compiler would read again after the store.
+    NoteStagedForm(staging, kPositionSource, FormOf(kCount));
     staging.copyVertexProc(ctx, *ctx.current, position);
     ++staging.vertexCount;
   }
