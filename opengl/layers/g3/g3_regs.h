@@ -365,6 +365,15 @@ using StreamCount = BitField<6, 2>;
 using StreamCountLow = BitField<1, 0>;
 using Floats = BitField<6, 0>;  // The two counts read as one: the floats that a vertex brings.
 inline constexpr uint32_t kRoutingDefault = 1087;
+// Of kRouting, the viewport transform: which of the viewport's scales and offsets a vertex's x, y and z take.
+using ScaleX = Bit<0>;
+using OffsetX = Bit<1>;
+using ScaleY = Bit<2>;
+using OffsetY = Bit<3>;
+using ScaleZ = Bit<4>;
+using OffsetZ = Bit<5>;
+inline constexpr uint32_t kViewportTransform =
+    ScaleX::kMask | OffsetX::kMask | ScaleY::kMask | OffsetY::kMask | ScaleZ::kMask | OffsetZ::kMask;
 using InputsLow = BitField<6, 0>;
 using InputsMid = BitField<10, 8>;
 using InputsPassThrough = Bit<7>;
@@ -592,8 +601,9 @@ inline constexpr uint32_t kCacheAfterCopy = 3;
 inline constexpr uint32_t kCacheWriteBackOnly = 2;
 inline constexpr uint32_t kCacheForAccumClear = 5;
 
-// Whether vertex positions get the window's origin added (the buffer lies in the screen surface).
-inline constexpr uint32_t kAddWindowOffset = 0xA;
+// Whether vertex positions get the window's origin added (the buffer lies in the screen surface): the viewport's x and
+// y offsets, which hold it, apply.
+inline constexpr uint32_t kAddWindowOffset = vertex_format::OffsetX::kMask | vertex_format::OffsetY::kMask;
 
 // The vertex layout of a rectangle: counts, formats and swizzles.
 inline constexpr Register kVertexFormat1{0x0855};

@@ -66,7 +66,8 @@ constexpr uint32_t kBitmapOutputs =
 constexpr uint32_t kClipBypass = clip_control::Bypass::kMask;
 // The viewport's x and y scales are turned off, its offsets (0 here) kept; the points carry window depth, so z is taken
 // as it is too.
-constexpr uint32_t kRoutingCleared = 0x35;
+constexpr uint32_t kRoutingCleared = vertex_format::ScaleX::kMask | vertex_format::ScaleY::kMask |
+                                     vertex_format::ScaleZ::kMask | vertex_format::OffsetZ::kMask;
 constexpr uint32_t kRoutingWindow = rectangle::kAddWindowOffset;
 
 // Rows of bits, the first pixel of a row in the highest bit of its first byte.

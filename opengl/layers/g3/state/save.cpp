@@ -76,9 +76,8 @@ void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& 
   save.windowRelative = flags.windowRelative;
 
   s[clip_control::kRegister] |= clip_control::kInternal;
-  constexpr uint32_t kRoutingCleared = 0b111111;
   const uint32_t relative = flags.windowRelative ? rectangle::kAddWindowOffset : 0;
-  s[vertex_format::kRouting] = (s[vertex_format::kRouting] & ~kRoutingCleared) | relative;
+  s[vertex_format::kRouting] = (s[vertex_format::kRouting] & ~vertex_format::kViewportTransform) | relative;
   s[cull::kRegister] = 0;
   s[kControl] = ControlWord{StencilEnable::Encode(flags.stencil) | DepthEnable::Encode(flags.depth) |
                             DepthWrite::Encode(flags.depth)};
