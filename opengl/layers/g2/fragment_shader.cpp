@@ -454,7 +454,8 @@ void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader,
       compiled.stageEnables |= stage_enables::FirstPassBlock(k);
     uint32_t written = RegistersWritten(std::span(compiled.firstPass).first(compiled.instructionCount[0]));
     // Registers 0 to 3 and 5 name all six.
-    if (written == 0x2F) written = 0x3F;
+    constexpr uint32_t kAllRegisters = stage_enables::FirstPassRegisters::kMax;
+    if (written == (kAllRegisters & ~(1u << 4))) written = kAllRegisters;
     stage_enables::FirstPassRegisters::Set(compiled.stageEnables, written);
     compiled.stageEnables |= compiled.routedUnits;
   }

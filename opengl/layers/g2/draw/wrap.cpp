@@ -85,7 +85,8 @@ struct InForce {
 
  private:
   void TakeOther(const uint32_t* packet) {
-    const auto same = [&](const uint32_t* other) { return (*other & 0xFFFF) == (*packet & 0xFFFF); };
+    constexpr uint32_t kTarget = CommandPacketHeader::OneRegister::kMask | CommandPacketHeader::FirstRegister::kMask;
+    const auto same = [&](const uint32_t* other) { return (*other & kTarget) == (*packet & kTarget); };
     auto* end = others.begin() + otherCount;
     auto* found = std::find_if(others.begin(), end, same);
     // The oldest goes when there is no room; a later write of its register is more likely to follow.
