@@ -293,7 +293,7 @@ void EncodeFogColorExport(Slot slot, const Instruction& instruction) {
   alu::kScalarOpcode.Set(slot, alu::kIdleScalarOpcode);
   alu::kScalarClamp.Set(slot, 1);
   alu::kScalarDest.Set(slot, kColorFogExportRegister);
-  alu::kScalarMask.Set(slot, 0xf);
+  alu::kScalarMask.Set(slot, alu::kScalarMask.Max());
 
   EncodeExportVectorSource(slot, color);
   alu::kVectorOpcode.Set(slot, MoveVectorOpcode(color));

@@ -106,7 +106,7 @@ class Lister {
     Print(" ");
     Print("%s%d", exported ? "export[" : "r[", number);
     Print(relative && !exported ? "+a0]" : "]");
-    if (mask != 0xf) {
+    if (mask != alu::kVectorMask.Max()) {
       Print(".");
       for (uint32_t i = 0; i < 4; ++i) {
         if (mask & (1u << i)) Print("%c", "xyzw"[i]);
