@@ -8,9 +8,9 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "platform/adapter/adapter.h"
+#include "tests/pictures/known_fields.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -52,40 +52,10 @@ class TwoRoads : public WglTest {
     sim::Image picture = WindowImage();
     const sim::DrawEngine::Totals totals = machine().adapter().drawEngine().GetTotals();
     cardDraws_ = totals.draws;
-    if (hardware) ExpectKnownFields(totals.unknownState);
+    if (hardware) ExpectKnownFields(totals);
     ShutDown();
     return picture;
   }
-
-  // A picture of the card is worth comparing only when the card knew what every field of its draws means: a draw
-  // that met a field the card does not model may match the processor's by luck. The cells that still meet one are
-  // named in kCellsWithUnknownFields with the reason, and are held to it so that a mended cell shows.
-  void ExpectKnownFields(uint64_t unknownDraws) {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string cell = std::string(info->test_suite_name()) + "." + info->name();
-    const bool known = std::ranges::any_of(
-        kCellsWithUnknownFields, [&](const CellWithUnknownFields& listed) { return cell.starts_with(listed.cell); });
-    if (known) {
-      EXPECT_GT(unknownDraws, 0u) << cell << " no longer meets an unknown field: take it off the list";
-    } else {
-      EXPECT_EQ(unknownDraws, 0u) << "the card met a field whose effect it does not know, in " << cell;
-    }
-  }
-
-  struct CellWithUnknownFields {
-    std::string_view cell;  // A test's full name, or the start of it.
-    std::string_view reason;
-  };
-  static constexpr CellWithUnknownFields kCellsWithUnknownFields[] = {
-      {"BumpMapGrid/Features.LookTheSameOnBothRoads/BumpMapsOnG1",
-       "every bump-mapped draw meets a raster register the card does not know (targets, tests or set-up); the "
-       "field is not yet named"},
-      {"Programs/SixteenBitDesktop.TheRoadsAgreeWithinOneStep/BumpMapsOnG1",
-       "as on the grid: the bump-mapped draws meet a raster register the card does not know"},
-      {"Samples/FourthGenerationSampled.ASwapShowsWhatTheSoftwareDraws/",
-       "with the window keeping samples, draws sample through a fetch constant the card cannot read (no constant, "
-       "an element format without a size, or a zero size); not yet mended"},
-  };
 
   // The card drew the program's own draws: on the software road it draws no more than the clears and copies (the
   // screen rectangles that it does not count, or on the third generation their points and triangles).

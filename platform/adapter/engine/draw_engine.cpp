@@ -148,14 +148,15 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises,
     : chip_(chip), recordsVertices_(recordsVertices) {
   // The third generation's packets and registers are its own.
   if (chip.board().generation == Generation::kG3) {
-    thirdEngine_.emplace(chip, processor, rasterises, [this](Draw& draw, bool unknown) { Report(draw, unknown); });
+    thirdEngine_.emplace(chip, processor, rasterises,
+                         [this](Draw& draw, const UnknownField& unknown) { Report(draw, unknown); });
     thirdEngine_->RecordVertices(recordsVertices);
     return;
   }
   // The fourth generation's shader-state packets take three of the codes of the earlier draw packets.
   const bool fourth = chip.board().generation == Generation::kG4;
   if (fourth) {
-    fourthEngine_.emplace(chip, processor, [this](Draw& draw, bool unknown) { Report(draw, unknown); });
+    fourthEngine_.emplace(chip, processor, [this](Draw& draw, const UnknownField& unknown) { Report(draw, unknown); });
   } else {
     processor.OnCommand(kDrawInline, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, false); });
     processor.OnCommand(kStreamedPositions, 3, SIZE_MAX, [this](Dwords data) { AddStreamedVertices(data, false); });
@@ -254,10 +255,16 @@ void DrawEngine::Reset() {
   if (thirdEngine_) thirdEngine_->Reset();
 }
 
-void DrawEngine::Report(Draw& draw, bool unknownState) {
+void DrawEngine::Count(const UnknownField& unknown) {
+  if (!unknown) return;
+  ++totals_.unknownState;
+  ++totals_.unknownFields[unknown.Field()];
+}
+
+void DrawEngine::Report(Draw& draw, const UnknownField& unknown) {
   ++totals_.draws;
   totals_.vertices += draw.vertices.size() + draw.unrecorded;
-  if (unknownState) ++totals_.unknownState;
+  Count(unknown);
   if (!watcher_) return;
   for (const auto& [first, end] : g3::kWatchedRegisters) {
     for (uint32_t index = first; index < end; ++index) draw.registers[index] = chip_.Stored(index);
@@ -355,7 +362,7 @@ void DrawEngine::ExecuteWindowRectangle(Dwords data) {
 void DrawEngine::FinishWindowRectangle(Draw& draw) {
   ++totals_.draws;
   totals_.vertices += draw.vertices.size();
-  if (secondRenderer_ && secondRenderer_->RenderWindowRectangle(draw)) ++totals_.unknownState;
+  if (secondRenderer_) Count(secondRenderer_->RenderWindowRectangle(draw));
   if (!watcher_) return;
   for (const auto& [first, end] : kStateRegisters) {
     for (uint32_t index = first; index < end; ++index) draw.registers[index] = chip_.Stored(index);
@@ -402,8 +409,8 @@ void DrawEngine::Finish(Draw& draw, bool throughVertexEngine) {
   }
   ++totals_.draws;
   totals_.vertices += draw.vertices.size() + draw.unrecorded;
-  if (renderer_ && renderer_->Render(draw)) ++totals_.unknownState;
-  if (secondRenderer_ && secondRenderer_->Render(draw)) ++totals_.unknownState;
+  if (renderer_) Count(renderer_->Render(draw));
+  if (secondRenderer_) Count(secondRenderer_->Render(draw));
   if (!watcher_) return;
 
   for (const auto& [first, end] : kStateRegisters) {

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/adapter/chip.h"
@@ -17,6 +19,7 @@
 #include "platform/adapter/engine/g3/engine.h"
 #include "platform/adapter/engine/g4/engine.h"
 #include "platform/adapter/engine/tcl_memory.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim {
 
@@ -27,6 +30,8 @@ class DrawEngine final : public Unit {
     uint64_t vertices = 0;
     uint64_t rectangles = 0;    // These are not counted among the draws.
     uint64_t unknownState = 0;  // Draws that met a register or packet field whose effect the card does not know.
+    // Those draws by the first such field that each met.
+    std::map<std::string_view, uint64_t> unknownFields;
   };
 
   DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises = true, bool recordsVertices = true);
@@ -68,7 +73,8 @@ class DrawEngine final : public Unit {
   void TakeCurrentValues(DrawVertex& vertex);
   void EndStreamedPrimitive();
   // A draw of the third generation's engine, which drew it itself.
-  void Report(Draw& draw, bool unknownState);
+  void Report(Draw& draw, const UnknownField& unknown);
+  void Count(const UnknownField& unknown);
   void FastClear(uint32_t value, uint32_t pixelsPerUnit);
   void NoteColour();
   // The second generation's vertex engine runs the program that its registers name on the vertex, whose outputs go

@@ -11,6 +11,8 @@ namespace sim {
 namespace {
 
 using testing::Each;
+using testing::ElementsAre;
+using testing::Pair;
 using Words = std::vector<uint32_t>;
 
 uint32_t F(float value) { return std::bit_cast<uint32_t>(value); }
@@ -115,7 +117,9 @@ TEST_F(Raster, ADrawWithARegisterOfUnknownEffectIsCounted) {
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 0u);
   Run({0x70E, kTextureRefresh});
   Triangle({{{0, 0}, {4, 0}, {0, 4}}}, 1);
-  EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 1u);
+  const sim::DrawEngine::Totals totals = machine.adapter().drawEngine().GetTotals();
+  EXPECT_EQ(totals.unknownState, 1u);
+  EXPECT_THAT(totals.unknownFields, ElementsAre(Pair("enables: texture refresh", 1u))) << "the draw names its field";
   EXPECT_EQ(Colour(1, 1), 0xFFFF0000u);
 }
 

@@ -10,8 +10,8 @@
 namespace sim::g1 {
 
 // The factors are read whether blending is on or not, so the 0 of a word that was never written only draws as reset.
-raster::BlendFactor FactorOf(uint32_t code, raster::BlendFactor reset, bool& unknown) {
-  return code == 0 ? reset : raster::BlendFactorOrReset(code, reset, unknown);
+raster::BlendFactor FactorOf(uint32_t code, raster::BlendFactor reset, UnknownField& unknown, const char* field) {
+  return code == 0 ? reset : raster::BlendFactorOrReset(code, reset, unknown, field);
 }
 
 Surface SurfaceOf(const Chip& chip, uint32_t address, uint32_t pitch, uint32_t bytesPerPixel) {
@@ -28,7 +28,7 @@ constexpr int32_t kLargestSurface = 2048;
 
 float FloatAt(const Chip& chip, uint32_t index) { return std::bit_cast<float>(chip.Stored(index)); }
 
-void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
+void ReadTargets(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const uint32_t colourControl = chip.Stored(reg::kColourControl);
   s.colour.layout = TargetLayout(Field(colourControl, 13, 10));
   if (s.colour.layout != nullptr) {
@@ -42,7 +42,7 @@ void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
   const uint32_t depthControl = chip.Stored(reg::kDepthControl);
   const uint32_t format = Field(depthControl, 3, 0);
   s.hasDepthTarget = (format == 0 || format == 2 || format == 4) && (chip.Stored(reg::kDepthAddress) & ~0xFu) != 0;
-  unknown |= format != 0 && format != 2 && format != 4;
+  unknown.Note(format != 0 && format != 2 && format != 4, "depth control: depth format");
   s.depth.depthBits = format == 0 ? 16 : format == 2 ? 24 : 32;
   s.depth.hasStencil = format == 2;
   s.depth.surface = SurfaceOf(chip, reg::kDepthAddress, reg::kDepthPitch, format == 0 ? 2 : 4);
@@ -54,7 +54,7 @@ void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
   }
 }
 
-void ReadTests(const Chip& chip, RasterState& s, bool& unknown) {
+void ReadTests(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const uint32_t enablesWord = chip.Stored(reg::kEnables);
   const uint32_t colourControl = chip.Stored(reg::kColourControl);
   const uint32_t depthControl = chip.Stored(reg::kDepthControl);
@@ -72,7 +72,7 @@ void ReadTests(const Chip& chip, RasterState& s, bool& unknown) {
   s.depthTest = Flag(colourControl, colour_control::kDepth);
   s.depthFunction = Compare{static_cast<uint8_t>(Field(depthControl, 6, 4))};
   s.depthWrite = Flag(depthControl, depth_control::kWrite);
-  unknown |= Flag(depthControl, depth_control::kUnknown);
+  unknown.Note(Flag(depthControl, depth_control::kUnknown), "depth control: bit 29");
 
   StencilState& stencil = s.stencil;
   stencil.enabled = Flag(colourControl, colour_control::kStencil);
@@ -87,21 +87,22 @@ void ReadTests(const Chip& chip, RasterState& s, bool& unknown) {
 
   s.blend.enabled = Flag(colourControl, colour_control::kBlend);
   const uint32_t blend = chip.Stored(reg::kBlend);
-  s.blend.source = FactorOf(Field(blend, 21, 16), BlendFactor::kOne, unknown);
-  s.blend.target = FactorOf(Field(blend, 29, 24), BlendFactor::kZero, unknown);
+  s.blend.source = FactorOf(Field(blend, 21, 16), BlendFactor::kOne, unknown, "blend: source factor");
+  s.blend.target = FactorOf(Field(blend, 29, 24), BlendFactor::kZero, unknown, "blend: target factor");
   if (s.blend.target == BlendFactor::kSourceAlphaSaturate) {
-    unknown = true;
+    unknown.Note(true, "blend: saturated target factor");
     s.blend.target = BlendFactor::kZero;
   }
   s.logicOp = Flag(colourControl, colour_control::kLogicOp);
   s.logicOpCode = static_cast<uint8_t>(Field(chip.Stored(reg::kLogicOp), 11, 8));
 }
 
-void ReadSetUp(const Chip& chip, RasterState& s, bool& unknown) {
+void ReadSetUp(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const uint32_t setUp = chip.Stored(reg::kSetUp);
   const uint32_t enablesWord = chip.Stored(reg::kEnables);
-  unknown |= std::ranges::none_of(set_up::kResetValues,
-                                  [&](uint32_t reset) { return ((setUp ^ reset) & ~set_up::kKnownBits) == 0; });
+  unknown.Note(std::ranges::none_of(set_up::kResetValues,
+                                    [&](uint32_t reset) { return ((setUp ^ reset) & ~set_up::kKnownBits) == 0; }),
+               "set-up: a bit outside the known ones");
   s.smoothShading = (setUp & set_up::kSmoothShading) != 0;
   // Bits 4-3 let front faces through and bits 2-1 back faces; bit 0 says which winding faces the front.
   s.drawFront = Field(setUp, 4, 3) != 0;
@@ -125,9 +126,10 @@ void ReadSetUp(const Chip& chip, RasterState& s, bool& unknown) {
   line.repeat = std::max(1u, Field(stipple, 23, 16));
   line.restartEachSegment = Flag(stipple, 29);
 
-  unknown |= Flag(enablesWord, enables::kTextureRefresh);
+  unknown.Note(Flag(enablesWord, enables::kTextureRefresh), "enables: texture refresh");
   const uint32_t unitMode = chip.Stored(reg::kUnitMode);
-  unknown |= ((unitMode ^ unit_mode::kReset) & ~unit_mode::kKnownBits) != 0;
+  unknown.Note(((unitMode ^ unit_mode::kReset) & ~unit_mode::kKnownBits) != 0,
+               "unit mode: a bit outside the known ones");
 }
 
 }  // namespace
@@ -154,7 +156,8 @@ RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t,
   }
   const uint32_t provoking = Field(setUp, 7, 6);
   read.firstVertexProvokes = provoking == set_up::kFirstVertexProvokes;
-  read.unknownState |= provoking != set_up::kLastVertexProvokes && provoking != set_up::kFirstVertexProvokes;
+  read.unknownState.Note(provoking != set_up::kLastVertexProvokes && provoking != set_up::kFirstVertexProvokes,
+                         "set-up: provoking vertex code");
   // Without shading bits for the primary colour, every fragment takes the solid colour.
   if (Field(setUp, 11, 8) == 0) {
     const uint32_t solid = chip.Stored(reg::kSolidColour);

@@ -7,12 +7,13 @@
 #include "platform/adapter/engine/raster/clip.h"
 #include "platform/adapter/engine/raster/raster_state.h"
 #include "platform/adapter/engine/surface.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g1 {
 
 struct RasterRegisters {
   raster::RasterState state;
-  bool unknownState = false;      // A field that the card gives no meaning was not at its reset value.
+  UnknownField unknownState;      // A field that the card gives no meaning was not at its reset value.
   bool windowVertices = false;    // x, y and z are not divided by w.
   bool vertexBringsInvW = false;  // The fourth word of a window vertex is 1/w.
   bool affine = false;            // Attributes are interpolated without perspective.
@@ -30,8 +31,8 @@ RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t,
 raster::Bounds BoundsOf(const Chip& chip, const raster::RasterState& s, bool scissorOn);
 
 // A blend factor code; one outside the table, the constant colour's among them, draws as its reset value does, and
-// the draw is counted in `unknown`. The second generation's codes are the first's.
-raster::BlendFactor FactorOf(uint32_t code, raster::BlendFactor reset, bool& unknown);
+// the draw is counted in `unknown` under `field`. The second generation's codes are the first's.
+raster::BlendFactor FactorOf(uint32_t code, raster::BlendFactor reset, UnknownField& unknown, const char* field);
 
 // The surface that an address register and its pitch register name, as both generations lay them out.
 Surface SurfaceOf(const Chip& chip, uint32_t address, uint32_t pitch, uint32_t bytesPerPixel);

@@ -137,7 +137,7 @@ void Renderer::Reset() {
   stippleRows_ = {};
 }
 
-bool Renderer::Render(const Draw& draw) {
+UnknownField Renderer::Render(const Draw& draw) {
   RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
   const Texturing texturing(chip_);
   uint32_t thirdIsR = 0;
@@ -199,11 +199,14 @@ bool Renderer::Render(const Draw& draw) {
         assembly.PartsOfTriangle(v[i - 2], v[i - 1], v[i], draw.primitive == Primitive::kLinesOfTriangles);
       }
       break;
-    default: return true;
+    default: return UnknownField::Of("draw control: primitive code");
   }
   chip_.Stored(reg::kPassedPixels) += static_cast<uint32_t>(stage.Passed());
-  return registers.unknownState || texturing.HasUnknownState() || (engine && engine->HasUnknownState()) ||
-         (draw.format & vertex_format::kSecondStream) != 0;
+  UnknownField unknown = registers.unknownState;
+  unknown.Note(texturing.UnknownState());
+  if (engine) unknown.Note(engine->UnknownState());
+  unknown.Note((draw.format & vertex_format::kSecondStream) != 0, "vertex format: second stream");
+  return unknown;
 }
 
 }  // namespace sim::g1

@@ -8,6 +8,7 @@
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/draw.h"
 #include "platform/adapter/engine/tcl_memory.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g1 {
 
@@ -16,8 +17,8 @@ class Renderer {
   // Claims the registers whose writes the renderer keeps: the polygon stipple's rows arrive through one port.
   Renderer(Chip& chip, const TclMemory& memory);
 
-  // Answers whether some register that the draw used held a value whose effect the card does not know.
-  bool Render(const Draw& draw);
+  // Names the first register field that the draw used whose value has an effect the card does not know.
+  UnknownField Render(const Draw& draw);
   // A write of the line stipple's position word starts the pattern again.
   void RestartLineStipple() { stippleCounter_ = 0; }
   void Reset();

@@ -37,9 +37,11 @@ VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory, uint32_t w
       control_(chip.Stored(reg::kTclControl)),
       textureControl_(chip.Stored(reg::kTextureControl)),
       lightControl_(chip.Stored(reg::kLightControl)) {
-  unknownState_ = chip.Stored(reg::kTclWords) != reg::kTclWordsReset[0] ||
-                  chip.Stored(reg::kTclWords + 1) != reg::kTclWordsReset[1] ||
-                  (control_ & tcl_control::kUnknownBits) != 0 || (lightControl_ & light_control::kUnknownBits) != 0;
+  unknownState_.Note(chip.Stored(reg::kTclWords) != reg::kTclWordsReset[0] ||
+                         chip.Stored(reg::kTclWords + 1) != reg::kTclWordsReset[1],
+                     "vertex engine: the two words after its control");
+  unknownState_.Note((control_ & tcl_control::kUnknownBits) != 0, "vertex engine control: an unknown bit");
+  unknownState_.Note((lightControl_ & light_control::kUnknownBits) != 0, "light control: an unknown bit");
 
   if (!Flag(lightControl_, light_control::kLighting)) return;
   using namespace tcl_memory;

@@ -10,6 +10,7 @@
 #include "platform/adapter/engine/draw.h"
 #include "platform/adapter/engine/raster/clip.h"
 #include "platform/adapter/engine/tcl_memory.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g1 {
 
@@ -26,7 +27,7 @@ class VertexEngine {
   std::vector<Vec4> ClipPlanes() const;
   // Whether the engine culls a triangle whose corners in normalised device coordinates wind as `counterClockwise`.
   bool Culls(bool counterClockwise) const;
-  bool HasUnknownState() const { return unknownState_; }
+  const UnknownField& UnknownState() const { return unknownState_; }
   // Back faces are lit on their own, with the normal reversed.
   bool TwoSided() const;
   // The engine turns the eye's distance into the share of the colour that fog keeps at each vertex, and hands that on
@@ -58,7 +59,7 @@ class VertexEngine {
   uint32_t thirdIsR_;
   uint32_t outputFormat_, outputSelect_, control_, textureControl_, lightControl_;
   std::vector<LightSource> lights_;
-  bool unknownState_ = false;
+  UnknownField unknownState_;
 };
 
 }  // namespace sim::g1

@@ -30,10 +30,10 @@ std::optional<BlendEquation> EquationOf(uint32_t code) {
 
 float FloatAt(const Chip& chip, uint32_t index) { return std::bit_cast<float>(chip.Stored(index)); }
 
-void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
+void ReadTargets(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const uint32_t renderControl = chip.Stored(reg::kRenderControl);
   s.colour.layout = TargetLayout(Field(renderControl, 13, 10));
-  unknown |= s.colour.layout == nullptr;
+  unknown.Note(s.colour.layout == nullptr, "render control: colour format");
   if (s.colour.layout != nullptr) {
     s.colour.surface = SurfaceOf(chip, reg::kColourAddress, reg::kColourPitch, s.colour.layout->bytes);
   }
@@ -45,7 +45,7 @@ void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
   const uint32_t depthControl = chip.Stored(reg::kDepthControl);
   const uint32_t format = Field(depthControl, 3, 0);
   s.hasDepthTarget = (format == 0 || format == 2 || format == 4) && (chip.Stored(reg::kDepthAddress) & ~0xFu) != 0;
-  unknown |= format != 0 && format != 2 && format != 4;
+  unknown.Note(format != 0 && format != 2 && format != 4, "depth control: depth format");
   s.depth.depthBits = format == 0 ? 16 : format == 2 ? 24 : 32;
   s.depth.hasStencil = format == 2;
   s.depth.surface = SurfaceOf(chip, reg::kDepthAddress, reg::kDepthPitch, format == 0 ? 2 : 4);
@@ -56,27 +56,28 @@ void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
   }
 }
 
-void ReadBlend(const Chip& chip, RasterState& s, bool& unknown) {
+void ReadBlend(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const uint32_t renderControl = chip.Stored(reg::kRenderControl);
   s.blend.enabled = Flag(renderControl, render_control::kBlend);
   if (!s.blend.enabled) return;
   const uint32_t blend = chip.Stored(reg::kBlend);
   const std::optional<BlendEquation> equation = EquationOf(Field(blend, 14, 12));
-  unknown |= !equation;
+  unknown.Note(!equation, "blend: equation code");
   s.blend.equation = equation.value_or(BlendEquation::kAdd);
-  s.blend.source = FactorOf(Field(blend, 21, 16), BlendFactor::kOne, unknown);
-  s.blend.target = FactorOf(Field(blend, 29, 24), BlendFactor::kZero, unknown);
+  s.blend.source = FactorOf(Field(blend, 21, 16), BlendFactor::kOne, unknown, "blend: source factor");
+  s.blend.target = FactorOf(Field(blend, 29, 24), BlendFactor::kZero, unknown, "blend: target factor");
   if (s.blend.target == BlendFactor::kSourceAlphaSaturate) {
-    unknown = true;
+    unknown.Note(true, "blend: saturated target factor");
     s.blend.target = BlendFactor::kZero;
   }
   // The rasteriser blends alpha by the colour's factors, which is what the alpha's own word then holds.
   if (Flag(renderControl, render_control::kSeparateAlpha)) {
-    unknown |= (chip.Stored(reg::kAlphaBlend) & 0x3F3F7000) != (blend & 0x3F3F7000);
+    unknown.Note((chip.Stored(reg::kAlphaBlend) & 0x3F3F7000) != (blend & 0x3F3F7000),
+                 "alpha blend: factors of its own");
   }
 }
 
-void ReadTests(const Chip& chip, RasterState& s, bool& unknown) {
+void ReadTests(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const uint32_t pixelControl = chip.Stored(reg::kPixelControl);
   const uint32_t renderControl = chip.Stored(reg::kRenderControl);
   const uint32_t depthControl = chip.Stored(reg::kDepthControl);
@@ -111,7 +112,7 @@ void ReadTests(const Chip& chip, RasterState& s, bool& unknown) {
   s.logicOpCode = static_cast<uint8_t>(Field(chip.Stored(reg::kLogicOp), 11, 8));
 }
 
-void ReadSetUp(const Chip& chip, RasterState& s, bool& unknown) {
+void ReadSetUp(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const uint32_t rasterA = chip.Stored(reg::kRasterA);
   const uint32_t rasterB = chip.Stored(reg::kRasterB);
   const uint32_t pixelControl = chip.Stored(reg::kPixelControl);
@@ -140,7 +141,7 @@ void ReadSetUp(const Chip& chip, RasterState& s, bool& unknown) {
 
   // Bits whose use is known: the units, the stages, the two passes, colour sum, fog, the alpha test and smoothing.
   constexpr uint32_t kKnownPixelControl = 0x3F0 | 0xFF800 | 1u << 19 | 0x3E00000;
-  unknown |= (pixelControl & ~kKnownPixelControl) != 0;
+  unknown.Note((pixelControl & ~kKnownPixelControl) != 0, "pixel control: a bit outside the known ones");
 }
 
 }  // namespace
@@ -161,7 +162,7 @@ RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t,
   // Which vertex of a primitive gives a flat one its colours: 3 the last, 0 the first.
   const uint32_t provoking = Field(rasterA, 7, 6);
   read.firstVertexProvokes = provoking == 0;
-  read.unknownState |= provoking != 0 && provoking != 3;
+  read.unknownState.Note(provoking != 0 && provoking != 3, "raster control: provoking vertex code");
   if (Field(rasterA, 11, 8) == 0) {
     const uint32_t solid = chip.Stored(reg::kSolidColour);
     read.solidColour = Rgba{Field(solid, 23, 16) / 255.0f, Field(solid, 15, 8) / 255.0f, Field(solid, 7, 0) / 255.0f,
@@ -169,8 +170,9 @@ RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t,
   }
   const uint32_t fogSource = Field(chip.Stored(reg::kFog), 27, 24);
   read.fogFromVertex = fogSource == fog_source::kFromVertex;
-  read.unknownState |= s.fog && fogSource != fog_source::kFromVertex && fogSource != fog_source::kFromDepth &&
-                       fogSource != fog_source::kUnwrittenByProgram;
+  read.unknownState.Note(s.fog && fogSource != fog_source::kFromVertex && fogSource != fog_source::kFromDepth &&
+                             fogSource != fog_source::kUnwrittenByProgram,
+                         "fog: source code");
   return read;
 }
 

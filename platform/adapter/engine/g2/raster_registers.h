@@ -7,12 +7,13 @@
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/raster/clip.h"
 #include "platform/adapter/engine/raster/raster_state.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g2 {
 
 struct RasterRegisters {
   raster::RasterState state;
-  bool unknownState = false;  // A field that the card gives no meaning was not at its reset value.
+  UnknownField unknownState;  // A field that the card gives no meaning was not at its reset value.
   bool firstVertexProvokes = false;
   bool fogFromVertex = false;               // Each vertex brings its fog factor.
   std::optional<raster::Rgba> solidColour;  // Takes the place of every vertex's colour.

@@ -172,11 +172,12 @@ void Renderer::Reset() {
   stippleRows_ = {};
 }
 
-bool Renderer::Render(const Draw& draw) {
-  if (!IsCutPrimitive(draw.primitive)) return true;
+UnknownField Renderer::Render(const Draw& draw) {
+  if (!IsCutPrimitive(draw.primitive)) return UnknownField::Of("draw control: primitive code");
   const bool shaded = (chip_.Stored(reg::kEngineControl) & engine_control::kProgram) == engine_control::kProgram;
   // The program runs on the vertices that come through the vertex registers, one by one.
-  if (shaded && draw.shaded.size() != draw.vertices.size()) return true;
+  if (shaded && draw.shaded.size() != draw.vertices.size())
+    return UnknownField::Of("engine control: program on fetched vertices");
   RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
   const VertexEngine engine(chip_, memory_);
   // A program's fog output goes through the fog function of the output control, as the eye's distance does.
@@ -209,13 +210,16 @@ bool Renderer::Render(const Draw& draw) {
   }
   chip_.Stored(reg::kPassedPixels) += static_cast<uint32_t>(stage.Passed());
   // The fixed functions' state does not matter to a program's vertices.
-  return registers.unknownState || texturing.HasUnknownState() || (!shaded && engine.HasUnknownState()) ||
-         assembly.UnprojectedVertex();
+  UnknownField unknown = registers.unknownState;
+  unknown.Note(texturing.UnknownState());
+  if (!shaded) unknown.Note(engine.UnknownState());
+  unknown.Note(assembly.UnprojectedVertex(), "clipping off: a vertex at or behind the eye");
+  return unknown;
 }
 
-bool Renderer::RenderWindowRectangle(const Draw& draw) {
+UnknownField Renderer::RenderWindowRectangle(const Draw& draw) {
   constexpr size_t kCorners = 4;
-  if (draw.vertices.size() != kCorners) return true;
+  if (draw.vertices.size() != kCorners) return UnknownField::Of("window rectangle: corner count");
   RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
   RasterState& state = registers.state;
   const uint32_t routing = chip_.Stored(reg::kUnitRouting);
@@ -249,7 +253,9 @@ bool Renderer::RenderWindowRectangle(const Draw& draw) {
   rasteriser.Triangle(corners[0], corners[1], corners[2], corners[3], false);
   rasteriser.Triangle(corners[2], corners[1], corners[3], corners[3], false);
   chip_.Stored(reg::kPassedPixels) += static_cast<uint32_t>(stage.Passed());
-  return registers.unknownState || texturing.HasUnknownState();
+  UnknownField unknown = registers.unknownState;
+  unknown.Note(texturing.UnknownState());
+  return unknown;
 }
 
 }  // namespace sim::g2

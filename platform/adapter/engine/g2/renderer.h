@@ -8,6 +8,7 @@
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/draw.h"
 #include "platform/adapter/engine/tcl_memory.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g2 {
 
@@ -16,11 +17,11 @@ class Renderer {
   // Claims the registers whose writes the renderer keeps: the polygon stipple's rows arrive through one port.
   Renderer(Chip& chip, const TclMemory& memory);
 
-  // Answers whether some register that the draw used held a value whose effect the card does not know.
-  bool Render(const Draw& draw);
+  // Names the first register field that the draw used whose value has an effect the card does not know.
+  UnknownField Render(const Draw& draw);
   // A rectangle in the surface's coordinates, the corners of a strip, drawn under the current state but neither
   // culled nor offset. Under the bitmap's routing the polygon stipple's pattern picks its pixels: the rows of a bitmap.
-  bool RenderWindowRectangle(const Draw& draw);
+  UnknownField RenderWindowRectangle(const Draw& draw);
   void Reset();
 
  private:

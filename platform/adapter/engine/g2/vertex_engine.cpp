@@ -48,11 +48,14 @@ VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory)
       inputFormat_(chip.Stored(reg::kInputFormat)),
       inputCoordinates_(chip.Stored(reg::kInputCoordinates)) {
   const uint32_t engineControl = chip.Stored(reg::kEngineControl);
-  unknownState_ = (engineControl & (engine_control::kProgram | engine_control::kTessellates)) != 0 ||
-                  (lightControl_ & ~kKnownLightControl) != 0 || (outputControl_ & ~kKnownOutputControl) != 0;
+  unknownState_.Note((engineControl & engine_control::kProgram) != 0, "engine control: program bits");
+  unknownState_.Note((engineControl & engine_control::kTessellates) != 0, "engine control: tessellation");
+  unknownState_.Note((lightControl_ & ~kKnownLightControl) != 0, "light control: an unknown bit");
+  unknownState_.Note((outputControl_ & ~kKnownOutputControl) != 0, "output control: an unknown bit");
   for (uint32_t unit = 0; unit < kTextureSets; ++unit) {
     const uint32_t source = inputCoordinates_ >> kInputCoordinateBits * unit & 7;
-    unknownState_ |= source != kNoCoordinates && source != input_coordinates::kFromOwnSet;
+    unknownState_.Note(source != kNoCoordinates && source != input_coordinates::kFromOwnSet,
+                       "input coordinates: a set taken from another");
   }
   if (!Flag(lightControl_, light_control::kLighting)) return;
 
@@ -61,7 +64,8 @@ VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory)
     const uint32_t flags = chip.Stored(reg::kLightFlags + k / 2) >> 16 * (k % 2) & 0xFFFF;
     if (!Flag(flags, light_flags::kOn)) continue;
     // A spot at infinity would need its direction, where the engine keeps its half-angle vector.
-    unknownState_ |= Flag(flags, light_flags::kSpot) && !Flag(flags, light_flags::kLocal);
+    unknownState_.Note(Flag(flags, light_flags::kSpot) && !Flag(flags, light_flags::kLocal),
+                       "light flags: spot at infinity");
     const Vec4 attenuation = memory.Vector(kLightAttenuation + k);
     lights_.push_back({memory.Vector(kLightAmbient + k),
                        memory.Vector(kLightDiffuse + k),

@@ -11,6 +11,7 @@
 #include "platform/adapter/engine/raster/clip.h"
 #include "platform/adapter/engine/raster/raster_state.h"
 #include "platform/adapter/engine/tcl_memory.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g2 {
 
@@ -22,7 +23,7 @@ class VertexEngine {
 
   // With `material`, the vertex is lit with those registers' words rather than with the registers' present ones.
   raster::ClipVertex Transform(const DrawVertex& vertex, const MaterialWords* material = nullptr) const;
-  bool HasUnknownState() const { return unknownState_; }
+  const UnknownField& UnknownState() const { return unknownState_; }
   // Back faces are lit on their own, with the back material and the normal reversed.
   bool TwoSided() const;
   // Fog from the eye's distance goes through the function of the output control.
@@ -57,7 +58,7 @@ class VertexEngine {
   const TclMemory& memory_;
   uint32_t lightControl_, outputControl_, colourSources_, inputFormat_, inputCoordinates_;
   std::vector<LightSource> lights_;
-  bool unknownState_ = false;
+  UnknownField unknownState_;
 };
 
 }  // namespace sim::g2

@@ -268,10 +268,9 @@ void Engine::Finish(Draw& draw, std::vector<Inputs> vertices, const std::vector<
   // A point of the resolve pass averages the samples under it instead of drawing.
   if (renderer_ && draw.primitive == Primitive::kPoints && inputs.size() == 1 &&
       ResolveSamples(chip_, inputs[0][0][0], inputs[0][0][1])) {
-    return report_(draw, false);
+    return report_(draw, {});
   }
-  const bool unknown = renderer_ && renderer_->Render(draw.primitive, inputs, edgeFlags);
-  report_(draw, unknown);
+  report_(draw, renderer_ ? renderer_->Render(draw.primitive, inputs, edgeFlags) : UnknownField{});
 }
 
 // Vertices in the packet, or, walked in order, from the streams of the stream-format registers as the stream draw

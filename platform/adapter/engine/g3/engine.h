@@ -23,8 +23,8 @@ inline constexpr std::pair<uint32_t, uint32_t> kWatchedRegisters[] = {{0x820, 0x
 
 class Engine {
  public:
-  // Gets each decoded draw, with whether the card drew it with a state or program whose effect it does not know.
-  using Report = std::function<void(Draw& draw, bool unknownState)>;
+  // Gets each decoded draw, with the first field of its state or program whose effect the card does not know.
+  using Report = std::function<void(Draw& draw, const UnknownField& unknown)>;
 
   Engine(Chip& chip, CommandProcessor& processor, bool rasterises, Report report);
 

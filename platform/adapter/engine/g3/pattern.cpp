@@ -25,7 +25,8 @@ std::optional<PatternCoordinates> PatternCoordinates::Read(const Chip& chip) {
   PatternCoordinates pattern;
   pattern.unit = static_cast<uint32_t>(std::countr_zero(units)) / 2;
   const uint32_t code = units >> 2 * pattern.unit & 3;
-  pattern.unknownState = code == 3 || (units >> 2 * (pattern.unit + 1)) != 0;
+  pattern.unknownState.Note(code == 3, "pattern units: code 3");
+  pattern.unknownState.Note((units >> 2 * (pattern.unit + 1)) != 0, "pattern units: more than one unit");
   pattern.components = code == 2 ? 3 : 2;
   const uint32_t made = chip.Stored(reg::kOutputCoordinates);
   for (uint32_t u = 0; u < pattern.unit; ++u) pattern.streamStart += std::min(Field(made, 3 * u + 2, 3 * u), 4u);

@@ -9,6 +9,7 @@
 
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/raster/texturing.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g3 {
 
@@ -23,7 +24,7 @@ struct PatternCoordinates {
   float lineRate = 0;        // Of the pattern along a line, per sub-pixel.
   uint32_t lineRestart = 0;  // 1: at each segment; 2: at each draw; else it goes on.
   bool dropsUncovered = false;
-  bool unknownState = false;  // More than one unit, or a code without a meaning.
+  UnknownField unknownState;  // More than one unit, or a code without a meaning.
 
   // None while no unit's field is set.
   static std::optional<PatternCoordinates> Read(const Chip& chip);

@@ -71,9 +71,9 @@ Routing Routing::Read(const Chip& chip) {
     if (Flag(word, 14)) {
       routing.temporaries[Field(word, 21, 17)] =
           Source{.index = Field(word, 13, 11), .scale = static_cast<float>(1u << Field(word, 24, 23))};
-      routing.unknownState |= Field(word, 13, 11) > 1;
+      routing.unknownState.Note(Field(word, 13, 11) > 1, "raster instruction: colour source past the second");
     }
-    routing.unknownState |= Flag(word, 22);  // Coordinates scaled by 2.
+    routing.unknownState.Note(Flag(word, 22), "raster instruction: coordinates scaled by 2");
   }
   for (uint32_t set = 0; set < kInterpolatorSets; ++set) {
     const uint32_t word = chip.Stored(reg::kInterpolators + set);
@@ -85,14 +85,14 @@ Routing Routing::Read(const Chip& chip) {
 
 PixelShader::PixelShader(const Chip& chip, const Routing& routing, const std::optional<PatternCoordinates>& pattern)
     : routing_(routing), pattern_(pattern), units_(chip, SampledUnits(chip)) {
-  unknownState_ |= pattern_ && pattern_->unknownState;
+  if (pattern_) unknownState_.Note(pattern_->unknownState);
   for (const std::optional<Routing::Source>& source : routing_.temporaries) {
     if (source && source->fromSet) routedSets_ |= 1u << source->index;
   }
   const uint32_t config = chip.Stored(reg::kShaderConfig);
   const uint32_t codeOffset = chip.Stored(reg::kShaderCodeOffset);
   nodeCount_ = Field(config, 2, 0) + 1;
-  unknownState_ |= nodeCount_ > 4;
+  unknownState_.Note(nodeCount_ > 4, "shader configuration: more than four nodes");
   nodeCount_ = std::min(nodeCount_, 4u);
   const uint32_t aluBase = Field(codeOffset, 5, 0), texBase = Field(codeOffset, 17, 13);
   const uint32_t texTotal = Field(codeOffset, 23, 18) + 1;
@@ -124,17 +124,20 @@ PixelShader::PixelShader(const Chip& chip, const Routing& routing, const std::op
 void PixelShader::Check() {
   for (uint32_t n = 0; n < nodeCount_; ++n) {
     const Node& node = nodes_[n];
-    unknownState_ |= node.aluFirst + node.aluCount > rgbAddress_.size() || node.texFirst + node.texCount > 32;
+    unknownState_.Note(node.aluFirst + node.aluCount > rgbAddress_.size() || node.texFirst + node.texCount > 32,
+                       "shader node: instructions past the end");
     for (uint32_t t = node.texFirst; t < std::min(node.texFirst + node.texCount, 32u); ++t) {
       const uint32_t op = Field(texture_[t], 17, 15);
-      unknownState_ |= op < kSample || op > kBiased;
+      unknownState_.Note(op < kSample || op > kBiased, "texture instruction: operation code");
     }
     for (uint32_t a = node.aluFirst; a < std::min<uint32_t>(node.aluFirst + node.aluCount, 64); ++a) {
-      unknownState_ |= !KnownRgbOp(Field(rgbInstruction_[a], 26, 23)) ||
-                       !KnownAlphaOp(Field(alphaInstruction_[a], 26, 23)) || Field(rgbInstruction_[a], 29, 27) > 6 ||
-                       Field(alphaInstruction_[a], 29, 27) > 6;
+      unknownState_.Note(!KnownRgbOp(Field(rgbInstruction_[a], 26, 23)), "colour instruction: operation code");
+      unknownState_.Note(!KnownAlphaOp(Field(alphaInstruction_[a], 26, 23)), "alpha instruction: operation code");
+      unknownState_.Note(Field(rgbInstruction_[a], 29, 27) > 6 || Field(alphaInstruction_[a], 29, 27) > 6,
+                         "instruction: result modifier code");
       for (int arg = 0; arg < 3; ++arg) {
-        unknownState_ |= !KnownAlphaSelect(Field(alphaInstruction_[a], 4 + 7 * arg, 7 * arg));
+        unknownState_.Note(!KnownAlphaSelect(Field(alphaInstruction_[a], 4 + 7 * arg, 7 * arg)),
+                           "alpha instruction: argument select");
       }
     }
   }

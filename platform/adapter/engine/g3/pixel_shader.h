@@ -30,7 +30,7 @@ struct Routing {
   std::array<std::array<uint32_t, 4>, kInterpolatorSets> selects{};
   // For each set, its first component among the coordinates that the vertex engine made, in unit order.
   std::array<uint32_t, kInterpolatorSets> firstComponent{};
-  bool unknownState = false;
+  UnknownField unknownState;
 
   static Routing Read(const Chip& chip);
 };
@@ -47,7 +47,11 @@ class PixelShader final : public raster::FragmentShading {
   // Only the sets that the routing hands to a temporary are interpolated.
   bool UsesUnit(uint32_t unit) const override { return (routedSets_ >> unit & 1) != 0; }
   raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override;
-  bool HasUnknownState() const { return unknownState_ || units_.HasUnknownState(); }
+  UnknownField UnknownState() const {
+    UnknownField unknown = unknownState_;
+    unknown.Note(units_.UnknownState());
+    return unknown;
+  }
 
  private:
   struct Node {
@@ -75,7 +79,7 @@ class PixelShader final : public raster::FragmentShading {
   std::array<uint32_t, 64> rgbAddress_{}, alphaAddress_{}, rgbInstruction_{}, alphaInstruction_{};
   std::array<Vec, kShaderConstants> constants_{};
   uint32_t routedSets_ = 0;
-  bool unknownState_ = false;
+  UnknownField unknownState_;
 };
 
 }  // namespace sim::g3

@@ -78,11 +78,11 @@ std::optional<ColourTarget> ColourTargetOf(const Chip& chip, uint32_t buffer) {
 }
 
 // One, two or four buffers take each fragment's colour.
-void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
+void ReadTargets(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const uint32_t buffers = Field(chip.Stored(reg::kColourControl), 6, 5) + 1;
   for (uint32_t buffer = 0; buffer < buffers; ++buffer) {
     const std::optional<ColourTarget> target = ColourTargetOf(chip, buffer);
-    unknown |= !target;
+    unknown.Note(!target, "colour buffer: format or address");
     if (buffer == 0) {
       s.colour = target.value_or(ColourTarget{});
       // A sample mode makes the first buffer's pixels own their samples.
@@ -96,7 +96,7 @@ void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
   }
 
   const uint32_t format = Field(chip.Stored(reg::kDepthFormat), 3, 0);
-  unknown |= format != 0 && format != 2;
+  unknown.Note(format != 0 && format != 2, "depth format: format code");
   s.depth.depthBits = format == 0 ? 16 : 24;
   s.depth.hasStencil = format == 2;
   s.depth.stencilBelow = s.depth.hasStencil;
@@ -104,24 +104,24 @@ void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
   s.hasDepthTarget = s.depth.surface.address != 0 && s.depth.surface.pitch != 0;
 }
 
-void ReadBlend(const Chip& chip, RasterState& s, bool& unknown) {
+void ReadBlend(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const uint32_t blend = chip.Stored(reg::kBlend);
   s.blend.enabled = Flag(blend, 0);
   if (!s.blend.enabled) return;
   const std::optional<BlendEquation> equation = EquationOf(Field(blend, 14, 12));
-  unknown |= !equation;
+  unknown.Note(!equation, "blend: equation code");
   s.blend.equation = equation.value_or(BlendEquation::kAdd);
-  s.blend.source = BlendFactorOrReset(Field(blend, 21, 16), BlendFactor::kOne, unknown);
-  s.blend.target = BlendFactorOrReset(Field(blend, 29, 24), BlendFactor::kZero, unknown);
+  s.blend.source = BlendFactorOrReset(Field(blend, 21, 16), BlendFactor::kOne, unknown, "blend: source factor");
+  s.blend.target = BlendFactorOrReset(Field(blend, 29, 24), BlendFactor::kZero, unknown, "blend: target factor");
   if (s.blend.target == BlendFactor::kSourceAlphaSaturate) {
-    unknown = true;
+    unknown.Note(true, "blend: saturated target factor");
     s.blend.target = BlendFactor::kZero;
   }
   // The rasteriser blends alpha by the colour's factors: a separate alpha of its own is not drawn.
-  unknown |= (chip.Stored(reg::kAlphaBlend) & 0x3F3F7000) != (blend & 0x3F3F7000);
+  unknown.Note((chip.Stored(reg::kAlphaBlend) & 0x3F3F7000) != (blend & 0x3F3F7000), "alpha blend: factors of its own");
 }
 
-void ReadTests(const Chip& chip, RasterState& s, bool& unknown) {
+void ReadTests(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const uint32_t alpha = chip.Stored(reg::kAlphaTest);
   s.alphaTest = Flag(alpha, 11);
   s.alphaFunction = kAlphaFunctions[Field(alpha, 10, 8)];
@@ -140,7 +140,8 @@ void ReadTests(const Chip& chip, RasterState& s, bool& unknown) {
   stencil.depthPass = StencilOp{static_cast<uint8_t>(Field(functions, 11, 9))};
   stencil.depthFail = StencilOp{static_cast<uint8_t>(Field(functions, 14, 12))};
   // The back faces' own stencil is not drawn.
-  unknown |= stencil.enabled && Field(functions, 26, 15) != Field(functions, 14, 3);
+  unknown.Note(stencil.enabled && Field(functions, 26, 15) != Field(functions, 14, 3),
+               "stencil functions: back faces' own");
   const uint32_t values = chip.Stored(reg::kStencil);
   stencil.reference = static_cast<uint8_t>(Field(values, 7, 0));
   stencil.valueMask = static_cast<uint8_t>(Field(values, 15, 8));
@@ -155,7 +156,7 @@ void ReadTests(const Chip& chip, RasterState& s, bool& unknown) {
   for (int i = 0; i < 3; ++i) s.fogColour[i] = Field(chip.Stored(reg::kFogColour + i), 9, 0) / 1023.0f;
 }
 
-void ReadSetUp(const Chip& chip, RasterState& s, bool& unknown) {
+void ReadSetUp(const Chip& chip, RasterState& s, UnknownField& unknown) {
   // The primary colour's field says how colours are interpolated.
   s.smoothShading = Field(chip.Stored(reg::kInterpolation), 1, 0) != 1;
   const uint32_t cull = chip.Stored(reg::kCull);
@@ -168,7 +169,7 @@ void ReadSetUp(const Chip& chip, RasterState& s, bool& unknown) {
   // The offset applies to the faces that it names, however they are drawn.
   const uint32_t offsets = chip.Stored(reg::kOffsetEnables);
   s.offsetEnabled.fill(Field(offsets, 1, 0) != 0);
-  unknown |= Field(offsets, 1, 0) == 1 || Field(offsets, 1, 0) == 2;
+  unknown.Note(Field(offsets, 1, 0) == 1 || Field(offsets, 1, 0) == 2, "offset enables: one face only");
   s.offsetFactor = FloatAt(chip, reg::kOffsetScaleFront) / kSubPixels;
   const bool shallow = s.depth.depthBits == 16;
   s.offsetUnits = FloatAt(chip, reg::kOffsetBiasFront) / (shallow ? 512.0f : 2.0f) /
@@ -228,7 +229,8 @@ RasterRegisters ReadRasterRegisters(const Chip& chip) {
   // Unfilled faces: the modes of each face, 0 corners, 1 edges, 2 filled.
   if (const uint32_t mode = chip.Stored(reg::kPolygonMode); Flag(mode, 0)) {
     read.faceModes = {Field(mode, 6, 4), Field(mode, 9, 7)};
-    read.unknownState |= Flag(mode, 1) || read.faceModes[0] > kFilledFace || read.faceModes[1] > kFilledFace;
+    read.unknownState.Note(Flag(mode, 1) || read.faceModes[0] > kFilledFace || read.faceModes[1] > kFilledFace,
+                           "polygon mode: mode code");
   }
   s.bounds = BoundsOf(chip, s);
   ReadClipRectangles(chip, s);

@@ -7,6 +7,7 @@
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/raster/clip.h"
 #include "platform/adapter/engine/raster/raster_state.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g3 {
 
@@ -14,7 +15,7 @@ inline constexpr uint32_t kCornersOfFace = 0, kEdgesOfFace = 1, kFilledFace = 2;
 
 struct RasterRegisters {
   raster::RasterState state;
-  bool unknownState = false;  // A field that the card gives no meaning was not at its reset value.
+  UnknownField unknownState;  // A field that the card gives no meaning was not at its reset value.
   raster::Viewport viewport;
   bool clipSpace = false;  // The viewport scales positions, so they are clipped first; else they are the window's.
   bool fog = false;        // The secondary colour's fourth component is each vertex's fog factor,

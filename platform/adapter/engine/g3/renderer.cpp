@@ -219,12 +219,13 @@ std::vector<Vec4> UserPlanes(const Chip& chip, const VertexEngine& engine) {
 
 }  // namespace
 
-bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, const std::vector<bool>& edgeFlags) {
-  if (!IsCutPrimitive(primitive)) return true;
+UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices,
+                              const std::vector<bool>& edgeFlags) {
+  if (!IsCutPrimitive(primitive)) return UnknownField::Of("draw control: primitive code");
   RasterRegisters registers = ReadRasterRegisters(chip_);
   const OutputMap map = OutputMap::Read(chip_);
   const Routing routing = Routing::Read(chip_);
-  if (map.position < 0) return true;
+  if (map.position < 0) return UnknownField::Of("output map: no position");
   const std::optional<PatternCoordinates> pattern = PatternCoordinates::Read(chip_);
   if (pattern) {
     // The pattern's line runs from the start of each segment or each draw, or goes on from the last draw.
@@ -239,7 +240,9 @@ bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, 
   clipped.reserve(vertices.size());
   for (const Inputs& inputs : vertices) {
     VertexOutputs outputs;
-    if (const std::string fault = engine_.Run(inputs, outputs); !fault.empty()) return true;
+    if (const std::string fault = engine_.Run(inputs, outputs); !fault.empty()) {
+      return UnknownField::Of("vertex program: an instruction the engine cannot run");
+    }
     ClipVertex& vertex = clipped.emplace_back();
     vertex.clip = vertex.eye = outputs.registers[map.position];
     // Colours are clamped at each vertex, before they are interpolated.
@@ -277,7 +280,10 @@ bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, 
   // The card's two pixel pipes share the fragments; a counter is read for each.
   counters_[0] += (stage.Passed() + 1) / 2;
   counters_[1] += stage.Passed() / 2;
-  return registers.unknownState || routing.unknownState || shader.HasUnknownState();
+  UnknownField unknown = registers.unknownState;
+  unknown.Note(routing.unknownState);
+  unknown.Note(shader.UnknownState());
+  return unknown;
 }
 
 }  // namespace sim::g3

@@ -10,6 +10,7 @@
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/draw.h"
 #include "platform/adapter/engine/g3/vertex_engine.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g3 {
 
@@ -23,7 +24,8 @@ class Renderer {
   // as if the registers held their reset values. Counts the fragments that passed.
   // Register vertices bring their edge flags, which mark the boundary edges of unfilled polygons; without them every
   // edge is one.
-  bool Render(Primitive primitive, const std::vector<Inputs>& vertices, const std::vector<bool>& edgeFlags = {});
+  UnknownField Render(Primitive primitive, const std::vector<Inputs>& vertices,
+                      const std::vector<bool>& edgeFlags = {});
   void Reset() { stippleCounter_ = 0; }
   // The fragments that passed every test since the counters last started, in each of the two pixel pipes.
   std::array<uint64_t, 2>& Counters() { return counters_; }

@@ -72,7 +72,7 @@ uint64_t Little(std::span<const uint8_t> bytes) {
   return value;
 }
 
-std::optional<texture::Wrap> WrapOf(uint32_t code, bool rAxis, bool linear, bool& unknown) {
+std::optional<texture::Wrap> WrapOf(uint32_t code, bool rAxis, bool linear, UnknownField& unknown) {
   using texture::Wrap;
   switch (code) {
     case 0: return Wrap::kRepeat;
@@ -80,22 +80,22 @@ std::optional<texture::Wrap> WrapOf(uint32_t code, bool rAxis, bool linear, bool
     case 2: return Wrap::kClampToEdge;
     case 6: return Wrap::kClampToBorder;
     // Clamping that blends the border in when filtering is linear: the card clamps to the edge.
-    case 4: unknown |= linear; return Wrap::kClampToEdge;
+    case 4: unknown.Note(linear, "texture filter: linear clamp that blends the border"); return Wrap::kClampToEdge;
     default: break;
   }
   if (code == (rAxis ? 5u : 3u)) return Wrap::kMirrorClampToEdge;
   if (code == (rAxis ? 7u : 5u)) {
-    unknown |= linear;
+    unknown.Note(linear, "texture filter: linear mirrored clamp that blends the border");
     return Wrap::kMirrorClampToEdge;
   }
-  unknown = true;
+  unknown.Note(true, "texture filter: wrap code");
   return std::nullopt;
 }
 
-texture::Filtering FilteringOf(uint32_t filter, uint32_t second, uint32_t levels, bool& unknown) {
+texture::Filtering FilteringOf(uint32_t filter, uint32_t second, uint32_t levels, UnknownField& unknown) {
   texture::Filtering filtering;
   const uint32_t magnify = Field(filter, 10, 9), minify = Field(filter, 12, 11), mip = Field(filter, 14, 13);
-  unknown |= magnify == 0 || minify == 0 || mip == 3;
+  unknown.Note(magnify == 0 || minify == 0 || mip == 3, "texture filter: filter code");
   filtering.magnifyLinear = magnify >= 2;
   using texture::Minify;
   const bool linear = minify >= 2;
@@ -261,10 +261,9 @@ void TextureUnits::ReadSlot(const Chip& chip, uint32_t slot) {
   const uint32_t offset = chip.Stored(reg::kTextureOffset + slot);
   const uint32_t unit = Field(filter, 31, 28);
   const TexelFormat format = TexelFormat::Of(formatWord);
-  if (samplers_[unit] || !format.Known()) {
-    unknownState_ = true;
-    return;
-  }
+  unknownState_.Note(samplers_[unit].has_value(), "texture filter: a unit that two slots name");
+  unknownState_.Note(!format.Known(), "texture format: texel format code");
+  if (samplers_[unit] || !format.Known()) return;
   const bool volume = Flag(formatWord, 25), cubeMap = Flag(formatWord, 26);
   const uint32_t levels = Field(size, 29, 26) + 1;
   texture::Filtering filtering = FilteringOf(filter, chip.Stored(reg::kTextureFilter2 + slot), levels, unknownState_);
@@ -281,7 +280,7 @@ void TextureUnits::ReadSlot(const Chip& chip, uint32_t slot) {
   const bool pitched = Flag(size, 31);
   const bool mipmapped = Field(filter, 14, 13) != 0 && !pitched;
   // A cube map's six faces of a level follow one another; the card reads its base level only.
-  unknownState_ |= cubeMap && mipmapped && levels > 1;
+  unknownState_.Note(cubeMap && mipmapped && levels > 1, "texture size: levels of a cube map");
   std::vector<texture::LevelImage> images;
   for (uint32_t level = 0; level < (mipmapped && !cubeMap ? levels : 1); ++level) {
     const uint32_t tiling = level == 0 ? baseTiling : TilingOfLevel(format, baseTiling, width, height);

@@ -10,6 +10,7 @@
 
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/texture/sampling.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g3 {
 
@@ -41,13 +42,13 @@ class TextureUnits {
     return unit < kTextureUnits && samplers_[unit] ? &*samplers_[unit] : nullptr;
   }
   // A word held a code whose effect the card does not know, or a unit was named twice.
-  bool HasUnknownState() const { return unknownState_; }
+  const UnknownField& UnknownState() const { return unknownState_; }
 
  private:
   void ReadSlot(const Chip& chip, uint32_t slot);
 
   std::array<std::optional<texture::Sampler>, kTextureUnits> samplers_;
-  bool unknownState_ = false;
+  UnknownField unknownState_;
 };
 
 }  // namespace sim::g3

@@ -92,13 +92,14 @@ void Engine::ExecuteDraw(Dwords data) {
     order.resize(count);
     std::iota(order.begin(), order.end(), 0u);
   }
-  if (!ShadeVertices(draw, order)) return report_(draw, true);
+  if (!ShadeVertices(draw, order))
+    return report_(draw, UnknownField::Of("vertex program: none, or one the engine cannot run"));
   report_(draw, Rasterise(draw));
 }
 
-bool Engine::Rasterise(const Draw& draw) {
+UnknownField Engine::Rasterise(const Draw& draw) {
   const std::vector<uint32_t> code = ReadCode(1);
-  if (code.empty()) return true;
+  if (code.empty()) return UnknownField::Of("pixel program: none");
   std::vector<std::byte> image(4 * code.size());
   std::memcpy(image.data(), code.data(), image.size());
   ShaderMachine pixel;
@@ -106,7 +107,7 @@ bool Engine::Rasterise(const Draw& draw) {
   for (uint32_t v = 0; v < kPixelBankVectors; ++v) pixel.constants[v] = state_.Vector(kPixelBank + v);
   pixel.loopConstants = state_.LoopConstants(1);
   // A texture fetch names its fetch constant, whose texture is read once for the whole draw.
-  bool unknown = false;
+  UnknownField unknown;
   std::map<uint32_t, std::optional<texture::Sampler>> samplers;
   pixel.sample = [&](uint32_t constant, const ShaderMachine::Vector& at, const ShaderMachine::Gradient& change,
                      std::optional<float> lod) -> ShaderMachine::Vector {
@@ -115,7 +116,7 @@ bool Engine::Rasterise(const Draw& draw) {
       const std::optional<std::array<uint32_t, ShaderState::kFetchDwords>> words = state_.FetchConstant(constant);
       std::optional<texture::Sampler> sampler;
       if (words) sampler = SamplerOf(chip_, *words, unknown);
-      unknown |= !words;
+      unknown.Note(!words, "fetch constant: none");
       found = samplers.emplace(constant, std::move(sampler)).first;
     }
     if (!found->second) return {0, 0, 0, 1};
@@ -134,8 +135,9 @@ bool Engine::Rasterise(const Draw& draw) {
     };
     return sampler.Sample({.at = direction, .perX = step(change.perX), .perY = step(change.perY), .lod = lod});
   };
-  const bool unknownState = renderer_.Render(draw.primitive, draw.exported, std::move(image), pixel, LevelsMatter());
-  return unknownState || unknown;
+  UnknownField drawn = renderer_.Render(draw.primitive, draw.exported, std::move(image), pixel, LevelsMatter());
+  drawn.Note(unknown);
+  return drawn;
 }
 
 // Whether a loaded texture constant chooses between levels or filters, which takes the gradients of its coordinates.

@@ -18,8 +18,8 @@ namespace sim::g4 {
 
 class Engine {
  public:
-  // Gets each decoded draw, with whether the card drew it with a state or program whose effect it does not know.
-  using Report = std::function<void(Draw& draw, bool unknownState)>;
+  // Gets each decoded draw, with the first field of its state or program whose effect the card does not know.
+  using Report = std::function<void(Draw& draw, const UnknownField& unknown)>;
 
   Engine(Chip& chip, CommandProcessor& processor, Report report);
 
@@ -38,7 +38,7 @@ class Engine {
   bool ShadeVertices(Draw& draw, const std::vector<uint32_t>& order);
   // Draws the primitives of the shaded vertices through the pixel program; true when a state or a program met on the
   // way has no meaning to the engine.
-  bool Rasterise(const Draw& draw);
+  UnknownField Rasterise(const Draw& draw);
 
   Chip& chip_;
   Report report_;

@@ -77,14 +77,14 @@ void ReadTargets(const Chip& chip, RenderState& read) {
   // The third and fourth targets' addresses reach no register.
   const uint32_t targets = std::min(field::kTargetsLessOne.Read(chip) + 1, 2u);
   const bool tiled = field::kTargetsTiled.Read(chip) != 0;
-  read.unknownState |= field::kTargetsLessOne.Read(chip) + 1 > targets;
+  read.unknownState.Note(field::kTargetsLessOne.Read(chip) + 1 > targets, "targets: more than two");
   for (uint32_t target = 0; target < targets; ++target) {
     // A target's address is also its switch: at 0 it takes no colour.
     const uint32_t address = field::kTargetAddress[target].Read(chip);
     if (address == 0) continue;
     const PixelLayout* layout = ColourLayout(field::kTargetFormat[target].Read(chip));
     if (layout == nullptr) {
-      read.unknownState = true;
+      read.unknownState.Note(true, "target format: format code");
       continue;
     }
     std::array<bool, 4> channels;
@@ -105,7 +105,7 @@ void ReadTargets(const Chip& chip, RenderState& read) {
 
   const uint32_t depthFormat = field::kDepthFormat.Read(chip);
   const uint32_t bytes = depthFormat == format::kDepth16 ? 2 : 4;
-  read.unknownState |= s.depthTest && depthFormat == format::kDepth24Float;
+  read.unknownState.Note(s.depthTest && depthFormat == format::kDepth24Float, "depth format: floating depth");
   s.depth.depthBits = bytes == 2 ? 16 : 24;
   s.depth.hasStencil = bytes == 4;
   s.depth.surface = {.address = field::kDepthAddress.Read(chip), .pitch = pitch * bytes, .bytesPerPixel = bytes};
@@ -140,7 +140,7 @@ void ReadTests(const Chip& chip, RenderState& read) {
   const uint32_t operation = field::kRasterOperation.Read(chip);
   s.logicOp = operation != kCopy;
   s.logicOpCode = static_cast<uint8_t>(operation >> 4 & 0xF);
-  read.unknownState |= (operation & 0xF) != (operation >> 4 & 0xF);
+  read.unknownState.Note((operation & 0xF) != (operation >> 4 & 0xF), "raster operation: a pattern operand");
 
   BlendState& blend = s.blend;
   blend.enabled = field::kBlendEnable.Read(chip) != 0;
@@ -148,14 +148,16 @@ void ReadTests(const Chip& chip, RenderState& read) {
   const std::optional<BlendFactor> source = FactorOf(field::kBlendSourceColour.Read(chip));
   const std::optional<BlendFactor> target = FactorOf(field::kBlendTargetColour.Read(chip));
   const std::optional<BlendEquation> equation = EquationOf(field::kBlendEquationColour.Read(chip));
-  read.unknownState |= !source || !target || !equation;
+  read.unknownState.Note(!source || !target, "blend: factor code");
+  read.unknownState.Note(!equation, "blend: equation code");
   blend.source = source.value_or(BlendFactor::kOne);
   blend.target = target.value_or(BlendFactor::kZero);
   blend.equation = equation.value_or(BlendEquation::kAdd);
   // The rasteriser blends alpha by the colour's factors: a separate alpha of its own is not drawn.
-  read.unknownState |= field::kBlendSourceAlpha.Read(chip) != field::kBlendSourceColour.Read(chip) ||
-                       field::kBlendTargetAlpha.Read(chip) != field::kBlendTargetColour.Read(chip) ||
-                       field::kBlendEquationAlpha.Read(chip) != field::kBlendEquationColour.Read(chip);
+  read.unknownState.Note(field::kBlendSourceAlpha.Read(chip) != field::kBlendSourceColour.Read(chip) ||
+                             field::kBlendTargetAlpha.Read(chip) != field::kBlendTargetColour.Read(chip) ||
+                             field::kBlendEquationAlpha.Read(chip) != field::kBlendEquationColour.Read(chip),
+                         "blend: alpha of its own");
 }
 
 void ReadSetUp(const Chip& chip, RenderState& read) {
@@ -165,7 +167,7 @@ void ReadSetUp(const Chip& chip, RenderState& read) {
   // Front faces turn counter-clockwise as GL sees them, on rows that run upwards; the surface's run downwards.
   s.frontIsNegativeArea = field::kFrontCounterClockwise.Read(chip) == 0;
   read.fillPolygons = field::kPolygonModeNotFill.Read(chip) == 0;
-  read.unknownState |= !read.fillPolygons;
+  read.unknownState.Note(!read.fillPolygons, "polygon mode: not filled");
   s.offsetEnabled[2] = field::kFrontOffsetEnable.Read(chip) != 0 || field::kBackOffsetEnable.Read(chip) != 0;
   if (s.offsetEnabled[2]) {
     s.offsetFactor = field::kFrontOffsetFactor.ReadFloat(chip);

@@ -7,12 +7,13 @@
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/raster/clip.h"
 #include "platform/adapter/engine/raster/raster_state.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g4 {
 
 struct RenderState {
   raster::RasterState state;
-  bool unknownState = false;  // A field holds a value that the engine gives no meaning to.
+  UnknownField unknownState;  // A field holds a value that the engine gives no meaning to.
   raster::Viewport viewport;
   bool clipSpace = false;  // Positions are clipped and mapped by the viewport; else they are the window's already.
   std::vector<raster::Vec4> userPlanes;  // The enabled ones, in clip space; read only where positions are.

@@ -121,10 +121,10 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
 
 }  // namespace
 
-bool Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices, std::vector<std::byte> pixelCode,
-                      const ShaderMachine& pixel, bool gradients) {
+UnknownField Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices,
+                              std::vector<std::byte> pixelCode, const ShaderMachine& pixel, bool gradients) {
   RenderState read = ReadRenderState(chip_);
-  bool unknown = read.unknownState;
+  UnknownField unknown = read.unknownState;
   // Each draw starts its line stipple anew, and separate lines start it at each segment.
   read.state.line.restartEachSegment = primitive == Primitive::kLines;
   stippleCounter_ = 0;
@@ -134,7 +134,7 @@ bool Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices,
   uint32_t inputs = 0;
   for (const Exports& exported : vertices) {
     const auto position = exported.find(kPositionExport);
-    if (position == exported.end()) return true;
+    if (position == exported.end()) return UnknownField::Of("vertex program: no position export");
     ClipVertex& vertex = clipped.emplace_back();
     vertex.clip = position->second;
     vertex.eye = vertex.clip;  // The user's planes are given in clip space.
@@ -143,7 +143,7 @@ bool Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices,
         std::copy_n(value.begin(), 4, &vertex.attributes[kInterpolatorAt[number]]);
         inputs |= 1u << number;
       } else if (number != kPositionExport) {
-        unknown = true;  // The rasteriser has no place for it.
+        unknown.Note(true, "vertex program: an export the rasteriser has no place for");
       }
     }
     std::copy_n(vertex.attributes.begin(), vertex.back.size(), vertex.back.begin());
@@ -156,7 +156,8 @@ bool Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices,
   Rasteriser rasteriser(stage, stippleCounter_);
   Assembly assembly(rasteriser, stage, read);
   Assemble(primitive, clipped, assembly);
-  return unknown || !program.Fault().empty();
+  unknown.Note(!program.Fault().empty(), "pixel program: an instruction the engine cannot run");
+  return unknown;
 }
 
 }  // namespace sim::g4

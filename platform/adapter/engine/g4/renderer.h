@@ -13,6 +13,7 @@
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/draw.h"
 #include "platform/adapter/engine/g4/shader_machine.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g4 {
 
@@ -25,8 +26,8 @@ class Renderer {
   // `pixel` holds the pixel program's constants and sampler. Answers whether the draw met a state or a program that
   // the engine cannot draw; then it draws what it can, as if those fields held their reset values.
   // With `gradients` the pixel program runs on each fragment's neighbours too, for its levels of detail.
-  bool Render(Primitive primitive, const std::vector<Exports>& vertices, std::vector<std::byte> pixelCode,
-              const ShaderMachine& pixel, bool gradients = false);
+  UnknownField Render(Primitive primitive, const std::vector<Exports>& vertices, std::vector<std::byte> pixelCode,
+                      const ShaderMachine& pixel, bool gradients = false);
   void Reset() { stippleCounter_ = 0; }
 
  private:

@@ -95,7 +95,7 @@ uint32_t ElementBytes(uint32_t format) {
 }
 
 // The wrap codes of a texture constant; 4, which clamps half into the border, has no place in the sampler.
-texture::Wrap WrapOfCode(uint32_t code, bool& unknown) {
+texture::Wrap WrapOfCode(uint32_t code, UnknownField& unknown) {
   switch (code) {
     case 0: return texture::Wrap::kRepeat;
     case 1: return texture::Wrap::kMirroredRepeat;
@@ -103,7 +103,7 @@ texture::Wrap WrapOfCode(uint32_t code, bool& unknown) {
     case 3: return texture::Wrap::kMirrorClampToEdge;
     case 5: return texture::Wrap::kMirrorClampToBorder;
     case 6: return texture::Wrap::kClampToBorder;
-    default: unknown = true; return texture::Wrap::kClampToEdge;
+    default: unknown.Note(true, "fetch constant: wrap code"); return texture::Wrap::kClampToEdge;
   }
 }
 
@@ -185,20 +185,19 @@ uint32_t TiledPlace(const Surface& surface, uint32_t x, uint32_t y) {
          c % 64;
 }
 
-std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant& constant, bool& unknown) {
+std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant& constant, UnknownField& unknown) {
   const uint32_t d0 = constant[0], d1 = constant[1], d2 = constant[2], d3 = constant[3], d4 = constant[4],
                  d5 = constant[5];
   const uint32_t format = Bits(d1, 0, 6);
   const uint32_t bytes = ElementBytes(format);
   const uint32_t width = Bits(d2, 0, 13), height = Bits(d2, 16, 14);
-  if (bytes == 0 || width == 0 || height == 0) {
-    unknown = true;
-    return std::nullopt;
-  }
+  unknown.Note(bytes == 0, "fetch constant: an element format without a size");
+  unknown.Note(width == 0 || height == 0, "fetch constant: a zero size");
+  if (bytes == 0 || width == 0 || height == 0) return std::nullopt;
   const bool tiled = Bits(d0, 31, 1) != 0;
   const uint32_t dimension = Bits(d0, 20, 2);
   // No word gives a volume's depth: its slices cannot be found.
-  unknown |= dimension == kVolume;
+  unknown.Note(dimension == kVolume, "fetch constant: volume");
   // Each result component takes a source component, 0 or 1.
   std::array<uint32_t, 4> selects;
   for (uint32_t i = 0; i < 4; ++i) selects[i] = Bits(d3, 1 + 3 * i, 3);
@@ -206,7 +205,7 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
   std::array<bool, 4> signedComponents;
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t mode = Bits(d0, 2 + 2 * i, 2);
-    unknown |= mode > kSignedComponent;
+    unknown.Note(mode > kSignedComponent, "fetch constant: component mode");
     signedComponents[i] = mode == kSignedComponent;
   }
   const texture::LevelShape common{
@@ -235,10 +234,10 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
 
   // The filter fields hold 0 for nearest and 1 for linear; the mip filter also 2 for none.
   // A render surface of several samples would be resolved: the engine reads single samples only.
-  unknown |= Bits(d3, 24, 1) != 0 && Bits(d3, 28, 3) != 0;
+  unknown.Note(Bits(d3, 24, 1) != 0 && Bits(d3, 28, 3) != 0, "fetch constant: several samples");
   const uint32_t magnify = Bits(d3, 19, 2), minify = Bits(d3, 21, 2), mip = Bits(d3, 23, 2);
   const uint32_t anisotropy = Bits(d3, 25, 3);
-  unknown |= magnify > 1 || minify > 1 || mip > 2 || anisotropy > 5;
+  unknown.Note(magnify > 1 || minify > 1 || mip > 2 || anisotropy > 5, "fetch constant: filter code");
   const bool mipmapped = mip <= 1;
   const bool anisotropic = anisotropy > 1;
   using texture::Minify;

@@ -10,6 +10,7 @@
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/surface.h"
 #include "platform/adapter/engine/texture/sampling.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g4 {
 
@@ -19,6 +20,6 @@ using FetchConstant = std::array<uint32_t, 6>;
 uint32_t TiledPlace(const Surface& surface, uint32_t x, uint32_t y);
 
 // The sampler of a texture constant; none, with `unknown` set, for a format or mode that the engine does not read.
-std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant& constant, bool& unknown);
+std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant& constant, UnknownField& unknown);
 
 }  // namespace sim::g4

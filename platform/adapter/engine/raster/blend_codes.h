@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/adapter/engine/raster/raster_state.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::raster {
 
@@ -30,10 +31,10 @@ inline std::optional<BlendFactor> BlendFactorOfCode(uint32_t code) {
 }
 
 // A code outside the table, the constant colour's among them, draws as its reset value does, and the draw is counted
-// in `unknown`.
-inline BlendFactor BlendFactorOrReset(uint32_t code, BlendFactor reset, bool& unknown) {
+// in `unknown` under `field`.
+inline BlendFactor BlendFactorOrReset(uint32_t code, BlendFactor reset, UnknownField& unknown, const char* field) {
   if (const std::optional<BlendFactor> factor = BlendFactorOfCode(code)) return *factor;
-  unknown = true;
+  unknown.Note(true, field);
   return reset;
 }
 

@@ -23,18 +23,18 @@ Texturing::Texturing(const Chip& chip, bool imageOnly)
     for (uint32_t n = 1; n < texture::kUnits; ++n) units_.units[n] = {};
     units_.units[0].combines = false;
     units_.coordinateSetsRead &= 1;
-    unknownState_ |= !units_.units[0].samples;
+    unknownState_.Note(!units_.units[0].samples, "image routing without unit 0");
   }
   active_ = units_.Active();
   unitsRead_ = units_.coordinateSetsRead;
-  unknownState_ |= units_.unknownState;
+  unknownState_.Note(units_.unknownState);
   for (uint32_t n = 0; n < texture::kUnits; ++n) {
     const texture::Unit& unit = units_.units[n];
     // A volume's own set carries s, t and r; the set of unit 2 carries r again, and q.
     if (unit.samples && (unit.cubeMap || unit.volume)) thirdIsR_ |= 1u << unit.coordinateSet;
     // Whether the words hold a code without a meaning does not depend on the fragment.
     texture::CombineInputs inputs;
-    if (unit.combines) unknownState_ |= texture::Combine(unit.colourWord, unit.alphaWord, {}, inputs).unknownState;
+    if (unit.combines) unknownState_.Note(texture::Combine(unit.colourWord, unit.alphaWord, {}, inputs).unknownState);
   }
 }
 

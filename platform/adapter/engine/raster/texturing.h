@@ -90,7 +90,7 @@ class Texturing final : public FragmentShading {
   // than q. A volume on unit 0 takes its r and q from the set of unit 2, whose s is r and whose third is q.
   bool ThirdCoordinateIsR(uint32_t unit) const { return (thirdIsR_ >> unit & 1) != 0; }
   // A state that no part of the card gives a meaning to, so that the draw is counted as drawn with reset values.
-  bool HasUnknownState() const { return unknownState_; }
+  const UnknownField& UnknownState() const { return unknownState_; }
 
   Rgba Shade(const TexturedFragment& fragment) const;
 
@@ -106,7 +106,7 @@ class Texturing final : public FragmentShading {
   bool active_ = false;
   uint32_t unitsRead_ = 0;
   uint32_t thirdIsR_ = 0;
-  bool unknownState_ = false;
+  UnknownField unknownState_;
   bool imageOnly_ = false;
 };
 

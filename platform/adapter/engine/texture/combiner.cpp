@@ -60,11 +60,13 @@ struct Fields {
   uint32_t target;
 };
 
-Fields FieldsOf(uint32_t word, bool& unknown) {
+Fields FieldsOf(uint32_t word, UnknownField& unknown) {
   uint32_t operation = Bits(word, combine::kOperationHigh, combine::kOperationLow);
   uint32_t scale = Bits(word, combine::kScaleHigh, combine::kScaleLow);
-  if (operation >= kOperations) unknown = true, operation = 0;
-  if (scale >= std::size(kScales)) unknown = true, scale = 0;
+  unknown.Note(operation >= kOperations, "combiner: operation code");
+  unknown.Note(scale >= std::size(kScales), "combiner: scale code");
+  if (operation >= kOperations) operation = 0;
+  if (scale >= std::size(kScales)) scale = 0;
   return {Operation{operation}, kScales[scale], Bits(word, combine::kTargetHigh, combine::kTargetLow)};
 }
 
@@ -95,7 +97,7 @@ float DotOf(const std::array<Rgb, 3>& arguments) { return Operate(Operation::kDo
 
 CombineOutcome Combine(uint32_t colourWord, uint32_t alphaWord, const Rgba& previous, CombineInputs& inputs) {
   CombineOutcome outcome;
-  bool& unknown = outcome.unknownState;
+  UnknownField& unknown = outcome.unknownState;
 
   std::array<Rgb, 3> colours;
   std::array<std::array<float, 1>, 3> alphas;
@@ -103,8 +105,8 @@ CombineOutcome Combine(uint32_t colourWord, uint32_t alphaWord, const Rgba& prev
     constexpr uint32_t kColour = combine::kColourArgumentBits, kAlpha = combine::kAlphaArgumentBits;
     const uint32_t colourCode = Bits(colourWord, kColour * n + kColour - 1, kColour * n);
     const uint32_t alphaCode = Bits(alphaWord, kAlpha * n + kAlpha - 1, kAlpha * n);
-    unknown |= !ColourArgument(colourCode, previous, inputs, colours[n]);
-    unknown |= !AlphaArgument(alphaCode, previous, inputs, alphas[n][0]);
+    unknown.Note(!ColourArgument(colourCode, previous, inputs, colours[n]), "combiner: colour argument code");
+    unknown.Note(!AlphaArgument(alphaCode, previous, inputs, alphas[n][0]), "combiner: alpha argument code");
     if (Bit(colourWord, combine::kComplementA + n)) {
       for (float& channel : colours[n]) channel = 1.0f - channel;
     }

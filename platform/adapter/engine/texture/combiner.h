@@ -7,6 +7,7 @@
 
 #include "platform/adapter/engine/texture/registers.h"
 #include "platform/adapter/engine/texture/texels.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::texture {
 
@@ -21,7 +22,7 @@ struct CombineInputs {
 
 struct CombineOutcome {
   Rgba colour;
-  bool unknownState = false;  // A code or field that has no meaning was read as its reset value.
+  UnknownField unknownState;  // A code or field that has no meaning was read as its reset value.
 };
 
 // The result, clamped to [0, 1]. It also replaces the colour (by the colour word) or the alpha (by the alpha word) of

@@ -65,7 +65,7 @@ struct Context {
 };
 
 // An argument as four channels, or the alpha's one channel in each.
-Rgba Source(uint32_t code, uint32_t wordB, bool colour, const Context& in, bool& unknown) {
+Rgba Source(uint32_t code, uint32_t wordB, bool colour, const Context& in, UnknownField& unknown) {
   const uint32_t pair = code & ~1u;
   const Rgba* value = nullptr;
   if (pair == kZero) return {};
@@ -78,7 +78,7 @@ Rgba Source(uint32_t code, uint32_t wordB, bool colour, const Context& in, bool&
     value = &in.registers[(pair - kFirstRegister) / 2];
   }
   if (value == nullptr) {
-    unknown = true;
+    unknown.Note(true, "stage: argument source code");
     return {};
   }
   if ((code & 1) == 0) return *value;
@@ -86,7 +86,7 @@ Rgba Source(uint32_t code, uint32_t wordB, bool colour, const Context& in, bool&
   return {other, other, other, other};
 }
 
-Rgba Argument(uint32_t wordA, uint32_t wordB, uint32_t slot, bool colour, const Context& in, bool& unknown) {
+Rgba Argument(uint32_t wordA, uint32_t wordB, uint32_t slot, bool colour, const Context& in, UnknownField& unknown) {
   Rgba value = Source(Bits(wordA, 5 * slot + 4, 5 * slot), wordB, colour, in, unknown);
   const uint32_t modifiers = Bits(wordA, 16 + 4 * slot + 3, 16 + 4 * slot);
   for (float& channel : value) {
@@ -104,7 +104,8 @@ Rgba Argument(uint32_t wordA, uint32_t wordB, uint32_t slot, bool colour, const 
 float Dot3(const Rgba& a, const Rgba& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The result of an instruction in every channel that it computes; a dot product fills them all.
-Rgba Evaluate(uint32_t wordA, uint32_t wordB, bool colour, const Context& in, bool& unknown, float alphaProduct) {
+Rgba Evaluate(uint32_t wordA, uint32_t wordB, bool colour, const Context& in, UnknownField& unknown,
+              float alphaProduct) {
   const Rgba a = Argument(wordA, wordB, 0, colour, in, unknown);
   const Rgba b = Argument(wordA, wordB, 1, colour, in, unknown);
   const Rgba c = Argument(wordA, wordB, 2, colour, in, unknown);
@@ -120,14 +121,14 @@ Rgba Evaluate(uint32_t wordA, uint32_t wordB, bool colour, const Context& in, bo
     case kDot4: result.fill(Dot3(a, b) + alphaProduct); break;
     case kConditionAboveHalf: each([](float x, float y, float z) { return z > 0.5f ? x : y; }); break;
     case kDot2Add: result.fill(a[0] * b[0] + a[1] * b[1] + c[2]); break;
-    default: unknown = true; break;
+    default: unknown.Note(true, "stage: operation code"); break;
   }
   return result;
 }
 
-float Scaled(float value, uint32_t wordB, bool& unknown) {
+float Scaled(float value, uint32_t wordB, UnknownField& unknown) {
   const uint32_t scale = Bits(wordB, 10, 8);
-  unknown |= scale == kUnknownScale;
+  unknown.Note(scale == kUnknownScale, "stage: result scale code");
   value *= kScales[scale];
   return Bit(wordB, 12) ? std::clamp(value, 0.0f, 1.0f) : value;
 }
@@ -152,10 +153,11 @@ void ReadFirstPass(const Chip& chip, StageProgram& program) {
     const uint32_t lookup = Bits(word, routing::kLookupHigh, routing::kLookupLow);
     const uint32_t coordinates = Bits(word, routing::kCoordinatesHigh, routing::kCoordinatesLow);
     const uint32_t set = Bits(word, routing::kSetHigh, routing::kSetLow);
-    program.unknownState |=
+    program.unknownState.Note(
         (lookup != routing::kPlaneLookup && lookup != routing::kProjectiveLookup) || set >= kStageRegisters ||
-        (coordinates != routing::kOwnCoordinates &&
-         (coordinates < routing::kFirstRegisterCode || coordinates - routing::kFirstRegisterCode >= kStageRegisters));
+            (coordinates != routing::kOwnCoordinates && (coordinates < routing::kFirstRegisterCode ||
+                                                         coordinates - routing::kFirstRegisterCode >= kStageRegisters)),
+        "first pass: unit routing");
     FirstPassRouting& route = program.routing[unit];
     route.passesCoordinates = Bit(word, routing::kPassesCoordinates);
     route.coordinateSet = set % kStageRegisters;
@@ -185,7 +187,7 @@ StageProgram StageProgram::Read(const Chip& chip) {
     program.constants[kColourConstants + row] = {first, second, 0, 0};
   }
   // Whether the words hold a code without a meaning does not depend on the fragment.
-  bool unknown = false;
+  UnknownField unknown;
   const Rgba none{};
   const std::array<Rgba, kStageRegisters> registers{};
   const Context in{none, none, program.constants, registers};
@@ -194,10 +196,11 @@ StageProgram StageProgram::Read(const Chip& chip) {
   for (const Stage& stage : every) {
     Evaluate(stage.colourA, stage.colourB, true, in, unknown, 0);
     Evaluate(stage.alphaA, stage.alphaB, false, in, unknown, 0);
-    unknown |= Bits(stage.colourB, 10, 8) == kUnknownScale || Bits(stage.alphaB, 10, 8) == kUnknownScale;
-    unknown |= Bits(stage.colourB, 18, 16) == 7 || Bits(stage.alphaB, 18, 16) == 7;
+    unknown.Note(Bits(stage.colourB, 10, 8) == kUnknownScale || Bits(stage.alphaB, 10, 8) == kUnknownScale,
+                 "stage: result scale code");
+    unknown.Note(Bits(stage.colourB, 18, 16) == 7 || Bits(stage.alphaB, 18, 16) == 7, "stage: target register");
   }
-  program.unknownState |= unknown;
+  program.unknownState.Note(unknown);
   return program;
 }
 
@@ -213,7 +216,7 @@ namespace {
 
 StageRegisters RunStages(const std::vector<Stage>& stages, const Rgba& primary, const Rgba& secondary,
                          const std::array<Rgba, kStageConstants>& constants, StageRegisters registers) {
-  bool unknown = false;
+  UnknownField unknown;
   for (const Stage& stage : stages) {
     const Context in{primary, secondary, constants, registers};
     const uint32_t colourOperation = Bits(stage.colourA, 30, 28);

@@ -12,6 +12,7 @@
 
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/texture/texels.h"
+#include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::texture {
 
@@ -36,7 +37,7 @@ struct FirstPassRouting {
 struct StageProgram {
   std::vector<Stage> stages;
   std::array<Rgba, kStageConstants> constants{};
-  bool unknownState = false;  // A code or field that no word explains, read as its reset value.
+  UnknownField unknownState;  // A code or field that no word explains, read as its reset value.
 
   bool twoPasses = false;
   std::vector<Stage> firstPass;

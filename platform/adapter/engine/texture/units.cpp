@@ -33,14 +33,15 @@ constexpr uint32_t kCompanion = 1u << 27;  // The whole format word of unit 1 wh
 // Reads the unit's words and counts what has no meaning.
 class UnitReader {
  public:
-  UnitReader(const Chip& chip, uint32_t unit, bool& unknown, bool second = false)
+  UnitReader(const Chip& chip, uint32_t unit, UnknownField& unknown, bool second = false)
       : chip_(chip), unit_(unit), unknown_(unknown), second_(second), words_(BlockOf(unit)) {}
 
   // A unit of the second generation: its coordinates are its own, and it has no combiner words.
   Unit ReadSecond() {
     const uint32_t lookup = Bits(chip_.Stored(second::kLevelOfDetail[unit_]), second::kLookupHigh, second::kLookupLow);
-    unknown_ |=
-        Bit(Format(), format::kCubeMap) || (lookup != second::kPlaneLookup && lookup != second::kProjectiveLookup);
+    unknown_.Note(Bit(Format(), format::kCubeMap), "second-generation unit: cube map");
+    unknown_.Note(lookup != second::kPlaneLookup && lookup != second::kProjectiveLookup,
+                  "second-generation unit: lookup code");
     Unit unit;
     unit.factor = UnpackArgb(words_[unit_block::kFactor]);
     unit.coordinateSet = unit_;
@@ -107,7 +108,7 @@ class UnitReader {
   uint32_t Tiling() {
     const uint32_t word = words_[unit_block::kAddress];
     const uint32_t mode = Bits(word, address::kTileModeHigh, address::kTileModeLow);
-    if (mode > kMicroTileMode) unknown_ = true;
+    unknown_.Note(mode > kMicroTileMode, "texture unit: tile mode");
     return (mode == kMicroTileMode ? Surface::kMicroTiled : 0) |
            (Bit(word, address::kMacroTiled) ? Surface::kMacroTiled : 0);
   }
@@ -115,7 +116,7 @@ class UnitReader {
   LevelShape BaseShape() {
     LevelShape shape;
     const std::optional<TexelCode> code = TexelCodeOf(Bits(Format(), format::kCodeHigh, format::kCodeLow));
-    if (!code) unknown_ = true;
+    unknown_.Note(!code, "texture unit: texel format code");
     shape.code = code.value_or(TexelCode::kIntensity8);
     shape.tiling = Tiling();
     shape.width = 1u << Bits(Format(), format::kWidthLog2High, format::kWidthLog2Low);
@@ -138,7 +139,7 @@ class UnitReader {
 
   Wrap WrapFrom(uint32_t code) {
     const std::optional<Wrap> wrap = WrapOf(code);
-    if (!wrap) unknown_ = true;
+    unknown_.Note(!wrap, "texture unit: wrap code");
     return wrap.value_or(Wrap::kRepeat);
   }
 
@@ -147,7 +148,7 @@ class UnitReader {
     const uint32_t word = Filter();
     filtering.magnifyLinear = Bit(word, filter::kMagnifyLinear);
     const std::optional<Minify> minify = MinifyOf(Bits(word, filter::kMinifyHigh, filter::kMinifyLow));
-    if (!minify) unknown_ = true;
+    unknown_.Note(!minify, "texture unit: minify code");
     filtering.minify = minify.value_or(Minify::kNearest);
     filtering.anisotropyLog2 = Bits(word, filter::kAnisotropyHigh, filter::kAnisotropyLow);
     filtering.lodBias =
@@ -186,7 +187,7 @@ class UnitReader {
 
   const Chip& chip_;
   uint32_t unit_;
-  bool& unknown_;
+  UnknownField& unknown_;
   bool second_;
   std::array<uint32_t, unit_block::kWords> words_;
 };
@@ -201,7 +202,7 @@ TextureUnits ReadSecondGeneration(const Chip& chip) {
         n == 1 && chip.Stored(unit_block::kFirst + unit_block::kWords + unit_block::kFormat) == second::kCompanion;
     if (companion) continue;
     if (n >= kUnits) {
-      state.unknownState = true;
+      state.unknownState.Note(true, "second-generation unit: a unit past the third samples");
       continue;
     }
     Unit& unit = state.units[n];
@@ -210,13 +211,14 @@ TextureUnits ReadSecondGeneration(const Chip& chip) {
     state.coordinateSetsRead |= 1u << n;
   }
   state.stages = StageProgram::Read(chip);
-  state.unknownState |= state.stages->unknownState;
+  state.unknownState.Note(state.stages->unknownState);
   // The first pass reads the coordinates that the routing names; a unit that samples for it must be one that samples.
   for (uint32_t n = 0; n < kStageRegisters; ++n) {
     if ((state.stages->firstPassUnits >> n & 1) == 0) continue;
     const FirstPassRouting& route = state.stages->routing[n];
     state.coordinateSetsRead |= 1u << route.coordinateSet;
-    state.unknownState |= !route.passesCoordinates && (n >= kUnits || !state.units[n].samples);
+    state.unknownState.Note(!route.passesCoordinates && (n >= kUnits || !state.units[n].samples),
+                            "first pass: routing samples a unit that is off");
   }
   return state;
 }
@@ -240,7 +242,7 @@ TextureUnits TextureUnits::Read(const Chip& chip) {
     if (unit.volume) state.coordinateSetsRead |= 1u << kVolumeDepthUnit;
   }
   // A unit that is fetched for another's sake but not combined has no part that any of the card's words explain.
-  if (chip.Stored(kFastTrilinear) & kFastTrilinearMask) state.unknownState = true;
+  state.unknownState.Note((chip.Stored(kFastTrilinear) & kFastTrilinearMask) != 0, "fast trilinear control");
 
   if (Bit(enables, enables::kBump)) {
     Bump bump{.target = Bits(enables, enables::kBumpTargetHigh, enables::kBumpTargetLow),
@@ -252,7 +254,7 @@ TextureUnits TextureUnits::Read(const Chip& chip) {
     if (found && bump.target < kUnits) {
       state.bump = bump;
     } else {
-      state.unknownState = true;
+      state.unknownState.Note(true, "bump target: no earlier unit samples a bump map");
     }
   }
   return state;

@@ -39,7 +39,7 @@ struct TextureUnits {
   std::optional<Bump> bump;
   std::optional<StageProgram> stages;  // The second generation's combiner, which takes the units' combiners' place.
   uint32_t coordinateSetsRead = 0;     // A bit for each.
-  bool unknownState = false;
+  UnknownField unknownState;
 
   // Reads the registers and the texels that they point at; the chip's lock is held.
   static TextureUnits Read(const Chip& chip);

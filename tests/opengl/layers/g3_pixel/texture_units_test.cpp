@@ -45,7 +45,7 @@ class G3TextureUnits : public DriverTest {
     sim::Chip& chip = machine().adapter().chip();
     const auto lock = chip.Lock();
     const sim::g3::TextureUnits units(chip, ~0u);  // as for a shader that samples every unit
-    EXPECT_FALSE(units.HasUnknownState());
+    EXPECT_FALSE(units.UnknownState());
     const sim::texture::Sampler* sampler = units.SamplerOf(0);
     if (sampler == nullptr) return image.width * image.height;
     int wrong = 0;

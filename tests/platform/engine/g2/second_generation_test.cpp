@@ -12,6 +12,8 @@
 namespace sim {
 namespace {
 
+using testing::ElementsAre;
+using testing::Pair;
 using Words = std::vector<uint32_t>;
 using Rgba = std::array<float, 4>;
 
@@ -157,7 +159,9 @@ TEST_F(SecondGeneration, TheStagesComputeWithTheirArgumentsInTheirPlaces) {
 
   Registers(0xBC0, {1u << 28 | kArguments, kToOutput, kArguments, kToOutput});
   Triangle(primary);
-  EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 1u) << "operation 1 has no meaning";
+  const sim::DrawEngine::Totals totals = machine.adapter().drawEngine().GetTotals();
+  EXPECT_EQ(totals.unknownState, 1u) << "operation 1 has no meaning";
+  EXPECT_THAT(totals.unknownFields, ElementsAre(Pair("stage: operation code", 1u)));
 }
 
 // Unit 0 samples an 8 x 8 texture of one colour, which stage 0 multiplies by the primary colour: register 0 holds the

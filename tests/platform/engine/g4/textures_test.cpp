@@ -40,10 +40,10 @@ class TextureConstant : public testing::Test {
     std::memcpy(&chip.VideoMemory()[kTexture + offset], data, bytes);
   }
   texture::Rgba At(const FetchConstant& constant, float s, float t) {
-    bool unknown = false;
+    UnknownField unknown;
     const std::optional<texture::Sampler> sampler = g4::SamplerOf(chip, constant, unknown);
     EXPECT_TRUE(sampler);
-    EXPECT_FALSE(unknown);
+    EXPECT_FALSE(unknown) << unknown.Field();
     return sampler ? sampler->Sample({.at = {s, t, 0}}) : texture::Rgba{};
   }
 
@@ -141,9 +141,10 @@ TEST_F(TextureConstant, ASmallTiledTextureIsReadFromTheMipTail) {
 
 // A format that the card does not read has no sampler, and says so.
 TEST_F(TextureConstant, AnUnreadFormatHasNoSampler) {
-  bool unknown = false;
+  UnknownField unknown;
   EXPECT_FALSE(g4::SamplerOf(chip, Constant(18, 4, 4, {0, 1, 2, 3}), unknown));
-  EXPECT_TRUE(unknown);
+  ASSERT_TRUE(unknown);
+  EXPECT_STREQ(unknown.Field(), "fetch constant: an element format without a size");
 }
 
 }  // namespace

@@ -445,7 +445,7 @@ TEST_F(TextureUnits, TheBumpUnitMovesTheCoordinatesOfItsTarget) {
   EXPECT_THAT(Shade(At(0.1f, 0.5f)), Near(Channels(kTexels[0])));
   Enable({0, 1}, 1u << 26 | 1u << 27);
   EXPECT_THAT(Shade(At(0.1f, 0.5f)), Near(Channels(kTexels[2]))) << "0.1 + 64/127";
-  EXPECT_FALSE(raster::Texturing(chip).HasUnknownState());
+  EXPECT_FALSE(raster::Texturing(chip).UnknownState());
 }
 
 TEST_F(TextureUnits, CodesWithoutAMeaningMarkTheDraw) {
@@ -460,10 +460,10 @@ TEST_F(TextureUnits, CodesWithoutAMeaningMarkTheDraw) {
   for (const auto& [filter, format, colour, what] : cases) {
     SetUnit(0, filter, format, 0, colour, ReplaceAlpha(0));
     Enable({0});
-    EXPECT_TRUE(raster::Texturing(chip).HasUnknownState()) << what;
+    EXPECT_TRUE(raster::Texturing(chip).UnknownState()) << what;
   }
   SetUnit(0, Filter{}.Word(), FormatWord(kArgb8888, 1, 1), 0, ReplaceColour(0), ReplaceAlpha(0));
-  EXPECT_FALSE(raster::Texturing(chip).HasUnknownState());
+  EXPECT_FALSE(raster::Texturing(chip).UnknownState());
   chip.Stored(kEnables) = 0;
   EXPECT_FALSE(raster::Texturing(chip).Active());
 }

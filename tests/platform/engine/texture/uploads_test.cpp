@@ -249,7 +249,7 @@ TEST_P(Uploads, EveryFormatAndLevelReadsAsOpenGlTexturesIt) {
       if (mode == GL_DECAL && format.base != GL_RGB && format.base != GL_RGBA) continue;
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
       DrawAndLook([&](const sim::raster::Texturing& units) {
-        EXPECT_FALSE(units.HasUnknownState());
+        EXPECT_FALSE(units.UnknownState());
         size_t wrong = 0;
         std::string first;
         for (uint32_t level = 0; level < kLevels; ++level) {
@@ -619,7 +619,7 @@ TEST_F(TexturedDraws, CombinersFollowOpenGlsCombineEquations) {
           Combined(combination, {.previous = stored[0], .texture = stored[1], .constant = constant, .units = stored});
       const Rgba got = units.Shade(fragment);
       EXPECT_TRUE(IsNear(got, expected)) << combination.name << ": " << Show(got) << " for " << Show(expected);
-      EXPECT_FALSE(units.HasUnknownState()) << combination.name;
+      EXPECT_FALSE(units.UnknownState()) << combination.name;
     });
   }
   glDeleteTextures(2, names);
@@ -653,7 +653,7 @@ TEST_F(TexturedDraws, TheBumpUnitMovesTheCoordinatesOfItsTarget) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
 
   DrawAndLook([&](const sim::raster::Texturing& units) {
-    EXPECT_FALSE(units.HasUnknownState());
+    EXPECT_FALSE(units.UnknownState());
     sim::raster::TexturedFragment fragment = At(0.1f, 0.9f, 0, 0);
     fragment.units[1] = fragment.units[0];
     // s moves by 0.5 x 64/127 to 0.35, the second texel; t by 2 x -32/127 to 0.4, the first row.
