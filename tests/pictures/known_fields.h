@@ -20,12 +20,10 @@ struct CellWithUnknownFields {
   std::string_view reason;
 };
 inline constexpr CellWithUnknownFields kCellsWithUnknownFields[] = {
-    {"BumpMapGrid/Features.LookTheSameOnBothRoads/BumpMapsOnG1", "enables: texture refresh",
-     "every bump-mapped draw sets a bit whose effect the card does not model"},
-    {"Programs/SixteenBitDesktop.TheRoadsAgreeWithinOneStep/BumpMapsOnG1", "enables: texture refresh",
-     "as on the grid"},
     {"Samples/FourthGenerationSampled.ASwapShowsWhatTheSoftwareDraws/", "fetch constant: several samples",
-     "with the window keeping samples, draws sample a surface of several samples, which the card does not resolve"},
+     "with the window keeping samples, the swap's copy samples the window's surface of several samples (a sample count "
+     "in bits 28-30 of the constant's fourth word, bit 24 set); the card reads one sample of each and does not yet "
+     "model the resolve"},
 };
 
 inline std::string UnknownFieldsOf(const sim::DrawEngine::Totals& totals) {

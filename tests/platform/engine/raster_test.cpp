@@ -111,15 +111,17 @@ TEST_F(Raster, ADepthValueLandsAtItsTiledAddress) {
   }
 }
 
+// Bit 26 of the enable word turns bump mapping on, which means nothing while no unit samples a bump map.
 TEST_F(Raster, ADrawWithARegisterOfUnknownEffectIsCounted) {
-  constexpr uint32_t kTextureRefresh = 1 << 26;
+  constexpr uint32_t kBump = 1 << 26;
   Triangle({{{0, 0}, {4, 0}, {0, 4}}}, 1);
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 0u);
-  Run({0x70E, kTextureRefresh});
+  Run({0x70E, kBump});
   Triangle({{{0, 0}, {4, 0}, {0, 4}}}, 1);
   const sim::DrawEngine::Totals totals = machine.adapter().drawEngine().GetTotals();
   EXPECT_EQ(totals.unknownState, 1u);
-  EXPECT_THAT(totals.unknownFields, ElementsAre(Pair("enables: texture refresh", 1u))) << "the draw names its field";
+  EXPECT_THAT(totals.unknownFields, ElementsAre(Pair("bump target: no earlier unit samples a bump map", 1u)))
+      << "the draw names its field";
   EXPECT_EQ(Colour(1, 1), 0xFFFF0000u);
 }
 

@@ -126,7 +126,6 @@ void ReadSetUp(const Chip& chip, RasterState& s, UnknownField& unknown) {
   line.repeat = std::max(1u, Field(stipple, 23, 16));
   line.restartEachSegment = Flag(stipple, 29);
 
-  unknown.Note(Flag(enablesWord, enables::kTextureRefresh), "enables: texture refresh");
   const uint32_t unitMode = chip.Stored(reg::kUnitMode);
   unknown.Note(((unitMode ^ unit_mode::kReset) & ~unit_mode::kKnownBits) != 0,
                "unit mode: a bit outside the known ones");

@@ -75,7 +75,6 @@ inline constexpr int kFog = 22;
 inline constexpr int kAlphaTest = 23;
 inline constexpr int kSmoothLines = 24;
 inline constexpr int kSmoothPolygons = 25;
-inline constexpr int kTextureRefresh = 26;
 }  // namespace enables
 
 namespace colour_control {
