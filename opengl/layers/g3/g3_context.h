@@ -10,11 +10,11 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
 #include "opengl/layers/common/layer_state.h"
-#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 
 namespace zrv::gl {
 
+struct G3ImmediateState;
 struct G3PixelShaderState;
 struct G3TexEnvContext;
 struct G3VetchState;
@@ -113,7 +113,21 @@ struct PixelMapSurface {
   std::byte* cpuAddress = nullptr;
 };
 
+// The last packets of immediate mode whose values are not yet in the current attributes; null once read back.
+struct ReadBackPackets {
+  const uint32_t* colorPacket = nullptr;
+  const uint32_t* normalPacket = nullptr;
+  const uint32_t* texCoord0Packet = nullptr;
+};
+
 }  // namespace g3
+
+// How the vertices that the software pipeline finished are written for the engine: the layout index (16 for each set
+// of coordinates, and its flag bits), and the units whose coordinates those sets are. Chosen with the primitive paths.
+struct G3SoftwareVertexLayout {
+  uint32_t index = 0;
+  std::array<uint32_t, 8> texCoordUnits{};
+};
 
 // Called after the software rasteriser writes a pixel's depth, with the pixel's address.
 using G3DepthWriteHook = void (*)(GlContext&, int x, int y, std::byte* address);
@@ -186,7 +200,11 @@ struct G3ContextState : HwLayerState {
   // apart from this record, so that only the code that loads the constants names the material's record.
   Owned<PerFace<MaterialRecord>> constantsMaterials;
 
-  G3ImmediateState immediate;
+  // Immediate mode's record: a block that the layer makes when it attaches, which only immediate mode's code names.
+  // Every attribute command and every vertex that the software pipeline finished reads or writes what stays here.
+  Owned<G3ImmediateState> immediate;
+  g3::ReadBackPackets readBack;
+  G3SoftwareVertexLayout softwareLayout;
   // The recorder's own part, a block that the layer makes when it attaches, which only the recorder's code names; what
   // every layer shares is HwLayerState::vetch.
   Owned<G3VetchState> vetchState;

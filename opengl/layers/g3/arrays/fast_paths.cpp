@@ -52,13 +52,13 @@ struct BufferSink {
 
 // glArrayElement's packets stand for the current values until they are read back, as the immediate entries' do.
 struct ElementSink : BufferSink {
-  G3ImmediateState& immediate;
+  g3::ReadBackPackets& readBack;
 
   template <FastAttribute kAttribute, uint32_t kHeader, uint32_t kWords>
   void Packet(const std::byte* data) {
-    if constexpr (kAttribute == FastAttribute::kTexCoord) immediate.texCoord0Packet = at;
-    if constexpr (kAttribute == FastAttribute::kColor) immediate.colorPacket = at;
-    if constexpr (kAttribute == FastAttribute::kNormal) immediate.normalPacket = at;
+    if constexpr (kAttribute == FastAttribute::kTexCoord) readBack.texCoord0Packet = at;
+    if constexpr (kAttribute == FastAttribute::kColor) readBack.colorPacket = at;
+    if constexpr (kAttribute == FastAttribute::kNormal) readBack.normalPacket = at;
     BufferSink::Packet<kAttribute, kHeader, kWords>(data);
   }
 };
@@ -114,7 +114,7 @@ void DrawArraysByElement(GlContext& ctx, GLenum mode, int64_t first, uint32_t co
 template <uint32_t kIndex>
 void G3ArrayElementFastPath(GlContext& ctx, GLint element) {
   uint32_t*& write = ctx.cursor->CommandWritePointer;
-  ElementSink sink{{write}, G3(ctx).immediate};
+  ElementSink sink{{write}, G3(ctx).readBack};
   WalkFastVertex<kIndex, FastPathOrder::kArrayElement>(sink, FastPathSourcesOf(ctx), element);
   write = sink.at;
   G3AfterImmediatePacket(ctx);

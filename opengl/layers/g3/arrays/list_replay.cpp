@@ -100,8 +100,8 @@ void G3AdoptNodeValues(GlContext& ctx, const GeometryNode& node, bool tellEngine
     if (tellEngine) out.Write(vertex_input::TexCoord(0), coords);
   }
   // The packets that the immediate entries last wrote no longer hold the current values.
-  G3ImmediateState& immediate = G3(ctx).immediate;
-  immediate.colorPacket = immediate.normalPacket = immediate.texCoord0Packet = nullptr;
+  g3::ReadBackPackets& readBack = G3(ctx).readBack;
+  readBack.colorPacket = readBack.normalPacket = readBack.texCoord0Packet = nullptr;
 }
 
 }  // namespace zrv::gl

@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/state/command_cursor.h"
@@ -33,7 +34,7 @@ void Refuse(GLenum error) { IcdSetGlError(error); }
 // A loop that a full stream made a strip is closed by its first vertex, which brings the values it was drawn with;
 // the values in force are given again after it, for the vertices that the following primitives take from them.
 void CloseSplitLoop(GlContext& ctx) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   HwEmitSavedFirstVertex(ctx);
   immediate.loopFirstVertexSaved = false;
   Hw(ctx).savedFirstVertex = {};
@@ -43,7 +44,7 @@ void CloseSplitLoop(GlContext& ctx) {
 }  // namespace
 
 void G3OpenPrimitive(GlContext& ctx, GLenum mode) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   PacketWriter out = StreamWriter(ctx);
   out.Write(kPrimitiveType, kPrimitiveCodes[mode]);
   immediate.openPrimitive = out.Position() - 1;
@@ -64,7 +65,7 @@ void G3Begin(GLenum mode) {
   if (state.emulationUnit != kNoEmulationUnit && ctx.layerVertices->SetPrimitiveModeState) {
     ctx.layerVertices->SetPrimitiveModeState(ctx, mode);
   }
-  G3ImmediateState& immediate = state.immediate;
+  G3ImmediateState& immediate = *state.immediate;
   immediate.mode = mode;
   immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
   if (ctx.cursor->FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
@@ -79,7 +80,7 @@ void G3End() {
   GlContext& ctx = CurrentContext();
   BeginState& begin = ctx.validation->BeginMode;
   if (begin != BeginState::kInsidePrimitive) return Refuse(GL_INVALID_OPERATION);
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   begin = BeginState::kOutside;
   uint32_t* const opened = std::exchange(immediate.openPrimitive, nullptr);
   uint32_t*& write = ctx.cursor->CommandWritePointer;

@@ -58,9 +58,9 @@ struct DirectColor {
   template <size_t kCount, typename T>
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
-    G3ImmediateState& immediate = G3(ctx).immediate;
+    g3::ReadBackPackets& readBack = G3(ctx).readBack;
     PacketWriter out = StreamWriter(ctx);
-    immediate.colorPacket = out.Position();
+    readBack.colorPacket = out.Position();
     if constexpr (std::is_same_v<T, GLubyte>) {
       uint32_t packed = 0;
       if constexpr (kCount == 4) std::memcpy(&packed, v, sizeof packed);
@@ -99,7 +99,7 @@ struct DirectNormal {
     static_assert(kCount == 3);
     GlContext& ctx = CurrentContext();
     PacketWriter out = StreamWriter(ctx);
-    G3(ctx).immediate.normalPacket = out.Position();
+    G3(ctx).readBack.normalPacket = out.Position();
     out.Write(kNormal, NormalVector(v));
     G3AfterImmediatePacket(ctx);
   }
@@ -119,7 +119,7 @@ struct DirectTexCoord {
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
     PacketWriter out = StreamWriter(ctx);
-    G3(ctx).immediate.texCoord0Packet = out.Position();
+    G3(ctx).readBack.texCoord0Packet = out.Position();
     WriteTexCoord<kCount>(out, 0, PlainVector<kCount>(v));
     G3AfterImmediatePacket(ctx);
   }
@@ -132,7 +132,7 @@ struct DirectTexCoord {
     const Vec4 st = PlainVector<kCount>(v);
     ctx.current->texCoords[unit] = st;
     // An older glTexCoord packet must not be read back over this value.
-    if (unit == 0) G3(ctx).immediate.texCoord0Packet = nullptr;
+    if (unit == 0) G3(ctx).readBack.texCoord0Packet = nullptr;
     PacketWriter out = StreamWriter(ctx);
     WriteTexCoord<kCount>(out, unit, st);
     G3AfterImmediatePacket(ctx);
@@ -253,18 +253,18 @@ void SyncTexCoord(Vec4& coords, const uint32_t* packet) {
 }  // namespace
 
 void G3SyncCurrentAttributes(GlContext& ctx) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  g3::ReadBackPackets& readBack = G3(ctx).readBack;
   CurrentAttributes& current = *ctx.current;
-  if (immediate.colorPacket) {
-    SyncColor(current.color, immediate.colorPacket);
+  if (readBack.colorPacket) {
+    SyncColor(current.color, readBack.colorPacket);
     ctx.vertexProcs->ColorProc(ctx);
   }
-  if (immediate.normalPacket) {
-    const uint32_t* packet = immediate.normalPacket;
+  if (readBack.normalPacket) {
+    const uint32_t* packet = readBack.normalPacket;
     current.normals[0] = {FloatAt(packet, 0), FloatAt(packet, 1), FloatAt(packet, 2)};
   }
-  if (immediate.texCoord0Packet) SyncTexCoord(current.texCoords[0], immediate.texCoord0Packet);
-  immediate.colorPacket = immediate.normalPacket = immediate.texCoord0Packet = nullptr;
+  if (readBack.texCoord0Packet) SyncTexCoord(current.texCoords[0], readBack.texCoord0Packet);
+  readBack.colorPacket = readBack.normalPacket = readBack.texCoord0Packet = nullptr;
 }
 
 void G3ParkOpenPrimitive(GlContext& ctx) { G3SyncCurrentAttributes(ctx); }

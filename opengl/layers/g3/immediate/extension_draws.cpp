@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/begin_end.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
@@ -86,7 +87,7 @@ bool ReadyToDraw(GlContext& ctx) {
 
 // Continues the last element draw's primitive of triangles when nothing was written since it ended.
 void OpenElementPrimitive(GlContext& ctx, GLenum mode) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   uint32_t*& write = ctx.cursor->CommandWritePointer;
   const bool sameBuffer = immediate.mergeSubmission == ctx.commands->LastSubmitTimestamp;
   if (mode == GL_TRIANGLES && immediate.mode == GL_TRIANGLES && sameBuffer && immediate.mergeEnd != nullptr &&
@@ -101,7 +102,7 @@ void OpenElementPrimitive(GlContext& ctx, GLenum mode) {
 }
 
 void CloseElementPrimitive(GlContext& ctx) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   if (immediate.mode == GL_LINE_LOOP && immediate.loopFirstVertexSaved) {
     HwEmitSavedFirstVertex(ctx);
     immediate.loopFirstVertexSaved = false;
@@ -193,7 +194,7 @@ void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* ve
   if (ctx.path->SoftwareTransformActive) {
     return CoreMeshDraws().glDrawWireTrianglesQVL(count, triangles, vertexCount, positions);
   }
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   immediate.openPrimitive = nullptr;
   immediate.mergeEnd = nullptr;
   immediate.mode = GL_TRIANGLES;

@@ -16,13 +16,6 @@ namespace zrv::gl {
 
 struct CurrentAttributes;
 
-// How the vertices that the software pipeline finished are written for the engine: the layout index (16 for each set
-// of coordinates, and its flag bits), and the units whose coordinates those sets are. Chosen with the primitive paths.
-struct G3SoftwareVertexLayout {
-  uint32_t index = 0;
-  std::array<uint32_t, 8> texCoordUnits{};
-};
-
 struct G3ImmediateState {
   // The data word of the open primitive's type packet, while one is open.
   uint32_t* openPrimitive = nullptr;
@@ -33,10 +26,8 @@ struct G3ImmediateState {
   // layer attaches, apart from this record, so that only the code that takes or reads them names their type.
   Owned<CurrentAttributes> opening;
 
-  // The last packets whose values are not yet in the current attributes; null once read back.
-  const uint32_t* colorPacket = nullptr;
-  const uint32_t* normalPacket = nullptr;
-  const uint32_t* texCoord0Packet = nullptr;
+  // The last packets whose values are not yet in the current attributes are the layer's own (readBack), as is the
+  // layout of the vertices that the software pipeline finished (softwareLayout): every vertex reads or writes them.
 
   OwnedArray<uint32_t> carry;        // Words moved out of a full stream and written into the next.
   OwnedArray<uint32_t> firstVertex;  // A split loop's, fan's or polygon's first vertex, with the values it had.
@@ -54,7 +45,6 @@ struct G3ImmediateState {
   // The last draw read its vertices from streams: material changes then go through the validation's block.
   bool streamDrawMode = false;
 
-  G3SoftwareVertexLayout softwareLayout;
   // The layout whose pass-through program the vertex engine holds (0 for none that is known), and whether a copy,
   // fill or pixel rectangle has left the engine with its own state since the draws last set it.
   uint64_t passThroughProgram = 0;

@@ -12,6 +12,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/staging.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/shading/fixed/cache.h"
@@ -116,7 +117,7 @@ void DirectMaterial(GLenum face, GLenum name, const T* values) {
       HwStoreMaterialColor(materials[each], *part, color);
     }
   }
-  if (G3(ctx).immediate.streamDrawMode) {
+  if (G3(ctx).immediate->streamDrawMode) {
     Hw(ctx).staging.materialChanges |= HwMaterialChangeOf(*part);
     return CoreMarkDirty(ctx, DirtyBitA::kMaterial);
   }

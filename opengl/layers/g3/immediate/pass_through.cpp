@@ -8,6 +8,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/vertex_emit.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/state/streams.h"
@@ -157,7 +158,7 @@ uint64_t KeyOf(uint32_t index, const std::array<uint32_t, layout::kMaxUnits>& un
 void G3SetupPassThroughVertexFormat(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   PathRecords& paths = state.paths;
-  G3SoftwareVertexLayout& chosen = state.immediate.softwareLayout;
+  G3SoftwareVertexLayout& chosen = state.softwareLayout;
   chosen.index = paths.vertexLayoutIndex < layout::kCount ? paths.vertexLayoutIndex : 0;
   for (uint32_t set = 0; set < layout::kMaxUnits; ++set) {
     chosen.texCoordUnits[set] = static_cast<uint32_t>(paths.texCoordUnits[set]) % layout::kMaxUnits;
@@ -183,19 +184,19 @@ void G3SetupPassThroughVertexFormat(GlContext& ctx) {
 
 void G3BindPassThroughVertexProgram(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  state.immediate.passThroughWanted = true;
+  state.immediate->passThroughWanted = true;
   G3SetupPassThroughVertexFormat(ctx);
-  const G3SoftwareVertexLayout& chosen = state.immediate.softwareLayout;
+  const G3SoftwareVertexLayout& chosen = state.softwareLayout;
   const PassThroughFormat f = FormatOf(chosen.index, chosen.texCoordUnits);
   const uint64_t key = KeyOf(chosen.index, chosen.texCoordUnits);
-  if (state.immediate.passThroughProgram != key) {
+  if (state.immediate->passThroughProgram != key) {
     const Owned<VertexProgramBuilder> copies = BuildCopies(ctx, chosen.index, chosen.texCoordUnits);
     if (!copies) return IcdSetGlError(GL_OUT_OF_MEMORY);
     const std::span<const VertexEngineInstruction> code = copies->Code();
     // The position is final after the first instruction, and the last reads the last input; no constants.
     G3VpUploadCode(ctx, {.code = code, .firstField = 0, .lowField = static_cast<uint32_t>(code.size()) - 1});
     G3EmitVertexEngineControl(ctx, f.count, f.count, 0);
-    state.immediate.passThroughProgram = key;
+    state.immediate->passThroughProgram = key;
   }
   const RegisterShadow& s = state.registerShadow;
   PacketWriter out = ReservePackets(ctx, 4 * PacketWords(1));
@@ -207,13 +208,13 @@ void G3BindPassThroughVertexProgram(GlContext& ctx) {
 }
 
 void G3ForgetDrawState(GlContext& ctx) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   immediate.drawStateLost = true;
   immediate.passThroughProgram = kG3NoPassThroughProgram;
 }
 
 void G3RestoreDrawState(GlContext& ctx) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   if (!immediate.drawStateLost) return;
   immediate.drawStateLost = false;
   // The full state brings the program back with it.
@@ -222,7 +223,7 @@ void G3RestoreDrawState(GlContext& ctx) {
 }
 
 void G3ResendPassThroughProgram(GlContext& ctx) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   if (!immediate.passThroughWanted || !ctx.path->SoftwareTransformActive) return;
   // Another context's buffers may have run between this one's.
   immediate.passThroughProgram = kG3NoPassThroughProgram;

@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/fog.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
@@ -170,7 +171,7 @@ void CopyStagedVertex(GlContext& ctx, uint32_t from, uint32_t to) {
 void WrapDiscard(GlContext& ctx) { ctx.staging->vertexCount = 0; }
 
 void WrapLineStrip(GlContext& ctx) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   G2VertexBuffer& buffer = *ctx.staging;
   if (immediate.loopClosePending == 1) {
     CopyStagedVertex(ctx, 0, buffer.vertexCapacity);
@@ -196,7 +197,7 @@ void WrapFan(GlContext& ctx) {
 // Before a full batch: a loop, and a polygon drawn as lines, go on as strips and are closed at glEnd.
 void PrepareLineLoopBatch(GlContext& ctx) {
   ctx.staging->primitiveMode = GL_LINE_STRIP;
-  G3(ctx).immediate.loopClosePending = 1;
+  G3(ctx).immediate->loopClosePending = 1;
 }
 
 void PreparePolygonBatch(GlContext& ctx) {
@@ -227,7 +228,7 @@ constexpr std::array<ModeHandling, kPrimitiveModes> kG3StagingWrapTable{{
 template <GLenum kMode>
 void DrawFullBatch(GlContext& ctx) {
   kG3StagingWrapTable[kMode].prepare(ctx);
-  (*G3(ctx).immediate.renderRow)[ctx.staging->primitiveMode](ctx);
+  (*G3(ctx).immediate->renderRow)[ctx.staging->primitiveMode](ctx);
 }
 
 // The wrap of the mode that the batch was drawn as, which the preparation may have changed.
@@ -269,7 +270,7 @@ void GiveStagedVertex(GlContext& ctx, const CurrentAttributes& values, const Vec
 }  // namespace
 
 bool G3MoveStagedPrimitiveToSoftware(GlContext& ctx) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   if (!immediate.stagedPrimitiveOpen || ctx.validation->BeginMode != BeginState::kInsidePrimitive ||
       ctx.path->SoftwareTransformActive) {
     return false;
@@ -324,7 +325,7 @@ void G3InitVertexStaging(GlContext& ctx) {
   buffer.renderRowProcs = &kFullBatchRow;
   buffer.followUpProcs = &kNothingAfter;
   buffer.wrapProcs = &kWrapRow;
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   immediate.loopClosePending = 0;
   if (immediate.renderRow == nullptr) immediate.renderRow = &kG3RenderProcTable[StagedRow(0, kUnlit)];
 }
@@ -347,9 +348,9 @@ void G3VertexBufferBegin(GLenum mode) {
   buffer.primitiveMode = mode;
   buffer.vertexCount = 0;
   buffer.descriptors = {};
-  state.immediate.loopClosePending = 0;
-  state.immediate.stagedPrimitiveOpen = true;
-  state.immediate.stagedMode = mode;
+  state.immediate->loopClosePending = 0;
+  state.immediate->stagedPrimitiveOpen = true;
+  state.immediate->stagedMode = mode;
   begin = BeginState::kInsidePrimitive;
 }
 
@@ -358,7 +359,7 @@ void G3VertexBufferEnd() {
   BeginState& begin = ctx.validation->BeginMode;
   if (begin != BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
   G2VertexBuffer& buffer = *ctx.staging;
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   begin = BeginState::kOutside;
   immediate.stagedPrimitiveOpen = false;
   // The first vertex that a loop drawn in batches kept closes it.

@@ -46,7 +46,7 @@ void EmitVertex(GlContext& ctx, const SwVertex& vertex, const SwVertex& colored)
   if constexpr ((kBits & kSecondary) != 0) out.Put(Rgb(colored.Secondary(face)));
   if constexpr ((kBits & kFog) != 0) out.Put(vertex.fogFactor);
   if constexpr (kTwoSided) out.Put(colored.backColor, Rgb(colored.backSecondary));
-  const auto& units = G3(ctx).immediate.softwareLayout.texCoordUnits;
+  const auto& units = G3(ctx).softwareLayout.texCoordUnits;
   [&]<size_t... kUnit>(std::index_sequence<kUnit...>) { (out.Put(vertex.texCoord[units[kUnit]]), ...); }
   (std::make_index_sequence<kUnits>());
 }
@@ -79,7 +79,7 @@ constexpr std::array<G3VertexLayout, kCount> kG3VertexLayouts =
 (std::make_integer_sequence<uint32_t, kCount>());
 
 const G3VertexLayout& G3CurrentVertexLayout(const GlContext& ctx) {
-  return kG3VertexLayouts[G3(ctx).immediate.softwareLayout.index];
+  return kG3VertexLayouts[G3(ctx).softwareLayout.index];
 }
 
 void G3PutDrawHead(GlContext& ctx, uint32_t control, uint32_t vertices, uint32_t words) {

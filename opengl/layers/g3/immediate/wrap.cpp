@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/begin_end.h"
 #include "opengl/layers/g3/immediate/fog.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
@@ -199,7 +200,7 @@ void Reopen(GlContext& ctx, GLenum mode) {
 
 // No room for the words to carry: the primitive ends where it stands, and what follows until glEnd draws nothing.
 void EndUncarried(GlContext& ctx) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndWhole);
   Submit(ctx);
   immediate.openPrimitive = nullptr;
@@ -211,7 +212,7 @@ void EndUncarried(GlContext& ctx) {
 
 // The open primitive, its type packet included, moves into the fresh stream as it stands.
 void MoveWhole(GlContext& ctx, uint32_t* header) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   uint32_t*& write = ctx.cursor->CommandWritePointer;
   const auto words = static_cast<size_t>(write - header);
   if (!immediate.carry.Reserve(words)) return EndUncarried(ctx);
@@ -313,7 +314,7 @@ uint32_t IndependentSize(GLenum mode) {
 }  // namespace
 
 bool G3SplitsImmediatePrimitive(const GlContext& ctx) {
-  const G3ImmediateState& immediate = G3(ctx).immediate;
+  const G3ImmediateState& immediate = *G3(ctx).immediate;
   const uint32_t size = IndependentSize(immediate.mode);
   if (immediate.openPrimitive == nullptr || size == 0) return false;
   // A piece of a primitive that a full stream carried on starts on whole primitives too.
@@ -323,7 +324,7 @@ bool G3SplitsImmediatePrimitive(const GlContext& ctx) {
 }
 
 bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&)) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   if (!G3SplitsImmediatePrimitive(ctx)) return false;
   G3SyncCurrentAttributes(ctx);
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndWhole);
@@ -339,7 +340,7 @@ bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&)) {
 
 bool G3MoveImmediatePrimitiveToSoftware(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  G3ImmediateState& immediate = state.immediate;
+  G3ImmediateState& immediate = *state.immediate;
   if (immediate.openPrimitive == nullptr || ctx.path->SoftwareTransformActive) return false;
   G3SyncCurrentAttributes(ctx);
   const CurrentAttributes latest = *ctx.current;
@@ -377,7 +378,7 @@ bool G3MoveImmediatePrimitiveToSoftware(GlContext& ctx) {
 
 void G3WrapImmediatePrimitive(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  G3ImmediateState& immediate = state.immediate;
+  G3ImmediateState& immediate = *state.immediate;
   if (immediate.openPrimitive == nullptr) return KifFlushCommandBuffer(ctx);
   // The packets that the current values are read back from are about to move or be overwritten.
   G3SyncCurrentAttributes(ctx);

@@ -12,6 +12,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/shaders/engine_words.h"
@@ -317,7 +318,7 @@ void G3SelectFixedFunctionVertexProgram(GlContext& ctx) {
   }
   if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return;
   // The processor's copy program may have taken the engine since a fixed-function program was loaded.
-  if (uint64_t& copy = G3(ctx).immediate.passThroughProgram; copy != kG3NoPassThroughProgram) {
+  if (uint64_t& copy = G3(ctx).immediate->passThroughProgram; copy != kG3NoPassThroughProgram) {
     ProgSetCurrentFixedFunctionProgram(ctx, nullptr);
     copy = kG3NoPassThroughProgram;
   }

@@ -56,7 +56,7 @@ template <size_t kCount>
 void TakeTexCoord(GlContext& ctx, uint32_t unit, const Vec4& st, bool send) {
   ctx.current->texCoords[unit] = st;
   // An older packet of the first unit must not be read back over this value.
-  if (unit == 0) G3(ctx).immediate.texCoord0Packet = nullptr;
+  if (unit == 0) G3(ctx).readBack.texCoord0Packet = nullptr;
   if (!send) return;
   PacketWriter out = StreamWriter(ctx);
   const Register reg = TexCoord(unit);

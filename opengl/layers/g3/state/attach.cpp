@@ -21,6 +21,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/pixel/pixel_procs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
@@ -273,7 +274,9 @@ bool G3AttachContext(GlContext& ctx) {
   state.pixelShaders = MakeOwned<G3PixelShaderState>();
   state.arrayStreams = MakeOwned<g3::ArrayStreams>();
   state.vetchState = MakeOwned<G3VetchState>();
-  if (!state.texEnv || !state.pixelShaders || !state.arrayStreams || !state.vetchState) return false;
+  state.immediate = MakeOwned<G3ImmediateState>();
+  if (!state.texEnv || !state.pixelShaders || !state.arrayStreams || !state.vetchState || !state.immediate)
+    return false;
   slots.DiscardCaches = G3DiscardCaches;
   slots.AllocateCommandBuffer = G3AllocateCommandBuffer;
   slots.ReallocateCommandBuffer = G3RefreshCommandBuffer;
@@ -302,9 +305,9 @@ bool G3AttachContext(GlContext& ctx) {
   state.streamLayoutChanged = {true, true};
   state.vertexEngineControlPending = true;
   state.ordinaryDepthClearNeeded = true;
-  state.immediate.opening = MakeOwned<CurrentAttributes>();
+  state.immediate->opening = MakeOwned<CurrentAttributes>();
   state.constantsMaterials = MakeOwned<PerFace<MaterialRecord>>();
-  if (!state.immediate.opening || !state.constantsMaterials || !state.workPixelShader.Allocate(1) ||
+  if (!state.immediate->opening || !state.constantsMaterials || !state.workPixelShader.Allocate(1) ||
       !G3ResetTexEnvCache(*state.texEnv))
     return false;
   G3InitBuiltinPixelShaders(ctx);

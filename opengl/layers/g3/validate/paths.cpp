@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/fog.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/emulation.h"
@@ -235,7 +236,7 @@ void SelectStagingProcs(GlContext& ctx, const DrawFlags& flags) {
     ctx.staging->downstreamRowProcs = paths.savedRenderRow;
   }
   // The staging path draws its batches with the row of the state.
-  if (paths.renderRow != nullptr) G3(ctx).immediate.renderRow = paths.renderRow;
+  if (paths.renderRow != nullptr) G3(ctx).immediate->renderRow = paths.renderRow;
   const bool normalNeeded = flags.lighting || flags.reflection || paths.curvettaActive;
   G2VertexBuffer& staging = *ctx.staging;
   staging.copyVertexProc = ChooseVertexCopy(ctx, flags, normalNeeded);

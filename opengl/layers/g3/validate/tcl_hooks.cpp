@@ -8,6 +8,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/shaders/engine_words.h"
 #include "opengl/shading/fixed/generate.h"
@@ -339,7 +340,7 @@ void G3VpUploadCode(GlContext& ctx, const G3VertexProgramCode& program) {
   using namespace vertex_program;
   const auto n = static_cast<uint32_t>(program.code.size());
   if (n < 1) return;
-  G3(ctx).immediate.passThroughProgram = kG3NoPassThroughProgram;  // whoever uploaded it says so afterwards
+  G3(ctx).immediate->passThroughProgram = kG3NoPassThroughProgram;  // whoever uploaded it says so afterwards
   // The control words of 0x8B4-0x8B6 lie together in the shadow and go out as one packet.
   RegisterShadow& shadow = G3(ctx).registerShadow;
   std::span<uint32_t, 3> control(&shadow[kControl], 3);

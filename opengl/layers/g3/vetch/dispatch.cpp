@@ -82,7 +82,7 @@ struct Color {
   static uint32_t Word(const std::array<T, M>& c) {
     return G3VetchColorWord(c);
   }
-  static const uint32_t* Pending(const G3ContextState& g3) { return g3.immediate.colorPacket; }
+  static const uint32_t* Pending(const G3ContextState& g3) { return g3.readBack.colorPacket; }
   template <typename Args>
   static void Store(GlContext& ctx, Args args) {
     ctx.current->color = G3VetchColorValue(Values<N>(args));
@@ -96,7 +96,7 @@ struct Normal {
   static uint32_t Word(const std::array<T, M>& n) {
     return G3VetchNormalWord(n);
   }
-  static const uint32_t* Pending(const G3ContextState& g3) { return g3.immediate.normalPacket; }
+  static const uint32_t* Pending(const G3ContextState& g3) { return g3.readBack.normalPacket; }
   template <typename Args>
   static void Store(GlContext& ctx, Args args) {
     const std::array<float, 3> value = G3VetchNormalValue(Values<3>(args));
@@ -112,7 +112,7 @@ struct TexCoord {
   static uint32_t Word(const std::array<T, M>& v) {
     return G3VetchTexCoordWord(v);
   }
-  static const uint32_t* Pending(const G3ContextState& g3) { return g3.immediate.texCoord0Packet; }
+  static const uint32_t* Pending(const G3ContextState& g3) { return g3.readBack.texCoord0Packet; }
   template <typename Args>
   static void Store(GlContext& ctx, Args args) {
     const std::array<float, 4> value = G3VetchTexCoordValue(Values<N>(args));

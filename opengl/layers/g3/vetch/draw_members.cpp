@@ -364,8 +364,8 @@ template <uint32_t kFormat>
 void LeaveElementValues(GlContext& ctx, const ElementData& element) {
   using F = FastPathFormat<kFormat>;
   if constexpr (F::kColor != FastColor::kNone || F::kNormal || F::kTexCoord) {
-    const G3ImmediateState& immediate = G3(ctx).immediate;
-    if (immediate.colorPacket != nullptr || immediate.normalPacket != nullptr || immediate.texCoord0Packet != nullptr)
+    const g3::ReadBackPackets& readBack = G3(ctx).readBack;
+    if (readBack.colorPacket != nullptr || readBack.normalPacket != nullptr || readBack.texCoord0Packet != nullptr)
         [[unlikely]] {
       CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
     }

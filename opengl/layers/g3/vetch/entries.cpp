@@ -187,9 +187,9 @@ void PatchInitialAttributes(GlContext& ctx) {
   VetchRecording& recording = vetch.Current();
   uint32_t& word = recording.compare[vetch.compareCursor];
   if (word == kG3VetchNoAttributePatch) return;
-  const G3ImmediateState& immediate = G3(ctx).immediate;
+  const g3::ReadBackPackets& readBack = G3(ctx).readBack;
   const bool pending =
-      immediate.colorPacket != nullptr || immediate.normalPacket != nullptr || immediate.texCoord0Packet != nullptr;
+      readBack.colorPacket != nullptr || readBack.normalPacket != nullptr || readBack.texCoord0Packet != nullptr;
   if (!pending && own.patchedBegin == kG3VetchNone && own.patchedChain != vetch.firstRecording) return;
   if (own.patchedBegin == kG3VetchNone) CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   const uint32_t now = G3VetchCurrentAttributesWord(ctx);

@@ -22,6 +22,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/emulation.h"
@@ -300,7 +301,7 @@ void G3VetchWriteVertexPackets(GlContext& ctx, uint32_t layout, const uint32_t* 
 }
 
 void G3VetchHandOverLoopFirstVertex(GlContext& ctx, uint32_t layout, const uint32_t* vertex) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+  G3ImmediateState& immediate = *G3(ctx).immediate;
   if (!immediate.firstVertex.Reserve(kG3VetchMostVertexPacketWords)) return;
   uint32_t* at = immediate.firstVertex.data();
   PacketWriter out(at);
@@ -318,7 +319,7 @@ void ContinueImmediately(GlContext& ctx, uint32_t vertices) {
   G3ContextState& state = G3(ctx);
   const GLenum mode = own.primitiveMode;
   G3VetchUpdateClassForPackets(ctx, mode);
-  G3ImmediateState& immediate = state.immediate;
+  G3ImmediateState& immediate = *state.immediate;
   immediate.mode = mode;
   immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
   *immediate.opening = *ctx.current;

@@ -18,6 +18,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/paths.h"
@@ -371,7 +372,7 @@ void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close
   const GLenum mode = recording.compare[p] & ~kG3VetchModeChanged;
   G3VetchUpdateClassForPackets(ctx, mode);
 
-  G3ImmediateState& immediate = state.immediate;
+  G3ImmediateState& immediate = *state.immediate;
   immediate.mode = mode;
   immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
   *immediate.opening = *ctx.current;

@@ -464,12 +464,12 @@ TEST_F(LayoutFastPaths, DrawArraysSkipsANormalThatDidNotChange) {
 // Its three other packets each lie where their pointer says, and the vertex is complete before the limit is looked at.
 TEST_F(LayoutFastPaths, ArrayElementLeavesItsPacketsToBeReadBackAndWrapsOnlyAtTheLimit) {
   UseLayout(kLayoutTable[30]);
-  G3ImmediateState& immediate = G3(ctx()).immediate;
+  g3::ReadBackPackets& readBack = G3(ctx()).readBack;
   const uint32_t* p = ctx().cursor->CommandWritePointer;
   G3ArrayElementFastPathTable[30](ctx(), 2);
-  EXPECT_EQ(immediate.texCoord0Packet, p);
-  EXPECT_EQ(immediate.colorPacket, p + 3);
-  EXPECT_EQ(immediate.normalPacket, p + 8);
+  EXPECT_EQ(readBack.texCoord0Packet, p);
+  EXPECT_EQ(readBack.colorPacket, p + 3);
+  EXPECT_EQ(readBack.normalPacket, p + 8);
   EXPECT_EQ(p[12], 0x00020928u);
   EXPECT_EQ(ctx().cursor->CommandWritePointer, p + 16);
   // The values read back are element 2's.
@@ -500,7 +500,7 @@ TEST_F(LayoutFastPaths, TheDrawsLeaveTheCurrentValuesAsTheyWere) {
   G3DrawElementsFastPathTable[30](ctx(), GL_TRIANGLES, 3, GL_UNSIGNED_INT, indices);
   ctx().layerVertices->SyncCurrentAttributes(ctx());
   EXPECT_EQ(ctx().current->color[1], 0.25f);
-  EXPECT_EQ(G3(ctx()).immediate.colorPacket, nullptr);
+  EXPECT_EQ(G3(ctx()).readBack.colorPacket, nullptr);
 }
 
 TEST_F(LayoutFastPaths, IndicesOfEachTypeNameTheirElements) {

@@ -5,6 +5,7 @@
 
 #include "opengl/base/unit_counts.h"
 #include "opengl/kernel/device/flush.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/current_state.h"
@@ -204,7 +205,7 @@ TEST_F(Entries, RefusedMaterialsChangeNothing) {
 
 // After a draw from vertex streams the material goes with the next validation, as one block.
 TEST_F(Entries, AfterStreamDrawsTheMaterialWaitsForTheBlock) {
-  Layer().immediate.streamDrawMode = true;
+  Layer().immediate->streamDrawMode = true;
   const GLfloat v[] = {0.5f, 0.5f, 0.5f, 1};
   EXPECT_THAT(Emitted([&] { Table().glMaterialfv(GL_BACK, GL_SPECULAR, v); }), IsEmpty());
   EXPECT_EQ(ctx().validation->BeginMode, BeginState::kNeedsValidation);

@@ -86,7 +86,7 @@ class SoftwareVertices : public G3Immediate {
     Layer().paths.vertexLayoutIndex = index;
     Layer().paths.texCoordUnits = units;
     G3BindPassThroughVertexProgram(ctx());
-    ASSERT_EQ(Layer().immediate.softwareLayout.index, index);
+    ASSERT_EQ(Layer().softwareLayout.index, index);
   }
 
   std::vector<DrawPacket> DrawBatch(GLenum mode, uint32_t count, uint32_t flags = 0) {

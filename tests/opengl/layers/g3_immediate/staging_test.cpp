@@ -5,6 +5,7 @@
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/vertex_copy.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/staging.h"
 #include "opengl/state/staging_state.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
@@ -35,7 +36,7 @@ class Staging : public G3Immediate {
   }
 
   void UseRow(uint32_t row, const VertexCopyKey& key) {
-    Layer().immediate.renderRow = &kG3RenderProcTable[row];
+    Layer().immediate->renderRow = &kG3RenderProcTable[row];
     ctx().staging->copyVertexProc = HwVertexCopyProc(key);
     G3InstallStagingEntries(Table());
   }

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
 
 namespace zrv::test {
@@ -173,7 +174,7 @@ TEST_F(G3Immediate, BeginAndEndCheckTheirStateAndAnEmptyPrimitiveLeavesNoPackets
   EXPECT_EQ(TakeError(), GLenum{GL_INVALID_OPERATION});
   Table().glBegin(GL_POLYGON + 1);
   EXPECT_EQ(TakeError(), GLenum{GL_INVALID_ENUM});
-  EXPECT_EQ(Layer().immediate.openPrimitive, nullptr);
+  EXPECT_EQ(Layer().immediate->openPrimitive, nullptr);
   Table().glBegin(GL_LINES);
   Table().glBegin(GL_LINES);
   EXPECT_EQ(TakeError(), GLenum{GL_INVALID_OPERATION});

@@ -8,6 +8,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
 #include "opengl/layers/g3/pixel/draw_pixels_stream.h"
 #include "opengl/layers/g3/pixel/read_pixels.h"
@@ -229,7 +230,7 @@ TEST_F(G3Context, AContextWhoseRecordsCannotBeHadIsNotMadeOrIsWhole) {
     ASSERT_NE(DrvSetContext(dc, made, nullptr), nullptr);
     EXPECT_EQ(G3(CurrentContext()).emulationUnit, -1);
     // The blocks that lie apart from the records which hold them are there.
-    EXPECT_TRUE(G3(CurrentContext()).immediate.opening.get() != nullptr);
+    EXPECT_TRUE(G3(CurrentContext()).immediate->opening.get() != nullptr);
     EXPECT_TRUE(G3(CurrentContext()).constantsMaterials.get() != nullptr);
     EXPECT_EQ(CurrentContext().vertexBuffer->keptMaterials.size(), size_t{kSwImmediateCapacity});
     EXPECT_TRUE(DrvReleaseContext(made));
