@@ -131,11 +131,17 @@ OwnedContext IcdConstructContext(const ContextDescription& description) {
   GlContext& ctx = *owned;
   ctx.handle.context = &ctx;
   *ctx.format = description.format;
-  *ctx.settings = description.settings;
+  const ContextSettings& settings = description.settings;
+  *ctx.vertexPathSettings = settings;
+  *ctx.rasterPathSettings = settings;
+  *ctx.submissionSettings = settings;
+  *ctx.textureSettings = settings;
+  *ctx.engineSettings = settings;
+  *ctx.shaderSettings = settings;
   ctx.generation = description.generation;
   ctx.IndexAsColor = description.plane;
   ctx.CpuFeatures = IcdDetectCpuFeatures();
-  if (!layer) ctx.settings->FastTclEnabled = false;
+  if (!layer) ctx.vertexPathSettings->FastTclEnabled = false;
 
   *ctx.immediate = ImmediateDispatchTable();
   ctx.immediate->dispatchChangeWord = kDispatchReinstall;

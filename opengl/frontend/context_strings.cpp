@@ -7,11 +7,12 @@
 #include "common/fixed_text.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/dispatch.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/raster_path_settings.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
@@ -31,15 +32,15 @@ constexpr auto kLighting = Offers<&T::glLightModeli>;
 constexpr auto kBlending = Offers<&T::glBlendEquationEXT>;
 
 bool CompressesTextures(const GlContext& ctx) {
-  return ctx.settings->textureCompression && Offers<&T::glCompressedTexImage2DARB>(ctx);
+  return ctx.textureSettings->textureCompression && Offers<&T::glCompressedTexImage2DARB>(ctx);
 }
 
 bool TessellatesPatches(const GlContext& ctx) {
-  return ctx.settings->curvettaMode && Offers<&T::glPNTrianglesiZRV>(ctx);
+  return ctx.rasterPathSettings->curvettaMode && Offers<&T::glPNTrianglesiZRV>(ctx);
 }
 
 bool KeepsBufferRegions(const GlContext& ctx) {
-  return ctx.settings->bufferRegions && Offers<&T::glNewBufferRegion>(ctx);
+  return ctx.rasterPathSettings->bufferRegions && Offers<&T::glNewBufferRegion>(ctx);
 }
 
 struct Extension {

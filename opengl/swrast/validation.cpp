@@ -15,7 +15,6 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_c.h"
 #include "opengl/state/dirty_state.h"
@@ -24,6 +23,7 @@
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/swrast/blend/blend.h"
 #include "opengl/swrast/buffers/accum.h"
@@ -92,8 +92,9 @@ void ValidateFragmentSide(GlContext& ctx) {
 }  // namespace
 
 void SwInstallRasterProcs(GlContext& ctx) {
-  ctx.pickers->PickDepthTestProc = ctx.settings->forceSoftware ? SwPickDepthTestProc : CorePickDepthTestProcForward;
-  ctx.pickers->SelectDrawBuffers = ctx.settings->forceSoftware ? SwResolveDrawBuffers : CoreSelectDrawBuffers;
+  ctx.pickers->PickDepthTestProc =
+      ctx.rasterPathSettings->forceSoftware ? SwPickDepthTestProc : CorePickDepthTestProcForward;
+  ctx.pickers->SelectDrawBuffers = ctx.rasterPathSettings->forceSoftware ? SwResolveDrawBuffers : CoreSelectDrawBuffers;
   ctx.pickers->UpdateRasterFlags = SwUpdateRasterFlags;
   ctx.pickers->ValidatePipelineProcs = SwValidatePipelineProcs;
   ctx.pickers->ResolveUnitTexture = SwResolveUnitTexture;

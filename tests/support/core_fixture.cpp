@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "opengl/context/core_topics.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_path_settings.h"
 
 namespace zrv::test {
 
@@ -42,7 +42,7 @@ CoreFixture::CoreFixture() {
       .UpdateSwapState = Recorder<"UpdateSwapState">,
       .UpdateMultisampleState = Recorder<"UpdateMultisampleState">,
   };
-  ctx().settings->FastTclEnabled = true;
+  ctx().vertexPathSettings->FastTclEnabled = true;
   ctx().procs->FlushContext = Recorder<"FlushContext">;
   ctx().procs->FinishContext = Recorder<"FinishContext">;
   ForgetMarks();

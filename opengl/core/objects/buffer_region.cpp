@@ -9,11 +9,11 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/object_state.h"
+#include "opengl/state/raster_path_settings.h"
 
 namespace zrv::gl {
 
@@ -124,7 +124,7 @@ void CoreDrawBufferRegion(GLuint handle, GLint x, GLint y, GLsizei width, GLsize
 
 GLuint CoreBufferRegionEnabled() {
   const GlContext& ctx = CurrentContext();
-  return ctx.settings->bufferRegions && !ctx.drawable->supersample.Active();
+  return ctx.rasterPathSettings->bufferRegions && !ctx.drawable->supersample.Active();
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/object_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/submission_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -92,8 +92,8 @@ void WithBufferExclusively(GlContext& ctx, GLuint name, Operation operation) {
 bool AllocateBlock(GlContext& ctx, ObjectBuffer& buffer, uint32_t size) {
   const uint32_t budget = ctx.drawable->adapter->memorySize / kBudgetDivisor;
   const AllowedMemory allowed{
-      .local = ctx.settings->localBuffers && RangeFits(ctx.objects->group->videoBytes, size, budget),
-      .processorReadable = ctx.settings->agpObjectBuffers && size <= budget};
+      .local = ctx.submissionSettings->localBuffers && RangeFits(ctx.objects->group->videoBytes, size, budget),
+      .processorReadable = ctx.submissionSettings->agpObjectBuffers && size <= budget};
   return (allowed.local || allowed.processorReadable) &&
          KifAllocVideoMemory(ctx, kObjectBufferHeap, size, allowed, &buffer);
 }

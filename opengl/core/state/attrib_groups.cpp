@@ -16,7 +16,6 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
@@ -50,6 +49,7 @@
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/state/viewport_correction.h"
 #include "opengl/state/viewport_state.h"
@@ -85,7 +85,7 @@ void RestoreColorBuffer(GlContext& ctx, const AttribEntry& entry) {
   CoreRestoreDrawBuffers(ctx, entry.drawBuffers);
 
   // The restored state may be one that the hardware can transform for again.
-  if (ctx.drawable && ctx.path->SoftwareTransformActive && ctx.settings->FastTclEnabled)
+  if (ctx.drawable && ctx.path->SoftwareTransformActive && ctx.vertexPathSettings->FastTclEnabled)
     ctx.validation->ValidateProc(ctx);
 }
 

@@ -10,19 +10,20 @@
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/validation_state.h"
@@ -38,7 +39,7 @@ void DropNeedlessSwapUpdate(GlContext& ctx, GLbitfield mask) {
   const GLenum buffer = ctx.drawBuffers->resolved[0];
   const bool clearsBack = (mask & GL_COLOR_BUFFER_BIT) && (buffer == GL_BACK || buffer == GL_FRONT_AND_BACK);
   if (clearsBack && ctx.drawable->supersample.Interleaved() && ctx.hooks->UpdateSwapState &&
-      !ctx.settings->forceSoftware) {
+      !ctx.rasterPathSettings->forceSoftware) {
     ctx.dirty->DirtyB.Clear(DirtyBitB::kSwap);
   }
 }
@@ -51,7 +52,7 @@ bool CanClearInOnePass(const GlContext& ctx, GLbitfield mask) {
 
   const GLenum buffer = ctx.drawBuffers->resolved[0];
   return ctx.drawBuffers->DrawBufferMask == 1 &&
-         (buffer == GL_FRONT || (buffer == GL_BACK && !ctx.settings->forceSoftware));
+         (buffer == GL_FRONT || (buffer == GL_BACK && !ctx.rasterPathSettings->forceSoftware));
 }
 
 void ClearColorRecords(GlContext& ctx, GLenum buffer) {
@@ -109,7 +110,7 @@ void ClearDepthAndStencil(GlContext& ctx, GLbitfield mask) {
   const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth && ctx.depth->writeMask;
   const bool stencil = (mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil && ctx.stencil->writeMask;
   const uint32_t wanted = (depth ? SW_ACCESS_DEPTH : 0) | (stencil ? SW_ACCESS_STENCIL : 0);
-  if (ctx.layerSurfaces->Clear && !ctx.settings->forceSoftware && (wanted & ctx.drawable->validBuffers)) {
+  if (ctx.layerSurfaces->Clear && !ctx.rasterPathSettings->forceSoftware && (wanted & ctx.drawable->validBuffers)) {
     return ctx.layerSurfaces->Clear(ctx, mask);
   }
   if (stencil) CallIfSet(ctx.buffers->stencil.ClearBuffer, ctx.buffers->stencil);
@@ -145,7 +146,7 @@ void CoreClear(GLbitfield mask) {
   if (ctx.feedback->RenderMode != GL_RENDER) return;
   CallIfSet(ctx.layerLists->VetchOnClear, ctx);
   ctx.procs->AdvanceListCallCache(ctx);
-  if (!ctx.settings->NoClearSetting) ClearBuffers(ctx, mask);
+  if (!ctx.engineSettings->NoClearSetting) ClearBuffers(ctx, mask);
 }
 
 }  // namespace zrv::gl

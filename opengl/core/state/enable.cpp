@@ -16,7 +16,6 @@
 #include "opengl/state/active_texture.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_bit_c.h"
@@ -45,6 +44,7 @@
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/unit_enable.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
@@ -99,7 +99,7 @@ void SwitchLighting(GlContext& ctx, bool on) {
 void SwitchColorMaterial(GlContext& ctx, bool on) {
   CoreMarkDirty(ctx, A::kLighting);
   // While the hardware lights, the last colour may not have reached the material yet.
-  if (!on && ctx.settings->FastTclEnabled && !ctx.path->SoftwareTransformActive) {
+  if (!on && ctx.vertexPathSettings->FastTclEnabled && !ctx.path->SoftwareTransformActive) {
     CoreMarkDirty(ctx, A::kMaterial);
     CoreReapplyCurrentColor(ctx);
   }
@@ -453,7 +453,7 @@ void CoreUpdateFixedFog(GlContext& ctx) {
 
 void CoreUpdateColorDispatch(GlContext& ctx) {
   const bool hardwareTransforms =
-      ctx.settings->FastTclEnabled && !ctx.path->SoftwareTransformActive && !ctx.path->ForceSoftwareTransform;
+      ctx.vertexPathSettings->FastTclEnabled && !ctx.path->SoftwareTransformActive && !ctx.path->ForceSoftwareTransform;
   if (!hardwareTransforms || !ctx.layerValidation->InstallColorDispatch) return;
 
   const bool lit =

@@ -15,7 +15,6 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/state/color_buffer_state.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/picker_slots.h"

@@ -15,7 +15,6 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_bit_c.h"
@@ -31,6 +30,7 @@
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -53,7 +53,8 @@ void RestoreDispatch(GlContext& ctx) {
 
 // True when the layer wants a transform path other than the one that its entries were installed for.
 bool TransformPathChanges(GlContext& ctx) {
-  if (ctx.settings->FastTclEnabled && !ctx.path->ForceSoftwareTransform && ctx.layerValidation->SelectTransformPath) {
+  if (ctx.vertexPathSettings->FastTclEnabled && !ctx.path->ForceSoftwareTransform &&
+      ctx.layerValidation->SelectTransformPath) {
     return !ctx.layerValidation->SelectTransformPath(ctx);
   }
   ctx.path->SoftwareTransformActive = true;

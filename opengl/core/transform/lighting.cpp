@@ -11,7 +11,6 @@
 #include "opengl/core/transform/power_table.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
@@ -24,6 +23,7 @@
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
@@ -88,7 +88,7 @@ void UpdateModelviewVectors(GlContext& ctx, MatrixStackEntry& entry) {
     const float length = std::sqrt(Dot3(zAxis.data(), zAxis.data()));
     entry.rescaleFactor = length == 0.0f ? 1.0f : 1.0f / length;
   }
-  if (ctx.settings->FastTclEnabled) {
+  if (ctx.vertexPathSettings->FastTclEnabled) {
     entry.viewer = Row3(entry.inverse, kW);
     if (ctx.transform->Projection().matrix.HasAffineLastRow()) return;
     for (size_t axis : {kX, kY, kZ}) entry.viewer[axis] += zAxis[axis];

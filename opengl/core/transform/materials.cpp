@@ -13,7 +13,6 @@
 #include "opengl/state/color_enables.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dirty_bit_a.h"
@@ -29,6 +28,7 @@
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/vertex_needs.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
@@ -112,7 +112,7 @@ void FinishPendingVertices(GlContext& ctx) {
 void PrepareMaterialChange(GlContext& ctx) {
   if (!IsInsidePrimitive(ctx)) return CoreMarkDirty(ctx, DirtyBitA::kLighting);
   if (ctx.vertexProcs->LeaveHardwarePrimitive && ctx.lightingEnables->Has(LightingEnable::kLighting) &&
-      ctx.settings->FastTclEnabled) {
+      ctx.vertexPathSettings->FastTclEnabled) {
     ctx.vertexProcs->LeaveHardwarePrimitive(ctx);
   }
   FinishPendingVertices(ctx);
@@ -259,7 +259,7 @@ void CoreReapplyCurrentColor(GlContext& ctx) {
 }
 
 void CoreSettleTrackedMaterial(GlContext& ctx) {
-  if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial) || !ctx.settings->FastTclEnabled ||
+  if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial) || !ctx.vertexPathSettings->FastTclEnabled ||
       ctx.path->SoftwareTransformActive)
     return;
   CoreMarkDirty(ctx, DirtyBitA::kMaterial);
@@ -299,7 +299,7 @@ void CoreUpdateMaterialProducts(GlContext& ctx, Changes front, Changes back) {
 }
 
 void CoreUpdateMaterialShortcut(GlContext& ctx) {
-  if (ctx.generation != 1 || !ctx.settings->FastTclEnabled) return;
+  if (ctx.generation != 1 || !ctx.vertexPathSettings->FastTclEnabled) return;
   const LightingState& lighting = *ctx.lighting;
   const FaceMaterials& faceMaterials = *ctx.faceMaterials;
   const bool facesStayAlike =

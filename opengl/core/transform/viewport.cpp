@@ -16,7 +16,6 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
@@ -30,6 +29,7 @@
 #include "opengl/state/raster_position.h"
 #include "opengl/state/scissor_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/viewport_correction.h"
 #include "opengl/state/viewport_state.h"
 #include "opengl/state/window_mapping.h"
@@ -127,7 +127,7 @@ void CoreViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   // A viewport that is stored in samples cannot be compared with one that is given in pixels.
   const WindowRect rect{x, y, width, height};
   const bool storedInPixels = !ctx.drawable->supersample.Scaled() && !ctx.viewportCorrection->supersampleCorrected;
-  const bool repeated = ctx.settings->FastTclEnabled && storedInPixels && rect == ctx.viewport->Viewport;
+  const bool repeated = ctx.vertexPathSettings->FastTclEnabled && storedInPixels && rect == ctx.viewport->Viewport;
   if (!repeated) StoreViewport(ctx, rect);
   CoreMarkDirty(ctx, DirtyBitA::kDrawBuffer);
 }

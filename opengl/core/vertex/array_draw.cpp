@@ -14,13 +14,13 @@
 #include "opengl/state/array_vertices.h"
 #include "opengl/state/component_types.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
+#include "opengl/state/vertex_path_settings.h"
 
 // A draw either fills ArrayVertexBuffer, so that each vertex is transformed once, or goes element by element through
 // the immediate entries, which works in every state.
@@ -38,7 +38,7 @@ bool IsWhollyOutside(const SwVertexBuffer& buffer) { return Rejects(buffer.clipA
 bool NeedsClipping(const SwVertexBuffer& buffer) { return Rejects(buffer.clipOr | buffer.userClipOr); }
 
 bool HardwareTransforms(const GlContext& ctx) {
-  return ctx.settings->FastTclEnabled && !ctx.path->SoftwareTransformActive;
+  return ctx.vertexPathSettings->FastTclEnabled && !ctx.path->SoftwareTransformActive;
 }
 
 // Validates. True when that may have installed a faster entry for the command, which should then have the call.

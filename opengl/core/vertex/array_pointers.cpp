@@ -18,12 +18,12 @@
 #include "opengl/state/array_device_formats.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/component_types.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/variant_array.h"
+#include "opengl/state/vertex_path_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -126,7 +126,8 @@ void MoveLocation(GlContext& ctx, ArrayLocation& array, const ArrayLocation& loc
 
 // Spares the validation that a new pointer would otherwise cost.
 bool TellLayerOfPointer(GlContext& ctx, const ArrayKind& kind, const void* pointer) {
-  if (!ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive || !ctx.layerVertices->BindArrayMemory)
+  if (!ctx.vertexPathSettings->FastTclEnabled || ctx.path->SoftwareTransformActive ||
+      !ctx.layerVertices->BindArrayMemory)
     return false;
   ctx.layerVertices->BindArrayMemory(ctx, pointer, ArrayBit(kind.slot));
   return true;

@@ -15,9 +15,11 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/raster_path_settings.h"
+#include "opengl/state/submission_settings.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/video_memory.h"
 
 namespace zrv::gl {
@@ -159,24 +161,24 @@ void KifResetSubmitState(GlContext& ctx) {
   CommandBufferState& commands = *ctx.commands;
   commands.WindowBound = commands.CommandBufferAcquired = commands.DiscardNextSubmit = false;
   commands.SubmitStateValid = true;
-  if (ctx.settings->softwareSubmit) {
-    ctx.settings->forceSoftware = true;
-    ctx.settings->FastTclEnabled = false;
+  if (ctx.submissionSettings->softwareSubmit) {
+    ctx.rasterPathSettings->forceSoftware = true;
+    ctx.vertexPathSettings->FastTclEnabled = false;
   }
 }
 
 bool KifOpenContextDevice(GlContext& ctx, HDC dc) {
   KifDevice& device = *ctx.device;
-  if (KifOpenDeviceForDc(dc, device, ctx.settings->pooledBuffers) != KIF_STATUS_OK) return false;
+  if (KifOpenDeviceForDc(dc, device, ctx.submissionSettings->pooledBuffers) != KIF_STATUS_OK) return false;
   if (KifOpenVideoMemoryHeap(device) != KIF_STATUS_OK) {
     KifCloseDevice(device);
     return false;
   }
   ctx.commands->DRM_flags =
       ChooseSubmissionMode(device, IcdReadSetting(IcdGetAdapterOpenGLKey(dc), setting::kDrmFlags));
-  if (device.heap.agpBytes == 0) ctx.settings->agpObjectBuffers = false;
-  ctx.videoMemory->allowAgp = ctx.settings->agpObjectBuffers;
-  ctx.videoMemory->allowLocal = ctx.settings->localBuffers;
+  if (device.heap.agpBytes == 0) ctx.submissionSettings->agpObjectBuffers = false;
+  ctx.videoMemory->allowAgp = ctx.submissionSettings->agpObjectBuffers;
+  ctx.videoMemory->allowLocal = ctx.submissionSettings->localBuffers;
   return true;
 }
 
@@ -221,7 +223,7 @@ bool KifInitCommandBuffer(GlContext& ctx) {
   }
   commands.PrimitiveBudget = 0;
   CallIfSet(ctx.layer->ResetPatchList, ctx);
-  if (ctx.settings->FastTclEnabled) CallIfSet(ctx.layer->AllocateCommandBuffer, ctx);
+  if (ctx.vertexPathSettings->FastTclEnabled) CallIfSet(ctx.layer->AllocateCommandBuffer, ctx);
   commands.CommandBufferAcquired = true;
   return true;
 }
@@ -234,7 +236,7 @@ void KifReleaseContextCommandBuffer(GlContext& ctx) {
   if (commands.SubmitStateValid) ReturnBuffer(ctx);
   // The next make-current may be on another window.
   if (std::exchange(commands.WindowBound, false)) KifUnbindWindow(*ctx.device);
-  if (ctx.settings->FastTclEnabled) CallIfSet(ctx.layer->ReleaseCommandBuffer, ctx);
+  if (ctx.vertexPathSettings->FastTclEnabled) CallIfSet(ctx.layer->ReleaseCommandBuffer, ctx);
   FreeShadow(commands);
   commands.CommandBufferAcquired = false;
   *ctx.cursor = {};

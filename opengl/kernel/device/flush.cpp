@@ -15,7 +15,6 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/feature_state.h"
@@ -25,7 +24,9 @@
 #include "opengl/state/layer_query_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/submission_settings.h"
 #include "opengl/state/surface_selection.h"
+#include "opengl/state/vertex_path_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -170,7 +171,7 @@ void SubmitAndReplaceBuffer(GlContext& ctx) {
     KifFreeSystemCommandBuffer(commands, *ctx.cursor);
   }
 
-  if (const int32_t wait = ctx.settings->waitAfterFlush; wait != 0) {
+  if (const int32_t wait = ctx.submissionSettings->waitAfterFlush; wait != 0) {
     WaitForSubmission(ctx, commands.LastSubmitTimestamp, wait == kWaitOnRingProgress);
   }
   if (commands.CurrentRingRegion != nullptr) LastUseOf(*commands.CurrentRingRegion).store(commands.LastSubmitTimestamp);
@@ -178,7 +179,7 @@ void SubmitAndReplaceBuffer(GlContext& ctx) {
 
   // Only a context without a ring region can fail to get a buffer.
   static_cast<void>(KifAcquireNextCommandBuffer(ctx));
-  if (ctx.settings->FastTclEnabled) CallIfSet(ctx.layer->ReallocateCommandBuffer, ctx);
+  if (ctx.vertexPathSettings->FastTclEnabled) CallIfSet(ctx.layer->ReallocateCommandBuffer, ctx);
 }
 
 void StartBuffer(GlContext& ctx) {

@@ -20,12 +20,12 @@
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/texture/span/transfer_state.h"
 
@@ -133,8 +133,8 @@ bool IsPlainRead(const GlContext& ctx, int width, GLenum format, GLenum type) {
   const PixelStoreState& pack = ctx.pixel->pack;
   const bool wholeRows = (pack.rowLength == 0 || pack.rowLength == width) && pack.skipPixels == 0 && pack.skipRows == 0;
   const bool fourBytes = (format == GL_RGBA || format == GL_BGRA) && int64_t{width} * kPixelBytes % pack.alignment == 0;
-  return !ctx.settings->forceSoftware && type == GL_UNSIGNED_BYTE && (fourBytes || format == GL_RGB) && wholeRows &&
-         !PixSummarizeTransfer(ctx).rgbaModified;
+  return !ctx.rasterPathSettings->forceSoftware && type == GL_UNSIGNED_BYTE && (fourBytes || format == GL_RGB) &&
+         wholeRows && !PixSummarizeTransfer(ctx).rgbaModified;
 }
 
 bool ReadPixels(GlContext& ctx, WindowRect rect, GLenum format, GLenum type, void* pixels, bool mayPin,

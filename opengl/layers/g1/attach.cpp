@@ -26,14 +26,15 @@
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_layer.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/texture_layer_traits.h"
 #include "opengl/texture/object/texture_memory.h"
 
@@ -52,7 +53,7 @@ void G1AllocateCommandBuffer(GlContext& ctx) {
 }
 
 void G1FlushRenderCaches(GlContext& ctx) {
-  if (ctx.settings->forceSoftware) return;
+  if (ctx.rasterPathSettings->forceSoftware) return;
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(3));
   out.Write(kDepthAddress, G1(ctx).shadow.depthAddress);
   out.Write(depth_cache::kRegister, depth_cache::kFlushAndFree);
@@ -87,12 +88,12 @@ void SetRegisterBits(GlContext& ctx, Register reg, uint32_t bits) {
 }
 
 void G1InitRegisterDefaults(GlContext& ctx) {
-  if (ctx.settings->forceSoftware) return;
-  if (ctx.settings->readRegisterDefaults) {
+  if (ctx.rasterPathSettings->forceSoftware) return;
+  if (ctx.engineSettings->readRegisterDefaults) {
     SetRegisterBits(ctx, kReg09A5, Bit<5>::kMask);
     SetRegisterBits(ctx, kReg0C94, Bit<25>::kMask);
   }
-  WriteRegisters(ctx, kReg0C98, uint32_t{ctx.settings->startUpControl});
+  WriteRegisters(ctx, kReg0C98, uint32_t{ctx.engineSettings->startUpControl});
 }
 
 // The numbers of units and levels are those that a context has to begin with.
@@ -144,7 +145,7 @@ void G1InitContext(GlContext& ctx) {
   HwInstallOcclusionProcs(ctx);
   ctx.layerTextures->UpdateObjectBuffer = G2UpdateObjectBuffer;
 
-  if (!ctx.settings->fineSubPixels) G1(ctx).shadow.setupControl = setup_control::kInitialCoarseSubPixels;
+  if (!ctx.engineSettings->fineSubPixels) G1(ctx).shadow.setupControl = setup_control::kInitialCoarseSubPixels;
   ctx.path->BoundTexturesValid = true;
   CoreMarkAllLightingParts(ctx);
   G1InitDrawPaths(ctx);

@@ -11,12 +11,12 @@
 #include "opengl/layers/g1/quads.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
@@ -141,7 +141,8 @@ bool StencilMatters(const GlContext& ctx) { return G1(ctx).stencilInUse || ctx.f
 bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
   const Drawable& drawable = *ctx.drawable;
   const DrawableBuffer& depth = *HwDepthBuffer(ctx);
-  if (ctx.settings->forceSoftware || !ctx.settings->fastClear || !depth.hasCompressedArea) return false;
+  if (ctx.rasterPathSettings->forceSoftware || !ctx.rasterPathSettings->fastClear || !depth.hasCompressedArea)
+    return false;
 
   const auto stencilPlanes = static_cast<int16_t>(LowBits(ctx.format->stencilBits));
   const bool allDepth = !ctx.format->hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth->writeMask);
@@ -218,7 +219,7 @@ void G1ClearDepthStencilWithQuad(GlContext& ctx, GLbitfield mask) { ClearWithQua
 void G1ClearWithQuad(GlContext& ctx, GLbitfield mask) { ClearWithQuad(ctx, mask | GL_COLOR_BUFFER_BIT); }
 
 void G1DrawScreenQuad(GlContext& ctx, int x, int y, int width, int height) {
-  if (ctx.settings->forceSoftware || !ctx.commands->DrawSurfaceValid || !HwCanReachDrawBuffers(ctx)) return;
+  if (ctx.rasterPathSettings->forceSoftware || !ctx.commands->DrawSurfaceValid || !HwCanReachDrawBuffers(ctx)) return;
   const DrawableBuffer* depth = HwDepthBuffer(ctx);
   if (depth == nullptr || !depth->inVideoMemory) return ctx.procs->FlushContext(ctx);
 

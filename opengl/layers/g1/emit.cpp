@@ -11,13 +11,13 @@
 #include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/unit_textures.h"
+#include "opengl/state/vertex_path_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -191,7 +191,7 @@ void G1EmitFullState(GlContext& ctx) {
     out.Write(enables::kRegister, shadow.enables);
     out.Write(kBumpMatrix, shadow.bumpMatrix);
   }
-  if (ctx.settings->FastTclEnabled && !ctx.path->SoftwareTransformActive) G1EmitPerDrawState(ctx);
+  if (ctx.vertexPathSettings->FastTclEnabled && !ctx.path->SoftwareTransformActive) G1EmitPerDrawState(ctx);
   WriteColorAddress(ctx, ReservePackets(ctx, SingleRegisterWords(1)));
   if (ctx.features->occlusionTestActive) WriteRegisters(ctx, pixel_counter::kValue, 0u);
 }

@@ -12,9 +12,9 @@
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_enables.h"
@@ -25,6 +25,7 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
@@ -70,10 +71,10 @@ void UpdateDither(GlContext& ctx) {
   const bool dithers = ctx.fragmentEnables->Has(FragmentEnable::kDither) && ctx.format->colorBits <= kNarrowColorBits;
   const bool accumulates = dithers && ctx.fragmentEnables->Has(FragmentEnable::kBlend) &&
                            ctx.colorBuffer->blendFactors.destinationRgb != GL_ZERO;
-  if (accumulates && ctx.settings->roundWhenBlending) {
+  if (accumulates && ctx.engineSettings->roundWhenBlending) {
     SetBits(control, Dither::kMask | DitherRestart::kMask, false);
     Round::Set(control, true);
-  } else if (accumulates && ctx.settings->noDitherWhenBlending) {
+  } else if (accumulates && ctx.engineSettings->noDitherWhenBlending) {
     Round::Set(control, false);
   } else {
     SetBits(control, Dither::kMask | Round::kMask, dithers);
@@ -150,7 +151,7 @@ void G1InstallNonTclStateHooks(GlContext& ctx) {
 void G1UpdateLineState(GlContext& ctx) {
   constexpr float kSixteenths = 16.0f;
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth) && ctx.settings->smoothLines;
+  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth) && ctx.rasterPathSettings->smoothLines;
   const float width = smooth ? ctx.line->smoothWidth : static_cast<float>(ctx.line->aliasedWidth);
   enables::SmoothLines::Set(shadow.enables, smooth);
   setup_control::WideLines::Set(shadow.setupControl, width != 1.0f);
@@ -183,7 +184,7 @@ void G1UpdateCullState(GlContext& ctx) {
   uint32_t& control = G1(ctx).shadow.setupControl;
   const auto drawn = [&](GLenum face) {
     const GLenum culled = ctx.rasterEnables->Has(RasterEnable::kCullFace) ? ctx.polygon->cullFace : GL_NONE;
-    return ctx.settings->cullEverything || culled == face || culled == GL_FRONT_AND_BACK ? 0 : kDrawn;
+    return ctx.engineSettings->cullEverything || culled == face || culled == GL_FRONT_AND_BACK ? 0 : kDrawn;
   };
   FrontWinding::Set(control, (ctx.polygon->frontFace == GL_CW) != ctx.drawable->yInverted);
   FrontFaces::Set(control, drawn(GL_FRONT));

@@ -22,7 +22,6 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/command_proc_slots.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fog_enables.h"
@@ -32,6 +31,7 @@
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/unit_textures.h"
@@ -51,7 +51,7 @@ struct ImageVertex {
 };
 
 bool EngineDrawsPixels(const GlContext& ctx) {
-  return !ctx.settings->forceSoftware && ctx.feedback->RenderMode == GL_RENDER && ctx.format->rgba &&
+  return !ctx.rasterPathSettings->forceSoftware && ctx.feedback->RenderMode == GL_RENDER && ctx.format->rgba &&
          ctx.drawable->yInverted && !ctx.drawable->supersample.Active() && HwCanReachDrawBuffers(ctx);
 }
 
@@ -316,10 +316,10 @@ void G1InstallPixelProcs(GlContext& ctx) {
   ctx.layerSurfaces->DrawPixels = G1DrawPixels;
   ctx.layerSurfaces->DrawTexturedRect = G1DrawTexturedRect;
   ctx.layerSurfaces->CopyPixels = G1CopyPixels;
-  ctx.layerSurfaces->ReadPixels = ctx.settings->pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
+  ctx.layerSurfaces->ReadPixels = ctx.rasterPathSettings->pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
   ctx.layerSurfaces->GetPreferredPixelFormat = G2GetPreferredPixelFormat;
   if (ctx.format->rgba) ctx.layerSurfaces->AccumulateRect = G1AccumulateRect;
-  if (ctx.settings->forceSoftware || ctx.settings->softwareBitmaps) return;
+  if (ctx.rasterPathSettings->forceSoftware || ctx.rasterPathSettings->softwareBitmaps) return;
   ctx.layerSurfaces->DrawImageRect = G1DrawImageRect;
   ctx.commandProcs->RasterizeBitmap = RasterizeBitmap;
   ctx.commandProcs->DrawBitmap = DrawBitmap;

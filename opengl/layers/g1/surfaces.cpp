@@ -12,8 +12,10 @@
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/engine_settings.h"
+#include "opengl/state/raster_path_settings.h"
+#include "opengl/state/submission_settings.h"
 #include "opengl/state/window_mapping.h"
 
 namespace zrv::gl {
@@ -38,7 +40,7 @@ void UpdateViewport(GlContext& ctx) {
 // With double-data-rate memory, compressing a narrow depth buffer costs more than it saves.
 bool CompressionPays(const GlContext& ctx, const DrawableBuffer& color) {
   const int32_t bits = ctx.format->depthBits;
-  return ctx.settings->alwaysCompressDepth || !ctx.drawable->adapter->wideMemory || bits == 24 ||
+  return ctx.engineSettings->alwaysCompressDepth || !ctx.drawable->adapter->wideMemory || bits == 24 ||
          (bits > 16 && color.format == kSurfaceArgb8888);
 }
 
@@ -50,11 +52,11 @@ void UpdateDepthSurface(GlContext& ctx, const DrawableBuffer& depth, const Drawa
   shadow.depthClearValue = depth.fastClearState;
   shadow.depthTileStatus = depth.compressedArea.offset;
 
-  const ContextSettings& settings = *ctx.settings;
-  const bool hasTileStatus = depth.hasCompressedArea && !settings.forceSoftware;
+  const bool localBuffers = ctx.submissionSettings->localBuffers;
+  const bool hasTileStatus = depth.hasCompressedArea && !ctx.rasterPathSettings->forceSoftware;
   Format::Set(shadow.depthControl, DepthFormatOf(depth.bitsPerPixel));
-  Compress::Set(shadow.depthControl, hasTileStatus && settings.localBuffers && CompressionPays(ctx, color));
-  Decompress::Set(shadow.depthControl, hasTileStatus && (settings.localBuffers || settings.depthDecompression));
+  Compress::Set(shadow.depthControl, hasTileStatus && localBuffers && CompressionPays(ctx, color));
+  Decompress::Set(shadow.depthControl, hasTileStatus && (localBuffers || ctx.engineSettings->depthDecompression));
 }
 
 // Whether the colour buffer of either pass lies at the window's origin, and the depth buffer at its own.
@@ -91,7 +93,7 @@ void G1UpdateScissor(GlContext& ctx) {
   const DrawableBuffer& color = HwColorBuffer(ctx);
   const Rect reachable{0, 0, std::min(color.width, kMaxViewportSize), std::min(color.height, kMaxViewportSize)};
   const Rect box = HwScissorRect(ctx).Intersection(reachable);
-  const bool empty = box.Empty() || ctx.settings->emptyScissor;
+  const bool empty = box.Empty() || ctx.engineSettings->emptyScissor;
   const Rect corners = empty ? kEmptyScissor : Rect{box.left, box.top, box.right - 1, box.bottom - 1};
 
   shadow.scissorFirst = ScissorPoint::Encode(corners.left, corners.top);

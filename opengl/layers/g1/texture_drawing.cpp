@@ -16,11 +16,11 @@
 #include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/span/transfer_state.h"
@@ -109,7 +109,7 @@ class LevelWriter {
 
 // A stream that is clipped to a window does not run at all while the window is hidden.
 bool StreamReachesTextures(GlContext& ctx) {
-  if (ctx.settings->forceSoftware || ctx.drawable == nullptr) return false;
+  if (ctx.rasterPathSettings->forceSoftware || ctx.drawable == nullptr) return false;
   HwFlushUnusableStream(ctx);
   return ctx.commands->WillExecute() && !HwIsWindowRelative(ctx);
 }

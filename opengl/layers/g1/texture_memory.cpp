@@ -16,10 +16,10 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
+#include "opengl/state/texture_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -82,7 +82,7 @@ void PlaceCubeFaces(GlContext& ctx, TextureObject& texture, VideoPlacement place
 }
 
 bool EngineCanUpload(const GlContext& ctx, const TextureObject& texture) {
-  if (ctx.settings->textureUploadByCpu || ctx.drawable == nullptr || !ctx.commands->WillExecute()) return false;
+  if (ctx.textureSettings->textureUploadByCpu || ctx.drawable == nullptr || !ctx.commands->WillExecute()) return false;
   // A stream that is clipped to a window does not run at all while the window is hidden.
   if (HwIsWindowRelative(ctx)) return false;
   const bool inHostMemory = texture.memory && texture.memory->GetPlacement() == Placement::kProcessorReadable;

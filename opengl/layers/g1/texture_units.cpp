@@ -4,7 +4,7 @@
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/texture_words_of.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {
@@ -83,7 +83,7 @@ void G1UpdateTextureUnit(GlContext& ctx, uint32_t unit) {
 
   const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
   if (texture == nullptr) {
-    if (HasBit(state.fastTrilinearUnits, 0) && ctx.settings->averageColors != 0) RepeatFirstUnit(state, unit);
+    if (HasBit(state.fastTrilinearUnits, 0) && ctx.textureSettings->averageColors != 0) RepeatFirstUnit(state, unit);
     return;
   }
   state.shadow.enables |= enables::Sampler(unit) | enables::Combiner(unit);
@@ -110,7 +110,7 @@ void G1UpdateTextureState(GlContext& ctx) {
   // The bump stage borrows the part of unit 0 that filters anisotropically.
   if (Bump::Get(shadow.enables)) texture_filter::Anisotropic::Set(shadow.units[0].sampler.filter, false);
   const bool allAgree = HasAllBits(state.fastTrilinearUnits, Samplers::Get(shadow.enables));
-  shadow.fastTrilinear = allAgree ? ctx.settings->averageColors : 0;
+  shadow.fastTrilinear = allAgree ? ctx.textureSettings->averageColors : 0;
   state.dirty |= RegisterGroup::kFastTrilinear;
 }
 

@@ -3,10 +3,10 @@
 #include "opengl/layers/g1/texture_words_of.h"
 
 #include "opengl/context/context.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texel_format.h"
 #include "opengl/state/texture_env_record.h"
+#include "opengl/state/texture_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -36,14 +36,14 @@ MinifyCode MinifyCodeOf(GLenum filter, bool anisotropic) {
 }
 
 uint32_t AnisotropyLog2Of(const GlContext& ctx, const TextureObject& texture) {
-  if (texture.anisotropyLog2 > 0 || !ctx.settings->forceAnisotropy) return texture.anisotropyLog2;
-  return std::bit_width(std::max(SaturatingCast<uint32_t>(ctx.settings->forcedAnisotropy), 1u)) - 1;
+  if (texture.anisotropyLog2 > 0 || !ctx.textureSettings->forceAnisotropy) return texture.anisotropyLog2;
+  return std::bit_width(std::max(SaturatingCast<uint32_t>(ctx.textureSettings->forcedAnisotropy), 1u)) - 1;
 }
 
 // Many applications say GL_CLAMP and mean the edge, which the setting grants them.
 WrapCode WrapCodeOf(const GlContext& ctx, GLenum mode) {
   using enum WrapCode;
-  const bool toEdge = ctx.settings->textureClampMode;
+  const bool toEdge = ctx.textureSettings->textureClampMode;
   switch (mode) {
     case GL_MIRRORED_REPEAT: return kMirror;
     case GL_CLAMP_TO_EDGE: return kClampToEdge;
@@ -120,7 +120,8 @@ LevelRows g1::RowsOf(const TextureObject& texture, const TextureLevel& level, ui
 void G1SetTextureMinFilter(GlContext& ctx, TextureObject& texture, GLenum filter) {
   // The engine has no mipmaps for cube maps.
   if (texture.IsCubeMap()) filter = IsLinear(filter) ? GL_LINEAR : GL_NEAREST;
-  const bool anisotropic = (texture.anisotropyLog2 > 0 || ctx.settings->forceAnisotropy) && texture.dimensions != 3;
+  const bool anisotropic =
+      (texture.anisotropyLog2 > 0 || ctx.textureSettings->forceAnisotropy) && texture.dimensions != 3;
   uint32_t& word = WordsOf(texture).sampler.filter;
   texture_filter::Minify::Set(word, MinifyCodeOf(filter, anisotropic));
   texture_filter::AnisotropyLog2::Set(word, anisotropic ? AnisotropyLog2Of(ctx, texture) : 0);
@@ -167,7 +168,7 @@ void G1SetTextureBorderColor(GlContext&, TextureObject& texture, uint32_t color)
 
 void G1SetTextureLodBias(GlContext& ctx, TextureEnvRecord& environment) {
   constexpr int32_t kLargest = 127;
-  const float bias = ctx.settings->lodBiasSetting + environment.lodBias;
+  const float bias = ctx.textureSettings->lodBiasSetting + environment.lodBias;
   const int32_t steps = bias >= 1.0f    ? kLargest
                         : bias <= -1.0f ? -kLargest
                                         : SaturatingCast<int32_t>(bias * kLargest + 1.0f);
@@ -188,8 +189,8 @@ void G1SetTextureFormat(GlContext& ctx, TextureObject& texture, int index) {
   // The faces of a complete cube map are alike, so the first speaks for all.
   if (texture.levels != texture.faceLevels[texture.FirstFace()]) return;
   const TextureLevel& level = *texture.levels[index];
-  const uint32_t wanted =
-      (ctx.settings->textureMicroTiling ? kMicroTiled : 0) | (ctx.settings->textureMacroTiling ? kMacroTiled : 0);
+  const uint32_t wanted = (ctx.textureSettings->textureMicroTiling ? kMicroTiled : 0) |
+                          (ctx.textureSettings->textureMacroTiling ? kMacroTiled : 0);
   const uint32_t tiling = TilingFor(texture, level, wanted);
 
   TextureWords& words = WordsOf(texture);

@@ -57,8 +57,8 @@
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/component_types.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_layer.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
@@ -68,8 +68,10 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/point_state.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/texture_layer_traits.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/texture/object/texture_memory.h"
 
@@ -135,7 +137,7 @@ void InstallStateHooks(GlContext& ctx) {
       .UpdateColorMask = G2UpdateColorMask,
       .UpdateRenderTarget = G2UpdateRenderTarget,
   };
-  if (ctx.settings->FastTclEnabled) {
+  if (ctx.vertexPathSettings->FastTclEnabled) {
     G2InstallTclStateHooks(ctx);
   } else {
     G2InstallNonTclStateHooks(ctx);
@@ -175,7 +177,7 @@ void InstallPixelRectangles(GlContext& ctx) {
     ctx.layerSurfaces->ReadPixels = G2ReadPixelsGeneric;
   } else {
     ctx.layerSurfaces->DrawPixels = G1DrawPixels;
-    ctx.layerSurfaces->ReadPixels = ctx.settings->pinnedReadPixels ? G2ReadPixels : G2ReadPixelsRgba;
+    ctx.layerSurfaces->ReadPixels = ctx.rasterPathSettings->pinnedReadPixels ? G2ReadPixels : G2ReadPixelsRgba;
   }
 }
 
@@ -211,7 +213,7 @@ void InstallLayerProcs(GlContext& ctx) {
   ctx.layerValidation->SelectPrimitivePaths = G2SelectPrimitivePaths;
   InstallPixelRectangles(ctx);
   HwInstallOcclusionProcs(ctx);
-  if (ctx.settings->FastTclEnabled) {
+  if (ctx.vertexPathSettings->FastTclEnabled) {
     slots.CancelOpenPrimitive = G2CancelOpenPrimitive;
     slots.ResumeOpenPrimitive = G2ResumeOpenPrimitive;
   } else {
@@ -221,7 +223,7 @@ void InstallLayerProcs(GlContext& ctx) {
 
 // Bitmaps go to the engine in blocks of 32 rows unless a setting keeps them on the processor.
 void InstallBitmapProcs(GlContext& ctx) {
-  if (ctx.settings->forceSoftware || ctx.settings->softwareBitmaps) return;
+  if (ctx.rasterPathSettings->forceSoftware || ctx.rasterPathSettings->softwareBitmaps) return;
   ctx.layerSurfaces->DrawImageRect = G2DrawImageRect;
   ctx.commandProcs->RasterizeBitmap = SwRasterizeBitmapTiled;
   ctx.commandProcs->DrawBitmap = SwDrawBitmapRecordTiled;
@@ -239,7 +241,7 @@ void StartVertexEngine(GlContext& ctx) {
   G2State& state = G2(ctx);
   TclShadow& tcl = state.shadow.tcl;
   tcl = kInitialTcl;
-  if (ctx.settings->fixedLightingControl) tcl.lightControl[0] = light_control::kUnlitFixed;
+  if (ctx.engineSettings->fixedLightingControl) tcl.lightControl[0] = light_control::kUnlitFixed;
   tcl_control::ArrayPath::Set(tcl.control, !state.immediatePath);
   WriteRegisters(ctx, kColorSourceSelect, tcl.colorSourceSelect);
   HwInitVertexStaging(ctx);
@@ -259,13 +261,13 @@ void G2InitContext(GlContext& ctx) {
   G2InstallAccumProcs(ctx);
   G2InstallListReplay(ctx);
   G2ResetRegisterShadow(ctx);
-  if (ctx.settings->FastTclEnabled) StartVertexEngine(ctx);
+  if (ctx.vertexPathSettings->FastTclEnabled) StartVertexEngine(ctx);
   state.blendControlSource = false;
   ChooseTexCoordScale(ctx);
   state.drawSurfaceSet = false;
   G2InitDrawPaths(ctx);
   // Only the engine's transform replays recorded frames.
-  if (ctx.settings->FastTclEnabled) {
+  if (ctx.vertexPathSettings->FastTclEnabled) {
     ctx.layerLists->InstallVetchDispatch = VetchFillDispatchTable;
     ctx.layerLists->VetchBreakStream = G2VetchBreakStream;
     VetchInit(ctx);
@@ -280,8 +282,8 @@ size_t G2GetContextSize() { return sizeof(G2State); }
 size_t G2GetTextureDataSize() { return sizeof(g1::TextureWords); }
 
 void G2EmitStartupControl(GlContext& ctx) {
-  if (ctx.settings->forceSoftware) return;
-  WriteRegisters(ctx, kStartupControl, uint32_t{ctx.settings->startUpControl});
+  if (ctx.rasterPathSettings->forceSoftware) return;
+  WriteRegisters(ctx, kStartupControl, uint32_t{ctx.engineSettings->startUpControl});
 }
 
 void G2GetRendererString(GlContext& ctx) {

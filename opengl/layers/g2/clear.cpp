@@ -16,11 +16,11 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
@@ -188,7 +188,8 @@ bool StencilMatters(const GlContext& ctx) { return G2(ctx).stencilInUse || ctx.f
 bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
   const Drawable& drawable = *ctx.drawable;
   const DrawableBuffer* depth = HwDepthBuffer(ctx);
-  if (ctx.settings->forceSoftware || !ctx.settings->fastClear || depth == nullptr || !depth->hasCompressedArea) {
+  if (ctx.rasterPathSettings->forceSoftware || !ctx.rasterPathSettings->fastClear || depth == nullptr ||
+      !depth->hasCompressedArea) {
     return false;
   }
   if (G2(ctx).ordinaryDepthClear) return false;
@@ -234,7 +235,7 @@ void G2Clear(GlContext& ctx, GLbitfield mask) {
 void G2ClearWithQuad(GlContext& ctx, GLbitfield mask) { ClearWithQuad(ctx, mask | GL_COLOR_BUFFER_BIT); }
 
 void G2DrawScreenQuad(GlContext& ctx, int x, int y, int width, int height) {
-  if (ctx.settings->forceSoftware || !ctx.commands->DrawSurfaceValid || !HwCanReachDrawBuffers(ctx)) return;
+  if (ctx.rasterPathSettings->forceSoftware || !ctx.commands->DrawSurfaceValid || !HwCanReachDrawBuffers(ctx)) return;
   const DrawableBuffer* depth = HwDepthBuffer(ctx);
   if (depth == nullptr || !depth->inVideoMemory) return ctx.procs->FlushContext(ctx);
 

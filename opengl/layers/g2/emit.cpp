@@ -13,8 +13,8 @@
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -22,6 +22,7 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/unit_textures.h"
+#include "opengl/state/vertex_path_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -279,7 +280,7 @@ void WriteEnabledFeatures(GlContext& ctx, PacketWriter& out) {
 void WriteVertexEngine(GlContext& ctx) {
   G2State& state = G2(ctx);
   TclShadow& tcl = state.shadow.tcl;
-  if (!ctx.settings->FastTclEnabled) {
+  if (!ctx.vertexPathSettings->FastTclEnabled) {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
     out.Write(kTclSelect, 0u);
     out.Write(kTclControl, tcl_control::kInitial);
@@ -333,7 +334,7 @@ void G2ResetRegisterShadow(GlContext& ctx) {
   state.shadow = {};
   state.dirty = {};
   RegisterShadow& shadow = state.shadow;
-  shadow.rasterA = ctx.settings->vertexEngineMode ? raster_a::kInitialVertexEngineMode : raster_a::kInitial;
+  shadow.rasterA = ctx.engineSettings->vertexEngineMode ? raster_a::kInitialVertexEngineMode : raster_a::kInitial;
   shadow.rasterB = raster_b::kInitial;
   shadow.unitRouting = unit_routing::kInitial;
   shadow.tcl.control = tcl_control::kInitial;

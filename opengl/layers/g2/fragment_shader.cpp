@@ -9,7 +9,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/state.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/unit_textures.h"
@@ -411,7 +411,7 @@ void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader,
   const uint32_t passes = std::clamp<uint32_t>(shader.passCount, 1, kFragmentShaderPasses);
   const uint32_t last = passes - 1;
   compiled.routes = shader.routes;
-  if (ctx.settings->sampleOptimization) OptimizeSamples(compiled.routes, compiled, passes);
+  if (ctx.engineSettings->sampleOptimization) OptimizeSamples(compiled.routes, compiled, passes);
   compiled.inputCoordinates = 0;
   compiled.rasterB = 0;
   compiled.routedUnits = 0;

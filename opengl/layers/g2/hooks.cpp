@@ -14,9 +14,9 @@
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_enables.h"
@@ -29,7 +29,9 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/stencil_state.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
@@ -137,7 +139,7 @@ bool Dithers(const GlContext& ctx) {
 void G2UpdateLineState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
-  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth) && ctx.settings->smoothLines;
+  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth) && ctx.rasterPathSettings->smoothLines;
   pixel_control::SmoothLines::Set(shadow.pixelControl, smooth);
   if (smooth) {
     const float width = ctx.line->smoothWidth;
@@ -247,8 +249,8 @@ void G2UpdateFogState(GlContext& ctx) {
   const bool fog = ctx.fogEnables->Has(FogEnable::kFog);
   pixel_control::Fog::Set(shadow.pixelControl, fog);
   if (fog) {
-    const bool fromCoordinate =
-        ctx.fog->coordinateSource == GL_FOG_COORDINATE && ctx.settings->FastTclEnabled && !state.immediatePath;
+    const bool fromCoordinate = ctx.fog->coordinateSource == GL_FOG_COORDINATE &&
+                                ctx.vertexPathSettings->FastTclEnabled && !state.immediatePath;
     input_format::FogFromCoordinate::Set(output, fromCoordinate);
     if (fromCoordinate) {
       fog_control::Source::Set(shadow.fogControl, fog_control::kFromCoordinate);
@@ -330,7 +332,7 @@ void G2UpdateBlendState(GlContext& ctx) {
     const GLenum equation = ctx.colorBuffer->blendEquation;
     const bool minMax = equation == GL_MIN || equation == GL_MAX;
     const uint32_t code = EquationCode(equation);
-    Blend::Set(control, !ctx.settings->noBlending);
+    Blend::Set(control, !ctx.engineSettings->noBlending);
     shadow.blendFunction = BlendWord(code, factors.sourceRgb, factors.destinationRgb, minMax);
     shadow.blendColor = {ctx.colorBuffer->blendColorPacked,
                          BlendWord(code, factors.sourceAlpha, factors.destinationAlpha, minMax)};
@@ -343,7 +345,7 @@ void G2UpdateBlendState(GlContext& ctx) {
 
   if (dithers) {
     DitherEnable::Set(control, true);
-    DitherMode::Set(control, ctx.settings->roundWhenBlending);
+    DitherMode::Set(control, ctx.engineSettings->roundWhenBlending);
   }
   if (ctx.fragmentEnables->Has(FragmentEnable::kBlend) && factors.destinationRgb != GL_ZERO) {
     DitherEnable::Set(control, false);

@@ -29,13 +29,13 @@
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/texture/rect/clip.h"
@@ -95,7 +95,7 @@ float RasterDepth(const GlContext& ctx) { return ctx.raster->RasterVertex.win[kZ
 // holds the image, so the units cannot texture it, and the image's corners bring no fog factor.
 bool EngineDrawsImages(const GlContext& ctx) {
   const FogEnables& fogEnables = *ctx.fogEnables;
-  return ctx.drawable != nullptr && !ctx.settings->forceSoftware && ctx.feedback->RenderMode == GL_RENDER &&
+  return ctx.drawable != nullptr && !ctx.rasterPathSettings->forceSoftware && ctx.feedback->RenderMode == GL_RENDER &&
          ctx.format->rgba && ctx.drawable->yInverted && !ctx.drawable->supersample.Active() &&
          HwCanReachDrawBuffers(ctx) && !fogEnables.Has(FogEnable::kFog) &&
          !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) &&
@@ -232,7 +232,8 @@ constexpr uint32_t kIndexRowWords = SingleRegisterWords(1) + PacketWords(3);
 // The 2D engine stores each index as it is: nothing may lie between the image and the overlay's bytes.
 bool BlitDrawsIndices(const GlContext& ctx) {
   const PixelTransferState& transfer = ctx.pixel->transfer;
-  if (ctx.drawable == nullptr || ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER) return false;
+  if (ctx.drawable == nullptr || ctx.rasterPathSettings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER)
+    return false;
   if (std::fabs(transfer.zoomX) != 1.0f || std::fabs(transfer.zoomY) != 1.0f || PixSummarizeTransfer(ctx).indexModified)
     return false;
   const DrawableBuffer& buffer = HwColorBuffer(ctx);

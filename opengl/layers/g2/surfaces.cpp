@@ -10,7 +10,8 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/engine_settings.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/window_mapping.h"
 
 namespace zrv::gl {
@@ -54,11 +55,11 @@ void UpdateDepthSurface(GlContext& ctx, const DrawableBuffer& depth) {
   Format::Set(shadow.depthControl, DepthFormatCode(depth.bitsPerPixel));
   Compress::Set(shadow.depthControl, false);
   Decompress::Set(shadow.depthControl, false);
-  if (ctx.settings->forceSoftware || !depth.hasCompressedArea) return;
-  if (ctx.settings->alwaysCompressDepth) {
+  if (ctx.rasterPathSettings->forceSoftware || !depth.hasCompressedArea) return;
+  if (ctx.engineSettings->alwaysCompressDepth) {
     Compress::Set(shadow.depthControl, depth.bitsPerPixel > 16);
     Decompress::Set(shadow.depthControl, true);
-  } else if (ctx.settings->depthDecompression) {
+  } else if (ctx.engineSettings->depthDecompression) {
     Decompress::Set(shadow.depthControl, true);
   }
 }
@@ -99,11 +100,11 @@ void G2UpdateScissor(GlContext& ctx) {
   const DrawableBuffer& color = HwColorBuffer(ctx);
   const Rect reachable{0, 0, std::min(color.width, kMaxSurfaceSize), std::min(color.height, kMaxSurfaceSize)};
   const Rect box = HwScissorRect(ctx).Intersection(reachable);
-  const bool empty = box.Empty() || ctx.settings->emptyScissor;
+  const bool empty = box.Empty() || ctx.engineSettings->emptyScissor;
   const Rect corners = empty ? kEmptyScissor : Rect{box.left, box.top, box.right - 1, box.bottom - 1};
   shadow.scissorFirst = scissor_point::X::Encode(corners.left) | scissor_point::Y::Encode(corners.top);
   shadow.scissorLast = scissor_point::X::Encode(corners.right) | scissor_point::Y::Encode(corners.bottom);
-  const bool softwareScissor = ctx.settings->softwareScissor;
+  const bool softwareScissor = ctx.engineSettings->softwareScissor;
   // A private buffer ends where the drawable does, and a wide point, a wide line or a viewport larger than the
   // drawable reaches past it: only the scissor keeps the engine inside, so it is always on.
   raster_b::Scissor::Set(shadow.rasterB, true);

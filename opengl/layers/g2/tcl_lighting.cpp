@@ -13,10 +13,10 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"
 #include "opengl/layers/g2/tcl_state.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dirty_bit_c.h"
 #include "opengl/state/dirty_state.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/light_sources.h"
@@ -207,7 +207,7 @@ uint32_t PlainBits(const GlContext& ctx) {
   const bool plain =
       ctx.transformEnables->ClipPlaneEnables == 0 && !ctx.vertexEnables->Has(VertexEnable::kVertexBlend) &&
       !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgram) && !ctx.lighting->TwoSidedLighting;
-  return !ctx.settings->fixedLightingControl && plain ? light_control::kPlainBoth : 0;
+  return !ctx.engineSettings->fixedLightingControl && plain ? light_control::kPlainBoth : 0;
 }
 
 // The engine culls only while the plain form is off; a change of that form restarts the engine's mode.
@@ -250,7 +250,7 @@ void UpdateLit(GlContext& ctx) {
   Specular::Set(control, specular);
   SingleColor::Set(control, !ctx.lighting->SeparateSpecular);
   TwoSided::Set(control, ctx.lighting->TwoSidedLighting);
-  if (!ctx.settings->fixedLightingControl) Plain::Set(control, PlainBits(ctx));
+  if (!ctx.engineSettings->fixedLightingControl) Plain::Set(control, PlainBits(ctx));
   tcl.lightControl[0] = control;
   FollowPlainForm(ctx);
 
@@ -264,7 +264,7 @@ void UpdateUnlit(GlContext& ctx) {
   TclShadow& tcl = G2(ctx).shadow.tcl;
   const TexGenReads texGen(ctx);
   uint32_t control = kUnlitFixed;
-  if (!ctx.settings->fixedLightingControl) control = (kUnlit & ~Plain::kMask) | Plain::Encode(PlainBits(ctx));
+  if (!ctx.engineSettings->fixedLightingControl) control = (kUnlit & ~Plain::kMask) | Plain::Encode(PlainBits(ctx));
   const bool foggedSecondary = FogActive(ctx) && G2SecondaryColorReachesFragments(ctx);
   tcl.lightControl = {control, foggedSecondary ? light_slots::kFoggedSecondary : light_slots::kInOrder};
   FollowPlainForm(ctx);

@@ -5,9 +5,10 @@
 #include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/layers/g2/combine.h"
 #include "opengl/layers/g2/fragment_shader.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
 
@@ -172,7 +173,7 @@ void G2UpdateTextureUnit(GlContext& ctx) {
     words.cubeFaces.back() = source.sampler.address;
     state.dirty[1] |= dirty1::CubeFaces(unit);
   }
-  if (ctx.settings->textureFilterOverride) {
+  if (ctx.engineSettings->textureFilterOverride) {
     words.filter &= ~texture_filter::kOverridden;
     words.format &= ~texture_format::kOverridden;
   }
@@ -303,7 +304,8 @@ void G2UpdateTextureEnvironment(GlContext& ctx) {
     pixel_control::StageAuxiliaries::Set(shadow.pixelControl, false);
     shadow.stageEnables = 0;
   }
-  shadow.stageWord = AllLevelsAgree(ctx) ? static_cast<uint32_t>(ctx.settings->averageColors) & kAverageColorsMask : 0;
+  shadow.stageWord =
+      AllLevelsAgree(ctx) ? static_cast<uint32_t>(ctx.textureSettings->averageColors) & kAverageColorsMask : 0;
   state.dirty[0] |= dirty0::kStageWord | dirty0::kRasterB | dirty0::kStageEnables | dirty0::kInputCoordinates;
 }
 

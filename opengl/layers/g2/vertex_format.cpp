@@ -6,10 +6,10 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
@@ -139,7 +139,8 @@ void G2CancelOpenPrimitive(GlContext& ctx) {
   constexpr uint32_t kSwallowOneWord = NopHeader(2);
   G2State& state = G2(ctx);
   const bool inside = ctx.validation->BeginMode == BeginState::kInsidePrimitive;
-  if (!ctx.settings->FastTclEnabled || !inside || state.immediatePath || state.openPrimitive == nullptr) return;
+  if (!ctx.vertexPathSettings->FastTclEnabled || !inside || state.immediatePath || state.openPrimitive == nullptr)
+    return;
   state.openPrimitive[-1] = kSwallowOneWord;
   ctx.validation->BeginMode = BeginState::kOutside;
 }

@@ -14,8 +14,8 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
+#include "opengl/state/shader_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -121,7 +121,7 @@ bool WaitTimestamp(void* client, Timestamp timestamp, bool flush) {
 }
 
 void LogToFile(void* client, const char* fileName, const char* format, va_list arguments) {
-  const ContextSettings& settings = *ContextOf(client).settings;
+  const ShaderSettings& settings = *ContextOf(client).shaderSettings;
   if (!settings.lwpLog) return;
   std::array<char, kLongestLogText> text{};
   std::vsnprintf(text.data(), text.size(), format, arguments);

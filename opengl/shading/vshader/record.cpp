@@ -7,7 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/shading/software/simplify.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/shader_settings.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
@@ -180,8 +180,8 @@ void VsRecorder::ExtractComponent(GLuint result, GLuint source, uint32_t compone
 }
 
 bool ProgFinishVertexShader(GlContext& ctx, VertexShaderRecord& record) {
-  if (ctx.settings->vertexShaderFrontOptimize) ProgSimplifyVertexShader(ctx, record);
-  if (ctx.settings->vertexShaderPreOptimize) CallIfSet(ctx.vertexShader->procs.OptimizeVertexShader, ctx, record);
+  if (ctx.shaderSettings->vertexShaderFrontOptimize) ProgSimplifyVertexShader(ctx, record);
+  if (ctx.shaderSettings->vertexShaderPreOptimize) CallIfSet(ctx.vertexShader->procs.OptimizeVertexShader, ctx, record);
   return ProgCompileVertexShader(ctx, record);
 }
 

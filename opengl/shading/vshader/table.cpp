@@ -15,10 +15,10 @@
 #include "opengl/shading/vshader/lifecycle.h"
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/shader_settings.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -203,7 +203,7 @@ bool ProgCompileVertexShader(GlContext& ctx, VertexShaderRecord& record) {
   record.counts = {};
   for (VsSymbol& symbol : record.symbols.All()) symbol.usedByCompiled = false;
   if (!ProgAllocCompiledSlots(ctx, record) || !procs.CompileVertexShader(ctx, record)) return false;
-  if (ctx.settings->vertexShaderPostOptimize) CallIfSet(procs.VsOptimize, ctx, record);
+  if (ctx.shaderSettings->vertexShaderPostOptimize) CallIfSet(procs.VsOptimize, ctx, record);
   return true;
 }
 

@@ -7,9 +7,9 @@
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/state/active_texture.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
@@ -27,7 +27,7 @@ struct AutoCompression {
   int32_t level = 0;  // 0: off; negative: keep the result without judging it
 };
 
-AutoCompression AutoCompressionOf(const ContextSettings& settings, GLenum format) {
+AutoCompression AutoCompressionOf(const TextureSettings& settings, GLenum format) {
   if (format == 3 || format == GL_RGB || format == GL_R3_G3_B2 || (format >= GL_RGB4 && format <= GL_RGB16)) {
     return {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, settings.autoCompressRgb};
   }
@@ -47,7 +47,7 @@ bool AnyOtherLevel(const TextureObject& texture, int index, Predicate matches) {
 // All levels need one format, so the first image decides for the rest.
 bool WillAutoCompress(const GlContext& ctx, const TextureObject& texture, const ImageArguments& image,
                       const ClientPixels& client, const AutoCompression& compression) {
-  if (!ctx.settings->textureCompression || compression.level == 0) return false;
+  if (!ctx.textureSettings->textureCompression || compression.level == 0) return false;
   if (texture.targetIndex != kTexture2D || !client.pixels || image.shape.border != 0) return false;
   // An image that is replaced once will be again, and judging it each time would cost too much.
   if (compression.level > 0 && texture.levels[image.level]->image) return false;
@@ -80,7 +80,7 @@ void FillLevel(GlContext& ctx, TextureObject& texture, int index, const ClientPi
 }
 
 bool StoreImage(GlContext& ctx, TextureObject& texture, const ImageArguments& image, const ClientPixels& client) {
-  const AutoCompression compression = AutoCompressionOf(*ctx.settings, image.internalFormat);
+  const AutoCompression compression = AutoCompressionOf(*ctx.textureSettings, image.internalFormat);
   if (WillAutoCompress(ctx, texture, image, client, compression)) {
     if (!TexDefineLevel(ctx, texture, image.level, compression.format, image.shape)) return false;
     TexUploadImage(ctx, texture, image.level, client, compression.level);
@@ -138,7 +138,7 @@ bool NeedsCompressionSetting(const ImageArguments& image) {
 
 void TexSpecifyImage(GlContext& ctx, const ImageArguments& image, const ClientPixels& client) {
   if (RefusedInsidePrimitive(ctx)) return;
-  if (!ctx.settings->textureCompression && NeedsCompressionSetting(image)) return IcdSetGlError(GL_INVALID_ENUM);
+  if (!ctx.textureSettings->textureCompression && NeedsCompressionSetting(image)) return IcdSetGlError(GL_INVALID_ENUM);
   if (image.level < 0 && image.dimensions == 2 && IsStoredInBlocks(ctx, image.internalFormat)) {
     return SpecifyChain(ctx, image, client);
   }
@@ -172,7 +172,7 @@ void TexTexImage3DEXT(GLenum target, GLint level, GLenum internalFormat, GLsizei
 
 GLenum TexValidateCompressedImageArgs(const GlContext& ctx, const ImageArguments& image, GLsizei imageSize) {
   const LevelShape& shape = image.shape;
-  if (!ctx.settings->textureCompression) return GL_INVALID_ENUM;
+  if (!ctx.textureSettings->textureCompression) return GL_INVALID_ENUM;
   if (image.target != GL_TEXTURE_2D && !IsCubeFace(image.target)) return GL_INVALID_ENUM;
   if (IsCubeFace(image.target) && shape.width != shape.height) return GL_INVALID_VALUE;
   if (!IsDxtFormat(image.internalFormat)) return GL_INVALID_ENUM;

@@ -2,9 +2,9 @@
 #include "opengl/state/context_proc.h"
 
 #include "opengl/context/context.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/levels.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -77,7 +77,7 @@ void TexEncodeForLevel(const GlContext& ctx, TextureObject& texture, const Textu
 
 void TexUpdateAverageColor(const GlContext& ctx, TextureLevel& level) {
   level.averageValid = false;
-  if (ctx.settings->averageColors > 0) CallIfSet(level.texelFormat->ComputeAverageColor, level);
+  if (ctx.textureSettings->averageColors > 0) CallIfSet(level.texelFormat->ComputeAverageColor, level);
 }
 
 void TexUploadImage(GlContext& ctx, TextureObject& texture, int index, const ClientPixels& client,
@@ -100,7 +100,7 @@ void TexUploadImage(GlContext& ctx, TextureObject& texture, int index, const Cli
   }
 
   level.averageValid = false;
-  if (ctx.settings->averageColors > 0 && image.depth == 1 && level.border == 0) {
+  if (ctx.textureSettings->averageColors > 0 && image.depth == 1 && level.border == 0) {
     TexAverageClientImage(level, slice.pixels, slice.format, level.alphaBits > 0 || !converted.empty());
   }
 

@@ -14,15 +14,16 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_region.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/texture/image/mipmaps.h"
 
@@ -102,9 +103,9 @@ void PinForFurtherUnits(GlContext& ctx, TextureObject& texture) {
 }
 
 bool AllocateAndUpload(GlContext& ctx, TextureObject& texture) {
-  const AllowedMemory allowed{.local = ctx.settings->localTextures,
-                              .agp = ctx.settings->localTextures,
-                              .processorReadable = ctx.settings->agpTextures};
+  const AllowedMemory allowed{.local = ctx.textureSettings->localTextures,
+                              .agp = ctx.textureSettings->localTextures,
+                              .processorReadable = ctx.textureSettings->agpTextures};
   const uint32_t size = ctx.layerTextures->ComputeTextureVideoSize(ctx, texture);
   if (!KifAllocVideoMemory(ctx, TextureHeapDescriptor, size, allowed, &texture)) return false;
   PinForFurtherUnits(ctx, texture);
@@ -203,7 +204,8 @@ FenceRecord* TexLastUseFence(GlContext& ctx) {
 }
 
 void TexInstallMemoryProcs(const GlContext& ctx, TextureObject& texture) {
-  const bool systemMemoryTextures = ctx.settings->forceSoftware || !ctx.layerTextures->ComputeTextureVideoSize;
+  const bool systemMemoryTextures =
+      ctx.rasterPathSettings->forceSoftware || !ctx.layerTextures->ComputeTextureVideoSize;
   texture.prepareProc = systemMemoryTextures ? TexMakeResidentSystem : TexMakeResident;
   texture.levelRangeProc = systemMemoryTextures ? TexReleaseSystem : TexReleaseVideoMemory;
   texture.regionChangedProc = systemMemoryTextures ? TexNoteChangedRegionSystem : TexNoteChangedRegion;

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/texel_format.h"
 #include "opengl/state/texture_layer_traits.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/texture/texel/texel_format.h"
 
 namespace zrv::gl {
@@ -103,7 +103,7 @@ GLenum WithSize(const GlContext& ctx, GLenum internalFormat, GLenum clientType) 
     case GL_UNSIGNED_SHORT_4_4_4_4_REV: break;
     default:
       const bool sixteenBitBuffer = ctx.format->colorBits == 15 || ctx.format->colorBits == 16;
-      if (ctx.settings->textures32Bit && !sixteenBitBuffer) return isRgb ? GL_RGB8 : GL_RGBA8;
+      if (ctx.textureSettings->textures32Bit && !sixteenBitBuffer) return isRgb ? GL_RGB8 : GL_RGBA8;
   }
   return isRgb ? GL_RGB5 : GL_RGBA4;
 }
@@ -116,7 +116,7 @@ TexelFormatCode BlueFirst(TexelFormatCode code) {
 
 const TexelFormat* TexChooseTexelFormat(const GlContext& ctx, GLenum internalFormat, GLenum clientType,
                                         GLenum& baseFormat) {
-  if (!ctx.settings->textureCompression) internalFormat = WithoutCompression(internalFormat);
+  if (!ctx.textureSettings->textureCompression) internalFormat = WithoutCompression(internalFormat);
   const SizedChoice* choice = FindSizedChoice(WithSize(ctx, internalFormat, clientType));
   if (!choice) return nullptr;
 

@@ -9,9 +9,9 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/texture/object/render_texture.h"
@@ -417,7 +417,7 @@ void TexPickSampler(GlContext& ctx, uint32_t unit) {
   sampler.envProc = TexIsBumpEnvironment(*sampler.env) ? TexEnvPassFragments
                                                        : TexChooseEnvProc(sampler.env->mode, sampler.environmentFormat);
   // The driver's own bias setting moves every unit's level of detail, as the chips' words do.
-  sampler.lodBiasScale = std::exp2(2.0f * (sampler.env->lodBias + ctx.settings->lodBiasSetting));
+  sampler.lodBiasScale = std::exp2(2.0f * (sampler.env->lodBias + ctx.textureSettings->lodBiasSetting));
   PickLevelRange(sampler, base);
   PickFilters(sampler);
   PickEntries(sampler);

@@ -6,11 +6,11 @@
 #include "opengl/state/array_device_formats.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/component_types.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/unit_enable.h"
 #include "opengl/state/vertex_blend_state.h"
+#include "opengl/state/vertex_path_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -83,7 +83,7 @@ void G1SetupArrayFormats(GlContext& ctx) {
 
   format.sources.Clear();
   format.vertexFormat = format.wordsFromArrays = format.wordsFromCurrent = 0;
-  format.allowed = !ctx.settings->noHardwareArrays && IsRead(ctx, kVertexArray) &&
+  format.allowed = !ctx.vertexPathSettings->noHardwareArrays && IsRead(ctx, kVertexArray) &&
                    !HasBit(ctx.arrays->EnabledArrays, kFogCoordArray) && !texGen.softwareTexGenUsed &&
                    !texGen.volumeOnUnit0;
   if (!format.allowed) return;

@@ -17,7 +17,6 @@
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/validate.h"
 #include "opengl/state/color_enables.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -27,6 +26,7 @@
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/immediate.h"
@@ -45,7 +45,7 @@ void HandOverTable(GlContext& ctx) {
 void G1InitDrawPaths(GlContext& ctx) {
   G1InstallRasterPathProcs(ctx);
   ctx.path->SoftwareTransformActive = true;
-  if (!ctx.settings->FastTclEnabled) return;
+  if (!ctx.vertexPathSettings->FastTclEnabled) return;
 
   ctx.layerValidation->SelectTransformPath = G1SelectTransformPath;
   ctx.layerValidation->InstallImmediateDispatch = G1InstallTclDispatch;

@@ -10,10 +10,10 @@
 #include "opengl/layers/g1/draw/vertex_buffer.h"
 #include "opengl/layers/g1/validate.h"
 #include "opengl/state/color_enables.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 namespace zrv::gl {
@@ -53,7 +53,7 @@ void OpenBatch(GlContext& ctx) {
   G1ImmediateBatch& batch = BatchOf(ctx);
   const GLenum mode = ctx.staging->primitiveMode;
   const uint32_t capacity = mode == GL_QUADS ? PrimitiveCheckTable[mode].fewest : G2_VERTEX_BUFFER_CAPACITY;
-  batch.write = batch.base = ctx.settings->directImmediateWrites
+  batch.write = batch.base = ctx.vertexPathSettings->directImmediateWrites
                                  ? ReservePackets(ctx, kLongestPacket).Position() + kG1DrawHeadWords
                                  : batch.area.data();
   batch.limit = batch.base + capacity * VertexWords(batch);

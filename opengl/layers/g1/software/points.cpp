@@ -6,9 +6,9 @@
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/software/raster_path.h"
 #include "opengl/layers/g1/software/window_packet.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/unit_textures.h"
@@ -198,7 +198,7 @@ bool CanUseCoverageTexture(GlContext& ctx) {
 template <PointSize kSize>
 SwPointProc ChooseForm(GlContext& ctx) {
   if (!ctx.rasterEnables->Has(RasterEnable::kPointSmooth)) return DrawPoint<kSize, PointForm::kSquare>;
-  const bool forbidden = kSize == PointSize::kFixed && ctx.settings->noTexturedWidePoints;
+  const bool forbidden = kSize == PointSize::kFixed && ctx.rasterPathSettings->noTexturedWidePoints;
   return !forbidden && CanUseCoverageTexture(ctx) ? DrawPoint<kSize, PointForm::kCoverageTexture>
                                                   : DrawPoint<kSize, PointForm::kCoverageGrid>;
 }

@@ -10,7 +10,6 @@
 #include "opengl/layers/g1/validate.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/feedback_state.h"
@@ -26,6 +25,7 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_unit_keys.h"
@@ -33,6 +33,7 @@
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
@@ -45,7 +46,8 @@ namespace {
 constexpr PerFace<GLenum> kBothFilled{GL_FILL, GL_FILL};
 
 bool EngineCanRasterise(const GlContext& ctx) {
-  if (ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx)) return false;
+  if (ctx.rasterPathSettings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx))
+    return false;
   for (uint32_t unit = 0; unit < g1::kTextureUnits; ++unit) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (!texture) continue;
@@ -67,7 +69,7 @@ bool CanSendWholeBatches(GlContext& ctx) {
   const bool plainPoints = ctx.point->aliasedSize <= 1 && !ctx.point->attenuated &&
                            ctx.unitKeys->PointCoordReplaceMask == 0 && !G1ProgramSizesPoints(ctx);
   return plainPoints && ctx.polygon->mode == kBothFilled && !LightsTwoSides(ctx) &&
-         !ctx.patchEnables->Has(PatchEnable::kPnTriangles) && !ctx.settings->noBatchEmitters;
+         !ctx.patchEnables->Has(PatchEnable::kPnTriangles) && !ctx.vertexPathSettings->noBatchEmitters;
 }
 
 // Whether the processor has to find each triangle's face before the engine can be told what to draw.
@@ -104,7 +106,7 @@ void G1InstallRasterPathProcs(GlContext& ctx) {
   ctx.pickers->PickPointProcs = G1PickPointProcs;
   ctx.pickers->PickLineProcs = G1PickLineProcs;
   ctx.pickers->PickTriangleProcs = G1PickTriangleProcs;
-  ctx.path->SoftwareRasterPath = ctx.settings->forceSoftware;
+  ctx.path->SoftwareRasterPath = ctx.rasterPathSettings->forceSoftware;
   G1SelectWindowLayout(ctx);
 }
 

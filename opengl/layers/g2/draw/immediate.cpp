@@ -20,9 +20,9 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -126,7 +126,7 @@ void G2WriteAttributePackets(uint32_t* at, const Color& color, const Vec3& norma
 }
 
 void G2EmitCurrentAttributes(GlContext& ctx) {
-  if (ctx.settings->forceSoftware) return;
+  if (ctx.rasterPathSettings->forceSoftware) return;
   G2SyncCurrentAttributes(ctx);
   PacketWriter out = ReservePackets(ctx, kAttributePacketWords);
   G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current->color, ctx.current->normals[0],

@@ -37,7 +37,6 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
@@ -65,6 +64,7 @@
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/validation.h"
@@ -377,7 +377,7 @@ void G2SetLineStippleMode(GlContext& ctx, StippledLineKind kind) {
 
 void G2InitDrawPaths(GlContext& ctx) {
   ctx.path->SoftwareTransformActive = true;
-  if (!ctx.settings->FastTclEnabled) return;
+  if (!ctx.vertexPathSettings->FastTclEnabled) return;
   ctx.layerValidation->SelectTransformPath = G2SelectTransformPath;
   const bool staged = G2(ctx).vertexBufferPath;
   ctx.layerValidation->InstallImmediateDispatch =

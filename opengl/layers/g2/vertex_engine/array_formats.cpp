@@ -10,10 +10,10 @@
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/vertex_path_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -140,7 +140,7 @@ bool BuildFields(GlContext& ctx) {
   const auto& records = ctx.arrays->ArrayRecords;
 
   format.arraysSet = format.arraysChecked = true;
-  format.fastPath = !ctx.settings->noBatchEmitters && !variants.matrix && !G2(ctx).vertexBufferPath;
+  format.fastPath = !ctx.vertexPathSettings->noBatchEmitters && !variants.matrix && !G2(ctx).vertexBufferPath;
   if (!Enabled(ctx, kVertexArray)) return false;
 
   FieldList list(ctx, shader, *compiled);

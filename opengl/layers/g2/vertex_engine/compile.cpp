@@ -8,7 +8,7 @@
 #include "opengl/layers/g2/vertex_engine/routing.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/vshader/parameter_groups.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/shader_settings.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -282,7 +282,7 @@ GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2Compi
   for (uint32_t i = 0; i < compiled.instructionCount; ++i) {
     if (VeDstType::Get(compiled.instructions[i].control) == G2_DST_POSITION) compiled.positionInstruction = i;
   }
-  if (!ctx.settings->vertexShaderPostOptimize) G2UseTwoClockMultiplyAdds(compiled);
+  if (!ctx.shaderSettings->vertexShaderPostOptimize) G2UseTwoClockMultiplyAdds(compiled);
 
   if (!ListConstantSymbols(shader, compiled)) return Fail(shader, GL_OUT_OF_MEMORY);
   if (compiled.constantVectorCount != 0 && !compiled.constantBuffer.Allocate(compiled.constantMap.size())) {

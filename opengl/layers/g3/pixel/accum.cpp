@@ -27,8 +27,8 @@
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/window_mapping.h"
 
@@ -186,7 +186,7 @@ DrawableBuffer* ReadBuffer(GlContext& ctx) {
 // The engine reaches only a buffer in video memory, and forcing software leaves the work to the processor.
 bool OnProcessor(const SwAccumBufferRecord& record) {
   const GlContext& ctx = *record.context;
-  return ctx.settings->forceSoftware || record.buffer == nullptr || !record.buffer->inVideoMemory;
+  return ctx.rasterPathSettings->forceSoftware || record.buffer == nullptr || !record.buffer->inVideoMemory;
 }
 
 // The engine cuts each sum towards zero as it stores it, where the processor cuts the addend first, and rounds the

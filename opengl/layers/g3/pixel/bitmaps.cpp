@@ -23,12 +23,12 @@
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/command_proc_slots.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 
@@ -264,7 +264,7 @@ void G3DrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bit
 }
 
 void G3InstallBitmapProcs(GlContext& ctx) {
-  if (ctx.settings->forceSoftware || ctx.settings->softwareBitmaps) return;
+  if (ctx.rasterPathSettings->forceSoftware || ctx.rasterPathSettings->softwareBitmaps) return;
   ctx.commandProcs->RasterizeBitmap = G3RasterizeBitmap;
   ctx.commandProcs->DrawBitmap = G3DrawBitmap;
 }

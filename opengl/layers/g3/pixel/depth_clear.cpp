@@ -27,9 +27,10 @@
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/engine_settings.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/stencil_state.h"
 
 namespace zrv::gl {
@@ -74,7 +75,8 @@ bool StencilAllowsFlags(const GlContext& ctx, ClearTargets targets) {
 bool CanClearThroughFlags(const GlContext& ctx, ClearTargets targets, bool scissored) {
   const Drawable& drawable = *ctx.drawable;
   const DrawableBuffer* depth = HwDepthBuffer(ctx);
-  if (ctx.settings->forceSoftware || !ctx.settings->fastClear || depth == nullptr || !depth->hasCompressedArea) {
+  if (ctx.rasterPathSettings->forceSoftware || !ctx.rasterPathSettings->fastClear || depth == nullptr ||
+      !depth->hasCompressedArea) {
     return false;
   }
   const bool depthAllowed = targets.depth || !ctx.format->hasDepth;
@@ -147,7 +149,7 @@ void ClearThroughFlags(GlContext& ctx, ClearTargets targets) {
   const Drawable& drawable = *ctx.drawable;
   const DrawableBuffer& depth = *HwDepthBuffer(ctx);
   const bool wholeCover = depth.isPrivate;
-  const bool hierarchical = targets.depth && ctx.settings->hierarchicalDepth && depth.hasHierarchicalArea &&
+  const bool hierarchical = targets.depth && ctx.engineSettings->hierarchicalDepth && depth.hasHierarchicalArea &&
                             ctx.format->hasDepth && (drawable.flip.fullScreen || wholeCover);
   // After this clear the coarse data follows the buffer only if it was cleared with it.
   state.ordinaryDepthClearNeeded = !hierarchical;

@@ -29,7 +29,6 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/drawable_format.h"
@@ -38,6 +37,7 @@
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/texture/span/image_descriptor.h"
@@ -69,7 +69,8 @@ bool DeclinedType(GLenum type) {
 }
 
 bool HardwareRenders(const GlContext& ctx) {
-  return ctx.drawable != nullptr && !ctx.settings->forceSoftware && ctx.cursor->CommandWritePointer != nullptr;
+  return ctx.drawable != nullptr && !ctx.rasterPathSettings->forceSoftware &&
+         ctx.cursor->CommandWritePointer != nullptr;
 }
 
 // A copy is a blit, which neither fogs, nor tests alpha, nor combines with the frame by a logic op.

@@ -28,11 +28,11 @@
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/texture/rect/draw_pixels.h"
@@ -159,7 +159,8 @@ uint32_t ElementBytes(int32_t columns, uint32_t pixelBytes) {
 }
 
 bool HardwareRenders(const GlContext& ctx) {
-  return ctx.drawable != nullptr && !ctx.settings->forceSoftware && ctx.cursor->CommandWritePointer != nullptr;
+  return ctx.drawable != nullptr && !ctx.rasterPathSettings->forceSoftware &&
+         ctx.cursor->CommandWritePointer != nullptr;
 }
 
 // What every batch of one image shares.

@@ -15,11 +15,11 @@
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/surface/clear_point.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/shader_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -51,7 +51,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
       wide && format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
   // The setting that has newly generated programs optimised covers the pixel shaders as well as the vertex code.
   G3TexEnvContext& texEnv = *G3(ctx).texEnv;
-  texEnv.shaderOptimizeEnabled = ctx.settings->vertexShaderPostOptimize;
+  texEnv.shaderOptimizeEnabled = ctx.shaderSettings->vertexShaderPostOptimize;
   texEnv.outputs.secondFormatVariant = HasCapability(kCapsAlternateColorFormats);
   g3::PeerProcs& peers = G3(ctx).paths.peers;
   peers.selectPixelShader = G3SelectPixelShader;

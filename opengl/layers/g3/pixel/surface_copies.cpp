@@ -28,13 +28,13 @@
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/point_state.h"
+#include "opengl/state/raster_path_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -404,7 +404,7 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
 }
 
 void G3ReloadEngineStateAfterCopies(GlContext& ctx) {
-  if (ctx.settings->forceSoftware || ctx.cursor->CommandWritePointer == nullptr) return;
+  if (ctx.rasterPathSettings->forceSoftware || ctx.cursor->CommandWritePointer == nullptr) return;
   // Taking an internal shader and going back loads the context's own shader again, whatever the engine ran since.
   ReservePackets(ctx, kG3ShaderSwitchWords);
   G3UseBuiltinPixelShader(ctx, kG3FillShader, {});

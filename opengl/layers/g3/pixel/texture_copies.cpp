@@ -26,10 +26,10 @@
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texel_format.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -169,7 +169,7 @@ SurfaceDescription DescribeLevel(GlContext& ctx, const TextureObject& texture, i
           .glType = level.texelFormat != nullptr ? level.texelFormat->nativeType : GLenum{GL_UNSIGNED_BYTE}};
 }
 
-bool ByHardware(const GlContext& ctx) { return !ctx.settings->forceSoftware && ctx.drawable != nullptr; }
+bool ByHardware(const GlContext& ctx) { return !ctx.rasterPathSettings->forceSoftware && ctx.drawable != nullptr; }
 
 // Every channel as it is: the copy moves pixels unchanged.
 bool TransferIsIdentity(const GlContext& ctx, bool depth) {

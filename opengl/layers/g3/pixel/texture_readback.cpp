@@ -23,7 +23,7 @@
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 
@@ -186,7 +186,7 @@ using namespace g3;
 bool G3ReadBackLevelThroughEngine(GlContext& ctx, TextureObject& texture, int index) {
   TextureLevel& level = *texture.levels[index];
   if (texture.memory == nullptr || !texture.memory->HasMemory() || texture.memory->GetPlacement() != Placement::kAgp ||
-      ctx.drawable == nullptr || ctx.settings->forceSoftware) {
+      ctx.drawable == nullptr || ctx.rasterPathSettings->forceSoftware) {
     return false;
   }
   const LevelRows r = RowsOf(texture, level, index);

@@ -26,7 +26,6 @@
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
@@ -44,6 +43,7 @@
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/shader_settings.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/transform_state.h"
@@ -147,7 +147,7 @@ void BindWithCurvetta(GlContext& ctx, FixedFunctionCacheEntry& entry) {
 // The two control indices and the two-clock forms of a program that has just been generated.
 void FinishProgram(GlContext& ctx, FixedFunctionCacheEntry& entry) {
   VertexProgramBuilder& builder = *entry.program;
-  if (ctx.settings->vertexShaderPostOptimize) {
+  if (ctx.shaderSettings->vertexShaderPostOptimize) {
     ProgOptimizeFixedFunctionProgram(entry);
   } else {
     entry.positionDoneInstruction = G3LastPositionWrite(builder.Code());

@@ -10,9 +10,9 @@
 #include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/vshader/parameter_groups.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
+#include "opengl/state/shader_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -99,7 +99,7 @@ bool FinishCompile(VsCompile& compile) {
   CompiledVertexShader& compiled = compile.compiled;
   const VsSymbolList& symbols = compile.shader.symbols;
   compiled.lastPositionWrite = G3LastPositionWrite(compiled.code.Span().first(compiled.instructionCount));
-  if (!compile.ctx.settings->vertexShaderPostOptimize) G3FinishVertexCode(compiled);
+  if (!compile.ctx.shaderSettings->vertexShaderPostOptimize) G3FinishVertexCode(compiled);
 
   const auto isInvariant = [](const VsSymbol& symbol) { return symbol.storage == GL_INVARIANT_EXT; };
   const bool listed = ListSymbols(symbols, compiled.constantSymbols, [&](const VsSymbol& symbol) {

@@ -44,7 +44,6 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_list_slots.h"
@@ -60,6 +59,7 @@
 #include "opengl/state/program_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/transform_enables.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/texture/object/texture_memory.h"
 
@@ -300,7 +300,7 @@ bool G3AttachContext(GlContext& ctx) {
   ctx.limits->aliasedLineWidth.maximum = kAliasedLineWidthAtAttach;
   ctx.unitCounts->maxDrawBuffers = kDrawBuffers;
   ProgInitFixedFunctionState(ctx, kFixedFunctionLayerValue);
-  if (ctx.settings->FastTclEnabled) G3InstallVertexShaderProcs(ctx);
+  if (ctx.vertexPathSettings->FastTclEnabled) G3InstallVertexShaderProcs(ctx);
   state.emulationUnit = kNoEmulationUnit;
   state.streamLayoutChanged = {true, true};
   state.vertexEngineControlPending = true;

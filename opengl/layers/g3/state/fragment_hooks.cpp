@@ -22,9 +22,9 @@
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_scaling.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_enables.h"
@@ -35,6 +35,7 @@
 #include "opengl/state/path_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/viewport_state.h"
@@ -109,7 +110,7 @@ uint32_t BlendHint(const GlContext& ctx) {
 
 bool Blends(const GlContext& ctx) {
   return ctx.fragmentEnables->Has(FragmentEnable::kBlend) && !ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp) &&
-         !ctx.settings->noBlending && !IsIdentity(ctx);
+         !ctx.engineSettings->noBlending && !IsIdentity(ctx);
 }
 
 // Alpha is one on every sample: anti-aliasing mode 4 draws a multisampled buffer with alpha forced to one.
@@ -157,7 +158,8 @@ bool FragmentsMayBeDiscarded(const GlContext& ctx) {
   const RasterEnables& rasterEnables = *ctx.rasterEnables;
   const bool shading = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading);
   if (rasterEnables.Has(RasterEnable::kPointSmooth) && !rasterEnables.Has(RasterEnable::kPointSprite)) return true;
-  if (rasterEnables.Has(RasterEnable::kLineSmooth) && !HwColorBuffer(ctx).supersampled && ctx.settings->smoothLines)
+  if (rasterEnables.Has(RasterEnable::kLineSmooth) && !HwColorBuffer(ctx).supersampled &&
+      ctx.rasterPathSettings->smoothLines)
     return true;
   if (rasterEnables.Has(RasterEnable::kLineStipple) && ctx.line->stipplePattern != kSolidLineStipple && !shading)
     return true;
@@ -174,7 +176,7 @@ void UpdateEarlyDepth(GlContext& ctx, bool anyTexture) {
   RegisterShadow& shadow = state.registerShadow;
   uint32_t word = shadow[early_depth::kRegister];
   bool on = false;
-  if (ctx.settings->earlyDepthTest) {
+  if (ctx.engineSettings->earlyDepthTest) {
     const bool large = HwLargeDrawable(ctx);
     on = anyTexture || large;
     if (!large) {

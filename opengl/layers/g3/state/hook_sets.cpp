@@ -9,8 +9,8 @@
 #include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/layer_hooks.h"
+#include "opengl/state/vertex_path_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -60,7 +60,7 @@ void Install(GlContext& ctx, const HookRow (&rows)[N], bool transform) {
 }  // namespace
 
 void G3InstallStateHooks(GlContext& ctx) {
-  const bool transform = ctx.settings->FastTclEnabled;
+  const bool transform = ctx.vertexPathSettings->FastTclEnabled;
   Install(ctx, kTransformHooks, transform);
   Install(ctx, kFixedHooks, transform);
 }

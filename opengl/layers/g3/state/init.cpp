@@ -24,10 +24,12 @@
 #include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/layers/g3/surface/depth_access.h"
 #include "opengl/layers/g3/validate/install.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/texture_layer_traits.h"
+#include "opengl/state/vertex_path_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -73,14 +75,14 @@ void ReadBoardConfig(GlContext& ctx) {
   const uint32_t layout = board_config::Layout::Get(value);
   if (layout <= 2) {
     state.boardConfig = kBoardLarge;
-    ctx.settings->hierarchicalDepth = false;
+    ctx.engineSettings->hierarchicalDepth = false;
   } else if (layout <= 5) {
     state.boardConfig = kBoardSmall;
   }
 }
 
 void WriteRenderCaches(GlContext& ctx, uint32_t color, uint32_t depth) {
-  if (ctx.settings->forceSoftware) return;
+  if (ctx.rasterPathSettings->forceSoftware) return;
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
   out.Write(color_cache::kRegister, color);
   out.Write(depth_cache::kControl, depth);
@@ -134,7 +136,7 @@ void G3InitContext(GlContext& ctx) {
   ctx.layerValidation->EmitDirtyState = G3EmitDirtyState;
   G3InstallStateHooks(ctx);
   G3ResetRegisterState(ctx);
-  if (ctx.settings->FastTclEnabled)
+  if (ctx.vertexPathSettings->FastTclEnabled)
     state.registerShadow[color_material_select::kRegister] = color_material_select::kAllFromVertex;
   state.blendHint = false;
   state.stencilWritesEnabled = false;

@@ -29,7 +29,6 @@
 #include "opengl/layers/g3/vetch/entries.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_list_slots.h"
@@ -39,6 +38,7 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 
 namespace zrv::gl {
@@ -147,7 +147,7 @@ void G3JoinLayerParts(GlContext& ctx) {
   ctx.hooks->UpdateSwapState = G3UpdateSwapState;
   ctx.layerSurfaces->ResolveAntialiasBuffer = G3ResolveAntialiasBuffer;
   // Only the engine's transform replays recorded frames.
-  if (ctx.settings->FastTclEnabled) G3JoinVetch(ctx);
+  if (ctx.vertexPathSettings->FastTclEnabled) G3JoinVetch(ctx);
 }
 
 }  // namespace zrv::gl

@@ -11,9 +11,9 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/emulation.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_enables.h"
@@ -186,7 +186,7 @@ void G3UpdateCullState(GlContext& ctx) {
       default: faces = 3; break;
     }
   }
-  if (ctx.settings->cullEverything) faces = 3;
+  if (ctx.engineSettings->cullEverything) faces = 3;
   cull::Faces::Set(word, faces);
   state.layerDirty |= G3_DIRTY_CULL;
 }
@@ -265,7 +265,7 @@ void G3ComputeScissor(GlContext& ctx) {
   const int32_t shift = drawable.width > scissor::kWidestUnshifted ? drawable.width - scissor::kWidestUnshifted : 0;
   uint32_t& first = shadow[scissor::kFirst];
   uint32_t& last = shadow[scissor::kLast];
-  if (right < left || bottom < top || ctx.settings->emptyScissor) {
+  if (right < left || bottom < top || ctx.engineSettings->emptyScissor) {
     // A first corner behind the last lets nothing through, wherever the window lies.
     scissor::Corner::Set(first, scissor::X::Encode(1) | scissor::Y::Encode(1));
     scissor::Corner::Set(last, 0);

@@ -26,14 +26,17 @@
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/raster_path_settings.h"
+#include "opengl/state/submission_settings.h"
 #include "opengl/state/surface_selection.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
@@ -123,14 +126,14 @@ void SetDepthBuffer(GlContext& ctx, const DrawableBuffer& depth) {
   shadow[surface::kDepthBias] = 0;
   // Compression of the depth buffer, where the drawable was given the area for it.
   const bool compressible =
-      !ctx.settings->forceSoftware && ctx.drawable->settings.compression && depth.hasCompressedArea;
+      !ctx.rasterPathSettings->forceSoftware && ctx.drawable->settings.compression && depth.hasCompressedArea;
   const bool manySamples = ctx.drawable->supersample.Active() && ctx.drawable->supersample.samples > 2;
   hier_depth::CompressionWord compression = shadow[hier_depth::kCompression];
-  const bool compressed = compressible && ctx.settings->localBuffers && ctx.settings->depthDecompression &&
-                          (manySamples || ctx.format->depthBits != 16);
+  const bool compressed = compressible && ctx.submissionSettings->localBuffers &&
+                          ctx.engineSettings->depthDecompression && (manySamples || ctx.format->depthBits != 16);
   hier_depth::compression::Compressed::Set(compression, compressed ? 0b11 : 0);
   hier_depth::compression::Tiled::Set(
-      compression, compressible && ctx.settings->depthDecompression && (depth.tiling == 2 || depth.tiling == 4));
+      compression, compressible && ctx.engineSettings->depthDecompression && (depth.tiling == 2 || depth.tiling == 4));
   if (compression != shadow[hier_depth::kCompression]) {
     shadow[hier_depth::kCompression] = compression;
     state.layerDirty |= G3_DIRTY_HIER_DEPTH;
@@ -383,12 +386,12 @@ void G3EmitFullState(GlContext& ctx) {
   G3EmitPixelShaderSetup(ctx);
 
   // A program on the engine sends its own state; the fixed functions' is sent here.
-  if (ctx.settings->FastTclEnabled && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) &&
+  if (ctx.vertexPathSettings->FastTclEnabled && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) &&
       ctx.layerValidation->EmitPerDrawState != nullptr) {
     ctx.layerValidation->EmitPerDrawState(ctx);
   } else {
     state.vertexEngineControlPending = true;
-    if (ctx.settings->FastTclEnabled) ProgReemitCurrentVertexProgram(ctx);
+    if (ctx.vertexPathSettings->FastTclEnabled) ProgReemitCurrentVertexProgram(ctx);
   }
   if (ctx.features->occlusionTestActive) WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
   G3ResendPassThroughProgram(ctx);

@@ -13,7 +13,6 @@
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/state/color_enables.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
@@ -22,8 +21,10 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {
@@ -221,7 +222,7 @@ uint32_t SampleCost(uint32_t filterWord) {
 
 void PartitionTextureCache(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  if (!ctx.settings->textureCachePartition) return;
+  if (!ctx.textureSettings->textureCachePartition) return;
   const uint32_t textured = std::min<uint32_t>(std::popcount(uint32_t{state.enabledTextureSlots}), kFixedFunctionUnits);
   const Partition& row = kPartitions[textured];
   uint32_t k = 0;
@@ -258,7 +259,7 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
   texEnv.twoSidedLighting = ctx.lighting->TwoSidedLighting;
   texEnv.separateSpecular = ctx.lighting->SeparateSpecular;
   texEnv.colorSum = colorEnables.Has(ColorEnable::kColorSum);
-  texEnv.hardwareTransform = ctx.settings->FastTclEnabled;
+  texEnv.hardwareTransform = ctx.vertexPathSettings->FastTclEnabled;
   texEnv.softwareTransform = ctx.path->SoftwareTransformActive;
   texEnv.vertexProgramEnabled = vertexProgramEnables.Has(VertexProgramEnable::kVertexShading);
 

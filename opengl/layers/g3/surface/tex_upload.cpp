@@ -17,10 +17,10 @@
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
@@ -90,7 +90,7 @@ Transfer TransferOf(const TextureObject& texture, const TextureLevel& level, int
 
 // The engine writes memory that the processor reads only where the board allows it.
 bool ByProcessor(const GlContext& ctx, const TextureObject& texture, const TextureLevel& level) {
-  if (ctx.settings->textureUploadByCpu || level.bytesPerTexel > 4) return true;
+  if (ctx.textureSettings->textureUploadByCpu || level.bytesPerTexel > 4) return true;
   const bool inHostMemory = texture.memory && texture.memory->GetPlacement() == Placement::kProcessorReadable;
   return inHostMemory && (ctx.drawable == nullptr || BoardHas(ctx.drawable->adapter->boardId, kBoardNoAgpWrites));
 }

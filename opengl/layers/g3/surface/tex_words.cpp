@@ -11,10 +11,10 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texel_format.h"
 #include "opengl/state/texture_env_record.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/texture/texel/wrap.h"
 
 namespace zrv::gl {
@@ -127,18 +127,18 @@ int32_t BaseIndex(const TextureObject& texture) { return std::clamp(texture.base
 bool HasWords(int levelIndex) { return levelIndex >= 0 && levelIndex < kTextureLevels; }
 
 bool AnisotropyInForce(const GlContext& ctx, const TextureObject& texture) {
-  return texture.anisotropyLog2 != 0 || ctx.settings->forceAnisotropy;
+  return texture.anisotropyLog2 != 0 || ctx.textureSettings->forceAnisotropy;
 }
 
 uint32_t AnisotropyCode(const GlContext& ctx, const TextureObject& texture) {
-  if (!ctx.settings->forceAnisotropy || texture.anisotropyLog2 != 0)
+  if (!ctx.textureSettings->forceAnisotropy || texture.anisotropyLog2 != 0)
     return static_cast<uint32_t>(texture.anisotropyLog2);
-  const uint32_t taps = SaturatingCast<uint32_t>(std::trunc(ctx.settings->forcedAnisotropy));
+  const uint32_t taps = SaturatingCast<uint32_t>(std::trunc(ctx.textureSettings->forcedAnisotropy));
   return taps < 2 ? 0 : static_cast<uint32_t>(std::bit_width(taps)) - 1;
 }
 
 GLenum SubstitutedFilter(const GlContext& ctx, GLenum filter) {
-  const int32_t mode = ctx.settings->anisotropyMode;
+  const int32_t mode = ctx.textureSettings->anisotropyMode;
   if (mode == 1 && filter == GL_LINEAR_MIPMAP_LINEAR) return GL_LINEAR_MIPMAP_NEAREST;
   if (mode == 1 && filter == GL_NEAREST_MIPMAP_LINEAR) return GL_NEAREST_MIPMAP_NEAREST;
   if (mode == 2 && filter == GL_LINEAR_MIPMAP_NEAREST) return GL_LINEAR_MIPMAP_LINEAR;
@@ -255,10 +255,10 @@ uint32_t BorderWordOf(uint32_t code, uint32_t argb) {
 uint32_t LevelTilingWord(const GlContext& ctx, const TextureLevel& level, uint32_t code) {
   uint32_t word = 0;
   const auto p = static_cast<uint32_t>(level.bytesPerTexel);
-  if (ctx.settings->textureMicroTiling && p != 16) {
+  if (ctx.textureSettings->textureMicroTiling && p != 16) {
     level_offset::Tiling::Set(word, p == 2 && level.width == level.height ? LevelTiling::kSquare : LevelTiling::kMicro);
   }
-  if (!ctx.settings->textureMacroTiling) return word;
+  if (!ctx.textureSettings->textureMacroTiling) return word;
 
   const auto w = static_cast<uint32_t>(level.width);
   const auto h = static_cast<uint32_t>(level.height);
@@ -350,7 +350,8 @@ void G3SetTextureBorderColor(GlContext&, TextureObject& texture, uint32_t argb) 
 }
 
 void G3SetTextureLodBias(GlContext& ctx, TextureEnvRecord& environment) {
-  const float bias = std::clamp(ctx.settings->lodBiasSetting + environment.lodBias, kLeastLodBias, kGreatestLodBias);
+  const float bias =
+      std::clamp(ctx.textureSettings->lodBiasSetting + environment.lodBias, kLeastLodBias, kGreatestLodBias);
   environment.lodBiasWord = static_cast<uint32_t>(static_cast<int32_t>(bias * kLodBiasSteps));
 }
 

@@ -19,7 +19,6 @@
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/feature_state.h"
@@ -33,11 +32,13 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/levels.h"
 
@@ -358,8 +359,8 @@ EmulatedFeatures EmulatedFeaturesOf(const GlContext& ctx) {
   const auto [front, back] = ctx.polygon->mode;
   return {
       .smoothPoints = rasterEnables.Has(RasterEnable::kPointSmooth) && !rasterEnables.Has(RasterEnable::kPointSprite),
-      .smoothLines =
-          rasterEnables.Has(RasterEnable::kLineSmooth) && !DrawnMultisampled(ctx) && ctx.settings->smoothLines,
+      .smoothLines = rasterEnables.Has(RasterEnable::kLineSmooth) && !DrawnMultisampled(ctx) &&
+                     ctx.rasterPathSettings->smoothLines,
       .lineStipple =
           rasterEnables.Has(RasterEnable::kLineStipple) && !programmed && ctx.line->stipplePattern != kSolidLineStipple,
       .polygonStipple =
@@ -572,7 +573,7 @@ void G3SetPrimitiveModeState(GlContext& ctx, GLenum mode) {
 }
 
 bool G3ValidatePixelShader(GlContext& ctx) {
-  if (!ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive) G3SelectPrimitiveEmulation(ctx);
+  if (!ctx.vertexPathSettings->FastTclEnabled || ctx.path->SoftwareTransformActive) G3SelectPrimitiveEmulation(ctx);
   const PrimitiveEmulationVariant* variant = G3(ctx).paths.currentEmulationVariant;
   if (variant == nullptr || variant->patternTexture == nullptr) return true;
   TextureObject& texture = *variant->patternTexture;

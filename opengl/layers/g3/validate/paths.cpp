@@ -25,7 +25,6 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/feature_state.h"
@@ -53,6 +52,7 @@
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -153,7 +153,8 @@ bool ProgramsRunOnChip(GlContext& ctx) {
 bool ChipCanTransform(GlContext& ctx) {
   const PathRecords& paths = G3(ctx).paths;
   // The engine is fed by the layer's own immediate and draw entries.
-  if (paths.peers.drawEntries == nullptr || !ctx.settings->FastTclEnabled || !paths.texturesReady) return false;
+  if (paths.peers.drawEntries == nullptr || !ctx.vertexPathSettings->FastTclEnabled || !paths.texturesReady)
+    return false;
   // A primitive that the processor's pipeline took over stays with it until its next glBegin.
   if (ctx.geometry->PolygonFallback) return false;
   const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.unitCounts->MaxTextureImageUnits);

@@ -13,7 +13,6 @@
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
@@ -34,6 +33,7 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_object.h"
@@ -43,6 +43,7 @@
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
@@ -205,7 +206,7 @@ uint32_t ComputeLayoutIndex(GlContext& ctx) {
   if (twoSidedLighting || twoSidedProgram) {
     index |= kLayoutTwoSided;
     // The processor lights both faces whenever it transforms, whatever the engine could have done.
-    if ((!ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive) && twoSidedLighting) {
+    if ((!ctx.vertexPathSettings->FastTclEnabled || ctx.path->SoftwareTransformActive) && twoSidedLighting) {
       ctx.needs->VertexNeeds |= ctx.needs->faceLitBit[kFrontFace] | ctx.needs->faceLitBit[kBackFace];
     }
   }
@@ -222,7 +223,7 @@ bool BothFacesFilled(const GlContext& ctx) {
 void G3ChooseRasterPath(GlContext& ctx) {
   PathState& path = *ctx.path;
   const bool wasSoftware = path.SoftwareRasterPath;
-  path.SoftwareRasterPath = ctx.settings->forceSoftware || !ChipCanRasterise(ctx);
+  path.SoftwareRasterPath = ctx.rasterPathSettings->forceSoftware || !ChipCanRasterise(ctx);
   if (wasSoftware || !path.SoftwareRasterPath) return;
   HandBuffersToProcessor(ctx);
 }
@@ -233,7 +234,7 @@ void G3SelectPrimitivePaths(GlContext& ctx) {
   // the processor transforms, it tessellates too: the chip's rows would draw the triangles as given.
   const bool patches = ctx.patchEnables->Has(PatchEnable::kPnTriangles) &&
                        !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
-  if (patches && (!ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive)) {
+  if (patches && (!ctx.vertexPathSettings->FastTclEnabled || ctx.path->SoftwareTransformActive)) {
     SwSetRenderTables(ctx, kSwCurvettaRows);
   } else if (ctx.path->SoftwareRasterPath) {
     SwChooseRenderRows(ctx);
@@ -298,8 +299,8 @@ void G3PickRasterProcs(GlContext& ctx) { SwPickPixelProcs(ctx); }
 void G3InstallRasterPathProcs(GlContext& ctx) {
   ctx.layerValidation->ChooseRasterPath = G3ChooseRasterPath;
   ctx.layerValidation->SelectPrimitivePaths = G3SelectPrimitivePaths;
-  ctx.path->SoftwareRasterPath = ctx.settings->forceSoftware;
-  if (ctx.settings->forceSoftware) return;
+  ctx.path->SoftwareRasterPath = ctx.rasterPathSettings->forceSoftware;
+  if (ctx.rasterPathSettings->forceSoftware) return;
   ctx.pickers->PickPointProcs = G3PickPointProcs;
   ctx.pickers->PickLineProcs = G3PickLineProcs;
   ctx.pickers->PickTriangleProcs = G3PickTriangleProcs;

@@ -34,7 +34,6 @@
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/layer_hooks.h"
@@ -45,6 +44,7 @@
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/texture_layer_traits.h"
+#include "opengl/state/vertex_path_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -124,7 +124,7 @@ bool G4AttachContext(GlContext& ctx) {
   slots.GetRendererString = G4GetRendererString;
   G4InstallTextureProcs(ctx);
   // With the card transforming, vertex programs and shaders are compiled for it too.
-  if (ctx.settings->FastTclEnabled) G4InstallVertexShaderProcs(ctx);
+  if (ctx.vertexPathSettings->FastTclEnabled) G4InstallVertexShaderProcs(ctx);
   ctx.layerValidation->EmitFullState = G4EmitFullState;
   ctx.layerValidation->UpdateDrawSurface = G4UpdateDrawSurface;
   ctx.layerSurfaces->GetPixelAddress = ctx.layerSurfaces->GetReadPixelAddress = G4GetPixelAddress;
@@ -202,7 +202,7 @@ void G4InstallStateHooks(GlContext& ctx) {
   hooks.UpdateStencilState = G4UpdateStencilState;
   hooks.UpdateColorMask = G4UpdateColorMask;
   // The card transforms only with the setting on; otherwise the hooks are those of the processor's transform.
-  const bool programs = ctx.settings->FastTclEnabled;
+  const bool programs = ctx.vertexPathSettings->FastTclEnabled;
   hooks.UpdateTclLighting = programs ? G4UpdateProgramLighting : G4SelectPixelProgram;
   hooks.UpdateFogStateTcl = programs ? G4UpdateProgramFog : G4UpdateFog;
   hooks.FlushTclState = programs ? G4FlushTclState : nullptr;

@@ -23,7 +23,6 @@
 #include "opengl/state/color_enables.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/generator_state.h"
@@ -31,6 +30,7 @@
 #include "opengl/state/path_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_path_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -242,7 +242,7 @@ void G4SetupArrayFormats(GlContext& ctx) {
   G4ContextState& state = G4(ctx);
   G4DrawState& draw = state.draw;
   draw.arrayStreamCount = draw.copiedWords = draw.constantWords = 0;
-  state.arrayFormatKind = ctx.settings->noBatchEmitters ? 0 : 1;
+  state.arrayFormatKind = ctx.vertexPathSettings->noBatchEmitters ? 0 : 1;
   if (!Enabled(ctx, kVertexArray)) {
     state.arrayFormatKind = 0;
     return;
@@ -282,7 +282,8 @@ void G4SetupShaderArrayFormats(GlContext& ctx) {
       if (matrixVariant && symbol.usedByCompiled) fastPath = false;
     }
   }
-  state.arrayFormatKind = fastPath && !ctx.settings->noBatchEmitters && !ctx.path->SoftwareTransformActive ? 1 : 0;
+  state.arrayFormatKind =
+      fastPath && !ctx.vertexPathSettings->noBatchEmitters && !ctx.path->SoftwareTransformActive ? 1 : 0;
   if (state.arrayFormatKind == 0) return;
   const G4AttributeList inputs = G4ListShaderInputs(ctx);
   for (const G4AttributeEntry& entry : inputs.Entries()) {

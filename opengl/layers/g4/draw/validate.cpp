@@ -31,7 +31,6 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_bit_c.h"
@@ -58,8 +57,10 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
@@ -473,7 +474,7 @@ namespace {
 // The card's words carry neither a volume's depth nor a bias of the level of detail, and it filters anisotropically
 // where the processor does not. Such textures, where the level of detail matters, are the processor's.
 bool CardCannotSample(const GlContext& ctx, uint32_t unit, const TextureObject& texture) {
-  const float bias = ctx.textureUnits->units[unit].env.lodBias + ctx.settings->lodBiasSetting;
+  const float bias = ctx.textureUnits->units[unit].env.lodBias + ctx.textureSettings->lodBiasSetting;
   const bool levelsMatter = texture.minFilter != texture.magFilter;
   return texture.targetIndex == kTexture3D || (bias != 0.0f && levelsMatter) ||
          (texture.layerData != nullptr && G4TextureDataOf(texture).anisotropy > 1);
@@ -502,8 +503,8 @@ bool HoldsBlocks(const TextureObject& texture) {
 }  // namespace
 
 void G4ChooseRasterPath(GlContext& ctx) {
-  bool fallback =
-      ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER || RasterFeaturesLeftToProcessor(ctx);
+  bool fallback = ctx.rasterPathSettings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER ||
+                  RasterFeaturesLeftToProcessor(ctx);
   for (uint32_t unit = 0; unit < SampledUnits(ctx) && !fallback; ++unit) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) continue;
@@ -569,7 +570,7 @@ void G4InstallDrawProcs(GlContext& ctx) {
   ctx.layerValidation->SelectPrimitivePaths = G4SelectPrimitivePaths;
   ctx.layerValidation->SetupArrayFormats = G4SetupArrayFormats;
   ctx.layerValidation->ValidateBoundTextures = TexValidateBoundTextures;
-  if (!ctx.settings->forceSoftware) {
+  if (!ctx.rasterPathSettings->forceSoftware) {
     ctx.pickers->PickPointProcs = G4PickPointProcs;
     ctx.pickers->PickLineProcs = G4PickLineProcs;
     ctx.pickers->PickTriangleProcs = G4PickTriangleProcs;

@@ -11,9 +11,9 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/color_buffer_state.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_enables.h"
@@ -24,6 +24,7 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/viewport_state.h"
 
@@ -121,7 +122,7 @@ void G4InitStateSet(GlContext& ctx) {
   G4SetStateWord(set, lwp_word::kViewportTransform, 1);
   G4SetStateWord(set, lwp_word::kWindowCoordinatesX, 0);
   G4SetStateWord(set, lwp_word::kWindowCoordinatesY, 0);
-  G4SetStateWord(set, lwp_word::kWord991, Bit(!ctx.settings->rasterWord991Off));
+  G4SetStateWord(set, lwp_word::kWord991, Bit(!ctx.rasterPathSettings->rasterWord991Off));
 }
 
 void G4UpdatePointState(GlContext& ctx) {
@@ -132,7 +133,7 @@ void G4UpdatePointState(GlContext& ctx) {
 }
 
 void G4UpdateLineState(GlContext& ctx) {
-  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth) && ctx.settings->hardwareSmoothLines;
+  const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth) && ctx.rasterPathSettings->hardwareSmoothLines;
   const float width = ctx.line->requestedWidth;
   Set(ctx, lwp_word::kLineSmooth, Bit(smooth));
   SetFloat(ctx, lwp_word::kLineWidth, smooth ? width : std::nearbyint(width));
@@ -227,7 +228,7 @@ void G4UpdateBlendState(GlContext& ctx) {
   const BlendFactors& f = color.blendFactors;
   const bool plainCopy = f.sourceRgb == GL_ONE && f.sourceAlpha == GL_ONE && f.destinationRgb == GL_ZERO &&
                          f.destinationAlpha == GL_ZERO && color.blendEquation == GL_FUNC_ADD;
-  if (ctx.settings->noBlending || plainCopy) {
+  if (ctx.engineSettings->noBlending || plainCopy) {
     Set(ctx, lwp_word::kBlendEnable, 0);
     return;
   }

@@ -25,7 +25,6 @@
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/drawable_format.h"
@@ -33,6 +32,7 @@
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/surface_selection.h"
@@ -377,7 +377,7 @@ bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
       mask[1] && mask[2] && mask[3];
   Drawable& drawable = *ctx.drawable;
   const SwColorBufferRecord* read = ctx.surfaces->ReadSurface;
-  if (!plainCopy || request.destination.format != GL_RGBA || ctx.settings->forceSoftware || read == nullptr ||
+  if (!plainCopy || request.destination.format != GL_RGBA || ctx.rasterPathSettings->forceSoftware || read == nullptr ||
       read->buffer == nullptr || !read->buffer->inVideoMemory || !HwColorBuffer(ctx).inVideoMemory ||
       (ctx.surfaces->ReadSurfaceBit & ~drawable.validBuffers) != 0 || request.width <= 0 || request.height <= 0) {
     return false;

@@ -10,12 +10,12 @@
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/lwp/format_codes.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/texture/texel/wrap.h"
 
 namespace zrv::gl {
@@ -47,7 +47,7 @@ enum Dimension : uint32_t { kDimension1D = 0, kDimension2D = 1, kDimension3D = 2
 uint32_t RoundUp(uint32_t value, uint32_t step) { return (value + step - 1) / step * step; }
 uint32_t Half(uint32_t value) { return std::max<uint32_t>((value + 1) / 2, 1); }
 
-bool Tiling(const GlContext& ctx) { return ctx.settings->textureMicroTiling; }
+bool Tiling(const GlContext& ctx) { return ctx.textureSettings->textureMicroTiling; }
 
 uint32_t DimensionOf(const TextureObject& texture) {
   switch (texture.targetIndex) {
@@ -80,12 +80,12 @@ void SetWrap(TextureObject& texture, uint32_t axis, GLenum mode) {
 
 void SetAnisotropy(const GlContext& ctx, const TextureObject& texture, G4TextureData& data) {
   int32_t index = texture.anisotropyLog2;
-  if (index == 0 && !ctx.settings->forceAnisotropy) {
+  if (index == 0 && !ctx.textureSettings->forceAnisotropy) {
     data.anisotropy = 0;
     return;
   }
   if (index == 0) {
-    const auto forced = static_cast<uint32_t>(std::max(ctx.settings->forcedAnisotropy, 1.0f));
+    const auto forced = static_cast<uint32_t>(std::max(ctx.textureSettings->forcedAnisotropy, 1.0f));
     index = std::bit_width(forced) - 1;
   }
   if (index >= 0 && index <= static_cast<int32_t>(kLargestAnisotropyIndex)) data.anisotropy = index + 1;

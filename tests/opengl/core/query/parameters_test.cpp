@@ -4,7 +4,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/texture_settings.h"
 
 namespace zrv::gl {
 namespace {
@@ -77,7 +77,7 @@ TEST_F(Parameters, ImagesComeBackAsTheyWereSent) {
 }
 
 TEST_F(Parameters, ACompressedLevelNamesItsFormatAndIsDecoded) {
-  ctx().settings->textureCompression = true;
+  ctx().textureSettings->textureCompression = true;
   Bytes sent;
   for (int i = 0; i < 16; ++i) sent.insert(sent.end(), {GLubyte(i % 3 ? 255 : 0), 0, GLubyte(i % 3 ? 255 : 0)});
   glTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, sent.data());

@@ -2,7 +2,6 @@
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_state.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
@@ -12,6 +11,7 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/validation_state.h"
 #include "tests/support/core_fixture.h"
@@ -124,7 +124,7 @@ TEST_F(Frame, ClearPrefersTheLayer) {
   drawable().flip.fullScreen = true;
   drawable().depth->isPrivate = false;
   EXPECT_THAT(Clear(kEverything), ElementsAre("ClearWithQuad"));
-  ctx().settings->forceSoftware = true;
+  ctx().rasterPathSettings->forceSoftware = true;
   EXPECT_THAT(Clear(kEverything), ElementsAre("backLeft", "stencil", "depth"));
 }
 

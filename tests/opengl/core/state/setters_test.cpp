@@ -8,7 +8,6 @@
 #include "opengl/state/alpha_test_table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_buffer_state.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fog_state.h"
@@ -18,6 +17,7 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/unit_enable.h"
@@ -148,7 +148,7 @@ TEST_F(Setters, TheStippleIsUnpackedUnderThePixelStoreState) {
 }
 
 TEST_F(Setters, EachCapabilityHasABitOfItsOwn) {
-  ctx().settings->curvettaMode = true;
+  ctx().rasterPathSettings->curvettaMode = true;
   std::vector<GLenum> capabilities;
   for (GLenum name = 0; name <= 0xFFFF; ++name) {
     glDisable(name);

@@ -10,8 +10,8 @@
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/object_state.h"
+#include "opengl/state/submission_settings.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -66,7 +66,7 @@ TEST_F(ObjectBuffers, AreWholePagesThatUpdatesMustStayWithin) {
 }
 
 TEST_F(ObjectBuffers, KeepToAQuarterOfTheMemoryAndGiveItBack) {
-  CurrentContext().settings->agpObjectBuffers = false;
+  CurrentContext().submissionSettings->agpObjectBuffers = false;
   const GLsizei quarter = CurrentContext().drawable->adapter->memorySize / 4;
   EXPECT_EQ(NewBuffer(quarter + 1), 0u);
   EXPECT_EQ(TakeError(), GLenum{GL_OUT_OF_MEMORY});

@@ -8,7 +8,12 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/engine_settings.h"
+#include "opengl/state/raster_path_settings.h"
+#include "opengl/state/shader_settings.h"
+#include "opengl/state/submission_settings.h"
+#include "opengl/state/texture_settings.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/video_memory.h"
 #include "opengl/state/viewport_state.h"
 #include "tests/support/wgl_fixture.h"
@@ -162,6 +167,25 @@ TEST_F(Contexts, RunningOutOfMemoryInAnyLayersAttachLeavesNothingBehind) {
   }
 }
 
+TEST_F(Contexts, KeepEveryPartOfTheSettingsThatTheRegistryGave) {
+  // One setting of each part, each read as on; a part that creation did not copy would read as off.
+  Set(gl::setting::kNoBatchEmitters, 1);
+  Set(gl::setting::kFastClear, 1);
+  Set(gl::setting::kPooledBuffers, 1);
+  Set(gl::setting::kTextureMicroTiling, 1);
+  Set(gl::setting::kEarlyDepthTest, 1);
+  Set(gl::setting::kShaderPreOptimize, 1);
+  Start();
+
+  const gl::GlContext& ctx = CurrentContext();
+  EXPECT_TRUE(ctx.vertexPathSettings->noBatchEmitters);
+  EXPECT_TRUE(ctx.rasterPathSettings->fastClear);
+  EXPECT_TRUE(ctx.submissionSettings->pooledBuffers);
+  EXPECT_TRUE(ctx.textureSettings->textureMicroTiling);
+  EXPECT_TRUE(ctx.engineSettings->earlyDepthTest);
+  EXPECT_TRUE(ctx.shaderSettings->vertexShaderPreOptimize);
+}
+
 TEST_F(Contexts, PrivateSettingsOverrideThePublicOnesThatTheyFollow) {
   Set(gl::setting::kTextureOpt, 3);
   Set(gl::setting::kAutoCompressRgba, 0);
@@ -169,12 +193,12 @@ TEST_F(Contexts, PrivateSettingsOverrideThePublicOnesThatTheyFollow) {
   SetDeviceValue(std::string("OpenGL\\") + gl::setting::kNoClear.name, 1);
   Start();
 
-  const gl::ContextSettings& settings = *CurrentContext().settings;
+  const gl::TextureSettings& settings = *CurrentContext().textureSettings;
   EXPECT_EQ(settings.autoCompressRgb, 3);
   EXPECT_EQ(settings.autoCompressRgba, 0);
   EXPECT_FALSE(settings.textures32Bit);
   EXPECT_EQ(settings.averageColors, 31);
-  EXPECT_FALSE(settings.NoClearSetting) << "a private setting is not read from the public key";
+  EXPECT_FALSE(CurrentContext().engineSettings->NoClearSetting) << "a private setting is not read from the public key";
 }
 
 TEST_F(Contexts, TheProfileChoosesAmongTheVariantsOfASetting) {
@@ -184,7 +208,7 @@ TEST_F(Contexts, TheProfileChoosesAmongTheVariantsOfASetting) {
     ShutDown();
     Set(gl::setting::kPerfSet, performance);
     Start();
-    EXPECT_EQ(CurrentContext().settings->forcedAnisotropy, anisotropy);
+    EXPECT_EQ(CurrentContext().textureSettings->forcedAnisotropy, anisotropy);
   }
 }
 

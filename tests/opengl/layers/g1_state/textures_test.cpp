@@ -1,9 +1,9 @@
 // Textures on their way into video memory and back.
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words_of.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_env_record.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "tests/opengl/layers/g1_state/g1_fixture.h"
@@ -31,7 +31,7 @@ class Textures : public G1Test {
   }
 
   Bytes Upload(TextureObject& texture, bool byCpu) {
-    ctx->settings->textureUploadByCpu = byCpu;
+    ctx->textureSettings->textureUploadByCpu = byCpu;
     EXPECT_EQ(texture.prepareProc(*ctx, texture), TEXMEM_RESIDENT);
     glFinish();
     std::byte* start = texture.memory->cpuAddress.Get();
@@ -70,7 +70,7 @@ TEST_F(Textures, EngineAndProcessorStoreTheSameBytesWithinTheComputedSize) {
   GLuint name = 0;
   for (const auto& each : cases) {
     SCOPED_TRACE(++name);
-    ctx->settings->textureMicroTiling = each.micro;
+    ctx->textureSettings->textureMicroTiling = each.micro;
     glBindTexture(each.target, name);
     for (int level = 0; std::max(each.width, each.height) >> level > 0; ++level) {
       const int width = std::max(each.width >> level, 1), height = std::max(each.height >> level, 1);

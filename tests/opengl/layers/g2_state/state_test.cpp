@@ -13,7 +13,6 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/component_types.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
@@ -21,6 +20,7 @@
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -266,7 +266,7 @@ TEST_F(State, TheCurrentAttributesAreReadBackFromTheLastPackets) {
 }
 
 TEST_F(State, AFlushInsideAPrimitiveSwallowsItsHeaderAndTheNextStreamCanResume) {
-  ctx->settings->FastTclEnabled = true;
+  ctx->vertexPathSettings->FastTclEnabled = true;
   uint32_t packet[] = {0x821, 0x4};
   Layer().openPrimitive = &packet[1];
   ctx->validation->BeginMode = BeginState::kInsidePrimitive;
@@ -310,7 +310,7 @@ class HardwareTransform : public G2Test {
 };
 
 TEST_F(HardwareTransform, TheVertexEngineStartsFromItsInitialState) {
-  ASSERT_TRUE(ctx->settings->FastTclEnabled);
+  ASSERT_TRUE(ctx->vertexPathSettings->FastTclEnabled);
   const g2::TclShadow& tcl = Layer().shadow.tcl;
   EXPECT_EQ(tcl.control, 0x240001u);
   EXPECT_THAT(tcl.inputRouting, ElementsAre(0x13100D0A, 0x120F0C09, 0x110E0B08, 0x03020100, 0x0504, 0));

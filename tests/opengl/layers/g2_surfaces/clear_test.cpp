@@ -3,9 +3,9 @@
 #include <bit>
 
 #include "opengl/layers/g2/clear.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/raster_path_settings.h"
 #include "platform/adapter/engine/draw_engine.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -127,7 +127,7 @@ TEST_F(G2Clears, TheColourClearGoesInTheSameRectangle) {
 // The first clear of a context, and one after the depth buffer has been touched elsewhere, do not trust the tile
 // status; a clear of the whole buffer then sets every tile at once, and the depth reads back.
 TEST_F(G2Clears, AWholeDepthBufferIsClearedByItsTileStatus) {
-  ASSERT_TRUE(ctx->settings->fastClear);
+  ASSERT_TRUE(ctx->rasterPathSettings->fastClear);
   ctx->drawable->depth->hasCompressedArea = true;
   Settle();
   Drawn();

@@ -13,10 +13,10 @@
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/tcl_transform.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/layer_hooks.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -235,7 +235,7 @@ TEST_F(TclLighting, UnlitTheEngineStillGetsItsControlWords) {
 }
 
 TEST_F(TclLighting, ASettingKeepsThePlainFormOff) {
-  ctx->settings->fixedLightingControl = true;
+  ctx->engineSettings->fixedLightingControl = true;
   CoreMarkDirty(*ctx, DirtyBitA::kLighting);
   EXPECT_EQ(Control(Validated()), 0x7140u);
   glEnable(GL_LIGHTING);

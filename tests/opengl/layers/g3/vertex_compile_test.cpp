@@ -1,9 +1,9 @@
 // What compiled vertex shaders compute on the engine, against the interpreter, and how their code is laid out.
 #include "tests/opengl/layers/g3/vertex_shader_fixture.h"
 
-#include "opengl/state/context_settings.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
+#include "opengl/state/shader_settings.h"
 
 namespace zrv::test {
 namespace {
@@ -16,7 +16,9 @@ const Values kMatrix{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 class G3VertexCompile : public G3VertexShaderTest {
  protected:
   // The code as the compile writes it.
-  void SetUp() override { ctx().settings->vertexShaderPreOptimize = ctx().settings->vertexShaderPostOptimize = false; }
+  void SetUp() override {
+    ctx().shaderSettings->vertexShaderPreOptimize = ctx().shaderSettings->vertexShaderPostOptimize = false;
+  }
 
   // Runs each body on both roads, with the pre-pass and the post-pass off and on.
   void ExpectSameResults(const std::vector<Body>& bodies) {
@@ -24,8 +26,8 @@ class G3VertexCompile : public G3VertexShaderTest {
     for (const Body& body : bodies) expected.push_back(Interpreted(body));
     UseEngine();
     for (const int passes : {0, 1, 2, 3}) {
-      ctx().settings->vertexShaderPreOptimize = passes & 1;
-      ctx().settings->vertexShaderPostOptimize = passes & 2;
+      ctx().shaderSettings->vertexShaderPreOptimize = passes & 1;
+      ctx().shaderSettings->vertexShaderPostOptimize = passes & 2;
       for (size_t i = 0; i < bodies.size(); ++i) {
         EXPECT_THAT(Engine(bodies[i]), Near(expected[i])) << "case " << i << ", passes " << passes;
         EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
@@ -231,7 +233,7 @@ TEST_F(G3VertexCompile, ConflictingOperandsGoThroughATemporary) {
 // its locals leaves the count of live locals, which the shader reports at its peak.
 TEST_F(G3VertexCompile, ScalarLocalsShareTemporariesAndLeaveTheLiveCountWhenDead) {
   UseEngine();
-  ctx().settings->vertexShaderFrontOptimize = false;
+  ctx().shaderSettings->vertexShaderFrontOptimize = false;
   std::vector<GLuint> first, second;
   CompiledVertexShader& compiled = Compile([&] {
     const auto sum = [](std::vector<GLuint>& locals, float from) {
@@ -269,7 +271,7 @@ TEST_F(G3VertexCompile, ScalarLocalsShareTemporariesAndLeaveTheLiveCountWhenDead
 
 TEST_F(G3VertexCompile, FogGoesIntoTheSecondaryColourAndIsCopiedForTheFragmentProgram) {
   UseEngine();
-  ctx().settings->vertexShaderPostOptimize = false;
+  ctx().shaderSettings->vertexShaderPostOptimize = false;
   const Body writeFog = [] {
     Move(GL_OUTPUT_COLOR1_EXT, Constant({1, 2, 3, 4}));
     Move(GL_OUTPUT_FOG_EXT, Constant({0.25f}));
@@ -324,7 +326,7 @@ TEST_F(G3VertexCompile, ShadersThatCannotBeCompiledOrDoNotFitSaySo) {
   EXPECT_EQ(TakeError(), GLenum{GL_INVALID_OPERATION});
   EXPECT_EQ(Shader().counts.instructions, 0u);
 
-  ctx().settings->vertexShaderPostOptimize = true;
+  ctx().shaderSettings->vertexShaderPostOptimize = true;
   CompiledVertexShader& long_ = Compile([] {
     const GLuint v = Local();
     Move(v, Constant({1}));
@@ -364,7 +366,7 @@ TEST_F(G3VertexCompile, ShadersThatCannotBeCompiledOrDoNotFitSaySo) {
 
 TEST_F(G3VertexCompile, MultiplyAddsOfThreeTemporariesBecomeTwoClockMacros) {
   UseEngine();
-  ctx().settings->vertexShaderPostOptimize = false;
+  ctx().shaderSettings->vertexShaderPostOptimize = false;
   CompiledVertexShader& compiled = Compile([] {
     std::array<GLuint, 3> t{};
     for (GLuint& local : t) {

@@ -1,5 +1,5 @@
 // The pre-pass over recorded instructions: what it folds, what it must leave, and that the code computes the same.
-#include "opengl/state/context_settings.h"
+#include "opengl/state/shader_settings.h"
 #include "tests/opengl/layers/g3/vertex_shader_fixture.h"
 
 namespace zrv::test {
@@ -11,8 +11,8 @@ using testing::ElementsAreArray;
 class G3VertexSimplify : public G3VertexShaderTest {
  protected:
   void SetUp() override {
-    ctx().settings->vertexShaderFrontOptimize = false;
-    ctx().settings->vertexShaderPostOptimize = false;
+    ctx().shaderSettings->vertexShaderFrontOptimize = false;
+    ctx().shaderSettings->vertexShaderPostOptimize = false;
   }
 
   std::vector<GLenum> Opcodes() {
@@ -105,7 +105,7 @@ TEST_F(G3VertexSimplify, FoldsWhatItCanAndComputesTheSame) {
   for (const auto& c : kCases) expected.push_back(Interpreted(c.body));
   UseEngine();
   for (const bool simplify : {false, true}) {
-    ctx().settings->vertexShaderPreOptimize = simplify;
+    ctx().shaderSettings->vertexShaderPreOptimize = simplify;
     for (size_t i = 0; i < std::size(kCases); ++i) {
       EXPECT_THAT(Engine(kCases[i].body), Near(expected[i])) << "case " << i;
       if (!simplify) continue;
@@ -119,7 +119,7 @@ TEST_F(G3VertexSimplify, FoldsWhatItCanAndComputesTheSame) {
 
 TEST_F(G3VertexSimplify, ComposedSelectsLandOnTheReader) {
   UseEngine();
-  ctx().settings->vertexShaderPreOptimize = true;
+  ctx().shaderSettings->vertexShaderPreOptimize = true;
   Compile([] {
     const GLuint d = Local(), e = Local();
     Swizzle(d, Constant({1, 2, 3, 4}), {NY, Z, ONE, X});

@@ -11,7 +11,9 @@ using Values = std::vector<float>;
 
 class ShadedVertices : public G3VertexShaderTest {
  protected:
-  void SetUp() override { ctx().settings->vertexShaderPreOptimize = ctx().settings->vertexShaderPostOptimize = false; }
+  void SetUp() override {
+    ctx().shaderSettings->vertexShaderPreOptimize = ctx().shaderSettings->vertexShaderPostOptimize = false;
+  }
 
   // The layer's procedures shade each vertex.
   void UseLayer() {

@@ -14,10 +14,11 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/depth_clear.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_layer.h"
+#include "opengl/state/engine_settings.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/raster_path_settings.h"
 #include "platform/adapter/adapter.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -122,7 +123,7 @@ TEST_F(G3DepthClear, DepthAndStencilAreClearedInTheClearBox) {
 // With tile flags, a clear of all of depth and stencil marks the tiles and draws nothing; what the processor reads and
 // what the card tests against afterwards is the clear value.
 TEST_F(G3DepthClear, AWholeClearGoesThroughTheTileFlags) {
-  ASSERT_TRUE(ctx->settings->fastClear);
+  ASSERT_TRUE(ctx->rasterPathSettings->fastClear);
   GrantTileFlags(1 << 20);
   glClearStencil(0x80);
   glClearDepth(1.0);
@@ -161,7 +162,7 @@ TEST_F(G3DepthClear, TheCoarseDepthDataIsClearedWithTheFlags) {
   DrawableBuffer& depth = GrantTileFlags(1 << 20);
   depth.hasHierarchicalArea = true;
   depth.hierarchicalArea = {.offset = 0x4000, .bytes = 0x1000, .pitch = static_cast<uint32_t>(depth.pitchPixels)};
-  ctx->settings->hierarchicalDepth = true;
+  ctx->engineSettings->hierarchicalDepth = true;
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   RecordStream();
   glClearDepth(0.5);
@@ -189,7 +190,7 @@ TEST_F(G3DepthClear, DepthThatTheProcessorDrawsTurnsTheCoarseTestOff) {
   depth.hasHierarchicalArea = true;
   depth.hierarchicalArea = {.offset = 0x4000, .bytes = 0x1000, .pitch = static_cast<uint32_t>(depth.pitchPixels)};
   depth.isPrivate = true;
-  ctx->settings->hierarchicalDepth = true;
+  ctx->engineSettings->hierarchicalDepth = true;
   const auto coarseTest = [&] {
     glFinish();
     return g3::hier_depth::raster::Enable::Get(G3(*ctx).registerShadow[g3::hier_depth::kRaster]);
@@ -235,8 +236,8 @@ TEST_F(G3DepthClear, ClearsThatTheFlagsCannotHoldAreDrawn) {
       {"a scissor box inside the window", [] { glEnable(GL_SCISSOR_TEST), glScissor(0, 0, 8, 8); },
        [] { glDisable(GL_SCISSOR_TEST); }},
       {"a stencil mask that keeps some planes", [] { glStencilMask(0x0F); }, [] { glStencilMask(0xFF); }},
-      {"the fast clear turned off", [this] { ctx->settings->fastClear = false; },
-       [this] { ctx->settings->fastClear = true; }},
+      {"the fast clear turned off", [this] { ctx->rasterPathSettings->fastClear = false; },
+       [this] { ctx->rasterPathSettings->fastClear = true; }},
   };
   for (const Case& c : cases) {
     c.set();

@@ -17,7 +17,6 @@
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/command_proc_slots.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
@@ -25,6 +24,7 @@
 #include "opengl/state/settings.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/point.h"
@@ -140,7 +140,7 @@ TEST_F(G3Context, ForcedSoftwareKeepsTheProcessorsPickersAndBitmapsAndLeavesTheC
   EXPECT_EQ(ctx().pickers->PickTriangleProcs, &SwPickTriangleProcs);
   EXPECT_EQ(ctx().pickers->PickRasterProcs, &SwPickPixelProcs);
   EXPECT_EQ(ctx().commandProcs->DrawBitmap, &SwDrawBitmap);
-  EXPECT_FALSE(ctx().settings->FastTclEnabled);
+  EXPECT_FALSE(ctx().vertexPathSettings->FastTclEnabled);
   UseOwnStream(64);
   const uint32_t* before = ctx().cursor->CommandWritePointer;
   ctx().layer->FlushRenderCaches(ctx());

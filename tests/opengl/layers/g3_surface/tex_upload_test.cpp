@@ -15,7 +15,7 @@
 #include "opengl/layers/g3/surface/tex_upload.h"
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/surface/tiling.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/texture_settings.h"
 #include "tests/opengl/layers/g3_surface/stream_fixture.h"
 
 namespace zrv::test {
@@ -131,7 +131,7 @@ TEST_F(G3TextureLoad, TheProcessorStoresTexelsInTheLevelsTiling) {
                          {TEXEL_RGB565, 2, 2u << 3, kG3SquareTiled},
                          {TEXEL_L8, 1, 1u << 2, kG3MacroTiled},
                          {TEXEL_RGBA32F, 16, 1u << 3, kG3MicroTiled}}) {
-    ctx->settings->textureUploadByCpu = row.bytes <= 4;
+    ctx->textureSettings->textureUploadByCpu = row.bytes <= 4;
     OneLevel one(row.code, row.bytes, 64, 32, row.word, Blocks());
     const PacketLog log = Load(one, 0, 0, 64, 32);
     EXPECT_EQ(log.Count(0x5F0), 0u) << "no host data";

@@ -10,11 +10,11 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words_of.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/settings.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_layer_traits.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/state/texture_units.h"
 #include "tests/opengl/layers/board_context.h"
 
@@ -209,7 +209,7 @@ TEST_F(G3TextureWords, LodBiasIsKeptInThirtySecondsWithinTheChipsRange) {
     ctx().layerTextures->SetTextureLodBias(ctx(), environment);
     EXPECT_EQ(static_cast<int32_t>(environment.lodBiasWord), word) << bias;
   }
-  ctx().settings->lodBiasSetting = 1.0f;
+  ctx().textureSettings->lodBiasSetting = 1.0f;
   environment.lodBias = 0.5f;
   ctx().layerTextures->SetTextureLodBias(ctx(), environment);
   EXPECT_EQ(static_cast<int32_t>(environment.lodBiasWord), 48) << "the setting adds to the unit's";

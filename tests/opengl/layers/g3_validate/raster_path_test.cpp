@@ -7,7 +7,6 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
@@ -15,6 +14,7 @@
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_bindings.h"
@@ -200,13 +200,13 @@ TEST_F(RasterPath, EmulatedFeaturesNeedAVariantAndAUnit) {
 
 TEST_F(RasterPath, SmoothLinesAreEmulatedOnlyOutsideMultisamplingAndWhenTheSettingAsks) {
   glEnable(GL_LINE_SMOOTH);
-  ctx().settings->smoothLines = true;
+  ctx().rasterPathSettings->smoothLines = true;
   EXPECT_TRUE(g3::EmulatedFeaturesOf(ctx()).smoothLines);
-  ctx().settings->smoothLines = false;
+  ctx().rasterPathSettings->smoothLines = false;
   EXPECT_FALSE(g3::EmulatedFeaturesOf(ctx()).Any()) << "Drawn on the chip unsmoothed";
   EXPECT_FALSE(Software());
 
-  ctx().settings->smoothLines = true;
+  ctx().rasterPathSettings->smoothLines = true;
   drawable().supersample = {.mode = 3, .enabled = true};
   ctx().surfaces->ActiveColorBuffer->buffer->supersampled = true;
   EXPECT_FALSE(g3::EmulatedFeaturesOf(ctx()).Any()) << "The samples smooth the lines";

@@ -18,7 +18,6 @@
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/face_materials.h"
@@ -30,6 +29,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/shader_settings.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/opengl/layers/g3_vertex/g3_vertex_fixture.h"
@@ -139,7 +139,7 @@ class FixedPrograms : public G3VertexTest {
 TEST_F(FixedPrograms, ALitTwoSidedSphereMappedFoggedSceneRunsOnTheCardAsTheEquationsSay) {
   for (bool optimized : {false, true}) {
     SCOPED_TRACE(optimized);
-    ctx().settings->vertexShaderPostOptimize = optimized;
+    ctx().shaderSettings->vertexShaderPostOptimize = optimized;
     LitFoggedSphereMappedScene();
     const PacketLog log = Select();
     ASSERT_FALSE(Layer().paths.fixedFunctionProgramFailed);

@@ -20,11 +20,11 @@
 #include "opengl/layers/g4/programs/vertex_programs.h"
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/layers/g4/state/state_words.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {
@@ -77,7 +77,7 @@ TEST_F(G4Attach, AContextIsMadeWithItsOwnSetsLimitsHooksAndName) {
   EXPECT_EQ(made->limits->MaxWindowCoordinate, 2047.625f);
   EXPECT_EQ(made->hooks->UpdateBlendState, G4UpdateBlendState);
   // The card transforms with the setting on, and its programs take fog and lights.
-  const bool programs = made->settings->FastTclEnabled;
+  const bool programs = made->vertexPathSettings->FastTclEnabled;
   EXPECT_EQ(made->hooks->UpdateFogStateTcl, programs ? G4UpdateProgramFog : G4UpdateFog);
   EXPECT_EQ(made->hooks->UpdateTclLighting, programs ? G4UpdateProgramLighting : G4SelectPixelProgram);
   Release(made);
@@ -104,7 +104,7 @@ TEST_F(G4Attach, TwoContextsShareNoSets) {
 TEST_F(G4Attach, TheProcessorKeepsItsVertexShaderSteps) {
   OwnedContext made = Make(device_id::kQvl5800);
   ASSERT_NE(made, nullptr);
-  ASSERT_TRUE(made->settings->FastTclEnabled);
+  ASSERT_TRUE(made->vertexPathSettings->FastTclEnabled);
   EXPECT_EQ(made->vertexShader->procs.CompileVertexShader, G4CompileVertexShader);
   EXPECT_NE(made->geometry->program.VsSetupVariantArrays, nullptr);
   EXPECT_NE(made->geometry->program.VsGatherVertexInputs, nullptr);

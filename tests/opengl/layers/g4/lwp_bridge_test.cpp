@@ -3,8 +3,8 @@
 #include "common/boards.h"
 #include "opengl/lwp/library/state_set.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
+#include "opengl/state/shader_settings.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -68,7 +68,7 @@ TEST_F(LwpBridge, VideoMemoryComesFromTheContextsHeap) {
 
 TEST_F(LwpBridge, TheLogLosesNoTextBetweenFilesAndBoundsTextsAndNames) {
   Log("a.txt", "off");
-  ctx->settings->lwpLog = true;
+  ctx->shaderSettings->lwpLog = true;
   for (int i = 0; i < 3; ++i) Log(i == 1 ? "b.txt" : "a.txt", "%d;", i);
   const std::string longName(36, 'n');
   Log(longName.c_str(), "lost");

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "opengl/context/context.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_settings.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {
@@ -59,7 +59,7 @@ class G4Textures : public GlTest {
 };
 
 TEST_F(G4Textures, TiledChainsPackTheirSmallLevelsIntoOnePage) {
-  ctx().settings->textureMicroTiling = true;
+  ctx().textureSettings->textureMicroTiling = true;
   MakeChain(256, kTexture2D);
   EXPECT_EQ(G4ComputeTextureSize(ctx(), texture), 262144u + 65536 + 16384 + 4096 + 4096);
   texture.maxLevel = 2;
@@ -67,13 +67,13 @@ TEST_F(G4Textures, TiledChainsPackTheirSmallLevelsIntoOnePage) {
 }
 
 TEST_F(G4Textures, ACubeMapTakesSixChains) {
-  ctx().settings->textureMicroTiling = true;
+  ctx().textureSettings->textureMicroTiling = true;
   MakeChain(256, kTextureCubeMap, 6);
   EXPECT_EQ(G4ComputeTextureSize(ctx(), texture), 2113536u);
 }
 
 TEST_F(G4Textures, WithoutTilingEveryLevelHasRowsOfItsOwn) {
-  ctx().settings->textureMicroTiling = false;
+  ctx().textureSettings->textureMicroTiling = false;
   MakeChain(64, kTexture2D);
   // 64, 32, then five levels of 32-texel rows, each on its own page.
   EXPECT_EQ(G4ComputeTextureSize(ctx(), texture), 16384u + 4096 + 5 * 4096);
@@ -114,7 +114,7 @@ TEST_F(G4Textures, ParametersBecomeCodes) {
 // The levels after the tail's own are placed in it: none may start where the texture's memory has ended, which is
 // where the next allocation (a data buffer of vertices waiting for the card) begins.
 TEST_F(G4Textures, EveryLevelLiesInsideTheTexturesMemory) {
-  ctx().settings->textureMicroTiling = true;
+  ctx().textureSettings->textureMicroTiling = true;
   G4InstallTextureProcs(ctx());
   for (const auto& [target, faces] : {std::pair{kTexture2D, 1}, std::pair{kTextureCubeMap, 6}}) {
     MakeChain(256, target, faces);
@@ -144,7 +144,7 @@ TEST_F(G4Textures, LevelsLoadIntoTheirPlaces) {
   for (const uint32_t bytes : {4u, 8u, 16u}) {
     for (const bool tiled : {false, true}) {
       SCOPED_TRACE(testing::Message() << bytes << "-byte texels, tiled " << tiled);
-      ctx().settings->textureMicroTiling = tiled;
+      ctx().textureSettings->textureMicroTiling = tiled;
       MakeChain(32, kTexture2D);
       data.tiled = tiled;
       TextureLevel& level = *texture.levels[0];

@@ -4,7 +4,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/shading/software/state_fetch.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/shader_settings.h"
 #include "tests/opengl/shading/vshader/shader_fixture.h"
 
 namespace zrv::test {
@@ -74,7 +74,7 @@ TEST_F(ShaderCommands, RefusedRecordingCommandsRecordNothing) {
   GLuint foreign = 0;
   Define([&] { foreign = Local(); });
 
-  ctx().settings->vertexShaderFrontOptimize = false;
+  ctx().shaderSettings->vertexShaderFrontOptimize = false;
   glBindVertexShaderEXT(1);
   Define([&] {
     const GLuint scalar = Local(GL_SCALAR_EXT);

@@ -6,7 +6,7 @@
 #include "opengl/base/vector.h"
 #include "opengl/shading/vshader/record.h"
 #include "opengl/shading/vshader/values.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/shader_settings.h"
 #include "tests/opengl/shading/vshader/shader_fixture.h"
 
 namespace zrv::test {
@@ -343,7 +343,7 @@ TEST_F(Simplifier, ShortensAShader) {
     Transform(kResult, GL_PROJECTION_MATRIX, eye);
   };
   for (const auto& [on, instructions] : {std::pair{true, 3}, {false, 7}}) {
-    ctx().settings->vertexShaderFrontOptimize = on;
+    ctx().shaderSettings->vertexShaderFrontOptimize = on;
     EXPECT_THAT(Evaluate(body), ElementsAre(8, 10, -18, 2));
     EXPECT_EQ(Integer(GL_VERTEX_SHADER_INSTRUCTIONS_EXT), instructions);
   }
@@ -352,7 +352,7 @@ TEST_F(Simplifier, ShortensAShader) {
 TEST_F(Simplifier, NeverChangesAResult) {
   for (uint32_t seed = 0; seed < 600; ++seed) {
     const auto run = [&](bool simplify) {
-      ctx().settings->vertexShaderFrontOptimize = simplify;
+      ctx().shaderSettings->vertexShaderFrontOptimize = simplify;
       return Evaluate([&] { RecordRandomShader(seed); });
     };
     ASSERT_EQ(run(true), run(false)) << "seed " << seed;

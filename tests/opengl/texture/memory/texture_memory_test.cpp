@@ -5,11 +5,12 @@
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/video_memory.h"
-#include "opengl/state/context_settings.h"
+#include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_layer_traits.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/texel/s3tc.h"
 #include "platform/win32/win32.h"
@@ -49,7 +50,7 @@ class TextureMemory : public DriverTest {
   void SetUp() override {
     Start();
     ctx = &CreateContext();
-    ctx->settings->forceSoftware = ctx->textureTraits->texelOrderBgra = false;
+    ctx->rasterPathSettings->forceSoftware = ctx->textureTraits->texelOrderBgra = false;
     InstallLinearLayer(*ctx->layerTextures);
     loads.clear();
     glBindTexture(GL_TEXTURE_2D, 1);
@@ -188,9 +189,9 @@ TEST_F(TextureMemory, BordersAndAFullCardLeaveTheTextureToSoftware) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 1, GL_RGBA, GL_FLOAT, nullptr);
   EXPECT_EQ(Prepare(), TEXMEM_NONE);
   Define(256);
-  ctx->settings->localTextures = ctx->settings->agpTextures = false;
+  ctx->textureSettings->localTextures = ctx->textureSettings->agpTextures = false;
   EXPECT_EQ(Prepare(), TEXMEM_NONE);
-  ctx->settings->localTextures = true;
+  ctx->textureSettings->localTextures = true;
   EXPECT_EQ(Prepare(), TEXMEM_RESIDENT);
 }
 
@@ -206,7 +207,7 @@ TEST_F(TextureMemory, DeletingASharedTextureUnbindsItEverywhere) {
 }
 
 TEST_F(TextureMemory, SoftwareDrawsGeneratedLevelsThatNeverReachedTheCard) {
-  ctx->settings->localTextures = ctx->settings->agpTextures = false;
+  ctx->textureSettings->localTextures = ctx->textureSettings->agpTextures = false;
   glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
   glEnable(GL_TEXTURE_2D);
   Define(2);

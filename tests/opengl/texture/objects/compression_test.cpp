@@ -3,8 +3,8 @@
 #include <random>
 
 #include "common/numeric.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/texture_layer_traits.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/texel/analysis.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
@@ -88,7 +88,7 @@ TEST_F(Compression, TheTransformIsEightTimesTheOrthonormalOne) {
 }
 
 TEST_F(Compression, AFlatImageIsCompressedUntilItIsUpdated) {
-  ctx().settings->autoCompressRgb = 1;
+  ctx().textureSettings->autoCompressRgb = 1;
   ctx().textureTraits->texelOrderBgra = true;
   for (int level = 0; level <= 6; ++level) Fill(level, GL_RGB, 64 >> level, kOrange);
   EXPECT_EQ(Level().imageBytes, 2048u);
@@ -102,7 +102,7 @@ TEST_F(Compression, AFlatImageIsCompressedUntilItIsUpdated) {
 }
 
 TEST_F(Compression, AGentleRampStaysUncompressed) {
-  ctx().settings->autoCompressRgb = 3;
+  ctx().textureSettings->autoCompressRgb = 3;
   Texels ramp;
   for (int i = 0; i < 64 * 64; ++i)
     ramp.push_back({uint8_t(i % 64 * 4), uint8_t(i % 64 * 4), uint8_t(i % 64 * 4), 255});
@@ -121,7 +121,7 @@ TEST_F(Compression, EachSettingJudgesTheImagesItCompresses) {
   } cases[] = {{-1, true, true}, {1, true, false}, {2, true, false}, {3, true, false}, {4, false, false}};
   GLuint name = 0;
   for (const auto& row : cases) {
-    ctx().settings->autoCompressRgb = row.setting;
+    ctx().textureSettings->autoCompressRgb = row.setting;
     for (const auto& [image, kept] : {std::pair{&flat, row.flatKept}, {&ramp, row.rampKept}}) {
       glBindTexture(GL_TEXTURE_2D, ++name);
       Define(0, GL_RGB, 64, 64, *image);
@@ -134,10 +134,10 @@ TEST_F(Compression, EachSettingJudgesTheImagesItCompresses) {
 }
 
 TEST_F(Compression, AutomaticCompressionNeverMakesATextureIncomplete) {
-  ctx().settings->textures32Bit = false;
+  ctx().textureSettings->textures32Bit = false;
   GLuint name = 0;
   for (const int setting : {1, -1}) {
-    ctx().settings->autoCompressRgb = setting;
+    ctx().textureSettings->autoCompressRgb = setting;
     for (const std::vector<int>& order :
          {std::vector{0, 1, 2}, {2, 1, 0}, {0, 1, 2, 0}, {0, 1, 2, 1}, {0, 1, 2, 0, 1, 2}}) {
       glBindTexture(GL_TEXTURE_2D, ++name);

@@ -1,10 +1,10 @@
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/texture_layer_traits.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
@@ -153,7 +153,7 @@ TEST_F(TextureImages, UnsizedFormatsFollowTheClientTheBufferAndTheChip) {
   EXPECT_EQ(choose(GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1), TEXEL_ARGB1555);
   EXPECT_EQ(choose(GL_RGBA16), TEXEL_BGRA8);
   ctx().format->colorBits = 16;
-  ctx().settings->textureCompression = false;
+  ctx().textureSettings->textureCompression = false;
   EXPECT_EQ(choose(GL_COMPRESSED_RGBA), TEXEL_ARGB4444);
   EXPECT_EQ(choose(GL_RGBA_S3TC), TEXEL_DXT5);
 }
@@ -250,7 +250,7 @@ TEST_F(TextureImages, EachCubeFaceGeneratesItsOwnLevels) {
 }
 
 TEST_F(TextureImages, AveragesTellWhetherTheLevelsLookAlike) {
-  ctx().settings->averageColors = 1;
+  ctx().textureSettings->averageColors = 1;
   Define(0, GL_RGBA8, 2, 2, WithReds({0, 41, 80, 121}));
   EXPECT_EQ(Level().averageColor, (Rgba8{60, 0, 0, 255}));
   for (const auto& [red, agree] : {std::pair{uint8_t{67}, true}, {68, false}}) {

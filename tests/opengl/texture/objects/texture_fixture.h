@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "opengl/context/context.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/texture/image/completeness.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/object/binding.h"
@@ -22,8 +22,8 @@ using Texels = std::vector<Rgba8>;
 class TextureTest : public GlTest {
  protected:
   TextureTest() {
-    ctx().settings->textureCompression = ctx().settings->textures32Bit = true;
-    ctx().settings->autoCompressRgb = ctx().settings->autoCompressRgba = 0;
+    ctx().textureSettings->textureCompression = ctx().textureSettings->textures32Bit = true;
+    ctx().textureSettings->autoCompressRgb = ctx().textureSettings->autoCompressRgba = 0;
   }
   ~TextureTest() override { EXPECT_EQ(TakeError(), GL_NO_ERROR); }
 

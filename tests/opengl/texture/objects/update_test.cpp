@@ -2,9 +2,9 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/sw_texture_state.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/texel/sampler.h"
@@ -119,7 +119,7 @@ TEST_F(TextureUpdates, ABorderedLineIsUpdatedWhereItIsSampled) {
 }
 
 TEST_F(TextureUpdates, PaddedRowsReachTheEncoderAsTheirTexels) {
-  ctx().settings->autoCompressRgb = -1;
+  ctx().textureSettings->autoCompressRgb = -1;
   std::vector<uint8_t> padded(8 * 24, 0);
   std::vector<uint8_t> tight;
   for (int y = 0; y < 8; ++y) {
