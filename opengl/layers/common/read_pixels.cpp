@@ -158,10 +158,17 @@ bool ReadPixels(GlContext& ctx, WindowRect rect, GLenum format, GLenum type, voi
 }  // namespace
 
 std::optional<SurfaceDescription> HwDescribeReadSource(const GlContext& ctx, const WindowRect& rect) {
+  if (!ctx.drawable->yInverted) return std::nullopt;
+  const std::optional<SurfaceDescription> source = HwDescribeReadRows(ctx, rect);
+  if (!source) return std::nullopt;
+  return Mirrored(*source);
+}
+
+std::optional<SurfaceDescription> HwDescribeReadRows(const GlContext& ctx, const WindowRect& rect) {
   const Drawable& drawable = *ctx.drawable;
   const DrawableBuffer* buffer = ctx.surfaces->ReadSurface ? ctx.surfaces->ReadSurface->buffer : nullptr;
   if (!buffer || !buffer->inVideoMemory || buffer->format == kSurfaceIndex8) return std::nullopt;
-  if (ctx.readDrawable != &drawable || drawable.supersample.Active() || !drawable.yInverted) return std::nullopt;
+  if (ctx.readDrawable != &drawable || drawable.supersample.Active()) return std::nullopt;
   if (rect.x < 0 || rect.y < 0 || !RangeFits(rect.x, rect.width, drawable.width) ||
       !RangeFits(rect.y, rect.height, drawable.height)) {
     return std::nullopt;
@@ -169,13 +176,13 @@ std::optional<SurfaceDescription> HwDescribeReadSource(const GlContext& ctx, con
   // A stream that is clipped to a window does not run at all while the window is hidden.
   if (HwIsWindowRelative(ctx) && std::ranges::all_of(drawable.clipRects, &Rect::Empty)) return std::nullopt;
 
-  const int32_t top = drawable.height - rect.y - rect.height;
+  const int32_t top = drawable.yInverted ? drawable.height - rect.y - rect.height : rect.y;
   const Rect inWindow{rect.x, top, rect.x + rect.width, top + rect.height};
   if (inWindow.Intersection(AreaOf(drawable, *buffer)) != inWindow) return std::nullopt;
   SurfaceDescription source = IcdDescribeBuffer(drawable, *buffer);
   const POINT offset = WindowOffsetIn(drawable, *buffer);
   source.rect = inWindow.Moved(offset.x, offset.y);
-  return Mirrored(source);
+  return source;
 }
 
 bool G1ReadPixels(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels) {

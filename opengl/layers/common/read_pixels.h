@@ -15,6 +15,9 @@ struct GlContext;
 // A rectangle of the read buffer as the source of a copy with kCopyFlipRows, which delivers its rows in GL's order.
 // Nothing when the engine cannot read it, or not all of it.
 std::optional<SurfaceDescription> HwDescribeReadSource(const GlContext& ctx, const WindowRect& rect);
+// The same rectangle in the buffer's rows as they lie in memory, from the top of the window in a y-inverted buffer and
+// from its bottom in one that is not, as a pbuffer that is drawn as a texture lies.
+std::optional<SurfaceDescription> HwDescribeReadRows(const GlContext& ctx, const WindowRect& rect);
 
 // For the ReadPixels slot. The second never lets the engine write into the application's memory, and declines GL_RGB.
 bool G1ReadPixels(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels);

@@ -286,14 +286,15 @@ bool G3CopyFrameBufferToTexture(GlContext& ctx, TextureObject& texture, int inde
   const TextureLevel& level = *texture.levels[index];
   const std::optional<LevelFormat> format = CopyFormatOf(level.texelCode);
   if (!format || (format->flags & bf::kDepthSource)) return false;
-  const std::optional<SurfaceDescription> source = HwDescribeReadSource(ctx, {x, y, width, height});
+  const std::optional<SurfaceDescription> source = HwDescribeReadRows(ctx, {x, y, width, height});
   if (!source) return false;
 
-  // The level's first row is the copy's lowest: the source rectangle runs from its bottom row up, which the engine
-  // takes as a mirror of the rows from the top of the window.
+  // The level's first row is the copy's lowest. Where the buffer's first row is the window's top, the source rectangle
+  // runs from its bottom row up, which the engine takes as a mirror of the rows; a pbuffer drawn as a texture already
+  // lies with its lowest row first.
   SurfaceDescription from = *source;
-  from.rect = {source->rect.left, from.height - source->rect.top, source->rect.right,
-               from.height - source->rect.bottom};
+  if (ctx.drawable->yInverted)
+    from.rect = {source->rect.left, source->rect.bottom, source->rect.right, source->rect.top};
   BlitRequest request{from, DescribeLevel(ctx, texture, index, slice, format->format, LevelRole::kBufferDestination),
                       format->flags | bf::kSameRowOrder | bf::kNoClipRects};
   if (!G3WritesAtPitch(request.destination)) return false;

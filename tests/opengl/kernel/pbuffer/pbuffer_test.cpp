@@ -9,6 +9,7 @@
 #include "common/numeric.h"
 #include "common/qbx_memory.h"
 #include "opengl/base/driver.h"
+#include "platform/adapter/adapter.h"
 #include "platform/win32/win32.h"
 #include "tests/support/wgl_fixture.h"
 
@@ -262,6 +263,61 @@ INSTANTIATE_TEST_SUITE_P(
                       RowsCase{"G3PlainByTheEngine", sim::Generation::kG3, gl::kCapsGenericPixelPaths, false},
                       RowsCase{"G4Texture", sim::Generation::kG4, 0, true}),
     [](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
+
+// A pbuffer that is drawn as a texture lies with its lowest row first, a plain one with its top row first: the third
+// generation's card copies from either into a level, which then holds what glReadPixels gives of the rectangle.
+class PbufferTextureCopies : public WglTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PbufferTextureCopies, TheCardCopiesFromAPbufferWhicheverWayItsRowsLie) {
+  constexpr int kWidth = 32, kHeight = 16;
+  config.mode = {640, 480, 32, 60};
+  config.adapter.generation = sim::Generation::kG3;
+  Start();
+  std::vector<int> attributes = GetParam() ? kTexture2D : std::vector<int>{};
+  attributes.push_back(0);
+  const HPBUFFERARB pbuffer = ext.wglCreatePbufferARB(dc(), GetPixelFormat(dc()), kWidth, kHeight, attributes.data());
+  ASSERT_NE(pbuffer, nullptr);
+  const HDC own = ext.wglGetPbufferDCARB(pbuffer);
+  ASSERT_TRUE(wglMakeCurrent(own, context()));
+  glDrawBuffer(GL_FRONT);
+  glReadBuffer(GL_FRONT);
+  glViewport(0, 0, kWidth, kHeight);
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, kWidth, 0, kHeight, -1, 1);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // Rows and columns that differ, so that a level turned over or shifted shows.
+  for (int i = 0; i < 6; ++i) {
+    glColor3f(0.15f * static_cast<float>(i), 1.0f - 0.1f * static_cast<float>(i), 0.5f);
+    glRectf(static_cast<float>(i), static_cast<float>(2 * i), static_cast<float>(kWidth),
+            static_cast<float>(2 * i + 2));
+  }
+  std::vector<uint32_t> read(8 * 4);
+  glReadPixels(5, 3, 8, 4, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glFinish();
+  const uint64_t before = machine().adapter().drawEngine().GetTotals().draws;
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 5, 3, 8, 4, 0);
+  glFinish();
+  EXPECT_GT(machine().adapter().drawEngine().GetTotals().draws, before) << "the card made the copy";
+  std::vector<uint32_t> texels(8 * 4);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  EXPECT_EQ(texels, read);
+  EXPECT_NE(read.front(), read.back());
+  glDeleteTextures(1, &name);
+  EXPECT_TRUE(wglMakeCurrent(dc(), context()));
+  EXPECT_EQ(ext.wglReleasePbufferDCARB(pbuffer, own), 1);
+  EXPECT_TRUE(ext.wglDestroyPbufferARB(pbuffer));
+}
+
+INSTANTIATE_TEST_SUITE_P(RowOrders, PbufferTextureCopies, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "DrawnAsATexture" : "Plain");
+                         });
 
 }  // namespace
 }  // namespace zrv::test
