@@ -1618,22 +1618,15 @@ void PlanesUnderASingularProjection(int, int) {
   glRectf(-1.8f, -1.4f, 1.8f, -0.6f);
 }
 
-INSTANTIATE_TEST_SUITE_P(ClipPlanesGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
-                                                              Feature{"PlanesGivenWhileTheProcessorTransformed",
-                                                                      PlanesGivenWhileTheProcessorTransformed},
-                                                              Feature{"PlanesUnderANewProjection",
-                                                                      PlanesUnderANewProjection},
-                                                              Feature{"PerspectiveClipPlanes", PerspectiveClipPlanes}),
-                                            ::testing::ValuesIn(kDrawingGenerations)),
-                         NameOf);
-
-// The third generation's engine still clips what the processor transformed by the planes of the last projection
-// that could be inverted, so it is left out here.
 INSTANTIATE_TEST_SUITE_P(
-    SingularProjectionGrid, Features,
-    ::testing::Combine(::testing::Values(Feature{"PlanesUnderASingularProjection", PlanesUnderASingularProjection}),
-                       ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG4)),
+    ClipPlanesGrid, Features,
+    ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
+                                         Feature{"PlanesGivenWhileTheProcessorTransformed",
+                                                 PlanesGivenWhileTheProcessorTransformed},
+                                         Feature{"PlanesUnderANewProjection", PlanesUnderANewProjection},
+                                         Feature{"PlanesUnderASingularProjection", PlanesUnderASingularProjection},
+                                         Feature{"PerspectiveClipPlanes", PerspectiveClipPlanes}),
+                       ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
 
 // The driver's own mesh draws: lit triangles from separate index lists, two calls that share a primitive, and a wire

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "opengl/base/limits.h"
+#include "opengl/base/vector.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -63,6 +64,13 @@ void G3UpdateClipPlanes(GlContext& ctx) {
   state.layerDirty |= G3_DIRTY_POINT_SPRITE;
   changed = 0;
   ctx.vertexProcs->ClipCodeProcs.fill(enabled != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
+}
+
+void G3LeaveClipPlanesToProcessor(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  uint32_t& clipControl = state.registerShadow[clip_control::kRegister];
+  clipControl &= ~LowBits(kMaxClipPlanes);
+  state.layerDirty |= G3_DIRTY_POINT_SPRITE;
 }
 
 void G3EmitClipPlanes(GlContext& ctx) {

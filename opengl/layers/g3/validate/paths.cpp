@@ -169,7 +169,7 @@ bool ChipCanTransform(GlContext& ctx) {
   // primitive paths then make.
   const EmulatedFeatures emulated = EmulatedFeaturesOf(ctx);
   if (emulated.smoothPoints || emulated.smoothLines) return false;
-  if (!ProgramsRunOnChip(ctx)) return false;
+  if (!ProgramsRunOnChip(ctx) || HwProjectionHidesClipPlanes(ctx)) return false;
   // What the chip cannot rasterise, it cannot be handed either.
   return ctx.feedback->RenderMode == GL_RENDER && !ctx.path->SoftwareRasterPath && !paths.fixedFunctionProgramFailed;
 }

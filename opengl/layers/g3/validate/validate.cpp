@@ -16,6 +16,7 @@
 #include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
+#include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/paths.h"
@@ -284,6 +285,7 @@ void SwitchToSoftware(GlContext& ctx) {
   CoreClearDirtyState(ctx);
   ctx.immediate->dispatchChangeWord = kDispatchHandOver;
   G3InstallSoftwareDispatch(ctx);
+  G3LeaveClipPlanesToProcessor(ctx);
 
   // Every group again, hook by hook, for the software pipeline.
   HwMarkEveryGroupDirty(ctx);
@@ -386,7 +388,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     Finish(ctx);
     return Pass::kDone;
   }
-  if (OnlyMatricesChanged(dirty)) {
+  if (OnlyMatricesChanged(dirty) && !HwProjectionHidesClipPlanes(ctx)) {
     ValidateMatricesOnly(ctx);
     return Pass::kDone;
   }
