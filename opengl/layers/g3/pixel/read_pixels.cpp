@@ -249,8 +249,15 @@ bool ReadIndicesThroughBlitter(GlContext& ctx, int x, int y, int width, int heig
   const PixelStoreState& pack = ctx.pixel->pack;
   auto* client = static_cast<std::byte*>(pixels) + stride * pack.skipRows + pack.skipPixels;
   if (area > kMostIndexBytes || IsBadWritePtr(client, static_cast<UINT_PTR>(area))) return false;
-  // The engine would read outside the buffer: the rows and columns that lie there are left as they are.
-  const ReadRect clipped = ClipToBuffer(*drawable, *buffer, x, y, width, height, client, 1, stride);
+  // Only the window's pixels are the program's, and the engine would read outside the buffer: the rows and columns
+  // that lie outside either are left as they are.
+  const int left = std::max(x, 0), bottom = std::max(y, 0);
+  const int right = std::min<int64_t>(int64_t{x} + width, drawable->width);
+  const int top = std::min<int64_t>(int64_t{y} + height, drawable->height);
+  if (left >= right || bottom >= top) return true;
+  client += (left - x) + stride * (bottom - y);
+  const ReadRect clipped =
+      ClipToBuffer(*drawable, *buffer, left, bottom, right - left, top - bottom, client, 1, stride);
   if (clipped.columns <= 0 || clipped.rows <= 0) return true;
 
   UserMemoryRange range{.access = UserMemoryAccess::kEngineWrites,
