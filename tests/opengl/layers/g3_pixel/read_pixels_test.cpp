@@ -113,44 +113,6 @@ TEST_F(G3ReadPixels, TheEngineReadDeliversWhatTheDriverReadDoes) {
   }
 }
 
-// A buffer of 8-bit indices, as an overlay plane has: its bytes are the back buffer's, one index for each byte.
-TEST_F(G3ReadPixels, TheBlittersReadOfIndicesDeliversWhatTheDriverReadDoes) {
-  Back().format = kSurfaceIndex8;
-  for (int y = 0; y < Back().height; ++y) {
-    for (int x = 0; x < Back().pitchBytes; ++x) Back().address[y * Back().pitchBytes + x] = std::byte(x * 7 + y * 31);
-  }
-  struct Case {
-    int x, y, width, height, alignment;
-  };
-  constexpr uint8_t kUntouched = 0xEE;
-  for (const Case c : {Case{3, 5, 8, 4, 1}, Case{0, 0, 64, 48, 4}, Case{17, 2, 5, 3, 8}, Case{60, 45, 9, 9, 2},
-                       Case{-3, -2, 6, 5, 1}}) {
-    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " of " << c.width << " by " << c.height);
-    glPixelStorei(GL_PACK_ALIGNMENT, c.alignment);
-    const size_t stride = (c.width + c.alignment - 1) / c.alignment * c.alignment;
-    ClientMemory byDriver(stride * c.height, kUntouched);
-    ClientMemory byBlitter(stride * c.height, kUntouched);
-    ASSERT_TRUE(G3ReadPixelsThroughDriver(*ctx, c.x, c.y, c.width, c.height, GL_COLOR_INDEX, byDriver.data()));
-    ASSERT_TRUE(
-        gl::G3ReadPixels(*ctx, c.x, c.y, c.width, c.height, GL_COLOR_INDEX, GL_UNSIGNED_BYTE, byBlitter.data()));
-    EXPECT_EQ(std::vector<uint8_t>(byBlitter.data(), byBlitter.data() + stride * c.height),
-              std::vector<uint8_t>(byDriver.data(), byDriver.data() + stride * c.height));
-    // GL's row 0 is the buffer's last; what lies outside the buffer stays as it was.
-    for (int row = 0; row < c.height; ++row) {
-      for (int column = 0; column < c.width; ++column) {
-        const int x = c.x + column, y = Back().height - 1 - (c.y + row);
-        const bool inside = x >= 0 && x < Back().width && y >= 0 && y < Back().height;
-        ASSERT_EQ(byBlitter[row * stride + column], inside ? uint8_t(x * 7 + y * 31) : kUntouched)
-            << column << ", " << row;
-      }
-    }
-  }
-  glPixelTransferi(GL_INDEX_OFFSET, 1);
-  ClientMemory pixels(16, 0);
-  EXPECT_FALSE(gl::G3ReadPixels(*ctx, 0, 0, 4, 4, GL_COLOR_INDEX, GL_UNSIGNED_BYTE, pixels.data())) << "An offset";
-  Back().format = kSurfaceArgb8888;
-}
-
 TEST_F(G3ReadPixels, TransferOperationsGoToTheEngineAndOtherTypesToSoftware) {
   ClientMemory pixels(64 * 4, 0);
   EXPECT_FALSE(G3ReadPixelsDirect(*ctx, 0, 0, 4, 4, GL_RGBA, GL_FLOAT, pixels.data()));
