@@ -12,8 +12,7 @@ namespace {
 using IsPrivateCode = Bit<13>;
 
 const RequestRow* FindRow(uint32_t code) {
-  for (const auto topic : {EventRequests, ModeRequests, DisplayRequests, ChildRequests, RotationRequests,
-                           MappingRequests, MemoryRequests, AdapterRequests}) {
+  for (const auto topic : kRequestTopics) {
     for (const RequestRow& row : topic()) {
       if (row.code == code) return MpOsLevel >= row.since ? &row : nullptr;
     }

@@ -114,4 +114,9 @@ std::span<const RequestRow> MemoryRequests();
 std::span<const RequestRow> EventRequests();
 std::span<const RequestRow> AdapterRequests();
 
+// The topics in the order that the dispatcher searches them.
+inline constexpr std::span<const RequestRow> (*kRequestTopics[])() = {EventRequests,  ModeRequests,     DisplayRequests,
+                                                                      ChildRequests,  RotationRequests, MappingRequests,
+                                                                      MemoryRequests, AdapterRequests};
+
 }  // namespace zrv::mini
