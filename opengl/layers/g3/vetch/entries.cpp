@@ -145,7 +145,7 @@ bool RecordStreamControl(GlContext& ctx) {
 }
 
 // The engine is to take register packets: the class and layout for them, with the stream-control words marked stale.
-void InLineForPackets(GlContext& ctx, GLenum mode) {
+void InLineForPackets(GlContext& ctx) {
   G3(ctx).streamLayoutChanged[1] = true;
   G3VetchFlushPending(ctx);
   StreamLayout& streams = G3(ctx).arrayStreams->layout;
@@ -155,7 +155,6 @@ void InLineForPackets(GlContext& ctx, GLenum mode) {
   ctx.validation->ValidateProc(ctx);
   streams.classRevalidation = false;
   if (ctx.dispatch != table && ctx.immediate->glBegin == G3VetchEnterBegin) IcdSetDispatchTable(ctx, *table);
-  static_cast<void>(mode);
 }
 
 // A recorded constant, rewritten with the current value; the engine may still be reading the recording.
@@ -421,7 +420,7 @@ void G3VetchRecordDrawArrays(GLenum mode, GLint first, GLsizei count) {
   const G3VetchDrawArraysMember member = G3VetchDrawArraysFastPathTable[kG3VetchRecordHalf + Format(ctx)];
   uint32_t result = member != nullptr ? member(ctx, mode, first, n) : 2;
   if (result == 1) {
-    InLineForPackets(ctx, mode);
+    InLineForPackets(ctx);
     if (G3(ctx).streamLayoutChanged[1] && !RecordStreamControl(ctx)) return LeaveThenDrawArrays(ctx, mode, first, n);
     result = G3VetchRecordDrawArraysImmediate(ctx, mode, first, n);
   }

@@ -953,7 +953,6 @@ void G3VetchStopRecording(GlContext& ctx) {
 }
 
 void G3VetchBreakRecording(GlContext& ctx, int kind) {
-  VetchContextState& vetch = Core(ctx);
   G3VetchState& own = Own(ctx);
   // What follows a call that was not recorded never joins what came before it.
   own.lastMode = -1;
@@ -964,7 +963,6 @@ void G3VetchBreakRecording(GlContext& ctx, int kind) {
   }
   G3VetchFlushRecorded(ctx);
   if (kind != kG3VetchBreakTransparent) ToNormalTable(ctx);
-  static_cast<void>(vetch);
 }
 
 }  // namespace zrv::gl
