@@ -77,7 +77,7 @@ struct SwPipelineState {
   SwBlendProcs blend;
   SwStage DepthTestProc = nullptr;
   SwStageList fragmentStages;
-  SwFusedSpanProc FusedSpanProc = nullptr;  // does the work of fragmentStages where the buffers let it
+  SwFusedSpanProc fusedSpanProc = nullptr;  // does the work of fragmentStages where the buffers let it
   SwStageList LineStages;
   SwLineState line;
   SwSpan span;

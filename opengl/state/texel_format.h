@@ -57,7 +57,7 @@ struct TexelFormat {
   FetchTexelProc FetchTexel2DBordered;
   FetchTexelProc FetchTexel3D;
   FetchTexelProc FetchTexel3DBordered;
-  BlendFootprintsProc BlendFootprints;  // for levels without a border
+  BlendFootprintsProc blendFootprints;  // for levels without a border
 };
 
 // Null, with `baseFormat` left alone, for an internal format that the driver does not know.

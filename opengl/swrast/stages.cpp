@@ -251,7 +251,7 @@ void SwPickFragmentStages(GlContext& ctx) {
   list.Clear();
   if (ctx.pipeline->Has(RASTER_STIPPLE)) list.Add(PolygonStipple);
   SwAddFragmentStages(ctx, list);
-  ctx.pipeline->FusedSpanProc = SwPickFusedSpan(ctx);
+  ctx.pipeline->fusedSpanProc = SwPickFusedSpan(ctx);
 }
 
 void SwAddFragmentStages(const GlContext& ctx, SwStageList& list, SwStage coverage) {

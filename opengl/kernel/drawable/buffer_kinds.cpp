@@ -86,7 +86,7 @@ bool IsBlockLost(DrawableBuffer& buffer, Drawable& drawable) {
 
 void FreeVideoBlock(DrawableBuffer& buffer, Drawable& drawable) {
   if (buffer.handle != 0) {
-    CallIfSet(drawable.PreFree, buffer, drawable);
+    CallIfSet(drawable.preFree, buffer, drawable);
     // Queued drawing would otherwise land in the block's next owner.
     KifDrainDirectRing(*drawable.device);
     KifFreeSurfaceMemory(*drawable.device, buffer.handle);

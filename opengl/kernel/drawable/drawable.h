@@ -186,7 +186,7 @@ struct Drawable {
   // Around every submission that the driver answers with KIF_STATUS_PRIMARY_BUSY. Either may be null.
   void (*BeginExclusive)(Drawable&) = nullptr;
   void (*EndExclusive)(Drawable&) = nullptr;
-  BufferProc PreFree = nullptr;  // Before a buffer's video memory goes; may be null.
+  BufferProc preFree = nullptr;  // Before a buffer's video memory goes; may be null.
 
   // Geometry.
   int32_t originX = 0;  // In screen coordinates.

@@ -179,7 +179,7 @@ TriangleRows::TriangleRows(GlContext& ctx, const SwVertex& p, const SwVertex& q,
                         ctx.pipeline->Has(RASTER_SMOOTH_COLOR) ? r : *ctx.pipeline->provokingVertex)) {
   planes_.SetSpanSteps(ctx);
   ctx.pipeline->span.isRow = true;
-  if (ctx.pipeline->FusedSpanProc && SwLocateRows(ctx, bounds_, rows_)) fused_ = ctx.pipeline->FusedSpanProc;
+  if (ctx.pipeline->fusedSpanProc && SwLocateRows(ctx, bounds_, rows_)) fused_ = ctx.pipeline->fusedSpanProc;
 }
 
 void TriangleRows::Draw(int32_t y, int32_t left, int32_t right) const {

@@ -151,7 +151,7 @@ void TexSampleLinear(const TextureSampler& sampler, const TextureLevel& level, f
 
   if (kDimensions == 2 && level.border == 0) {
     const BilinearFootprint footprint{taps[kX], taps[kY]};
-    return level.texelFormat->BlendFootprints(level, texture, {&footprint, 1}, &texel);
+    return level.texelFormat->blendFootprints(level, texture, {&footprint, 1}, &texel);
   }
 
   texel = {};
@@ -315,7 +315,7 @@ void SampleBilinear(const TextureSampler& sampler, std::span<const SamplePoint> 
                                WrappedTaps(texture.wrapT, point.t * size[kY], level.innerHeight)};
     });
   }
-  level.texelFormat->BlendFootprints(level, texture, std::span(footprints).first(points.size()), texels);
+  level.texelFormat->blendFootprints(level, texture, std::span(footprints).first(points.size()), texels);
 }
 
 bool IsBilinear(const TextureObject& texture) {

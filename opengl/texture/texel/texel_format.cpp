@@ -17,7 +17,7 @@ constexpr TexelFormat WithProcedures(TexelFormat format) {
   format.FetchTexel2DBordered = FetchTexel<Layout, false, true>;
   format.FetchTexel3D = FetchTexel<Layout, true, false>;
   format.FetchTexel3DBordered = FetchTexel<Layout, true, true>;
-  format.BlendFootprints = BlendFootprints<Layout>;
+  format.blendFootprints = BlendFootprints<Layout>;
   return format;
 }
 

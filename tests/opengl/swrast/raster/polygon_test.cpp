@@ -81,7 +81,7 @@ TEST_F(SoftwareRaster, TheFusedStageDrawsWhatTheSeparateStagesDraw) {
       glVertex3f(across(random), unit(random) * (kSize + 20) - 10, unit(random) * 1.2f - 0.1f);
     }
     glEnd();
-    EXPECT_EQ(ctx().pipeline->FusedSpanProc != nullptr, fused);
+    EXPECT_EQ(ctx().pipeline->fusedSpanProc != nullptr, fused);
     std::vector<uint32_t> result;
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kWide; ++x) result.insert(result.end(), {Pixel(x, y), Depth(x, y)});
@@ -130,7 +130,7 @@ TEST_F(SoftwareRaster, EveryChannelsBytesReachTheirPlaceInThePixel) {
       }
       glEnd();
     }
-    EXPECT_EQ(ctx().pipeline->FusedSpanProc != nullptr, fused);
+    EXPECT_EQ(ctx().pipeline->fusedSpanProc != nullptr, fused);
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) ASSERT_EQ(Pixel(x, y), colours[y * kSize + x]) << fused << " " << x << " " << y;
     }
