@@ -1,6 +1,6 @@
 #include "platform/adapter/bus_interface.h"
 
-#include "common/bit_field.h"
+#include "platform/adapter/word_fields.h"
 
 namespace sim {
 namespace {
@@ -9,7 +9,7 @@ constexpr uint32_t kConfigControl = 56;
 constexpr uint32_t kStraps = 57;
 constexpr uint32_t kConfigMirror = 960;
 
-using ChipRevision = zrv::BitField<19, 16>;
+using ChipRevision = CardField<19, 16>;
 constexpr uint32_t kStrapVipHost = 1u << 13;
 constexpr uint32_t kStrapWorkstation = 1u << 27;
 

@@ -1,6 +1,6 @@
 #include "platform/adapter/capture_dma.h"
 
-#include "common/bit_field.h"
+#include "platform/adapter/word_fields.h"
 
 namespace sim {
 namespace {
@@ -16,8 +16,8 @@ constexpr uint32_t kEngineListInterrupt = 1u << 30;
 constexpr uint32_t kVideoListInterrupt = 1u << 31;
 
 constexpr uint32_t kListAddressMask = ~0xFu;
-using ByteCount = zrv::BitField<20, 0>;
-using IsLast = zrv::Bit<31>;
+using ByteCount = CardField<20, 0>;
+using IsLast = CardBit<31>;
 
 constexpr size_t kMaxDescriptors = 1000;
 // Long enough that a transfer never ends before the driver that started it has waited.

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/numeric.h"
 #include "platform/adapter/registers.h"
+#include "platform/adapter/word_fields.h"
 
 namespace sim {
 namespace {
@@ -122,7 +122,7 @@ std::span<uint8_t> Chip::ReachThroughGart(uint32_t windowOffset, uint32_t length
     if (offset > Stored(kGartWindowLast) - Stored(kGartWindowFirst)) return nullptr;
     const auto entry = memory.Reach(Stored(kGartTable) + static_cast<uint32_t>(offset / kPageSize * 4), 4);
     if (entry.size() < 4) return nullptr;
-    return memory.Reach(zrv::AlignDown(zrv::LoadUnaligned<uint32_t>(entry.data()), kPageSize), 1).data();
+    return memory.Reach(RoundDown(ReadBytes<uint32_t>(entry.data()), kPageSize), 1).data();
   };
   uint8_t* page = pageAt(windowOffset);
   if (page == nullptr) return {};

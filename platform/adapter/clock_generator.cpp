@@ -1,15 +1,15 @@
 #include "platform/adapter/clock_generator.h"
 
-#include "common/bit_field.h"
+#include "platform/adapter/word_fields.h"
 
 namespace sim {
 namespace {
 
 constexpr uint32_t kIndexRegister = 2;
 constexpr uint32_t kDataRegister = 3;
-using Index = zrv::BitField<5, 0>;
-using WriteEnable = zrv::Bit<7>;
-using DividerSet = zrv::BitField<9, 8>;
+using Index = CardField<5, 0>;
+using WriteEnable = CardBit<7>;
+using DividerSet = CardField<9, 8>;
 
 struct PixelPll {
   uint32_t source, control, reference, dividers, fraction;
@@ -17,16 +17,16 @@ struct PixelPll {
 // The first PLL has four divider sets, from which the index register chooses.
 constexpr PixelPll kPixelPlls[] = {{0x08, 0x02, 0x03, 0x04, 0x04}, {0x2D, 0x2A, 0x2B, 0x2C, 0x2C}};
 
-using Source = zrv::BitField<1, 0>;
+using Source = CardField<1, 0>;
 constexpr uint32_t kSourceIsPll = 3;
 constexpr uint32_t kResetOrAsleep = 0x3;
-using OldReferenceDivider = zrv::BitField<9, 0>;
-using ModernReferenceDivider = zrv::BitField<27, 18>;
-using UpdatePending = zrv::Bit<15>;
-using Feedback = zrv::BitField<10, 0>;
-using PostDividerCode = zrv::BitField<18, 16>;
-using FractionInFifths = zrv::BitField<21, 19>;
-using FractionValid = zrv::Bit<23>;
+using OldReferenceDivider = CardField<9, 0>;
+using ModernReferenceDivider = CardField<27, 18>;
+using UpdatePending = CardBit<15>;
+using Feedback = CardField<10, 0>;
+using PostDividerCode = CardField<18, 16>;
+using FractionInFifths = CardField<21, 19>;
+using FractionValid = CardBit<23>;
 
 constexpr uint32_t kPostDividers[] = {1, 2, 4, 8, 3, 16, 6, 12};
 constexpr double kHertzPerClockUnit = 10'000;

@@ -4,14 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/bit_field.h"
 #include "platform/adapter/registers.h"
+#include "platform/adapter/word_fields.h"
 
 namespace sim {
 namespace {
-
-using zrv::Bit;
-using zrv::BitField;
 
 constexpr uint32_t kStatus[] = {23, 255};
 constexpr uint32_t kCurrentLine[] = {132, 196};
@@ -24,25 +21,25 @@ constexpr uint32_t kPaletteData8 = 45;
 constexpr uint32_t kPaletteData10 = 46;
 constexpr uint32_t kOverlayLock = 260;
 
-using DoubleScan = Bit<0>;
-using Format = BitField<11, 8>;
-using Enabled = Bit<25>;
-using FetchDisabled = Bit<26>;
-using HorizontalTotal = BitField<9, 0>;
-using HorizontalDisplay = BitField<24, 16>;
-using VerticalTotal = BitField<11, 0>;
-using VerticalDisplay = BitField<27, 16>;
-using Offset = BitField<27, 0>;
-using Pitch = BitField<10, 0>;
-using InBlank = Bit<0>;
-using BlankSeen = Bit<1>;
-using CurrentLine = BitField<27, 16>;
-using FrameCount = BitField<20, 0>;
-using SecondPaletteSelected = Bit<5>;
-using PaletteWriteIndex = BitField<7, 0>;
-using PaletteReadIndex = BitField<23, 16>;
-using OverlayLockRequested = Bit<0>;
-using OverlayLockGranted = Bit<3>;
+using DoubleScan = CardBit<0>;
+using Format = CardField<11, 8>;
+using Enabled = CardBit<25>;
+using FetchDisabled = CardBit<26>;
+using HorizontalTotal = CardField<9, 0>;
+using HorizontalDisplay = CardField<24, 16>;
+using VerticalTotal = CardField<11, 0>;
+using VerticalDisplay = CardField<27, 16>;
+using Offset = CardField<27, 0>;
+using Pitch = CardField<10, 0>;
+using InBlank = CardBit<0>;
+using BlankSeen = CardBit<1>;
+using CurrentLine = CardField<27, 16>;
+using FrameCount = CardField<20, 0>;
+using SecondPaletteSelected = CardBit<5>;
+using PaletteWriteIndex = CardField<7, 0>;
+using PaletteReadIndex = CardField<23, 16>;
+using OverlayLockRequested = CardBit<0>;
+using OverlayLockGranted = CardBit<3>;
 
 constexpr uint32_t kCharacterWidth = 8;
 

@@ -2,8 +2,8 @@
 
 #include <bit>
 
-#include "common/numeric.h"
 #include "platform/adapter/registers.h"
+#include "platform/adapter/word_fields.h"
 
 namespace sim {
 namespace {
@@ -46,14 +46,14 @@ uint8_t* MemoryController::WindowTarget(uint32_t address) const {
   if ((SelectedChannels() & deadChannels_) != 0) return nullptr;
   // Address lines that the memory lacks are ignored, which is what a sizing probe sees.
   const uint32_t size = std::popcount(SelectedChannels()) * chip_.board().channelSize;
-  return &chip_.VideoMemory()[zrv::AlignDown(address & ~kWindowSelectsMemory, 4) % size];
+  return &chip_.VideoMemory()[RoundDown(address & ~kWindowSelectsMemory, 4) % size];
 }
 
 uint32_t MemoryController::ReadWindow() const {
   const uint32_t address = chip_.Stored(kWindowIndex);
   if ((address & kWindowSelectsMemory) != 0) {
     const uint8_t* target = WindowTarget(address);
-    return target != nullptr ? zrv::LoadUnaligned<uint32_t>(target) : ~0u;
+    return target != nullptr ? ReadBytes<uint32_t>(target) : ~0u;
   }
   const uint32_t index = address % Chip::kApertureSize / 4;
   return index == kWindowData ? 0 : chip_.Read(index);
@@ -65,7 +65,7 @@ void MemoryController::WriteWindow(const RegisterWrite& write) const {
     const uint32_t index = address % Chip::kApertureSize / 4;
     if (index != kWindowData) chip_.Write(index, write.value, write.lanes);
   } else if (uint8_t* target = WindowTarget(address)) {
-    zrv::StoreUnaligned(target, (zrv::LoadUnaligned<uint32_t>(target) & ~write.lanes) | (write.value & write.lanes));
+    WriteBytes(target, (ReadBytes<uint32_t>(target) & ~write.lanes) | (write.value & write.lanes));
   }
 }
 

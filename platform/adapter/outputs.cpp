@@ -1,46 +1,43 @@
 #include "platform/adapter/outputs.h"
 
-#include "common/bit_field.h"
 #include "platform/adapter/registers.h"
+#include "platform/adapter/word_fields.h"
 
 namespace sim {
 namespace {
-
-using zrv::Bit;
-using zrv::BitField;
 
 constexpr uint32_t kVgaDdc = 24;
 constexpr uint32_t kDviDdc = 25;
 constexpr uint32_t kMonitorIdDdc = 26;
 constexpr uint32_t kSpareDdc = 27;
-using DataLevel = Bit<0>;
-using ClockLevel = Bit<1>;
-using DataInput = Bit<8>;
-using ClockInput = Bit<9>;
-using DataDriven = Bit<16>;
-using ClockDriven = Bit<17>;
+using DataLevel = CardBit<0>;
+using ClockLevel = CardBit<1>;
+using DataInput = CardBit<8>;
+using ClockInput = CardBit<9>;
+using DataDriven = CardBit<16>;
+using ClockDriven = CardBit<17>;
 
-using DacComparatorEnabled = Bit<3>;
-using DacLoaded = Bit<7>;
+using DacComparatorEnabled = CardBit<3>;
+using DacLoaded = CardBit<7>;
 
 constexpr uint32_t kSecondDacControl = 547;
-using SecondDacComparatorEnabled = Bit<4>;
-using SecondDacLoaded = Bit<5>;
-using SVideoLoaded = Bit<30>;
-using CompositeLoaded = Bit<31>;
+using SecondDacComparatorEnabled = CardBit<4>;
+using SecondDacLoaded = CardBit<5>;
+using SVideoLoaded = CardBit<30>;
+using CompositeLoaded = CardBit<31>;
 
 constexpr uint32_t kPanelControl = 161;
-using PanelPlugged = Bit<8>;
+using PanelPlugged = CardBit<8>;
 constexpr uint32_t kHotPlugInterrupt = 0x10;
 
 constexpr uint32_t kTvProgramRead = 528;
 constexpr uint32_t kTvProgramWrite = 529;
 constexpr uint32_t kTvProgramControl = 530;
-using ProgramAddress = BitField<8, 0>;
-using ProgramReadRequest = Bit<12>;
-using ProgramReadDone = Bit<13>;
-using ProgramWriteRequest = Bit<14>;
-using ProgramWriteDone = Bit<15>;
+using ProgramAddress = CardField<8, 0>;
+using ProgramReadRequest = CardBit<12>;
+using ProgramReadDone = CardBit<13>;
+using ProgramWriteRequest = CardBit<14>;
+using ProgramWriteDone = CardBit<15>;
 
 // A wire is high unless the chip drives it low.
 bool DataReleased(uint32_t lines) { return !DataDriven::Get(lines) || DataLevel::Get(lines); }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/numeric.h"
+#include "platform/adapter/word_fields.h"
 
 namespace sim {
 namespace {
@@ -14,11 +14,11 @@ uint32_t BytesWithin(uint32_t offset, size_t length) {
 }  // namespace
 
 void PciFunction::Define(uint32_t offset, uint32_t value, uint32_t writable) {
-  zrv::StoreUnaligned(&bytes_.at(offset), value);
-  zrv::StoreUnaligned(&writable_.at(offset), writable);
+  WriteBytes(&bytes_.at(offset), value);
+  WriteBytes(&writable_.at(offset), writable);
 }
 
-uint32_t PciFunction::Dword(uint32_t offset) const { return zrv::LoadUnaligned<uint32_t>(&bytes_.at(offset)); }
+uint32_t PciFunction::Dword(uint32_t offset) const { return ReadBytes<uint32_t>(&bytes_.at(offset)); }
 
 uint32_t PciFunction::Read(uint32_t offset, std::span<uint8_t> out) const {
   const uint32_t count = BytesWithin(offset, out.size());

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/numeric.h"
 #include "platform/adapter/boards.h"
 #include "platform/adapter/chip.h"
 #include "platform/adapter/clock_generator.h"
 #include "platform/adapter/outputs.h"
 #include "platform/adapter/registers.h"
+#include "platform/adapter/word_fields.h"
 
 namespace sim {
 namespace {
@@ -69,7 +69,7 @@ class BiosWriter {
   template <typename T>
   void Put(std::initializer_list<uint32_t> values) {
     for (uint32_t value : values) {
-      zrv::StoreUnaligned(&image_.at(at_), static_cast<T>(value));
+      WriteBytes(&image_.at(at_), static_cast<T>(value));
       at_ += sizeof(T);
     }
   }
@@ -82,9 +82,7 @@ class BiosWriter {
   void Text(std::string_view text) { Data(text); }
 
   // Enters the table that is written next into the header.
-  void Begin(uint32_t headerField) {
-    zrv::StoreUnaligned(&image_[bios::kHeader + headerField], static_cast<uint16_t>(at_));
-  }
+  void Begin(uint32_t headerField) { WriteBytes(&image_[bios::kHeader + headerField], static_cast<uint16_t>(at_)); }
 
   void PutTexts() {
     Words({0xAA55});

@@ -3,28 +3,25 @@
 #include <bit>
 #include <vector>
 
-#include "common/bit_field.h"
 #include "platform/adapter/capture_dma.h"
+#include "platform/adapter/word_fields.h"
 
 namespace sim {
 namespace {
 
-using zrv::Bit;
-using zrv::BitField;
-
 constexpr uint32_t kAddress = 0x80 / 4;
-using AddressDevice = BitField<15, 14>;
-using AddressIsFifo = Bit<12>;
-using AddressRegister = BitField<11, 0>;
+using AddressDevice = CardField<15, 14>;
+using AddressIsFifo = CardBit<12>;
+using AddressRegister = CardField<11, 0>;
 constexpr uint32_t kData = 0x84 / 4;
 constexpr uint32_t kStatus = 0xC50 / 4;
 constexpr uint32_t kTimedOut = 0x10, kReadsHeld = 0x1000000;
 
 constexpr uint32_t kListStart = 0xA20 / 4, kListStartStep = 4;
 constexpr uint32_t kTarget = 0xC10 / 4;
-using TargetFifo = BitField<3, 0>;
-using TargetIsRead = Bit<5>;
-using TargetDevice = BitField<7, 6>;
+using TargetFifo = CardField<3, 0>;
+using TargetIsRead = CardBit<5>;
+using TargetDevice = CardField<7, 6>;
 constexpr uint32_t kLength = 0xC20 / 4;
 constexpr uint32_t kRemaining = 0xC30 / 4;
 constexpr uint32_t kDmaStatus = 644;
@@ -32,7 +29,7 @@ constexpr uint32_t kFirstIdleBits = 0x3, kFirstBusyBit = 1u << 24;
 constexpr uint32_t kDmaReset = 674, kFirstResetBit = 0x8;
 constexpr uint32_t kFirstInterrupt = 0x1000;
 
-using ByteCount = BitField<20, 0>;
+using ByteCount = CardField<20, 0>;
 constexpr uint32_t kReadDescriptor = 1u << 26, kWriteDescriptor = 1u << 27, kLastDescriptor = 1u << 31;
 constexpr int kMaxDescriptors = 1000;
 

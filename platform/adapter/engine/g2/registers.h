@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-namespace sim::g2 {
+#include "platform/adapter/word_fields.h"
 
-constexpr uint32_t Field(uint32_t word, int high, int low) { return word >> low & ((2u << (high - low)) - 1); }
-constexpr bool Flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
+namespace sim::g2 {
 
 namespace reg {
 inline constexpr uint32_t kAlphaTest = 0x705;  // Reference 7-0 in 256ths, comparison 10-8.

@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-namespace sim::g3 {
+#include "platform/adapter/word_fields.h"
 
-constexpr uint32_t Field(uint32_t word, int high, int low) { return word >> low & ((2u << (high - low)) - 1); }
-constexpr bool Flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
+namespace sim::g3 {
 
 namespace reg {
 // The vertex engine.
