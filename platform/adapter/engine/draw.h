@@ -10,6 +10,27 @@
 
 namespace sim {
 
+// The bits of a draw's vertex format, the packets' vertex format word: what each vertex brings, in the order of the
+// vertex's members. x and y always come.
+namespace vertex_bits {
+inline constexpr uint32_t kW = 1u << 0;
+inline constexpr uint32_t kColour = 1u << 1;       // Red, green and blue as floats,
+inline constexpr uint32_t kColourAlpha = 1u << 2;  // and alpha.
+inline constexpr uint32_t kPackedColour = 1u << 3;
+inline constexpr uint32_t kSecondaryColour = 1u << 4;
+inline constexpr uint32_t kFog = 1u << 5;
+inline constexpr uint32_t kPackedSecondaryColour = 1u << 6;
+inline constexpr uint32_t kUnitCoordinates[] = {1u << 7, 1u << 8, 1u << 10};  // s and t of units 0 to 2
+inline constexpr uint32_t kUnitR[] = {1u << 14, 1u << 9, 1u << 11};
+inline constexpr int kWeightsHigh = 17, kWeightsLow = 15;  // How many weights.
+inline constexpr uint32_t kNormal = 1u << 18;
+inline constexpr uint32_t kSecondPosition = 1u << 27;  // x and y of the second stream,
+inline constexpr uint32_t kSecondZ = 1u << 28;
+inline constexpr uint32_t kSecondW = 1u << 29;
+inline constexpr uint32_t kSecondNormal = 1u << 30;
+inline constexpr uint32_t kZ = 1u << 31;
+}  // namespace vertex_bits
+
 enum class Primitive : uint32_t {
   kPoints = 1,
   kLines,

@@ -36,7 +36,7 @@ constexpr uint32_t kCoordinateOutput = 0x823;  // Three bits for each unit; 2 se
 constexpr uint32_t kCurrentNormal = 0x8C4;
 constexpr uint32_t kPrimitiveEnd = 0x927;
 // The format word of a streamed draw: position with z, and a normal.
-constexpr uint32_t kStreamedFormat = 1u << 31 | 1u << 18;
+constexpr uint32_t kStreamedFormat = vertex_bits::kZ | vertex_bits::kNormal;
 // The current attributes that a vertex takes when its position is written to the three position registers.
 constexpr uint32_t kCurrentColour = 0x910;  // Four floats, red first.
 constexpr uint32_t kCurrentPackedColour = 0x923;
@@ -50,7 +50,8 @@ constexpr uint32_t kVertexPositionLast = kVertexPosition + 2;
 constexpr uint32_t kVertexPosition2 = 0x920;  // x, y: the write of y completes the vertex.
 constexpr uint32_t kVertexPosition4 = 0x8C0;  // x, y, z, w: the write of w completes it.
 // Position with z, a normal, a colour of four floats and the coordinates s, t of the first unit.
-constexpr uint32_t kRegisterVertexFormat = kStreamedFormat | 0x2 | 0x4 | 0x80;
+constexpr uint32_t kRegisterVertexFormat =
+    kStreamedFormat | vertex_bits::kColour | vertex_bits::kColourAlpha | vertex_bits::kUnitCoordinates[0];
 
 constexpr uint32_t kDepthAddress = 0x709;
 constexpr uint32_t kDepthControl = 0x70B;
@@ -83,22 +84,26 @@ struct Attribute {
 
 // In the order in which a vertex holds them.
 std::vector<Attribute> AttributesOf(uint32_t format) {
-  const auto bit = [format](int n) { return format >> n & 1; };
-  const auto unit = [](size_t n) { return offsetof(DrawVertex, texCoord) + n * sizeof(DrawVertex::Vector); };
+  using namespace vertex_bits;
+  const auto has = [format](uint32_t bit) { return (format & bit) != 0 ? 1u : 0u; };
+  const auto unit = [&](size_t n) {
+    return Attribute{offsetof(DrawVertex, texCoord) + n * sizeof(DrawVertex::Vector),
+                     2 * has(kUnitCoordinates[n]) + has(kUnitR[n])};
+  };
   std::vector<Attribute> attributes = {
-      {offsetof(DrawVertex, position), 2 + bit(31) + bit(0)},
-      {offsetof(DrawVertex, weights), std::min(format >> 15 & 7, 4u)},
-      {offsetof(DrawVertex, normal), 3 * bit(18)},
-      {offsetof(DrawVertex, colour), 3 * bit(1) + bit(2)},
-      {offsetof(DrawVertex, colour), bit(3), true},
-      {offsetof(DrawVertex, secondaryColour), 3 * bit(4)},
-      {offsetof(DrawVertex, fog), bit(5)},
-      {offsetof(DrawVertex, secondaryColour), bit(6), true},
-      {unit(0), 2 * bit(7) + bit(14)},
-      {unit(1), 2 * bit(8) + bit(9)},
-      {unit(2), 2 * bit(10) + bit(11)},
-      {offsetof(DrawVertex, secondPosition), 2 * bit(27) + bit(28) + bit(29)},
-      {offsetof(DrawVertex, secondNormal), 3 * bit(30)},
+      {offsetof(DrawVertex, position), 2 + has(kZ) + has(kW)},
+      {offsetof(DrawVertex, weights), std::min(Field(format, kWeightsHigh, kWeightsLow), 4u)},
+      {offsetof(DrawVertex, normal), 3 * has(kNormal)},
+      {offsetof(DrawVertex, colour), 3 * has(kColour) + has(kColourAlpha)},
+      {offsetof(DrawVertex, colour), has(kPackedColour), true},
+      {offsetof(DrawVertex, secondaryColour), 3 * has(kSecondaryColour)},
+      {offsetof(DrawVertex, fog), has(kFog)},
+      {offsetof(DrawVertex, secondaryColour), has(kPackedSecondaryColour), true},
+      unit(0),
+      unit(1),
+      unit(2),
+      {offsetof(DrawVertex, secondPosition), 2 * has(kSecondPosition) + has(kSecondZ) + has(kSecondW)},
+      {offsetof(DrawVertex, secondNormal), 3 * has(kSecondNormal)},
   };
   std::erase_if(attributes, [](const Attribute& attribute) { return attribute.words == 0; });
   return attributes;
@@ -112,22 +117,23 @@ std::optional<uint32_t> FormatOfInputArrays(uint32_t format, uint32_t coordinate
   constexpr uint32_t kKnownBits = 0x3 | 0x40 | 0x1800;
   const uint32_t position = format & 0x3;
   if ((format & ~kKnownBits) != 0 || (position != 1 && position != 3) || coordinates > 4) return std::nullopt;
-  uint32_t vertex = 1u << 31 | (position == 3 ? 0x1 : 0);
-  if (format & 0x40) vertex |= 1u << 18;
-  constexpr uint32_t kColours[] = {0, 0x8, 0x2, 0x2 | 0x4};
+  using namespace vertex_bits;
+  uint32_t vertex = kZ | (position == 3 ? kW : 0);
+  if (format & 0x40) vertex |= kNormal;
+  constexpr uint32_t kColours[] = {0, kPackedColour, kColour, kColour | kColourAlpha};
   vertex |= kColours[format >> 11 & 3];
-  if (coordinates != 0) vertex |= 0x80 | (coordinates > 2 ? 1u << 14 : 0);
+  if (coordinates != 0) vertex |= kUnitCoordinates[0] | (coordinates > 2 ? kUnitR[0] : 0);
   return vertex;
 }
 
 // A window rectangle's vertices are x, y, z and a colour, to which fog adds a secondary colour and a fog value.
-constexpr uint32_t kRectangleFormat = 1u << 31 | 0x2 | 0x4;
-constexpr uint32_t kFoggedRectangleFormat = kRectangleFormat | 0x10 | 0x20;
+constexpr uint32_t kRectangleFormat = vertex_bits::kZ | vertex_bits::kColour | vertex_bits::kColourAlpha;
+constexpr uint32_t kFoggedRectangleFormat = kRectangleFormat | vertex_bits::kSecondaryColour | vertex_bits::kFog;
 constexpr uint32_t kRectangleCorners = 4;
 // Only x and y: a rectangle in the flat colour, as fills draw it.
 constexpr uint32_t kFlatRectangleFormat = 0;
 // x, y, z, then s and t of unit 0 in its texels: an image, drawn by its texture.
-constexpr uint32_t kImageRectangleFormat = 1u << 31 | 0x80;
+constexpr uint32_t kImageRectangleFormat = vertex_bits::kZ | vertex_bits::kUnitCoordinates[0];
 // Of register 0x822, for the window draws: each vertex brings a depth after x and y.
 constexpr uint32_t kWindowVertexDepth = 0x1;
 
@@ -424,7 +430,7 @@ void DrawEngine::Finish(Draw& draw, bool throughVertexEngine) {
 // draws a strip of four corners that does more than replace pixels as it draws its window rectangles.
 void DrawEngine::ExecuteWindowVertices(Dwords data) {
   constexpr uint32_t kUnitFormats[] = {0x80, 0x100, 0x400};
-  uint32_t format = chip_.Stored(kInputArrayFormat) & kWindowVertexDepth ? 1u << 31 : 0;
+  uint32_t format = chip_.Stored(kInputArrayFormat) & kWindowVertexDepth ? vertex_bits::kZ : 0;
   for (uint32_t unit = 0; unit < std::size(kUnitFormats); ++unit) {
     if ((chip_.Stored(kCoordinateOutput) >> 3 * unit & 7) == 2) format |= kUnitFormats[unit];
   }
@@ -543,15 +549,14 @@ bool DrawEngine::ShadeFetched(Draw& draw) {
 void DrawEngine::FeedFetchedInputs(const DrawVertex& vertex, uint32_t format,
                                    std::array<g2::Vector, g2::kInputRegisters>& inputs) {
   constexpr uint32_t kNormalInput = 1, kColourInput = 2, kSecondaryInput = 3, kFirstUnitInput = 6;
-  constexpr uint32_t kUnitBits[] = {0x80 | 1u << 14, 0x100 | 0x200, 0x400 | 0x800};
-  if (format == 0 || format & 1u << 18)
-    inputs[kNormalInput] = {vertex.normal[0], vertex.normal[1], vertex.normal[2], 0};
-  if (format & 0xE) inputs[kColourInput] = vertex.colour;
-  if (format & 0x50) inputs[kSecondaryInput] = vertex.secondaryColour;
-  for (uint32_t unit = 0; unit < std::size(kUnitBits); ++unit) {
-    if ((format & kUnitBits[unit]) == 0) continue;
+  using namespace vertex_bits;
+  if (format == 0 || format & kNormal) inputs[kNormalInput] = {vertex.normal[0], vertex.normal[1], vertex.normal[2], 0};
+  if (format & (kColour | kColourAlpha | kPackedColour)) inputs[kColourInput] = vertex.colour;
+  if (format & (kSecondaryColour | kPackedSecondaryColour)) inputs[kSecondaryInput] = vertex.secondaryColour;
+  for (uint32_t unit = 0; unit < std::size(kUnitCoordinates); ++unit) {
+    if ((format & (kUnitCoordinates[unit] | kUnitR[unit])) == 0) continue;
     const DrawVertex::Vector& coordinates = vertex.texCoord[unit];
-    const bool third = (format & kUnitBits[unit] & ~0x580u) != 0;
+    const bool third = (format & kUnitR[unit]) != 0;
     inputs[kFirstUnitInput + unit] = {coordinates[0], coordinates[1], third ? coordinates[2] : 0, 1};
   }
 }

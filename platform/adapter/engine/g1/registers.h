@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/adapter/engine/draw.h"
 #include "platform/adapter/word_fields.h"
 
 namespace sim::g1 {
@@ -106,10 +107,11 @@ inline constexpr uint32_t kResetValues[] = {0x9B0080C0, 0x1B0080C0};
 
 // The 3D packets' vertex format word, which is also the transform engine's output format.
 namespace vertex_format {
-inline constexpr uint32_t kFloatSecondary = 0x10;
-inline constexpr uint32_t kFog = 0x20;
-inline constexpr uint32_t kPackedSecondary = 0x40;
-inline constexpr uint32_t kSecondStream = 0x78000000;
+inline constexpr uint32_t kFloatSecondary = vertex_bits::kSecondaryColour;
+inline constexpr uint32_t kFog = vertex_bits::kFog;
+inline constexpr uint32_t kPackedSecondary = vertex_bits::kPackedSecondaryColour;
+inline constexpr uint32_t kSecondStream =
+    vertex_bits::kSecondPosition | vertex_bits::kSecondZ | vertex_bits::kSecondW | vertex_bits::kSecondNormal;
 }  // namespace vertex_format
 
 // The draw control word: bit 9 sends the vertices through the transform engine.
