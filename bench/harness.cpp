@@ -1,5 +1,7 @@
 #include "bench/harness.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -17,9 +19,29 @@ std::vector<std::pair<std::string, double>>& Targets() {
   return targets;
 }
 
-sim::Duration TimeOutsideAdapter() {
+// Where the clocks stood at one end of a piece of work.
+struct Clocks {
+  sim::Duration thread;
+  sim::Duration steady;
+  sim::Duration adapter;  // the simulated adapter's runs so far, by the steady clock
+};
+
+Clocks ReadClocks() {
   sim::Machine* machine = sim::Machine::CurrentIfAny();
-  return sim::HostThreadTime() - (machine ? machine->adapter().commandProcessor().HostTime() : sim::Duration{});
+  const sim::Duration thread = sim::HostThreadTime();
+  const sim::Duration steady = std::chrono::steady_clock::now().time_since_epoch();
+  return {thread, steady, machine ? machine->adapter().commandProcessor().HostTime() : sim::Duration{}};
+}
+
+// The work's processor time outside the adapter. The adapter times its runs by the steady clock, since a read of the
+// thread's processor time is a call into the host's kernel that would cost the driver's side twice for every run, and
+// the steady clock also counts a wait for the core during a run. So where the thread waited during the work (the
+// steady clock ran on further than its processor time), the whole wait is counted as the work's: the driver's side is
+// never counted less than its own time, and a side without the adapter is counted by its processor time alone.
+sim::Duration TimeOutsideAdapter(const Clocks& from, const Clocks& to) {
+  const sim::Duration thread = to.thread - from.thread;
+  if (to.adapter == from.adapter) return thread;
+  return std::max(thread, to.steady - from.steady) - (to.adapter - from.adapter);
 }
 
 // The adapter's capability bit that keeps the driver's recorder of repeated frames off.
@@ -79,9 +101,9 @@ Row::Row(const char* name, double target, Side driver, Side reference) {
 void Time(benchmark::State& state, const std::function<void()>& work) {
   work();
   for (auto _ : state) {
-    const sim::Duration start = TimeOutsideAdapter();
+    const Clocks start = ReadClocks();
     work();
-    state.SetIterationTime(std::chrono::duration<double>(TimeOutsideAdapter() - start).count());
+    state.SetIterationTime(std::chrono::duration<double>(TimeOutsideAdapter(start, ReadClocks())).count());
   }
 }
 
@@ -89,11 +111,11 @@ void TimeBeyond(benchmark::State& state, const std::function<void()>& work, cons
   work();
   baseline();
   for (auto _ : state) {
-    const sim::Duration start = TimeOutsideAdapter();
+    const Clocks start = ReadClocks();
     work();
-    const sim::Duration middle = TimeOutsideAdapter();
+    const Clocks middle = ReadClocks();
     baseline();
-    const sim::Duration beyond = (middle - start) - (TimeOutsideAdapter() - middle);
+    const sim::Duration beyond = TimeOutsideAdapter(start, middle) - TimeOutsideAdapter(middle, ReadClocks());
     state.SetIterationTime(std::chrono::duration<double>(beyond).count());
   }
 }

@@ -1,8 +1,7 @@
 #include "platform/adapter/engine/command_processor.h"
 
-#include <algorithm>
-#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 namespace sim {
@@ -29,24 +28,6 @@ constexpr uint32_t kBusy = 1u << 31;
 constexpr uint32_t kLargestRingLog2 = 20;
 constexpr uint32_t kLargestIndirectBuffer = 1 << 20;
 constexpr uint32_t kLargestCalledStream = 0x7FFFFF;
-
-// A read of the thread's processor time is a call into the host's kernel, as long as a short run itself. The part of
-// the two reads around a run that falls outside it, about one read, is the run's bookkeeping too. What a read costs is
-// the middle gap between two reads in a row, taken once: the reads around a run cost as much, where the least gap,
-// which only an undisturbed read reaches, is a tenth less.
-Duration ClockReadCost() {
-  static const Duration cost = [] {
-    constexpr size_t kReads = 101;
-    std::array<Duration, kReads> gaps;
-    for (Duration& gap : gaps) {
-      const Duration first = HostThreadTime();
-      gap = HostThreadTime() - first;
-    }
-    std::ranges::nth_element(gaps, gaps.begin() + kReads / 2);
-    return gaps[kReads / 2];
-  }();
-  return cost;
-}
 
 enum PacketKind : uint32_t { kRegisterRun, kRegisterPair, kFiller, kCommand };
 constexpr uint32_t kNoOperation = 0x10;
@@ -107,12 +88,15 @@ void CommandProcessor::Run() {
   const Chip::Held lock = chip_.Lock();
   bufferLock_ = &lock;
   running_ = true;
-  const Duration start = HostThreadTime();
+  // Timed by the host's steady clock, which is read without a call into the host's kernel, so that a run costs the
+  // thread nothing for its timing: a read of the thread's processor time is such a call, and takes as long as a short
+  // run. A benchmark that takes these runs out counts any wait of the thread for its core as its own work.
+  const auto start = std::chrono::steady_clock::now();
   const uint32_t end = chip_.Stored(kWriteOffset);
   if (std::vector<uint32_t> dwords; FetchRing(dwords)) Execute(dwords);
   chip_.Stored(kReadOffset) = end;
   if (const uint32_t address = chip_.Stored(kReadOffsetAddress)) WriteBack(address, end, sizeof end);
-  hostTime_ += HostThreadTime() - start + ClockReadCost();
+  hostTime_ += std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - start);
   running_ = false;
   bufferLock_ = nullptr;
 }
