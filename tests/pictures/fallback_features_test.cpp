@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/adapter/adapter.h"
+#include "tests/pictures/known_fields.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -47,6 +48,12 @@ class FallBackFeatures : public WglTest, public testing::WithParamInterface<Boar
   static bool Advertises(const std::string& name) {
     const std::string all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     return (" " + all).find(" " + name + " ") != std::string::npos;
+  }
+
+  // Whatever the road, the draws that reach the card are ones whose fields it knows.
+  void TearDown() override {
+    if (GetParam().road != Road::kSoftware) ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
+    WglTest::TearDown();
   }
 
   bool FallsBack() const { return GetParam().road == Road::kFallBack; }

@@ -227,6 +227,7 @@ class ListsOnTheCard : public WglTest, public ::testing::WithParamInterface<Fram
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     EXPECT_TRUE(SwapBuffers(dc()));
     seen.picture = WindowImage();
+    if (!software) ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
     ShutDown();
     std::erase_if(seen.primitives, [](const auto& positions) {
       return std::ranges::all_of(positions, [](const auto& p) { return p == std::array{0.0f, 0.0f, 0.0f, 1.0f}; });

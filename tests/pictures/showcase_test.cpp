@@ -4,6 +4,7 @@
 #include "examples/showcase/scene.h"
 #include "platform/adapter/adapter.h"
 #include "platform/win32/win32.h"
+#include "tests/pictures/known_fields.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -60,6 +61,7 @@ class Showcase : public WglTest, public ::testing::WithParamInterface<Road> {
   sim::Image Present() {
     Draw();
     EXPECT_TRUE(SwapBuffers(dc()));
+    if (GetParam().card) ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
     return WindowImage();
   }
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/adapter/adapter.h"
+#include "tests/pictures/known_fields.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -142,6 +143,8 @@ class TexturedScene : public WglTest, public ::testing::WithParamInterface<sim::
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     EXPECT_TRUE(SwapBuffers(dc()));
     sim::Image picture = WindowImage();
+    // A meddled word is meant to part the pictures, whatever the card makes of it.
+    if (!bySoftware && !meddle) ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
     glDeleteTextures(static_cast<GLsizei>(names_.size()), names_.data());
     ShutDown();
     return picture;

@@ -17,6 +17,7 @@
 #include "platform/adapter/adapter.h"
 #include "platform/win32/win32.h"
 #include "tests/pictures/catalog.h"
+#include "tests/pictures/known_fields.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -223,6 +224,7 @@ class RecorderTest : public WglTest {
       frames.push_back(std::move(shown));
     }
     StopWatching();
+    ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
     ShutDown();
     return frames;
   }

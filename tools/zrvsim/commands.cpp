@@ -134,7 +134,13 @@ void PrintTotals(const DrawEngine::Totals& totals, const std::vector<std::string
   const auto faults =
       std::ranges::count_if(problems, [](const std::string& line) { return line.starts_with("fault"); });
   std::cout << totals.draws << " draws, " << totals.vertices << " vertices, " << faults << " faults, "
-            << totals.unknownState << " draws with unknown state\n";
+            << totals.unknownState << " draws with unknown state";
+  const char* separator = " (";
+  for (const auto& [field, draws] : totals.unknownFields) {
+    std::cout << separator << field << ": " << draws;
+    separator = ", ";
+  }
+  std::cout << (totals.unknownFields.empty() ? "\n" : ")\n");
 }
 
 }  // namespace
