@@ -24,15 +24,6 @@ void Showcase(int width, int height) {
   scene.Draw(width, height, 0);
 }
 
-// The showcase asks for the nicest fog, which the software road makes for each fragment. A card is not sent the hint:
-// those of the first three generations make fog at each vertex and take it across the window as it is, as the software
-// road does for the fastest fog; the fourth generation's corrects it for perspective, nearer to the nicest.
-void ShowcaseWithTheFastestFog(int width, int height) {
-  const showcase::Scene scene;
-  glHint(GL_FOG_HINT, GL_FASTEST);
-  scene.Draw(width, height, 0);
-}
-
 // Directional, point and spot lights on spheres; linear fog; a stencilled window in a wall; blended glass in front.
 void LitFoggedStencilledScene(int width, int height) {
   const showcase::Mesh sphere = showcase::Mesh::Sphere(0.75f);
@@ -127,7 +118,7 @@ class Generations : public TwoRoads, public ::testing::WithParamInterface<sim::G
 // fourth the programs that the layer compiles for it do.
 TEST_F(TwoRoads, TheShowcaseLooksTheSameOnTheThirdGeneration) {
   config.adapter.generation = sim::Generation::kG3;
-  ExpectTheRoadsAgree(ShowcaseWithTheFastestFog);
+  ExpectTheRoadsAgree(Showcase);
 }
 
 TEST_F(TwoRoads, TheShowcaseLooksTheSameOnTheFourthGeneration) {
@@ -246,7 +237,7 @@ TEST_F(TwoRoads, AThirdGenerationBitmapIsAListOfPoints) {
 class TransformingGenerations : public Generations {};
 
 // The third generation's card draws the showcase's floor in 16-bit runs with red and blue swapped.
-TEST_P(TransformingGenerations, TheShowcaseLooksTheSame) { ExpectTheRoadsAgree(ShowcaseWithTheFastestFog); }
+TEST_P(TransformingGenerations, TheShowcaseLooksTheSame) { ExpectTheRoadsAgree(Showcase); }
 
 // The first entry of the combined modelview and projection matrix, whose rows the first generation loads from vector
 // 16 on and the second from vector 0.
@@ -455,13 +446,16 @@ TEST_P(Generations, SecondaryColourArraysOfEveryTypeLookTheSame) {
   }
 }
 
-// A face of one colour in fog, from near the eye to past the fog's end: leaning far back under a perspective
-// projection, or seen square under an orthographic one, where its depth still changes across it.
+// A face of one colour in fog: under a perspective projection leaning far back, from near the eye to past the fog's
+// end or to just inside it, or leaning a little, well inside the fog's range; or seen square under an orthographic
+// projection, where its depth still runs past the fog's end.
+enum class Lean { kFar, kFarInside, kLittle, kSquare };
+
 struct FoggedFace {
   GLenum mode;
   bool fromCoordinate;  // Else from the eye's depth.
   GLenum hint;
-  bool leaning;
+  Lean lean;
 };
 
 void DrawFoggedFace(const FoggedFace& face, const gl::DispatchTable& ext, int width, int height) {
@@ -470,7 +464,7 @@ void DrawFoggedFace(const FoggedFace& face, const gl::DispatchTable& ext, int wi
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  face.leaning ? glFrustum(-0.5, 0.5, -0.375, 0.375, 1, 40) : glOrtho(-1, 1, -0.75, 0.75, 0, 40);
+  face.lean == Lean::kSquare ? glOrtho(-1, 1, -0.75, 0.75, 0, 40) : glFrustum(-0.5, 0.5, -0.375, 0.375, 1, 40);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   const GLfloat haze[] = {0.2f, 0.3f, 0.9f, 1};
@@ -484,41 +478,64 @@ void DrawFoggedFace(const FoggedFace& face, const gl::DispatchTable& ext, int wi
   if (face.fromCoordinate) glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
   glColor3f(1, 0.9f, 0.3f);
   // Two triangles, so that no split of a quad can differ; every corner lies inside the view.
-  constexpr float kLeaning[][3] = {{-0.45f, -0.3f, -1.1f}, {0.45f, -0.3f, -1.1f}, {13, 10, -30},
+  using Corners = float[6][3];
+  static constexpr Corners kFar = {{-0.45f, -0.3f, -1.1f}, {0.45f, -0.3f, -1.1f}, {13, 10, -30},
                                    {-0.45f, -0.3f, -1.1f}, {13, 10, -30},         {-13, 10, -30}};
-  constexpr float kSquare[][3] = {{-0.9f, -0.7f, -1.1f}, {0.9f, -0.7f, -1.1f}, {0.9f, 0.7f, -30},
-                                  {-0.9f, -0.7f, -1.1f}, {0.9f, 0.7f, -30},    {-0.9f, 0.7f, -30}};
+  static constexpr Corners kFarInside = {{-0.45f, -0.3f, -1.1f}, {0.45f, -0.3f, -1.1f}, {8.5f, 6.5f, -19},
+                                         {-0.45f, -0.3f, -1.1f}, {8.5f, 6.5f, -19},     {-8.5f, 6.5f, -19}};
+  static constexpr Corners kLittle = {{-2.3f, -1.7f, -5}, {2.3f, -1.7f, -5},   {2.9f, 2.2f, -6.5f},
+                                      {-2.3f, -1.7f, -5}, {2.9f, 2.2f, -6.5f}, {-2.9f, 2.2f, -6.5f}};
+  static constexpr Corners kSquare = {{-0.9f, -0.7f, -1.1f}, {0.9f, -0.7f, -1.1f}, {0.9f, 0.7f, -30},
+                                      {-0.9f, -0.7f, -1.1f}, {0.9f, 0.7f, -30},    {-0.9f, 0.7f, -30}};
+  static constexpr const Corners* kCorners[] = {&kFar, &kFarInside, &kLittle, &kSquare};
   glBegin(GL_TRIANGLES);
-  for (const auto& corner : face.leaning ? kLeaning : kSquare) {
+  for (const auto& corner : *kCorners[static_cast<int>(face.lean)]) {
     if (face.fromCoordinate) ext.glFogCoordfEXT(-corner[2]);
     glVertex3fv(corner);
   }
   glEnd();
 }
 
-// Unless the fog hint asks for the nicest fog, GL lets fog be made at each vertex, and the software rasteriser makes
-// it so and takes it across the window as it is. The cards of the first three generations do the same with what the
-// layer sends: the share of fog at each vertex, taken across the window like the colours. The hint is not sent to a
-// card, so the nicest fog, made for each fragment, is the software road's alone.
-// The fourth generation's interpolators correct every value for perspective, fog among them; it is compared on faces
-// seen square, where linear fog past its end must fade to the fog's colour and no further.
+// Where the card is given the share of fog made at each vertex, not the fog value: the third generation's fixed
+// functions and the fourth's programs make it in the vertex program, and the first generation's layer makes it on the
+// processor for a fog coordinate, which that engine does not take.
+bool SharesMadeAtVertices(sim::Generation generation, bool fromCoordinate) {
+  return generation == sim::Generation::kG3 || generation == sim::Generation::kG4 ||
+         (generation == sim::Generation::kG1 && fromCoordinate);
+}
+
+// The card is not told the fog hint: it corrects the fog value for perspective across a primitive, and where it has
+// the distance it makes the share of fog at each fragment. That is GL's nicest fog as the software road makes it, which
+// such a card must match on a face leaning far back past the fog's end in every mode. A card given the share at each
+// vertex corrects that share for perspective, which is the nicest fog wherever the share is linear in the distance:
+// linear fog on a face leaning far back but inside the fog's range; the exponential modes are compared on a face that
+// leans a little, where the share is nearly linear across it.
+// Under the other hints GL lets fog be made at each vertex, and the software road takes that share across the window
+// as it is: on a face that leans far the two readings part, as GL allows, but on one that leans a little, with the fog
+// changing slowly across it, they differ by less than a picture's tolerance, so a wrong fog function or source still
+// shows there. The fourth generation is compared on the face seen square, where linear fog past its end must fade to
+// the fog's colour and no further.
 TEST_P(Generations, AFoggedFaceIsFoggedAsTheSoftwareDrawsIt) {
   Start();
   const bool coordinates =
       std::string_view(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))).find("GL_EXT_fog_coord ") !=
       std::string_view::npos;
   ShutDown();
-  for (const bool leaning : {true, false}) {
-    if (leaning && GetParam() == sim::Generation::kG4) continue;
+  const sim::Generation generation = GetParam();
+  for (const GLenum hint : {GL_NICEST, GL_DONT_CARE, GL_FASTEST}) {
     for (const GLenum mode : {GL_LINEAR, GL_EXP, GL_EXP2}) {
       for (const bool fromCoordinate : {false, true}) {
         if (fromCoordinate && !coordinates) continue;
-        for (const GLenum hint : {GL_DONT_CARE, GL_FASTEST}) {
-          const FoggedFace face{mode, fromCoordinate, hint, leaning};
-          SCOPED_TRACE(testing::Message() << "leaning " << leaning << ", mode 0x" << std::hex << mode
-                                          << ", from the coordinate " << fromCoordinate << ", hint 0x" << hint);
-          ExpectTheRoadsAgree([&](int width, int height) { DrawFoggedFace(face, ext, width, height); });
+        Lean lean = generation == sim::Generation::kG4 ? Lean::kSquare : Lean::kLittle;
+        if (hint == GL_NICEST) {
+          lean = !SharesMadeAtVertices(generation, fromCoordinate) ? Lean::kFar
+                 : mode == GL_LINEAR                               ? Lean::kFarInside
+                                                                   : Lean::kLittle;
         }
+        const FoggedFace face{mode, fromCoordinate, hint, lean};
+        SCOPED_TRACE(testing::Message() << "hint 0x" << std::hex << hint << ", mode 0x" << mode
+                                        << ", from the coordinate " << fromCoordinate);
+        ExpectTheRoadsAgree([&](int width, int height) { DrawFoggedFace(face, ext, width, height); });
       }
     }
   }

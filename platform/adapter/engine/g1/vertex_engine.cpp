@@ -108,7 +108,7 @@ ClipVertex VertexEngine::Transform(const DrawVertex& vertex) const {
   if (lit) Light(vertex, out.eye, normal, &out.attributes[kColour]);
   std::copy_n(&out.attributes[kColour], out.back.size(), out.back.begin());
   if (lit && TwoSided()) Light(vertex, out.eye, {-normal[0], -normal[1], -normal[2]}, out.back.data());
-  out.attributes[kFog] = FogShare(out.eye[2]);
+  out.attributes[kFog] = FogMode{Field(control_, 9, 8)} == FogMode::kNone ? 1 : out.eye[2];
   TextureCoordinates(vertex, out.eye, normal, out);
   return out;
 }
@@ -181,20 +181,17 @@ void VertexEngine::Light(const DrawVertex& vertex, const Vec4& eye, const Vec3& 
 }
 
 // The vector holds {0, first, second, 0}; the distance is the eye's depth, as for GL's fragment depth.
-float VertexEngine::FogShare(float distance) const {
-  const Vec4 vector = memory_.Vector(tcl_memory::kFogVector);
-  float share = 1;
-  switch (FogMode{Field(control_, 9, 8)}) {
-    case FogMode::kNone: return 1;
-    case FogMode::kExp: share = std::exp(vector[1] + vector[2] * distance); break;
-    case FogMode::kExp2: share = std::exp(vector[1] + vector[2] * distance * distance); break;
-    case FogMode::kLinear: share = vector[1] + vector[2] * distance; break;
-  }
-  return std::clamp(share, 0.0f, 1.0f);
-}
-
 void VertexEngine::SetFogFunction(raster::RasterState& state) const {
-  if (FogMode{Field(control_, 9, 8)} != FogMode::kNone) state.fogFunction = raster::FogFunction::kFactor;
+  using raster::FogFunction;
+  const Vec4 vector = memory_.Vector(tcl_memory::kFogVector);
+  switch (FogMode{Field(control_, 9, 8)}) {
+    case FogMode::kNone: return;
+    case FogMode::kExp: state.fogFunction = FogFunction::kExp; break;
+    case FogMode::kExp2: state.fogFunction = FogFunction::kExp2; break;
+    case FogMode::kLinear: state.fogFunction = FogFunction::kLinear; break;
+  }
+  state.fogFirst = vector[1];
+  state.fogSecond = vector[2];
 }
 
 void VertexEngine::TextureCoordinates(const DrawVertex& vertex, const Vec4& eye, const Vec3& normal,

@@ -30,12 +30,10 @@ class VertexEngine {
   const UnknownField& UnknownState() const { return unknownState_; }
   // Back faces are lit on their own, with the normal reversed.
   bool TwoSided() const;
-  // The engine turns the eye's distance into the share of the colour that fog keeps at each vertex, and hands that on
-  // with the packed secondary colour, across which the rasteriser takes it.
+  // The engine hands on the eye's distance, which each fragment turns into its share of fog by the same function.
   void SetFogFunction(raster::RasterState& state) const;
 
  private:
-  float FogShare(float distance) const;
   struct LightSource {
     Vec4 ambient, diffuse, specular, position, spot;
     std::array<float, 3> attenuation;  // Constant, linear, quadratic.

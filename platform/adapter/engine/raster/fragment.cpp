@@ -133,8 +133,6 @@ uint32_t TiledDepthOffset(uint32_t x, uint32_t y, uint32_t pitchPixels, uint32_t
          (bit(x, 4) ^ bit(y, 4)) << 11 | (block >> 2) << 12;
 }
 
-}  // namespace
-
 float FogShare(const RasterState& s, float value) {
   switch (s.fogFunction) {
     case FogFunction::kFactor: return value;
@@ -144,6 +142,8 @@ float FogShare(const RasterState& s, float value) {
   }
   return value;
 }
+
+}  // namespace
 
 FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading)
     : chip_(chip), state_(state), shading_(shading) {}
@@ -207,7 +207,7 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
   const float floor = s.colour.layout != nullptr ? s.colour.layout->Floor() : 0.0f;
   for (float& channel : colour) channel = std::fmin(std::fmax(channel, floor), 1.0f);
   if (s.fog) {
-    const float keep = Clamp01(fragment.fogIsShare ? fragment.fog : FogShare(s, fragment.fog));
+    const float keep = Clamp01(FogShare(s, fragment.fog));
     for (int i = 0; i < 3; ++i) colour[i] = keep * colour[i] + (1 - keep) * s.fogColour[i];
   }
   colour[3] *= fragment.coverage;

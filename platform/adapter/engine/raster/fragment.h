@@ -18,17 +18,13 @@ struct Fragment {
   float z = 0;  // From 0 to 1, before any clamp.
   Rgba colour{0, 0, 0, 1};
   Rgba secondary{0, 0, 0, 0};
-  float fog = 1;  // What the state's fog function takes, or the share of the colour that fog keeps.
-  bool fogIsShare = false;
+  float fog = 1;       // What the state's fog function takes.
   float coverage = 1;  // Of smooth lines and points, which it multiplies into alpha.
   bool frontFacing = true;
   std::array<UnitCoordinates, kTextureUnits> units;
   std::optional<std::array<Neighbour, 2>> beside;
   PrimitivePlace place;
 };
-
-// The share of a colour that fog keeps, unclamped, from what the state's fog function takes.
-float FogShare(const RasterState& s, float value);
 
 class FragmentStage {
  public:

@@ -8,9 +8,10 @@ namespace {
 
 using Values = std::array<float, kAttributes>;
 
-// The first attribute that is corrected for perspective: the colours and the fog value before it are taken across the
-// window as they are, unless the state corrects them too.
-uint32_t FirstCorrected(const RasterState& state) { return state.colourSlotsCorrected ? 0 : kFog + 1; }
+// The first attribute that is corrected for perspective: the colours before it are taken across the window as they
+// are, unless the state corrects them too. The fog value after them is corrected, and each fragment turns it into its
+// own share of fog, as GL's nicest fog asks; the card is not told the fog hint.
+uint32_t FirstCorrected(const RasterState& state) { return state.colourSlotsCorrected ? 0 : kSecondary + 4; }
 
 // The attributes of a vertex as they change linearly across the window: those from `corrected` on divided by its w.
 struct Homogeneous {
@@ -24,20 +25,11 @@ Homogeneous Divided(const WindowVertex& vertex, const Values& values, uint32_t c
   return divided;
 }
 
-// Where the colours are taken across the window as they are, the fog value goes with them as the share of the colour
-// that fog keeps, made at each vertex; elsewhere the fog function makes it for each fragment.
-bool SharesAtVertices(const RasterState& state) { return state.fog && !state.colourSlotsCorrected; }
-
-float AtVertex(const RasterState& state, float fog) {
-  return SharesAtVertices(state) ? std::clamp(FogShare(state, fog), 0.0f, 1.0f) : fog;
-}
-
-// The colours of a vertex as a face shows them, and its fog.
-Values Shown(const RasterState& state, const WindowVertex& vertex, const WindowVertex& provoking, bool back) {
+// The colours of a vertex as a face shows them.
+Values Shown(const WindowVertex& vertex, const WindowVertex& provoking, bool smooth, bool back) {
   Values values = vertex.attributes;
-  const WindowVertex& coloured = state.smoothShading ? vertex : provoking;
+  const WindowVertex& coloured = smooth ? vertex : provoking;
   for (uint32_t i = 0; i < 8; ++i) values[kColour + i] = back ? coloured.back[i] : coloured.attributes[kColour + i];
-  values[kFog] = AtVertex(state, values[kFog]);
   return values;
 }
 
@@ -60,7 +52,6 @@ void Rasteriser::Emit(Fragment& fragment, const Values& values, bool polygon) {
     fragment.secondary[i] = values[kSecondary + i];
   }
   fragment.fog = values[kFog];
-  fragment.fogIsShare = SharesAtVertices(stage_.state());
   stage_.Process(fragment, polygon);
 }
 
@@ -100,7 +91,7 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
   const bool back = twoSided && !plane.front;
   std::array<Homogeneous, 3> h;
   const uint32_t corrected = FirstCorrected(s);
-  for (int i = 0; i < 3; ++i) h[i] = Divided(*v[i], Shown(s, *v[i], provoking, back), corrected);
+  for (int i = 0; i < 3; ++i) h[i] = Divided(*v[i], Shown(*v[i], provoking, s.smoothShading, back), corrected);
 
   struct EdgeFunction {
     double a, b, c;  // a x + b y + c
@@ -228,11 +219,11 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
   if (line.restartEachSegment) stippleCounter_ = 0;
 
   const uint32_t corrected = FirstCorrected(s);
-  const Homogeneous ha = Divided(a, Shown(s, a, provoking, false), corrected);
-  const Homogeneous hb = Divided(b, Shown(s, b, provoking, false), corrected);
+  const Homogeneous ha = Divided(a, Shown(a, provoking, s.smoothShading, false), corrected);
+  const Homogeneous hb = Divided(b, Shown(b, provoking, s.smoothShading, false), corrected);
   Fragment fragment;
   Values values{};
-  // t runs from a to b in the window; the colours and fog follow it as it is, the other attributes with perspective.
+  // t runs from a to b in the window; the colours follow it as it is, the other attributes with perspective.
   const auto at = [&](float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     const float invW = (1 - t) * ha.invW + t * hb.invW;
@@ -350,7 +341,6 @@ void Rasteriser::Point(const WindowVertex& vertex, float depthOffset) {
   const RasterState& s = stage_.state();
   const auto size = std::max(1, static_cast<int32_t>(std::lround(s.pointSize)));
   Values values = vertex.attributes;
-  values[kFog] = AtVertex(s, values[kFog]);
   Fragment fragment;
   fragment.z = vertex.z + depthOffset;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
