@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "examples/showcase/mesh.h"
@@ -153,8 +152,7 @@ void StencilAndDepth(int, int size) {
   }
 }
 
-// Alpha functions, the three fog modes, colour masks and a scissor box inside a cell. The fog is made at each vertex,
-// as a card makes it whatever the hint, which it is not sent; the nicest fog is the software road's alone.
+// Alpha functions, the three fog modes, colour masks and a scissor box inside a cell.
 void AlphaFogMasks(int, int size) {
   constexpr GLenum kFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
@@ -175,7 +173,7 @@ void AlphaFogMasks(int, int size) {
     glFrustum(-0.1, 0.1, -0.1, 0.1, 0.1, 20);
     glMatrixMode(GL_MODELVIEW);
     glEnable(GL_FOG);
-    glHint(GL_FOG_HINT, GL_FASTEST);
+    glHint(GL_FOG_HINT, GL_NICEST);
     glFogi(GL_FOG_MODE, kModes[i]);
     glFogf(GL_FOG_START, 1);
     glFogf(GL_FOG_END, 12);
@@ -1391,15 +1389,7 @@ class Features : public TwoRoads, public ::testing::WithParamInterface<std::tupl
   Features() : TwoRoads(kGridArea, std::get<1>(GetParam())) {}
 };
 
-TEST_P(Features, LookTheSameOnBothRoads) {
-  const auto& [feature, generation] = GetParam();
-  // The fourth generation's interpolators are not told which of them carries fog, so it corrects fog for
-  // perspective, where the software road takes it across the window as it is.
-  if (std::string_view(feature.name) == "AlphaFogMasks" && generation == sim::Generation::kG4) {
-    GTEST_SKIP() << "the fourth generation's fog is corrected for perspective";
-  }
-  ExpectTheRoadsAgree(feature.program);
-}
+TEST_P(Features, LookTheSameOnBothRoads) { ExpectTheRoadsAgree(std::get<0>(GetParam()).program); }
 
 std::string NameOf(const ::testing::TestParamInfo<std::tuple<Feature, sim::Generation>>& info) {
   return std::string(std::get<0>(info.param).name) + "On" + GenerationName(std::get<1>(info.param));
