@@ -73,7 +73,7 @@ Fields FieldsOf(uint32_t word, UnknownField& unknown) {
 template <size_t N>
 std::array<float, N> Operate(Operation operation, const std::array<std::array<float, N>, 3>& arguments) {
   const auto& [a, b, c] = arguments;
-  std::array<float, N> result;
+  std::array<float, N> result{};
   float dot = 0.0f;
   for (size_t i = 0; i < N; ++i) dot += (a[i] - 0.5f) * (b[i] - 0.5f);
   for (size_t i = 0; i < N; ++i) {
