@@ -22,13 +22,16 @@ class FixedText;
 
 namespace zrv::gl {
 
+struct AncillaryFormat;
 struct BufferAccessState;
+struct BufferSetFormat;
+struct ChannelFormat;
+struct ColorModeFormat;
 struct CommandBufferState;
 struct CommandCursor;
 struct ContextMembers;
 struct DispatchTable;
 struct Drawable;
-struct DrawableFormat;
 struct EngineSettings;
 struct FragmentShaderState;
 struct KifDevice;

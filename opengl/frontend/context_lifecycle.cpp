@@ -1,4 +1,5 @@
 #include "opengl/frontend/services/context_lifecycle.h"
+#include "opengl/frontend/services/context_description.h"
 
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
@@ -130,7 +131,11 @@ OwnedContext IcdConstructContext(const ContextDescription& description) {
 
   GlContext& ctx = *owned;
   ctx.handle.context = &ctx;
-  *ctx.format = description.format;
+  const DrawableFormat& format = description.format;
+  *ctx.colorModeFormat = format;
+  *ctx.channelFormat = format;
+  *ctx.ancillaryFormat = format;
+  *ctx.bufferSetFormat = format;
   const ContextSettings& settings = description.settings;
   *ctx.vertexPathSettings = settings;
   *ctx.rasterPathSettings = settings;

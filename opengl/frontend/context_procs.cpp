@@ -11,13 +11,14 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/buffer_set_format.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/proc_slots.h"
@@ -96,16 +97,17 @@ void Attach(GlContext& ctx, SwBufferRecord& record, DrawableBuffer& buffer) {
 }
 
 void AttachBuffers(GlContext& ctx, Drawable& drawable) {
-  const DrawableFormat& format = *ctx.format;
+  const BufferSetFormat& format = *ctx.bufferSetFormat;
+  const AncillaryFormat& ancillary = *ctx.ancillaryFormat;
   SwBufferSet& set = *ctx.buffers;
   const bool overlay = ctx.IndexAsColor > 0;
   Attach(ctx, set.frontLeft, overlay ? drawable.overlayFront : *drawable.frontLeft);
   if (format.doubleBuffered) Attach(ctx, set.backLeft, overlay ? drawable.overlayBack : *drawable.backLeft);
   if (format.stereo) Attach(ctx, set.frontRight, *drawable.frontRight);
   if (format.stereo && format.doubleBuffered) Attach(ctx, set.backRight, *drawable.backRight);
-  if (format.hasAccum) Attach(ctx, set.accum, *drawable.accum);
-  if (format.hasDepth) Attach(ctx, set.depth, *drawable.depth);
-  if (format.hasStencil) Attach(ctx, set.stencil, *drawable.stencil);
+  if (ancillary.hasAccum) Attach(ctx, set.accum, *drawable.accum);
+  if (ancillary.hasDepth) Attach(ctx, set.depth, *drawable.depth);
+  if (ancillary.hasStencil) Attach(ctx, set.stencil, *drawable.stencil);
   for (int i = 0; i < format.auxBuffers; ++i) Attach(ctx, set.aux[i], drawable.aux[i]);
 }
 

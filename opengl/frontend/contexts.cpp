@@ -6,6 +6,7 @@
 #include "opengl/frontend/entries.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/frontend/linked_list.h"
+#include "opengl/frontend/services/context_description.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/frontend/services/context_settings.h"
 #include "opengl/frontend/services/drawable_services.h"
@@ -17,7 +18,11 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_access_bits.h"
+#include "opengl/state/buffer_set_format.h"
+#include "opengl/state/channel_format.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
@@ -56,8 +61,8 @@ bool CanDrawInto(const GlContext& ctx, const Drawable& drawable) {
   if (ctx.generation != drawable.generation) return false;
   if (ctx.IndexAsColor > 0 && !drawable.hasOverlay) return false;
   DrawableFormat format = IcdFormatOfPlane(*drawable.format, ctx.IndexAsColor);
-  format.swapByCopy = ctx.format->swapByCopy;
-  return format == *ctx.format;
+  format.swapByCopy = ctx.bufferSetFormat->swapByCopy;
+  return format == DrawableFormat{*ctx.colorModeFormat, *ctx.channelFormat, *ctx.ancillaryFormat, *ctx.bufferSetFormat};
 }
 
 void LeaveDrawable(GlContext& ctx) {

@@ -18,6 +18,7 @@
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {

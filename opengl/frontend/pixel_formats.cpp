@@ -1,4 +1,5 @@
 #include "opengl/frontend/services/pixel_formats.h"
+#include "opengl/state/drawable_format.h"
 
 #include <gldrv.h>
 
@@ -194,31 +195,36 @@ DrawableFormat ToDrawableFormat(const PixelFormat& format) {
   const ColorLayout& color = *format.color;
   const int32_t accumBits = format.accum ? kAccumChannelBits : 0;
   return {
-      .rgba = true,
-      .doubleBuffered = format.buffering != Buffering::kSingle,
-      .hasAccum = format.accum,
-      .hasDepth = format.depth.depthBits > 0,
-      .hasStencil = format.depth.stencilBits > 0,
-      .swapByCopy = format.buffering == Buffering::kDoubleByCopy,
-      .redBits = color.red.bits,
-      .greenBits = color.green.bits,
-      .blueBits = color.blue.bits,
-      .alphaBits = color.alpha.bits,
-      .redMask = color.red.Mask(),
-      .greenMask = color.green.Mask(),
-      .blueMask = color.blue.Mask(),
-      .alphaMask = color.alpha.Mask(),
-      .colorBits = color.bits,
-      .accumRedBits = accumBits,
-      .accumGreenBits = accumBits,
-      .accumBlueBits = accumBits,
-      .accumAlphaBits = accumBits,
-      .depthBits = format.depth.depthBits,
-      .stencilBits = format.depth.stencilBits,
-      .auxBuffers = format.auxBuffers,
-      .layerPlanes = static_cast<uint8_t>(format.overlay ? 1 : 0),
-      .samples = format.samples,
-      .floatColor = color.isFloat,
+      ColorModeFormat{.rgba = true, .floatColor = color.isFloat},
+      ChannelFormat{
+          .redBits = color.red.bits,
+          .greenBits = color.green.bits,
+          .blueBits = color.blue.bits,
+          .alphaBits = color.alpha.bits,
+          .redMask = color.red.Mask(),
+          .greenMask = color.green.Mask(),
+          .blueMask = color.blue.Mask(),
+          .alphaMask = color.alpha.Mask(),
+          .colorBits = color.bits,
+      },
+      AncillaryFormat{
+          .hasAccum = format.accum,
+          .hasDepth = format.depth.depthBits > 0,
+          .hasStencil = format.depth.stencilBits > 0,
+          .accumRedBits = accumBits,
+          .accumGreenBits = accumBits,
+          .accumBlueBits = accumBits,
+          .accumAlphaBits = accumBits,
+          .depthBits = format.depth.depthBits,
+          .stencilBits = format.depth.stencilBits,
+      },
+      BufferSetFormat{
+          .doubleBuffered = format.buffering != Buffering::kSingle,
+          .swapByCopy = format.buffering == Buffering::kDoubleByCopy,
+          .auxBuffers = format.auxBuffers,
+          .layerPlanes = static_cast<uint8_t>(format.overlay ? 1 : 0),
+          .samples = format.samples,
+      },
   };
 }
 
@@ -250,12 +256,12 @@ std::optional<DrawableFormat> IcdGetDrawableFormat(HDC dc, int number) {
 
 DrawableFormat IcdFormatOfPlane(const DrawableFormat& format, int plane) {
   if (plane == 0) return format;
-  return {.colorIndex = true,
-          .doubleBuffered = true,
-          .swapByCopy = true,
-          .colorBits = kOverlayBits,
-          .indexBits = kOverlayBits,
-          .layerPlanes = format.layerPlanes};
+  return {
+      ColorModeFormat{.colorIndex = true, .indexBits = kOverlayBits},
+      ChannelFormat{.colorBits = kOverlayBits},
+      AncillaryFormat{},
+      BufferSetFormat{.doubleBuffered = true, .swapByCopy = true, .layerPlanes = format.layerPlanes},
+  };
 }
 
 void IcdAddExtendedPixelFormats(HDC dc) {

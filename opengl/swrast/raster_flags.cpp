@@ -5,11 +5,13 @@
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/draw_buffer_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_input_enables.h"
@@ -44,8 +46,8 @@ constexpr uint32_t When(bool condition, uint32_t flags) { return condition ? fla
 uint32_t ColorBufferFlags(const GlContext& ctx) {
   const FragmentEnables& fragmentEnables = *ctx.fragmentEnables;
   const bool logicOp = fragmentEnables.Has(FragmentEnable::kColorLogicOp) ||
-                       (fragmentEnables.Has(FragmentEnable::kIndexLogicOp) && ctx.format->indexBits > 0);
-  const bool hasAlpha = ctx.format->alphaBits > 0;
+                       (fragmentEnables.Has(FragmentEnable::kIndexLogicOp) && ctx.colorModeFormat->indexBits > 0);
+  const bool hasAlpha = ctx.channelFormat->alphaBits > 0;
   const ColorMask& mask = ctx.colorBuffer->colorMask;
   const DrawableBuffer* front = ctx.buffers->frontLeft.buffer;
 
@@ -59,12 +61,13 @@ uint32_t ColorBufferFlags(const GlContext& ctx) {
 
 uint32_t TestFlags(const GlContext& ctx) {
   const FragmentEnables& fragmentEnables = *ctx.fragmentEnables;
-  const bool depth = fragmentEnables.Has(FragmentEnable::kDepthTest) && ctx.format->hasDepth;
+  const bool depth = fragmentEnables.Has(FragmentEnable::kDepthTest) && ctx.ancillaryFormat->hasDepth;
   return When(fragmentEnables.Has(FragmentEnable::kAlphaTest), RASTER_ALPHA_TEST | RASTER_ALPHA_NEEDED) |
          When(depth, RASTER_DEPTH_TEST | RASTER_DEPTH_VALUES) |
          When(ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramPosition), RASTER_DEPTH_VALUES) |
          When(depth && SwPolygonOffsetApplies(ctx, RasterEnable::kPolygonOffsetFill), RASTER_OFFSET_CLAMP) |
-         When(fragmentEnables.Has(FragmentEnable::kStencilTest) && ctx.format->hasStencil, RASTER_STENCIL_TEST);
+         When(fragmentEnables.Has(FragmentEnable::kStencilTest) && ctx.ancillaryFormat->hasStencil,
+              RASTER_STENCIL_TEST);
 }
 
 uint32_t PrimitiveFlags(const GlContext& ctx) {

@@ -1,7 +1,7 @@
 #include "opengl/swrast/stages.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
 
 #include <algorithm>
@@ -242,7 +242,9 @@ void WriteFragmentOutputs(SwColorBufferRecord& active, const SwFragment& fragmen
   }
 }
 
-bool TestsAlpha(const GlContext& ctx) { return ctx.pipeline->Has(RASTER_ALPHA_TEST) && !ctx.format->colorIndex; }
+bool TestsAlpha(const GlContext& ctx) {
+  return ctx.pipeline->Has(RASTER_ALPHA_TEST) && !ctx.colorModeFormat->colorIndex;
+}
 
 }  // namespace
 
@@ -319,7 +321,7 @@ void SwCoverFragment(GlContext& ctx, SwFragment& fragment, float coverage) {
 }
 
 void SwApplyCoverage(const GlContext& ctx, Color& color, float coverage) {
-  if (ctx.format->colorIndex) {
+  if (ctx.colorModeFormat->colorIndex) {
     color[kRed] = SwMergeCoverage(color[kRed], coverage);
   } else {
     color[kAlpha] *= coverage;

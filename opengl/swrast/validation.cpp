@@ -13,13 +13,14 @@
 #include "opengl/core/state/fragment_ops.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/lighting.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_c.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/proc_slots.h"
@@ -49,7 +50,7 @@ void ForEachColorRecord(GlContext& ctx, Visitor visit) {
 
 // A true index is not scaled. An overlay's travels as a red value, like any colour.
 void SetBufferScale(GlContext& ctx) {
-  if (ctx.format->colorIndex && ctx.IndexAsColor < 1) return;
+  if (ctx.colorModeFormat->colorIndex && ctx.IndexAsColor < 1) return;
   ColorScaling& scaling = *ctx.scaling;
   scaling.bufferScale = ctx.buffers->frontLeft.channelMaxFloat;
   for (const Channel c : {kRed, kGreen, kBlue, kAlpha}) scaling.inverseBufferScale[c] = 1.0f / scaling.bufferScale[c];
@@ -110,13 +111,13 @@ void SwInstallRasterProcs(GlContext& ctx) {
   ctx.commandProcs->BitmapProc = ctx.commandProcs->RasterizeBitmap = SwRasterizeBitmap;
   ctx.commandProcs->ActiveDrawBitmap = ctx.commandProcs->DrawBitmap = SwDrawBitmap;
   ctx.pickers->PickBitmapProc = SwPickBitmapProc;
-  if (ctx.format->hasAccum) PixInitAccumProcs(ctx.buffers->accum);
+  if (ctx.ancillaryFormat->hasAccum) PixInitAccumProcs(ctx.buffers->accum);
 }
 
 void SwInitRasterState(GlContext& ctx) {
   ForEachColorRecord(ctx, [&](SwColorBufferRecord& record) { SwInitColorBuffer(record, ctx); });
-  if (ctx.format->hasDepth) IcdInitDepthBuffer(ctx.buffers->depth, ctx);
-  if (ctx.format->hasStencil) SwInitStencilBuffer(ctx.buffers->stencil, ctx);
+  if (ctx.ancillaryFormat->hasDepth) IcdInitDepthBuffer(ctx.buffers->depth, ctx);
+  if (ctx.ancillaryFormat->hasStencil) SwInitStencilBuffer(ctx.buffers->stencil, ctx);
   SetBufferScale(ctx);
 }
 

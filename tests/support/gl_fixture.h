@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "opengl/frontend/entry_stubs.h"
+#include "opengl/frontend/services/context_description.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "platform/machine/machine.h"

@@ -4,8 +4,8 @@
 #include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/mem_object.h"
+#include "opengl/state/buffer_set_format.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
 
 namespace zrv::gl {
 namespace {
@@ -150,8 +150,8 @@ GLuint CoreGetParentMemZRV(GLuint handle) {
 // No buffer of a drawable is a memory object.
 GLuint CoreGetBufferMemZRV(GLenum buffer) {
   GlContext& ctx = CurrentContext();
-  const bool exists =
-      (buffer >= GL_FRONT_LEFT && buffer <= GL_RIGHT) || std::cmp_less(buffer - GL_AUX0, ctx.format->auxBuffers);
+  const bool exists = (buffer >= GL_FRONT_LEFT && buffer <= GL_RIGHT) ||
+                      std::cmp_less(buffer - GL_AUX0, ctx.bufferSetFormat->auxBuffers);
   if (!RefusedInsidePrimitive(ctx) && !exists) IcdSetGlError(GL_INVALID_ENUM);
   return 0;
 }

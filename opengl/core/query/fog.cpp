@@ -6,8 +6,8 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/vertex.h"
@@ -29,7 +29,7 @@ float FactorAt(const FogState& fog, float distance) {
 
 void Mix(const GlContext& ctx, Color& color, float factor, const float* fogColor) {
   const float fogShare = 1.0f - factor;
-  if (ctx.format->colorIndex) {
+  if (ctx.colorModeFormat->colorIndex) {
     color[kRed] += fogShare * ctx.fog->index;
     return;
   }

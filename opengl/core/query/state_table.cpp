@@ -22,15 +22,18 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/accum_state.h"
 #include "opengl/state/active_texture.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
+#include "opengl/state/buffer_set_format.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/draw_buffer_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feature_state.h"
@@ -105,11 +108,11 @@ Answer RasterWindowPosition(Context ctx) {
 }
 
 Answer RasterColor(Context ctx) {
-  return ctx.format->colorIndex ? Value(1, 1, 1, 1) : Unscaled(ctx, ctx.raster->RasterVertex.frontColor);
+  return ctx.colorModeFormat->colorIndex ? Value(1, 1, 1, 1) : Unscaled(ctx, ctx.raster->RasterVertex.frontColor);
 }
 
 Answer RasterIndex(Context ctx) {
-  return Value(ctx.format->colorIndex ? ctx.raster->RasterVertex.frontColor[kRed] : 1.0f);
+  return Value(ctx.colorModeFormat->colorIndex ? ctx.raster->RasterVertex.frontColor[kRed] : 1.0f);
 }
 
 Answer RasterTexCoords(Context ctx) { return OfActiveUnit(ctx, ctx.raster->RasterVertex.texCoord); }
@@ -209,7 +212,7 @@ Answer VertexShaderConstants(Context ctx) {
 Answer DepthBits(Context ctx) {
   constexpr int32_t kBitsForListedApplications = 16;
   const bool listed = ctx.drawable->generation == 1 && IcdIsListedApplication() && IcdIsListedBoard();
-  return Value(listed ? kBitsForListedApplications : ctx.format->depthBits);
+  return Value(listed ? kBitsForListedApplications : ctx.ancillaryFormat->depthBits);
 }
 
 Answer Samples(Context ctx) {
@@ -492,22 +495,22 @@ constexpr Query kQueries[] = {
     {GL_COLOR_ALPHA_PAIRING_ZRV, Constant<kFragmentShaderPairsColorAndAlpha>},
 
     // The frame buffer.
-    {GL_RGBA_MODE, [](Context c) { return Value(c.format->rgba); }},
-    {GL_INDEX_MODE, [](Context c) { return Value(c.format->colorIndex); }},
-    {GL_RGBA_FLOAT_MODE_ZRV, [](Context c) { return Value(c.format->floatColor); }},
-    {GL_DOUBLEBUFFER, [](Context c) { return Value(c.format->doubleBuffered); }},
-    {GL_STEREO, [](Context c) { return Value(c.format->stereo); }},
-    {GL_AUX_BUFFERS, [](Context c) { return Value(c.format->auxBuffers); }},
-    {GL_INDEX_BITS, [](Context c) { return Value(c.format->indexBits); }},
-    {GL_RED_BITS, [](Context c) { return Value(c.format->redBits); }},
-    {GL_GREEN_BITS, [](Context c) { return Value(c.format->greenBits); }},
-    {GL_BLUE_BITS, [](Context c) { return Value(c.format->blueBits); }},
-    {GL_ALPHA_BITS, [](Context c) { return Value(c.format->alphaBits); }},
-    {GL_STENCIL_BITS, [](Context c) { return Value(c.format->stencilBits); }},
-    {GL_ACCUM_RED_BITS, [](Context c) { return Value(c.format->accumRedBits); }},
-    {GL_ACCUM_GREEN_BITS, [](Context c) { return Value(c.format->accumGreenBits); }},
-    {GL_ACCUM_BLUE_BITS, [](Context c) { return Value(c.format->accumBlueBits); }},
-    {GL_ACCUM_ALPHA_BITS, [](Context c) { return Value(c.format->accumAlphaBits); }},
+    {GL_RGBA_MODE, [](Context c) { return Value(c.colorModeFormat->rgba); }},
+    {GL_INDEX_MODE, [](Context c) { return Value(c.colorModeFormat->colorIndex); }},
+    {GL_RGBA_FLOAT_MODE_ZRV, [](Context c) { return Value(c.colorModeFormat->floatColor); }},
+    {GL_DOUBLEBUFFER, [](Context c) { return Value(c.bufferSetFormat->doubleBuffered); }},
+    {GL_STEREO, [](Context c) { return Value(c.bufferSetFormat->stereo); }},
+    {GL_AUX_BUFFERS, [](Context c) { return Value(c.bufferSetFormat->auxBuffers); }},
+    {GL_INDEX_BITS, [](Context c) { return Value(c.colorModeFormat->indexBits); }},
+    {GL_RED_BITS, [](Context c) { return Value(c.channelFormat->redBits); }},
+    {GL_GREEN_BITS, [](Context c) { return Value(c.channelFormat->greenBits); }},
+    {GL_BLUE_BITS, [](Context c) { return Value(c.channelFormat->blueBits); }},
+    {GL_ALPHA_BITS, [](Context c) { return Value(c.channelFormat->alphaBits); }},
+    {GL_STENCIL_BITS, [](Context c) { return Value(c.ancillaryFormat->stencilBits); }},
+    {GL_ACCUM_RED_BITS, [](Context c) { return Value(c.ancillaryFormat->accumRedBits); }},
+    {GL_ACCUM_GREEN_BITS, [](Context c) { return Value(c.ancillaryFormat->accumGreenBits); }},
+    {GL_ACCUM_BLUE_BITS, [](Context c) { return Value(c.ancillaryFormat->accumBlueBits); }},
+    {GL_ACCUM_ALPHA_BITS, [](Context c) { return Value(c.ancillaryFormat->accumAlphaBits); }},
     {GL_DEPTH_BITS, DepthBits},
     {GL_SAMPLE_BUFFERS, [](Context c) { return Value(c.drawable->supersample.Interleaved()); }},
     {GL_SAMPLES, Samples},

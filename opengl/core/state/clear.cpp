@@ -6,6 +6,7 @@
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/frame_commands.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
@@ -15,7 +16,6 @@
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/draw_buffer_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_hooks.h"
@@ -107,8 +107,8 @@ bool ClearColor(GlContext& ctx) {
 }
 
 void ClearDepthAndStencil(GlContext& ctx, GLbitfield mask) {
-  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth && ctx.depth->writeMask;
-  const bool stencil = (mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil && ctx.stencil->writeMask;
+  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.ancillaryFormat->hasDepth && ctx.depth->writeMask;
+  const bool stencil = (mask & GL_STENCIL_BUFFER_BIT) && ctx.ancillaryFormat->hasStencil && ctx.stencil->writeMask;
   const uint32_t wanted = (depth ? SW_ACCESS_DEPTH : 0) | (stencil ? SW_ACCESS_STENCIL : 0);
   if (ctx.layerSurfaces->Clear && !ctx.rasterPathSettings->forceSoftware && (wanted & ctx.drawable->validBuffers)) {
     return ctx.layerSurfaces->Clear(ctx, mask);
@@ -123,7 +123,7 @@ void ClearBuffers(GlContext& ctx, GLbitfield mask) {
     mask &= GL_ACCUM_BUFFER_BIT;
   }
   const bool flushed = (mask & GL_COLOR_BUFFER_BIT) && ClearColor(ctx);
-  if ((mask & GL_ACCUM_BUFFER_BIT) && ctx.format->hasAccum) {
+  if ((mask & GL_ACCUM_BUFFER_BIT) && ctx.ancillaryFormat->hasAccum) {
     if (!flushed) ctx.procs->FlushContext(ctx);
     CallIfSet(ctx.buffers->accum.ClearAccumBuffer, ctx.buffers->accum);
   }

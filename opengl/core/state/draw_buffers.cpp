@@ -14,15 +14,16 @@
 #include "opengl/core/state/fragment_ops.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/buffer_set_format.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/draw_buffer_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/pixel_state.h"
@@ -53,7 +54,7 @@ uint32_t NamedBuffers(GLenum mode) {
   }
 }
 
-uint32_t ExistingBuffers(const DrawableFormat& format) {
+uint32_t ExistingBuffers(const BufferSetFormat& format) {
   const uint32_t main = (format.doubleBuffered ? kFront | kBack : kFront) & (format.stereo ? kLeft | kRight : kLeft);
   return main | LowBits(format.auxBuffers) * SW_ACCESS_AUX0;
 }
@@ -179,8 +180,8 @@ void SelectDrawSurfaces(GlContext& ctx) {
     surfaces.DrawFrontAndBack |= resolved == GL_FRONT_AND_BACK && (buffers & kBack);
   }
   if (surfaces.DrawSurfaces[0]) surfaces.ActiveColorBuffer = surfaces.DrawSurfaces[0];
-  if (ctx.format->hasDepth) surfaces.DrawAccessMask |= SW_ACCESS_DEPTH;
-  if (ctx.format->hasStencil) surfaces.DrawAccessMask |= SW_ACCESS_STENCIL;
+  if (ctx.ancillaryFormat->hasDepth) surfaces.DrawAccessMask |= SW_ACCESS_DEPTH;
+  if (ctx.ancillaryFormat->hasStencil) surfaces.DrawAccessMask |= SW_ACCESS_STENCIL;
 }
 
 void SelectReadSurface(GlContext& ctx) {
@@ -205,12 +206,12 @@ std::optional<GLenum> CoreResolveDrawBuffer(const GlContext& ctx, GLenum mode) {
   if (mode >= GL_AUX0) return mode;
 
   const bool backToFront = ctx.drawable && ctx.drawable->settings.backToFront;
-  if (backToFront || !ctx.format->doubleBuffered) mode = FrontCounterpart(mode);
-  return ctx.format->stereo ? mode : MonoCounterpart(mode);
+  if (backToFront || !ctx.bufferSetFormat->doubleBuffered) mode = FrontCounterpart(mode);
+  return ctx.bufferSetFormat->stereo ? mode : MonoCounterpart(mode);
 }
 
 void CoreInitDrawBuffers(GlContext& ctx) {
-  const GLenum mode = ctx.format->doubleBuffered ? GL_BACK : GL_FRONT;
+  const GLenum mode = ctx.bufferSetFormat->doubleBuffered ? GL_BACK : GL_FRONT;
   StoreDrawBuffers(ctx, *ResolveAll(ctx, {&mode, 1}));
 }
 
@@ -223,7 +224,7 @@ void CoreRestoreDrawBuffers(GlContext& ctx, const DrawBufferState& saved) {
 }
 
 uint32_t CoreBuffersOf(const GlContext& ctx, GLenum resolved) {
-  return NamedBuffers(resolved) & ExistingBuffers(*ctx.format);
+  return NamedBuffers(resolved) & ExistingBuffers(*ctx.bufferSetFormat);
 }
 
 SwColorBufferRecord& CoreColorRecordOf(GlContext& ctx, uint32_t buffer) {

@@ -6,10 +6,10 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/transform/color.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_state.h"
 
 namespace zrv::gl {
@@ -30,7 +30,7 @@ GLenum StoreFogScalar(GlContext& ctx, GLenum name, float value) {
   const uint32_t integer = SaturatingCast<int32_t>(value);
   switch (name) {
     case GL_FOG_INDEX: {
-      const uint32_t index = integer & LowBits(ctx.format->indexBits);
+      const uint32_t index = integer & LowBits(ctx.colorModeFormat->indexBits);
       fog.indexByte = static_cast<uint8_t>(index);
       fog.index = static_cast<float>(index);
       break;

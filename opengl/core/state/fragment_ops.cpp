@@ -10,7 +10,9 @@
 #include "opengl/core/transform/color.h"
 #include "opengl/state/accum_state.h"
 #include "opengl/state/alpha_test_table.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_state.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/dirty_bit_a.h"
@@ -18,7 +20,6 @@
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/draw_buffer_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/multisample_state.h"
 #include "opengl/state/stencil_state.h"
@@ -58,7 +59,7 @@ bool AreBlendFactors(const GlContext& ctx, GLenum source, GLenum destination) {
 }
 
 int16_t MaskStencil(const GlContext& ctx, uint32_t value) {
-  return static_cast<int16_t>(value & LowBits(ctx.format->stencilBits));
+  return static_cast<int16_t>(value & LowBits(ctx.ancillaryFormat->stencilBits));
 }
 
 void MarkStencil(GlContext& ctx, DirtyGroup tables) {
@@ -99,7 +100,7 @@ void CoreStencilFuncSeparateZRV(GLenum front, GLenum back, GLint reference, GLui
   StencilState& stencil = *ctx.stencil;
   stencil.faces[kFrontFace].function = front;
   stencil.faces[kBackFace].function = back;
-  stencil.reference = static_cast<int16_t>(std::clamp<GLint>(reference, 0, LowBits(ctx.format->stencilBits)));
+  stencil.reference = static_cast<int16_t>(std::clamp<GLint>(reference, 0, LowBits(ctx.ancillaryFormat->stencilBits)));
   stencil.valueMask = MaskStencil(ctx, mask);
   MarkStencil(ctx, DirtyGroup::kStencilTest);
 }
@@ -198,7 +199,7 @@ void CoreColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alp
 void CoreIndexMask(GLuint mask) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  ctx.colorBuffer->indexMask = mask & LowBits(ctx.format->indexBits);
+  ctx.colorBuffer->indexMask = mask & LowBits(ctx.colorModeFormat->indexBits);
   CoreMarkDirty(ctx, DirtyBitB::kColorMask);
 }
 
@@ -214,13 +215,14 @@ void CoreClearIndex(GLfloat index) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (ctx.IndexAsColor >= 1) {
-    ctx.colorBuffer->clearIndex = index / static_cast<float>(std::max(LowBits(ctx.format->indexBits), 1u));
+    ctx.colorBuffer->clearIndex = index / static_cast<float>(std::max(LowBits(ctx.colorModeFormat->indexBits), 1u));
     return;
   }
   constexpr uint32_t kFractionBits = 4;
   constexpr float kOne = 1 << kFractionBits;
   const uint32_t fixed = SaturatingCast<int32_t>(index * kOne);
-  ctx.colorBuffer->clearIndex = static_cast<float>(fixed & LowBits(ctx.format->indexBits + kFractionBits)) / kOne;
+  ctx.colorBuffer->clearIndex =
+      static_cast<float>(fixed & LowBits(ctx.colorModeFormat->indexBits + kFractionBits)) / kOne;
 }
 
 void CoreClearDepth(GLclampd depth) {

@@ -9,13 +9,14 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/accum_buffer_record.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_state.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/proc_slots.h"
@@ -74,7 +75,7 @@ void CoreBitmap(GLsizei width, GLsizei height, GLfloat xOrigin, GLfloat yOrigin,
 
 void CoreRequireAccumBuffer(GlContext& ctx) {
   DrawableBuffer& buffer = *ctx.drawable->accum;
-  if (!ctx.format->hasAccum || buffer.inUse) return;
+  if (!ctx.ancillaryFormat->hasAccum || buffer.inUse) return;
   buffer.inUse = true;
   KifAllocAccumBuffer(*ctx.drawable);
   CoreDeferDirty(ctx, DirtyBitB::kRenderTarget);
@@ -85,7 +86,7 @@ void CoreAccum(GLenum op, GLfloat value) {
   CoreRequireAccumBuffer(ctx);
   if (RefusedInsidePrimitive(ctx)) return;
   if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate->glAccum(op, value);
-  if (!ctx.format->hasAccum || ctx.format->colorIndex) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (!ctx.ancillaryFormat->hasAccum || ctx.colorModeFormat->colorIndex) return IcdSetGlError(GL_INVALID_OPERATION);
   const auto slot = AccumSlotOf(op);
   if (!slot) return IcdSetGlError(GL_INVALID_ENUM);
 

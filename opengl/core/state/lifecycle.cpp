@@ -14,9 +14,10 @@
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/array_validation.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_state.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/proc_slots.h"
@@ -29,12 +30,12 @@ namespace zrv::gl {
 namespace {
 
 void InitWriteMasks(GlContext& ctx) {
-  ctx.colorBuffer->indexMask = LowBits(ctx.format->indexBits);
-  ctx.stencil->valueMask = ctx.stencil->writeMask = static_cast<int16_t>(LowBits(ctx.format->stencilBits));
+  ctx.colorBuffer->indexMask = LowBits(ctx.colorModeFormat->indexBits);
+  ctx.stencil->valueMask = ctx.stencil->writeMask = static_cast<int16_t>(LowBits(ctx.ancillaryFormat->stencilBits));
 }
 
 void InitRasterPosition(GlContext& ctx) {
-  if (ctx.format->colorIndex) ctx.current->vertexColor[kRed] = ctx.current->colorIndex;
+  if (ctx.colorModeFormat->colorIndex) ctx.current->vertexColor[kRed] = ctx.current->colorIndex;
   SwVertex& raster = ctx.raster->RasterVertex;
   raster.obj[kW] = raster.clip[kW] = raster.invW = 1.0f;
   raster.frontColor = ctx.current->vertexColor;

@@ -6,9 +6,9 @@
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/derived_lighting.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
@@ -194,7 +194,7 @@ bool HasGeneralLight(const DerivedLighting& derived) {
 
 LightVertexProc ChooseLightingProc(const GlContext& ctx) {
   if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) return CoreEmptyProc<GlContext&, Face, SwVertex&>;
-  if (ctx.format->colorIndex && ctx.IndexAsColor < 1) return CoreLightColorIndex;
+  if (ctx.colorModeFormat->colorIndex && ctx.IndexAsColor < 1) return CoreLightColorIndex;
 
   const bool separate = ctx.lighting->SeparateSpecular;
   if (HasGeneralLight(*ctx.derivedLighting)) return separate ? CoreLightSeparateGeneral : CoreLightGeneral;

@@ -11,10 +11,10 @@
 #include "opengl/core/transform/power_table.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/lighting_enables.h"
@@ -55,7 +55,7 @@ void DeriveLight(GlContext& ctx, const LightRecord& light, LightDerivedRecord& d
   derived.eyePosition = light.eyePosition;
   derived.attenuation = {light.constantAttenuation, light.linearAttenuation, light.quadraticAttenuation};
   if (light.constantAttenuation != 0.0f) derived.inverseConstant = 1.0f / light.constantAttenuation;
-  if (ctx.format->colorIndex) {
+  if (ctx.colorModeFormat->colorIndex) {
     derived.specularLuminance = Luminance(light.specular);
     derived.diffuseLuminance = Luminance(light.diffuse);
   }

@@ -11,6 +11,7 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/power_table.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
@@ -18,7 +19,6 @@
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/light_sources.h"
@@ -236,7 +236,7 @@ void CoreColorMaterialBothFaces(GlContext& ctx) {
 }  // namespace
 
 void CorePickColorMaterialProc(GlContext& ctx) {
-  if (ctx.format->colorIndex) {
+  if (ctx.colorModeFormat->colorIndex) {
     ctx.vertexProcs->ColorProc = ctx.IndexAsColor >= 1 ? CoreUpdateVertexColor : CoreEmptyProc<GlContext&>;
     return;
   }

@@ -15,13 +15,13 @@
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_bit_c.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/matrix_stack_entry.h"
@@ -247,7 +247,7 @@ void CoreWindowPos3(GlContext& ctx, float x, float y, float z) {
   raster.clip[kW] = raster.invW = 1.0f;
 
   std::ranges::copy(current.normals[0], raster.normal.begin());
-  if (ctx.format->colorIndex && ctx.IndexAsColor < 1) {
+  if (ctx.colorModeFormat->colorIndex && ctx.IndexAsColor < 1) {
     raster.frontColor[kRed] = current.colorIndex;
   } else {
     CoreScaleClampColor(ctx, raster.frontColor, current.color.data());

@@ -6,9 +6,9 @@
 #include "opengl/core/transform/color.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/array_vertices.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/component_types.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_edge_flag.h"
 #include "opengl/state/vertex_enables.h"
@@ -94,7 +94,7 @@ ArrayFetchProc CoreCurrentValueProc(const GlContext& ctx, uint32_t slot) {
     case kNormalArray + 1: return CopyCurrentAt<&Current::normals, 1>;
     case kWeightArray: return CopyCurrent<&Current::weights>;
     case kColorArray:
-      return ctx.format->colorIndex ? CopyCurrent<&Current::colorIndex> : CopyCurrent<&Current::vertexColor>;
+      return ctx.colorModeFormat->colorIndex ? CopyCurrent<&Current::colorIndex> : CopyCurrent<&Current::vertexColor>;
     case kSecondaryColorArray: return CopyCurrent<&Current::vertexSecondaryColor>;
     case kFogCoordArray: return CopyCurrent<&Current::fogCoord>;
     default: return nullptr;

@@ -4,20 +4,10 @@
 #include <memory>
 
 #include "opengl/context/context.h"
-#include "opengl/state/context_settings.h"
-#include "opengl/state/drawable_format.h"
 
 namespace zrv::gl {
 
-struct HardwareLayer;
-
-struct ContextDescription {
-  DrawableFormat format;
-  ContextSettings settings;
-  int generation = 1;
-  int plane = 0;
-  const HardwareLayer* layer = nullptr;
-};
+struct ContextDescription;
 
 // Releases whatever the context has come to own, however far its set-up got. It is current nowhere.
 void IcdDestroyContext(GlContext* ctx);

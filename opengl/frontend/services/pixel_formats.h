@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "opengl/state/drawable_format.h"
-
 namespace zrv::gl {
+
+struct DrawableFormat;
 
 inline constexpr int kOverlayPlane = 1;
 

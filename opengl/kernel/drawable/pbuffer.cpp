@@ -13,6 +13,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 
 namespace zrv::gl {
 namespace {

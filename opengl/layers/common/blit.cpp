@@ -13,10 +13,10 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/unusable_stream.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
@@ -80,7 +80,7 @@ bool FillWritesEveryBit(const GlContext& ctx, const DrawableBuffer& buffer) {
   if (buffer.isDepth) return buffer.fillMask == ~0u;
   if (buffer.format == kSurfaceIndex8) return HasAllBits(buffer.fillMask, UINT8_MAX);
   const ColorMask& mask = ctx.colorBuffer->colorMask;
-  return mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || ctx.format->alphaBits == 0);
+  return mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || ctx.channelFormat->alphaBits == 0);
 }
 
 uint32_t FillControl(const GlContext& ctx, const DrawableBuffer& buffer) {

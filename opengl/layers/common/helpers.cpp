@@ -11,6 +11,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/begin_state.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/depth_state.h"
@@ -19,7 +20,6 @@
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_bit_c.h"
 #include "opengl/state/dirty_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_parts.h"
@@ -60,8 +60,8 @@ DrawableBuffer& HwColorBuffer(const GlContext& ctx) {
 }
 
 DrawableBuffer* HwDepthBuffer(const GlContext& ctx) {
-  if (ctx.format->hasDepth) return ctx.drawable->depth;
-  return ctx.format->hasStencil ? ctx.drawable->stencil : nullptr;
+  if (ctx.ancillaryFormat->hasDepth) return ctx.drawable->depth;
+  return ctx.ancillaryFormat->hasStencil ? ctx.drawable->stencil : nullptr;
 }
 
 Rect HwScissorRect(const GlContext& ctx) {

@@ -17,11 +17,11 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/unusable_stream.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/device.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pixel_state.h"
@@ -71,7 +71,7 @@ void ConvertRow(const std::byte* from, std::byte* to, int32_t width, uint32_t mi
 
 void ConvertRows(const GlContext& ctx, const Rect& size, const std::byte* from, ptrdiff_t pitch, GLenum format,
                  void* pixels) {
-  const uint32_t missingAlpha = ctx.format->alphaBits == 0 ? argb::Alpha::kMask : 0;
+  const uint32_t missingAlpha = ctx.channelFormat->alphaBits == 0 ? argb::Alpha::kMask : 0;
   if (format == GL_BGRA && missingAlpha == 0 && from == pixels) return;
   const auto convert = format == GL_RGB    ? ConvertRow<GL_RGB>
                        : format == GL_RGBA ? ConvertRow<GL_RGBA>

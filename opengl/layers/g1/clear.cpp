@@ -9,10 +9,10 @@
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/depth_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/proc_slots.h"
@@ -122,8 +122,8 @@ void ClearWithQuad(GlContext& ctx, GLbitfield mask) {
   const RegisterShadow& shadow = G1(ctx).shadow;
 
   QuadState state = NeutralState(shadow);
-  if ((mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth) AddDepthClear(ctx, state);
-  if ((mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil) AddStencilClear(ctx, state);
+  if ((mask & GL_DEPTH_BUFFER_BIT) && ctx.ancillaryFormat->hasDepth) AddDepthClear(ctx, state);
+  if ((mask & GL_STENCIL_BUFFER_BIT) && ctx.ancillaryFormat->hasStencil) AddStencilClear(ctx, state);
   if (mask & GL_COLOR_BUFFER_BIT) {
     state.planeMask = shadow.planeMask;
     setup_control::ColorShade::Set(state.setupControl, 0);
@@ -144,10 +144,10 @@ bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
   if (ctx.rasterPathSettings->forceSoftware || !ctx.rasterPathSettings->fastClear || !depth.hasCompressedArea)
     return false;
 
-  const auto stencilPlanes = static_cast<int16_t>(LowBits(ctx.format->stencilBits));
-  const bool allDepth = !ctx.format->hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth->writeMask);
+  const auto stencilPlanes = static_cast<int16_t>(LowBits(ctx.ancillaryFormat->stencilBits));
+  const bool allDepth = !ctx.ancillaryFormat->hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth->writeMask);
   const bool allStencil = mask & GL_STENCIL_BUFFER_BIT ? HasAllBits(ctx.stencil->writeMask, stencilPlanes)
-                                                       : !ctx.format->hasStencil || !StencilMatters(ctx);
+                                                       : !ctx.ancillaryFormat->hasStencil || !StencilMatters(ctx);
   const bool ownsSurface = depth.isPrivate || drawable.flip.fullScreen;
   return allDepth && allStencil && ownsSurface && HwScissorRect(ctx) == Rect{0, 0, depth.width, depth.height};
 }
@@ -161,7 +161,7 @@ void ClearTileStatus(GlContext& ctx) {
   const bool compressed = depth_control::Compress::Get(shadow.depthControl);
 
   uint32_t value = G1ConvertClearDepth(ctx);
-  if (ctx.format->hasStencil) StencilByte::Set(value, ctx.stencil->clearValue);
+  if (ctx.ancillaryFormat->hasStencil) StencilByte::Set(value, ctx.stencil->clearValue);
   depth.fastClearState = shadow.depthClearValue = value;
 
   FlushDepthCache(out, shadow.depthAddress);
@@ -202,7 +202,7 @@ void WriteDepthRegion(PacketWriter out, const Drawable& drawable, const Rect& re
 }  // namespace
 
 uint32_t G1ConvertClearDepth(const GlContext& ctx) {
-  const int32_t bits = ctx.format->depthBits;
+  const int32_t bits = ctx.ancillaryFormat->depthBits;
   const uint32_t largest = bits == 16 || bits == 24 ? LowBits(bits) : UINT32_MAX;
   return static_cast<uint32_t>(static_cast<long double>(largest) * ctx.depth->clearValue);
 }

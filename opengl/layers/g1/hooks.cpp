@@ -10,10 +10,12 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/tcl.h"
+#include "opengl/state/ancillary_format.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/depth_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
@@ -49,7 +51,7 @@ void UpdatePolygonOffset(GlContext& ctx) {
   OffsetFill::Set(shadow.setupControl, ctx.rasterEnables->Has(RasterEnable::kPolygonOffsetFill));
   if ((shadow.setupControl & kAnyOffset) == 0) return;
   shadow.offsetFactor = ctx.polygon->offsetFactor;
-  shadow.offsetUnits = ctx.polygon->offsetUnits * DepthResolution(ctx.format->depthBits);
+  shadow.offsetUnits = ctx.polygon->offsetUnits * DepthResolution(ctx.ancillaryFormat->depthBits);
   G1(ctx).dirty |= RegisterGroup::kPolygonOffset;
 }
 
@@ -68,7 +70,8 @@ void UpdateLineStipple(GlContext& ctx) {
 void UpdateDither(GlContext& ctx) {
   using namespace color_control;
   uint32_t& control = G1(ctx).shadow.colorControl;
-  const bool dithers = ctx.fragmentEnables->Has(FragmentEnable::kDither) && ctx.format->colorBits <= kNarrowColorBits;
+  const bool dithers =
+      ctx.fragmentEnables->Has(FragmentEnable::kDither) && ctx.channelFormat->colorBits <= kNarrowColorBits;
   const bool accumulates = dithers && ctx.fragmentEnables->Has(FragmentEnable::kBlend) &&
                            ctx.colorBuffer->blendFactors.destinationRgb != GL_ZERO;
   if (accumulates && ctx.engineSettings->roundWhenBlending) {
@@ -85,8 +88,8 @@ void UpdateDither(GlContext& ctx) {
 uint32_t WritablePlanes(const GlContext& ctx) {
   constexpr uint32_t kEveryByte = 0x01010101;
   constexpr uint32_t kBothHalves = 0x00010001;
-  const DrawableFormat& format = *ctx.format;
-  if (format.colorIndex) return (ctx.colorBuffer->indexMask & UINT8_MAX) * kEveryByte;
+  const ChannelFormat& format = *ctx.channelFormat;
+  if (ctx.colorModeFormat->colorIndex) return (ctx.colorBuffer->indexMask & UINT8_MAX) * kEveryByte;
 
   const ColorMask& mask = ctx.colorBuffer->colorMask;
   if (mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || format.alphaBits == 0)) return ~0u;
@@ -215,7 +218,7 @@ void G1UpdateAlphaTest(GlContext& ctx) {
 
 void G1UpdateDepthState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.format->hasDepth;
+  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.ancillaryFormat->hasDepth;
   color_control::DepthTest::Set(shadow.colorControl, tested);
   if (!tested) return;
   depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth->writeMask && HwDepthTestCanChangeDepth(ctx));
@@ -224,7 +227,7 @@ void G1UpdateDepthState(GlContext& ctx) {
 
 void G1UpdateStencilState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.format->hasStencil;
+  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.ancillaryFormat->hasStencil;
   color_control::StencilTest::Set(shadow.colorControl, tested);
   if (!tested) return;
 
@@ -244,8 +247,8 @@ void G1UpdateStencilState(GlContext& ctx) {
 void G1UpdateBlendState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
   const BlendFactors& factors = ctx.colorBuffer->blendFactors;
-  const bool logicOp =
-      ctx.fragmentEnables->Has(ctx.format->colorIndex ? FragmentEnable::kIndexLogicOp : FragmentEnable::kColorLogicOp);
+  const bool logicOp = ctx.fragmentEnables->Has(ctx.colorModeFormat->colorIndex ? FragmentEnable::kIndexLogicOp
+                                                                                : FragmentEnable::kColorLogicOp);
   const bool replaces = factors.sourceRgb == GL_ONE && factors.destinationRgb == GL_ZERO;
   const bool blends = !logicOp && ctx.fragmentEnables->Has(FragmentEnable::kBlend) && !replaces;
 

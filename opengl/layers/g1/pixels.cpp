@@ -17,12 +17,13 @@
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/accum_state.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/command_proc_slots.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_enables.h"
@@ -51,7 +52,7 @@ struct ImageVertex {
 };
 
 bool EngineDrawsPixels(const GlContext& ctx) {
-  return !ctx.rasterPathSettings->forceSoftware && ctx.feedback->RenderMode == GL_RENDER && ctx.format->rgba &&
+  return !ctx.rasterPathSettings->forceSoftware && ctx.feedback->RenderMode == GL_RENDER && ctx.colorModeFormat->rgba &&
          ctx.drawable->yInverted && !ctx.drawable->supersample.Active() && HwCanReachDrawBuffers(ctx);
 }
 
@@ -157,7 +158,7 @@ using AccumPixel = std::array<int16_t, 4>;
 // Writes a row of a 16-bit or a 32-bit colour buffer.
 template <typename Pixel>
 void ReturnRow(const GlContext& ctx, std::span<const AccumPixel> row, float value, std::byte* to) {
-  const DrawableFormat& format = *ctx.format;
+  const ChannelFormat& format = *ctx.channelFormat;
   const std::array masks{format.redMask, format.greenMask, format.blueMask, format.alphaMask};
   const float scale = value / INT16_MAX;
   for (const AccumPixel& stored : row) {
@@ -318,7 +319,7 @@ void G1InstallPixelProcs(GlContext& ctx) {
   ctx.layerSurfaces->CopyPixels = G1CopyPixels;
   ctx.layerSurfaces->ReadPixels = ctx.rasterPathSettings->pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
   ctx.layerSurfaces->GetPreferredPixelFormat = G2GetPreferredPixelFormat;
-  if (ctx.format->rgba) ctx.layerSurfaces->AccumulateRect = G1AccumulateRect;
+  if (ctx.colorModeFormat->rgba) ctx.layerSurfaces->AccumulateRect = G1AccumulateRect;
   if (ctx.rasterPathSettings->forceSoftware || ctx.rasterPathSettings->softwareBitmaps) return;
   ctx.layerSurfaces->DrawImageRect = G1DrawImageRect;
   ctx.commandProcs->RasterizeBitmap = RasterizeBitmap;

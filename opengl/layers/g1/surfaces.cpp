@@ -11,8 +11,8 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/submission_settings.h"
@@ -39,7 +39,7 @@ void UpdateViewport(GlContext& ctx) {
 
 // With double-data-rate memory, compressing a narrow depth buffer costs more than it saves.
 bool CompressionPays(const GlContext& ctx, const DrawableBuffer& color) {
-  const int32_t bits = ctx.format->depthBits;
+  const int32_t bits = ctx.ancillaryFormat->depthBits;
   return ctx.engineSettings->alwaysCompressDepth || !ctx.drawable->adapter->wideMemory || bits == 24 ||
          (bits > 16 && color.format == kSurfaceArgb8888);
 }

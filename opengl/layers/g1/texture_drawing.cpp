@@ -14,10 +14,10 @@
 #include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words_of.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/device.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/raster_path_settings.h"
@@ -123,7 +123,8 @@ bool HoldsLevels(const TextureObject& texture, int first, int last) {
 // The buffer's pixels must be what GL wants stored: its alpha only means something if the pixel format has one.
 bool CanTakeReadPixels(const GlContext& ctx, const TextureObject& texture, int index) {
   const TextureLevel& level = *texture.levels[index];
-  const bool channelsFit = level.baseFormat == GL_RGB || (level.baseFormat == GL_RGBA && ctx.format->alphaBits != 0);
+  const bool channelsFit =
+      level.baseFormat == GL_RGB || (level.baseFormat == GL_RGBA && ctx.channelFormat->alphaBits != 0);
   return channelsFit && !level.compressed && level.border == 0 && !PixSummarizeTransfer(ctx).rgbaModified;
 }
 

@@ -21,12 +21,13 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/accum_buffer_record.h"
 #include "opengl/state/accum_state.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/command_proc_slots.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_surface_slots.h"
@@ -305,7 +306,8 @@ void G2ClearAccumBuffer(SwAccumBufferRecord& record) {
 }
 
 void G2InstallAccumProcs(GlContext& ctx) {
-  if (!ctx.format->hasAccum || ctx.format->colorIndex || HasCapability(kCapsGenericPixelPaths)) return;
+  if (!ctx.ancillaryFormat->hasAccum || ctx.colorModeFormat->colorIndex || HasCapability(kCapsGenericPixelPaths))
+    return;
   SwAccumBufferRecord& record = ctx.buffers->accum;
   const bool vectors = (ctx.CpuFeatures & kCpuSse2) != 0;
   record.ClearAccumBuffer = G2ClearAccumBuffer;

@@ -8,9 +8,9 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/drawable_format.h"
 
 namespace zrv::gl {
 namespace {
@@ -36,7 +36,7 @@ uint32_t ClearColorBytes(const GlContext& ctx) {
   const auto byte = [&](int channel) {
     return static_cast<uint32_t>(std::trunc(ctx.colorBuffer->clearColor[channel] * 255 + 0.5f));
   };
-  const uint32_t alpha = ctx.format->alphaBits != 0 ? byte(kAlpha) : 0;
+  const uint32_t alpha = ctx.channelFormat->alphaBits != 0 ? byte(kAlpha) : 0;
   return alpha << 24 | byte(kRed) << 16 | byte(kGreen) << 8 | byte(kBlue);
 }
 

@@ -14,10 +14,10 @@
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/depth_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_path_settings.h"
@@ -167,9 +167,9 @@ void ClearWithQuad(GlContext& ctx, GLbitfield mask) {
   if (rect.Empty()) return;
   const RegisterShadow& shadow = G2(ctx).shadow;
   QuadState state = NeutralState(shadow);
-  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth;
+  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.ancillaryFormat->hasDepth;
   if (depth) AddDepthClear(ctx, state);
-  if ((mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil) AddStencilClear(ctx, state);
+  if ((mask & GL_STENCIL_BUFFER_BIT) && ctx.ancillaryFormat->hasStencil) AddStencilClear(ctx, state);
   Color color{};
   if (mask & GL_COLOR_BUFFER_BIT) {
     state.colorMask = shadow.colorMask;
@@ -193,10 +193,10 @@ bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
     return false;
   }
   if (G2(ctx).ordinaryDepthClear) return false;
-  const auto stencilPlanes = static_cast<int16_t>(LowBits(ctx.format->stencilBits));
-  const bool allDepth = !ctx.format->hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth->writeMask);
+  const auto stencilPlanes = static_cast<int16_t>(LowBits(ctx.ancillaryFormat->stencilBits));
+  const bool allDepth = !ctx.ancillaryFormat->hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth->writeMask);
   const bool allStencil = mask & GL_STENCIL_BUFFER_BIT ? HasAllBits(ctx.stencil->writeMask, stencilPlanes)
-                                                       : !ctx.format->hasStencil || !StencilMatters(ctx);
+                                                       : !ctx.ancillaryFormat->hasStencil || !StencilMatters(ctx);
   const bool ownsSurface = depth->isPrivate || drawable.flip.fullScreen;
   return allDepth && allStencil && ownsSurface && IsWholeBuffer(ctx, *depth);
 }
@@ -211,7 +211,7 @@ void ClearTileStatus(GlContext& ctx) {
   const bool compressed = depth_control::Compress::Get(shadow.depthControl);
 
   uint32_t value = G1ConvertClearDepth(ctx);
-  if (ctx.format->hasStencil) StencilByte::Set(value, ctx.stencil->clearValue);
+  if (ctx.ancillaryFormat->hasStencil) StencilByte::Set(value, ctx.stencil->clearValue);
   depth.fastClearState = shadow.depthClearValue = value;
 
   out.Write(kDepthAddress, shadow.depthAddress);

@@ -11,9 +11,9 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_enables.h"
@@ -261,7 +261,7 @@ void WriteEnabledFeatures(GlContext& ctx, PacketWriter& out) {
   // A bitmap borrows the stipple unit and may have left its pattern there, so the pattern goes in every stream.
   G2EmitPolygonStipple(ctx, out);
   if (ctx.rasterEnables->Has(RasterEnable::kLineStipple)) out.Write(kLineStipple, shadow.lineStipple);
-  if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.format->hasStencil)
+  if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.ancillaryFormat->hasStencil)
     out.Write(kStencil, shadow.stencil);
   if (ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp)) out.Write(kLogicOp, shadow.logicOp);
   if (render_control::PlaneMask::Get(shadow.renderControl)) out.Write(kColorMask, shadow.colorMask);

@@ -12,10 +12,12 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/shading/vshader/current_shader.h"
+#include "opengl/state/ancillary_format.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/depth_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
@@ -70,7 +72,7 @@ void UpdatePolygonOffset(GlContext& ctx) {
   if (!(points || lines || fill) || (factor == 0 && units == 0)) return;
   raster_a::OffsetPointsAndLines::Set(shadow.rasterA, uint32_t{points} | uint32_t{lines} << 1);
   raster_a::OffsetFill::Set(shadow.rasterA, fill);
-  const float unit = DepthResolution(ctx.format->depthBits);
+  const float unit = DepthResolution(ctx.ancillaryFormat->depthBits);
   shadow.polygonOffset = {factor != 0 ? factor : unit / 2, units * unit};
   state.dirty[0] |= dirty0::kPolygonOffset;
 }
@@ -78,8 +80,9 @@ void UpdatePolygonOffset(GlContext& ctx) {
 // The bits of a 32-bit word of the colour buffer that may be written; all of them when nothing is masked.
 uint32_t WritablePlanes(const GlContext& ctx) {
   constexpr uint32_t kBothHalves = 0x00010001;
-  const DrawableFormat& format = *ctx.format;
-  if (format.colorIndex) return ctx.colorBuffer->indexMask == UINT8_MAX ? ~0u : ctx.colorBuffer->indexMask;
+  const ChannelFormat& format = *ctx.channelFormat;
+  if (ctx.colorModeFormat->colorIndex)
+    return ctx.colorBuffer->indexMask == UINT8_MAX ? ~0u : ctx.colorBuffer->indexMask;
   const ColorMask& mask = ctx.colorBuffer->colorMask;
   if (mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || format.alphaBits == 0)) return ~0u;
   const uint32_t planes = (mask[kRed] ? format.redMask : 0) | (mask[kGreen] ? format.greenMask : 0) |
@@ -293,7 +296,7 @@ void G2UpdateLightingState(GlContext& ctx) {
 
 void G2UpdateDepthState(GlContext& ctx) {
   RegisterShadow& shadow = G2(ctx).shadow;
-  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.format->hasDepth;
+  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.ancillaryFormat->hasDepth;
   render_control::DepthTest::Set(shadow.renderControl, tested);
   if (!tested) return;
   depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth->writeMask && HwDepthTestCanChangeDepth(ctx));
@@ -362,7 +365,8 @@ void G2UpdateStencilState(GlContext& ctx) {
   const StencilState& values = *ctx.stencil;
   const StencilFaceState& face = values.faces[kFrontFace];
   const bool passesAlways = face.function == GL_ALWAYS && face.depthFailOp == GL_KEEP && face.depthPassOp == GL_KEEP;
-  const bool tested = ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.format->hasStencil && !passesAlways;
+  const bool tested =
+      ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.ancillaryFormat->hasStencil && !passesAlways;
   render_control::StencilTest::Set(shadow.renderControl, tested);
   if (!tested) return;
   state.stencilInUse = true;

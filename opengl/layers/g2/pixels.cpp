@@ -26,10 +26,11 @@
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_state.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_enables.h"
@@ -96,7 +97,7 @@ float RasterDepth(const GlContext& ctx) { return ctx.raster->RasterVertex.win[kZ
 bool EngineDrawsImages(const GlContext& ctx) {
   const FogEnables& fogEnables = *ctx.fogEnables;
   return ctx.drawable != nullptr && !ctx.rasterPathSettings->forceSoftware && ctx.feedback->RenderMode == GL_RENDER &&
-         ctx.format->rgba && ctx.drawable->yInverted && !ctx.drawable->supersample.Active() &&
+         ctx.colorModeFormat->rgba && ctx.drawable->yInverted && !ctx.drawable->supersample.Active() &&
          HwCanReachDrawBuffers(ctx) && !fogEnables.Has(FogEnable::kFog) &&
          !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) &&
          std::ranges::none_of(std::span(ctx.unitTextures->unitTexture).first(kTextureUnits), std::identity{});
@@ -220,7 +221,7 @@ bool CopiedFragmentsStayAsTheyAre(const GlContext& ctx) {
     return false;
   }
   const ColorMask& mask = ctx.colorBuffer->colorMask;
-  return mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || ctx.format->alphaBits == 0);
+  return mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || ctx.channelFormat->alphaBits == 0);
 }
 
 // Colour indices by the 2D engine, row by row from stream memory.
@@ -237,7 +238,8 @@ bool BlitDrawsIndices(const GlContext& ctx) {
   if (std::fabs(transfer.zoomX) != 1.0f || std::fabs(transfer.zoomY) != 1.0f || PixSummarizeTransfer(ctx).indexModified)
     return false;
   const DrawableBuffer& buffer = HwColorBuffer(ctx);
-  const bool indexed = ctx.format->colorIndex && ctx.format->indexBits == 8 && buffer.format == kSurfaceIndex8;
+  const bool indexed =
+      ctx.colorModeFormat->colorIndex && ctx.colorModeFormat->indexBits == 8 && buffer.format == kSurfaceIndex8;
   // The second pass of GL_FRONT_AND_BACK would be aimed at the main plane's front buffer.
   if (!indexed || !buffer.inVideoMemory || !HwCanReachDrawBuffers(ctx) || HwRepeatsPass(ctx)) return false;
   const bool indexLogicOp =

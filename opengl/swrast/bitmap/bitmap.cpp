@@ -12,7 +12,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
@@ -201,7 +201,7 @@ void SwPickBitmapProc(GlContext& ctx) {
                                  RASTER_LOGIC_OP | RASTER_BLEND | RASTER_ALPHA_TEST | RASTER_COLOR_MASK |
                                  RASTER_CLIP_TO_VISIBLE;
   const SwColorBufferRecord* target = ctx.surfaces->DrawSurfaces[0];
-  const int32_t narrow = ctx.format->colorIndex ? sizeof(uint8_t) : sizeof(uint16_t);
+  const int32_t narrow = ctx.colorModeFormat->colorIndex ? sizeof(uint8_t) : sizeof(uint16_t);
   const bool plain =
       !ctx.pipeline->Has(kFeatures) && target && target->buffer && target->buffer->bytesPerPixel == narrow;
 

@@ -11,8 +11,8 @@
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/buffer_set_format.h"
 #include "opengl/state/color_buffer_record.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/surface_selection.h"
@@ -31,7 +31,8 @@ void CallForBuffers(GlContext& ctx, uint32_t mask, BufferProc DrawableBuffer::*p
   call(SW_ACCESS_BACK_LEFT, set.backLeft);
   call(SW_ACCESS_FRONT_RIGHT, set.frontRight);
   call(SW_ACCESS_BACK_RIGHT, set.backRight);
-  for (int32_t index = 0; index < ctx.format->auxBuffers; ++index) call(SW_ACCESS_AUX0 << index, set.aux[index]);
+  for (int32_t index = 0; index < ctx.bufferSetFormat->auxBuffers; ++index)
+    call(SW_ACCESS_AUX0 << index, set.aux[index]);
   call(SW_ACCESS_DEPTH, set.depth);
   call(SW_ACCESS_STENCIL, set.stencil);
   call(SW_ACCESS_ACCUM, set.accum);

@@ -12,9 +12,10 @@
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/swrast/buffers/addressing.h"
@@ -164,10 +165,10 @@ Float4 ClearColorOf(const SwColorBufferRecord& record) {
   const GlContext& ctx = *record.context;
   const ColorBufferState& state = *ctx.colorBuffer;
   if (ctx.IndexAsColor >= 1) return Float4{state.clearIndex * record.channelMaxFloat[kRed]};
-  if (ctx.format->colorIndex) {
+  if (ctx.colorModeFormat->colorIndex) {
     return Float4{static_cast<float>(SaturatingCast<int32_t>(state.clearIndex) & record.channelMax[kRed])};
   }
-  if (ctx.format->floatColor) return ToFloat4(state.unclampedClearColor);
+  if (ctx.colorModeFormat->floatColor) return ToFloat4(state.unclampedClearColor);
   return ToFloat4(state.clearColor) * ToFloat4(record.channelMaxFloat);
 }
 
@@ -227,7 +228,7 @@ void WithCodec(const SwColorBufferRecord& record, Visitor visit) {
       if (HasByteOrder(record)) return visit(type_identity<PackedCodec<4, true>>{});
       return visit(type_identity<PackedCodec<4>>{});
     case 8:
-      if (record.context->format->floatColor) return visit(type_identity<WideCodec<HalfChannel>>{});
+      if (record.context->colorModeFormat->floatColor) return visit(type_identity<WideCodec<HalfChannel>>{});
       return visit(type_identity<WideCodec<Integer16Channel>>{});
     case 16: return visit(type_identity<WideCodec<FloatChannel>>{});
     default: return visit(type_identity<PackedCodec<1>>{});
@@ -247,14 +248,14 @@ void SwClearColorBuffer(SwColorBufferRecord& record) {
   });
 }
 
-void DescribeChannels(SwColorBufferRecord& record, const DrawableFormat& format) {
-  record.channelMask = {format.redMask, format.greenMask, format.blueMask, format.alphaMask};
-  if (format.colorIndex) record.channelMask = {LowBits(format.indexBits)};
+void DescribeChannels(SwColorBufferRecord& record, const ColorModeFormat& mode, const ChannelFormat& channels) {
+  record.channelMask = {channels.redMask, channels.greenMask, channels.blueMask, channels.alphaMask};
+  if (mode.colorIndex) record.channelMask = {LowBits(mode.indexBits)};
   for (const Channel c : kChannels) {
     const uint32_t mask = record.channelMask[c];
     record.channelShift[c] = mask ? std::countr_zero(mask) : 0;
     record.channelMax[c] = mask ? mask >> record.channelShift[c] : UINT8_MAX;
-    record.channelMaxFloat[c] = format.floatColor ? 1.0f : static_cast<float>(record.channelMax[c]);
+    record.channelMaxFloat[c] = mode.floatColor ? 1.0f : static_cast<float>(record.channelMax[c]);
   }
 }
 
@@ -265,7 +266,7 @@ void DeriveWriteMasks(const GlContext& ctx, SwColorBufferRecord& record) {
     channels |= record.channelMask[c];
     if (ctx.colorBuffer->colorMask[c]) enabled |= record.channelMask[c];
   }
-  record.writeMask = ctx.format->colorIndex ? ctx.colorBuffer->indexMask & channels : enabled;
+  record.writeMask = ctx.colorModeFormat->colorIndex ? ctx.colorBuffer->indexMask & channels : enabled;
   record.keepMask = channels & ~record.writeMask;
 }
 
@@ -289,7 +290,7 @@ void AttachColorBuffer(SwBufferRecord& record, DrawableBuffer& buffer, GlContext
 
 void SwInitColorBuffer(SwColorBufferRecord& record, GlContext& ctx) {
   SwInitBufferRecord(record);
-  DescribeChannels(record, *ctx.format);
+  DescribeChannels(record, *ctx.colorModeFormat, *ctx.channelFormat);
   record.attach = AttachColorBuffer;
   record.ValidateBuffer = SwValidateColorBuffer;
   record.ClearBuffer = SwClearColorBuffer;

@@ -1,5 +1,5 @@
 #include "opengl/swrast/buffers/depth.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
@@ -89,7 +89,7 @@ constexpr DepthLayout kDepth32{32, 0xFFFFFF70, 0};
 
 void IcdInitDepthBuffer(SwDepthBufferRecord& record, GlContext& ctx) {
   SwInitBufferRecord(record);
-  const int32_t bits = ctx.format->depthBits;
+  const int32_t bits = ctx.ancillaryFormat->depthBits;
   const bool narrow = bits <= kDepth16.bits;
   const DepthLayout& layout = narrow ? kDepth16 : bits <= kDepth24.bits ? kDepth24 : kDepth32;
   record.bits = layout.bits;

@@ -1,5 +1,5 @@
 #include "opengl/swrast/buffers/fused_span.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
@@ -87,7 +87,7 @@ bool PolygonsNeedOnlyDepthAndColor(const GlContext& ctx) {
   constexpr uint32_t kOtherWork = RASTER_STIPPLE | RASTER_STENCIL_TEST | RASTER_ALPHA_TEST | RASTER_SECONDARY_COLOR |
                                   RASTER_FOG | RASTER_BLEND | RASTER_LOGIC_OP | RASTER_DITHER | RASTER_CLIP_TO_VISIBLE;
   return pipeline.Has(RASTER_DEPTH_TEST) && !pipeline.Has(kOtherWork) && pipeline.texturedUnits == 0 &&
-         !ctx.format->colorIndex && std::popcount(ctx.surfaces->DrawSurfaceMask) == 1 &&
+         !ctx.colorModeFormat->colorIndex && std::popcount(ctx.surfaces->DrawSurfaceMask) == 1 &&
          ctx.surfaces->DrawSurfaces[0] && !ctx.layerSurfaces->PixelWrittenHook && !SwRunsFragmentProgram(ctx) &&
          !pipeline.countsSamples;
 }

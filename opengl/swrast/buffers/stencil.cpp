@@ -1,5 +1,5 @@
 #include "opengl/swrast/buffers/stencil.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/layer_surface_slots.h"
 
 #include <GL/glext.h>
@@ -78,7 +78,7 @@ void ForEachValue(GlContext& ctx, const FragmentMask& mask, Visitor visit) {
 
 void SwInitStencilBuffer(SwStencilBufferRecord& record, GlContext& ctx) {
   SwInitBufferRecord(record);
-  record.byteOffset = ctx.format->depthBits == kSharingDepthBits ? kSharedByteOffset : 0;
+  record.byteOffset = ctx.ancillaryFormat->depthBits == kSharingDepthBits ? kSharedByteOffset : 0;
   record.ClearBuffer = ClearStencil;
   record.ReadStencil = ReadStencil;
   record.WriteStencilMasked = WriteStencilMasked;
@@ -88,7 +88,7 @@ void SwInitStencilBuffer(SwStencilBufferRecord& record, GlContext& ctx) {
 void SwBuildStencilTables(GlContext& ctx) {
   SwStencilBufferRecord& record = ctx.buffers->stencil;
   const StencilState& state = *ctx.stencil;
-  const uint32_t largest = LowBits(ctx.format->stencilBits) & UINT8_MAX;
+  const uint32_t largest = LowBits(ctx.ancillaryFormat->stencilBits) & UINT8_MAX;
   const uint32_t valueMask = state.valueMask & largest;
 
   for (const Face side : {kFrontFace, kBackFace}) {

@@ -8,6 +8,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/derived_lighting.h"
@@ -15,7 +16,6 @@
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_enables.h"
@@ -310,7 +310,7 @@ void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indic
 bool SwPatchesTrackColor(const GlContext& ctx) {
   const ColorEnables& colorEnables = *ctx.colorEnables;
   return ctx.lightingEnables->Has(LightingEnable::kLighting) && colorEnables.Has(ColorEnable::kColorMaterial) &&
-         !ctx.format->colorIndex;
+         !ctx.colorModeFormat->colorIndex;
 }
 
 void SwInstallCurvettaEntries(DispatchTable& table) {

@@ -9,8 +9,8 @@
 #include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/viewport.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
@@ -35,7 +35,7 @@ void CoreFeedbackWrite(GlContext& ctx, float value) {
 }
 
 void WriteColor(GlContext& ctx, const Color& scaled) {
-  if (ctx.format->colorIndex) return CoreFeedbackWrite(ctx, scaled[kRed]);
+  if (ctx.colorModeFormat->colorIndex) return CoreFeedbackWrite(ctx, scaled[kRed]);
   Color color;
   CoreUnscaleColor(ctx, color.data(), scaled);
   for (const float channel : color) CoreFeedbackWrite(ctx, channel);

@@ -10,8 +10,8 @@
 #include "opengl/shading/software/state_fetch.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table_users.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/geometry_state.h"
@@ -119,7 +119,7 @@ void ProgVsGatherVertexInputs(GlContext& ctx, SwVertex& vertex) {
   const VsCompiledShader* compiled = lock ? FormThatFits(ctx, vertex) : nullptr;
   if (!compiled) return;
   // The pipeline's own colour is not kept up while lighting is enabled.
-  if (!ctx.format->colorIndex) vertex.frontColor = ctx.current->color;
+  if (!ctx.colorModeFormat->colorIndex) vertex.frontColor = ctx.current->color;
   const auto& [front, back] = ctx.faceMaterials->materials;
   StoreUnaligned(vertex.variants, VsInputBlock{.materialColors = {ColorsOf(front), ColorsOf(back)},
                                                .shininess = {front.shininess, back.shininess},
@@ -157,7 +157,7 @@ void ProgVsShadeVertex(GlContext& ctx, SwVertex& vertex) {
 
 // The later stages count on colours in range and on a fog factor, as fixed function would have left them.
 void PrepareForRasterisation(GlContext& ctx, SwVertex& vertex) {
-  if (!ctx.format->colorIndex) {
+  if (!ctx.colorModeFormat->colorIndex) {
     for (Color* color : {&vertex.frontColor, &vertex.backColor, &vertex.frontSecondary, &vertex.backSecondary}) {
       CoreClampToColorScale(ctx, *color, color->data());
     }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "opengl/context/context.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/vertex.h"
@@ -39,7 +39,7 @@ bool SwPolygonOffsetApplies(const GlContext& ctx, RasterEnable mode) {
 }
 
 void SwApplyPolygonOffset(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
-  const float offset = DepthResolution(ctx.format->depthBits) * ctx.polygon->offsetUnits +
+  const float offset = DepthResolution(ctx.ancillaryFormat->depthBits) * ctx.polygon->offsetUnits +
                        SteepestDepthSlope(p, q, r) * ctx.polygon->offsetFactor;
 
   // An index list may name one vertex twice, which must not be moved twice.

@@ -1,6 +1,7 @@
 // Points are squares or discs, and go out a fragment at a time.
 #include "opengl/swrast/raster/point.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/buffer_set_format.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 
@@ -86,11 +87,11 @@ class PointShader {
       : ctx_(ctx),
         vertex_(vertex),
         shape_(shape),
-        sprite_(ReplacesCoordinates(ctx) && !ctx.format->colorIndex),
+        sprite_(ReplacesCoordinates(ctx) && !ctx.colorModeFormat->colorIndex),
         program_(SwRunsFragmentProgram(ctx)),
         base_(ToVec4(PrimaryColorOf(ctx, vertex))) {
     if (program_) return;
-    if (!ctx.format->colorIndex) {
+    if (!ctx.colorModeFormat->colorIndex) {
       if (!sprite_) TextureAtVertex(ctx, base_, vertex);
       if (ctx.pipeline->Has(RASTER_SECONDARY_COLOR)) AddSecondaryColor(ctx, base_, SecondaryColorOf(ctx, vertex));
     }
@@ -181,7 +182,7 @@ void DrawBlock(GlContext& ctx, const SwVertex& vertex, const PointBlock& block) 
                           z,
                           {}};
       if (!shader.Shade(block, column, row, fragment)) continue;
-      if (block.fade != 1.0f && !ctx.format->colorIndex) SwCoverFragment(ctx, fragment, block.fade);
+      if (block.fade != 1.0f && !ctx.colorModeFormat->colorIndex) SwCoverFragment(ctx, fragment, block.fade);
       if (kShape == Shape::kDisc) SwCoverFragment(ctx, fragment, coverage);
       DeliverFragment(ctx, fragment);
     }
@@ -215,7 +216,7 @@ void DrawDisc(GlContext& ctx, const SwVertex& vertex, float size, float fade = 1
 }
 
 bool Multisamples(const GlContext& ctx) {
-  return ctx.format->samples > 0 && ctx.fragmentEnables->Has(FragmentEnable::kMultisample);
+  return ctx.bufferSetFormat->samples > 0 && ctx.fragmentEnables->Has(FragmentEnable::kMultisample);
 }
 
 // Under multisampling a point smaller than the fade threshold is drawn at that size, and fades instead by the square

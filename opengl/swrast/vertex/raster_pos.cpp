@@ -10,10 +10,10 @@
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/state/active_texture.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/matrix_stack_entry.h"
@@ -59,7 +59,7 @@ void TakeCurrentAttributes(GlContext& ctx, SwVertex& vertex) {
   std::ranges::copy(current.normals[0], vertex.normal.begin());
   std::ranges::copy(current.normals[1], vertex.streamNormal.begin());
   vertex.frontColor = current.vertexColor;
-  if (ctx.format->colorIndex && ctx.IndexAsColor < 1) vertex.frontColor[kRed] = current.colorIndex;
+  if (ctx.colorModeFormat->colorIndex && ctx.IndexAsColor < 1) vertex.frontColor[kRed] = current.colorIndex;
   vertex.frontSecondary = current.vertexSecondaryColor;
   vertex.texCoord = current.texCoords;
   vertex.fogCoord = current.fogCoord;

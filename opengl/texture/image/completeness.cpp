@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "opengl/context/context.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/texture/object/levels.h"
 
@@ -12,10 +12,10 @@ namespace {
 
 bool SuitsEnvironment(const GlContext& ctx, const TextureLevel& base, uint32_t unit) {
   switch (ctx.textureUnits->units[unit].env.mode) {
-    case GL_DECAL: return ctx.format->rgba && (base.baseFormat == GL_RGB || base.baseFormat == GL_RGBA);
+    case GL_DECAL: return ctx.colorModeFormat->rgba && (base.baseFormat == GL_RGB || base.baseFormat == GL_RGBA);
     case GL_MODULATE:
     case GL_BLEND:
-    case GL_COMBINE: return ctx.format->rgba;
+    case GL_COMBINE: return ctx.colorModeFormat->rgba;
     default: return true;
   }
 }

@@ -1,8 +1,8 @@
 // Copies from the read buffer into level images.
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/texture/image/specify.h"
@@ -72,7 +72,7 @@ CopiedBy CopyRegion(GlContext& ctx, TextureObject& texture, const Copy& copy) {
 }
 
 bool RefusedWithoutDepthBuffer(const GlContext& ctx, GLenum format) {
-  return RefusedWith(IsDepthFormat(format) && !ctx.format->hasDepth ? GL_INVALID_OPERATION : GL_NO_ERROR);
+  return RefusedWith(IsDepthFormat(format) && !ctx.ancillaryFormat->hasDepth ? GL_INVALID_OPERATION : GL_NO_ERROR);
 }
 
 TextureObject* TexValidateCopyImageArgs(GlContext& ctx, const ImageArguments& image) {

@@ -1,7 +1,7 @@
 #include "opengl/texture/rect/direct_writers.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/state/color_buffer_record.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/layer_surface_slots.h"
 
 #include <bit>
@@ -84,8 +84,9 @@ RowWriter UnditheredWriter(GLenum format, bool alphaTest) {
 }
 
 RowWriter ChooseWriter(const GlContext& ctx, GLenum format, int32_t bytesPerPixel) {
-  if (ctx.format->colorIndex) {
-    const bool wholeBytes = format == GL_COLOR_INDEX && bytesPerPixel == 1 && ctx.format->indexBits == kByteBits;
+  if (ctx.colorModeFormat->colorIndex) {
+    const bool wholeBytes =
+        format == GL_COLOR_INDEX && bytesPerPixel == 1 && ctx.colorModeFormat->indexBits == kByteBits;
     return wholeBytes ? WriteRow<GL_RED, uint8_t, Extra::kNone> : nullptr;
   }
   const bool alphaTest = ctx.pipeline->Has(RASTER_ALPHA_TEST);

@@ -1,6 +1,6 @@
 #include "opengl/texture/rect/framebuffer.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/color_scaling.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_surface_slots.h"
 
 #include <bit>
@@ -46,7 +46,7 @@ DrawableBuffer* ColorBufferOf(const GlContext& ctx, Drawable& drawable) {
 
 GLenum PixBufferFormatFor(const GlContext& ctx, GLenum format) {
   if (DepthStencilBit(format)) return format;
-  return ctx.format->colorIndex ? GL_COLOR_INDEX : GL_RGBA;
+  return ctx.colorModeFormat->colorIndex ? GL_COLOR_INDEX : GL_RGBA;
 }
 
 void PixDescribeSpans(const GlContext& ctx, ImageLayout& layout, GLenum bufferFormat, bool wholeDepths) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "opengl/context/context.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/texture/rect/framebuffer.h"
 
@@ -17,7 +17,7 @@ SpanPipeline BuildPipeline(const GlContext& ctx, ImageDescriptor& descriptor) {
   PixDescribeSpans(ctx, descriptor.destination, PixBufferFormatFor(ctx, descriptor.source.format),
                    descriptor.source.type == GL_UNSIGNED_INT);
   PixComputeImageStart(descriptor);
-  descriptor.clampColors = !ctx.format->floatColor || descriptor.source.format == GL_DEPTH_COMPONENT;
+  descriptor.clampColors = !ctx.colorModeFormat->floatColor || descriptor.source.format == GL_DEPTH_COMPONENT;
   return PixBuildSpanPipeline(ctx, descriptor);
 }
 

@@ -4,9 +4,10 @@
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_position.h"
@@ -33,17 +34,17 @@ GLenum CheckType(GLenum format, GLenum type, GLenum bitmapError) {
   return Requiring(fields == PixComponentCount(format, GL_UNSIGNED_BYTE));
 }
 
-GLenum CheckDrawnFormat(const DrawableFormat& buffers, GLenum format) {
+GLenum CheckDrawnFormat(const GlContext& ctx, GLenum format) {
   if (format == GL_COLOR_INDEX || format == GL_DEPTH_COMPONENT) return GL_NO_ERROR;
-  if (format == GL_STENCIL_INDEX) return Requiring(buffers.hasStencil);
-  return IsColorFormat(format) ? Requiring(!buffers.colorIndex) : GL_INVALID_ENUM;
+  if (format == GL_STENCIL_INDEX) return Requiring(ctx.ancillaryFormat->hasStencil);
+  return IsColorFormat(format) ? Requiring(!ctx.colorModeFormat->colorIndex) : GL_INVALID_ENUM;
 }
 
-GLenum CheckReadFormat(const DrawableFormat& buffers, GLenum format) {
+GLenum CheckReadFormat(const GlContext& ctx, GLenum format) {
   switch (format) {
-    case GL_COLOR_INDEX: return Requiring(buffers.colorIndex);
-    case GL_STENCIL_INDEX: return Requiring(buffers.hasStencil);
-    case GL_DEPTH_COMPONENT: return Requiring(buffers.hasDepth);
+    case GL_COLOR_INDEX: return Requiring(ctx.colorModeFormat->colorIndex);
+    case GL_STENCIL_INDEX: return Requiring(ctx.ancillaryFormat->hasStencil);
+    case GL_DEPTH_COMPONENT: return Requiring(ctx.ancillaryFormat->hasDepth);
     default: return IsColorFormat(format) ? GL_NO_ERROR : GL_INVALID_ENUM;
   }
 }
@@ -102,7 +103,7 @@ void PixReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum forma
   if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate->glReadPixels(x, y, width, height, format, type, pixels);
 
   if (width < 0 || height < 0) return IcdSetGlError(GL_INVALID_VALUE);
-  if (const GLenum error = CheckReadFormat(*ctx.format, format)) return IcdSetGlError(error);
+  if (const GLenum error = CheckReadFormat(ctx, format)) return IcdSetGlError(error);
   if (const GLenum error = CheckType(format, type, GL_INVALID_OPERATION)) return IcdSetGlError(error);
   ctx.commandProcs->ReadPixelsProc(ctx, x, y, width, height, format, type, pixels);
 }
@@ -114,7 +115,7 @@ void PixCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type)
 
   if (width < 0 || height < 0) return IcdSetGlError(GL_INVALID_VALUE);
   const GLenum format = CopiedFormat(ctx, type);
-  if (const GLenum error = CheckReadFormat(*ctx.format, format)) return IcdSetGlError(error);
+  if (const GLenum error = CheckReadFormat(ctx, format)) return IcdSetGlError(error);
   if (!Rasterizes(ctx, ctx.commandProcs->FeedbackCopyPixels) || ctx.IndexAsColor != 0) return;
   const ZoomInSamples zoom(ctx);
   ctx.commandProcs->CopyPixelsProc(ctx, x, y, width, height, format);
@@ -124,7 +125,7 @@ void PixCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type)
 
 GLenum PixValidateDrawPixels(const GlContext& ctx, GLsizei width, GLsizei height, GLenum format, GLenum type) {
   if (width < 0 || height < 0) return GL_INVALID_VALUE;
-  if (const GLenum error = CheckDrawnFormat(*ctx.format, format)) return error;
+  if (const GLenum error = CheckDrawnFormat(ctx, format)) return error;
   return CheckType(format, type, GL_INVALID_ENUM);
 }
 

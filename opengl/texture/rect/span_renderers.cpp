@@ -6,10 +6,11 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/depth_buffer_record.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_position.h"
@@ -103,7 +104,7 @@ Color LookUpColorOfIndex(const GlContext& ctx, uint8_t index) { return ctx.pixel
 
 template <typename Index>
 Color MaskIndex(const GlContext& ctx, Index index) {
-  return {static_cast<float>(index & LowBits(ctx.format->indexBits))};
+  return {static_cast<float>(index & LowBits(ctx.colorModeFormat->indexBits))};
 }
 
 Color LookUpIndex(const GlContext& ctx, uint8_t index) {
@@ -122,7 +123,7 @@ constexpr SpanRenderer PixDrawIndexUints = DrawColors<uint32_t, MaskIndex<uint32
 
 Color RasterColor(const GlContext& ctx) {
   const Color& color = ctx.raster->RasterVertex.frontColor;
-  return ctx.format->colorIndex ? color : InBufferUnits(ctx, color);
+  return ctx.colorModeFormat->colorIndex ? color : InBufferUnits(ctx, color);
 }
 
 void PixWriteDepthSpan(GlContext& ctx, const ImageDescriptor&, const std::byte* values, const Rect& area) {
@@ -144,7 +145,7 @@ void PixDrawDepthUint(GlContext& ctx, const ImageDescriptor&, const std::byte* v
 template <typename Value>
 void DrawStencil(GlContext& ctx, const ImageDescriptor&, const std::byte* values, const Rect& area) {
   SwStencilBufferRecord& stencil = ctx.buffers->stencil;
-  const uint32_t mask = LowBits(ctx.format->stencilBits);
+  const uint32_t mask = LowBits(ctx.ancillaryFormat->stencilBits);
   for (int32_t y = area.top; y < area.bottom; ++y) {
     for (int32_t x = area.left; x < area.right; ++x) {
       stencil.WriteStencilMasked(stencil, x, y, LoadAt<Value>(values, x - area.left) & mask);
@@ -159,7 +160,7 @@ constexpr SpanRenderer PixDrawStencilShorts = DrawStencil<uint16_t>;
 // Picking.
 
 SpanRenderer PickColorRenderer(GlContext& ctx, const ImageLayout& source) {
-  if (source.type != GL_UNSIGNED_BYTE || ctx.format->floatColor || PixColorMatrixActive(ctx)) return nullptr;
+  if (source.type != GL_UNSIGNED_BYTE || ctx.colorModeFormat->floatColor || PixColorMatrixActive(ctx)) return nullptr;
   switch (source.format) {
     case GL_COLOR_INDEX: PixBuildIndexToRgbaTables(ctx); return PixDrawIndexBytesAsRgba;
     case GL_RGB: PixBuildRgbaModifyTables(ctx); return PixDrawRgbBytes;

@@ -2,7 +2,8 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/ancillary_format.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/transform_state.h"
@@ -103,19 +104,20 @@ void PixModifyDepth(const StageEnvironment& environment, const std::byte* in, st
 
 void PixModifyStencil(const StageEnvironment& environment, const std::byte* in, std::byte* out, size_t count) {
   const PixelState& pixel = *environment.ctx.pixel;
-  ModifyIndices({pixel.transfer, environment.ctx.format->stencilBits},
+  ModifyIndices({pixel.transfer, environment.ctx.ancillaryFormat->stencilBits},
                 pixel.transfer.mapStencil ? &pixel.Map(GL_PIXEL_MAP_S_TO_S) : nullptr, in, out, count);
 }
 
 void PixModifyIndex(const StageEnvironment& environment, const std::byte* in, std::byte* out, size_t count) {
   const PixelState& pixel = *environment.ctx.pixel;
-  ModifyIndices({pixel.transfer, environment.ctx.format->indexBits},
+  ModifyIndices({pixel.transfer, environment.ctx.colorModeFormat->indexBits},
                 pixel.transfer.mapColor ? &pixel.Map(GL_PIXEL_MAP_I_TO_I) : nullptr, in, out, count);
 }
 
 void PixIndexToRgba(const StageEnvironment& environment, const std::byte* in, std::byte* out, size_t count) {
   const GlContext& ctx = environment.ctx;
-  const IndexArithmetic adjust(ctx.pixel->transfer, ctx.format->colorIndex ? ctx.format->indexBits : 0);
+  const IndexArithmetic adjust(ctx.pixel->transfer,
+                               ctx.colorModeFormat->colorIndex ? ctx.colorModeFormat->indexBits : 0);
   const PixelMap* maps = &ctx.pixel->Map(GL_PIXEL_MAP_I_TO_R);
   TransformSpan<int32_t>(in, out, count, [&](int32_t index) {
     index = adjust(index);

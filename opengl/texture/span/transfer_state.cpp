@@ -14,10 +14,10 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/buffer_set_format.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/transform_state.h"
@@ -191,7 +191,7 @@ void PixPixelZoom(GLfloat x, GLfloat y) {
 }
 
 // Nothing when the pixel format has no such buffer.
-std::optional<GLenum> ResolveReadBuffer(const DrawableFormat& format, GLenum mode) {
+std::optional<GLenum> ResolveReadBuffer(const BufferSetFormat& format, GLenum mode) {
   const auto when = [](bool exists, GLenum buffer) { return exists ? std::optional(buffer) : std::nullopt; };
   switch (mode) {
     case GL_FRONT_LEFT:
@@ -212,7 +212,7 @@ void PixReadBuffer(GLenum mode) {
   if (mode < GL_FRONT_LEFT || mode > kLastAuxBufferName || mode == GL_FRONT_AND_BACK) {
     return IcdSetGlError(GL_INVALID_ENUM);
   }
-  const std::optional<GLenum> buffer = ResolveReadBuffer(*ctx.format, mode);
+  const std::optional<GLenum> buffer = ResolveReadBuffer(*ctx.bufferSetFormat, mode);
   if (!buffer) return IcdSetGlError(GL_INVALID_OPERATION);
 
   if (*buffer == GL_FRONT) KifAllocBackBuffer(*ctx.readDrawable);
@@ -235,7 +235,7 @@ void PixInstallStateEntries(DispatchTable& table) {
 }
 
 bool PixInitState(GlContext& ctx) {
-  const GLenum buffer = ctx.format->doubleBuffered ? GL_BACK : GL_FRONT;
+  const GLenum buffer = ctx.bufferSetFormat->doubleBuffered ? GL_BACK : GL_FRONT;
   ctx.pixel->read = {.requestedReadBuffer = buffer, .effectiveReadBuffer = buffer};
   for (GLenum name = GL_PIXEL_MAP_I_TO_I; name <= GL_PIXEL_MAP_A_TO_A; ++name) {
     if (!ReplaceMap(ctx, name, 1)) return false;

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/texel_format.h"
 #include "opengl/state/texture_layer_traits.h"
 #include "opengl/state/texture_settings.h"
@@ -102,7 +102,7 @@ GLenum WithSize(const GlContext& ctx, GLenum internalFormat, GLenum clientType) 
     case GL_UNSIGNED_SHORT_4_4_4_4:
     case GL_UNSIGNED_SHORT_4_4_4_4_REV: break;
     default:
-      const bool sixteenBitBuffer = ctx.format->colorBits == 15 || ctx.format->colorBits == 16;
+      const bool sixteenBitBuffer = ctx.channelFormat->colorBits == 15 || ctx.channelFormat->colorBits == 16;
       if (ctx.textureSettings->textures32Bit && !sixteenBitBuffer) return isRgb ? GL_RGB8 : GL_RGBA8;
   }
   return isRgb ? GL_RGB5 : GL_RGBA4;

@@ -9,8 +9,8 @@
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
 #include "opengl/shading/vshader/current_shader.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/vertex.h"
@@ -131,7 +131,7 @@ void G2VsSetupVariantArrays(GlContext& ctx) {
 
 void G2VsGatherVertexInputs(GlContext& ctx, SwVertex& vertex) {
   // The pipeline's own colour is not kept up while lighting is enabled.
-  if (!ctx.format->colorIndex) vertex.frontColor = ctx.current->color;
+  if (!ctx.colorModeFormat->colorIndex) vertex.frontColor = ctx.current->color;
   const HardwareLock lock(ctx.SharesObjects);
   const VertexShaderRecord& shader = CurrentVertexShader(ctx);
   const G2CompiledVertexShader* compiled = lock ? G2CurrentCompiled(ctx, shader) : nullptr;

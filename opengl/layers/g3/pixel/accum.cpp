@@ -24,10 +24,11 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/accum_buffer_record.h"
 #include "opengl/state/accum_state.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/window_mapping.h"
@@ -272,7 +273,7 @@ void G3AccumMultiply(SwAccumBufferRecord& record, float value) { Run(record, Ope
 void G3AccumAdd(SwAccumBufferRecord& record, float value) { Run(record, Operation::kAdd, value); }
 
 void G3InstallAccumProcs(GlContext& ctx) {
-  if (!ctx.format->hasAccum || ctx.format->colorIndex) return;
+  if (!ctx.ancillaryFormat->hasAccum || ctx.colorModeFormat->colorIndex) return;
   SwAccumBufferRecord& record = ctx.buffers->accum;
   G3(ctx).processorAccum = {record.ClearAccumBuffer, record.AccumAccumulate, record.AccumLoad,
                             record.AccumReturn,      record.AccumMultiply,   record.AccumAdd};

@@ -26,9 +26,9 @@
 #include "opengl/layers/g3/state/save.h"
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/shading/fixed/generate.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/depth_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/stencil_state.h"
@@ -66,8 +66,8 @@ int32_t SamplesOf(const Drawable& drawable) {
 // The flags know one value for all of depth and stencil, so a clear through them has to clear every stencil bit
 // that is kept.
 bool StencilAllowsFlags(const GlContext& ctx, ClearTargets targets) {
-  if (!ctx.format->hasStencil) return true;
-  const auto planes = LowBits(static_cast<uint32_t>(ctx.format->stencilBits));
+  if (!ctx.ancillaryFormat->hasStencil) return true;
+  const auto planes = LowBits(static_cast<uint32_t>(ctx.ancillaryFormat->stencilBits));
   if (targets.stencil) return (ctx.stencil->writeMask & planes) == planes;
   return !G3(ctx).stencilValid;
 }
@@ -79,7 +79,7 @@ bool CanClearThroughFlags(const GlContext& ctx, ClearTargets targets, bool sciss
       !depth->hasCompressedArea) {
     return false;
   }
-  const bool depthAllowed = targets.depth || !ctx.format->hasDepth;
+  const bool depthAllowed = targets.depth || !ctx.ancillaryFormat->hasDepth;
   const bool coversBuffer = depth->isPrivate || drawable.flip.fullScreen;
   return depthAllowed && StencilAllowsFlags(ctx, targets) && coversBuffer && !scissored;
 }
@@ -150,7 +150,7 @@ void ClearThroughFlags(GlContext& ctx, ClearTargets targets) {
   const DrawableBuffer& depth = *HwDepthBuffer(ctx);
   const bool wholeCover = depth.isPrivate;
   const bool hierarchical = targets.depth && ctx.engineSettings->hierarchicalDepth && depth.hasHierarchicalArea &&
-                            ctx.format->hasDepth && (drawable.flip.fullScreen || wholeCover);
+                            ctx.ancillaryFormat->hasDepth && (drawable.flip.fullScreen || wholeCover);
   // After this clear the coarse data follows the buffer only if it was cleared with it.
   state.ordinaryDepthClearNeeded = !hierarchical;
   state.depthClearedAnyDirection = hierarchical;
@@ -166,12 +166,12 @@ void G3InvalidateFastDepthClear(GlContext& ctx) {
 
 uint32_t G3DepthClearWord(const GlContext& ctx) {
   uint32_t value = G1ConvertClearDepth(ctx);
-  if (ctx.format->depthBits == 16) {
+  if (ctx.ancillaryFormat->depthBits == 16) {
     value = (value & 0xFFFF) * 0x10001;
   } else {
     value <<= 8;
   }
-  if (ctx.format->hasStencil) value |= static_cast<uint32_t>(ctx.stencil->clearValue) & 0xFF;
+  if (ctx.ancillaryFormat->hasStencil) value |= static_cast<uint32_t>(ctx.stencil->clearValue) & 0xFF;
   return value;
 }
 
@@ -203,14 +203,15 @@ void G3FastClearDepth(GlContext& ctx, bool hierarchical) {
     const int32_t covered = top < flags.rows ? flags.rows - top : 0;
     // The flags took stencil with depth, so the point writes both.
     ClearWithPoint(ctx, Rect{0, covered, drawable.width, drawable.height},
-                   {.depth = ctx.format->hasDepth, .stencil = ctx.format->hasStencil && ctx.stencil->writeMask != 0});
+                   {.depth = ctx.ancillaryFormat->hasDepth,
+                    .stencil = ctx.ancillaryFormat->hasStencil && ctx.stencil->writeMask != 0});
   }
 }
 
 void G3Clear(GlContext& ctx, GLbitfield mask) {
   const ClearTargets targets{
-      .depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth && ctx.depth->writeMask,
-      .stencil = (mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil && ctx.stencil->writeMask != 0};
+      .depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.ancillaryFormat->hasDepth && ctx.depth->writeMask,
+      .stencil = (mask & GL_STENCIL_BUFFER_BIT) && ctx.ancillaryFormat->hasStencil && ctx.stencil->writeMask != 0};
   Drawable& drawable = *ctx.drawable;
   const Rect rect = HwScissorRect(ctx);
   if ((!targets.depth && !targets.stencil) || HwDepthBuffer(ctx) == nullptr || rect.Empty()) return;

@@ -27,9 +27,9 @@
 #include "opengl/layers/g3/pixel/rectangle_words.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/depth_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_path_settings.h"
@@ -344,7 +344,7 @@ bool G3DrawPixelsDirect(GlContext& ctx, int width, int height, GLenum format, GL
       transfer.indexShift != 0) {
     return false;
   }
-  if (ctx.format->colorIndex) return G3DrawPixelsStream(ctx, width, height, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  if (ctx.colorModeFormat->colorIndex) return G3DrawPixelsStream(ctx, width, height, GL_RED, GL_UNSIGNED_BYTE, pixels);
   // The 2D engine draws indices only into buffers of 8-bit indices, which no visual of this driver has.
   return false;
 }

@@ -15,7 +15,8 @@
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/surface/clear_point.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/buffer_set_format.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -45,10 +46,10 @@ void G3InstallPixelProcs(GlContext& ctx) {
   } else if (!HasCapability(kCapsNoLayerReadPixels)) {
     ctx.layerSurfaces->ReadPixels = G3ReadPixels;
   }
-  const DrawableFormat& format = *ctx.format;
+  const ChannelFormat& format = *ctx.channelFormat;
   const bool wide = format.redBits + format.greenBits + format.blueBits + format.alphaBits > kOneOutputBits;
   ctx.layerValidation->SetDrawBufferFrontAndBack =
-      wide && format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
+      wide && ctx.bufferSetFormat->doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
   // The setting that has newly generated programs optimised covers the pixel shaders as well as the vertex code.
   G3TexEnvContext& texEnv = *G3(ctx).texEnv;
   texEnv.shaderOptimizeEnabled = ctx.shaderSettings->vertexShaderPostOptimize;

@@ -20,10 +20,12 @@
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/layers/g3/surface/multisample.h"
+#include "opengl/state/ancillary_format.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_state.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/depth_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fog_enables.h"
@@ -122,7 +124,7 @@ bool AlphaForcedToOne(const GlContext& ctx) {
 }
 
 bool DepthWritesOn(const GlContext& ctx) {
-  return ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.depth->writeMask && ctx.format->hasDepth;
+  return ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.depth->writeMask && ctx.ancillaryFormat->hasDepth;
 }
 
 // A depth test that can leave a depth other than the stored one.
@@ -227,13 +229,14 @@ void G3UpdateBlendState(GlContext& ctx) {
       alphaWord = (alphaWord & blend::kForcedAlphaKeep) | blend::kForcedAlpha;
     }
   }
-  const bool dithers = ctx.fragmentEnables->Has(FragmentEnable::kDither) && ctx.format->colorBits <= kNarrowColorBits;
+  const bool dithers =
+      ctx.fragmentEnables->Has(FragmentEnable::kDither) && ctx.channelFormat->colorBits <= kNarrowColorBits;
   blend::DitherPattern::Set(shadow[blend::kDither], dithers ? blend::kDitherOn : 0);
 
   uint32_t logic = shadow[blend::kLogicOp];
   const bool logicOn = (ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp) ||
-                        (ctx.fragmentEnables->Has(FragmentEnable::kIndexLogicOp) && ctx.format->colorIndex)) &&
-                       !ctx.format->floatColor;
+                        (ctx.fragmentEnables->Has(FragmentEnable::kIndexLogicOp) && ctx.colorModeFormat->colorIndex)) &&
+                       !ctx.colorModeFormat->floatColor;
   blend::LogicOpEnable::Set(logic, logicOn);
   if (logicOn) blend::LogicOpCode::Set(logic, ToLogicOpCode(color.logicOp));
   if (Changed(shadow[blend::kLogicOp], logic)) state.layerDirty |= G3_DIRTY_LOGIC_OP;
@@ -366,7 +369,7 @@ void G3UpdateDepthState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   RegisterShadow& shadow = state.registerShadow;
   auto control = shadow[depth_stencil::kControl];
-  if (ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.format->hasDepth) {
+  if (ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) && ctx.ancillaryFormat->hasDepth) {
     depth_stencil::DepthEnable::Set(control, true);
     // Where a passing fragment has the stored depth, it is not written: the coarse data stays valid.
     depth_stencil::DepthWrite::Set(control, ctx.depth->writeMask && WritesNewDepth(ctx));
@@ -385,7 +388,7 @@ void G3UpdateStencilState(GlContext& ctx) {
   using namespace depth_stencil;
   G3ContextState& state = G3(ctx);
   RegisterShadow& shadow = state.registerShadow;
-  if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.format->hasStencil) {
+  if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.ancillaryFormat->hasStencil) {
     const StencilState& stencil = *ctx.stencil;
     const StencilFaceState& front = stencil.faces[kFrontFace];
     const StencilFaceState& back = stencil.faces[kBackFace];

@@ -11,8 +11,9 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/state/ancillary_format.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/draw_buffer_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
@@ -96,7 +97,7 @@ void G3UpdatePolygonOffset(GlContext& ctx) {
     Front::Set(enables, OffsetEnabled(ctx, ctx.polygon->mode[kFrontFace]));
     Back::Set(enables, OffsetEnabled(ctx, ctx.polygon->mode[kBackFace]));
     const uint32_t scale = Float(static_cast<float>(state.subpixelGrid) * factor);
-    const uint32_t bias = Float(units * (ctx.format->depthBits == 16 ? kUnitsPer16BitStep : kUnitsPerStep));
+    const uint32_t bias = Float(units * (ctx.ancillaryFormat->depthBits == 16 ? kUnitsPer16BitStep : kUnitsPerStep));
     shadow[kFrontScale] = shadow[kBackScale] = scale;
     shadow[kFrontBias] = shadow[kBackBias] = bias;
   }
@@ -291,7 +292,7 @@ void G3CopyViewport(GlContext& ctx) {
 bool HwLargeDrawable(const GlContext& ctx) {
   constexpr int32_t kWideWord = 32;
   constexpr int32_t kLargeBits = 128;
-  const int32_t word = ctx.format->colorBits;
+  const int32_t word = ctx.channelFormat->colorBits;
   const int32_t buffers = std::bit_width(ctx.drawBuffers->DrawBufferMask);
   return word > kWideWord && word * buffers >= kLargeBits;
 }

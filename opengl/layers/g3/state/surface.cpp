@@ -23,11 +23,12 @@
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/shading/fixed/generate.h"
+#include "opengl/state/ancillary_format.h"
+#include "opengl/state/buffer_set_format.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/depth_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/feature_state.h"
@@ -121,7 +122,7 @@ void SetDepthBuffer(GlContext& ctx, const DrawableBuffer& depth) {
   surface::DepthTiling2::Set(word, depth.tiling == 2);
   surface::DepthTiling4::Set(word, depth.tiling == 4);
   shadow[surface::kDepthWord] = word;
-  surface::DepthBits::Set(shadow[surface::kDepthFormat], ctx.format->depthBits == 16 ? 0 : surface::kDepth24);
+  surface::DepthBits::Set(shadow[surface::kDepthFormat], ctx.ancillaryFormat->depthBits == 16 ? 0 : surface::kDepth24);
   shadow[surface::kDepthScale] = surface::kDepthScale24;
   shadow[surface::kDepthBias] = 0;
   // Compression of the depth buffer, where the drawable was given the area for it.
@@ -130,7 +131,8 @@ void SetDepthBuffer(GlContext& ctx, const DrawableBuffer& depth) {
   const bool manySamples = ctx.drawable->supersample.Active() && ctx.drawable->supersample.samples > 2;
   hier_depth::CompressionWord compression = shadow[hier_depth::kCompression];
   const bool compressed = compressible && ctx.submissionSettings->localBuffers &&
-                          ctx.engineSettings->depthDecompression && (manySamples || ctx.format->depthBits != 16);
+                          ctx.engineSettings->depthDecompression &&
+                          (manySamples || ctx.ancillaryFormat->depthBits != 16);
   hier_depth::compression::Compressed::Set(compression, compressed ? 0b11 : 0);
   hier_depth::compression::Tiled::Set(
       compression, compressible && ctx.engineSettings->depthDecompression && (depth.tiling == 2 || depth.tiling == 4));
@@ -151,7 +153,7 @@ void G3UpdateDrawSurface(GlContext& ctx) {
   if (ctx.surfaces->DrawFrontAndBack) {
     buffers[count++] = drawable.frontLeft;
     buffers[count++] = drawable.backLeft;
-    if (ctx.format->stereo) {
+    if (ctx.bufferSetFormat->stereo) {
       buffers[count++] = drawable.frontRight;
       buffers[count++] = drawable.backRight;
     }
@@ -333,7 +335,7 @@ void G3EmitFullState(GlContext& ctx) {
       {surface::kDepthAuxE},
   };
   WriteKnownRuns<kSecond>(ctx, second);
-  if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.format->hasStencil)
+  if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.ancillaryFormat->hasStencil)
     second.Write(depth_stencil::kValues, s[depth_stencil::kValues]);
   static constexpr RegisterRun kThird[] = {
       {blend::kLogicOp},

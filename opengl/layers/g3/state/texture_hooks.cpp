@@ -13,8 +13,8 @@
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/draw_buffer_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_program_slots.h"
@@ -250,7 +250,7 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
   const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
   texEnv.coreUnitCount = texEnv.unitCount = kFixedFunctionUnits;
   texEnv.drawBufferMask = ctx.drawBuffers->DrawBufferMask;
-  texEnv.floatColorBuffer = ctx.format->floatColor;
+  texEnv.floatColorBuffer = ctx.colorModeFormat->floatColor;
   texEnv.combineFastPath = state.combineShortcutEnabled;
   // The vertex stage's outputs as its format registers say: the colours in bits 1-4, each unit's coordinate count.
   texEnv.vertexColorOutputs = state.registerShadow[vertex_format::kOutputA] & vertex_format::Colors::kMask;

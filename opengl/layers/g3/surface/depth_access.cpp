@@ -5,8 +5,8 @@
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/swrast/buffers/addressing.h"
@@ -25,7 +25,7 @@ constexpr int32_t kWithoutWrite = 8;
 constexpr int32_t kWideWords = 16;
 constexpr int32_t kFunctions = 8;
 
-bool SharesWithStencil(const GlContext& ctx) { return ctx.format->depthBits == kSharedDepthSize; }
+bool SharesWithStencil(const GlContext& ctx) { return ctx.ancillaryFormat->depthBits == kSharedDepthSize; }
 
 template <typename Word>
 void CallWriteHook(GlContext& ctx, int32_t x, int32_t y, std::byte* pixel) {
@@ -122,14 +122,14 @@ void G3WriteStencilMasked(SwStencilBufferRecord& record, int32_t x, int32_t y, u
 
 void G3InstallDepthStencilAccess(GlContext& ctx) {
   const bool shared = SharesWithStencil(ctx);
-  if (ctx.format->hasDepth) {
+  if (ctx.ancillaryFormat->hasDepth) {
     SwDepthBufferRecord& depth = ctx.buffers->depth;
     // The generic span tests and clears find the depth where the chip keeps it.
     depth.fieldShift = shared ? kStencilBits : 0;
     depth.SelectDepthTestProc = G3SelectDepthTestProc;
     depth.ReadDepth = depth.bits <= kNarrowBits ? G3ReadDepth16 : G3ReadDepth24;
   }
-  if (ctx.format->hasStencil) {
+  if (ctx.ancillaryFormat->hasStencil) {
     SwStencilBufferRecord& stencil = ctx.buffers->stencil;
     stencil.byteOffset = 0;
     stencil.ReadStencil = G3ReadStencil;

@@ -12,8 +12,8 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fog_enables.h"
@@ -94,7 +94,7 @@ bool FrontAndBackTiledAlike(const GlContext& ctx) {
 }
 
 bool FloatBufferNeedsSoftware(const GlContext& ctx) {
-  return ctx.format->floatColor &&
+  return ctx.colorModeFormat->floatColor &&
          (ctx.fogEnables->Has(FogEnable::kFixedFog) ||
           ctx.fragmentEnables->flags.Any({FragmentEnable::kAlphaTest, FragmentEnable::kBlend}));
 }

@@ -10,9 +10,9 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/depth_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
@@ -177,7 +177,7 @@ void G4UpdatePolygonState(GlContext& ctx) {
     Set(ctx, lwp_word::kBackOffsetEnable, 0);
     return;
   }
-  const float units = polygon.offsetUnits * DepthStep(ctx.format->depthBits);
+  const float units = polygon.offsetUnits * DepthStep(ctx.ancillaryFormat->depthBits);
   Set(ctx, lwp_word::kFrontOffsetEnable, Bit(frontOffset));
   Set(ctx, lwp_word::kBackOffsetEnable, Bit(backOffset));
   SetFloat(ctx, lwp_word::kFrontOffsetFactor, polygon.offsetFactor);
@@ -187,7 +187,7 @@ void G4UpdatePolygonState(GlContext& ctx) {
 }
 
 void G4UpdateDepthState(GlContext& ctx) {
-  if (!ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) || !ctx.format->hasDepth) {
+  if (!ctx.fragmentEnables->Has(FragmentEnable::kDepthTest) || !ctx.ancillaryFormat->hasDepth) {
     Set(ctx, lwp_word::kDepthTestEnable, 0);
     return;
   }
@@ -251,7 +251,7 @@ void G4UpdateStencilState(GlContext& ctx) {
   const StencilState& stencil = *ctx.stencil;
   const StencilFaceState& face = stencil.faces[kFrontFace];
   const bool noEffect = face.function == GL_ALWAYS && face.depthFailOp == GL_KEEP && face.depthPassOp == GL_KEEP;
-  if (!ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) || !ctx.format->hasStencil || noEffect) {
+  if (!ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) || !ctx.ancillaryFormat->hasStencil || noEffect) {
     Set(ctx, lwp_word::kStencilEnable, 0);
     return;
   }

@@ -12,9 +12,9 @@
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/lwp/format_codes.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/depth_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/window_mapping.h"
@@ -122,9 +122,9 @@ void G4UpdateDrawSurface(GlContext& ctx) {
   if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists()) {
     state.depthBaseAddress = DrawableAddress(*depth);
     state.loadedDepthAddress = state.depthBaseAddress;
-    state.depthFormat = ctx.format->depthBits == 16 ? kLwpDepth16
-                        : ctx.format->hasStencil    ? kLwpDepth24Stencil8
-                                                    : kLwpDepth24;
+    state.depthFormat = ctx.ancillaryFormat->depthBits == 16 ? kLwpDepth16
+                        : ctx.ancillaryFormat->hasStencil    ? kLwpDepth24Stencil8
+                                                             : kLwpDepth24;
     Set(ctx, lwp_word::kDepthAddress, state.depthBaseAddress);
     SetFloat(ctx, lwp_word::kWord31, 0.0f);
     Set(ctx, lwp_word::kDepthFormat, state.depthFormat);

@@ -21,13 +21,13 @@
 #include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/layers/g4/surface/blit_sets.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/depth_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_program_enables.h"
@@ -156,10 +156,10 @@ void ClearByQuad(GlContext& ctx, GLbitfield mask, bool colour) {
   if (!state.fill.Complete() || HwScissorRect(ctx).Empty()) return;
   LwpStateSet& set = *state.fill.set;
   SetTargetWords(ctx, set);
-  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth && ctx.depth->writeMask;
+  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.ancillaryFormat->hasDepth && ctx.depth->writeMask;
   SetWord(set, lwp_word::kDepthTestEnable, depth ? 1 : 0);
   SetWord(set, lwp_word::kDepthWriteEnable, depth ? 1 : 0);
-  if ((mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil) {
+  if ((mask & GL_STENCIL_BUFFER_BIT) && ctx.ancillaryFormat->hasStencil) {
     const StencilState& stencil = *ctx.stencil;
     SetWord(set, lwp_word::kStencilEnable, 1);
     SetWord(set, lwp_word::kStencilReference, static_cast<uint16_t>(stencil.clearValue));

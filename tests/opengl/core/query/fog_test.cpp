@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "opengl/context/context.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/pipeline_state.h"
 #include "tests/opengl/core/query/query_fixture.h"
 
@@ -68,8 +68,8 @@ TEST_F(Fog, EachModeWeighsTheColourByTheDistanceAndLeavesAlpha) {
 }
 
 TEST_F(Fog, AFullyFoggedIndexGainsTheWholeFogIndex) {
-  ctx().format->colorIndex = true;
-  ctx().format->indexBits = 8;
+  ctx().colorModeFormat->colorIndex = true;
+  ctx().colorModeFormat->indexBits = 8;
   glFogi(GL_FOG_MODE, GL_LINEAR);
   glFogf(GL_FOG_INDEX, 6);
   Color color{3, 0, 0, 0};

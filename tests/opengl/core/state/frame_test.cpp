@@ -1,13 +1,14 @@
 #include "opengl/core/state/draw_buffers.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/buffer_set_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/draw_buffer_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/layer_surface_slots.h"
@@ -70,8 +71,8 @@ TEST_F(Frame, DrawBuffersResolveAgainstThePixelFormat) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(&c - kCases);
-    ctx().format->doubleBuffered = c.doubleBuffered;
-    ctx().format->stereo = c.stereo;
+    ctx().bufferSetFormat->doubleBuffered = c.doubleBuffered;
+    ctx().bufferSetFormat->stereo = c.stereo;
     drawable().settings.backToFront = c.backToFront;
     glDrawBuffer(GL_NONE);
     glDrawBuffer(c.mode);
@@ -107,7 +108,7 @@ TEST_F(Frame, ClearSkipsWhatIsMaskedOrNotRendered) {
   EXPECT_THAT(Clear(kEverything), ElementsAre("backLeft", "stencil", "depth"));
   glDepthMask(GL_FALSE);
   glStencilMask(0);
-  ctx().format->stereo = true;
+  ctx().bufferSetFormat->stereo = true;
   EXPECT_THAT(Clear(kEverything), ElementsAre("backLeft", "backRight"));
 
   EXPECT_THAT(Clear(kEverything | 0x8000), IsEmpty());
@@ -159,7 +160,7 @@ TEST_F(Frame, AccumWaitsForTheEngine) {
   EXPECT_THAT(TakeCalls(), ElementsAre("FinishContext")) << "selection draws nothing";
   glRenderMode(GL_RENDER);
 
-  ctx().format->hasAccum = false;
+  ctx().ancillaryFormat->hasAccum = false;
   ExpectRefused(GL_INVALID_OPERATION, [&] { glAccum(GL_LOAD, 1); });
 }
 

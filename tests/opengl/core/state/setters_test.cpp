@@ -8,7 +8,7 @@
 #include "opengl/state/alpha_test_table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_buffer_state.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/line_state.h"
@@ -119,7 +119,7 @@ TEST_F(Setters, ValuesAreClampedAndRounded) {
   glFogfv(GL_FOG_COLOR, Color{2, 0.5f, -1, 1}.data());
   EXPECT_THAT(ctx().fog->colorBytes, ElementsAre(255, 127, 0));
 
-  ctx().format->indexBits = 8;
+  ctx().colorModeFormat->indexBits = 8;
   glClearIndex(258.53f);
   EXPECT_EQ(ctx().colorBuffer->clearIndex, 2.5f);
 }

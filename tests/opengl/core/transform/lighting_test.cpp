@@ -5,10 +5,10 @@
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/power_table.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/derived_lighting.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/light_sources.h"
 #include "opengl/state/matrix_stack_entry.h"
@@ -118,7 +118,7 @@ TEST_F(Lighting, AHugeNormalSaturates) {
 }
 
 TEST_F(Lighting, ColorIndexLightingMovesAlongTheRamp) {
-  ctx().format->colorIndex = true;
+  ctx().colorModeFormat->colorIndex = true;
   glLightfv(GL_LIGHT0, GL_SPECULAR, Color{}.data());
   glMaterialiv(GL_FRONT, GL_COLOR_INDEXES, std::array{10, 20, 30}.data());
   EXPECT_NEAR(Lit({0, 0.6f, 0.8f}).frontColor[kRed], 18, 1e-3);

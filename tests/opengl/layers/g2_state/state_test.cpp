@@ -8,13 +8,13 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/array_device_formats.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/component_types.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/surface_selection.h"
@@ -130,7 +130,7 @@ TEST_F(State, AnEmptyScissorLetsNothingThrough) {
 }
 
 TEST_F(State, PolygonOffsetIsInStepsOfTheDepthBuffer) {
-  ASSERT_EQ(ctx->format->depthBits, 24);
+  ASSERT_EQ(ctx->ancillaryFormat->depthBits, 24);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(0, 1);
   Settle();

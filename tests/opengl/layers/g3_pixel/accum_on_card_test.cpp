@@ -12,7 +12,6 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/pixel/accum.h"
 #include "opengl/state/buffer_set.h"
-#include "opengl/state/drawable_format.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {

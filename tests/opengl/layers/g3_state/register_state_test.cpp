@@ -30,9 +30,9 @@
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/board_context.h"
@@ -169,7 +169,7 @@ TEST_F(G3RegisterState, PolygonOffsetScalesByTheGridAndTheDepthBits) {
   const Written written = Validate();
   EXPECT_EQ(written.Last(0x10AD), 3u) << "filled on both faces";
   EXPECT_EQ(std::bit_cast<float>(written.Last(0x10A9)), 12.0f) << "the grid";
-  EXPECT_EQ(std::bit_cast<float>(written.Last(0x10AA)), ctx().format->depthBits == 16 ? 512.0f : 2.0f);
+  EXPECT_EQ(std::bit_cast<float>(written.Last(0x10AA)), ctx().ancillaryFormat->depthBits == 16 ? 512.0f : 2.0f);
 }
 
 TEST_F(G3RegisterState, GroupsGoInTheirOrderPaddedToABurst) {
@@ -480,7 +480,7 @@ TEST_F(G3RegisterState, TheRenderTargetNamesTheDrawBuffersAndTheDepthBuffer) {
   EXPECT_EQ(one.Last(0x1380) >> 5 & 3, 0u);
   EXPECT_EQ(one.Last(0x138E) >> 21 & 0xF, 6u) << "the colour format's code";
   EXPECT_EQ(one.Last(0x138E) & 0x3FFE, color.pitchPixels) << "the pitch in pixels, where it stands";
-  ASSERT_TRUE(ctx().format->hasDepth);
+  ASSERT_TRUE(ctx().ancillaryFormat->hasDepth);
   EXPECT_EQ(one.Last(0x13C8), drawable().depth->gpuAddress);
   EXPECT_EQ(one.Last(0x13C9) & 0x3FFC, drawable().depth->pitchPixels);
 

@@ -6,9 +6,9 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/surface/depth_access.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/stencil_state.h"
@@ -36,7 +36,7 @@ class G3DepthAccess : public BoardContextTest {
     OpenBoardContext([&](const PIXELFORMATDESCRIPTOR& format) {
       return format.cDepthBits == depthBits && format.cStencilBits == stencilBits;
     });
-    ASSERT_EQ(ctx().format->depthBits, depthBits);
+    ASSERT_EQ(ctx().ancillaryFormat->depthBits, depthBits);
     ctx().procs->BeginBufferAccessProc(ctx(), SW_ACCESS_DEPTH | SW_ACCESS_STENCIL);
     opened_ = true;
     hookCalls.clear();

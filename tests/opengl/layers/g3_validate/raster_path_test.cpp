@@ -6,8 +6,8 @@
 
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_hooks.h"
@@ -112,7 +112,7 @@ TEST_F(RasterPath, FrontAndBackOfUnlikeTilingAndFloatBuffersThatBlendFogOrTestAl
   EXPECT_FALSE(Software()) << "One of them only";
   drawable().frontLeft->tiling = tiling;
 
-  ctx().format->floatColor = true;
+  ctx().colorModeFormat->floatColor = true;
   for (const GLenum feature : {GL_FOG, GL_ALPHA_TEST, GL_BLEND}) {
     SCOPED_TRACE(feature);
     EXPECT_FALSE(Software());
@@ -120,7 +120,7 @@ TEST_F(RasterPath, FrontAndBackOfUnlikeTilingAndFloatBuffersThatBlendFogOrTestAl
     EXPECT_TRUE(Software());
     glDisable(feature);
   }
-  ctx().format->floatColor = false;
+  ctx().colorModeFormat->floatColor = false;
 }
 
 // Eight combiner stages that prepare every argument take 56 instruction slots, and each depth comparison two more:
@@ -159,7 +159,7 @@ TEST_F(RasterPath, ATextureEnvironmentThatMayNotFitTheInstructionSlotsGoesToSoft
 }
 
 TEST_F(RasterPath, OnlyTheFirstSwitchToSoftwarePreparesTheWholeWindowFromItsFirstRow) {
-  ctx().format->floatColor = true;
+  ctx().colorModeFormat->floatColor = true;
   glEnable(GL_BLEND);
   EXPECT_TRUE(Software());
   EXPECT_TRUE(Software());

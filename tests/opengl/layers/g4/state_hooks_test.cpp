@@ -17,8 +17,8 @@
 #include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/state_set.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_state.h"
-#include "opengl/state/drawable_format.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/window_mapping.h"
@@ -127,7 +127,7 @@ TEST_F(G4StateHooks, PolygonsCullingAndOffset) {
   EXPECT_EQ(Word(lwp_word::kCullFront), 1u);
   EXPECT_EQ(Word(lwp_word::kCullBack), 1u);
 
-  ASSERT_EQ(ctx().format->depthBits, 24);
+  ASSERT_EQ(ctx().ancillaryFormat->depthBits, 24);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
   G4UpdatePolygonState(ctx());

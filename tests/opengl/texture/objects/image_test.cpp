@@ -1,7 +1,7 @@
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/channel_format.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/texture_layer_traits.h"
 #include "opengl/state/texture_settings.h"
@@ -152,7 +152,7 @@ TEST_F(TextureImages, UnsizedFormatsFollowTheClientTheBufferAndTheChip) {
   EXPECT_EQ(choose(GL_RGB, GL_UNSIGNED_SHORT_5_6_5), TEXEL_BGRX8);
   EXPECT_EQ(choose(GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1), TEXEL_ARGB1555);
   EXPECT_EQ(choose(GL_RGBA16), TEXEL_BGRA8);
-  ctx().format->colorBits = 16;
+  ctx().channelFormat->colorBits = 16;
   ctx().textureSettings->textureCompression = false;
   EXPECT_EQ(choose(GL_COMPRESSED_RGBA), TEXEL_ARGB4444);
   EXPECT_EQ(choose(GL_RGBA_S3TC), TEXEL_DXT5);

@@ -2,7 +2,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/state/drawable_format.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_settings.h"
 #include "opengl/state/unit_textures.h"
@@ -22,7 +22,7 @@ using TextureUpdates = TextureTest;
 TEST_F(TextureUpdates, ARefusedUpdateLeavesTheLevelAsItWas) {
   Fill(0, GL_RGBA8, 4, kOpaqueRed);
   glTexImage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT, 2, 2, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-  ctx().format->hasDepth = false;
+  ctx().ancillaryFormat->hasDepth = false;
   const Texels blue(16, kOpaqueBlue);
   const struct {
     GLenum error;

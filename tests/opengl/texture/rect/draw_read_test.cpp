@@ -156,7 +156,7 @@ TEST_F(DrawAndRead, SixteenBitBuffersTruncateOrDitherAroundTheValue) {
 }
 
 TEST_F(DrawAndRead, IndexBuffersMaskWhatIsDrawnAndMapWhatIsRead) {
-  Restart({.colorIndex = true, .colorBits = 8, .indexBits = 8});
+  Restart({gl::ColorModeFormat{.colorIndex = true, .indexBits = 8}, gl::ChannelFormat{.colorBits = 8}});
   const uint16_t wide = 300;
   const uint8_t narrow = 45;
   glDrawPixels(1, 1, GL_COLOR_INDEX, GL_UNSIGNED_SHORT, &wide);
@@ -210,7 +210,7 @@ TEST_F(DrawAndRead, TablesAgreeWithTheStagesAfterEveryChangeOfTheTransfer) {
 
   changeState({GL_RGB, GL_RGBA, GL_COLOR_INDEX}, GL_RGBA);
   changeState({GL_STENCIL_INDEX}, GL_STENCIL_INDEX);
-  Restart({.colorIndex = true, .colorBits = 8, .indexBits = 8});
+  Restart({gl::ColorModeFormat{.colorIndex = true, .indexBits = 8}, gl::ChannelFormat{.colorBits = 8}});
   changeState({GL_COLOR_INDEX}, GL_COLOR_INDEX);
 }
 

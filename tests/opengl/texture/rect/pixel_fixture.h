@@ -28,14 +28,13 @@ class PixelTest : public GlTest {
   }
 
   static gl::DrawableFormat Rgb565() {
-    return {.rgba = true,
-            .redBits = 5,
-            .greenBits = 6,
-            .blueBits = 5,
-            .redMask = 0xF800,
-            .greenMask = 0x07E0,
-            .blueMask = 0x001F,
-            .colorBits = 16};
+    return {gl::ColorModeFormat{.rgba = true}, gl::ChannelFormat{.redBits = 5,
+                                                                 .greenBits = 6,
+                                                                 .blueBits = 5,
+                                                                 .redMask = 0xF800,
+                                                                 .greenMask = 0x07E0,
+                                                                 .blueMask = 0x001F,
+                                                                 .colorBits = 16}};
   }
 
   void MoveTo(float x, float y, float z = 0.0f) { gl::CoreWindowPos3(ctx(), x, y, z); }
