@@ -1,23 +1,15 @@
-// How many texture units, vertex units and streams, draw buffers and generic attributes a context has: the counts that
-// loops over units and the program parsers read, apart from the rest of the limits.
+// How many texture units, vertex units and streams, draw buffers and generic attributes a context has, gathered whole
+// for the program parsers, which check every kind of index. The context keeps each part as a topic of its own, which
+// the loops over units read.
 #pragma once
 
-#include <cstdint>
-
-#include "opengl/base/limits.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/draw_buffer_counts.h"
+#include "opengl/base/texture_unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 
 namespace zrv::gl {
 
-// The defaults are those of the first generation; a layer's InitContext raises what its chip has more of.
-struct UnitCounts {
-  uint32_t MaxTextureCoordUnits = 3;
-  uint32_t MaxTextureImageUnits = 3;
-  uint32_t MaxActiveTextureUnits = 3;  // units that glActiveTextureARB can select
-  uint32_t MaxTextureUnits = 3;        // units with a fixed-function environment
-  uint32_t MaxVertexUnits = kVertexUnitSlots;
-  uint32_t MaxVertexStreams = kVertexStreamSlots;
-  uint32_t maxDrawBuffers = kDrawBufferSlots;
-  uint32_t maxVertexAttributes = 32;
-};
+struct UnitCounts : CoordUnitCounts, TextureUnitCounts, VertexUnitCounts, DrawBufferCounts {};
 
 }  // namespace zrv::gl

@@ -2,8 +2,11 @@
 // makes contexts includes this, and tests that look at the records whole; everything else includes the topics it uses.
 #pragma once
 
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/draw_buffer_counts.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/state/accum_state.h"
 #include "opengl/state/active_texture.h"
 #include "opengl/state/alpha_test_table.h"

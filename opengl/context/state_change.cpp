@@ -8,8 +8,9 @@
 
 #include <atomic>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_program_enables.h"
@@ -146,8 +147,8 @@ void CoreMarkAllDirty(GlContext& ctx) {
   dirty.DirtyC = DirtyBitC::kAll;
 
   CoreMarkAllLightingParts(ctx);
-  dirty.DirtyTextureUnits = dirty.DirtyD = LowBits(ctx.unitCounts->MaxActiveTextureUnits);
-  dirty.DirtyTexGenUnits = LowBits(ctx.unitCounts->MaxTextureCoordUnits);
+  dirty.DirtyTextureUnits = dirty.DirtyD = LowBits(ctx.textureUnitCounts->MaxActiveTextureUnits);
+  dirty.DirtyTexGenUnits = LowBits(ctx.coordUnitCounts->MaxTextureCoordUnits);
   dirty.DirtyClipPlanes = LowBits(kMaxClipPlanes);
   dirty.DirtyVertexShaderParts |= VertexShaderPart::kAll;
   dirty.DirtyFragmentProgramParts = FragmentProgramPart::kAll;

@@ -4,7 +4,7 @@
 
 #include "common/fixed_text.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
@@ -57,7 +57,7 @@ void SetProcessorLimits(GlContext& ctx) {
   constexpr float kLargestLodBias = 16.0f;
   ctx.limits->maxTextureLodBias = kLargestLodBias;
   TextureLayerTraits& texture = *ctx.textureTraits;
-  texture.bumpUnitCount = std::min<uint32_t>(ctx.unitCounts->MaxTextureUnits, texture.bumpUnitEnums.size());
+  texture.bumpUnitCount = std::min<uint32_t>(ctx.textureUnitCounts->MaxTextureUnits, texture.bumpUnitEnums.size());
   for (uint32_t unit = 0; unit < texture.bumpUnitCount; ++unit) texture.bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
 

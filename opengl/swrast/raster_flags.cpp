@@ -1,7 +1,7 @@
 // Derives RasterFlags, and on the way finds the texture that each unit samples.
 #include <algorithm>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
@@ -133,7 +133,7 @@ TextureObject* FindUnitTexture(const GlContext& ctx, uint32_t unit) {
 void SwUpdateRasterFlags(GlContext& ctx) {
   ctx.pipeline->RasterFlags[0] = RASTER_RGBA | ColorBufferFlags(ctx) | TestFlags(ctx) | PrimitiveFlags(ctx) |
                                  When(DrawsToSharedSurface(ctx), RASTER_CLIP_TO_VISIBLE);
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureImageUnits; ++unit) SwResolveUnitTexture(ctx, unit);
+  for (uint32_t unit = 0; unit < ctx.textureUnitCounts->MaxTextureImageUnits; ++unit) SwResolveUnitTexture(ctx, unit);
   ctx.pickers->SelectDrawBuffers(ctx);
 }
 

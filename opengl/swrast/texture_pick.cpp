@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
@@ -57,7 +57,7 @@ VertexProc ChooseTexGen(Flags<UnitEnable> enables, const TexGenState& state) {
 }  // namespace
 
 void SwPickTexGenProcs(GlContext& ctx) {
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
     const VertexProc generate = ctx.swTexture->TexGenProcs[unit] = ChooseTexGen(enables, ctx.textureUnits->units[unit]);
     const bool normalizes = enables.Has(UnitEnable::kTextureRectangle) && ctx.limits->normalizesRectangleCoords;
@@ -67,7 +67,7 @@ void SwPickTexGenProcs(GlContext& ctx) {
 
 void SwPickTextureProcs(GlContext& ctx) {
   ctx.pipeline->texturedUnits = 0;
-  for (uint32_t unit = 0; unit < std::min(ctx.unitCounts->MaxTextureCoordUnits, kTextureCoordSlots); ++unit) {
+  for (uint32_t unit = 0; unit < std::min(ctx.coordUnitCounts->MaxTextureCoordUnits, kTextureCoordSlots); ++unit) {
     TexPickSampler(ctx, unit);
     if (ctx.swTexture->samplers[unit].TexApplyProc) ctx.pipeline->texturedUnits |= 1u << unit;
   }

@@ -1,8 +1,8 @@
 // The arrays of generic attributes. Attribute 0 is the vertex array; any other is described in its variant, which
 // contexts may share, and in the generic slot that the variant holds while its array is enabled.
 #include "common/numeric.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/base/vector.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/array_object.h"
@@ -80,7 +80,7 @@ void QueryAttribute(GLuint index, Query query) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (const GLuint id = ctx.genericAttributes->VariantOf(index)) return WithVariant(ctx, id, query);
-  if (index >= ctx.unitCounts->maxVertexAttributes) return IcdSetGlError(GL_INVALID_VALUE);
+  if (index >= ctx.vertexUnitCounts->maxVertexAttributes) return IcdSetGlError(GL_INVALID_VALUE);
   query(VariantArray{.currentValue = kInitialValue.data()});
 }
 
@@ -128,7 +128,7 @@ void CoreGetVertexAttribArrayObject(GLuint index, GLenum property, T* result) {
   if (RefusedInsidePrimitive(ctx)) return;
   if (const GLuint id = ctx.genericAttributes->VariantOf(index))
     return (ctx.immediate->*kForVariant)(id, property, result);
-  if (index >= ctx.unitCounts->maxVertexAttributes || !IsArrayObjectProperty(property))
+  if (index >= ctx.vertexUnitCounts->maxVertexAttributes || !IsArrayObjectProperty(property))
     return IcdSetGlError(GL_INVALID_VALUE);
   *result = 0;
 }

@@ -8,10 +8,13 @@
 #include <utility>
 
 #include "common/boards.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/draw_buffer_counts.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/transform/matrix.h"
@@ -88,7 +91,7 @@ const CurrentAttributes& Synced(Context ctx) {
 
 Answer OfActiveUnit(Context ctx, std::span<const Vec4> texCoords) {
   const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
-  return unit < ctx.unitCounts->MaxTextureCoordUnits ? Value(texCoords[unit]) : Refusal(GL_INVALID_OPERATION);
+  return unit < ctx.coordUnitCounts->MaxTextureCoordUnits ? Value(texCoords[unit]) : Refusal(GL_INVALID_OPERATION);
 }
 
 Answer CurrentTexCoords(Context ctx) { return OfActiveUnit(ctx, Synced(ctx).texCoords); }
@@ -127,7 +130,7 @@ Answer OfArray(Context ctx) {
 using StackFinder = const MatrixStack* (*)(Context);
 
 const MatrixStack* StackOfUnit(Context ctx, uint32_t unit) {
-  if (unit < ctx.unitCounts->MaxTextureCoordUnits) return &ctx.transform->TextureStacks[unit];
+  if (unit < ctx.coordUnitCounts->MaxTextureCoordUnits) return &ctx.transform->TextureStacks[unit];
   IcdSetGlError(GL_INVALID_OPERATION);
   return nullptr;
 }
@@ -225,7 +228,7 @@ Answer MaxTextureUnits(Context ctx) {
   const KifAdapterInfo& adapter = *ctx.drawable->adapter;
   const bool limited =
       adapter.revision == 1 && BoardHas(static_cast<uint16_t>(adapter.boardId), kBoardTwoUnitsAtRevision1);
-  return Value(limited ? kUnitsOfFirstRevision : ctx.unitCounts->MaxTextureUnits);
+  return Value(limited ? kUnitsOfFirstRevision : ctx.textureUnitCounts->MaxTextureUnits);
 }
 
 struct Query {
@@ -537,18 +540,18 @@ constexpr Query kQueries[] = {
     {GL_MAX_TEXTURE_UNITS, MaxTextureUnits},
     {kMaxTextures, MaxTextureUnits},
     {kMaxCoordinateSets, MaxTextureUnits},
-    {GL_MAX_TEXTURE_COORDS_ARB, [](Context c) { return Value(c.unitCounts->MaxTextureCoordUnits); }},
-    {GL_MAX_TEXTURE_IMAGE_UNITS_ARB, [](Context c) { return Value(c.unitCounts->MaxTextureImageUnits); }},
+    {GL_MAX_TEXTURE_COORDS_ARB, [](Context c) { return Value(c.coordUnitCounts->MaxTextureCoordUnits); }},
+    {GL_MAX_TEXTURE_IMAGE_UNITS_ARB, [](Context c) { return Value(c.textureUnitCounts->MaxTextureImageUnits); }},
     {GL_MAX_TEXTURE_SIZE, [](Context c) { return Value(c.limits->maxTextureSize); }},
     {GL_MAX_3D_TEXTURE_SIZE, [](Context c) { return Value(c.limits->max3DTextureSize); }},
     {GL_MAX_CUBE_MAP_TEXTURE_SIZE, [](Context c) { return Value(c.limits->maxCubeMapTextureSize); }},
     {GL_MAX_RECTANGLE_TEXTURE_SIZE_EXT, [](Context c) { return Value(c.limits->maxRectangleTextureSize); }},
     {GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, [](Context c) { return Value(c.limits->maxTextureAnisotropy); }},
     {GL_MAX_ELEMENTS_INDICES, [](Context c) { return Value(c.limits->maxRangeDrawSpan); }},
-    {GL_MAX_VERTEX_UNITS_ARB, [](Context c) { return Value(c.unitCounts->MaxVertexUnits); }},
-    {GL_MAX_VERTEX_STREAMS_ZRV, [](Context c) { return Value(c.unitCounts->MaxVertexStreams); }},
-    {GL_MAX_VERTEX_ATTRIBS_ARB, [](Context c) { return Value(c.unitCounts->maxVertexAttributes); }},
-    {GL_MAX_DRAW_BUFFERS_ZRV, [](Context c) { return Value(c.unitCounts->maxDrawBuffers); }},
+    {GL_MAX_VERTEX_UNITS_ARB, [](Context c) { return Value(c.vertexUnitCounts->MaxVertexUnits); }},
+    {GL_MAX_VERTEX_STREAMS_ZRV, [](Context c) { return Value(c.vertexUnitCounts->MaxVertexStreams); }},
+    {GL_MAX_VERTEX_ATTRIBS_ARB, [](Context c) { return Value(c.vertexUnitCounts->maxVertexAttributes); }},
+    {GL_MAX_DRAW_BUFFERS_ZRV, [](Context c) { return Value(c.drawBufferCounts->maxDrawBuffers); }},
     {GL_MAX_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, [](Context c) { return Value(c.limits->maxCurvettaLevel); }},
     {GL_POINT_SIZE_GRANULARITY, [](Context c) { return Value(c.limits->smoothPointSize.granularity); }},
     {GL_LINE_WIDTH_GRANULARITY, [](Context c) { return Value(c.limits->smoothLineWidth.granularity); }},
@@ -602,7 +605,7 @@ Answer CoreGetValues(GlContext& ctx, GLenum name) {
   if (IsInRun(name, GL_PIXEL_MAP_I_TO_I_SIZE, kPixelMapCount)) {
     return Value(ctx.pixel->maps[name - GL_PIXEL_MAP_I_TO_I_SIZE].size);
   }
-  if (IsInRun(name, GL_DRAW_BUFFER0_ZRV, ctx.unitCounts->maxDrawBuffers)) {
+  if (IsInRun(name, GL_DRAW_BUFFER0_ZRV, ctx.drawBufferCounts->maxDrawBuffers)) {
     return Value(ctx.drawBuffers->requested[name - GL_DRAW_BUFFER0_ZRV]);
   }
   return Refusal(GL_INVALID_ENUM);

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
@@ -137,7 +138,7 @@ void RestoreEnableWords(GlContext& ctx, const AttribEntry& entry) {
   if (StoreIfChanged<uint32_t>(ctx.vertexBlend->VertexUnitCount, std::popcount(ctx.vertexEnables->VertexUnitMask))) {
     CoreMarkDirty(ctx, A::kTransform, DirtyBitC::kModelview);
   }
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureImageUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.textureUnitCounts->MaxTextureImageUnits; ++unit) {
     const bool textured = ctx.textureEnables->TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget);
     SetBits(ctx.unitKeys->unitKeyA[unit], kUnitKeyTextured, textured);
   }
@@ -151,8 +152,8 @@ void RestoreEnables(GlContext& ctx, const AttribEntry& entry) {
   CoreMarkDirty(ctx, A::kLine, A::kPolygon, A::kPoint, A::kPixel, A::kLighting, B::kDepth);
   CoreApplyScissor(ctx);
   CoreMarkDirty(ctx, B::kBlend, B::kAlphaTest, B::kStencil, B::kMultisample);
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.unitCounts->MaxActiveTextureUnits));
-  CoreMarkTexGenUnits(ctx, LowBits(ctx.unitCounts->MaxTextureCoordUnits));
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.textureUnitCounts->MaxActiveTextureUnits));
+  CoreMarkTexGenUnits(ctx, LowBits(ctx.coordUnitCounts->MaxTextureCoordUnits));
   CoreMarkDirty(ctx, A::kVertexBlend);
   ctx.procs->SelectCurrentShader(ctx);
   CoreMarkVertexShader(ctx, VertexShaderPart::kAll);

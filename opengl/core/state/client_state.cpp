@@ -1,6 +1,6 @@
 // glEnableClientState and glDisableClientState.
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -42,7 +42,7 @@ void CoreSwitchClientState(GLenum array) {
 
   const auto slot = SlotOf(arrays, array);
   if (!slot) return IcdSetGlError(GL_INVALID_ENUM);
-  if (array == GL_TEXTURE_COORD_ARRAY && arrays.ClientActiveTexture >= ctx.unitCounts->MaxTextureCoordUnits) {
+  if (array == GL_TEXTURE_COORD_ARRAY && arrays.ClientActiveTexture >= ctx.coordUnitCounts->MaxTextureCoordUnits) {
     return IcdSetGlError(GL_INVALID_OPERATION);
   }
 

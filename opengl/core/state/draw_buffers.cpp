@@ -5,8 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "opengl/base/draw_buffer_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -137,7 +137,8 @@ void CoreDrawBuffer(GLenum mode) {
 void CoreDrawBuffersZRV(GLsizei count, const GLenum* buffers) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (count <= 0 || std::cmp_greater(count, ctx.unitCounts->maxDrawBuffers)) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (count <= 0 || std::cmp_greater(count, ctx.drawBufferCounts->maxDrawBuffers))
+    return IcdSetGlError(GL_INVALID_OPERATION);
 
   const std::span modes(buffers, count);
   const auto namesSeveral = [](GLenum mode) { return std::popcount(NamedBuffers(mode)) > 1; };

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <concepts>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
@@ -158,7 +159,7 @@ void SwitchFragmentProgram(GlContext& ctx, bool on) {
   CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
   if (!on) {
     for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) MirrorTargets(*ctx.textureEnables, unit);
-    MarkUnitsSwitched(ctx, LowBits(ctx.unitCounts->MaxActiveTextureUnits));
+    MarkUnitsSwitched(ctx, LowBits(ctx.textureUnitCounts->MaxActiveTextureUnits));
   }
   CoreMarkDirty(ctx, A::kGeneral);
 }
@@ -293,9 +294,9 @@ const Capability* Find(GLenum name) {
 Flags<UnitEnable>* ActiveUnitWord(GlContext& ctx, Word word) {
   const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
   if (word == Word::kTexCoordUnit) {
-    return unit < ctx.unitCounts->MaxTextureCoordUnits ? &ctx.textureEnables->TexCoordUnitEnables[unit] : nullptr;
+    return unit < ctx.coordUnitCounts->MaxTextureCoordUnits ? &ctx.textureEnables->TexCoordUnitEnables[unit] : nullptr;
   }
-  return unit < ctx.unitCounts->MaxTextureImageUnits ? &ctx.textureEnables->TexImageUnitEnables[unit] : nullptr;
+  return unit < ctx.textureUnitCounts->MaxTextureImageUnits ? &ctx.textureEnables->TexImageUnitEnables[unit] : nullptr;
 }
 
 // Calls visit(word, bit, react) with the word of a row and its bit in the word's own type.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/color.h"
@@ -167,7 +169,7 @@ void RunGeneralPass(GlContext& ctx) {
 void ResolveChangedUnits(GlContext& ctx) {
   DirtyState& dirty = *ctx.dirty;
   const uint32_t changed = std::exchange(dirty.DirtyD, 0);
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxActiveTextureUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.textureUnitCounts->MaxActiveTextureUnits; ++unit) {
     if (!HasBit(changed, unit)) continue;
     ctx.pickers->ResolveUnitTexture(ctx, unit);
     dirty.DirtyA |= DirtyBitA::kGeneral;
@@ -231,7 +233,7 @@ void CoreValidateMatrices(GlContext& ctx) {
   if (changed.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) {
     // Unit 0 is the ordinary modelview, whatever the number of units that blend.
     const uint32_t units = ctx.vertexEnables->VertexUnitMask | 1;
-    for (uint32_t unit = 0; unit < ctx.unitCounts->MaxVertexUnits; ++unit) {
+    for (uint32_t unit = 0; unit < ctx.vertexUnitCounts->MaxVertexUnits; ++unit) {
       if (!HasBit(units, unit)) continue;
       ctx.pickers->PickMatrixProcs(ctx, ctx.transform->Modelview(unit).matrix);
       CoreUpdateCombinedMatrix(ctx, unit);
@@ -241,7 +243,7 @@ void CoreValidateMatrices(GlContext& ctx) {
     ctx.arrays->ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
 
   if (changed.Has(DirtyBitC::kTextureMatrices)) {
-    for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
+    for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
       if (changed.Has(TextureMatrixBit(unit)))
         ctx.pickers->PickMatrixProcs(ctx, ctx.transform->TextureMatrix(unit).matrix);
     }

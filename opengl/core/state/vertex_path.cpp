@@ -1,7 +1,7 @@
 // What has to be computed for a vertex in the current state, and the pickers that depend on it.
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
@@ -113,7 +113,7 @@ void RunPrimitivePickers(GlContext& ctx) {
 
 void CoreDeriveVertexNeeds(GlContext& ctx) {
   uint32_t needs = DeriveLightingNeeds(ctx) | FogNeeds(ctx);
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     if (ctx.unitTextures->unitTexture[unit]) needs |= TextureNeeds(ctx, unit);
   }
   // Feedback reports the first unit's coordinates. Without a texture, a change of its matrix would not come here.

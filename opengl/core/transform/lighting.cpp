@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/matrix.h"
@@ -128,7 +128,7 @@ void CoreValidateLighting(GlContext& ctx) {
 
 void CoreUpdateLightVectors(GlContext& ctx) {
   if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) return;
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxVertexUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.vertexUnitCounts->MaxVertexUnits; ++unit) {
     UpdateModelviewVectors(ctx, ctx.transform->Modelview(unit));
   }
   if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) return;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
@@ -116,7 +116,8 @@ void CoreMatrixMode(GLenum mode) {
     state.CurrentVertexUnit = *unit;
     mode = GL_MODELVIEW;
   } else if (mode == GL_TEXTURE) {
-    if (state.TextureMatrixUnit >= ctx.unitCounts->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
+    if (state.TextureMatrixUnit >= ctx.coordUnitCounts->MaxTextureCoordUnits)
+      return IcdSetGlError(GL_INVALID_OPERATION);
   } else if (mode != GL_PROJECTION && mode != GL_COLOR && !IsProgramMatrix(mode)) {
     return IcdSetGlError(GL_INVALID_ENUM);
   }

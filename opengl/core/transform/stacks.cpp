@@ -6,8 +6,9 @@
 
 #include "common/numeric.h"
 #include "opengl/base/allocation.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/matrix.h"
@@ -63,7 +64,7 @@ MatrixStack CreateStack(GlContext& ctx, std::span<MatrixStackEntry>& pool, int32
 template <TransformProc MatrixRecord::*kTransform, typename RecordOf>
 Vec4 Blend(GlContext& ctx, const float* input, RecordOf recordOf) {
   Vec4 sum{};
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxVertexUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.vertexUnitCounts->MaxVertexUnits; ++unit) {
     const float weight = ctx.current->weights[unit];
     if (!HasBit(ctx.vertexEnables->VertexUnitMask, unit) || weight == 0.0f) continue;
 
@@ -126,7 +127,7 @@ void CoreFreeTransformState(GlContext& ctx) {
 void CoreSelectMatrixStack(GlContext& ctx) {
   TransformState& state = *ctx.transform;
   const uint32_t textureUnit =
-      state.TextureMatrixUnit < ctx.unitCounts->MaxTextureCoordUnits ? state.TextureMatrixUnit : 0;
+      state.TextureMatrixUnit < ctx.coordUnitCounts->MaxTextureCoordUnits ? state.TextureMatrixUnit : 0;
   switch (state.MatrixMode) {
     case GL_MODELVIEW: state.CurrentMatrixStack = &state.ModelviewStacks[state.CurrentVertexUnit]; break;
     case GL_PROJECTION: state.CurrentMatrixStack = &state.ProjectionStack; break;
@@ -147,10 +148,10 @@ void CoreUpdateMatrixInverse(GlContext& ctx, MatrixStackEntry& entry) {
 
 void TexUpdateEyePlaneMatrix(GlContext& ctx) {
   bool readsNormals = false;
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     readsNormals |= ctx.textureEnables->TexCoordUnitEnables[unit].Any(ctx.textureUnits->units[unit].texGenNeedsNormal);
   }
-  for (uint32_t unit = 0; readsNormals && unit < ctx.unitCounts->MaxVertexUnits; ++unit) {
+  for (uint32_t unit = 0; readsNormals && unit < ctx.vertexUnitCounts->MaxVertexUnits; ++unit) {
     MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
     if (modelview.inverseDirty) return CoreUpdateMatrixInverse(ctx, modelview);
   }

@@ -6,7 +6,7 @@
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
@@ -185,7 +185,7 @@ void CoreUpdateViewport(GlContext& ctx) {
 }
 
 void CoreApplyProjectionCorrection(GlContext& ctx) {
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxVertexUnits; ++unit) CoreUpdateCombinedMatrix(ctx, unit);
+  for (uint32_t unit = 0; unit < ctx.vertexUnitCounts->MaxVertexUnits; ++unit) CoreUpdateCombinedMatrix(ctx, unit);
   ctx.transform->Projection().inverseDirty = true;
   CoreMarkClipPlanes(ctx, LowBits(kMaxClipPlanes));
   CoreMarkDirty(ctx, DirtyBitA::kTransform, DirtyBitC::kModelview, DirtyBitC::kProjection);

@@ -2,8 +2,8 @@
 
 #include <ranges>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_validation.h"
@@ -55,7 +55,7 @@ bool CanUseBuffer(const GlContext& ctx) {
 // The second generation sends q only for the units that need it.
 void FindProjectiveUnits(const GlContext& ctx, SwVertexBuffer& buffer) {
   const VertexArrayState& arrays = *ctx.arrays;
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     const uint32_t slot = kTexCoordArray + unit;
     const bool hasQ = HasBit(arrays.EnabledArrays, slot) ? arrays.ArrayRecords[slot].size == kMaxComponents
                                                          : ctx.current->texCoords[unit][kW] != 1.0f;

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -74,7 +74,7 @@ bool IsColor(const ArrayKind& kind) { return kind.slot == kColorArray || kind.sl
 GLint ComponentsRead(const ArrayKind& kind, GLint size) { return kind.slot == kSecondaryColorArray ? 3 : size; }
 
 GLenum CheckFormat(const GlContext& ctx, const ArrayKind& kind, const ArrayLayout& layout) {
-  if (kind.slot == kWeightArray && std::cmp_greater(layout.size, ctx.unitCounts->MaxVertexUnits))
+  if (kind.slot == kWeightArray && std::cmp_greater(layout.size, ctx.vertexUnitCounts->MaxVertexUnits))
     return GL_INVALID_ENUM;
   if (layout.size < kind.minSize || layout.size > kind.maxSize) return GL_INVALID_VALUE;
   if (!IsComponentType(layout.type)) return GL_INVALID_ENUM;

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_fetch.h"
 #include "opengl/state/array_state.h"
@@ -34,7 +34,7 @@ uint32_t TexturedUnits(const GlContext& ctx) {
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading))
     return ctx.features->fragmentTexCoordUnits;
   uint32_t units = 0;
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     if (ctx.textureEnables->TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget)) units |= 1u << unit;
   }
   return units;
@@ -65,7 +65,7 @@ uint32_t NeededArrays(const GlContext& ctx) {
   const bool blended = vertexEnables.Has(VertexEnable::kVertexBlend);
   const bool fogged = ctx.fogEnables->Has(FogEnable::kFixedFog) ||
                       ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog);
-  const uint32_t units = (rendering ? TexturedUnits(ctx) : ~0u) & LowBits(ctx.unitCounts->MaxTextureCoordUnits);
+  const uint32_t units = (rendering ? TexturedUnits(ctx) : ~0u) & LowBits(ctx.coordUnitCounts->MaxTextureCoordUnits);
 
   uint32_t needed = ArrayBit(kVertexArray) | units << kTexCoordArray;
   if (!lit) needed |= UnlitColorArrays(ctx);

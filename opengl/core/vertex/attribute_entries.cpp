@@ -4,7 +4,8 @@
 #include <tuple>
 
 #include "common/numeric.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entries.h"
@@ -100,7 +101,7 @@ struct Normal {
   template <size_t, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    if (const auto stream = DecodeVertexStream(target, ctx.unitCounts->MaxVertexStreams))
+    if (const auto stream = DecodeVertexStream(target, ctx.vertexUnitCounts->MaxVertexStreams))
       Store(ctx, *stream, NormalVector(v));
   }
 
@@ -134,7 +135,7 @@ struct TexCoord {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxTextureCoordUnits);
+    const auto unit = DecodeTextureUnit(target, ctx.coordUnitCounts->MaxTextureCoordUnits);
     if (unit) Store<kCount>(ctx, *unit, PlainVector<kCount>(v));
   }
 
@@ -172,7 +173,7 @@ struct StreamPosition {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const auto stream = DecodeVertexStream(target, ctx.unitCounts->MaxVertexStreams);
+    const auto stream = DecodeVertexStream(target, ctx.vertexUnitCounts->MaxVertexStreams);
     if (!stream) return;
     if (*stream == 0) return SendVertex<kCount>(ctx, PlainVector<kCount>(v));
     ctx.current->streamPositions[*stream] = PlainVector<kCount>(v);

@@ -1,6 +1,8 @@
 // The commands that choose the texture unit, vertex stream or number of vertex units that later commands work with.
 #include "common/numeric.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -24,14 +26,14 @@ namespace {
 void SelectTextureMatrixUnit(GlContext& ctx, uint32_t unit) {
   TransformState& transform = *ctx.transform;
   transform.TextureMatrixUnit = unit;
-  if (transform.MatrixMode == GL_TEXTURE && unit < ctx.unitCounts->MaxTextureCoordUnits) {
+  if (transform.MatrixMode == GL_TEXTURE && unit < ctx.coordUnitCounts->MaxTextureCoordUnits) {
     transform.CurrentMatrixStack = &transform.TextureStacks[unit];
   }
 }
 
 void CoreActiveTextureARB(GLenum target) {
   GlContext& ctx = CurrentContext();
-  const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxActiveTextureUnits);
+  const auto unit = DecodeTextureUnit(target, ctx.textureUnitCounts->MaxActiveTextureUnits);
   if (!unit) return;
   ctx.activeTexture->ActiveTextureUnit = *unit;
   ctx.features->EnabledUnitLimit = std::max(ctx.features->EnabledUnitLimit, *unit + 1);
@@ -40,27 +42,27 @@ void CoreActiveTextureARB(GLenum target) {
 
 void CoreSelectTextureSGIS(GLenum target) {
   GlContext& ctx = CurrentContext();
-  if (const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxActiveTextureUnits)) {
+  if (const auto unit = DecodeTextureUnit(target, ctx.textureUnitCounts->MaxActiveTextureUnits)) {
     ctx.activeTexture->ActiveTextureUnit = *unit;
   }
 }
 
 void CoreSelectTextureTransformSGIS(GLenum target) {
   GlContext& ctx = CurrentContext();
-  if (const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxTextureCoordUnits))
+  if (const auto unit = DecodeTextureUnit(target, ctx.coordUnitCounts->MaxTextureCoordUnits))
     SelectTextureMatrixUnit(ctx, *unit);
 }
 
 void CoreClientActiveTextureARB(GLenum target) {
   GlContext& ctx = CurrentContext();
-  if (const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxTextureCoordUnits)) {
+  if (const auto unit = DecodeTextureUnit(target, ctx.coordUnitCounts->MaxTextureCoordUnits)) {
     ctx.arrays->ClientActiveTexture = *unit;
   }
 }
 
 void CoreClientActiveVertexStreamZRV(GLenum target) {
   GlContext& ctx = CurrentContext();
-  if (const auto stream = DecodeVertexStream(target, ctx.unitCounts->MaxVertexStreams)) {
+  if (const auto stream = DecodeVertexStream(target, ctx.vertexUnitCounts->MaxVertexStreams)) {
     ctx.arrays->ClientActiveVertexStream = *stream;
   }
 }
@@ -68,7 +70,7 @@ void CoreClientActiveVertexStreamZRV(GLenum target) {
 void CoreVertexBlendEnviZRV(GLenum name, GLint value) {
   GlContext& ctx = CurrentContext();
   if (name != GL_VERTEX_SOURCE_ZRV) return IcdSetGlError(GL_INVALID_ENUM);
-  if (const auto stream = DecodeVertexStream(value, ctx.unitCounts->MaxVertexStreams)) {
+  if (const auto stream = DecodeVertexStream(value, ctx.vertexUnitCounts->MaxVertexStreams)) {
     ctx.vertexBlend->VertexSources[ctx.vertexBlend->VertexSourceUnit] = *stream;
   }
 }
@@ -79,7 +81,7 @@ void CoreVertexBlendARB(GLint count) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   const auto units = static_cast<uint32_t>(count);
-  if (units > ctx.unitCounts->MaxVertexUnits) return IcdSetGlError(GL_INVALID_VALUE);
+  if (units > ctx.vertexUnitCounts->MaxVertexUnits) return IcdSetGlError(GL_INVALID_VALUE);
 
   ctx.vertexEnables->VertexUnitMask = LowBits(units);
   if (StoreIfChanged(ctx.vertexBlend->VertexUnitCount, units) && ctx.vertexEnables->Has(VertexEnable::kWeightArray)) {

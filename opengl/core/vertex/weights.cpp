@@ -1,7 +1,7 @@
 #include "opengl/core/vertex/weights.h"
 
 #include "opengl/base/errors.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/vertex_enables.h"
@@ -10,7 +10,7 @@ namespace zrv::gl {
 
 bool CoreWeightSizeFits(const GlContext& ctx, GLint size) {
   const bool sumsToOne = ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity);
-  const GLint limit = static_cast<GLint>(ctx.unitCounts->MaxVertexUnits) - (sumsToOne ? 1 : 0);
+  const GLint limit = static_cast<GLint>(ctx.vertexUnitCounts->MaxVertexUnits) - (sumsToOne ? 1 : 0);
   if (size >= 0 && size <= limit) return true;
   IcdSetGlError(GL_INVALID_VALUE);
   return false;

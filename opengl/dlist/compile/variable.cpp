@@ -1,6 +1,6 @@
 // The compile functions whose records take their size from a parameter name or a count. They check only what that
 // size depends on; a command that fails the check leaves an error record and is not executed.
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/dlist/compile/entries.h"
 #include "opengl/dlist/compile/writer.h"
 #include "opengl/dlist/store/execute.h"
@@ -168,7 +168,7 @@ void DlCountedArray(GLsizei count, const T* values) {
 // A weight count beyond the vertex units fails when it is executed, so its weights are not read from the application.
 template <ListOpcode kOpcode, auto kCommand, typename T>
 void DlWeights(GLsizei count, const T* weights) {
-  if (count > 0 && static_cast<uint32_t>(count) > CurrentContext().unitCounts->MaxVertexUnits) {
+  if (count > 0 && static_cast<uint32_t>(count) > CurrentContext().vertexUnitCounts->MaxVertexUnits) {
     return DlSaveError(GL_INVALID_VALUE);
   }
   DlCountedArray<kOpcode, kCommand>(count, weights);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/stacks.h"
@@ -148,8 +149,8 @@ void HwMarkEveryGroupDirty(GlContext& ctx) {
   dirty.DirtyMaterialParts = MaterialPart::kAll;
   dirty.DirtyLightParts.fill(LightPart::kAll);
   dirty.DirtySpotParts.fill(SpotPart::kAll);
-  dirty.DirtyD = dirty.DirtyTextureUnits = unitBits(ctx.unitCounts->MaxTextureImageUnits);
-  dirty.DirtyTexGenUnits = unitBits(ctx.unitCounts->MaxTextureCoordUnits);
+  dirty.DirtyD = dirty.DirtyTextureUnits = unitBits(ctx.textureUnitCounts->MaxTextureImageUnits);
+  dirty.DirtyTexGenUnits = unitBits(ctx.coordUnitCounts->MaxTextureCoordUnits);
   dirty.DirtyB |= DIRTY_FULL;
   validation.BeginMode = BeginState::kNeedsValidation;
 }

@@ -12,10 +12,12 @@
 
 #include "common/boards.h"
 #include "common/fixed_text.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -147,7 +149,6 @@ void InstallStateHooks(GlContext& ctx) {
 void SetLimits(GlContext& ctx) {
   constexpr uint32_t kUnits = kTextureUnits;
   ImplementationLimits& limits = *ctx.limits;
-  UnitCounts& units = *ctx.unitCounts;
   limits.maxTextureSize = 2048;
   limits.maxRectangleTextureSize = 2048;
   limits.max3DTextureSize = 512;
@@ -159,10 +160,11 @@ void SetLimits(GlContext& ctx) {
   limits.smoothLineWidth.maximum = 10.0f;
   limits.maxTextureLodBias = 16.0f;
   limits.maxTextureAnisotropy = 16;
-  units.MaxVertexUnits = 4;
-  units.MaxVertexStreams = 2;
-  units.MaxTextureUnits = units.MaxTextureCoordUnits = units.MaxTextureImageUnits = kUnits;
-  units.MaxActiveTextureUnits = kUnits;
+  ctx.vertexUnitCounts->MaxVertexUnits = 4;
+  ctx.vertexUnitCounts->MaxVertexStreams = 2;
+  ctx.textureUnitCounts->MaxTextureUnits = ctx.coordUnitCounts->MaxTextureCoordUnits =
+      ctx.textureUnitCounts->MaxTextureImageUnits = kUnits;
+  ctx.textureUnitCounts->MaxActiveTextureUnits = kUnits;
   ctx.textureTraits->bumpUnitCount = kUnits;
   for (uint32_t unit = 0; unit < kUnits; ++unit) ctx.textureTraits->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }

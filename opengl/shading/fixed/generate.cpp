@@ -1,6 +1,6 @@
 #include "opengl/shading/fixed/generate.h"
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/shading/fixed/cache.h"
@@ -36,7 +36,7 @@ PositionInterpolant ChoosePositionInterpolant(const GlContext& ctx) {
   const uint32_t unit = ctx.fragmentProgram->derived.positionInterpolator;
   // When no coordinate set is free for the copy, the position itself must still be written.
   if (!ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramPosition) ||
-      unit >= ctx.unitCounts->MaxTextureCoordUnits)
+      unit >= ctx.coordUnitCounts->MaxTextureCoordUnits)
     return {};
   return unit;
 }

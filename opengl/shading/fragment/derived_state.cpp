@@ -2,7 +2,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
@@ -32,7 +33,8 @@ void DescribeProgram(GlContext& ctx, const FragmentProgramUsage& usage) {
   DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived = {};
   derived.texCoordMask = usage.texCoordMask;
   derived.textureUnitMask = usage.textureUnitMask;
-  const uint32_t units = (usage.texCoordMask | usage.textureUnitMask) & LowBits(ctx.unitCounts->MaxActiveTextureUnits);
+  const uint32_t units =
+      (usage.texCoordMask | usage.textureUnitMask) & LowBits(ctx.textureUnitCounts->MaxActiveTextureUnits);
   derived.highestUnit = static_cast<int32_t>(std::bit_width(units)) - 1;
   std::ranges::transform(usage.unitTargets, derived.unitTargetBits.begin(),
                          [](FpTarget target) { return kTargetBits[ToUnderlying(target)]; });
@@ -54,9 +56,9 @@ void RequestFromVertexStage(GlContext& ctx, FragmentInputEnable flag, FixedFunct
 // Fog coordinate and position travel in the first coordinate sets that the program does not read.
 void ChooseInterpolators(GlContext& ctx, const FragmentProgramUsage& usage) {
   DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived;
-  uint32_t freeSets = ~usage.texCoordMask & LowBits(ctx.unitCounts->MaxTextureCoordUnits);
+  uint32_t freeSets = ~usage.texCoordMask & LowBits(ctx.coordUnitCounts->MaxTextureCoordUnits);
   const auto takeSet = [&]() -> uint32_t {
-    if (!freeSets) return ctx.unitCounts->MaxTextureCoordUnits;
+    if (!freeSets) return ctx.coordUnitCounts->MaxTextureCoordUnits;
     const int32_t set = std::countr_zero(freeSets);
     freeSets &= freeSets - 1;
     derived.highestUnit = std::max(derived.highestUnit, set);
@@ -69,14 +71,14 @@ void ChooseInterpolators(GlContext& ctx, const FragmentProgramUsage& usage) {
 
 void TakeOverTextureUnits(GlContext& ctx) {
   const DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived;
-  for (uint32_t unit = 0; unit < std::min(ctx.unitCounts->MaxTextureImageUnits, kFpTextureUnitSlots); ++unit) {
+  for (uint32_t unit = 0; unit < std::min(ctx.textureUnitCounts->MaxTextureImageUnits, kFpTextureUnitSlots); ++unit) {
     ctx.textureEnables->TexCoordUnitEnables[unit].Clear(UnitEnable::kAnyTarget);
     ctx.textureEnables->TexCoordUnitEnables[unit] |= derived.unitTargetBits[unit];
   }
   ctx.features->EnabledUnitLimit = std::max<uint32_t>(ctx.features->EnabledUnitLimit, derived.highestUnit + 1);
 
   CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.unitCounts->MaxActiveTextureUnits));
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.textureUnitCounts->MaxActiveTextureUnits));
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ void Parser::FailForMemory() {
 void ProgParseFragmentProgram(GlContext& ctx, ParsedFragmentProgram& parsed, std::string_view text) {
   parsed = {};
   const size_t matched = std::ranges::mismatch(text, fp::kHeader).in1 - text.begin();
-  fp::FragmentProgramParser parser{*ctx.unitCounts, ctx.programs->fragmentLimits, fp::Lexer(text, matched)};
+  const UnitCounts counts{*ctx.coordUnitCounts, *ctx.textureUnitCounts, *ctx.vertexUnitCounts, *ctx.drawBufferCounts};
+  fp::FragmentProgramParser parser{counts, ctx.programs->fragmentLimits, fp::Lexer(text, matched)};
   parser.token.offset = matched;
   if (matched < fp::kHeader.size()) fp::ProgFpSyntaxError(parser, "invalid header");
 

@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "common/flags.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -54,7 +54,7 @@ GLenum ProgRecordFragmentShaderRoute(GlContext& ctx, GLenum destination, const F
   if (!IsRegister(destination) || !IsSwizzle(route.swizzle)) return GL_INVALID_ENUM;
   if (IsRegister(route.source)) {
     if (pass == 0 || TakesQ(route.swizzle)) return GL_INVALID_OPERATION;
-  } else if (route.source - GL_TEXTURE0_ARB >= ctx.unitCounts->MaxTextureCoordUnits) {
+  } else if (route.source - GL_TEXTURE0_ARB >= ctx.coordUnitCounts->MaxTextureCoordUnits) {
     return GL_INVALID_ENUM;
   }
 

@@ -26,7 +26,8 @@ void BindShaderOfCurrentProgram(GlContext& ctx) {
 
 GLenum Parse(GlContext& ctx, std::string_view text, ParsedVertexProgram& parsed) {
   VpParseFailure failure;
-  if (ProgParseVertexProgram(text, *ctx.unitCounts, parsed, failure)) return GL_NO_ERROR;
+  const UnitCounts counts{*ctx.coordUnitCounts, *ctx.textureUnitCounts, *ctx.vertexUnitCounts, *ctx.drawBufferCounts};
+  if (ProgParseVertexProgram(text, counts, parsed, failure)) return GL_NO_ERROR;
   if (failure.outOfMemory) return GL_OUT_OF_MEMORY;
 
   char digits[std::numeric_limits<uint32_t>::digits10 + 1];

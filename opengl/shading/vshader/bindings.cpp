@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -64,7 +64,7 @@ MaybeBuiltin MaterialParameter(GLenum face, GLenum value) {
 // A plain number is no name for a unit here.
 std::optional<uint32_t> DecodeUnit(GLenum unit) {
   if (unit < kTextureUnitSlots) return std::nullopt;
-  return DecodeTextureUnit(unit, CurrentContext().unitCounts->MaxTextureCoordUnits);
+  return DecodeTextureUnit(unit, CurrentContext().coordUnitCounts->MaxTextureCoordUnits);
 }
 
 MaybeBuiltin TexGenParameter(GLenum unit, GLenum coord, GLenum value) {

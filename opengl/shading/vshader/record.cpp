@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/numeric.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/software/simplify.h"
 #include "opengl/state/context_proc.h"
@@ -23,7 +23,8 @@ bool IsOutputCode(GLuint code) {
 }
 
 GLenum ResolveResult(const GlContext& ctx, const VsSymbolList& symbols, GLuint id, VsOperand& result) {
-  const bool isUnit = IsTexCoordOutput(id) && id - GL_OUTPUT_TEXTURE_COORD0_EXT < ctx.unitCounts->MaxTextureCoordUnits;
+  const bool isUnit =
+      IsTexCoordOutput(id) && id - GL_OUTPUT_TEXTURE_COORD0_EXT < ctx.coordUnitCounts->MaxTextureCoordUnits;
   if (isUnit || IsOutputCode(id)) {
     result = {VS_OPERAND_OUTPUT, id};
     return GL_NO_ERROR;

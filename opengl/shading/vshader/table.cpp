@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "common/numeric.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
@@ -168,7 +168,7 @@ OwnedVertexShader ProgInitVertexShaderRecord(GlContext& ctx) {
   OwnedVertexShader record(IcdNew<VertexShaderRecord>(), {&ctx});
   if (!record || !ProgAllocCompiledSlots(ctx, *record)) return nullptr;
   if (!ProgInitSymbolList(record->symbols, {GL_SCALAR_EXT, GL_VARIANT_EXT})) return nullptr;
-  record->texCoordOutputFlag = LowBits(ctx.unitCounts->MaxTextureCoordUnits);
+  record->texCoordOutputFlag = LowBits(ctx.coordUnitCounts->MaxTextureCoordUnits);
   return record;
 }
 

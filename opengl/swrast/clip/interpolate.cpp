@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
@@ -63,7 +63,7 @@ constexpr auto SwClipInterpolatorTable = []<uint32_t... kRow>(std::integer_seque
 (std::make_integer_sequence<uint32_t, kRows>());
 
 uint32_t UnitsToInterpolate(const GlContext& ctx) {
-  uint32_t count = std::min(ctx.unitCounts->MaxTextureCoordUnits, kTextureCoordSlots);
+  uint32_t count = std::min(ctx.coordUnitCounts->MaxTextureCoordUnits, kTextureCoordSlots);
   while (count > 0 && !ctx.unitTextures->unitTexture[count - 1]) --count;
   // Feedback reports the first unit's coordinates even when it has no texture.
   return ctx.feedback->RenderMode == GL_FEEDBACK ? std::max(count, 1u) : count;

@@ -4,9 +4,9 @@
 #include <bit>
 #include <utility>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/repeated.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/curvetta_weights.h"
 #include "opengl/state/color_enables.h"
@@ -117,7 +117,7 @@ Layout FullLayout(const GlContext& ctx) {
   Layout layout;
   if (!lit || colorEnables.Has(ColorEnable::kColorMaterial)) layout.streams |= StreamBit(STREAM_COLOR);
   if (!lit && secondary) layout.streams |= StreamBit(STREAM_SECONDARY_COLOR);
-  for (uint32_t unit = 0; unit < std::min(ctx.features->EnabledUnitLimit, ctx.unitCounts->MaxTextureCoordUnits);
+  for (uint32_t unit = 0; unit < std::min(ctx.features->EnabledUnitLimit, ctx.coordUnitCounts->MaxTextureCoordUnits);
        ++unit) {
     if (textureEnables.TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget))
       layout.streams |= StreamBit(STREAM_TEXCOORD0 + unit);

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/lighting.h"
@@ -104,7 +104,7 @@ void MixAttributes(const GlContext& ctx, SwVertex& result, const Barycentric& at
   }
 
   // The first unit is also what feedback reports.
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     if (unit > 0 && !ctx.unitTextures->unitTexture[unit]) continue;
     result.texCoord[unit] = at.Mix(v0.texCoord[unit], v1.texCoord[unit], v2.texCoord[unit]);
   }

@@ -1,7 +1,7 @@
 // Which kind of program is in force, and what the rest of the pipeline needs to know of it.
 #include <algorithm>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_program_state.h"
@@ -49,7 +49,7 @@ uint32_t SwFragmentProgramCoordSets(const GlContext& ctx) {
     case Kind::kShader: sets = SwShaderCoordSets(ctx); break;
     case Kind::kNone: break;
   }
-  return sets & LowBits(std::min(ctx.unitCounts->MaxTextureCoordUnits, kTextureCoordSlots));
+  return sets & LowBits(std::min(ctx.coordUnitCounts->MaxTextureCoordUnits, kTextureCoordSlots));
 }
 
 uint32_t SwProgramColorOutputs(const GlContext& ctx) {

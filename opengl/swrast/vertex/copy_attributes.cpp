@@ -3,8 +3,8 @@
 #include <bit>
 #include <utility>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
@@ -105,7 +105,7 @@ uint32_t UnitsInUse(const GlContext& ctx) {
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading))
     return ctx.features->fragmentTexCoordUnits;
   uint32_t units = 0;
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     if (ctx.unitTextures->unitTexture[unit]) units |= 1u << unit;
   }
   return units;

@@ -2,7 +2,7 @@
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/vertex_flags.h"
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/active_texture.h"
 #include "opengl/state/context_proc.h"
@@ -130,7 +130,7 @@ void SwBlendVertexNormal(GlContext& ctx, SwVertex& vertex) {
 
 void SwComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
   const uint32_t activeUnit = ctx.activeTexture->ActiveTextureUnit;
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     const bool reported = unit == 0 && ctx.feedback->RenderMode == GL_FEEDBACK;
     if (!ctx.unitTextures->unitTexture[unit] && !reported) continue;
     ctx.activeTexture->ActiveTextureUnit = unit;

@@ -7,8 +7,8 @@
 #include "opengl/state/vertex_size_bits.h"
 #include "opengl/swrast/vertex/normal_mode.h"
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/current_state.h"
@@ -98,7 +98,7 @@ void SwTexCoordPass(GlContext& ctx, SwVertexBuffer& buffer) {
 // The second generation sends q only for the units that use it.
 void SwTexCoordPassTrackQ(GlContext& ctx, SwVertexBuffer& buffer) {
   SwTexCoordPass(ctx, buffer);
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     if (!ctx.unitTextures->unitTexture[unit]) continue;
     for (const SwVertex& vertex : buffer.NewVertices()) buffer.unitQNotOne[unit] |= vertex.texCoord[unit][kW] != 1.0f;
   }

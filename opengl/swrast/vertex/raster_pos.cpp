@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/current_context.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/core/transform/stacks.h"
@@ -76,7 +76,7 @@ void LightAndProject(GlContext& ctx, SwVertex& vertex) {
 void ComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
   SwFinishVertex(ctx, vertex, SW_VTX_EYE_NORMAL);
   const uint32_t activeUnit = ctx.activeTexture->ActiveTextureUnit;
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     ctx.activeTexture->ActiveTextureUnit = unit;
     ctx.vertexProcs->TexCoordProcs[unit](ctx, vertex);
   }

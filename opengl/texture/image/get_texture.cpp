@@ -1,9 +1,9 @@
 // The queries of texture units, objects, levels and images.
 #include <utility>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/query_entry.h"
@@ -70,7 +70,7 @@ Answer FindEnvParameter(GlContext& ctx, GLenum target, GLenum name) {
 
 Answer FindGenParameter(GlContext& ctx, GLenum coordinate, GLenum name) {
   const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
-  if (unit >= ctx.unitCounts->MaxTextureCoordUnits) return Refusal(GL_INVALID_OPERATION);
+  if (unit >= ctx.coordUnitCounts->MaxTextureCoordUnits) return Refusal(GL_INVALID_OPERATION);
   if (coordinate < GL_S || coordinate > GL_Q) return Refusal(GL_INVALID_ENUM);
   const TexGenCoord& generation = ctx.textureUnits->units[unit].texGen[coordinate - GL_S];
   switch (name) {

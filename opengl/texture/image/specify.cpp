@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/state/active_texture.h"
@@ -178,7 +178,7 @@ GLenum TexValidateCompressedImageArgs(const GlContext& ctx, const ImageArguments
   if (!IsDxtFormat(image.internalFormat)) return GL_INVALID_ENUM;
   if (shape.border != 0) return GL_INVALID_OPERATION;
   if (!IsCompressedImageSize(image.internalFormat, shape.width, shape.height, imageSize)) return GL_INVALID_VALUE;
-  if (ctx.activeTexture->ActiveTextureUnit >= ctx.unitCounts->MaxTextureImageUnits) return GL_INVALID_OPERATION;
+  if (ctx.activeTexture->ActiveTextureUnit >= ctx.textureUnitCounts->MaxTextureImageUnits) return GL_INVALID_OPERATION;
   return IsLevelIndex(ctx, image.level) ? TexCheckImageShape(image) : GL_INVALID_VALUE;
 }
 

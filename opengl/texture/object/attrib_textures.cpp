@@ -1,7 +1,8 @@
 // The GL_TEXTURE_BIT attribute group: bindings, the parameters of the bound objects, environments and generation.
 #include "opengl/texture/object/attrib_textures.h"
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
@@ -87,7 +88,7 @@ void SaveTextures(GlContext& ctx, AttribEntry& entry) {
   SavedTextures& saved = entry.textures;
   saved.activeUnit = ctx.activeTexture->ActiveTextureUnit;
   saved.matrixUnit = ctx.transform->TextureMatrixUnit;
-  saved.imageUnits = ctx.unitCounts->MaxTextureImageUnits;
+  saved.imageUnits = ctx.textureUnitCounts->MaxTextureImageUnits;
   saved.unitKeyA = ctx.unitKeys->unitKeyA;
   saved.unitKeyB = ctx.unitKeys->unitKeyB;
 
@@ -112,9 +113,9 @@ void RestoreTextures(GlContext& ctx, const AttribEntry& entry) {
   ctx.transform->TextureMatrixUnit = saved.matrixUnit;
   CoreSelectMatrixStack(ctx);
 
-  CoreMarkTextureUnitsEdited(ctx, LowBits(ctx.unitCounts->MaxActiveTextureUnits));
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.unitCounts->MaxActiveTextureUnits));
-  CoreMarkTexGenUnits(ctx, LowBits(ctx.unitCounts->MaxTextureCoordUnits));
+  CoreMarkTextureUnitsEdited(ctx, LowBits(ctx.textureUnitCounts->MaxActiveTextureUnits));
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.textureUnitCounts->MaxActiveTextureUnits));
+  CoreMarkTexGenUnits(ctx, LowBits(ctx.coordUnitCounts->MaxTextureCoordUnits));
   CoreMarkDirty(ctx, DirtyBitB::kTextureEnv);
 }
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
@@ -65,7 +65,7 @@ TextureObject* FindNamed(const GlContext& ctx, GLuint name) {
 
 uint32_t EnabledUnitsBinding(const GlContext& ctx, const TextureObject& texture) {
   uint32_t units = 0;
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureImageUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.textureUnitCounts->MaxTextureImageUnits; ++unit) {
     const bool binds = ctx.textureBindings->boundTextures[unit][texture.targetIndex] == &texture;
     if (binds && TexIsUnitEnabled(ctx, unit)) units |= 1u << unit;
   }
@@ -233,7 +233,7 @@ void TexBindDefault(GlContext& ctx, uint32_t unit, TextureTarget target) {
 }
 
 void TexUnbindDeletedTexture(GlContext& ctx, GLuint name) {
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureImageUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.textureUnitCounts->MaxTextureImageUnits; ++unit) {
     for (const TextureObject* bound : ctx.textureBindings->boundTextures[unit]) {
       if (bound->name == name) TexBindDefault(ctx, unit, bound->targetIndex);
     }
@@ -247,7 +247,7 @@ TextureObject& TexRunUnbindHook(GlContext& ctx, TextureObject& texture) {
 }
 
 bool RefusedWithoutImageUnit(GlContext& ctx) {
-  if (ctx.activeTexture->ActiveTextureUnit < ctx.unitCounts->MaxTextureImageUnits) return false;
+  if (ctx.activeTexture->ActiveTextureUnit < ctx.textureUnitCounts->MaxTextureImageUnits) return false;
   IcdSetGlError(GL_INVALID_OPERATION);
   return true;
 }

@@ -4,7 +4,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
@@ -205,7 +205,7 @@ GLenum SetEnvironment(GlContext& ctx, TextureEnvRecord& env, GLenum name, const 
 
 // A combiner that reads the secondary colour needs the transform stage to pass it on.
 void NoteSecondaryColorUse(GlContext& ctx) {
-  const auto units = std::span(ctx.textureUnits->units).first(ctx.unitCounts->MaxTextureUnits);
+  const auto units = std::span(ctx.textureUnits->units).first(ctx.textureUnitCounts->MaxTextureUnits);
   const bool used = std::ranges::any_of(units, [](const TextureUnitState& unit) {
     return std::ranges::count(unit.env.sourceRgb, GL_SECONDARY_COLOR_ZRVX);
   });
@@ -249,7 +249,7 @@ void TexTexEnv(GLenum target, GLenum name, T value) {
 Vec4* ActiveBumpMatrix(GlContext& ctx) {
   if (RefusedInsidePrimitive(ctx)) return nullptr;
   const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
-  if (unit < ctx.unitCounts->MaxTextureUnits) return &ctx.textureUnits->units[unit].bumpRotMatrix;
+  if (unit < ctx.textureUnitCounts->MaxTextureUnits) return &ctx.textureUnits->units[unit].bumpRotMatrix;
   IcdSetGlError(GL_INVALID_OPERATION);
   return nullptr;
 }
@@ -291,7 +291,7 @@ void TexGetTexBumpParameterZRV(GLenum name, T* values) {
 }  // namespace
 
 void TexInitEnvironments(GlContext& ctx) {
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureImageUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.textureUnitCounts->MaxTextureImageUnits; ++unit) {
     CallIfSet(ctx.layerTextures->SetTextureLodBias, ctx, ctx.textureUnits->units[unit].env);
     PackEnvironment(ctx, unit);
   }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
@@ -66,7 +66,7 @@ void TexTexGenv(GLenum coord, GLenum name, const T* values) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   const uint32_t unit = ctx.activeTexture->ActiveTextureUnit;
-  if (unit >= ctx.unitCounts->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (unit >= ctx.coordUnitCounts->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
   if (coord < GL_S || coord > GL_Q) return IcdSetGlError(GL_INVALID_ENUM);
 
   TexGenState& state = ctx.textureUnits->units[unit];

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/core/state/validate.h"
@@ -196,7 +196,7 @@ void TexDistrustVideoCopies() { ++displayEpoch; }
 void TexCatchUpWithDisplay(GlContext& ctx) {
   const uint32_t epoch = displayEpoch;
   if (std::exchange(ctx.textureBindings->displayEpoch, epoch) == epoch) return;
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.unitCounts->MaxTextureImageUnits));
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.textureUnitCounts->MaxTextureImageUnits));
 }
 
 FenceRecord* TexLastUseFence(GlContext& ctx) {
@@ -307,7 +307,7 @@ void TexUploadLevels2D(GlContext& ctx, TextureObject& texture, VideoPlacement pl
 
 bool TexValidateBoundTextures(GlContext& ctx) {
   const bool buffersAreReachable = HasAllBits(ctx.surfaces->DrawAccessMask, ctx.surfaces->DrawSurfaceMask);
-  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.unitCounts->MaxTextureImageUnits);
+  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.textureUnitCounts->MaxTextureImageUnits);
   bool ready = true;
   for (TextureObject* texture : std::span(ctx.unitTextures->unitTexture).first(units)) {
     if (!texture) continue;
@@ -319,7 +319,7 @@ bool TexValidateBoundTextures(GlContext& ctx) {
 }
 
 void TexValidateTextureResidency(GlContext& ctx) {
-  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.unitCounts->MaxTextureImageUnits);
+  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.textureUnitCounts->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
     TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (!texture) continue;

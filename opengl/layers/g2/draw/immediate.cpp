@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <span>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
@@ -80,7 +81,7 @@ struct DirectNormal {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const auto stream = DecodeVertexStream(target, ctx.unitCounts->MaxVertexStreams);
+    const auto stream = DecodeVertexStream(target, ctx.vertexUnitCounts->MaxVertexStreams);
     if (stream == 0u) return Take<kCount>(v);
     if (stream) ctx.current->normals[*stream] = NormalVector(v);
   }
@@ -107,7 +108,7 @@ struct DirectTexCoord {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxTextureCoordUnits);
+    const auto unit = DecodeTextureUnit(target, ctx.coordUnitCounts->MaxTextureCoordUnits);
     if (!unit) return;
     if (*unit < kFetchedUnits) return Write<kCount>(ctx, *unit, PlainVector<kCount>(v));
     ctx.current->texCoords[*unit] = PlainVector<kCount>(v);

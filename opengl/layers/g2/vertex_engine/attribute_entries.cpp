@@ -1,8 +1,8 @@
 #include "opengl/layers/g2/vertex_engine/attribute_entries.h"
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
@@ -50,7 +50,7 @@ struct ShaderMultiTexCoord {
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
     const uint32_t unit = G2TextureUnitOfTarget(target);
-    if (unit >= ctx.unitCounts->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_ENUM);
+    if (unit >= ctx.coordUnitCounts->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_ENUM);
     TakeCoordinates(ctx, unit, PlainVector<kCount>(v));
   }
 };

@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
@@ -116,7 +117,7 @@ void EmitEngineState(GlContext& ctx) {
 bool EyeSpaceUsed(const GlContext& ctx) {
   const TextureEnables& textureEnables = *ctx.textureEnables;
   if (ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.fogEnables->Has(FogEnable::kFog)) return true;
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     if (textureEnables.TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen)) return true;
   }
   return false;
@@ -149,7 +150,7 @@ bool TryQuickPath(GlContext& ctx, const ProgramNeeds& program) {
 void MarkFragmentProgramUnits(GlContext& ctx) {
   CoreMarkDirty(ctx, DirtyBitA::kTexture);
   if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) {
-    ctx.dirty->DirtyTextureUnits |= LowBits(ctx.unitCounts->MaxActiveTextureUnits);
+    ctx.dirty->DirtyTextureUnits |= LowBits(ctx.textureUnitCounts->MaxActiveTextureUnits);
   } else {
     ctx.dirty->DirtyTextureUnits |= 1u << 1;
   }
@@ -205,7 +206,7 @@ bool ValidateTextureUnits(GlContext& ctx) {
   DirtyState& dirty = *ctx.dirty;
   uint32_t engineUnits = 0;
   const uint32_t units = dirty.DirtyTextureUnits;
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxActiveTextureUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.textureUnitCounts->MaxActiveTextureUnits; ++unit) {
     if (!HasBit(units, unit)) continue;
     SwResolveUnitTexture(ctx, unit);
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -90,8 +91,8 @@ bool SecondaryColorUsed(const GlContext& ctx) {
 
 // The units whose coordinates go: those that the fragment program or shader reads, else those with a target.
 uint32_t CoordinateUnits(const GlContext& ctx) {
-  const uint32_t units =
-      std::min({ctx.unitCounts->MaxTextureUnits, ctx.unitCounts->MaxTextureCoordUnits, kFixedFunctionUnits});
+  const uint32_t units = std::min(
+      {ctx.textureUnitCounts->MaxTextureUnits, ctx.coordUnitCounts->MaxTextureCoordUnits, kFixedFunctionUnits});
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading))
     return ctx.features->fragmentTexCoordUnits & LowBits(units);
   uint32_t mask = 0;

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/selectors.h"
@@ -126,7 +127,7 @@ struct DirectTexCoord {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const std::optional<uint32_t> found = DecodeTextureUnit(target, ctx.unitCounts->MaxTextureCoordUnits);
+    const std::optional<uint32_t> found = DecodeTextureUnit(target, ctx.coordUnitCounts->MaxTextureCoordUnits);
     if (!found) return;
     const uint32_t unit = *found;
     const Vec4 st = PlainVector<kCount>(v);
@@ -171,7 +172,7 @@ auto PlainNormalEntry(const DispatchTable& table) {
 
 // The stream's number, or none after the error is recorded.
 std::optional<uint32_t> StreamOf(const GlContext& ctx, GLenum stream) {
-  if (stream < kFirstStream || stream - kFirstStream >= ctx.unitCounts->MaxVertexStreams) {
+  if (stream < kFirstStream || stream - kFirstStream >= ctx.vertexUnitCounts->MaxVertexStreams) {
     IcdSetGlError(GL_INVALID_ENUM);
     return std::nullopt;
   }

@@ -4,7 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/curvetta_weights.h"
@@ -188,7 +189,7 @@ class RectangleScales {
  public:
   explicit RectangleScales(GlContext& ctx) : ctx_(ctx) {
     if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return;
-    const uint32_t units = std::min(ctx.unitCounts->MaxTextureUnits, ctx.unitCounts->MaxTextureCoordUnits);
+    const uint32_t units = std::min(ctx.textureUnitCounts->MaxTextureUnits, ctx.coordUnitCounts->MaxTextureCoordUnits);
     for (uint32_t unit = 0; unit < std::min<uint32_t>(units, kTextureCoordSlots); ++unit) {
       const Flags<UnitEnable> enables = ctx.textureEnables->TexImageUnitEnables[unit];
       const TextureObject* texture = ctx.unitTextures->unitTexture[unit];

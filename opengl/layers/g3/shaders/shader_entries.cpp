@@ -1,9 +1,9 @@
 // The attribute entries of shader mode. The immediate entries write an attribute to a fixed input register of the
 // engine; the compile numbers a shader's inputs densely, so that register may hold a value of the shader's own. Such
 // an attribute is only stored, unless the shader reads it.
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/core/vertex/conversion.h"
@@ -79,7 +79,7 @@ struct ShaderModeMultiTexCoord {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const std::optional<uint32_t> found = DecodeTextureUnit(target, ctx.unitCounts->MaxTextureCoordUnits);
+    const std::optional<uint32_t> found = DecodeTextureUnit(target, ctx.coordUnitCounts->MaxTextureCoordUnits);
     if (!found) return;
     const uint32_t unit = *found;
     const HardwareLock lock(ctx.SharesObjects);

@@ -3,7 +3,7 @@
 // read sends them again, and that the variant's routes and output words are put back before the registers go.
 #include <utility>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -53,7 +53,7 @@ void LeaveShaderMode(GlContext& ctx) {
   CoreMarkDirty(ctx, kMaterial);
   CoreMarkDirty(ctx, kTexGen);
   CoreMarkDirty(ctx, kTexture);
-  dirty.DirtyTextureUnits |= UnitBits(ctx.unitCounts->MaxTextureImageUnits);
+  dirty.DirtyTextureUnits |= UnitBits(ctx.textureUnitCounts->MaxTextureImageUnits);
   dirty.DirtyVertexShaderParts = VertexShaderPart::kAll;
   CoreMarkDirty(ctx, kFog);
   paths.vertexProgramReselect = true;

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <span>
 
+#include "opengl/base/draw_buffer_counts.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
@@ -298,7 +298,7 @@ bool G3AttachContext(GlContext& ctx) {
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 
   ctx.limits->aliasedLineWidth.maximum = kAliasedLineWidthAtAttach;
-  ctx.unitCounts->maxDrawBuffers = kDrawBuffers;
+  ctx.drawBufferCounts->maxDrawBuffers = kDrawBuffers;
   ProgInitFixedFunctionState(ctx, kFixedFunctionLayerValue);
   if (ctx.vertexPathSettings->FastTclEnabled) G3InstallVertexShaderProcs(ctx);
   state.emulationUnit = kNoEmulationUnit;

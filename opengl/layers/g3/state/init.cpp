@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "common/fixed_text.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
@@ -45,18 +47,18 @@ constexpr float kLargestLodBias = 16.0f;
 
 void SetLimits(GlContext& ctx) {
   ImplementationLimits& limits = *ctx.limits;
-  UnitCounts& units = *ctx.unitCounts;
   limits.maxTextureSize = 2048;
   limits.maxTextureLevels = 12;
-  units.MaxTextureUnits = units.MaxTextureCoordUnits = units.MaxActiveTextureUnits = kFixedFunctionUnits;
-  units.MaxTextureImageUnits = kImageUnits;
+  ctx.textureUnitCounts->MaxTextureUnits = ctx.coordUnitCounts->MaxTextureCoordUnits =
+      ctx.textureUnitCounts->MaxActiveTextureUnits = kFixedFunctionUnits;
+  ctx.textureUnitCounts->MaxTextureImageUnits = kImageUnits;
   limits.smoothPointSize.minimum = 1.0f;
   limits.smoothPointSize.maximum = 64.0f;
   limits.maxTextureAnisotropy = 16;
   limits.aliasedPointSize.maximum = 1024;
   limits.aliasedLineWidth.maximum = 128;
-  units.MaxVertexUnits = 4;
-  units.MaxVertexStreams = 2;
+  ctx.vertexUnitCounts->MaxVertexUnits = 4;
+  ctx.vertexUnitCounts->MaxVertexStreams = 2;
   // The texture filter words hold a level-of-detail bias in 32nds over ten bits with a sign.
   limits.maxTextureLodBias = kLargestLodBias;
   ctx.textureTraits->bumpUnitCount = kFixedFunctionUnits;

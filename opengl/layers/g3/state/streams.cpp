@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -140,7 +141,8 @@ void G3SetupTclOutputStreams(GlContext& ctx) {
     add({OutputAttribute::kSecondaryColor});
   }
 
-  const uint32_t units = std::min(ctx.unitCounts->MaxActiveTextureUnits, ctx.unitCounts->MaxTextureCoordUnits);
+  const uint32_t units =
+      std::min(ctx.textureUnitCounts->MaxActiveTextureUnits, ctx.coordUnitCounts->MaxTextureCoordUnits);
   const uint32_t shaded = ctx.features->fragmentTexCoordUnits;
   for (uint32_t unit = 0; unit < std::min(units, kFixedFunctionCoordUnits); ++unit) {
     const bool wanted = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading)

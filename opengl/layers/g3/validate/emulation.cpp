@@ -7,7 +7,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
@@ -139,7 +139,8 @@ void MarkUnitTexture(GlContext& ctx, int32_t unit) {
 }
 
 int32_t ChooseEmulationUnit(GlContext& ctx) {
-  const int32_t units = std::min<int32_t>(kFixedFunctionUnits, static_cast<int32_t>(ctx.unitCounts->MaxTextureUnits));
+  const int32_t units =
+      std::min<int32_t>(kFixedFunctionUnits, static_cast<int32_t>(ctx.textureUnitCounts->MaxTextureUnits));
   for (int32_t unit = units - 1; unit >= 0; --unit) {
     if (!UnitBusy(ctx, static_cast<uint32_t>(unit))) return unit;
   }

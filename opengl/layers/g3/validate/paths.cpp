@@ -3,7 +3,8 @@
 #include <bit>
 #include <cmath>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/dlist/store/record.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -157,7 +158,7 @@ bool ChipCanTransform(GlContext& ctx) {
     return false;
   // A primitive that the processor's pipeline took over stays with it until its next glBegin.
   if (ctx.geometry->PolygonFallback) return false;
-  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.unitCounts->MaxTextureImageUnits);
+  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.textureUnitCounts->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
     if (TextureNeedsSoftware(ctx.unitTextures->unitTexture[unit])) return false;
   }
@@ -277,7 +278,7 @@ void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
     AddCaptureStage(paths, kNormalSource);
     if (flags.colorMaterial) AddCaptureStage(paths, kColorSource);
   }
-  const uint32_t units = std::min(ctx.unitCounts->MaxTextureUnits, ctx.unitCounts->MaxTextureCoordUnits);
+  const uint32_t units = std::min(ctx.textureUnitCounts->MaxTextureUnits, ctx.coordUnitCounts->MaxTextureCoordUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
     if (HasTarget(ctx, unit)) AddCaptureStage(paths, kTexCoordSource + unit);
   }
@@ -312,7 +313,7 @@ uint32_t OutputUnits(const GlContext& ctx) {
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading))
     return ctx.features->fragmentTexCoordUnits;
   uint32_t units = 0;
-  const uint32_t limit = std::min(ctx.unitCounts->MaxTextureUnits, ctx.unitCounts->MaxTextureCoordUnits);
+  const uint32_t limit = std::min(ctx.textureUnitCounts->MaxTextureUnits, ctx.coordUnitCounts->MaxTextureCoordUnits);
   for (uint32_t unit = 0; unit < std::min(limit, kFixedFunctionUnits); ++unit) {
     if (HasTarget(ctx, unit) && ctx.unitTextures->unitTexture[unit] != nullptr) units |= 1u << unit;
   }

@@ -1,6 +1,7 @@
 #include "opengl/layers/g3/validate/raster_path.h"
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -75,7 +76,7 @@ bool TextureStateWritten(const GlContext& ctx) { return ctx.hooks->UpdateTexture
 
 // The chip samples neither a texture that lies outside video memory nor one with a border or level-of-detail limits.
 bool ChipSamplesTextures(const GlContext& ctx) {
-  const uint32_t units = UnitsInUse(ctx, ctx.unitCounts->MaxTextureImageUnits);
+  const uint32_t units = UnitsInUse(ctx, ctx.textureUnitCounts->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) continue;
@@ -162,7 +163,7 @@ bool ProgramSizesPoints(GlContext& ctx) {
 // Appends the units whose coordinates the vertices carry, lowest first, and answers how many there are.
 uint32_t ChooseCoordinateUnits(const GlContext& ctx, std::array<int32_t, kCoordinateSets>& units) {
   const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
-  const uint32_t sets = std::min(ctx.unitCounts->MaxTextureCoordUnits, kCoordinateSets);
+  const uint32_t sets = std::min(ctx.coordUnitCounts->MaxTextureCoordUnits, kCoordinateSets);
   uint32_t count = 0;
   if (fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading)) {
     uint32_t mask = ctx.features->fragmentTexCoordUnits;

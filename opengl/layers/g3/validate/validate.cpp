@@ -3,7 +3,7 @@
 #include <bit>
 #include <utility>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
@@ -319,7 +319,7 @@ void FullDerivation(GlContext& ctx) {
   // its fragment stages from these flags and the units they texture.
   SwUpdateRasterFlags(ctx);
   // Every unit's texture, as the software pipeline's own pass finds it: the engine's path reads them from here on.
-  for (uint32_t unit = 0; unit < ctx.unitCounts->MaxTextureImageUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.textureUnitCounts->MaxTextureImageUnits; ++unit) {
     SwResolveUnitTexture(ctx, unit);
     if (ctx.unitTextures->unitTexture[unit] != nullptr) dirty.DirtyD |= 1u << unit;
   }
@@ -409,7 +409,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
       CallIfSet(paths.peers.updateFragmentStage, ctx);
     }
     CoreMarkDirty(ctx, kTexture);
-    dirty.DirtyTextureUnits |= UnitBits(ctx.unitCounts->MaxTextureImageUnits);
+    dirty.DirtyTextureUnits |= UnitBits(ctx.textureUnitCounts->MaxTextureImageUnits);
   }
   DeriveVertexBlendUnits(ctx);
   const auto [front, back] = ctx.polygon->mode;
@@ -461,7 +461,8 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     ProgBuildFogKey(ctx);
   }
   if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) {
-    if (HwPrepareResidentTextures(ctx, std::min(ctx.features->EnabledUnitLimit, ctx.unitCounts->MaxTextureImageUnits)))
+    if (HwPrepareResidentTextures(
+            ctx, std::min(ctx.features->EnabledUnitLimit, ctx.textureUnitCounts->MaxTextureImageUnits)))
       return Pass::kAgain;
     if (dirty.DirtyA.Empty() && dirty.DirtyB.Empty()) return Pass::kDone;
   }

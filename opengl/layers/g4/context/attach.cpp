@@ -6,8 +6,10 @@
 
 #include "common/fixed_text.h"
 #include "opengl/base/allocation.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/frontend/services/context_strings.h"
@@ -64,7 +66,6 @@ constexpr float kLargestLodBias = 16.0f;
 
 void SetLimits(GlContext& ctx) {
   ImplementationLimits& limits = *ctx.limits;
-  UnitCounts& units = *ctx.unitCounts;
   limits.maxTextureSize = kMaxTextureSize;
   limits.maxTextureLevels = kMipLevels;
   limits.max3DTextureSize = kMax3DTextureSize;
@@ -72,10 +73,11 @@ void SetLimits(GlContext& ctx) {
   limits.smoothPointSize.minimum = limits.smoothLineWidth.minimum = 1.0f;
   limits.smoothPointSize.maximum = limits.smoothLineWidth.maximum = kLargestPointOrLine;
   limits.aliasedPointSize.maximum = limits.aliasedLineWidth.maximum = static_cast<int32_t>(kLargestPointOrLine);
-  units.MaxVertexUnits = kVertexUnits;
-  units.MaxVertexStreams = kVertexStreams;
-  units.MaxTextureUnits = units.MaxTextureCoordUnits = units.MaxActiveTextureUnits = kTextureCoordUnits;
-  units.MaxTextureImageUnits = kTextureImageUnits;
+  ctx.vertexUnitCounts->MaxVertexUnits = kVertexUnits;
+  ctx.vertexUnitCounts->MaxVertexStreams = kVertexStreams;
+  ctx.textureUnitCounts->MaxTextureUnits = ctx.coordUnitCounts->MaxTextureCoordUnits =
+      ctx.textureUnitCounts->MaxActiveTextureUnits = kTextureCoordUnits;
+  ctx.textureUnitCounts->MaxTextureImageUnits = kTextureImageUnits;
   // Levels are chosen by the processor, which draws every minification between them and runs any bias.
   limits.maxTextureLodBias = kLargestLodBias;
   // The generated pixel programs perturb the coordinates of any unit that they sample.

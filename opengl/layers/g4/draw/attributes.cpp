@@ -2,8 +2,9 @@
 
 #include <type_traits>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/errors.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
@@ -54,7 +55,7 @@ struct G4MultiTexCoord {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    if (const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxTextureCoordUnits)) {
+    if (const auto unit = DecodeTextureUnit(target, ctx.coordUnitCounts->MaxTextureCoordUnits)) {
       StoreTexCoord<kCount>(ctx, *unit, v);
     }
   }
@@ -65,7 +66,7 @@ struct G4ShaderMultiTexCoord {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const auto unit = DecodeTextureUnit(target, ctx.unitCounts->MaxTextureCoordUnits);
+    const auto unit = DecodeTextureUnit(target, ctx.coordUnitCounts->MaxTextureCoordUnits);
     if (!unit) return;
     const HardwareLock lock(ctx.SharesObjects);
     if (!lock) return;
@@ -120,7 +121,7 @@ void ForwardNormal(const DispatchTable& table, const T* v) {
 
 // Only the first stream is the chip's; the second is accepted and its values dropped.
 std::optional<uint32_t> StreamOf(const GlContext& ctx, GLenum stream) {
-  return DecodeVertexStream(stream, ctx.unitCounts->MaxVertexStreams);
+  return DecodeVertexStream(stream, ctx.vertexUnitCounts->MaxVertexStreams);
 }
 
 struct G4VertexStream {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
@@ -94,8 +96,8 @@ uint32_t UnitBits(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1
 // A fragment program or shader may sample any unit, whatever the units' enables say.
 uint32_t SampledUnits(const GlContext& ctx) {
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading))
-    return ctx.unitCounts->MaxTextureImageUnits;
-  return std::min(ctx.features->EnabledUnitLimit, ctx.unitCounts->MaxTextureImageUnits);
+    return ctx.textureUnitCounts->MaxTextureImageUnits;
+  return std::min(ctx.features->EnabledUnitLimit, ctx.textureUnitCounts->MaxTextureImageUnits);
 }
 
 bool DefaultLodClamps(const TextureObject& texture) {
@@ -214,7 +216,7 @@ bool EyeSpaceNeeded(const GlContext& ctx) {
 void DeriveVertexBlend(GlContext& ctx) {
   uint32_t weights = 0;
   if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) {
-    const uint32_t units = std::min<uint32_t>(ctx.unitCounts->MaxVertexUnits, kVertexUnitSlots);
+    const uint32_t units = std::min<uint32_t>(ctx.vertexUnitCounts->MaxVertexUnits, kVertexUnitSlots);
     const auto enabled = static_cast<uint32_t>(std::popcount(ctx.vertexEnables->VertexUnitMask & UnitBits(units)));
     weights = enabled != 0 && ctx.vertexEnables->Has(VertexEnable::kWeightSumUnity) ? enabled - 1 : enabled;
   }
@@ -327,7 +329,8 @@ Pass RunPass(GlContext& ctx) {
     return Pass::kDone;
   }
   if (!shader && dirty.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
-  if (dirty.DirtyA.Has(kFragmentProgram)) dirty.DirtyTextureUnits |= UnitBits(ctx.unitCounts->MaxTextureImageUnits);
+  if (dirty.DirtyA.Has(kFragmentProgram))
+    dirty.DirtyTextureUnits |= UnitBits(ctx.textureUnitCounts->MaxTextureImageUnits);
   DeriveVertexBlend(ctx);
   const auto [front, back] = ctx.polygon->mode;
   state.polygonModeNotFill = front != GL_FILL || back != GL_FILL;
@@ -383,7 +386,7 @@ void LeaveShaderMode(GlContext& ctx) {
   ctx.layerValidation->SetupArrayFormats = G4SetupArrayFormats;
   validation.ValidateProc = G4ValidateState;
   CoreMarkDirty(ctx, kVertexBlend, kVertexShader, kArrays, kCurvetta, kLighting, kMaterial, kTexture, kTexGen);
-  dirty.DirtyTextureUnits |= UnitBits(ctx.unitCounts->MaxTextureImageUnits);
+  dirty.DirtyTextureUnits |= UnitBits(ctx.textureUnitCounts->MaxTextureImageUnits);
   dirty.DirtyB |= DIRTY_FULL;
   G4ValidateState(ctx);
 }
@@ -549,7 +552,7 @@ void G4SelectPrimitivePaths(GlContext& ctx) {
   G4ContextState& state = G4(ctx);
   state.emitTextureUnitCount = 0;
   // A program's vertices carry the sets that it writes; otherwise those of the units with a texture.
-  const uint32_t sets = std::min<uint32_t>(ctx.unitCounts->MaxTextureCoordUnits, kG4EmittedUnits);
+  const uint32_t sets = std::min<uint32_t>(ctx.coordUnitCounts->MaxTextureCoordUnits, kG4EmittedUnits);
   const uint32_t units = programs ? sets : std::min<uint32_t>(ctx.features->EnabledUnitLimit, sets);
   for (uint32_t unit = 0; unit < units && state.emitTextureUnitCount < kG4EmittedUnits; ++unit) {
     const bool carried = programs ? HasBit(facts.writtenUnits, unit) : ctx.unitTextures->unitTexture[unit] != nullptr;

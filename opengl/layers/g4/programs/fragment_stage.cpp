@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g4/g4_context.h"
@@ -96,7 +96,8 @@ bool G4CompileFragmentProgram(GlContext& ctx, bool force) {
   if (fresh || force || compiled->block == 0 || setsMoved) {
     OwnedArray<uint32_t> words;
     uint32_t count = 0;
-    if (G4BuildFragmentProgramStream(ctx, *program.parsed, ctx.unitCounts->MaxTextureImageUnits, {words, count})) {
+    if (G4BuildFragmentProgramStream(ctx, *program.parsed, ctx.textureUnitCounts->MaxTextureImageUnits,
+                                     {words, count})) {
       Register(ctx, compiled->block, words, count);
       compiled->fogSet = derived.fogInterpolator;
       compiled->positionSet = derived.positionInterpolator;

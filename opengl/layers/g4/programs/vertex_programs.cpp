@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g4/g4_context.h"
@@ -37,8 +37,9 @@ class RectangleScales {
  public:
   explicit RectangleScales(GlContext& ctx) : ctx_(ctx) {
     if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) return;
-    const uint32_t units = std::min<uint32_t>({ctx.features->EnabledUnitLimit, ctx.unitCounts->MaxTextureCoordUnits,
-                                               static_cast<uint32_t>(kTextureCoordSlots)});
+    const uint32_t units =
+        std::min<uint32_t>({ctx.features->EnabledUnitLimit, ctx.coordUnitCounts->MaxTextureCoordUnits,
+                            static_cast<uint32_t>(kTextureCoordSlots)});
     for (uint32_t unit = 0; unit < units; ++unit) {
       const Flags<UnitEnable> enables = ctx.textureEnables->TexImageUnitEnables[unit];
       const TextureObject* texture = ctx.unitTextures->unitTexture[unit];

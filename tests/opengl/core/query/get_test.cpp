@@ -2,10 +2,11 @@
 #include <set>
 
 #include "common/boards.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/core/query/state_table.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/state/current_state.h"
@@ -367,12 +368,12 @@ TEST_F(Get, ARefusedQueryWritesNothing) {
   };
   expectRefused(GL_INVALID_ENUM, GL_DRAW_BUFFER4_ZRV);
   glActiveTextureARB(GL_TEXTURE2);
-  ctx().unitCounts->MaxTextureCoordUnits = ctx().unitCounts->MaxTextureImageUnits = 2;
+  ctx().coordUnitCounts->MaxTextureCoordUnits = ctx().textureUnitCounts->MaxTextureImageUnits = 2;
   for (const GLenum name : {GL_CURRENT_TEXTURE_COORDS, GL_CURRENT_RASTER_TEXTURE_COORDS, GL_TEXTURE_MATRIX,
                             GL_TEXTURE_BINDING_2D, GL_TEXTURE_2D}) {
     expectRefused(GL_INVALID_OPERATION, name);
   }
-  ctx().unitCounts->MaxTextureCoordUnits = ctx().unitCounts->MaxTextureImageUnits = 3;
+  ctx().coordUnitCounts->MaxTextureCoordUnits = ctx().textureUnitCounts->MaxTextureImageUnits = 3;
 
   glBegin(GL_POINTS);
   expectRefused(GL_INVALID_OPERATION, GL_POINT_SIZE);

@@ -2,7 +2,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/core/state/fragment_ops.h"
 #include "opengl/state/active_texture.h"
 #include "opengl/state/alpha_test_table.h"
@@ -83,7 +83,7 @@ TEST_F(Setters, BadArgumentsAreRefused) {
   ExpectRefused(GL_INVALID_VALUE, [&] { glPointParameterfARB(GL_POINT_DISTANCE_ATTENUATION, 1); });
   ExpectRefused(GL_INVALID_VALUE, [&] { glPointParameteriNV(GL_POINT_SPRITE_R_MODE_NV, GL_T); });
 
-  ctx().activeTexture->ActiveTextureUnit = ctx().unitCounts->MaxTextureImageUnits;
+  ctx().activeTexture->ActiveTextureUnit = ctx().textureUnitCounts->MaxTextureImageUnits;
   ExpectRefused(GL_INVALID_OPERATION, [&] { glEnable(GL_TEXTURE_2D); });
 
   ctx().generation = 1;

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "opengl/base/arena.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/current_state.h"
@@ -121,7 +121,7 @@ TEST_F(Matrices, BadArgumentsAreRefused) {
   ExpectRefused(GL_INVALID_VALUE, [&] { glFrustum(-1, 1, -1, 1, 0, 1); });
   ExpectRefused(GL_INVALID_VALUE, [&] { glFrustum(1, 1, -1, 1, 1, 2); });
   ExpectRefused(GL_INVALID_VALUE, [&] { glOrtho(-1, 1, -1, 1, 2, 2); });
-  ctx().transform->TextureMatrixUnit = ctx().unitCounts->MaxTextureCoordUnits;
+  ctx().transform->TextureMatrixUnit = ctx().coordUnitCounts->MaxTextureCoordUnits;
   ExpectRefused(GL_INVALID_OPERATION, [&] { glMatrixMode(GL_TEXTURE); });
 }
 

@@ -1,5 +1,6 @@
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/state/active_texture.h"
 #include "opengl/state/array_state.h"
@@ -58,7 +59,7 @@ TEST_F(Attributes, UnitsAndStreamsAreDecodedAndLimited) {
   EXPECT_EQ(current().streamPositions[1], (Vec4{5, 6, 0, 1}));
 
   ExpectRefused(GL_INVALID_ENUM,
-                [&] { glMultiTexCoord1fARB(GL_TEXTURE0_ARB + ctx().unitCounts->MaxTextureCoordUnits, 1); });
+                [&] { glMultiTexCoord1fARB(GL_TEXTURE0_ARB + ctx().coordUnitCounts->MaxTextureCoordUnits, 1); });
   ExpectRefused(GL_INVALID_ENUM, [] { glActiveTextureARB(GL_TEXTURE0_ARB - 1); });
   ExpectRefused(GL_INVALID_ENUM, [] { glVertexStream3fZRV(GL_VERTEX_SOURCE_ZRV, 1, 2, 3); });
   ExpectRefused(GL_INVALID_ENUM, [] { glNormalStream3bZRV(GL_VERTEX_STREAM2_ZRV, 1, 2, 3); });
@@ -96,7 +97,7 @@ TEST_F(Attributes, StreamsOtherThanTheFirstKeepTheirOwnPositionAndNormal) {
 }
 
 TEST_F(Attributes, TheTextureStackFollowsTheActiveUnitWhileThatHasOne) {
-  ctx().unitCounts->MaxActiveTextureUnits = 16;
+  ctx().textureUnitCounts->MaxActiveTextureUnits = 16;
   glMatrixMode(GL_TEXTURE);
   glActiveTextureARB(GL_TEXTURE0_ARB + 2);
   glActiveTextureARB(GL_TEXTURE0_ARB + 10);

@@ -2,7 +2,7 @@
 #include <bit>
 
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/patch_list.h"
@@ -35,8 +35,8 @@ using State = G2Test;
 
 TEST_F(State, TheContextDescribesTheChip) {
   EXPECT_THAT(ctx->rendererString->c_str(), StartsWith("Tessel 6600"));
-  EXPECT_EQ(ctx->unitCounts->MaxTextureUnits, 6u);
-  EXPECT_EQ(ctx->unitCounts->MaxTextureImageUnits, 6u);
+  EXPECT_EQ(ctx->textureUnitCounts->MaxTextureUnits, 6u);
+  EXPECT_EQ(ctx->textureUnitCounts->MaxTextureImageUnits, 6u);
   const ImplementationLimits& limits = *ctx->limits;
   EXPECT_EQ(limits.max3DTextureSize, 512);
   EXPECT_EQ(limits.maxTextureLodBias, 16.0f);

@@ -127,8 +127,8 @@ class FragmentCompiler : public GlTest {
  protected:
   FragmentCompiler() {
     ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
-    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = 16;
-    ctx().unitCounts->MaxTextureCoordUnits = 8;
+    ctx().textureUnitCounts->MaxTextureImageUnits = ctx().textureUnitCounts->MaxActiveTextureUnits = 16;
+    ctx().coordUnitCounts->MaxTextureCoordUnits = 8;
     for (uint32_t u = 0; u < 8; ++u) {
       fragment.texCoords[u] = {0.1f * u + 0.3f, 0.7f - 0.05f * u, 0.2f, 1.5f + 0.25f * u};
     }
@@ -142,8 +142,9 @@ class FragmentCompiler : public GlTest {
   }
   ~FragmentCompiler() override {
     const UnitCounts first;
-    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = first.MaxTextureImageUnits;
-    ctx().unitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
+    ctx().textureUnitCounts->MaxTextureImageUnits = ctx().textureUnitCounts->MaxActiveTextureUnits =
+        first.MaxTextureImageUnits;
+    ctx().coordUnitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
   }
 
   const ParsedFragmentProgram& Parse(const std::string& body) {

@@ -154,13 +154,14 @@ class PixelOptimizerPrograms : public GlTest {
  protected:
   PixelOptimizerPrograms() {
     ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
-    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = 16;
-    ctx().unitCounts->MaxTextureCoordUnits = 8;
+    ctx().textureUnitCounts->MaxTextureImageUnits = ctx().textureUnitCounts->MaxActiveTextureUnits = 16;
+    ctx().coordUnitCounts->MaxTextureCoordUnits = 8;
   }
   ~PixelOptimizerPrograms() override {
     const UnitCounts first;
-    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = first.MaxTextureImageUnits;
-    ctx().unitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
+    ctx().textureUnitCounts->MaxTextureImageUnits = ctx().textureUnitCounts->MaxActiveTextureUnits =
+        first.MaxTextureImageUnits;
+    ctx().coordUnitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
   }
 
   // Compiles the program and gives it the rasteriser words that deliver its colours and coordinate sets.

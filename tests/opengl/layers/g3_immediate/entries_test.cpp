@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/vertex_unit_counts.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/material.h"
@@ -134,12 +134,14 @@ TEST_F(Entries, WeightsSumToOneWhenAsked) {
 }
 
 TEST_F(Entries, RefusedArgumentsWriteNothing) {
-  const auto units = static_cast<GLint>(ctx().unitCounts->MaxVertexUnits);
+  const auto units = static_cast<GLint>(ctx().vertexUnitCounts->MaxVertexUnits);
   const GLfloat w[8] = {};
   const std::pair<const char*, std::function<void(const DispatchTable&)>> calls[] = {
       {"unit past the last", [](auto& t) { t.glMultiTexCoord2fARB(GL_TEXTURE0_ARB + 8, 1, 2); }},
       {"stream past the last",
-       [this](auto& t) { t.glVertexStream2fZRV(GL_VERTEX_STREAM0_ZRV + ctx().unitCounts->MaxVertexStreams, 1, 2); }},
+       [this](auto& t) {
+         t.glVertexStream2fZRV(GL_VERTEX_STREAM0_ZRV + ctx().vertexUnitCounts->MaxVertexStreams, 1, 2);
+       }},
       {"stream below the first", [](auto& t) { t.glNormalStream3fZRV(GL_VERTEX_STREAM0_ZRV - 1, 1, 2, 3); }},
       {"negative weights", [&](auto& t) { t.glWeightfvARB(-1, w); }},
       {"too many weights", [&](auto& t) { t.glWeightfvARB(units + 1, w); }},

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/shading/vshader/current_shader.h"
@@ -93,7 +93,7 @@ TEST_F(ShaderEntries, AUnitThatTheShaderReadsIsAlwaysSent) {
 
 TEST_F(ShaderEntries, AUnitBeyondTheLastIsRefusedAndNeitherStoredNorSent) {
   Define(1);
-  const uint32_t units = ctx().unitCounts->MaxTextureCoordUnits;
+  const uint32_t units = ctx().coordUnitCounts->MaxTextureCoordUnits;
   const Vec4 before = ctx().current->texCoords[0];
   const PacketLog log = Emitted([&] { Table().glMultiTexCoord1fARB(GL_TEXTURE0_ARB + units, 0.5f); });
   EXPECT_EQ(glGetError(), GLenum{GL_INVALID_ENUM});

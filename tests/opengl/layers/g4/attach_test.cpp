@@ -11,7 +11,7 @@
 #include "common/fixed_text.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/layers/g4/g4_context.h"
@@ -72,7 +72,7 @@ TEST_F(G4Attach, AContextIsMadeWithItsOwnSetsLimitsHooksAndName) {
   EXPECT_TRUE(std::string_view(*made->rendererString).starts_with("Gouache SDR"))
       << std::string_view(*made->rendererString);
   EXPECT_EQ(made->limits->maxTextureSize, 2048);
-  EXPECT_EQ(made->unitCounts->MaxTextureImageUnits, 16u);
+  EXPECT_EQ(made->textureUnitCounts->MaxTextureImageUnits, 16u);
   EXPECT_EQ(made->limits->aliasedLineWidth.maximum, 128);
   EXPECT_EQ(made->limits->MaxWindowCoordinate, 2047.625f);
   EXPECT_EQ(made->hooks->UpdateBlendState, G4UpdateBlendState);

@@ -25,13 +25,14 @@ class IlFragmentProgram : public GlTest {
  protected:
   IlFragmentProgram() {
     ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
-    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = 16;
-    ctx().unitCounts->MaxTextureCoordUnits = 8;
+    ctx().textureUnitCounts->MaxTextureImageUnits = ctx().textureUnitCounts->MaxActiveTextureUnits = 16;
+    ctx().coordUnitCounts->MaxTextureCoordUnits = 8;
   }
   ~IlFragmentProgram() override {
     const UnitCounts first;
-    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = first.MaxTextureImageUnits;
-    ctx().unitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
+    ctx().textureUnitCounts->MaxTextureImageUnits = ctx().textureUnitCounts->MaxActiveTextureUnits =
+        first.MaxTextureImageUnits;
+    ctx().coordUnitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
   }
 
   std::vector<uint32_t> Build(const std::string& statements) {

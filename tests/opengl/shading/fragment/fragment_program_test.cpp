@@ -39,13 +39,14 @@ class FragmentProgram : public GlTest {
   // With the third generation's limits.
   FragmentProgram() {
     ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
-    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = 16;
-    ctx().unitCounts->MaxTextureCoordUnits = 8;
+    ctx().textureUnitCounts->MaxTextureImageUnits = ctx().textureUnitCounts->MaxActiveTextureUnits = 16;
+    ctx().coordUnitCounts->MaxTextureCoordUnits = 8;
   }
   ~FragmentProgram() override {
     const UnitCounts first;
-    ctx().unitCounts->MaxTextureImageUnits = ctx().unitCounts->MaxActiveTextureUnits = first.MaxTextureImageUnits;
-    ctx().unitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
+    ctx().textureUnitCounts->MaxTextureImageUnits = ctx().textureUnitCounts->MaxActiveTextureUnits =
+        first.MaxTextureImageUnits;
+    ctx().coordUnitCounts->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
   }
 
   // Without a terminator, so that reading past the text is noticed.

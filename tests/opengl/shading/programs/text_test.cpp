@@ -131,11 +131,13 @@ TEST_F(ProgramText, TheLargestProgramLoads) {
 TEST_F(ProgramText, TheSerialisedFormIsHeadersSectionsPaddingAndConstants) {
   const auto parsed = std::make_unique<ParsedVertexProgram>();
   VpParseFailure failure;
-  ASSERT_TRUE(ProgParseVertexProgram(Program("TEMP t, u[2]; ADDRESS a;"
-                                             "PARAM p[] = { {2}, state.matrix.texture[1].inverse.row[2..2] };"
-                                             "MAD u[1].wx, -vertex.texcoord[2].y, p[a.x -1], t;"
-                                             "SWZ result.color.back.secondary, t, -x, 0, 1, -1;"),
-                                     *ctx().unitCounts, *parsed, failure));
+  ASSERT_TRUE(ProgParseVertexProgram(
+      Program("TEMP t, u[2]; ADDRESS a;"
+              "PARAM p[] = { {2}, state.matrix.texture[1].inverse.row[2..2] };"
+              "MAD u[1].wx, -vertex.texcoord[2].y, p[a.x -1], t;"
+              "SWZ result.color.back.secondary, t, -x, 0, 1, -1;"),
+      UnitCounts{*ctx().coordUnitCounts, *ctx().textureUnitCounts, *ctx().vertexUnitCounts, *ctx().drawBufferCounts},
+      *parsed, failure));
   const OwnedArray<uint32_t> words = ProgSerializeVertexProgram(*parsed);
   EXPECT_THAT(std::vector(words.begin(), words.end()),
               ElementsAre(0x10030000, 0x10010008, 0x10020009, 0x1001000B, 0x1001000C, 0x1000000D, 0x1002000D,

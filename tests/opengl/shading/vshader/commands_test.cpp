@@ -1,8 +1,8 @@
 // Shader objects, symbols, values and arrays, as the commands and queries show them.
 #include <numeric>
 
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/shading/software/state_fetch.h"
 #include "opengl/state/shader_settings.h"
 #include "tests/opengl/shading/vshader/shader_fixture.h"
@@ -85,7 +85,7 @@ TEST_F(ShaderCommands, RefusedRecordingCommandsRecordNothing) {
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glDeleteVertexShaderEXT(1));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glShaderOp1EXT(PROG_OP_LOG_PARTIAL + 1, kResult, variant));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, Move(variant, variant));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, Move(kResult + ctx().unitCounts->MaxTextureCoordUnits, variant));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, Move(kResult + ctx().coordUnitCounts->MaxTextureCoordUnits, variant));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, Move(kResult, foreign));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, Move(GL_OUTPUT_FOG_EXT, variant));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glShaderOp1EXT(GL_OP_ADD_EXT, kResult, variant));

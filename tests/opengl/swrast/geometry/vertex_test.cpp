@@ -1,5 +1,5 @@
+#include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/unit_counts.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/geometry_state.h"
@@ -64,7 +64,7 @@ TEST_F(Vertices, FogFollowsItsModeAndSource) {
 }
 
 TEST_F(Vertices, EveryTexturedUnitGetsItsCoordinatesAndMatrix) {
-  for (uint32_t unit = 0; unit < ctx().unitCounts->MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx().coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     UseTexture(unit);
     glMultiTexCoord2fARB(GL_TEXTURE0 + unit, 1, static_cast<float>(unit));
     EXPECT_THAT(Process({5, 5, 0}).texCoord[unit], Near(Vec4{1, static_cast<float>(unit), 0, 1}));

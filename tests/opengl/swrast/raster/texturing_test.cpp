@@ -1,7 +1,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "opengl/base/unit_counts.h"
+#include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/texture_unit_counts.h"
 #include "opengl/state/point_state.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
@@ -225,9 +226,9 @@ TEST_F(SoftwareRaster, ALaterUnitsCombinerReadsThePrimaryColour) {
 // With as many units as the vertices have room for, the last is interpolated like the first. An image unit beyond them
 // has no coordinates, and fixed function does not sample it.
 TEST_F(SoftwareRaster, TheLastCoordinateUnitIsInterpolatedAndImageUnitsBeyondAreIgnored) {
-  gl::UnitCounts& units = *ctx().unitCounts;
-  units.MaxTextureCoordUnits = units.MaxTextureUnits = gl::kTextureCoordSlots;
-  units.MaxTextureImageUnits = units.MaxActiveTextureUnits = 2 * gl::kTextureCoordSlots;
+  ctx().coordUnitCounts->MaxTextureCoordUnits = ctx().textureUnitCounts->MaxTextureUnits = gl::kTextureCoordSlots;
+  ctx().textureUnitCounts->MaxTextureImageUnits = ctx().textureUnitCounts->MaxActiveTextureUnits =
+      2 * gl::kTextureCoordSlots;
   for (const auto& [unit, reds] :
        {std::pair<GLenum, std::vector<GLubyte>>{GL_TEXTURE0 + 7, {1, 2}}, {GL_TEXTURE15, {9}}}) {
     gl::glActiveTextureARB(unit);
