@@ -162,6 +162,8 @@ void NoteTexCoord(GlContext& ctx) {
   G2(ctx).immediate.coordinateFlags |= kCount == 4 ? 1u << kQUnitsShift : 1u;
 }
 
+// A matched call takes no frame and copies nothing: everything else, the miss with its search and the call that the
+// immediate table makes of it, goes out of line with the application's own arguments.
 template <Attribute kWhat>
 struct Compare {
   template <size_t kCount, typename T>
@@ -170,11 +172,21 @@ struct Compare {
     VetchContextState& vetch = Vetch(ctx);
     const Converted<kWhat, kCount, T> call(v);
     const uint32_t word = call.Hash();
-    const uint32_t expected = vetch.Current().compare[vetch.compareCursor++];
-    if (expected == word || VetchHandleMiss(ctx, word) == 0) {
-      if constexpr (kWhat == Attribute::kTexCoord) NoteTexCoord<kCount>(ctx);
-      return call.Apply(ctx);
-    }
+    if (vetch.Current().compare[vetch.compareCursor++] != word) [[unlikely]]
+      return Missed<kCount>(ctx, word, v);
+    Matched<kCount>(ctx, call);
+  }
+
+  template <size_t kCount, typename T>
+  [[gnu::always_inline]] static void Matched(GlContext& ctx, const Converted<kWhat, kCount, T>& call) {
+    if constexpr (kWhat == Attribute::kTexCoord) NoteTexCoord<kCount>(ctx);
+    call.Apply(ctx);
+  }
+
+  template <size_t kCount, typename T>
+  [[gnu::noinline, gnu::cold]] static void Missed(GlContext& ctx, uint32_t word, const T* v) {
+    const Converted<kWhat, kCount, T> call(v);
+    if (VetchHandleMiss(ctx, word) == 0) return Matched<kCount>(ctx, call);
     call.RunImmediately(ctx);
   }
 };
