@@ -41,7 +41,7 @@ template <size_t N, typename T>
 
 // The matched path of every entry: the gate, the cursor's step past the recorded word, and the compare with it.
 [[gnu::always_inline]] inline bool Matched(G3ContextState& g3, uint32_t word) {
-  if (!G3VetchComparing(g3)) return false;
+  if (!G3VetchMayCompare(g3)) return false;
   VetchContextState& vetch = g3.vetch;
   const uint32_t cursor = vetch.compareCursor++;
   return vetch.Current().compare[cursor] == word;
@@ -65,12 +65,17 @@ template <typename Kind, typename Args>
   }
 }
 
-// Everything else, out of line so that a match takes no frame and copies no argument: outside replay the call goes to
-// the immediate entry; a miss, whose cursor already stands past the recorded word, lets the handler decide.
+// Everything else, out of line so that a match takes no frame and copies no argument: outside replay, or once the
+// frame's stream has run out, the call goes to the immediate entry; a miss, whose cursor already stands past the
+// recorded word, lets the handler decide.
 template <typename Kind, typename Immediate, typename Args>
 [[gnu::noinline, gnu::cold]] void Missed(GlContext& ctx, uint32_t word, Args args) {
-  if (G3VetchComparing(ctx)) {
-    if (G3VetchHandleMiss(ctx, word) == 0) return Apply<Kind>(ctx, G3(ctx), args);
+  G3ContextState& g3 = G3(ctx);
+  if (G3VetchComparing(g3)) {
+    if (G3VetchHandleMiss(ctx, word) == 0) return Apply<Kind>(ctx, g3, args);
+  } else if (G3VetchMayCompare(g3)) {
+    // The stream has run out in this frame: the cursor goes back onto the marker that ended it.
+    g3.vetch.compareCursor -= 1;
   }
   Immediate{}(ctx, args);
 }

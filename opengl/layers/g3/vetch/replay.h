@@ -39,6 +39,13 @@ uint32_t G3VetchWrittenWords(const VetchContextState& vetch, const VetchRecordin
          g3.vetchStreamEndedFrame != vetch.frameCount;
 }
 [[gnu::always_inline]] inline bool G3VetchComparing(const GlContext& ctx) { return G3VetchComparing(G3(ctx)); }
+// The gate of the attribute compares, which every replayed call passes: the state alone. While the context replays, the
+// core keeps a recording current, and once a frame's stream has run out, its cursor rests on the marker that ended it
+// (every break of that kind is made there), which no call's word equals. Such a call misses, and its out-of-line path
+// asks G3VetchComparing.
+[[gnu::always_inline]] inline bool G3VetchMayCompare(const G3ContextState& g3) {
+  return g3.vetch.state == VetchState::kReplay;
+}
 inline bool G3VetchRecording(const GlContext& ctx) {
   return G3VetchReplaysThisFrame(ctx) && Vetch(ctx).state == VetchState::kRecord;
 }
