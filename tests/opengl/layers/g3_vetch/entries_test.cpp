@@ -179,6 +179,7 @@ TEST_F(G3VetchEntries, ReplayedFramesDecodeAsImmediateModeDrewThem) {
 struct Change {
   const char* name;
   std::function<void(ImmediateScene&, std::vector<Seen>&)> apply;  // the scene, and what the card must see
+  bool runsOut = false;  // the changed frame goes on past the end of the recording
 };
 
 class G3VetchEntryChanges : public G3VetchEntries, public ::testing::WithParamInterface<Change> {};
@@ -195,6 +196,7 @@ TEST_P(G3VetchEntryChanges, AChangeShowsInItsFrameAndTheNextFrameIsWhole) {
   std::vector<Seen> expected = immediate;
   GetParam().apply(changed, expected);
   ExpectSameVertices(Frame(changed), expected);
+  EXPECT_EQ(gl::G3(*ctx).vetchStreamEndedFrame == Recorder().frameCount, GetParam().runsOut);
   ExpectSameVertices(Frame(scene), immediate);
   EXPECT_TRUE(Replaying());
 }
@@ -219,6 +221,32 @@ INSTANTIATE_TEST_SUITE_P(Changes, G3VetchEntryChanges,
                                                   [](ImmediateScene& s, std::vector<Seen>& e) {
                                                     s[60].vertices[3].color[1] = 0.125f;
                                                     e[IndexOf(s, 60, 3)].inputs[kColorInput][1] = 0.125f;
+                                                  }},
+                                           // Calls past the end of the recording: a primitive after the last,
+                                           // whose glBegin finds the end of the stream, and vertices after the
+                                           // last one recorded, which miss at its glEnd. They draw immediately.
+                                           Change{"APrimitiveAfterTheLast",
+                                                  [](ImmediateScene& s, std::vector<Seen>& e) {
+                                                    Primitive added = s.back();
+                                                    const size_t from = IndexOf(s, s.size() - 1, 0);
+                                                    for (size_t v = 0; v < added.vertices.size(); ++v) {
+                                                      added.vertices[v].position[0] += 0.0625f;
+                                                      e.push_back(e[from + v]);
+                                                      e.back().inputs[0][0] = added.vertices[v].position[0];
+                                                    }
+                                                    s.push_back(std::move(added));
+                                                  },
+                                                  true},
+                                           Change{"TheLastPrimitiveLonger",
+                                                  [](ImmediateScene& s, std::vector<Seen>& e) {
+                                                    const size_t from = IndexOf(s, s.size() - 1, 0);
+                                                    for (size_t v = 0; v < 6; ++v) {
+                                                      Vertex more = s.back().vertices[v];
+                                                      more.position[0] += 0.0625f;
+                                                      s.back().vertices.push_back(more);
+                                                      e.push_back(e[from + v]);
+                                                      e.back().inputs[0][0] = more.position[0];
+                                                    }
                                                   }},
                                            Change{"OneMaterial",
                                                   [](ImmediateScene& s, std::vector<Seen>& e) {
