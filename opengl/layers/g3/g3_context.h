@@ -10,7 +10,6 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
 #include "opengl/layers/common/layer_state.h"
-#include "opengl/layers/g3/validate/validate_state.h"
 
 namespace zrv::gl {
 
@@ -56,6 +55,7 @@ inline constexpr uint32_t G3_DIRTY_CLIP_PLANES = 0x1000000;
 namespace g3 {
 
 struct ArrayStreams;
+struct PathRecords;
 
 inline constexpr uint32_t kTextureSlots = 16;
 inline constexpr uint32_t kTextureSlotWords = 7;
@@ -195,7 +195,8 @@ struct G3ContextState : HwLayerState {
   g3::PixelMapSurface pixelMaps;
 
   // Path selection, validation, primitive emulation and the vertex engine's hooks.
-  g3::PathRecords paths;
+  // A block that the layer makes when it attaches, which only the code that selects or reads the paths names.
+  Owned<g3::PathRecords> paths;
   // The material that the fixed-function program's constants were last loaded with. Made when the layer attaches,
   // apart from this record, so that only the code that loads the constants names the material's record.
   Owned<PerFace<MaterialRecord>> constantsMaterials;

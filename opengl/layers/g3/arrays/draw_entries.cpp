@@ -21,6 +21,7 @@
 #include "opengl/layers/g3/immediate/staging.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/dispatch.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
@@ -44,7 +45,7 @@ bool Locked(const GlContext& ctx) { return (ctx.arrays->ArrayFlags & ARRAY_FLAG_
 
 // A draw of locked arrays, or of arrays that the engine could read in place, or without a fast path, is streamed.
 Layout SingleDrawLayout(const GlContext& ctx) {
-  return Locked(ctx) || ctx.arrays->ObjectSourcedArrays != 0 || G3(ctx).paths.arrayFormatIndex == kArrayFormatNone
+  return Locked(ctx) || ctx.arrays->ObjectSourcedArrays != 0 || G3(ctx).paths->arrayFormatIndex == kArrayFormatNone
              ? kStreamLayout
              : kPacketLayout;
 }
@@ -137,13 +138,13 @@ bool RefusedForMappedBuffer(GlContext& ctx) {
 }
 
 bool FastPathApplies(const GlContext& ctx) {
-  return !Locked(ctx) && ctx.arrays->ObjectSourcedArrays == 0 && G3(ctx).paths.arrayFormatIndex != kArrayFormatNone;
+  return !Locked(ctx) && ctx.arrays->ObjectSourcedArrays == 0 && G3(ctx).paths->arrayFormatIndex != kArrayFormatNone;
 }
 
 // glArrayElement writes its packets among the immediate entries' own, which only the direct path has; arrays in
 // object buffers are not read by the processor. A layout chosen before a pending validation may be stale.
 bool ElementFastPathApplies(const GlContext& ctx) {
-  const PathRecords& paths = G3(ctx).paths;
+  const PathRecords& paths = *G3(ctx).paths;
   return ctx.validation->BeginMode != BeginState::kNeedsValidation && !ctx.path->SoftwareTransformActive &&
          !paths.vertexBufferPathActive && ctx.arrays->ObjectSourcedArrays == 0;
 }
@@ -255,13 +256,14 @@ void StreamElements(GlContext& ctx, GLenum mode, IndexList list) {
 
 // Unfilled polygons show their edge flags, which only the immediate entries send.
 bool EdgeFlagsShow(const GlContext& ctx, GLenum mode) {
-  return G3(ctx).paths.polygonModeUnfilled && HasBit(ctx.arrays->EnabledArrays, kEdgeFlagArray) &&
+  return G3(ctx).paths->polygonModeUnfilled && HasBit(ctx.arrays->EnabledArrays, kEdgeFlagArray) &&
          (mode == GL_TRIANGLES || mode == GL_QUADS || mode == GL_POLYGON);
 }
 
 // Patches are made of triangles by the staging path, which the immediate entries take.
 bool PatchDraw(const GlContext& ctx, GLenum mode) {
-  return G3(ctx).paths.curvettaActive && (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN);
+  return G3(ctx).paths->curvettaActive &&
+         (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN);
 }
 
 template <bool kVariant>
@@ -279,7 +281,7 @@ void DrawArraysEntry(GLenum mode, GLint first, GLsizei count) {
   }
   if (FastPathApplies(ctx)) {
     SetModeState(ctx, mode);
-    return G3DrawArraysFastPathTable[G3(ctx).paths.arrayFormatIndex](ctx, mode, first, static_cast<GLsizei>(whole));
+    return G3DrawArraysFastPathTable[G3(ctx).paths->arrayFormatIndex](ctx, mode, first, static_cast<GLsizei>(whole));
   }
   if (RefusedForMappedBuffer(ctx)) return;
   StreamArrays(ctx, mode, first, whole);
@@ -300,8 +302,8 @@ void DrawElementsEntry(GLenum mode, GLsizei count, GLenum type, const void* indi
   }
   if (FastPathApplies(ctx)) {
     SetModeState(ctx, mode);
-    return G3DrawElementsFastPathTable[G3(ctx).paths.arrayFormatIndex](ctx, mode, static_cast<GLsizei>(list.count),
-                                                                       type, indices);
+    return G3DrawElementsFastPathTable[G3(ctx).paths->arrayFormatIndex](ctx, mode, static_cast<GLsizei>(list.count),
+                                                                        type, indices);
   }
   if (RefusedForMappedBuffer(ctx)) return;
   StreamElements(ctx, mode, list);
@@ -360,7 +362,7 @@ void G3MultiDrawArrays(GLenum mode, const GLint* firsts, const GLsizei* counts, 
   if (BringInLine(ctx, kPacketLayout, mode, again, again) == Prologue::kDone) return;
   SetModeState(ctx, mode);
   if (FastPathApplies(ctx)) {
-    return G3MultiDrawArraysFastPathTable[G3(ctx).paths.arrayFormatIndex](ctx, mode, firsts, counts, primitives);
+    return G3MultiDrawArraysFastPathTable[G3(ctx).paths->arrayFormatIndex](ctx, mode, firsts, counts, primitives);
   }
   // glDrawArrays refuses a negative first as it does any other.
   for (GLsizei i = 0; i < primitives; ++i) {
@@ -378,8 +380,8 @@ void G3MultiDrawElements(GLenum mode, const GLsizei* counts, GLenum type, const 
   if (BringInLine(ctx, kPacketLayout, mode, again, again) == Prologue::kDone) return;
   SetModeState(ctx, mode);
   if (FastPathApplies(ctx)) {
-    return G3MultiDrawElementsFastPathTable[G3(ctx).paths.arrayFormatIndex](ctx, mode, counts, type, indices,
-                                                                            primitives);
+    return G3MultiDrawElementsFastPathTable[G3(ctx).paths->arrayFormatIndex](ctx, mode, counts, type, indices,
+                                                                             primitives);
   }
   for (GLsizei i = 0; i < primitives; ++i) {
     if (counts[i] > 0) ctx.immediate->glDrawElements(mode, counts[i], type, indices[i]);
@@ -388,7 +390,7 @@ void G3MultiDrawElements(GLenum mode, const GLsizei* counts, GLenum type, const 
 
 void G3ArrayElement(GLint index) {
   GlContext& ctx = CurrentContext();
-  const uint32_t format = ElementFastPathApplies(ctx) ? G3(ctx).paths.arrayFormatIndex : kArrayFormatNone;
+  const uint32_t format = ElementFastPathApplies(ctx) ? G3(ctx).paths->arrayFormatIndex : kArrayFormatNone;
   G3ArrayElementFastPathTable[format](ctx, index);
 }
 

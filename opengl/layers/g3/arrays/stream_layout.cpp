@@ -10,6 +10,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/streams.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/command_buffer.h"
@@ -141,7 +142,7 @@ uint32_t G3LayOutArrayStreams(GlContext& ctx) {
   }
 
   const bool lighting = lightingEnables.Has(LightingEnable::kLighting);
-  const bool curvetta = G3(ctx).paths.curvettaActive;
+  const bool curvetta = G3(ctx).paths->curvettaActive;
   if (lighting || Reflects(ctx) || curvetta) {
     add.Add(InputKind::kNormal, kNormalArray, kSlotNormal, current.normals[0].data(), 3);
   }
@@ -159,7 +160,7 @@ uint32_t G3LayOutArrayStreams(GlContext& ctx) {
             unit);
   }
 
-  if (blending && G3(ctx).paths.blend.blendClass > 1) {
+  if (blending && G3(ctx).paths->blend.blendClass > 1) {
     const bool normals = layout.slotWords[kSlotNormal] >= 0;
     add.Add(InputKind::kStreamPosition, kVertexArray + 1, kSlotStreamPosition, current.streamPositions[1].data(), 4);
     if (normals) {

@@ -13,6 +13,7 @@
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/builder.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/context_proc.h"
@@ -157,7 +158,7 @@ uint64_t KeyOf(uint32_t index, const std::array<uint32_t, layout::kMaxUnits>& un
 
 void G3SetupPassThroughVertexFormat(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  PathRecords& paths = state.paths;
+  PathRecords& paths = *state.paths;
   G3SoftwareVertexLayout& chosen = state.softwareLayout;
   chosen.index = paths.vertexLayoutIndex < layout::kCount ? paths.vertexLayoutIndex : 0;
   for (uint32_t set = 0; set < layout::kMaxUnits; ++set) {

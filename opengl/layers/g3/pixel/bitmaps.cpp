@@ -21,6 +21,7 @@
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/feedback_state.h"
@@ -227,7 +228,7 @@ void DrawPoints(GlContext& ctx, const BitmapRecord& record, const BitRows& rows)
   batches.Close();
   WriteRestore(ctx);
   // The next primitive applies its own emulation state again.
-  G3(ctx).paths.emulationPrimitiveMode = -1;
+  G3(ctx).paths->emulationPrimitiveMode = -1;
 }
 
 template <typename Draw>

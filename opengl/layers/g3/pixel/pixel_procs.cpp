@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/surface/clear_point.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/buffer_set_format.h"
 #include "opengl/state/channel_format.h"
 #include "opengl/state/drawable_layer.h"
@@ -54,7 +55,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
   G3TexEnvContext& texEnv = *G3(ctx).texEnv;
   texEnv.shaderOptimizeEnabled = ctx.shaderSettings->vertexShaderPostOptimize;
   texEnv.outputs.secondFormatVariant = HasCapability(kCapsAlternateColorFormats);
-  g3::PeerProcs& peers = G3(ctx).paths.peers;
+  g3::PeerProcs& peers = G3(ctx).paths->peers;
   peers.selectPixelShader = G3SelectPixelShader;
   peers.routeInterpolators = G3RouteInterpolators;
   peers.updateFragmentStage = G3UpdateFragmentStage;

@@ -9,6 +9,7 @@
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/pixel/tex_env_words.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_program_enables.h"
@@ -54,7 +55,7 @@ bool ProgramRecordUsed(const GlContext& ctx) {
   return (arb ? shaders.fragmentProgramFallback : shaders.fragmentShaderFallback) == 0;
 }
 
-bool EmulationActive(const GlContext& ctx) { return G3(ctx).paths.currentEmulationVariant != nullptr; }
+bool EmulationActive(const GlContext& ctx) { return G3(ctx).paths->currentEmulationVariant != nullptr; }
 
 // The pool copy that carries an emulation: the first marked record of the program-copy chain, else a new one at its
 // end. Null when the pool has no room.

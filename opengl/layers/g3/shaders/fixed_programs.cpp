@@ -22,6 +22,7 @@
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/optimize.h"
@@ -72,11 +73,11 @@ uint32_t ComponentField(uint32_t word, uint32_t unit) {
 
 void SetFailed(GlContext& ctx, bool failed) {
   ctx.fixedFunction->ffProgramFailed = failed;
-  G3(ctx).paths.fixedFunctionProgramFailed = failed;
+  G3(ctx).paths->fixedFunctionProgramFailed = failed;
 }
 
 bool CurvettaWanted(const GlContext& ctx) {
-  const PathRecords& paths = G3(ctx).paths;
+  const PathRecords& paths = *G3(ctx).paths;
   return paths.curvettaActive && paths.curvettaDrawEligible;
 }
 
@@ -95,7 +96,7 @@ void InstallUploadPair(GlContext& ctx, bool curvetta) {
   procs.VpUploadCode = curvetta ? G3UploadCurvettaVertexProgram : G3UploadVertexProgram;
   procs.UploadVertexProgramConstants =
       curvetta ? G3UploadCurvettaVertexProgramConstants : G3UploadVertexProgramConstants;
-  G3(ctx).paths.curvettaUploadActive = curvetta;
+  G3(ctx).paths->curvettaUploadActive = curvetta;
 }
 
 // Code goes up only when the engine holds another program; constants every time, derived again, since validation
@@ -110,7 +111,7 @@ void Upload(GlContext& ctx, FixedFunctionCacheEntry& entry) {
 }
 
 void BindWithoutCurvetta(GlContext& ctx, FixedFunctionCacheEntry& entry) {
-  if (G3(ctx).paths.curvettaUploadActive) {
+  if (G3(ctx).paths->curvettaUploadActive) {
     ProgSetCurrentFixedFunctionProgram(ctx, nullptr);
     InstallUploadPair(ctx, false);
   }
@@ -119,7 +120,7 @@ void BindWithoutCurvetta(GlContext& ctx, FixedFunctionCacheEntry& entry) {
 
 void BindWithCurvetta(GlContext& ctx, FixedFunctionCacheEntry& entry) {
   VertexProgramBuilder& builder = *entry.program;
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   const bool current = ProgCurrentFixedFunctionProgram(ctx) == &entry && builder.resident &&
                        builder.uploadStamp == CurvettaSerial(paths.curvetta) && !builder.residentCode.empty();
   if (current) {
@@ -325,7 +326,7 @@ void G3SelectFixedFunctionVertexProgram(GlContext& ctx) {
   }
 
   // What validation found needs the eye's space, the program computes there.
-  ctx.fixedFunction->eyeSpace = G3(ctx).paths.eyeSpaceNeeded;
+  ctx.fixedFunction->eyeSpace = G3(ctx).paths->eyeSpaceNeeded;
   // The generator leaves out the transform of an identity composite: the key must say which one it had.
   ProgBuildTransformKey(ctx);
   const FixedFunctionStateKey& key = *ctx.fixedFunctionKey;
@@ -374,7 +375,7 @@ void G3UploadCurvettaVertexProgram(GlContext& ctx, FixedFunctionCacheEntry& entr
   using namespace vertex_program;
   const VertexProgramBuilder* builder = entry.program.get();
   if (builder == nullptr || builder->instructionCount == 0 || builder->residentCode.empty()) return;
-  const CurvettaProgram& curvetta = G3(ctx).paths.curvetta;
+  const CurvettaProgram& curvetta = G3(ctx).paths->curvetta;
   const auto prefix = static_cast<uint32_t>(builder->residentCode.size());
   const uint32_t n = builder->instructionCount;
 
@@ -404,7 +405,7 @@ void G3UploadCurvettaVertexProgram(GlContext& ctx, FixedFunctionCacheEntry& entr
 
 void G3UploadCurvettaVertexProgramConstants(GlContext& ctx, FixedFunctionCacheEntry& entry) {
   G3UploadVertexProgramConstants(ctx, entry);
-  const CurvettaProgram& curvetta = G3(ctx).paths.curvetta;
+  const CurvettaProgram& curvetta = G3(ctx).paths->curvetta;
   // The patch code weighs the corners by the rows of the tessellation's weight table: one to three constants for
   // each vertex of a patch, as the point and normal modes need.
   const CurvettaState& tessellation = *ctx.curvetta;
@@ -417,7 +418,7 @@ void G3UploadCurvettaVertexProgramConstants(GlContext& ctx, FixedFunctionCacheEn
 
 void G3AssignVertexInputSlots(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  const VertexOutputWords& words = state.paths.outputs;
+  const VertexOutputWords& words = state.paths->outputs;
   // Vertices that the processor transformed, and shaders, bring formats of their own.
   if (!ctx.path->SoftwareTransformActive && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
     RegisterShadow& shadow = state.registerShadow;

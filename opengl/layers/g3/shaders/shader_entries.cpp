@@ -20,6 +20,7 @@
 #include "opengl/layers/g3/shaders/shader_mode.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/shaders/vertex_upload.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
@@ -139,7 +140,7 @@ void InstallEither(bool send, Install install) {
 
 void G3InstallVertexShaderDispatch(GlContext& ctx) {
   // The patch path keeps its own entries.
-  if (G3(ctx).paths.vertexBufferPathActive) return;
+  if (G3(ctx).paths->vertexBufferPathActive) return;
   DispatchTable& table = *ctx.immediate;
   {
     const HardwareLock lock(ctx.SharesObjects);

@@ -10,6 +10,7 @@
 #include "opengl/layers/g3/shaders/shader_mode.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/streams.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/symbols.h"
 #include "opengl/shading/vshader/table.h"
@@ -75,7 +76,7 @@ class ShaderStreams {
   }
 
   bool Build() {
-    bool available = !arrays_.fastPathForbidden && !G3(ctx_).paths.curvettaActive;
+    bool available = !arrays_.fastPathForbidden && !G3(ctx_).paths->curvettaActive;
     if (ArrayEnabled(kVertexArray)) {
       FromArray(kVsPositionInput, kVertexArray, false);
     } else {

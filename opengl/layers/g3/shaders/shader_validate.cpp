@@ -13,6 +13,7 @@
 #include "opengl/layers/g3/shaders/shader_mode.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/validate/validate.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dirty_bit_a.h"
@@ -39,7 +40,7 @@ uint32_t UnitBits(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1
 void LeaveShaderMode(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
   DirtyState& dirty = *ctx.dirty;
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   ctx.immediate->dispatchChangeWord = kDispatchReinstall;
   CallIfSet(ctx.layerValidation->InstallImmediateDispatch, ctx);
   CallIfSet(ctx.layerValidation->EmitPerDrawState, ctx);
@@ -75,7 +76,7 @@ uint32_t StateDependencies(GlContext& ctx) {
 void G3ValidateVertexShaderState(GlContext& ctx) {
   if (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return LeaveShaderMode(ctx);
   DirtyState& dirty = *ctx.dirty;
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   // The fog registers take a coordinate from a shader, a factor from the fixed functions' programs.
   if (!std::exchange(paths.shaderModeEntered, true)) CoreMarkDirty(ctx, kFog);
   const uint32_t dirtyA = dirty.DirtyA.ToWord();

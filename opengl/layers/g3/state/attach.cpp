@@ -39,6 +39,7 @@
 #include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/layers/g3/validate/install.h"
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/generate.h"
@@ -275,7 +276,9 @@ bool G3AttachContext(GlContext& ctx) {
   state.arrayStreams = MakeOwned<g3::ArrayStreams>();
   state.vetchState = MakeOwned<G3VetchState>();
   state.immediate = MakeOwned<G3ImmediateState>();
-  if (!state.texEnv || !state.pixelShaders || !state.arrayStreams || !state.vetchState || !state.immediate)
+  state.paths = MakeOwned<g3::PathRecords>();
+  if (!state.texEnv || !state.pixelShaders || !state.arrayStreams || !state.vetchState || !state.immediate ||
+      !state.paths)
     return false;
   slots.DiscardCaches = G3DiscardCaches;
   slots.AllocateCommandBuffer = G3AllocateCommandBuffer;

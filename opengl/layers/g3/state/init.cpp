@@ -26,6 +26,7 @@
 #include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/layers/g3/surface/depth_access.h"
 #include "opengl/layers/g3/validate/install.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -145,7 +146,7 @@ void G3InitContext(GlContext& ctx) {
   G3JoinLayerParts(ctx);
   // The dispatch installers switch the transform-dependent hooks, and the vertex engine's hooks run the register
   // groups' own updates.
-  g3::PeerProcs& peers = state.paths.peers;
+  g3::PeerProcs& peers = state.paths->peers;
   peers.installTclStateHooks = G3InstallTclStateHooks;
   peers.installNonTclStateHooks = G3InstallNonTclStateHooks;
   peers.updateCullState = G3UpdateCullState;

@@ -25,6 +25,7 @@
 #include "opengl/layers/g3/surface/pixel_maps.h"
 #include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/layers/g3/surface/sample_address.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/dispatch.h"
 #include "opengl/layers/g3/vetch/entries.h"
 #include "opengl/state/command_buffer.h"
@@ -72,7 +73,7 @@ void JoinVertexShaderBackEnd(GlContext& ctx) {
   ctx.geometry->program.VsGatherVertexInputs = G3VsGatherVertexInputs;
   ctx.geometry->program.VsSetupVariantArrays = G3VsSetupVariantArrays;
   // Shaders that fit the engine run there, with their own validation and vertex streams.
-  g3::PeerProcs& peers = G3(ctx).paths.peers;
+  g3::PeerProcs& peers = G3(ctx).paths->peers;
   peers.validateVertexShaderState = G3ValidateVertexShaderState;
   peers.shaderModeArrayFormats = G3SetupShaderArrayFormats;
   peers.applyShaderOutputs = G3ApplyVertexShaderOutputs;
@@ -80,7 +81,7 @@ void JoinVertexShaderBackEnd(GlContext& ctx) {
 
 // Fixed-function state runs as generated programs; vertices that the processor transformed pass through one.
 void JoinFixedFunctionPrograms(GlContext& ctx) {
-  g3::PeerProcs& peers = G3(ctx).paths.peers;
+  g3::PeerProcs& peers = G3(ctx).paths->peers;
   G3InstallFixedFunctionProgramProcs(ctx);
   peers.selectFixedFunctionProgram = G3SelectFixedFunctionVertexProgram;
   peers.fixedFunctionValidate = G3ValidateAndSelectFixedFunctionProgram;
@@ -106,7 +107,7 @@ void JoinChipRasteriser(g3::PeerProcs& peers) {
 }  // namespace
 
 void G3JoinLayerParts(GlContext& ctx) {
-  g3::PeerProcs& peers = G3(ctx).paths.peers;
+  g3::PeerProcs& peers = G3(ctx).paths->peers;
   peers.writeDirectEntries = WriteDirectEntries;
   peers.writeStagingEntries = WriteStagingEntries;
   peers.renderRows.staging = kG3RenderProcTable.data();
@@ -131,7 +132,7 @@ void G3JoinLayerParts(GlContext& ctx) {
   // Lists compiled before the first draw get their copies in video memory too.
   ctx.layerLists->DrawListBlock = G3DrawListBlock;
   ctx.layerVertices->ComputeVertexFog =
-      G3(ctx).paths.vertexBufferPathActive ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
+      G3(ctx).paths->vertexBufferPathActive ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
   G3InitVertexStaging(ctx);
   JoinVertexShaderBackEnd(ctx);
   JoinFixedFunctionPrograms(ctx);
@@ -143,7 +144,7 @@ void G3JoinLayerParts(GlContext& ctx) {
   G3AllocatePixelMapSurface(ctx);
   ctx.hooks->UpdatePixelState = G3UpdatePixelState;
   ctx.hooks->UpdateMultisampleState = G3UpdateMultisampleState;
-  G3(ctx).paths.peers.selectMultisampleProcs = G3SelectMultisampleProcs;
+  G3(ctx).paths->peers.selectMultisampleProcs = G3SelectMultisampleProcs;
   ctx.hooks->UpdateSwapState = G3UpdateSwapState;
   ctx.layerSurfaces->ResolveAntialiasBuffer = G3ResolveAntialiasBuffer;
   // Only the engine's transform replays recorded frames.

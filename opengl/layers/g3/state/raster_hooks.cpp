@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/channel_format.h"
 #include "opengl/state/draw_buffer_state.h"
@@ -127,7 +128,7 @@ void G3UpdateLineState(GlContext& ctx) {
   uint32_t& control = shadow[line::kControl];
   // Smooth lines drawn by emulation take their width from the emulation's pattern, and are drawn as the
   // rectangles of that width whose edges the pattern's profile gives.
-  const PrimitiveEmulationVariant* variant = state.paths.currentEmulationVariant;
+  const PrimitiveEmulationVariant* variant = state.paths->currentEmulationVariant;
   if (variant != nullptr && EmulatedFeaturesOf(ctx).smoothLines) {
     line::Width::Set(control, static_cast<uint32_t>(variant->lineHalfWidth));
     line::Mode::Set(control, HasCapability(kAliasedSmoothLines) ? line::kAliased : line::kMultisampled);
@@ -154,7 +155,7 @@ void G3UpdatePointState(GlContext& ctx) {
   const PointState& points = *ctx.point;
   const bool smooth =
       ctx.rasterEnables->Has(RasterEnable::kPointSmooth) && !ctx.rasterEnables->Has(RasterEnable::kPointSprite);
-  const PrimitiveEmulationVariant* variant = state.paths.currentEmulationVariant;
+  const PrimitiveEmulationVariant* variant = state.paths->currentEmulationVariant;
   if (smooth && variant != nullptr && variant->pointSmooth) {
     // The point is the square around the pattern's disc, across which the pattern's coordinates run.
     const auto radius = static_cast<uint32_t>(variant->pointRadius);

@@ -12,6 +12,7 @@
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/draw_buffer_state.h"
@@ -195,7 +196,7 @@ const TextureLevel* BaseImageOf(const TextureObject& texture) {
 // The texture that a unit samples: the pattern of a primitive emulation on its unit, else the unit's own.
 const TextureObject* TextureOfUnit(const GlContext& ctx, uint32_t unit) {
   const G3ContextState& state = G3(ctx);
-  const PrimitiveEmulationVariant* variant = state.paths.currentEmulationVariant;
+  const PrimitiveEmulationVariant* variant = state.paths->currentEmulationVariant;
   if (variant != nullptr && state.emulationUnit == static_cast<int32_t>(unit)) return variant->patternTexture;
   return ctx.unitTextures->unitTexture[unit];
 }
@@ -272,7 +273,7 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
     unit.programCoordFlags = texEnv.vertexProgramEnabled ? texEnv.programCoordWrites[u] : 0;
     // An emulation's pattern is sampled by the fetch that the emulation adds, not by a stage of the environment.
     const bool patternUnit =
-        state.paths.currentEmulationVariant != nullptr && state.emulationUnit == static_cast<int32_t>(u);
+        state.paths->currentEmulationVariant != nullptr && state.emulationUnit == static_cast<int32_t>(u);
     const TextureObject* texture =
         (state.enabledTextureSlots >> u & 1) && !patternUnit ? TextureOfUnit(ctx, u) : nullptr;
     const TextureLevel* base = texture != nullptr ? BaseImageOf(*texture) : nullptr;

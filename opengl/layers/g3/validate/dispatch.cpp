@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_hooks.h"
@@ -32,7 +33,7 @@ namespace {
 using namespace g3;
 
 uint32_t UnfilledOrCurvetta(const GlContext& ctx) {
-  const PathRecords& paths = G3(ctx).paths;
+  const PathRecords& paths = *G3(ctx).paths;
   return paths.polygonModeUnfilled || paths.curvettaActive ? 1 : 0;
 }
 
@@ -58,7 +59,7 @@ void WriteDirectDraws(GlContext& ctx, const G3DrawEntries& entries) {
 }
 
 void WriteHardwareSlots(GlContext& ctx) {
-  const PathRecords& paths = G3(ctx).paths;
+  const PathRecords& paths = *G3(ctx).paths;
   ctx.validation->ValidateProc =
       paths.peers.fixedFunctionValidate ? paths.peers.fixedFunctionValidate : G3ValidateState;
   ctx.layerValidation->SelectRenderProcs = G3SelectRenderProcs;
@@ -78,13 +79,13 @@ void SetOwnTclHooks(GlContext& ctx, bool on) {
 
 void UseCoreListReplay(GlContext& ctx) {
   DlInstallNodeReplayForwarders(*ctx.layerLists);
-  G3(ctx).paths.listBlockProcsHardware = false;
+  G3(ctx).paths->listBlockProcsHardware = false;
 }
 
 }  // namespace
 
 void G3InstallDirectDrawEntries(GlContext& ctx) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   const G3DrawEntries* entries = paths.peers.drawEntries;
   DispatchTable& table = *ctx.immediate;
   const bool hardware = !ctx.path->SoftwareTransformActive;
@@ -110,7 +111,7 @@ void G3InstallDirectDrawEntries(GlContext& ctx) {
 }
 
 void G3InstallStagingDrawEntries(GlContext& ctx) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   const G3DrawEntries* entries = paths.peers.drawEntries;
   DispatchTable& table = *ctx.immediate;
   const uint32_t m = UnfilledOrCurvetta(ctx);
@@ -129,7 +130,7 @@ void G3InstallStagingDrawEntries(GlContext& ctx) {
 }
 
 void G3InstallTclImmediateDispatch(GlContext& ctx) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   SetOwnTclHooks(ctx, true);
   CallIfSet(paths.peers.installTclStateHooks, ctx);
   DispatchTable& table = *ctx.immediate;
@@ -148,7 +149,7 @@ void G3InstallTclImmediateDispatch(GlContext& ctx) {
 }
 
 void G3InstallImmediateDispatch(GlContext& ctx) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   DispatchTable& table = *ctx.immediate;
   const G3DrawEntries* entries = paths.peers.drawEntries;
   paths.directPathFlag = false;
@@ -177,7 +178,7 @@ void G3InstallImmediateDispatch(GlContext& ctx) {
 
 void G3InstallSoftwareDispatch(GlContext& ctx) {
   SetOwnTclHooks(ctx, false);
-  CallIfSet(G3(ctx).paths.peers.installNonTclStateHooks, ctx);
+  CallIfSet(G3(ctx).paths->peers.installNonTclStateHooks, ctx);
   UseCoreListReplay(ctx);
   ctx.validation->ValidateProc = CoreValidateState;
   ctx.layerValidation->SelectRenderProcs = SwSetupVertexPath;

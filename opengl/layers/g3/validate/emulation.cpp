@@ -17,6 +17,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/surface/tex_words.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dirty_bit_a.h"
@@ -154,7 +155,7 @@ void ClearEmulationRegisters(G3ContextState& state) {
 }
 
 void SelectPixelShader(GlContext& ctx, int32_t emulation) {
-  CallIfSet(G3(ctx).paths.peers.selectPixelShader, ctx, emulation);
+  CallIfSet(G3(ctx).paths->peers.selectPixelShader, ctx, emulation);
 }
 
 // The point size and line width, and the pattern's scales, come from the current variant.
@@ -165,14 +166,14 @@ void FollowVariant(GlContext& ctx) {
 
 void TearDown(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  CallIfSet(state.paths.peers.markPixelShadersStale, ctx);
+  CallIfSet(state.paths->peers.markPixelShadersStale, ctx);
   for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
     if (ctx.textureEnables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget)) SwResolveUnitTexture(ctx, unit);
   }
   SelectPixelShader(ctx, 0);
   ClearEmulationRegisters(state);
   MarkUnitTexture(ctx, state.emulationUnit);
-  state.paths.currentEmulationVariant = nullptr;
+  state.paths->currentEmulationVariant = nullptr;
   state.emulationUnit = kNoEmulationUnit;
   FollowVariant(ctx);
 }
@@ -373,7 +374,7 @@ EmulatedFeatures EmulatedFeaturesOf(const GlContext& ctx) {
 
 void G3SelectPrimitiveEmulation(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  PathRecords& paths = state.paths;
+  PathRecords& paths = *state.paths;
   const EmulatedFeatures features = EmulatedFeaturesOf(ctx);
   if (!features.Any()) {
     if (paths.currentEmulationVariant != nullptr) TearDown(ctx);
@@ -429,7 +430,7 @@ void G3SelectPrimitiveEmulation(GlContext& ctx) {
 }
 
 PrimitiveEmulationVariant* G3BuildPrimitiveEmulationVariant(GlContext& ctx) {
-  const PathRecords& paths = G3(ctx).paths;
+  const PathRecords& paths = *G3(ctx).paths;
   const EmulationKey key = KeyOf(ctx, EmulatedFeaturesOf(ctx));
   auto* variant = IcdNew<PrimitiveEmulationVariant>();
   if (variant == nullptr) return nullptr;
@@ -544,7 +545,7 @@ int32_t G3ComputeSmoothEdgeRamp(int32_t width, int32_t length, std::span<uint8_t
 
 std::array<uint32_t, kPrimitiveModeRegisters> G3PrimitiveModeShadows(GlContext& ctx, GLenum mode) {
   G3ContextState& state = G3(ctx);
-  const PrimitiveEmulationVariant* variant = state.paths.currentEmulationVariant;
+  const PrimitiveEmulationVariant* variant = state.paths->currentEmulationVariant;
   RegisterShadow& shadow = state.registerShadow;
   shadow[vertex_route::kRegister] &= ~vertex_route::kCoordinateGeneration;
   if (state.emulationUnit >= 0) {
@@ -561,7 +562,7 @@ std::array<uint32_t, kPrimitiveModeRegisters> G3PrimitiveModeShadows(GlContext& 
 
 void G3SetPrimitiveModeState(GlContext& ctx, GLenum mode) {
   G3ContextState& state = G3(ctx);
-  PathRecords& paths = state.paths;
+  PathRecords& paths = *state.paths;
   const PrimitiveEmulationVariant* variant = paths.currentEmulationVariant;
   if (variant == nullptr || mode >= kGlPrimitiveModes || static_cast<int32_t>(mode) == paths.emulationPrimitiveMode) {
     return;
@@ -575,14 +576,14 @@ void G3SetPrimitiveModeState(GlContext& ctx, GLenum mode) {
 
 bool G3ValidatePixelShader(GlContext& ctx) {
   if (!ctx.vertexPathSettings->FastTclEnabled || ctx.path->SoftwareTransformActive) G3SelectPrimitiveEmulation(ctx);
-  const PrimitiveEmulationVariant* variant = G3(ctx).paths.currentEmulationVariant;
+  const PrimitiveEmulationVariant* variant = G3(ctx).paths->currentEmulationVariant;
   if (variant == nullptr || variant->patternTexture == nullptr) return true;
   TextureObject& texture = *variant->patternTexture;
   return texture.prepareProc == nullptr || texture.prepareProc(ctx, texture) != TEXMEM_NONE;
 }
 
 void G3FreePrimitiveEmulationVariants(GlContext& ctx) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   for (PrimitiveEmulationVariant* variant = paths.emulationVariants; variant != nullptr;) {
     PrimitiveEmulationVariant* next = variant->next;
     FreeVariant(ctx, variant);

@@ -8,6 +8,7 @@
 #include "opengl/layers/g3/validate/raster_path.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
@@ -17,7 +18,7 @@
 namespace zrv::gl {
 
 void G3InstallValidationProcs(GlContext& ctx) {
-  g3::PathRecords& paths = G3(ctx).paths;
+  g3::PathRecords& paths = *G3(ctx).paths;
   G3ResetCurvettaProgramState(ctx);
   G3InstallRasterPathProcs(ctx);
   ctx.layerValidation->SelectTransformPath = G3SelectTransformPath;

@@ -20,6 +20,7 @@
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/validate.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
@@ -118,7 +119,7 @@ DrawFlags FlagsOf(const GlContext& ctx) {
           .secondaryColor = SecondaryColorWithoutLighting(ctx),
           .fogCoordinates = FogCoordinates(ctx),
           .vertexBlend = vertexEnables.Has(VertexEnable::kVertexBlend),
-          .secondStream = G3(ctx).paths.blend.blendClass > 1,
+          .secondStream = G3(ctx).paths->blend.blendClass > 1,
           .reflection = ctx.texCoordSources->sphereMapGeneration || ctx.texCoordSources->normalMapGeneration,
           .usedUnits = used};
 }
@@ -133,7 +134,7 @@ bool ProgramsRunOnChip(GlContext& ctx) {
   const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
   // Without its compiler joined, or where that cannot fit it, the fragment stage is shaded in software.
   if (fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading)) {
-    const auto update = G3(ctx).paths.peers.updateFragmentStage;
+    const auto update = G3(ctx).paths->peers.updateFragmentStage;
     if (update == nullptr || !update(ctx)) return false;
   }
   if (!vertexProgramEnables.Has(VertexProgramEnable::kVertexShading) &&
@@ -141,7 +142,7 @@ bool ProgramsRunOnChip(GlContext& ctx) {
     return true;
   // Without the shader mode's own validation, a shader is shaded in software.
   if (vertexProgramEnables.Has(VertexProgramEnable::kVertexShading) &&
-      G3(ctx).paths.peers.validateVertexShaderState == nullptr)
+      G3(ctx).paths->peers.validateVertexShaderState == nullptr)
     return false;
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return false;
@@ -152,7 +153,7 @@ bool ProgramsRunOnChip(GlContext& ctx) {
 }
 
 bool ChipCanTransform(GlContext& ctx) {
-  const PathRecords& paths = G3(ctx).paths;
+  const PathRecords& paths = *G3(ctx).paths;
   // The engine is fed by the layer's own immediate and draw entries.
   if (paths.peers.drawEntries == nullptr || !ctx.vertexPathSettings->FastTclEnabled || !paths.texturesReady)
     return false;
@@ -189,7 +190,7 @@ uint32_t StagingRowIndex(const GlContext& ctx, const DrawFlags& flags) {
   } else if (units != 0 && coordinatesNeeded) {
     t = 3;  // unit 1 without unit 0 has no row of its own; the general row carries its coordinates
   }
-  const bool curvetta = G3(ctx).paths.curvettaActive;
+  const bool curvetta = G3(ctx).paths->curvettaActive;
   const uint32_t colorKind =
       flags.colorMaterial || (!flags.lighting && !curvetta && !flags.secondaryColor && flags.reflection);
   const uint32_t g =
@@ -228,7 +229,7 @@ CopyVertexProc ChooseVertexCopy(const GlContext& ctx, const DrawFlags& flags, bo
 }
 
 void SelectStagingProcs(GlContext& ctx, const DrawFlags& flags) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   const RenderRows& rows = paths.peers.renderRows;
   paths.renderRow = rows.staging != nullptr ? &rows.staging[StagingRowIndex(ctx, flags)] : nullptr;
   if (paths.curvettaActive && rows.curvetta != nullptr) {
@@ -254,7 +255,7 @@ void AddCaptureStage(PathRecords& paths, uint32_t slot) {
 }
 
 void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   const VertexEnables& vertexEnables = *ctx.vertexEnables;
   const RasterEnables& rasterEnables = *ctx.rasterEnables;
   const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
@@ -390,7 +391,7 @@ uint32_t ShaderFastPath(const GlContext& ctx, uint32_t index) {
 }  // namespace
 
 bool G3SelectTransformPath(GlContext& ctx) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   PathState& path = *ctx.path;
   // Only the engine's validation keeps these two up to date; the software pipeline's would find out too late.
   if (path.SoftwareTransformActive) {
@@ -421,7 +422,7 @@ bool G3SelectTransformPath(GlContext& ctx) {
 }
 
 void G3SelectRenderProcs(GlContext& ctx) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   const DrawFlags flags = FlagsOf(ctx);
   if (paths.vertexBufferPathActive) {
     SelectStagingProcs(ctx, flags);
@@ -433,7 +434,7 @@ void G3SelectRenderProcs(GlContext& ctx) {
 }
 
 void G3SelectArrayFastPath(GlContext& ctx) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   paths.arrayFormatIndex = kArrayFormatNone;
   const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
   const VertexEnables& vertexEnables = *ctx.vertexEnables;
@@ -499,7 +500,7 @@ void G3SelectArrayFastPath(GlContext& ctx) {
 
 void G3ResetHardwareState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  PathRecords& paths = state.paths;
+  PathRecords& paths = *state.paths;
   const VertexOutputWords words = ComputeOutputWords(ctx);
   if (words == paths.outputs && !paths.vertexProgramReselect) return;
   paths.outputs = words;

@@ -9,6 +9,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/color_buffer_record.h"
@@ -105,7 +106,7 @@ bool EmulationMissing(const GlContext& ctx) {
   // The pattern is a texture too, whose coordinates only the engine's fixed-function program generates: the
   // pass-through program of vertices that the processor transformed carries none.
   return EmulatedFeaturesOf(ctx).Any() &&
-         (state.paths.currentEmulationVariant == nullptr || state.emulationUnit == kNoEmulationUnit ||
+         (state.paths->currentEmulationVariant == nullptr || state.emulationUnit == kNoEmulationUnit ||
           !TextureStateWritten(ctx) || ctx.path->SoftwareTransformActive);
 }
 
@@ -186,7 +187,7 @@ uint32_t ComputeLayoutIndex(GlContext& ctx) {
   const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
   const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
   const LightingEnables& lightingEnables = *ctx.lightingEnables;
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   uint32_t index = SecondaryColorNeeded(ctx) ? kLayoutSecondaryColor : 0;
   if (vertexProgramEnables.Has(VertexProgramEnable::kVertexShading)) {
     if (ProgramSizesPoints(ctx)) index |= kLayoutPointSize;
@@ -230,7 +231,7 @@ void G3ChooseRasterPath(GlContext& ctx) {
 }
 
 void G3SelectPrimitivePaths(GlContext& ctx) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   // The processor's tessellator transforms by the fixed functions, which must not stand in for a program. Whatever
   // the processor transforms, it tessellates too: the chip's rows would draw the triangles as given.
   const bool patches = ctx.patchEnables->Has(PatchEnable::kPnTriangles) &&
@@ -250,7 +251,7 @@ void G3SelectPrimitivePaths(GlContext& ctx) {
 }
 
 void G3PickPointProcs(GlContext& ctx) {
-  const PeerProcs& chip = G3(ctx).paths.peers;
+  const PeerProcs& chip = G3(ctx).paths->peers;
   if (ctx.path->SoftwareRasterPath || chip.emitPoint == nullptr) return SwPickPointProcs(ctx);
   SwPipelineState& pipeline = *ctx.pipeline;
   pipeline.RenderPoint = pipeline.RenderPointEntry = pipeline.PointProc = chip.emitPoint;
@@ -264,7 +265,7 @@ void G3PickPointProcs(GlContext& ctx) {
 }
 
 void G3PickLineProcs(GlContext& ctx) {
-  const PeerProcs& chip = G3(ctx).paths.peers;
+  const PeerProcs& chip = G3(ctx).paths->peers;
   if (ctx.path->SoftwareRasterPath || chip.emitLine == nullptr) return SwPickLineProcs(ctx);
   SwPipelineState& pipeline = *ctx.pipeline;
   pipeline.RenderLine = pipeline.RenderLineEntry = pipeline.LineProc = chip.emitLine;
@@ -275,7 +276,7 @@ void G3PickLineProcs(GlContext& ctx) {
 }
 
 void G3PickTriangleProcs(GlContext& ctx) {
-  const PeerProcs& chip = G3(ctx).paths.peers;
+  const PeerProcs& chip = G3(ctx).paths->peers;
   if (ctx.path->SoftwareRasterPath || chip.emitTriangle == nullptr) return SwPickTriangleProcs(ctx);
   SwPipelineState& pipeline = *ctx.pipeline;
   if (SwSetupPolygonFaces(ctx)) {

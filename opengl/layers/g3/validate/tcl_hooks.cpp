@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/shaders/engine_words.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
@@ -127,14 +128,14 @@ class PatchCodeWriter {
 
 }  // namespace
 
-void G3UpdateCullStateTcl(GlContext& ctx) { CallIfSet(G3(ctx).paths.peers.updateCullState, ctx); }
+void G3UpdateCullStateTcl(GlContext& ctx) { CallIfSet(G3(ctx).paths->peers.updateCullState, ctx); }
 
-void G3UpdateFogStateTcl(GlContext& ctx) { CallIfSet(G3(ctx).paths.peers.updateFogState, ctx); }
+void G3UpdateFogStateTcl(GlContext& ctx) { CallIfSet(G3(ctx).paths->peers.updateFogState, ctx); }
 
 void G3UpdateLightingStateTcl(GlContext& ctx) {
   G3UpdateColorMaterialSelect(ctx);
   ProgClassifyLights(ctx);
-  CallIfSet(G3(ctx).paths.peers.updateLightingState, ctx);
+  CallIfSet(G3(ctx).paths->peers.updateLightingState, ctx);
 }
 
 void G3UpdateColorMaterialSelect(GlContext& ctx) {
@@ -165,7 +166,7 @@ void G3UpdateCurvettaState(GlContext& ctx) {
   if (!ctx.patchEnables->Has(PatchEnable::kPnTriangles)) return;
   SwSetupCurvetta(ctx);
   const CurvettaState& curvetta = *ctx.curvetta;
-  CurvettaProgram& program = G3(ctx).paths.curvetta;
+  CurvettaProgram& program = G3(ctx).paths->curvetta;
   const uint32_t modes =
       static_cast<uint32_t>(curvetta.pointModeValue) | (static_cast<uint32_t>(curvetta.normalModeValue) & ~1u);
   program.controlWord =
@@ -175,7 +176,7 @@ void G3UpdateCurvettaState(GlContext& ctx) {
 }
 
 void G3SetCurvettaStreams(GlContext& ctx, uint32_t streams, uint32_t positionStream, uint32_t normalStream) {
-  CurvettaProgram& program = G3(ctx).paths.curvetta;
+  CurvettaProgram& program = G3(ctx).paths->curvetta;
   if (program.streams != streams || program.positionStream != positionStream || program.normalStream != normalStream) {
     program.changed = true;
   }
@@ -185,7 +186,7 @@ void G3SetCurvettaStreams(GlContext& ctx, uint32_t streams, uint32_t positionStr
 }
 
 G3CurvettaReservation G3ReserveProgramConstants(GlContext& ctx, uint32_t programLength, uint32_t constantBase) {
-  CurvettaProgram& program = G3(ctx).paths.curvetta;
+  CurvettaProgram& program = G3(ctx).paths->curvetta;
   if (programLength == 0) return {};
   program.programLength = programLength;
   program.constantBase = constantBase;
@@ -219,7 +220,7 @@ G3CurvettaReservation G3ReserveProgramConstants(GlContext& ctx, uint32_t program
 }
 
 void G3BuildCurvettaProgram(const GlContext& ctx, std::span<VertexEngineInstruction> out) {
-  const CurvettaProgram& program = G3(ctx).paths.curvetta;
+  const CurvettaProgram& program = G3(ctx).paths->curvetta;
   const uint32_t k = program.streams;
   const uint32_t a = program.normalStream;
   const uint32_t b = program.positionStream;
@@ -320,14 +321,14 @@ void G3BuildCurvettaProgram(const GlContext& ctx, std::span<VertexEngineInstruct
 }
 
 void G3ResetCurvettaProgramState(GlContext& ctx) {
-  CurvettaProgram& program = G3(ctx).paths.curvetta;
+  CurvettaProgram& program = G3(ctx).paths->curvetta;
   G3FreeCurvettaRamps(ctx);
   program = {};
   program.constantsPerVertex = 3;
 }
 
 void G3FreeCurvettaRamps(GlContext& ctx) {
-  CurvettaProgram& program = G3(ctx).paths.curvetta;
+  CurvettaProgram& program = G3(ctx).paths->curvetta;
   for (float*& ramp : program.cachedRamps) {
     IcdFree(ramp);
     ramp = nullptr;

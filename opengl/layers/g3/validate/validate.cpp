@@ -21,6 +21,7 @@
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/context_proc.h"
@@ -105,7 +106,7 @@ void Finish(GlContext& ctx) {
 
 // In shader mode the variant's routes and output words go into the shadow before the dirty groups are written.
 void EmitDirtyState(GlContext& ctx) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   if (std::exchange(paths.shaderOutputsPending, false)) CallIfSet(paths.peers.applyShaderOutputs, ctx);
   CallIfSet(ctx.layerValidation->EmitDirtyState, ctx);
 }
@@ -114,7 +115,7 @@ void UpdateMatrices(GlContext& ctx) {
   const DirtyState& dirty = *ctx.dirty;
   if (dirty.DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) {
     CoreValidateMatrices(ctx);
-    G3(ctx).paths.projectionAffine = ctx.transform->Projection().matrix.HasAffineLastRow();
+    G3(ctx).paths->projectionAffine = ctx.transform->Projection().matrix.HasAffineLastRow();
   }
   // The program leaves the position as it is only when the whole transform, the projection too, is the identity;
   // the key says so on every pass, as the first program may be chosen before the matrices last changed.
@@ -138,7 +139,7 @@ void FollowProjection(GlContext& ctx) {
 
 void ValidateMatricesOnly(GlContext& ctx) {
   const DirtyState& dirty = *ctx.dirty;
-  const PathRecords& paths = G3(ctx).paths;
+  const PathRecords& paths = *G3(ctx).paths;
   FollowProjection(ctx);
   if (dirty.DirtyC.Has(DirtyBitC::kModelview)) {
     if (paths.eyeSpaceNeeded) {
@@ -159,7 +160,7 @@ void ValidateMatricesOnly(GlContext& ctx) {
 }
 
 void DeriveVertexBlendUnits(GlContext& ctx) {
-  VertexBlendUnits& blend = G3(ctx).paths.blend = {};
+  VertexBlendUnits& blend = G3(ctx).paths->blend = {};
   const VertexEnables& vertexEnables = *ctx.vertexEnables;
   if (!vertexEnables.Has(VertexEnable::kVertexBlend)) return;
   bool secondStream = false;
@@ -182,7 +183,7 @@ bool FragmentDepthFog(const GlContext& ctx) {
 }
 
 void DeriveEyeSpaceNeed(GlContext& ctx) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   const TexCoordSources& sources = *ctx.texCoordSources;
   const bool needed = sources.eyePositionNeeded || ctx.transformEnables->ClipPlaneEnables != 0 ||
                       ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.point->attenuated ||
@@ -196,7 +197,7 @@ void DeriveEyeSpaceNeed(GlContext& ctx) {
 // functions' programs carry the code that evaluates a patch, so under a vertex program or shader the triangles are
 // drawn as they are given.
 bool FollowCurvetta(GlContext& ctx) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   const bool active = ctx.patchEnables->Has(PatchEnable::kPnTriangles) && ctx.pnTriangles->level > 0.0f &&
                       !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
   paths.curvettaActive = active;
@@ -214,8 +215,8 @@ bool FollowCurvetta(GlContext& ctx) {
 
 void PickFogProc(GlContext& ctx) {
   if (!FogInEffect(ctx) || ctx.fog->coordinateSource != GL_FOG_COORDINATE_EXT) return;
-  const PeerProcs& peers = G3(ctx).paths.peers;
-  const auto proc = G3(ctx).paths.vertexBufferPathActive ? peers.stageFogCoordinate : peers.writeFogCoordinatePacket;
+  const PeerProcs& peers = G3(ctx).paths->peers;
+  const auto proc = G3(ctx).paths->vertexBufferPathActive ? peers.stageFogCoordinate : peers.writeFogCoordinatePacket;
   if (proc != nullptr) ctx.layerVertices->ComputeVertexFog = proc;
 }
 
@@ -246,7 +247,7 @@ void ChooseArrayPaths(GlContext& ctx) {
 // Answers whether the pass has to start again.
 bool ResolveTextures(GlContext& ctx) {
   DirtyState& dirty = *ctx.dirty;
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   const uint32_t units = dirty.DirtyD | dirty.DirtyTextureUnits;
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
     if (((units >> unit) & 1) == 0) continue;
@@ -293,14 +294,14 @@ void SwitchToSoftware(GlContext& ctx) {
   dirty.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
   dirty.DirtyCurvettaParts = CurvettaPart::kAll;
   // The software stages reach a multisampled buffer's samples through the layer's procedures too.
-  CallIfSet(G3(ctx).paths.peers.selectMultisampleProcs, ctx);
+  CallIfSet(G3(ctx).paths->peers.selectMultisampleProcs, ctx);
   validation.ValidateProc(ctx);
   validation.ValidateProc = G3ValidateSoftwareState;
 }
 
 void FullDerivation(GlContext& ctx) {
   DirtyState& dirty = *ctx.dirty;
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   dirty.DirtyA |= Flags<DirtyBitA>::FromWord(paths.carriedDirtyA);
   dirty.DirtyB |= Flags<DirtyBitB>::FromWord(paths.carriedDirtyB);
   // What the processor's passes left for its pipeline is brought up to date here too: a backlog kept past the
@@ -359,7 +360,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   ValidationState& validation = Validation(ctx);
   DirtyState& dirty = *ctx.dirty;
   G3ContextState& state = G3(ctx);
-  PathRecords& paths = state.paths;
+  PathRecords& paths = *state.paths;
   HwFlushUnusableStream(ctx);
   KeepForSoftware(dirty);
 
@@ -492,9 +493,9 @@ void G3ValidateStateInShaderMode(GlContext& ctx) {
 }
 
 void G3ValidateSoftwareState(GlContext& ctx) {
-  G3(ctx).paths.fixedFunctionProgramFailed = false;
+  G3(ctx).paths->fixedFunctionProgramFailed = false;
   ctx.fixedFunction->ffProgramFailed = false;
-  if (Validation(ctx).StateChangePending) CallIfSet(G3(ctx).paths.peers.selectMultisampleProcs, ctx);
+  if (Validation(ctx).StateChangePending) CallIfSet(G3(ctx).paths->peers.selectMultisampleProcs, ctx);
   CoreValidateState(ctx);
 }
 

@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/arrays/fast_path_format.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/entries.h"
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/record_entries.h"
@@ -494,8 +495,8 @@ uint32_t G3VetchCompareDrawArraysPosition(GlContext& ctx, GLenum mode, GLint fir
 }
 
 uint32_t G3VetchCompareDrawArraysPositionNormal(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
-  return G3(ctx).paths.arrayFormatIndex & kFormatTexCoord ? CompareBufferOrPackets<24>(ctx, mode, first, count)
-                                                          : CompareBufferOrPackets<8>(ctx, mode, first, count);
+  return G3(ctx).paths->arrayFormatIndex & kFormatTexCoord ? CompareBufferOrPackets<24>(ctx, mode, first, count)
+                                                           : CompareBufferOrPackets<8>(ctx, mode, first, count);
 }
 
 uint32_t G3VetchRecordDrawArraysPosition(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
@@ -509,7 +510,7 @@ uint32_t G3VetchRecordDrawArraysPositionNormalTexture(GlContext& ctx, GLenum mod
 }
 
 uint32_t G3VetchRecordDrawArraysImmediate(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
-  return WithFormat(G3(ctx).paths.arrayFormatIndex, [&](auto format) {
+  return WithFormat(G3(ctx).paths->arrayFormatIndex, [&](auto format) {
     return RecordPackets<format()>(ctx, mode, ArrayRange{first}, static_cast<uint32_t>(count));
   });
 }

@@ -23,6 +23,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/validate/dispatch.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/list_capture.h"
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/replay.h"
@@ -45,7 +46,7 @@ using namespace g3;
 bool InsideList(const GlContext& ctx) { return ctx.validation->ListCompileMode != 0 || ctx.lists->listNesting > 0; }
 
 uint32_t DrawVariant(const GlContext& ctx) {
-  const PathRecords& paths = G3(ctx).paths;
+  const PathRecords& paths = *G3(ctx).paths;
   return paths.polygonModeUnfilled || paths.curvettaActive ? 1 : 0;
 }
 
@@ -59,8 +60,8 @@ void PlainDrawElements(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, 
 void PlainBegin(GlContext& ctx, GLenum mode) { ctx.immediate->plainBeginEntry(mode); }
 
 bool Locked(const GlContext& ctx) { return (ctx.arrays->ArrayFlags & ARRAY_FLAG_LOCKED) != 0; }
-uint32_t Format(const GlContext& ctx) { return G3(ctx).paths.arrayFormatIndex; }
-bool HasEmulation(const GlContext& ctx) { return G3(ctx).paths.currentEmulationVariant != nullptr; }
+uint32_t Format(const GlContext& ctx) { return G3(ctx).paths->arrayFormatIndex; }
+bool HasEmulation(const GlContext& ctx) { return G3(ctx).paths->currentEmulationVariant != nullptr; }
 
 // The checks of glDrawArrays, the same as the front end's and the layer's own draw; the count to draw, 0 for nothing.
 uint32_t CheckedArrays(GLenum mode, GLint first, GLsizei count) {
@@ -398,8 +399,8 @@ void G3VetchRecordDrawArrays(GLenum mode, GLint first, GLsizei count) {
   const uint32_t whole = CheckedArrays(mode, first, count);
   if (whole == 0) return;
   BeginState& begin = ctx.validation->BeginMode;
-  if (!G3(ctx).paths.captureActive) {
-    G3(ctx).paths.captureActive = true;
+  if (!G3(ctx).paths->captureActive) {
+    G3(ctx).paths->captureActive = true;
     begin = BeginState::kNeedsValidation;
   }
   G3(ctx).streamLayoutChanged[0] = true;
@@ -467,8 +468,8 @@ void G3VetchRecordDrawElements(GLenum mode, GLsizei count, GLenum type, const vo
   if (whole == 0) return;
   G3ContextState& state = G3(ctx);
   BeginState& begin = ctx.validation->BeginMode;
-  if (!state.paths.captureActive) {
-    state.paths.captureActive = true;
+  if (!state.paths->captureActive) {
+    state.paths->captureActive = true;
     begin = BeginState::kNeedsValidation;
   }
   if (state.arrayStreams->layout.layout != 0) state.streamLayoutChanged[1] = true;
@@ -624,7 +625,7 @@ void G3VetchCallList(GLuint list) {
   VetchContextState& vetch = Vetch(ctx);
   const uint32_t position = vetch.compareCursor++;
   const uint32_t word = vetch.Current().compare[position];
-  const uint32_t mask = G3(ctx).paths.vetchListMask;
+  const uint32_t mask = G3(ctx).paths->vetchListMask;
   if ((word & mask & kG3VetchListFlagMask) == 0 &&
       (word & kG3VetchListNameMask) == ((list ^ kG3VetchListKey) & kG3VetchListNameMask) && !IsVetchMarker(word) &&
       G3VetchMatchedList(ctx, G3VetchCommandAt(vetch, position))) {
@@ -645,7 +646,7 @@ void G3VetchReplayListBlock(GlContext& ctx, const DisplayList& list) {
   ListInLine(ctx);
   const bool capture = G3VetchRecording(ctx) && ctx.dispatch == &VetchEmitDispatchTable(ctx) &&
                        G3(ctx).vetchState->openPrimitive == kG3VetchNone &&
-                       (list.vetchReplayWord & G3(ctx).paths.vetchListMask & kG3VetchListFlagMask) == 0;
+                       (list.vetchReplayWord & G3(ctx).paths->vetchListMask & kG3VetchListFlagMask) == 0;
   const G3ListCapture captured = capture ? G3VetchCaptureList(ctx, list) : G3ListCapture::kAborted;
   ctx.lists->listNesting -= 1;
   if (captured == G3ListCapture::kCaptured) return;

@@ -11,6 +11,7 @@
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
@@ -390,7 +391,7 @@ void G3VetchHandleEndMiss(GlContext& ctx) {
 
 void G3VetchRewindStream(GlContext& ctx, GLuint list) {
   VetchContextState& vetch = Vetch(ctx);
-  const uint32_t mask = G3(ctx).paths.vetchListMask;
+  const uint32_t mask = G3(ctx).paths->vetchListMask;
   vetch.compareCursor -= 1;
   if (vetch.Current().compare[vetch.compareCursor] == kVetchMarkerNextRecording && NextRecording(ctx, true)) {
     const uint32_t word = vetch.Current().compare[vetch.compareCursor];

@@ -26,6 +26,7 @@
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
@@ -764,7 +765,7 @@ uint32_t G3VetchRecordVertexBufferDraw(GlContext& ctx, uint32_t*& out, GLenum mo
 }
 
 bool G3VetchModeStateWords(GlContext& ctx, GLenum mode, std::span<uint32_t, 10> words, bool& unchanged) {
-  PathRecords& paths = G3(ctx).paths;
+  PathRecords& paths = *G3(ctx).paths;
   const PrimitiveEmulationVariant* variant = paths.currentEmulationVariant;
   unchanged = false;
   if (static_cast<int32_t>(mode) == paths.emulationPrimitiveMode) return unchanged = true;
@@ -805,8 +806,8 @@ void G3VetchRecordBegin(GLenum mode) {
   G3VetchState& own = Own(ctx);
   BeginState& begin = ctx.validation->BeginMode;
   if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
-  if (!G3(ctx).paths.captureActive) {
-    G3(ctx).paths.captureActive = true;
+  if (!G3(ctx).paths->captureActive) {
+    G3(ctx).paths->captureActive = true;
     begin = BeginState::kNeedsValidation;
   }
   G3(ctx).streamLayoutChanged[0] = true;
@@ -830,7 +831,7 @@ void G3VetchRecordBegin(GLenum mode) {
     return ctx.immediate->plainBeginEntry(mode);
   }
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
-  if (G3(ctx).paths.currentEmulationVariant != nullptr && !G3VetchRecordPrimitiveModeState(ctx, mode)) {
+  if (G3(ctx).paths->currentEmulationVariant != nullptr && !G3VetchRecordPrimitiveModeState(ctx, mode)) {
     G3VetchFlushRecorded(ctx);
     CallIfSet(ctx.layerVertices->SetPrimitiveModeState, ctx, mode);
     ToNormalTable(ctx);

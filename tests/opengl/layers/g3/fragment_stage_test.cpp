@@ -19,6 +19,7 @@
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/state/texture_hooks.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/command_cursor.h"
@@ -136,12 +137,12 @@ TEST_F(G3FragmentStage, AProgramsRecordLosesThePatternFetchWhenTheEmulationEnds)
   const PixelShaderRecord before = *record;
   G3(ctx()).emulationUnit = 3;
   alignas(16) static std::array<std::byte, 64> variant{};
-  G3(ctx()).paths.currentEmulationVariant = reinterpret_cast<PrimitiveEmulationVariant*>(variant.data());
+  G3(ctx()).paths->currentEmulationVariant = reinterpret_cast<PrimitiveEmulationVariant*>(variant.data());
   G3SelectPixelShader(ctx(), 2);
   EXPECT_EQ(record->texTotal, before.texTotal + 1);
   EXPECT_EQ(record->emulationKind, 2u);
 
-  G3(ctx()).paths.currentEmulationVariant = nullptr;
+  G3(ctx()).paths->currentEmulationVariant = nullptr;
   G3SelectPixelShader(ctx(), 0);
   record = Shaders().programPixelShader;
   ASSERT_NE(record, nullptr);
@@ -150,10 +151,10 @@ TEST_F(G3FragmentStage, AProgramsRecordLosesThePatternFetchWhenTheEmulationEnds)
   EXPECT_EQ(record->rsInstUsed, before.rsInstUsed);
   EXPECT_EQ(ColorOutput(*record), ColorOutput(before));
 
-  G3(ctx()).paths.currentEmulationVariant = reinterpret_cast<PrimitiveEmulationVariant*>(variant.data());
+  G3(ctx()).paths->currentEmulationVariant = reinterpret_cast<PrimitiveEmulationVariant*>(variant.data());
   G3SelectPixelShader(ctx(), 2);
   EXPECT_EQ(record->texTotal, before.texTotal + 1) << "one pattern fetch, not two";
-  G3(ctx()).paths.currentEmulationVariant = nullptr;
+  G3(ctx()).paths->currentEmulationVariant = nullptr;
   glDisable(GL_FRAGMENT_PROGRAM_ARB);
 }
 

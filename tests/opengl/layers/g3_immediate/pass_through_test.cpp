@@ -7,6 +7,7 @@
 #include "opengl/layers/g3/immediate/vertex_emit.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/state/surface.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/path_state.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
 
@@ -36,8 +37,8 @@ std::vector<Words> Instructions(const Words& words) {
 class PassThrough : public G3Immediate {
  protected:
   void Choose(uint32_t index, std::array<int32_t, 8> units) {
-    Layer().paths.vertexLayoutIndex = index;
-    Layer().paths.texCoordUnits = units;
+    Layer().paths->vertexLayoutIndex = index;
+    Layer().paths->texCoordUnits = units;
   }
   uint32_t Shadow(Register r) { return Layer().registerShadow[r]; }
 };

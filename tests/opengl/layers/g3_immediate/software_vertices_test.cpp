@@ -8,6 +8,7 @@
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/immediate/software_batches.h"
 #include "opengl/layers/g3/immediate/vertex_emit.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/material_record.h"
@@ -83,8 +84,8 @@ class SoftwareVertices : public G3Immediate {
   // As validation chooses it when the processor transforms: the vertex engine is told the layout too, so that the
   // card reads the vertices that follow at their size.
   void UseLayout(uint32_t index, std::array<int32_t, 8> units = {0, 1, 2, 3, 4, 5, 6, 7}) {
-    Layer().paths.vertexLayoutIndex = index;
-    Layer().paths.texCoordUnits = units;
+    Layer().paths->vertexLayoutIndex = index;
+    Layer().paths->texCoordUnits = units;
     G3BindPassThroughVertexProgram(ctx());
     ASSERT_EQ(Layer().softwareLayout.index, index);
   }

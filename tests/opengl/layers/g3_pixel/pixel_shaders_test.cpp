@@ -13,6 +13,7 @@
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/state/surface.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/draw_buffer_state.h"
@@ -258,7 +259,7 @@ TEST_F(G3PixelShaders, EmulationFetchesThePatternIntoACopyAndMultipliesTheAlpha)
   state().emulationUnit = 3;
   // The layer core has a variant in use while it asks for emulation; selection only tests that there is one.
   alignas(16) static std::array<std::byte, 64> variant{};
-  state().paths.currentEmulationVariant = reinterpret_cast<PrimitiveEmulationVariant*>(variant.data());
+  state().paths->currentEmulationVariant = reinterpret_cast<PrimitiveEmulationVariant*>(variant.data());
   PixelShaderRecord& cached = TexEnvShader();
   ASSERT_EQ(cached.pixelSize & 0x1F, 10u);
   const PixelShaderRecord before = cached;
@@ -308,7 +309,7 @@ TEST_F(G3PixelShaders, EmulationFetchesThePatternIntoACopyAndMultipliesTheAlpha)
   Written([&] { G3SelectPixelShader(*ctx, 3); });
   EXPECT_EQ(state().texEnv->cache.currentPixelShader, copy);
   EXPECT_EQ(state().texEnv->cache.pixelShaderCount, count);
-  state().paths.currentEmulationVariant = nullptr;
+  state().paths->currentEmulationVariant = nullptr;
 }
 
 TEST_F(G3PixelShaders, AfterThePoolIsEmptiedARecordAtTheSameAddressIsPlacedAndLoadedAnew) {
@@ -420,8 +421,8 @@ TEST_F(G3PixelShaders, TheContextStartsWithTheDefaultShaderAndPatternSelectionIs
   EXPECT_EQ(record.rsCount, 0x80u);
   EXPECT_EQ(state().texEnv->cache.currentPixelShader, &record);
   EXPECT_EQ(memory().aluSlotsUsed, 0u);
-  EXPECT_EQ(state().paths.peers.selectPixelShader, &G3SelectPixelShader);
-  EXPECT_EQ(state().paths.peers.routeInterpolators, &G3RouteInterpolators);
+  EXPECT_EQ(state().paths->peers.selectPixelShader, &G3SelectPixelShader);
+  EXPECT_EQ(state().paths->peers.routeInterpolators, &G3RouteInterpolators);
   for (const PixelShaderRecord& builtin : state().pixelShaders->builtins) EXPECT_GE(builtin.aluTotal, 1u);
 }
 

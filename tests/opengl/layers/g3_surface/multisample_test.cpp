@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/layers/g3/surface/sample_address.h"
 #include "opengl/layers/g3/surface/tiling.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
@@ -352,7 +353,7 @@ TEST_F(G3Multisample, DepthSamplesOfAPixelLieApartFromOtherPixels) {
 // Validation gives the software paths the sampling procedures while the drawable keeps samples side by side, and the
 // plain ones otherwise.
 TEST_F(G3Multisample, ValidationPicksTheSampleProceduresForASampledBuffer) {
-  ASSERT_EQ(G3(ctx()).paths.peers.selectMultisampleProcs, &G3SelectMultisampleProcs);
+  ASSERT_EQ(G3(ctx()).paths->peers.selectMultisampleProcs, &G3SelectMultisampleProcs);
   Interleave(3, 4);
   ctx().drawable->supersample.scale = {4, 1};
   G3SelectMultisampleProcs(ctx());

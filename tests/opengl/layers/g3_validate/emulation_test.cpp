@@ -8,6 +8,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_bindings.h"
@@ -35,7 +36,7 @@ class Emulation : public G3ValidateTest {
   PrimitiveEmulationVariant* Select() {
     G3SelectPrimitiveEmulation(ctx());
     ctx().dirty->DirtyA = {};
-    return Layer().paths.currentEmulationVariant;
+    return Layer().paths->currentEmulationVariant;
   }
   static const TextureLevel& Level(const PrimitiveEmulationVariant& variant) {
     return *variant.patternTexture->levels[0];
@@ -151,13 +152,13 @@ TEST_F(Emulation, TheStippleFollowsTheWindowAcrossTheScreen) {
   drawable().originY = 32 - drawable().height % 32;
   const PrimitiveEmulationVariant* variant = Select();
   ASSERT_NE(variant, nullptr);
-  ASSERT_EQ(Layer().paths.stippleOffsetY, 0);
+  ASSERT_EQ(Layer().paths->stippleOffsetY, 0);
   EXPECT_EQ(Row(*variant, 0, 0)[0], 255);
   EXPECT_EQ(std::count(Row(*variant, 0, 0).begin(), Row(*variant, 0, 0).end(), 255), 1);
 
   drawable().originX = 8;
   EXPECT_EQ(Select(), variant) << "The same pattern keeps its variant";
-  EXPECT_EQ(Layer().paths.stippleOffsetX, 24);
+  EXPECT_EQ(Layer().paths->stippleOffsetX, 24);
   EXPECT_EQ(Row(*variant, 0, 0)[0], 0);
   EXPECT_EQ(Row(*variant, 0, 0)[8], 255) << "The window moved right by 8";
 
@@ -169,11 +170,11 @@ TEST_F(Emulation, TheStippleFollowsTheWindowAcrossTheScreen) {
 
   buffer.isPrivate = true;  // off the screen, where the window's place does not matter
   Select();
-  const int32_t offsetX = Layer().paths.stippleOffsetX;
+  const int32_t offsetX = Layer().paths->stippleOffsetX;
   drawable().originX = 16;
   Select();
-  EXPECT_EQ(Layer().paths.stippleOffsetX, offsetX);
-  EXPECT_EQ(Layer().paths.stippleOffsetY, -drawable().height & 31);
+  EXPECT_EQ(Layer().paths->stippleOffsetX, offsetX);
+  EXPECT_EQ(Layer().paths->stippleOffsetY, -drawable().height & 31);
 }
 
 TEST_F(Emulation, PolygonModesMatchInEitherOrder) {
@@ -247,13 +248,13 @@ TEST_F(Emulation, WithoutMemoryForTheVariantOrItsTextureNothingIsEmulated) {
     const PrimitiveEmulationVariant* variant = Select();
     if (machine().faults().Heal(sim::Service::kUserAllocation) == 0) {
       ASSERT_NE(variant, nullptr);
-      EXPECT_EQ(Layer().paths.emulationVariants, variant);
+      EXPECT_EQ(Layer().paths->emulationVariants, variant);
       EXPECT_GE(successes, 2u) << "The record and the texture each failed once";
       return;
     }
     EXPECT_EQ(variant, nullptr);
     EXPECT_EQ(Layer().emulationUnit, -1);
-    EXPECT_EQ(Layer().paths.emulationVariants, nullptr) << "A half-built variant is not kept";
+    EXPECT_EQ(Layer().paths->emulationVariants, nullptr) << "A half-built variant is not kept";
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/validate/dispatch.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_enables.h"
@@ -26,7 +27,7 @@ class Paths : public G3ValidateTest {
   using G3ValidateTest::Layer;
   uint32_t FastPath() {
     G3SelectArrayFastPath(ctx());
-    return Layer().paths.arrayFormatIndex;
+    return Layer().paths->arrayFormatIndex;
   }
   void Positions(GLenum type = GL_FLOAT, GLint size = 3) {
     glVertexPointer(size, type, 0, positions_.data());
@@ -96,7 +97,7 @@ TEST_F(Paths, TheFastPathIsNamedByTheArraysThatCount) {
        [](Paths& t) {
          glEdgeFlagPointer(0, t.bytes_.data());
          glEnableClientState(GL_EDGE_FLAG_ARRAY);
-         t.Layer().paths.polygonModeUnfilled = true;
+         t.Layer().paths->polygonModeUnfilled = true;
        },
        32},
       {"edge flags of filled polygons",
@@ -149,8 +150,8 @@ TEST_F(Paths, TheEngineHandsOnWhatTheStateReads) {
     row.setUp();
     Layer().layerDirty = 0;
     G3ResetHardwareState(ctx());
-    EXPECT_EQ(Layer().paths.outputs.outputMask, row.mask);
-    EXPECT_EQ(Layer().paths.outputs.colorWord, row.color);
+    EXPECT_EQ(Layer().paths->outputs.outputMask, row.mask);
+    EXPECT_EQ(Layer().paths->outputs.colorWord, row.color);
     EXPECT_EQ(Layer().layerDirty, G3_DIRTY_VERTEX_FORMAT) << "A fresh context has sent no outputs yet";
   }
 }
@@ -161,8 +162,8 @@ TEST_F(Paths, TexturedUnitsGetOutputsAndComponents) {
     ctx().unitTextures->unitTexture[unit] = ctx().textureBindings->defaultTextures[unit][kTexture2D];
   }
   G3ResetHardwareState(ctx());
-  EXPECT_EQ(Layer().paths.outputs.outputMask, 5u | 1u << 10 | 1u << 12);
-  EXPECT_EQ(Layer().paths.outputs.textureComponents, 4u | 4u << 6);
+  EXPECT_EQ(Layer().paths->outputs.outputMask, 5u | 1u << 10 | 1u << 12);
+  EXPECT_EQ(Layer().paths->outputs.textureComponents, 4u | 4u << 6);
   Layer().layerDirty = 0;
   G3ResetHardwareState(ctx());
   EXPECT_EQ(Layer().layerDirty, 0u) << "Nothing changed";
@@ -189,13 +190,13 @@ class StagingRows : public G3ValidateTest {
  protected:
   void SetUp() override {
     G3ValidateTest::SetUp();
-    Layer().paths.peers.renderRows.staging = rows_.data();
-    Layer().paths.vertexBufferPathActive = true;
+    Layer().paths->peers.renderRows.staging = rows_.data();
+    Layer().paths->vertexBufferPathActive = true;
   }
   ptrdiff_t Row() {
     SwComputeTexCoordSources(ctx());
     G3SelectRenderProcs(ctx());
-    return Layer().paths.renderRow - rows_.data();
+    return Layer().paths->renderRow - rows_.data();
   }
   void Texture(uint32_t unit) {
     glActiveTextureARB(GL_TEXTURE0_ARB + unit);

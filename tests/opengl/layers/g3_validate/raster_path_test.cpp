@@ -6,6 +6,7 @@
 
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/feature_state.h"
@@ -222,24 +223,24 @@ TEST_F(RasterPath, TheLayoutIndexCountsColoursFogAndCoordinateSets) {
   glEnable(GL_FOG);
   for (uint32_t unit : {0u, 2u, 3u}) BindResidentTexture(unit);
   G3SelectPrimitivePaths(ctx());
-  EXPECT_EQ(Layer().paths.vertexLayoutIndex, 3u * 16 + 8 + 4 + 1);
-  EXPECT_EQ(Layer().paths.texCoordSetCount, 3u);
-  EXPECT_THAT(std::span(Layer().paths.texCoordUnits).first(3), ElementsAre(0, 2, 3));
+  EXPECT_EQ(Layer().paths->vertexLayoutIndex, 3u * 16 + 8 + 4 + 1);
+  EXPECT_EQ(Layer().paths->texCoordSetCount, 3u);
+  EXPECT_THAT(std::span(Layer().paths->texCoordUnits).first(3), ElementsAre(0, 2, 3));
 
   glDisable(GL_LIGHTING);
   glDisable(GL_FOG);
   G3SelectPrimitivePaths(ctx());
-  EXPECT_EQ(Layer().paths.vertexLayoutIndex, 3u * 16) << "Nothing but the coordinate sets";
+  EXPECT_EQ(Layer().paths->vertexLayoutIndex, 3u * 16) << "Nothing but the coordinate sets";
 }
 
 TEST_F(RasterPath, TheSoftwarePathLeavesTheLayoutAsTheChipLastHadIt) {
   BindResidentTexture(0);
   G3SelectPrimitivePaths(ctx());
-  ASSERT_EQ(Layer().paths.vertexLayoutIndex, 16u);
+  ASSERT_EQ(Layer().paths->vertexLayoutIndex, 16u);
   ctx().path->SoftwareRasterPath = true;
   BindResidentTexture(1);
   G3SelectPrimitivePaths(ctx());
-  EXPECT_EQ(Layer().paths.vertexLayoutIndex, 16u);
+  EXPECT_EQ(Layer().paths->vertexLayoutIndex, 16u);
 }
 
 }  // namespace

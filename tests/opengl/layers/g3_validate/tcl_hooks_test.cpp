@@ -7,6 +7,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/generator_state.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
@@ -82,7 +83,7 @@ class Curvetta : public G3ValidateTest {
     glPNTrianglesiZRV(GL_PN_TRIANGLES_NORMAL_MODE_ZRV, normals);
     G3UpdateCurvettaState(ctx());
   }
-  g3::CurvettaProgram& Program() { return Layer().paths.curvetta; }
+  g3::CurvettaProgram& Program() { return Layer().paths->curvetta; }
 
   // Each stream is written to its output by exactly one instruction.
   static std::vector<int> OutputsWritten(std::span<const VertexEngineInstruction> code, uint32_t streams) {

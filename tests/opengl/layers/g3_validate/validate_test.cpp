@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fixed_function_key.h"
@@ -63,8 +64,8 @@ class Validation : public G3ValidateTest {
     G3ValidateTest::SetUp();
     vetchReplays = false;
     drawable().validBuffers = ~0u;
-    Layer().paths.peers.drawEntries = &kEntries;
-    Layer().paths.peers.selectMultisampleProcs = [](GlContext&) { ++derivations; };
+    Layer().paths->peers.drawEntries = &kEntries;
+    Layer().paths->peers.selectMultisampleProcs = [](GlContext&) { ++derivations; };
     ctx().layerValidation->EmitDirtyState = [](GlContext&) { ++emissions; };
     derivations = emissions = 0;
   }
@@ -83,7 +84,7 @@ class Validation : public G3ValidateTest {
 };
 
 TEST_F(Validation, WithoutTheLayersEntriesEverythingIsDrawnInSoftware) {
-  Layer().paths.peers.drawEntries = nullptr;
+  Layer().paths->peers.drawEntries = nullptr;
   glEnable(GL_CULL_FACE);
   Validate();
   EXPECT_EQ(ctx().validation->ValidateProc, G3ValidateSoftwareState);
@@ -190,11 +191,11 @@ TEST_F(Validation, OnlyTheEnginePathRunsTheEnginesHooks) {
     const Words words = Emitted([&] { Validate(); });
     return std::ranges::find(words, 0x860u) != words.end();
   };
-  Layer().paths.peers.drawEntries = nullptr;
+  Layer().paths->peers.drawEntries = nullptr;
   glEnable(GL_LIGHTING);
   EXPECT_FALSE(selectWritten()) << "In software";
 
-  Layer().paths.peers.drawEntries = &kEntries;
+  Layer().paths->peers.drawEntries = &kEntries;
   glEnable(GL_CULL_FACE);
   Validate();
   ASSERT_TRUE(OnEngine());

@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/shaders/instruction_builders.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_cursor.h"
@@ -72,7 +73,7 @@ class FixedPrograms : public G3VertexTest {
     ProgBuildFixedFunctionKey(ctx());
     ctx().path->SoftwareTransformActive = false;
     G3ResetHardwareState(ctx());
-    Layer().paths.eyeSpaceNeeded = ctx().lightingEnables->Has(LightingEnable::kLighting);
+    Layer().paths->eyeSpaceNeeded = ctx().lightingEnables->Has(LightingEnable::kLighting);
   }
 
   PacketLog Select() {
@@ -142,7 +143,7 @@ TEST_F(FixedPrograms, ALitTwoSidedSphereMappedFoggedSceneRunsOnTheCardAsTheEquat
     ctx().shaderSettings->vertexShaderPostOptimize = optimized;
     LitFoggedSphereMappedScene();
     const PacketLog log = Select();
-    ASSERT_FALSE(Layer().paths.fixedFunctionProgramFailed);
+    ASSERT_FALSE(Layer().paths->fixedFunctionProgramFailed);
     EXPECT_GT(log.Count(0x882), 0u);
 
     const Outputs out = Run();
@@ -319,7 +320,7 @@ TEST_F(FixedPrograms, ThePatchCodeTakesTheWeightTableAndEachSwitchLoadsTheCodeAg
   G3UpdateCurvettaState(ctx());
   const auto select = [&](bool patches) {
     Derive();
-    Layer().paths.curvettaActive = Layer().paths.curvettaDrawEligible = patches;
+    Layer().paths->curvettaActive = Layer().paths->curvettaDrawEligible = patches;
     return Emitted([&] { G3SelectFixedFunctionVertexProgram(ctx()); });
   };
   // The code range ends past the patch code when it runs ahead of the program.
@@ -327,8 +328,8 @@ TEST_F(FixedPrograms, ThePatchCodeTakesTheWeightTableAndEachSwitchLoadsTheCodeAg
 
   const PacketLog withPatches = select(true);
   ASSERT_GT(withPatches.Count(0x8B4), 0u);
-  ASSERT_TRUE(Layer().paths.curvettaUploadActive);
-  const g3::CurvettaProgram& patch = Layer().paths.curvetta;
+  ASSERT_TRUE(Layer().paths->curvettaUploadActive);
+  const g3::CurvettaProgram& patch = Layer().paths->curvetta;
   // The patch code reads the corners by the inputs that the engine's input word gives each vertex.
   EXPECT_EQ(patch.streamCount, 3 * std::popcount(Layer().registerShadow[g3::vertex_format::kReg0861]) + 1);
   // Cubic positions with quadratic normals: three constants for each of the ten vertices of a patch.
@@ -376,9 +377,9 @@ TEST_F(FixedPrograms, TheTwoClockFormsAreOnlyThoseOfTheVectorUnitsMultiplyAdds) 
 
 TEST_F(FixedPrograms, ThePassThroughFormatCountsTheFloatsOfTheLayout) {
   // Point size, secondary colour with the fog, and units 0 and 3.
-  Layer().paths.vertexLayoutIndex = 0x1 | 0x2 | 0x4 | 2 << 4;
-  Layer().paths.texCoordUnits = {0, 3};
-  Layer().paths.texCoordSetCount = 2;
+  Layer().paths->vertexLayoutIndex = 0x1 | 0x2 | 0x4 | 2 << 4;
+  Layer().paths->texCoordUnits = {0, 3};
+  Layer().paths->texCoordSetCount = 2;
   G3SetupPassThroughVertexFormat(ctx());
   const g3::RegisterShadow& shadow = Layer().registerShadow;
   EXPECT_EQ(shadow.words[0x82D] & 0x7F, 21u);

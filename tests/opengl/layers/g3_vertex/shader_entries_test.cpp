@@ -7,6 +7,7 @@
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/shaders/vertex_upload.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
@@ -114,11 +115,11 @@ TEST_F(ShaderEntries, PatchesGiveWayToAShaderAndComeBackAfterIt) {
     glEnd();
   };
   triangle();
-  ASSERT_TRUE(Layer().paths.vertexBufferPathActive);
+  ASSERT_TRUE(Layer().paths->vertexBufferPathActive);
 
   Define(8);
   triangle();
-  EXPECT_FALSE(Layer().paths.vertexBufferPathActive);
+  EXPECT_FALSE(Layer().paths->vertexBufferPathActive);
   const PacketLog log = Emitted([&] {
     Table().glMultiTexCoord2fARB(GL_TEXTURE0_ARB, 0.25f, 0.5f);
     Table().glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0.75f, 1);
@@ -129,7 +130,7 @@ TEST_F(ShaderEntries, PatchesGiveWayToAShaderAndComeBackAfterIt) {
 
   glDisable(GL_VERTEX_SHADER_EXT);
   triangle();
-  EXPECT_TRUE(Layer().paths.vertexBufferPathActive);
+  EXPECT_TRUE(Layer().paths->vertexBufferPathActive);
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 

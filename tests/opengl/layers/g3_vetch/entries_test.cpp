@@ -10,6 +10,7 @@
 
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/entries.h"
 #include "tests/opengl/layers/g3_vetch/g3_vetch_fixture.h"
 
@@ -888,7 +889,7 @@ void DrawLayout(uint32_t layout, const LayoutArrays& arrays, std::vector<uint32_
   coords ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glTexCoordPointer(2, GL_FLOAT, 0, arrays.coords.data());
   glDrawArrays(GL_TRIANGLES, 0, 6);
-  formats.push_back(gl::G3(gl::CurrentContext()).paths.arrayFormatIndex);
+  formats.push_back(gl::G3(gl::CurrentContext()).paths->arrayFormatIndex);
   const GLubyte indices[] = {5, 4, 3, 2, 1, 0};
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, indices);
   glBegin(GL_TRIANGLES);
