@@ -12,7 +12,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/common/packets.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/input_regs.h"
 #include "opengl/state/array_state.h"
 
 namespace zrv::gl::g3 {

@@ -10,7 +10,7 @@
 #include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/arrays/primitive_class.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/input_regs.h"
 #include "opengl/state/begin_state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bit_a.h"

@@ -18,6 +18,7 @@
 #include "opengl/layers/g3/immediate/begin_end.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/layers/g3/input_regs.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"

@@ -4,8 +4,8 @@
 
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/layers/g3/input_regs.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/vertex_program_enables.h"
 

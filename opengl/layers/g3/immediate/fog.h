@@ -2,7 +2,7 @@
 // tessellating path is gathering.
 #pragma once
 
-#include "opengl/layers/g3/g3_regs.h"
+#include "common/bit_field.h"
 
 namespace zrv::gl {
 

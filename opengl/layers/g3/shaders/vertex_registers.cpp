@@ -5,7 +5,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/common/packets.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/input_regs.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"

@@ -9,6 +9,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/layers/g3/input_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/shaders/engine_words.h"

@@ -23,6 +23,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/material.h"
+#include "opengl/layers/g3/input_regs.h"
 #include "opengl/layers/g3/pixel/pixel_procs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"

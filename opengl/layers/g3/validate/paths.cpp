@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/fog.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
+#include "opengl/layers/g3/input_regs.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/emulation.h"

@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/arrays/fast_path_format.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/input_regs.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/entries.h"
 #include "opengl/layers/g3/vetch/record.h"

@@ -24,6 +24,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/layers/g3/input_regs.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/validate_state.h"

@@ -20,6 +20,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/layers/g3/input_regs.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/vetch/entries.h"

@@ -7,7 +7,6 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
-#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/surface_selection.h"

@@ -4,7 +4,6 @@
 
 #include <GL/glext.h>
 
-#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/staging_state.h"
