@@ -1,6 +1,9 @@
 #include "bench/harness.h"
 
+#include <alloca.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -13,6 +16,13 @@
 
 namespace zrv::bench {
 namespace {
+
+// Runs the function with the stack that many bytes lower.
+[[gnu::noinline]] void WithStackLowered(size_t bytes, const std::function<void()>& run) {
+  void* const room = alloca(bytes);
+  benchmark::DoNotOptimize(room);
+  run();
+}
 
 std::vector<std::pair<std::string, double>>& Targets() {
   static std::vector<std::pair<std::string, double>> targets;
@@ -107,16 +117,31 @@ void Time(benchmark::State& state, const std::function<void()>& work) {
   }
 }
 
+// Each iteration runs the work and the baseline in turn several times and takes the median of the pairs' differences.
+// A disturbance of the host lengthens one run of a pair: where it falls on the baseline, or on a run of the adapter,
+// whose time is taken out, it shortens the difference, so the least or the mean of a few differences is the pair that
+// the host disturbed most. That matters where the work is little more than the baseline, as a replayed frame is, and
+// hardly where it is much more, as the same frame drawn immediately is, so it favoured the one side over the other.
+// Where the stack lies within its page moves such a small difference too, by as much as the difference itself, and
+// the stack lies elsewhere in each run of the bench: the pairs step it through a page, the same way on both sides.
 void TimeBeyond(benchmark::State& state, const std::function<void()>& work, const std::function<void()>& baseline) {
+  constexpr size_t kPairs = 9;
+  constexpr size_t kPage = 4096, kStep = kPage / kPairs / 16 * 16;
   work();
   baseline();
   for (auto _ : state) {
-    const Clocks start = ReadClocks();
-    work();
-    const Clocks middle = ReadClocks();
-    baseline();
-    const sim::Duration beyond = TimeOutsideAdapter(start, middle) - TimeOutsideAdapter(middle, ReadClocks());
-    state.SetIterationTime(std::chrono::duration<double>(beyond).count());
+    std::array<sim::Duration, kPairs> beyond;
+    for (size_t pair = 0; pair < kPairs; ++pair) {
+      WithStackLowered(16 + pair * kStep, [&] {
+        const Clocks start = ReadClocks();
+        work();
+        const Clocks middle = ReadClocks();
+        baseline();
+        beyond[pair] = TimeOutsideAdapter(start, middle) - TimeOutsideAdapter(middle, ReadClocks());
+      });
+    }
+    std::ranges::nth_element(beyond, beyond.begin() + kPairs / 2);
+    state.SetIterationTime(std::chrono::duration<double>(beyond[kPairs / 2]).count());
   }
 }
 
