@@ -46,6 +46,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/line_state.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/locked_arrays.h"
 #include "opengl/state/multisample_state.h"
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"

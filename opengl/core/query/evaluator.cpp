@@ -3,8 +3,8 @@
 #include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/core/vertex/current_reads.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/layer_vertex_slots.h"
@@ -80,9 +80,7 @@ Evaluator::Evaluator(GlContext& ctx, const EvalMaps& maps, uint32_t enables, boo
       vertex_(HighestEnabled(maps, enables, kVertex3Map, kVertex4Map)),
       autoNormal_(autoNormal && vertex_) {
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
-  savedColor_ = ctx.current->color;
-  savedNormal_ = ctx.current->normals[0];
-  savedTexCoord_ = ctx.current->texCoords[0];
+  CoreReadEvaluatedAttributes(ctx, savedColor_, savedNormal_, savedTexCoord_);
 }
 
 // Through the entries, because a layer may keep the current values in the card.

@@ -14,10 +14,10 @@
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/array_validation.h"
+#include "opengl/core/vertex/current_reads.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_mode_format.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/state/proc_slots.h"
@@ -35,11 +35,9 @@ void InitWriteMasks(GlContext& ctx) {
 }
 
 void InitRasterPosition(GlContext& ctx) {
-  if (ctx.colorModeFormat->colorIndex) ctx.current->vertexColor[kRed] = ctx.current->colorIndex;
   SwVertex& raster = ctx.raster->RasterVertex;
   raster.obj[kW] = raster.clip[kW] = raster.invW = 1.0f;
-  raster.frontColor = ctx.current->vertexColor;
-  raster.texCoord = ctx.current->texCoords;
+  CoreTakeInitialRasterAttributes(ctx, raster);
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/core/vertex/current_reads.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_bit_c.h"
@@ -237,7 +237,6 @@ void CoreWindowPos2(GlContext& ctx, float x, float y) { CoreWindowPos3(ctx, x, y
 
 void CoreWindowPos3(GlContext& ctx, float x, float y, float z) {
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
-  const CurrentAttributes& current = *ctx.current;
   const WindowMapping& mapping = *ctx.mapping;
   SwVertex& raster = ctx.raster->RasterVertex;
 
@@ -246,15 +245,8 @@ void CoreWindowPos3(GlContext& ctx, float x, float y, float z) {
                 mapping.ViewportCentre[kZ] + normalizedZ * mapping.ViewportScale[kZ]};
   raster.clip[kW] = raster.invW = 1.0f;
 
-  std::ranges::copy(current.normals[0], raster.normal.begin());
-  if (ctx.colorModeFormat->colorIndex && ctx.IndexAsColor < 1) {
-    raster.frontColor[kRed] = current.colorIndex;
-  } else {
-    CoreScaleClampColor(ctx, raster.frontColor, current.color.data());
-  }
+  CoreTakeWindowPosAttributes(ctx, raster);
   raster.colorSet = kFrontFace;
-  raster.texCoord = current.texCoords;
-  raster.eye[kZ] = raster.fogCoord = current.fogCoord;
   ctx.raster->RasterPositionValid = true;
 }
 

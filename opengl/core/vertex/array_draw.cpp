@@ -17,6 +17,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/locked_arrays.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
@@ -89,7 +90,7 @@ bool FillBuffer(GlContext& ctx, int32_t first, int32_t count) {
 
 bool FillLockedRange(GlContext& ctx) {
   VertexArrayState& arrays = *ctx.arrays;
-  CurrentAttributes& lockedWith = ctx.arrayVertices->lockedWith;
+  CurrentAttributes& lockedWith = ctx.lockedArrays->lockedWith;
   if (!(arrays.ArrayFlags & ARRAY_FLAG_LOCKED_STALE) && lockedWith == *ctx.current) return true;
   if (!FillBuffer(ctx, arrays.LockFirst, arrays.LockCount)) return false;
   arrays.ArrayFlags &= ~ARRAY_FLAG_LOCKED_STALE;

@@ -1,5 +1,6 @@
 #include "opengl/core/vertex/attribute_entries.h"
 
+#include <algorithm>
 #include <bit>
 #include <tuple>
 
@@ -7,18 +8,22 @@
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/core/transform/color.h"
 #include "opengl/core/vertex/conversion.h"
+#include "opengl/core/vertex/current_reads.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/core/vertex/send_vertex.h"
 #include "opengl/core/vertex/weights.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/unit_enable.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_blend_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 
@@ -270,6 +275,46 @@ void CoreInstallBufferedVertexEntries(DispatchTable& table) { InstallVertexFamil
 void CoreInstallFirstGenerationEntries(DispatchTable& table) {
   InstallTexCoords<Path::kFirstGeneration>(table);
   InstallForms<EdgeFlag<Path::kFirstGeneration>>(table.glEdgeFlag, table.glEdgeFlagv);
+}
+
+void CoreTakeCurrentPosition(const GlContext& ctx, SwVertex& vertex) {
+  vertex.streamObj = ctx.current->streamPositions[1];
+  vertex.weights = ctx.current->weights;
+}
+
+void CoreTakeCurrentAttributes(const GlContext& ctx, SwVertex& vertex) {
+  const CurrentAttributes& current = *ctx.current;
+  std::ranges::copy(current.normals[0], vertex.normal.begin());
+  std::ranges::copy(current.normals[1], vertex.streamNormal.begin());
+  vertex.frontColor = current.vertexColor;
+  if (ctx.colorModeFormat->colorIndex && ctx.IndexAsColor < 1) vertex.frontColor[kRed] = current.colorIndex;
+  vertex.frontSecondary = current.vertexSecondaryColor;
+  vertex.texCoord = current.texCoords;
+  vertex.fogCoord = current.fogCoord;
+}
+
+void CoreTakeWindowPosAttributes(const GlContext& ctx, SwVertex& raster) {
+  const CurrentAttributes& current = *ctx.current;
+  std::ranges::copy(current.normals[0], raster.normal.begin());
+  if (ctx.colorModeFormat->colorIndex && ctx.IndexAsColor < 1) {
+    raster.frontColor[kRed] = current.colorIndex;
+  } else {
+    CoreScaleClampColor(ctx, raster.frontColor, current.color.data());
+  }
+  raster.texCoord = current.texCoords;
+  raster.eye[kZ] = raster.fogCoord = current.fogCoord;
+}
+
+void CoreTakeInitialRasterAttributes(GlContext& ctx, SwVertex& raster) {
+  if (ctx.colorModeFormat->colorIndex) ctx.current->vertexColor[kRed] = ctx.current->colorIndex;
+  raster.frontColor = ctx.current->vertexColor;
+  raster.texCoord = ctx.current->texCoords;
+}
+
+void CoreReadEvaluatedAttributes(const GlContext& ctx, Color& color, Vec3& normal, Vec4& texCoord) {
+  color = ctx.current->color;
+  normal = ctx.current->normals[0];
+  texCoord = ctx.current->texCoords[0];
 }
 
 }  // namespace zrv::gl

@@ -8,12 +8,12 @@
 #include "opengl/context/context.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/conversion.h"
+#include "opengl/core/vertex/current_reads.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/state/active_texture.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/matrix_stack_entry.h"
@@ -40,8 +40,7 @@ template <size_t kCount>
 SwVertex Transform(GlContext& ctx, const float* position) {
   SwVertex vertex{};
   vertex.obj = PlainVector<kCount>(position);
-  vertex.streamObj = ctx.current->streamPositions[1];
-  vertex.weights = ctx.current->weights;
+  CoreTakeCurrentPosition(ctx, vertex);
   vertex.flags = SW_VTX_CLIP | VertexSizeBits(kCount);
   if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) {
     ByCount<kCount>(CoreBlendCombined2, CoreBlendCombined3, CoreBlendCombined4)(ctx, vertex.clip, position);
@@ -55,14 +54,7 @@ SwVertex Transform(GlContext& ctx, const float* position) {
 void TakeCurrentAttributes(GlContext& ctx, SwVertex& vertex) {
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   ctx.vertexProcs->ColorProc(ctx);
-  const CurrentAttributes& current = *ctx.current;
-  std::ranges::copy(current.normals[0], vertex.normal.begin());
-  std::ranges::copy(current.normals[1], vertex.streamNormal.begin());
-  vertex.frontColor = current.vertexColor;
-  if (ctx.colorModeFormat->colorIndex && ctx.IndexAsColor < 1) vertex.frontColor[kRed] = current.colorIndex;
-  vertex.frontSecondary = current.vertexSecondaryColor;
-  vertex.texCoord = current.texCoords;
-  vertex.fogCoord = current.fogCoord;
+  CoreTakeCurrentAttributes(ctx, vertex);
 }
 
 void LightAndProject(GlContext& ctx, SwVertex& vertex) {
