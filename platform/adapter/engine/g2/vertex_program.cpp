@@ -5,18 +5,32 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/adapter/engine/vertex_alu.h"
+
 namespace sim::g2 {
 namespace {
 
 constexpr uint32_t kTemporaries = 12;
 constexpr double kLightPowerLimit = 128.0;
 
+// The register files of an operand word; a file that the engine does not have reads zeros.
+enum SourceFile : uint32_t { kFromTemporary, kFromInput, kFromConstant, kFromAddress };
+// The register files of the control word.
+enum DestinationFile : uint32_t {
+  kToTemporary = 0,
+  kToAddress = 3,
+  kToPosition,
+  kToColour,
+  kToTexCoord,
+  kToFog,
+  kToPointSize
+};
+
 uint32_t Field(uint32_t word, int low, int bits) { return word >> low & ((1u << bits) - 1); }
 
 Vector Of(double x, double y, double z, double w) {
   return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), static_cast<float>(w)};
 }
-Vector Each(auto lane) { return Of(lane(0), lane(1), lane(2), lane(3)); }
 Vector Splat(double value) { return Of(value, value, value, value); }
 
 uint32_t CodeSlot(uint32_t slot) {
@@ -57,78 +71,61 @@ class Engine {
   }
 
   Vector Register(uint32_t word) {
-    const uint32_t file = Field(word, 0, 4);
-    const uint32_t index = Field(word, 5, 8);
+    const uint32_t file = vertex_alu::operand::FileOf(word);
+    const uint32_t index = vertex_alu::operand::IndexOf(word);
     switch (file) {
-      case 0:
+      case kFromTemporary:
         if (index < kTemporaries) return temporaries_[index];
         break;
-      case 1:
+      case kFromInput:
         if (index < kInputRegisters) return run_.inputs[index];
         break;
-      case 2: {
+      case kFromConstant: {
         const uint32_t count = Field(run_.constantRange, 16, 8);
         int64_t at = index;
-        if (Field(word, 4, 1)) {
-          // An offset that leaves the program's constants reads zeros.
-          at += static_cast<int64_t>(std::trunc(double{address_[Field(word, 29, 2)]}));
+        if (vertex_alu::operand::Relative(word)) {
+          // An offset that leaves the program's constants reads zeros; this engine truncates the address lane.
+          at += static_cast<int64_t>(std::trunc(double{address_[vertex_alu::operand::AddressLaneOf(word)]}));
           if (at < 0 || at >= count) return {};
         }
         if (at < count) return Memory(ConstantSlot(Field(run_.constantRange, 0, 8) + static_cast<uint32_t>(at)));
         break;
       }
-      case 3: return address_;
+      case kFromAddress: return address_;
       default: return {};  // the engine reads zeros from a file that it does not have
     }
     Fail("a read of register " + std::to_string(index) + " of file " + std::to_string(file));
     return {};
   }
 
+  // A select past the last reads zero.
   Vector Operand(uint32_t word) {
     const Vector value = Register(word);
     Vector operand{};
-    for (uint32_t lane = 0; lane < 4; ++lane) {
-      const uint32_t select = Field(word, 13 + 3 * static_cast<int>(lane), 3);
-      if (select > 5) continue;
-      const float picked = select < 4 ? value[select] : select == 4 ? 0.0f : 1.0f;
-      operand[lane] = Field(word, 25 + static_cast<int>(lane), 1) ? -picked : picked;
+    for (int lane = 0; lane < 4; ++lane) {
+      if (vertex_alu::operand::SelectOf(word, lane) <= vertex_alu::operand::kLargestSelect) {
+        operand[lane] = vertex_alu::operand::Pick(value, word, lane);
+      }
     }
     return operand;
   }
 
-  bool Compute(uint32_t opcode, const Vector& a, const Vector& b, const Vector& c) {
-    const auto lanes = [&](auto f) {
-      result_ = Each([&](int i) { return f(double{a[i]}, double{b[i]}, double{c[i]}); });
-    };
+  // The math unit reads the lanes of the first operand, and a dot product adds w and z first.
+  bool Compute(uint32_t code, const Vector& a, const Vector& b, const Vector& c) {
     const double x = a[0], y = a[1], z = a[2], w = a[3];
-    switch (opcode) {
-      case 0x00:
-      case 0x40: return true;
-      case 0x01: {
+    using namespace vertex_alu::opcode;
+    switch (code) {
+      case kDot4: {
         const auto p = [&](int i) { return double{a[i]} * b[i]; };
         result_ = Splat(p(3) + p(2) + p(0) + p(1));
         return true;
       }
-      case 0x02: lanes([](double p, double q, double) { return p * q; }); return true;
-      case 0x03: lanes([](double p, double q, double) { return p + q; }); return true;
-      case 0x04:
-      case 0x80: lanes([](double p, double q, double r) { return p * q + r; }); return true;
-      case 0x05: result_ = Of(1.0, y * b[1], z, b[3]); return true;
-      case 0x06: lanes([](double p, double, double) { return p - std::floor(p); }); return true;
-      case 0x07: lanes([](double p, double q, double) { return p > q ? p : q; }); return true;
-      case 0x08: lanes([](double p, double q, double) { return p < q ? p : q; }); return true;
-      case 0x09: lanes([](double p, double q, double) { return p >= q ? 1.0 : 0.0; }); return true;
-      case 0x0A: lanes([](double p, double q, double) { return p < q ? 1.0 : 0.0; }); return true;
-      case 0x0B: lanes([](double p, double q, double r) { return 2 * p * q + r; }); return true;
-      case 0x0C: {
+      case kClampedMultiply: {
         const double high = w * b[3], low = x * b[0];
         result_ = Splat(high > c[3] ? c[3] : low <= c[0] ? c[0] : low);
         return true;
       }
-      case 0x0D: lanes([](double p, double, double) { return std::floor(p); }); return true;
-      case 0x0E: lanes([](double p, double, double) { return std::floor(p + 0.5); }); return true;
-      case 0x41: result_ = Of(std::exp2(std::floor(w)), w - std::floor(w), std::exp2(w), 1.0); return true;
-      case 0x42: {
+      case kLogarithmParts: {
         if (w == 0) {
           result_ = {-FLT_MAX, 1.0f, -FLT_MAX, 1.0f};
           return true;
@@ -138,22 +135,19 @@ class Engine {
         result_ = Of(exponent, magnitude / std::exp2(exponent), logarithm, 1.0);
         return true;
       }
-      case 0x43: result_ = Splat(std::exp2(x * std::log2(std::exp(1.0)))); return true;
-      case 0x44: {
+      case kNaturalExponent: result_ = Splat(std::exp2(x * std::log2(std::exp(1.0)))); return true;
+      case kLighting: {
         const double power = w >= kLightPowerLimit ? kLightPowerLimit : w > -kLightPowerLimit ? w : -kLightPowerLimit;
         result_ = Of(1.0, x > 0 ? x : 0.0, x > 0 && y > 0 ? std::pow(y, power) : 0.0, 1.0);
         return true;
       }
-      case 0x45: result_ = Splat(std::pow(x, z)); return true;
-      case 0x46: result_ = Splat(w == 0 ? FLT_MAX : 1 / w); return true;
-      case 0x47: result_ = Splat(x == 0 ? 0.0 : 1 / x); return true;
-      case 0x48: result_ = Splat(w == 0 ? FLT_MAX : 1 / std::sqrt(w)); return true;
-      case 0x49: result_ = Splat(x == 0 ? 0.0 : 1 / std::sqrt(x)); return true;
-      case 0x4A: result_ = Splat(x * y); return true;
-      case 0x4B: result_ = Splat(std::exp2(w)); return true;
-      case 0x4C: result_ = Splat(w == 0 ? -FLT_MAX : std::log(w) / std::log(2.0)); return true;
+      case kPower: result_ = Splat(std::pow(x, z)); return true;
+      case kReciprocalOrZero: result_ = Splat(x == 0 ? 0.0 : 1 / x); return true;
+      case kReciprocalRootOrZero: result_ = Splat(x == 0 ? 0.0 : 1 / std::sqrt(x)); return true;
+      case kScalarMultiply: result_ = Splat(x * y); return true;
+      case kLogarithm2: result_ = Splat(w == 0 ? -FLT_MAX : std::log(w) / std::log(2.0)); return true;
+      default: return vertex_alu::ComputeShared(code, a, b, c, result_);
     }
-    return false;
   }
 
   void Write(uint32_t mask, float* lanes, uint32_t count, uint32_t* written = nullptr) {
@@ -168,38 +162,34 @@ class Engine {
   }
 
   void Step(const std::array<uint32_t, 4>& words) {
-    const uint32_t control = words[0];
-    if (Field(control, 12, 1) || Field(control, 24, 8) || Field(words[1] | words[2] | words[3], 31, 1)) {
-      return Fail("reserved bits in " + Hex(control));
-    }
+    if (vertex_alu::HasReservedBits(words.data())) return Fail("reserved bits in " + Hex(words[0]));
     const Vector a = Operand(words[1]), b = Operand(words[2]), c = Operand(words[3]);
-    const uint32_t opcode = Field(control, 0, 8);
+    const auto [opcode, file, index, mask] = vertex_alu::ControlOf(words[0]);
     if (!Compute(opcode, a, b, c)) return Fail("an unknown opcode " + Hex(opcode));
-    const uint32_t index = Field(control, 13, 7), mask = Field(control, 20, 4);
-    switch (Field(control, 8, 4)) {
-      case 0:
+    switch (file) {
+      case kToTemporary:
         if (index < kTemporaries) return Write(mask, temporaries_[index].data(), 4);
         break;
-      case 3:
+      case kToAddress:
         if (index == 0) return Write(mask, address_.data(), 4);
         break;
-      case 4:
+      case kToPosition:
         if (index == 0) return Write(mask, outputs_.position);
         break;
-      case 5:
+      case kToColour:
         if (index < outputs_.colours.size()) return Write(mask, outputs_.colours[index]);
         break;
-      case 6:
+      case kToTexCoord:
         if (index < outputs_.texCoords.size()) return Write(mask, outputs_.texCoords[index]);
         break;
-      case 7:
+      case kToFog:
         if (index == 0) return Write(mask, outputs_.fog, 1);
         break;
-      case 8:
+      case kToPointSize:
         if (index == 0) return Write(mask, outputs_.pointSize, 1);
         break;
     }
-    Fail("a write of register " + std::to_string(index) + " of file " + std::to_string(Field(control, 8, 4)));
+    Fail("a write of register " + std::to_string(index) + " of file " + std::to_string(file));
   }
 
   void Fail(std::string what) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/adapter/engine/g3/registers.h"
+#include "platform/adapter/engine/vertex_alu.h"
 
 namespace sim::g3 {
 namespace {
@@ -40,8 +41,8 @@ class Program {
   }
 
   Vector Register(uint32_t word) {
-    const uint32_t index = Field(word, 12, 5);
-    switch (Field(word, 3, 0)) {
+    const uint32_t index = vertex_alu::operand::IndexOf(word);
+    switch (vertex_alu::operand::FileOf(word)) {
       case kFromTemporary:
         if (index < kTemporaries) return temporaries_[index];
         break;
@@ -51,14 +52,17 @@ class Program {
       case kFromConstant: {
         const uint32_t count = Field(constantControl_, 23, 16), base = Field(constantControl_, 7, 0);
         int64_t at = index;
-        // An offset that leaves the program's constants reads zeros.
-        if (Flag(word, 4)) at += static_cast<int64_t>(std::floor(double{address_[Field(word, 30, 29)]}));
+        // An offset that leaves the program's constants reads zeros; this engine floors the address lane.
+        if (vertex_alu::operand::Relative(word)) {
+          at += static_cast<int64_t>(std::floor(double{address_[vertex_alu::operand::AddressLaneOf(word)]}));
+        }
         if (at < 0 || at >= count || base + at >= kConstantSlots) return {};
         return Slot(kInstructionSlots + base + static_cast<uint32_t>(at));
       }
       default: break;
     }
-    Fail("a read of register " + std::to_string(index) + " of kind " + std::to_string(Field(word, 3, 0)));
+    Fail("a read of register " + std::to_string(index) + " of kind " +
+         std::to_string(vertex_alu::operand::FileOf(word)));
     return {};
   }
 
@@ -66,75 +70,60 @@ class Program {
     const Vector value = Register(word);
     Vector operand{};
     for (int lane = 0; lane < 4; ++lane) {
-      const uint32_t select = Field(word, 15 + 3 * lane, 13 + 3 * lane);
-      if (select > 5) Fail("a select of " + std::to_string(select));
-      const float picked = select < 4 ? value[select] : select == 4 ? 0.0f : 1.0f;
-      operand[lane] = Flag(word, 25 + lane) ? -picked : picked;
+      const uint32_t select = vertex_alu::operand::SelectOf(word, lane);
+      if (select > vertex_alu::operand::kLargestSelect) Fail("a select of " + std::to_string(select));
+      operand[lane] = vertex_alu::operand::Pick(value, word, lane);
     }
     return operand;
   }
 
   // The operands that an operation reads, a bit each; a word that it does not read may hold anything.
-  static uint32_t OperandsRead(uint32_t opcode) {
-    switch (opcode) {
-      case 0x00:
-      case 0x40: return 0b000;
-      case 0x06:
-      case 0x0D:
-      case 0x0E:
-      case 0x41:
-      case 0x42:
-      case 0x46:
-      case 0x47:
-      case 0x48:
-      case 0x49:
-      case 0x4B:
-      case 0x4C: return 0b001;
-      case 0x43: return 0b100;
-      case 0x45:
-      case 0x4F: return 0b101;
-      case 0x04:
-      case 0x0B:
-      case 0x0C:
-      case 0x44:
-      case 0x80:
-      case 0x81: return 0b111;
+  static uint32_t OperandsRead(uint32_t code) {
+    using namespace vertex_alu::opcode;
+    switch (code) {
+      case kNop:
+      case kMathNop: return 0b000;
+      case kFraction:
+      case kFloor:
+      case kRound:
+      case kExponentParts:
+      case kLogarithmParts:
+      case kReciprocal:
+      case kReciprocalOrZero:
+      case kReciprocalRoot:
+      case kReciprocalRootOrZero:
+      case kExponent2:
+      case kLogarithm2: return 0b001;
+      case kNaturalExponent: return 0b100;
+      case kPower:
+      case kSaturatedPower: return 0b101;
+      case kMultiplyAdd:
+      case kDoubleMultiplyAdd:
+      case kClampedMultiply:
+      case kLighting:
+      case kMultiplyAddToo:
+      case kDoubleMultiplyAddToo: return 0b111;
       default: return 0b011;
     }
   }
 
-  // The math unit's operations read the last lane of each operand.
-  bool Compute(uint32_t opcode, const Vector& a, const Vector& b, const Vector& c) {
+  // The math unit's operations read the last lane of each operand, and a dot product adds x to w in order.
+  bool Compute(uint32_t code, const Vector& a, const Vector& b, const Vector& c) {
     const auto lanes = [&](auto f) {
       for (int i = 0; i < 4; ++i) result_[i] = static_cast<float>(f(double{a[i]}, double{b[i]}, double{c[i]}));
     };
-    const double y = a[1], z = a[2], w = a[3];
-    switch (opcode) {
-      case 0x00:
-      case 0x40: return true;
-      case 0x01:
+    const double w = a[3];
+    using namespace vertex_alu::opcode;
+    switch (code) {
+      case kDot4:
         result_ = Splat(double{a[0]} * b[0] + double{a[1]} * b[1] + double{a[2]} * b[2] + double{w} * b[3]);
         return true;
-      case 0x02: lanes([](double p, double q, double) { return p * q; }); return true;
-      case 0x03: lanes([](double p, double q, double) { return p + q; }); return true;
-      case 0x04:
-      case 0x80: lanes([](double p, double q, double r) { return p * q + r; }); return true;
-      case 0x05: result_ = Of(1.0, y * b[1], z, b[3]); return true;
-      case 0x06: lanes([](double p, double, double) { return p - std::floor(p); }); return true;
-      case 0x07: lanes([](double p, double q, double) { return p > q ? p : q; }); return true;
-      case 0x08: lanes([](double p, double q, double) { return p < q ? p : q; }); return true;
-      case 0x09: lanes([](double p, double q, double) { return p >= q ? 1.0 : 0.0; }); return true;
-      case 0x0A: lanes([](double p, double q, double) { return p < q ? 1.0 : 0.0; }); return true;
-      case 0x0B:
-      case 0x81: lanes([](double p, double q, double r) { return 2 * p * q + r; }); return true;
+      case kDoubleMultiplyAddToo: lanes([](double p, double q, double r) { return 2 * p * q + r; }); return true;
       // Clamped to the third operand's x below and its w above.
-      case 0x0C:
+      case kClampedMultiply:
         lanes([&](double p, double q, double) { return std::clamp(p * q, double{c[0]}, double{c[3]}); });
         return true;
-      case 0x0D: lanes([](double p, double, double) { return std::floor(p); }); return true;
-      case 0x0E: lanes([](double p, double, double) { return std::floor(p + 0.5); }); return true;
-      case 0x41: result_ = Of(std::exp2(std::floor(w)), w - std::floor(w), std::exp2(w), 1.0); return true;
-      case 0x42: {
+      case kLogarithmParts: {
         if (w == 0) {
           result_ = {-FLT_MAX, 1.0f, -FLT_MAX, 1.0f};
           return true;
@@ -143,24 +132,21 @@ class Program {
         result_ = Of(exponent, magnitude / std::exp2(exponent), logarithm, 1.0);
         return true;
       }
-      case 0x43: result_ = Splat(std::exp(double{c[3]})); return true;
+      case kNaturalExponent: result_ = Splat(std::exp(double{c[3]})); return true;
       // From N.H, N.L and the exponent, each the w of its operand: 1, the diffuse and the specular factor, 1.
-      case 0x44: {
+      case kLighting: {
         const double nh = a[3], nl = b[3], power = std::clamp(double{c[3]}, -kLightPowerLimit, kLightPowerLimit);
         result_ = Of(1.0, nl > 0 ? nl : 0.0, nl > 0 && nh > 0 ? std::pow(nh, power) : 0.0, 1.0);
         return true;
       }
       // A power's exponent is the third operand's.
-      case 0x45: result_ = Splat(std::pow(w, double{c[3]})); return true;
-      case 0x46: result_ = Splat(w == 0 ? FLT_MAX : 1 / w); return true;
-      case 0x47: result_ = Splat(w == 0 ? 0.0 : 1 / w); return true;
-      case 0x48: result_ = Splat(w == 0 ? FLT_MAX : 1 / std::sqrt(w)); return true;
-      case 0x49: result_ = Splat(w == 0 ? 0.0 : 1 / std::sqrt(w)); return true;
-      case 0x4A: result_ = Splat(w * b[3]); return true;
-      case 0x4B: result_ = Splat(std::exp2(w)); return true;
-      case 0x4C: result_ = Splat(w == 0 ? -FLT_MAX : std::log2(w)); return true;
-      case 0x4F: result_ = Splat(std::clamp(std::pow(w, double{c[3]}), 0.0, 1.0)); return true;
-      default: return false;
+      case kPower: result_ = Splat(std::pow(w, double{c[3]})); return true;
+      case kReciprocalOrZero: result_ = Splat(w == 0 ? 0.0 : 1 / w); return true;
+      case kReciprocalRootOrZero: result_ = Splat(w == 0 ? 0.0 : 1 / std::sqrt(w)); return true;
+      case kScalarMultiply: result_ = Splat(w * b[3]); return true;
+      case kLogarithm2: result_ = Splat(w == 0 ? -FLT_MAX : std::log2(w)); return true;
+      case kSaturatedPower: result_ = Splat(std::clamp(std::pow(w, double{c[3]}), 0.0, 1.0)); return true;
+      default: return vertex_alu::ComputeShared(code, a, b, c, result_);
     }
   }
 
@@ -171,17 +157,13 @@ class Program {
   }
 
   void Step(const uint32_t* words) {
-    const uint32_t control = words[0];
-    if (Flag(control, 12) || Field(control, 31, 24) != 0 || ((words[1] | words[2] | words[3]) >> 31) != 0) {
-      return Fail("reserved bits in " + Hex(control));
-    }
-    const uint32_t opcode = Field(control, 7, 0);
+    if (vertex_alu::HasReservedBits(words)) return Fail("reserved bits in " + Hex(words[0]));
+    const auto [opcode, file, index, mask] = vertex_alu::ControlOf(words[0]);
     const uint32_t read = OperandsRead(opcode);
     const auto fetch = [&](uint32_t n) { return read >> n & 1 ? Operand(words[1 + n]) : Vector{}; };
     const Vector a = fetch(0), b = fetch(1), c = fetch(2);
     if (!Compute(opcode, a, b, c)) return Fail("an opcode " + Hex(opcode) + " that the engine does not know");
-    const uint32_t index = Field(control, 19, 13), mask = Field(control, 23, 20);
-    switch (Field(control, 11, 8)) {
+    switch (file) {
       case kTemporary:
         if (index < kTemporaries) return Write(mask, temporaries_[index]);
         break;
@@ -193,13 +175,13 @@ class Program {
         if (index < kOutputs) {
           outputs_.written |= 1u << index;
           // The second form writes the result's x to each lane of its mask.
-          if (Field(control, 11, 8) == kOutputToo) result_ = Splat(result_[0]);
+          if (file == kOutputToo) result_ = Splat(result_[0]);
           return Write(mask, outputs_.registers[index]);
         }
         break;
       default: break;
     }
-    Fail("a write of register " + std::to_string(index) + " of kind " + std::to_string(Field(control, 11, 8)));
+    Fail("a write of register " + std::to_string(index) + " of kind " + std::to_string(file));
   }
 
   void Fail(std::string what) {
