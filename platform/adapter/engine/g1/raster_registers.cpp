@@ -28,9 +28,12 @@ constexpr int32_t kLargestSurface = 2048;
 
 float FloatAt(const Chip& chip, uint32_t index) { return std::bit_cast<float>(chip.Stored(index)); }
 
-void ReadTargets(const Chip& chip, RasterState& s, UnknownField& unknown) {
-  const uint32_t colourControl = chip.Stored(reg::kColourControl);
+}  // namespace
+
+void ReadTargets(const Chip& chip, uint32_t colourControl, RasterState& s, UnknownField& unknown,
+                 const char* unknownFormat) {
   s.colour.layout = TargetLayout(Field(colourControl, 13, 10));
+  if (unknownFormat != nullptr) unknown.Note(s.colour.layout == nullptr, unknownFormat);
   if (s.colour.layout != nullptr) {
     s.colour.surface = SurfaceOf(chip, reg::kColourAddress, reg::kColourPitch, s.colour.layout->bytes);
   }
@@ -54,17 +57,16 @@ void ReadTargets(const Chip& chip, RasterState& s, UnknownField& unknown) {
   }
 }
 
-void ReadTests(const Chip& chip, RasterState& s, UnknownField& unknown) {
-  const uint32_t enablesWord = chip.Stored(reg::kEnables);
-  const uint32_t colourControl = chip.Stored(reg::kColourControl);
+void ReadFragmentTests(const Chip& chip, uint32_t pixelEnables, uint32_t colourControl, RasterState& s,
+                       StencilDepthOps order) {
   const uint32_t depthControl = chip.Stored(reg::kDepthControl);
 
-  s.colourSum = Flag(enablesWord, enables::kColourSum);
-  s.fog = Flag(enablesWord, enables::kFog);
-  const uint32_t fog = chip.Stored(reg::kFogColour);
+  s.colourSum = Flag(pixelEnables, enables::kColourSum);
+  s.fog = Flag(pixelEnables, enables::kFog);
+  const uint32_t fog = chip.Stored(reg::kFog);
   for (int i = 0; i < 3; ++i) s.fogColour[i] = Field(fog, 23 - 8 * i, 16 - 8 * i) / 255.0f;
 
-  s.alphaTest = Flag(enablesWord, enables::kAlphaTest);
+  s.alphaTest = Flag(pixelEnables, enables::kAlphaTest);
   const uint32_t alpha = chip.Stored(reg::kAlphaTest);
   s.alphaFunction = Compare{static_cast<uint8_t>(Field(alpha, 10, 8))};
   s.alphaReference = Field(alpha, 7, 0);
@@ -72,19 +74,65 @@ void ReadTests(const Chip& chip, RasterState& s, UnknownField& unknown) {
   s.depthTest = Flag(colourControl, colour_control::kDepth);
   s.depthFunction = Compare{static_cast<uint8_t>(Field(depthControl, 6, 4))};
   s.depthWrite = Flag(depthControl, depth_control::kWrite);
-  unknown.Note(Flag(depthControl, depth_control::kUnknown), "depth control: bit 29");
 
   StencilState& stencil = s.stencil;
   stencil.enabled = Flag(colourControl, colour_control::kStencil);
   stencil.function = Compare{static_cast<uint8_t>(Field(depthControl, 14, 12))};
   stencil.fail = StencilOp{static_cast<uint8_t>(Field(depthControl, 18, 16))};
-  stencil.depthFail = StencilOp{static_cast<uint8_t>(Field(depthControl, 22, 20))};
-  stencil.depthPass = StencilOp{static_cast<uint8_t>(Field(depthControl, 26, 24))};
+  const StencilOp low{static_cast<uint8_t>(Field(depthControl, 22, 20))};
+  const StencilOp high{static_cast<uint8_t>(Field(depthControl, 26, 24))};
+  stencil.depthFail = order == StencilDepthOps::kFailThenPass ? low : high;
+  stencil.depthPass = order == StencilDepthOps::kFailThenPass ? high : low;
   const uint32_t values = chip.Stored(reg::kStencil);
   stencil.reference = static_cast<uint8_t>(Field(values, 7, 0));
   stencil.valueMask = static_cast<uint8_t>(Field(values, 23, 16));
   stencil.writeMask = static_cast<uint8_t>(Field(values, 31, 24));
+}
 
+void ReadSetUp(const Chip& chip, uint32_t setUp, uint32_t pixelEnables, uint32_t stippleEnables, RasterState& s) {
+  s.smoothShading = (setUp & set_up::kSmoothShading) != 0;
+  // Bits 4-3 let front faces through and bits 2-1 back faces; bit 0 says which winding faces the front.
+  s.drawFront = Field(setUp, 4, 3) != 0;
+  s.drawBack = Field(setUp, 2, 1) != 0;
+  s.frontIsNegativeArea = Flag(setUp, set_up::kFrontIsClockwise);
+  for (int kind = 0; kind < 3; ++kind) s.offsetEnabled[kind] = Flag(setUp, set_up::kFirstOffset + kind);
+  s.offsetFactor = FloatAt(chip, reg::kOffsetFactor);
+  s.offsetUnits = FloatAt(chip, reg::kOffsetUnits);
+
+  s.polygonStipple = Flag(stippleEnables, enables::kPolygonStipple);
+  const uint32_t alignment = chip.Stored(reg::kStippleAlignment);
+  s.stippleX = Field(alignment, 4, 0);
+  s.stippleY = Field(alignment, 12, 8);
+
+  LineState& line = s.line;
+  line.width = Flag(setUp, set_up::kWideLines) ? Field(chip.Stored(reg::kLineWidth), 9, 0) / 16.0f : 1.0f;
+  line.smooth = Flag(pixelEnables, enables::kSmoothLines);
+  line.stippled = Flag(stippleEnables, enables::kLineStipple);
+  const uint32_t stipple = chip.Stored(reg::kLineStipple);
+  line.pattern = static_cast<uint16_t>(Field(stipple, 15, 0));
+  line.repeat = std::max(1u, Field(stipple, 23, 16));
+  line.restartEachSegment = Flag(stipple, 29);
+}
+
+std::optional<Rgba> SolidColourOf(const Chip& chip, uint32_t setUp) {
+  if (Field(setUp, 11, 8) != 0) return std::nullopt;
+  const uint32_t solid = chip.Stored(reg::kSolidColour);
+  return Rgba{Field(solid, 23, 16) / 255.0f, Field(solid, 15, 8) / 255.0f, Field(solid, 7, 0) / 255.0f,
+              Field(solid, 31, 24) / 255.0f};
+}
+
+Viewport ViewportOf(const Chip& chip) {
+  Viewport viewport;
+  for (int axis = 0; axis < 3; ++axis) {
+    viewport.scale[axis] = FloatAt(chip, reg::kViewport + 2 * axis);
+    viewport.offset[axis] = FloatAt(chip, reg::kViewport + 2 * axis + 1);
+  }
+  return viewport;
+}
+
+namespace {
+
+void ReadBlend(const Chip& chip, uint32_t colourControl, RasterState& s, UnknownField& unknown) {
   s.blend.enabled = Flag(colourControl, colour_control::kBlend);
   const uint32_t blend = chip.Stored(reg::kBlend);
   s.blend.source = FactorOf(Field(blend, 21, 16), BlendFactor::kOne, unknown, "blend: source factor");
@@ -97,72 +145,40 @@ void ReadTests(const Chip& chip, RasterState& s, UnknownField& unknown) {
   s.logicOpCode = static_cast<uint8_t>(Field(chip.Stored(reg::kLogicOp), 11, 8));
 }
 
-void ReadSetUp(const Chip& chip, RasterState& s, UnknownField& unknown) {
-  const uint32_t setUp = chip.Stored(reg::kSetUp);
-  const uint32_t enablesWord = chip.Stored(reg::kEnables);
-  unknown.Note(std::ranges::none_of(set_up::kResetValues,
-                                    [&](uint32_t reset) { return ((setUp ^ reset) & ~set_up::kKnownBits) == 0; }),
-               "set-up: a bit outside the known ones");
-  s.smoothShading = (setUp & set_up::kSmoothShading) != 0;
-  // Bits 4-3 let front faces through and bits 2-1 back faces; bit 0 says which winding faces the front.
-  s.drawFront = Field(setUp, 4, 3) != 0;
-  s.drawBack = Field(setUp, 2, 1) != 0;
-  s.frontIsNegativeArea = Flag(setUp, set_up::kFrontIsClockwise);
-  for (int kind = 0; kind < 3; ++kind) s.offsetEnabled[kind] = Flag(setUp, set_up::kFirstOffset + kind);
-  s.offsetFactor = FloatAt(chip, reg::kOffsetFactor);
-  s.offsetUnits = FloatAt(chip, reg::kOffsetUnits);
-
-  s.polygonStipple = Flag(enablesWord, enables::kPolygonStipple);
-  const uint32_t alignment = chip.Stored(reg::kStippleAlignment);
-  s.stippleX = Field(alignment, 4, 0);
-  s.stippleY = Field(alignment, 12, 8);
-
-  LineState& line = s.line;
-  line.width = Flag(setUp, set_up::kWideLines) ? Field(chip.Stored(reg::kLineWidth), 9, 0) / 16.0f : 1.0f;
-  line.smooth = Flag(enablesWord, enables::kSmoothLines);
-  line.stippled = Flag(enablesWord, enables::kLineStipple);
-  const uint32_t stipple = chip.Stored(reg::kLineStipple);
-  line.pattern = static_cast<uint16_t>(Field(stipple, 15, 0));
-  line.repeat = std::max(1u, Field(stipple, 23, 16));
-  line.restartEachSegment = Flag(stipple, 29);
-
-  const uint32_t unitMode = chip.Stored(reg::kUnitMode);
-  unknown.Note(((unitMode ^ unit_mode::kReset) & ~unit_mode::kKnownBits) != 0,
-               "unit mode: a bit outside the known ones");
-}
-
 }  // namespace
 
 RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t, 32>& stippleRows) {
   RasterRegisters read;
   RasterState& s = read.state;
-  ReadTargets(chip, s, read.unknownState);
-  ReadTests(chip, s, read.unknownState);
-  ReadSetUp(chip, s, read.unknownState);
-  s.bounds = BoundsOf(chip, s, Flag(chip.Stored(reg::kEnables), enables::kScissor));
-  s.stipplePattern = stippleRows;
-  const uint32_t unitMode = chip.Stored(reg::kUnitMode);
+  UnknownField& unknown = read.unknownState;
+  const uint32_t enablesWord = chip.Stored(reg::kEnables);
+  const uint32_t colourControl = chip.Stored(reg::kColourControl);
   const uint32_t setUp = chip.Stored(reg::kSetUp);
+  const uint32_t unitMode = chip.Stored(reg::kUnitMode);
+
+  ReadTargets(chip, colourControl, s, unknown, nullptr);
+  ReadFragmentTests(chip, enablesWord, colourControl, s, StencilDepthOps::kFailThenPass);
+  unknown.Note(Flag(chip.Stored(reg::kDepthControl), depth_control::kUnknown), "depth control: bit 29");
+  ReadBlend(chip, colourControl, s, unknown);
+  unknown.Note(std::ranges::none_of(set_up::kResetValues,
+                                    [&](uint32_t reset) { return ((setUp ^ reset) & ~set_up::kKnownBits) == 0; }),
+               "set-up: a bit outside the known ones");
+  ReadSetUp(chip, setUp, enablesWord, enablesWord, s);
+  unknown.Note(((unitMode ^ unit_mode::kReset) & ~unit_mode::kKnownBits) != 0,
+               "unit mode: a bit outside the known ones");
+
+  s.bounds = BoundsOf(chip, s, Flag(enablesWord, enables::kScissor));
+  s.stipplePattern = stippleRows;
   read.windowVertices = Field(unitMode, 1, 0) != 0;
   read.vertexBringsInvW = !Flag(unitMode, unit_mode::kEngineTakesReciprocal);
   read.affine = Flag(unitMode, unit_mode::kAffine);
   read.viewportApplies = Flag(setUp, set_up::kViewport);
-  if (read.viewportApplies) {
-    for (int axis = 0; axis < 3; ++axis) {
-      read.viewport.scale[axis] = FloatAt(chip, reg::kViewport + 2 * axis);
-      read.viewport.offset[axis] = FloatAt(chip, reg::kViewport + 2 * axis + 1);
-    }
-  }
+  if (read.viewportApplies) read.viewport = ViewportOf(chip);
   const uint32_t provoking = Field(setUp, 7, 6);
   read.firstVertexProvokes = provoking == set_up::kFirstVertexProvokes;
-  read.unknownState.Note(provoking != set_up::kLastVertexProvokes && provoking != set_up::kFirstVertexProvokes,
-                         "set-up: provoking vertex code");
-  // Without shading bits for the primary colour, every fragment takes the solid colour.
-  if (Field(setUp, 11, 8) == 0) {
-    const uint32_t solid = chip.Stored(reg::kSolidColour);
-    read.solidColour = Rgba{Field(solid, 23, 16) / 255.0f, Field(solid, 15, 8) / 255.0f, Field(solid, 7, 0) / 255.0f,
-                            Field(solid, 31, 24) / 255.0f};
-  }
+  unknown.Note(provoking != set_up::kLastVertexProvokes && provoking != set_up::kFirstVertexProvokes,
+               "set-up: provoking vertex code");
+  read.solidColour = SolidColourOf(chip, setUp);
   return read;
 }
 

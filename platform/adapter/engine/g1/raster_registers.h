@@ -37,4 +37,23 @@ raster::BlendFactor FactorOf(uint32_t code, raster::BlendFactor reset, UnknownFi
 // The surface that an address register and its pitch register name, as both generations lay them out.
 Surface SurfaceOf(const Chip& chip, uint32_t address, uint32_t pitch, uint32_t bytesPerPixel);
 
+// What the two generations read alike from the registers they share, given the words that each names otherwise: its
+// enables of 0x70E, its colour control of 0x70F, its set-up of 0x713 and the word of its stipple enables.
+
+// The colour and depth targets; `unknownFormat` names the field under which a colour format without a layout is
+// counted, or is null where the generation does not count it.
+void ReadTargets(const Chip& chip, uint32_t colourControl, raster::RasterState& s, UnknownField& unknown,
+                 const char* unknownFormat);
+// Colour sum, fog, the alpha, depth and stencil tests. The second generation swapped the fields of the stencil's
+// depth-fail and depth-pass operations.
+enum class StencilDepthOps { kFailThenPass, kPassThenFail };
+void ReadFragmentTests(const Chip& chip, uint32_t pixelEnables, uint32_t colourControl, raster::RasterState& s,
+                       StencilDepthOps order);
+// Shading, faces, polygon offset, the stipples' alignment and enables, and lines.
+void ReadSetUp(const Chip& chip, uint32_t setUp, uint32_t pixelEnables, uint32_t stippleEnables,
+               raster::RasterState& s);
+// The colour that takes every vertex's place while the set-up word has no shading bits for the primary colour.
+std::optional<raster::Rgba> SolidColourOf(const Chip& chip, uint32_t setUp);
+raster::Viewport ViewportOf(const Chip& chip);
+
 }  // namespace sim::g1

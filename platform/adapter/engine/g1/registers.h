@@ -4,39 +4,19 @@
 #include <cstdint>
 
 #include "platform/adapter/engine/draw.h"
+#include "platform/adapter/engine/pixel_registers.h"
 #include "platform/adapter/word_fields.h"
 
 namespace sim::g1 {
 
 namespace reg {
-inline constexpr uint32_t kAlphaTest = 0x705;
-inline constexpr uint32_t kSolidColour =
-    0x707;  // Alpha, red, green, blue from the top byte down.  // Reference 7-0 in 256ths, comparison 10-8.
-inline constexpr uint32_t kFogColour = 0x706;  // Red 23-16, green 15-8, blue 7-0.
-inline constexpr uint32_t kBlend = 0x708;      // Source factor 21-16, target factor 29-24.
-inline constexpr uint32_t kDepthAddress = 0x709;
-inline constexpr uint32_t kDepthPitch = 0x70A;  // Pixels in 12-3, tiling 17-16.
-inline constexpr uint32_t kDepthControl = 0x70B;
+using namespace pixel_regs::reg;
 inline constexpr uint32_t kEnables = 0x70E;
 inline constexpr uint32_t kColourControl = 0x70F;
-inline constexpr uint32_t kColourAddress = 0x710;
-inline constexpr uint32_t kScissorEnd = 0x711;  // Inclusive; x 10-0, y 26-16.
-inline constexpr uint32_t kColourPitch = 0x712;
 inline constexpr uint32_t kSetUp = 0x713;
 inline constexpr uint32_t kUnitMode = 0x714;
-inline constexpr uint32_t kStippleAlignment = 0x731;  // x 4-0, y 12-8.
-inline constexpr uint32_t kStipplePattern = 0x733;    // 32 rows, the top one first.
-inline constexpr uint32_t kLineStipple = 0x734;       // Pattern 15-0, repeat 23-16, restart at each line 29.
 inline constexpr uint32_t kLineStipplePosition = 0x735;
-inline constexpr uint32_t kDepthOffset = 0x758;  // x 11-0, y 27-16, both negative.
 inline constexpr uint32_t kRefreshPair = 0x756;
-inline constexpr uint32_t kStencil = 0x75F;  // Reference 7-0, value mask 23-16, write mask 31-24.
-inline constexpr uint32_t kLogicOp = 0x760;  // Code 11-8.
-inline constexpr uint32_t kPlaneMask = 0x761;
-inline constexpr uint32_t kViewport = 0x766;  // x scale, x offset, y scale, y offset, z scale, z offset.
-inline constexpr uint32_t kOffsetFactor = 0x76C;
-inline constexpr uint32_t kOffsetUnits = 0x76D;
-inline constexpr uint32_t kLineWidth = 0x76E;    // Sixteenths in 9-0.
 inline constexpr uint32_t kVectorIndex = 0x880;  // Address 15-0, step 23-16.
 inline constexpr uint32_t kVectorData = 0x881;
 inline constexpr uint32_t kScalarIndex = 0x882;
@@ -52,13 +32,6 @@ inline constexpr uint32_t kTclControl = 0x899;
 inline constexpr uint32_t kTextureControl = 0x89A;
 inline constexpr uint32_t kLightControl = 0x89B;
 inline constexpr uint32_t kLightFlags = 0x89C;  // Sixteen bits for each light, light 0 lowest.
-inline constexpr uint32_t kScissorStart = 0x9B0;
-inline constexpr uint32_t kPassedPixels = 0xCA4;
-// The ring runs a window's buffer once for each of its visible rectangles, clipped to it: corner, then size less one,
-// x in bits 13-0 and y in bits 29-16; bit 28 of the control turns the clip on.
-inline constexpr uint32_t kWindowClip = 0x736;
-inline constexpr uint32_t kWindowClipControl = 0x9BC;
-inline constexpr int kClipToWindowRectangle = 28;
 // The format word of each texture unit, six registers apart; bit 30 marks a cube map.
 inline constexpr uint32_t kUnitFormat = 0x716;
 inline constexpr uint32_t kUnitStride = 6;
@@ -66,40 +39,24 @@ inline constexpr int kCubeMap = 30;
 }  // namespace reg
 
 namespace enables {
-inline constexpr int kPolygonStipple = 0;
-inline constexpr int kScissor = 1;
-inline constexpr int kLineStipple = 2;
+using namespace pixel_regs::pixel_enables;
+using namespace pixel_regs::stipple_enables;
 inline constexpr int kFirstUnit = 4;
-inline constexpr int kColourSum = 21;
-inline constexpr int kFog = 22;
-inline constexpr int kAlphaTest = 23;
-inline constexpr int kSmoothLines = 24;
-inline constexpr int kSmoothPolygons = 25;
 }  // namespace enables
 
-namespace colour_control {
-inline constexpr int kBlend = 0;
-inline constexpr int kPlaneMask = 1;
-inline constexpr int kLogicOp = 6;
-inline constexpr int kStencil = 7;
-inline constexpr int kDepth = 8;
-inline constexpr int kPrivateDepth = 9;
-}  // namespace colour_control
+namespace colour_control = pixel_regs::colour_control;
 
 namespace depth_control {
-inline constexpr int kWrite = 30;
+using namespace pixel_regs::depth_control;
 inline constexpr int kUnknown = 29;
 }  // namespace depth_control
 
 namespace set_up {
-inline constexpr int kFrontIsClockwise = 0;
-inline constexpr uint32_t kSmoothShading = 0x2A00;
+using namespace pixel_regs::set_up;
 inline constexpr int kViewport = 24;  // With bit 25: the viewport transform applies.
 // Which vertex of a triangle gives a flat one its colours: 3 the last, 0 the first.
 inline constexpr uint32_t kLastVertexProvokes = 3;
 inline constexpr uint32_t kFirstVertexProvokes = 0;
-inline constexpr int kFirstOffset = 16;  // Points, lines, filled triangles.
-inline constexpr int kWideLines = 20;
 // The bits with a known use, and the two values that the others start with.
 inline constexpr uint32_t kKnownBits = 0x1F | 0xC0 | 0x3F00 | 0x70000 | 1u << 20 | 0x03000000;
 inline constexpr uint32_t kResetValues[] = {0x9B0080C0, 0x1B0080C0};

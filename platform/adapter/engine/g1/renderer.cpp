@@ -123,22 +123,17 @@ class Assembly {
 
 }  // namespace
 
-Renderer::Renderer(Chip& chip, const TclMemory& memory) : chip_(chip), memory_(memory) {
+Renderer::Renderer(Chip& chip, const TclMemory& memory) : chip_(chip), memory_(memory), stipple_(chip) {
   chip.OnWrite(reg::kLineStipplePosition, [this](const RegisterWrite&) { RestartLineStipple(); });
-  // The alignment is written just before the rows.
-  chip.OnWrite(reg::kStippleAlignment, [this](const RegisterWrite&) { nextStippleRow_ = 0; });
-  chip.OnWrite(reg::kStipplePattern, [this](const RegisterWrite& write) {
-    stippleRows_[nextStippleRow_++ % stippleRows_.size()] = write.value;
-  });
 }
 
 void Renderer::Reset() {
-  stippleCounter_ = nextStippleRow_ = 0;
-  stippleRows_ = {};
+  stippleCounter_ = 0;
+  stipple_.Reset();
 }
 
 UnknownField Renderer::Render(const Draw& draw) {
-  RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
+  RasterRegisters registers = ReadRasterRegisters(chip_, stipple_.Rows());
   const Texturing texturing(chip_);
   uint32_t thirdIsR = 0;
   for (uint32_t unit = 0; unit < texture::kUnits; ++unit)

@@ -2,11 +2,11 @@
 // into the engine's primitives and rasterised.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/draw.h"
+#include "platform/adapter/engine/stipple_port.h"
 #include "platform/adapter/engine/tcl_memory.h"
 #include "platform/adapter/engine/unknown_field.h"
 
@@ -14,7 +14,7 @@ namespace sim::g1 {
 
 class Renderer {
  public:
-  // Claims the registers whose writes the renderer keeps: the polygon stipple's rows arrive through one port.
+  // Keeps the polygon stipple's rows as they arrive, and starts the line stipple again when its position is written.
   Renderer(Chip& chip, const TclMemory& memory);
 
   // Names the first register field that the draw used whose value has an effect the card does not know.
@@ -27,8 +27,7 @@ class Renderer {
   Chip& chip_;
   const TclMemory& memory_;
   uint32_t stippleCounter_ = 0;
-  std::array<uint32_t, 32> stippleRows_{};
-  uint32_t nextStippleRow_ = 0;
+  StipplePort stipple_;
 };
 
 }  // namespace sim::g1

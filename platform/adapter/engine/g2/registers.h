@@ -3,43 +3,20 @@
 
 #include <cstdint>
 
+#include "platform/adapter/engine/pixel_registers.h"
 #include "platform/adapter/word_fields.h"
 
 namespace sim::g2 {
 
 namespace reg {
-inline constexpr uint32_t kAlphaTest = 0x705;  // Reference 7-0 in 256ths, comparison 10-8.
-inline constexpr uint32_t kFog = 0x706;        // Colour 23-0, red highest; the source of the fog factor 27-24.
-inline constexpr uint32_t kSolidColour = 0x707;
-inline constexpr uint32_t kBlend = 0x708;  // Equation 14-12, source factor 21-16, target factor 29-24.
-inline constexpr uint32_t kDepthAddress = 0x709;
-inline constexpr uint32_t kDepthPitch = 0x70A;
-inline constexpr uint32_t kDepthControl = 0x70B;
+using namespace pixel_regs::reg;
+// 0x706 (kFog) also holds the source of the fog factor in 27-24.
 inline constexpr uint32_t kPixelControl = 0x70E;
 inline constexpr uint32_t kRenderControl = 0x70F;
-inline constexpr uint32_t kColourAddress = 0x710;
-inline constexpr uint32_t kScissorEnd = 0x711;  // Inclusive; x 10-0, y 26-16.
-inline constexpr uint32_t kColourPitch = 0x712;
 inline constexpr uint32_t kRasterA = 0x713;
 inline constexpr uint32_t kRasterB = 0x714;
-inline constexpr uint32_t kStippleAlignment = 0x731;  // x 4-0, y 12-8.
-inline constexpr uint32_t kStipplePattern = 0x733;    // 32 rows, through one port.
-inline constexpr uint32_t kLineStipple = 0x734;
-inline constexpr uint32_t kWindowClip = 0x736;
-inline constexpr uint32_t kDepthOffset = 0x758;
-inline constexpr uint32_t kStencil = 0x75F;
-inline constexpr uint32_t kLogicOp = 0x760;
-inline constexpr uint32_t kPlaneMask = 0x761;
-inline constexpr uint32_t kViewport = 0x766;
-inline constexpr uint32_t kOffsetFactor = 0x76C;
-inline constexpr uint32_t kOffsetUnits = 0x76D;
-inline constexpr uint32_t kLineWidth = 0x76E;    // Sixteenths of a line's width in 9-0.
 inline constexpr uint32_t kPointRaster = 0x992;  // Sixteenths of a point's size in 15-0.
-inline constexpr uint32_t kScissorStart = 0x9B0;
-inline constexpr uint32_t kWindowClipControl = 0x9BC;
-inline constexpr int kClipToWindowRectangle = 28;
-inline constexpr uint32_t kAlphaBlend = 0xC87;  // The alpha's equation and factors.
-inline constexpr uint32_t kPassedPixels = 0xCA4;
+inline constexpr uint32_t kAlphaBlend = 0xC87;   // The alpha's equation and factors.
 
 // The vertex engine.
 inline constexpr uint32_t kEngineControl = 0x820;
@@ -72,40 +49,17 @@ inline constexpr uint32_t kFromVertex = 0x8;  // The fog factor that each vertex
 inline constexpr uint32_t kUnwrittenByProgram = 0x2;
 }  // namespace fog_source
 
-namespace pixel_control {
-inline constexpr int kColourSum = 21;
-inline constexpr int kFog = 22;
-inline constexpr int kAlphaTest = 23;
-inline constexpr int kSmoothLines = 24;
-inline constexpr int kSmoothPolygons = 25;
-}  // namespace pixel_control
+namespace pixel_control = pixel_regs::pixel_enables;
 
 namespace render_control {
-inline constexpr int kBlend = 0;
-inline constexpr int kPlaneMask = 1;
-inline constexpr int kLogicOp = 6;
-inline constexpr int kStencil = 7;
-inline constexpr int kDepth = 8;
-inline constexpr int kPrivateDepth = 9;
+using namespace pixel_regs::colour_control;
 inline constexpr int kSeparateAlpha = 16;  // The alpha takes the equation and factors of its own register.
 }  // namespace render_control
 
-namespace depth_control {
-inline constexpr int kWrite = 30;
-}
+namespace depth_control = pixel_regs::depth_control;
+namespace raster_a = pixel_regs::set_up;
 
-namespace raster_a {
-inline constexpr int kFrontIsClockwise = 0;
-inline constexpr uint32_t kSmoothShading = 0x2A00;
-inline constexpr int kFirstOffset = 16;  // Points, lines, filled triangles.
-inline constexpr int kWideLines = 20;
-}  // namespace raster_a
-
-namespace raster_b {
-inline constexpr int kPolygonStipple = 0;
-inline constexpr int kScissor = 1;
-inline constexpr int kLineStipple = 2;
-}  // namespace raster_b
+namespace raster_b = pixel_regs::stipple_enables;
 
 // The vertex engine's control: with bit 0x14 set it runs a program of its own.
 namespace engine_control {

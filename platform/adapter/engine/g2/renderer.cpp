@@ -159,17 +159,11 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
 
 }  // namespace
 
-Renderer::Renderer(Chip& chip, const TclMemory& memory) : chip_(chip), memory_(memory) {
-  // The alignment is written just before the rows.
-  chip.OnWrite(reg::kStippleAlignment, [this](const RegisterWrite&) { nextStippleRow_ = 0; });
-  chip.OnWrite(reg::kStipplePattern, [this](const RegisterWrite& write) {
-    stippleRows_[nextStippleRow_++ % stippleRows_.size()] = write.value;
-  });
-}
+Renderer::Renderer(Chip& chip, const TclMemory& memory) : chip_(chip), memory_(memory), stipple_(chip) {}
 
 void Renderer::Reset() {
-  stippleCounter_ = nextStippleRow_ = 0;
-  stippleRows_ = {};
+  stippleCounter_ = 0;
+  stipple_.Reset();
 }
 
 UnknownField Renderer::Render(const Draw& draw) {
@@ -178,7 +172,7 @@ UnknownField Renderer::Render(const Draw& draw) {
   // The program runs on the vertices that come through the vertex registers, one by one.
   if (shaded && draw.shaded.size() != draw.vertices.size())
     return UnknownField::Of("engine control: program on fetched vertices");
-  RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
+  RasterRegisters registers = ReadRasterRegisters(chip_, stipple_.Rows());
   const VertexEngine engine(chip_, memory_);
   // A program's fog output goes through the fog function of the output control, as the eye's distance does.
   if (!registers.fogFromVertex || shaded) engine.SetFogFunction(registers.state);
@@ -220,7 +214,7 @@ UnknownField Renderer::Render(const Draw& draw) {
 UnknownField Renderer::RenderWindowRectangle(const Draw& draw) {
   constexpr size_t kCorners = 4;
   if (draw.vertices.size() != kCorners) return UnknownField::Of("window rectangle: corner count");
-  RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
+  RasterRegisters registers = ReadRasterRegisters(chip_, stipple_.Rows());
   RasterState& state = registers.state;
   const uint32_t routing = chip_.Stored(reg::kUnitRouting);
   if (routing == unit_routing::kBitmap) state.polygonStipple = true;

@@ -1,4 +1,4 @@
-// The blend factor codes that every generation's blend word uses.
+// The blend factor and equation codes of the generations' blend words.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,8 @@
 
 namespace sim::raster {
 
-// Codes 32 to 42, in GL's order; any other code names no factor of this table.
-inline std::optional<BlendFactor> BlendFactorOfCode(uint32_t code) {
+// The factors in GL's order from zero, without the constant colour's four, which have no place in the rasteriser.
+inline std::optional<BlendFactor> BlendFactorInGlOrder(uint32_t index) {
   constexpr BlendFactor kFactors[] = {
       BlendFactor::kZero,
       BlendFactor::kOne,
@@ -25,9 +25,27 @@ inline std::optional<BlendFactor> BlendFactorOfCode(uint32_t code) {
       BlendFactor::kOneMinusTargetAlpha,
       BlendFactor::kSourceAlphaSaturate,
   };
+  if (index >= std::size(kFactors)) return std::nullopt;
+  return kFactors[index];
+}
+
+// Codes 32 to 42, in GL's order; any other code names no factor of this table.
+inline std::optional<BlendFactor> BlendFactorOfCode(uint32_t code) {
   constexpr uint32_t kFirst = 32;
-  if (code < kFirst || code - kFirst >= std::size(kFactors)) return std::nullopt;
-  return kFactors[code - kFirst];
+  if (code < kFirst) return std::nullopt;
+  return BlendFactorInGlOrder(code - kFirst);
+}
+
+// The equation codes of the second and third generations' blend words; the others have no meaning.
+inline std::optional<BlendEquation> BlendEquationOfCode(uint32_t code) {
+  switch (code) {
+    case 0: return BlendEquation::kAdd;
+    case 2: return BlendEquation::kSubtract;
+    case 4: return BlendEquation::kMinimum;
+    case 5: return BlendEquation::kMaximum;
+    case 6: return BlendEquation::kReverseSubtract;
+    default: return std::nullopt;
+  }
 }
 
 // A code outside the table, the constant colour's among them, draws as its reset value does, and the draw is counted
