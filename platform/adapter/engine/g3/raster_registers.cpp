@@ -21,17 +21,6 @@ constexpr Compare kAlphaFunctions[] = {Compare::kNever,          Compare::kLess,
                                        Compare::kEqualOrLess,    Compare::kGreater, Compare::kNotEqual,
                                        Compare::kEqualOrGreater, Compare::kAlways};
 
-std::optional<BlendEquation> EquationOf(uint32_t code) {
-  switch (code) {
-    case 0: return BlendEquation::kAdd;
-    case 2: return BlendEquation::kSubtract;
-    case 4: return BlendEquation::kMinimum;
-    case 5: return BlendEquation::kMaximum;
-    case 6: return BlendEquation::kReverseSubtract;
-    default: return std::nullopt;
-  }
-}
-
 float FloatAt(const Chip& chip, uint32_t index) { return std::bit_cast<float>(chip.Stored(index)); }
 
 // The colour formats that the engine draws into, by the format field of a colour buffer's pitch word.
@@ -108,7 +97,7 @@ void ReadBlend(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const uint32_t blend = chip.Stored(reg::kBlend);
   s.blend.enabled = Flag(blend, 0);
   if (!s.blend.enabled) return;
-  const std::optional<BlendEquation> equation = EquationOf(Field(blend, 14, 12));
+  const std::optional<BlendEquation> equation = BlendEquationOfCode(Field(blend, 14, 12));
   unknown.Note(!equation, "blend: equation code");
   s.blend.equation = equation.value_or(BlendEquation::kAdd);
   s.blend.source = BlendFactorOrReset(Field(blend, 21, 16), BlendFactor::kOne, unknown, "blend: source factor");

@@ -5,6 +5,7 @@
 
 #include "platform/adapter/engine/g4/registers.h"
 #include "platform/adapter/engine/g4/textures.h"
+#include "platform/adapter/engine/raster/blend_codes.h"
 
 namespace sim::g4 {
 namespace {
@@ -21,23 +22,10 @@ constexpr Compare kCompares[] = {Compare::kNever,   Compare::kLess,     Compare:
 
 Compare CompareOf(uint32_t code) { return kCompares[code & 7]; }
 
-// The blend factors in GL's order; the constant colour's four have no place in the rasteriser.
-std::optional<BlendFactor> FactorOf(uint32_t code) {
-  constexpr BlendFactor kFactors[] = {BlendFactor::kZero,
-                                      BlendFactor::kOne,
-                                      BlendFactor::kSourceColour,
-                                      BlendFactor::kOneMinusSourceColour,
-                                      BlendFactor::kTargetColour,
-                                      BlendFactor::kOneMinusTargetColour,
-                                      BlendFactor::kSourceAlpha,
-                                      BlendFactor::kOneMinusSourceAlpha,
-                                      BlendFactor::kTargetAlpha,
-                                      BlendFactor::kOneMinusTargetAlpha,
-                                      BlendFactor::kSourceAlphaSaturate};
-  if (code >= std::size(kFactors)) return std::nullopt;
-  return kFactors[code];
-}
+// The blend factors in GL's order from code 0.
+std::optional<BlendFactor> FactorOf(uint32_t code) { return BlendFactorInGlOrder(code); }
 
+// The fourth generation numbers its equations anew, without the gaps of the earlier generations' codes.
 std::optional<BlendEquation> EquationOf(uint32_t code) {
   switch (code) {
     case 0: return BlendEquation::kAdd;
