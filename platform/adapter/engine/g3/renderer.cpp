@@ -88,20 +88,12 @@ class Assembly {
   }
 
   void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& provoking) {
-    const WindowVertex shade = Window(provoking);
-    if (!registers_.clipSpace || (clipper_.Inside(a) && clipper_.Inside(b) && clipper_.Inside(c))) {
-      return rasteriser_.Triangle(Window(a), Window(b), Window(c), shade, twoSided_);
-    }
-    const std::vector<ClipVertex> polygon = clipper_.Polygon({a, b, c});
-    for (size_t i = 2; i < polygon.size(); ++i) {
-      rasteriser_.Triangle(Window(polygon[0]), Window(polygon[i - 1]), Window(polygon[i]), shade, twoSided_);
-    }
+    DrawClippedTriangle(rasteriser_, clipper_, registers_.viewport, registers_.clipSpace, a, b, c, provoking,
+                        twoSided_);
   }
 
-  void Line(ClipVertex a, ClipVertex b) {
-    const WindowVertex shade = Window(b);
-    if (registers_.clipSpace && !clipper_.Segment(a, b)) return;
-    rasteriser_.Line(Window(a), Window(b), shade);
+  void Line(const ClipVertex& a, const ClipVertex& b) {
+    DrawClippedLine(rasteriser_, clipper_, registers_.viewport, registers_.clipSpace, a, b);
   }
 
   // A rectangle around the point's centre, each pixel whose centre it holds taking the vertex's attributes.

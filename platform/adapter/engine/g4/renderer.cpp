@@ -28,20 +28,11 @@ class Assembly {
       : rasteriser_(rasteriser), stage_(stage), read_(read), clipper_(read.userPlanes) {}
 
   void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& provoking) {
-    const WindowVertex shade = Window(provoking);
-    if (!read_.clipSpace || (clipper_.Inside(a) && clipper_.Inside(b) && clipper_.Inside(c))) {
-      return rasteriser_.Triangle(Window(a), Window(b), Window(c), shade, false);
-    }
-    const std::vector<ClipVertex> polygon = clipper_.Polygon({a, b, c});
-    for (size_t i = 2; i < polygon.size(); ++i) {
-      rasteriser_.Triangle(Window(polygon[0]), Window(polygon[i - 1]), Window(polygon[i]), shade, false);
-    }
+    DrawClippedTriangle(rasteriser_, clipper_, read_.viewport, read_.clipSpace, a, b, c, provoking, false);
   }
 
-  void Line(ClipVertex a, ClipVertex b) {
-    const WindowVertex shade = Window(b);
-    if (read_.clipSpace && !clipper_.Segment(a, b)) return;
-    rasteriser_.Line(Window(a), Window(b), shade);
+  void Line(const ClipVertex& a, const ClipVertex& b) {
+    DrawClippedLine(rasteriser_, clipper_, read_.viewport, read_.clipSpace, a, b);
   }
 
   // A rectangle around the point's centre; each pixel whose centre it holds takes the vertex's values.

@@ -81,4 +81,25 @@ WindowVertex ToWindow(const ClipVertex& vertex, const Viewport& viewport) {
   return window;
 }
 
+void DrawClippedTriangle(Rasteriser& rasteriser, const Clipper& clipper, const Viewport& viewport, bool clipSpace,
+                         const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& provoking,
+                         bool twoSided) {
+  const auto window = [&](const ClipVertex& vertex) { return ToWindow(vertex, viewport); };
+  const WindowVertex shade = window(provoking);
+  if (!clipSpace || (clipper.Inside(a) && clipper.Inside(b) && clipper.Inside(c))) {
+    return rasteriser.Triangle(window(a), window(b), window(c), shade, twoSided);
+  }
+  const std::vector<ClipVertex> polygon = clipper.Polygon({a, b, c});
+  for (size_t i = 2; i < polygon.size(); ++i) {
+    rasteriser.Triangle(window(polygon[0]), window(polygon[i - 1]), window(polygon[i]), shade, twoSided);
+  }
+}
+
+void DrawClippedLine(Rasteriser& rasteriser, const Clipper& clipper, const Viewport& viewport, bool clipSpace,
+                     ClipVertex a, ClipVertex b) {
+  const WindowVertex shade = ToWindow(b, viewport);
+  if (clipSpace && !clipper.Segment(a, b)) return;
+  rasteriser.Line(ToWindow(a, viewport), ToWindow(b, viewport), shade);
+}
+
 }  // namespace sim::raster

@@ -46,4 +46,12 @@ class Clipper {
 ClipVertex Between(const ClipVertex& a, const ClipVertex& b, float t);
 WindowVertex ToWindow(const ClipVertex& vertex, const Viewport& viewport);
 
+// A primitive of clip-space vertices, clipped while `clipSpace` holds, taken into the window and rasterised: what is
+// left of a triangle as a fan of triangles, and a line shaded by its second vertex.
+void DrawClippedTriangle(Rasteriser& rasteriser, const Clipper& clipper, const Viewport& viewport, bool clipSpace,
+                         const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& provoking,
+                         bool twoSided);
+void DrawClippedLine(Rasteriser& rasteriser, const Clipper& clipper, const Viewport& viewport, bool clipSpace,
+                     ClipVertex a, ClipVertex b);
+
 }  // namespace sim::raster
