@@ -114,6 +114,15 @@ void ReadSetUp(const Chip& chip, uint32_t setUp, uint32_t pixelEnables, uint32_t
   line.restartEachSegment = Flag(stipple, 29);
 }
 
+void ReadBlendFactors(uint32_t blend, RasterState& s, UnknownField& unknown) {
+  s.blend.source = FactorOf(Field(blend, 21, 16), BlendFactor::kOne, unknown, "blend: source factor");
+  s.blend.target = FactorOf(Field(blend, 29, 24), BlendFactor::kZero, unknown, "blend: target factor");
+  if (s.blend.target == BlendFactor::kSourceAlphaSaturate) {
+    unknown.Note(true, "blend: saturated target factor");
+    s.blend.target = BlendFactor::kZero;
+  }
+}
+
 std::optional<Rgba> SolidColourOf(const Chip& chip, uint32_t setUp) {
   if (Field(setUp, 11, 8) != 0) return std::nullopt;
   const uint32_t solid = chip.Stored(reg::kSolidColour);
@@ -134,13 +143,7 @@ namespace {
 
 void ReadBlend(const Chip& chip, uint32_t colourControl, RasterState& s, UnknownField& unknown) {
   s.blend.enabled = Flag(colourControl, colour_control::kBlend);
-  const uint32_t blend = chip.Stored(reg::kBlend);
-  s.blend.source = FactorOf(Field(blend, 21, 16), BlendFactor::kOne, unknown, "blend: source factor");
-  s.blend.target = FactorOf(Field(blend, 29, 24), BlendFactor::kZero, unknown, "blend: target factor");
-  if (s.blend.target == BlendFactor::kSourceAlphaSaturate) {
-    unknown.Note(true, "blend: saturated target factor");
-    s.blend.target = BlendFactor::kZero;
-  }
+  ReadBlendFactors(chip.Stored(reg::kBlend), s, unknown);
   s.logicOp = Flag(colourControl, colour_control::kLogicOp);
   s.logicOpCode = static_cast<uint8_t>(Field(chip.Stored(reg::kLogicOp), 11, 8));
 }

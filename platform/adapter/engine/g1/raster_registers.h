@@ -52,6 +52,8 @@ void ReadFragmentTests(const Chip& chip, uint32_t pixelEnables, uint32_t colourC
 // Shading, faces, polygon offset, the stipples' alignment and enables, and lines.
 void ReadSetUp(const Chip& chip, uint32_t setUp, uint32_t pixelEnables, uint32_t stippleEnables,
                raster::RasterState& s);
+// The source and target factors of the blend word; the saturated alpha, which no target has, draws as zero.
+void ReadBlendFactors(uint32_t blend, raster::RasterState& s, UnknownField& unknown);
 // The colour that takes every vertex's place while the set-up word has no shading bits for the primary colour.
 std::optional<raster::Rgba> SolidColourOf(const Chip& chip, uint32_t setUp);
 raster::Viewport ViewportOf(const Chip& chip);

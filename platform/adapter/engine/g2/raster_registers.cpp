@@ -11,7 +11,6 @@ namespace sim::g2 {
 namespace {
 
 using namespace raster;
-using g1::FactorOf;
 
 void ReadBlend(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const uint32_t renderControl = chip.Stored(reg::kRenderControl);
@@ -21,12 +20,7 @@ void ReadBlend(const Chip& chip, RasterState& s, UnknownField& unknown) {
   const std::optional<BlendEquation> equation = BlendEquationOfCode(Field(blend, 14, 12));
   unknown.Note(!equation, "blend: equation code");
   s.blend.equation = equation.value_or(BlendEquation::kAdd);
-  s.blend.source = FactorOf(Field(blend, 21, 16), BlendFactor::kOne, unknown, "blend: source factor");
-  s.blend.target = FactorOf(Field(blend, 29, 24), BlendFactor::kZero, unknown, "blend: target factor");
-  if (s.blend.target == BlendFactor::kSourceAlphaSaturate) {
-    unknown.Note(true, "blend: saturated target factor");
-    s.blend.target = BlendFactor::kZero;
-  }
+  g1::ReadBlendFactors(blend, s, unknown);
   // The rasteriser blends alpha by the colour's factors, which is what the alpha's own word then holds.
   if (Flag(renderControl, render_control::kSeparateAlpha)) {
     unknown.Note((chip.Stored(reg::kAlphaBlend) & 0x3F3F7000) != (blend & 0x3F3F7000),
