@@ -209,6 +209,40 @@ TEST_F(Pbuffer, WhateverEndsABindingPutsTheApplicationsTextureBack) {
 // glReadPixels gives a pbuffer's rows from the bottom up, whichever way they lie in memory: a texture pbuffer keeps its
 // bottom row first, as the texture unit reads it, and any other the top one. On the third generation the display
 // driver reads, or with its generic pixel paths the engine.
+// A pbuffer made current on the context, drawn and read through its front buffer with one unit a pixel, and cleared
+// to blue; given back, and its DC released, when the test ends.
+class PbufferDrawing : public WglTest {
+ protected:
+  void DrawIntoPbuffer(int width, int height, bool texture) {
+    std::vector<int> attributes = texture ? kTexture2D : std::vector<int>{};
+    attributes.push_back(0);
+    pbuffer_ = ext.wglCreatePbufferARB(dc(), GetPixelFormat(dc()), width, height, attributes.data());
+    ASSERT_NE(pbuffer_, nullptr);
+    own_ = ext.wglGetPbufferDCARB(pbuffer_);
+    ASSERT_TRUE(wglMakeCurrent(own_, context()));
+    glDrawBuffer(GL_FRONT);
+    glReadBuffer(GL_FRONT);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(0, width, 0, height, -1, 1);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+
+  void TearDown() override {
+    if (pbuffer_ != nullptr) {
+      EXPECT_TRUE(wglMakeCurrent(dc(), context()));
+      EXPECT_EQ(ext.wglReleasePbufferDCARB(pbuffer_, own_), 1);
+      EXPECT_TRUE(ext.wglDestroyPbufferARB(pbuffer_));
+    }
+    WglTest::TearDown();
+  }
+
+ private:
+  HPBUFFERARB pbuffer_ = nullptr;
+  HDC own_ = nullptr;
+};
+
 struct RowsCase {
   const char* name;
   sim::Generation generation;
@@ -216,7 +250,7 @@ struct RowsCase {
   bool texture;
 };
 
-class PbufferRows : public WglTest, public ::testing::WithParamInterface<RowsCase> {};
+class PbufferRows : public PbufferDrawing, public ::testing::WithParamInterface<RowsCase> {};
 
 TEST_P(PbufferRows, ReadPixelsGivesTheBottomRowFirst) {
   constexpr int kSide = 16;
@@ -225,19 +259,7 @@ TEST_P(PbufferRows, ReadPixelsGivesTheBottomRowFirst) {
   config.adapter.generation = GetParam().generation;
   SetDeviceValue("Capabilities", static_cast<int32_t>(GetParam().capabilities));
   Start();
-  std::vector<int> attributes = GetParam().texture ? kTexture2D : std::vector<int>{};
-  attributes.push_back(0);
-  const HPBUFFERARB pbuffer = ext.wglCreatePbufferARB(dc(), GetPixelFormat(dc()), kSide, kSide, attributes.data());
-  ASSERT_NE(pbuffer, nullptr);
-  const HDC own = ext.wglGetPbufferDCARB(pbuffer);
-  ASSERT_TRUE(wglMakeCurrent(own, context()));
-  glDrawBuffer(GL_FRONT);
-  glReadBuffer(GL_FRONT);
-  glViewport(0, 0, kSide, kSide);
-  glMatrixMode(GL_PROJECTION);
-  glOrtho(0, kSide, 0, kSide, -1, 1);
-  glClearColor(0, 0, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_NO_FATAL_FAILURE(DrawIntoPbuffer(kSide, kSide, GetParam().texture));
   glColor3f(1, 0, 0);
   glRectf(0, 0, kSide, kRedRows);
   std::vector<uint32_t> pixels(kSide * kSide);
@@ -249,8 +271,6 @@ TEST_P(PbufferRows, ReadPixelsGivesTheBottomRowFirst) {
   for (int row = 0; row < kSide; ++row) {
     EXPECT_EQ(pixels[row * kSide + kSide / 2], row < kRedRows ? kRed : kBlue) << "row " << row;
   }
-  EXPECT_TRUE(wglMakeCurrent(dc(), context()));
-  EXPECT_TRUE(ext.wglDestroyPbufferARB(pbuffer));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -266,26 +286,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A pbuffer that is drawn as a texture lies with its lowest row first, a plain one with its top row first: the third
 // generation's card copies from either into a level, which then holds what glReadPixels gives of the rectangle.
-class PbufferTextureCopies : public WglTest, public ::testing::WithParamInterface<bool> {};
+class PbufferTextureCopies : public PbufferDrawing, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PbufferTextureCopies, TheCardCopiesFromAPbufferWhicheverWayItsRowsLie) {
   constexpr int kWidth = 32, kHeight = 16;
   config.mode = {640, 480, 32, 60};
   config.adapter.generation = sim::Generation::kG3;
   Start();
-  std::vector<int> attributes = GetParam() ? kTexture2D : std::vector<int>{};
-  attributes.push_back(0);
-  const HPBUFFERARB pbuffer = ext.wglCreatePbufferARB(dc(), GetPixelFormat(dc()), kWidth, kHeight, attributes.data());
-  ASSERT_NE(pbuffer, nullptr);
-  const HDC own = ext.wglGetPbufferDCARB(pbuffer);
-  ASSERT_TRUE(wglMakeCurrent(own, context()));
-  glDrawBuffer(GL_FRONT);
-  glReadBuffer(GL_FRONT);
-  glViewport(0, 0, kWidth, kHeight);
-  glMatrixMode(GL_PROJECTION);
-  glOrtho(0, kWidth, 0, kHeight, -1, 1);
-  glClearColor(0, 0, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_NO_FATAL_FAILURE(DrawIntoPbuffer(kWidth, kHeight, GetParam()));
   // Rows and columns that differ, so that a level turned over or shifted shows.
   for (int i = 0; i < 6; ++i) {
     glColor3f(0.15f * static_cast<float>(i), 1.0f - 0.1f * static_cast<float>(i), 0.5f);
@@ -309,9 +317,6 @@ TEST_P(PbufferTextureCopies, TheCardCopiesFromAPbufferWhicheverWayItsRowsLie) {
   EXPECT_EQ(texels, read);
   EXPECT_NE(read.front(), read.back());
   glDeleteTextures(1, &name);
-  EXPECT_TRUE(wglMakeCurrent(dc(), context()));
-  EXPECT_EQ(ext.wglReleasePbufferDCARB(pbuffer, own), 1);
-  EXPECT_TRUE(ext.wglDestroyPbufferARB(pbuffer));
 }
 
 INSTANTIATE_TEST_SUITE_P(RowOrders, PbufferTextureCopies, ::testing::Bool(),
