@@ -124,13 +124,18 @@ struct ReadRect {
   int64_t SourceRow(int64_t k) const { return inverted ? top + rows - 1 - k : top + k; }
 };
 
-// Clipped to the buffer; a buffer in the screen surface starts at the window's corner. The application's rows that
-// lie outside the buffer are left as they are.
-ReadRect ClipToBuffer(const Drawable& drawable, const DrawableBuffer& buffer, int x, int y, int width, int height,
-                      std::byte* destination, uint32_t bytes, ptrdiff_t stride) {
+// Clipped to the window, whose pixels alone are the program's, and to the buffer, outside which the engine would read;
+// a buffer in the screen surface starts at the window's corner. The application's rows and columns that lie outside
+// either are left as they are.
+ReadRect ClipToWindowAndBuffer(const Drawable& drawable, const DrawableBuffer& buffer, int x, int y, int width,
+                               int height, std::byte* destination, uint32_t bytes, ptrdiff_t stride) {
+  const int64_t left = std::max(x, 0), bottom = std::max(y, 0);
+  const int64_t right = std::min<int64_t>(int64_t{x} + width, drawable.width);
+  const int64_t top = std::min<int64_t>(int64_t{y} + height, drawable.height);
+  if (left >= right || bottom >= top) return {};
+  destination += (left - x) * bytes + (bottom - y) * stride;
   const bool inverted = drawable.yInverted;
-  ReadRect r{x,       inverted ? static_cast<int64_t>(drawable.height) - y - height : y, width, height, destination,
-             inverted};
+  ReadRect r{left, inverted ? drawable.height - top : bottom, right - left, top - bottom, destination, inverted};
   if (!buffer.isPrivate || &buffer == drawable.frontLeft) {
     r.left += drawable.originX;
     r.top += drawable.originY;
@@ -249,15 +254,7 @@ bool ReadIndicesThroughBlitter(GlContext& ctx, int x, int y, int width, int heig
   const PixelStoreState& pack = ctx.pixel->pack;
   auto* client = static_cast<std::byte*>(pixels) + stride * pack.skipRows + pack.skipPixels;
   if (area > kMostIndexBytes || IsBadWritePtr(client, static_cast<UINT_PTR>(area))) return false;
-  // Only the window's pixels are the program's, and the engine would read outside the buffer: the rows and columns
-  // that lie outside either are left as they are.
-  const int left = std::max(x, 0), bottom = std::max(y, 0);
-  const int right = std::min<int64_t>(int64_t{x} + width, drawable->width);
-  const int top = std::min<int64_t>(int64_t{y} + height, drawable->height);
-  if (left >= right || bottom >= top) return true;
-  client += (left - x) + stride * (bottom - y);
-  const ReadRect clipped =
-      ClipToBuffer(*drawable, *buffer, left, bottom, right - left, top - bottom, client, 1, stride);
+  const ReadRect clipped = ClipToWindowAndBuffer(*drawable, *buffer, x, y, width, height, client, 1, stride);
   if (clipped.columns <= 0 || clipped.rows <= 0) return true;
 
   UserMemoryRange range{.access = UserMemoryAccess::kEngineWrites,
@@ -313,7 +310,7 @@ bool G3ReadPixelsThroughEngine(GlContext& ctx, int x, int y, int width, int heig
   const PixelStoreState& pack = ctx.pixel->pack;
   auto* client = static_cast<std::byte*>(pixels) + stride * pack.skipRows + clientBytes * pack.skipPixels;
   if (IsBadWritePtr(client, static_cast<UINT_PTR>(stride * (height - 1) + int64_t{width} * clientBytes))) return false;
-  const ReadRect clipped = ClipToBuffer(*drawable, *buffer, x, y, width, height, client, clientBytes, stride);
+  const ReadRect clipped = ClipToWindowAndBuffer(*drawable, *buffer, x, y, width, height, client, clientBytes, stride);
   if (clipped.columns <= 0 || clipped.rows <= 0) return true;
 
   // The engine writes whole pixels at word addresses: three-component rows go through rows of four of its own.
@@ -388,7 +385,7 @@ bool G3ReadPixelsThroughDriver(GlContext& ctx, int x, int y, int width, int heig
   const ptrdiff_t stride = PackStride(ctx, width, driver.bytes);
   const PixelStoreState& pack = ctx.pixel->pack;
   auto* destination = static_cast<std::byte*>(pixels) + stride * pack.skipRows + driver.bytes * pack.skipPixels;
-  const ReadRect r = ClipToBuffer(*drawable, *buffer, x, y, width, height, destination, driver.bytes, stride);
+  const ReadRect r = ClipToWindowAndBuffer(*drawable, *buffer, x, y, width, height, destination, driver.bytes, stride);
   if (r.columns <= 0 || r.rows <= 0) return true;
 
   if (IsBadWritePtr(r.destination, static_cast<UINT_PTR>(r.rows * stride))) return false;

@@ -5,11 +5,15 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "opengl/base/driver.h"
 #include "opengl/layers/g3/pixel/read_pixels.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pixel_state.h"
+#include "platform/kernel/video_port.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -130,6 +134,84 @@ TEST_F(G3ReadPixels, TransferOperationsGoToTheEngineAndOtherTypesToSoftware) {
       << "No index buffer";
   EXPECT_FALSE(G3ReadPixelsDirect(*ctx, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, nullptr)) << "Unwritable";
 }
+
+// The front buffer is the screen, which other windows share: a read that reaches past the window's edges gives the
+// program the window's pixels alone and leaves the rest of its memory as it was, as the processor's read does. The
+// parameter gives the reads to the engine alone; otherwise the display driver reads what it can.
+class G3FrontBufferReads : public DriverTest, public testing::WithParamInterface<bool> {
+ protected:
+  G3FrontBufferReads() {
+    config.adapter.generation = sim::Generation::kG3;
+    if (GetParam()) {
+      config.registry[sim::View::KeyPathOf(0)]["Capabilities"] = sim::RegistryValue::Dword(kCapsGenericPixelPaths);
+    }
+  }
+  void SetUp() override {
+    Start();
+    ctx = &CreateContext(OpenWindow({100, 50, 164, 98}));
+    glReadBuffer(GL_FRONT);
+    glFinish();
+    // Every pixel of the screen, the window's and its neighbours', tells where it lies.
+    const DrawableBuffer& screen = *ctx->drawable->frontLeft;
+    ASSERT_FALSE(screen.isPrivate);
+    ASSERT_GT(screen.width, ctx->drawable->originX + ctx->drawable->width);
+    for (int y = 0; y < screen.height; ++y) {
+      for (int x = 0; x < screen.width; ++x) {
+        const uint32_t pixel = 0xFF000000u | static_cast<uint32_t>(y & 0xFF) << 16 |
+                               static_cast<uint32_t>(x & 0xFF) << 8 | static_cast<uint32_t>(x + y) >> 8;
+        std::memcpy(screen.base + ptrdiff_t{y} * screen.pitchBytes + x * 4, &pixel, 4);
+      }
+    }
+    layerRead_ = ctx->layerSurfaces->ReadPixels;
+    ctx->layerSurfaces->ReadPixels = CountedLayerRead;
+    layerReads_ = 0;
+  }
+  void TearDown() override {
+    ctx->layerSurfaces->ReadPixels = layerRead_;
+    DriverTest::TearDown();
+  }
+  // The reads that the layer took, so that the test knows that the card read.
+  static bool CountedLayerRead(GlContext& c, int x, int y, int width, int height, GLenum format, GLenum type,
+                               void* pixels) {
+    const bool taken = layerRead_(c, x, y, width, height, format, type, pixels);
+    layerReads_ += taken;
+    return taken;
+  }
+  GlContext* ctx = nullptr;
+  static inline bool (*layerRead_)(GlContext&, int, int, int, int, GLenum, GLenum, void*) = nullptr;
+  static inline int layerReads_ = 0;
+};
+
+TEST_P(G3FrontBufferReads, APastTheWindowReadLeavesWhatLiesOutsideAsTheProcessorsDoes) {
+  struct Case {
+    GLenum format;
+    int x, y, width, height;
+    uint32_t bytes;
+  };
+  constexpr uint8_t kUntouched = 0xEE;
+  for (const Case c :
+       {Case{GL_BGRA, 0, 0, 64, 48, 4}, Case{GL_BGRA, 58, 40, 12, 14, 4}, Case{GL_BGRA, -5, -3, 9, 7, 4},
+        Case{GL_RGBA, 61, -6, 8, 60, 4}, Case{GL_RGB, 50, 44, 20, 9, 3}, Case{GL_BGR, -7, 30, 80, 3, 3}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.format << std::dec << " at " << c.x << ", " << c.y << " of "
+                                    << c.width << " by " << c.height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    const size_t stride = (c.width * c.bytes + 7) / 8 * 8, bytes = stride * c.height;
+    ClientMemory byCard(bytes, kUntouched), byProcessor(bytes, kUntouched);
+    const int before = layerReads_;
+    glReadPixels(c.x, c.y, c.width, c.height, c.format, GL_UNSIGNED_BYTE, byCard.data());
+    EXPECT_EQ(layerReads_, before + 1) << "the card read";
+    ctx->layerSurfaces->ReadPixels = nullptr;
+    glReadPixels(c.x, c.y, c.width, c.height, c.format, GL_UNSIGNED_BYTE, byProcessor.data());
+    ctx->layerSurfaces->ReadPixels = CountedLayerRead;
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    const std::vector<uint8_t> card(byCard.data(), byCard.data() + bytes);
+    EXPECT_EQ(card, std::vector<uint8_t>(byProcessor.data(), byProcessor.data() + bytes));
+    EXPECT_GT(std::ranges::count_if(card, [](uint8_t b) { return b != kUntouched; }), 0) << "nothing was read";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, G3FrontBufferReads, testing::Bool(),
+                         [](const auto& info) { return info.param ? "EngineAlone" : "DriverFirst"; });
 
 }  // namespace
 }  // namespace zrv::test
