@@ -1,4 +1,5 @@
-// glReadPixels through the display driver on a third-generation board: what arrives against what the buffer holds.
+// glReadPixels on a third-generation board, through the display driver and through the engine: what arrives against
+// what the buffer holds, and against what the processor's own read gives.
 #include <gmock/gmock.h>
 
 #include <windows.h>
