@@ -114,6 +114,9 @@ constexpr uint32_t kPageBytes = 4096;
 constexpr uint32_t kCubeFaces = 6;
 constexpr uint32_t kMostLevels = 16;
 
+// A magnify or minify filter field's value for a filter whose mode the constant's shared mode bits give.
+constexpr uint32_t kExtendedFilter = 2;
+
 // The dimension field of a texture constant.
 constexpr uint32_t k1D = 0;
 constexpr uint32_t kVolume = 2;
@@ -232,10 +235,12 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
                          .tiled = tiled,
                          .faces = dimension == kCube ? kCubeFaces : 1};
 
-  // The filter fields hold 0 for nearest and 1 for linear; the mip filter also 2 for none.
-  // A render surface of several samples would be resolved: the engine reads single samples only.
-  unknown.Note(Bits(d3, 24, 1) != 0 && Bits(d3, 28, 3) != 0, "fetch constant: several samples");
+  // The filter fields hold 0 for nearest and 1 for linear; the mip filter also 2 for none. A magnify or minify field
+  // of 2 names an extended filter, whose mode lies in bits 28-30; while neither does, those bits hold the sample
+  // count less one of a render surface read as a texture, which would be resolved: the engine reads single samples.
   const uint32_t magnify = Bits(d3, 19, 2), minify = Bits(d3, 21, 2), mip = Bits(d3, 23, 2);
+  const bool extendedFilter = magnify == kExtendedFilter || minify == kExtendedFilter;
+  unknown.Note(!extendedFilter && Bits(d3, 28, 3) != 0, "fetch constant: several samples");
   const uint32_t anisotropy = Bits(d3, 25, 3);
   unknown.Note(magnify > 1 || minify > 1 || mip > 2 || anisotropy > 5, "fetch constant: filter code");
   const bool mipmapped = mip <= 1;

@@ -139,6 +139,30 @@ TEST_F(TextureConstant, ASmallTiledTextureIsReadFromTheMipTail) {
   }
 }
 
+// The fourth word's bits 28-30 are the mode of an extended magnify or minify filter, which the card does not model,
+// or, while neither filter names one, the sample count less one of a surface read as a texture; bit 24 is the mip
+// filter's, whatever it holds.
+TEST_F(TextureConstant, TheModeBitsAreTheExtendedFiltersOrElseTheSampleCount) {
+  constexpr uint32_t kNoMip = 2, kUnknownMip = 3, kExtended = 2;
+  struct Case {
+    uint32_t magnify, minify, mip, mode;
+    const char* field;  // Null when the card knows every field.
+  };
+  for (const Case& c : {Case{0, 0, kNoMip, 0, nullptr}, Case{1, 1, kNoMip, 0, nullptr},
+                        Case{kExtended, 1, kNoMip, 3, "fetch constant: filter code"},
+                        Case{0, kExtended, kNoMip, 5, "fetch constant: filter code"},
+                        Case{kExtended, 0, kUnknownMip, 1, "fetch constant: filter code"},
+                        Case{1, 1, kNoMip, 3, "fetch constant: several samples"},
+                        Case{0, 0, 0, 7, "fetch constant: several samples"}}) {
+    SCOPED_TRACE(testing::Message() << c.magnify << " " << c.minify << " " << c.mip << " " << c.mode);
+    FetchConstant constant = Constant(6, 4, 4, {0, 1, 2, 3});
+    constant[3] |= c.magnify << 19 | c.minify << 21 | c.mip << 23 | c.mode << 28;
+    UnknownField unknown;
+    EXPECT_TRUE(g4::SamplerOf(chip, constant, unknown));
+    EXPECT_STREQ(unknown.Field(), c.field);
+  }
+}
+
 // A format that the card does not read has no sampler, and says so.
 TEST_F(TextureConstant, AnUnreadFormatHasNoSampler) {
   UnknownField unknown;
