@@ -34,6 +34,21 @@ inline std::string UnknownFieldsOf(const sim::DrawEngine::Totals& totals) {
   return text;
 }
 
+// What the card counted between two readings of its totals.
+inline sim::DrawEngine::Totals TotalsBetween(const sim::DrawEngine::Totals& before,
+                                             const sim::DrawEngine::Totals& after) {
+  sim::DrawEngine::Totals between{.draws = after.draws - before.draws,
+                                  .vertices = after.vertices - before.vertices,
+                                  .rectangles = after.rectangles - before.rectangles,
+                                  .unknownState = after.unknownState - before.unknownState};
+  for (const auto& [field, draws] : after.unknownFields) {
+    const auto earlier = before.unknownFields.find(field);
+    const uint64_t more = draws - (earlier != before.unknownFields.end() ? earlier->second : 0);
+    if (more != 0) between.unknownFields[field] = more;
+  }
+  return between;
+}
+
 // Expects of the card's draws in the running test that they met no field whose effect the card does not know, or
 // for a listed cell, only the listed field.
 inline void ExpectKnownFields(const sim::DrawEngine::Totals& totals) {

@@ -176,8 +176,8 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<Boa
     glFinish();
     engine.Watch(nullptr);
     const sim::DrawEngine::Totals after = engine.GetTotals();
-    draws_ = after.draws - before.draws;
-    unknown_ = after.unknownState - before.unknownState;
+    counted_ = TotalsBetween(before, after);
+    draws_ = counted_.draws;
   }
 
   // The pictures agree, and the card drew every primitive itself, knowing the state of each, from what its vertex
@@ -185,7 +185,7 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<Boa
   void ExpectTheCardDrawsIt(const Program& program) {
     ExpectTheRoadsAgree(program);
     EXPECT_GT(draws_, 0u);
-    EXPECT_EQ(unknown_, 0u);
+    ExpectKnownFields(counted_);
     if (GetParam() == sim::Generation::kG2) {
       EXPECT_GT(shaded_, 0u) << "the card's engine ran no program";
     } else if (GetParam() == sim::Generation::kG3) {
@@ -252,7 +252,8 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<Boa
     if (!corners && !drawn.exported.empty()) ++shaded_;
   }
 
-  uint64_t draws_ = 0, unknown_ = 0, shaded_ = 0, lines_ = 0, points_ = 0;
+  sim::DrawEngine::Totals counted_;
+  uint64_t draws_ = 0, shaded_ = 0, lines_ = 0, points_ = 0;
   float farthestInput_ = 0;
 };
 
@@ -1114,7 +1115,7 @@ TEST_P(VertexPrograms, UnfilledPolygonsAreDrawnByTheCardAsEdgesOrCorners) {
     // The third generation's engine draws unfilled polygons itself.
     if (GetParam() != sim::Generation::kG2) continue;
     EXPECT_GT(c.mode == GL_LINE ? lines_ : points_, 3u) << "the card drew no edges or corners of its own";
-    EXPECT_EQ(unknown_, 0u);
+    ExpectKnownFields(counted_);
   }
 }
 
@@ -1411,7 +1412,7 @@ TEST_P(VertexPrograms, CornersKeepTheirOwnDivisorAndShininess) {
     });
     if (GetParam() != sim::Generation::kG2) continue;
     EXPECT_GT(points_, 3u) << "the card drew no corners of its own";
-    EXPECT_EQ(unknown_, 0u);
+    ExpectKnownFields(counted_);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "opengl/layers/g3/pixel/accum.h"
 #include "opengl/state/buffer_set.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
+#include "tests/pictures/known_fields.h"
 
 namespace zrv::test {
 namespace {
@@ -81,7 +82,7 @@ class G3AccumOnCard : public DriverTest {
     glReadBuffer(GL_BACK);
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     result.cardDraws = machine().adapter().drawEngine().GetTotals().draws - before;
-    EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u);
+    ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
     return result;
   }
 

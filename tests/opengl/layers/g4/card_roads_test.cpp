@@ -32,6 +32,7 @@
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 #include "platform/adapter/adapter.h"
+#include "tests/pictures/known_fields.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {
@@ -358,7 +359,7 @@ TEST_F(G4CardRoads, AClearOfEveryBufferLeavesWhatTheProcessorLeaves) {
   EXPECT_EQ(CardColour(), ProcessorColour());
   ExpectTheDepthsAgree();
   EXPECT_NE(CardColour()[0], 0u);
-  EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u) << "the card knew the state it drew with";
+  ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
 }
 
 // A scissored clear of colour through a mask, of depth alone, and of stencil through its write mask.
@@ -495,7 +496,7 @@ TEST_F(G4CardRoads, ASurfaceCopyReadsTheTiledSourceAsTheProcessorsCopyDoes) {
   Submit();
   const std::vector<uint32_t> card = CardColour();
   EXPECT_EQ(card, ProcessorCopy(*this, source, 4 * kPitch * kPitch, request));
-  EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u);
+  ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
 }
 
 // The drawable copy's vertices travel in the command stream behind a skip packet, and its sampler reads a render
@@ -512,7 +513,7 @@ TEST_F(G4CardRoads, ADrawableCopyLandsWhereTheProcessorsCopyPutsIt) {
   const std::vector<uint32_t> card = CardColour();
   EXPECT_EQ(card, ProcessorCopy(*this, source, 4 * kPitch * kPitch, request));
   EXPECT_NE(card[40 * kSide + 60], 0u);
-  EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u);
+  ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
 }
 
 class G4CardRoadsInline : public G4CardRoads {
@@ -604,7 +605,7 @@ TEST_P(EachState, TheCardDrawsAsTheProcessorDoes) {
   EXPECT_LE(ShareDiffering(CardColour(), ProcessorColour()), 0.01);
   EXPECT_GT(ShareDiffering(CardColour(), std::vector<uint32_t>(kSide * kSide, CardColour().front())), 0.1)
       << "the triangles show";
-  EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u);
+  ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
 }
 
 INSTANTIATE_TEST_SUITE_P(States, EachState, ::testing::ValuesIn(kStates), [](const auto& info) {
@@ -669,7 +670,7 @@ TEST_P(EachMode, TheCardAssemblesAsTheProcessorDoes) {
   EXPECT_LE(ShareDiffering(CardColour(), ProcessorColour()), 0.01);
   EXPECT_GT(ShareDiffering(CardColour(), std::vector<uint32_t>(kSide * kSide, CardColour().front())), 0.001)
       << "the primitives show";
-  EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u);
+  ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, EachMode, ::testing::ValuesIn(kModes),
