@@ -5,39 +5,27 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/adapter/engine/g1/registers.h"
+#include "platform/adapter/engine/g2/registers.h"
 #include "platform/adapter/engine/raster/pixel_layout.h"
 #include "platform/adapter/engine/surface.h"
+#include "platform/adapter/engine/texture/registers.h"
 
 namespace sim {
 namespace {
 
 using Colour = DrawVertex::Vector;
 
-constexpr uint32_t kSolidColour = 0x707;
-constexpr uint32_t kDepthAddress = 0x709;
-constexpr uint32_t kDepthPitch = 0x70A;
-constexpr uint32_t kDepthControl = 0x70B;
-constexpr uint32_t kEnables = 0x70E;
-constexpr uint32_t kColourControl = 0x70F;
-constexpr uint32_t kColourAddress = 0x710;
-constexpr uint32_t kScissorEnd = 0x711;
-constexpr uint32_t kColourPitch = 0x712;
-constexpr uint32_t kSetUp = 0x713;
-constexpr uint32_t kCoordinateMode = 0x714;
-constexpr uint32_t kTextureFilter = 0x715;
-constexpr uint32_t kTextureFormat = 0x716;
-constexpr uint32_t kTextureAddress = 0x717;
-constexpr uint32_t kWindowClip = 0x736;
-constexpr uint32_t kTextureSize = 0x741;
-constexpr uint32_t kTexturePitch = 0x742;
-constexpr uint32_t kDepthOffset = 0x758;
-constexpr uint32_t kStencil = 0x75F;
-constexpr uint32_t kPlaneMask = 0x761;
-constexpr uint32_t kViewport = 0x766;
-constexpr uint32_t kUnitRouting = 0x82C;
-constexpr uint32_t kScissorStart = 0x9B0;
-constexpr uint32_t kWindowClipControl = 0x9BC;
-constexpr uint32_t kPassedPixels = 0xCA4;
+// The first two generations keep the registers that a rectangle reads at the same places, with the same fields; the
+// words that each names otherwise go by the first generation's names.
+using namespace g1::reg;
+constexpr uint32_t kCoordinateMode = texture::unit_modes::kRegister;
+constexpr uint32_t kTextureFilter = texture::unit_block::kFirst + texture::unit_block::kFilter;
+constexpr uint32_t kTextureFormat = texture::unit_block::kFirst + texture::unit_block::kFormat;
+constexpr uint32_t kTextureAddress = texture::unit_block::kFirst + texture::unit_block::kAddress;
+constexpr uint32_t kTextureSize = texture::kRectangleSize;  // Unit 0's, then its pitch.
+constexpr uint32_t kTexturePitch = texture::kRectangleSize + 1;
+constexpr uint32_t kUnitRouting = g2::reg::kUnitRouting;
 
 constexpr uint32_t kAlways = 7;
 constexpr uint32_t kReplace = 2;
@@ -80,28 +68,37 @@ class Texture {
  public:
   Texture(const Chip& chip, const PixelLayout& layout)
       : chip_(chip), layout_(layout), filter_(chip.Stored(kTextureFilter)) {
-    const uint32_t format = chip.Stored(kTextureFormat);
-    const uint32_t address = chip.Stored(kTextureAddress);
-    const bool anySize = format & 0x80;
-    const bool micro = (address >> 3 & 3) == 1;
+    using namespace texture;
+    const uint32_t formatWord = chip.Stored(kTextureFormat);
+    const uint32_t addressWord = chip.Stored(kTextureAddress);
+    const bool anySize = Bit(formatWord, format::kRectangle);
+    const bool micro = Bits(addressWord, address::kTileModeHigh, address::kTileModeLow) == 1;
     // The first generation addresses unit 0 in texels by a mode bit; the second a texture of any size while the
     // routing says that some unit samples one (a plain copy of such a texture leaves that bit clear).
-    inTexels_ = chip.board().generation == Generation::kG2 ? anySize && (chip.Stored(kUnitRouting) & 0x1000) != 0
-                                                           : (chip.Stored(kCoordinateMode) & 0x100) != 0;
-    width_ = anySize ? (chip.Stored(kTextureSize) & 0x7FF) + 1 : 1 << (format >> 8 & 0xF);
-    height_ = anySize ? (chip.Stored(kTextureSize) >> 16 & 0x7FF) + 1 : 1 << (format >> 12 & 0xF);
+    inTexels_ = chip.board().generation == Generation::kG2
+                    ? anySize && Bit(chip.Stored(kUnitRouting), g2::unit_routing::kSamplesAnySize)
+                    : Bit(chip.Stored(kCoordinateMode), unit_modes::kRectangle);
+    const uint32_t size = chip.Stored(kTextureSize);
+    width_ = anySize ? Bits(size, rectangle::kWidthHigh, 0) + 1
+                     : 1 << Bits(formatWord, format::kWidthLog2High, format::kWidthLog2Low);
+    height_ = anySize ? Bits(size, rectangle::kHeightHigh, rectangle::kHeightLow) + 1
+                      : 1 << Bits(formatWord, format::kHeightLog2High, format::kHeightLog2Low);
 
     // The register gives the pitch of a pair of rows when they are interleaved.
     const uint32_t rows = micro ? 2 : 1;
-    const uint32_t pitch =
-        anySize ? (chip.Stored(kTexturePitch) & 0x3FE0) + 32 : std::max(width_ * layout.bytes * rows, 32u);
-    surface_ = {address & ~0x1Fu, pitch / rows, (address >> 2 & 1) | (micro ? Surface::kMicroTiled : 0), layout.bytes};
+    constexpr uint32_t kFetchBytes = 32;
+    const uint32_t fetches = Bits(chip.Stored(kTexturePitch), rectangle::kPitchHigh, rectangle::kPitchLow);
+    const uint32_t pitch = anySize ? (fetches + 1) * kFetchBytes : std::max(width_ * layout.bytes * rows, kFetchBytes);
+    surface_ = {
+        addressWord & address::kAddressMask, pitch / rows,
+        (Bit(addressWord, address::kMacroTiled) ? Surface::kMacroTiled : 0) | (micro ? Surface::kMicroTiled : 0),
+        layout.bytes};
   }
 
   Colour Sample(float s, float t) const {
     const float u = inTexels_ ? s : s * width_;
     const float v = inTexels_ ? t : t * height_;
-    if (!(filter_ & 1)) return Fetch(std::floor(u), std::floor(v));
+    if (!texture::Bit(filter_, texture::filter::kMagnifyLinear)) return Fetch(std::floor(u), std::floor(v));
 
     // Weights have eight bits, so that a copy at its own size is exact.
     const float x = std::round((u - 0.5f) * 256) / 256, left = std::floor(x);
@@ -126,8 +123,9 @@ class Texture {
   }
 
   Colour Fetch(float x, float y) const {
-    return layout_.Unpack(
-        Load(chip_, surface_, Wrap(x, width_, filter_ >> 23 & 7), Wrap(y, height_, filter_ >> 27 & 7)));
+    using namespace texture::filter;
+    return layout_.Unpack(Load(chip_, surface_, Wrap(x, width_, texture::Bits(filter_, kWrapSHigh, kWrapSLow)),
+                               Wrap(y, height_, texture::Bits(filter_, kWrapTHigh, kWrapTLow))));
   }
 
   const Chip& chip_;
@@ -158,9 +156,9 @@ class Rectangle {
     return chip_.Stored(index) >> low & ((1u << count) - 1);
   }
   float Viewport(uint32_t i) const { return std::bit_cast<float>(chip_.Stored(kViewport + i)); }
-  bool UsesViewport() const { return Bits(kSetUp, 24); }
-  bool TestsStencil() const { return Bits(kColourControl, 7); }
-  bool TestsDepth() const { return Bits(kColourControl, 8); }
+  bool UsesViewport() const { return Bits(kSetUp, g1::set_up::kViewport); }
+  bool TestsStencil() const { return Bits(kColourControl, g1::colour_control::kStencil); }
+  bool TestsDepth() const { return Bits(kColourControl, g1::colour_control::kDepth); }
 
   float Coordinate(const DrawVertex& vertex, int axis) const {
     return vertex.position[axis] + (UsesViewport() ? Viewport(2 * axis + 1) : 0);
@@ -189,8 +187,11 @@ class Rectangle {
   bool IsInWindowSpace() const { return !UsesViewport() || (Viewport(0) == 1 && Viewport(2) == 1); }
 
   bool ReplacesPixels() const {
-    constexpr uint32_t kStippleUnitsFogAndAlphaTest = 0x00C00061;
-    constexpr uint32_t kBlendAndLogicOp = 0x41;
+    namespace enables = g1::enables;
+    constexpr uint32_t kStippleUnitsFogAndAlphaTest = 1u << enables::kPolygonStipple | 1u << (enables::kFirstUnit + 1) |
+                                                      1u << (enables::kFirstUnit + 2) | 1u << enables::kFog |
+                                                      1u << enables::kAlphaTest;
+    constexpr uint32_t kBlendAndLogicOp = 1u << g1::colour_control::kBlend | 1u << g1::colour_control::kLogicOp;
     return !(chip_.Stored(kEnables) & kStippleUnitsFogAndAlphaTest) &&
            !(chip_.Stored(kColourControl) & kBlendAndLogicOp) &&
            (!TestsDepth() || Bits(kDepthControl, 4, 3) == kAlways) &&
@@ -208,11 +209,11 @@ class Rectangle {
     const auto at = [this](uint32_t index, int low) { return static_cast<int32_t>(Bits(index, low, 14)); };
 
     Box box = {edges(0).min, edges(1).min, edges(0).max, edges(1).max};
-    if (Bits(kEnables, 1)) {
+    if (Bits(kEnables, g1::enables::kScissor)) {
       box =
           box.Intersect({at(kScissorStart, 0), at(kScissorStart, 16), at(kScissorEnd, 0) + 1, at(kScissorEnd, 16) + 1});
     }
-    if (Bits(kWindowClipControl, 28)) {
+    if (Bits(kWindowClipControl, kClipToWindowRectangle)) {
       const int32_t x = at(kWindowClip, 0), y = at(kWindowClip, 16);
       box = box.Intersect({x, y, x + at(kWindowClip + 1, 0) + 1, y + at(kWindowClip + 1, 16) + 1});
     }
@@ -231,9 +232,9 @@ class Rectangle {
   }
 
   void PaintColour(const Box& box) const {
-    const uint32_t mask = Bits(kColourControl, 1) ? chip_.Stored(kPlaneMask) : ~0u;
+    const uint32_t mask = Bits(kColourControl, g1::colour_control::kPlaneMask) ? chip_.Stored(kPlaneMask) : ~0u;
     if (mask == 0) return;
-    const bool textured = Bits(kEnables, 4);
+    const bool textured = Bits(kEnables, g1::enables::kFirstUnit);
     const PixelLayout* target = TargetLayout(Bits(kColourControl, 10, 4));
     const PixelLayout* source = TextureLayout(Bits(kTextureFormat, 0, 5));
     if (!target || (textured && !source))
@@ -254,13 +255,13 @@ class Rectangle {
   void PaintDepthAndStencil(Box box) const {
     const uint32_t format = Bits(kDepthControl, 0, 4);
     const uint32_t depthBits = format == 0 ? 0xFFFF : format == 2 ? 0xFFFFFF : ~0u;
-    uint32_t mask = TestsDepth() && Bits(kDepthControl, 30) ? depthBits : 0;
+    uint32_t mask = TestsDepth() && Bits(kDepthControl, g1::depth_control::kWrite) ? depthBits : 0;
     if (TestsStencil() && format == 2 && Bits(kDepthControl, 20, 3) == kReplace) mask |= Bits(kStencil, 24, 8) << 24;
     if (mask == 0) return;
     if (Bits(kDepthPitch, 16, 2) != 0) return chip_.Fault("the simulated engine draws into linear depth surfaces only");
 
     // A window's own depth surface beside the shared screen starts at the window's corner.
-    if (Bits(kColourControl, 9)) {
+    if (Bits(kColourControl, g1::colour_control::kPrivateDepth)) {
       const auto offset = [this](int low) { return static_cast<int32_t>(Bits(kDepthOffset, low, 12) << 20) >> 20; };
       box = {box.left + offset(0), box.top + offset(16), box.right + offset(0), box.bottom + offset(16)};
     }

@@ -69,6 +69,7 @@ inline constexpr uint32_t kTessellates = 0x2;
 
 // Under the bitmap's routing a window rectangle's pixels are those of the stipple pattern, whatever 0x714 says.
 namespace unit_routing {
+inline constexpr int kSamplesAnySize = 12;  // A unit samples a texture of any size, which is addressed in texels.
 inline constexpr uint32_t kBitmap = 0x33A;
 // Under the routings of pixel images, a window rectangle's colour is unit 0's texel as it is: the stages do not run.
 inline constexpr uint32_t kImage = 0x30A;
