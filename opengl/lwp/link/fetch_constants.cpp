@@ -74,8 +74,8 @@ void BuildTextureConstant(const uint32_t* words, const uint32_t* r, uint32_t* d)
   SetBits(d[1], 0, 6, surface ? TextureDataFormat(words[lwp_word::kSurfaceFormat]) : own.format);
   SetBits(d[1], 6, 2, 0);
 
-  // The height fills bits 16-29 whole: with its lowest bit dropped an odd height would lose a row, and a texture one
-  // row high would have none.
+  // The height fills bits 16-29 whole, as the card reads it: with its lowest bit dropped an odd height would lose a
+  // row, and a texture one row high, as every 1D texture is, would have none.
   d[2] = GetBits(r[20], 0, 13) | GetBits(r[21], 0, 14) << 16;
 
   SetBits(d[3], 0, 1, own.flag);
