@@ -21,9 +21,9 @@ struct CellWithUnknownFields {
 };
 inline constexpr CellWithUnknownFields kCellsWithUnknownFields[] = {
     {"Samples/FourthGenerationSampled.ASwapShowsWhatTheSoftwareDraws/", "fetch constant: several samples",
-     "with the window keeping samples, the swap's copy samples the window's surface of several samples (a sample count "
-     "in bits 28-30 of the constant's fourth word, bit 24 set); the card reads one sample of each and does not yet "
-     "model the resolve"},
+     "with the window keeping samples, the swap's copy samples the window's surface of several samples (the sample "
+     "count less one in bits 28-30 of the constant's fourth word, which no filter field claims); nothing says how the "
+     "card resolves them, so it reads one sample of each pixel"},
 };
 
 inline std::string UnknownFieldsOf(const sim::DrawEngine::Totals& totals) {
