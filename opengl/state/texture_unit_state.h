@@ -1,5 +1,4 @@
-// What one texture unit keeps for GL: its coordinate generation, its environment, and the parameters of its bound
-// textures as the attribute stack saves them.
+// What one texture unit keeps for GL: its coordinate generation and its environment.
 #pragma once
 
 #include <GL/gl.h>
@@ -9,8 +8,6 @@
 #include "common/flags.h"
 #include "opengl/base/vector.h"
 #include "opengl/state/texture_env_record.h"
-#include "opengl/state/texture_parameters.h"
-#include "opengl/state/texture_target.h"
 #include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
@@ -30,7 +27,6 @@ struct TexGenState {
 };
 
 struct TextureUnitState : TexGenState {
-  std::array<TextureParameters, kTextureTargetCount> savedTargets{};  // meaningful on the attribute stack
   TextureEnvRecord env;
   Vec4 bumpRotMatrix{1.0f, 0.0f, 0.0f, 1.0f};
 };

@@ -9,6 +9,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
+#include "opengl/core/state/attrib_entry.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/state/fragment_ops.h"
@@ -360,6 +361,10 @@ constexpr Group kGroups[] = {
 };
 
 }  // namespace
+
+AttribEntry* CoreNewAttribEntry() { return IcdNew<AttribEntry>(); }
+
+void CoreDeleteAttribEntry(AttribEntry* entry) { IcdDelete(entry); }
 
 void CoreSaveAttribs(GlContext& ctx, GLbitfield mask, AttribEntry& entry) {
   entry.mask = mask;

@@ -38,6 +38,8 @@
 #include "opengl/state/scissor_state.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/texture_enables.h"
+#include "opengl/state/texture_parameters.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/texture_unit_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/vertex_enables.h"
@@ -59,6 +61,8 @@ struct SavedTextures {
   uint32_t matrixUnit = 0;
   uint32_t imageUnits = 0;  // those whose bindings were saved
   std::array<TextureUnitState, kTextureUnitSlots> units{};
+  // The parameters of each unit's bound textures.
+  std::array<std::array<TextureParameters, kTextureTargetCount>, kTextureUnitSlots> targets{};
   std::array<uint32_t, kTextureUnitSlots> unitKeyA{};
   std::array<uint32_t, kTextureUnitSlots> unitKeyB{};
 };
@@ -112,10 +116,5 @@ struct AttribEntry {
   ViewportCorrection viewportCorrection;
   MultisampleState multisample;
 };
-
-void CoreSaveAttribs(GlContext& ctx, GLbitfield mask, AttribEntry& entry);
-
-// Writes the groups back and marks what depends on them. The context need not be current.
-void CoreRestoreAttribs(GlContext& ctx, const AttribEntry& entry);
 
 }  // namespace zrv::gl

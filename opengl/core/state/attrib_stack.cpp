@@ -1,12 +1,13 @@
 #include "opengl/core/state/attrib_stack.h"
 
+#include <memory>
 #include <utility>
 
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"
-#include "opengl/core/state/attrib_groups.h"
+#include "opengl/core/state/attrib_entry.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
@@ -28,6 +29,20 @@ struct ClientAttribEntry {
 
 namespace {
 
+// How each stack's entries are made and freed.
+template <typename Entry>
+struct EntryKind;
+template <>
+struct EntryKind<AttribEntry> {
+  static AttribEntry* Make() { return CoreNewAttribEntry(); }
+  static void Delete(AttribEntry* entry) { CoreDeleteAttribEntry(entry); }
+};
+template <>
+struct EntryKind<ClientAttribEntry> {
+  static ClientAttribEntry* Make() { return IcdNew<ClientAttribEntry>(); }
+  static void Delete(ClientAttribEntry* entry) { IcdDelete(entry); }
+};
+
 // Both answer null after recording the error.
 template <typename Entry, uint32_t kLevels>
 Entry* Push(AttribStack<Entry, kLevels>& stack) {
@@ -36,7 +51,7 @@ Entry* Push(AttribStack<Entry, kLevels>& stack) {
     return nullptr;
   }
   Entry*& entry = stack.entries[stack.depth];
-  if (!entry) entry = IcdNew<Entry>();
+  if (!entry) entry = EntryKind<Entry>::Make();
   if (!entry) {
     IcdSetGlError(GL_OUT_OF_MEMORY);
     return nullptr;
@@ -54,7 +69,7 @@ Entry* Pop(AttribStack<Entry, kLevels>& stack) {
 
 template <typename Entry, uint32_t kLevels>
 void Free(AttribStack<Entry, kLevels>& stack) {
-  for (Entry* entry : std::exchange(stack, {}).entries) IcdDelete(entry);
+  for (Entry* entry : std::exchange(stack, {}).entries) EntryKind<Entry>::Delete(entry);
 }
 
 void CorePushAttrib(GLbitfield mask) {
@@ -139,7 +154,8 @@ void CorePopClientAttrib() {
 }  // namespace
 
 bool CoreCopyContextState(GlContext& destination, GlContext& source, GLbitfield mask) {
-  const Owned<AttribEntry> entry = MakeOwned<AttribEntry>();
+  const std::unique_ptr<AttribEntry, decltype(&CoreDeleteAttribEntry)> entry(CoreNewAttribEntry(),
+                                                                             CoreDeleteAttribEntry);
   if (!entry) return false;
   CoreSaveAttribs(source, mask & ~GL_MULTISAMPLE_BIT, *entry);
   CoreRestoreAttribs(destination, *entry);

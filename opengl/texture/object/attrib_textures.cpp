@@ -47,10 +47,10 @@ void RestoreParameters(GlContext& ctx, TextureObject& texture, const TexturePara
   PassParametersToLayer(ctx, texture);
 }
 
-void RestoreBindings(GlContext& ctx, uint32_t unit, const TextureUnitState& saved) {
+void RestoreBindings(GlContext& ctx, uint32_t unit, const SavedTextures& saved) {
   ctx.activeTexture->ActiveTextureUnit = unit;
   for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
-    const TextureParameters& parameters = saved.savedTargets[target];
+    const TextureParameters& parameters = saved.targets[unit][target];
     TextureObject* const& bound = ctx.textureBindings->boundTextures[unit][target];
     if (!bound) continue;
     if (bound->name != parameters.name) TexBindTexture(ctx, static_cast<TextureTarget>(target), parameters.name);
@@ -95,8 +95,8 @@ void SaveTextures(GlContext& ctx, AttribEntry& entry) {
   for (uint32_t unit = 0; unit < saved.imageUnits; ++unit) {
     saved.units[unit] = units.units[unit];
     for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
-      if (const TextureObject* bound = ctx.textureBindings->boundTextures[unit][target])
-        saved.units[unit].savedTargets[target] = *bound;
+      const TextureObject* bound = ctx.textureBindings->boundTextures[unit][target];
+      saved.targets[unit][target] = bound ? TextureParameters(*bound) : TextureParameters{};
     }
   }
 }
@@ -104,7 +104,7 @@ void SaveTextures(GlContext& ctx, AttribEntry& entry) {
 void RestoreTextures(GlContext& ctx, const AttribEntry& entry) {
   const SavedTextures& saved = entry.textures;
   for (uint32_t unit = saved.imageUnits; unit-- > 0;) {
-    RestoreBindings(ctx, unit, saved.units[unit]);
+    RestoreBindings(ctx, unit, saved);
     RestoreEnvironment(ctx, unit, saved);
     CallIfSet(ctx.layerTextures->SetTextureLodBias, ctx, ctx.textureUnits->units[unit].env);
   }

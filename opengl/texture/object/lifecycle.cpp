@@ -6,7 +6,6 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_bindings.h"
-#include "opengl/state/texture_units.h"
 #include "opengl/texture/object/attrib_textures.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
@@ -22,16 +21,6 @@ void TexReleaseNameReference(GlContext& ctx, TextureObject& texture) {
 }
 
 constexpr NamedObjectKind kTextureKind{.deleteProc = ForNamedObject<TextureObject, TexReleaseNameReference>};
-
-void TexInitUnitParameters(GlContext& ctx) {
-  TexInitTexGen(ctx);
-  TexInitEnvironments(ctx);
-  for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
-    for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
-      ctx.textureUnits->units[unit].savedTargets[target] = *ctx.textureBindings->defaultTextures[unit][target];
-    }
-  }
-}
 
 void LeaveNameTable(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
@@ -62,7 +51,8 @@ bool TexInitTextureState(GlContext& ctx) {
       state.boundTextures[unit][target] = state.defaultTextures[unit][target] = texture;
     }
   }
-  TexInitUnitParameters(ctx);
+  TexInitTexGen(ctx);
+  TexInitEnvironments(ctx);
   state.textureStateReady = true;
   return true;
 }

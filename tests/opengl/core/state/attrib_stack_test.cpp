@@ -162,6 +162,23 @@ TEST_F(Attributes, ACopyCarriesEveryGroupButMultisampleToAContextThatIsNotCurren
   other.drawable = otherDrawable;
 }
 
+TEST_F(Attributes, ACopyThatFindsNoMemoryLeavesTheOtherContextAsItWas) {
+  test::BareContext bare(Description());
+  GlContext& other = bare.context();
+  Drawable* const otherDrawable = std::exchange(other.drawable, nullptr);
+  IcdSetCurrentContext(&ctx());
+
+  const std::vector<Probe> probes = Probes();
+  std::vector<double> before;
+  for (const Probe& probe : probes) before.push_back(probe.read(other));
+  for (const Probe& probe : probes) probe.change();
+  FailNextAllocation();
+  EXPECT_FALSE(CoreCopyContextState(other, ctx(), ~0u));
+  for (size_t i = 0; i < probes.size(); ++i)
+    EXPECT_EQ(probes[i].read(other), before[i]) << std::hex << probes[i].groups;
+  other.drawable = otherDrawable;
+}
+
 TEST_F(Attributes, PoppingColorMaterialStopsTheTrackingAtOnce) {
   glEnable(GL_LIGHTING);
   glPushAttrib(GL_LIGHTING_BIT);
