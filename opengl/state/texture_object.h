@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "opengl/base/vector.h"
-#include "opengl/state/compression_stats.h"
 #include "opengl/state/named_object.h"
 #include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_parameters.h"
@@ -146,7 +145,6 @@ struct TextureObject : NamedObject, TextureParameters {
   std::array<bool, kTextureFaceSlots> faceMipsDefined{};
   bool autoCompressed = false;  // the levels are compressed though the application did not ask for it
   GLenum autoSourceFormat = 0;  // what it did ask for
-  CompressionStats compressionStats;
   bool eighthsPalette = false;  // the chip decodes a colour block's inner colours at 3/8 and 5/8
   bool deleted = false;         // the name table has let go of it
 

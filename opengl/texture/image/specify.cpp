@@ -7,6 +7,7 @@
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/state/active_texture.h"
+#include "opengl/state/compression_stats.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_settings.h"
@@ -70,7 +71,8 @@ void FillLevel(GlContext& ctx, TextureObject& texture, int index, const ClientPi
   const TextureRegion whole = TexWholeImage(texture, level);
   const bool isWholeLevel = whole.height == level.height;
   if (level.compressed && (isWholeLevel || TexBlockFormatOf(client.format))) {
-    return TexUploadImage(ctx, texture, index, client, 0);
+    TexUploadImage(ctx, texture, index, client, 0);
+    return;
   }
   if (TexelWindow window(ctx, texture, index, whole); window) {
     TexUnpackInto(ctx, texture, index, whole, client, window.Layout());
@@ -83,9 +85,8 @@ bool StoreImage(GlContext& ctx, TextureObject& texture, const ImageArguments& im
   const AutoCompression compression = AutoCompressionOf(*ctx.textureSettings, image.internalFormat);
   if (WillAutoCompress(ctx, texture, image, client, compression)) {
     if (!TexDefineLevel(ctx, texture, image.level, compression.format, image.shape)) return false;
-    TexUploadImage(ctx, texture, image.level, client, compression.level);
-    if (image.level != 0 || compression.level < 0 ||
-        TexAcceptCompression(texture.compressionStats, compression.level)) {
+    const CompressionStats stats = TexUploadImage(ctx, texture, image.level, client, compression.level);
+    if (image.level != 0 || compression.level < 0 || TexAcceptCompression(stats, compression.level)) {
       texture.autoCompressed = true;
       texture.autoSourceFormat = image.internalFormat;
       return true;

@@ -2,6 +2,7 @@
 #include "opengl/state/context_proc.h"
 
 #include "opengl/context/context.h"
+#include "opengl/state/compression_stats.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_settings.h"
@@ -25,6 +26,17 @@ bool EncoderCanRead(GlContext& ctx, const ClientPixels& client, int width) {
   if (format != GL_RGB && format != GL_BGR && format != GL_RGBA && format != GL_BGRA) return false;
   return !PixSummarizeTransfer(ctx).rgbaModified &&
          (client.packed || IsUnpackedTightly(ctx.pixel->unpack, width * PixComponentCount(format, client.type)));
+}
+
+// A `compressionLevel` has the image analysed too.
+void EncodeForLevel(const GlContext& ctx, const TextureObject& texture, const TextureLevel& level,
+                    const ByteImage& source, std::byte* blocks, CompressionStats& stats, int32_t compressionLevel) {
+  if (level.internalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT) return TexEncodeDxt1AlphaImage(source, blocks);
+  const EncodeOptions options{.useSse2 = (ctx.CpuFeatures & kCpuSse2) != 0,
+                              .eighthsPalette = texture.eighthsPalette,
+                              .analyse = compressionLevel != 0,
+                              .compressionLevel = compressionLevel};
+  TexEncodeS3tcImage(stats, source, level.texelCode, options, blocks);
 }
 
 bool TexUncompressLevel(GlContext& ctx, TextureObject& texture, int index) {
@@ -65,14 +77,10 @@ std::optional<TexelFormatCode> TexBlockFormatOf(GLenum format) {
   }
 }
 
-void TexEncodeForLevel(const GlContext& ctx, TextureObject& texture, const TextureLevel& level, const ByteImage& source,
-                       std::byte* blocks, int32_t compressionLevel) {
-  if (level.internalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT) return TexEncodeDxt1AlphaImage(source, blocks);
-  const EncodeOptions options{.useSse2 = (ctx.CpuFeatures & kCpuSse2) != 0,
-                              .eighthsPalette = texture.eighthsPalette,
-                              .analyse = compressionLevel != 0,
-                              .compressionLevel = compressionLevel};
-  TexEncodeS3tcImage(texture.compressionStats, source, level.texelCode, options, blocks);
+void TexEncodeForLevel(const GlContext& ctx, const TextureObject& texture, const TextureLevel& level,
+                       const ByteImage& source, std::byte* blocks) {
+  CompressionStats unjudged;
+  EncodeForLevel(ctx, texture, level, source, blocks, unjudged, 0);
 }
 
 void TexUpdateAverageColor(const GlContext& ctx, TextureLevel& level) {
@@ -80,20 +88,24 @@ void TexUpdateAverageColor(const GlContext& ctx, TextureLevel& level) {
   if (ctx.textureSettings->averageColors > 0) CallIfSet(level.texelFormat->ComputeAverageColor, level);
 }
 
-void TexUploadImage(GlContext& ctx, TextureObject& texture, int index, const ClientPixels& client,
-                    int32_t compressionLevel) {
+CompressionStats TexUploadImage(GlContext& ctx, TextureObject& texture, int index, const ClientPixels& client,
+                                int32_t compressionLevel) {
+  CompressionStats stats;
   TextureLevel& level = *texture.levels[index];
   if (TexBlockFormatOf(client.format)) {
     ctx.procs->CopyMemoryBlock(level.image, client.pixels, level.imageBytes);
-    return TexUpdateAverageColor(ctx, level);
+    TexUpdateAverageColor(ctx, level);
+    return stats;
   }
 
   const TextureRegion image = TexWholeImage(texture, level);
   ByteImage slice{static_cast<const std::byte*>(client.pixels), image.width, image.height, client.format};
   OwnedArray<Rgba8> converted;
   if (!EncoderCanRead(ctx, client, image.width)) {
-    if (!converted.Allocate(size_t{1} * image.width * image.height * image.depth))
-      return IcdSetGlError(GL_OUT_OF_MEMORY);
+    if (!converted.Allocate(size_t{1} * image.width * image.height * image.depth)) {
+      IcdSetGlError(GL_OUT_OF_MEMORY);
+      return stats;
+    }
     TexUnpackInto(ctx, texture, index, image, client, TexRgba8Layout(converted.data(), image.width, image.height));
     slice.pixels = reinterpret_cast<const std::byte*>(converted.data());
     slice.format = GL_RGBA;
@@ -106,8 +118,9 @@ void TexUploadImage(GlContext& ctx, TextureObject& texture, int index, const Cli
 
   const size_t sliceBytes = BlockImageBytes(level.texelCode, image.width, image.height);
   for (int z = 0; z < image.depth; ++z, slice.pixels += slice.Bytes()) {
-    TexEncodeForLevel(ctx, texture, level, slice, level.image + z * sliceBytes, index == 0 ? compressionLevel : 0);
+    EncodeForLevel(ctx, texture, level, slice, level.image + z * sliceBytes, stats, index == 0 ? compressionLevel : 0);
   }
+  return stats;
 }
 
 bool TexUndoAutoCompression(GlContext& ctx, TextureObject& texture) {

@@ -11,14 +11,15 @@ namespace zrv::gl {
 // The blocks that client data of this format consists of; nothing for plain pixels.
 std::optional<TexelFormatCode> TexBlockFormatOf(GLenum format);
 
-// Fills a whole compressed level of the current face, from blocks of its own format or from plain pixels.
-// With a `compressionLevel` above 0, level 0 may be left empty: TexAcceptCompression then says no.
-void TexUploadImage(GlContext& ctx, TextureObject& texture, int level, const ClientPixels& client,
-                    int32_t compressionLevel);
+// Fills a whole compressed level of the current face, from blocks of its own format or from plain pixels, and answers
+// what the encoder measured of the image. With a `compressionLevel` above 0, level 0 is analysed and may be left
+// empty: TexAcceptCompression then says no to what this answers.
+CompressionStats TexUploadImage(GlContext& ctx, TextureObject& texture, int level, const ClientPixels& client,
+                                int32_t compressionLevel);
 
-// Runs the encoder that the level's internal format calls for. A `compressionLevel` has the image analysed too.
-void TexEncodeForLevel(const GlContext& ctx, TextureObject& texture, const TextureLevel& level, const ByteImage& source,
-                       std::byte* blocks, int32_t compressionLevel = 0);
+// Runs the encoder that the level's internal format calls for.
+void TexEncodeForLevel(const GlContext& ctx, const TextureObject& texture, const TextureLevel& level,
+                       const ByteImage& source, std::byte* blocks);
 
 // Computes the level's average colour if the context wants those, else marks it as unknown.
 void TexUpdateAverageColor(const GlContext& ctx, TextureLevel& level);
