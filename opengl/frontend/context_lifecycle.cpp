@@ -1,4 +1,5 @@
 #include "opengl/frontend/services/context_lifecycle.h"
+#include "opengl/core/objects/buffer_group.h"
 #include "opengl/frontend/services/context_description.h"
 
 #include "common/numeric.h"
@@ -6,7 +7,6 @@
 #include "opengl/context/context_members.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/lifecycle.h"
-#include "opengl/core/objects/object_buffer.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/state/lifecycle.h"
 #include "opengl/core/transform/viewport.h"

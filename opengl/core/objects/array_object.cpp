@@ -3,6 +3,7 @@
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/object_buffer.h"

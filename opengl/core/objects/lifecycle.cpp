@@ -1,8 +1,9 @@
 #include "opengl/core/objects/lifecycle.h"
 
 #include "opengl/context/context.h"
+#include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/objects/entries.h"
-#include "opengl/core/objects/object_buffer.h"
+#include "opengl/core/objects/name_table.h"
 #include "opengl/state/object_state.h"
 
 namespace zrv::gl {

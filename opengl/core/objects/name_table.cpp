@@ -5,6 +5,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/base/errors.h"
+#include "opengl/state/named_object.h"
 
 namespace zrv::gl {
 namespace {

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "opengl/core/objects/name_tree.h"
-#include "opengl/state/named_object.h"
 
 namespace zrv::gl {
 
 struct GlContext;
+struct NamedObject;
 
 // What a table does with its objects. The owner of each kind (textures, object buffers, queries) defines its row.
 struct NamedObjectKind {
@@ -55,9 +55,9 @@ NamedObject* CoreFindName(const NameTable& table, GLuint name);
 // The bound object with a reference for the caller, or null.
 template <typename Object = NamedObject>
 Object* CoreLookupName(const NameTable& table, GLuint name) {
-  NamedObject* object = CoreFindName(table, name);
+  auto* object = static_cast<Object*>(CoreFindName(table, name));
   if (object) object->Retain();
-  return static_cast<Object*>(object);
+  return object;
 }
 
 bool CoreIsNameUsed(const NameTable& table, GLuint name);

@@ -5,6 +5,7 @@
 #include "common/numeric.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/kernel/device/adapter.h"

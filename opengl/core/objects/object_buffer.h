@@ -12,6 +12,7 @@
 
 #include "opengl/core/objects/name_table.h"
 #include "opengl/core/objects/shared_lock.h"
+#include "opengl/state/named_object.h"
 #include "opengl/state/shared_section.h"
 
 namespace zrv::gl {
@@ -44,16 +45,6 @@ struct ObjectBufferGroup {
   NameTable* table = nullptr;
   std::atomic<int32_t> mappedCount = 0;
 };
-
-[[nodiscard]] bool CoreInitObjectBuffers(GlContext& ctx);
-void CoreReleaseObjectBuffers(GlContext& ctx);
-void CoreShareObjectBuffers(GlContext& ctx, GlContext& source);
-
-// Device recovery, under the hardware lock: brings back the blocks, not the contents, of the buffers that were lost.
-void CoreRecoverObjectBuffers(GlContext& ctx);
-
-// Whether an enabled array lies in a mapped buffer, which makes a hardware draw GL_INVALID_OPERATION. It takes no lock.
-bool CoreDrawsFromMappedBuffer(const GlContext& ctx);
 
 // The UpdateObjectBuffer of a layer that has no better way. The caller keeps the shadow up to date.
 void CoreUpdateObjectBufferGeneric(GlContext& ctx, ObjectBuffer& buffer, const void* source, uint32_t size,

@@ -9,6 +9,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/device.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/named_object.h"
 #include "opengl/state/object_state.h"
 
 namespace zrv::gl {

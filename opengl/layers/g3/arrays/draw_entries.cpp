@@ -6,7 +6,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/core/objects/object_buffer.h"
+#include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/layers/common/array_draws.h"
