@@ -56,6 +56,8 @@ enum TexelFormatCode : uint32_t {
   TEXEL_LA16F,
   TEXEL_A2RGB10 = 42,
 };
+// A level's record starts with the code zero.
+static_assert(TEXEL_L8 == 0);
 
 constexpr bool IsS3tc(TexelFormatCode code) { return code >= TEXEL_DXT1 && code <= TEXEL_DXT5; }
 

@@ -11,17 +11,23 @@
 
 #include "opengl/base/vector.h"
 #include "opengl/state/named_object.h"
-#include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_parameters.h"
-#include "opengl/state/texture_target.h"
 
 namespace zrv::gl {
 
 struct GlContext;
 struct ImageDescriptor;
 struct TexelFormat;
+struct TextureObject;
 struct TextureRegion;
 struct VideoMemoryRecord;
+// Held by value and named here with declarations: the codes lie in texel_format_code.h and the targets in
+// texture_target.h, which only the code that names a code or a target includes.
+enum TexelFormatCode : uint32_t;
+enum TextureTarget : uint32_t;
+
+// A cube map has a level array of its own, and then one for each side.
+inline constexpr uint32_t kTextureFaceSlots = 7;
 
 struct TextureLevel {
   std::byte* image = nullptr;  // in system memory
@@ -47,7 +53,7 @@ struct TextureLevel {
 
   GLenum internalFormat = 1;  // as the application gave it
   GLenum baseFormat = 0;
-  TexelFormatCode texelCode = TEXEL_L8;
+  TexelFormatCode texelCode{};  // TEXEL_L8
   const TexelFormat* texelFormat = nullptr;
   uint32_t redBits = 0;
   uint32_t greenBits = 0;
@@ -59,7 +65,8 @@ struct TextureLevel {
   int32_t bitsPerTexel = 0;
   int32_t bytesPerTexel = 0;
   bool compressed = false;
-  FetchTexelProc fetchProc = nullptr;  // null for a level that cannot be sampled
+  // A FetchTexelProc, or null for a level that cannot be sampled.
+  void (*fetchProc)(const TextureLevel&, const TextureObject&, int r, int t, int s, Color& texel) = nullptr;
 
   std::array<uint8_t, 4> averageColor{};
   bool averageValid = false;
@@ -100,7 +107,7 @@ using TextureProc = void (*)(GlContext&, TextureObject&);
 // The hardware layer's private part follows the record in the same allocation.
 struct TextureObject : NamedObject, TextureParameters {
   GLuint creationName = 0;
-  TextureTarget targetIndex = kTexture1D;
+  TextureTarget targetIndex{};  // kTexture1D
   int32_t dimensions = 0;
   int32_t faceCount = 1;
   int32_t levelSlots = 0;           // in each face's array
@@ -155,10 +162,6 @@ struct TextureObject : NamedObject, TextureParameters {
   int32_t loadedLevelCount = 0;  // levels whose images are in the video copy
 
   bool IsCubeMap() const { return faceCount > 1; }
-  bool IsProxy() const {
-    return targetIndex == kProxyTexture1D || targetIndex == kProxyTexture2D || targetIndex == kProxyTexture3D ||
-           targetIndex == kProxyTextureCubeMap || targetIndex == kProxyTextureRectangle;
-  }
   // The level arrays that hold images are [FirstFace(), faceCount).
   int32_t FirstFace() const { return IsCubeMap() ? 1 : 0; }
   void ForgetCompleteness() { baseComplete = mipmapComplete = false; }

@@ -18,8 +18,12 @@ enum TextureTarget : uint32_t {
   kProxyTextureRectangle,
 };
 inline constexpr uint32_t kTextureTargetCount = 10;
+// A texture object starts on the target zero.
+static_assert(kTexture1D == 0);
 
-// A cube map has a level array of its own, and then one for each side.
-inline constexpr uint32_t kTextureFaceSlots = 7;
+constexpr bool IsProxy(TextureTarget target) {
+  return target == kProxyTexture1D || target == kProxyTexture2D || target == kProxyTexture3D ||
+         target == kProxyTextureCubeMap || target == kProxyTextureRectangle;
+}
 
 }  // namespace zrv::gl

@@ -61,7 +61,6 @@
 #include "opengl/state/scissor_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/stencil_state.h"
-#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"

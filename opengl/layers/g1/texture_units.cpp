@@ -5,6 +5,7 @@
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/state/texture_settings.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {

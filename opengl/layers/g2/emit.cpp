@@ -21,6 +21,7 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_path_settings.h"
 

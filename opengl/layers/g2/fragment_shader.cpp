@@ -12,6 +12,7 @@
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {

@@ -9,6 +9,7 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_settings.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
 

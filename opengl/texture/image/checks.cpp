@@ -41,7 +41,7 @@ GLenum CheckImage(const GlContext& ctx, const TextureObject* texture, const Imag
 
 GLenum CheckSubImage(const GlContext& ctx, const TextureObject* texture, const SubImageArguments& update, GLenum format,
                      GLenum type) {
-  if (!texture || texture->IsProxy() || texture->dimensions != update.dimensions) return GL_INVALID_ENUM;
+  if (!texture || IsProxy(texture->targetIndex) || texture->dimensions != update.dimensions) return GL_INVALID_ENUM;
   if (const GLenum error = TexCheckClientType(format, type)) return error;
   if (!TexIsPlainClientFormat(format) && !IsDxtFormat(format)) return GL_INVALID_ENUM;
   return IsLevelIndex(ctx, update.level) ? GL_NO_ERROR : GL_INVALID_VALUE;

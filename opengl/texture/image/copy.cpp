@@ -80,7 +80,7 @@ TextureObject* TexValidateCopyImageArgs(GlContext& ctx, const ImageArguments& im
   TextureObject* texture = TexValidateImageArgs(ctx, image, {format, GL_FLOAT, nullptr});
   if (!texture) return nullptr;
   const bool isComponentCount = image.internalFormat <= 4;
-  if (RefusedWith(texture->IsProxy() || isComponentCount ? GL_INVALID_ENUM : GL_NO_ERROR)) return nullptr;
+  if (RefusedWith(IsProxy(texture->targetIndex) || isComponentCount ? GL_INVALID_ENUM : GL_NO_ERROR)) return nullptr;
   return RefusedWithoutDepthBuffer(ctx, format) ? nullptr : texture;
 }
 

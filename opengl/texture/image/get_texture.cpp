@@ -195,7 +195,7 @@ void CoreGetTexImage(GLenum target, GLint index, GLenum format, GLenum type, GLv
   if (RefusedInsidePrimitive(ctx)) return;
   TextureObject* texture = FindTexture(ctx, target);
   if (!texture) return;
-  if (texture->IsProxy()) return IcdSetGlError(GL_INVALID_ENUM);
+  if (IsProxy(texture->targetIndex)) return IcdSetGlError(GL_INVALID_ENUM);
   if (!IsLevelIndex(ctx, index)) return IcdSetGlError(GL_INVALID_VALUE);
   if (const GLenum error = CheckImageFormat(format, type)) return IcdSetGlError(error);
   const TextureLevel& level = *texture->faceLevels[FaceOf(target)][index];

@@ -215,7 +215,7 @@ void TexGetCompressedTexImageARB(GLenum target, GLint index, void* image) {
 }  // namespace
 
 TextureObject* TexBeginNewImage(GlContext& ctx, TextureObject& bound, const ImageArguments& image, GLenum clientType) {
-  if (!bound.IsProxy() && !TexLevelFits(ctx, bound, image.level, image.shape)) {
+  if (!IsProxy(bound.targetIndex) && !TexLevelFits(ctx, bound, image.level, image.shape)) {
     IcdSetGlError(GL_INVALID_VALUE);
     return nullptr;
   }

@@ -215,7 +215,7 @@ TextureObject* TexCreateTextureObject(GlContext& ctx, GLuint name, TextureTarget
     texture->wrapS = texture->wrapT = texture->wrapR = GL_CLAMP_TO_EDGE;
   }
 
-  texture->imageStoreProc = texture->IsProxy() ? TexSetProxyLevel : TexStoreLevel;
+  texture->imageStoreProc = IsProxy(texture->targetIndex) ? TexSetProxyLevel : TexStoreLevel;
   texture->levelReleaseProc = TexFreeLevelImage;
   texture->uploadProc = TexTransferToLevel;
   texture->copyProc = TexCopyFramebufferToLevel;

@@ -1,5 +1,6 @@
 #include "opengl/texture/object/texgen.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/vertex_proc_slots.h"
 
 #include <algorithm>

@@ -4,9 +4,11 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "opengl/state/texture_parameters.h"
 
 namespace zrv::gl {
+
+// Its classes lie in texture_parameters.h.
+enum class TextureFormatClass : uint32_t;
 
 enum class EnvModeCode : uint32_t { kReplace, kModulate, kAdd, kDecal, kBlend, kCombine };
 enum class CombineRgbCode : uint32_t {

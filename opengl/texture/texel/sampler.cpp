@@ -12,6 +12,7 @@
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_settings.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/texture/object/render_texture.h"

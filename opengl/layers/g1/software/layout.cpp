@@ -6,6 +6,7 @@
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex.h"
 

@@ -10,6 +10,7 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_flags.h"

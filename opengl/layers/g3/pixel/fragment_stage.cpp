@@ -22,6 +22,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {

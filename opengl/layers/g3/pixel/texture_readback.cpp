@@ -25,6 +25,7 @@
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
+#include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_object.h"
 
 namespace zrv::gl {

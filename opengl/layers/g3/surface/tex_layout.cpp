@@ -6,7 +6,9 @@
 
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/surface/tiling.h"
+#include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_target.h"
 
 namespace zrv::gl {
 namespace {

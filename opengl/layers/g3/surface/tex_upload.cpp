@@ -20,6 +20,7 @@
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
+#include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_settings.h"
 #include "opengl/texture/object/texture_memory.h"
 

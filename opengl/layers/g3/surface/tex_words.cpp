@@ -15,6 +15,7 @@
 #include "opengl/state/texel_format.h"
 #include "opengl/state/texture_env_record.h"
 #include "opengl/state/texture_settings.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/texture/texel/wrap.h"
 
 namespace zrv::gl {

@@ -16,6 +16,7 @@
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_settings.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/texture/texel/wrap.h"
 
 namespace zrv::gl {

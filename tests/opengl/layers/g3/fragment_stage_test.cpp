@@ -27,6 +27,7 @@
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/swrast/validation.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 #include "tests/support/pixel_alu.h"

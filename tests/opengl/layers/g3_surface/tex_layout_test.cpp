@@ -7,6 +7,8 @@
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/surface/tiling.h"
+#include "opengl/state/texel_format_code.h"
+#include "opengl/state/texture_target.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {

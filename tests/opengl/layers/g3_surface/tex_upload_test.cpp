@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/surface/tex_upload.h"
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/surface/tiling.h"
+#include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_settings.h"
 #include "tests/opengl/layers/g3_surface/stream_fixture.h"
 

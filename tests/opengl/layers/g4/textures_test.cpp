@@ -8,8 +8,10 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_settings.h"
+#include "opengl/state/texture_target.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {
