@@ -6,7 +6,6 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/vertex_size_bits.h"
 
 namespace zrv::gl {
 
@@ -36,7 +35,6 @@ struct SwVertex {
   int32_t variantCount;
   int32_t variantBytes;
 
-  uint32_t SizeClass() const { return (flags & SW_VTX_SIZE_MASK) >> kVertexSizeShift; }
   Color& Primary(Face face) { return face == kFrontFace ? frontColor : backColor; }
   Color& Secondary(Face face) { return face == kFrontFace ? frontSecondary : backSecondary; }
   const Color& Primary(Face face) const { return face == kFrontFace ? frontColor : backColor; }

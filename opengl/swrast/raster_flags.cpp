@@ -25,7 +25,6 @@
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
-#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/raster/offset.h"
 #include "opengl/swrast/validation.h"

@@ -19,6 +19,7 @@
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_proc_slots.h"
+#include "opengl/state/vertex_size_bits.h"
 
 namespace zrv::gl {
 namespace {
@@ -141,7 +142,8 @@ void LightRgba(GlContext& ctx, Face face, SwVertex& vertex) {
 }
 
 void Require(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
-  if (!HasAllBits(vertex.flags, needs)) ctx.vertexProcs->FinishVertexProcs[vertex.SizeClass()](ctx, vertex, needs);
+  if (!HasAllBits(vertex.flags, needs))
+    ctx.vertexProcs->FinishVertexProcs[VertexSizeClass(vertex.flags)](ctx, vertex, needs);
 }
 
 // Object-space vectors hold for one affine modelview, and only for a normal that nobody has taken to eye space yet.

@@ -1,9 +1,10 @@
 #include "opengl/layers/common/classify_box.h"
 
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_flags.h"
-#include "opengl/swrast/vertex/vertex_math.h"
+#include "opengl/swrast/vertex/transform_math.h"
 
 namespace zrv::gl {
 

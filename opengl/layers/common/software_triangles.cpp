@@ -6,6 +6,7 @@
 #include "opengl/state/window_mapping.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/finish_vertex.h"
 
 namespace zrv::gl {
 

@@ -1,4 +1,5 @@
 #include "opengl/layers/common/texgen_vertex.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_enables.h"
 
 #include <cmath>
@@ -9,7 +10,7 @@
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/normal_mode.h"
-#include "opengl/swrast/vertex/vertex_math.h"
+#include "opengl/swrast/vertex/transform_math.h"
 
 namespace zrv::gl {
 namespace {

@@ -24,6 +24,7 @@
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/raster/shading.h"
+#include "opengl/swrast/raster/vertex_values.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {

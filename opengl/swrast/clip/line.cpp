@@ -7,6 +7,7 @@
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/clip/planes.h"
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/finish_vertex.h"
 #include "opengl/swrast/vertex/vertex_math.h"
 
 namespace zrv::gl {

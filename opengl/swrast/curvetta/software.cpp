@@ -31,6 +31,7 @@
 #include "opengl/swrast/curvetta/vector3.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/finish_vertex.h"
 #include "opengl/swrast/vertex/vertex_math.h"
 
 namespace zrv::gl {

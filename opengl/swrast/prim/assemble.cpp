@@ -22,6 +22,7 @@
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/finish_vertex.h"
 
 namespace zrv::gl {
 namespace {

@@ -20,6 +20,7 @@
 #include "opengl/swrast/raster/face_colors.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/finish_vertex.h"
 
 namespace zrv::gl {
 namespace {

@@ -8,6 +8,7 @@
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/swrast/programs/run.h"
 #include "opengl/swrast/raster/shading.h"
+#include "opengl/swrast/raster/vertex_values.h"
 #include "opengl/texture/texel/sampler.h"
 
 namespace zrv::gl {

@@ -20,7 +20,6 @@
 #include "opengl/state/depth_buffer_record.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/sampler.h"
-#include "opengl/state/vertex.h"
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/float4.h"
 

@@ -19,6 +19,7 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"

@@ -9,7 +9,7 @@
 #include "opengl/state/raster_flags.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_needs.h"
-#include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/finish_vertex.h"
 
 namespace zrv::gl {
 

@@ -6,6 +6,7 @@
 #include "opengl/swrast/raster/planes.h"
 #include "opengl/swrast/raster/shading.h"
 #include "opengl/swrast/raster/triangle.h"
+#include "opengl/swrast/raster/vertex_values.h"
 
 namespace zrv::gl {
 namespace {

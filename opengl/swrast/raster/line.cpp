@@ -17,6 +17,7 @@
 #include "opengl/swrast/raster/line_walk.h"
 #include "opengl/swrast/raster/planes.h"
 #include "opengl/swrast/raster/shading.h"
+#include "opengl/swrast/raster/vertex_values.h"
 #include "opengl/swrast/stages.h"
 
 namespace zrv::gl {

@@ -32,6 +32,16 @@ float SteepestDepthSlope(const SwVertex& p, const SwVertex& q, const SwVertex& r
   return std::max(slopeAcross(kX), slopeAcross(kY));
 }
 
+template <auto Draw>
+void WithPolygonOffset(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
+  const Vec3 depths{p.win[kZ], q.win[kZ], r.win[kZ]};
+  SwApplyPolygonOffset(ctx, p, q, r);
+  Draw(ctx, p, q, r);
+  p.win[kZ] = depths[0];
+  q.win[kZ] = depths[1];
+  r.win[kZ] = depths[2];
+}
+
 }  // namespace
 
 bool SwPolygonOffsetApplies(const GlContext& ctx, RasterEnable mode) {
@@ -47,6 +57,22 @@ void SwApplyPolygonOffset(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r)
   p.win[kZ] = depths[0];
   q.win[kZ] = depths[1];
   r.win[kZ] = depths[2];
+}
+
+void SwFillTriangleOffset(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
+  WithPolygonOffset<SwFillTriangle>(ctx, p, q, r);
+}
+
+void SwFillSmoothPolygonOffset(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
+  WithPolygonOffset<SwFillSmoothPolygon>(ctx, p, q, r);
+}
+
+void SwDrawPolygonEdgesOffset(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
+  WithPolygonOffset<SwDrawPolygonEdges>(ctx, p, q, r);
+}
+
+void SwDrawPolygonVerticesOffset(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
+  WithPolygonOffset<SwDrawPolygonVertices>(ctx, p, q, r);
 }
 
 }  // namespace zrv::gl

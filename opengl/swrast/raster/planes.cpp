@@ -13,6 +13,7 @@
 #include "opengl/swrast/buffers/fused_span.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/raster/shading.h"
+#include "opengl/swrast/raster/vertex_values.h"
 #include "opengl/swrast/stages.h"
 
 namespace zrv::gl {

@@ -33,9 +33,11 @@
 #include "opengl/swrast/prim/select.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/raster/shading.h"
+#include "opengl/swrast/raster/vertex_values.h"
 #include "opengl/swrast/stages.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/finish_vertex.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,6 +1,7 @@
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/vertex_flags.h"
+#include "opengl/swrast/vertex/finish_vertex.h"
 
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/core/transform/stacks.h"

@@ -1,4 +1,5 @@
-// The derived values of a single vertex, which are computed when someone first needs them.
+// The procedures that compute the derived values of a single vertex, when someone first needs them. The check that
+// calls them is SwFinishVertex, in finish_vertex.h.
 #pragma once
 
 #include <cstdint>
@@ -6,15 +7,9 @@
 #include "opengl/context/context.h"
 #include "opengl/state/vertex_needs.h"
 
-#include "opengl/state/vertex.h"
-#include "opengl/state/vertex_proc_slots.h"
-
 namespace zrv::gl {
 
-// Makes present every SW_VTX_* value of `needs`.
-inline void SwFinishVertex(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
-  if (needs & ~vertex.flags) ctx.vertexProcs->FinishVertexProcs[vertex.SizeClass()](ctx, vertex, needs);
-}
+struct SwVertex;
 
 // What a point, or an end of a line, needs before it is drawn.
 inline uint32_t SwFrontNeeds(const GlContext& ctx) {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "opengl/state/transform_enables.h"
-#include "opengl/swrast/vertex/vertex_math.h"
+#include "opengl/swrast/vertex/transform_math.h"
 
 namespace zrv::gl {
 

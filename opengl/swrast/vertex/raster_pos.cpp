@@ -26,7 +26,7 @@
 #include "opengl/state/vertex_size_bits.h"
 #include "opengl/swrast/geometry.h"
 #include "opengl/swrast/prim/select.h"
-#include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/finish_vertex.h"
 
 namespace zrv::gl {
 namespace {

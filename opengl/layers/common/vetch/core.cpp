@@ -24,10 +24,11 @@
 #include "opengl/state/hint_state.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
-#include "opengl/swrast/vertex/vertex_math.h"
+#include "opengl/swrast/vertex/transform_math.h"
 
 namespace zrv::gl {
 namespace {

@@ -3,13 +3,14 @@
 #include "opengl/layers/common/texgen_vertex.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/unit_enable.h"
-#include "opengl/swrast/vertex/vertex_math.h"
+#include "opengl/swrast/vertex/transform_math.h"
 
 namespace zrv::gl {
 namespace {

@@ -18,6 +18,7 @@
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/finish_vertex.h"
 
 namespace zrv::gl {
 namespace {

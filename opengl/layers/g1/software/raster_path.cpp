@@ -30,7 +30,6 @@
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/unit_textures.h"
-#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_path_settings.h"

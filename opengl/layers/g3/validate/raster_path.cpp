@@ -41,7 +41,6 @@
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
-#include "opengl/state/vertex.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"

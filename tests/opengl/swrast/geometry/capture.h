@@ -13,6 +13,7 @@
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/vertex.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/vertex/finish.h"
