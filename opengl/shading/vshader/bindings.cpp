@@ -103,6 +103,15 @@ GLuint AddBoundSymbol(GlContext& ctx, const VsBuiltin& parameter) {
 
 }  // namespace
 
+VsBuiltin VertexInputBuiltin(uint32_t key, uint32_t unit) {
+  VsBuiltin input{key, unit};
+  if (key == VS_BIND_FRONT_SHININESS || key == VS_BIND_BACK_SHININESS || key == VS_BIND_FOG_COORD) {
+    input.dataType = GL_SCALAR_EXT;
+  }
+  if (key >= VS_BIND_FRONT_AMBIENT && key <= VS_BIND_BACK_SHININESS) input.dirtyMask = DirtyBitA::kMaterial;
+  return input;
+}
+
 GLuint ProgBindBuiltinParameter(GlContext& ctx, const VsBuiltin& parameter) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return 0;

@@ -1,30 +1,16 @@
 // The state groups that a vertex program's state parameter follows, by where the parameter takes its value from.
 #pragma once
 
+#include <cstdint>
+
 #include "common/flags.h"
 #include "opengl/shading/vshader/parameter_word.h"
-#include "opengl/state/dirty_bit_a.h"
 
 namespace zrv::gl {
 
+enum class DirtyBitA : uint32_t;
+
 // Empty for a parameter that no GL state feeds (a local, an environment value or a constant).
-constexpr Flags<DirtyBitA> ParameterStateGroups(ParameterBindingWord word) {
-  using parameter_word::Source;
-  switch (parameter_word::SourceField::Get(word)) {
-    case Source::kLight:
-    case Source::kLightModelAmbient:
-    case Source::kLightProduct: return DirtyBitA::kLighting;
-    case Source::kTexGenEye:
-    case Source::kTexGenObject: return DirtyBitA::kTexGen;
-    case Source::kClipPlane: return DirtyBitA::kClipPlanes;
-    case Source::kFogColor:
-    case Source::kFogParams: return DirtyBitA::kFog;
-    case Source::kPointSize:
-    case Source::kPointAttenuation: return DirtyBitA::kPoint;
-    case Source::kMatrix: return DirtyBitA::kTransform;
-    case Source::kMaterial: return DirtyBitA::kMaterial;
-    default: return {};
-  }
-}
+Flags<DirtyBitA> ParameterStateGroups(ParameterBindingWord word);
 
 }  // namespace zrv::gl

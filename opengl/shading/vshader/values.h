@@ -2,9 +2,10 @@
 #pragma once
 
 #include "opengl/shading/vshader/symbols.h"
-#include "opengl/state/dirty_bit_a.h"
 
 namespace zrv::gl {
+
+enum class DirtyBitA : uint32_t;
 
 GLuint ProgGenSymbolsEXT(GLenum dataType, GLenum storage, GLenum range, GLuint count);
 void ProgSetInvariantEXT(GLuint id, GLenum type, const void* data);
@@ -19,14 +20,7 @@ struct VsBuiltin {
 
 // The per-vertex input with this key, which is VS_BIND_WEIGHT or below. Only VS_BIND_TEXCOORD has a unit.
 // The two shininesses are scalars; the fog coordinate reads as (f, 0, 0, 1).
-constexpr VsBuiltin VertexInputBuiltin(uint32_t key, uint32_t unit = 0) {
-  VsBuiltin input{key, unit};
-  if (key == VS_BIND_FRONT_SHININESS || key == VS_BIND_BACK_SHININESS || key == VS_BIND_FOG_COORD) {
-    input.dataType = GL_SCALAR_EXT;
-  }
-  if (key >= VS_BIND_FRONT_AMBIENT && key <= VS_BIND_BACK_SHININESS) input.dirtyMask = DirtyBitA::kMaterial;
-  return input;
-}
+VsBuiltin VertexInputBuiltin(uint32_t key, uint32_t unit = 0);
 
 // The same parameter always gives the same symbol. 0, with GL_OUT_OF_MEMORY recorded, when it cannot be made.
 GLuint ProgBindBuiltinParameter(GlContext& ctx, const VsBuiltin& parameter);

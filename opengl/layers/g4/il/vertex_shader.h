@@ -10,10 +10,11 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
 #include "opengl/shading/software/interpreter.h"
-#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/shader_counts.h"
 
 namespace zrv::gl {
+
+enum class DirtyBitA : uint32_t;
 
 inline constexpr uint32_t kG4VertexInputRegisters = 24;
 inline constexpr uint32_t kG4ShaderTexCoordUnits = 8;

@@ -2,10 +2,13 @@
 // the staged constants loaded into the vertex bank, and the immediate entries that go with shader mode.
 #pragma once
 
+#include <cstdint>
+
 #include "common/flags.h"
-#include "opengl/state/dirty_bit_a.h"
 
 namespace zrv::gl {
+
+enum class DirtyBitA : uint32_t;
 
 struct GlContext;
 struct VertexShaderRecord;
