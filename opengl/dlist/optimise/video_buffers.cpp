@@ -1,4 +1,5 @@
 #include "opengl/dlist/optimise/video_buffers.h"
+#include "opengl/dlist/optimise/list_video_buffer.h"
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"

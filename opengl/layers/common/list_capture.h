@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "opengl/base/current_context.h"
+#include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/layers/common/stream.h"

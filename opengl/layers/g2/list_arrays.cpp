@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/kernel/device/command_buffer.h"

@@ -6,6 +6,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/layers/common/stream.h"

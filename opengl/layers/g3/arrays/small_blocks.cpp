@@ -1,6 +1,7 @@
 // Replaying small geometry nodes: what every replay starts with, and the recorded packets that the engine runs in
 // place from the node's video buffer.
 #include "opengl/context/context.h"
+#include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/layers/g3/arrays/list_blocks.h"

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "opengl/context/context.h"
+#include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/kernel/device/flush.h"

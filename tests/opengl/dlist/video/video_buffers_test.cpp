@@ -1,5 +1,6 @@
 #include "opengl/dlist/optimise/video_buffers.h"
 
+#include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/frontend/services/context_lifecycle.h"

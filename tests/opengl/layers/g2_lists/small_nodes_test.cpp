@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/layers/g2/list_nodes.h"

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "opengl/context/command_prologue.h"
+#include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/optimise/node.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
