@@ -7,12 +7,13 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/repeated.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/vertex_edge_flag.h"
 
 namespace zrv::gl {
 
-// The current edge flag is kept in the form in which it is ORed into a vertex's flags.
-inline constexpr uint32_t EDGE_FLAG_BIT = SW_VTX_EDGE;
+// The current edge flag is kept in the form in which it is ORed into a vertex's flags: the bit is that vertex flag,
+// SW_VTX_EDGE, and the code that ORs it in checks that the two agree. Kept here as a number so that the users of the
+// current attributes do not depend on the vertex's flags.
+inline constexpr uint32_t EDGE_FLAG_BIT = 0x1000;
 
 struct CurrentAttributes {
   Color color{1.0f, 1.0f, 1.0f, 1.0f};

@@ -1,4 +1,5 @@
 #include "opengl/swrast/vertex/immediate.h"
+#include "opengl/state/vertex_edge_flag.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_size_bits.h"
 
@@ -26,6 +27,9 @@
 
 namespace zrv::gl {
 namespace {
+
+// A vertex takes the current edge flag by ORing it into its flags.
+static_assert(EDGE_FLAG_BIT == SW_VTX_EDGE);
 
 enum class Path { kPlain, kBlend, kProgram };
 
