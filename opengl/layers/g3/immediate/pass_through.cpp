@@ -12,6 +12,7 @@
 #include "opengl/layers/g3/immediate/vertex_emit.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/state/streams.h"
+#include "opengl/layers/g3/validate/program_upload.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/builder.h"

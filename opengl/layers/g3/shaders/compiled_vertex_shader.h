@@ -7,12 +7,11 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
-#include "opengl/shading/fixed/engine_instruction.h"
 
 namespace zrv::gl {
 
-inline constexpr uint32_t G3_VS_MAX_INSTRUCTIONS = kVeInstructionLimit;
-inline constexpr uint32_t G3_VS_MAX_TEMPORARIES = kVeTemporaryLimit;
+struct VertexEngineInstruction;
+
 inline constexpr uint32_t G3_VS_MAX_CONSTANTS = 256;
 
 // The engine's input registers.
@@ -140,8 +139,8 @@ struct CompiledVertexShader {
   CompiledVertexShader* nextVariant = nullptr;
 };
 
-// The engine's memories, as the data port addresses them: code first, constants above it.
-inline constexpr uint32_t VS_CODE_ADDRESS_LIMIT = G3_VS_MAX_INSTRUCTIONS;
+// The engine's memories, as the data port addresses them: code first (its end is in engine_limits.h), constants above
+// it.
 inline constexpr uint32_t VS_CONSTANT_ADDRESS_BASE = 512;
 inline constexpr uint32_t VS_CONSTANT_ADDRESS_LIMIT = VS_CONSTANT_ADDRESS_BASE + G3_VS_MAX_CONSTANTS;
 

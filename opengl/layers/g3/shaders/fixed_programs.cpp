@@ -20,6 +20,7 @@
 #include "opengl/layers/g3/shaders/instruction_builders.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/validate/program_upload.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/layers/g3/validate/validate_state.h"

@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <span>
 
-#include "opengl/shading/fixed/engine_instruction.h"
-
 namespace zrv::gl {
 
 struct FixedFunctionCacheEntry;
 struct GlContext;
+struct VertexEngineInstruction;
 struct VertexProgramBuilder;
 
 // Fills the builders, the listing, the output assignment and the normal pair of upload procedures.

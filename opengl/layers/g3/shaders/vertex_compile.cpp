@@ -5,6 +5,7 @@
 
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/layers/g3/shaders/engine_limits.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
 #include "opengl/layers/g3/shaders/vertex_upload.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "opengl/layers/g3/shaders/engine_limits.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
 
 namespace zrv::gl {

@@ -12,6 +12,7 @@
 #include "opengl/layers/g3/input_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
+#include "opengl/layers/g3/shaders/engine_limits.h"
 #include "opengl/layers/g3/shaders/engine_words.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/shaders/shader_mode.h"

@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/shaders/engine_words.h"
+#include "opengl/layers/g3/validate/program_upload.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/color_enables.h"

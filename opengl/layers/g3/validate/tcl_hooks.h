@@ -1,25 +1,15 @@
 // The third generation's own hooks of the hardware-transform set: where lighting takes each material colour from,
-// the directional lights' object-space vectors, and the vertex engine's code for curved patches and its upload.
+// the directional lights' object-space vectors, and the vertex engine's code for curved patches. The upload of a
+// program's code is in program_upload.h.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "opengl/shading/fixed/engine_instruction.h"
-
 namespace zrv::gl {
 
 struct GlContext;
-
-// What an upload reads of a compiled program: its instructions, the two 10-bit fields and the byte of the program
-// registers, and the three sizes of the vertex engine's control word.
-struct G3VertexProgramCode {
-  std::span<const VertexEngineInstruction> code;
-  uint32_t firstField = 0;
-  uint32_t lowField = 0;
-  uint32_t byteField = 0;
-  std::array<uint32_t, 3> engineControl{};
-};
+struct VertexEngineInstruction;
 
 // The curved-patch code appended to a program; `instructions` is null when the program gets none.
 struct G3CurvettaReservation {
@@ -45,8 +35,5 @@ G3CurvettaReservation G3ReserveProgramConstants(GlContext& ctx, uint32_t program
 void G3BuildCurvettaProgram(const GlContext& ctx, std::span<VertexEngineInstruction> out);
 void G3ResetCurvettaProgramState(GlContext& ctx);
 void G3FreeCurvettaRamps(GlContext& ctx);
-
-// Writes the program's registers and code.
-void G3VpUploadCode(GlContext& ctx, const G3VertexProgramCode& program);
 
 }  // namespace zrv::gl

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/shading/fixed/engine_instruction.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/lifecycle.h"
 #include "opengl/state/shader_state.h"
