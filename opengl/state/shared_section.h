@@ -6,9 +6,10 @@
 #include <cstdint>
 
 #include "common/address32.h"
-#include "opengl/state/memory_placement.h"
 
 namespace zrv::gl {
+
+enum class Placement : uint32_t;  // Named in memory_placement.h.
 
 inline constexpr int32_t kNoOffset = -1;
 

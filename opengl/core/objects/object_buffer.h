@@ -12,6 +12,7 @@
 
 #include "opengl/core/objects/name_table.h"
 #include "opengl/core/objects/shared_lock.h"
+#include "opengl/state/memory_placement.h"
 #include "opengl/state/named_object.h"
 #include "opengl/state/shared_section.h"
 

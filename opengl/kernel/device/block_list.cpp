@@ -10,6 +10,7 @@
 #include "opengl/kernel/device/shared_section.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/memory_placement.h"
 
 namespace zrv::gl {
 

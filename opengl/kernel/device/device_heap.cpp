@@ -3,6 +3,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/state/linear_block.h"
+#include "opengl/state/memory_placement.h"
 
 namespace zrv::gl {
 namespace {

@@ -16,6 +16,7 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/device.h"
 #include "opengl/state/linear_block.h"
+#include "opengl/state/memory_placement.h"
 #include "opengl/state/video_memory.h"
 
 namespace zrv::gl {

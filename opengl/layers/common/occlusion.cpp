@@ -16,6 +16,7 @@
 #include "opengl/state/device.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_query_slots.h"
+#include "opengl/state/memory_placement.h"
 
 namespace zrv::gl {
 namespace {

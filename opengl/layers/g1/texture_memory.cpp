@@ -17,6 +17,7 @@
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/memory_placement.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_settings.h"

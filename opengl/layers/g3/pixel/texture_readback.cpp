@@ -23,6 +23,7 @@
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/memory_placement.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texel_format_code.h"

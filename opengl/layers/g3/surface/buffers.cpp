@@ -10,6 +10,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/memory_placement.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 

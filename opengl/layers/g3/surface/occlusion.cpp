@@ -17,6 +17,7 @@
 #include "opengl/state/device.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_query_slots.h"
+#include "opengl/state/memory_placement.h"
 #include "opengl/state/object_state.h"
 
 namespace zrv::gl {

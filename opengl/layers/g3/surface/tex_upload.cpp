@@ -18,6 +18,7 @@
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_texture_slots.h"
+#include "opengl/state/memory_placement.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texel_format_code.h"

@@ -9,6 +9,7 @@
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/state/linear_block.h"
+#include "opengl/state/memory_placement.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {

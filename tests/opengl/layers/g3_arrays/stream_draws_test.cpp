@@ -16,6 +16,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/memory_placement.h"
 #include "opengl/state/shared_section.h"
 #include "tests/opengl/layers/g3_arrays/g3_arrays_fixture.h"
 

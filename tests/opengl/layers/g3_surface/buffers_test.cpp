@@ -9,6 +9,7 @@
 
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/layers/g3/surface/buffers.h"
+#include "opengl/state/memory_placement.h"
 #include "opengl/state/shared_section.h"
 #include "tests/opengl/layers/g3_surface/stream_fixture.h"
 

@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/memory_placement.h"
 #include "opengl/state/shared_section.h"
 #include "tests/opengl/layers/board_context.h"
 #include "tests/opengl/layers/g3_pixel/packet_reader.h"
