@@ -10,5 +10,7 @@ enum class Placement : uint32_t {
   kAgp = 1,
   kProcessorReadable = 2,  // The second kind of AGP memory.
 };
+// The records that hold a placement name it with a declaration and start from the zero value.
+static_assert(Placement{} == Placement::kLocal);
 
 }  // namespace zrv::gl

@@ -16,6 +16,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/draw_paths.h"
 #include "opengl/layers/g1/emit.h"

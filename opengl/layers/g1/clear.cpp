@@ -6,6 +6,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"

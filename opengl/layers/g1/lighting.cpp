@@ -5,9 +5,11 @@
 
 #include "opengl/context/part_marks.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/tcl.h"
+#include "opengl/layers/g1/tcl_memory_writes.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dirty_state.h"

@@ -12,6 +12,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/read_pixels.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"

@@ -5,6 +5,7 @@
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/combine.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"

@@ -4,8 +4,10 @@
 
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/layers/g1/tcl_memory_writes.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dirty_bit_c.h"
 #include "opengl/state/dirty_state.h"

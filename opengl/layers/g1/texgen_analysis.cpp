@@ -1,6 +1,7 @@
 // Which texture coordinates the hardware transform path needs, who generates them, and what the engine puts out.
 #include <algorithm>
 
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/validate.h"

@@ -2,6 +2,7 @@
 
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/kernel/device/adapter.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/fragment_shader.h"
 #include "opengl/layers/g2/tcl_emit.h"
 

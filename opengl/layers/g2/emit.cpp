@@ -1,6 +1,7 @@
 #include "opengl/layers/g2/emit.h"
 
 #include "opengl/layers/common/engine_registers.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/fragment_shader.h"
 
 #include "opengl/base/vector.h"

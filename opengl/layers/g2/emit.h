@@ -1,7 +1,7 @@
 // Writing the second generation's register shadow into the packet stream.
 #pragma once
 
-#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/state.h"
 
 namespace zrv::gl {

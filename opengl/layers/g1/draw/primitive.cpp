@@ -9,6 +9,7 @@
 #include "opengl/layers/g1/draw/vertex_buffer.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/primitive_state.h"
+#include "opengl/layers/g1/shadow_writes.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"

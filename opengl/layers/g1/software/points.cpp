@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/software/raster_path.h"

@@ -3,6 +3,7 @@
 #include "opengl/layers/common/software_batches.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/primitive_state.h"
+#include "opengl/layers/g1/shadow_writes.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/software/window_packet.h"
 #include "opengl/state/feedback_state.h"

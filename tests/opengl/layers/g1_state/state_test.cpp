@@ -5,6 +5,7 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/combine.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/tcl.h"
