@@ -8,6 +8,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g1/line_stipple.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/tcl_memory_writes.h"
 #include "opengl/layers/g1/texture_words_of.h"

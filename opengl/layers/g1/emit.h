@@ -4,8 +4,6 @@
 
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g1/state.h"
-#include "opengl/state/line_state.h"
-#include "opengl/state/raster_enables.h"
 
 namespace zrv::gl {
 
@@ -30,10 +28,5 @@ void G1EmitPolygonStipple(GlContext& ctx, PacketWriter out);
 
 inline constexpr uint32_t kG1Register758Words = SingleRegisterWords(1);
 void G1EmitRegister758Reset(GlContext& ctx, PacketWriter out);
-
-// Whether lines are stippled with a pattern that leaves anything out.
-inline bool G1LineStippleActive(const GlContext& ctx) {
-  return ctx.rasterEnables->Has(RasterEnable::kLineStipple) && ctx.line->stipplePattern != UINT16_MAX;
-}
 
 }  // namespace zrv::gl

@@ -8,7 +8,8 @@
 
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
-#include "opengl/layers/g1/emit.h"
+#include "opengl/layers/g1/line_stipple.h"
+#include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/channel_format.h"
