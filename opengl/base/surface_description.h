@@ -3,47 +3,12 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <cstdint>
 
+#include "opengl/base/rect.h"
+#include "opengl/base/surface_format.h"
+
 namespace zrv::gl {
-
-// The right and bottom edges are outside.
-struct Rect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-
-  constexpr int32_t Width() const { return right - left; }
-  constexpr int32_t Height() const { return bottom - top; }
-  constexpr bool Empty() const { return right <= left || bottom <= top; }
-  constexpr bool Contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
-  constexpr Rect Moved(int32_t dx, int32_t dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
-  constexpr Rect Intersection(const Rect& other) const {
-    return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
-            std::min(bottom, other.bottom)};
-  }
-  friend constexpr bool operator==(const Rect&, const Rect&) = default;
-};
-
-// The engine's pixel formats.
-enum SurfaceFormat : uint32_t {
-  kSurfaceUnknown = 0,
-  kSurfaceArgb1555 = 3,
-  kSurfaceRgb565 = 4,
-  kSurfaceArgb8888 = 6,
-  kSurfaceRgb332 = 7,
-  kSurfaceLuminance8 = 8,
-  kSurfaceIndex8 = 9,
-  kSurfaceArgb4444 = 15,
-  kSurfaceArgb16 = 17,
-  kSurfaceArgb16Float = 21,
-  kSurfaceArgb32Float = 22,
-};
-
-inline constexpr uint32_t kMacroTiled = 0x1;
-inline constexpr uint32_t kMicroTiled = 0x2;
 
 struct SurfaceDescription {
   uint32_t address = 0;  // As the card sees it.

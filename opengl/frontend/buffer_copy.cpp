@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/scope_guard.h"
+#include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 #include "opengl/state/supersample_scale.h"
 
 namespace zrv::gl {
@@ -13,6 +13,7 @@ namespace zrv::gl {
 struct Drawable;
 struct DrawableBuffer;
 struct GlContext;
+struct SurfaceCopyRequest;
 struct TextureObject;
 
 // Runs in a command buffer of its own, and answers whether the copy was queued.

@@ -6,6 +6,7 @@
 
 #include "common/numeric.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"

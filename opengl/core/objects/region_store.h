@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/qbx_memory.h"
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 
 namespace zrv::gl {
 

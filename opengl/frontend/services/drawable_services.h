@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 
 namespace zrv::gl {
 
@@ -13,6 +13,7 @@ struct DesktopShape;
 struct Drawable;
 struct DrawableBuffer;
 struct GlContext;
+struct SurfaceDescription;
 
 // DrvSetPixelFormat creates a drawable. Its window or pbuffer holds one reference, and so does each context on it.
 void IcdReleaseDrawable(Drawable& drawable);

@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "opengl/base/driver.h"
+#include "opengl/base/surface_description.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"

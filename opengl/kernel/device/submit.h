@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include "common/qbx.h"
-#include "opengl/base/surface_description.h"
 
 namespace zrv::gl {
 
 struct Drawable;
 struct KifDevice;
+struct SurfaceCopyRequest;
 
 // After a repair the buffer is retired unexecuted, since its packets were built for the old surfaces.
 QbxStatus KifSubmitWithRecovery(KifDevice& device, Drawable& drawable, SubmissionRecord& record);

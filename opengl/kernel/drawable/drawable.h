@@ -11,7 +11,7 @@
 #include "common/qbx.h"
 #include "opengl/base/allocation.h"
 #include "opengl/base/limits.h"
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/state/supersample_scale.h"
 

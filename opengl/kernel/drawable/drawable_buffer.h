@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "common/qbx_memory.h"
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
+#include "opengl/base/surface_format.h"
 
 namespace zrv::gl {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "opengl/base/surface_description.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/generations.h"

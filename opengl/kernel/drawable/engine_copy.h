@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "opengl/base/surface_description.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/drawable_layer.h"
 

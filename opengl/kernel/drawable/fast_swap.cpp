@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "opengl/base/driver.h"
+#include "opengl/base/surface_description.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/device/hardware_lock.h"

@@ -1,6 +1,7 @@
 #include "opengl/kernel/drawable/present.h"
 
 #include "opengl/base/driver.h"
+#include "opengl/base/surface_description.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"

@@ -2,7 +2,7 @@
 
 #include <GL/glext.h>
 
-#include "opengl/base/surface_description.h"
+#include "opengl/base/surface_format.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/kernel/device/command_buffer.h"

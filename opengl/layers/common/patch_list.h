@@ -6,7 +6,7 @@
 #include <span>
 
 #include "opengl/base/allocation.h"
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 
 namespace zrv::gl {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "opengl/base/surface_description.h"
+#include "opengl/base/surface_format.h"
 
 namespace zrv::gl {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "opengl/base/surface_description.h"
+#include "opengl/base/surface_format.h"
 #include "opengl/layers/common/hardware_code_types.h"
 
 namespace zrv::gl::g1 {

@@ -1,7 +1,7 @@
 // Filling a rectangle of a drawable's buffer with one value through the 3D engine, for clears.
 #pragma once
 
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 
 namespace zrv::gl {
 

@@ -5,6 +5,7 @@
 
 #include "common/flags.h"
 #include "opengl/base/implementation_limits.h"
+#include "opengl/base/surface_description.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/helpers.h"

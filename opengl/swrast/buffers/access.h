@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 #include "opengl/state/buffer_record.h"
 
 namespace zrv::gl {

@@ -2,7 +2,7 @@
 // pixels, with no mask between them. It draws what the list would, pixel for pixel.
 #pragma once
 
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 #include "opengl/state/span.h"
 
 namespace zrv::gl {

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/span.h"
 #include "opengl/state/vertex.h"

@@ -1,7 +1,7 @@
 // The frame buffer as the pixel path meets it: a layout for its spans, access to its buffers, and a reader.
 #pragma once
 
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/depth_buffer_record.h"

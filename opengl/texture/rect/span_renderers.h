@@ -1,7 +1,7 @@
 // The last step of drawing an image: a span of values becomes fragments, or goes into the stencil buffer.
 #pragma once
 
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 #include "opengl/texture/span/image_descriptor.h"
 
 namespace zrv::gl {

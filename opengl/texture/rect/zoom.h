@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "common/numeric.h"
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 #include "opengl/texture/span/image_descriptor.h"
 
 namespace zrv::gl {

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
+#include "opengl/base/surface_format.h"
 
 namespace zrv::gl::g3 {
 

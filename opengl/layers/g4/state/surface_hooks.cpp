@@ -4,7 +4,7 @@
 #include <array>
 
 #include "opengl/base/limits.h"
-#include "opengl/base/surface_description.h"
+#include "opengl/base/rect.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "opengl/base/driver.h"
-#include "opengl/base/surface_description.h"
+#include "opengl/base/surface_format.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/state/layer_surface_slots.h"
