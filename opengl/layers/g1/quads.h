@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include "opengl/base/rect.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/shadow.h"
 
@@ -10,6 +11,8 @@ namespace zrv::gl {
 
 struct Drawable;
 struct DrawableBuffer;
+struct SurfaceCopyRequest;
+struct SurfaceDescription;
 
 // The clear depth as the depth buffer stores it.
 uint32_t G1ConvertClearDepth(const GlContext& ctx);

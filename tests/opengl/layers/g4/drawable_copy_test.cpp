@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "opengl/base/surface_description.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/layers/g4/surface/blits.h"
