@@ -19,6 +19,8 @@ enum SurfaceFormat : uint32_t {
   kSurfaceArgb16Float = 21,
   kSurfaceArgb32Float = 22,
 };
+// The records that hold a format name it with a declaration and start from the zero value.
+static_assert(SurfaceFormat{} == kSurfaceUnknown);
 
 // Bits of a surface's tiling word.
 inline constexpr uint32_t kMacroTiled = 0x1;

@@ -1,5 +1,6 @@
 #include "tests/support/gl_fixture.h"
 
+#include "opengl/base/surface_format.h"
 #include "opengl/frontend/services/context_settings.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/state/context_proc.h"

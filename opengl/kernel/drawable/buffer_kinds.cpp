@@ -5,6 +5,7 @@
 
 #include "common/numeric.h"
 #include "opengl/base/errors.h"
+#include "opengl/base/surface_format.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/drawable/buffer_access.h"

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "opengl/base/limits.h"
+#include "opengl/base/surface_format.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"

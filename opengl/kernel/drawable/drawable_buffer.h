@@ -8,13 +8,13 @@
 
 #include "common/qbx_memory.h"
 #include "opengl/base/rect.h"
-#include "opengl/base/surface_format.h"
 
 namespace zrv::gl {
 
 struct Drawable;
 struct DrawableBuffer;
 struct SwBufferRecord;
+enum SurfaceFormat : uint32_t;  // Named in surface_format.h.
 
 // A tiling class is a set of kMacroTiled, kMicroTiled and this.
 inline constexpr uint32_t kSquareMicroTiled = 0x4;
@@ -46,7 +46,7 @@ struct DrawableBuffer {
   int32_t bytesPerPixelLog2 = 0;
   int32_t pitchPixels = 0;
   int32_t pitchBytes = 0;
-  SurfaceFormat format = kSurfaceUnknown;
+  SurfaceFormat format{};  // kSurfaceUnknown until the buffer is set up.
 
   std::byte* base = nullptr;     // Of the buffer's own first pixel.
   uint32_t gpuAddress = 0;       // The same for the engine.

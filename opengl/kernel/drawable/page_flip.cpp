@@ -5,6 +5,7 @@
 
 #include "common/flags.h"
 #include "opengl/base/driver.h"
+#include "opengl/base/surface_format.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"

@@ -5,8 +5,11 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "opengl/base/surface_format.h"
 #include "opengl/layers/common/hardware_code_types.h"
+
+namespace zrv::gl {
+enum SurfaceFormat : uint32_t;  // Named in surface_format.h.
+}  // namespace zrv::gl
 
 namespace zrv::gl::g1 {
 

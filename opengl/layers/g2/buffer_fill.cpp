@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "opengl/base/surface_format.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"

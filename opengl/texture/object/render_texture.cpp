@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "opengl/base/allocation.h"
+#include "opengl/base/surface_format.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "opengl/base/surface_format.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/frontend/services/drawable_services.h"

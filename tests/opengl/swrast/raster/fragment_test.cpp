@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "opengl/base/repeated.h"
+#include "opengl/base/surface_format.h"
 #include "opengl/frontend/services/pixel_formats.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
