@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "opengl/base/rect.h"
 #include "opengl/state/supersample_scale.h"
 
 namespace zrv::gl {
@@ -13,6 +12,7 @@ namespace zrv::gl {
 struct Drawable;
 struct DrawableBuffer;
 struct GlContext;
+struct Rect;
 struct SurfaceCopyRequest;
 struct TextureObject;
 

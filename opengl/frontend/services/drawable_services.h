@@ -5,14 +5,13 @@
 
 #include <cstdint>
 
-#include "opengl/base/rect.h"
-
 namespace zrv::gl {
 
 struct DesktopShape;
 struct Drawable;
 struct DrawableBuffer;
 struct GlContext;
+struct Rect;
 struct SurfaceDescription;
 
 // DrvSetPixelFormat creates a drawable. Its window or pbuffer holds one reference, and so does each context on it.

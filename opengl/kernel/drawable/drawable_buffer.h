@@ -7,12 +7,12 @@
 #include <cstdint>
 
 #include "common/qbx_memory.h"
-#include "opengl/base/rect.h"
 
 namespace zrv::gl {
 
 struct Drawable;
 struct DrawableBuffer;
+struct Rect;
 struct SwBufferRecord;
 enum SurfaceFormat : uint32_t;  // Named in surface_format.h.
 

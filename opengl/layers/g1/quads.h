@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 
-#include "opengl/base/rect.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/shadow.h"
 
@@ -11,6 +10,7 @@ namespace zrv::gl {
 
 struct Drawable;
 struct DrawableBuffer;
+struct Rect;
 struct SurfaceCopyRequest;
 struct SurfaceDescription;
 

@@ -1,13 +1,12 @@
 // Filling a rectangle of a drawable's buffer with one value through the 3D engine, for clears.
 #pragma once
 
-#include "opengl/base/rect.h"
-
 namespace zrv::gl {
 
 struct Drawable;
 struct DrawableBuffer;
 struct GlContext;
+struct Rect;
 
 // The FillBufferRect slot. The rectangle is in window coordinates; the registers that the fill changes are written
 // back from the register shadow.

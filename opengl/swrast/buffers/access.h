@@ -3,10 +3,11 @@
 
 #include <cstdint>
 
-#include "opengl/base/rect.h"
 #include "opengl/state/buffer_record.h"
 
 namespace zrv::gl {
+
+struct Rect;
 
 // Every kind's initialiser begins with this.
 void SwInitBufferRecord(SwBufferRecord& record);

@@ -2,10 +2,11 @@
 // pixels, with no mask between them. It draws what the list would, pixel for pixel.
 #pragma once
 
-#include "opengl/base/rect.h"
 #include "opengl/state/span.h"
 
 namespace zrv::gl {
+
+struct Rect;
 
 // The fused stage for the context's state, or null where polygons need another list. Called where their stages are
 // picked, after the depth test's.

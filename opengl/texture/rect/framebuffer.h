@@ -1,7 +1,6 @@
 // The frame buffer as the pixel path meets it: a layout for its spans, access to its buffers, and a reader.
 #pragma once
 
-#include "opengl/base/rect.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/depth_buffer_record.h"
@@ -10,6 +9,7 @@
 namespace zrv::gl {
 
 struct Drawable;
+struct Rect;
 
 // The format of the buffer that pixels of this format are drawn into or read from: GL_RGBA, GL_COLOR_INDEX,
 // GL_DEPTH_COMPONENT or GL_STENCIL_INDEX.

@@ -1,4 +1,5 @@
 #include "opengl/texture/rect/span_renderers.h"
+#include "opengl/base/rect.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/vertex_proc_slots.h"
 

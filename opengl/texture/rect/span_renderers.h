@@ -1,10 +1,11 @@
 // The last step of drawing an image: a span of values becomes fragments, or goes into the stencil buffer.
 #pragma once
 
-#include "opengl/base/rect.h"
 #include "opengl/texture/span/image_descriptor.h"
 
 namespace zrv::gl {
+
+struct Rect;
 
 // `values` has one for each column of the area, at most kSpanPixels, and is drawn on every row of it.
 using SpanRenderer = void (*)(GlContext&, const ImageDescriptor&, const std::byte* values, const Rect& area);
