@@ -11,6 +11,7 @@
 #include "opengl/frontend/window_hook.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/lock_threads.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 

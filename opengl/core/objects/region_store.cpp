@@ -14,6 +14,7 @@
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/kernel/drawable/tiling_class.h"
 #include "opengl/state/device.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_surface_slots.h"

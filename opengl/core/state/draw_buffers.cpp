@@ -14,6 +14,7 @@
 #include "opengl/core/state/fragment_ops.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"

@@ -8,6 +8,7 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/accum_buffer_record.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set.h"

@@ -16,6 +16,7 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/current_reads.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dirty_bit_a.h"

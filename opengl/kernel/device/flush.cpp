@@ -10,6 +10,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/device/submit.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"

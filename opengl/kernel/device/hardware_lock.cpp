@@ -7,6 +7,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/errors.h"
 #include "opengl/kernel/device/gl_escapes.h"
+#include "opengl/kernel/device/lock_threads.h"
 
 namespace zrv::gl {
 namespace {

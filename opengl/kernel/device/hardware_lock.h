@@ -1,28 +1,8 @@
-// The driver-wide hardware lock, recursive for its holder, and the registration of processes and threads behind it.
+// The driver-wide hardware lock, recursive for its holder. Taking it attaches the calling thread first
+// (lock_threads.h).
 #pragma once
 
-#include <windows.h>
-
-#include <cstdint>
-
 namespace zrv::gl {
-
-struct ThreadLockRecord {
-  uint32_t ownerId;  // 0 until zrvdisp has given one.
-  ThreadLockRecord* next;
-};
-
-// Creates the wake-up event and the thread-local slot and registers the lock with zrvdisp.
-[[nodiscard]] bool KifAttachProcess();
-// Also detaches every thread that is still attached.
-void KifDetachProcess();
-
-// The calling thread's record, which is created and registered if need be. Null when either fails.
-ThreadLockRecord* KifAttachThread();
-void KifDetachThread();
-// Null for a thread that has not attached.
-ThreadLockRecord* KifCurrentThreadRecord();
-bool KifRegisterThreadLockId();
 
 // False, without the lock, when the thread cannot attach.
 [[nodiscard]] bool KifAcquireHardwareLock();

@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/context_proc.h"
 

@@ -7,6 +7,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_surface_slots.h"

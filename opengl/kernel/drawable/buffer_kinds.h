@@ -1,11 +1,17 @@
 // The kinds of buffer that a descriptor can be set up as, and how those in video memory get their blocks.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
-#include "opengl/kernel/drawable/drawable.h"
+#include "common/qbx.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 
 namespace zrv::gl {
+
+struct Drawable;
+struct KifDevice;
 
 // These start the descriptor afresh and allocate nothing.
 void SetUpWindowBuffer(DrawableBuffer& buffer, Drawable& drawable, bool onSecondDisplay);

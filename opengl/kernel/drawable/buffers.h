@@ -3,9 +3,12 @@
 
 #include <windows.h>
 
-#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/state/supersample_scale.h"
 
 namespace zrv::gl {
+
+struct Drawable;
 
 bool KifOpenDrawableHeap(Drawable& drawable);
 void KifCloseDrawableHeap(Drawable& drawable);

@@ -4,6 +4,7 @@
 #include "common/numeric.h"
 #include "opengl/base/driver.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"
 
 namespace zrv::gl {

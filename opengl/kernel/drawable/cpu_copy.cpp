@@ -6,6 +6,7 @@
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"
 
 namespace zrv::gl {

@@ -1,6 +1,5 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 
-#include <array>
 #include <bit>
 
 #include "opengl/base/limits.h"
@@ -9,6 +8,7 @@
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/generations.h"
+#include "opengl/kernel/drawable/tiling_class.h"
 #include "opengl/state/buffer_record.h"
 
 namespace zrv::gl {
@@ -36,25 +36,6 @@ int32_t LeftPad(const Drawable& drawable, const DrawableBuffer& buffer) {
 }
 
 }  // namespace
-
-uint32_t TilingClassOf(TilingMode mode) {
-  switch (mode) {
-    case TilingMode::kMacro:
-    case TilingMode::kDepth16:
-    case TilingMode::kDepth32: return kMacroTiled;
-    case TilingMode::kMicro: return kMicroTiled;
-    case TilingMode::kMacroMicro: return kMacroTiled | kMicroTiled;
-    case TilingMode::kSquareMicro: return kSquareMicroTiled;
-    case TilingMode::kMacroSquareMicro: return kMacroTiled | kSquareMicroTiled;
-    default: return 0;
-  }
-}
-
-TilingMode TilingModeOf(uint32_t tilingClass) {
-  constexpr std::array kModes{TilingMode::kLinear,     TilingMode::kMacro,       TilingMode::kMicro,
-                              TilingMode::kMacroMicro, TilingMode::kSquareMicro, TilingMode::kMacroSquareMicro};
-  return tilingClass < kModes.size() ? kModes[tilingClass] : TilingMode::kLinear;
-}
 
 bool KifFillBufferDescriptor(const Drawable& drawable, DrawableBuffer& buffer, const BlockReply& block) {
   if (buffer.isWindow ? !DescribeScreen(buffer, block) : buffer.bytesPerPixel == 0) return false;

@@ -16,12 +16,6 @@ struct Rect;
 struct SwBufferRecord;
 enum SurfaceFormat : uint32_t;  // Named in surface_format.h.
 
-// A tiling class is a set of kMacroTiled, kMicroTiled and this.
-inline constexpr uint32_t kSquareMicroTiled = 0x4;
-
-uint32_t TilingClassOf(TilingMode mode);
-TilingMode TilingModeOf(uint32_t tilingClass);
-
 enum class BufferAllocation : uint8_t {
   kFailed = 0,
   kAllocated = 1,

@@ -3,11 +3,15 @@
 
 #include <cstdint>
 
+#include "common/qbx.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
+
+struct Drawable;
 
 // Rectangles are in window coordinates and are cut to both buffers. Each operation answers whether all of the copy was
 // queued.

@@ -7,6 +7,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/lock_threads.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/device.h"

@@ -13,6 +13,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/drawable_format.h"

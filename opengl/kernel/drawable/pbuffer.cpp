@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"

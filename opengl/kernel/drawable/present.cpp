@@ -5,6 +5,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/engine_copy.h"
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/context_handle.h"

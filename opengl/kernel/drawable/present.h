@@ -4,9 +4,13 @@
 
 #include <windows.h>
 
-#include "opengl/kernel/drawable/drawable.h"
+#include "common/qbx.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 
 namespace zrv::gl {
+
+struct Drawable;
+struct KifDevice;
 
 // A swap or a presentation that finds the window resized shows nothing and answers false.
 bool KifSwapEngineCopy(Drawable& drawable, Timestamp* submitted);

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
-#include "opengl/kernel/drawable/drawable.h"
+#include "common/qbx.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 
 namespace zrv::gl {
+
+struct Drawable;
 
 struct PrimarySurfaceInfo {
   int32_t width = 0;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "opengl/kernel/device/device_heap.h"
-#include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/kernel/drawable/tiling_class.h"
 
 namespace zrv::gl {
 namespace {

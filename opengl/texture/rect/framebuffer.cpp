@@ -1,4 +1,5 @@
 #include "opengl/texture/rect/framebuffer.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/layer_surface_slots.h"

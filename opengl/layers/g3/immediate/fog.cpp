@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/input_regs.h"
 #include "opengl/state/staging_state.h"

@@ -2,6 +2,7 @@
 // packets.
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/kernel/device/flush.h"
+#include "opengl/layers/g3/dirty_groups.h"
 
 #include <algorithm>
 #include <bit>

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"

@@ -13,7 +13,6 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/blit.h"

@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g3/arrays/array_streams.h"
+#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/shaders/shader_mode.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"

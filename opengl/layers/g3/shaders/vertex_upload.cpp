@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"

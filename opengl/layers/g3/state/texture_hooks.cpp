@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/fragment_stage.h"

@@ -6,6 +6,7 @@
 
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"

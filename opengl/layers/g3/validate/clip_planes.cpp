@@ -6,6 +6,7 @@
 #include "opengl/base/vector.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/dirty_state.h"

@@ -13,6 +13,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/raster_hooks.h"

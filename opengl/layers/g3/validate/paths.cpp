@@ -12,6 +12,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/layers/g3/arrays/array_streams.h"
+#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/fog.h"

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <latch>
 
+#include "opengl/kernel/device/lock_threads.h"
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"

@@ -1,6 +1,7 @@
 // What the third generation's validation chooses: the array fast path, the engine's outputs, the staging rows and
 // the current attributes that the engine takes over.
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/dirty_groups.h"
 
 #include <GL/glext.h>
 
