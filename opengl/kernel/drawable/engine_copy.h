@@ -12,6 +12,7 @@
 namespace zrv::gl {
 
 struct Drawable;
+struct DrawableBuffer;
 
 // Rectangles are in window coordinates and are cut to both buffers. Each operation answers whether all of the copy was
 // queued.

@@ -5,11 +5,11 @@
 #include <windows.h>
 
 #include "common/qbx.h"
-#include "opengl/kernel/drawable/drawable_buffer.h"
 
 namespace zrv::gl {
 
 struct Drawable;
+struct DrawableBuffer;
 struct KifDevice;
 
 // A swap or a presentation that finds the window resized shows nothing and answers false.
