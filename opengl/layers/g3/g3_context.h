@@ -1,6 +1,5 @@
 // The third-generation layer's private state of a context. Only this layer sees the type; each field is written by the
-// procedures of one topic, named beside it. The bits of its dirty word
-// are in dirty_groups.h.
+// procedures of one topic, named beside it. The bits of its dirty word are in dirty_groups.h.
 #pragma once
 
 #include <array>
