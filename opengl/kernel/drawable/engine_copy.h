@@ -5,8 +5,6 @@
 
 #include "common/qbx.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/kernel/drawable/drawable.h"
-#include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {
