@@ -1,6 +1,7 @@
 #include "bench/harness.h"
 
 #include <alloca.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/adapter/adapter.h"
@@ -17,9 +19,19 @@
 namespace zrv::bench {
 namespace {
 
-// Runs the function with the stack that many bytes lower.
-[[gnu::noinline]] void WithStackLowered(size_t bytes, const std::function<void()>& run) {
-  void* const room = alloca(bytes);
+constexpr size_t kPage = 4096;
+
+// Where the stack lies within its page moves a short piece of work by as much as a tenth, and the host places the
+// stack anew in each run of the bench. So every piece of work is timed at the same places of the stack, in every run
+// and on both sides of a row, one of them at each step of this size through the page.
+constexpr size_t kStackStep = 512;
+constexpr size_t kStackPlaces = kPage / kStackStep;
+
+// Runs the function with the stack at the same place within its page, whatever the place of the stack in the run.
+[[gnu::noinline]] void WithStackAt(size_t place, const std::function<void()>& run) {
+  char here;
+  const size_t now = reinterpret_cast<uintptr_t>(&here) % kPage;
+  void* const room = alloca((now + kPage - place) % kPage / 16 * 16);
   benchmark::DoNotOptimize(room);
   run();
 }
@@ -29,30 +41,101 @@ std::vector<std::pair<std::string, double>>& Targets() {
   return targets;
 }
 
-// Where the clocks stood at one end of a piece of work.
+// Where the clock stood at one end of a piece of work, and how much of that time the simulated adapter had taken. Both
+// are read from the host's steady clock, which the adapter also times its runs by, and every piece of work, on either
+// side of a row, is timed by the same two reads.
 struct Clocks {
-  sim::Duration thread;
   sim::Duration steady;
-  sim::Duration adapter;  // the simulated adapter's runs so far, by the steady clock
+  sim::Duration adapter;
 };
 
-Clocks ReadClocks() {
+sim::Duration AdapterTime() {
   sim::Machine* machine = sim::Machine::CurrentIfAny();
-  const sim::Duration thread = sim::HostThreadTime();
-  const sim::Duration steady = std::chrono::steady_clock::now().time_since_epoch();
-  return {thread, steady, machine ? machine->adapter().commandProcessor().HostTime() : sim::Duration{}};
+  return machine ? machine->adapter().commandProcessor().HostTime() : sim::Duration{};
 }
 
-// The work's processor time outside the adapter. The adapter times its runs by the steady clock, since a read of the
-// thread's processor time is a call into the host's kernel that would cost the driver's side twice for every run, and
-// the steady clock also counts a wait for the core during a run. So where the thread waited during the work (the
-// steady clock ran on further than its processor time), the whole wait is counted as the work's: the driver's side is
-// never counted less than its own time, and a side without the adapter is counted by its processor time alone.
-sim::Duration TimeOutsideAdapter(const Clocks& from, const Clocks& to) {
-  const sim::Duration thread = to.thread - from.thread;
-  if (to.adapter == from.adapter) return thread;
-  return std::max(thread, to.steady - from.steady) - (to.adapter - from.adapter);
+sim::Duration Now() { return std::chrono::steady_clock::now().time_since_epoch(); }
+
+// The adapter's total is asked for outside the two reads of the clock, as it takes a lock that a side without the
+// adapter never takes: the work's time holds one read of the clock on either side.
+Clocks ReadClocksBefore() {
+  const sim::Duration adapter = AdapterTime();
+  return {Now(), adapter};
 }
+
+Clocks ReadClocksAfter() {
+  const sim::Duration steady = Now();
+  return {steady, AdapterTime()};
+}
+
+// The times that the host took the core from the thread, which then waited while the clock ran on.
+long TimesPreempted() {
+  rusage usage;
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
+}
+
+// The work's time outside the adapter, by the steady clock. The adapter's runs lie between the two reads and are timed
+// by the same clock, so what is left is never below nothing. A piece of work during which the host took the core away
+// is timed again: its time would hold the wait.
+[[gnu::noinline]] sim::Duration TimeOutsideAdapter(const std::function<void()>& work) {
+  constexpr int kTries = 8;
+  sim::Duration time;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const long preempted = TimesPreempted();
+    const Clocks from = ReadClocksBefore();
+    work();
+    const Clocks to = ReadClocksAfter();
+    time = (to.steady - from.steady) - (to.adapter - from.adapter);
+    if (TimesPreempted() == preempted) break;
+  }
+  if (time < sim::Duration::zero()) throw std::logic_error("the adapter's runs took longer than the work");
+  return time;
+}
+
+double Seconds(sim::Duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+// Whether the repetition that has just run counted a difference of two times.
+bool countedDifference = false;
+
+// A side counts its best repetition, the least, which is the one that the host disturbed least. That does not hold for
+// a repetition that is a difference of two times: a disturbance of the part taken away makes it smaller, so the least
+// of several is the most disturbed. A side whose repetitions are differences counts their median.
+class RatioReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      Side& side = sides_[run.run_name.function_name];
+      side.times.push_back(run.GetAdjustedRealTime());
+      side.difference = std::exchange(countedDifference, false);
+    }
+  }
+
+  void Finalize() override {
+    for (const auto& [name, target] : Targets()) {
+      if (!sides_.contains(name + "/driver") || !sides_.contains(name + "/reference")) continue;
+      const double driver = sides_[name + "/driver"].Best(), reference = sides_[name + "/reference"].Best();
+      std::printf("%s ratio %.2f target %g (driver %.1f us, reference %.1f us)\n", name.c_str(), driver / reference,
+                  target, driver / 1e3, reference / 1e3);
+    }
+  }
+
+ private:
+  struct Side {
+    std::vector<double> times;
+    bool difference = false;
+
+    double Best() {
+      if (!difference) return std::ranges::min(times);
+      std::ranges::nth_element(times, times.begin() + times.size() / 2);
+      return times[times.size() / 2];
+    }
+  };
+  std::map<std::string, Side> sides_;
+};
 
 // The adapter's capability bit that keeps the driver's recorder of repeated frames off.
 constexpr uint32_t kCapabilityNoRecorder = 0x8000;
@@ -70,31 +153,6 @@ sim::MachineConfig Describe(Path path, sim::Generation generation, Recorder reco
   return config;
 }
 
-// Takes the best repetition of each side, which is the one that the host disturbed least.
-class RatioReporter : public benchmark::BenchmarkReporter {
- public:
-  bool ReportContext(const Context&) override { return true; }
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      double& best = best_.try_emplace(run.run_name.function_name, run.GetAdjustedRealTime()).first->second;
-      best = std::min(best, run.GetAdjustedRealTime());
-    }
-  }
-
-  void Finalize() override {
-    for (const auto& [name, target] : Targets()) {
-      if (!best_.contains(name + "/driver") || !best_.contains(name + "/reference")) continue;
-      std::printf("%s ratio %.2f target %g\n", name.c_str(), best_[name + "/driver"] / best_[name + "/reference"],
-                  target);
-    }
-  }
-
- private:
-  std::map<std::string, double> best_;
-};
-
 }  // namespace
 
 // The two sides take turns, a repetition each, so that a change in the host's load falls on both.
@@ -108,41 +166,39 @@ Row::Row(const char* name, double target, Side driver, Side reference) {
   }
 }
 
+// Each iteration times the work once at each place of the stack and counts the mean.
 void Time(benchmark::State& state, const std::function<void()>& work) {
   work();
   for (auto _ : state) {
-    const Clocks start = ReadClocks();
-    work();
-    state.SetIterationTime(std::chrono::duration<double>(TimeOutsideAdapter(start, ReadClocks())).count());
+    sim::Duration total{};
+    for (size_t place = 0; place < kStackPlaces; ++place) {
+      WithStackAt(place * kStackStep, [&] { total += TimeOutsideAdapter(work); });
+    }
+    state.SetIterationTime(Seconds(total) / kStackPlaces);
   }
 }
 
-// Each iteration runs the work and the baseline in turn several times and takes the median of the pairs' differences.
-// A disturbance of the host lengthens one run of a pair: where it falls on the baseline, or on a run of the adapter,
-// whose time is taken out, it shortens the difference, so the least or the mean of a few differences is the pair that
-// the host disturbed most. That matters where the work is little more than the baseline, as a replayed frame is, and
-// hardly where it is much more, as the same frame drawn immediately is, so it favoured the one side over the other.
-// Where the stack lies within its page moves such a small difference too, by as much as the difference itself, and
-// the stack lies elsewhere in each run of the bench: the pairs step it through a page, the same way on both sides.
+// Each iteration runs the work and the baseline in turn a few times at each place of the stack, takes the least time
+// of each there, which is the one that the host disturbed least, and counts the mean of their differences.
 void TimeBeyond(benchmark::State& state, const std::function<void()>& work, const std::function<void()>& baseline) {
-  constexpr size_t kPairs = 9;
-  constexpr size_t kPage = 4096, kStep = kPage / kPairs / 16 * 16;
+  constexpr int kRounds = 3;
   work();
   baseline();
   for (auto _ : state) {
-    std::array<sim::Duration, kPairs> beyond;
-    for (size_t pair = 0; pair < kPairs; ++pair) {
-      WithStackLowered(16 + pair * kStep, [&] {
-        const Clocks start = ReadClocks();
-        work();
-        const Clocks middle = ReadClocks();
-        baseline();
-        beyond[pair] = TimeOutsideAdapter(start, middle) - TimeOutsideAdapter(middle, ReadClocks());
+    sim::Duration total{};
+    for (size_t place = 0; place < kStackPlaces; ++place) {
+      WithStackAt(place * kStackStep, [&] {
+        sim::Duration least = sim::Duration::max(), leastBaseline = sim::Duration::max();
+        for (int round = 0; round < kRounds; ++round) {
+          least = std::min(least, TimeOutsideAdapter(work));
+          leastBaseline = std::min(leastBaseline, TimeOutsideAdapter(baseline));
+        }
+        total += least - leastBaseline;
       });
     }
-    std::ranges::nth_element(beyond, beyond.begin() + kPairs / 2);
-    state.SetIterationTime(std::chrono::duration<double>(beyond[kPairs / 2]).count());
+    state.SetIterationTime(Seconds(total) / kStackPlaces);
   }
+  countedDifference = true;
 }
 
 Session::Session(Path path, sim::Generation generation, Recorder recorder)

@@ -19,9 +19,9 @@ struct Row {
   Row(const char* name, double target, Side driver, Side reference);
 };
 
-// Repeats the work, and reports the processor time that it takes outside the simulated adapter.
+// Repeats the work, and reports the time that it takes outside the simulated adapter's runs.
 void Time(benchmark::State& state, const std::function<void()>& work);
-// The same, less the time that `baseline` takes, run after each repetition of the work.
+// The same, less the time that `baseline` takes, run in turn with the work.
 void TimeBeyond(benchmark::State& state, const std::function<void()>& work, const std::function<void()>& baseline);
 
 enum class Path { kHardware, kSoftware };

@@ -9,9 +9,6 @@ namespace sim {
 
 using Duration = std::chrono::nanoseconds;
 
-// The processor time that the calling thread has used on the host. It has no bearing on the machine's time.
-Duration HostThreadTime();
-
 class Clock {
  public:
   // The time since the machine was switched on.
