@@ -179,7 +179,10 @@ void Time(benchmark::State& state, const std::function<void()>& work) {
 }
 
 // Each iteration runs the work and the baseline in turn a few times at each place of the stack, takes the least time
-// of each there, which is the one that the host disturbed least, and counts the mean of their differences.
+// of each there, which is the one that the host disturbed least, and counts the mean of their differences. Each of
+// the two is timed after a run of the baseline, so that both start from the caches as it leaves them: the work may
+// end by running the adapter (a frame ends with the card's run of it), whose simulation on the host leaves the
+// program's own data out of the caches, and a baseline timed straight after it would count the misses as its own.
 void TimeBeyond(benchmark::State& state, const std::function<void()>& work, const std::function<void()>& baseline) {
   constexpr int kRounds = 3;
   work();
@@ -191,6 +194,7 @@ void TimeBeyond(benchmark::State& state, const std::function<void()>& work, cons
         sim::Duration least = sim::Duration::max(), leastBaseline = sim::Duration::max();
         for (int round = 0; round < kRounds; ++round) {
           least = std::min(least, TimeOutsideAdapter(work));
+          baseline();
           leastBaseline = std::min(leastBaseline, TimeOutsideAdapter(baseline));
         }
         total += least - leastBaseline;
