@@ -166,9 +166,19 @@ Row::Row(const char* name, double target, Side driver, Side reference) {
   }
 }
 
+// Runs the work untimed until it settles: a side's first runs meet caches that the other side's session, or the
+// adapter's boot, left to other data, and memory that they are the first to write, and a side that is memory-bound
+// speeds up over some milliseconds.
+void WarmUp(const std::function<void()>& work) {
+  constexpr int kLeastRuns = 3;
+  constexpr auto kLeastTime = std::chrono::milliseconds(5);
+  const sim::Duration start = Now();
+  for (int run = 0; run < kLeastRuns || Now() - start < kLeastTime; ++run) work();
+}
+
 // Each iteration times the work once at each place of the stack and counts the mean.
 void Time(benchmark::State& state, const std::function<void()>& work) {
-  work();
+  WarmUp(work);
   for (auto _ : state) {
     sim::Duration total{};
     for (size_t place = 0; place < kStackPlaces; ++place) {
@@ -185,8 +195,10 @@ void Time(benchmark::State& state, const std::function<void()>& work) {
 // program's own data out of the caches, and a baseline timed straight after it would count the misses as its own.
 void TimeBeyond(benchmark::State& state, const std::function<void()>& work, const std::function<void()>& baseline) {
   constexpr int kRounds = 3;
-  work();
-  baseline();
+  WarmUp([&] {
+    work();
+    baseline();
+  });
   for (auto _ : state) {
     sim::Duration total{};
     for (size_t place = 0; place < kStackPlaces; ++place) {
