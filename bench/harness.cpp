@@ -49,15 +49,12 @@ struct Clocks {
   sim::Duration adapter;
 };
 
-sim::Duration AdapterTime() {
-  sim::Machine* machine = sim::Machine::CurrentIfAny();
-  return machine ? machine->adapter().commandProcessor().HostTime() : sim::Duration{};
-}
+sim::Duration AdapterTime() { return sim::CommandProcessor::HostTimeOnThisThread(); }
 
 sim::Duration Now() { return std::chrono::steady_clock::now().time_since_epoch(); }
 
-// The adapter's total is asked for outside the two reads of the clock, as it takes a lock that a side without the
-// adapter never takes: the work's time holds one read of the clock on either side.
+// The adapter's total is read outside the two reads of the clock, so that the work's time holds one read of the clock
+// on either side, as on a side without the adapter.
 Clocks ReadClocksBefore() {
   const sim::Duration adapter = AdapterTime();
   return {Now(), adapter};
@@ -75,9 +72,9 @@ long TimesPreempted() {
   return usage.ru_nivcsw;
 }
 
-// The work's time outside the adapter, by the steady clock. The adapter's runs lie between the two reads and are timed
-// by the same clock, so what is left is never below nothing. A piece of work during which the host took the core away
-// is timed again: its time would hold the wait.
+// The work's time outside the adapter, by the steady clock. The adapter's runs that the thread made lie between the two
+// reads and are timed by the same clock, so what is left is never below nothing. A piece of work during which the host
+// took the core away is timed again: its time would hold the wait.
 [[gnu::noinline]] sim::Duration TimeOutsideAdapter(const std::function<void()>& work) {
   constexpr int kTries = 8;
   sim::Duration time;
@@ -170,8 +167,8 @@ Row::Row(const char* name, double target, Side driver, Side reference) {
 // adapter's boot, left to other data, and memory that they are the first to write, and a side that is memory-bound
 // speeds up over some milliseconds.
 void WarmUp(const std::function<void()>& work) {
-  constexpr int kLeastRuns = 3;
-  constexpr auto kLeastTime = std::chrono::milliseconds(5);
+  constexpr int kLeastRuns = 8;
+  constexpr auto kLeastTime = std::chrono::milliseconds(10);
   const sim::Duration start = Now();
   for (int run = 0; run < kLeastRuns || Now() - start < kLeastTime; ++run) work();
 }

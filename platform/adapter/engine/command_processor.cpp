@@ -32,6 +32,8 @@ constexpr uint32_t kLargestCalledStream = 0x7FFFFF;
 enum PacketKind : uint32_t { kRegisterRun, kRegisterPair, kFiller, kCommand };
 constexpr uint32_t kNoOperation = 0x10;
 
+thread_local Duration runsOnThisThread{};
+
 PacketKind KindOf(uint32_t header) { return static_cast<PacketKind>(header >> 30); }
 
 size_t DataWords(uint32_t header) {
@@ -96,15 +98,12 @@ void CommandProcessor::Run() {
   if (std::vector<uint32_t> dwords; FetchRing(dwords)) Execute(dwords);
   chip_.Stored(kReadOffset) = end;
   if (const uint32_t address = chip_.Stored(kReadOffsetAddress)) WriteBack(address, end, sizeof end);
-  hostTime_ += std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - start);
+  runsOnThisThread += std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - start);
   running_ = false;
   bufferLock_ = nullptr;
 }
 
-Duration CommandProcessor::HostTime() const {
-  const auto lock = chip_.Lock();
-  return hostTime_;
-}
+Duration CommandProcessor::HostTimeOnThisThread() { return runsOnThisThread; }
 
 // The host gives memory its pages only when they are first touched, which stops the driver that writes a line into a
 // page of the ring for the first time for as long as a short run. The memory of a real ring is locked, and its first

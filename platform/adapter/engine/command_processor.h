@@ -29,8 +29,9 @@ class CommandProcessor final : public Unit {
   // While held, the processor leaves submitted work where it is.
   void Hold(bool held);
 
-  // The host's time that the simulation of the engines has taken so far, which a benchmark leaves out.
-  Duration HostTime() const;
+  // The host's time that the simulation of the engines has taken so far on the calling thread, of any adapter, which a
+  // benchmark leaves out of the thread's time. A run made on another thread never counts against this one's.
+  static Duration HostTimeOnThisThread();
 
   void Run() override;
 
@@ -56,7 +57,6 @@ class CommandProcessor final : public Unit {
   std::map<uint32_t, Command> commands_;
   Handler watcher_;
   std::function<void(std::span<uint32_t>)> rewriter_;
-  Duration hostTime_{};
   const Chip::Held* bufferLock_ = nullptr;  // while it runs
   bool held_ = false;
   bool running_ = false;
