@@ -163,7 +163,7 @@ Row::Row(const char* name, double target, Side driver, Side reference) {
   }
 }
 
-// Runs the work untimed until it settles: a side's first runs meet caches that the other side's session, or the
+// Runs the work untimed until it settles: a side's first runs meet caches that the other side's board, or the
 // adapter's boot, left to other data, and memory that they are the first to write, and a side that is memory-bound
 // speeds up over some milliseconds.
 void WarmUp(const std::function<void()>& work) {
