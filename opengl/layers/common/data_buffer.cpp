@@ -50,7 +50,7 @@ bool AcquireFromKernel(KifDevice& device, uint32_t bytes, LayerDataBuffer& buffe
 }
 
 void Release(GlContext& ctx, uint32_t flags, Timestamp lastUse) {
-  const LayerDataBuffer buffer = std::exchange(Hw(ctx).data.buffer, {});
+  const LayerDataBuffer buffer = std::exchange(Hw(ctx).data->buffer, {});
   if (!std::exchange(ctx.commands->LayerBufferInKernel, true)) return IcdFree(buffer.base);
   if (buffer.base == nullptr) return;
   SubmissionRecord record{.flags = flags, .handle = buffer.handle, .bytes = buffer.size, .timestamp = lastUse};
@@ -71,7 +71,7 @@ void GrowRequest(DataStreamState& data, uint64_t bytes) {
 }  // namespace
 
 bool HwAllocateCommandBuffer(GlContext& ctx) {
-  DataStreamState& data = Hw(ctx).data;
+  DataStreamState& data = *Hw(ctx).data;
   ++data.generation;
   data.VertexSourcesChanged = true;
   ctx.commands->LayerBufferInKernel = AcquireFromKernel(*ctx.device, data.requestedBytes, data.buffer);
@@ -83,7 +83,7 @@ bool HwAllocateCommandBuffer(GlContext& ctx) {
 }
 
 void G1ReallocateCommandBuffer(GlContext& ctx) {
-  const DataStreamState& data = Hw(ctx).data;
+  const DataStreamState& data = *Hw(ctx).data;
   const bool untouched = data.buffer.write == data.buffer.base;
   if (untouched && ctx.commands->LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
   HwReleaseCommandBuffer(ctx);
@@ -98,7 +98,7 @@ void HwReleaseCommandBuffer(GlContext& ctx) {
 void HwDiscardCommandBuffer(GlContext& ctx) { Release(ctx, 0, 0); }
 
 uint32_t HwEnsureCommandBufferSpace(GlContext& ctx, uint32_t streamWords, uint32_t dataWords) {
-  DataStreamState& data = Hw(ctx).data;
+  DataStreamState& data = *Hw(ctx).data;
   const auto dataFits = [&] { return data.current->FreeDwords() >= dataWords; };
   const auto bothFit = [&] { return dataFits() && ctx.cursor->FreeDwords() >= streamWords; };
 

@@ -2,6 +2,7 @@
 
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/layers/common/staging.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/face_materials.h"
 
@@ -24,7 +25,7 @@ uint32_t* CopyInterleaved(const GlContext& ctx, const CurrentAttributes& current
   }
   if constexpr (has(kSecondaryColor)) out.Put(current.secondaryColor);
   if constexpr (has(kCoordinates)) {
-    for (const uint32_t unit : Hw(ctx).staging.CoordinateUnits()) out.Put(current.texCoords[unit]);
+    for (const uint32_t unit : Hw(ctx).staging->CoordinateUnits()) out.Put(current.texCoords[unit]);
   }
   if constexpr (has(kWeights | kSecondStream)) out.Put(current.weights);
   if constexpr (has(kSecondStream)) out.Put(current.streamPositions[1], current.normals[1]);

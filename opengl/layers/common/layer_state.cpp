@@ -1,6 +1,9 @@
 #include "opengl/layers/common/layer_state.h"
 
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/staging.h"
+#include "opengl/layers/common/vetch/recording.h"
 
 namespace zrv::gl {
 

@@ -1,19 +1,56 @@
 // The part of a context's layer state that every generation has. A layer's own record derives from it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <span>
 
 #include "opengl/base/allocation.h"
 #include "opengl/context/context.h"
-#include "opengl/layers/common/data_buffer.h"
-#include "opengl/layers/common/staging.h"
-#include "opengl/layers/common/vetch/recording.h"
 #include "opengl/state/linear_block.h"
 
 namespace zrv::gl {
 
 class PatchList;
+struct DataStreamState;
+struct VertexStaging;
+struct VetchContextState;
+
+// Room for a record that the state keeps in place but names only with a declaration. The state's layout depends on the
+// room alone, so that a change to the record rebuilds only the code that reads it, and a reader reaches the record at a
+// fixed offset, as it would reach a member.
+template <typename Record, size_t Bytes, size_t Alignment = alignof(void*)>
+class InPlace {
+ public:
+  // Value-initialises the record, where its type is complete.
+  InPlace() { std::construct_at(Pointer()); }
+  ~InPlace() { std::destroy_at(Pointer()); }
+  InPlace(const InPlace&) = delete;
+  InPlace& operator=(const InPlace&) = delete;
+
+  Record* operator->() { return Pointer(); }
+  const Record* operator->() const { return Pointer(); }
+  Record& operator*() { return *Pointer(); }
+  const Record& operator*() const { return *Pointer(); }
+
+ private:
+  Record* Pointer() {
+    static_assert(sizeof(Record) <= Bytes, "the record has outgrown its room: give it more");
+    static_assert(alignof(Record) <= Alignment);
+    // Not laundered: the record lives from the state's construction to its end, and laundering would keep the compiler
+    // from folding the record's offset into each access.
+    return reinterpret_cast<Record*>(bytes_);
+  }
+  const Record* Pointer() const { return const_cast<InPlace*>(this)->Pointer(); }
+
+  alignas(Alignment) std::byte bytes_[Bytes];
+};
+
+// The room of the records that the state holds in place and names only with a declaration. A record that outgrows its
+// room fails to compile where it is read: give it more here, which rebuilds every layer.
+inline constexpr size_t kDataStreamBytes = 128;
+inline constexpr size_t kVertexStagingBytes = 47104;
+inline constexpr size_t kVetchStateBytes = 512;
 
 // Whether the test is on, and its result, are in FeatureState.
 struct OcclusionTestState {
@@ -22,7 +59,8 @@ struct OcclusionTestState {
 };
 
 // The patch list lies in a block of its own, made with the record, so that only the code that records or applies
-// patches reads its record. The recorder's state stays in place, as every call that the recorder compares reads it.
+// patches reads its record. The data stream, the staging arrays and the recorder's state stay in place, as a per-vertex
+// or per-call path reads each of them without a further load, but only the code that reads one names its type.
 struct HwLayerState {
   HwLayerState();
   ~HwLayerState();
@@ -32,18 +70,17 @@ struct HwLayerState {
   // False when memory ran out for one of the blocks: the attach then fails.
   bool BlocksMade() const { return patches != nullptr; }
 
-  DataStreamState data;
+  InPlace<DataStreamState, kDataStreamBytes> data;  // data_buffer.h
   Owned<PatchList> patches;
   std::span<const uint32_t> savedFirstVertex;  // The packets that gave the open primitive its first vertex.
   LinearBlock SmoothPointTexture;              // Without a handle until it is first needed.
   OcclusionTestState occlusionTest;
-  VertexStaging staging;
-  VetchContextState vetch;  // The immediate-mode recorder, for the layers that run it.
+  InPlace<VertexStaging, kVertexStagingBytes> staging;  // staging.h
+  // The immediate-mode recorder, for the layers that run it (vetch/recording.h, which reaches it as Vetch).
+  InPlace<VetchContextState, kVetchStateBytes> vetch;
 };
 
 inline HwLayerState& Hw(const GlContext& ctx) { return *static_cast<HwLayerState*>(ctx.layerState); }
-// Inline, as every call that the recorder compares reaches it.
-inline VetchContextState& Vetch(const GlContext& ctx) { return Hw(ctx).vetch; }
 
 // A layer's attach begins with the first of these, and its DestroyContext ends with the second.
 template <std::derived_from<HwLayerState> State>

@@ -8,6 +8,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dirty_bit_a.h"
@@ -21,7 +22,7 @@ namespace {
 
 // From the first change inside a primitive on, each staged vertex carries the material it was given.
 void KeepStagedMaterial(GlContext& ctx) {
-  VertexStaging& staging = Hw(ctx).staging;
+  VertexStaging& staging = *Hw(ctx).staging;
   if (!ctx.lightingEnables->Has(LightingEnable::kLighting) || staging.materialSnapshot) return;
   HwFillStagedMaterialColors(ctx);
   staging.savedCopyProc = ctx.staging->copyVertexProc;
@@ -44,7 +45,7 @@ void StageMaterialChange(GLenum face, GLenum name, const T* values) {
   if (IsInsidePrimitive(ctx)) {
     KeepStagedMaterial(ctx);
   } else {
-    Hw(ctx).staging.materialChanges |= HwMaterialChangeOf(*part);
+    Hw(ctx).staging->materialChanges |= HwMaterialChangeOf(*part);
     CoreMarkDirty(ctx, DirtyBitA::kMaterial);
   }
   for (const Face each : faces) {

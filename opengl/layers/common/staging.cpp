@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
@@ -36,7 +37,7 @@ SourceFormat HwSourceFormat(const GlContext& ctx, uint32_t slot) {
 }
 
 void HwInitVertexStaging(GlContext& ctx) {
-  VertexStaging& staging = Hw(ctx).staging;
+  VertexStaging& staging = *Hw(ctx).staging;
   std::iota(staging.indexList.begin(), staging.indexList.end(), 0);
 
   VertexStreams& streams = ctx.staging->streams;
@@ -53,7 +54,7 @@ void HwInitVertexStaging(GlContext& ctx) {
   streams.fogCoords = staging.fog.data();
   streams.indexList = staging.indexList.data();
 
-  Hw(ctx).data.VertexSourcesChanged = true;
+  Hw(ctx).data->VertexSourcesChanged = true;
 }
 
 }  // namespace zrv::gl

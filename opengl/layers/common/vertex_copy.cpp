@@ -1,6 +1,7 @@
 #include "opengl/layers/common/vertex_copy.h"
 
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/staging.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/layer_vertex_slots.h"
@@ -53,7 +54,7 @@ void StoreCoordinates(Vec4& slot, const Vec4& coordinates, bool cubeMap) {
 template <VertexCopyKey kKey>
 void CopyVertex(GlContext& ctx, const CurrentAttributes& current, Vec4&) {
   constexpr bool kBothColors = kKey.secondaryColor && (kKey.color || kKey.normal);
-  VertexStaging& staging = Hw(ctx).staging;
+  VertexStaging& staging = *Hw(ctx).staging;
   const uint32_t i = ctx.staging->vertexCount;
 
   if constexpr (kKey.color || kBothColors) staging.colors[i] = current.color;
@@ -94,7 +95,7 @@ void CopyWithFog(GlContext& ctx, const CurrentAttributes& current, Vec4& positio
 
 void StageMaterial(GlContext& ctx, Face face, uint32_t slot) {
   const MaterialRecord& material = ctx.faceMaterials->materials[face];
-  StagedMaterial& staged = Hw(ctx).staging.materials[face];
+  StagedMaterial& staged = Hw(ctx).staging->materials[face];
   staged.emission[slot] = material.emission;
   staged.ambient[slot] = material.ambient;
   staged.diffuse[slot] = material.diffuse;
@@ -110,7 +111,7 @@ void HwCopyVertex3dTexture(GlContext& ctx, const CurrentAttributes& current, Vec
   constexpr uint32_t kDepthUnit = 2;
   CopyVertex<Everything(CoordinateClass::kNone, BlendGroup::kSecondStream)>(ctx, current, position);
 
-  auto& staged = Hw(ctx).staging.coordinates;
+  auto& staged = Hw(ctx).staging->coordinates;
   const uint32_t i = ctx.staging->vertexCount;
   const Vec4& volume = current.texCoords[0];
   for (const uint32_t unit : {0, 1}) StoreCoordinates<true>(staged[unit][i], current.texCoords[unit], false);
@@ -125,7 +126,7 @@ CopyVertexProc HwCopyVertexWithFog(BlendGroup blend) {
 }
 
 void HwSnapshotFrontMaterial(GlContext& ctx, const CurrentAttributes& current, Vec4& position) {
-  Hw(ctx).staging.savedCopyProc(ctx, current, position);
+  Hw(ctx).staging->savedCopyProc(ctx, current, position);
   StageMaterial(ctx, kFrontFace, ctx.staging->vertexCount);
 }
 

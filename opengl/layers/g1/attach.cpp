@@ -12,6 +12,7 @@
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/generic_procs.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/occlusion.h"
@@ -47,7 +48,7 @@ using namespace g1;
 constexpr uint32_t kLargestDataBuffer = 0x40000;
 
 void G1AllocateCommandBuffer(GlContext& ctx) {
-  DataStreamState& data = Hw(ctx).data;
+  DataStreamState& data = *Hw(ctx).data;
   data.ceilingBytes = kLargestDataBuffer;
   data.requestedBytes = kDataBufferStep;
   HwAllocateCommandBuffer(ctx);

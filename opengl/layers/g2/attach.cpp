@@ -2,6 +2,7 @@
 
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/kernel/device/adapter.h"
+#include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/fragment_shader.h"
 #include "opengl/layers/g2/tcl_emit.h"
@@ -332,14 +333,14 @@ bool G2GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel) {
 }
 
 void G2AllocateCommandBuffer(GlContext& ctx) {
-  DataStreamState& data = Hw(ctx).data;
+  DataStreamState& data = *Hw(ctx).data;
   data.ceilingBytes = kLargestDataBuffer;
   data.requestedBytes = kDataBufferStep;
   HwAllocateCommandBuffer(ctx);
 }
 
 void G2ReallocateCommandBuffer(GlContext& ctx) {
-  DataStreamState& data = Hw(ctx).data;
+  DataStreamState& data = *Hw(ctx).data;
   const bool untouched = data.buffer.write == data.buffer.base;
   if (untouched && ctx.commands->LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
   data.VertexSourcesChanged = true;

@@ -10,6 +10,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/base/limits.h"
 #include "opengl/layers/common/material_staging.h"
+#include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/color_entries.h"
@@ -154,7 +155,7 @@ void G2UpdateMaterialState(GlContext& ctx) {
   state.specularCutoff = SpecularCutoff(ctx);
   WriteSpecularCutoff(out, state.specularCutoff);
   state.materialWritten = false;
-  state.staging.materialChanges = 0;
+  state.staging->materialChanges = 0;
 }
 
 void G2MaterialfvTcl(GLenum face, GLenum name, const GLfloat* values) { DirectMaterial(face, name, values); }

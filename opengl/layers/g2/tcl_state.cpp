@@ -6,6 +6,7 @@
 #include <concepts>
 
 #include "opengl/context/context.h"
+#include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/clip_planes.h"
 #include "opengl/layers/g2/color_entries.h"
@@ -138,7 +139,7 @@ void EmitFactor(GlContext& ctx, float fogCoord) {
 
 template <float (*kFactor)(const GlContext&, float)>
 void StageFactor(GlContext& ctx, float fogCoord) {
-  Hw(ctx).staging.fog[ctx.staging->vertexCount] = kFactor(ctx, fogCoord);
+  Hw(ctx).staging->fog[ctx.staging->vertexCount] = kFactor(ctx, fogCoord);
 }
 
 }  // namespace

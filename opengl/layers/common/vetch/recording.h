@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "opengl/base/allocation.h"
+#include "opengl/layers/common/layer_state.h"
 
 namespace zrv::gl {
 
@@ -115,5 +116,8 @@ struct VetchContextState {
 
   VetchRecording& Current() const { return *currentRecording; }
 };
+
+// Inline, as every call that the recorder compares reaches it.
+inline VetchContextState& Vetch(const GlContext& ctx) { return *Hw(ctx).vetch; }
 
 }  // namespace zrv::gl

@@ -6,6 +6,7 @@
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/common/array_pointers.h"
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/draw/arrays.h"
@@ -36,7 +37,7 @@ struct Reuse {
 
 Reuse ReuseFor(const GlContext& ctx, IndexRange range) {
   const G1ArrayFormat& format = G1(ctx).draw.arrays;
-  const DataStreamState& data = Hw(ctx).data;
+  const DataStreamState& data = *Hw(ctx).data;
   const bool held = (ctx.arrays->ArrayFlags & ARRAY_FLAG_LOCKED) && format.uploadGeneration == data.generation &&
                     format.uploaded.minimum == range.minimum && format.uploaded.span == range.span &&
                     !ctx.arrays->ArrayLayoutChanged;
@@ -56,9 +57,9 @@ std::optional<Reuse> MakeRoom(GlContext& ctx, IndexRange range, uint32_t packetW
     for (const G1ArraySource& source : format.sources) {
       if (NeedsCopy(source, reuse)) dataWords += source.words * static_cast<uint32_t>(range.span);
     }
-    const uint32_t generation = Hw(ctx).data.generation;
+    const uint32_t generation = Hw(ctx).data->generation;
     if (ctx.layer->ReserveCommandSpace(ctx, packetWords, dataWords) == 0) return std::nullopt;
-    if (!reuse.positions || Hw(ctx).data.generation == generation) return reuse;
+    if (!reuse.positions || Hw(ctx).data->generation == generation) return reuse;
   }
 }
 
@@ -79,7 +80,7 @@ void AddObjectBuffer(GlContext& ctx, ArrayPointerPacket& pointers, const G1Array
 
 ArrayPointerPacket UploadSources(GlContext& ctx, IndexRange range, Reuse reuse) {
   G1ArrayFormat& format = G1(ctx).draw.arrays;
-  DataStreamState& stream = Hw(ctx).data;
+  DataStreamState& stream = *Hw(ctx).data;
   LayerDataBuffer& data = *stream.current;
 
   ArrayPointerPacket pointers;

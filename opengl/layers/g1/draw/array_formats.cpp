@@ -1,5 +1,6 @@
 // Where the engine takes each attribute of an array draw from.
 #include "opengl/layers/common/array_pointers.h"
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/g1/draw/arrays.h"
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw_paths.h"
@@ -78,7 +79,7 @@ void G1InitArrayFormats(GlContext& ctx) {
 void G1SetupArrayFormats(GlContext& ctx) {
   const G1TexGenAnalysis& texGen = G1(ctx).derived.texGen;
   G1ArrayFormat& format = G1(ctx).draw.arrays;
-  Hw(ctx).data.VertexSourcesChanged = true;
+  Hw(ctx).data->VertexSourcesChanged = true;
   ctx.arrays->VertexFormatChanged = format.stale = false;
 
   format.sources.Clear();

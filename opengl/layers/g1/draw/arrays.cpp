@@ -5,6 +5,7 @@
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/layers/common/array_draws.h"
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/layers/g1/draw/rows.h"
@@ -61,7 +62,7 @@ bool PrepareEngineDraw(GlContext& ctx, GLenum mode) {
 }
 
 bool FitsDataBuffer(const GlContext& ctx, uint64_t elements) {
-  return kWordBytes * (FormatOf(ctx).wordsFromArrays * elements + kCurrentValueAllowance) < Hw(ctx).data.ceilingBytes;
+  return kWordBytes * (FormatOf(ctx).wordsFromArrays * elements + kCurrentValueAllowance) < Hw(ctx).data->ceilingBytes;
 }
 
 void DrawRun(GlContext& ctx, GLenum mode, uint32_t first, uint32_t count) {

@@ -145,7 +145,7 @@ void G1CloseImmediateLineLoop(GlContext& ctx) {
 void StageVertex(GlContext& ctx, uint32_t slot, const uint32_t* words) {
   const auto take = [&]<typename T>(T) { return LoadUnaligned<T>(std::exchange(words, words + kWordsOf<T>)); };
   const uint32_t layout = BatchOf(ctx).layout;
-  VertexStaging& staging = Hw(ctx).staging;
+  VertexStaging& staging = *Hw(ctx).staging;
 
   ctx.staging->positions[slot] = take(Vec4{});
   if (layout & kWithNormal) std::ranges::copy(take(Vec3{}), staging.normals[slot].begin());

@@ -32,7 +32,7 @@ namespace {
 
 // The engine is sent no r, so its texture matrices cannot mix one in.
 bool MatrixNeedsCurrentR(const GlContext& ctx) {
-  return std::ranges::any_of(Hw(ctx).staging.CoordinateUnits(), [&](uint32_t unit) {
+  return std::ranges::any_of(Hw(ctx).staging->CoordinateUnits(), [&](uint32_t unit) {
     return ctx.current->texCoords[unit][kZ] != 0.0f && !G1(ctx).derived.texGen.units[unit].texGenOn &&
            ctx.transform->TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY &&
            !ctx.textureEnables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
@@ -69,7 +69,7 @@ void MakeCurrent(GlContext& ctx, const CurrentAttributes& attributes) {
 
 // The attributes that were current when a staged vertex was given, as far as they matter.
 CurrentAttributes AttributesOf(const GlContext& ctx, uint32_t vertex) {
-  const VertexStaging& staging = Hw(ctx).staging;
+  const VertexStaging& staging = *Hw(ctx).staging;
   const G1DerivedState& derived = G1(ctx).derived;
   const G1VertexNeeds needs(ctx);
   const auto normalOf = [&](const Staged<Vec4>& normals) { return LoadUnaligned<Vec3>(&normals[vertex]); };

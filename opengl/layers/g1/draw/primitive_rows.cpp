@@ -1,5 +1,6 @@
 #include "opengl/base/repeated.h"
 #include "opengl/layers/common/array_pointers.h"
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw/decompose.h"
@@ -43,7 +44,7 @@ void Emit(GlContext& ctx, const BatchDraw& draw) {
   const uint32_t packetWords = ArrayPointerPacket::Words(batch.sources.size()) + kG1DrawHeadWords;
   if (ctx.layer->ReserveCommandSpace(ctx, packetWords, dataWords) == 0) return;
 
-  LayerDataBuffer& data = *Hw(ctx).data.current;
+  LayerDataBuffer& data = *Hw(ctx).data->current;
   ArrayPointerPacket pointers;
   for (const AttributeSource& source : batch.sources) {
     const VertexOrder order = OrderOf(source, draw);

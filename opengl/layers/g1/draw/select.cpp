@@ -45,7 +45,7 @@ CopyVertexProc ChooseCopyProc(const GlContext& ctx) {
 }
 
 AttributeSource StagedSourceOf(const GlContext& ctx, uint32_t slot) {
-  const VertexStaging& staging = Hw(ctx).staging;
+  const VertexStaging& staging = *Hw(ctx).staging;
   const bool flat = ctx.lighting->shadeModel == GL_FLAT;
   const bool flatNormals = flat && !G1(ctx).derived.texGen.eyeNormalNeeded;  // Coordinates are interpolated regardless.
   switch (slot) {
@@ -65,7 +65,7 @@ AttributeSource StagedSourceOf(const GlContext& ctx, uint32_t slot) {
 
 void SelectStagedProcs(GlContext& ctx) {
   const G1TexGenAnalysis& texGen = G1(ctx).derived.texGen;
-  VertexStaging& staging = Hw(ctx).staging;
+  VertexStaging& staging = *Hw(ctx).staging;
   std::ranges::copy(texGen.coordinateUnits, staging.coordinateUnits.begin());
   staging.coordinateUnitCount = texGen.coordinateUnitCount;
 

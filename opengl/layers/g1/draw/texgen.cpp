@@ -36,7 +36,7 @@ void GenerateForBatch(GlContext& ctx, uint32_t unit, Generate generate) {
   const MatrixElements& matrix = ctx.transform->TextureMatrix(unit).matrix.m;
   for (uint32_t i = 0; i < ctx.staging->vertexCount; ++i) {
     Vec4 coordinates = G1GivenCoordinates(ctx, unit, i);
-    generate(TexGenVertex{ctx.staging->positions[i], Hw(ctx).staging.normals[i]}, coordinates);
+    generate(TexGenVertex{ctx.staging->positions[i], Hw(ctx).staging->normals[i]}, coordinates);
     if (transformed) coordinates = TransformPoint<4>(matrix, coordinates);
     if (cubeMap) coordinates[kW] = coordinates[kZ];  // The third coordinate that is sent.
     G1GeneratedCoordinates(ctx, unit)[i] = coordinates;
@@ -109,12 +109,12 @@ G1TexGenProc G1ChooseTexGenProc(const GlContext& ctx, uint32_t unit) {
 }
 
 Staged<Vec4>& G1GeneratedCoordinates(const GlContext& ctx, uint32_t unit) {
-  return Hw(ctx).staging.coordinates[g1::kTextureUnits + unit];
+  return Hw(ctx).staging->coordinates[g1::kTextureUnits + unit];
 }
 
 Vec4 G1GivenCoordinates(const GlContext& ctx, uint32_t unit, uint32_t vertex) {
   const G1TexGenAnalysis& texGen = G1(ctx).derived.texGen;
-  const auto& staged = Hw(ctx).staging.coordinates;
+  const auto& staged = Hw(ctx).staging->coordinates;
   const auto [s, t, r, third] = staged[unit][vertex];
   if (texGen.volumeOnUnit0) return {s, t, unit == 0 ? staged[g1::kVolumeDepthUnit][vertex][kX] : 0.0f, third};
   if (HasCubeMap(ctx, unit)) return {s, t, third, 1.0f};

@@ -13,7 +13,7 @@ namespace zrv::gl {
 namespace {
 
 void CopySlot(GlContext& ctx, uint32_t to, uint32_t from) {
-  VertexStaging& s = Hw(ctx).staging;
+  VertexStaging& s = *Hw(ctx).staging;
   for (Staged<Vec4>* array : {&ctx.staging->positions, &s.colors, &s.secondaryColors, &s.normals, &s.coordinates[0],
                               &s.coordinates[1], &s.coordinates[2], &s.weights, &s.streamPositions, &s.streamNormals}) {
     (*array)[to] = (*array)[from];

@@ -99,7 +99,7 @@ VertexPackets PacketsOf(GlContext& ctx) {
   for (uint32_t i = 0; i < batch.inputCount; ++i) inputWords += 1 + batch.inputs[i].lanes;
   return {.secondaryColor = secondary,
           .fog = batch.fogFactors && !program,
-          .material = Hw(ctx).staging.materialSnapshot,
+          .material = Hw(ctx).staging->materialSnapshot,
           .inputWords = inputWords};
 }
 
@@ -112,7 +112,7 @@ void WriteStagedInputs(const StagedBatch& batch, PacketWriter& out, uint32_t slo
 }
 
 void WriteVertex(GlContext& ctx, PacketWriter& out, const VertexPackets& packets, uint32_t slot) {
-  const VertexStaging& staging = Hw(ctx).staging;
+  const VertexStaging& staging = *Hw(ctx).staging;
   if (packets.material) {
     const StagedMaterial& front = staging.materials[kFrontFace];
     const FaceMaterialRegisters& registers = kMaterialRegisters[kFrontFace];
@@ -141,7 +141,7 @@ void Send(GlContext& ctx, GLenum mode, const SentOrder& order) {
   const VertexPackets packets = PacketsOf(ctx);
   // A unit whose coordinates have a q other than 1 divides by it, as the direct path's preamble has it do.
   uint32_t projective = 0;
-  const VertexStaging& staging = Hw(ctx).staging;
+  const VertexStaging& staging = *Hw(ctx).staging;
   for (uint32_t unit = 0; unit < kFetchedUnits; ++unit) {
     for (uint32_t i = 0; i < order.count; ++i) {
       if (staging.coordinates[unit][order.slots[i]][kW] != 1.0f) projective |= 1u << unit;
@@ -255,7 +255,7 @@ const ModeProcs& ChooseRow(const GlContext& ctx) {
 // The wraps: the next batch begins with the vertices that the primitive still needs.
 
 void CopySlot(GlContext& ctx, uint32_t to, uint32_t from) {
-  VertexStaging& s = Hw(ctx).staging;
+  VertexStaging& s = *Hw(ctx).staging;
   for (Staged<Vec4>* array : {&ctx.staging->positions, &s.colors, &s.secondaryColors, &s.normals, &s.coordinates[0],
                               &s.coordinates[1], &s.coordinates[2]}) {
     (*array)[to] = (*array)[from];
@@ -301,7 +301,7 @@ bool FogFromCoordinates(const GlContext& ctx) {
 
 void SelectBatchProcs(GlContext& ctx) {
   StagedBatch& batch = Batch(ctx);
-  VertexStaging& staging = Hw(ctx).staging;
+  VertexStaging& staging = *Hw(ctx).staging;
   for (uint32_t unit = 0; unit < kFetchedUnits; ++unit) staging.coordinateUnits[unit] = unit;
   staging.coordinateUnitCount = kFetchedUnits;
   batch.fogFactors = FogFromCoordinates(ctx);
@@ -442,7 +442,7 @@ void G2EndVertexBuffer() {
   if (mode == GL_POINTS && G2(ctx).immediate.pointsFlag) G2WritePointSprites(ctx, false);
 
   // A material given inside the primitive was staged with each vertex from then on; the next one starts plain.
-  VertexStaging& staging = Hw(ctx).staging;
+  VertexStaging& staging = *Hw(ctx).staging;
   if (std::exchange(staging.materialSnapshot, false)) buffer.copyVertexProc = staging.savedCopyProc;
   if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
   if (ctx.cursor->CommandWritePointer >= ctx.cursor->CommandBufferLimit) KifFlushCommandBuffer(ctx);

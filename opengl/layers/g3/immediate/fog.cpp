@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/input_regs.h"
@@ -24,7 +25,7 @@ void G3EmitVertexFogCoord(GlContext& ctx, float coord) {
 
 void G3StoreVertexFogCoord(GlContext& ctx, float coord) {
   const uint32_t vertex = ctx.staging->vertexCount;
-  if (vertex < kStagingSlots) Hw(ctx).staging.fog[vertex] = std::fabs(coord);
+  if (vertex < kStagingSlots) Hw(ctx).staging->fog[vertex] = std::fabs(coord);
 }
 
 }  // namespace zrv::gl

@@ -9,6 +9,7 @@
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/state_change.h"
 #include "opengl/layers/common/material_staging.h"
+#include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
@@ -118,7 +119,7 @@ void DirectMaterial(GLenum face, GLenum name, const T* values) {
     }
   }
   if (G3(ctx).immediate->streamDrawMode) {
-    Hw(ctx).staging.materialChanges |= HwMaterialChangeOf(*part);
+    Hw(ctx).staging->materialChanges |= HwMaterialChangeOf(*part);
     return CoreMarkDirty(ctx, DirtyBitA::kMaterial);
   }
   // At most two packets of eight colour words, which the room behind the limit holds.

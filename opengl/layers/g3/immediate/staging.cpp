@@ -74,7 +74,7 @@ void PutMaterial(PacketWriter& out, const StagedMaterial& material, uint32_t slo
 template <uint32_t kTextureClass, StagedGroup kGroup>
 void EmitStagedBatch(GlContext& ctx) {
   const G2VertexBuffer& buffer = *ctx.staging;
-  VertexStaging& staging = Hw(ctx).staging;
+  VertexStaging& staging = *Hw(ctx).staging;
   const bool snapshot = IsLit(kGroup) && staging.materialSnapshot;
   const bool twoSided = snapshot && ctx.lighting->TwoSidedLighting;
   const uint32_t vertexWords = VertexWords(kTextureClass, kGroup) +
@@ -145,7 +145,7 @@ constexpr void FillRows(std::array<ModeProcs, 33>& rows) {
 // Every staging array of one vertex; with a material snapshot also its material, the back one only when two-sided.
 void CopyStagedVertex(GlContext& ctx, uint32_t from, uint32_t to) {
   G2VertexBuffer& buffer = *ctx.staging;
-  VertexStaging& staging = Hw(ctx).staging;
+  VertexStaging& staging = *Hw(ctx).staging;
   buffer.positions[to] = buffer.positions[from];
   staging.colors[to] = staging.colors[from];
   staging.secondaryColors[to] = staging.secondaryColors[from];
@@ -245,7 +245,7 @@ constexpr WrapProcTable kWrapRow = ForEachMode([]<GLenum kMode> {
 
 // The values that the vertex in `slot` was staged with, over those in force for what a staging row does not keep.
 CurrentAttributes StagedValues(const GlContext& ctx, uint32_t slot, const CurrentAttributes& latest) {
-  const VertexStaging& staging = Hw(ctx).staging;
+  const VertexStaging& staging = *Hw(ctx).staging;
   CurrentAttributes values = latest;
   values.color = staging.colors[slot];
   values.secondaryColor = staging.secondaryColors[slot];

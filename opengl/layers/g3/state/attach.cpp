@@ -164,7 +164,7 @@ void G3DestroyContext(GlContext& ctx) {
 }
 
 void G3AllocateCommandBuffer(GlContext& ctx) {
-  DataStreamState& data = Hw(ctx).data;
+  DataStreamState& data = *Hw(ctx).data;
   data.ceilingBytes = kLargestDataBuffer;
   data.requestedBytes = kDataBufferStep;
   HwAllocateCommandBuffer(ctx);
@@ -172,7 +172,7 @@ void G3AllocateCommandBuffer(GlContext& ctx) {
 
 // After every submission: a buffer that is not what is wanted, or that the kernel driver did not give, is replaced.
 void G3RefreshCommandBuffer(GlContext& ctx) {
-  const DataStreamState& data = Hw(ctx).data;
+  const DataStreamState& data = *Hw(ctx).data;
   if (ctx.commands->LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
   HwReleaseCommandBuffer(ctx);
   HwAllocateCommandBuffer(ctx);

@@ -9,6 +9,7 @@
 #include "opengl/dlist/store/record.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/layers/g3/arrays/array_streams.h"
@@ -246,7 +247,7 @@ void SelectStagingProcs(GlContext& ctx, const DrawFlags& flags) {
   G2VertexBuffer& staging = *ctx.staging;
   staging.copyVertexProc = ChooseVertexCopy(ctx, flags, normalNeeded);
   if (flags.lighting) {
-    Hw(ctx).staging.savedCopyProc = staging.copyVertexProc;
+    Hw(ctx).staging->savedCopyProc = staging.copyVertexProc;
     const bool twoSided = ctx.lighting->TwoSidedLighting;
     paths.snapshotCopyProc = twoSided ? HwSnapshotTwoSidedMaterial : HwSnapshotFrontMaterial;
   }

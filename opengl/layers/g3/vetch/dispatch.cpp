@@ -42,7 +42,7 @@ template <size_t N, typename T>
 // The matched path of every entry: the gate, the cursor's step past the recorded word, and the compare with it.
 [[gnu::always_inline]] inline bool Matched(G3ContextState& g3, uint32_t word) {
   if (!G3VetchMayCompare(g3)) return false;
-  VetchContextState& vetch = g3.vetch;
+  VetchContextState& vetch = *g3.vetch;
   const uint32_t cursor = vetch.compareCursor++;
   return vetch.Current().compare[cursor] == word;
 }
@@ -75,7 +75,7 @@ template <typename Kind, typename Immediate, typename Args>
     if (G3VetchHandleMiss(ctx, word) == 0) return Apply<Kind>(ctx, g3, args);
   } else if (G3VetchMayCompare(g3)) {
     // The stream has run out in this frame: the cursor goes back onto the marker that ended it.
-    g3.vetch.compareCursor -= 1;
+    g3.vetch->compareCursor -= 1;
   }
   Immediate{}(ctx, args);
 }

@@ -34,7 +34,7 @@ uint32_t G3VetchWrittenWords(const VetchContextState& vetch, const VetchRecordin
 // The core sets a context that replays with a recording current active, and clears the state whenever it clears that,
 // so the compare entries' gate need not ask.
 [[gnu::always_inline]] inline bool G3VetchComparing(const G3ContextState& g3) {
-  const VetchContextState& vetch = g3.vetch;
+  const VetchContextState& vetch = *g3.vetch;
   return vetch.state == VetchState::kReplay && vetch.currentRecording != nullptr &&
          g3.vetchStreamEndedFrame != vetch.frameCount;
 }
@@ -44,7 +44,7 @@ uint32_t G3VetchWrittenWords(const VetchContextState& vetch, const VetchRecordin
 // (every break of that kind is made there), which no call's word equals. Such a call misses, and its out-of-line path
 // asks G3VetchComparing.
 [[gnu::always_inline]] inline bool G3VetchMayCompare(const G3ContextState& g3) {
-  return g3.vetch.state == VetchState::kReplay;
+  return g3.vetch->state == VetchState::kReplay;
 }
 inline bool G3VetchRecording(const GlContext& ctx) {
   return G3VetchReplaysThisFrame(ctx) && Vetch(ctx).state == VetchState::kRecord;

@@ -218,7 +218,7 @@ void G4InstallStateHooks(GlContext& ctx) {
 }
 
 void G4AllocateCommandBuffer(GlContext& ctx) {
-  DataStreamState& data = Hw(ctx).data;
+  DataStreamState& data = *Hw(ctx).data;
   data.ceilingBytes = kCommandBufferCeilingBytes;
   data.requestedBytes = kCommandBufferRequestBytes;
   HwAllocateCommandBuffer(ctx);
@@ -226,7 +226,7 @@ void G4AllocateCommandBuffer(GlContext& ctx) {
 
 // A buffer that holds nothing, is the kernel driver's and has the size asked for is kept; any other is replaced.
 void G4RefreshCommandBuffer(GlContext& ctx) {
-  const DataStreamState& data = Hw(ctx).data;
+  const DataStreamState& data = *Hw(ctx).data;
   const bool empty = data.buffer.write == data.buffer.base;
   if (empty && ctx.commands->LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
   HwReleaseCommandBuffer(ctx);

@@ -11,6 +11,7 @@
 #include "opengl/core/vertex/index_lists.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/array_draws.h"
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"
@@ -309,7 +310,7 @@ uint64_t G4ArrayDataWords(const GlContext& ctx, uint64_t count) {
 uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, uint32_t address) {
   G4ContextState& state = G4(ctx);
   const G4DrawState& draw = state.draw;
-  LayerDataBuffer& data = *state.data.current;
+  LayerDataBuffer& data = *state.data->current;
   uint32_t* out = data.write;
   const auto addressOf = [&](const uint32_t* at) {
     return address + static_cast<uint32_t>((at - data.write) * kWordBytes);
@@ -378,7 +379,7 @@ void FollowArrayChanges(GlContext& ctx) {
 }
 
 bool FitsDataBuffer(const GlContext& ctx, uint64_t count) {
-  return G4ArrayDataWords(ctx, count) * kWordBytes <= G4(ctx).data.ceilingBytes;
+  return G4ArrayDataWords(ctx, count) * kWordBytes <= G4(ctx).data->ceilingBytes;
 }
 
 bool EmitArrayDraw(GlContext& ctx, GLenum mode, uint32_t first, uint32_t count) {

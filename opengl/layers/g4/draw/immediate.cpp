@@ -11,6 +11,7 @@
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/kernel/device/flush.h"
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"
@@ -42,7 +43,7 @@ constexpr uint32_t kClipPlaneWords = 5;
 constexpr uint32_t kFirstClipPlaneWord = 68;
 
 G4DrawState& DrawState(GlContext& ctx) { return G4(ctx).draw; }
-LayerDataBuffer& DataBuffer(GlContext& ctx) { return *G4(ctx).data.current; }
+LayerDataBuffer& DataBuffer(GlContext& ctx) { return *G4(ctx).data->current; }
 
 uint32_t VertexWords(const GlContext& ctx) { return G4(ctx).vertexDwords; }
 

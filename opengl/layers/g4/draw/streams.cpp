@@ -3,6 +3,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
@@ -34,7 +35,7 @@ bool Commit(G4ContextState& state) {
 bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWords,
                          const std::function<void(uint32_t address)>& write) {
   G4ContextState& state = G4(ctx);
-  DataStreamState& data = state.data;
+  DataStreamState& data = *state.data;
   if (state.stateSet == nullptr) return false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const uint32_t address = ctx.layer->ReserveCommandSpace(ctx, kCommitRoom + streamWords, dataWords);

@@ -16,6 +16,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
@@ -85,7 +86,7 @@ void SetCopySurfaces(LwpStateSet& set, const SurfaceDescription& source, uint32_
 template <typename Write>
 bool CommitWithVertices(GlContext& ctx, G4BlitSet& blit, uint32_t dataWords, uint32_t secondStreamOffset, Write write) {
   G4ContextState& state = G4(ctx);
-  DataStreamState& data = state.data;
+  DataStreamState& data = *state.data;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const uint32_t address = ctx.layer->ReserveCommandSpace(ctx, kCommitRoom + kDrawPacketWords, dataWords);
     if (address == 0) return false;

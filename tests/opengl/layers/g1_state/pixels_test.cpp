@@ -5,6 +5,7 @@
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/read_pixels.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/quads.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/feature_state.h"

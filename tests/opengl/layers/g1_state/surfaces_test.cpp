@@ -3,6 +3,7 @@
 
 #include "common/escape.h"
 #include "opengl/kernel/device/filler_packets.h"
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/quads.h"
@@ -210,7 +211,7 @@ using DataBuffer = G1Test;
 
 TEST_F(DataBuffer, StartsBatchesOnBurstsAndGrowsUpToItsCeiling) {
   Open();
-  DataStreamState& data = Hw(*ctx).data;
+  DataStreamState& data = *Hw(*ctx).data;
   const uint32_t first = HwEnsureCommandBufferSpace(*ctx, 8, 3);
   data.current->write += 3;
   EXPECT_EQ(HwEnsureCommandBufferSpace(*ctx, 8, 3), first + 64);

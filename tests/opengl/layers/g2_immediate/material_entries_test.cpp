@@ -10,6 +10,7 @@
 #include "opengl/context/command_prologue.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/material_staging.h"
+#include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/layers/g2/material_entries.h"
 #include "opengl/state/current_state.h"
@@ -139,7 +140,7 @@ TEST_F(StagedMaterialEntries, OutsideAPrimitiveTheGroupIsMarkedAndItsHookWritesT
   EXPECT_THAT(Emitted([&] { HwMaterialfv(GL_FRONT, GL_DIFFUSE, red); }), IsEmpty());
   EXPECT_THAT(Material(kFrontFace).diffuse, ElementsAreArray(red));
   EXPECT_TRUE(ctx->dirty->DirtyA.Has(DirtyBitA::kMaterial));
-  EXPECT_EQ(Hw(*ctx).staging.materialChanges, uint32_t(MaterialChange::kDiffuse));
+  EXPECT_EQ(Hw(*ctx).staging->materialChanges, uint32_t(MaterialChange::kDiffuse));
   HwMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 20);
   EXPECT_EQ(Material(kBackFace).shininess, 20.0f);
 
@@ -147,7 +148,7 @@ TEST_F(StagedMaterialEntries, OutsideAPrimitiveTheGroupIsMarkedAndItsHookWritesT
   const auto front = std::ranges::find(words, 0x708CCu);
   ASSERT_NE(front, words.end());
   EXPECT_THAT(std::vector(front + 5, front + 9), ElementsAre(Bits(1), 0u, 0u, Bits(1)));
-  EXPECT_EQ(Hw(*ctx).staging.materialChanges, 0u);
+  EXPECT_EQ(Hw(*ctx).staging->materialChanges, 0u);
 
   HwMaterialf(GL_FRONT, GL_SHININESS, 128.5f);
   EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
@@ -165,7 +166,7 @@ TEST_F(StagedMaterialEntries, InsideALitPrimitiveTheStagedVerticesKeepTheMateria
   const GLfloat blue[] = {0, 0, 1, 1};
   HwMaterialfv(GL_FRONT, GL_AMBIENT, blue);
   HwMaterialfv(GL_FRONT, GL_EMISSION, blue);
-  const VertexStaging& staging = Hw(*ctx).staging;
+  const VertexStaging& staging = *Hw(*ctx).staging;
   for (uint32_t slot : {0u, 1u}) EXPECT_EQ(staging.materials[kFrontFace].ambient[slot], ambient);
   EXPECT_EQ(ctx->staging->copyVertexProc, HwSnapshotFrontMaterial);
   EXPECT_EQ(staging.savedCopyProc, CopyNothing) << "the second change keeps the first one's procedure";

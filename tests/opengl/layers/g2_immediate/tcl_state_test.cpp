@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 
+#include "opengl/layers/common/staging.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/state/layer_hooks.h"
@@ -162,7 +163,7 @@ TEST_F(TclState, EachVertexGetsTheFogFactorOfItsCoordinate) {
     EXPECT_EQ(words[0], 0x901u);
     EXPECT_THAT(std::bit_cast<float>(words[1]), FloatNear(each.factor, 1e-4f));
     each.stage(*ctx, each.coord);
-    EXPECT_EQ(Hw(*ctx).staging.fog[ctx->staging->vertexCount], std::bit_cast<float>(words[1]));
+    EXPECT_EQ(Hw(*ctx).staging->fog[ctx->staging->vertexCount], std::bit_cast<float>(words[1]));
   }
 }
 

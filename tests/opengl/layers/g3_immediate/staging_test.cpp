@@ -58,7 +58,7 @@ class Staging : public G3Immediate {
 TEST_F(Staging, TheSetUpLeavesRoomForABatchAndTheLoopsFirstVertex) {
   EXPECT_EQ(ctx().staging->vertexCapacity, 72u);
   EXPECT_EQ(kStagingSlots, 73u);
-  const auto& indices = Hw(ctx()).staging.indexList;
+  const auto& indices = Hw(ctx()).staging->indexList;
   for (int32_t i = 0; i < 192; ++i) EXPECT_EQ(indices[static_cast<size_t>(i)], i);
 }
 
@@ -165,7 +165,7 @@ TEST_F(Staging, AMaterialChangeInsideThePrimitiveSendsTheMaterialForThatBatch) {
   EXPECT_THAT(
       Words(headers.begin(), headers.begin() + 9),
       ::testing::ElementsAre(0x821u, 0x208C4u, 0x90Au, 0x90Bu, 0x308C8u, 0x308CCu, 0x308D0u, 0x308D4u, 0x308C0u));
-  EXPECT_FALSE(Hw(ctx()).staging.materialSnapshot);
+  EXPECT_FALSE(Hw(ctx()).staging->materialSnapshot);
   const Words next = Emitted([&] {
     Table().glBegin(GL_POINTS);
     Table().glVertex3f(1, 2, 3);

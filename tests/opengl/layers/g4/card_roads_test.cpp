@@ -17,6 +17,7 @@
 #include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_hooks.h"
@@ -81,7 +82,7 @@ class G4CardRoads : public GlTest {
     state_.depthFormat = kDepth24Stencil8;
     ASSERT_TRUE(G4BuildFillStateSet(state_.lwpClient, state_.fill, kSide, kSide));
     const size_t dataBytes = 64 * 1024;
-    LayerDataBuffer& data = state_.data.buffer;
+    LayerDataBuffer& data = state_.data->buffer;
     data.base = data.write = reinterpret_cast<uint32_t*>(Carve(dataBytes));
     data.end = data.base + dataBytes / 4;
     data.deviceAddress = CardAddress(reinterpret_cast<std::byte*>(data.base));
@@ -169,7 +170,7 @@ class G4CardRoads : public GlTest {
     put(lwp_word::kPixelProgram, state_.fill.pixelProgram);
     constexpr uint32_t kStride = 32;
     const auto bytes = static_cast<uint32_t>(kStride * vertices.size());
-    LayerDataBuffer& data = *state_.data.current;
+    LayerDataBuffer& data = *state_.data->current;
     const uint32_t address = data.DeviceAddressOf(data.write);
     for (const Vertex& vertex : vertices) {
       for (float value : vertex.position) *data.write++ = std::bit_cast<uint32_t>(value);
@@ -278,7 +279,7 @@ class G4CardRoads : public GlTest {
 
   // The data area lies in video memory from its start; nothing here needs a fresh buffer.
   static uint32_t ReserveData(GlContext& ctx, uint32_t streamWords, uint32_t dataWords) {
-    LayerDataBuffer& data = *G4(ctx).data.current;
+    LayerDataBuffer& data = *G4(ctx).data->current;
     if (data.FreeDwords() < dataWords || ctx.cursor->FreeDwords() < streamWords) return 0;
     return data.DeviceAddressOf(data.write);
   }

@@ -6,6 +6,7 @@
 #include "opengl/layers/common/classify_box.h"
 #include "opengl/layers/common/interleaved_copy.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/staging.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/layer_vertex_slots.h"
@@ -50,7 +51,7 @@ class VertexCopy : public test::GlTest {
   }
 
   std::unique_ptr<HwLayerState> layer = std::make_unique<HwLayerState>();
-  VertexStaging& staging = layer->staging;
+  VertexStaging& staging = *layer->staging;
 };
 
 TEST_F(VertexCopy, InterleavedVerticesHaveEveryFieldInOrder) {
@@ -86,7 +87,9 @@ TEST_F(VertexCopy, EachVertexKeepsTheMaterialThatItWasGivenUnder) {
 }
 
 TEST_F(VertexCopy, TheFogCopyLeavesTheFactorToTheLayer) {
-  ctx().layerVertices->ComputeVertexFog = [](GlContext& ctx, float distance) { Hw(ctx).staging.fog[0] = distance / 2; };
+  ctx().layerVertices->ComputeVertexFog = [](GlContext& ctx, float distance) {
+    Hw(ctx).staging->fog[0] = distance / 2;
+  };
   ctx().current->fogCoord = 0.5f;
   Stage(HwCopyVertexWithFog(BlendGroup::kWeights));
   EXPECT_EQ(staging.fog[0], 0.25f);
