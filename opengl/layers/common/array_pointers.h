@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "opengl/layers/common/engine_arrays.h"
+#include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/packets.h"
 
 namespace zrv::gl {

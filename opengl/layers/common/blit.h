@@ -3,11 +3,14 @@
 
 #include "opengl/base/surface_description.h"
 #include "opengl/layers/common/engine_registers.h"
-#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/packets.h"
 
 namespace zrv::gl {
 
+struct Drawable;
 struct DrawableBuffer;
+struct GlContext;
+struct SurfaceCopyRequest;
 
 // With kCopyFlipRows a request's source rectangle counts its rows from the bottom of the surface, as GL does.
 

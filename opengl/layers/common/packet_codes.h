@@ -1,12 +1,10 @@
-// The kinds of the command processor's packets and the codes of its commands, which the layers' register headers name
-// beside their own registers.
+// The codes of the command processor's commands. The packet writer and the register headers, which name a layer's own
+// commands beside its registers, declare the type without its codes.
 #pragma once
 
 #include <cstdint>
 
 namespace zrv::gl {
-
-enum class PacketKind : uint32_t { kRegisters = 0, kRegisterPair = 1, kFiller = 2, kCommand = 3 };
 
 enum class Opcode : uint32_t {
   kNop = 0x10,

@@ -10,9 +10,12 @@
 
 #include "common/bit_field.h"
 #include "common/numeric.h"
-#include "opengl/layers/common/packet_codes.h"
 
 namespace zrv::gl {
+
+enum class Opcode : uint32_t;  // packet_codes.h
+
+enum class PacketKind : uint32_t { kRegisters = 0, kRegisterPair = 1, kFiller = 2, kCommand = 3 };
 
 namespace CommandPacketHeader {
 using Kind = BitField<31, 30, PacketKind>;

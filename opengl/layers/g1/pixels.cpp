@@ -10,6 +10,7 @@
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/generic_procs.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/common/stream.h"

@@ -3,13 +3,15 @@
 
 #include <GL/gl.h>
 
-#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/packet_codes.h"
+#include "opengl/layers/common/packets.h"
 #include "opengl/layers/g1/shadow.h"
 
 namespace zrv::gl {
 
 struct Drawable;
 struct DrawableBuffer;
+struct GlContext;
 struct Rect;
 struct SurfaceCopyRequest;
 struct SurfaceDescription;

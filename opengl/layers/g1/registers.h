@@ -5,9 +5,12 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "opengl/layers/common/hardware_code_types.h"
 
 namespace zrv::gl {
+// hardware_code_types.h
+enum class CompareCode : uint32_t;
+enum class StencilOpCode : uint32_t;
+enum class BlendFactorCode : uint32_t;
 enum SurfaceFormat : uint32_t;  // Named in surface_format.h.
 }  // namespace zrv::gl
 

@@ -2,6 +2,7 @@
 // for, and whether the depth buffer may be written in its fast mode.
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/hardware_code_types.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/state/color_buffer_state.h"

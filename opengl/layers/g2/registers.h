@@ -5,8 +5,14 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "opengl/layers/common/hardware_code_types.h"
-#include "opengl/layers/common/packet_codes.h"
+
+namespace zrv::gl {
+enum class Opcode : uint32_t;  // packet_codes.h
+// hardware_code_types.h
+enum class CompareCode : uint32_t;
+enum class StencilOpCode : uint32_t;
+enum class BlendFactorCode : uint32_t;
+}  // namespace zrv::gl
 
 namespace zrv::gl::g2 {
 

@@ -6,6 +6,7 @@
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/engine_registers.h"
+#include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/layers/g2/primitive_codes.h"

@@ -1,6 +1,7 @@
 // Which attributes the engine's vertices have in the current state, and how the vertex format announces them.
 #pragma once
 
+#include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/source_slots.h"

@@ -1,6 +1,7 @@
 // A draw packet whose vertices the software pipeline has finished.
 #pragma once
 
+#include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/state.h"
 

@@ -6,6 +6,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/flush.h"
+#include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/arrays/inline_values.h"

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "common/bit_field.h"
+#include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/arrays/array_streams.h"
 

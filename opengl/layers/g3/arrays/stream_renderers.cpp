@@ -8,6 +8,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/kernel/device/flush.h"
+#include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/arrays/stream_layout.h"
 #include "opengl/layers/g3/arrays/stream_packets.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "opengl/context/context.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/software_batches.h"
-#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/immediate/vertex_emit.h"

@@ -11,6 +11,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"

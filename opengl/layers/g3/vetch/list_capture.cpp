@@ -13,6 +13,7 @@
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/dlist/store/record.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/common/vetch/recording_record.h"

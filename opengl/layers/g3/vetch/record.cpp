@@ -13,6 +13,7 @@
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/common/vetch/recording_record.h"

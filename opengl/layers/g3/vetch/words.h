@@ -12,6 +12,7 @@
 #include <limits>
 #include <span>
 
+#include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/vetch/hash.h"
 #include "opengl/layers/g3/g3_regs.h"
