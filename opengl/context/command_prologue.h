@@ -1,15 +1,11 @@
-// What a command asks before it acts: whether a primitive is open, and whether state that it reads waits for
-// validation. The marking of changed state, which setters do, lies in state_change.h.
+// What a command that reads derived state asks before it acts: whether state that it reads waits for validation. The
+// check for an open primitive lies in primitive_check.h, and the marking of changed state, which setters do, in
+// state_change.h.
 #pragma once
 
 namespace zrv::gl {
 
 struct GlContext;
-
-bool IsInsidePrimitive(const GlContext& ctx);
-
-// True, with GL_INVALID_OPERATION recorded, between glBegin and glEnd.
-[[nodiscard]] bool RefusedInsidePrimitive(GlContext& ctx);
 
 // Runs a pending validation. True when there was one.
 bool CoreValidateIfPending(GlContext& ctx);

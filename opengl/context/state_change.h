@@ -1,5 +1,5 @@
 // The protocol between commands that change state and commands that depend on it; the checks that both open with are
-// in command_prologue.h, and the marks of part words in part_marks.h.
+// in primitive_check.h and command_prologue.h, and the marks of part words in part_marks.h.
 //
 //   setter:    if (RefusedInsidePrimitive(ctx)) return;  check;  store;  CoreMarkDirty(ctx, group);
 //   consumer:  if (!CorePrepareState(ctx)) return;  use derived state;

@@ -27,7 +27,7 @@
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/vshader/lifecycle.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_procs.h"

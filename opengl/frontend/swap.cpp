@@ -13,7 +13,7 @@
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/present.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"

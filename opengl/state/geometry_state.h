@@ -6,12 +6,10 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/state/batch_procs.h"
+#include "opengl/state/clip_interpolate_proc.h"
 #include "opengl/state/context_proc.h"
 
 namespace zrv::gl {
-
-// Writes result = b + t (a - b) for the clip position and the attributes of one layout. The result may be a or b.
-using ClipInterpolateProc = void (*)(SwVertex& result, const SwVertex& a, const SwVertex& b, float t);
 
 // The conventional attributes that a vertex program or shader reads.
 struct VertexProgramInputs {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "opengl/state/context_proc.h"
+#include "opengl/state/draw_node_proc.h"
 
 namespace zrv::gl {
 
@@ -11,8 +12,6 @@ struct DisplayList;
 struct GeometryNode;
 struct GlContext;
 struct ListVideoBuffer;
-
-using DrawNodeProc = void (*)(GlContext&, const GeometryNode&, uint32_t firstPrimitive, uint32_t primitiveCount);
 
 struct LayerListSlots {
   // Display lists. The eight slots for geometry nodes start out with the replay through the immediate entries.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "opengl/state/context_proc.h"
+#include "opengl/state/preferred_pixel_format.h"
 
 namespace zrv::gl {
 
@@ -19,13 +20,6 @@ struct Rect;
 struct SurfaceCopyRequest;
 struct SurfaceDescription;
 
-// The layout in which a layer would rather be handed client pixels.
-struct PreferredPixelFormat {
-  GLenum format;
-  GLenum type;
-  int bytesPerPixel;
-  uint32_t surfaceFormat;
-};
 using PixelAddressProc = std::byte* (*)(GlContext&, const DrawableBuffer&, int x, int y);
 
 struct LayerSurfaceSlots {

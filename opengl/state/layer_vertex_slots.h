@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "opengl/state/box_class.h"
 #include "opengl/state/context_proc.h"
 
 namespace zrv::gl {
@@ -14,7 +15,6 @@ struct GlContext;
 struct SwVertexBuffer;
 
 enum class StippledLineKind { kLines = 1, kLoop = 2, kStrip = 3 };
-enum class BoxClass { kInside = 0, kOutside = 1, kPartlyInside = 2 };
 
 struct LayerVertexSlots {
   // Vertices and primitives.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "opengl/state/context_proc.h"
+#include "opengl/state/empty_proc.h"
 
 namespace zrv::gl {
 

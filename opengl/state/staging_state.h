@@ -10,12 +10,11 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/mode_procs.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_layout.h"
 
 namespace zrv::gl {
-
-inline constexpr uint32_t kPrimitiveModes = GL_POLYGON + 1;
 
 // Bits of a changeWord.
 inline constexpr uint32_t kShortFormSeen = 0x1;  // three components; of texture coordinates, one or two
@@ -33,9 +32,6 @@ struct VertexStreams {
   const float* fogCoords = nullptr;
   const int32_t* indexList = nullptr;  // the vertex to draw at each position; normally 0, 1, 2, ...
 };
-
-using ModeProcs = std::array<ContextProc, kPrimitiveModes>;
-using WrapProcTable = std::array<std::array<ContextProc, 2>, kPrimitiveModes>;
 
 // The vertex buffer of the staging path: the first three generations share it, and the shared entries fill it.
 struct G2VertexBuffer {

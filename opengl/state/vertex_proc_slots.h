@@ -7,6 +7,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/empty_proc.h"
 
 namespace zrv::gl {
 

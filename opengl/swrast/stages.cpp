@@ -1,7 +1,6 @@
 #include "opengl/swrast/stages.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/color_scaling.h"
-#include "opengl/state/context_proc.h"
 #include "opengl/state/feature_state.h"
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/depth_buffer_record.h"
 #include "opengl/state/draw_buffer_state.h"
+#include "opengl/state/empty_proc.h"
 #include "opengl/state/object_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/polygon_stipple_state.h"

@@ -3,7 +3,7 @@
 #include "opengl/base/surface_format.h"
 #include "opengl/frontend/services/context_settings.h"
 #include "opengl/frontend/services/drawable_services.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/empty_proc.h"
 
 namespace zrv::test {
 

@@ -1,7 +1,7 @@
 // glMapTexture3DZRV, which lets the application write a volume's texels straight into video memory.
 #include "opengl/base/implementation_limits.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"

@@ -5,8 +5,8 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/state/device.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "common/numeric.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/buffer_group.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/kernel/device/adapter.h"
@@ -14,7 +14,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/object_state.h"

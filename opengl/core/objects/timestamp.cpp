@@ -1,6 +1,6 @@
 // Timestamps: handles through which an application waits for the work that it has issued so far.
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/name_table.h"
 #include "opengl/kernel/device/command_buffer.h"

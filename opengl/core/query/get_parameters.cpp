@@ -4,8 +4,8 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/eval_maps.h"
 #include "opengl/core/query/query_entry.h"

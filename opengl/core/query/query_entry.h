@@ -2,7 +2,7 @@
 #pragma once
 
 #include "opengl/base/current_context.h"
-#include "opengl/context/command_prologue.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/core/query/answer.h"
 
 namespace zrv::gl {

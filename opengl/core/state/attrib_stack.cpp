@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/state/attrib_entry.h"

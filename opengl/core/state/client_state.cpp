@@ -1,8 +1,8 @@
 // glEnableClientState and glDisableClientState.
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/state/entries.h"

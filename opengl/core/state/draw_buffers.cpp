@@ -7,8 +7,8 @@
 
 #include "opengl/base/draw_buffer_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/fragment_ops.h"

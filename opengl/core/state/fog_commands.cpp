@@ -1,8 +1,8 @@
 // glFog.
 #include "common/numeric.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/transform/color.h"

@@ -15,6 +15,7 @@
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dirty_bit_a.h"

@@ -1,9 +1,9 @@
 // glLight and glLightModel.
 #include <algorithm>
 
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/transform/color.h"

@@ -6,9 +6,9 @@
 
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/matrix.h"

@@ -7,8 +7,8 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/base/vertex_unit_counts.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/vertex/array_draw.h"

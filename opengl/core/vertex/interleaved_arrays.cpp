@@ -1,6 +1,6 @@
 // glInterleavedArrays.
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/component_types.h"

@@ -1,7 +1,7 @@
 // Two draws for modelling programs, whose meshes index each attribute separately and hide some of their edges.
 #include "opengl/base/vector.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"

@@ -1,10 +1,14 @@
 // Drawing geometry nodes through the context's immediate entries, which works for every layer in every state.
 #pragma once
 
+#include <array>
+
 #include "opengl/dlist/optimise/node.h"
-#include "opengl/state/layer_list_slots.h"
+#include "opengl/state/draw_node_proc.h"
 
 namespace zrv::gl {
+
+struct LayerListSlots;
 
 // By layout. The indices are not needed, so each procedure serves all forms of node.
 extern const std::array<DrawNodeProc, kVertexLayoutCount> NodeReplayTable;

@@ -5,7 +5,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/block_list.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"

@@ -1,7 +1,7 @@
 #include "opengl/dlist/store/commands.h"
 
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/dlist/lifecycle.h"
 #include "opengl/dlist/store/execute.h"
 #include "opengl/dlist/store/namespace.h"

@@ -1,8 +1,8 @@
 #include "opengl/dlist/store/execute.h"
 
 #include "opengl/base/limits.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/dlist/optimise/cull_run.h"
 #include "opengl/dlist/optimise/node.h"
 #include "opengl/dlist/optimise/video_buffers.h"

@@ -10,7 +10,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/screen.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 
 namespace zrv::gl {
 namespace {

@@ -9,7 +9,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_access_bits.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/validation_state.h"

@@ -13,7 +13,7 @@
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/kernel/drawable/tiling_class.h"
 #include "opengl/state/buffer_access_bits.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/device.h"
 #include "opengl/state/drawable_format.h"
 

@@ -12,7 +12,7 @@
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/generations.h"
 #include "opengl/state/buffer_access_bits.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 
 namespace zrv::gl {
 namespace {

@@ -10,9 +10,9 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/context_proc.h"
 #include "opengl/state/device.h"
 #include "opengl/state/layer_procs.h"
 

@@ -16,7 +16,6 @@
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/command_cursor.h"
-#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 

@@ -2,6 +2,7 @@
 // each path. Installing a row sets every one of these hooks, so a hook that the row leaves out is emptied.
 #pragma once
 
+#include "opengl/state/context_proc.h"
 #include "opengl/state/layer_hooks.h"
 
 namespace zrv::gl {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "opengl/state/staging_state.h"
+#include "opengl/state/primitive_modes.h"
 
 namespace zrv::gl {
 

@@ -7,7 +7,7 @@
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/primitive_codes.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_list_slots.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "opengl/context/context.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/generator_state.h"
 
 namespace zrv::gl {

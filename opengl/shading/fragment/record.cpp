@@ -8,7 +8,7 @@
 #include "opengl/shading/fragment/il_usage.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/objects/program_objects.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"

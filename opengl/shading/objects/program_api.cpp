@@ -1,8 +1,8 @@
 // The commands of GL_ARB_vertex_program and GL_ARB_fragment_program. What depends on the target is left to its workers.
 #include <algorithm>
 
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/dlist/compile/writer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/fragment/record.h"

@@ -3,15 +3,15 @@
 #include <bit>
 
 #include "opengl/base/limits.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/part_marks.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/sharing.h"
 #include "opengl/shading/vshader/current_shader.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/dispatch_table.h"

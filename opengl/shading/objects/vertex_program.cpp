@@ -11,7 +11,7 @@
 #include "opengl/shading/vprogram/translate.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/values.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/generic_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"

@@ -8,7 +8,7 @@
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/variants.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/generic_state.h"

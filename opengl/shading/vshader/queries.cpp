@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "common/numeric.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/core/objects/array_object.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/entries.h"

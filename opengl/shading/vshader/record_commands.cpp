@@ -1,5 +1,5 @@
 // The commands that record the application's shader.
-#include "opengl/context/command_prologue.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/record.h"

@@ -2,8 +2,8 @@
 // slots.
 #include <bit>
 
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/array_object.h"
 #include "opengl/core/objects/buffer_reference.h"

@@ -1,6 +1,5 @@
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/state/command_proc_slots.h"
-#include "opengl/state/context_proc.h"
 #include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/feedback_state.h"

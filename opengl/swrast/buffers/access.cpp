@@ -1,5 +1,4 @@
 #include "opengl/swrast/buffers/access.h"
-#include "opengl/state/context_proc.h"
 
 #include <algorithm>
 
@@ -12,6 +11,7 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/buffer_set_format.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"

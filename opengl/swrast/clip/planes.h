@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "opengl/context/context.h"
-#include "opengl/state/geometry_state.h"
+#include "opengl/state/clip_interpolate_proc.h"
 #include "opengl/state/vertex_flags.h"
 
 namespace zrv::gl {

@@ -7,7 +7,7 @@
 
 #include "opengl/base/vector.h"
 #include "opengl/state/curvetta_state.h"
-#include "opengl/state/staging_state.h"
+#include "opengl/state/mode_procs.h"
 
 namespace zrv::gl {
 

@@ -10,6 +10,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/curvetta_weights.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"

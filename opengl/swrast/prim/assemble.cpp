@@ -1,6 +1,5 @@
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/state/array_vertices.h"
-#include "opengl/state/context_proc.h"
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/vertex_edge_flag.h"
 #include "opengl/state/vertex_flags.h"
@@ -11,6 +10,7 @@
 #include <limits>
 
 #include "opengl/state/array_state.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"

@@ -1,5 +1,4 @@
 #include "opengl/swrast/vertex/batch.h"
-#include "opengl/state/context_proc.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "opengl/context/context.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/vertex_program_enables.h"

@@ -6,7 +6,7 @@
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/active_texture.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/empty_proc.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_enables.h"

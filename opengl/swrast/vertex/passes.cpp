@@ -1,5 +1,4 @@
 #include "opengl/swrast/vertex/passes.h"
-#include "opengl/state/context_proc.h"
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
@@ -12,6 +11,7 @@
 #include "opengl/core/query/fog.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/empty_proc.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/geometry_state.h"

@@ -9,7 +9,7 @@
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/active_texture.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/fragment_input_enables.h"

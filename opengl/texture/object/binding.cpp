@@ -4,9 +4,9 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/texture_unit_counts.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/name_table.h"
 #include "opengl/core/objects/sharing_contexts.h"

@@ -1,5 +1,4 @@
 #include "opengl/texture/object/texgen.h"
-#include "opengl/state/context_proc.h"
 #include "opengl/state/texture_target.h"
 #include "opengl/state/vertex_proc_slots.h"
 
@@ -7,12 +6,13 @@
 #include <optional>
 
 #include "opengl/base/coord_unit_counts.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/active_texture.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/sw_texture_state.h"

@@ -1,5 +1,4 @@
 #include "opengl/texture/object/texture_memory.h"
-#include "opengl/state/context_proc.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_texture_slots.h"
 
@@ -13,6 +12,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"

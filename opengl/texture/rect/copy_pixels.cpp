@@ -5,7 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"

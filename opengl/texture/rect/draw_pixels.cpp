@@ -1,5 +1,4 @@
 #include "opengl/texture/rect/draw_pixels.h"
-#include "opengl/state/context_proc.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"
 
@@ -8,6 +7,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/texture/object/texture_memory.h"

@@ -1,10 +1,10 @@
 #include "opengl/texture/rect/rectangle_writer.h"
-#include "opengl/state/context_proc.h"
 #include "opengl/state/layer_surface_slots.h"
 
 #include <cstring>
 
 #include "opengl/context/context.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/texture/rect/framebuffer.h"

@@ -3,6 +3,7 @@
 
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set.h"

@@ -1,7 +1,7 @@
 // glGetPolygonStipple, which packs the stored pattern as the pixel path packs an image.
 #include "opengl/base/current_context.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/polygon_stipple_state.h"
 #include "opengl/texture/image/level_transfer.h"

@@ -10,8 +10,8 @@
 
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/buffer_set_format.h"

@@ -3,7 +3,7 @@
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/common/vetch/core.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"

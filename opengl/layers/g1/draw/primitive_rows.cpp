@@ -8,6 +8,7 @@
 #include "opengl/layers/g1/line_stipple.h"
 #include "opengl/layers/g1/shadow_writes.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"

@@ -5,6 +5,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/layers/common/array_draws.h"

@@ -27,7 +27,7 @@
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
 #include "opengl/shading/vshader/current_shader.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_bit_c.h"

@@ -9,6 +9,7 @@
 #include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/input_regs.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_list_slots.h"
 

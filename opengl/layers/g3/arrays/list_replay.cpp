@@ -4,6 +4,7 @@
 
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/node.h"
 #include "opengl/layers/common/stream.h"

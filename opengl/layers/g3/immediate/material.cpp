@@ -6,7 +6,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/context/command_prologue.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/staging.h"
@@ -17,7 +17,7 @@
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/input_regs.h"
 #include "opengl/shading/fixed/cache.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/face_materials.h"

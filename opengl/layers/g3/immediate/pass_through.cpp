@@ -17,7 +17,7 @@
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/builder.h"
 #include "opengl/shading/fixed/stages.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
 

@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/immediate/fog.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/input_regs.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"

@@ -5,7 +5,8 @@
 #include <GL/gl.h>
 
 #include <cstdint>
-#include "opengl/state/layer_surface_slots.h"
+
+#include "opengl/state/preferred_pixel_format.h"
 
 namespace zrv::gl {
 
@@ -14,6 +15,7 @@ struct DrawableBuffer;
 struct GlContext;
 struct Rect;
 struct SurfaceCopyRequest;
+struct SurfaceDescription;
 
 namespace g3 {
 struct BlitTarget;

@@ -29,7 +29,7 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/fixed/stages.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"

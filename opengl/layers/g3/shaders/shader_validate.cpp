@@ -15,7 +15,7 @@
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/vshader/current_shader.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/dirty_state.h"

@@ -9,6 +9,7 @@
 #include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/vertex_path_settings.h"
 

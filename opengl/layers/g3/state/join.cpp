@@ -29,7 +29,7 @@
 #include "opengl/layers/g3/vetch/dispatch.h"
 #include "opengl/layers/g3/vetch/entries.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/empty_proc.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_list_slots.h"

@@ -17,7 +17,6 @@
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/record_entries.h"
 #include "opengl/layers/g3/vetch/replay.h"
-#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_list_slots.h"

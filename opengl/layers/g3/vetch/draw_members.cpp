@@ -23,8 +23,8 @@
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/client_arrays.h"
-#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/layer_vertex_slots.h"
 

@@ -16,7 +16,7 @@
 #include "opengl/layers/g3/vetch/record_entries.h"
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"

@@ -30,7 +30,6 @@
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/dispatch_table.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

@@ -5,8 +5,8 @@
 
 #include "opengl/base/errors.h"
 #include "opengl/base/limits.h"
-#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/primitive_check.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"

@@ -9,7 +9,7 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/lwp/format_codes.h"
-#include "opengl/state/context_proc.h"
+#include "opengl/state/call_if_set.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"

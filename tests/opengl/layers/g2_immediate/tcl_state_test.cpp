@@ -5,6 +5,7 @@
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/tcl_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/staging_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"

@@ -17,6 +17,7 @@
 #include "opengl/layers/g3/arrays/stream_layout.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"

@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "tests/opengl/layers/board_context.h"
 

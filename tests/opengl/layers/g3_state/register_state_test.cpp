@@ -33,6 +33,7 @@
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"

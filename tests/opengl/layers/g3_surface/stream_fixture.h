@@ -10,6 +10,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/memory_placement.h"
 #include "opengl/state/shared_section.h"

@@ -5,7 +5,6 @@
 
 #include <GL/glext.h>
 
-#include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_bindings.h"

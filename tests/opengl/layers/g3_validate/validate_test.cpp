@@ -10,6 +10,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/validate/dispatch.h"
+#include "opengl/layers/g3/validate/path_draw_entries.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/dirty_state.h"

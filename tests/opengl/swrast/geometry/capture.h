@@ -9,6 +9,7 @@
 
 #include "opengl/core/transform/viewport.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/empty_proc.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"

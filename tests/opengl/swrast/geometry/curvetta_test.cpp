@@ -1,6 +1,7 @@
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/base/repeated.h"
 
+#include "opengl/state/context_proc.h"
 #include "opengl/state/staging_state.h"
 #include "tests/opengl/swrast/geometry/capture.h"
 
