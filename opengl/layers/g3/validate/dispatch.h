@@ -1,5 +1,5 @@
-// The entry points of a third-generation context's three ways of drawing immediate mode: the vertex engine fed
-// register packets directly, the staging arrays (with Curvetta), and the software pipeline.
+// The installers of the entries of a third-generation context's three ways of drawing immediate mode: the vertex
+// engine fed register packets directly, the staging arrays (with Curvetta), and the software pipeline.
 #pragma once
 
 namespace zrv::gl {
