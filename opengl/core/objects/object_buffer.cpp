@@ -4,8 +4,8 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
-#include "opengl/core/objects/buffer_group.h"
 #include "opengl/context/primitive_check.h"
+#include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/kernel/device/adapter.h"

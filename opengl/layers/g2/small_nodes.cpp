@@ -2,8 +2,8 @@
 // whose recorded packets the engine runs in place from their video buffers.
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
-#include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/context/primitive_check.h"
+#include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/layers/common/layer_state.h"
