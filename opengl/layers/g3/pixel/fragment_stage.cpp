@@ -134,10 +134,19 @@ bool CompileArb(GlContext& ctx, FragmentProgramRecord& program, PixelShaderRecor
   return true;
 }
 
+// A record just translated holds code that the chip has not been given, though the loaded shader may still be named
+// by its address: the block of a program or shader redefined since is freed, and its next record may be given the
+// same block.
+void ForgetLoaded(GlContext& ctx, const PixelShaderRecord& record) {
+  G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
+  if (shaders.loadedPixelShader == &record) shaders.loadedPixelShader = nullptr;
+}
+
 // Every call ends here: the record becomes the program's, its constants follow state, and when the program is the
 // enabled stage the chip runs it.
 void Refresh(GlContext& ctx, const FragmentProgramRecord& program, PixelShaderRecord& record, bool compiled) {
   G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
+  if (compiled) ForgetLoaded(ctx, record);
   shaders.programPixelShader = &record;
   shaders.fragmentProgramFallback = 0;
   const bool changed = program.parsed->isIlText ? G3RefreshIlShaderConstants(ctx, program, record)
@@ -218,7 +227,10 @@ bool G3CompileFragmentShaderInForce(GlContext& ctx) {
     return false;
   }
   PixelShaderRecord& record = *result.record;
-  if (result.rebuilt) RouteAndOptimize(ctx, record, result.routing);
+  if (result.rebuilt) {
+    RouteAndOptimize(ctx, record, result.routing);
+    ForgetLoaded(ctx, record);
+  }
   shaders.fragmentShaderFallback = 0;
   if (result.constantsChanged) shaders.loadedPixelShader = nullptr;
   // An enabled ARB program keeps the record: it goes before the shader.
