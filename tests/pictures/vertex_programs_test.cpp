@@ -1264,7 +1264,8 @@ class VertexBufferPath : public VertexPrograms {};
 
 TEST_P(VertexBufferPath, AnOutlinedPrimitiveReachesTheCardAsEachOfItsEdgesOnce) {
   using Edge = std::pair<std::pair<float, float>, std::pair<float, float>>;
-  const auto edge = [](float x0, float y0, float x1, float y1) {
+  // The ends are copied before the pairs that std::minmax refers to are gone.
+  const auto edge = [](float x0, float y0, float x1, float y1) -> Edge {
     return std::minmax(std::pair{x0, y0}, std::pair{x1, y1});
   };
   struct Case {
