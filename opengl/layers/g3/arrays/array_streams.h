@@ -12,6 +12,8 @@ namespace zrv::gl::g3 {
 inline constexpr uint32_t kMaxArrayStreams = 16;
 // Each pair of streams takes a word of size entries and a word for each address.
 inline constexpr uint32_t kStreamImageWords = kMaxArrayStreams / 2 * 3;
+// The largest index that a draw's 16-bit indices carry, the base they are counted from included.
+inline constexpr uint32_t kLargestShortIndex = 0xFFFF;
 
 // What a stream of the current vertex layout carries, in the numbering of the layout's stream list.
 enum class StreamKind : uint8_t { kPosition = 0, kNormal = 5, kColor = 10, kTexCoord0 = 18, kOther = 0xFF };

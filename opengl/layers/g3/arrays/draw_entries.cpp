@@ -219,12 +219,12 @@ void StreamElements(GlContext& ctx, GLenum mode, IndexList list) {
     layout.rangeFirst = static_cast<uint32_t>(ctx.arrays->LockFirst);
     layout.rangeCount = static_cast<uint32_t>(ctx.arrays->LockCount);
     sparse = layout.rangeCount > kSparseFactor * list.count;
-    layout.indices32 = layout.indices32 && layout.rangeCount > 0xFFFF;
+    layout.indices32 = layout.indices32 && layout.rangeCount > kLargestShortIndex;
   } else if (layout.vertexDwords != 0) {
     const IndexRange range = CoreIndexRangeOf(list);
     layout.rangeFirst = range.minimum;
     layout.rangeCount = static_cast<uint32_t>(std::min<uint64_t>(range.span, UINT32_MAX));
-    layout.indices32 = layout.indices32 && layout.rangeCount > 0xFFFF;
+    layout.indices32 = layout.indices32 && layout.rangeCount > kLargestShortIndex;
   } else {
     layout.rangeFirst = layout.rangeCount = 0;
   }

@@ -210,7 +210,7 @@ bool DrawSeveralIndexed(GlContext& ctx, const GeometryNode& node, uint32_t first
   for (uint32_t i = first; i < first + count; ++i) {
     const NodePrimitive primitive = node.Primitive(i);
     // The indices count from the primitive's first vertex, and with the base they must fit in 16 bits.
-    if (uint64_t{primitive.firstVertex} + primitive.vertexCount - base > 0xFFFF) {
+    if (uint64_t{primitive.firstVertex} + primitive.vertexCount - base > kLargestShortIndex) {
       AdvanceStreams(ctx, int64_t{primitive.firstVertex} - base);
       WriteFormat(ctx, 0, false);
       base = primitive.firstVertex;

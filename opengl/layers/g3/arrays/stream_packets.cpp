@@ -188,7 +188,7 @@ void G3EmitStreamFormatPacket(GlContext& ctx, bool more) {
 bool G3EmitStreamDraw(GlContext& ctx, GLenum mode, uint32_t base, uint32_t count, const uint16_t* indices) {
   if (count == 0) return true;
   if (indices == nullptr) return DrawInOrder(ctx, mode, count);
-  if (*std::max_element(indices, indices + count) + uint64_t{base} > 0xFFFF) return false;
+  if (*std::max_element(indices, indices + count) + uint64_t{base} > kLargestShortIndex) return false;
   DrawIndexed(ctx, mode, base, count, indices);
   return true;
 }
