@@ -24,7 +24,7 @@ inline uint32_t KifLwpInternBlock(const LwpClient& client, const uint32_t* words
   return client.library->LwpAddProgram(client.handle, words, bytes);
 }
 
-inline uint32_t KifLwpReleaseBlock(const LwpClient& client, uint32_t id) {
+inline LwpStatus KifLwpReleaseBlock(const LwpClient& client, uint32_t id) {
   return client.library->LwpReleaseProgram(client.handle, id);
 }
 
@@ -32,12 +32,12 @@ inline LwpStateSet* KifLwpCreateStateSet(const LwpClient& client, uint32_t kind)
   return client.library->LwpCreateStateSet(client.handle, kind);
 }
 
-inline uint32_t KifLwpDestroyStateSet(const LwpClient& client, LwpStateSet* set) {
+inline LwpStatus KifLwpDestroyStateSet(const LwpClient& client, LwpStateSet* set) {
   return client.library->LwpDestroyStateSet(client.handle, set);
 }
 
-inline uint32_t KifLwpSetConstants(const LwpClient& client, LwpStateSet* set, uint32_t first, uint32_t bank,
-                                   const Vec4* vectors, uint32_t count) {
+inline LwpStatus KifLwpSetConstants(const LwpClient& client, LwpStateSet* set, uint32_t first, uint32_t bank,
+                                    const Vec4* vectors, uint32_t count) {
   return client.library->LwpSetConstants(set, first, bank, vectors, count);
 }
 
