@@ -268,6 +268,4 @@ void G3SelectTextureSlotBank(GlContext& ctx) {
 
 void G3EmitTextureUnitControl(GlContext& ctx, int) { WriteRegisters(ctx, texture_slot::kUnitControl, uint32_t{0}); }
 
-void G3FlushIfPending(GlContext&, bool) {}
-
 }  // namespace zrv::gl

@@ -47,7 +47,4 @@ void G3EmitTextureSlotRegisters(GlContext& ctx, uint32_t slotMask);
 void G3SelectTextureSlotBank(GlContext& ctx);
 void G3EmitTextureUnitControl(GlContext& ctx, int unit);
 
-// The depth pre-pass that this serves is never permitted, so it has nothing to do.
-void G3FlushIfPending(GlContext& ctx, bool keepColorMask);
-
 }  // namespace zrv::gl

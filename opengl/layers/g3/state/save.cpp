@@ -7,7 +7,6 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/patches.h"
-#include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/stencil_state.h"
 
@@ -67,7 +66,6 @@ uint32_t& Word(G3ContextState& state, Register r) {
 
 void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& save) {
   using namespace depth_stencil;
-  G3FlushIfPending(ctx, flags.keepColorMask);
   // Room first: a flush would send the full state, which must still be the application's.
   PacketWriter out = ReservePackets(ctx, kSaveWords);
   G3ContextState& state = G3(ctx);
