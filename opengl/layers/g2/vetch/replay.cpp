@@ -49,7 +49,7 @@ uint32_t CopyAt(const VetchContextState& vetch, uint32_t position) {
   return CopyAtIn(vetch, vetch.Current(), position);
 }
 
-void IssueThrough(GlContext& ctx, VetchContextState&, uint32_t from, uint32_t to) {
+void IssueThrough(GlContext& ctx, uint32_t from, uint32_t to) {
   if (to > from) VetchIssueRange(ctx, from, to - from);
 }
 
@@ -304,7 +304,7 @@ void CarryOpenPrimitive(GlContext& ctx, VetchContextState& vetch, const uint32_t
 
   if (carry.first && !primitive.firstVertexSaved && vertices.count > 0 && !SaveFirstVertex(state, vertices)) {
     // Without the memory to carry it, the primitive ends here.
-    IssueThrough(ctx, vetch, primitiveStart, static_cast<uint32_t>(end - base));
+    IssueThrough(ctx, primitiveStart, static_cast<uint32_t>(end - base));
     StreamWriter(ctx).Write(kPrimitiveEnd, 0u);
     state.openPrimitive = nullptr;
     IcdSetGlError(GL_OUT_OF_MEMORY);
@@ -389,7 +389,7 @@ void VetchCullGroup(GlContext& ctx) {
   if (result == 2 && !vetch.groupStartClean) result = 1;
   vetch.copyWrite = CopyAt(vetch, vetch.compareCursor);
   if (result == 2) {
-    IssueThrough(ctx, vetch, vetch.copyIssued, vetch.groupStart);
+    IssueThrough(ctx, vetch.copyIssued, vetch.groupStart);
     vetch.wordsIssued += vetch.copyWrite - std::max(vetch.groupStart, vetch.copyIssued);
     vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
     vetch.lastIssuedCompare = vetch.compareCursor;
@@ -399,7 +399,7 @@ void VetchCullGroup(GlContext& ctx) {
   }
   uint32_t& controlB = state.shadow.tcl.controlB;
   if (result == 0) WriteRegisters(ctx, kTclControlB, controlB | tcl_control_b::ClippingOff::kMask);
-  IssueThrough(ctx, vetch, vetch.copyIssued, vetch.copyWrite);
+  IssueThrough(ctx, vetch.copyIssued, vetch.copyWrite);
   if (result == 0) WriteRegisters(ctx, kTclControlB, controlB);
   vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
   vetch.groupStartClean = true;
@@ -516,7 +516,7 @@ uint32_t VetchDrawMiss(GlContext& ctx, uint32_t word) {
   const uint32_t found = SearchForward(vetch, missed + 1, word, kDrawSearchWords);
   if (found == kVetchNoPosition) return 1;
   vetch.skippedWords += found - missed + 2;
-  IssueThrough(ctx, vetch, vetch.copyIssued, CopyAt(vetch, missed));
+  IssueThrough(ctx, vetch.copyIssued, CopyAt(vetch, missed));
   vetch.copyIssued = vetch.groupStart = vetch.copyWrite = CopyAt(vetch, found);
   vetch.compareCursor = vetch.lastIssuedCompare = found + 1;
   return 0;
@@ -561,7 +561,7 @@ void G2VetchBreakStream(GlContext& ctx, int mode) {
   uint32_t* const base = recording.CopyWord(0);
   const bool inCopy = state.openPrimitive >= base && state.openPrimitive < base + recording.CopyWords();
   if (state.openPrimitive == nullptr || !inCopy) {
-    IssueThrough(ctx, vetch, vetch.copyIssued, vetch.copyWrite);
+    IssueThrough(ctx, vetch.copyIssued, vetch.copyWrite);
     vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
     return;
   }
@@ -572,7 +572,7 @@ void G2VetchBreakStream(GlContext& ctx, int mode) {
   const uint32_t primitiveStart = headerAt - (vetch.primitive.prefixed ? kPrefixWords : 0);
   if (end - header <= kShortPrimitiveWords) {
     const uint32_t cursor = std::exchange(vetch.compareCursor, vetch.primitive.beginCompare);
-    IssueThrough(ctx, vetch, vetch.copyIssued, primitiveStart);
+    IssueThrough(ctx, vetch.copyIssued, primitiveStart);
     vetch.compareCursor = cursor;
     CopyOpenPrimitive(ctx, header, end);
   } else {
