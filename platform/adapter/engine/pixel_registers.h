@@ -64,9 +64,15 @@ inline constexpr int kDepth = 8;
 inline constexpr int kPrivateDepth = 9;  // The depth buffer starts at the window's corner (kDepthOffset).
 }  // namespace colour_control
 
+// The stencil's operations where the depth test fails and where it passes are three bits each at 22-20 and 26-24, in
+// an order that each generation gives.
 namespace depth_control {
+inline constexpr int kFormatLow = 0;  // Four bits: 0 16-bit depth, 2 24-bit depth and 8-bit stencil, 4 32-bit depth.
+inline constexpr int kFunctionLow = 4;
+inline constexpr int kStencilFunctionLow = 12;
+inline constexpr int kStencilFailLow = 16;
 inline constexpr int kWrite = 30;
-}
+}  // namespace depth_control
 
 namespace set_up {
 inline constexpr int kFrontIsClockwise = 0;

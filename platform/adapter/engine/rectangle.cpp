@@ -10,14 +10,14 @@
 #include "platform/adapter/engine/raster/pixel_layout.h"
 #include "platform/adapter/engine/surface.h"
 #include "platform/adapter/engine/texture/registers.h"
+#include "platform/adapter/engine/texture/stages.h"
 
 namespace sim {
 namespace {
 
 using Colour = DrawVertex::Vector;
 
-// The first two generations keep the registers that a rectangle reads at the same places, with the same fields; the
-// words that each names otherwise go by the first generation's names.
+// The registers that the first two generations keep at the same places go by the first generation's names.
 using namespace g1::reg;
 constexpr uint32_t kCoordinateMode = texture::unit_modes::kRegister;
 constexpr uint32_t kTextureFilter = texture::unit_block::kFirst + texture::unit_block::kFilter;
@@ -27,8 +27,47 @@ constexpr uint32_t kTextureSize = texture::kRectangleSize;  // Unit 0's, then it
 constexpr uint32_t kTexturePitch = texture::kRectangleSize + 1;
 constexpr uint32_t kUnitRouting = g2::reg::kUnitRouting;
 
+// The enables of the units after the first.
+constexpr uint32_t LaterUnits(int firstUnit, int units) { return ((1u << units) - 2) << firstUnit; }
+
+// Where a generation keeps what decides whether a rectangle is plain and how it is drawn. Both lay out their targets,
+// tests and set-up alike, but the second turns its stipples and scissor on in a word of its own, has three more units
+// and a combiner program, and swapped the stencil's operations where the depth test passes and fails.
+struct FieldPlaces {
+  uint32_t enables;         // The units, colour sum, fog and the alpha test.
+  uint32_t colourControl;   // Blending, the plane mask, the logic op, the stencil and depth tests.
+  uint32_t setUp;           // The viewport and shading.
+  uint32_t stippleEnables;  // The polygon stipple and the scissor.
+  int firstUnit;
+  uint32_t laterUnits;
+  int stencilDepthPassLow;
+  bool stages;  // The combiner's stages colour each pixel, from the interpolated colours and the texel.
+};
+
+constexpr FieldPlaces kFirstGeneration{
+    .enables = g1::reg::kEnables,
+    .colourControl = g1::reg::kColourControl,
+    .setUp = g1::reg::kSetUp,
+    .stippleEnables = g1::reg::kEnables,
+    .firstUnit = g1::enables::kFirstUnit,
+    .laterUnits = LaterUnits(g1::enables::kFirstUnit, texture::kUnits),
+    .stencilDepthPassLow = g1::depth_control::kStencilDepthPassLow,
+    .stages = false,
+};
+
+constexpr FieldPlaces kSecondGeneration{
+    .enables = g2::reg::kPixelControl,
+    .colourControl = g2::reg::kRenderControl,
+    .setUp = g2::reg::kRasterA,
+    .stippleEnables = g2::reg::kRasterB,
+    .firstUnit = g2::pixel_control::kFirstUnit,
+    .laterUnits = LaterUnits(g2::pixel_control::kFirstUnit, g2::pixel_control::kUnits),
+    .stencilDepthPassLow = g2::depth_control::kStencilDepthPassLow,
+    .stages = true,
+};
+
 constexpr uint32_t kAlways = 7;
-constexpr uint32_t kReplace = 2;
+constexpr uint32_t kKeep = 0, kReplace = 2;
 constexpr int32_t kLargestSurface = 2048;
 
 const PixelLayout* TextureLayout(uint32_t code) {
@@ -139,9 +178,18 @@ class Texture {
 
 class Rectangle {
  public:
-  Rectangle(Chip& chip, const Draw& draw) : chip_(chip), draw_(draw) {}
+  Rectangle(Chip& chip, const Draw& draw)
+      : chip_(chip),
+        draw_(draw),
+        fields_(chip.board().generation == Generation::kG2 ? kSecondGeneration : kFirstGeneration) {}
 
-  bool IsPlain() const { return HasRectangleShape() && IsInWindowSpace() && ReplacesPixels(); }
+  bool IsPlain() {
+    if (!HasRectangleShape() || !IsInWindowSpace() || !ReplacesPixels()) return false;
+    if (!fields_.stages) return true;
+    // A program that runs before the units sample, or that holds a code with no known meaning, is the rasteriser's.
+    stages_ = texture::StageProgram::Read(chip_);
+    return !stages_->twoPasses && !stages_->unknownState;
+  }
 
   void Rasterise() const {
     const Box box = Covered();
@@ -156,9 +204,11 @@ class Rectangle {
     return chip_.Stored(index) >> low & ((1u << count) - 1);
   }
   float Viewport(uint32_t i) const { return std::bit_cast<float>(chip_.Stored(kViewport + i)); }
-  bool UsesViewport() const { return Bits(kSetUp, g1::set_up::kViewport); }
-  bool TestsStencil() const { return Bits(kColourControl, g1::colour_control::kStencil); }
-  bool TestsDepth() const { return Bits(kColourControl, g1::colour_control::kDepth); }
+  bool UsesViewport() const { return Bits(fields_.setUp, g1::set_up::kViewport); }
+  bool TestsStencil() const { return Bits(fields_.colourControl, pixel_regs::colour_control::kStencil); }
+  bool TestsDepth() const { return Bits(fields_.colourControl, pixel_regs::colour_control::kDepth); }
+  uint32_t DepthFormat() const { return Bits(kDepthControl, pixel_regs::depth_control::kFormatLow, 4); }
+  uint32_t StencilDepthPass() const { return Bits(kDepthControl, fields_.stencilDepthPassLow, 3); }
 
   float Coordinate(const DrawVertex& vertex, int axis) const {
     return vertex.position[axis] + (UsesViewport() ? Viewport(2 * axis + 1) : 0);
@@ -187,15 +237,24 @@ class Rectangle {
   bool IsInWindowSpace() const { return !UsesViewport() || (Viewport(0) == 1 && Viewport(2) == 1); }
 
   bool ReplacesPixels() const {
-    namespace enables = g1::enables;
-    constexpr uint32_t kStippleUnitsFogAndAlphaTest = 1u << enables::kPolygonStipple | 1u << (enables::kFirstUnit + 1) |
-                                                      1u << (enables::kFirstUnit + 2) | 1u << enables::kFog |
-                                                      1u << enables::kAlphaTest;
-    constexpr uint32_t kBlendAndLogicOp = 1u << g1::colour_control::kBlend | 1u << g1::colour_control::kLogicOp;
-    return !(chip_.Stored(kEnables) & kStippleUnitsFogAndAlphaTest) &&
-           !(chip_.Stored(kColourControl) & kBlendAndLogicOp) &&
-           (!TestsDepth() || Bits(kDepthControl, 4, 3) == kAlways) &&
-           (!TestsStencil() || Bits(kDepthControl, 12, 3) == kAlways);
+    constexpr uint32_t kFogAndAlphaTest =
+        1u << pixel_regs::pixel_enables::kFog | 1u << pixel_regs::pixel_enables::kAlphaTest;
+    constexpr uint32_t kBlendAndLogicOp =
+        1u << pixel_regs::colour_control::kBlend | 1u << pixel_regs::colour_control::kLogicOp;
+    return !(chip_.Stored(fields_.enables) & (fields_.laterUnits | kFogAndAlphaTest)) &&
+           !Bits(fields_.stippleEnables, pixel_regs::stipple_enables::kPolygonStipple) &&
+           !(chip_.Stored(fields_.colourControl) & kBlendAndLogicOp) &&
+           (!TestsDepth() || Bits(kDepthControl, pixel_regs::depth_control::kFunctionLow, 3) == kAlways) &&
+           KeepsToStencil();
+  }
+
+  // A stencil test that always passes, where the depth test passes too: the rectangle keeps the stencil or replaces it
+  // by the reference, and leaves any other operation to the rasteriser.
+  bool KeepsToStencil() const {
+    if (!TestsStencil()) return true;
+    const uint32_t pass = StencilDepthPass();
+    return Bits(kDepthControl, pixel_regs::depth_control::kStencilFunctionLow, 3) == kAlways &&
+           (pass == kKeep || pass == kReplace);
   }
 
   // The pixels whose centres lie inside, and that neither clip removes.
@@ -209,7 +268,7 @@ class Rectangle {
     const auto at = [this](uint32_t index, int low) { return static_cast<int32_t>(Bits(index, low, 14)); };
 
     Box box = {edges(0).min, edges(1).min, edges(0).max, edges(1).max};
-    if (Bits(kEnables, g1::enables::kScissor)) {
+    if (Bits(fields_.stippleEnables, pixel_regs::stipple_enables::kScissor)) {
       box =
           box.Intersect({at(kScissorStart, 0), at(kScissorStart, 16), at(kScissorEnd, 0) + 1, at(kScissorEnd, 16) + 1});
     }
@@ -231,37 +290,48 @@ class Rectangle {
     return std::lerp(from.texCoord[0][axis], to.texCoord[0][axis], along);
   }
 
+  // The texel as it is, or the flat colour; on the second generation what the stages make of them.
+  Colour Coloured(const Colour& flat, const Colour* texel) const {
+    if (!stages_) return texel ? *texel : flat;
+    texture::StageRegisters registers{};
+    if (texel) registers[0] = *texel;
+    return stages_->Run(flat, draw_.vertices[0].secondaryColour, registers);
+  }
+
   void PaintColour(const Box& box) const {
-    const uint32_t mask = Bits(kColourControl, g1::colour_control::kPlaneMask) ? chip_.Stored(kPlaneMask) : ~0u;
+    const uint32_t mask =
+        Bits(fields_.colourControl, pixel_regs::colour_control::kPlaneMask) ? chip_.Stored(kPlaneMask) : ~0u;
     if (mask == 0) return;
-    const bool textured = Bits(kEnables, g1::enables::kFirstUnit);
-    const PixelLayout* target = TargetLayout(Bits(kColourControl, 10, 4));
+    const bool textured = Bits(fields_.enables, fields_.firstUnit);
+    const PixelLayout* target = TargetLayout(Bits(fields_.colourControl, 10, 4));
     const PixelLayout* source = TextureLayout(Bits(kTextureFormat, 0, 5));
     if (!target || (textured && !source))
       return chip_.Fault("a rectangle has a colour or texture format that it cannot use");
     const Surface surface = SurfaceAt(kColourAddress, kColourPitch, target->bytes);
+    const bool shaded = Bits(fields_.setUp, 8, 2) != 0 && draw_.format & 0xE;
+    const Colour flat = shaded ? draw_.vertices[0].colour : kArgb8888.Unpack(chip_.Stored(kSolidColour));
 
     if (textured) {
       const Texture texture(chip_, *source);
-      return Paint(chip_, surface, box, mask,
-                   [&](int32_t x, int32_t y) { return target->Pack(texture.Sample(TexCoord(x, 0), TexCoord(y, 1))); });
+      return Paint(chip_, surface, box, mask, [&](int32_t x, int32_t y) {
+        const Colour texel = texture.Sample(TexCoord(x, 0), TexCoord(y, 1));
+        return target->Pack(Coloured(flat, &texel));
+      });
     }
-    const bool shaded = Bits(kSetUp, 8, 2) != 0 && draw_.format & 0xE;
-    const uint32_t pixel =
-        target->Pack(shaded ? draw_.vertices[0].colour : kArgb8888.Unpack(chip_.Stored(kSolidColour)));
+    const uint32_t pixel = target->Pack(Coloured(flat, nullptr));
     Paint(chip_, surface, box, mask, [pixel](int32_t, int32_t) { return pixel; });
   }
 
   void PaintDepthAndStencil(Box box) const {
-    const uint32_t format = Bits(kDepthControl, 0, 4);
+    const uint32_t format = DepthFormat();
     const uint32_t depthBits = format == 0 ? 0xFFFF : format == 2 ? 0xFFFFFF : ~0u;
-    uint32_t mask = TestsDepth() && Bits(kDepthControl, g1::depth_control::kWrite) ? depthBits : 0;
-    if (TestsStencil() && format == 2 && Bits(kDepthControl, 20, 3) == kReplace) mask |= Bits(kStencil, 24, 8) << 24;
+    uint32_t mask = TestsDepth() && Bits(kDepthControl, pixel_regs::depth_control::kWrite) ? depthBits : 0;
+    if (TestsStencil() && format == 2 && StencilDepthPass() == kReplace) mask |= Bits(kStencil, 24, 8) << 24;
     if (mask == 0) return;
     if (Bits(kDepthPitch, 16, 2) != 0) return chip_.Fault("the simulated engine draws into linear depth surfaces only");
 
     // A window's own depth surface beside the shared screen starts at the window's corner.
-    if (Bits(kColourControl, g1::colour_control::kPrivateDepth)) {
+    if (Bits(fields_.colourControl, pixel_regs::colour_control::kPrivateDepth)) {
       const auto offset = [this](int low) { return static_cast<int32_t>(Bits(kDepthOffset, low, 12) << 20) >> 20; };
       box = {box.left + offset(0), box.top + offset(16), box.right + offset(0), box.bottom + offset(16)};
     }
@@ -273,12 +343,14 @@ class Rectangle {
 
   Chip& chip_;
   const Draw& draw_;
+  const FieldPlaces& fields_;
+  std::optional<texture::StageProgram> stages_;
 };
 
 }  // namespace
 
 bool RasteriseIfPlainRectangle(Chip& chip, const Draw& draw) {
-  const Rectangle rectangle(chip, draw);
+  Rectangle rectangle(chip, draw);
   if (!rectangle.IsPlain()) return false;
   rectangle.Rasterise();
   return true;

@@ -6,8 +6,9 @@
 
 namespace sim {
 
-// A plain rectangle is given in window coordinates with its sides along the axes, is flat or shows one texture, and
-// replaces what it covers: no blending, fog, stipple, or test that could fail. False for any other draw.
+// A plain rectangle is given in window coordinates with its sides along the axes, is flat or shows one texture (on the
+// second generation as its stages colour it), and replaces what it covers: no blending, fog, stipple, test that could
+// fail, or stencil operation other than keeping the value or replacing it. False for any other draw.
 bool RasteriseIfPlainRectangle(Chip& chip, const Draw& draw);
 
 }  // namespace sim

@@ -129,5 +129,28 @@ TEST_F(Engine, ATexturedRectangleHalvesItsSourceWithABoxFilter) {
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().draws, 0u);
 }
 
+// The stencil's operation where the depth test passes lies in bits 26-24 of the depth control: a flat rectangle keeps
+// the stencil or replaces it by the reference itself, and one that increments it is the rasteriser's. The field of the
+// depth test's failure, which cannot happen here, changes nothing.
+TEST_F(Engine, ARectanglesStencilTakesTheOperationOfAPassingDepthTest) {
+  constexpr uint32_t kDepthOffset = 0x8000, kStencil = 0x07000000, kReference = 5;
+  struct Case {
+    uint32_t depthPass, depthFail, stencil;
+  };
+  for (const Case& c : {Case{0, 2, 7}, Case{2, 0, kReference}, Case{3, 0, 8}}) {
+    SCOPED_TRACE(testing::Message() << "depth pass " << c.depthPass << ", depth fail " << c.depthFail);
+    const Words depth(8, kStencil);
+    chip.WriteMemory(surface + kDepthOffset, depth.data(), 4 * depth.size());
+    Run({0x6070E, 0, 6 << 10 | 1 << 7, surface, 0, 128, 0x180080DE, 0x04010001});
+    Run({0x20707, 0xFF00FF00, 0, surface + kDepthOffset, 0x1070A, 128,
+         2 | 7 << 12 | c.depthFail << 20 | c.depthPass << 24});
+    Run({0x75F, kReference | 0xFF << 16 | 0xFFu << 24});
+    Run({0xC0072500, 0, 0x30138, F(0), F(2), F(0), F(0), F(4), F(0)});
+    EXPECT_THAT(Stored(0, 4), testing::Each(0xFF00FF00));
+    EXPECT_THAT(Stored(kDepthOffset, 4), testing::Each(c.stencil << 24));
+  }
+  EXPECT_THAT(machine.report().Take(), testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace sim

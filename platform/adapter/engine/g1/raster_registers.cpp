@@ -58,7 +58,7 @@ void ReadTargets(const Chip& chip, uint32_t colourControl, RasterState& s, Unkno
 }
 
 void ReadFragmentTests(const Chip& chip, uint32_t pixelEnables, uint32_t colourControl, RasterState& s,
-                       StencilDepthOps order) {
+                       StencilDepthOps places) {
   const uint32_t depthControl = chip.Stored(reg::kDepthControl);
 
   s.colourSum = Flag(pixelEnables, enables::kColourSum);
@@ -79,10 +79,8 @@ void ReadFragmentTests(const Chip& chip, uint32_t pixelEnables, uint32_t colourC
   stencil.enabled = Flag(colourControl, colour_control::kStencil);
   stencil.function = Compare{static_cast<uint8_t>(Field(depthControl, 14, 12))};
   stencil.fail = StencilOp{static_cast<uint8_t>(Field(depthControl, 18, 16))};
-  const StencilOp low{static_cast<uint8_t>(Field(depthControl, 22, 20))};
-  const StencilOp high{static_cast<uint8_t>(Field(depthControl, 26, 24))};
-  stencil.depthFail = order == StencilDepthOps::kFailThenPass ? low : high;
-  stencil.depthPass = order == StencilDepthOps::kFailThenPass ? high : low;
+  stencil.depthFail = StencilOp{static_cast<uint8_t>(Field(depthControl, places.failLow + 2, places.failLow))};
+  stencil.depthPass = StencilOp{static_cast<uint8_t>(Field(depthControl, places.passLow + 2, places.passLow))};
   const uint32_t values = chip.Stored(reg::kStencil);
   stencil.reference = static_cast<uint8_t>(Field(values, 7, 0));
   stencil.valueMask = static_cast<uint8_t>(Field(values, 23, 16));
@@ -160,7 +158,8 @@ RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t,
   const uint32_t unitMode = chip.Stored(reg::kUnitMode);
 
   ReadTargets(chip, colourControl, s, unknown, nullptr);
-  ReadFragmentTests(chip, enablesWord, colourControl, s, StencilDepthOps::kFailThenPass);
+  ReadFragmentTests(chip, enablesWord, colourControl, s,
+                    {depth_control::kStencilDepthFailLow, depth_control::kStencilDepthPassLow});
   unknown.Note(Flag(chip.Stored(reg::kDepthControl), depth_control::kUnknown), "depth control: bit 29");
   ReadBlend(chip, colourControl, s, unknown);
   unknown.Note(std::ranges::none_of(set_up::kResetValues,

@@ -45,10 +45,13 @@ Surface SurfaceOf(const Chip& chip, uint32_t address, uint32_t pitch, uint32_t b
 void ReadTargets(const Chip& chip, uint32_t colourControl, raster::RasterState& s, UnknownField& unknown,
                  const char* unknownFormat);
 // Colour sum, fog, the alpha, depth and stencil tests. The second generation swapped the fields of the stencil's
-// depth-fail and depth-pass operations.
-enum class StencilDepthOps { kFailThenPass, kPassThenFail };
+// depth-fail and depth-pass operations, which each gives by its low bit.
+struct StencilDepthOps {
+  int failLow;
+  int passLow;
+};
 void ReadFragmentTests(const Chip& chip, uint32_t pixelEnables, uint32_t colourControl, raster::RasterState& s,
-                       StencilDepthOps order);
+                       StencilDepthOps places);
 // Shading, faces, polygon offset, the stipples' alignment and enables, and lines.
 void ReadSetUp(const Chip& chip, uint32_t setUp, uint32_t pixelEnables, uint32_t stippleEnables,
                raster::RasterState& s);

@@ -48,6 +48,8 @@ namespace colour_control = pixel_regs::colour_control;
 
 namespace depth_control {
 using namespace pixel_regs::depth_control;
+inline constexpr int kStencilDepthFailLow = 20;
+inline constexpr int kStencilDepthPassLow = 24;
 inline constexpr int kUnknown = 29;
 }  // namespace depth_control
 

@@ -47,7 +47,8 @@ RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t,
   const uint32_t rasterB = chip.Stored(reg::kRasterB);
 
   g1::ReadTargets(chip, renderControl, s, unknown, "render control: colour format");
-  g1::ReadFragmentTests(chip, pixelControl, renderControl, s, g1::StencilDepthOps::kPassThenFail);
+  g1::ReadFragmentTests(chip, pixelControl, renderControl, s,
+                        {depth_control::kStencilDepthFailLow, depth_control::kStencilDepthPassLow});
   ReadBlend(chip, s, unknown);
   s.logicOp = Flag(renderControl, render_control::kLogicOp);
   s.logicOpCode = static_cast<uint8_t>(Field(chip.Stored(reg::kLogicOp), 11, 8));

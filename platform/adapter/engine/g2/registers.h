@@ -49,17 +49,25 @@ inline constexpr uint32_t kFromVertex = 0x8;  // The fog factor that each vertex
 inline constexpr uint32_t kUnwrittenByProgram = 0x2;
 }  // namespace fog_source
 
-namespace pixel_control = pixel_regs::pixel_enables;
+namespace pixel_control {
+using namespace pixel_regs::pixel_enables;
+inline constexpr int kFirstUnit = 4;  // Units 0 to 5.
+inline constexpr int kUnits = 6;
+}  // namespace pixel_control
 
 namespace render_control {
 using namespace pixel_regs::colour_control;
 inline constexpr int kSeparateAlpha = 16;  // The alpha takes the equation and factors of its own register.
 }  // namespace render_control
 
-namespace depth_control = pixel_regs::depth_control;
+namespace depth_control {
+using namespace pixel_regs::depth_control;
+inline constexpr int kStencilDepthPassLow = 20;
+inline constexpr int kStencilDepthFailLow = 24;
+}  // namespace depth_control
 namespace raster_a = pixel_regs::set_up;
 
-namespace raster_b = pixel_regs::stipple_enables;
+namespace raster_b = pixel_regs::stipple_enables;  // The first generation has these in its enable word.
 
 // The vertex engine's control: with bit 0x14 set it runs a program of its own.
 namespace engine_control {

@@ -323,5 +323,48 @@ TEST_F(SecondGeneration, AnImageRectangleIsItsTexelsAtItsDepth) {
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 0u);
 }
 
+// The card paints a fill's window rectangle at once, with the second generation's own fields: the scissor's enable in
+// 0x714, and the colour that the stages make of the solid colour.
+TEST_F(SecondGeneration, APlainRectangleTakesItsScissorFrom0x714AndItsColourFromTheStages) {
+  constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+  constexpr uint32_t kConstantStage[] = {8 << 10, 0x11000, 8 << 10, 0x11000};
+  struct Case {
+    uint32_t rasterB;
+    const uint32_t* stage;
+    uint32_t colour;
+    std::vector<int> drawn;
+  };
+  std::vector<int> whole;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 32; ++x) whole.push_back(100 * y + x);
+  Registers(0x707, {kRed});
+  Registers(0x71A, {kBlue});
+  Registers(0x713, {0x9800001E});  // The solid colour, no viewport.
+  Registers(0x82C, {0x300});
+  Registers(0x9B0, {1});
+  Registers(0x711, {2 | 1 << 16});
+  for (const Case& c : {Case{2, kPassPrimaryStage, kRed, {1, 2, 101, 102}}, Case{0, kConstantStage, kBlue, whole}}) {
+    SCOPED_TRACE(testing::Message() << "0x714 = " << c.rasterB);
+    std::vector<uint32_t> clear(kSide * kSide, 0);
+    chip.WriteMemory(surface, clear.data(), 4 * clear.size());
+    Registers(0x714, {c.rasterB});
+    Registers(0xBC0, {c.stage, c.stage + 4});
+    // Bare corners, as a fill gives them.
+    const Words rectangle{0xC0083500, 0x40076, F(0), F(2), F(32), F(2), F(0), F(0), F(32), F(0)};
+    const uint64_t painted = machine.adapter().drawEngine().GetTotals().rectangles;
+    Run(rectangle);
+    EXPECT_EQ(machine.adapter().drawEngine().GetTotals().rectangles, painted + 1);
+    std::array<uint32_t, 2 * kSide> rows;
+    chip.ReadMemory(surface, rows.data(), 4 * rows.size());
+    std::vector<int> drawn;
+    for (uint32_t i = 0; i < rows.size(); ++i) {
+      if (rows[i] == 0) continue;
+      drawn.push_back(static_cast<int>(i / kSide * 100 + i % kSide));
+      EXPECT_EQ(rows[i], c.colour);
+    }
+    EXPECT_EQ(drawn, c.drawn) << "row * 100 + column of each pixel drawn";
+  }
+}
+
 }  // namespace
 }  // namespace sim
