@@ -31,16 +31,36 @@ enum PacketStatus : int {
   kPacketMissingReply = 6,
 };
 
-inline constexpr uint32_t ZRV_PKT_READ_REGISTERS = 0x400100;
-inline constexpr uint32_t ZRV_PKT_QUERY_ADAPTER_INFO = 0x400103;
-inline constexpr uint32_t ZRV_PKT_QUERY_DEVICE_CONFIG = 0x400104;
-inline constexpr uint32_t ZRV_PKT_QUERY_ADAPTER_PARAMS = 0x400105;
-inline constexpr uint32_t ZRV_PKT_READ_REGISTERS_ALT = 0x400106;
-inline constexpr uint32_t ZRV_PKT_SET_ENGINE_STATE = 0x400111;
-inline constexpr uint32_t ZRV_PKT_CREATE_SHARED_BUFFERS = 0x400500;   // Reply: SharedBuffersReply (qbx_memory.h).
-inline constexpr uint32_t ZRV_PKT_DESTROY_SHARED_BUFFERS = 0x400501;  // No payload, no reply.
-inline constexpr uint32_t ZRV_PKT_UPDATE_SHARED_BUFFERS = 0x400503;   // Payload: WindowPlacementRecord.
-inline constexpr uint32_t ZRV_PKT_QUERY_WORKSTATION_MODE = 0x400600;
+// The packets that zrvdisp answers itself, one row each: the name and code, the display driver's handler, the shortest
+// payload and the shortest reply that the handler may rely on. The codes below and the driver's table are both made
+// from this list, so that no code can lack its handler or its row. The two discovery packets answer for every packet,
+// the QBX ones (qbx.h) included.
+// clang-format off
+#define ZRV_DEVICE_PACKETS(X)                                                                                      \
+  X(ZRV_PKT_READ_REGISTERS, 0x400100, ReadRegister, kPayloadOf<RegisterReadRecord>, kReplyOf<RegisterReadRecord>)  \
+  X(ZRV_PKT_QUERY_ADAPTER_INFO, 0x400103, QueryAdapterInfo, kNoPayload, kReplyOf<AdapterInfoReply>)                \
+  X(ZRV_PKT_QUERY_DEVICE_CONFIG, 0x400104, QueryDeviceConfig, kNoPayload, kReplyOf<DeviceConfigReply>)             \
+  X(ZRV_PKT_QUERY_ADAPTER_PARAMS, 0x400105, QueryAdapterParams, kNoPayload, kReplyOf<AdapterParamsReply>)          \
+  X(ZRV_PKT_READ_REGISTERS_ALT, 0x400106, ReadOtherChipRegister, kPayloadOf<RegisterReadRecord>,                   \
+    kReplyOf<RegisterReadRecord>)                                                                                  \
+  X(ZRV_PKT_SET_ENGINE_STATE, 0x400111, SetEngineState, kPayloadOf<EngineStateRecord>, kNoReply)                   \
+  /* The reply is a SharedBuffersReply (qbx_memory.h). */                                                          \
+  X(ZRV_PKT_CREATE_SHARED_BUFFERS, 0x400500, CreateSharedBuffers, kNoPayload, kReplyOf<SharedBuffersReply>)        \
+  X(ZRV_PKT_DESTROY_SHARED_BUFFERS, 0x400501, DestroySharedBuffers, kNoPayload, kNoReply)                          \
+  X(ZRV_PKT_UPDATE_SHARED_BUFFERS, 0x400503, UpdateSharedBuffers, kPayloadOf<WindowPlacementRecord>, kNoReply)     \
+  X(ZRV_PKT_QUERY_WORKSTATION_MODE, 0x400600, QueryWorkstationMode, kNoPayload, kReplyOf<WorkstationModeReply>)    \
+  /* Discovery. The payload is a packet code. */                                                                   \
+  X(ZRV_PKT_QUERY_FUNCTION_SUPPORT, 0x600001, QueryFunctionSupport, kPayloadOf<uint32_t>, kNoReply)                \
+  /* The reply is the driver's packet version. */                                                                  \
+  X(ZRV_PKT_QUERY_PACKET_VERSION, 0x600002, QueryPacketVersion, kNoPayload, kReplyOf<uint32_t>)
+// clang-format on
+
+#define ZRV_PACKET_CODE(name, code, ...) inline constexpr uint32_t name = code;
+ZRV_DEVICE_PACKETS(ZRV_PACKET_CODE)
+
+// The versions of the packet interface that a client accepts from ZRV_PKT_QUERY_PACKET_VERSION.
+inline constexpr uint32_t kOldestPacketVersion = 0x10000;
+inline constexpr uint32_t kNewestPacketVersion = 0x1FFFF;
 
 // Payload and reply of ZRV_PKT_READ_REGISTERS and ZRV_PKT_READ_REGISTERS_ALT.
 struct RegisterReadRecord {

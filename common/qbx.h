@@ -7,32 +7,42 @@
 #include <cstdint>
 
 #include "common/address32.h"
+#include "common/escape.h"
 
 namespace zrv {
 
 inline constexpr uint32_t KIF_INTERFACE_VERSION = 0x11001;
 
-// The two discovery packets answer a plain PacketStatus.
-inline constexpr uint32_t ZRV_PKT_QUERY_FUNCTION_SUPPORT = 0x600001;  // Payload: a packet code.
-inline constexpr uint32_t ZRV_PKT_QUERY_PACKET_VERSION = 0x600002;    // Reply: a 32-bit version.
-inline constexpr uint32_t kOldestPacketVersion = 0x10000;
-inline constexpr uint32_t kNewestPacketVersion = 0x1FFFF;
+// The client packets, one row each: the name and code, the display driver's handler, the shortest payload and the
+// shortest reply that the handler may rely on. They answer their QbxStatus XOR ZRV_QBX_RESULT_XOR. The codes below and
+// the driver's table are both made from this list; the records of the direct ring are in qbx_ring.h.
+// clang-format off
+#define ZRV_QBX_PACKETS(X)                                                                                                \
+  /* The payload is the client's interface version. */                                                                  \
+  X(ZRV_PKT_QBX_CHECK_VERSION, 0x600300, CheckVersion, kPayloadOf<uint32_t>, kNoReply)                                   \
+  X(ZRV_PKT_QBX_ACQUIRE_BUFFER, 0x600301, AcquireBuffer, kPayloadOf<SubmissionRecord>, kReplyOf<SubmissionRecord>)       \
+  X(ZRV_PKT_QBX_RELEASE_BUFFER, 0x600302, ReleaseBuffer, kPayloadOf<SubmissionRecord>, kReplyOf<SubmissionRecord>)       \
+  X(ZRV_PKT_QBX_SUBMIT_BUFFER, 0x600303, SubmitBuffer, kPayloadOf<SubmissionRecord>, kReplyOf<SubmissionRecord>)         \
+  X(ZRV_PKT_QBX_WAIT_RING0_TIMESTAMP, 0x600304, WaitRing0Timestamp, kPayloadOf<Ring0WaitRecord>, kNoReply)               \
+  /* Either of a ring's two progress timestamps counts, and then only the first. */                                     \
+  X(ZRV_PKT_QBX_WAIT_TIMESTAMP, 0x600305, WaitTimestamp, kPayloadOf<TimestampWaitRecord>, kNoReply)                      \
+  X(ZRV_PKT_QBX_WAIT_TIMESTAMP_ALT, 0x600306, WaitFirstTimestamp, kPayloadOf<TimestampWaitRecord>, kNoReply)             \
+  X(ZRV_PKT_QBX_QUERY_CAPS, 0x600307, QueryCaps, kPayloadOf<QbxCapsRecord>, kReplyOf<QbxCapsRecord>)                     \
+  /* Senders give a zero dword, which is not read. The reply is the new client. */                                      \
+  X(ZRV_PKT_QBX_CREATE_CONTEXT, 0x600308, CreateClient, kNoPayload, kReplyOf<uint32_t>)                                  \
+  /* The payload of the next and of unbinding is the client. */                                                         \
+  X(ZRV_PKT_QBX_DESTROY_CONTEXT, 0x600309, DestroyClient, kPayloadOf<uint32_t>, kNoReply)                                \
+  X(ZRV_PKT_QBX_SYNC_RINGS, 0x60030B, SyncRings, kNoPayload, kNoReply)                                                   \
+  X(ZRV_PKT_QBX_BIND_WINDOW, 0x60030C, BindWindow, kPayloadOf<WindowBindRecord>, kReplyOf<WindowBindRecord>)             \
+  X(ZRV_PKT_QBX_UNBIND_WINDOW, 0x60030D, UnbindWindow, kPayloadOf<uint32_t>, kNoReply)                                   \
+  X(ZRV_PKT_QBX_QUERY_TIMESTAMPS, 0x60030E, QueryTimestamps, kPayloadOf<TimestampQueryRecord>,                           \
+    kReplyOf<TimestampQueryRecord>)                                                                                      \
+  /* The direct ring (qbx_ring.h). The reply of a context update is its record and then the window's clip list. */     \
+  X(ZRV_PKT_QBX_REGISTER_LOCK_EVENT, 0x6003F0, RegisterLockEvent, kPayloadOf<RingLockRecord>, kReplyOf<RingLockRecord>)  \
+  X(ZRV_PKT_QBX_UPDATE_CONTEXT, 0x6003F2, UpdateContext, kPayloadOf<ContextUpdateRecord>, kContextUpdateClipOffset)
+// clang-format on
 
-// These answer their QbxStatus XOR ZRV_QBX_RESULT_XOR.
-inline constexpr uint32_t ZRV_PKT_QBX_CHECK_VERSION = 0x600300;         // Payload: the client's interface version.
-inline constexpr uint32_t ZRV_PKT_QBX_ACQUIRE_BUFFER = 0x600301;        // SubmissionRecord in and out.
-inline constexpr uint32_t ZRV_PKT_QBX_RELEASE_BUFFER = 0x600302;        // SubmissionRecord in and out.
-inline constexpr uint32_t ZRV_PKT_QBX_SUBMIT_BUFFER = 0x600303;         // SubmissionRecord in and out.
-inline constexpr uint32_t ZRV_PKT_QBX_WAIT_RING0_TIMESTAMP = 0x600304;  // Payload: Ring0WaitRecord.
-inline constexpr uint32_t ZRV_PKT_QBX_WAIT_TIMESTAMP = 0x600305;        // TimestampWaitRecord; either progress counts.
-inline constexpr uint32_t ZRV_PKT_QBX_WAIT_TIMESTAMP_ALT = 0x600306;    // TimestampWaitRecord; only the first counts.
-inline constexpr uint32_t ZRV_PKT_QBX_QUERY_CAPS = 0x600307;            // QbxCapsRecord in and out.
-inline constexpr uint32_t ZRV_PKT_QBX_CREATE_CONTEXT = 0x600308;        // Payload: a zero dword. Reply: the client.
-inline constexpr uint32_t ZRV_PKT_QBX_DESTROY_CONTEXT = 0x600309;       // Payload: the client.
-inline constexpr uint32_t ZRV_PKT_QBX_SYNC_RINGS = 0x60030B;            // No payload.
-inline constexpr uint32_t ZRV_PKT_QBX_BIND_WINDOW = 0x60030C;           // WindowBindRecord in and out.
-inline constexpr uint32_t ZRV_PKT_QBX_UNBIND_WINDOW = 0x60030D;         // Payload: the client.
-inline constexpr uint32_t ZRV_PKT_QBX_QUERY_TIMESTAMPS = 0x60030E;      // TimestampQueryRecord in and out.
+ZRV_QBX_PACKETS(ZRV_PACKET_CODE)
 
 // A packet's group is all but its low byte: QBX's client packets above, and its memory services (qbx_memory.h).
 inline constexpr uint32_t kQbxClientGroup = 0x6003;

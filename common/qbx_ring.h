@@ -10,9 +10,6 @@
 
 namespace zrv {
 
-inline constexpr uint32_t ZRV_PKT_QBX_REGISTER_LOCK_EVENT = 0x6003F0;  // RingLockRecord in and out.
-inline constexpr uint32_t ZRV_PKT_QBX_UPDATE_CONTEXT = 0x6003F2;       // ContextUpdateRecord in, and a reply.
-
 inline constexpr uint32_t kMaxRingRegions = 64;
 
 // Every word of the next three records is written by both sides, or by the engine: access them atomically.

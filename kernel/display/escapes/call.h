@@ -48,6 +48,25 @@ struct Function {
   Result (*serve)(const Call&);
 };
 
+// The sizes of a row: what the handler reads from the payload, and the least that the reply must have room for.
+inline constexpr uint32_t kNoPayload = 0;
+inline constexpr uint32_t kNoReply = 0;
+template <typename Record>
+inline constexpr uint32_t kPayloadOf = sizeof(Record);
+template <typename Record>
+inline constexpr uint32_t kReplyOf = sizeof(Record);
+
+// A second row for a code would never be found.
+template <typename Row, size_t Count>
+constexpr bool HasDistinctCodes(const Row (&table)[Count]) {
+  for (size_t row = 0; row < Count; ++row) {
+    for (size_t other = 0; other < row; ++other) {
+      if (table[other].code == table[row].code) return false;
+    }
+  }
+  return true;
+}
+
 template <typename Row, size_t Count>
 const Row* FindFunction(const Row (&table)[Count], uint32_t code) {
   const Row* row = std::ranges::find(table, code, &Row::code);

@@ -7,6 +7,10 @@
 namespace zrv::disp {
 namespace {
 
+#define ZRV_DEVICE_PACKET_HANDLER(name, code, serve, ...) PacketStatus serve(const Call& call);
+ZRV_DEVICE_PACKETS(ZRV_DEVICE_PACKET_HANDLER)
+#undef ZRV_DEVICE_PACKET_HANDLER
+
 PacketStatus ReadRegisterOf(RegisterAperture registers, const Call& call) {
   auto record = call.Request<RegisterReadRecord>();
   if (record.index >= kRegisterCount) return kPacketFailed;
@@ -109,22 +113,11 @@ PacketStatus QueryPacketVersion(const Call& call) {
   return kPacketOk;
 }
 
-PacketStatus QueryFunctionSupport(const Call& call);
+#define ZRV_DEVICE_PACKET_ROW(name, code, serve, payload, reply) {name, payload, reply, serve},
+constexpr Function<PacketStatus> kFunctions[] = {ZRV_DEVICE_PACKETS(ZRV_DEVICE_PACKET_ROW)};
+#undef ZRV_DEVICE_PACKET_ROW
 
-constexpr Function<PacketStatus> kFunctions[] = {
-    {ZRV_PKT_READ_REGISTERS, sizeof(RegisterReadRecord), sizeof(RegisterReadRecord), ReadRegister},
-    {ZRV_PKT_READ_REGISTERS_ALT, sizeof(RegisterReadRecord), sizeof(RegisterReadRecord), ReadOtherChipRegister},
-    {ZRV_PKT_QUERY_ADAPTER_INFO, 0, sizeof(AdapterInfoReply), QueryAdapterInfo},
-    {ZRV_PKT_QUERY_DEVICE_CONFIG, 0, sizeof(DeviceConfigReply), QueryDeviceConfig},
-    {ZRV_PKT_QUERY_ADAPTER_PARAMS, 0, sizeof(AdapterParamsReply), QueryAdapterParams},
-    {ZRV_PKT_SET_ENGINE_STATE, sizeof(EngineStateRecord), 0, SetEngineState},
-    {ZRV_PKT_CREATE_SHARED_BUFFERS, 0, sizeof(SharedBuffersReply), CreateSharedBuffers},
-    {ZRV_PKT_DESTROY_SHARED_BUFFERS, 0, 0, DestroySharedBuffers},
-    {ZRV_PKT_UPDATE_SHARED_BUFFERS, sizeof(WindowPlacementRecord), 0, UpdateSharedBuffers},
-    {ZRV_PKT_QUERY_WORKSTATION_MODE, 0, sizeof(WorkstationModeReply), QueryWorkstationMode},
-    {ZRV_PKT_QUERY_FUNCTION_SUPPORT, sizeof(uint32_t), 0, QueryFunctionSupport},
-    {ZRV_PKT_QUERY_PACKET_VERSION, 0, sizeof(uint32_t), QueryPacketVersion},
-};
+static_assert(HasDistinctCodes(kFunctions));
 
 PacketStatus QueryFunctionSupport(const Call& call) {
   const auto function = call.Request<uint32_t>();

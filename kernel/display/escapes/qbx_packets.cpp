@@ -1,5 +1,7 @@
 #include "kernel/display/escapes/qbx_packets.h"
 
+#include <algorithm>
+
 #include "common/qbx_ring.h"
 #include "kernel/display/escapes/memory_packets.h"
 #include "kernel/display/qbx/direct_ring.h"
@@ -8,26 +10,32 @@
 namespace zrv::disp {
 namespace {
 
+#define ZRV_QBX_PACKET_HANDLER(name, code, serve, ...) QbxStatus serve(const Call& call);
+ZRV_QBX_PACKETS(ZRV_QBX_PACKET_HANDLER)
+#undef ZRV_QBX_PACKET_HANDLER
+
 // Runs a service on the client that its record names, and returns the record if the sender has room for it.
-template <typename Record, QbxStatus (*Service)(ClientProcess&, Client&, Record&)>
-QbxStatus ServeClient(const Call& call) {
+template <typename Record>
+QbxStatus ServeClient(const Call& call, QbxStatus (*service)(ClientProcess&, Client&, Record&)) {
   auto record = call.Request<Record>();
   Client* client = call.process.clients.Find(&Client::handle, record.client);
   if (client == nullptr) return KIF_STATUS_BAD_ARGUMENT;
-  const QbxStatus status = Service(call.process, *client, record);
+  const QbxStatus status = service(call.process, *client, record);
   if (call.output.size() >= sizeof record) call.Reply(record);
   return status;
 }
 
-template <typename Record, QbxStatus (*Service)(ClientProcess&, Client&, Record&)>
-constexpr Function<QbxStatus> InAndOut(uint32_t code) {
-  return {code, sizeof(Record), sizeof(Record), ServeClient<Record, Service>};
-}
-
-template <typename Record, QbxStatus (*Service)(ClientProcess&, Client&, Record&)>
-constexpr Function<QbxStatus> In(uint32_t code) {
-  return {code, sizeof(Record), 0, ServeClient<Record, Service>};
-}
+QbxStatus AcquireBuffer(const Call& call) { return ServeClient(call, QbxAcquireBuffer); }
+QbxStatus ReleaseBuffer(const Call& call) { return ServeClient(call, QbxReleaseBuffer); }
+QbxStatus SubmitBuffer(const Call& call) { return ServeClient(call, QbxSubmitBuffer); }
+QbxStatus WaitRing0Timestamp(const Call& call) { return ServeClient(call, QbxCheckTimestamp); }
+QbxStatus WaitTimestamp(const Call& call) { return ServeClient(call, QbxWaitForEitherProgress); }
+QbxStatus WaitFirstTimestamp(const Call& call) { return ServeClient(call, QbxWaitForFirstProgress); }
+QbxStatus QueryTimestamps(const Call& call) { return ServeClient(call, QbxQueryTimestamps); }
+QbxStatus BindWindow(const Call& call) { return ServeClient(call, QbxBindWindow); }
+QbxStatus UnbindWindow(const Call& call) { return ServeClient(call, QbxUnbindWindow); }
+QbxStatus DestroyClient(const Call& call) { return ServeClient(call, QbxDestroyClient); }
+QbxStatus RegisterLockEvent(const Call& call) { return ServeClient(call, QbxRegisterRingLock); }
 
 QbxStatus CheckVersion(const Call& call) {
   const auto version = call.Request<uint32_t>();
@@ -72,24 +80,12 @@ QbxStatus UpdateContext(const Call& call) {
   return status;
 }
 
-constexpr Function<QbxStatus> kFunctions[] = {
-    InAndOut<SubmissionRecord, QbxSubmitBuffer>(ZRV_PKT_QBX_SUBMIT_BUFFER),
-    InAndOut<SubmissionRecord, QbxAcquireBuffer>(ZRV_PKT_QBX_ACQUIRE_BUFFER),
-    InAndOut<SubmissionRecord, QbxReleaseBuffer>(ZRV_PKT_QBX_RELEASE_BUFFER),
-    In<Ring0WaitRecord, QbxCheckTimestamp>(ZRV_PKT_QBX_WAIT_RING0_TIMESTAMP),
-    In<TimestampWaitRecord, QbxWaitForEitherProgress>(ZRV_PKT_QBX_WAIT_TIMESTAMP),
-    In<TimestampWaitRecord, QbxWaitForFirstProgress>(ZRV_PKT_QBX_WAIT_TIMESTAMP_ALT),
-    InAndOut<TimestampQueryRecord, QbxQueryTimestamps>(ZRV_PKT_QBX_QUERY_TIMESTAMPS),
-    InAndOut<WindowBindRecord, QbxBindWindow>(ZRV_PKT_QBX_BIND_WINDOW),
-    In<ClientRecord, QbxUnbindWindow>(ZRV_PKT_QBX_UNBIND_WINDOW),
-    In<ClientRecord, QbxDestroyClient>(ZRV_PKT_QBX_DESTROY_CONTEXT),
-    InAndOut<RingLockRecord, QbxRegisterRingLock>(ZRV_PKT_QBX_REGISTER_LOCK_EVENT),
-    {ZRV_PKT_QBX_UPDATE_CONTEXT, sizeof(ContextUpdateRecord), kContextUpdateClipOffset, UpdateContext},
-    {ZRV_PKT_QBX_CHECK_VERSION, sizeof(uint32_t), 0, CheckVersion},
-    {ZRV_PKT_QBX_QUERY_CAPS, sizeof(QbxCapsRecord), sizeof(QbxCapsRecord), QueryCaps},
-    {ZRV_PKT_QBX_CREATE_CONTEXT, 0, sizeof(uint32_t), CreateClient},
-    {ZRV_PKT_QBX_SYNC_RINGS, 0, 0, SyncRings},
-};
+#define ZRV_QBX_PACKET_ROW(name, code, serve, payload, reply) {name, payload, reply, serve},
+constexpr Function<QbxStatus> kFunctions[] = {ZRV_QBX_PACKETS(ZRV_QBX_PACKET_ROW)};
+#undef ZRV_QBX_PACKET_ROW
+
+static_assert(HasDistinctCodes(kFunctions));
+static_assert(std::ranges::all_of(kFunctions, [](const auto& row) { return QbxGroupOf(row.code) == kQbxClientGroup; }));
 
 const Function<QbxStatus>* FindQbxFunction(uint32_t function) {
   const auto* row = FindFunction(kFunctions, function);

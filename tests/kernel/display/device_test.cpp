@@ -61,6 +61,76 @@ TEST_F(Device, PacketsSayWhatIsWrongWithTheirBuffers) {
   EXPECT_LT(Escape(ZRV_ESCAPE_PACKET, Bytes(15)), 0);
 }
 
+// Every packet that user mode sends is served, and refused a payload or a reply a byte shorter than its record.
+TEST_F(Device, PacketsAreServedAtTheSizesOfTheirRecords) {
+  Start();
+  struct Case {
+    uint32_t function;
+    size_t payload;
+    size_t reply;
+  };
+  constexpr Case kDevicePackets[] = {
+      {ZRV_PKT_READ_REGISTERS, 12, 12},        {ZRV_PKT_READ_REGISTERS_ALT, 12, 12},
+      {ZRV_PKT_QUERY_ADAPTER_INFO, 0, 64},     {ZRV_PKT_QUERY_DEVICE_CONFIG, 0, 96},
+      {ZRV_PKT_QUERY_ADAPTER_PARAMS, 0, 88},   {ZRV_PKT_SET_ENGINE_STATE, 8, 0},
+      {ZRV_PKT_CREATE_SHARED_BUFFERS, 0, 432}, {ZRV_PKT_DESTROY_SHARED_BUFFERS, 0, 0},
+      {ZRV_PKT_UPDATE_SHARED_BUFFERS, 32, 0},  {ZRV_PKT_QUERY_WORKSTATION_MODE, 0, 96},
+      {ZRV_PKT_QUERY_FUNCTION_SUPPORT, 4, 0},  {ZRV_PKT_QUERY_PACKET_VERSION, 0, 4},
+  };
+  constexpr Case kQbxPackets[] = {
+      {ZRV_PKT_QBX_CHECK_VERSION, 4, 0},
+      {ZRV_PKT_QBX_ACQUIRE_BUFFER, 64, 64},
+      {ZRV_PKT_QBX_RELEASE_BUFFER, 64, 64},
+      {ZRV_PKT_QBX_SUBMIT_BUFFER, 64, 64},
+      {ZRV_PKT_QBX_WAIT_RING0_TIMESTAMP, 12, 0},
+      {ZRV_PKT_QBX_WAIT_TIMESTAMP, 16, 0},
+      {ZRV_PKT_QBX_WAIT_TIMESTAMP_ALT, 16, 0},
+      {ZRV_PKT_QBX_QUERY_CAPS, 48, 48},
+      {ZRV_PKT_QBX_CREATE_CONTEXT, 0, 4},
+      {ZRV_PKT_QBX_DESTROY_CONTEXT, 4, 0},
+      {ZRV_PKT_QBX_SYNC_RINGS, 0, 0},
+      {ZRV_PKT_QBX_BIND_WINDOW, 32, 32},
+      {ZRV_PKT_QBX_UNBIND_WINDOW, 4, 0},
+      {ZRV_PKT_QBX_QUERY_TIMESTAMPS, 32, 32},
+      {ZRV_PKT_QBX_REGISTER_LOCK_EVENT, 2096, 2096},
+      {ZRV_PKT_QBX_UPDATE_CONTEXT, 32, 36},
+  };
+  const auto supported = [&](uint32_t function) { return Packet(ZRV_PKT_QUERY_FUNCTION_SUPPORT, Pack(function)); };
+  const auto send = [&](uint32_t function, size_t payload, size_t reply) {
+    Bytes buffer(reply);
+    return Packet(function, Bytes(payload), buffer.data(), buffer.size());
+  };
+
+  for (const Case& each : kDevicePackets) {
+    EXPECT_EQ(supported(each.function), kPacketOk) << sim::Hex(each.function);
+    EXPECT_THAT(send(each.function, each.payload, each.reply),
+                ::testing::Not(::testing::AnyOf(kPacketBadInputSize, kPacketBadReplySize, kPacketMissingInput,
+                                                kPacketMissingReply)))
+        << sim::Hex(each.function);
+    if (each.payload != 0) {
+      EXPECT_EQ(send(each.function, each.payload - 1, each.reply), kPacketBadInputSize) << sim::Hex(each.function);
+    }
+    if (each.reply != 0) {
+      EXPECT_EQ(send(each.function, each.payload, each.reply - 1), kPacketBadReplySize) << sim::Hex(each.function);
+    }
+  }
+  // A payload is checked before the reply, so a row that asked too little of it would answer that the reply is short.
+  for (const Case& each : kQbxPackets) {
+    EXPECT_EQ(supported(each.function), kPacketOk) << sim::Hex(each.function);
+    if (each.payload != 0) {
+      EXPECT_EQ(DecodeQbxResult(send(each.function, each.payload - 1, each.reply / 2)), KIF_STATUS_BAD_ARGUMENT)
+          << sim::Hex(each.function);
+    }
+    if (each.reply != 0) {
+      EXPECT_EQ(DecodeQbxResult(send(each.function, each.payload, each.reply - 1)), KIF_STATUS_REPLY_TOO_SMALL)
+          << sim::Hex(each.function);
+    }
+  }
+  EXPECT_EQ(supported(FindMemoryService(MemoryService::kFreeMemory)->packet), kPacketOk);
+  EXPECT_EQ(supported(0x400999), kPacketUnsupported);
+  EXPECT_EQ(supported(0x6003FF), kPacketUnsupported);
+}
+
 // Each reply is as long as user mode expects it to be, says so in its first word, and is refused a byte shorter.
 TEST_F(Device, VoxRepliesReachUserModeAtTheirOwnLength) {
   Start();
