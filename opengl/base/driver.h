@@ -44,8 +44,4 @@ inline DeviceProcRecord& Driver() {
 
 inline bool HasCapability(uint32_t bit) { return (Driver().Capabilities & bit) != 0; }
 
-// Whether the adapter, or the calling thread's active window, is one of those that get special treatment.
-bool IcdIsListedBoard();
-bool IcdIsListedApplication();
-
 }  // namespace zrv::gl

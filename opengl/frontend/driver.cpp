@@ -7,6 +7,7 @@
 #include "common/registry_key.h"
 #include "opengl/frontend/services/contexts.h"
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/frontend/services/listed_targets.h"
 #include "opengl/frontend/services/settings.h"
 #include "opengl/frontend/window_hook.h"
 #include "opengl/kernel/device/adapter.h"

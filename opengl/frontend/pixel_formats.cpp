@@ -254,6 +254,13 @@ std::optional<DrawableFormat> IcdGetDrawableFormat(HDC dc, int number) {
   return format ? std::optional(ToDrawableFormat(*format)) : std::nullopt;
 }
 
+std::optional<LAYERPLANEDESCRIPTOR> IcdDescribeLayerPlane(HDC dc, int number, int plane) {
+  const HardwareLock lock;
+  const PixelFormat* format = lock ? FormatsOf(dc).Find(number) : nullptr;
+  if (!format || !format->overlay || plane != kOverlayPlane) return std::nullopt;
+  return DescribeOverlay();
+}
+
 DrawableFormat IcdFormatOfPlane(const DrawableFormat& format, int plane) {
   if (plane == 0) return format;
   return {
@@ -289,11 +296,10 @@ DLLEXPORT LONG DrvDescribePixelFormat(HDC dc, INT number, ULONG size, PIXELFORMA
 }
 
 DLLEXPORT BOOL DrvDescribeLayerPlane(HDC dc, INT number, INT plane, UINT size, LPLAYERPLANEDESCRIPTOR descriptor) {
-  const HardwareLock lock;
-  const PixelFormat* format = lock ? FormatsOf(dc).Find(number) : nullptr;
-  if (!format || !format->overlay || plane != kOverlayPlane || !descriptor) return FALSE;
-  const LAYERPLANEDESCRIPTOR description = DescribeOverlay();
-  std::memcpy(descriptor, &description, std::min<size_t>(size, sizeof description));
+  const std::optional<LAYERPLANEDESCRIPTOR> description =
+      descriptor ? IcdDescribeLayerPlane(dc, number, plane) : std::nullopt;
+  if (!description) return FALSE;
+  std::memcpy(descriptor, &*description, std::min<size_t>(size, sizeof *description));
   return TRUE;
 }
 

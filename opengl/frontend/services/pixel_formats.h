@@ -24,6 +24,9 @@ PixelFormatExtras IcdGetPixelFormatExtras(int format);
 
 std::optional<DrawableFormat> IcdGetDrawableFormat(HDC dc, int format);
 
+// Of a plane that the format has. Nothing for the main plane, whose descriptor is the format's own.
+std::optional<LAYERPLANEDESCRIPTOR> IcdDescribeLayerPlane(HDC dc, int format, int plane);
+
 // The format as a context of that plane sees it.
 DrawableFormat IcdFormatOfPlane(const DrawableFormat& format, int plane);
 

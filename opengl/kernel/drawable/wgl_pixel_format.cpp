@@ -1,7 +1,5 @@
 #include "opengl/kernel/drawable/wgl_pixel_format.h"
 
-#include <gldrv.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -25,12 +23,6 @@ std::optional<Format> DescribeFormat(HDC dc, int number) {
   PIXELFORMATDESCRIPTOR descriptor{};
   if (DescribePixelFormat(dc, number, sizeof descriptor, &descriptor) == 0) return std::nullopt;
   return Format{descriptor, IcdGetPixelFormatExtras(number)};
-}
-
-std::optional<LAYERPLANEDESCRIPTOR> DescribePlane(HDC dc, int number, int plane) {
-  LAYERPLANEDESCRIPTOR descriptor{};
-  if (!DrvDescribeLayerPlane(dc, number, plane, sizeof descriptor, &descriptor)) return std::nullopt;
-  return descriptor;
 }
 
 int CountFormats(HDC dc) { return DescribePixelFormat(dc, 1, 0, nullptr); }
@@ -170,7 +162,7 @@ template <typename Value>
 BOOL KifGetPixelFormatAttribs(HDC dc, int number, int planeNumber, UINT count, const int* names, Value* values) {
   if (count != 0 && (!names || !values)) return FALSE;
   const std::optional<Format> format = DescribeFormat(dc, number);
-  const std::optional<LAYERPLANEDESCRIPTOR> plane = DescribePlane(dc, number, planeNumber);
+  const std::optional<LAYERPLANEDESCRIPTOR> plane = IcdDescribeLayerPlane(dc, number, planeNumber);
 
   for (UINT i = 0; i < count; ++i) {
     if (const FormatAttribute* ofFormat = FindAttribute(kFormatAttributes, names[i])) {
@@ -219,7 +211,7 @@ std::optional<int> MatchPlanes(HDC dc, int number, const Format& format, const P
   if (format.bReserved == 0) return 1;
   for (int planeNumber = -format.Underlays(); planeNumber <= format.Overlays(); ++planeNumber) {
     if (planeNumber == 0) continue;
-    const std::optional<LAYERPLANEDESCRIPTOR> plane = DescribePlane(dc, number, planeNumber);
+    const std::optional<LAYERPLANEDESCRIPTOR> plane = IcdDescribeLayerPlane(dc, number, planeNumber);
     if (!plane || attribute.value(*plane) != wanted) return std::nullopt;
   }
   return 0;
