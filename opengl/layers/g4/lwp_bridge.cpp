@@ -23,6 +23,9 @@ namespace {
 constexpr Family kLwpFamily = Family::k50;
 constexpr uint32_t kReservedSlotValue = 6;  // What the library carries, unread, in its Reserved3 slot.
 constexpr size_t kLongestLogText = 128;
+// What the library hears when a block of video memory could not be given back. It shares its number with the
+// library's own null-context answer, and the library only notes it.
+constexpr LwpStatus kVideoMemoryNotFreed = LWP_ERROR_NULL_CONTEXT;
 
 // Collects the text for one file at a time.
 class BufferedLog {
@@ -92,8 +95,7 @@ LwpStatus AllocateVideoMemory(void* client, uint32_t bytes, uint32_t kind, LwpVi
 }
 
 LwpStatus FreeVideoMemory(void* client, const LwpVideoMemoryRecord& block) {
-  return KifFreeSurfaceMemory(*ContextOf(client).device, block.handle) == KIF_STATUS_OK ? LWP_OK
-                                                                                        : LWP_ERROR_UNKNOWN_OBJECT;
+  return KifFreeSurfaceMemory(*ContextOf(client).device, block.handle) == KIF_STATUS_OK ? LWP_OK : kVideoMemoryNotFreed;
 }
 
 uint32_t* ReserveCommandSpace(void* client, uint32_t dwords) {

@@ -17,6 +17,8 @@ struct LwpClient {
 
 // False also for a board of a family that the library does not serve.
 [[nodiscard]] bool KifCreateLwpClient(GlContext& ctx, const LwpLibrary& library, LwpClient& client);
+// True when the library has destroyed its context, false when it refused or there was none; the client is cleared
+// either way.
 bool KifDestroyLwpClient(LwpClient& client);
 
 // The library tells programs apart by their content alone, so a block needs no more than its words.

@@ -63,7 +63,21 @@ TEST_F(LwpBridge, VideoMemoryComesFromTheContextsHeap) {
   EXPECT_EQ(callbacks.AllocateVideoMemory(ctx, 100, 1, block), LWP_ERROR_OUT_OF_MEMORY);
   ASSERT_EQ(callbacks.AllocateVideoMemory(ctx, 100, 2, block), LWP_OK);
   EXPECT_EQ(callbacks.FreeVideoMemory(ctx, block), LWP_OK);
-  EXPECT_EQ(callbacks.FreeVideoMemory(ctx, block), LWP_ERROR_UNKNOWN_OBJECT);
+  EXPECT_EQ(callbacks.FreeVideoMemory(ctx, block), 17u) << "a block that is already free";
+}
+
+TEST_F(LwpBridge, DestroyingAClientSaysWhetherTheLibraryDestroyedItsContext) {
+  EXPECT_TRUE(KifDestroyLwpClient(client));
+  EXPECT_EQ(client.handle, nullptr);
+  EXPECT_FALSE(KifDestroyLwpClient(client)) << "there is no context left";
+
+  constexpr LwpLibrary kRefusing{
+      .LwpCreateContext = kLibrary.LwpCreateContext,
+      .LwpDestroyContext = [](LwpContext*) { return LWP_ERROR_NULL_CONTEXT; },
+  };
+  ASSERT_TRUE(KifCreateLwpClient(*ctx, kRefusing, client));
+  EXPECT_FALSE(KifDestroyLwpClient(client));
+  EXPECT_EQ(client.handle, nullptr);
 }
 
 TEST_F(LwpBridge, TheLogLosesNoTextBetweenFilesAndBoundsTextsAndNames) {
