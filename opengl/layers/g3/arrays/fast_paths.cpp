@@ -1,5 +1,6 @@
 #include "opengl/layers/g3/arrays/fast_paths.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -28,14 +29,43 @@ constexpr uint32_t kPrimitiveFramingWords = 4;  // The type packet and the end p
 constexpr uint32_t kTypeHeader = RegistersHeader(vertex_input::kPrimitiveType, 1);
 constexpr uint32_t kEndHeader = RegistersHeader(vertex_input::kPrimitiveEnd, 1);
 
-// The command buffer: each packet copied bit for bit behind its header.
+// The packets below are put together in registers, a word's lanes and halves in the order in which they lie in memory.
+static_assert(std::endian::native == std::endian::little);
+
+using Words4 = uint32_t __attribute__((vector_size(16)));
+using Halves = uint64_t __attribute__((vector_size(16)));
+
+// A packet of three words and its header as one store: the words are loaded as eight bytes and four, never past the
+// element's end, and moved up one lane behind the header.
+template <uint32_t kHeader>
+[[gnu::always_inline]] inline void PutThreeWordPacket(uint32_t* at, const std::byte* data) {
+  uint64_t xy;
+  uint32_t z;
+  std::memcpy(&xy, data, sizeof xy);
+  std::memcpy(&z, data + sizeof xy, sizeof z);
+  const Words4 words = __builtin_shufflevector(reinterpret_cast<Words4>(Halves{xy, 0}), Words4{z, 0, 0, 0}, 0, 1, 4, 5);
+  const Words4 packet = __builtin_shufflevector(words, Words4{}, 4, 0, 1, 2) | Words4{kHeader, 0, 0, 0};
+  std::memcpy(at, &packet, sizeof packet);
+}
+
+// The command buffer: each packet copied bit for bit behind its header. A packet of one word or three goes with its
+// header as one store, which halves the stores of a vertex.
 struct BufferSink {
   uint32_t* at;
 
   template <FastAttribute, uint32_t kHeader, uint32_t kWords>
   [[gnu::always_inline]] void Packet(const std::byte* data) {
-    *at = kHeader;
-    std::memcpy(at + 1, data, kWords * kWordBytes);
+    if constexpr (kWords == 3) {
+      PutThreeWordPacket<kHeader>(at, data);
+    } else if constexpr (kWords == 1) {
+      uint32_t word;
+      std::memcpy(&word, data, sizeof word);
+      const uint64_t packet = uint64_t{word} << 32 | kHeader;
+      std::memcpy(at, &packet, sizeof packet);
+    } else {
+      *at = kHeader;
+      std::memcpy(at + 1, data, kWords * kWordBytes);
+    }
     at += 1 + kWords;
   }
   void Open(GLenum mode) {
@@ -82,9 +112,7 @@ struct DrawArraysSink : BufferSink {
       if (!kFirstVertex && xy == lastNormalXY && z == lastNormalZ) return;
       lastNormalXY = xy;
       lastNormalZ = z;
-      at[0] = kHeader;
-      std::memcpy(at + 1, &xy, sizeof xy);
-      at[3] = z;
+      PutThreeWordPacket<kHeader>(at, data);
       at += 1 + kWords;
     } else {
       BufferSink::Packet<kAttribute, kHeader, kWords>(data);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "opengl/kernel/device/flush.h"
@@ -543,6 +544,77 @@ TEST_F(LayoutFastPaths, AnIndexListAtTheEndOfReadableMemoryIsReadToItsLastIndex)
   G3DrawElementsFastPathTable[2](ctx(), GL_LINES, 2, GL_UNSIGNED_SHORT, shortsAtEnd);
   EXPECT_THAT(Take(), ElementsAreArray(Primitive(2, {11, 12})));
   munmap(pages, 2 * page);
+}
+
+// Copies of arrays, each placed so that its last byte is the last readable one before a page that cannot be read.
+class ArraysAtEndOfReadableMemory {
+ public:
+  ArraysAtEndOfReadableMemory() = default;
+  ArraysAtEndOfReadableMemory(const ArraysAtEndOfReadableMemory&) = delete;
+  ArraysAtEndOfReadableMemory& operator=(const ArraysAtEndOfReadableMemory&) = delete;
+  ~ArraysAtEndOfReadableMemory() {
+    for (const auto& [start, bytes] : mappings_) munmap(start, bytes);
+  }
+
+  template <typename T>
+  const T* Place(const std::vector<T>& values) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t bytes = values.size() * sizeof(T);
+    const size_t readable = (bytes + page - 1) / page * page;
+    void* start = mmap(nullptr, readable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) return nullptr;
+    mappings_.emplace_back(start, readable + page);
+    auto* end = static_cast<std::byte*>(start) + readable;
+    if (mprotect(end, page, PROT_NONE) != 0) return nullptr;
+    std::memcpy(end - bytes, values.data(), bytes);
+    return reinterpret_cast<const T*>(end - bytes);
+  }
+
+ private:
+  std::vector<std::pair<void*, size_t>> mappings_;
+};
+
+// The packets of a vertex are put together from wider loads than its words: none of them may reach past the element,
+// so the last element of arrays that end at the end of readable memory is drawn by every family, in every layout.
+TEST_F(LayoutFastPaths, ArraysThatEndAtTheEndOfReadableMemoryAreReadToTheirLastElement) {
+  ArraysAtEndOfReadableMemory placed;
+  const float* floatsAtEnd = placed.Place(floats);
+  const double* doublesAtEnd = placed.Place(doubles);
+  const float* normalsAtEnd = placed.Place(normals);
+  const float* colors3AtEnd = placed.Place(colors3);
+  const float* colors4AtEnd = placed.Place(colors4);
+  const GLubyte* bytesAtEnd = placed.Place(bytes);
+  const float* coordsAtEnd = placed.Place(coords);
+  for (const void* array : std::initializer_list<const void*>{floatsAtEnd, doublesAtEnd, normalsAtEnd, colors3AtEnd,
+                                                              colors4AtEnd, bytesAtEnd, coordsAtEnd}) {
+    ASSERT_NE(array, nullptr);
+  }
+  constexpr size_t kLast = kElements - 1;
+  for (const LayoutRow& row : kLayoutTable) {
+    SCOPED_TRACE(LayoutName(row.layout));
+    UseLayout(row);
+    if (row.layout & 1) {
+      glVertexPointer(3, GL_DOUBLE, 0, doublesAtEnd);
+    } else {
+      glVertexPointer(3, GL_FLOAT, 0, floatsAtEnd);
+    }
+    if (row.color == 'b') glColorPointer(4, GL_UNSIGNED_BYTE, 0, bytesAtEnd);
+    if (row.color == '3') glColorPointer(3, GL_FLOAT, 0, colors3AtEnd);
+    if (row.color == '4') glColorPointer(4, GL_FLOAT, 0, colors4AtEnd);
+    glNormalPointer(GL_FLOAT, 0, normalsAtEnd);
+    glTexCoordPointer(2, GL_FLOAT, 0, coordsAtEnd);
+    Take();
+
+    G3ArrayElementFastPathTable[row.layout](ctx(), static_cast<GLint>(kLast));
+    EXPECT_THAT(Take(), ElementsAreArray(Vertex(kLast, row.elementOrder)));
+    const GLushort indices[] = {kLast, kLast - 1, kLast};
+    G3DrawElementsFastPathTable[row.layout](ctx(), GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, indices);
+    EXPECT_THAT(Take(), ElementsAreArray(Primitive(4, {kLast, kLast - 1, kLast})));
+    if (row.layout != 0 && row.layout != 8) {
+      G3DrawArraysFastPathTable[row.layout](ctx(), GL_POINTS, static_cast<GLint>(kLast - 2), 3);
+      EXPECT_THAT(Take(), ElementsAreArray(ArraysPrimitive(1, kLast - 2, 3)));
+    }
+  }
 }
 
 // Entries that draw nothing write nothing, each other entry is its own primitive, and one that an empty buffer cannot
