@@ -221,16 +221,34 @@ void DependencyGraph::FormWebs(bool rename) {
 void DependencyGraph::Link(bool rename) {
   FormWebs(rename);
   const std::span<Node> nodes = MutableNodes();
-  for (Node& node : nodes) {
-    node.height = 0;
-    node.predecessors.reset();
+  // Two instructions can only have to keep their order where they touch the same web, or both the address register
+  // or an output. The earlier ones that share such a place with an instruction are the candidates, each checked.
+  std::array<NodeSet, kVeInstructionLimit> touchingWeb;
+  NodeSet touchingOther;
+  const auto forEachPlace = [&](const Node& node, auto visit) {
+    const auto place = [&](const Access& access, NodeId web) {
+      if (!access.components) return;
+      visit(access.file == File::kTemporary && web != kNone ? touchingWeb[web] : touchingOther);
+    };
+    place(node.write, node.web);
+    for (const Read& read : node.reads) place(read, read.web);
+  };
+  for (size_t later = 0; later < nodes.size(); ++later) {
+    Node& node = nodes[later];
+    NodeSet candidates;
+    forEachPlace(node, [&](const NodeSet& touching) { candidates |= touching; });
+    node.predecessors = {};
+    candidates.ForEach([&](size_t earlier) {
+      if (MustKeepOrder(nodes[earlier], node)) node.predecessors.Add(earlier);
+    });
+    forEachPlace(node, [&](NodeSet& touching) { touching.Add(later); });
   }
+
+  for (Node& node : nodes) node.height = 0;
   for (size_t later = nodes.size(); later-- > 0;) {
-    for (size_t earlier = 0; earlier < later; ++earlier) {
-      if (!MustKeepOrder(nodes[earlier], nodes[later])) continue;
-      nodes[later].predecessors.set(earlier);
-      nodes[earlier].height = std::max(nodes[earlier].height, nodes[later].height + 1);
-    }
+    const int32_t height = nodes[later].height + 1;
+    nodes[later].predecessors.ForEach(
+        [&](size_t earlier) { nodes[earlier].height = std::max(nodes[earlier].height, height); });
   }
 }
 

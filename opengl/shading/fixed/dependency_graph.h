@@ -2,7 +2,8 @@
 #pragma once
 
 #include <array>
-#include <bitset>
+#include <bit>
+#include <cstddef>
 #include <span>
 
 #include "opengl/shading/fixed/optimize.h"
@@ -13,6 +14,37 @@ using NodeId = int16_t;
 inline constexpr NodeId kNone = -1;
 inline constexpr uint32_t kLanes = 4;
 inline constexpr uint32_t kOperands = 3;
+
+// Instructions by their place among the nodes.
+class NodeSet {
+ public:
+  void Add(size_t id) { words_[id / kWordBits] |= uint64_t{1} << id % kWordBits; }
+  // Whether some member is not one of `others`.
+  bool AnyOutside(const NodeSet& others) const {
+    for (size_t i = 0; i < words_.size(); ++i) {
+      if (words_[i] & ~others.words_[i]) return true;
+    }
+    return false;
+  }
+  NodeSet& operator|=(const NodeSet& other) {
+    for (size_t i = 0; i < words_.size(); ++i) words_[i] |= other.words_[i];
+    return *this;
+  }
+
+  // In ascending order.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (size_t i = 0; i < words_.size(); ++i) {
+      for (uint64_t rest = words_[i]; rest != 0; rest &= rest - 1) {
+        visit(i * kWordBits + static_cast<size_t>(std::countr_zero(rest)));
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kWordBits = 64;
+  std::array<uint64_t, kVeInstructionLimit / kWordBits> words_{};
+};
 
 enum class File : uint8_t { kTemporary, kAddress, kOutput };
 
@@ -47,8 +79,8 @@ struct Node {
   std::array<Read, kOperands> reads;  // an operand that is neither a temporary nor relative has no components
   NodeId web = kNone;                 // of a temporary that it writes
   bool feedsPosition = false;
-  int32_t height = 0;  // the longest chain of instructions that wait for it
-  std::bitset<kVeInstructionLimit> predecessors;
+  int32_t height = 0;    // the longest chain of instructions that wait for it
+  NodeSet predecessors;  // the earlier instructions that it must follow
 };
 
 class DependencyGraph {

@@ -2,6 +2,7 @@
 #include "opengl/shading/fixed/optimize.h"
 
 #include <algorithm>
+#include <bitset>
 #include <optional>
 
 #include "common/bounded_list.h"
@@ -33,9 +34,15 @@ class Scheduler {
   Scheduler(std::span<const Node> nodes, const VepOptimizerRequest& request)
       : nodes_(nodes), windows_(kG2Windows), temporaryLimit_(request.temporaryLimit) {
     if (request.flags & VPO_FLAG_VERTEX_ENGINE) windows_ = kG3Windows;
-    for (const Node& node : nodes) {
+    for (size_t id = 0; id < nodes.size(); ++id) {
+      const Node& node = nodes[id];
       if (node.web != kNone) webs_[node.web].components |= node.write.components;
       ForEachWeb(node, [&](NodeId web) { ++webs_[web].remainingUses; });
+      node.predecessors.ForEach([&](size_t earlier) {
+        followers_[earlier].Add(id);
+        ++waiting_[id];
+      });
+      if (waiting_[id] == 0) unblocked_.Add(id);
     }
   }
 
@@ -84,13 +91,11 @@ class Scheduler {
 
   uint32_t Window() const { return std::min(windows_.front(), temporaryLimit_); }
 
+  // In program order, the instructions whose predecessors have all been placed since the last admission.
   void AdmitReady(bool fresh) {
     for (size_t i = 0; i < readyCount_; ++i) ready_[i].fresh = false;
-    for (size_t id = 0; id < nodes_.size(); ++id) {
-      if (admitted_[id] || (nodes_[id].predecessors & ~placed_).any()) continue;
-      admitted_.set(id);
-      ready_[readyCount_++] = {static_cast<NodeId>(id), fresh};
-    }
+    unblocked_.ForEach([&](size_t id) { ready_[readyCount_++] = {static_cast<NodeId>(id), fresh}; });
+    unblocked_ = {};
   }
 
   // Frees the values that the instruction is the last to use, and answers how many they are.
@@ -162,7 +167,9 @@ class Scheduler {
       occupancy_[winner.home] |= webs_[node.web].components;
     }
     ForEachWeb(node, [&](NodeId web) { --webs_[web].remainingUses; });
-    placed_.set(id);
+    followers_[id].ForEach([&](size_t follower) {
+      if (--waiting_[follower] == 0) unblocked_.Add(follower);
+    });
     schedule_.Append({id, Renamed(node)});
   }
 
@@ -174,7 +181,9 @@ class Scheduler {
   Occupancy occupancy_{};
   std::array<Ready, kVeInstructionLimit> ready_{};
   size_t readyCount_ = 0;
-  std::bitset<kVeInstructionLimit> admitted_, placed_;
+  std::array<NodeSet, kVeInstructionLimit> followers_{};  // the instructions that must follow each one
+  std::array<uint32_t, kVeInstructionLimit> waiting_{};   // the predecessors of each that are not placed yet
+  NodeSet unblocked_;                                     // not admitted yet, although they wait for nothing
   BoundedList<Placement, kVeInstructionLimit> schedule_;
 };
 
@@ -193,12 +202,12 @@ bool NeedsThreeTemporariesInOneClock(const VertexEngineInstruction& instruction)
 // Replays the schedule: each component that is read must come from the instruction that it came from before.
 VepResult Verify(std::span<const Node> nodes, std::span<const Placement> schedule) {
   RegisterTable<Writers> lastWriters;
-  std::bitset<kVeInstructionLimit> placed;
+  NodeSet placed;
   for (const auto& [id, instruction] : schedule) {
     const Node& node = nodes[id];
     if (NeedsThreeTemporariesInOneClock(instruction)) return VepResult::kThreeTemporaries;
-    if ((node.predecessors & ~placed).any()) return VepResult::kBrokenDependency;
-    placed.set(id);
+    if (node.predecessors.AnyOutside(placed)) return VepResult::kBrokenDependency;
+    placed.Add(static_cast<size_t>(id));
 
     for (uint32_t c = 0; c < kLanes; ++c) {
       for (uint32_t i = 0; i < kOperands; ++i) {
