@@ -12,6 +12,8 @@ struct LayerProgramSlots {
   ContextProc VpRelease = nullptr;
   ContextProc FsInit = nullptr;
   ContextProc FsRelease = nullptr;
+  // Before a compiled form that this context's layer made is freed: whatever the layer holds of it lets go.
+  void (*ForgetCompiledForm)(GlContext&, const void* form) = nullptr;
   bool (*CompileFragmentShader)(GlContext&) = nullptr;  // Works on FragmentShaderState::InForce.
 
   // Fragment programs.

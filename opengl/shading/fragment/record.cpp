@@ -8,6 +8,7 @@
 #include "opengl/shading/fragment/il_usage.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/objects/program_objects.h"
+#include "opengl/shading/objects/sharing.h"
 #include "opengl/state/call_if_set.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/layer_program_slots.h"
@@ -111,7 +112,8 @@ bool ProgInitFragmentProgram(GlContext& ctx, FragmentProgramRecord& record) {
   return record.parsed != nullptr;
 }
 
-void ProgFreeFragmentProgram(GlContext&, FragmentProgramRecord& record) {
+void ProgFreeFragmentProgram(GlContext& ctx, FragmentProgramRecord& record) {
+  if (ctx.programs->table != nullptr) ForgetCompiledForms<&GlContext::programs>(ctx, record.compiled.Span());
   std::ranges::for_each(record.compiled, IcdFree);
   record = {};
 }

@@ -29,13 +29,14 @@ constexpr auto kState = &GlContext::fragmentShaders;
 constexpr uint32_t kDefaultShader = 0;
 constexpr uint32_t kShadersPerGrowth = 8;
 
-void DropCompiledForms(FragmentShaderRecord& record) {
+void DropCompiledForms(GlContext& ctx, FragmentShaderRecord& record) {
+  ForgetCompiledForms<kState>(ctx, record.compiledForms.Span());
   for (void*& form : record.compiledForms) IcdFree(std::exchange(form, nullptr));
 }
 
 // Empties the record; its name stays.
-void ProgInitFragmentShaderRecord(FragmentShaderRecord& record) {
-  DropCompiledForms(record);
+void ProgInitFragmentShaderRecord(GlContext& ctx, FragmentShaderRecord& record) {
+  DropCompiledForms(ctx, record);
   FragmentShaderRecord empty;
   empty.name = record.name;
   empty.compiledForms = std::move(record.compiledForms);
@@ -45,18 +46,18 @@ void ProgInitFragmentShaderRecord(FragmentShaderRecord& record) {
   record = std::move(empty);
 }
 
-void ProgFreeFragmentShaderRecord(FragmentShaderRecord* record) {
-  DropCompiledForms(*record);
+void ProgFreeFragmentShaderRecord(GlContext& ctx, FragmentShaderRecord* record) {
+  DropCompiledForms(ctx, *record);
   IcdDelete(record);
 }
 
-bool AddShader(FragmentShaderTable& table, GLuint name) {
+bool AddShader(GlContext& ctx, FragmentShaderTable& table, GLuint name) {
   const bool hasRoom =
       table.shaderCount < table.shaders.size() || table.shaders.Resize(table.shaderCount + kShadersPerGrowth);
   Owned<FragmentShaderRecord> record = MakeOwned<FragmentShaderRecord>();
   if (!hasRoom || !record || !record->compiledForms.Allocate(table.contextSlotCount)) return false;
   record->name = name;
-  ProgInitFragmentShaderRecord(*record);
+  ProgInitFragmentShaderRecord(ctx, *record);
   table.shaders[table.shaderCount++] = record.release();
   return true;
 }
@@ -70,8 +71,8 @@ void LeaveTable(GlContext& ctx) {
   FragmentShaderTable* table = ctx.fragmentShaders->table;
   if (--table->refCount == 0) {
     CallIfSet(ctx.layerPrograms->FsRelease, ctx);
-    DropCompiledForms(table->standbyShader);
-    for (FragmentShaderRecord* record : table->InUse()) ProgFreeFragmentShaderRecord(record);
+    DropCompiledForms(ctx, table->standbyShader);
+    for (FragmentShaderRecord* record : table->InUse()) ProgFreeFragmentShaderRecord(ctx, record);
     IcdDelete(table);
   }
   *ctx.fragmentShaders = {};
@@ -184,7 +185,7 @@ void ProgBindFragmentShaderZRV(GLuint name) {
 
   FragmentShaderTable& table = *ctx.fragmentShaders->table;
   const uint32_t index = IndexOf(table, name);
-  if (index == table.shaderCount && !AddShader(table, name)) return IcdSetGlError(GL_OUT_OF_MEMORY);
+  if (index == table.shaderCount && !AddShader(ctx, table, name)) return IcdSetGlError(GL_OUT_OF_MEMORY);
   MakeCurrent(ctx, index);
 }
 
@@ -212,7 +213,7 @@ void ProgDeleteFragmentShaderZRV(GLuint name) {
     if (current == index) MakeCurrent(user, kDefaultShader);
     if (current > index) --current;
   });
-  ProgFreeFragmentShaderRecord(table.shaders[index]);
+  ProgFreeFragmentShaderRecord(ctx, table.shaders[index]);
   std::shift_left(table.InUse().begin() + index, table.InUse().end(), 1);
   --table.shaderCount;
 }
@@ -225,7 +226,7 @@ void ProgBeginFragmentShaderZRV() {
 
   FragmentShaderState& state = *ctx.fragmentShaders;
   state.recording = true;
-  ProgInitFragmentShaderRecord(state.Current());
+  ProgInitFragmentShaderRecord(ctx, state.Current());
   // Whoever has the shader bound has just lost its compiled form.
   ForAllTableUsers<kState>(ctx, [&](GlContext& user) {
     if (user.fragmentShaders->currentShader != state.currentShader) return;
@@ -304,8 +305,8 @@ void ProgInstallEnableProcs(GlContext& ctx) {
 bool ProgCreateFragmentShaderTable(GlContext& ctx) {
   FragmentShaderTable* table = ctx.fragmentShaders->table = IcdNew<FragmentShaderTable>();
   if (!table || !table->standbyShader.compiledForms.Allocate(table->contextSlotCount)) return false;
-  ProgInitFragmentShaderRecord(table->standbyShader);
-  if (!AddShader(*table, 0)) return false;
+  ProgInitFragmentShaderRecord(ctx, table->standbyShader);
+  if (!AddShader(ctx, *table, 0)) return false;
   CallIfSet(ctx.layerPrograms->FsInit, ctx);
   return true;
 }

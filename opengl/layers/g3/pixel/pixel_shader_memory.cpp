@@ -129,7 +129,7 @@ void G3EvictPixelShaders(GlContext& ctx) {
   shaders.memory.texSlotsUsed = 0;
   G3TexEnvPool& pool = state.texEnv->cache.pool;
   for (uint32_t i = 0; i < pool.size(); ++i) pool[i].resident = 0;
-  // Through the shared tables, not `programPixelShader`: that may name a record whose program has since been freed.
+  // Through the shared tables: every compiled program and shader of this context, not only the stage's record.
   // Other contexts may change the tables meanwhile, so they are walked under the hardware lock.
   {
     const HardwareLock lock(ctx.SharesObjects);

@@ -54,7 +54,8 @@ struct G3PixelShaderState {
   G3PixelShaderMemory memory;
   PixelShaderRecord* loadedPixelShader = nullptr;
   uint32_t poolResets = 0;  // of the texture-environment pool, when the records above were last placed from it
-  // The record of the enabled fragment program or fragment shader, and whether each may be used.
+  // The record of the enabled fragment program or fragment shader, and whether each may be used. Both records are
+  // let go of before their blocks are freed.
   PixelShaderRecord* programPixelShader = nullptr;
   uint32_t fragmentProgramFallback = 0;
   uint8_t fragmentShaderFallback = 0;

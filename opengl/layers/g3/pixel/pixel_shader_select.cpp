@@ -50,8 +50,8 @@ bool ProgramRecordUsed(const GlContext& ctx) {
   const G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
   if (!G3FragmentProgramEnabled(ctx) || shaders.programPixelShader == nullptr) return false;
   const bool arb = ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
-  // A shader that is being defined again, or another shader bound, may have freed the record: it counts again once
-  // the stage has compiled the shader in force.
+  // A shader that is being defined again, or another shader bound: the record is not the shader in force until the
+  // stage has compiled that one.
   if (!arb && ctx.fragmentShaders->shaderChanged) return false;
   return (arb ? shaders.fragmentProgramFallback : shaders.fragmentShaderFallback) == 0;
 }

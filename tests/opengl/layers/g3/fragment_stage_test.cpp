@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "opengl/kernel/device/command_buffer.h"
@@ -515,6 +516,145 @@ TEST_F(G3FragmentStage, RunningOutOfMemoryWhileAShaderIsCompiledIsReported) {
   EXPECT_EQ(record->texInst[0], 0x8282u);
   EXPECT_TRUE(G3UpdateFragmentStage(ctx()));
 }
+
+// A program or shader that is the enabled stage, drawn with smooth points (whose emulation the layer puts into the
+// stage's record), loses its compiled record; then something other than a validation of the stage runs before the next
+// one. Nothing reads the freed record: under the address sanitizer such a read fails here. A second context shares the
+// objects, for the roads that go through it.
+struct FreedStageCase {
+  const char* name;
+  bool shader;                                      // a fragment shader, else an ARB fragment program
+  void (*free)(HDC dc, DHGLRC self, DHGLRC other);  // the first context is current before and after
+};
+
+struct LaterRoad {
+  const char* name;
+  void (*run)(HDC dc, DHGLRC self, DHGLRC other);  // may leave the first context destroyed
+  bool destroys = false;
+};
+
+constexpr GLuint kStageName = 5;
+constexpr GLuint kListName = 1;
+
+void DrawPoints() {
+  glBegin(GL_POINTS);
+  glColor3f(0.25f, 0.5f, 0.75f);
+  glVertex2f(-0.5f, -0.5f);
+  glVertex2f(0.5f, 0.5f);
+  glEnd();
+}
+
+constexpr FreedStageCase kFreedStages[] = {
+    {"ProgramDeleted", false, [](HDC, DHGLRC, DHGLRC) { glDeleteProgramsARB(1, &kStageName); }},
+    {"ProgramDeletedByTheOtherContext", false,
+     [](HDC dc, DHGLRC self, DHGLRC other) {
+       DrvSetContext(dc, other, nullptr);
+       glDeleteProgramsARB(1, &kStageName);
+       DrvSetContext(dc, self, nullptr);
+     }},
+    {"ShaderDefinedAgain", true, [](HDC, DHGLRC, DHGLRC) { glBeginFragmentShaderZRV(); }},
+    {"ShaderDeleted", true, [](HDC, DHGLRC, DHGLRC) { glDeleteFragmentShaderZRV(kStageName); }},
+    // An ARB program takes the shader's place, but the stage is not validated before the shader goes.
+    {"ShaderDeletedAfterAProgramIsEnabled", true,
+     [](HDC, DHGLRC, DHGLRC) {
+       glEnable(GL_FRAGMENT_PROGRAM_ARB);
+       glDeleteFragmentShaderZRV(kStageName);
+     }},
+};
+
+constexpr LaterRoad kLaterRoads[] = {
+    {"Draw", [](HDC, DHGLRC, DHGLRC) { DrawPoints(); }},
+    {"DrawWithoutTheEmulation",
+     [](HDC, DHGLRC, DHGLRC) {
+       glDisable(GL_POINT_SMOOTH);
+       DrawPoints();
+     }},
+    {"Flush", [](HDC, DHGLRC, DHGLRC) { glFlush(); }},
+    {"ContextSwitch",
+     [](HDC dc, DHGLRC self, DHGLRC other) {
+       DrvSetContext(dc, other, nullptr);
+       DrawPoints();
+       DrvSetContext(dc, self, nullptr);
+     }},
+    {"ListsDeleted", [](HDC, DHGLRC, DHGLRC) { glDeleteLists(kListName, 1); }},
+    {"ContextDestroyed",
+     [](HDC, DHGLRC self, DHGLRC) {
+       DrvReleaseContext(self);
+       DrvDeleteContext(self);
+     },
+     true},
+};
+
+class G3FreedStageRecord : public G3BareTest,
+                           public ::testing::WithParamInterface<std::tuple<FreedStageCase, LaterRoad>> {
+ protected:
+  void SetUp() override {
+    G3BareTest::SetUp();
+    dc_ = GetDC(drawable().window);
+    self_ = ctx().handle.id;
+    other_ = DrvCreateContext(dc_);
+    ASSERT_NE(other_, DHGLRC{});
+    ASSERT_TRUE(DrvShareLists(self_, other_));
+    DrvSetContext(dc_, self_, nullptr);
+  }
+  void TearDown() override {
+    if (other_ != DHGLRC{}) {
+      DrvReleaseContext(other_);
+      DrvDeleteContext(other_);
+    }
+    G3BareTest::TearDown();
+  }
+
+  HDC dc_ = nullptr;
+  DHGLRC self_{};
+  DHGLRC other_{};
+};
+
+TEST_P(G3FreedStageRecord, NothingReadsTheRecordBeforeTheStageIsValidatedAgain) {
+  const auto& [freed, road] = GetParam();
+  glNewList(kListName, GL_COMPILE);
+  DrawPoints();
+  glEndList();
+  glEnable(GL_POINT_SMOOTH);
+  glPointSize(4);
+  if (freed.shader) {
+    glBindFragmentShaderZRV(kStageName);
+    glEnable(GL_FRAGMENT_SHADER_ZRV);
+    glBeginFragmentShaderZRV();
+    glSampleMapZRV(GL_REG_0_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+    glEndFragmentShaderZRV();
+  } else {
+    glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, kStageName);
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    const std::string text = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
+    glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                       text.data());
+  }
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  DrawPoints();
+  glFinish();
+  const PixelShaderRecord* record = G3(ctx()).pixelShaders->programPixelShader;
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->emulationKind, 0u);
+
+  freed.free(dc_, self_, other_);
+  road.run(dc_, self_, other_);
+  if (road.destroys) return;
+  // The stage is then validated again and drawn with.
+  if (ctx().fragmentShaders->recording) glEndFragmentShaderZRV();
+  DrawPoints();
+  glFinish();
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  const G3PixelShaderState& shaders = *G3(ctx()).pixelShaders;
+  EXPECT_NE(shaders.programPixelShader, nullptr);
+  EXPECT_EQ(shaders.loadedPixelShader, shaders.programPixelShader);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, G3FreedStageRecord,
+                         ::testing::Combine(::testing::ValuesIn(kFreedStages), ::testing::ValuesIn(kLaterRoads)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "Then" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace zrv::test
