@@ -83,8 +83,7 @@ Reply MiniportTest::Request(uint32_t code, const Bytes& input, uint32_t outputSi
 
 Reply MiniportTest::Escape(uint32_t function, uint32_t index, const Bytes& payload, uint32_t replySize, int view) {
   const auto size = static_cast<uint32_t>(sizeof(EscapePacketHeader) + payload.size());
-  Bytes input = Pack(EscapePacketHeader{size, function, index, static_cast<uint32_t>(view)});
-  input.insert(input.end(), payload.begin(), payload.end());
+  const Bytes input = PackWithTail(EscapePacketHeader{size, function, index, static_cast<uint32_t>(view)}, payload);
   // A view that does not exist is for the miniport to refuse.
   const bool exists = static_cast<size_t>(view) < machine().videoPort().Views().size();
   return Request(IOCTL_ZRV_VOX_ESCAPE, input, replySize, exists ? view : 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -19,14 +20,21 @@ namespace zrv::test {
 
 using Bytes = std::vector<uint8_t>;
 
-// The records, one after the other.
+// The records, one after the other, each copied into room that is made for all of them first.
 template <typename... Records>
 requires(std::is_trivially_copyable_v<Records>&&...) Bytes Pack(const Records&... records) {
-  Bytes bytes;
-  [[maybe_unused]] const auto append = [&](const void* record, size_t size) {
-    bytes.insert(bytes.end(), static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + size);
-  };
-  (append(&records, sizeof records), ...);
+  Bytes bytes((sizeof(Records) + ... + 0));
+  [[maybe_unused]] uint8_t* next = bytes.data();
+  ((std::memcpy(next, &records, sizeof records), next += sizeof records), ...);
+  return bytes;
+}
+
+// A record and then the bytes that follow it, such as an escape's header and its payload.
+template <typename Record>
+requires std::is_trivially_copyable_v<Record> Bytes PackWithTail(const Record& record, const Bytes& tail) {
+  Bytes bytes(sizeof record + tail.size());
+  std::memcpy(bytes.data(), &record, sizeof record);
+  std::copy(tail.begin(), tail.end(), bytes.begin() + sizeof record);
   return bytes;
 }
 

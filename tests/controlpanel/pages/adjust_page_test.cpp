@@ -239,7 +239,10 @@ TEST_F(AdjustPage, TheSecondControllerKeepsItsOwnValues) {
   // Only this library in the panel, so that no other page's escapes come first: the page's set-up asks for the
   // adapter, the displays and the feature before controller 0.
   for (const char* other : {"zrvp3d", "zrvpcfg", "zrvpevis", "zrvpinf", "zrvpmon", "zrvpmscr"}) {
-    machine().registry().RemoveKey(std::string(sim::kPanelExtensions) + "\\" + other);
+    std::string key(sim::kPanelExtensions);
+    key += '\\';
+    key += other;
+    machine().registry().RemoveKey(key);
   }
   FailEscapes(3, 1);
   ASSERT_NE(Open("zrvpadj"), nullptr);

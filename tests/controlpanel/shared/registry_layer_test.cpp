@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controlpanel/shared/adapter_state.h"
@@ -12,6 +13,14 @@ namespace zrv::page {
 namespace {
 
 constexpr char kKey[] = R"(SOFTWARE\DENTROVA\PageTest)";
+
+// A subkey of the test's key, appended in place: the optimiser's bounds check misreads a chain of `+` on strings.
+std::string Subkey(std::string_view name) {
+  std::string path(kKey);
+  path += '\\';
+  path += name;
+  return path;
+}
 
 // Directly as an administrator, or through the registry service as a user who may not write below
 // HKEY_LOCAL_MACHINE.
@@ -44,7 +53,7 @@ TEST_P(RegistryLayer, DataIsWrittenWholeOrNotAtAll) {
     EXPECT_FALSE(registry().Get(kKey, "Large"));
     const std::string longName(2048, 'n');
     EXPECT_EQ(key.SetDword(longName.c_str(), 1), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(PageRegKey().Open((std::string(kKey) + "\\" + longName).c_str(), KEY_READ), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(PageRegKey().Open(Subkey(longName).c_str(), KEY_READ), ERROR_INVALID_PARAMETER);
   } else {
     EXPECT_EQ(key.SetBinary("Large", data.data(), 3000), ERROR_SUCCESS);
     EXPECT_EQ(registry().Get(kKey, "Large")->data, data);
@@ -80,8 +89,8 @@ TEST_P(RegistryLayer, AKeyThatIsNotOpenWritesNothing) {
 }
 
 TEST_P(RegistryLayer, DeletesAndCopiesWholeTrees) {
-  const std::string source = std::string(kKey) + R"(\Source)";
-  const std::string target = std::string(kKey) + R"(\Target)";
+  const std::string source = Subkey("Source");
+  const std::string target = Subkey("Target");
   const std::vector<uint8_t> large(600, 9);
   registry().Set(source, "Large", sim::RegistryValue{REG_BINARY, large});
   registry().Set(source, "Small", sim::RegistryValue::Dword(1));
@@ -103,8 +112,8 @@ TEST_P(RegistryLayer, DeletesAndCopiesWholeTrees) {
 }
 
 TEST_P(RegistryLayer, ACopyThatCannotTakeAValueWholeFails) {
-  const std::string source = std::string(kKey) + R"(\Source)";
-  const std::string target = std::string(kKey) + R"(\Target)";
+  const std::string source = Subkey("Source");
+  const std::string target = Subkey("Target");
   const std::vector<uint8_t> huge(3000, 1);
   registry().Set(source, "Huge", sim::RegistryValue{REG_BINARY, huge});
   // Directly, values of any size are copied; the pipe cannot carry this one.

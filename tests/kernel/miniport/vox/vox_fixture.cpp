@@ -248,8 +248,8 @@ std::vector<VoxModeRecord> VoxTest::Listed(uint32_t view) {
 
 EscapeAnswer VoxTest::Escape(uint32_t function, uint32_t index, const Bytes& payload, uint32_t capacity,
                              uint32_t size) {
-  Bytes request = Pack(EscapePacketHeader{size ? size : uint32_t(16 + payload.size()), function, index, 0});
-  request.insert(request.end(), payload.begin(), payload.end());
+  const Bytes request =
+      PackWithTail(EscapePacketHeader{size ? size : uint32_t(16 + payload.size()), function, index, 0}, payload);
   // The port driver hands over one buffer for both, and the reply finds the request in it.
   Bytes reply(capacity, 0xCD);
   std::copy_n(request.begin(), std::min(request.size(), reply.size()), reply.begin());

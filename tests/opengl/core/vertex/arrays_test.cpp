@@ -64,7 +64,7 @@ TEST_F(ArrayPointers, ANewPointerAloneNeedsNoValidationWhereTheLayerTracksIt) {
 }
 
 TEST_F(ArrayPointers, InterleavedFormatsAreTakenApart) {
-  const std::byte data[60]{};
+  const std::byte data[2 * 60]{};  // two elements of the widest format, so that the second lies inside
   const auto& records = ctx().arrays->ArrayRecords;
   glEnableClientState(GL_EDGE_FLAG_ARRAY);
   glInterleavedArrays(GL_T4F_C4F_N3F_V4F, 0, data);

@@ -190,7 +190,9 @@ TEST_F(Contexts, PrivateSettingsOverrideThePublicOnesThatTheyFollow) {
   Set(gl::setting::kTextureOpt, 3);
   Set(gl::setting::kAutoCompressRgba, 0);
   Set(gl::setting::kFastTrilinear, 99);
-  SetDeviceValue(std::string("OpenGL\\") + gl::setting::kNoClear.name, 1);
+  std::string noClear = "OpenGL\\";
+  noClear += gl::setting::kNoClear.name;
+  SetDeviceValue(noClear, 1);
   Start();
 
   const gl::TextureSettings& settings = *CurrentContext().textureSettings;
