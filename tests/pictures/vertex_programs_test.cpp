@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -783,23 +784,28 @@ TEST_P(VertexPrograms, EveryInstructionOnTheCard) {
                                                               "MOV out, a; MOV out.wx, b;",
                                                               "MOV t, a; MOV t, t.yzwx; ADD t.y, t.x, t.z; MOV out, t;",
                                                               "MVMULT out, m, a;"};
+  // Each statement between the same opening and close.
+  static constexpr std::string_view kHead =
+      "!!ARBvp1.0\n"
+      "PARAM mvp[4] = { state.matrix.mvp };\n"
+      "PARAM m[] = { {1, 0.5, 0, 0}, {0, 1, -0.5, 0}, {0.25, 0, 1, 0}, {0, 0, 0, 1} };\n"
+      "TEMP a, b, t, out;\n"
+      "MAD a, vertex.color, 4, -2;\n"
+      "MAD b, vertex.texcoord[0], {1.5, 1.5, 1, 1}, {0.1, -1.2, 0.5, 2};\n"
+      "MOV out, 0;\n";
+  static constexpr std::string_view kTail =
+      "\nDP4 result.position.x, mvp[0], vertex.position;\n"
+      "DP4 result.position.y, mvp[1], vertex.position;\n"
+      "DP4 result.position.z, mvp[2], vertex.position;\n"
+      "DP4 result.position.w, mvp[3], vertex.position;\n"
+      "MAD result.color, out, 0.25, 0.5;\nEND\n";
   std::array<GLuint, kStatements.size()> names{};
   ExpectTheCardDrawsIt([&](int width, int height) {
     ext.glGenProgramsARB(static_cast<GLsizei>(names.size()), names.data());
     for (size_t i = 0; i < kStatements.size(); ++i) {
-      const std::string text = std::string("!!ARBvp1.0\n") +
-                               "PARAM mvp[4] = { state.matrix.mvp };\n"
-                               "PARAM m[] = { {1, 0.5, 0, 0}, {0, 1, -0.5, 0}, {0.25, 0, 1, 0}, {0, 0, 0, 1} };\n"
-                               "TEMP a, b, t, out;\n"
-                               "MAD a, vertex.color, 4, -2;\n"
-                               "MAD b, vertex.texcoord[0], {1.5, 1.5, 1, 1}, {0.1, -1.2, 0.5, 2};\n"
-                               "MOV out, 0;\n" +
-                               kStatements[i] +
-                               "\nDP4 result.position.x, mvp[0], vertex.position;\n"
-                               "DP4 result.position.y, mvp[1], vertex.position;\n"
-                               "DP4 result.position.z, mvp[2], vertex.position;\n"
-                               "DP4 result.position.w, mvp[3], vertex.position;\n"
-                               "MAD result.color, out, 0.25, 0.5;\nEND\n";
+      std::string text(kHead);
+      text += kStatements[i];
+      text += kTail;
       ext.glBindProgramARB(GL_VERTEX_PROGRAM_ARB, names[i]);
       ext.glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
                              text.data());

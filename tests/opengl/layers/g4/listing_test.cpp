@@ -1,6 +1,8 @@
 // The text listing of vertex streams.
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -31,6 +33,17 @@ std::string List(const std::vector<uint32_t>& stream) {
   return listed;
 }
 
+// The pieces one after the other, appended into room made for all of them: a chain of `+` on temporary strings
+// misleads the optimiser's bounds check.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (const std::string_view piece : pieces) text += piece;
+  return text;
+}
+
 std::string Hex(const std::vector<uint32_t>& words) {
   std::string text;
   char line[16];
@@ -46,7 +59,7 @@ std::string Line(uint32_t number, const char* name, const char* destination, con
 }
 
 TEST(IlListing, AnEmptyStreamListsItsVersionAndItsWords) {
-  EXPECT_EQ(List({1, 0x101, 32}), std::string(kBanner) + "\nvs.1.1\n" + kRule + "00000001\n00000101\n");
+  EXPECT_EQ(List({1, 0x101, 32}), Joined({kBanner, "\nvs.1.1\n", kRule, "00000001\n00000101\n"}));
 }
 
 TEST(IlListing, InstructionsListTheirOperandsAndTheStreamItsWords) {
@@ -59,12 +72,11 @@ TEST(IlListing, InstructionsListTheirOperandsAndTheStreamItsWords) {
       0x0002004C, 0x000B0000, 0x00040000, 0x00010001,              // SGE oFog, TRM[0], CSM[1]
       0x0000004C, 32,
   };
-  const std::string expected = std::string(kBanner) + "\nvs.1.1\n" +                                          //
-                               "    0    DCLV_3 IVM[3],  \n" +                                                //
-                               Line(1, "DP4  ", "oPos.xw,", "IVM[3].(xyzw),", "TRM[2].(xyzw)") + "hello\n" +  //
-                               Line(2, "MOV  ", "TRM[1].xyz,", "CSM[3].xy-zw") +                              //
-                               Line(3, "SGE  ", "oFog,", "TRM[0].(xyzw),", "CSM[1].(xyzw)") +                 //
-                               Line(4, "???? ", "") + kRule;
+  const std::string expected =
+      Joined({kBanner, "\nvs.1.1\n", "    0    DCLV_3 IVM[3],  \n",
+              Line(1, "DP4  ", "oPos.xw,", "IVM[3].(xyzw),", "TRM[2].(xyzw)"), "hello\n",
+              Line(2, "MOV  ", "TRM[1].xyz,", "CSM[3].xy-zw"),
+              Line(3, "SGE  ", "oFog,", "TRM[0].(xyzw),", "CSM[1].(xyzw)"), Line(4, "???? ", ""), kRule});
   const std::string listed = List(stream);
   EXPECT_EQ(listed.substr(0, expected.size()), expected);
   EXPECT_EQ(listed.substr(expected.size()),
