@@ -32,6 +32,11 @@ bool Ledger::Holds(std::string_view kind, const void* address) const {
   return entries_.contains({kind, address});
 }
 
+size_t Ledger::Count() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
 void Ledger::MarkAllResident() {
   std::lock_guard lock(mutex_);
   for (auto& [key, entry] : entries_) entry.resident = true;

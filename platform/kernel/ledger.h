@@ -20,6 +20,8 @@ class Ledger {
   // Records a fault and answers false when no such resource is out.
   bool Remove(std::string_view kind, const void* address);
   bool Holds(std::string_view kind, const void* address) const;
+  // How many resources are out, of every kind.
+  size_t Count() const;
 
   // A miniport has no routine that stops it: what it holds once it has started is its own until the machine goes off.
   void MarkAllResident();

@@ -94,6 +94,15 @@ class Ledger {
     return blocks_.erase(Number(base)) != 0;
   }
 
+  size_t LocalBytes(const Process& process) {
+    std::lock_guard lock(mutex_);
+    size_t bytes = 0;
+    for (const auto& [base, block] : blocks_) {
+      if (block.kind == Kind::kLocal && block.process == process.Id()) bytes += block.size;
+    }
+    return bytes;
+  }
+
   void ReleaseAll(const Process& process) {
     std::lock_guard lock(mutex_);
     std::erase_if(blocks_, [&](const auto& element) {
@@ -153,6 +162,8 @@ bool IsWritable(uintptr_t page) {
 }  // namespace
 
 void sim::ReleaseProcessMemory(const Process& process) { Ledger::Instance().ReleaseAll(process); }
+
+size_t sim::LocalBytesHeld(const Process& process) { return Ledger::Instance().LocalBytes(process); }
 
 bool sim::IsOwnWritableMemory(const void* address, size_t size) {
   const Process* process = Process::Current();

@@ -259,6 +259,13 @@ std::string GraphicsEngine::Loan::Describe() const {
   return description != nullptr ? description : std::to_string(size) + " bytes tagged " + Hex(tag);
 }
 
+size_t GraphicsEngine::LentBytes() {
+  const Lock lock = Acquire();
+  size_t bytes = 0;
+  for (const auto& [address, loan] : loans_) bytes += loan.size;
+  return bytes;
+}
+
 bool GraphicsEngine::TakeBack(void* resource) {
   const Lock lock = Acquire();
   if (loans_.erase(resource) != 0) return true;

@@ -90,6 +90,8 @@ class GraphicsEngine {
   void* Lend(std::shared_ptr<void> resource, const char* description);
   void* LendMemory(std::shared_ptr<void> memory, uint32_t size, uint32_t tag);
   bool TakeBack(void* resource);
+  // The bytes of memory that the driver holds now.
+  size_t LentBytes();
 
  private:
   struct Display {

@@ -131,6 +131,18 @@ std::optional<FontDescription> GdiObjects::FontOf(HDC handle) {
   return font != nullptr ? font->font : FontDescription{};
 }
 
+void GdiObjects::OnWindowDestroyed(HWND window) {
+  std::lock_guard lock(mutex_);
+  if (const HDC* dc = FindIn(ownDcs_, window)) dcs_.erase(*dc);
+  ownDcs_.erase(window);
+  windowRegions_.erase(window);
+}
+
+size_t GdiObjects::ObjectCount() {
+  std::lock_guard lock(mutex_);
+  return dcs_.size() + ownDcs_.size() + regions_.size() + bitmaps_.size() + fonts_.size() + windowRegions_.size();
+}
+
 void GdiObjects::OnProcessEnd(const Process& process) {
   std::lock_guard lock(mutex_);
   const auto sweep = [&](auto& objects, const char* what) {

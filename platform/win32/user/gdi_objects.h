@@ -63,7 +63,11 @@ class GdiObjects {
   // What the DC draws text with, which is the system font once its own has been deleted.
   std::optional<FontDescription> FontOf(HDC dc);
 
+  // A window that is destroyed takes its own DC and its region with it.
+  void OnWindowDestroyed(HWND window);
   void OnProcessEnd(const Process& process);
+  // How many DCs, regions, bitmaps, fonts and window regions there are.
+  size_t ObjectCount();
 
  private:
   struct RegionObject {

@@ -97,6 +97,7 @@ void Destroy(HWND handle) {
   for (HWND child : ChildrenOf(handle)) Destroy(child);
   Queues().Notify({handle, WM_NCDESTROY});
   Windows().Remove(handle);
+  Win32::Current().gdi().OnWindowDestroyed(handle);
 }
 
 BOOL Translate(HWND handle, POINT& point, LONG sign) {

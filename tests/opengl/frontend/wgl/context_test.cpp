@@ -16,6 +16,9 @@
 #include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/video_memory.h"
 #include "opengl/state/viewport_state.h"
+#include "platform/kernel/kernel.h"
+#include "platform/win32/base/memory.h"
+#include "platform/win32/win32.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -38,6 +41,42 @@ TEST_F(Contexts, EachKeepsItsOwnStateAndGetsItsFirstViewportFromItsFirstWindow) 
   EXPECT_EQ(CurrentContext().viewport->Viewport, (gl::WindowRect{0, 0, 90, 20}));
   EXPECT_TRUE(wglDeleteContext(second));
   EXPECT_EQ(gl::CurrentContextOrNull(), nullptr);
+}
+
+// Window after window that gets a context, draws once and goes leaves the memory of the driver, of the display driver
+// and of the kernel, and the window system's objects, as the first one left them.
+TEST_F(Contexts, WindowAfterWindowWithAContextGivesEverythingBack) {
+  Start();
+  const auto pair = [] {
+    TestWindow window({200, 30, 64, 64});
+    ASSERT_TRUE(window.SetFormat());
+    const HGLRC made = wglCreateContext(window.dc());
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(window.dc(), made));
+    glClear(GL_COLOR_BUFFER_BIT);
+    glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
+    SwapBuffers(window.dc());
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_TRUE(wglDeleteContext(made));
+  };
+  struct Held {
+    size_t driverBytes;
+    size_t displayDriverBytes;
+    size_t kernelResources;
+    size_t windowSystemObjects;
+  };
+  const auto held = [this] {
+    return Held{sim::LocalBytesHeld(process()), machine().win32().engine().LentBytes(),
+                machine().kernel().ledger.Count(), machine().win32().gdi().ObjectCount()};
+  };
+  pair();  // what the first one fills, a cache or a list's room, may stay
+  const Held before = held();
+  for (int i = 0; i < 100; ++i) pair();
+  const Held after = held();
+  EXPECT_EQ(after.driverBytes, before.driverBytes);
+  EXPECT_EQ(after.displayDriverBytes, before.displayDriverBytes);
+  EXPECT_EQ(after.kernelResources, before.kernelResources);
+  EXPECT_EQ(after.windowSystemObjects, before.windowSystemObjects);
 }
 
 TEST_F(Contexts, NeedAWindowOfTheirOwnFormat) {
