@@ -35,7 +35,10 @@ TEST(RunDllCommands, OnlyTheLibraryAndEntryThatTheTextNamesAreRun) {
 }
 
 TEST_F(RunDll, TheEntryRunsInAProcessOfItsOwnWithTheArguments) {
-  const auto command = sim::ParseRunDll(std::string("rundll32 ") + resources::kLibrary + ",RecordArguments -x 5");
+  std::string text = "rundll32 ";
+  text += resources::kLibrary;
+  text += ",RecordArguments -x 5";
+  const auto command = sim::ParseRunDll(text);
   ASSERT_TRUE(command);
   EXPECT_EQ(sim::RunDll(*command), std::nullopt);
   sim::Registry& registry = machine.registry();
@@ -44,8 +47,9 @@ TEST_F(RunDll, TheEntryRunsInAProcessOfItsOwnWithTheArguments) {
   EXPECT_EQ(registry.Get(R"(USER\RunDll)", "Show")->AsDword(), static_cast<uint32_t>(SW_SHOWNORMAL));
   EXPECT_EQ(registry.Get(R"(USER\RunDll)", "Instance")->AsDword(), 1u);
 
-  EXPECT_EQ(sim::RunDll({resources::kLibrary, "NoSuchEntry", ""}),
-            std::string(resources::kLibrary) + " has no entry NoSuchEntry");
+  std::string refusal = resources::kLibrary;
+  refusal += " has no entry NoSuchEntry";
+  EXPECT_EQ(sim::RunDll({resources::kLibrary, "NoSuchEntry", ""}), refusal);
   EXPECT_EQ(sim::RunDll({"absent.dll", "Entry", ""}), "absent.dll does not load");
 }
 

@@ -5,6 +5,12 @@
 namespace zrv::test {
 namespace {
 
+std::string PlainDriverKey() {
+  std::string key(sim::kOpenGlDriversKey);
+  key += "\\PLAIN";
+  return key;
+}
+
 // The driver's glGetError answers the number of the current context, counted from 1 in each copy of the driver.
 class SystemOpenGl : public PlainDisplayTest {
  protected:
@@ -18,7 +24,7 @@ class SystemOpenGl : public PlainDisplayTest {
 
   std::string DriverLog() { return machine.win32().files().TakeDebugOutput(); }
 
-  const std::string kDriverKey = std::string(sim::kOpenGlDriversKey) + "\\PLAIN";
+  const std::string kDriverKey = PlainDriverKey();
 };
 
 TEST_F(SystemOpenGl, EachProcessHasItsOwnCopyOfTheDriverAndItsOwnContexts) {
