@@ -11,8 +11,8 @@ int Channel::Escape(int code, const Bytes& input, void* output, size_t outputSiz
 }
 
 int Channel::Packet(uint32_t function, const Bytes& payload, void* reply, size_t replySize) const {
-  Bytes input = Pack(EscapePacketHeader{static_cast<uint32_t>(sizeof(EscapePacketHeader) + payload.size()), function});
-  input.insert(input.end(), payload.begin(), payload.end());
+  const Bytes input = PackWithTail(
+      EscapePacketHeader{static_cast<uint32_t>(sizeof(EscapePacketHeader) + payload.size()), function}, payload);
   return Escape(ZRV_ESCAPE_PACKET, input, reply, replySize);
 }
 
