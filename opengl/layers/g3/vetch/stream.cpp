@@ -458,9 +458,10 @@ void G3VetchBreakStream(GlContext& ctx, int kind) {
     G3EmitRecordedBlockCall(ctx, vetch.copyIssued, q - vetch.copyIssued);
     vetch.compareCursor = cursor;
   }
-  vetch.copyIssued = vetch.groupStart = q;
   G3VetchReemitPrimitive(ctx, open, vetch.copyWrite, false);
-  vetch.copyWrite = q;
+  // What was matched of the primitive went out as packets: it is not to be sent again, as the stream's end or the
+  // next send would from the primitive's start.
+  vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
   state.openPrimitive = kG3VetchNone;
   // The primitive goes on through the immediate entries, from the values that its matched calls made current.
   G3VetchReissueCurrentAttributes(ctx);

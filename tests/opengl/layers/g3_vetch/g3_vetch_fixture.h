@@ -60,6 +60,7 @@ class G3VetchTest : public DriverTest {
     machine().adapter().drawEngine().Watch([this](const sim::Draw& draw) { draws_.push_back(draw); });
     machine().adapter().commandProcessor().Watch(
         [this](std::span<const uint32_t> words) { streams_.emplace_back(words.begin(), words.end()); });
+    clearAlone_ = RunClear();
   }
   void TearDown() override {
     machine().adapter().drawEngine().Watch(nullptr);
@@ -105,9 +106,13 @@ class G3VetchTest : public DriverTest {
     glDisableClientState(GL_VERTEX_ARRAY);
   }
 
+  // The frame boundary hands the recorder's frame over: what the card is sent meanwhile is what a clear sends alone,
+  // so nothing of the frame before is drawn again there.
   FrameSeen RunFrame(const std::function<void()>& calls) {
-    glClear(GL_COLOR_BUFFER_BIT);
-    Settle();
+    const FrameSeen boundary = RunClear();
+    EXPECT_EQ(boundary.calls, clearAlone_.calls) << "call packets sent at the frame boundary";
+    EXPECT_EQ(boundary.draws, clearAlone_.draws) << "draws sent at the frame boundary";
+    ExpectSame(boundary.primitives, clearAlone_.primitives);
     draws_.clear();
     streams_.clear();
     calls();
@@ -180,7 +185,17 @@ class G3VetchTest : public DriverTest {
     return seen;
   }
 
+  // A clear and what the card is sent for it.
+  FrameSeen RunClear() {
+    draws_.clear();
+    streams_.clear();
+    glClear(GL_COLOR_BUFFER_BIT);
+    Settle();
+    return Observed();
+  }
+
   std::vector<std::vector<uint32_t>> streams_;
+  FrameSeen clearAlone_;
 };
 
 }  // namespace zrv::test
