@@ -147,6 +147,109 @@ uint32_t RepeatedVertices(GLenum mode) {
   }
 }
 
+// A recorded primitive: its GL mode, its first block's format and type words, where its vertices begin (behind those
+// of the primitives that a merged draw holds before it) and where the block's vertices begin.
+struct RecordedPrimitive {
+  GLenum mode = GL_POINTS;
+  uint32_t format = 0;
+  uint32_t type = 0;
+  uint32_t vertices = 0;
+  uint32_t blockVertices = 0;
+  uint32_t Layout() const { return (format & vetch_format::kLayoutMask) >> vetch_format::kLayoutShift; }
+};
+
+uint32_t ConstantWordsOf(uint32_t format) {
+  return format >> vetch_format::kConstantWordsShift & vetch_format::kConstantWordsMask;
+}
+
+RecordedPrimitive PrimitiveAt(const VetchContextState& vetch, const VetchRecording& recording, uint32_t p) {
+  RecordedPrimitive primitive{.mode = recording.compare[p] & ~kG3VetchModeChanged};
+  if (p > 0 && recording.compare[p - 1] == kVetchMarkerEnd) {
+    const uint32_t k = BlockStartBefore(vetch, recording, vetch.compareCursor > 0 ? vetch.compareCursor - 1 : 0);
+    primitive.vertices = primitive.blockVertices = recording.pointers[p + 1];
+    if (k != kG3VetchNone) {
+      const uint32_t data = recording.pointers[k + 1];
+      primitive.format = *recording.CopyWord(data - 4);
+      primitive.type = *recording.CopyWord(data - 2);
+      primitive.blockVertices = data + ConstantWordsOf(primitive.format);
+    }
+    return primitive;
+  }
+  const uint32_t data = recording.pointers[p + 1];
+  if (data != recording.pointers[p]) {
+    primitive.format = *recording.CopyWord(data - 4);
+    primitive.type = *recording.CopyWord(data - 2);
+  }
+  primitive.vertices = primitive.blockVertices = data + ConstantWordsOf(primitive.format);
+  return primitive;
+}
+
+// Each recorded vertex of the primitive before command offset `end`, with its block's layout, in order: a primitive
+// larger than one block goes on in the blocks right behind it, whose first vertices repeat those of the block before.
+template <typename Each>
+void ForEachRecordedVertex(const VetchRecording& recording, const RecordedPrimitive& primitive, uint32_t end,
+                           Each each) {
+  uint32_t layout = primitive.Layout();
+  uint32_t size = primitive.format & vetch_format::kVertexWordsMask;
+  uint32_t blockEnd = primitive.blockVertices + stream_draw::Count::Get(primitive.type) * size;
+  for (uint32_t at = primitive.vertices; size != 0 && at + size <= end;) {
+    if (at >= blockEnd) {
+      if ((*recording.CopyWord(at) & vetch_packet::kRecordedRegisterBits) != vetch_packet::kStreamControlRegister)
+        break;
+      const BlockAt next = ReadBlock(recording, at);
+      layout = (next.format & vetch_format::kLayoutMask) >> vetch_format::kLayoutShift;
+      size = next.format & vetch_format::kVertexWordsMask;
+      const uint32_t count = stream_draw::Count::Get(next.type);
+      const uint32_t repeated = std::min(count, RepeatedVertices(primitive.mode));
+      at = next.vertices + repeated * size;
+      blockEnd = next.vertices + count * size;
+      continue;
+    }
+    each(layout, recording.CopyWord(at));
+    at += size;
+  }
+}
+
+// The immediate primitive that goes on from a recorded one, opened with the hardware type `code`.
+void OpenImmediatePrimitive(GlContext& ctx, GLenum mode, uint32_t code) {
+  G3VetchUpdateClassForPackets(ctx, mode);
+  G3ImmediateState& immediate = *G3(ctx).immediate;
+  immediate.mode = mode;
+  immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
+  *immediate.opening = *ctx.current;
+  ReservePackets(ctx, PacketWords(1)).Write(vertex_input::kPrimitiveType, code);
+  immediate.openPrimitive = ctx.cursor->CommandWritePointer - 1;
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+}
+
+// The recording ends inside the primitive at p, whose blocks before command offset `end` were closed there and have
+// been drawn by call like any matched range. Immediate mode goes on from the vertices that the rest of the primitive
+// needs, as the next recording's block would have: a fan's or polygon's first and its last, a strip's or quad strip's
+// last two, a line strip's last. A line loop went on as a strip: its first vertex closes it at glEnd.
+void HandOverAfterClosedBlocks(GlContext& ctx, uint32_t p, uint32_t end) {
+  const VetchRecording& recording = Vetch(ctx).Current();
+  const RecordedPrimitive primitive = PrimitiveAt(Vetch(ctx), recording, p);
+  const bool carriedLoop = p == recording.carriedBegin && recording.carriesLoop;
+  const bool loop = primitive.mode == GL_LINE_LOOP || carriedLoop;
+  OpenImmediatePrimitive(ctx, primitive.mode, kPrimitiveCodes[loop ? GL_LINE_STRIP : primitive.mode]);
+  // The attributes that the blocks held as constants come from the registers, which the blocks never wrote.
+  G3VetchReissueCurrentAttributes(ctx);
+  if (carriedLoop) G3VetchHandOverLoopFirstVertex(ctx, primitive.Layout(), recording.carriedLoopFirst.data());
+  const bool first = primitive.mode == GL_TRIANGLE_FAN || primitive.mode == GL_POLYGON;
+  const uint32_t last = RepeatedVertices(primitive.mode) - (first ? 1 : 0);
+  uint32_t total = 0;
+  ForEachRecordedVertex(recording, primitive, end, [&](uint32_t, const uint32_t*) { total += 1; });
+  uint32_t index = 0;
+  ForEachRecordedVertex(recording, primitive, end, [&](uint32_t layout, const uint32_t* vertex) {
+    const uint32_t at = index++;
+    if (at == 0 && primitive.mode == GL_LINE_LOOP) G3VetchHandOverLoopFirstVertex(ctx, layout, vertex);
+    if ((at == 0 && first) || at + last >= total) {
+      G3VetchWriteVertexPackets(ctx, layout, vertex);
+      G3AfterImmediatePacket(ctx);
+    }
+  });
+}
+
 }  // namespace
 
 uint32_t G3VetchWrittenWords(const VetchContextState& vetch, const VetchRecording& recording) {
@@ -344,68 +447,19 @@ uint32_t G3VetchCurrentAttributesWord(GlContext& ctx) {
 }
 
 void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close) {
-  VetchContextState& vetch = Vetch(ctx);
-  const VetchRecording& recording = vetch.Current();
+  const VetchRecording& recording = Vetch(ctx).Current();
   G3ContextState& state = G3(ctx);
-  const auto constantsOf = [](uint32_t format) {
-    return format >> vetch_format::kConstantWordsShift & vetch_format::kConstantWordsMask;
-  };
-  uint32_t format = 0, type = 0, vertices = 0, blockVertices = 0;
-  if (p > 0 && recording.compare[p - 1] == kVetchMarkerEnd) {
-    const uint32_t k = BlockStartBefore(vetch, recording, vetch.compareCursor > 0 ? vetch.compareCursor - 1 : 0);
-    vertices = recording.pointers[p + 1];
-    blockVertices = vertices;
-    if (k != kG3VetchNone) {
-      const uint32_t data = recording.pointers[k + 1];
-      format = *recording.CopyWord(data - 4);
-      type = *recording.CopyWord(data - 2);
-      blockVertices = data + constantsOf(format);
-    }
-  } else {
-    const uint32_t data = recording.pointers[p + 1];
-    if (data != recording.pointers[p]) {
-      format = *recording.CopyWord(data - 4);
-      type = *recording.CopyWord(data - 2);
-    }
-    vertices = blockVertices = data + constantsOf(format);
-  }
-  const GLenum mode = recording.compare[p] & ~kG3VetchModeChanged;
-  G3VetchUpdateClassForPackets(ctx, mode);
-
+  const RecordedPrimitive primitive = PrimitiveAt(Vetch(ctx), recording, p);
+  OpenImmediatePrimitive(ctx, primitive.mode, kPrimitiveCodes[primitive.mode]);
   G3ImmediateState& immediate = *state.immediate;
-  immediate.mode = mode;
-  immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
-  *immediate.opening = *ctx.current;
-  ReservePackets(ctx, PacketWords(1)).Write(vertex_input::kPrimitiveType, kPrimitiveCodes[mode]);
-  immediate.openPrimitive = ctx.cursor->CommandWritePointer - 1;
-  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
-
-  // The vertices of the block up to `end`; a primitive larger than one block goes on in the blocks right behind it,
-  // whose first vertices repeat those of the block before.
-  uint32_t layout = (format & vetch_format::kLayoutMask) >> vetch_format::kLayoutShift;
-  uint32_t size = format & vetch_format::kVertexWordsMask;
-  uint32_t blockEnd = blockVertices + stream_draw::Count::Get(type) * size;
   // The part of a line loop that a full recording carried here: immediate mode closes the loop with its first vertex.
   if (p == recording.carriedBegin && recording.carriesLoop) {
-    G3VetchHandOverLoopFirstVertex(ctx, layout, recording.carriedLoopFirst.data());
+    G3VetchHandOverLoopFirstVertex(ctx, primitive.Layout(), recording.carriedLoopFirst.data());
   }
-  for (uint32_t at = vertices; size != 0 && at + size <= end;) {
-    if (at >= blockEnd) {
-      if ((*recording.CopyWord(at) & vetch_packet::kRecordedRegisterBits) != vetch_packet::kStreamControlRegister)
-        break;
-      const BlockAt next = ReadBlock(recording, at);
-      layout = (next.format & vetch_format::kLayoutMask) >> vetch_format::kLayoutShift;
-      size = next.format & vetch_format::kVertexWordsMask;
-      const uint32_t count = stream_draw::Count::Get(next.type);
-      const uint32_t repeated = std::min(count, RepeatedVertices(mode));
-      at = next.vertices + repeated * size;
-      blockEnd = next.vertices + count * size;
-      continue;
-    }
-    G3VetchWriteVertexPackets(ctx, layout, recording.CopyWord(at));
+  ForEachRecordedVertex(recording, primitive, end, [&](uint32_t layout, const uint32_t* vertex) {
+    G3VetchWriteVertexPackets(ctx, layout, vertex);
     G3AfterImmediatePacket(ctx);
-    at += size;
-  }
+  });
   if (!close) return;
   ctx.validation->BeginMode = BeginState::kOutside;
   immediate.openPrimitive = nullptr;
@@ -452,6 +506,18 @@ void G3VetchBreakStream(GlContext& ctx, int kind) {
     return;
   }
   const uint32_t open = state.openPrimitive;
+  const VetchRecording& recording = vetch.Current();
+  const uint32_t cursor = vetch.compareCursor;
+  if (cursor < G3VetchWrittenWords(vetch, recording) && recording.compare[cursor] == kVetchMarkerNextRecording) {
+    // The stream leaves the recording inside the primitive, where its block is closed: the block is drawn with what
+    // was matched before it, and immediate mode takes the primitive over from its carried vertices.
+    G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
+    vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+    HandOverAfterClosedBlocks(ctx, open, vetch.copyWrite);
+    state.openPrimitive = kG3VetchNone;
+    G3VetchReissueCurrentAttributes(ctx);
+    return;
+  }
   const uint32_t q = G3VetchCommandAt(vetch, open);
   if (q > vetch.copyIssued) {
     const uint32_t cursor = std::exchange(vetch.compareCursor, open);

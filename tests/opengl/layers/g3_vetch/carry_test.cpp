@@ -71,8 +71,11 @@ TEST_F(G3VetchCarry, APrimitiveAcrossRecordingsDrawsWithTheColourOfItsFrame) {
   };
   const float reds[] = {0.125f, 0.125f, 0.125f, 0.125f, 0.75f, 0.375f, 0.375f, 1.0f};
   uint32_t calls = 0;
+  Primitives immediate;  // the first frame's, which the recorder only measures
   for (size_t frame = 0; frame < std::size(reds); ++frame) {
     const FrameSeen seen = RunFrame([&] { send(reds[frame]); });
+    if (frame == 0) immediate = seen.primitives;
+    ExpectSame(seen.primitives, immediate);
     if (frame >= 3) calls += seen.calls;
     // The colour as the vertex engine read it: its input after the position, for an unlit primitive.
     uint32_t stripVertices = 0, wrong = 0;
@@ -281,6 +284,48 @@ TEST_F(G3VetchTwoRecordings, ALoopThatTheRecorderHandsOverIsStillClosed) {
   EXPECT_THAT(CarriedRecordings(), Gt(0u));
   EXPECT_THAT(calls, Gt(0u));
 }
+
+// Every other mode in the same place: the second recording fills inside the primitive, which the recorder hands over
+// there. Replay draws what the first recording closed of it by call and goes on in immediate mode from the vertices
+// that the rest needs, so each line and triangle is drawn once and the scene stays replayed. (A polygon goes on as a
+// second polygon from its first and last vertex, as immediate mode's full streams split it: the same triangles, but
+// not the same decoded primitive, so it is not among the modes here.)
+class G3VetchHandedOver : public G3VetchTwoRecordings, public ::testing::WithParamInterface<GLenum> {};
+
+TEST_P(G3VetchHandedOver, EachPrimitiveIsDrawnOnceAndTheSceneStaysReplayed) {
+  const GLenum mode = GetParam();
+  const Scene scene = LargeScene();
+  const auto send = [&] {
+    Send(Scene(scene.begin(), scene.begin() + 3));
+    glBegin(mode);
+    for (uint32_t v = 0; v < 6000; ++v) {
+      const auto f = static_cast<float>(v);
+      glColor4f(0.0001f * f, 0.5f, 1.0f - 0.0001f * f, 1.0f);
+      // A fan turns about its first vertex; the others zigzag along x.
+      const bool centre = mode == GL_TRIANGLE_FAN && v == 0;
+      glVertex3f(centre ? 0.0f : -0.95f + 0.0003f * f, centre ? 0.0f : 0.4f + 0.05f * static_cast<float>(v % 2),
+                 0.0001f * static_cast<float>(v % 5));
+    }
+    glEnd();
+    Send(Scene(scene.begin() + 3, scene.end()));
+  };
+  const FrameSeen immediate = RunFrame(send);
+  ASSERT_EQ(Recorder().state, gl::VetchState::kIdle);
+  uint32_t calls = 0;
+  for (int frame = 0; frame < 5; ++frame) {
+    SCOPED_TRACE(frame);
+    const FrameSeen seen = RunFrame(send);
+    ExpectSame(seen.primitives, immediate.primitives);
+    calls += seen.calls;
+  }
+  EXPECT_EQ(Recorder().state, gl::VetchState::kReplay);
+  EXPECT_THAT(CarriedRecordings(), Gt(0u));
+  EXPECT_THAT(calls, Gt(0u));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, G3VetchHandedOver,
+                         ::testing::Values(GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP,
+                                           GL_TRIANGLE_FAN, GL_QUADS, GL_QUAD_STRIP));
 
 }  // namespace
 }  // namespace zrv::test
