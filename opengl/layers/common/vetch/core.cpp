@@ -92,6 +92,7 @@ uint32_t GroupCapacity() { return BufferWords() / Driver().VETCHBboxThreshold + 
 
 void ResetCursors(VetchContextState& vetch, VetchRecording& recording) {
   vetch.currentRecording = &recording;
+  vetch.compareCursor.Rebase(recording.compare.data());
   vetch.compareCursor = 0;
   vetch.copyWrite = vetch.copyIssued = vetch.groupStart = 0;
   vetch.copyLimit = recording.CopyWords() - 2;
@@ -102,6 +103,7 @@ void Close(VetchContextState& vetch, VetchRecording& recording) {
   const uint32_t used = vetch.compareCursor;
   recording.compareUsed = used;
   static_cast<void>(recording.compare.Resize(used));
+  vetch.compareCursor.Rebase(recording.compare.data());
   static_cast<void>(recording.pointers.Resize(used + 1));
   static_cast<void>(recording.groups.Resize(recording.groupsUsed + 1));
   vetch.wordsRecorded += vetch.copyWrite;
@@ -125,6 +127,7 @@ void FreeAllRecordings(GlContext& ctx, VetchContextState& vetch) {
   }
   if (vetch.blockList) KifFreeBlockList(ctx, *vetch.blockList);
   vetch.firstRecording = vetch.currentRecording = nullptr;
+  vetch.compareCursor.Rebase(nullptr);
 }
 
 // While a frame replays, a list is handed whole to the layer, which may replay it in one piece.

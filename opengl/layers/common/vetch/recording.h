@@ -37,6 +37,51 @@ inline constexpr int kVetchBreakIssue = 3;
 
 enum class VetchState : uint32_t { kIdle = 0, kRecord = 1, kReplay = 2 };
 
+// Where the compare cursor points while no recording is current: a word that no call's word equals.
+inline constexpr uint32_t kVetchNoRecordingWords[1] = {kVetchMarkerInvalid};
+
+// The compare cursor: the word of the current recording's compare array that recording writes next or replay reads
+// next. It is kept as that word's address, so that a compared call reads and steps it without reaching the recording;
+// the rest of the recorder reads and sets its position, the word's index in the array. The core points it into each
+// recording that it makes current and again whenever it moves that recording's array, so it never outlives the array.
+class VetchCompareCursor {
+ public:
+  // The word at the cursor; the same and a step past it; the step alone.
+  uint32_t Peek() const { return *at_; }
+  uint32_t Take() { return *at_++; }
+  void Step() { ++at_; }
+
+  operator uint32_t() const { return static_cast<uint32_t>(at_ - start_); }
+  VetchCompareCursor& operator=(uint32_t position) {
+    at_ = start_ + position;
+    return *this;
+  }
+  VetchCompareCursor& operator+=(uint32_t words) {
+    at_ += words;
+    return *this;
+  }
+  VetchCompareCursor& operator-=(uint32_t words) {
+    at_ -= words;
+    return *this;
+  }
+  uint32_t operator++(int) {
+    const uint32_t position = *this;
+    Step();
+    return position;
+  }
+
+  // The same position in another array; without one, the word that nothing matches.
+  void Rebase(const uint32_t* start) {
+    const uint32_t position = start != nullptr ? static_cast<uint32_t>(*this) : 0;
+    start_ = start != nullptr ? start : kVetchNoRecordingWords;
+    at_ = start_ + position;
+  }
+
+ private:
+  const uint32_t* start_ = kVetchNoRecordingWords;
+  const uint32_t* at_ = kVetchNoRecordingWords;
+};
+
 struct VetchShared {
   void* handle = nullptr;      // The section's handle.
   uint32_t* budget = nullptr;  // The words held by the recordings of every context of every process.
@@ -67,7 +112,7 @@ struct VetchContextState {
   bool active = false;
 
   // Cursors into the current recording.
-  uint32_t compareCursor = 0;
+  VetchCompareCursor compareCursor;
   uint32_t copyWrite = 0;
   uint32_t copyIssued = 0;
   uint32_t copyLimit = 0;

@@ -230,7 +230,7 @@ uint32_t CompareDraw(GlContext& ctx, GLenum mode, uint32_t count, IndexOf indexO
   HashSink sink;
   Layout<kFormat>::template EmitDraw<kRange>(sink, ctx, mode, count, indexOf);
   const uint32_t word = sink.hasher.Word();
-  if (vetch.Current().compare[vetch.compareCursor] == word) {
+  if (vetch.compareCursor.Peek() == word) {
     vetch.compareCursor += 1;
     return 0;
   }
@@ -263,7 +263,7 @@ uint32_t G2CompareArrayElement(GlContext& ctx, GLint index) {
   HashSink sink;
   Layout<kFormat>::EmitElement(sink, ctx, index);
   const uint32_t word = sink.hasher.Word();
-  const uint32_t expected = vetch.Current().compare[vetch.compareCursor++];
+  const uint32_t expected = vetch.compareCursor.Take();
   if (expected != word && VetchArrayElementMiss(ctx, word) != 0) return 1;
   Layout<kFormat>::ApplyElement(ctx, index);
   return 0;

@@ -172,7 +172,7 @@ struct Compare {
     VetchContextState& vetch = Vetch(ctx);
     const Converted<kWhat, kCount, T> call(v);
     const uint32_t word = call.Hash();
-    if (vetch.Current().compare[vetch.compareCursor++] != word) [[unlikely]]
+    if (vetch.compareCursor.Take() != word) [[unlikely]]
       return Missed<kCount>(ctx, word, v);
     Matched<kCount>(ctx, call);
   }
@@ -264,7 +264,7 @@ void CompareMaterial(GLenum face, GLenum name, const T* values, void (*immediate
   const MaterialWrite written = G2WriteMaterial(ctx, at, face, name, values);
   if (written != MaterialWrite::kWritten) return;  // Refused, or nothing to write: neither took a compare word.
   const uint32_t word = VetchHash(std::span<const uint32_t>(aside.data(), at));
-  const uint32_t expected = vetch.Current().compare[vetch.compareCursor++];
+  const uint32_t expected = vetch.compareCursor.Take();
   if (expected == word || VetchHandleMiss(ctx, word) == 0) return NoteMatchedMaterial(vetch, face, name);
   before.Restore(ctx);
   immediate(face, name, values);

@@ -413,14 +413,14 @@ bool VetchFindBegin(const GlContext& ctx, uint32_t position, uint32_t& found) {
 uint32_t VetchHandleMiss(GlContext& ctx, uint32_t word) {
   VetchContextState& vetch = Vetch(ctx);
   vetch.compareCursor -= 1;
-  uint32_t missed = vetch.Current().compare[vetch.compareCursor];
+  uint32_t missed = vetch.compareCursor.Peek();
   if (missed == kVetchMarkerNextRecording) {
     if (CrossIntoNextRecording(ctx, vetch)) {
-      if (vetch.Current().compare[vetch.compareCursor] == word) {
+      if (vetch.compareCursor.Peek() == word) {
         vetch.compareCursor += 1;
         return 0;
       }
-      missed = vetch.Current().compare[vetch.compareCursor];
+      missed = vetch.compareCursor.Peek();
     }
   }
   if (missed == kVetchMarkerInvalid || missed == kVetchMarkerNextRecording) {
@@ -459,14 +459,14 @@ uint32_t VetchHandleMiss(GlContext& ctx, uint32_t word) {
 uint32_t VetchArrayElementMiss(GlContext& ctx, uint32_t word) {
   VetchContextState& vetch = Vetch(ctx);
   vetch.compareCursor -= 1;
-  const uint32_t missed = vetch.Current().compare[vetch.compareCursor];
+  const uint32_t missed = vetch.compareCursor.Peek();
   if (missed == kVetchMarkerNextRecording && CrossIntoNextRecording(ctx, vetch)) {
-    if (vetch.Current().compare[vetch.compareCursor] == word) {
+    if (vetch.compareCursor.Peek() == word) {
       vetch.compareCursor += 1;
       return 0;
     }
   }
-  if (vetch.Current().compare[vetch.compareCursor] == kVetchMarkerInvalid) {
+  if (vetch.compareCursor.Peek() == kVetchMarkerInvalid) {
     VetchIssuePending(ctx);
     return 1;
   }
@@ -524,8 +524,8 @@ uint32_t VetchDrawMiss(GlContext& ctx, uint32_t word) {
 
 uint32_t VetchBeginMiss(GlContext& ctx, uint32_t word) {
   VetchContextState& vetch = Vetch(ctx);
-  if (vetch.Current().compare[vetch.compareCursor] == kVetchMarkerNextRecording) {
-    return CrossIntoNextRecording(ctx, vetch) && vetch.Current().compare[vetch.compareCursor] == word ? 0 : 1;
+  if (vetch.compareCursor.Peek() == kVetchMarkerNextRecording) {
+    return CrossIntoNextRecording(ctx, vetch) && vetch.compareCursor.Peek() == word ? 0 : 1;
   }
   const uint32_t missed = vetch.compareCursor;
   if (vetch.Current().compare[missed] == kVetchMarkerInvalid) {

@@ -38,17 +38,19 @@ template <size_t N, typename T>
   return a;
 }
 
-// The matched path of every entry: the gate, the cursor's step past the recorded word, and the compare with it.
+// The matched path of every entry: the compare with the recorded word and the cursor's step past it (see
+// G3VetchComparing for why nothing is asked first).
 [[gnu::always_inline]] inline bool Matched(G3ContextState& g3, uint32_t word) {
-  if (!G3VetchMayCompare(g3)) return false;
-  VetchContextState& vetch = *g3.vetch;
-  const uint32_t cursor = vetch.compareCursor++;
-  return vetch.Current().compare[cursor] == word;
+  VetchCompareCursor& cursor = g3.vetch->compareCursor;
+  if (cursor.Peek() != word) return false;
+  cursor.Step();
+  return true;
 }
 
 // A matched call leaves the current value that the immediate entry would have left. A value of the same attribute
-// that an immediate packet left pending is read back first, as it would otherwise later overwrite the matched one;
-// that is rare, and out of line. Matched vertices leave nothing.
+// that an immediate packet left to be read back is older than the matched one, and would otherwise later overwrite it:
+// a normal or coordinate is dropped, and a colour, whose reading back also derives the vertex colour, is read back
+// first, which is rare, and out of line. Matched vertices leave nothing.
 template <typename Kind, typename Args>
 [[gnu::noinline, gnu::cold]] void SyncThenStore(GlContext& ctx, Args args) {
   G3SyncCurrentAttributes(ctx);
@@ -57,24 +59,24 @@ template <typename Kind, typename Args>
 
 template <typename Kind, typename Args>
 [[gnu::always_inline]] inline void Apply(GlContext& ctx, G3ContextState& g3, Args args) {
-  if constexpr (Kind::kLeavesValue) {
+  if constexpr (Kind::kReadsBackFirst) {
     if (Kind::Pending(g3) != nullptr) [[unlikely]]
       return SyncThenStore<Kind>(ctx, args);
-    Kind::Store(ctx, args);
+  } else if constexpr (Kind::kLeavesValue) {
+    Kind::Pending(g3) = nullptr;
   }
+  if constexpr (Kind::kLeavesValue) Kind::Store(ctx, args);
 }
 
 // Everything else, out of line so that a match takes no frame and copies no argument: outside replay, or once the
-// frame's stream has run out, the call goes to the immediate entry; a miss, whose cursor already stands past the
-// recorded word, lets the handler decide.
+// frame's stream has run out (its cursor stays on the marker that ended it), the call goes to the immediate entry; a
+// miss steps the cursor past the recorded word and lets the handler decide.
 template <typename Kind, typename Immediate, typename Args>
 [[gnu::noinline, gnu::cold]] void Missed(GlContext& ctx, uint32_t word, Args args) {
   G3ContextState& g3 = G3(ctx);
   if (G3VetchComparing(g3)) {
+    g3.vetch->compareCursor.Step();
     if (G3VetchHandleMiss(ctx, word) == 0) return Apply<Kind>(ctx, g3, args);
-  } else if (G3VetchMayCompare(g3)) {
-    // The stream has run out in this frame: the cursor goes back onto the marker that ended it.
-    g3.vetch->compareCursor -= 1;
   }
   Immediate{}(ctx, args);
 }
@@ -82,6 +84,7 @@ template <typename Kind, typename Immediate, typename Args>
 template <size_t N>
 struct Color {
   static constexpr bool kLeavesValue = true;
+  static constexpr bool kReadsBackFirst = true;
   template <typename T, size_t M>
   static uint32_t Word(const std::array<T, M>& c) {
     return G3VetchColorWord(c);
@@ -96,11 +99,12 @@ struct Color {
 template <size_t N>
 struct Normal {
   static constexpr bool kLeavesValue = true;
+  static constexpr bool kReadsBackFirst = false;
   template <typename T, size_t M>
   static uint32_t Word(const std::array<T, M>& n) {
     return G3VetchNormalWord(n);
   }
-  static const uint32_t* Pending(const G3ContextState& g3) { return g3.readBack.normalPacket; }
+  static const uint32_t*& Pending(G3ContextState& g3) { return g3.readBack.normalPacket; }
   template <typename Args>
   static void Store(GlContext& ctx, Args args) {
     const std::array<float, 3> value = G3VetchNormalValue(Values<3>(args));
@@ -112,11 +116,12 @@ struct Normal {
 template <size_t N>
 struct TexCoord {
   static constexpr bool kLeavesValue = true;
+  static constexpr bool kReadsBackFirst = false;
   template <typename T, size_t M>
   static uint32_t Word(const std::array<T, M>& v) {
     return G3VetchTexCoordWord(v);
   }
-  static const uint32_t* Pending(const G3ContextState& g3) { return g3.readBack.texCoord0Packet; }
+  static const uint32_t*& Pending(G3ContextState& g3) { return g3.readBack.texCoord0Packet; }
   template <typename Args>
   static void Store(GlContext& ctx, Args args) {
     const std::array<float, 4> value = G3VetchTexCoordValue(Values<N>(args));
@@ -128,6 +133,7 @@ struct TexCoord {
 template <size_t N>
 struct Vertex {
   static constexpr bool kLeavesValue = false;
+  static constexpr bool kReadsBackFirst = false;
   template <typename T, size_t M>
   static uint32_t Word(const std::array<T, M>& v) {
     return G3VetchVertexWord(v);

@@ -266,7 +266,7 @@ uint32_t RecordPackets(GlContext& ctx, GLenum mode, Indices indices, uint32_t n)
 
 uint32_t CompareOrMiss(GlContext& ctx, uint32_t word) {
   VetchContextState& vetch = Vetch(ctx);
-  if (vetch.Current().compare[vetch.compareCursor] == word) {
+  if (vetch.compareCursor.Peek() == word) {
     vetch.compareCursor += 1;
     return 0;
   }
@@ -398,7 +398,7 @@ uint32_t G3VetchCompareArrayElementFastPath(GlContext& ctx, GLint element) {
   VetchContextState& vetch = Vetch(ctx);
   const ElementData data = ElementOf<kFormat>(FastPathSourcesOf(ctx), element);
   const uint32_t word = ElementWord<kFormat>(data);
-  if (vetch.Current().compare[vetch.compareCursor++] != word && G3VetchHandleArrayElementMiss(ctx, word) != 0) {
+  if (vetch.compareCursor.Take() != word && G3VetchHandleArrayElementMiss(ctx, word) != 0) {
     return 1;
   }
   LeaveElementValues<kFormat>(ctx, data);
@@ -439,7 +439,7 @@ uint32_t G3VetchRecordArrayElementFastPath(GlContext& ctx, GLint element) {
 template <uint32_t kFormat>
 uint32_t EitherForm(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   VetchContextState& vetch = Vetch(ctx);
-  const uint32_t recorded = vetch.Current().compare[vetch.compareCursor];
+  const uint32_t recorded = vetch.compareCursor.Peek();
   if (IsVetchMarker(recorded) || (recorded & ~kG3VetchModeChanged) <= GL_POLYGON) return 1;
   if (recorded != PacketsWord<kFormat>(ctx, mode, ArrayRange{first}, static_cast<uint32_t>(count))) return 1;
   vetch.compareCursor += 1;
@@ -450,7 +450,7 @@ template <uint32_t kFormat>
 uint32_t CompareBufferOrPackets(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   VetchContextState& vetch = Vetch(ctx);
   const uint32_t word = BufferDrawWord<kFormat>(ctx, mode, first, static_cast<uint32_t>(count));
-  if (vetch.Current().compare[vetch.compareCursor] == word) {
+  if (vetch.compareCursor.Peek() == word) {
     vetch.compareCursor += 1;
     return 0;
   }

@@ -321,7 +321,7 @@ void G3VetchBegin(GLenum mode) {
       CallIfSet(ctx.layerVertices->SetPrimitiveModeState, ctx, mode);
       return PlainBegin(ctx, mode);
     }
-    if ((vetch.Current().compare[vetch.compareCursor] & ~kG3VetchModeChanged) == mode) break;
+    if ((vetch.compareCursor.Peek() & ~kG3VetchModeChanged) == mode) break;
     if (G3VetchHandleBeginMiss(ctx, mode) != 0) return PlainBegin(ctx, mode);
   }
   own.openPrimitive = vetch.compareCursor++;
@@ -339,7 +339,7 @@ void G3VetchBeginQuick(GLenum mode) {
   // A mode word may carry the changed-mode bit, which no mode has: a value with it is the full entry's error.
   // In a chain whose constants were rewritten, the full entry checks them.
   if (mode <= GL_POLYGON && G3VetchComparing(ctx) && own.openPrimitive == kG3VetchNone &&
-      ctx.validation->BeginMode == BeginState::kOutside && vetch.Current().compare[vetch.compareCursor] == mode &&
+      ctx.validation->BeginMode == BeginState::kOutside && vetch.compareCursor.Peek() == mode &&
       own.patchedChain != vetch.firstRecording) {
     own.openPrimitive = vetch.compareCursor;
     own.primitiveMode = mode;
@@ -358,7 +358,7 @@ void G3VetchEnd() {
     // Not inside a compared primitive: the immediate glEnd decides.
     return ctx.immediate->glEnd();
   }
-  const uint32_t word = vetch.Current().compare[vetch.compareCursor];
+  const uint32_t word = vetch.compareCursor.Peek();
   if (word == kG3VetchWordEnd || word == kVetchMarkerEnd) {
     own.openPrimitive = kG3VetchNone;
     vetch.compareCursor += 1;
@@ -501,7 +501,7 @@ uint32_t G3VetchCompareStreamControl(GlContext& ctx) {
   std::array<uint32_t, 2 * kStreamWords + 2> block{};
   const uint32_t words = StreamControlBlock(ctx, block);
   const uint32_t word = words == 0 ? StreamControlWord({}) : StreamControlWord(std::span(block).first(words));
-  const uint32_t recorded = vetch.Current().compare[vetch.compareCursor++];
+  const uint32_t recorded = vetch.compareCursor.Take();
   if (recorded == word) {
     vetch.groupStart = G3VetchCommandAt(vetch, vetch.compareCursor);
     return 0;
@@ -521,7 +521,7 @@ uint32_t G3VetchComparePrimitiveModeState(GlContext& ctx, GLenum mode) {
   G3VetchWordHasher hasher;
   hasher.Add(vetch_packet::kModeState);
   hasher.Add(words);
-  if (vetch.Current().compare[vetch.compareCursor] != hasher.Word()) return 1;
+  if (vetch.compareCursor.Peek() != hasher.Word()) return 1;
   vetch.compareCursor += 1;
   vetch.groupStart = G3VetchCommandAt(vetch, vetch.compareCursor);
   return 0;

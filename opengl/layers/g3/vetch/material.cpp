@@ -265,7 +265,7 @@ void CompareMaterial(GLenum face, GLenum pname, const T* params, bool scalar, Im
   const std::optional<MaterialCall> call = Prepare(ctx, face, pname, params, scalar);
   if (!call) return;
   VetchContextState& vetch = Vetch(ctx);
-  const uint32_t recorded = vetch.Current().compare[vetch.compareCursor++];
+  const uint32_t recorded = vetch.compareCursor.Take();
   if (recorded == call->word) {
     for (uint32_t i = 0; i < call->pendingCount; ++i) vetch.pendingMaterialFaces[call->pending[i]] = face;
     return;

@@ -188,7 +188,7 @@ uint32_t G3VetchHandleMiss(GlContext& ctx, uint32_t word) {
   VetchContextState& vetch = Vetch(ctx);
   G3VetchState& state = *G3(ctx).vetchState;
   vetch.compareCursor -= 1;
-  uint32_t missed = vetch.Current().compare[vetch.compareCursor];
+  uint32_t missed = vetch.compareCursor.Peek();
   if (missed == kVetchMarkerNextRecording && StreamEndsInPrimitive(vetch, state)) {
     G3VetchBreakStream(ctx, kVetchBreakIssue);
     return 1;
@@ -196,11 +196,11 @@ uint32_t G3VetchHandleMiss(GlContext& ctx, uint32_t word) {
   if (missed == kVetchMarkerNextRecording) {
     if (NextRecording(ctx, false)) {
       GoOnInPrimitive(ctx);
-      if (vetch.Current().compare[vetch.compareCursor] == word) {
+      if (vetch.compareCursor.Peek() == word) {
         vetch.compareCursor += 1;
         return 0;
       }
-      missed = vetch.Current().compare[vetch.compareCursor];
+      missed = vetch.compareCursor.Peek();
     }
   } else if (missed == kVetchMarkerInvalid) {
     G3VetchBreakStream(ctx, kVetchBreakIssue);
@@ -250,7 +250,7 @@ uint32_t G3VetchHandleMiss(GlContext& ctx, uint32_t word) {
 uint32_t G3VetchHandleArrayElementMiss(GlContext& ctx, uint32_t word) {
   VetchContextState& vetch = Vetch(ctx);
   vetch.compareCursor -= 1;
-  const uint32_t missed = vetch.Current().compare[vetch.compareCursor];
+  const uint32_t missed = vetch.compareCursor.Peek();
   if (missed != kVetchMarkerNextRecording || StreamEndsInPrimitive(vetch, *G3(ctx).vetchState)) {
     G3VetchBreakStream(
         ctx, missed != kVetchMarkerNextRecording && missed != kVetchMarkerInvalid ? kVetchBreakEnd : kVetchBreakIssue);
@@ -258,7 +258,7 @@ uint32_t G3VetchHandleArrayElementMiss(GlContext& ctx, uint32_t word) {
   }
   if (NextRecording(ctx, false)) {
     GoOnInPrimitive(ctx);
-    if (vetch.Current().compare[vetch.compareCursor] == word) {
+    if (vetch.compareCursor.Peek() == word) {
       vetch.compareCursor += 1;
       return 0;
     }
@@ -308,9 +308,9 @@ uint32_t G3VetchHandleDrawMiss(GlContext& ctx, uint32_t word) {
 
 uint32_t G3VetchHandleBeginMiss(GlContext& ctx, GLenum mode) {
   VetchContextState& vetch = Vetch(ctx);
-  const uint32_t missed = vetch.Current().compare[vetch.compareCursor];
+  const uint32_t missed = vetch.compareCursor.Peek();
   if (missed == kVetchMarkerNextRecording) {
-    if (NextRecording(ctx, false) && (vetch.Current().compare[vetch.compareCursor] & ~kG3VetchModeChanged) == mode) {
+    if (NextRecording(ctx, false) && (vetch.compareCursor.Peek() & ~kG3VetchModeChanged) == mode) {
       return 0;
     }
     // The frame no longer follows its recordings where one ends; the next is not searched.
@@ -393,8 +393,8 @@ void G3VetchRewindStream(GlContext& ctx, GLuint list) {
   VetchContextState& vetch = Vetch(ctx);
   const uint32_t mask = G3(ctx).paths->vetchListMask;
   vetch.compareCursor -= 1;
-  if (vetch.Current().compare[vetch.compareCursor] == kVetchMarkerNextRecording && NextRecording(ctx, true)) {
-    const uint32_t word = vetch.Current().compare[vetch.compareCursor];
+  if (vetch.compareCursor.Peek() == kVetchMarkerNextRecording && NextRecording(ctx, true)) {
+    const uint32_t word = vetch.compareCursor.Peek();
     if ((word & mask & kG3VetchListFlagMask) == 0 &&
         (word & kG3VetchListNameMask) == ((list ^ kG3VetchListKey) & kG3VetchListNameMask)) {
       vetch.compareCursor += 1;

@@ -32,20 +32,20 @@ uint32_t G3VetchWrittenWords(const VetchContextState& vetch, const VetchRecordin
          G3(ctx).vetchStreamEndedFrame != vetch.frameCount;
 }
 // The core sets a context that replays with a recording current active, and clears the state whenever it clears that,
-// so the compare entries' gate need not ask.
+// so this need not ask.
+//
+// The attribute compares ask nothing before the compare. Their table is current only while the context replays: the
+// entries that make it current find the context replaying, and every change of state away from replay also makes the
+// immediate table current. While the context replays, the core keeps a recording current, and once a frame's
+// stream has run out, its cursor rests on the marker that ended it (every break of that kind is made there), which no
+// call's word equals; without a recording the cursor points at such a word too. Such a call misses, and its
+// out-of-line path asks G3VetchComparing.
 [[gnu::always_inline]] inline bool G3VetchComparing(const G3ContextState& g3) {
   const VetchContextState& vetch = *g3.vetch;
   return vetch.state == VetchState::kReplay && vetch.currentRecording != nullptr &&
          g3.vetchStreamEndedFrame != vetch.frameCount;
 }
 [[gnu::always_inline]] inline bool G3VetchComparing(const GlContext& ctx) { return G3VetchComparing(G3(ctx)); }
-// The gate of the attribute compares, which every replayed call passes: the state alone. While the context replays, the
-// core keeps a recording current, and once a frame's stream has run out, its cursor rests on the marker that ended it
-// (every break of that kind is made there), which no call's word equals. Such a call misses, and its out-of-line path
-// asks G3VetchComparing.
-[[gnu::always_inline]] inline bool G3VetchMayCompare(const G3ContextState& g3) {
-  return g3.vetch->state == VetchState::kReplay;
-}
 inline bool G3VetchRecording(const GlContext& ctx) {
   return G3VetchReplaysThisFrame(ctx) && Vetch(ctx).state == VetchState::kRecord;
 }
