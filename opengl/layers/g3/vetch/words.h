@@ -49,23 +49,34 @@ inline constexpr uint32_t kDrawPackets = 0xA7700005;      // an array draw recor
 inline constexpr uint32_t kArrayElement = 0xA7700006;     // a glArrayElement of a fast-path format
 }  // namespace vetch_packet
 
+// The words that the stream gives a meaning of its own, beside the mode words: the core's markers and this layer's.
+inline constexpr std::array<uint32_t, 6> kG3VetchOwnWords = {kG3VetchWordEnd,           kG3VetchNoAttributePatch,
+                                                             kVetchMarkerGroup,         kVetchMarkerEnd,
+                                                             kVetchMarkerNextRecording, kVetchMarkerInvalid};
+
 // True for the words that no hash may take.
 constexpr bool G3VetchIsReserved(uint32_t word) {
-  return (word & ~kG3VetchModeChanged) <= GL_POLYGON || word == kG3VetchWordEnd || word == kG3VetchNoAttributePatch ||
-         IsVetchMarker(word);
+  if ((word & ~kG3VetchModeChanged) <= GL_POLYGON) return true;
+  for (uint32_t own : kG3VetchOwnWords) {
+    if (word == own) return true;
+  }
+  return false;
 }
 
-// Two bits of the high byte that every hash word has set and no word with a meaning of its own has both of: a hash is
-// kept off those words by one OR, without a test, at the cost of those two bits.
-inline constexpr uint32_t kG3VetchHashBits = 0x24000000;
+// Two bits that every hash word has set and no word with a meaning of its own has both of: a hash is kept off those
+// words by one OR, without a test, at the cost of those two bits. They lie low in the word: a hash ends with a product,
+// and a change to the high bits of the last word taken in (a float's sign and exponent, a packed colour's alpha)
+// changes only the product's high bits, which two bits of the high byte would often hide.
+inline constexpr uint32_t kG3VetchHashBits = 0x14;
 static_assert([] {
-  for (uint32_t byte = 0; byte < 256; ++byte) {
-    if (VetchMayBeReserved(byte << 24) && (byte << 24 & kG3VetchHashBits) == kG3VetchHashBits) return false;
+  for (uint32_t mode = 0; mode <= GL_POLYGON; ++mode) {
+    if ((mode & kG3VetchHashBits) == kG3VetchHashBits) return false;
   }
-  return true;
+  for (uint32_t word : kG3VetchOwnWords) {
+    if ((word & kG3VetchHashBits) == kG3VetchHashBits) return false;
+  }
+  return (kG3VetchModeChanged & kG3VetchHashBits) == 0;
 }());
-static_assert(VetchMayBeReserved(GL_POLYGON) && VetchMayBeReserved(kG3VetchModeChanged | GL_POLYGON) &&
-              VetchMayBeReserved(kG3VetchWordEnd) && VetchMayBeReserved(kG3VetchNoAttributePatch));
 
 // A hash's word.
 constexpr uint32_t G3VetchWordOf(uint32_t value) { return value | kG3VetchHashBits; }

@@ -3,6 +3,7 @@
 // immediate mode drew, and a vertex, colour or material that changes shows in the frame it changes in.
 #include <GL/glext.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -222,6 +223,16 @@ INSTANTIATE_TEST_SUITE_P(Changes, G3VetchEntryChanges,
                                                   [](ImmediateScene& s, std::vector<Seen>& e) {
                                                     s[60].vertices[3].color[1] = 0.125f;
                                                     e[IndexOf(s, 60, 3)].inputs[kColorInput][1] = 0.125f;
+                                                  }},
+                                           // Only a bit of each alpha's exponent: the last word of each call.
+                                           Change{"EveryAlphaOfAPrimitive",
+                                                  [](ImmediateScene& s, std::vector<Seen>& e) {
+                                                    for (size_t v = 0; v < s[60].vertices.size(); ++v) {
+                                                      float& alpha = s[60].vertices[v].color[3];
+                                                      alpha = std::bit_cast<float>(std::bit_cast<uint32_t>(alpha) ^
+                                                                                   0x20000000u);
+                                                      e[IndexOf(s, 60, v)].inputs[kColorInput][3] = alpha;
+                                                    }
                                                   }},
                                            // Calls past the end of the recording: a primitive after the last,
                                            // whose glBegin finds the end of the stream, and vertices after the

@@ -2,6 +2,8 @@
 // takes a word that the stream gives a meaning of its own.
 #include <gmock/gmock.h>
 
+#include <bit>
+#include <type_traits>
 #include <vector>
 
 #include "opengl/layers/g3/vetch/attribute_calls.h"
@@ -20,6 +22,40 @@ TEST(G3VetchWords, EveryComponentOfAPositionCounts) {
   // The same values with another component count are another command.
   EXPECT_NE(G3VetchVertexCall(std::array<GLfloat, 4>{1, 2, 3, 1}).Word(), base);
   EXPECT_NE(G3VetchNormalCall(Floats3{1, 2, 3}).Word(), base);
+}
+
+// Any one bit of any argument word counts, the high bits of the last one too: a float's sign and exponent and a packed
+// colour's alpha, whose changes the bits that keep a word off the stream's own once hid in about half of all calls.
+TEST(G3VetchWords, EveryBitOfEveryArgumentWordCounts) {
+  const auto flipped = [](auto values, size_t component, uint32_t bit) {
+    using T = typename decltype(values)::value_type;
+    if constexpr (std::is_same_v<T, GLubyte>) {
+      values[component] ^= static_cast<GLubyte>(1u << bit % 8);
+    } else {
+      values[component] = std::bit_cast<T>(std::bit_cast<uint32_t>(values[component]) ^ 1u << bit);
+    }
+    return values;
+  };
+  const auto expectEveryBitCounts = [&](auto word, auto values, uint32_t bits) {
+    const uint32_t base = word(values);
+    for (size_t component = 0; component < values.size(); ++component) {
+      for (uint32_t bit = 0; bit < bits; ++bit) {
+        EXPECT_NE(word(flipped(values, component, bit)), base) << "component " << component << ", bit " << bit;
+      }
+    }
+  };
+  for (int k = 0; k < 16; ++k) {
+    const auto f = static_cast<float>(k);
+    expectEveryBitCounts([](const Floats3& v) { return G3VetchVertexCall(v).Word(); },
+                         Floats3{0.25f * f - 1, 0.5f + 0.125f * f, 0.002f * f + 0.001f}, 32);
+    expectEveryBitCounts([](const Floats3& n) { return G3VetchNormalCall(n).Word(); },
+                         Floats3{0.0f, 0.6f - 0.01f * f, 0.8f}, 32);
+    expectEveryBitCounts([](const std::array<GLfloat, 4>& c) { return G3VetchColorCall(c).Word(); },
+                         std::array<GLfloat, 4>{0.003f * f, 1.0f - 0.004f * f, 0.5f, 0.25f + 0.002f * f}, 32);
+    expectEveryBitCounts([](const std::array<GLubyte, 4>& c) { return G3VetchColorCall(c).Word(); },
+                         std::array<GLubyte, 4>{static_cast<GLubyte>(16 * k), 234, 17, static_cast<GLubyte>(255 - k)},
+                         8);
+  }
 }
 
 TEST(G3VetchWords, CallsThatWriteOnePacketShareAWord) {
@@ -76,8 +112,8 @@ TEST(G3VetchWords, CompareWordsEqualThoseOfTheRecordedPackets) {
             G3VetchVertexCall(std::array<GLdouble, 4>{1, 2, 3, 0.5}).Word());
 }
 
-// Every value a hash can take comes out as a word that neither this layer nor the core gives a meaning of its own, and
-// values that differ outside the two bits that every word has set keep apart.
+// Every value a hash can take comes out as a word that neither this layer nor the core gives this stream a meaning of,
+// and values that differ outside the two bits that every word has set keep apart.
 TEST(G3VetchWords, EveryHashValueIsKeptOffTheStreamsOwnWords) {
   std::vector<uint32_t> values = {0,          9,          10,         0x80000000, 0x80000009, 0x8000000A,
                                   0x927,      0x92B,      0x0815DEAD, 0x13131313, 0xEAEAEAEA, 0xEBEBEBEB,
@@ -85,7 +121,7 @@ TEST(G3VetchWords, EveryHashValueIsKeptOffTheStreamsOwnWords) {
   for (uint64_t value = 0; value <= UINT32_MAX; value += 0x10001) values.push_back(static_cast<uint32_t>(value));
   for (uint32_t value : values) {
     const uint32_t word = G3VetchWordOf(value);
-    EXPECT_FALSE(G3VetchIsReserved(word) || IsVetchMarker(word) || IsVetchBeginWord(word)) << std::hex << value;
+    EXPECT_FALSE(G3VetchIsReserved(word) || IsVetchMarker(word)) << std::hex << value;
     EXPECT_EQ(word & ~kG3VetchHashBits, value & ~kG3VetchHashBits) << std::hex << value;
   }
 }
