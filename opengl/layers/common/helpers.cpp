@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/texture_unit_counts.h"
@@ -24,6 +25,7 @@
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_parts.h"
+#include "opengl/state/linear_block.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_object.h"
@@ -98,23 +100,26 @@ void HwEmitSavedFirstVertex(GlContext& ctx) {
 }
 
 bool HwCreateSmoothPointTexture(GlContext& ctx) {
-  LinearBlock& texture = Hw(ctx).SmoothPointTexture;
-  if (texture.handle != 0) return true;
-  LinearBlock block{.size = kSmoothPointTextureSize * kSmoothPointTextureSize};
-  if (!KifAllocLinearVideoMemory(*ctx.device, block)) return false;
+  HwLayerState& state = Hw(ctx);
+  if (state.SmoothPointTexture) return true;
+  Owned<LinearBlock> texture =
+      MakeOwned<LinearBlock>(LinearBlock{.size = kSmoothPointTextureSize * kSmoothPointTextureSize});
+  if (!texture || !KifAllocLinearVideoMemory(*ctx.device, *texture)) return false;
 
-  std::byte* texel = block.cpuAddress;
+  std::byte* texel = texture->cpuAddress;
   for (int row = 0; row < kSmoothPointTextureSize; ++row) {
     for (int column = 0; column < kSmoothPointTextureSize; ++column) *texel++ = std::byte{DiscCoverage(row, column)};
   }
-  texture = block;
+  state.smoothPointAddress = texture->gpuAddress;
+  state.SmoothPointTexture = std::move(texture);
   return true;
 }
 
 void HwFreeSmoothPointTexture(GlContext& ctx) {
-  LinearBlock& texture = Hw(ctx).SmoothPointTexture;
-  if (texture.handle != 0) KifFreeSurfaceByHandle(*ctx.device, texture);
-  texture = {};
+  HwLayerState& state = Hw(ctx);
+  if (state.SmoothPointTexture) KifFreeSurfaceByHandle(*ctx.device, *state.SmoothPointTexture);
+  state.SmoothPointTexture = nullptr;
+  state.smoothPointAddress = 0;
 }
 
 bool HwDepthTestCanChangeDepth(const GlContext& ctx) {

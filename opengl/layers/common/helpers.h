@@ -39,7 +39,8 @@ bool HwPrepareResidentTextures(GlContext& ctx, uint32_t units);
 // Closes a line loop, or starts a fan again in a new stream.
 void HwEmitSavedFirstVertex(GlContext& ctx);
 
-// A disc of 8-bit coverage values, in HwLayerState::SmoothPointTexture. True when it exists.
+// A disc of 8-bit coverage values, in HwLayerState::SmoothPointTexture. True when it exists; false, with nothing
+// kept, when its record or its video memory cannot be had.
 inline constexpr int kSmoothPointTextureSize = 64;
 bool HwCreateSmoothPointTexture(GlContext& ctx);
 void HwFreeSmoothPointTexture(GlContext& ctx);

@@ -4,6 +4,7 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/vetch/recording.h"
+#include "opengl/state/linear_block.h"
 
 namespace zrv::gl {
 
@@ -14,6 +15,7 @@ HwLayerState::HwLayerState()
       patches(MakeOwned<PatchList>()),
       savedFirstVertex(),
       SmoothPointTexture(),
+      smoothPointAddress(),
       occlusionTest(),
       staging(),
       vetch() {}

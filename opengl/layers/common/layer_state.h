@@ -7,12 +7,12 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/context/context.h"
-#include "opengl/state/linear_block.h"
 
 namespace zrv::gl {
 
 class PatchList;
 struct DataStreamState;
+struct LinearBlock;
 struct VertexStaging;
 struct VetchContextState;
 
@@ -51,11 +51,12 @@ class InPlace {
 inline constexpr size_t kDataStreamBytes = 128;
 inline constexpr size_t kVertexStagingBytes = 47104;
 inline constexpr size_t kVetchStateBytes = 512;
+inline constexpr size_t kLinearBlockBytes = 32;
 
 // Whether the test is on, and its result, are in FeatureState.
 struct OcclusionTestState {
-  LinearBlock results;   // One count for each submission.
-  uint32_t pending = 0;  // Counts asked for and not yet looked at.
+  InPlace<LinearBlock, kLinearBlockBytes> results;  // One count for each submission.
+  uint32_t pending = 0;                             // Counts asked for and not yet looked at.
 };
 
 // The patch list lies in a block of its own, made with the record, so that only the code that records or applies
@@ -73,7 +74,10 @@ struct HwLayerState {
   InPlace<DataStreamState, kDataStreamBytes> data;  // data_buffer.h
   Owned<PatchList> patches;
   std::span<const uint32_t> savedFirstVertex;  // The packets that gave the open primitive its first vertex.
-  LinearBlock SmoothPointTexture;              // Without a handle until it is first needed.
+  // The smooth-point coverage texture's block, made on first use (helpers.h), and its card address, which is all that
+  // the per-point path reads of it.
+  Owned<LinearBlock> SmoothPointTexture;
+  uint32_t smoothPointAddress = 0;
   OcclusionTestState occlusionTest;
   InPlace<VertexStaging, kVertexStagingBytes> staging;  // staging.h
   // The immediate-mode recorder, for the layers that run it (vetch/recording.h, which reaches it as Vetch).

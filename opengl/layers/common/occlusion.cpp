@@ -16,6 +16,7 @@
 #include "opengl/state/device.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_query_slots.h"
+#include "opengl/state/linear_block.h"
 #include "opengl/state/memory_placement.h"
 
 namespace zrv::gl {
@@ -74,7 +75,7 @@ void CollectCounts(GlContext& ctx) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
   const uint32_t pending = std::exchange(test.pending, 0);
   for (uint32_t slot = 0; slot < pending; ++slot) {
-    if (AwaitCount(ctx, test.results, slot) != 0) ctx.features->occlusionTestResult = 1;
+    if (AwaitCount(ctx, *test.results, slot) != 0) ctx.features->occlusionTestResult = 1;
   }
 }
 
@@ -122,7 +123,7 @@ void HwDeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
 }
 
 void G1BeginOcclusionTest(GlContext& ctx) {
-  if (!AllocateCounts(ctx, Hw(ctx).occlusionTest.results, kTestSlots)) return;
+  if (!AllocateCounts(ctx, *Hw(ctx).occlusionTest.results, kTestSlots)) return;
   SubmitDrawing(ctx);
   WriteRegisters(ctx, pixel_counter::kValue, 0u);
   ctx.features->occlusionTestActive = true;
@@ -137,7 +138,7 @@ void G1EndOcclusionTest(GlContext& ctx) {
 void G1CollectOcclusionTest(GlContext& ctx) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
   if (test.pending == kTestSlots) CollectCounts(ctx);
-  RequestCount(StreamWriter(ctx), test.results, test.pending++);
+  RequestCount(StreamWriter(ctx), *test.results, test.pending++);
 }
 
 void G1GetOcclusionTestResult(GlContext& ctx) {
@@ -146,7 +147,7 @@ void G1GetOcclusionTestResult(GlContext& ctx) {
 }
 
 void G1FreeOcclusionTest(GlContext& ctx) {
-  LinearBlock& results = Hw(ctx).occlusionTest.results;
+  LinearBlock& results = *Hw(ctx).occlusionTest.results;
   if (results.handle != 0) KifFreeSurfaceByHandle(*ctx.device, results);
   results = {};
 }

@@ -56,7 +56,7 @@ class WindowSpaceFrame {
     if (coverageTexture) {
       words.enables &= ~enables::VolumeTexture::kMask;
       words.enables |= enables::Sampler(kCoverageUnit) | enables::Combiner(kCoverageUnit);
-      const uint32_t address = AlignDown(Hw(ctx).SmoothPointTexture.gpuAddress, kTextureAlignment);
+      const uint32_t address = AlignDown(Hw(ctx).smoothPointAddress, kTextureAlignment);
       words.sampler = {kCoverageFilter, kCoverageFormat, address};
       words.combine = kCoverageCombine;
     }
@@ -180,7 +180,7 @@ void DrawPoint(GlContext& ctx, SwVertex& vertex) {
   constexpr bool kGrid = kForm == PointForm::kCoverageGrid, kTextured = kForm == PointForm::kCoverageTexture;
   constexpr bool kSprite = kSize == PointSize::kSprite;
   if constexpr (kTextured) {
-    if (Hw(ctx).SmoothPointTexture.handle == 0) return DrawPoint<kSize, PointForm::kCoverageGrid>(ctx, vertex);
+    if (!Hw(ctx).SmoothPointTexture) return DrawPoint<kSize, PointForm::kCoverageGrid>(ctx, vertex);
   }
   const float size = kGrid ? std::trunc(SizeOf<kSize>(ctx, vertex)) : SizeOf<kSize>(ctx, vertex);
   if (kSize == PointSize::kAttenuated && !kTextured && size <= 1.0f) return G1DrawPoint(ctx, vertex);

@@ -35,6 +35,7 @@
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/linear_block.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_path_settings.h"

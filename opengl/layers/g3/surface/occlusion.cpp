@@ -17,6 +17,7 @@
 #include "opengl/state/device.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_query_slots.h"
+#include "opengl/state/linear_block.h"
 #include "opengl/state/memory_placement.h"
 #include "opengl/state/object_state.h"
 
@@ -104,7 +105,7 @@ void CollectTestBeforeRestart(GlContext& ctx) {
 }
 
 std::byte* TestSlot(const GlContext& ctx, uint32_t slot) {
-  return Hw(ctx).occlusionTest.results.cpuAddress + slot * kSlotBytes;
+  return Hw(ctx).occlusionTest.results->cpuAddress + slot * kSlotBytes;
 }
 
 // Every pending collection lies in a buffer that has been submitted.
@@ -176,7 +177,7 @@ void G3DeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
 }
 
 void G3BeginOcclusionTest(GlContext& ctx) {
-  if (!Allocate(ctx, Hw(ctx).occlusionTest.results, kTestBlockBytes)) return;
+  if (!Allocate(ctx, *Hw(ctx).occlusionTest.results, kTestBlockBytes)) return;
   SubmitDrawing(ctx);
   WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
   ctx.features->occlusionTestActive = true;
@@ -194,7 +195,7 @@ void G3CollectOcclusionTest(GlContext& ctx) {
   SlotAt(TestSlot(ctx, first)).store(kNotWritten);
   SlotAt(TestSlot(ctx, first + 1)).store(kNotWritten);
   PacketWriter out = StreamWriter(ctx);
-  WriteCounterStores(out, test.results.gpuAddress + first * kSlotBytes);
+  WriteCounterStores(out, test.results->gpuAddress + first * kSlotBytes);
   // So that each collection holds only what passed since the one before, and a result once taken is not found again;
   // the counters of an active query run on.
   if (ctx.objects->activeQuery == 0) out.Write(misc::kOcclusionReset, uint32_t{0});
@@ -208,9 +209,10 @@ void G3GetOcclusionTestResult(GlContext& ctx) {
 
 void G3FreeOcclusionTest(GlContext& ctx) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
-  if (test.results.handle == 0) return;
-  FreeAfter(ctx, test.results, test.pending != 0 ? ctx.commands->LastSubmitTimestamp : 0);
-  test = {};
+  if (test.results->handle == 0) return;
+  FreeAfter(ctx, *test.results, test.pending != 0 ? ctx.commands->LastSubmitTimestamp : 0);
+  *test.results = {};
+  test.pending = 0;
 }
 
 void G3InstallOcclusionProcs(GlContext& ctx) {

@@ -11,6 +11,7 @@
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/validate.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/linear_block.h"
 #include "opengl/state/path_state.h"
 #include "tests/opengl/layers/g1_state/g1_fixture.h"
 
@@ -256,11 +257,30 @@ TEST_F(Transform, LightsCarryTheMaterialColoursThatVerticesDoNotGive) {
 
 TEST_F(State, TheSmoothPointTextureIsADisc) {
   ASSERT_TRUE(HwCreateSmoothPointTexture(*ctx));
-  const LinearBlock disc = Hw(*ctx).SmoothPointTexture;
-  EXPECT_EQ(disc.cpuAddress[32 * 64 + 32], std::byte{255});
-  EXPECT_EQ(disc.cpuAddress[0], std::byte{0});
+  const LinearBlock* disc = Hw(*ctx).SmoothPointTexture.get();
+  EXPECT_EQ(disc->cpuAddress[32 * 64 + 32], std::byte{255});
+  EXPECT_EQ(disc->cpuAddress[0], std::byte{0});
+  EXPECT_EQ(Hw(*ctx).smoothPointAddress, disc->gpuAddress);
+  const uint32_t handle = disc->handle;
   ASSERT_TRUE(HwCreateSmoothPointTexture(*ctx));
-  EXPECT_EQ(Hw(*ctx).SmoothPointTexture.handle, disc.handle);
+  EXPECT_EQ(Hw(*ctx).SmoothPointTexture->handle, handle);
+
+  HwFreeSmoothPointTexture(*ctx);
+  EXPECT_EQ(Hw(*ctx).SmoothPointTexture, nullptr);
+  EXPECT_EQ(Hw(*ctx).smoothPointAddress, 0u);
+}
+
+TEST_F(State, ASmoothPointTextureThatCannotBeMadeLeavesNothingBehind) {
+  for (const sim::Service service : {sim::Service::kUserAllocation, sim::Service::kKernelAllocation}) {
+    SCOPED_TRACE(static_cast<int>(service));
+    machine().faults().Fail(service);
+    EXPECT_FALSE(HwCreateSmoothPointTexture(*ctx));
+    machine().faults().Heal(service);
+    EXPECT_EQ(Hw(*ctx).SmoothPointTexture, nullptr);
+    EXPECT_EQ(Hw(*ctx).smoothPointAddress, 0u);
+  }
+  ASSERT_TRUE(HwCreateSmoothPointTexture(*ctx));
+  EXPECT_NE(Hw(*ctx).SmoothPointTexture->handle, 0u);
 }
 
 }  // namespace
