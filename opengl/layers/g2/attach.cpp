@@ -4,6 +4,7 @@
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/constant_ring.h"
 #include "opengl/layers/g2/fragment_shader.h"
 #include "opengl/layers/g2/tcl_emit.h"
 

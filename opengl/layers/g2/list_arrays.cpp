@@ -10,6 +10,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
+#include "opengl/layers/g2/constant_ring.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/list_packets.h"
 #include "opengl/layers/g2/list_streams.h"
@@ -64,7 +65,7 @@ uint32_t CodeOf(const GlContext& ctx, GLenum mode) {
 
 // The ring is used from the start again only once the engine has finished with what it read there.
 bool PlaceConstant(GlContext& ctx, std::span<const float> value, uint32_t& address) {
-  ConstantAttributeRing& ring = G2(ctx).constantRing;
+  ConstantAttributeRing& ring = *G2(ctx).constantRing;
   if (!ring.block.chunk) {
     ring.writeIndex = 0;
     if (!KifAllocContextBlock(ctx, ring.block, kRingWords * kWordBytes)) {
@@ -364,7 +365,7 @@ void G2ReplayForm3(GlContext& ctx, const GeometryNode& node, uint32_t first, uin
 }
 
 void G2ReleaseConstantRing(GlContext& ctx) {
-  ConstantAttributeRing& ring = G2(ctx).constantRing;
+  ConstantAttributeRing& ring = *G2(ctx).constantRing;
   if (ring.block.chunk) KifFreeBlock(ctx, ring.block);
   ring = {};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "opengl/base/allocation.h"
@@ -13,12 +14,14 @@
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/registers.h"
 #include "opengl/layers/g2/vertex_engine/array_fields.h"
-#include "opengl/state/block_list.h"
 #include "opengl/state/staging_layout.h"
 
 namespace zrv::gl {
 
 namespace g2 {
+
+struct ConstantAttributeRing;  // constant_ring.h
+inline constexpr size_t kConstantRingBytes = 40;
 
 // What the vertex engine does with the vertices that it is given; each mode has an emitter of the engine state that it
 // needs.
@@ -197,12 +200,6 @@ struct ArrayStreams {
   std::array<uint32_t, kMostStreams> strideBytes{};  // 0 for a constant.
 };
 
-// Video memory for the current values that a replayed node lacks, used round and round.
-struct ConstantAttributeRing {
-  SubBlock block;
-  uint32_t writeIndex = 0;  // In words.
-};
-
 }  // namespace g2
 
 struct G2State : HwLayerState {
@@ -249,7 +246,7 @@ struct G2State : HwLayerState {
   bool listReplayInstalled = false;  // The slots of geometry nodes hold this layer's replays.
   g2::StreamChain streamChain;
   g2::ArrayStreams listStreams;
-  g2::ConstantAttributeRing constantRing;
+  InPlace<g2::ConstantAttributeRing, g2::kConstantRingBytes> constantRing;
   // Of the hardware transform's culling and fog.
   bool tclClip = false;  // Validation sends the vertices through the vertex engine's clipper.
   bool tclCullingSuppressed = false;

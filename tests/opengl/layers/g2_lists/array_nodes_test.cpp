@@ -11,6 +11,7 @@
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
+#include "opengl/layers/g2/constant_ring.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_list_slots.h"
@@ -177,7 +178,7 @@ TEST_F(ArrayNodes, TheConstantRingStartsOverWhenAConstantWouldPassItsEnd) {
   const GeometryNode& node = Define([] { Draw(GL_TRIANGLES, Positions(30)); });
   glEnable(GL_LIGHTING);
   Call();  // The ring is made, with the normal's three words.
-  g2::ConstantAttributeRing& ring = Layer().constantRing;
+  g2::ConstantAttributeRing& ring = *Layer().constantRing;
   ASSERT_NE(ring.block.chunk, nullptr);
   struct Case {
     uint32_t index;
