@@ -111,6 +111,23 @@ void DestroyThreadRecord(ThreadLockRecord* record) {
   IcdDelete(record);
 }
 
+bool KifRegisterThreadLockId() {
+  ThreadLockRecord* record = KifCurrentThreadRecord();
+  if (record == nullptr) return false;
+  record->ownerId = KifRegisterThread(process.wakeUp).value_or(0) & HW_LOCK_OWNER_MASK;
+  return record->ownerId != 0;
+}
+
+// The calling thread's record, which is created and registered if need be. Null when either fails.
+ThreadLockRecord* KifAttachThread() {
+  ThreadLockRecord* record = KifCurrentThreadRecord();
+  if (record != nullptr && record->ownerId != 0) [[likely]]
+    return record;
+
+  if (record == nullptr) record = CreateThreadRecord();
+  return record != nullptr && KifRegisterThreadLockId() ? record : nullptr;
+}
+
 }  // namespace
 
 bool KifAttachProcess() {
@@ -132,22 +149,6 @@ void KifDetachProcess() {
 }
 
 ThreadLockRecord* KifCurrentThreadRecord() { return static_cast<ThreadLockRecord*>(TlsGetValue(process.threadSlot)); }
-
-bool KifRegisterThreadLockId() {
-  ThreadLockRecord* record = KifCurrentThreadRecord();
-  if (record == nullptr) return false;
-  record->ownerId = KifRegisterThread(process.wakeUp).value_or(0) & HW_LOCK_OWNER_MASK;
-  return record->ownerId != 0;
-}
-
-ThreadLockRecord* KifAttachThread() {
-  ThreadLockRecord* record = KifCurrentThreadRecord();
-  if (record != nullptr && record->ownerId != 0) [[likely]]
-    return record;
-
-  if (record == nullptr) record = CreateThreadRecord();
-  return record != nullptr && KifRegisterThreadLockId() ? record : nullptr;
-}
 
 void KifDetachThread() {
   ThreadLockRecord* record = KifCurrentThreadRecord();

@@ -16,11 +16,8 @@ struct ThreadLockRecord {
 // Also detaches every thread that is still attached.
 void KifDetachProcess();
 
-// The calling thread's record, which is created and registered if need be. Null when either fails.
-ThreadLockRecord* KifAttachThread();
 void KifDetachThread();
 // Null for a thread that has not attached.
 ThreadLockRecord* KifCurrentThreadRecord();
-bool KifRegisterThreadLockId();
 
 }  // namespace zrv::gl
