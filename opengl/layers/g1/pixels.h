@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
+
 namespace zrv::gl {
 
 struct GlContext;

@@ -2,7 +2,9 @@
 // Every triangle keeps its winding and ends in the vertex that GL colours it by when shading is flat.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
