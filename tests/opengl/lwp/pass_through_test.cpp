@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/surface/blit_sets.h"
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/state_set.h"

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "opengl/il/tokens.h"
+#include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 
 namespace zrv::gl {

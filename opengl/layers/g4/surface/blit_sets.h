@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-#include "opengl/layers/g4/g4_context.h"
-
 namespace zrv::gl {
+
+struct G4BlitSet;
+struct LwpClient;
 
 // Each builds its pair of programs and its set through the client; false, with nothing kept, when any cannot be made.
 [[nodiscard]] bool G4BuildFillStateSet(const LwpClient& client, G4BlitSet& blit, uint32_t colorPitch,

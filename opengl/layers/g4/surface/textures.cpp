@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "opengl/base/limits.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/lwp/format_codes.h"
 #include "opengl/state/call_if_set.h"

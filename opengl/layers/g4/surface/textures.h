@@ -7,11 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "opengl/layers/g4/g4_context.h"
-
 namespace zrv::gl {
 
+namespace g4 {
+enum class WrapCode : uint32_t;
+}
+
 struct DrawableBuffer;
+struct G4TextureData;
 struct GlContext;
 struct TextureLevel;
 struct TextureObject;

@@ -1,5 +1,6 @@
 // The fourth generation's built-in programs and blit sets, made through a library context of its own.
 #include "opengl/layers/g4/surface/blit_sets.h"
+#include "opengl/layers/g4/g4_context.h"
 
 #include <gtest/gtest.h>
 

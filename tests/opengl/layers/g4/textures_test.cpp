@@ -1,5 +1,6 @@
 // The fourth generation's texture records and the placement of a texture's levels in video memory.
 #include "opengl/layers/g4/surface/textures.h"
+#include "opengl/layers/g4/g4_context.h"
 
 #include <gtest/gtest.h>
 
