@@ -409,7 +409,7 @@ bool DrawEngine::FetchFromArrays(uint32_t count, Draw& draw, bool record) const 
 }
 
 void DrawEngine::Finish(Draw& draw, bool throughVertexEngine) {
-  if (!throughVertexEngine && RasteriseIfPlainRectangle(chip_, draw)) {
+  if (!throughVertexEngine && paintsPlainRectangles_ && RasteriseIfPlainRectangle(chip_, draw)) {
     ++totals_.rectangles;
     return;
   }
@@ -444,7 +444,8 @@ void DrawEngine::ExecuteWindowVertices(Dwords data) {
   const bool corners = draw.primitive == Primitive::kTriangleStrip && draw.vertices.size() == kRectangleCorners;
   if (!secondRenderer_ || !corners) return Finish(draw);
   // An image's texels are addressed in its own coordinates, which only the units read.
-  if (!g2::IsImageRouting(chip_.Stored(g2::reg::kUnitRouting)) && RasteriseIfPlainRectangle(chip_, draw)) {
+  if (paintsPlainRectangles_ && !g2::IsImageRouting(chip_.Stored(g2::reg::kUnitRouting)) &&
+      RasteriseIfPlainRectangle(chip_, draw)) {
     ++totals_.rectangles;
     return;
   }

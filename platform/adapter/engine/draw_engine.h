@@ -38,6 +38,8 @@ class DrawEngine final : public Unit {
 
   // Shows a test each draw that is not a plain screen rectangle.
   void Watch(std::function<void(const Draw&)> watcher);
+  // For tests: off, every plain rectangle goes to the rasteriser too, which must draw the same pixels.
+  void PaintPlainRectangles(bool paints) { paintsPlainRectangles_ = paints; }
   Totals GetTotals() const;
   // The fourth generation's shader-state packets, in the order they ran; none on the other generations.
   std::vector<g4::StatePacket> StatePackets() const;
@@ -101,6 +103,7 @@ class DrawEngine final : public Unit {
   std::optional<Draw> streamed_;
   bool recordsVertices_;
   bool recordsStreamed_ = true;  // Decided as each streamed primitive starts.
+  bool paintsPlainRectangles_ = true;
   std::array<float, 4> colour_{0, 0, 0, 1};
   // s, t, r, q of each unit; the second generation's units 1 and 2 take their own.
   std::array<std::array<float, 4>, 3> texCoords_{{{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}}};

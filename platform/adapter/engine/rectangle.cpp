@@ -9,8 +9,10 @@
 #include "platform/adapter/engine/g2/registers.h"
 #include "platform/adapter/engine/raster/pixel_layout.h"
 #include "platform/adapter/engine/surface.h"
+#include "platform/adapter/engine/texture/combiner.h"
 #include "platform/adapter/engine/texture/registers.h"
 #include "platform/adapter/engine/texture/stages.h"
+#include "platform/adapter/engine/texture/texels.h"
 
 namespace sim {
 namespace {
@@ -23,6 +25,9 @@ constexpr uint32_t kCoordinateMode = texture::unit_modes::kRegister;
 constexpr uint32_t kTextureFilter = texture::unit_block::kFirst + texture::unit_block::kFilter;
 constexpr uint32_t kTextureFormat = texture::unit_block::kFirst + texture::unit_block::kFormat;
 constexpr uint32_t kTextureAddress = texture::unit_block::kFirst + texture::unit_block::kAddress;
+constexpr uint32_t kColourCombine = texture::unit_block::kFirst + texture::unit_block::kColourCombine;
+constexpr uint32_t kAlphaCombine = texture::unit_block::kFirst + texture::unit_block::kAlphaCombine;
+constexpr uint32_t kUnitFactor = texture::unit_block::kFirst + texture::unit_block::kFactor;
 constexpr uint32_t kTextureSize = texture::kRectangleSize;  // Unit 0's, then its pitch.
 constexpr uint32_t kTexturePitch = texture::kRectangleSize + 1;
 constexpr uint32_t kUnitRouting = g2::reg::kUnitRouting;
@@ -32,16 +37,18 @@ constexpr uint32_t LaterUnits(int firstUnit, int units) { return ((1u << units) 
 
 // Where a generation keeps what decides whether a rectangle is plain and how it is drawn. Both lay out their targets,
 // tests and set-up alike, but the second turns its stipples and scissor on in a word of its own, has three more units
-// and a combiner program, and swapped the stencil's operations where the depth test passes and fails.
+// and a combiner program in place of the units' combiners, swapped the stencil's operations where the depth test
+// passes and fails, and has no set-up bit for the viewport: the corners that reach this engine are the surface's.
 struct FieldPlaces {
   uint32_t enables;         // The units, colour sum, fog and the alpha test.
   uint32_t colourControl;   // Blending, the plane mask, the logic op, the stencil and depth tests.
-  uint32_t setUp;           // The viewport and shading.
+  uint32_t setUp;           // Shading, and on the first generation the viewport.
   uint32_t stippleEnables;  // The polygon stipple and the scissor.
   int firstUnit;
   uint32_t laterUnits;
   int stencilDepthPassLow;
   bool stages;  // The combiner's stages colour each pixel, from the interpolated colours and the texel.
+  bool viewportBit;
 };
 
 constexpr FieldPlaces kFirstGeneration{
@@ -53,6 +60,7 @@ constexpr FieldPlaces kFirstGeneration{
     .laterUnits = LaterUnits(g1::enables::kFirstUnit, texture::kUnits),
     .stencilDepthPassLow = g1::depth_control::kStencilDepthPassLow,
     .stages = false,
+    .viewportBit = true,
 };
 
 constexpr FieldPlaces kSecondGeneration{
@@ -64,6 +72,7 @@ constexpr FieldPlaces kSecondGeneration{
     .laterUnits = LaterUnits(g2::pixel_control::kFirstUnit, g2::pixel_control::kUnits),
     .stencilDepthPassLow = g2::depth_control::kStencilDepthPassLow,
     .stages = true,
+    .viewportBit = false,
 };
 
 constexpr uint32_t kAlways = 7;
@@ -184,8 +193,8 @@ class Rectangle {
         fields_(chip.board().generation == Generation::kG2 ? kSecondGeneration : kFirstGeneration) {}
 
   bool IsPlain() {
-    if (!HasRectangleShape() || !IsInWindowSpace() || !ReplacesPixels()) return false;
-    if (!fields_.stages) return true;
+    if (!HasRectangleShape() || !CornersAgree() || !IsInWindowSpace() || !ReplacesPixels()) return false;
+    if (!fields_.stages) return CombinesAsThisEngineCan();
     // A program that runs before the units sample, or that holds a code with no known meaning, is the rasteriser's.
     stages_ = texture::StageProgram::Read(chip_);
     return !stages_->twoPasses && !stages_->unknownState;
@@ -204,7 +213,8 @@ class Rectangle {
     return chip_.Stored(index) >> low & ((1u << count) - 1);
   }
   float Viewport(uint32_t i) const { return std::bit_cast<float>(chip_.Stored(kViewport + i)); }
-  bool UsesViewport() const { return Bits(fields_.setUp, g1::set_up::kViewport); }
+  bool UsesViewport() const { return fields_.viewportBit && Bits(fields_.setUp, g1::set_up::kViewport); }
+  bool Textured() const { return Bits(fields_.enables, fields_.firstUnit); }
   bool TestsStencil() const { return Bits(fields_.colourControl, pixel_regs::colour_control::kStencil); }
   bool TestsDepth() const { return Bits(fields_.colourControl, pixel_regs::colour_control::kDepth); }
   uint32_t DepthFormat() const { return Bits(kDepthControl, pixel_regs::depth_control::kFormatLow, 4); }
@@ -220,28 +230,76 @@ class Rectangle {
     return v[1].position[axis] != v[0].position[axis] ? v[1] : v[2];
   }
 
+  // The rasteriser completes three corners, one of which lies beside both others, by the corner opposite that one, and
+  // draws a strip of four as two triangles that meet along the diagonal between its second and third corners.
   bool HasRectangleShape() const {
     const size_t corners = draw_.primitive == Primitive::kRectangles      ? 3
                            : draw_.primitive == Primitive::kTriangleStrip ? 4
                                                                           : 0;
     if (draw_.fromArrays || corners == 0 || draw_.vertices.size() != corners) return false;
-    return std::ranges::all_of(draw_.vertices, [this](const DrawVertex& vertex) {
-      const auto onAnEdge = [&](int axis) {
-        return vertex.position[axis] == draw_.vertices[0].position[axis] ||
-               vertex.position[axis] == Across(axis).position[axis];
-      };
-      return onAnEdge(0) && onAnEdge(1) && vertex.position[3] == 1;
+    const auto differ = [](const DrawVertex& a, const DrawVertex& b) {
+      return (a.position[0] != b.position[0]) + (a.position[1] != b.position[1]);
+    };
+    const auto beside = [&](const DrawVertex& a, const DrawVertex& b) { return differ(a, b) == 1; };
+    const auto opposite = [&](const DrawVertex& a, const DrawVertex& b) { return differ(a, b) == 2; };
+    const auto& v = draw_.vertices;
+    const bool inOrder = corners == 3
+                             ? beside(v[0], v[1]) + beside(v[1], v[2]) + beside(v[0], v[2]) == 2 &&
+                                   opposite(v[0], v[1]) + opposite(v[1], v[2]) + opposite(v[0], v[2]) == 1
+                             : beside(v[0], v[1]) && beside(v[0], v[2]) && opposite(v[1], v[2]) && opposite(v[0], v[3]);
+    return inOrder && std::ranges::all_of(draw_.vertices, [this](const DrawVertex& vertex) {
+             const auto onAnEdge = [&](int axis) {
+               return vertex.position[axis] == draw_.vertices[0].position[axis] ||
+                      vertex.position[axis] == Across(axis).position[axis];
+             };
+             return onAnEdge(0) && onAnEdge(1) && vertex.position[3] == 1;
+           });
+  }
+
+  // The pixels take one colour and one depth, as the corners agree on them; a texture's s follows x alone and its t
+  // y alone, undivided.
+  bool CornersAgree() const {
+    const DrawVertex& first = draw_.vertices[0];
+    const auto follows = [&](const DrawVertex& vertex, int axis) {
+      const DrawVertex& edge = vertex.position[axis] == first.position[axis] ? first : Across(axis);
+      return vertex.texCoord[0][axis] == edge.texCoord[0][axis];
+    };
+    const bool textured = Textured();
+    return std::ranges::all_of(draw_.vertices, [&](const DrawVertex& vertex) {
+      return vertex.position[2] == first.position[2] && vertex.colour == first.colour &&
+             vertex.secondaryColour == first.secondaryColour && vertex.fog == first.fog &&
+             (!textured || (follows(vertex, 0) && follows(vertex, 1) && vertex.texCoord[0][2] == 1));
     });
+  }
+
+  // On the first generation unit 0 samples a plain texture by the first set of coordinates, and its combiner, when it
+  // runs, holds only codes with a meaning. Without its combiner the unit's texel colours nothing.
+  bool CombinesAsThisEngineCan() {
+    namespace enables = texture::enables;
+    namespace format = texture::format;
+    if (!Textured()) return true;
+    const uint32_t enablesWord = chip_.Stored(enables::kRegister);
+    const uint32_t formatWord = chip_.Stored(kTextureFormat);
+    if (texture::Bit(enablesWord, enables::kBump) || texture::Bit(enablesWord, enables::kVolumeOnUnit0) ||
+        texture::Bit(formatWord, format::kCubeMap) ||
+        texture::Bits(formatWord, format::kCoordinateSetHigh, format::kCoordinateSetLow) != 0) {
+      return false;
+    }
+    unitCombines_ = texture::Bit(enablesWord, enables::kUnitCombines);
+    texture::CombineInputs inputs;
+    return !unitCombines_ ||
+           !texture::Combine(chip_.Stored(kColourCombine), chip_.Stored(kAlphaCombine), {}, inputs).unknownState;
   }
 
   bool IsInWindowSpace() const { return !UsesViewport() || (Viewport(0) == 1 && Viewport(2) == 1); }
 
   bool ReplacesPixels() const {
-    constexpr uint32_t kFogAndAlphaTest =
-        1u << pixel_regs::pixel_enables::kFog | 1u << pixel_regs::pixel_enables::kAlphaTest;
+    constexpr uint32_t kColourSumFogAndAlphaTest = 1u << pixel_regs::pixel_enables::kColourSum |
+                                                   1u << pixel_regs::pixel_enables::kFog |
+                                                   1u << pixel_regs::pixel_enables::kAlphaTest;
     constexpr uint32_t kBlendAndLogicOp =
         1u << pixel_regs::colour_control::kBlend | 1u << pixel_regs::colour_control::kLogicOp;
-    return !(chip_.Stored(fields_.enables) & (fields_.laterUnits | kFogAndAlphaTest)) &&
+    return !(chip_.Stored(fields_.enables) & (fields_.laterUnits | kColourSumFogAndAlphaTest)) &&
            !Bits(fields_.stippleEnables, pixel_regs::stipple_enables::kPolygonStipple) &&
            !(chip_.Stored(fields_.colourControl) & kBlendAndLogicOp) &&
            (!TestsDepth() || Bits(kDepthControl, pixel_regs::depth_control::kFunctionLow, 3) == kAlways) &&
@@ -290,25 +348,35 @@ class Rectangle {
     return std::lerp(from.texCoord[0][axis], to.texCoord[0][axis], along);
   }
 
-  // The texel as it is, or the flat colour; on the second generation what the stages make of them.
+  // What the second generation's stages or the first's combiner of unit 0 make of the flat colour and the texel.
   Colour Coloured(const Colour& flat, const Colour* texel) const {
-    if (!stages_) return texel ? *texel : flat;
-    texture::StageRegisters registers{};
-    if (texel) registers[0] = *texel;
-    return stages_->Run(flat, draw_.vertices[0].secondaryColour, registers);
+    const DrawVertex& corner = draw_.vertices[0];
+    if (stages_) {
+      texture::StageRegisters registers{};
+      if (texel) registers[0] = *texel;
+      return stages_->Run(flat, corner.secondaryColour, registers);
+    }
+    if (!texel || !unitCombines_) return flat;
+    texture::CombineInputs inputs{.primary = flat,
+                                  .secondary = corner.secondaryColour,
+                                  .factor = texture::UnpackArgb(chip_.Stored(kUnitFactor)),
+                                  .fog = draw_.format & vertex_bits::kFog ? std::clamp(corner.fog[0], 0.0f, 1.0f) : 1};
+    inputs.textures[0] = *texel;
+    return texture::Combine(chip_.Stored(kColourCombine), chip_.Stored(kAlphaCombine), flat, inputs).colour;
   }
 
   void PaintColour(const Box& box) const {
     const uint32_t mask =
         Bits(fields_.colourControl, pixel_regs::colour_control::kPlaneMask) ? chip_.Stored(kPlaneMask) : ~0u;
     if (mask == 0) return;
-    const bool textured = Bits(fields_.enables, fields_.firstUnit);
+    const bool textured = Textured();
     const PixelLayout* target = TargetLayout(Bits(fields_.colourControl, 10, 4));
     const PixelLayout* source = TextureLayout(Bits(kTextureFormat, 0, 5));
     if (!target || (textured && !source))
       return chip_.Fault("a rectangle has a colour or texture format that it cannot use");
     const Surface surface = SurfaceAt(kColourAddress, kColourPitch, target->bytes);
-    const bool shaded = Bits(fields_.setUp, 8, 2) != 0 && draw_.format & 0xE;
+    // Without shading bits for the primary colour the solid colour stands for the corners'.
+    const bool shaded = Bits(fields_.setUp, 8, 4) != 0;
     const Colour flat = shaded ? draw_.vertices[0].colour : kArgb8888.Unpack(chip_.Stored(kSolidColour));
 
     if (textured) {
@@ -345,6 +413,7 @@ class Rectangle {
   const Draw& draw_;
   const FieldPlaces& fields_;
   std::optional<texture::StageProgram> stages_;
+  bool unitCombines_ = false;
 };
 
 }  // namespace

@@ -119,11 +119,13 @@ TEST_F(Engine, AnIndexedDrawFetchesItsVerticesFromTheArrays) {
   EXPECT_THAT(draws[0].Primitives(), ElementsAre(ElementsAre(second, first), ElementsAre(first, second)));
 }
 
+// Unit 0's combiner takes the texel as it is.
 TEST_F(Engine, ATexturedRectangleHalvesItsSourceWithABoxFilter) {
   const uint32_t source = surface + 512;
   const Words texels = {0, 40, 1, 1, 0, 0, 0, 0, 80, 120, 1, 1};
   chip.WriteMemory(source, texels.data(), 4 * texels.size());
-  Run({0x6070E, 0x1010, 6 << 10, surface, 0, 128, 0x1800001E, 0x20101, 0x20715, 0x11000003, 0x1246, source});
+  Run({0x6070E, 0x1010, 6 << 10, surface, 0, 128, 0x1800001E, 0x20101});
+  Run({0x40715, 0x11000003, 0x1246, source, 0x802800, 0x800500});
   Run({0xC00D2500, 0x80, 0x30138, F(0), F(1), F(0), F(2), F(0), F(0), F(0), F(0), F(2), F(0), F(4), F(0)});
   EXPECT_THAT(Stored(0, 3), ElementsAre(60, 1, 0));
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().draws, 0u);

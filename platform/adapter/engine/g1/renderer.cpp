@@ -61,6 +61,19 @@ ClipVertex Opposite(const ClipVertex& a, const ClipVertex& b, const ClipVertex& 
   return d;
 }
 
+// Of a rectangle's three corners, the one between the other two: the one across from the longest side. The layers give
+// it first or second.
+size_t MiddleCorner(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+  const auto apart = [](const ClipVertex& p, const ClipVertex& q) {
+    const float x = p.clip[0] - q.clip[0], y = p.clip[1] - q.clip[1];
+    return x * x + y * y;
+  };
+  const float ab = apart(a, b), bc = apart(b, c), ca = apart(c, a);
+  if (bc > ab && bc > ca) return 0;
+  if (ab > bc && ab > ca) return 2;
+  return 1;
+}
+
 class Assembly {
  public:
   Assembly(const RasterRegisters& registers, Rasteriser& rasteriser, const std::optional<VertexEngine>& engine)
@@ -183,9 +196,13 @@ UnknownField Renderer::Render(const Draw& draw) {
       break;
     case Primitive::kRectangles:
       for (size_t i = 2; i < n; i += 3) {
-        const ClipVertex d = Opposite(v[i - 2], v[i - 1], v[i]);
-        assembly.Triangle(v[i - 2], v[i - 1], v[i]);
-        assembly.Triangle(v[i - 2], v[i], d);
+        // Turned so that the corner between the other two comes second.
+        const size_t middle = MiddleCorner(v[i - 2], v[i - 1], v[i]);
+        const ClipVertex& a = v[i - 2 + (middle + 2) % 3];
+        const ClipVertex& b = v[i - 2 + middle];
+        const ClipVertex& c = v[i - 2 + (middle + 1) % 3];
+        assembly.Triangle(a, b, c);
+        assembly.Triangle(a, c, Opposite(a, b, c));
       }
       break;
     case Primitive::kPointsOfTriangles:

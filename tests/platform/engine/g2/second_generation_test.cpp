@@ -339,7 +339,7 @@ TEST_F(SecondGeneration, APlainRectangleTakesItsScissorFrom0x714AndItsColourFrom
     for (int x = 0; x < 32; ++x) whole.push_back(100 * y + x);
   Registers(0x707, {kRed});
   Registers(0x71A, {kBlue});
-  Registers(0x713, {0x9800001E});  // The solid colour, no viewport.
+  Registers(0x713, {0x9800001E});  // The solid colour.
   Registers(0x82C, {0x300});
   Registers(0x9B0, {1});
   Registers(0x711, {2 | 1 << 16});
