@@ -56,7 +56,8 @@ sim::Machine& BootedMachine() {
 }
 
 // A page lock's record carries the kernel address at which the display driver takes the page addresses; that sender
-// always gives room for every page of the range, and so does this one.
+// always gives room for every page of the range, and so does this one. An unlock comes with the record of its lock,
+// whose length this one cannot know, so it gets room for the longest range that a lock here can hold.
 void GiveRoomForPages(uint32_t code, std::vector<uint8_t>& request, std::vector<uint32_t>& pages) {
   constexpr uint32_t kMostLocked = 16 << 20;
   constexpr uint32_t kPageSize = 4096;
@@ -66,7 +67,8 @@ void GiveRoomForPages(uint32_t code, std::vector<uint8_t>& request, std::vector<
   PageLockRequest lock;
   std::memcpy(&lock, request.data(), sizeof lock);
   lock.length %= kMostLocked;
-  pages.assign(lock.length / kPageSize + 2, 0);
+  const uint32_t lockedLength = code == IOCTL_ZRV_UNLOCK_PAGES ? kMostLocked : lock.length;
+  pages.assign(lockedLength / kPageSize + 2, 0);
   if (lock.pages) lock.pages = pages.data();
   std::memcpy(request.data(), &lock, sizeof lock);
 }
