@@ -143,6 +143,20 @@ constexpr uint32_t kDepthWrite = 1u << 30;
 constexpr uint32_t kReplaceColour = 0x802800, kReplaceAlpha = 0x800500;  // By unit 0's texel.
 constexpr uint32_t kSourceAlphaBlend = 38 << 16 | 39 << 24;              // The source by its alpha over the target.
 
+// What both generations' tables share: the blend colour and factors, the depth buffer, the scissor's corner, the words
+// that the cases' enables turn on, and a stipple of alternate pixels.
+void SetSharedState(Card& cards) {
+  cards.Registers(0x707, {0xFF336699, kSourceAlphaBlend, cards.Address(Card::kDepthOffset), Card::kSide});
+  cards.Registers(0x9B0, {2 | 1 << 16});
+  cards.Registers(0x75F, {5 | 0xFF << 16 | 0xFFu << 24});
+  cards.Registers(0x761, {0x00FF00FF});
+  cards.Registers(0x766, {F(1), F(3), F(1), F(2), F(1), F(0)});
+  cards.Registers(0x731, {0});
+  Words stipple{Port(0x733, 32)};
+  for (uint32_t row = 0; row < 32; ++row) stipple.push_back(row % 2 ? 0xAAAAAAAA : 0x55555555);
+  cards.Run(stipple);
+}
+
 // The first generation: rectangles of three corners with their depth, colour, secondary colour, fog and unit 0's s and
 // t, in window coordinates unless the set-up's bit 24 sends them through the viewport.
 TEST(PlainRectangles, OnTheFirstGenerationTheEnginePaintsWhatItsRasteriserDraws) {
@@ -169,15 +183,7 @@ TEST(PlainRectangles, OnTheFirstGenerationTheEnginePaintsWhatItsRasteriserDraws)
                  alphaCombine,
                  0x80C04020};
   };
-  cards.Registers(0x707, {0xFF336699, kSourceAlphaBlend, cards.Address(Card::kDepthOffset), Card::kSide});
-  cards.Registers(0x9B0, {2 | 1 << 16});
-  cards.Registers(0x75F, {5 | 0xFF << 16 | 0xFFu << 24});
-  cards.Registers(0x761, {0x00FF00FF});
-  cards.Registers(0x766, {F(1), F(3), F(1), F(2), F(1), F(0)});
-  cards.Registers(0x731, {0});
-  Words stipple{Port(0x733, 32)};
-  for (uint32_t row = 0; row < 32; ++row) stipple.push_back(row % 2 ? 0xAAAAAAAA : 0x55555555);
-  cards.Run(stipple);
+  SetSharedState(cards);
 
   std::vector<Corner> shaded = kCorners;
   shaded[2].colour = kOther;
@@ -261,19 +267,11 @@ TEST(PlainRectangles, OnTheSecondGenerationTheEnginePaintsWhatItsRasteriserDraws
     words.insert(words.end(), stage.begin(), stage.end());
     return words;
   };
-  cards.Registers(0x707, {0xFF336699, kSourceAlphaBlend, cards.Address(Card::kDepthOffset), Card::kSide});
+  SetSharedState(cards);
   cards.Registers(0x715, {0x11000000, 6 | 2 << 8 | 2 << 12, cards.Address(Card::kTextureOffset)});
   cards.Registers(0x71A, {0x80C04020});
   cards.Registers(0x82C, {0x300});
   cards.Registers(0x822, {1, 2});  // Each corner brings its depth and unit 0's s and t.
-  cards.Registers(0x9B0, {2 | 1 << 16});
-  cards.Registers(0x75F, {5 | 0xFF << 16 | 0xFFu << 24});
-  cards.Registers(0x761, {0x00FF00FF});
-  cards.Registers(0x766, {F(1), F(3), F(1), F(2), F(1), F(0)});
-  cards.Registers(0x731, {0});
-  Words stipple{Port(0x733, 32)};
-  for (uint32_t row = 0; row < 32; ++row) stipple.push_back(row % 2 ? 0xAAAAAAAA : 0x55555555);
-  cards.Run(stipple);
 
   std::vector<Corner> sloped = kCorners;
   sloped[0].z = 0.75f;

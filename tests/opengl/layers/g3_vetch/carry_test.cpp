@@ -263,6 +263,21 @@ class G3VetchTwoRecordings : public G3VetchCarry {
     driver.VETCHBufferSize = 0x4000;
     driver.VETCHMaxBufferSize = 0x8000;
   }
+
+  // An unrecorded frame of the calls, then five more, each decoding as the first did; answers the call packets that
+  // the five sent.
+  uint32_t CallsOfFramesLikeTheFirst(const std::function<void()>& send) {
+    const FrameSeen immediate = RunFrame(send);
+    EXPECT_EQ(Recorder().state, gl::VetchState::kIdle);
+    uint32_t calls = 0;
+    for (int frame = 0; frame < 5; ++frame) {
+      SCOPED_TRACE(frame);
+      const FrameSeen seen = RunFrame(send);
+      ExpectSame(seen.primitives, immediate.primitives);
+      calls += seen.calls;
+    }
+    return calls;
+  }
 };
 
 TEST_F(G3VetchTwoRecordings, ALoopThatTheRecorderHandsOverIsStillClosed) {
@@ -272,15 +287,7 @@ TEST_F(G3VetchTwoRecordings, ALoopThatTheRecorderHandsOverIsStillClosed) {
     SendLoop(0, 6000);
     Send(Scene(scene.begin() + 3, scene.end()));
   };
-  const FrameSeen immediate = RunFrame(send);
-  ASSERT_EQ(Recorder().state, gl::VetchState::kIdle);
-  uint32_t calls = 0;
-  for (int frame = 0; frame < 5; ++frame) {
-    SCOPED_TRACE(frame);
-    const FrameSeen seen = RunFrame(send);
-    ExpectSame(seen.primitives, immediate.primitives);
-    calls += seen.calls;
-  }
+  const uint32_t calls = CallsOfFramesLikeTheFirst(send);
   EXPECT_THAT(CarriedRecordings(), Gt(0u));
   EXPECT_THAT(calls, Gt(0u));
 }
@@ -309,15 +316,7 @@ TEST_P(G3VetchHandedOver, EachPrimitiveIsDrawnOnceAndTheSceneStaysReplayed) {
     glEnd();
     Send(Scene(scene.begin() + 3, scene.end()));
   };
-  const FrameSeen immediate = RunFrame(send);
-  ASSERT_EQ(Recorder().state, gl::VetchState::kIdle);
-  uint32_t calls = 0;
-  for (int frame = 0; frame < 5; ++frame) {
-    SCOPED_TRACE(frame);
-    const FrameSeen seen = RunFrame(send);
-    ExpectSame(seen.primitives, immediate.primitives);
-    calls += seen.calls;
-  }
+  const uint32_t calls = CallsOfFramesLikeTheFirst(send);
   EXPECT_EQ(Recorder().state, gl::VetchState::kReplay);
   EXPECT_THAT(CarriedRecordings(), Gt(0u));
   EXPECT_THAT(calls, Gt(0u));
