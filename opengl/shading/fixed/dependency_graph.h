@@ -43,6 +43,7 @@ class NodeSet {
 
  private:
   static constexpr size_t kWordBits = 64;
+  static_assert(kVeInstructionLimit % kWordBits == 0, "every instruction number needs a bit of the set");
   std::array<uint64_t, kVeInstructionLimit / kWordBits> words_{};
 };
 
