@@ -143,11 +143,12 @@ void ForgetLoaded(GlContext& ctx, const PixelShaderRecord& record) {
 }
 
 // Every call ends here: the record becomes the program's, its constants follow state, and when the program is the
-// enabled stage the chip runs it.
+// enabled stage the chip runs it. While a fragment shader is the stage, its record stays the one that selection works
+// on: a program loaded meanwhile is only compiled.
 void Refresh(GlContext& ctx, const FragmentProgramRecord& program, PixelShaderRecord& record, bool compiled) {
   G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
   if (compiled) ForgetLoaded(ctx, record);
-  shaders.programPixelShader = &record;
+  if (!ShaderIsTheStage(ctx)) shaders.programPixelShader = &record;
   shaders.fragmentProgramFallback = 0;
   const bool changed = program.parsed->isIlText ? G3RefreshIlShaderConstants(ctx, program, record)
                                                 : G3RefreshFragmentProgramConstants(ctx, *program.parsed, record);

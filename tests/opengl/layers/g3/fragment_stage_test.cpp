@@ -460,6 +460,37 @@ TEST_F(G3FragmentStage, TheFragmentShaderInForceIsCompiledAndRun) {
   EXPECT_EQ(Shaders().programPixelShader, program);
 }
 
+// An ARB program loaded while a fragment shader is the stage is compiled, but the shader stays the record that
+// selection and the primitive emulation work on.
+TEST_F(G3FragmentStage, AProgramLoadedWhileAShaderIsTheStageDoesNotTakeItsPlace) {
+  glBindFragmentShaderZRV(glGenFragmentShadersZRV(1));
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+  glBeginFragmentShaderZRV();
+  glSampleMapZRV(GL_REG_0_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+  glEndFragmentShaderZRV();
+  ASSERT_TRUE(G3UpdateFragmentStage(ctx()));
+  PixelShaderRecord* shader = Shaders().programPixelShader;
+  ASSERT_NE(shader, nullptr);
+
+  GLuint name = 0;
+  glGenProgramsARB(1, &name);
+  glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, name);
+  ASSERT_EQ(Load("MOV result.color, {1, 0, 0, 1};"), GLenum{GL_NO_ERROR}) << ErrorString();
+  ASSERT_NE(Compiled(), nullptr);
+  ASSERT_NE(Compiled(), shader);
+  // The draw's emulation puts the pattern fetch into the record in force and has the chip run it.
+  G3(ctx()).emulationUnit = 3;
+  alignas(16) static std::array<std::byte, 64> variant{};
+  G3(ctx()).paths->currentEmulationVariant = reinterpret_cast<PrimitiveEmulationVariant*>(variant.data());
+  G3SelectPixelShader(ctx(), 2);
+  G3(ctx()).paths->currentEmulationVariant = nullptr;
+  EXPECT_EQ(Shaders().loadedPixelShader, shader);
+  EXPECT_EQ(shader->emulationKind, 2u);
+  EXPECT_EQ(Compiled()->emulationKind, 0u);
+  EXPECT_NEAR(ColorOutput(*shader)[0], 0.5f + 0.4f * std::sin(3 * CoordinateInput(0)[0]), 1e-3f);
+  glDisable(GL_FRAGMENT_SHADER_ZRV);
+}
+
 TEST_F(G3FragmentStage, AShaderBeingDefinedAgainIsNotReadThroughItsFreedRecord) {
   const auto draw = [] {
     glBegin(GL_TRIANGLES);
