@@ -184,8 +184,8 @@ void IcdEnterDrawable(GlContext& ctx) {
 }
 
 bool IcdShareContextObjects(GlContext& ctx, GlContext& source) {
-  if (!ProgPrepareFragmentShaderSharing(*source.fragmentShaders->table)) return false;
-  if (!ProgPrepareProgramSharing(*source.programs->table)) return false;
+  if (!ProgPrepareFragmentShaderSharing(source)) return false;
+  if (!ProgPrepareProgramSharing(source)) return false;
 
   const BorrowedContext borrowed(ctx);
   ctx.SharesObjects = source.SharesObjects = true;

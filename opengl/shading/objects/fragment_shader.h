@@ -16,7 +16,7 @@ void ProgInstallFragmentOpEntries(DispatchTable& table);
 void ProgFreeFragmentShaderTable(GlContext& ctx);
 
 // Makes room for one more context, so that sharing cannot fail.
-[[nodiscard]] bool ProgPrepareFragmentShaderSharing(FragmentShaderTable& table);
+[[nodiscard]] bool ProgPrepareFragmentShaderSharing(GlContext& source);
 void ProgShareFragmentShaderTable(GlContext& ctx, GlContext& other);
 
 // These bring what is derived from the enables up to date: after that of fragment shaders has changed, and after that

@@ -21,7 +21,7 @@ void DlInstallProgramEntries(DispatchTable& compileTable);
 void ProgFreeProgramTable(GlContext& ctx);
 
 // Makes room for one more context, so that sharing cannot fail.
-[[nodiscard]] bool ProgPrepareProgramSharing(ProgramObjectTable& table);
+[[nodiscard]] bool ProgPrepareProgramSharing(GlContext& source);
 void ProgShareProgramTable(GlContext& ctx, GlContext& other);
 
 // Null for 0, as for any other name that no object has.

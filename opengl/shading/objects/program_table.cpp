@@ -37,6 +37,10 @@ void LeaveTable(GlContext& ctx) {
   if (--table->refCount == 0) {
     for (ProgramObjectEntry& entry : table->InUse()) FreeEntry(ctx, entry);
     IcdDelete(table);
+  } else {
+    for (ProgramObjectEntry& entry : table->InUse()) {
+      if (entry.fragmentRecord) DropLeavingContextsForm<&GlContext::programs>(ctx, entry.fragmentRecord->compiled);
+    }
   }
   ctx.programs->table = nullptr;
 }
@@ -114,9 +118,10 @@ void ProgFreeProgramTable(GlContext& ctx) {
   LeaveTable(ctx);
 }
 
-bool ProgPrepareProgramSharing(ProgramObjectTable& table) {
-  return std::ranges::all_of(table.InUse(), [&](const ProgramObjectEntry& entry) {
-    return !entry.fragmentRecord || ProgGrowFragmentCompiledSlots(*entry.fragmentRecord, table.contextSlotCount + 1);
+bool ProgPrepareProgramSharing(GlContext& source) {
+  const uint32_t slots = FreeContextSlot<&GlContext::programs>(source) + 1;
+  return std::ranges::all_of(source.programs->table->InUse(), [&](const ProgramObjectEntry& entry) {
+    return !entry.fragmentRecord || ProgGrowFragmentCompiledSlots(*entry.fragmentRecord, slots);
   });
 }
 
@@ -124,8 +129,10 @@ void ProgShareProgramTable(GlContext& ctx, GlContext& other) {
   ProgramState& state = *ctx.programs;
   if (state.table == other.programs->table) return;
   LeaveTable(ctx);
+  const uint32_t slot = FreeContextSlot<&GlContext::programs>(other);
   state.table = other.programs->table;
-  state.contextSlot = state.table->contextSlotCount++;
+  state.contextSlot = slot;
+  if (slot == state.table->contextSlotCount) ++state.table->contextSlotCount;
   ++state.table->refCount;
 
   ProgRestartVertexPrograms(ctx);

@@ -74,6 +74,9 @@ void LeaveTable(GlContext& ctx) {
     DropCompiledForms(ctx, table->standbyShader);
     for (FragmentShaderRecord* record : table->InUse()) ProgFreeFragmentShaderRecord(ctx, record);
     IcdDelete(table);
+  } else {
+    DropLeavingContextsForm<kState>(ctx, table->standbyShader.compiledForms);
+    for (FragmentShaderRecord* record : table->InUse()) DropLeavingContextsForm<kState>(ctx, record->compiledForms);
   }
   *ctx.fragmentShaders = {};
 }
@@ -315,10 +318,10 @@ void ProgFreeFragmentShaderTable(GlContext& ctx) {
   if (ctx.fragmentShaders->table) LeaveTable(ctx);
 }
 
-bool ProgPrepareFragmentShaderSharing(FragmentShaderTable& table) {
-  const auto grow = [&](FragmentShaderRecord* record) {
-    return record->compiledForms.Reserve(table.contextSlotCount + 1);
-  };
+bool ProgPrepareFragmentShaderSharing(GlContext& source) {
+  FragmentShaderTable& table = *source.fragmentShaders->table;
+  const uint32_t slots = FreeContextSlot<kState>(source) + 1;
+  const auto grow = [&](FragmentShaderRecord* record) { return record->compiledForms.Reserve(slots); };
   return grow(&table.standbyShader) && std::ranges::all_of(table.InUse(), grow);
 }
 
@@ -326,8 +329,10 @@ void ProgShareFragmentShaderTable(GlContext& ctx, GlContext& other) {
   FragmentShaderState& state = *ctx.fragmentShaders;
   if (state.table == other.fragmentShaders->table) return;
   LeaveTable(ctx);
+  const uint32_t slot = FreeContextSlot<kState>(other);
   state.table = other.fragmentShaders->table;
-  state.contextSlot = state.table->contextSlotCount++;
+  state.contextSlot = slot;
+  if (slot == state.table->contextSlotCount) ++state.table->contextSlotCount;
   ++state.table->refCount;
   MakeCurrent(ctx, kDefaultShader);
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <span>
+#include <utility>
+
+#include "opengl/base/allocation.h"
 
 #include "opengl/core/objects/sharing_contexts.h"
 #include "opengl/state/call_if_set.h"
@@ -36,6 +39,29 @@ void ForgetCompiledForms(GlContext& ctx, std::span<void* const> forms) {
       CallIfSet(user.layerPrograms->ForgetCompiledForm, user, forms[slot]);
     }
   });
+}
+
+// The lowest context slot that no context using `user`'s table holds: one that a context gave back when it left, or
+// the next new one.
+template <auto kState>
+uint32_t FreeContextSlot(GlContext& user) {
+  const auto* table = (user.*kState)->table;
+  for (uint32_t slot = 0; slot < table->contextSlotCount; ++slot) {
+    bool held = false;
+    ForAllTableUsers<kState>(user, [&](const GlContext& other) { held |= (other.*kState)->contextSlot == slot; });
+    if (!held) return slot;
+  }
+  return table->contextSlotCount;
+}
+
+// A context leaves a table that others keep: its layer lets go of its compiled form of one object, which is freed, so
+// that the slot is empty for the next context to take.
+template <auto kState>
+void DropLeavingContextsForm(GlContext& ctx, OwnedArray<void*>& forms) {
+  const uint32_t slot = (ctx.*kState)->contextSlot;
+  if (slot >= forms.size() || forms[slot] == nullptr) return;
+  CallIfSet(ctx.layerPrograms->ForgetCompiledForm, ctx, forms[slot]);
+  IcdFree(std::exchange(forms[slot], nullptr));
 }
 
 }  // namespace zrv::gl

@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include "opengl/context/context.h"
+#include "opengl/shading/fragment/record.h"
+#include "opengl/state/fragment_shader_state.h"
+#include "opengl/state/program_state.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -107,6 +111,57 @@ TEST_F(SharedPrograms, AFragmentShaderCannotBeDeletedWhileAnotherContextRecordsI
   ext.glBeginFragmentShaderZRV();
   ext.glEndFragmentShaderZRV();
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+// Contexts that join the first's objects on the card, compile its fragment program and shader and go: each gives its
+// compiled forms back as it goes, and the next one takes its slot, so the tables hold no more however many came.
+using SharingContexts = WglTest;
+
+TEST_F(SharingContexts, ThatComeAndGoGiveBackWhatTheyCompiledAndTheirSlot) {
+  config.adapter.generation = sim::Generation::kG3;
+  Start();
+  const std::string text = "!!ARBfp1.0\nMUL result.color, fragment.color, {0.5, 1, 1, 1};\nEND\n";
+  ext.glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 1);
+  ext.glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                         text.data());
+  ext.glBindFragmentShaderZRV(1);
+  ext.glBeginFragmentShaderZRV();
+  ext.glSampleMapZRV(GL_REG_0_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+  ext.glEndFragmentShaderZRV();
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  gl::GlContext& first = gl::CurrentContext();
+  const gl::FragmentProgramRecord& program = *first.programs->FragmentEntry().fragmentRecord;
+  const gl::FragmentShaderRecord& shader = first.fragmentShaders->Current();
+  const auto visit = [&] {
+    const HGLRC other = wglCreateContext(dc());
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(wglShareLists(context(), other));
+    ASSERT_TRUE(wglMakeCurrent(dc(), other));
+    const uint32_t programSlot = gl::CurrentContext().programs->contextSlot;
+    const uint32_t shaderSlot = gl::CurrentContext().fragmentShaders->contextSlot;
+    EXPECT_EQ(programSlot, 1u);
+    EXPECT_EQ(shaderSlot, 1u);
+    ext.glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 1);
+    ext.glBindFragmentShaderZRV(1);
+    for (const GLenum stage : {GLenum{GL_FRAGMENT_PROGRAM_ARB}, GLenum{GL_FRAGMENT_SHADER_ZRV}}) {
+      glEnable(stage);
+      glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
+      glDisable(stage);
+    }
+    glFinish();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    EXPECT_NE(program.compiled[programSlot], nullptr);
+    EXPECT_NE(shader.compiledForms[shaderSlot], nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dc(), context()));
+    EXPECT_TRUE(wglDeleteContext(other));
+    EXPECT_EQ(program.compiled[programSlot], nullptr);
+    EXPECT_EQ(shader.compiledForms[shaderSlot], nullptr);
+  };
+  for (int i = 0; i < 5; ++i) visit();
+  EXPECT_EQ(first.programs->table->contextSlotCount, 2u);
+  EXPECT_EQ(first.fragmentShaders->table->contextSlotCount, 2u);
+  EXPECT_EQ(program.compiled.size(), 2u);
+  EXPECT_EQ(shader.compiledForms.size(), 2u);
 }
 
 using FirstGeneration = WglTest;
