@@ -1,14 +1,9 @@
-// The three ways in which the driver reports trouble: GL errors, the thread's last error and the error log.
+// The thread's last error and the error log; a GL error goes to the current context (context/gl_error.h).
 #pragma once
-
-#include <GL/gl.h>
 
 #include <cstdint>
 
 namespace zrv::gl {
-
-// Records the error in the thread's current context, unless an earlier one has yet to be read.
-void IcdSetGlError(GLenum error);
 
 // Sets the thread's last error to the HRESULT form of a Win32 error code.
 void IcdSetLastError(uint32_t code);

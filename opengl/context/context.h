@@ -10,7 +10,6 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/cpu_features.h"
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/core_state.h"
 #include "opengl/context/topic.h"
 #include "opengl/state/context_handle.h"

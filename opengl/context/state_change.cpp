@@ -1,5 +1,6 @@
 #include "opengl/context/state_change.h"
 #include "opengl/context/command_prologue.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/state/dirty_bit_a.h"

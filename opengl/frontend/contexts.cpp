@@ -3,6 +3,7 @@
 #include <gldrv.h>
 
 #include "common/scope_guard.h"
+#include "opengl/base/errors.h"
 #include "opengl/frontend/entries.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/frontend/linked_list.h"

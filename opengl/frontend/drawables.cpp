@@ -1,6 +1,7 @@
 // The process's drawables: one for each window or pbuffer that has a pixel format.
 #include <gldrv.h>
 
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/frontend/linked_list.h"

@@ -5,6 +5,7 @@
 
 #include "common/boards.h"
 #include "common/registry_key.h"
+#include "opengl/base/errors.h"
 #include "opengl/frontend/services/contexts.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/frontend/services/listed_targets.h"

@@ -1,6 +1,7 @@
 #include "opengl/frontend/entries.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/state/dirty_bit_a.h"

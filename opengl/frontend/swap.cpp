@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/drawable_services.h"

@@ -4,6 +4,7 @@
 #include "opengl/base/vector.h"
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/objects/array_object.h"
 #include "opengl/core/objects/entries.h"

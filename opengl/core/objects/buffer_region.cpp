@@ -3,6 +3,7 @@
 #include "common/numeric.h"
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/region_store.h"
 #include "opengl/kernel/device/flush.h"

@@ -1,6 +1,7 @@
 // glMapTexture3DZRV, which lets the application write a volume's texels straight into video memory.
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/kernel/device/flush.h"

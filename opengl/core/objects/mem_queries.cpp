@@ -1,6 +1,7 @@
 // Asking about memory objects: their properties, the way from one handle to another, and what they can be bound to.
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/mem_object.h"

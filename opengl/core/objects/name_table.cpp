@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "opengl/base/allocation.h"
-#include "opengl/base/errors.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/named_object.h"
 
 namespace zrv::gl {

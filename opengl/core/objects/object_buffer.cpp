@@ -4,6 +4,7 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/objects/buffer_reference.h"

@@ -1,6 +1,7 @@
 #include "opengl/core/objects/occlusion_query.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/entries.h"

@@ -1,5 +1,6 @@
 // Timestamps: handles through which an application waits for the work that it has issued so far.
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/name_table.h"

@@ -9,8 +9,8 @@
 #include <ranges>
 
 #include "common/numeric.h"
-#include "opengl/base/errors.h"
 #include "opengl/base/vector.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/transform/color.h"
 
 namespace zrv::gl {

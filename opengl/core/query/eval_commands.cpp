@@ -1,8 +1,8 @@
 // glEvalCoord, glEvalPoint and glEvalMesh.
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/evaluator.h"
 #include "opengl/core/vertex/entry_families.h"

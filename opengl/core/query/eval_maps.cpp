@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/state/active_texture.h"

@@ -3,8 +3,8 @@
 #include <span>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/eval_maps.h"

@@ -15,6 +15,7 @@
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/viewport.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"

@@ -3,6 +3,7 @@
 
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/frame_commands.h"

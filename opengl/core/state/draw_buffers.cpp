@@ -8,6 +8,7 @@
 #include "opengl/base/draw_buffer_counts.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"

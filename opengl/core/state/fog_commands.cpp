@@ -1,6 +1,7 @@
 // glFog.
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"

@@ -7,6 +7,7 @@
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"

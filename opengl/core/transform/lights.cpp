@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"

@@ -7,6 +7,7 @@
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"

@@ -8,6 +8,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/derived_lighting.h"
 
 namespace zrv::gl {

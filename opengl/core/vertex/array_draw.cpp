@@ -6,6 +6,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/core/vertex/buffer_storage.h"

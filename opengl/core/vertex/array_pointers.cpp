@@ -8,6 +8,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"

@@ -1,5 +1,6 @@
 // glInterleavedArrays.
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/entries.h"

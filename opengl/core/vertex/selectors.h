@@ -7,8 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-
-#include "opengl/base/errors.h"
+#include "opengl/context/gl_error.h"
 
 namespace zrv::gl {
 

@@ -1,8 +1,8 @@
 #include "opengl/core/vertex/weights.h"
 
-#include "opengl/base/errors.h"
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/vertex_enables.h"
 

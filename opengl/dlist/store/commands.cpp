@@ -1,6 +1,7 @@
 #include "opengl/dlist/store/commands.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/dlist/lifecycle.h"
 #include "opengl/dlist/store/execute.h"

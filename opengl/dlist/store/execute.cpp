@@ -2,6 +2,7 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/dlist/optimise/cull_run.h"
 #include "opengl/dlist/optimise/node.h"

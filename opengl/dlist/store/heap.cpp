@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "common/numeric.h"
-#include "opengl/base/errors.h"
+#include "opengl/context/gl_error.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/list_state.h"
 
 namespace zrv::gl {

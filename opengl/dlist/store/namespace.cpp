@@ -1,6 +1,7 @@
 #include "opengl/dlist/store/namespace.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/dlist/optimise/optimizer.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/frontend/services/dispatch.h"

@@ -1,7 +1,6 @@
 // The process's dispatch tables, and the switch from one table to another.
 #pragma once
-
-#include "opengl/base/errors.h"
+#include "opengl/context/gl_error.h"
 
 namespace zrv::gl {
 

@@ -1,6 +1,7 @@
 #include "opengl/layers/common/array_draws.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/state/dispatch_table.h"
 

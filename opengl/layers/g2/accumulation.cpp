@@ -11,6 +11,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/transform/viewport.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/g2/attribute_packets.h"

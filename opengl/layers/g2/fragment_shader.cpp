@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "opengl/base/allocation.h"
-#include "opengl/base/errors.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/engine_settings.h"

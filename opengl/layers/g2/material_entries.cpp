@@ -7,8 +7,8 @@
 #include <span>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/base/limits.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"

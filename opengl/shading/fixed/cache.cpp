@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/generator_state.h"
 

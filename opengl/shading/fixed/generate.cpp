@@ -2,6 +2,7 @@
 
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"

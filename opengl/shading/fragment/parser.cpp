@@ -1,6 +1,7 @@
 // The frame of a program, its statements and its declarations.
 #include "opengl/shading/fragment/parser.h"
 #include "opengl/base/unit_counts.h"
+#include "opengl/context/gl_error.h"
 
 #include <algorithm>
 #include <charconv>

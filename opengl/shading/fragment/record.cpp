@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/sharing_contexts.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/dlist/compile/writer.h"
 #include "opengl/kernel/device/hardware_lock.h"

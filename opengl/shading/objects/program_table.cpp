@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "opengl/context/gl_error.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/objects/sharing.h"

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "opengl/base/limits.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"

@@ -6,6 +6,7 @@
 #include "common/flags.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/objects/fragment_shader.h"

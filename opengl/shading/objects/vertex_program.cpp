@@ -1,5 +1,6 @@
 #include "opengl/shading/objects/vertex_program.h"
 #include "opengl/base/unit_counts.h"
+#include "opengl/context/gl_error.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,6 +4,7 @@
 
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/entries.h"

@@ -1,6 +1,7 @@
 #include "opengl/shading/vshader/lifecycle.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/kernel/device/hardware_lock.h"

@@ -3,6 +3,7 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/objects/array_object.h"
 #include "opengl/shading/vshader/current_shader.h"

@@ -6,6 +6,7 @@
 #include "common/numeric.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/query/answer.h"

@@ -2,7 +2,7 @@
 // it when the context shares objects.
 #pragma once
 
-#include "opengl/base/errors.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/objects/sharing_contexts.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/table.h"

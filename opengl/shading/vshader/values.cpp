@@ -1,5 +1,6 @@
 // The commands that give invariants, local constants and variants their values.
 #include "opengl/shading/vshader/values.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/dispatch_table.h"
 
 #include "opengl/context/command_prologue.h"

@@ -1,4 +1,5 @@
 #include "opengl/swrast/bitmap/bitmap.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/layer_surface_slots.h"
 

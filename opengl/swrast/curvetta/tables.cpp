@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/curvetta_weights.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/swrast/curvetta/curvetta.h"

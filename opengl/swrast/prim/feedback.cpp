@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/viewport.h"

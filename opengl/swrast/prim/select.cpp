@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"

@@ -1,4 +1,5 @@
 #include "opengl/swrast/vertex/immediate.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/vertex_edge_flag.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_size_bits.h"

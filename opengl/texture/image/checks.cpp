@@ -4,6 +4,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"

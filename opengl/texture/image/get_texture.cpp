@@ -3,8 +3,8 @@
 
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/query/query_entry.h"
 #include "opengl/state/active_texture.h"

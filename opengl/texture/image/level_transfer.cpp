@@ -2,6 +2,7 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/rect/read_pixels.h"

@@ -1,6 +1,7 @@
 #include "opengl/texture/image/mipmaps.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/levels.h"

@@ -5,6 +5,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/state/active_texture.h"
 #include "opengl/state/compression_stats.h"

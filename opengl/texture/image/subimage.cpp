@@ -1,6 +1,7 @@
 #include "opengl/texture/image/subimage.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/proc_slots.h"

@@ -1,6 +1,7 @@
 #include "opengl/texture/image/upload.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/call_if_set.h"
 #include "opengl/state/compression_stats.h"
 #include "opengl/state/pixel_state.h"

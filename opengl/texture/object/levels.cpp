@@ -1,4 +1,5 @@
 #include "opengl/texture/object/levels.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/layer_texture_slots.h"
 
 #include <algorithm>

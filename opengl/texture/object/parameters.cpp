@@ -4,6 +4,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/active_texture.h"

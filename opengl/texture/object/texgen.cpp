@@ -1,4 +1,5 @@
 #include "opengl/texture/object/texgen.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/texture_target.h"
 #include "opengl/state/vertex_proc_slots.h"
 

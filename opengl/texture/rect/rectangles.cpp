@@ -1,4 +1,5 @@
 #include "opengl/texture/rect/rectangles.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/state/command_proc_slots.h"
 
 #include "opengl/context/command_prologue.h"

@@ -1,6 +1,7 @@
 #include "opengl/layers/g1/draw/arrays.h"
 
 #include "opengl/context/command_prologue.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"

@@ -1,6 +1,7 @@
 #include "opengl/layers/g1/draw/primitive.h"
 
 #include "opengl/context/command_prologue.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/layers/g1/draw/attributes.h"

@@ -1,6 +1,7 @@
 #include "opengl/layers/g1/draw/vertex_buffer.h"
 
 #include "opengl/base/repeated.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/g1/draw/primitive.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/stream.h"

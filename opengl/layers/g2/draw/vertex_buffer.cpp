@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/base/repeated.h"
 #include "opengl/context/command_prologue.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/frontend/services/dispatch.h"

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"

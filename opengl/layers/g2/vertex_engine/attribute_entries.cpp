@@ -2,8 +2,8 @@
 
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/selectors.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/layers/g2/vertex_engine/registers.h"
 #include "opengl/layers/g2/vertex_engine/routing.h"
 #include "opengl/shading/fixed/optimize.h"

@@ -1,6 +1,7 @@
 #include "opengl/layers/g2/vertex_engine/install.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/layers/g2/vertex_engine/compile.h"
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"

@@ -4,9 +4,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "opengl/base/errors.h"
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/vertex_engine/software_inputs.h"
 #include "opengl/shading/vshader/current_shader.h"

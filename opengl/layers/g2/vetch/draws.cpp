@@ -5,9 +5,9 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/driver.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/state/frame_commands.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/index_lists.h"

@@ -8,6 +8,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/layers/common/stream.h"

@@ -2,9 +2,9 @@
 // and the array draws over to them while a frame is recorded or replayed. The tables are the context's own, so
 // contexts on other threads never see each other's entries.
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/layers/g2/arrays/draw_entries.h"

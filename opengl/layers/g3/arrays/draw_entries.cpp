@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/command_prologue.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"

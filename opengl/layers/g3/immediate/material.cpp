@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/layers/common/material_staging.h"

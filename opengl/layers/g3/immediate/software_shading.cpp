@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/vertex_engine/interpreter.h"
 #include "opengl/layers/g3/shaders/compiled_vertex_shader.h"

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/command_prologue.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/primitive_checks.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <span>
 
-#include "opengl/base/errors.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"

@@ -6,9 +6,9 @@
 
 #include "common/numeric.h"
 #include "opengl/base/allocation.h"
-#include "opengl/base/errors.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/packet_codes.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "opengl/base/allocation.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/fragment_compiler.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "opengl/base/allocation.h"
-#include "opengl/base/errors.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/layers/g3/pixel/il_decode.h"
 #include "opengl/layers/g3/pixel/il_shader_finish.h"
 #include "opengl/layers/g3/pixel/il_translate.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/layers/g3/shaders/engine_limits.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"

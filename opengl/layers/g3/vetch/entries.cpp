@@ -4,9 +4,9 @@
 #include <array>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/index_lists.h"
 #include "opengl/dlist/store/execute.h"

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/stream.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "opengl/base/current_context.h"
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/layer_state.h"

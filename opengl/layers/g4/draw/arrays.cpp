@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "opengl/base/errors.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/conversion.h"

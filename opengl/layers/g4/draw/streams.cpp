@@ -1,7 +1,7 @@
 #include "opengl/layers/g4/draw/streams.h"
 
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/g4/draw/validate.h"

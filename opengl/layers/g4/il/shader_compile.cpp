@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/layers/g4/il/listing.h"
 #include "opengl/layers/g4/il/shader_operands.h"
 #include "opengl/layers/g4/il/vertex_shader.h"

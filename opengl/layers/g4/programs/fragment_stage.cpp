@@ -4,6 +4,7 @@
 
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/il/fragment_program.h"

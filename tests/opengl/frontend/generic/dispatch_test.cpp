@@ -5,6 +5,7 @@
 
 #include "common/fixed_text.h"
 #include "opengl/base/driver.h"
+#include "opengl/base/errors.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/empty_proc.h"

@@ -1,4 +1,4 @@
-#include "opengl/base/errors.h"
+#include "opengl/context/gl_error.h"
 
 #include "opengl/context/context.h"
 
