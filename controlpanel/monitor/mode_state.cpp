@@ -117,6 +117,11 @@ const std::vector<MonitorModeEntry>* MonitorModeState::List(int group) const {
   return list ? &*list : nullptr;
 }
 
+const std::vector<MonitorModeEntry>* MonitorModeState::BuiltList(int group) {
+  if (!modeList[static_cast<size_t>(group)]) BuildModeList(group);
+  return List(group);
+}
+
 bool MonitorModeState::BuildModeList(int group) {
   auto& list = modeList[static_cast<size_t>(group)];
   if (!list) list.emplace().reserve(kLongestList);
@@ -151,10 +156,9 @@ bool MonitorModeState::BuildModeList(int group) {
 }
 
 bool MonitorModeState::GetMode(int group, size_t k, MonitorModeEntry& entry) {
-  if (!modeList[static_cast<size_t>(group)] && !BuildModeList(group)) return false;
-  const auto& list = *modeList[static_cast<size_t>(group)];
-  if (k >= list.size()) return false;
-  entry = list[k];
+  const auto* list = BuiltList(group);
+  if (list == nullptr || k >= list->size()) return false;
+  entry = (*list)[k];
   return true;
 }
 
@@ -175,18 +179,17 @@ void MonitorModeState::LoadCurrent() {
   }
 }
 
-bool MonitorModeState::SecondSupports(const MonitorModeEntry& entry) const {
-  const auto* second = List(1);
-  if (second == nullptr) const_cast<MonitorModeState*>(this)->BuildModeList(1);
-  second = List(1);
+bool MonitorModeState::SecondSupports(const MonitorModeEntry& entry) {
+  const auto* second = BuiltList(1);
   return second != nullptr && std::ranges::any_of(*second, [&](const MonitorModeEntry& each) {
            return SameSize(each, entry.width, entry.height) && each.refresh == entry.refresh;
          });
 }
 
-bool MonitorModeState::SelectionFitsBoth() const {
-  const auto* first = List(0);
-  const auto* second = List(1);
+// A list that has not been built yet is built first, so that a selection both displays show is never stepped down.
+bool MonitorModeState::SelectionFitsBoth() {
+  const auto* first = BuiltList(0);
+  const auto* second = BuiltList(1);
   if (first == nullptr || second == nullptr) return false;
   return std::ranges::any_of(
              *first, [&](const auto& e) { return SameSize(e, selectedMode.dmPelsWidth, selectedMode.dmPelsHeight); }) &&
@@ -195,9 +198,10 @@ bool MonitorModeState::SelectionFitsBoth() const {
 }
 
 bool MonitorModeState::StepDown() {
-  if (List(0) == nullptr && !BuildModeList(0)) return false;
+  const auto* first = BuiltList(0);
+  if (first == nullptr) return false;
   std::optional<MonitorModeEntry> best;
-  for (const MonitorModeEntry& entry : *List(0)) {
+  for (const MonitorModeEntry& entry : *first) {
     const bool smaller = entry.width < selectedMode.dmPelsWidth || entry.height < selectedMode.dmPelsHeight;
     if (!smaller || !SecondSupports(entry)) continue;
     // Later entries win ties.
@@ -212,8 +216,8 @@ bool MonitorModeState::StepDown() {
 uint32_t MonitorModeState::BestRefresh(const DEVMODEA& mode, bool highest) {
   while (true) {
     uint32_t rate = highest ? 0 : 1000;
-    if (List(0) != nullptr || BuildModeList(0)) {
-      for (const MonitorModeEntry& entry : *List(0)) {
+    if (const auto* first = BuiltList(0)) {
+      for (const MonitorModeEntry& entry : *first) {
         if (!SameSize(entry, mode.dmPelsWidth, mode.dmPelsHeight) || !SecondSupports(entry)) continue;
         if (highest ? entry.refresh > rate : entry.refresh < rate) rate = entry.refresh;
       }

@@ -42,11 +42,13 @@ class MonitorModeState {
   bool FitSelection(const int* highest, bool keep);
   uint32_t BestRefresh(const DEVMODEA& mode, bool highest);
   bool StepDown();
-  bool SelectionFitsBoth() const;
-  bool SecondSupports(const MonitorModeEntry& entry) const;
+  bool SelectionFitsBoth();
+  bool SecondSupports(const MonitorModeEntry& entry);
   LONG Apply(bool useSelection);
 
   const std::vector<MonitorModeEntry>* List(int group) const;
+  // The list of the group, built when it has not been; nothing when it cannot be built.
+  const std::vector<MonitorModeEntry>* BuiltList(int group);
 
   // Per display group, built on first use; nothing while it could not be built.
   std::array<std::optional<std::vector<MonitorModeEntry>>, 4> modeList;

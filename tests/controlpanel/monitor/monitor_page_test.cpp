@@ -557,6 +557,24 @@ TEST_F(MonitorPage, EachDisplayIsJudgedByItsOwnRecordsWhenApplied) {
   EXPECT_EQ(TextValue("MaxResolution", MonitorKey()), "1280,1024");
 }
 
+// The desktop's size is one that both mode lists hold, so a model chosen by hand keeps it: only the refresh rate may
+// change.
+TEST_F(MonitorPage, AModelChosenByHandKeepsADesktopSizeThatTheMonitorAllows) {
+  BootWith(AbcEdid());
+  SetValue("Autodetect", sim::RegistryValue::Dword(0), MonitorKey());
+  ASSERT_NE(OpenPage(), nullptr);
+  const DEVMODEA before = CurrentMode();
+  const HTREEITEM model = FindModel("ABC 1234 Colour Monitor");
+  ASSERT_NE(model, nullptr);
+  sim::ChooseTreeItem(GetDlgItem(page, kModelTree), model);
+  Wait(0);
+  KeepAnyNewMode();
+  ApplyAndWait();
+  EXPECT_EQ(TextValue("DriverDesc", MonitorKey()), "ABC 1234 Colour Monitor");
+  EXPECT_EQ(CurrentMode().dmPelsWidth, before.dmPelsWidth);
+  EXPECT_EQ(CurrentMode().dmPelsHeight, before.dmPelsHeight);
+}
+
 TEST_F(MonitorPage, HaveDiskWithoutAMonitorInfReturnsToTheStandardList) {
   BootWith(AbcEdid());
   machine().win32().files().Replace(R"(A:\README.INF)", "[Version]\nSignature=\"$CHICAGO$\"\nClass=Printer\n");
