@@ -14,6 +14,8 @@ namespace {
 constexpr DWORD kReplyStatusNoPipe = 1;
 constexpr size_t kEnumBufferSize = 256;
 constexpr size_t kStringBufferSize = 261;
+// What a typed read's type holds when the registry service did not say.
+constexpr DWORD kTypeNotGiven = ~DWORD{0};
 
 bool UsePipe() { return AdapterState().usePipe; }
 
@@ -156,8 +158,9 @@ LONG PageRegQueryValue(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LP
   const DWORD room = request->dataLength;
   if (data != nullptr) std::memcpy(data, reply->data, std::min<DWORD>(reply->dataLength, room));
   if (dataLength != nullptr) *dataLength = std::min<DWORD>(reply->dataLength, room);
-  // The type lets a reader refuse a value of the wrong kind, as it can when it reads directly.
-  if (type != nullptr) *type = reply->type;
+  // The reply of this call need not carry the type: a service that leaves it zero leaves the caller's as it was. A type
+  // it gives lets a reader refuse a value of the wrong kind, as it can when it reads directly.
+  if (type != nullptr && reply->type != REG_NONE) *type = reply->type;
   return status;
 }
 
@@ -309,9 +312,9 @@ LONG PageRegKey::SetBinary(const char* name, const void* data, DWORD size) {
 std::string PageRegKey::GetString(const char* name) const {
   if (key_ == nullptr) return {};
   std::array<char, kStringBufferSize> text{};
-  DWORD size = text.size() - 1, type = 0;
+  DWORD size = text.size() - 1, type = kTypeNotGiven;
   if (PageRegQueryValue(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS ||
-      (type != REG_SZ && type != REG_EXPAND_SZ)) {
+      (type != REG_SZ && type != REG_EXPAND_SZ && type != kTypeNotGiven)) {
     return {};
   }
   // Terminated by the size read, whether or not the stored text was.
@@ -321,9 +324,9 @@ std::string PageRegKey::GetString(const char* name) const {
 
 bool PageRegKey::GetDword(const char* name, DWORD& value) const {
   if (key_ == nullptr) return false;
-  DWORD read = 0, size = sizeof read, type = 0;
+  DWORD read = 0, size = sizeof read, type = kTypeNotGiven;
   if (PageRegQueryValue(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) != ERROR_SUCCESS ||
-      size != sizeof read || (type != REG_DWORD && type != REG_BINARY)) {
+      size != sizeof read || (type != REG_DWORD && type != REG_BINARY && type != kTypeNotGiven)) {
     return false;
   }
   value = read;
@@ -342,7 +345,7 @@ bool PageRegKey::GetBinary(const char* name, void* buffer, DWORD& size) const {
 std::optional<DWORD> PageRegKey::ValueType(const char* name) const {
   if (key_ == nullptr) return std::nullopt;
   uint8_t probe = 0;
-  DWORD type = 0, size = sizeof probe;
+  DWORD type = kTypeNotGiven, size = sizeof probe;
   const LONG status = PageRegQueryValue(key_, name, nullptr, &type, &probe, &size);
   return status == ERROR_SUCCESS || status == ERROR_MORE_DATA ? std::optional(type) : std::nullopt;
 }

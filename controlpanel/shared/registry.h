@@ -88,14 +88,16 @@ class PageRegKey {
   LONG SetDword(const char* name, DWORD value);
   LONG SetBinary(const char* name, const void* data, DWORD size);
 
-  // A REG_SZ value, terminated within the 261 bytes read, or empty on any failure.
+  // A REG_SZ value, terminated within the 261 bytes read, or empty on any failure. The typed reads refuse a value of
+  // another type whenever the type is known; through the pipe it is known only when the service gives it.
   std::string GetString(const char* name) const;
   // True when a REG_DWORD (or four bytes of binary) value was read.
   bool GetDword(const char* name, DWORD& value) const;
   // True on success; on failure size becomes 0.
   bool GetBinary(const char* name, void* buffer, DWORD& size) const;
   bool DeleteValue(const char* name);
-  // The type of a value that is there, whatever its size; nothing when it is missing or no key is open.
+  // The type of a value that is there, whatever its size; nothing when it is missing or no key is open. Through a
+  // registry service that does not give types, a value that is there has the type ~0.
   std::optional<DWORD> ValueType(const char* name) const;
 
   HKEY GetHandle() const { return key_; }

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +127,48 @@ TEST_P(RegistryLayer, ACopyThatCannotTakeAValueWholeFails) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, RegistryLayer, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "ThroughThePipe" : "Direct"; });
+
+// A registry service that answers a value query with result, data and length alone, as the record's reply names them,
+// and leaves the type zero.
+class ServiceWithoutTypes : public testing::Test {
+ protected:
+  ServiceWithoutTypes() {
+    AdapterState().usePipe = true;
+    machine_.win32().pipes().Serve(
+        sim::kRegistryPipeName,
+        [service = sim::RegistryService()](std::span<const uint8_t> request) -> std::optional<std::vector<uint8_t>> {
+          auto reply = service(request);
+          RegistryPipeRecord asked;
+          if (!reply || request.size() != sizeof asked || reply->size() != sizeof asked) return reply;
+          std::memcpy(&asked, request.data(), sizeof asked);
+          if (asked.op == REGPIPE_OP_QUERY_VALUE) {
+            std::memset(reply->data() + offsetof(RegistryPipeRecord, type), 0, sizeof asked.type);
+          }
+          return reply;
+        });
+  }
+  ~ServiceWithoutTypes() override { AdapterState().usePipe = false; }
+
+  sim::Machine machine_{
+      sim::MachineConfig{.stage = sim::BootStage::kHardware, .administrator = false, .registryService = true}};
+  sim::Process& process_ = machine_.CreateProcess("control.exe");
+  sim::Thread thread_{process_};
+};
+
+TEST_F(ServiceWithoutTypes, TypedReadsTakeWhatTheServiceReads) {
+  machine_.registry().Set(kKey, "Number", sim::RegistryValue::Dword(7));
+  machine_.registry().Set(kKey, "Text", sim::RegistryValue::Text("seven"));
+  PageRegKey key;
+  ASSERT_EQ(key.Open(kKey, KEY_READ), ERROR_SUCCESS);
+  DWORD value = 0;
+  EXPECT_TRUE(key.GetDword("Number", value));
+  EXPECT_EQ(value, 7u);
+  EXPECT_EQ(key.GetString("Text"), "seven");
+  EXPECT_TRUE(key.ValueType("Text"));
+  EXPECT_FALSE(key.ValueType("Missing"));
+  // The size still tells a text from a number.
+  EXPECT_FALSE(key.GetDword("Text", value));
+}
 
 class NoService : public testing::Test {
  protected:
