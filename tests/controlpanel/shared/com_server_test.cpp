@@ -90,6 +90,10 @@ TEST_F(ComServer, InitialiseTakesTheDeviceAndAddPagesAddsOnePage) {
   IDataObject* longName = sim::NewDisplayDeviceData(R"(\\.\DISPLAY1)" + std::string(200, 'X'));
   EXPECT_EQ(initialiser->Initialize(nullptr, longName, nullptr), CLASS_E_CLASSNOTAVAILABLE);
   longName->Release();
+  // Only the first 127 characters count: the number after them names no display.
+  IDataObject* cutName = sim::NewDisplayDeviceData(R"(\\.\DISPLAY)" + std::string(116, 'X') + "1");
+  EXPECT_EQ(initialiser->Initialize(nullptr, cutName, nullptr), CLASS_E_CLASSNOTAVAILABLE);
+  cutName->Release();
   IDataObject* data = sim::NewDisplayDeviceData(R"(\\.\DISPLAY1)");
   EXPECT_EQ(initialiser->Initialize(nullptr, data, nullptr), S_OK);
   data->Release();
