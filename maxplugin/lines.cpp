@@ -82,8 +82,9 @@ void SendStippledSegment(auto&& vertex, int from, int to) {
 }
 
 // A polyline of `count` points, closed or open, with one edge value per segment or none. `vertex(i)` sends point i;
-// a closed polyline's last segment ends at point 0 again, so no point past the caller's arrays is read.
-void DrawPolylineEdges(int count, bool closed, const int* edges, bool perSegment, bool stippledEdges, auto&& vertex) {
+// a closed polyline's last segment ends at point 0 again, so no point past the caller's arrays is read. Drawn segment
+// by segment, the second kind of edge is stippled; in strips it is left out.
+void DrawPolylineEdges(int count, bool closed, const int* edges, bool perSegment, auto&& vertex) {
   if (count < 2) return;
   if (edges == nullptr) {
     glBegin(closed ? GL_LINE_LOOP : GL_LINE_STRIP);
@@ -100,7 +101,7 @@ void DrawPolylineEdges(int count, bool closed, const int* edges, bool perSegment
         vertex(s);
         vertex(end(s));
         glEnd();
-      } else if (edges[s] == kEdgeStippled && stippledEdges) {
+      } else if (edges[s] == kEdgeStippled) {
         SendStippledSegment(vertex, s, end(s));
       }
     }
@@ -130,7 +131,7 @@ void Normal(const Point3& n) { glNormal3f(n.x, n.y, n.z); }
 void DriverWindow::DrawModelPolyline(int count, const Point3* points, const Point3* normals, int closed,
                                      const int* edges) {
   const bool stippled = (appliedFlags_ & kStippledEdges) != 0;
-  DrawPolylineEdges(count, closed != 0, edges, stippled, stippled, [&](int i) {
+  DrawPolylineEdges(count, closed != 0, edges, stippled, [&](int i) {
     if (normals != nullptr) Normal(normals[i]);
     Vertex(points[i]);
   });
@@ -419,9 +420,8 @@ void DriverWindow::DrawWindowPolyline(int count, const IPoint3* points, int clos
       SendStippledSegment(vertex, 0, 1);
     }
   } else {
-    const bool stippled = (appliedFlags_ & kStippledEdges) != 0;
-    const bool perSegment = stippled || ((closed >> 8) & 0xFF) != 0;
-    DrawPolylineEdges(count, (closed & 0xFF) != 0, edges, perSegment, stippled, vertex);
+    const bool perSegment = (appliedFlags_ & kStippledEdges) != 0 || ((closed >> 8) & 0xFF) != 0;
+    DrawPolylineEdges(count, (closed & 0xFF) != 0, edges, perSegment, vertex);
   }
   LeaveWindowBox();
 }

@@ -341,6 +341,19 @@ TEST_F(Drawing, WindowPolylinesAndTheirRoutineChoice) {
   EXPECT_EQ(Lit(Take()), 0u);
 }
 
+TEST_F(Drawing, AWindowPolylineDrawnBySegmentsStipplesItsSecondKindOfEdge) {
+  // A non-zero second byte of the flag word draws segment by segment, as two-point polylines are drawn.
+  const IPoint3 line[3] = {{10, 20, 0}, {80, 20, 0}, {150, 90, 0}};
+  const int edges[2] = {1, 2};
+  w().Forward77(3, line, 0, 0x100, edges);
+  const Frame bySegments = Take();
+  for (int i = 0; i < 2; ++i) w().Forward77(2, line + i, 0, 0, &edges[i]);
+  const Frame pairs = Take();
+  EXPECT_EQ(bySegments, pairs);
+  w().Forward77(2, line, 0, 0, &edges[0]);
+  EXPECT_GT(Lit(pairs), Lit(Take())) << "the stippled segment was drawn";
+}
+
 TEST_F(Drawing, TextInModelSpaceAndInWindowCoordinates) {
   w().SetColor(2, 1, 1, 0);
   w().DrawText({-0.5f, 0, 0}, "Front");
