@@ -113,8 +113,8 @@ int DriverWindow::DrawMeshEdges(int key, const float* vertices, int faceCount, c
   const int count = faces != nullptr && vertices != nullptr ? faceCount : 0;
 
   if ((flags & kShowSelection) != 0 && (flags & kAnySelection) != 0) {
-    const Point3 colorA = ColorOf(core_ != nullptr ? core_->UIColor(0) : 0);
-    const Point3 colorB = ColorOf(core_ != nullptr ? core_->UIColor(1) : 0);
+    const Point3 colorA = ColorOf(GetUIColor(0));
+    const Point3 colorB = ColorOf(GetUIColor(1));
     const auto color = [](const Point3& c) { glColor3f(c.x, c.y, c.z); };
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glPolygonOffset(-2, -1);

@@ -246,6 +246,9 @@ class HostCore {
 // The calling process's core interface, null until its host has set one.
 HostCore* GetCOREInterface();
 void SetCOREInterface(HostCore* core);
+// A colour of the host's user interface by number (0 and 1 are those of unselected and selected edges); black
+// without a core interface.
+COLORREF GetUIColor(int index);
 
 // The host's window set-up record, which GetGFXWindow receives.
 struct HostWindowSetup {

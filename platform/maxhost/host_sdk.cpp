@@ -94,6 +94,11 @@ int getAutoCrossDir() {
   return core != nullptr ? core->AutoCrossingDirection() : 0;
 }
 
+COLORREF GetUIColor(int index) {
+  HostCore* core = GetCOREInterface();
+  return core != nullptr ? core->UIColor(index) : 0;
+}
+
 RECT getRegionRect(const HitRegion& region) {
   switch (region.type) {
     case kPointRegion:

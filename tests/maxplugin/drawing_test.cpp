@@ -256,6 +256,67 @@ TEST_F(Drawing, MeshEdgesThroughTheWireEntryPoint) {
   EXPECT_EQ(drawn, expected);
 }
 
+// A host whose user interface shows unselected edges red and selected ones green.
+class EdgeColours final : public HostCore {
+ public:
+  TimeValue CurrentTime() const override { return 0; }
+  int AtmosphericCount() const override { return 0; }
+  const AtmosphericEffect* Atmospheric(int) const override { return nullptr; }
+  HostViewport* FindViewport(HWND) override { return nullptr; }
+  void ReleaseViewport(HostViewport*) override {}
+  int AutoCrossing() const override { return 0; }
+  int AutoCrossingDirection() const override { return 0; }
+  COLORREF UIColor(int index) const override { return index == 0 ? RGB(255, 0, 0) : RGB(0, 255, 0); }
+};
+
+TEST_F(Drawing, MeshSelectionInTheHostsColours) {
+  EdgeColours host;
+  SetCOREInterface(&host);
+  const float vertices[] = {-0.9f, -0.8f, 0, -0.1f, -0.8f, 0, -0.5f, 0.8f, 0,
+                            0.1f,  -0.8f, 0, 0.9f,  -0.8f, 0, 0.5f,  0.8f, 0};
+  const MeshFace faces[3] = {{{0, 1, 2}, 0x7}, {{3, 4, 5}, 0x3}, {{3, 4, 5}, 0x8 | 0x7}};
+  const auto outline = [&](int face, const bool(&flags)[3]) {
+    glBegin(GL_TRIANGLES);
+    for (int j = 0; j < 3; ++j) glEdgeFlag(flags[j]), glVertex3fv(vertices + 3 * faces[face].vertex[j]);
+    glEnd();
+    glEdgeFlag(GL_TRUE);
+  };
+
+  // Face selection: the selected face green, the other red; the hidden face not at all.
+  BitArray selectedFaces(3);
+  selectedFaces.Set(1);
+  selectedFaces.Set(2);
+  w().DrawMeshEdges(3, vertices, 3, faces, 0x100 | 0x800, &selectedFaces, nullptr, 0, 0, nullptr);
+  const Frame byFace = Take();
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glColor3f(1, 0, 0);
+  outline(0, {true, true, true});
+  glColor3f(0, 1, 0);
+  outline(1, {true, true, false});
+  const Frame faceExpected = Take();
+  EXPECT_GT(Lit(faceExpected), 200u);
+  EXPECT_EQ(byFace, faceExpected);
+
+  // Edge selection: face 0's first edge selected, face 1's invisible third edge selected and stippled.
+  BitArray selectedEdges(9);
+  selectedEdges.Set(0);
+  selectedEdges.Set(5);
+  w().DrawMeshEdges(3, vertices, 3, faces, 0x100 | 0x1000, nullptr, &selectedEdges, 0, 0, nullptr);
+  const Frame byEdge = Take();
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glColor3f(1, 0, 0);
+  outline(0, {false, true, true});
+  outline(1, {true, true, false});
+  glColor3f(0, 1, 0);
+  outline(0, {true, false, false});
+  glEnable(GL_LINE_STIPPLE);
+  outline(1, {false, false, true});
+  glDisable(GL_LINE_STIPPLE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  EXPECT_EQ(byEdge, Take());
+  SetCOREInterface(nullptr);
+}
+
 TEST_F(Drawing, TexturedPolygonSamplesTheHostsBitmap) {
   // Red above, blue below; the border of the texture is transparent, which untextured blending ignores.
   std::vector<uint32_t> pixels(64);
