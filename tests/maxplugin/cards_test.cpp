@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "opengl/state/settings.h"
@@ -43,18 +44,21 @@ double ShareDiffering(const sim::Image& a, const sim::Image& b) {
   return static_cast<double>(differing) / static_cast<double>(a.pixels.size());
 }
 
-class Cards : public MaxHost, public ::testing::WithParamInterface<sim::Generation> {
+// A build of the plug-in on a generation of board.
+using BuildOnBoard = std::tuple<const char*, sim::Generation>;
+
+class Cards : public MaxHost, public ::testing::WithParamInterface<BuildOnBoard> {
  protected:
   // Boots a machine whose driver draws on the card or on the processor alone, and opens two viewports; false when
   // the plug-in gives the host none.
   bool Open(bool card) {
     config = {};
     config.mode = {640, 480, 32, 60};
-    config.adapter.generation = GetParam();
+    config.adapter.generation = std::get<1>(GetParam());
     const gl::Setting& force = gl::setting::kForceSoftware;
     const std::string key = force.scope == gl::SettingScope::kPublic ? "\\OpenGL" : "\\OpenGL\\Private";
     config.registry[sim::View::KeyPathOf(0) + key][force.name] = sim::RegistryValue::Dword(card ? 0 : 1);
-    Start();
+    Start(std::get<0>(GetParam()));
     for (int i = 0; i < 2; ++i) {
       if (OpenViewport() == nullptr) return false;
     }
@@ -228,8 +232,14 @@ TEST_P(Cards, TheCardsFrameIsTheSoftwaresWithItsReadBackAndHits) {
 }
 
 // The boards whose renderer names the product's family; the others' drivers are not the plug-in's.
-INSTANTIATE_TEST_SUITE_P(Family, Cards, ::testing::Values(sim::Generation::kG2, sim::Generation::kG3),
-                         [](const auto& info) { return "G" + std::to_string(static_cast<int>(info.param)); });
+std::string Name(const ::testing::TestParamInfo<BuildOnBoard>& info) {
+  return std::string(std::get<0>(info.param)) + "_G" + std::to_string(static_cast<int>(std::get<1>(info.param)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Family, Cards,
+                         ::testing::Combine(::testing::Values("zrvmaxgl5", "zrvmaxgl4"),
+                                            ::testing::Values(sim::Generation::kG2, sim::Generation::kG3)),
+                         Name);
 
 class OtherBoards : public Cards {};
 
@@ -242,8 +252,10 @@ TEST_P(OtherBoards, HandTheHostToItsOwnDriver) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Outside, OtherBoards, ::testing::Values(sim::Generation::kG1, sim::Generation::kG4),
-                         [](const auto& info) { return "G" + std::to_string(static_cast<int>(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Outside, OtherBoards,
+                         ::testing::Combine(::testing::Values("zrvmaxgl5"),
+                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG4)),
+                         Name);
 
 }  // namespace
 }  // namespace zrv::test
