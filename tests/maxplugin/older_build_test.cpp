@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "tests/maxplugin/card_frame.h"
 #include "tests/maxplugin/hit_scene.h"
 #include "tests/maxplugin/max_host.h"
 
@@ -66,6 +67,21 @@ TEST_F(OlderBuild, AttenuatedLightFallsOffLinearlyWithGlsOwnConstant) {
 }
 
 TEST_F(OlderBuild, AKnownMeshAtKnownPixels) { ExpectTheMeshsHits(window(3)); }
+
+class OlderCards : public CardRoads<HostGraphicsWindow> {
+ protected:
+  OlderCards() { destroy_ = Destroy<HostGraphicsWindow>; }
+};
+
+TEST_P(OlderCards, TheCardsFrameIsTheSoftwaresWithItsReadBackAndHits) {
+  const CardFrame software = Draw(false);
+  ExpectTheRoadsAgree(software, Draw(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Family, OlderCards,
+                         ::testing::Combine(::testing::Values("zrvmaxgl3"),
+                                            ::testing::Values(sim::Generation::kG2, sim::Generation::kG3)),
+                         BuildOnBoardName);
 
 }  // namespace
 }  // namespace zrv::test
