@@ -28,6 +28,9 @@ struct VertexShaderProcs {
   // Those that answer false have run out of memory.
   bool (*VsAllocCompiled)(GlContext&, VertexShaderRecord&) = nullptr;  // fills every empty entry of compiledSlots
   void (*VsFreeCompiled)(GlContext&, VertexShaderRecord&, bool final) = nullptr;
+  // The context leaves a table that others keep: all that its own entry of compiledSlots holds goes, and the entry is
+  // left empty for the next context that takes the slot.
+  VsRecordProc VsFreeLeavingCompiled = nullptr;
   VsRecordProc OptimizeVertexShader = nullptr;
   bool (*CompileVertexShader)(GlContext&, VertexShaderRecord&) = nullptr;
   VsRecordProc VsOptimize = nullptr;

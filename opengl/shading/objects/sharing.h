@@ -11,16 +11,25 @@
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
+
+// Where each kind of shared table is kept in a context, with the context's slot in the table's per-context arrays.
+inline auto* SharedTableOf(const FragmentShaderState& state) { return state.table; }
+inline auto* SharedTableOf(const ProgramState& state) { return state.table; }
+inline auto* SharedTableOf(const VertexShaderState& state) { return state.vsTable; }
+inline uint32_t ContextSlotOf(const FragmentShaderState& state) { return state.contextSlot; }
+inline uint32_t ContextSlotOf(const ProgramState& state) { return state.contextSlot; }
+inline uint32_t ContextSlotOf(const VertexShaderState& state) { return state.vsContextSlot; }
 
 // Calls `visit` for the other contexts whose `kState` refers to the same table. The hardware lock is held.
 template <auto kState, typename Visit>
 void ForOtherTableUsers(GlContext& ctx, Visit visit) {
-  const auto* table = (ctx.*kState)->table;
+  const auto* table = SharedTableOf(*(ctx.*kState));
   if (table->refCount <= 1) return;
   IcdNotifySharingContexts(ctx, [&](GlContext& other) {
-    if ((other.*kState)->table == table) visit(other);
+    if (SharedTableOf(*(other.*kState)) == table) visit(other);
   });
 }
 
@@ -34,7 +43,7 @@ void ForAllTableUsers(GlContext& ctx, Visit visit) {
 template <auto kState>
 void ForgetCompiledForms(GlContext& ctx, std::span<void* const> forms) {
   ForAllTableUsers<kState>(ctx, [forms](GlContext& user) {
-    const uint32_t slot = (user.*kState)->contextSlot;
+    const uint32_t slot = ContextSlotOf(*(user.*kState));
     if (slot < forms.size() && forms[slot] != nullptr) {
       CallIfSet(user.layerPrograms->ForgetCompiledForm, user, forms[slot]);
     }
@@ -45,10 +54,10 @@ void ForgetCompiledForms(GlContext& ctx, std::span<void* const> forms) {
 // the next new one.
 template <auto kState>
 uint32_t FreeContextSlot(GlContext& user) {
-  const auto* table = (user.*kState)->table;
+  const auto* table = SharedTableOf(*(user.*kState));
   for (uint32_t slot = 0; slot < table->contextSlotCount; ++slot) {
     bool held = false;
-    ForAllTableUsers<kState>(user, [&](const GlContext& other) { held |= (other.*kState)->contextSlot == slot; });
+    ForAllTableUsers<kState>(user, [&](const GlContext& other) { held |= ContextSlotOf(*(other.*kState)) == slot; });
     if (!held) return slot;
   }
   return table->contextSlotCount;
@@ -58,7 +67,7 @@ uint32_t FreeContextSlot(GlContext& user) {
 // that the slot is empty for the next context to take.
 template <auto kState>
 void DropLeavingContextsForm(GlContext& ctx, OwnedArray<void*>& forms) {
-  const uint32_t slot = (ctx.*kState)->contextSlot;
+  const uint32_t slot = ContextSlotOf(*(ctx.*kState));
   if (slot >= forms.size() || forms[slot] == nullptr) return;
   CallIfSet(ctx.layerPrograms->ForgetCompiledForm, ctx, forms[slot]);
   IcdFree(std::exchange(forms[slot], nullptr));

@@ -5,6 +5,7 @@
 #include "opengl/context/part_marks.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/shading/objects/sharing.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
@@ -41,10 +42,17 @@ void ProgDestroyVertexShaderTable(GlContext& ctx, VertexShaderTable& table) {
   IcdDelete(&table);
 }
 
-// A table that others go on using keeps this context's compiled forms until their shaders go.
+// In a table that others go on using, the layer frees what this context compiled, so that its slot is empty for the
+// next context to take.
 void LeaveTable(GlContext& ctx) {
   VertexShaderTable*& table = ctx.vertexShader->vsTable;
-  if (--table->refCount == 0) ProgDestroyVertexShaderTable(ctx, *table);
+  if (--table->refCount == 0) {
+    ProgDestroyVertexShaderTable(ctx, *table);
+  } else {
+    for (VertexShaderRecord* record : table->Shaders()) {
+      CallIfSet(ctx.vertexShader->procs.VsFreeLeavingCompiled, ctx, *record);
+    }
+  }
   table = nullptr;
 }
 
@@ -82,9 +90,11 @@ void ProgShareVertexShaderTable(GlContext& ctx, GlContext& source) {
   ProgDisableAllVariantArrays(ctx);  // their ids would name other symbols now
   LeaveTable(ctx);
 
+  const uint32_t slot = FreeContextSlot<&GlContext::vertexShader>(source);
   state.vsTable = &table;
   ++table.refCount;
-  state.vsContextSlot = table.contextSlotCount++;
+  state.vsContextSlot = slot;
+  if (slot == table.contextSlotCount) ++table.contextSlotCount;
   state.vsCurrentShader = state.vsBoundShader = state.vsProgramShader = 0;
   state.vsRecording = false;
   state.vsCurrentCounts = BoundVertexShader(ctx).counts;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "opengl/context/gl_error.h"
-#include "opengl/core/objects/sharing_contexts.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/shading/objects/sharing.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/shader_state.h"
 
@@ -13,12 +13,7 @@ namespace zrv::gl {
 // Calls `visit(context)` for this context and for every other one that uses its table.
 template <typename Visitor>
 void ForEachTableUser(GlContext& ctx, Visitor visit) {
-  visit(ctx);
-  const VertexShaderTable* table = ctx.vertexShader->vsTable;
-  if (table->refCount == 1) return;
-  IcdNotifySharingContexts(ctx, [&](GlContext& other) {
-    if (other.vertexShader->vsTable == table) visit(other);
-  });
+  ForAllTableUsers<&GlContext::vertexShader>(ctx, visit);
 }
 
 // For commands: runs `work()` under the lock, and records the GL error that it answers.

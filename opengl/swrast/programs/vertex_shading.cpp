@@ -46,6 +46,13 @@ void ProgVsFreeCompiled(GlContext&, VertexShaderRecord& record, bool) {
   for (void*& form : record.compiledSlots) IcdDelete(static_cast<VsCompiledShader*>(std::exchange(form, nullptr)));
 }
 
+void ProgVsFreeLeavingCompiled(GlContext& ctx, VertexShaderRecord& record) {
+  const uint32_t own = ctx.vertexShader->vsContextSlot;
+  if (own < record.compiledSlots.size()) {
+    IcdDelete(static_cast<VsCompiledShader*>(std::exchange(record.compiledSlots[own], nullptr)));
+  }
+}
+
 void DiscardForm(GlContext& ctx, VertexShaderRecord& record) {
   if (VsCompiledShader* compiled = InterpreterFormOf(ctx, record)) *compiled = {};
 }
@@ -204,6 +211,7 @@ void ProgVsSetConstant(GlContext& ctx, VertexShaderRecord& record, const VsSymbo
 void ProgInstallSoftwareShaderProcs(GlContext& ctx) {
   ctx.vertexShader->procs = {.VsAllocCompiled = ProgVsAllocCompiled,
                              .VsFreeCompiled = ProgVsFreeCompiled,
+                             .VsFreeLeavingCompiled = ProgVsFreeLeavingCompiled,
                              .CompileVertexShader = ProgBuildVertexShaderInterpreter,
                              .VsMarkDirty = DiscardForm,
                              .VsSetConstant1 = ProgVsSetConstant,

@@ -203,6 +203,14 @@ void G2VsFreeCompiled(GlContext& ctx, VertexShaderRecord& shader, bool final) {
   }
 }
 
+void G2VsFreeLeavingCompiled(GlContext& ctx, VertexShaderRecord& shader) {
+  const uint32_t own = ctx.vertexShader->vsContextSlot;
+  if (own >= shader.compiledSlots.size()) return;
+  if (auto* cache = static_cast<G2CompiledShaderCache*>(std::exchange(shader.compiledSlots[own], nullptr))) {
+    ReleaseCache(*cache);
+  }
+}
+
 void G2VsMarkDirty(GlContext& ctx, VertexShaderRecord& shader) {
   if (G2CompiledVertexShader* current = G2CurrentCompiled(ctx, shader)) current->needsRecompile = true;
 }

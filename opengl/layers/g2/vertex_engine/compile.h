@@ -21,6 +21,8 @@ void G2FreeVertexShaderMemory(GlContext& ctx);
 bool G2VsAllocCompiled(GlContext& ctx, VertexShaderRecord& shader);
 // Releases this context's current record if it is not cached; with `final`, everything of every context.
 void G2VsFreeCompiled(GlContext& ctx, VertexShaderRecord& shader, bool final);
+// Everything of this context, which leaves a table that others keep.
+void G2VsFreeLeavingCompiled(GlContext& ctx, VertexShaderRecord& shader);
 void G2VsMarkDirty(GlContext& ctx, VertexShaderRecord& shader);
 
 // Compiles into the context's current record and caches it. Records GL_INVALID_OPERATION for a program that cannot be

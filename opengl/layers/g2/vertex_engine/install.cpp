@@ -25,6 +25,7 @@ void G2InstallVertexShaderProcs(GlContext& ctx) {
                              .VsFree = G2FreeVertexShaderMemory,
                              .VsAllocCompiled = G2VsAllocCompiled,
                              .VsFreeCompiled = G2VsFreeCompiled,
+                             .VsFreeLeavingCompiled = G2VsFreeLeavingCompiled,
                              .OptimizeVertexShader = G2OptimizeVertexShader,
                              .CompileVertexShader = G2TranslateVertexShader,
                              .VsOptimize = G2VsOptimize,

@@ -22,6 +22,7 @@ void G3InitVertexShaderLimits(GlContext& ctx);
 void G3VsFree(GlContext& ctx);
 bool G3VsAllocCompiled(GlContext& ctx, VertexShaderRecord& shader);
 void G3VsFreeCompiled(GlContext& ctx, VertexShaderRecord& shader, bool all);
+void G3VsFreeLeavingCompiled(GlContext& ctx, VertexShaderRecord& shader);
 void G3VsMarkDirty(GlContext& ctx, VertexShaderRecord& shader);
 
 // After a compile: files this context's current variant in the cache under its key.

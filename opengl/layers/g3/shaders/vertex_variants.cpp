@@ -73,6 +73,14 @@ void FreeAllVariants(VertexShaderVariantSet& set) {
   set.current = nullptr;
 }
 
+void FreeVariantSet(VertexShaderRecord& shader, uint32_t slot) {
+  VertexShaderVariantSet* set = SetOf(shader, slot);
+  if (!set) return;
+  FreeAllVariants(*set);
+  IcdDelete(set);
+  shader.compiledSlots[slot] = nullptr;
+}
+
 template <typename Write>
 void WriteConstantRows(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol, Write write) {
   CompiledVertexShader* variant = G3CurrentVariant(ctx, shader);
@@ -143,19 +151,16 @@ bool G3VsAllocCompiled(GlContext& ctx, VertexShaderRecord& shader) {
 }
 
 void G3VsFreeCompiled(GlContext& ctx, VertexShaderRecord& shader, bool all) {
-  const auto release = [&](uint32_t slot) {
-    VertexShaderVariantSet* set = SetOf(shader, slot);
-    if (!set) return;
-    if (!all) {
-      if (set->current && !set->current->inVariantCache) IcdDelete(std::exchange(set->current, nullptr));
-      return;
-    }
-    FreeAllVariants(*set);
-    IcdDelete(set);
-    shader.compiledSlots[slot] = nullptr;
-  };
-  if (!all) return release(ctx.vertexShader->vsContextSlot);
-  for (uint32_t slot = 0; slot < shader.compiledSlots.size(); ++slot) release(slot);
+  if (!all) {
+    VertexShaderVariantSet* set = SetOf(shader, ctx.vertexShader->vsContextSlot);
+    if (set && set->current && !set->current->inVariantCache) IcdDelete(std::exchange(set->current, nullptr));
+    return;
+  }
+  for (uint32_t slot = 0; slot < shader.compiledSlots.size(); ++slot) FreeVariantSet(shader, slot);
+}
+
+void G3VsFreeLeavingCompiled(GlContext& ctx, VertexShaderRecord& shader) {
+  FreeVariantSet(shader, ctx.vertexShader->vsContextSlot);
 }
 
 uint32_t G3ComputeVariantKey(const GlContext& ctx, const CompiledVertexShader& variant) {

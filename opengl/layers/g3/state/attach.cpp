@@ -251,6 +251,7 @@ void G3InstallVertexShaderProcs(GlContext& ctx) {
   procs.VsFree = G3VsFree;
   procs.VsAllocCompiled = G3VsAllocCompiled;
   procs.VsFreeCompiled = G3VsFreeCompiled;
+  procs.VsFreeLeavingCompiled = G3VsFreeLeavingCompiled;
   procs.OptimizeVertexShader = G3SimplifyVertexShader;
   procs.CompileVertexShader = G3CompileVertexShader;
   procs.VsOptimize = G3OptimizeVertexShader;

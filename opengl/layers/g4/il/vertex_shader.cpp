@@ -78,6 +78,11 @@ void G4FreeCompiledVertexShaders(GlContext& ctx, VertexShaderRecord& record, boo
   }
 }
 
+// What a rebuild gives up is all that this context compiled; its blocks in the library go with its client.
+void G4FreeLeavingVertexShader(GlContext& ctx, VertexShaderRecord& record) {
+  G4FreeCompiledVertexShaders(ctx, record, /*all=*/false);
+}
+
 void G4StageVertexShaderConstants(const VertexShaderRecord& record, G4CompiledVertexShader& compiled) {
   for (uint32_t index : compiled.unboundConstants.Span().first(compiled.unboundConstantCount)) {
     const VsSymbol& symbol = record.symbols[index];

@@ -95,6 +95,7 @@ void G4InitVertexShaderLimits(GlContext& ctx);
 // The compiled forms of a shader, one for each context that shares its table.
 bool G4AllocCompiledVertexShaders(GlContext& ctx, VertexShaderRecord& record);
 void G4FreeCompiledVertexShaders(GlContext& ctx, VertexShaderRecord& record, bool all);
+void G4FreeLeavingVertexShader(GlContext& ctx, VertexShaderRecord& record);
 void G4FreeCompiledVertexShader(G4CompiledVertexShader* compiled);
 G4CompiledVertexShader* G4CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record);
 // The VsInterpreterForm slot: the interpreter's form within a compiled form.

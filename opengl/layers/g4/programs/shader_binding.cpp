@@ -283,6 +283,7 @@ void G4InstallVertexShaderProcs(GlContext& ctx) {
   procs.VsFree = nullptr;  // The layer keeps no record of its own beside the compiled forms.
   procs.VsAllocCompiled = G4AllocCompiledVertexShaders;
   procs.VsFreeCompiled = G4FreeCompiledVertexShaders;
+  procs.VsFreeLeavingCompiled = G4FreeLeavingVertexShader;
   procs.OptimizeVertexShader = procs.VsOptimize = nullptr;
   procs.CompileVertexShader = G4CompileVertexShader;
   procs.VsMarkDirty = G4MarkVertexShaderDirty;
