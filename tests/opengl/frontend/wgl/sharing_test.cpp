@@ -4,6 +4,9 @@
 #include <array>
 #include <string>
 
+#include "common/qbx_memory.h"
+#include "opengl/context/context.h"
+#include "opengl/state/device.h"
 #include "opengl/state/shared_section.h"
 #include "platform/kernel/kernel.h"
 #include "platform/win32/base/memory.h"
@@ -44,6 +47,15 @@ size_t SharedRecordCount() {
   UnmapViewOfFile(view);
   CloseHandle(section);
   return count;
+}
+
+// What the display driver's heaps have free, as the current context's device is told.
+uint64_t FreeVideoBytes() {
+  gl::KifDevice& device = *gl::CurrentContext().device;
+  const FreeMemoryRequest request{.heap = device.heap.handle};
+  FreeMemoryReply reply;
+  device.qbx.CallMemoryService(device.firstDc, MemoryService::kFreeMemory, &request, &reply);
+  return uint64_t{reply.localFreeBytes} + reply.agpFreeBytes;
 }
 
 class ContextsThatShare : public WglTest, public ::testing::WithParamInterface<sim::Generation> {
@@ -125,12 +137,13 @@ class ContextsThatShare : public WglTest, public ::testing::WithParamInterface<s
     glFinish();
   }
 
-  // The first one: a context that joins, draws with everything and is deleted.
+  // A context that joins the first one's objects, draws with all of them and is deleted.
   void Visit() {
     const HGLRC other = wglCreateContext(dc());
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(wglShareLists(context(), other));
     ASSERT_TRUE(wglMakeCurrent(dc(), other));
+    ASSERT_TRUE(glIsList(kList) && glIsTexture(kTexture));
     UseObjects();
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     ASSERT_TRUE(wglMakeCurrent(dc(), context()));
@@ -142,12 +155,12 @@ class ContextsThatShare : public WglTest, public ::testing::WithParamInterface<s
     size_t displayDriverBytes;
     size_t kernelResources;
     size_t sharedRecords;
-    bool operator==(const Held&) const = default;
+    uint64_t freeVideoBytes;
   };
 
   Held Now() {
     return {sim::LocalBytesHeld(process()), machine().win32().engine().LentBytes(), machine().kernel().ledger.Count(),
-            SharedRecordCount()};
+            SharedRecordCount(), FreeVideoBytes()};
   }
 
  private:
@@ -201,6 +214,7 @@ TEST_P(ContextsThatShare, ComeAndGoHundredsOfTimesAndGiveBackAllThatTheyTook) {
   EXPECT_EQ(after.displayDriverBytes, before.displayDriverBytes);
   EXPECT_EQ(after.kernelResources, before.kernelResources);
   EXPECT_EQ(after.sharedRecords, before.sharedRecords);
+  EXPECT_EQ(after.freeVideoBytes, before.freeVideoBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ContextsThatShare,
