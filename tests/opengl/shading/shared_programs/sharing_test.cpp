@@ -5,8 +5,10 @@
 
 #include "opengl/context/context.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/shading/vshader/table.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/shader_state.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -113,8 +115,9 @@ TEST_F(SharedPrograms, AFragmentShaderCannotBeDeletedWhileAnotherContextRecordsI
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
-// Contexts that join the first's objects on the card, compile its fragment program and shader and go: each gives its
-// compiled forms back as it goes, and the next one takes its slot, so the tables hold no more however many came.
+// Contexts that join the first's objects on the card, compile its fragment program, fragment shader and vertex shader
+// and go: each gives its compiled forms back as it goes, and the next one takes its slot, so the tables hold no more
+// however many came.
 using SharingContexts = WglTest;
 
 TEST_F(SharingContexts, ThatComeAndGoGiveBackWhatTheyCompiledAndTheirSlot) {
@@ -128,10 +131,16 @@ TEST_F(SharingContexts, ThatComeAndGoGiveBackWhatTheyCompiledAndTheirSlot) {
   ext.glBeginFragmentShaderZRV();
   ext.glSampleMapZRV(GL_REG_0_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
   ext.glEndFragmentShaderZRV();
+  ext.glBindVertexShaderEXT(1);
+  ext.glBeginVertexShaderEXT();
+  ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  ext.glEndVertexShaderEXT();
   ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
   gl::GlContext& first = gl::CurrentContext();
   const gl::FragmentProgramRecord& program = *first.programs->FragmentEntry().fragmentRecord;
   const gl::FragmentShaderRecord& shader = first.fragmentShaders->Current();
+  const gl::VertexShaderRecord& vertexShader =
+      *first.vertexShader->vsTable->Shaders()[first.vertexShader->vsBoundShader];
   const auto visit = [&] {
     const HGLRC other = wglCreateContext(dc());
     ASSERT_NE(other, nullptr);
@@ -139,11 +148,15 @@ TEST_F(SharingContexts, ThatComeAndGoGiveBackWhatTheyCompiledAndTheirSlot) {
     ASSERT_TRUE(wglMakeCurrent(dc(), other));
     const uint32_t programSlot = gl::CurrentContext().programs->contextSlot;
     const uint32_t shaderSlot = gl::CurrentContext().fragmentShaders->contextSlot;
+    const uint32_t vertexShaderSlot = gl::CurrentContext().vertexShader->vsContextSlot;
     EXPECT_EQ(programSlot, 1u);
     EXPECT_EQ(shaderSlot, 1u);
+    EXPECT_EQ(vertexShaderSlot, 1u);
     ext.glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 1);
     ext.glBindFragmentShaderZRV(1);
-    for (const GLenum stage : {GLenum{GL_FRAGMENT_PROGRAM_ARB}, GLenum{GL_FRAGMENT_SHADER_ZRV}}) {
+    ext.glBindVertexShaderEXT(1);
+    for (const GLenum stage :
+         {GLenum{GL_FRAGMENT_PROGRAM_ARB}, GLenum{GL_FRAGMENT_SHADER_ZRV}, GLenum{GL_VERTEX_SHADER_EXT}}) {
       glEnable(stage);
       glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
       glDisable(stage);
@@ -152,16 +165,20 @@ TEST_F(SharingContexts, ThatComeAndGoGiveBackWhatTheyCompiledAndTheirSlot) {
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     EXPECT_NE(program.compiled[programSlot], nullptr);
     EXPECT_NE(shader.compiledForms[shaderSlot], nullptr);
+    EXPECT_NE(vertexShader.compiledSlots[vertexShaderSlot], nullptr);
     ASSERT_TRUE(wglMakeCurrent(dc(), context()));
     EXPECT_TRUE(wglDeleteContext(other));
     EXPECT_EQ(program.compiled[programSlot], nullptr);
     EXPECT_EQ(shader.compiledForms[shaderSlot], nullptr);
+    EXPECT_EQ(vertexShader.compiledSlots[vertexShaderSlot], nullptr);
   };
   for (int i = 0; i < 5; ++i) visit();
   EXPECT_EQ(first.programs->table->contextSlotCount, 2u);
   EXPECT_EQ(first.fragmentShaders->table->contextSlotCount, 2u);
   EXPECT_EQ(program.compiled.size(), 2u);
   EXPECT_EQ(shader.compiledForms.size(), 2u);
+  EXPECT_EQ(first.vertexShader->vsTable->contextSlotCount, 2u);
+  EXPECT_EQ(vertexShader.compiledSlots.size(), 2u);
 }
 
 using FirstGeneration = WglTest;
