@@ -41,5 +41,44 @@ TEST_F(DisplayLookup, TakesAClassKeyWhoseFirstInstanceNamesOurDriver) {
   }
 }
 
+TEST_F(DisplayLookup, TriesAsManyDisplaysAsTheDeviceMapListsWithoutAGap) {
+  deviceKeys = {R"(SYSTEM\CurrentControlSet\Services\other\Device0)", kOurDeviceKey, kOurDeviceKey};
+  machine.registry().Set(R"(HARDWARE\DEVICEMAP\VIDEO)", R"(\Device\Video2)", sim::RegistryValue::Text("video"));
+  Start({1024, 768, 32, 60});
+  KeyPath key;
+  EXPECT_FALSE(FindDisplayDeviceKey(kAnyDisplay, key)) << "Video1 is missing, so only the first display is tried";
+  machine.registry().Set(R"(HARDWARE\DEVICEMAP\VIDEO)", R"(\Device\Video1)", sim::RegistryValue::Text("video"));
+  EXPECT_TRUE(FindDisplayDeviceKey(kAnyDisplay, key));
+  EXPECT_STREQ(key.c_str(), R"(SYSTEM\CurrentControlSet\Services\ZRVQVLZE\DEVICE0)");
+}
+
+TEST_F(DisplayLookup, TakesOnlyADeviceOfTheRoleAndServiceAskedFor) {
+  // Our display is the second; the first, the primary one, is another driver's.
+  deviceKeys = {R"(SYSTEM\CurrentControlSet\Services\other\Device0)", kOurDeviceKey};
+  machine.registry().Set(R"(HARDWARE\DEVICEMAP\VIDEO)", R"(\Device\Video1)", sim::RegistryValue::Text("video"));
+  Start({1024, 768, 32, 60});
+  using enum DisplayDeviceSearch::Role;
+  struct Case {
+    DisplayDeviceSearch::Role role;
+    std::string_view service;
+    int lastDeviceNumber;
+    int number;  // The device's place in the enumeration; -1: not found.
+  };
+  for (const auto& [role, service, lastDeviceNumber, number] :
+       {Case{kAny, kMiniportServiceName, INT_MAX, 1}, Case{kPrimary, kMiniportServiceName, INT_MAX, -1},
+        Case{kSecondary, kMiniportServiceName, INT_MAX, 1}, Case{kPrimary, "OTHER", INT_MAX, 0},
+        Case{kSecondary, "OTHER", INT_MAX, -1}, Case{kAny, kMiniportServiceName, 0, -1}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(role) << " " << service << " " << lastDeviceNumber);
+    int deviceNumber = -1;
+    const DisplayDeviceSearch search{service, role, lastDeviceNumber, &deviceNumber};
+    KeyPath key;
+    EXPECT_EQ(FindDisplayDeviceKey(kAnyDisplay, key, search), number >= 0);
+    EXPECT_EQ(key.empty(), number < 0);
+    if (number >= 0) {
+      EXPECT_EQ(deviceNumber, number);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zrv::test

@@ -186,5 +186,26 @@ TEST_F(WindowPlacement, OnlyTheInstallingProcessRemovesItsHookAndClearsOnlyItsHa
   EXPECT_NE(again, application);
 }
 
+TEST_F(WindowPlacement, LeavesAWindowWhereTheUserDragsItUntilTheDragEnds) {
+  SetSetting("Windows", 1);
+  Start();
+  Install(installer);
+  const HWND window = NewWindow({100, 50, 500, 300}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  SendMessageA(window, WM_ENTERSIZEMOVE, 0, 0);
+  SetWindowPos(window, nullptr, 1000, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(EdgesOf(window), (Edges{1000, 50, 1400, 300}));
+  SendMessageA(window, WM_EXITSIZEMOVE, 0, 0);
+  EXPECT_EQ(EdgesOf(window), (Edges{880, 50, 1280, 300}));
+}
+
+TEST_F(WindowPlacement, CentresAStraddlingPopUpInTheChosenHalfOfAStackedDesktop) {
+  SetSetting("Reports", 2);
+  Start({1280, 2048, 32, 60});
+  Install(installer);
+  const HWND window = NewWindow({100, 900, 700, 1200}, WS_POPUP);
+  ShowWindow(window, SW_SHOW);
+  EXPECT_EQ(EdgesOf(window), (Edges{340, 1386, 940, 1686}));
+}
+
 }  // namespace
 }  // namespace zrv::test

@@ -189,5 +189,24 @@ TEST_F(CoInstaller, RunsTheUninstallerWhenTheSetupKeyHasNoPathToRun) {
   }
 }
 
+TEST_F(CoInstaller, DeletesWhatItCanOfATreeWhoseSubKeyCannotGo) {
+  Boot();
+  const std::string tree = R"(SOFTWARE\DENTROVA\Handlers)";
+  for (const char* name : {R"(\A)", R"(\B)", R"(\C)"}) registry().CreateKey(tree + name);
+  registry().Set(tree, "One", sim::RegistryValue::Dword(1));
+  registry().Set(tree, "Two", sim::RegistryValue::Dword(2));
+  // The first deletion, that of the first sub-key, fails.
+  machine().faults().Fail(sim::Service::kRegistryWrite, 0, 1);
+  EXPECT_FALSE(setup::CoinstDeleteKeyTree(HKEY_LOCAL_MACHINE, tree));
+  machine().faults().Heal(sim::Service::kRegistryWrite);
+  EXPECT_TRUE(registry().HasKey(tree + R"(\A)"));
+  EXPECT_FALSE(registry().HasKey(tree + R"(\B)"));
+  EXPECT_FALSE(registry().HasKey(tree + R"(\C)"));
+  EXPECT_FALSE(Dword(tree, "One"));
+  EXPECT_FALSE(Dword(tree, "Two"));
+  EXPECT_TRUE(setup::CoinstDeleteKeyTree(HKEY_LOCAL_MACHINE, tree));
+  EXPECT_FALSE(registry().HasKey(tree));
+}
+
 }  // namespace
 }  // namespace zrv::test
