@@ -239,12 +239,15 @@ TEST_P(ArrayDraws, EachPrimitiveReachesTheCardOnceWithItsWindingAndColours) {
       expect(order_, 0, 10);
       break;
     case Way::kElementArray:
-      // The whole element array, then the start of it by the range form, whose bounds are not read.
+      // The whole element array, then the start of it by the range form. The third generation's layer does not read
+      // the range's bounds; on the fourth the core draws it, which holds the bounds to GL's rules.
       draw = [&] {
+        const GLuint start = GetParam().Fourth() ? kElementArrayBase : 1;
+        const GLuint end = GetParam().Fourth() ? kElementArrayBase + kIndexedRange - 1 : 0;
         ext.glElementPointerZRV(GL_UNSIGNED_INT, shiftedOrder_.data());
         glEnableClientState(GL_ELEMENT_ARRAY_ZRV);
         ext.glDrawElementArrayZRV(mode, kIndices);
-        ext.glDrawRangeElementArrayZRV(mode, 1, 0, 100);
+        ext.glDrawRangeElementArrayZRV(mode, start, end, 100);
         glDisableClientState(GL_ELEMENT_ARRAY_ZRV);
       };
       expect(shiftedOrder_, 0, kIndices);
@@ -307,12 +310,13 @@ std::vector<Case> AllCases() {
 std::vector<Case> FourthGenerationCases() {
   std::vector<Case> cases;
   for (Way way : {Way::kDrawArrays, Way::kDrawElements16, Way::kDrawElements32, Way::kMultiDrawArrays,
-                  Way::kMultiDrawElements, Way::kList, Way::kLocked}) {
+                  Way::kMultiDrawElements, Way::kList, Way::kLocked, Way::kElementArray}) {
     for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) {
       cases.push_back({way, mode, Arrays::kColours, sim::Generation::kG4});
     }
   }
   for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) {
+    cases.push_back({Way::kDrawArrays, mode, Arrays::kPositionsOnly, sim::Generation::kG4});
     cases.push_back({Way::kDrawElements32, mode, Arrays::kStreamed, sim::Generation::kG4});
   }
   return cases;
