@@ -1,7 +1,7 @@
 // Each kind of program that a third-generation board runs per fragment (ARB fragment programs, IL fragment shaders and
-// fragment shaders), and the fragment shaders of the second generation, in a grid of small cells, drawn by the card's
-// pixel shaders, by the software pipeline, and by the software pipeline where the layer hands a draw to it; ARB
-// programs also with the depths that they give.
+// fragment shaders), the fragment shaders of the second generation, and the ARB programs and fragment shaders that the
+// fourth runs as pixel programs, in a grid of small cells, drawn by the card's pixel shaders, by the software pipeline,
+// and by the software pipeline where the layer hands a draw to it; ARB programs also with the depths that they give.
 #include <GL/glext.h>
 
 #include <algorithm>
@@ -540,6 +540,8 @@ const Grid kGrids[] = {
      kArbCells.size()},
     {"FourthGenerationProgramDepths", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kDepthCells); },
      kDepthCells.size()},
+    {"FourthGenerationFragmentShaders", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kAllShaderCells); },
+     kAllShaderCells.size()},
     // The card's vertex programs write no fog distance for a fragment program: the processor draws the last cell.
     {"FourthGenerationFoggedPrograms", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kFogCells); },
      kFogCells.size() - 1},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/base/vector.h"
 #include "opengl/layers/g4/il/writer.h"
 
 namespace zrv::gl {
@@ -17,9 +18,10 @@ constexpr uint32_t kDivideByW = IlDivideField::Encode(kIlDivideW);
 uint32_t RouteSwizzle(GLenum swizzle) {
   switch (swizzle) {
     case GL_SWIZZLE_STQ_ZRV: return IlSwizzleWord(kIlSelectX, kIlSelectY, kIlSelectW, kIlSelectW);
-    case GL_SWIZZLE_STR_DR_ZRV:  // w reads r, and divides
-      return IlSwizzleWord(kIlSelectX, kIlSelectY, kIlSelectYAgain, kIlSelectZ) | kDivideByW;
-    case GL_SWIZZLE_STQ_DQ_ZRV: return IlSwizzleWord(kIlSelectX, kIlSelectY, kIlSelectW, kIlSelectW) | kDivideByW;
+    // A projected coordinate is (s / r, t / r, 1 / r) or (s / q, t / q, 1 / q): w reads the divisor, and the third
+    // component is the one that the division turns into the divisor's reciprocal.
+    case GL_SWIZZLE_STR_DR_ZRV: return IlSwizzleWord(kIlSelectX, kIlSelectY, kIlSelectOne, kIlSelectZ) | kDivideByW;
+    case GL_SWIZZLE_STQ_DQ_ZRV: return IlSwizzleWord(kIlSelectX, kIlSelectY, kIlSelectOne, kIlSelectW) | kDivideByW;
     case GL_SWIZZLE_STRQ_DQ_ZRV: return kIlIdentitySwizzle | kDivideByW;
     default: return kIlIdentitySwizzle;
   }
@@ -118,10 +120,19 @@ void WriteInstruction(IlWriter& writer, const FragmentShaderInstruction& instruc
   }
 }
 
-void WriteRoutes(IlWriter& writer, const FragmentShaderRecord& shader, uint32_t pass) {
+// A sample of a unit without a texture reads (0, 0, 0, 1), as GL has it, from the selectors: the unit has no fetch
+// constant to sample through.
+void WriteRoutes(IlWriter& writer, const FragmentShaderRecord& shader, uint32_t pass, uint32_t texturedUnits) {
   for (uint32_t i = 0; i < kFragmentShaderRegisters; ++i) {
     const FragmentShaderRoute& route = shader.routes[pass][i];
     if (!route.used) continue;
+    if (route.kind == RouteKind::kSampleMap && !HasBit(texturedUnits, i)) {
+      writer.Word(IlOpcodeWord(IL_MOV));
+      writer.Operand(kIlTemporary, i, std::nullopt);
+      writer.Operand(IlRegisterWord(kIlConstant, 0),
+                     IlSwizzleWord(kIlSelectZero, kIlSelectZero, kIlSelectZero, kIlSelectOne));
+      continue;
+    }
     writer.Word(route.kind == RouteKind::kSampleMap ? IlOpcodeWord(IL_TEX, i) : IlOpcodeWord(IL_MOV));
     writer.Operand(kIlTemporary, i, std::nullopt);
     writer.Operand(RouteSource(route.source), RouteSwizzle(route.swizzle));
@@ -151,12 +162,12 @@ void WriteArithmetic(IlWriter& writer, const FragmentShaderRecord& shader, uint3
 
 }  // namespace
 
-bool G4BuildFragmentShaderStream(const FragmentShaderRecord& shader, IlTokenStream words) {
+bool G4BuildFragmentShaderStream(const FragmentShaderRecord& shader, uint32_t texturedUnits, IlTokenStream words) {
   IlWriter writer(words);
   writer.Word(kIlStreamMark);
   writer.Word(kIlPixelVersion);
   for (uint32_t pass = 0; pass < std::min(shader.passCount, kFragmentShaderPasses); ++pass) {
-    WriteRoutes(writer, shader, pass);
+    WriteRoutes(writer, shader, pass, texturedUnits);
     WriteArithmetic(writer, shader, pass);
   }
   writer.Opcode(IL_MOV);

@@ -7,8 +7,10 @@
 namespace zrv::gl {
 
 // Appends the whole stream, from its version word to END: each pass's routing, then its colour and alpha
-// instructions in the order in which they were specified, and register 0 as the colour. False for want of memory.
-[[nodiscard]] bool G4BuildFragmentShaderStream(const FragmentShaderRecord& shader, IlTokenStream words);
+// instructions in the order in which they were specified, and register 0 as the colour. A unit outside
+// `texturedUnits` (a mask of units) has no texture to sample. False for want of memory.
+[[nodiscard]] bool G4BuildFragmentShaderStream(const FragmentShaderRecord& shader, uint32_t texturedUnits,
+                                               IlTokenStream words);
 
 // Calls send(register, value) for each constant that the shader reads from constant bank 3: its own where it has set
 // one, else the table's where that is set.

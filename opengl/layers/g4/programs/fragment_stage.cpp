@@ -18,6 +18,8 @@
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/texture_enables.h"
+#include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {
 namespace {
@@ -27,6 +29,17 @@ FragmentProgramRecord& ProgramThatRuns(const GlContext& ctx) {
   FragmentProgramRecord& bound = ProgBoundFragmentProgram(ctx);
   if (bound.parsed && bound.parsed->valid) return bound;
   return *ctx.programs->table->entries[kFallbackFragmentProgram].fragmentRecord;
+}
+
+// The units that a fragment shader's sample reads a texture of: those with an enabled target and a texture on it.
+uint32_t TexturedUnits(const GlContext& ctx) {
+  uint32_t units = 0;
+  for (uint32_t unit = 0; unit < kFragmentShaderRegisters; ++unit) {
+    if (ctx.textureEnables->TexImageUnitEnables[unit].Empty() || ctx.unitTextures->unitTexture[unit] == nullptr)
+      continue;
+    units |= 1u << unit;
+  }
+  return units;
 }
 
 // This context's compiled form among the object's, made zero-filled when there is none.
@@ -142,10 +155,12 @@ bool G4CompileFragmentShader(GlContext& ctx) {
     IcdSetGlError(GL_OUT_OF_MEMORY);
     return true;
   }
-  if (fresh || compiled->needsRecompile || state.shaderChanged) {
+  const uint32_t textured = TexturedUnits(ctx);
+  if (fresh || compiled->needsRecompile || state.shaderChanged || compiled->texturedUnits != textured) {
     OwnedArray<uint32_t> words;
     uint32_t count = 0;
-    if (G4BuildFragmentShaderStream(shader, {words, count})) {
+    if (G4BuildFragmentShaderStream(shader, textured, {words, count})) {
+      compiled->texturedUnits = textured;
       compiled->constantMask = 0;
       for (uint32_t i = 0; i < kFragmentShaderConstants; ++i) {
         if (!shader.localConstants[i].isSet) continue;

@@ -24,6 +24,7 @@ struct G4CompiledFragmentShader {
   uint32_t constantMask = 0;  // the constants that the shader itself defines
   Vec4 constants[8]{};
   bool needsRecompile = false;
+  uint32_t texturedUnits = 0;  // the units that had a texture to sample when it was compiled
 };
 
 // The CompileFragmentProgram and CompileFragmentShader slots: compiled when new (or forced, or changed), constants

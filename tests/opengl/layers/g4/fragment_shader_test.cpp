@@ -21,7 +21,8 @@ class IlFragmentShader : public GlTest {
  protected:
   IlFragmentShader() { glBindFragmentShaderZRV(glGenFragmentShadersZRV(1)); }
 
-  std::vector<uint32_t> Define(const std::function<void()>& body) {
+  // `textured` is the mask of units that have a texture.
+  std::vector<uint32_t> Define(const std::function<void()>& body, uint32_t textured = 0x3F) {
     glBeginFragmentShaderZRV();
     body();
     glEndFragmentShaderZRV();
@@ -29,7 +30,7 @@ class IlFragmentShader : public GlTest {
     const FragmentShaderRecord& shader = ctx().fragmentShaders->Current();
     OwnedArray<uint32_t> array;
     uint32_t count = 0;
-    EXPECT_TRUE(G4BuildFragmentShaderStream(shader, {array, count}));
+    EXPECT_TRUE(G4BuildFragmentShaderStream(shader, textured, {array, count}));
     constants_.clear();
     G4ForEachFragmentShaderConstant(shader, ctx().fragmentShaders->table->globalConstants,
                                     [&](uint32_t i, const Vec4& value) { constants_[i] = value; });
@@ -78,8 +79,8 @@ TEST_F(IlFragmentShader, ArgumentsAndResultsTakeTheirModifiers) {
                                GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NEGATE_BIT_ZRV);
          glAlphaFragmentOp1ZRV(GL_MOV_ZRV, kReg0, GL_HALF_BIT_ZRV, GL_PRIMARY_COLOR_ARB, GL_NONE, GL_BIAS_BIT_ZRV);
        },
-       // (0.5, 1, 1) less the colour, doubled and saturated; alpha (1 - 0.5) / 2.
-       {0.5f, 1, 0.5f, 0.25f}},
+       // (0.5, 1, 0.5) less the colour, doubled and saturated; alpha (1 - 0.5) / 2.
+       {0.5f, 1, 0, 0.25f}},
       {"a conditional on the third argument, and constants",
        [] {
          glSetFragmentShaderConstantZRV(GL_CON_1_ZRV, Vec4{0.25f, 0.75f, 0.5f, 1}.data());
@@ -104,6 +105,35 @@ TEST_F(IlFragmentShader, ArgumentsAndResultsTakeTheirModifiers) {
     SCOPED_TRACE(c.name);
     EXPECT_THAT(Run(Define(c.body)), Is(c.expected));
   }
+}
+
+// A projected coordinate's third component is the divisor's reciprocal, and its fourth 1.
+TEST_F(IlFragmentShader, ProjectedCoordinatesAreDividedByTheirLastWhoseReciprocalIsTheirThird) {
+  const std::pair<GLenum, IlEvaluator::Vector> cases[] = {
+      {GL_SWIZZLE_STR_DR_ZRV, {1.0f / 3, 2.0f / 3, 1.0f / 3, 1}},
+      {GL_SWIZZLE_STQ_DQ_ZRV, {0.5f, 1, 0.5f, 1}},
+  };
+  for (const auto& [swizzle, expected] : cases) {
+    SCOPED_TRACE(swizzle);
+    EXPECT_THAT(Run(Define([swizzle = swizzle] {
+                  glPassTexCoordZRV(kReg0, GL_TEXTURE1_ARB, swizzle);
+                  glColorFragmentOp1ZRV(GL_MOV_ZRV, kReg0, GL_NONE, GL_NONE, kReg0, GL_NONE, GL_NONE);
+                })),
+                Is(expected));
+  }
+}
+
+// A unit without a texture has nothing to fetch: its sample reads (0, 0, 0, 1), and the other unit's is fetched.
+TEST_F(IlFragmentShader, ASampleOfAUnitWithoutATextureReadsOpaqueBlack) {
+  const auto sampleBoth = [] {
+    glSampleMapZRV(kReg0, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+    glSampleMapZRV(kReg1, GL_TEXTURE1_ARB, GL_SWIZZLE_STR_ZRV);
+    glColorFragmentOp2ZRV(GL_ADD_ZRV, kReg0, GL_NONE, GL_NONE, kReg0, GL_NONE, GL_NONE, kReg1, GL_NONE, GL_NONE);
+    glAlphaFragmentOp2ZRV(GL_ADD_ZRV, kReg0, GL_NONE, kReg0, GL_NONE, GL_NONE, kReg1, GL_NONE, GL_NONE);
+  };
+  // Unit 1's sample is (1, s, t, q) of its coordinates.
+  EXPECT_THAT(Run(Define(sampleBoth, 0b10)), Is({1, 1, 2, 3}));
+  EXPECT_THAT(Run(Define(sampleBoth, 0b11)), Is({1, 1.5f, 1, 6}));
 }
 
 TEST_F(IlFragmentShader, TheTablesConstantServesWhereTheShaderSetsNone) {

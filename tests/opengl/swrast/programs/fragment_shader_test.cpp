@@ -368,6 +368,7 @@ TEST_F(ShaderRaster, ShadersThatStandForTextureEnvironmentsDrawTheirPictures) {
 }
 
 // The fourth generation writes each shader as an IL stream; drawn as such, the shader gives the same pixels.
+constexpr uint32_t kEveryUnit = 0x3F;
 TEST_F(ShaderRaster, TheFourthGenerationsStreamsDrawWhatTheShadersDraw) {
   for (const ShaderCase& row : kShaderCases) {
     if (!row.streamAgrees) continue;
@@ -379,7 +380,7 @@ TEST_F(ShaderRaster, TheFourthGenerationsStreamsDrawWhatTheShadersDraw) {
     const FragmentShaderRecord& shader = ctx().fragmentShaders->Current();
     OwnedArray<uint32_t> array;
     uint32_t count = 0;
-    ASSERT_TRUE(G4BuildFragmentShaderStream(shader, {array, count}));
+    ASSERT_TRUE(G4BuildFragmentShaderStream(shader, kEveryUnit, {array, count}));
     std::string text = "!!ILfs1.0\n";
     text.resize(text.size() + count * sizeof(uint32_t));
     std::memcpy(text.data() + text.size() - count * sizeof(uint32_t), array.data(), count * sizeof(uint32_t));
