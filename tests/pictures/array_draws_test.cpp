@@ -1,6 +1,7 @@
 // The array draws of the third and fourth generations through the whole stack: every primitive mode, drawn by each
-// array command and from a display list in sizes that take several command buffers, reaches the card as the
-// primitives that GL makes of the arrays, each once, with its winding and its vertices' colours.
+// array command, from a display list and on the fourth generation between glBegin and glEnd, in sizes that take several
+// command buffers, reaches the card as the primitives that GL makes of the arrays, each once, with its winding and its
+// vertices' colours.
 #include <GL/glext.h>
 
 #include <algorithm>
@@ -102,6 +103,8 @@ enum class Way {
   kList,
   kLocked,
   kElementArray,
+  kImmediate,      // glBegin, then each vertex's colour and position, then glEnd
+  kArrayElements,  // glBegin, then glArrayElement for each vertex, then glEnd
 };
 
 // Arrays that a fast path draws from the application's memory (colours, or positions alone, which go in whole-vertex
@@ -253,6 +256,25 @@ TEST_P(ArrayDraws, EachPrimitiveReachesTheCardOnceWithItsWindingAndColours) {
       expect(shiftedOrder_, 0, kIndices);
       expect(shiftedOrder_, 0, 100);
       break;
+    case Way::kImmediate:
+      draw = [&] {
+        glBegin(mode);
+        for (uint32_t i = 0; i < kVertices; ++i) {
+          if (GetParam().Colours()) glColor4fv(&colours_[4 * i]);
+          glVertex3fv(&positions_[3 * i]);
+        }
+        glEnd();
+      };
+      expect(inOrder, 0, kVertices);
+      break;
+    case Way::kArrayElements:
+      draw = [&] {
+        glBegin(mode);
+        for (uint32_t i = 0; i < kVertices; ++i) glArrayElement(static_cast<GLint>(i));
+        glEnd();
+      };
+      expect(inOrder, 0, kVertices);
+      break;
     case Way::kList: {
       const GLuint list = glGenLists(1);
       glNewList(list, GL_COMPILE);
@@ -306,17 +328,20 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
-// On the fourth generation every draw is streamed: each way and mode once, and arrays that no fast path would take.
+// On the fourth generation every draw is streamed, those of glBegin and glEnd too, whose vertices are more than one
+// buffer's data holds: each way and mode once, and arrays that no fast path would take.
 std::vector<Case> FourthGenerationCases() {
   std::vector<Case> cases;
-  for (Way way : {Way::kDrawArrays, Way::kDrawElements16, Way::kDrawElements32, Way::kMultiDrawArrays,
-                  Way::kMultiDrawElements, Way::kList, Way::kLocked, Way::kElementArray}) {
+  for (Way way :
+       {Way::kDrawArrays, Way::kDrawElements16, Way::kDrawElements32, Way::kMultiDrawArrays, Way::kMultiDrawElements,
+        Way::kList, Way::kLocked, Way::kElementArray, Way::kImmediate, Way::kArrayElements}) {
     for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) {
       cases.push_back({way, mode, Arrays::kColours, sim::Generation::kG4});
     }
   }
   for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) {
     cases.push_back({Way::kDrawArrays, mode, Arrays::kPositionsOnly, sim::Generation::kG4});
+    cases.push_back({Way::kImmediate, mode, Arrays::kPositionsOnly, sim::Generation::kG4});
     cases.push_back({Way::kDrawElements32, mode, Arrays::kStreamed, sim::Generation::kG4});
   }
   return cases;
@@ -324,7 +349,8 @@ std::vector<Case> FourthGenerationCases() {
 
 std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
   constexpr const char* kWays[] = {"DrawArrays",        "DrawElements16", "DrawElements32", "MultiDrawArrays",
-                                   "MultiDrawElements", "List",           "LockedArrays",   "ElementArray"};
+                                   "MultiDrawElements", "List",           "LockedArrays",   "ElementArray",
+                                   "Immediate",         "ArrayElements"};
   constexpr const char* kModes[] = {"Points",        "Lines",       "LineLoop", "LineStrip", "Triangles",
                                     "TriangleStrip", "TriangleFan", "Quads",    "QuadStrip", "Polygon"};
   constexpr const char* kArrays[] = {"", "PositionsOnly", "Streamed"};
