@@ -29,6 +29,7 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/programs/shader_binding.h"
+#include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/layers/g4/surface/textures.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/call_if_set.h"
@@ -143,13 +144,15 @@ void FinishValidation(GlContext& ctx) {
 }
 
 // The words of smoothing, of the polygon stipple and of the shade model reach no register of the card, which fills
-// every polygon and shades it smoothly: what they would draw comes from the processor.
+// every polygon and shades it smoothly: what they would draw comes from the processor, as do both buffers drawn at
+// once where the card cannot lay its two targets out alike.
 bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
   const RasterEnables& rasterEnables = *ctx.rasterEnables;
   const auto [front, back] = ctx.polygon->mode;
-  return ctx.lighting->shadeModel != GL_SMOOTH || rasterEnables.Has(RasterEnable::kPointSmooth) ||
-         rasterEnables.Has(RasterEnable::kLineSmooth) || rasterEnables.Has(RasterEnable::kPolygonSmooth) ||
-         rasterEnables.Has(RasterEnable::kPolygonStipple) || front != GL_FILL || back != GL_FILL;
+  return G4TargetsLaidOutApart(ctx) || ctx.lighting->shadeModel != GL_SMOOTH ||
+         rasterEnables.Has(RasterEnable::kPointSmooth) || rasterEnables.Has(RasterEnable::kLineSmooth) ||
+         rasterEnables.Has(RasterEnable::kPolygonSmooth) || rasterEnables.Has(RasterEnable::kPolygonStipple) ||
+         front != GL_FILL || back != GL_FILL;
 }
 
 // In vertex-shader mode the shader is the vertex program. Its inputs make the vertex, built once the hooks have run,

@@ -134,6 +134,14 @@ void G4UpdateDrawSurface(GlContext& ctx) {
   ctx.commands->DrawSurfaceValid = true;
 }
 
+bool G4TargetsLaidOutApart(const GlContext& ctx) {
+  if (!ctx.surfaces->DrawFrontAndBack) return false;
+  const DrawableBuffer* front = ctx.drawable->frontLeft;
+  const DrawableBuffer* back = ctx.drawable->backLeft;
+  if (front == nullptr || back == nullptr) return false;
+  return front->pitchPixels != back->pitchPixels || front->tiling != back->tiling;
+}
+
 bool G4DrawSurfaceMoved(GlContext& ctx) {
   const G4ContextState& state = G4(ctx);
   const DrawableBuffer* depth = HwDepthBuffer(ctx);

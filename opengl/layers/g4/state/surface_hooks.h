@@ -17,6 +17,9 @@ uint32_t G4ColorFormatCode(uint32_t surfaceFormat);
 uint32_t G4SurfaceTextureFormatCode(uint32_t surfaceFormat);
 
 void G4UpdateDrawSurface(GlContext& ctx);
+// Whether both buffers are drawn while they are laid out apart: the card draws its two colour targets with one pitch
+// and one tiling, so such a pair is not the card's to draw.
+bool G4TargetsLaidOutApart(const GlContext& ctx);
 // Whether the drawable's colour or depth buffer lies elsewhere than when the draw surface was last taken.
 bool G4DrawSurfaceMoved(GlContext& ctx);
 void G4UpdateDrawBuffer(GlContext& ctx);

@@ -1,0 +1,181 @@
+// What the fourth generation's extensions add to texture wraps, levels and filters and to the buffers drawn, one
+// feature a picture, drawn by the card and by the software rasteriser. The card decodes each primitive of the
+// feature's draws once where it draws them, and none where the software rasteriser does.
+#include <GL/glext.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+// A square over most of the window whose coordinates run from `low` to `high` on both axes.
+void Square(float low = -0.5f, float high = 1.5f) {
+  glBegin(GL_QUADS);
+  const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const float colours[4][4] = {{1, 1, 1, 1}, {0.8f, 0.9f, 1, 0.7f}, {1, 0.8f, 0.6f, 0.9f}, {0.7f, 1, 0.8f, 1}};
+  for (int c = 0; c < 4; ++c) {
+    glColor4fv(colours[c]);
+    glTexCoord2f(low + (high - low) * corners[c][0], low + (high - low) * corners[c][1]);
+    glVertex2f(-0.8f + 1.6f * corners[c][0], -0.8f + 1.6f * corners[c][1]);
+  }
+  glEnd();
+}
+
+// A texel of a pattern of smooth bands, different at every level of a mipmap.
+uint32_t Texel(int x, int y, int size) {
+  const auto wave = [](float t) { return static_cast<uint32_t>(std::lround(127.5f + 127.5f * std::sin(t))); };
+  const float u = static_cast<float>(x) / size, v = static_cast<float>(y) / size;
+  return wave(6.3f * u + size) | wave(6.3f * v) << 8 | wave(9.0f * (u + v)) << 16 | (0x80u + (x + y) % 2 * 0x7F) << 24;
+}
+
+std::vector<uint32_t> Image(int width, int height) {
+  std::vector<uint32_t> texels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) texels.push_back(Texel(x, y, std::max(width, height)));
+  }
+  return texels;
+}
+
+// An 8 x 8 texture on unit 0, every level given when it is mipmapped, modulating the colour.
+void Texture(GLenum minify = GL_LINEAR, int size = 8) {
+  glBindTexture(GL_TEXTURE_2D, 1);
+  int level = 0;
+  for (int side = size; side >= 1 && (level == 0 || minify != GL_LINEAR); side /= 2, ++level) {
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, Image(side, side).data());
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_TEXTURE_2D);
+}
+
+void Wrap(GLenum s, GLenum t) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, s);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t);
+  const float border[] = {0.9f, 0.2f, 0.4f, 1};
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+}
+
+template <GLenum kS, GLenum kT = kS>
+void Wrapped(const gl::DispatchTable&) {
+  Texture();
+  Wrap(kS, kT);
+  Square();
+}
+
+// A mipmapped texture far smaller on the screen than it is, so that the levels show.
+void Minified(const gl::DispatchTable&) {
+  Texture(GL_LINEAR_MIPMAP_LINEAR, 64);
+  Square(-3, 5);
+}
+
+// The levels made from level 0 as it is given.
+void GeneratedLevels(const gl::DispatchTable&) {
+  glBindTexture(GL_TEXTURE_2D, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, Image(64, 64).data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glEnable(GL_TEXTURE_2D);
+  Square(-3, 5);
+}
+
+void LowestLevel(const gl::DispatchTable&) {
+  Texture(GL_LINEAR_MIPMAP_LINEAR, 64);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -999.0f);
+  Square(-3, 5);
+}
+
+void Anisotropic(const gl::DispatchTable&) {
+  Texture(GL_LINEAR_MIPMAP_LINEAR, 64);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8);
+  Square(-3, 5);
+}
+
+void LevelBias(const gl::DispatchTable&) {
+  Texture(GL_LINEAR_MIPMAP_LINEAR, 64);
+  glTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, 1.5f);
+  Square(-3, 5);
+}
+
+// Both buffers cleared in a box and drawn at once; the swap shows the back one.
+void FrontAndBack(const gl::DispatchTable&) {
+  glDrawBuffer(GL_FRONT_AND_BACK);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(10, 10, 60, 40);
+  glClearColor(0.9f, 0.6f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  Square();
+  glDrawBuffer(GL_BACK);
+}
+
+struct Row {
+  const char* name;
+  void (*draw)(const gl::DispatchTable& ext);
+  // That the card decodes from the feature's draws: none where the software rasteriser draws them.
+  size_t primitives;
+};
+
+constexpr Row kRows[] = {
+    {"MirroredRepeat", Wrapped<GL_MIRRORED_REPEAT>, 1},
+    {"MirrorOnceToEdge", Wrapped<GL_MIRROR_CLAMP_TO_EDGE_ZRV>, 1},
+    {"BorderOnOneAxis", Wrapped<GL_CLAMP_TO_BORDER, GL_REPEAT>, 0},
+    {"EdgeClamp", Wrapped<GL_CLAMP_TO_EDGE>, 1},
+    {"Minified", Minified, 1},
+    {"GeneratedLevels", GeneratedLevels, 1},
+    {"LowestLevelClamped", LowestLevel, 0},
+    {"Anisotropic", Anisotropic, 0},
+    {"LevelBias", LevelBias, 0},
+    // The card clears each buffer, but its two targets share one pitch, which a window's front buffer on the screen
+    // and its back buffer do not.
+    {"FrontAndBack", FrontAndBack, 0},
+};
+
+class ExtensionFeatures : public TwoRoads, public ::testing::WithParamInterface<Row> {
+ protected:
+  ExtensionFeatures() : TwoRoads(kPictureArea, sim::Generation::kG4) {
+    // The layer's clears and copies are fans of four corners; no feature draws one.
+    watcher_ = [this](const sim::Draw& draw) {
+      const bool corners = draw.primitive == sim::Primitive::kTriangleFan && draw.vertices.size() == 4;
+      if (counting_ && !corners) primitives_ += draw.Primitives().size();
+    };
+  }
+
+  // The feature's draws, after a clear, which the card has done by the time they start.
+  void Frame(int width, int height) {
+    glViewport(0, 0, width, height);
+    glClearColor(0.2f, 0.25f, 0.3f, 0.5f);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glFinish();
+    counting_ = true;
+    GetParam().draw(ext);
+    glFinish();
+    counting_ = false;
+  }
+
+  bool counting_ = false;
+  size_t primitives_ = 0;  // that the card decoded from the feature's draws
+};
+
+TEST_P(ExtensionFeatures, LookTheSameOnBothRoads) {
+  const Program frame = [this](int width, int height) { Frame(width, height); };
+  const sim::Image software = Picture(false, frame);
+  primitives_ = 0;
+  const sim::Image hardware = Picture(true, frame);
+  EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
+  EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
+            hardware.pixels.size() / 20)
+      << "the picture is nearly empty";
+  EXPECT_EQ(primitives_, GetParam().primitives);
+}
+
+INSTANTIATE_TEST_SUITE_P(FourthGeneration, ExtensionFeatures, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zrv::test
