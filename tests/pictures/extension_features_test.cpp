@@ -67,6 +67,23 @@ void Wrapped(const gl::DispatchTable&) {
   Square();
 }
 
+// A 12 x 6 rectangle read at texel coordinates, a little past its edges.
+void Rectangle(const gl::DispatchTable&) {
+  glBindTexture(GL_TEXTURE_RECTANGLE_NV, 2);
+  glTexImage2D(GL_TEXTURE_RECTANGLE_NV, 0, GL_RGBA8, 12, 6, 0, GL_RGBA, GL_UNSIGNED_BYTE, Image(12, 6).data());
+  glTexParameteri(GL_TEXTURE_RECTANGLE_NV, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_RECTANGLE_NV, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glEnable(GL_TEXTURE_RECTANGLE_NV);
+  glBegin(GL_QUADS);
+  const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (const auto& [x, y] : corners) {
+    glColor3f(1, 1, 1);
+    glTexCoord2f(-1 + 14 * x, -1 + 8 * y);
+    glVertex2f(-0.8f + 1.6f * x, -0.8f + 1.6f * y);
+  }
+  glEnd();
+}
+
 // A mipmapped texture far smaller on the screen than it is, so that the levels show.
 void Minified(const gl::DispatchTable&) {
   Texture(GL_LINEAR_MIPMAP_LINEAR, 64);
@@ -125,6 +142,7 @@ constexpr Row kRows[] = {
     {"MirrorOnceToEdge", Wrapped<GL_MIRROR_CLAMP_TO_EDGE_ZRV>, 1},
     {"BorderOnOneAxis", Wrapped<GL_CLAMP_TO_BORDER, GL_REPEAT>, 0},
     {"EdgeClamp", Wrapped<GL_CLAMP_TO_EDGE>, 1},
+    {"Rectangle", Rectangle, 1},
     {"Minified", Minified, 1},
     {"GeneratedLevels", GeneratedLevels, 1},
     {"LowestLevelClamped", LowestLevel, 0},

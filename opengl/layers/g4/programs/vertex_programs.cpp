@@ -31,8 +31,8 @@
 namespace zrv::gl {
 namespace {
 
-// Rectangle textures take their coordinates in texels: while the constants are computed, the unit's matrix scales s
-// by the texture's width and t by its height.
+// Rectangle textures take their coordinates in texels, and the card's samplers read every texture across 0 to 1:
+// while the constants are computed, the unit's matrix divides s by the texture's width and t by its height.
 class RectangleScales {
  public:
   explicit RectangleScales(GlContext& ctx) : ctx_(ctx) {
@@ -54,8 +54,8 @@ class RectangleScales {
       for (uint32_t row = 0; row < 4; ++row) {
         saved_[unit][2 * row] = m[4 * row];
         saved_[unit][2 * row + 1] = m[4 * row + 1];
-        m[4 * row] *= static_cast<float>(base->width);
-        m[4 * row + 1] *= static_cast<float>(base->height);
+        m[4 * row] /= static_cast<float>(base->width);
+        m[4 * row + 1] /= static_cast<float>(base->height);
       }
       scaled_ |= 1u << unit;
     }

@@ -1,5 +1,6 @@
-// The constants of the generated vertex programs: rectangle textures take texel coordinates, so their matrices are
-// scaled by the texture's size while the constants are computed, and only then.
+// The constants of the generated vertex programs: rectangle textures take texel coordinates, which the card's
+// samplers do not, so their matrices are divided by the texture's size while the constants are computed, and only
+// then.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -46,15 +47,15 @@ class G4VertexConstants : public G4Draw {
   }
 };
 
-TEST_F(G4VertexConstants, ARectangleTexturesMatrixIsScaledByItsSizeForItsConstantsOnly) {
+TEST_F(G4VertexConstants, ARectangleTexturesMatrixIsDividedByItsSizeForItsConstantsOnly) {
   RectangleTexture(256, 128);
   glMatrixMode(GL_TEXTURE);
   glTranslatef(0.5f, 0.25f, 0);
   ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
   ASSERT_TRUE(DrawTriangle());
-  // s and t of the texture matrix, by row: scaled by the width and the height.
-  EXPECT_TRUE(HasConstant({256, 0, 0, 128}));
-  EXPECT_TRUE(HasConstant({0, 128, 0, 32}));
+  // s and t of the texture matrix, by row: divided by the width and the height.
+  EXPECT_TRUE(HasConstant({1.0f / 256, 0, 0, 0.5f / 256}));
+  EXPECT_TRUE(HasConstant({0, 1.0f / 128, 0, 0.25f / 128}));
   GLfloat matrix[16];
   glGetFloatv(GL_TEXTURE_MATRIX, matrix);
   EXPECT_EQ(matrix[0], 1.0f);
