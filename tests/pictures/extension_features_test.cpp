@@ -53,17 +53,18 @@ void Texture(GLenum minify = GL_LINEAR, int size = 8) {
   glEnable(GL_TEXTURE_2D);
 }
 
-void Wrap(GLenum s, GLenum t) {
+// A border of a colour of its own, or white, which a sampler may hold itself.
+void Wrap(GLenum s, GLenum t, bool white) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, s);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t);
-  const float border[] = {0.9f, 0.2f, 0.4f, 1};
-  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+  const float coloured[] = {0.9f, 0.2f, 0.4f, 1}, opaqueWhite[] = {1, 1, 1, 1};
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, white ? opaqueWhite : coloured);
 }
 
-template <GLenum kS, GLenum kT = kS>
+template <GLenum kS, GLenum kT = kS, bool kWhite = false>
 void Wrapped(const gl::DispatchTable&) {
   Texture();
-  Wrap(kS, kT);
+  Wrap(kS, kT, kWhite);
   Square();
 }
 
@@ -140,6 +141,8 @@ struct Row {
 constexpr Row kRows[] = {
     {"MirroredRepeat", Wrapped<GL_MIRRORED_REPEAT>, 1},
     {"MirrorOnceToEdge", Wrapped<GL_MIRROR_CLAMP_TO_EDGE_ZRV>, 1},
+    {"BorderOnBothAxes", Wrapped<GL_CLAMP_TO_BORDER>, 1},
+    {"WhiteBorder", Wrapped<GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, true>, 1},
     {"BorderOnOneAxis", Wrapped<GL_CLAMP_TO_BORDER, GL_REPEAT>, 0},
     {"EdgeClamp", Wrapped<GL_CLAMP_TO_EDGE>, 1},
     {"Rectangle", Rectangle, 1},

@@ -51,6 +51,11 @@ void WriteUnit(LwpStateSet& set, uint32_t unit, const TextureObject* texture) {
   for (uint32_t axis = 0; axis < data.wrap.size(); ++axis) {
     G4SetStateWord(set, w + lwp_unit_word::kWrap + axis, static_cast<uint32_t>(data.wrap[axis]));
   }
+  // The sampler itself clamps to transparent black or to white; the library's programs make any other border
+  // colour from these words.
+  for (uint32_t channel = 0; channel < 4; ++channel) {
+    G4SetStateFloat(set, w + lwp_unit_word::kBorderColor + channel, texture->borderColor[channel]);
+  }
 }
 
 }  // namespace

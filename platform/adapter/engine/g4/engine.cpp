@@ -108,16 +108,16 @@ UnknownField Engine::Rasterise(const Draw& draw) {
   pixel.loopConstants = state_.LoopConstants(1);
   // A texture fetch names its fetch constant, whose texture is read once for the whole draw.
   UnknownField unknown;
-  std::map<uint32_t, std::optional<texture::Sampler>> samplers;
-  pixel.sample = [&](uint32_t constant, const ShaderMachine::Vector& at, const ShaderMachine::Gradient& change,
-                     std::optional<float> lod) -> ShaderMachine::Vector {
-    auto found = samplers.find(constant);
+  std::map<std::pair<uint32_t, Reading>, std::optional<texture::Sampler>> samplers;
+  const auto sampleAs = [&](Reading reading, uint32_t constant, const ShaderMachine::Vector& at,
+                            const ShaderMachine::Gradient& change, std::optional<float> lod) -> ShaderMachine::Vector {
+    auto found = samplers.find({constant, reading});
     if (found == samplers.end()) {
       const std::optional<std::array<uint32_t, ShaderState::kFetchDwords>> words = state_.FetchConstant(constant);
       std::optional<texture::Sampler> sampler;
-      if (words) sampler = SamplerOf(chip_, *words, unknown);
+      if (words) sampler = SamplerOf(chip_, *words, unknown, reading);
       unknown.Note(!words, "fetch constant: none");
-      found = samplers.emplace(constant, std::move(sampler)).first;
+      found = samplers.emplace(std::pair{constant, reading}, std::move(sampler)).first;
     }
     if (!found->second) return {0, 0, 0, 1};
     const texture::Sampler& sampler = *found->second;
@@ -134,6 +134,13 @@ UnknownField Engine::Rasterise(const Draw& draw) {
       return change;
     };
     return sampler.Sample({.at = direction, .perX = step(change.perX), .perY = step(change.perY), .lod = lod});
+  };
+  pixel.sample = [&](uint32_t constant, const ShaderMachine::Vector& at, const ShaderMachine::Gradient& change,
+                     std::optional<float> lod) { return sampleAs(Reading::kTexels, constant, at, change, lod); };
+  pixel.borderShare = [&](uint32_t constant, const ShaderMachine::Vector& at, const ShaderMachine::Gradient& change,
+                          std::optional<float> lod) {
+    const ShaderMachine::Vector share = sampleAs(Reading::kBorderShare, constant, at, change, lod);
+    return ShaderMachine::Vector{share[0], share[0], share[0], share[0]};
   };
   UnknownField drawn = renderer_.Render(draw.primitive, draw.exported, std::move(image), pixel, LevelsMatter());
   drawn.Note(unknown);

@@ -12,8 +12,9 @@ namespace {
 using Vector = ShaderMachine::Vector;
 
 constexpr size_t kSlot = 12;
-constexpr uint32_t kStepLimit = 1 << 16;  // Control-flow entries run, loops included.
-constexpr uint32_t kSetTextureLod = 24;   // A fetch opcode.
+constexpr uint32_t kStepLimit = 1 << 16;        // Control-flow entries run, loops included.
+constexpr uint32_t kSetTextureLod = 24;         // A fetch opcode.
+constexpr uint32_t kBorderColourFraction = 16;  // A fetch opcode.
 
 uint32_t Word(std::span<const std::byte> slot, uint32_t w) {
   uint32_t value;
@@ -446,8 +447,9 @@ bool ShaderMachine::Fetch(std::span<const std::byte> slot) {
     // The level of detail that later fetches may read in place of their own; it writes no register.
     textureLod_ = registers[source][Bits(w0, 26, 2)];
     return true;
-  } else if (opcode == 1 || opcode == 4) {
-    if (!sample) return Fail("a texture fetch without a sampler");
+  } else if (opcode == 1 || opcode == 4 || opcode == kBorderColourFraction) {
+    const auto& read = opcode == kBorderColourFraction ? borderShare : sample;
+    if (!read) return Fail("a texture fetch without a sampler");
     Vector coordinates = registers[source];
     Vector swizzled{0, 0, 0, coordinates[3]};
     for (uint32_t k = 0; k < 3; ++k) swizzled[k] = coordinates[Bits(w0, 26 + 2 * k, 2)];
@@ -462,7 +464,7 @@ bool ShaderMachine::Fetch(std::span<const std::byte> slot) {
       if (there == nullptr || nth >= there->size()) continue;
       for (uint32_t k = 0; k < 3; ++k) (axis == 0 ? change.perX : change.perY)[k] = (*there)[nth][k] - swizzled[k];
     }
-    fetched = sample(constant, swizzled, change, registerLod ? std::optional<float>(textureLod_) : std::nullopt);
+    fetched = read(constant, swizzled, change, registerLod ? std::optional<float>(textureLod_) : std::nullopt);
   } else {
     return Fail("fetch opcode " + std::to_string(opcode));
   }

@@ -68,6 +68,9 @@ struct ShaderMachine {
   // too: the sampler resolves the samples of a render surface.
   std::function<Vector(uint32_t constant, const Vector& coordinates, const Gradient& change, std::optional<float> lod)>
       sample;
+  // The share of such a sample that its border gives: what the sample would be were every texel 0 and the border 1.
+  std::function<Vector(uint32_t constant, const Vector& coordinates, const Gradient& change, std::optional<float> lod)>
+      borderShare;
 
   // Written by Run: every export register written, and the buffers that ALLOC reserved, with their sizes.
   std::map<uint32_t, Vector> exports;

@@ -188,7 +188,8 @@ uint32_t TiledPlace(const Surface& surface, uint32_t x, uint32_t y) {
          c % 64;
 }
 
-std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant& constant, UnknownField& unknown) {
+std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant& constant, UnknownField& unknown,
+                                          Reading reading) {
   const uint32_t d0 = constant[0], d1 = constant[1], d2 = constant[2], d3 = constant[3], d4 = constant[4],
                  d5 = constant[5];
   const uint32_t format = Bits(d1, 0, 6);
@@ -214,7 +215,8 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
   const texture::LevelShape common{
       .tiling = tiled ? Surface::kMacroTiled : 0u,
       .decode =
-          [format, selects, signedComponents](std::span<const uint8_t> element, uint32_t, uint32_t) {
+          [format, selects, signedComponents, reading](std::span<const uint8_t> element, uint32_t, uint32_t) {
+            if (reading == Reading::kBorderShare) return texture::Rgba{};
             std::array<float, 4> components;
             Components(format, element, components);
             for (uint32_t i = 0; i < 4; ++i) {
@@ -261,6 +263,12 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
   filtering.wrap[0] = WrapOfCode(Bits(d0, 10, 3), unknown);
   filtering.wrap[1] = WrapOfCode(Bits(d0, 13, 3), unknown);
   filtering.wrap[2] = dimension == kCube ? WrapOfCode(Bits(d0, 16, 3), unknown) : texture::Wrap::kClampToEdge;
+  // The border is opaque white where the constant says so, and transparent black otherwise: a program makes any
+  // other colour from the share of its sample that the border gave.
+  const uint32_t border = Bits(d5, 0, 2);
+  unknown.Note(border > 1, "fetch constant: border code");
+  if (border == 1) filtering.border = {1, 1, 1, 1};
+  if (reading == Reading::kBorderShare) filtering.border = {1, 1, 1, 1};
 
   // The base level lies at the constant's address with the pitch it gives; the next at the mip address, and each
   // further one after the faces of the one before, until the tail, which holds all the rest. A cube map's faces of a

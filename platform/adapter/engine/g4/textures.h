@@ -19,7 +19,12 @@ using FetchConstant = std::array<uint32_t, 6>;
 // Where pixel (x, y) of a tiled surface lies from its address.
 uint32_t TiledPlace(const Surface& surface, uint32_t x, uint32_t y);
 
+// What a sampler reads: the texture, or the share of each sample that comes from the border, as a texture whose
+// texels are all 0 and whose border is 1 gives it.
+enum class Reading { kTexels, kBorderShare };
+
 // The sampler of a texture constant; none, with `unknown` set, for a format or mode that the engine does not read.
-std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant& constant, UnknownField& unknown);
+std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant& constant, UnknownField& unknown,
+                                          Reading reading = Reading::kTexels);
 
 }  // namespace sim::g4
