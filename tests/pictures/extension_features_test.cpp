@@ -119,6 +119,28 @@ void LevelBias(const gl::DispatchTable&) {
   Square(-3, 5);
 }
 
+// Front faces and back faces mark the stencil each their own way; a square then shows each mark in its own colour.
+void SeparateStencil(const gl::DispatchTable& ext) {
+  glEnable(GL_STENCIL_TEST);
+  ext.glStencilFuncSeparateZRV(GL_ALWAYS, GL_ALWAYS, 0, 0xFF);
+  ext.glStencilOpSeparateZRV(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR);
+  ext.glStencilOpSeparateZRV(GL_BACK, GL_KEEP, GL_KEEP, GL_INVERT);
+  glBegin(GL_TRIANGLES);
+  glColor3f(0.3f, 0.3f, 0.3f);
+  glVertex2f(-0.9f, -0.9f), glVertex2f(0.5f, -0.9f), glVertex2f(-0.9f, 0.7f);  // front
+  glVertex2f(-0.4f, -0.3f), glVertex2f(-0.5f, 0.9f), glVertex2f(0.9f, 0.8f);   // back
+  glEnd();
+  ext.glStencilOpSeparateZRV(GL_FRONT_AND_BACK, GL_KEEP, GL_KEEP, GL_KEEP);
+  // Front faces pass where the mark is 1, back faces where it is not.
+  ext.glStencilFuncSeparateZRV(GL_EQUAL, GL_NOTEQUAL, 1, 0xFF);
+  Square();
+  glBegin(GL_QUADS);
+  glColor3f(0.2f, 0.6f, 1);
+  glVertex2f(-0.8f, -0.8f), glVertex2f(-0.8f, 0.8f), glVertex2f(0.8f, 0.8f), glVertex2f(0.8f, -0.8f);
+  glEnd();
+  glDisable(GL_STENCIL_TEST);
+}
+
 // Both buffers cleared in a box and drawn at once; the swap shows the back one.
 void FrontAndBack(const gl::DispatchTable&) {
   glDrawBuffer(GL_FRONT_AND_BACK);
@@ -151,6 +173,8 @@ constexpr Row kRows[] = {
     {"LowestLevelClamped", LowestLevel, 0},
     {"Anisotropic", Anisotropic, 0},
     {"LevelBias", LevelBias, 0},
+    // The card's stencil words are those of one face.
+    {"SeparateStencil", SeparateStencil, 0},
     // The card clears each buffer, but its two targets share one pitch, which a window's front buffer on the screen
     // and its back buffer do not.
     {"FrontAndBack", FrontAndBack, 0},

@@ -45,6 +45,7 @@
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/generator_state.h"
@@ -62,6 +63,7 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
+#include "opengl/state/stencil_state.h"
 #include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_settings.h"
@@ -143,13 +145,23 @@ void FinishValidation(GlContext& ctx) {
   CoreClearDirtyState(ctx);
 }
 
+// The card's stencil words are those of one face: faces that test or change the stencil each their own way are the
+// processor's to draw.
+bool FacesStencilApart(const GlContext& ctx) {
+  if (!ctx.fragmentEnables->Has(FragmentEnable::kStencilTest)) return false;
+  const StencilFaceState& front = ctx.stencil->faces[kFrontFace];
+  const StencilFaceState& back = ctx.stencil->faces[kBackFace];
+  return front.function != back.function || front.failOp != back.failOp || front.depthFailOp != back.depthFailOp ||
+         front.depthPassOp != back.depthPassOp;
+}
+
 // The words of smoothing, of the polygon stipple and of the shade model reach no register of the card, which fills
 // every polygon and shades it smoothly: what they would draw comes from the processor, as do both buffers drawn at
-// once where the card cannot lay its two targets out alike.
+// once where the card cannot lay its two targets out alike, and faces whose stencils differ.
 bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
   const RasterEnables& rasterEnables = *ctx.rasterEnables;
   const auto [front, back] = ctx.polygon->mode;
-  return G4TargetsLaidOutApart(ctx) || ctx.lighting->shadeModel != GL_SMOOTH ||
+  return G4TargetsLaidOutApart(ctx) || FacesStencilApart(ctx) || ctx.lighting->shadeModel != GL_SMOOTH ||
          rasterEnables.Has(RasterEnable::kPointSmooth) || rasterEnables.Has(RasterEnable::kLineSmooth) ||
          rasterEnables.Has(RasterEnable::kPolygonSmooth) || rasterEnables.Has(RasterEnable::kPolygonStipple) ||
          front != GL_FILL || back != GL_FILL;
