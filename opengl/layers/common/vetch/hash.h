@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -46,18 +45,22 @@ static_assert(VetchMayBeReserved(kVetchBeginTag) && VetchMayBeReserved(kVetchBeg
               VetchMayBeReserved(kVetchMarkerEnd) && VetchMayBeReserved(kVetchMarkerInvalid) &&
               VetchMayBeReserved(kVetchEndWord));
 
+// The running value is twice as wide as a word, and each word goes into its low half before the product, whose high
+// half is the hash. A change to a word reaches the high half through the carries of the product, spread over it by the
+// data, so the next word cannot take it back: with a running value of one word, a change to its top bit moves to one
+// fixed bit of the next step, and one bit of the next word undoes it.
 class VetchHasher {
  public:
-  constexpr void Add(uint32_t word) { value_ = (std::rotl(value_, 5) ^ word) * 0x9E3779B1u; }
+  constexpr void Add(uint32_t word) { value_ = (value_ ^ word) * 0x9E3779B97F4A7C15u; }
   constexpr void Add(std::span<const uint32_t> words) {
     for (uint32_t word : words) Add(word);
   }
   // The hash before any word is moved off a reserved value.
-  constexpr uint32_t Value() const { return value_; }
-  constexpr uint32_t Word() const { return VetchMayBeReserved(value_) ? VetchRemapReserved(value_) : value_; }
+  constexpr uint32_t Value() const { return static_cast<uint32_t>(value_ >> 32); }
+  constexpr uint32_t Word() const { return VetchMayBeReserved(Value()) ? VetchRemapReserved(Value()) : Value(); }
 
  private:
-  uint32_t value_ = 0x6A09E667;
+  uint64_t value_ = 0x6A09E667F3BCC908u;
 };
 
 constexpr uint32_t VetchHash(std::span<const uint32_t> words) {

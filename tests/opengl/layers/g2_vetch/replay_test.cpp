@@ -50,6 +50,13 @@ struct Change {
 const Change kChanges[] = {
     {"one x", [](Scene& s) { s.shapes[17].vertices[100].position[0] += 0.25f; }},
     {"one red", [](Scene& s) { s.shapes[3].vertices[7].colour[0] = 1.0f; }},
+    // The sign of one x and a low bit of its y: two changes that a weak mix of the words lets cancel.
+    {"one x mirrored and its y nudged",
+     [](Scene& s) {
+       std::array<float, 4>& position = s.shapes[17].vertices[100].position;
+       position[0] = -position[0];
+       position[1] = std::bit_cast<float>(std::bit_cast<uint32_t>(position[1]) ^ 0x10u);
+     }},
     {"a vertex more", [](Scene& s) { s.shapes[30].vertices.push_back(VetchTest::VertexAt(30, 1000)); }},
     {"a primitive ended early", [](Scene& s) { s.shapes[44].vertices.resize(150); }},
     {"a shape left out", [](Scene& s) { s.shapes.erase(s.shapes.begin() + 12); }},

@@ -209,6 +209,18 @@ INSTANTIATE_TEST_SUITE_P(Changes, G3VetchEntryChanges,
                                                     s[40].vertices[10].position[0] += 0.125f;
                                                     e[IndexOf(s, 40, 10)].inputs[0][0] = s[40].vertices[10].position[0];
                                                   }},
+                                           // The sign of x and a low bit of y: two changes that a weak mix of
+                                           // the words lets cancel.
+                                           Change{"OneVertexMirroredAndNudged",
+                                                  [](ImmediateScene& s, std::vector<Seen>& e) {
+                                                    auto& position = s[40].vertices[10].position;
+                                                    position[0] = -position[0];
+                                                    position[1] = std::bit_cast<float>(
+                                                        std::bit_cast<uint32_t>(position[1]) ^ 0x10u);
+                                                    auto& seen = e[IndexOf(s, 40, 10)].inputs[0];
+                                                    seen[0] = position[0];
+                                                    seen[1] = position[1];
+                                                  }},
                                            Change{"FirstVertex",
                                                   [](ImmediateScene& s, std::vector<Seen>& e) {
                                                     s[40].vertices[0].position[1] += 0.125f;

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "opengl/layers/g3/vetch/attribute_calls.h"
@@ -110,6 +112,44 @@ TEST(G3VetchWords, CompareWordsEqualThoseOfTheRecordedPackets) {
   EXPECT_EQ(G3VetchVertexWord(Floats3{1, 2, 3}), G3VetchVertexCall(Floats3{1, 2, 3}).Word());
   EXPECT_EQ(G3VetchVertexWord(std::array<GLdouble, 4>{1, 2, 3, 0.5}),
             G3VetchVertexCall(std::array<GLdouble, 4>{1, 2, 3, 0.5}).Word());
+}
+
+// Any one or two bits flipped anywhere in two or three words give another word, for the word of either generation: a
+// mix whose steps let a change to one word be undone by a change to the next, as a top bit that only reaches one bit of
+// the next step does, would replay the old picture for changed data.
+TEST(G3VetchWords, NoTwoBitFlipsInTwoOrThreeWordsLeaveTheWord) {
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  const std::vector<std::vector<uint32_t>> bases = {
+      {0, 0},
+      {0x00020924, bits(1)},
+      {bits(-0.45f), bits(0.25f)},
+      {0, 0, 0},
+      {0x00020924, bits(1), bits(2)},
+      {bits(0.5f), bits(-0.882f), bits(0.003f)},
+      {0xFFFFFFFF, 0x80000000, 0x7FFFFFFF},
+  };
+  const std::pair<const char*, uint32_t (*)(std::span<const uint32_t>)> words[] = {
+      {"second generation", [](std::span<const uint32_t> w) { return VetchHash(w); }},
+      {"third generation", [](std::span<const uint32_t> w) { return G3VetchWord(w); }},
+  };
+  for (const auto& [name, word] : words) {
+    for (const std::vector<uint32_t>& base : bases) {
+      const uint32_t expected = word(base);
+      const auto n = static_cast<uint32_t>(32 * base.size());
+      uint32_t same = 0;
+      for (uint32_t a = 0; a < n; ++a) {
+        for (uint32_t b = a; b < n; ++b) {
+          std::vector<uint32_t> flipped = base;
+          flipped[a / 32] ^= 1u << a % 32;
+          if (b != a) flipped[b / 32] ^= 1u << b % 32;
+          if (word(flipped) == expected && same++ < 4) {
+            ADD_FAILURE() << name << ": bits " << a << " and " << b << " of " << base.size() << " words";
+          }
+        }
+      }
+      EXPECT_EQ(same, 0u) << name << ", " << base.size() << " words";
+    }
+  }
 }
 
 // Every value a hash can take comes out as a word that neither this layer nor the core gives this stream a meaning of,
