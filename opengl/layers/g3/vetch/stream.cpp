@@ -451,6 +451,9 @@ void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close
   G3ContextState& state = G3(ctx);
   const RecordedPrimitive primitive = PrimitiveAt(Vetch(ctx), recording, p);
   OpenImmediatePrimitive(ctx, primitive.mode, kPrimitiveCodes[primitive.mode]);
+  // The vertices carry only what their block varied; what it held as constants the registers give, which the blocks
+  // never wrote. They get the values in force before the first vertex.
+  G3VetchReissueCurrentAttributes(ctx);
   G3ImmediateState& immediate = *state.immediate;
   // The part of a line loop that a full recording carried here: immediate mode closes the loop with its first vertex.
   if (p == recording.carriedBegin && recording.carriesLoop) {

@@ -58,28 +58,30 @@ ImmediateScene SceneOf(uint32_t primitives = 120, uint32_t vertices = 120) {
   return scene;
 }
 
-void SendImmediate(const ImmediateScene& scene) {
-  for (const Primitive& primitive : scene) {
-    if (primitive.lit) {
-      glDisable(GL_TEXTURE_2D);
-      glEnable(GL_LIGHTING);
-      glMaterialfv(GL_FRONT, GL_DIFFUSE, primitive.diffuse.data());
-    } else {
-      glDisable(GL_LIGHTING);
-      glEnable(GL_TEXTURE_2D);
-    }
-    glBegin(GL_TRIANGLES);
-    for (const Vertex& v : primitive.vertices) {
-      if (primitive.lit) {
-        glNormal3fv(v.normal.data());
-      } else {
-        glColor4fv(v.color.data());
-        glTexCoord2fv(v.texCoord.data());
-      }
-      glVertex3fv(v.position.data());
-    }
-    glEnd();
+void SendPrimitive(const Primitive& primitive) {
+  if (primitive.lit) {
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_LIGHTING);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, primitive.diffuse.data());
+  } else {
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
   }
+  glBegin(GL_TRIANGLES);
+  for (const Vertex& v : primitive.vertices) {
+    if (primitive.lit) {
+      glNormal3fv(v.normal.data());
+    } else {
+      glColor4fv(v.color.data());
+      glTexCoord2fv(v.texCoord.data());
+    }
+    glVertex3fv(v.position.data());
+  }
+  glEnd();
+}
+
+void SendImmediate(const ImmediateScene& scene) {
+  for (const Primitive& primitive : scene) SendPrimitive(primitive);
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_2D);
 }
@@ -1022,6 +1024,52 @@ TEST_P(G3VetchTrackedColours, LeaveTheCurrentColourAndTheMaterialThatFollowsIt) 
 
 INSTANTIATE_TEST_SUITE_P(CallsAndElements, G3VetchTrackedColours, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ArrayElements" : "ColourCalls"; });
+
+// A primitive without attribute calls of its own, after one whose colours and coordinates lie in its vertices: its
+// block takes the colour and the coordinates in force as constants, which the card's registers never got. A vertex of
+// it that changes ends the replay there, and the vertices matched before it go out as immediate packets: they draw
+// with the values in force, as immediate mode did, not with what the registers held from before.
+TEST_F(G3VetchEntries, APrimitiveTakenOverByImmediateModeKeepsTheValuesInForce) {
+  const ImmediateScene scene = SceneOf();
+  constexpr size_t kAfter = 40;
+  ASSERT_FALSE(scene[kAfter].lit);
+  ASSERT_TRUE(scene[kAfter - 1].lit);
+  Draw plain = G3VetchTest::DrawOf(200, 30, 0.5f);
+  const auto frame = [&] {
+    for (size_t p = 0; p < scene.size(); ++p) {
+      SendPrimitive(scene[p]);
+      if (p != kAfter) continue;
+      glBegin(GL_TRIANGLES);
+      for (size_t v = 0; v < plain.positions.size(); v += 3) glVertex3fv(&plain.positions[v]);
+      glEnd();
+    }
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+  };
+  std::vector<uint32_t> usedCounts;
+  for (size_t p = 0; p < scene.size(); ++p) {
+    usedCounts.insert(usedCounts.end(), scene[p].vertices.size(), scene[p].lit ? 2 : 3);
+    if (p == kAfter) usedCounts.insert(usedCounts.end(), 30, 3);
+  }
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  Frame(frame, used);
+  const std::vector<Seen> immediate = Frame(frame, used);
+  const size_t first = IndexOf(scene, kAfter + 1, 0);
+  ASSERT_EQ(immediate.size(), IndexOf(scene, scene.size(), 30));
+  const Vertex& inForce = scene[kAfter].vertices.back();
+  EXPECT_EQ(immediate[first].inputs[kColorInput], inForce.color);
+  EXPECT_EQ(immediate[first + 29].inputs[2][1], inForce.texCoord[1]);
+  for (int f = 0; f < 6 && !Replaying(); ++f) Frame(frame, used);
+  ASSERT_TRUE(Replaying());
+  ExpectSameVertices(Frame(frame, used), immediate);
+
+  plain.positions[3 * 12] += 0.125f;
+  std::vector<Seen> expected = immediate;
+  expected[first + 12].inputs[0][0] = plain.positions[3 * 12];
+  ExpectSameVertices(Frame(frame, used), expected);
+  plain.positions[3 * 12] -= 0.125f;
+  ExpectSameVertices(Frame(frame, used), immediate);
+}
 
 }  // namespace
 }  // namespace zrv::test
