@@ -1071,5 +1071,47 @@ TEST_F(G3VetchEntries, APrimitiveTakenOverByImmediateModeKeepsTheValuesInForce) 
   ExpectSameVertices(Frame(frame, used), immediate);
 }
 
+// An array draw that the recorder cannot take, right after a primitive whose colours and coordinates lay in its
+// vertices: the draw leaves the recorder and goes to the layer's own entry, which takes what the arrays lack from the
+// values in force, as in immediate mode.
+TEST_F(G3VetchEntries, ADrawThatLeavesTheRecorderTakesTheValuesInForce) {
+  const ImmediateScene scene = SceneOf();
+  constexpr size_t kAfter = 40;
+  const Draw plain = G3VetchTest::DrawOf(200, 30, 0.5f);
+  bool replayed = false;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, plain.positions.data());
+  gl::glLockArraysEXT(0, 30);
+  const auto frame = [&] {
+    for (size_t p = 0; p < scene.size(); ++p) {
+      SendPrimitive(scene[p]);
+      if (p != kAfter) continue;
+      replayed |= Replaying();
+      glDrawArrays(GL_TRIANGLES, 0, 30);
+    }
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+  };
+  std::vector<uint32_t> usedCounts;
+  for (size_t p = 0; p < scene.size(); ++p) {
+    usedCounts.insert(usedCounts.end(), scene[p].vertices.size(), scene[p].lit ? 2 : 3);
+    if (p == kAfter) usedCounts.insert(usedCounts.end(), 30, 3);
+  }
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  Frame(frame, used);
+  const std::vector<Seen> immediate = Frame(frame, used);
+  const size_t first = IndexOf(scene, kAfter + 1, 0);
+  ASSERT_EQ(immediate.size(), IndexOf(scene, scene.size(), 30));
+  EXPECT_EQ(immediate[first].inputs[kColorInput], scene[kAfter].vertices.back().color);
+  replayed = false;
+  for (int f = 0; f < 6; ++f) {
+    SCOPED_TRACE(f);
+    ExpectSameVertices(Frame(frame, used), immediate);
+  }
+  EXPECT_TRUE(replayed);
+  gl::glUnlockArraysEXT();
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 }  // namespace
 }  // namespace zrv::test
