@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "controlpanel/shared/adapter_state.h"
@@ -117,7 +118,8 @@ class PageInfRegReader {
     }
     return true;
   }
-  // A text of wide characters, terminated by the size read; nothing when it is missing or of the wrong form.
+  // A text of wide characters, as the miniport writes it, terminated by the size read; a plain string, as
+  // installation data writes it, as it stands. Nothing when it is missing or of the wrong form.
   std::optional<std::string> GetWideText(const char* name) {
     std::array<uint8_t, kValueBuffer> data{};
     DWORD size = data.size();
@@ -125,7 +127,11 @@ class PageInfRegReader {
     if (key_ == nullptr) return std::nullopt;
     const LONG status = RegQueryValueExA(key_, name, nullptr, &type, data.data(), &size);
     if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
-    if (status != ERROR_SUCCESS || size % 2 != 0 || (type != REG_BINARY && type != REG_SZ)) {
+    if (status == ERROR_SUCCESS && type == REG_SZ) {
+      const auto* letters = reinterpret_cast<const char*>(data.data());
+      return std::string(letters, strnlen(letters, size));
+    }
+    if (status != ERROR_SUCCESS || size % 2 != 0 || type != REG_BINARY) {
       malformed_ = true;
       return std::nullopt;
     }

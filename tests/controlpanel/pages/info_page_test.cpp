@@ -139,6 +139,18 @@ TEST_F(InfoPage, ValuesOfTheWrongTypeOrSizeAreNotAvailableAndSaidSo) {
   EXPECT_EQ(Text(kProblem), "Some registry values have the wrong type or size and are not shown.");
 }
 
+// Installation data writes its texts as plain strings: those read as they stand, beside the miniport's wide ones.
+TEST_F(InfoPage, PlainStringValuesReadAsTheyStand) {
+  Boot();
+  SetValue("HardwareInformation.AdapterString", WideBinary("Tessel"));
+  SetValue("HardwareInformation.BusType", sim::RegistryValue::Text("AGP"));
+  SetValue("HardwareInformation.ChipType", sim::RegistryValue::Text("TS-200"));
+  ASSERT_NE(Open("zrvpinf"), nullptr);
+  EXPECT_EQ(Text(kAdapter), "ZRV Tessel AGP");
+  EXPECT_EQ(Text(kChip), "TS-200");
+  EXPECT_EQ(Text(kProblem), "");
+}
+
 TEST_F(InfoPage, IsOfferedOnlyForThePrimaryDisplay) {
   Boot(true);
   ASSERT_NE(Open("zrvp3d", R"(\\.\DISPLAY2)"), nullptr);
