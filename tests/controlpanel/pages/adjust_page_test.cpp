@@ -278,3 +278,35 @@ TEST_F(AdjustPage, StepButtonsShowTheirArrowsOverTheirFace) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// Named for a display that left the desktop, the library moves to the adapter's display that is on it; its gamma
+// then goes to the second controller but keeps the plain names.
+TEST_F(AdjustPage, NamedForADetachedDisplayItMovesToTheAttachedOne) {
+  Boot(true);
+  // Clone leaves the second display device off the desktop, with the first one's controllers driving both displays.
+  ASSERT_NE(Open("zrvpmscr"), nullptr);
+  Click(1064);
+  Apply();
+  DISPLAY_DEVICEA second{};
+  second.cb = sizeof second;
+  ASSERT_TRUE(EnumDisplayDevicesA(nullptr, 1, &second, 0));
+  ASSERT_EQ(second.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP, 0u);
+
+  ASSERT_NE(Open("zrvpadj", R"(\\.\DISPLAY2)"), nullptr);
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  ASSERT_TRUE(EnumDisplaySettingsA(kDisplay1, ENUM_CURRENT_SETTINGS, &mode));
+  EXPECT_THAT(Text(1042), ::testing::StartsWith("Adjusting the display at " + std::to_string(mode.dmPelsWidth) + "x" +
+                                                std::to_string(mode.dmPelsHeight)));
+  Drag(kRedSlider, 200);
+  EXPECT_EQ(Ramp(1).ramp[64].red, 128);
+  Apply();
+  EXPECT_EQ(Stored("DisplayGammaValueR"), 2.0f);
+  EXPECT_EQ(Stored("DisplayGammaValueR1"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zrv::test
