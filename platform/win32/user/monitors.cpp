@@ -203,13 +203,25 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
 }
 
 // Without a description the display takes what the registry holds for it (at first the mode that the machine booted
-// in); without a device either, every display does, which applies the changes staged with CDS_NORESET. A size of zero
-// detaches the display.
+// in), which a test passes and the primary role can go with, staged or at once; without a device either, every
+// display does, which applies the changes staged with CDS_NORESET. A size of zero detaches the display.
 LONG ChangeDisplaySettingsExA(LPCSTR device, DEVMODEA* wanted, HWND, DWORD flags, LPVOID) {
   if (device == nullptr && wanted == nullptr) return ApplyStagedChanges();
   const std::optional<size_t> display = device != nullptr ? Engine().FindDisplay(device) : PrimaryDisplay();
   if (!display) return DISP_CHANGE_BADPARAM;
-  if (wanted == nullptr) return TakeRegistryMode(*display);
+  if (wanted == nullptr) {
+    if ((flags & CDS_TEST) != 0) return DISP_CHANGE_SUCCESSFUL;
+    const bool staged = (flags & CDS_NORESET) != 0;
+    if (staged && (flags & CDS_UPDATEREGISTRY) == 0) return DISP_CHANGE_BADFLAGS;
+    if ((flags & CDS_SET_PRIMARY) != 0) {
+      if (staged) {
+        Settings().StagePrimary(*display);
+      } else {
+        Settings().SetPrimary(*display);
+      }
+    }
+    return staged ? DISP_CHANGE_SUCCESSFUL : TakeRegistryMode(*display);
+  }
   const bool toRegistry = (flags & CDS_UPDATEREGISTRY) != 0;
   if ((flags & CDS_NORESET) != 0 && !toRegistry) return DISP_CHANGE_BADFLAGS;
 

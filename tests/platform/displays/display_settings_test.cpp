@@ -53,6 +53,25 @@ TEST_F(DisplaySettings, StagedChangesWaitForTheApplyAndMayMoveThePrimaryRole) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), static_cast<int>(kLargerMode.width));
 }
 
+// Without a mode record a display is tested, staged or set with what the registry holds for it, and the primary role
+// goes with it all the same.
+TEST_F(DisplaySettings, WithoutAModeRecordTheRegistryModeMayCarryThePrimaryRole) {
+  DEVMODEA on = Mode(kMode, {static_cast<LONG>(kMode.width), 0});
+  ASSERT_EQ(ChangeDisplaySettingsExA(kSecond, &on, nullptr, CDS_UPDATEREGISTRY, nullptr), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(ChangeDisplaySettingsExA(kSecond, nullptr, nullptr, CDS_TEST | CDS_SET_PRIMARY, nullptr),
+            DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(ChangeDisplaySettingsExA(kSecond, nullptr, nullptr, CDS_NORESET, nullptr), DISP_CHANGE_BADFLAGS);
+  EXPECT_EQ(
+      ChangeDisplaySettingsExA(kSecond, nullptr, nullptr, CDS_UPDATEREGISTRY | CDS_NORESET | CDS_SET_PRIMARY, nullptr),
+      DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(Flags(1), DISPLAY_DEVICE_ATTACHED_TO_DESKTOP);
+  EXPECT_EQ(ChangeDisplaySettingsExA(nullptr, nullptr, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(Flags(1), DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE);
+  EXPECT_EQ(ChangeDisplaySettingsExA(kFirst, nullptr, nullptr, CDS_SET_PRIMARY, nullptr), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(Flags(0), DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE);
+  EXPECT_EQ(Read(kSecond, ENUM_CURRENT_SETTINGS).dmPosition.x, static_cast<LONG>(kMode.width));
+}
+
 TEST_F(DisplaySettings, ASizeOfNothingDetachesTheDisplayWhenTheChangeIsApplied) {
   DEVMODEA on = Mode(kMode, {static_cast<LONG>(kMode.width), 0});
   ASSERT_EQ(ChangeDisplaySettingsExA(kSecond, &on, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
