@@ -335,7 +335,11 @@ class MultiScreenPage final : public pagekit::PropertyPage {
     const DWORD keep = restoreLargeDesktop;
     const int switched = PageMscrSwitchPrimary();
     restoreLargeDesktop = keep;
-    if (restoreLargeDesktop == 1 && switched == 0) Detach(otherDevice, ENUM_CURRENT_SETTINGS);
+    // The move of the primary role leaves the second head on the desktop beside the first, and a head on the
+    // desktop keeps its controller from the clone.
+    if ((restoreLargeDesktop == 1 && switched == 0) || (switched != 0 && IsAttached(otherDevice))) {
+      Detach(otherDevice, ENUM_CURRENT_SETTINGS);
+    }
     {
       PageRegKey hooks;
       if (hooks.Create(kHooksKey) != 0) {

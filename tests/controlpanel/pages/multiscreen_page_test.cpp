@@ -87,6 +87,53 @@ TEST_F(MultiScreenPage, CloneTakesEffectAndIsUndone) {
   EXPECT_EQ(Controller(1, kSecond).displays, before.displays);
 }
 
+// With the second head primary, clone first saves both heads' modes and gives the primary role to the first head,
+// whose desktop then shows on both displays; clone off makes the second head primary again beside the first.
+TEST_F(MultiScreenPage, CloneMovesThePrimaryRoleToTheFirstHeadAndBack) {
+  Boot(true);
+  constexpr char kFirst[] = R"(\\.\DISPLAY1)", kSecond[] = R"(\\.\DISPLAY2)";
+  const auto primary = [](int number) {
+    DISPLAY_DEVICEA device{};
+    device.cb = sizeof device;
+    return EnumDisplayDevicesA(nullptr, static_cast<DWORD>(number), &device, 0) &&
+           (device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
+  };
+  const auto place = [](LONG x) {
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmFields = DM_POSITION;
+    mode.dmPosition = {x, 0};
+    return mode;
+  };
+  DEVMODEA second = place(0), first = place(1024);
+  ASSERT_EQ(
+      ChangeDisplaySettingsExA(kSecond, &second, nullptr, CDS_SET_PRIMARY | CDS_UPDATEREGISTRY | CDS_NORESET, nullptr),
+      DISP_CHANGE_SUCCESSFUL);
+  ASSERT_EQ(ChangeDisplaySettingsExA(kFirst, &first, nullptr, CDS_UPDATEREGISTRY | CDS_NORESET, nullptr),
+            DISP_CHANGE_SUCCESSFUL);
+  ASSERT_EQ(ChangeDisplaySettingsExA(nullptr, nullptr, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+  ASSERT_TRUE(primary(1));
+
+  ASSERT_NE(Open("zrvpmscr"), nullptr);
+  EXPECT_FALSE(Checked(kClone));
+  Click(kClone);
+  Apply();
+  EXPECT_TRUE(primary(0));
+  EXPECT_FALSE(Attached(1));
+  EXPECT_EQ(Value("SwitchPrimary", kHooks), sim::RegistryValue::Dword(1));
+  // Digit 1 is the head that was primary.
+  EXPECT_EQ(Value("X1", kHooks), sim::RegistryValue::Dword(0));
+  EXPECT_EQ(Value("X2", kHooks), sim::RegistryValue::Dword(1024));
+
+  ASSERT_NE(Open("zrvpmscr"), nullptr);
+  EXPECT_TRUE(Checked(kClone));
+  Click(kClone);
+  Apply();
+  EXPECT_TRUE(primary(1));
+  EXPECT_TRUE(Attached(0));
+  EXPECT_TRUE(Attached(1));
+}
+
 TEST_F(MultiScreenPage, ApplyWithoutAChangeSendsNothingAndLeavesTheSheetOpen) {
   Boot(true);
   ASSERT_NE(Open("zrvpmscr"), nullptr);
