@@ -377,8 +377,10 @@ LRESULT SkinControlSet::Handle(Control& control, UINT message, WPARAM wParam, LP
         invalidate();
         Command(control, true);
       }
-      // The button's own procedure would click it a second time.
-      return 0;
+      // After a push button's command the button's own procedure would click it a second time; a toggle or a latch
+      // is clicked there, once.
+      if (control.behaviour == kSkinPushButton || control.behaviour == kSkinRepeatButton) return 0;
+      return CallWindowProcA(previous, window, message, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (IgnoresMouse(control) || !Inside(control, lParam)) return 0;

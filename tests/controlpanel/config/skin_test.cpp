@@ -251,6 +251,25 @@ TEST_F(Skin, AToggleTicksOnAReleaseInsideAndKeepsItsStateWhenReleasedOutside) {
   EXPECT_EQ(commands, (std::vector<int>{kBox, kBox}));
 }
 
+// Space works a skinned control as a click does: once for each press, a box ticked and cleared in turn.
+TEST_F(Skin, SpacePressesAControlOnce) {
+  ASSERT_TRUE(set.Attach(kBox, page::kSkinToggle, 11));
+  ASSERT_TRUE(set.Attach(kButton, page::kSkinPushButton, 6));
+  const auto space = [&](int id) {
+    SetFocus(Item(id));
+    SendMessageA(Item(id), WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageA(Item(id), WM_KEYUP, VK_SPACE, 0);
+    Pump();
+  };
+  space(kBox);
+  EXPECT_EQ(State(kBox), 4);
+  EXPECT_EQ(commands, std::vector<int>{kBox});
+  space(kBox);
+  EXPECT_EQ(State(kBox), 0);
+  space(kButton);
+  EXPECT_EQ(commands, (std::vector<int>{kBox, kBox, kButton}));
+}
+
 TEST_F(Skin, HoldingARepeatButtonCommandsAfterASecondThenEveryHalfSecond) {
   ASSERT_TRUE(set.Attach(kButton, page::kSkinRepeatButton, 6));
   Press(kButton, {30, 11});
