@@ -38,13 +38,19 @@ std::vector<BYTE> Bitmap(int width, int height) {
 
 const BITMAPINFO* Info(const std::vector<BYTE>& bytes) { return reinterpret_cast<const BITMAPINFO*>(bytes.data()); }
 
-HostGraphicsWindow* OpenViewport(HWND parent, int index) {
+// The host's viewports are of its usual size. The simulated card draws a frame one fragment at a time, which at that
+// size is most of the time an input takes, so the window under test is a small one, which takes every setting as a
+// larger one does.
+constexpr SIZE kHostViewport{80, 60};
+constexpr SIZE kTestedViewport{8, 6};
+
+HostGraphicsWindow* OpenViewport(HWND parent, int index, SIZE size = kHostViewport) {
   HostWindowSetup setup;
   std::snprintf(setup.name, sizeof setup.name, "Viewport %d", index);
   setup.style = WS_CHILD | WS_VISIBLE | WS_BORDER;
-  setup.x = index * 80;
-  setup.width = 80;
-  setup.height = 60;
+  setup.x = index * kHostViewport.cx;
+  setup.width = size.cx;
+  setup.height = size.cy;
   setup.childId = 100 + index;
   return GetGFXWindow(parent, &setup);
 }
@@ -92,7 +98,7 @@ void Run(const std::string& settings) {
   host.machine->win32().files().Replace(kSettingsFile, settings);
   zrv::max::LoadSettings();
   // A window that starts after the file was read takes its settings from the start.
-  HostGraphicsWindow* const window = OpenViewport(host.parent, 2);
+  HostGraphicsWindow* const window = OpenViewport(host.parent, 2, kTestedViewport);
   if (window == nullptr) return;
   const std::vector<BYTE> texture = Bitmap(4, 4), background = Bitmap(2, 2);
   const TextureHandle handle = window->CreateTexture(Info(texture));

@@ -1,5 +1,6 @@
 #include "platform/adapter/engine/blitter.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -172,12 +173,19 @@ void Blitter::BeginUpload() {
   if (const auto target = Target(kCopySource); target && !box.Empty()) upload_ = {*target, box, visible, {}};
 }
 
+size_t Blitter::UploadBytes() const {
+  const Box& box = upload_->box;
+  return static_cast<size_t>(box.Width()) * upload_->target.bytesPerPixel * static_cast<size_t>(box.Height());
+}
+
 void Blitter::ContinueUpload(uint32_t dword) {
   if (!upload_) return chip_.Fault("pixels arrived for no upload");
-  for (int shift = 0; shift < 32; shift += 8) upload_->pixels.push_back(static_cast<uint8_t>(dword >> shift));
+  const std::array<uint8_t, 4> bytes{static_cast<uint8_t>(dword), static_cast<uint8_t>(dword >> 8),
+                                     static_cast<uint8_t>(dword >> 16), static_cast<uint8_t>(dword >> 24)};
+  upload_->pixels.insert(upload_->pixels.end(), bytes.begin(), bytes.end());
+  if (upload_->pixels.size() < UploadBytes()) return;
 
   const size_t pitch = upload_->box.Width() * upload_->target.bytesPerPixel;
-  if (upload_->pixels.size() < pitch * upload_->box.Height()) return;
   Store(upload_->target, upload_->box, upload_->visible, upload_->pixels, pitch);
   upload_.reset();
 }

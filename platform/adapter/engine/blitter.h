@@ -35,6 +35,7 @@ class Blitter final : public Unit {
   void CopyByRegisters();
   void BeginUpload();
   void ContinueUpload(uint32_t dword);
+  size_t UploadBytes() const;  // Of the upload under way.
 
   // Nothing, after a fault, when the control word does not ask for this raster operation on a known pixel type.
   std::optional<Surface> Target(uint32_t rasterOperation) const;

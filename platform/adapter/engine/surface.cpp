@@ -35,9 +35,16 @@ namespace {
 template <typename Byte, typename Move>
 bool ForEachRun(const Surface& surface, uint32_t x, uint32_t y, std::span<Byte> pixels, Move move) {
   if (surface.placeOf != nullptr && surface.tiling != 0) {
-    for (; !pixels.empty(); ++x, pixels = pixels.subspan(std::min<size_t>(pixels.size(), surface.bytesPerPixel))) {
-      const auto run = pixels.first(std::min<size_t>(pixels.size(), surface.bytesPerPixel));
-      if (!move(surface.address + surface.placeOf(surface, x, y), run)) return false;
+    // Pixels that the tiling lays side by side go as one run, as a row within a tile does.
+    const size_t pixelBytes = std::max<size_t>(surface.bytesPerPixel, 1);
+    while (!pixels.empty()) {
+      const uint32_t start = surface.placeOf(surface, x, y);
+      size_t bytes = std::min(pixels.size(), pixelBytes);
+      for (++x; bytes < pixels.size() && surface.placeOf(surface, x, y) == start + bytes; ++x) {
+        bytes += std::min(pixels.size() - bytes, pixelBytes);
+      }
+      if (!move(surface.address + start, pixels.first(bytes))) return false;
+      pixels = pixels.subspan(bytes);
     }
     return true;
   }
