@@ -90,11 +90,16 @@ bool MakeContext(Board& board) {
 
 }  // namespace
 
+sim::Generation GenerationOf(uint8_t byte) {
+  static const char* const named = std::getenv("ZRV_FUZZ_GENERATION");
+  // The variable counts from 1, as the generations do; a byte counts from 0.
+  if (named != nullptr) byte = static_cast<uint8_t>(std::atoi(named) + 3);
+  return static_cast<sim::Generation>(1 + byte % 4);
+}
+
 bool UseBoard(sim::Generation generation) {
   Board& board = TheBoard();
 #ifdef ZRV_FUZZ_ENGINE
-  static const char* const named = std::getenv("ZRV_FUZZ_GENERATION");
-  if (!board.machine && named != nullptr) generation = GenerationOf(static_cast<uint8_t>(std::atoi(named) + 3));
   if (board.machine && board.generation != generation) return false;
 #else
   if (board.machine && board.generation != generation) ShutDown(board);

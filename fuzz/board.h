@@ -9,14 +9,16 @@
 
 namespace zrv::fuzz {
 
-// The generation that a byte of the input names.
-inline sim::Generation GenerationOf(uint8_t byte) { return static_cast<sim::Generation>(1 + byte % 4); }
+// The generation of the board that an input runs on: the one that ZRV_FUZZ_GENERATION, 1 to 4, names, for every input
+// alike, so that each generation has the whole of a run's inputs and time; without it, the one that the input's first
+// byte names.
+sim::Generation GenerationOf(uint8_t byte);
 
 // Makes a fresh context current on a board of that generation. The one before it is deleted first, so that what an
 // input leaves behind never reaches the next one. Under the fuzzing engine the machine that the first input booted
 // stays up for the whole run (the engine keeps counting in the drivers' modules, which a new machine would load
-// afresh), so an input for another generation is passed over: false. ZRV_FUZZ_GENERATION, 1 to 4, names the one
-// that a run boots; without it the first input names it. Between runs of stored inputs, each machine is booted anew.
+// afresh), so without ZRV_FUZZ_GENERATION an input for another generation is passed over: false. Between runs of
+// stored inputs, each machine is booted anew.
 bool UseBoard(sim::Generation generation);
 
 // The machine that UseBoard booted.

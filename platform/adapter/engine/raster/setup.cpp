@@ -349,8 +349,11 @@ void Rasteriser::Point(const WindowVertex& vertex, float depthOffset) {
   const int32_t left = PixelWithCentreFrom(vertex.x - size / 2.0f);
   const int32_t top = PixelWithCentreFrom(vertex.y - size / 2.0f);
   if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) return;
-  for (int32_t y = top; y < top + size; ++y) {
-    for (int32_t x = left; x < left + size; ++x) {
+  // Only the pixels inside the bounds are walked: a huge point would give the fragment stage millions to drop.
+  const int64_t right = std::min<int64_t>(s.bounds.right, int64_t{left} + size);
+  const int64_t bottom = std::min<int64_t>(s.bounds.bottom, int64_t{top} + size);
+  for (int32_t y = std::max(top, s.bounds.top); y < bottom; ++y) {
+    for (int32_t x = std::max(left, s.bounds.left); x < right; ++x) {
       fragment.x = x;
       fragment.y = y;
       Emit(fragment, values, false);
