@@ -1,6 +1,7 @@
 #include "opengl/layers/common/layer_state.h"
 
 #include "opengl/layers/common/data_buffer.h"
+#include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/vetch/recording.h"
@@ -21,5 +22,8 @@ HwLayerState::HwLayerState()
       vetch() {}
 
 HwLayerState::~HwLayerState() = default;
+
+// Whichever layer drew smooth points with the coverage texture, the texture is the common state's.
+void HwReleaseLayerBlocks(GlContext& ctx) { HwFreeSmoothPointTexture(ctx); }
 
 }  // namespace zrv::gl

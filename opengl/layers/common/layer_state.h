@@ -86,6 +86,9 @@ struct HwLayerState {
 
 inline HwLayerState& Hw(const GlContext& ctx) { return *static_cast<HwLayerState*>(ctx.layerState); }
 
+// Gives back the video memory of the blocks that the common state made on the context's device, which is still open.
+void HwReleaseLayerBlocks(GlContext& ctx);
+
 // A layer's attach begins with the first of these, and its DestroyContext ends with the second.
 template <std::derived_from<HwLayerState> State>
 State& ConstructLayerState(GlContext& ctx) {
@@ -96,6 +99,7 @@ State& ConstructLayerState(GlContext& ctx) {
 
 template <std::derived_from<HwLayerState> State>
 void DestroyLayerState(GlContext& ctx) {
+  HwReleaseLayerBlocks(ctx);
   std::destroy_at(&static_cast<State&>(Hw(ctx)));
 }
 
