@@ -1,5 +1,6 @@
 // The operations that only keep values for the host, and the call under the window's context.
 #include "maxplugin/driver_window.h"
+
 #include "maxplugin/plugin_state.h"
 
 namespace zrv::max {

@@ -1,5 +1,4 @@
 #include "opengl/frontend/services/pixel_formats.h"
-#include "opengl/state/drawable_format.h"
 
 #include <gldrv.h>
 
@@ -12,6 +11,7 @@
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/wgl_pixel_format.h"
+#include "opengl/state/drawable_format.h"
 
 namespace zrv::gl {
 namespace {

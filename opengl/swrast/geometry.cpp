@@ -1,11 +1,11 @@
 #include "opengl/swrast/geometry.h"
-#include "opengl/state/picker_slots.h"
 
 #include "opengl/context/context.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/picker_slots.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/prim/assemble.h"

@@ -1,7 +1,4 @@
 #include "opengl/swrast/stages.h"
-#include "opengl/state/color_mode_format.h"
-#include "opengl/state/color_scaling.h"
-#include "opengl/state/feature_state.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,9 +11,12 @@
 #include "opengl/state/alpha_test_table.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/color_mode_format.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/depth_buffer_record.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/empty_proc.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/object_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/polygon_stipple_state.h"

@@ -1,8 +1,9 @@
 #include "opengl/frontend/services/context_settings.h"
-#include "opengl/frontend/services/settings.h"
 
 #include <algorithm>
 #include <array>
+
+#include "opengl/frontend/services/settings.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,4 +1,5 @@
 #include "opengl/layers/common/stream.h"
+
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/unusable_stream.h"
 #include "opengl/state/command_buffer.h"

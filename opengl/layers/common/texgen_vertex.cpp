@@ -1,12 +1,12 @@
 #include "opengl/layers/common/texgen_vertex.h"
-#include "opengl/state/matrix_stack_entry.h"
-#include "opengl/state/transform_enables.h"
 
 #include <cmath>
 
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/texture_units.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/swrast/vertex/normal_mode.h"

@@ -1,13 +1,13 @@
 #include "opengl/layers/g1/hooks.h"
-#include "opengl/layers/common/engine_registers.h"
-#include "opengl/layers/common/hardware_codes.h"
-#include "opengl/layers/common/path_hooks.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/engine_registers.h"
+#include "opengl/layers/common/hardware_codes.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/path_hooks.h"
 #include "opengl/layers/g1/line_stipple.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/tcl.h"

@@ -1,8 +1,8 @@
 #include "opengl/layers/g1/texture_words.h"
-#include "opengl/layers/common/engine_registers.h"
-#include "opengl/layers/g1/texture_words_of.h"
 
 #include "opengl/context/context.h"
+#include "opengl/layers/common/engine_registers.h"
+#include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texel_format.h"
 #include "opengl/state/texture_env_record.h"

@@ -1,4 +1,6 @@
 // Bitmaps of up to 32 rows, drawn by the polygon-stipple unit as one rectangle in window coordinates.
+#include "opengl/layers/g2/bitmaps.h"
+
 #include <algorithm>
 
 #include "opengl/base/implementation_limits.h"
@@ -6,7 +8,6 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/raster_enables.h"

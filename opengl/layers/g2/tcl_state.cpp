@@ -1,11 +1,11 @@
 #include "opengl/layers/g2/tcl_state.h"
-#include "opengl/layers/common/path_hooks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <concepts>
 
 #include "opengl/context/context.h"
+#include "opengl/layers/common/path_hooks.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/clip_planes.h"

@@ -1,12 +1,12 @@
 // The frame of a program, its statements and its declarations.
 #include "opengl/shading/fragment/parser.h"
-#include "opengl/base/unit_counts.h"
-#include "opengl/context/gl_error.h"
 
 #include <algorithm>
 #include <charconv>
 
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/state/program_state.h"
 

@@ -1,11 +1,11 @@
 #include "opengl/shading/objects/vertex_program.h"
-#include "opengl/base/unit_counts.h"
-#include "opengl/context/gl_error.h"
 
 #include <algorithm>
 #include <charconv>
 
+#include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/vprogram/parser.h"

@@ -1,10 +1,9 @@
 // The commands that give invariants, local constants and variants their values.
 #include "opengl/shading/vshader/values.h"
-#include "opengl/context/gl_error.h"
-#include "opengl/state/dispatch_table.h"
 
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/shading/software/convert.h"
@@ -16,6 +15,7 @@
 #include "opengl/state/call_if_set.h"
 #include "opengl/state/component_types.h"
 #include "opengl/state/dirty_parts.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {

@@ -1,20 +1,20 @@
 #include "opengl/swrast/bitmap/bitmap.h"
-#include "opengl/context/gl_error.h"
-#include "opengl/state/command_proc_slots.h"
-#include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "common/numeric.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_mode_format.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"

@@ -1,5 +1,4 @@
 #include "opengl/swrast/blend/blend.h"
-#include "opengl/state/color_scaling.h"
 
 #include <GL/glext.h>
 
@@ -7,6 +6,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/color_buffer_state.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/float4.h"
 

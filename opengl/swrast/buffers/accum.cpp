@@ -1,9 +1,4 @@
 #include "opengl/swrast/buffers/accum.h"
-#include "opengl/kernel/drawable/drawable_buffer.h"
-#include "opengl/state/accum_buffer_record.h"
-#include "opengl/state/color_scaling.h"
-#include "opengl/state/layer_surface_slots.h"
-#include "opengl/state/path_state.h"
 
 #include <algorithm>
 #include <span>
@@ -13,8 +8,13 @@
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/state/accum_buffer_record.h"
 #include "opengl/state/accum_state.h"
 #include "opengl/state/color_buffer_state.h"
+#include "opengl/state/color_scaling.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/window_mapping.h"
 #include "opengl/swrast/buffers/access.h"

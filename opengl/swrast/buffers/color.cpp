@@ -1,6 +1,4 @@
 #include "opengl/swrast/buffers/color.h"
-#include "opengl/kernel/drawable/drawable_buffer.h"
-#include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +7,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffer_access.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/buffer_set.h"
@@ -16,6 +15,7 @@
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_mode_format.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/swrast/buffers/addressing.h"

@@ -1,15 +1,15 @@
 #include "opengl/swrast/buffers/depth.h"
-#include "opengl/state/ancillary_format.h"
-#include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "common/numeric.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/depth_buffer_record.h"
 #include "opengl/state/depth_state.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/depth_test.h"

@@ -1,6 +1,4 @@
 #include "opengl/swrast/buffers/fused_span.h"
-#include "opengl/state/color_mode_format.h"
-#include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +7,9 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/depth_buffer_record.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/swrast/buffers/addressing.h"

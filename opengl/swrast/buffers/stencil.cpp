@@ -1,11 +1,11 @@
 #include "opengl/swrast/buffers/stencil.h"
-#include "opengl/state/ancillary_format.h"
-#include "opengl/state/layer_surface_slots.h"
 
 #include <GL/glext.h>
 
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/stencil_buffer_record.h"
 #include "opengl/state/stencil_state.h"

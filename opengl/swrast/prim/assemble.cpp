@@ -1,23 +1,23 @@
 #include "opengl/swrast/prim/assemble.h"
-#include "opengl/state/array_vertices.h"
-#include "opengl/state/patch_enables.h"
-#include "opengl/state/vertex_edge_flag.h"
-#include "opengl/state/vertex_flags.h"
-#include "opengl/state/vertex_needs.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
 #include "opengl/state/array_state.h"
+#include "opengl/state/array_vertices.h"
 #include "opengl/state/call_if_set.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/vertex_edge_flag.h"
+#include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/curvetta/curvetta.h"

@@ -1,5 +1,4 @@
 #include "opengl/swrast/programs/vertex_shading.h"
-#include "opengl/state/vertex_flags.h"
 
 #include <algorithm>
 
@@ -21,6 +20,7 @@
 #include "opengl/state/shader_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_buffer.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"

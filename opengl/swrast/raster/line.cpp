@@ -1,6 +1,4 @@
 #include "opengl/swrast/raster/line.h"
-#include "opengl/state/vertex_flags.h"
-#include "opengl/state/vertex_needs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +9,8 @@
 #include "opengl/state/line_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/prim/select.h"

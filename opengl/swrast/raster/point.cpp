@@ -1,9 +1,5 @@
 // Points are squares or discs, and go out a fragment at a time.
 #include "opengl/swrast/raster/point.h"
-#include "opengl/state/buffer_set_format.h"
-#include "opengl/state/color_mode_format.h"
-#include "opengl/state/vertex_flags.h"
-#include "opengl/state/vertex_needs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +10,9 @@
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/buffer_set_format.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/pipeline_state.h"
@@ -24,6 +22,8 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_unit_keys.h"
+#include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/state/window_mapping.h"
 #include "opengl/swrast/buffers/access.h"

@@ -1,8 +1,4 @@
 #include "opengl/swrast/raster/triangle.h"
-#include "opengl/state/command_proc_slots.h"
-#include "opengl/state/vertex_edge_flag.h"
-#include "opengl/state/vertex_flags.h"
-#include "opengl/state/vertex_needs.h"
 
 #include <cmath>
 #include <utility>
@@ -10,12 +6,16 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/empty_proc.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_edge_flag.h"
+#include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/swrast/buffers/stencil.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/prim/select.h"

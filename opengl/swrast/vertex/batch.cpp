@@ -1,7 +1,4 @@
 #include "opengl/swrast/vertex/batch.h"
-#include "opengl/state/layer_vertex_slots.h"
-#include "opengl/state/vertex_flags.h"
-#include "opengl/state/vertex_needs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +6,10 @@
 #include "opengl/context/context.h"
 #include "opengl/state/call_if_set.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_program_enables.h"
 
 namespace zrv::gl {

@@ -1,4 +1,6 @@
 // The software pipeline's vertex buffer: its new vertices and the materials kept for them.
+#include "opengl/swrast/vertex/buffer.h"
+
 #include <algorithm>
 #include <span>
 
@@ -8,7 +10,6 @@
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/swrast/vertex/batch.h"
-#include "opengl/swrast/vertex/buffer.h"
 
 namespace zrv::gl {
 

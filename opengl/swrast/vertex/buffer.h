@@ -3,6 +3,8 @@
 
 namespace zrv::gl {
 
+struct GlContext;
+
 [[nodiscard]] bool SwInitVertexBuffer(GlContext& ctx);
 void SwFreeVertexBuffer(GlContext& ctx);
 

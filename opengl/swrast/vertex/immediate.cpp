@@ -1,12 +1,9 @@
 #include "opengl/swrast/vertex/immediate.h"
-#include "opengl/context/gl_error.h"
-#include "opengl/state/vertex_edge_flag.h"
-#include "opengl/state/vertex_flags.h"
-#include "opengl/state/vertex_size_bits.h"
 
 #include <utility>
 
 #include "opengl/context/command_prologue.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/state/call_if_set.h"
@@ -22,7 +19,10 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_edge_flag.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/state/vertex_size_bits.h"
 #include "opengl/swrast/vertex/batch.h"
 #include "opengl/swrast/vertex/point_quads.h"
 #include "opengl/swrast/vertex/vertex_math.h"

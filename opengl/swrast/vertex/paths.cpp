@@ -1,10 +1,10 @@
 #include "opengl/swrast/vertex/paths.h"
-#include "opengl/state/array_vertices.h"
-#include "opengl/state/vertex_proc_slots.h"
 
 #include "opengl/state/array_state.h"
+#include "opengl/state/array_vertices.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/immediate.h"

@@ -1,6 +1,4 @@
 #include "opengl/swrast/vertex/point_quads.h"
-#include "opengl/state/vertex_flags.h"
-#include "opengl/state/vertex_size_bits.h"
 
 #include <algorithm>
 
@@ -11,6 +9,8 @@
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_enables.h"
+#include "opengl/state/vertex_flags.h"
+#include "opengl/state/vertex_size_bits.h"
 #include "opengl/state/window_mapping.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/batch.h"

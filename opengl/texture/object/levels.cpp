@@ -1,6 +1,4 @@
 #include "opengl/texture/object/levels.h"
-#include "opengl/context/gl_error.h"
-#include "opengl/state/layer_texture_slots.h"
 
 #include <algorithm>
 
@@ -8,8 +6,10 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/call_if_set.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/texture/image/level_transfer.h"

@@ -1,4 +1,6 @@
 // A pbuffer's image as a texture: an object of the pbuffer's own stands in for the application's on one unit.
+#include "opengl/texture/object/render_texture.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -26,7 +28,6 @@
 #include "opengl/state/texture_object.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/image/mipmaps.h"
-#include "opengl/texture/object/render_texture.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/span/image_transfer.h"
 #include "opengl/texture/span/pixel_types.h"

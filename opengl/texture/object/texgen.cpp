@@ -1,13 +1,11 @@
 #include "opengl/texture/object/texgen.h"
-#include "opengl/context/gl_error.h"
-#include "opengl/state/texture_target.h"
-#include "opengl/state/vertex_proc_slots.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/transform/stacks.h"
@@ -19,11 +17,13 @@
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_target.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/entries.h"
 

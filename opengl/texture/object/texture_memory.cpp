@@ -1,6 +1,4 @@
 #include "opengl/texture/object/texture_memory.h"
-#include "opengl/state/feature_state.h"
-#include "opengl/state/layer_texture_slots.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +14,8 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
+#include "opengl/state/feature_state.h"
+#include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"

@@ -1,15 +1,15 @@
 #include "opengl/texture/rect/direct_writers.h"
-#include "opengl/kernel/drawable/drawable_buffer.h"
-#include "opengl/state/color_buffer_record.h"
-#include "opengl/state/color_mode_format.h"
-#include "opengl/state/layer_surface_slots.h"
 
 #include <bit>
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/state/alpha_test_table.h"
+#include "opengl/state/color_buffer_record.h"
+#include "opengl/state/color_mode_format.h"
 #include "opengl/state/draw_buffer_state.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/texture/rect/zoom.h"

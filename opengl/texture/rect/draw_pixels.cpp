@@ -1,6 +1,4 @@
 #include "opengl/texture/rect/draw_pixels.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/layer_surface_slots.h"
 
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
@@ -9,6 +7,8 @@
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/rect/clip.h"

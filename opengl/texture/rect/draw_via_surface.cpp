@@ -1,5 +1,4 @@
 #include "opengl/texture/rect/draw_via_surface.h"
-#include "opengl/state/layer_surface_slots.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,6 +9,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/state/device.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/texture/rect/draw_pixels.h"
 #include "opengl/texture/span/format_shapes.h"

@@ -1,8 +1,4 @@
 #include "opengl/texture/rect/framebuffer.h"
-#include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/color_mode_format.h"
-#include "opengl/state/color_scaling.h"
-#include "opengl/state/layer_surface_slots.h"
 
 #include <bit>
 #include <utility>
@@ -10,9 +6,13 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/color_mode_format.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/depth_buffer_record.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/stencil_buffer_record.h"
 #include "opengl/state/surface_selection.h"

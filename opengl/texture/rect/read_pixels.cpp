@@ -1,8 +1,8 @@
 #include "opengl/texture/rect/read_pixels.h"
-#include "opengl/state/layer_surface_slots.h"
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/span/pipeline.h"

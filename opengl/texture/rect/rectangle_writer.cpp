@@ -1,5 +1,4 @@
 #include "opengl/texture/rect/rectangle_writer.h"
-#include "opengl/state/layer_surface_slots.h"
 
 #include <cstring>
 
@@ -7,6 +6,7 @@
 #include "opengl/state/call_if_set.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/frame_state.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/texture/rect/framebuffer.h"
 
 namespace zrv::gl {

@@ -1,16 +1,15 @@
 #include "opengl/texture/rect/span_renderers.h"
-#include "opengl/base/rect.h"
-#include "opengl/state/color_scaling.h"
-#include "opengl/state/vertex_proc_slots.h"
 
 #include <span>
 
+#include "opengl/base/rect.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_mode_format.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/depth_buffer_record.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
@@ -18,6 +17,7 @@
 #include "opengl/state/stencil_buffer_record.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/sw_texture_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/span/byte_tables.h"
 #include "opengl/texture/span/format_shapes.h"

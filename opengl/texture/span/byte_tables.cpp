@@ -1,9 +1,9 @@
 #include "opengl/texture/span/byte_tables.h"
-#include "opengl/state/color_scaling.h"
 
 #include <utility>
 
 #include "opengl/context/context.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/texture/span/image_transfer.h"
 

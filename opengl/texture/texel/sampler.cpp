@@ -1,6 +1,4 @@
 #include "opengl/texture/texel/sampler.h"
-#include "opengl/state/color_scaling.h"
-#include "opengl/state/path_state.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +6,9 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/empty_proc.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_settings.h"

@@ -1,8 +1,8 @@
-#include "opengl/state/texel_format.h"
+#include "opengl/texture/texel/texel_format.h"
 
+#include "opengl/state/texel_format.h"
 #include "opengl/texture/span/pixel_types.h"
 #include "opengl/texture/texel/average_color.h"
-#include "opengl/texture/texel/texel_format.h"
 #include "opengl/texture/texel/texel_layouts.h"
 
 namespace zrv::gl {

@@ -1,11 +1,12 @@
 // Property sheets: a dialog with a row of tabs, one page below it at a time, and the buttons OK, Cancel and Apply.
 // Pages are made when first shown and are told PSN_SETACTIVE, PSN_KILLACTIVE, PSN_APPLY and PSN_RESET as the person
 // turns them and presses the buttons; they ask for the Apply button with PSM_CHANGED.
+#include "platform/win32/controls/property_sheets.h"
+
 #include <commctrl.h>
 
 #include "platform/win32/controls/controls.h"
 #include "platform/win32/controls/dialogs.h"
-#include "platform/win32/controls/property_sheets.h"
 #include "platform/win32/win32.h"
 
 struct _PSP {

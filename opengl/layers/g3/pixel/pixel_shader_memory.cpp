@@ -1,15 +1,15 @@
 // Placement of pixel shaders in the chip's instruction memory, the register image of the loaded shader, and their
 // packets.
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
-#include "opengl/kernel/device/flush.h"
-#include "opengl/layers/g3/dirty_groups.h"
 
 #include <algorithm>
 #include <bit>
 
+#include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/code_addresses.h"

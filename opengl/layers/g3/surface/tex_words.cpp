@@ -1,7 +1,4 @@
 #include "opengl/layers/g3/surface/tex_words.h"
-#include "opengl/layers/g3/surface/tex_words_of.h"
-
-#include "opengl/layers/g3/surface/tiling.h"
 
 #include <GL/glext.h>
 
@@ -11,6 +8,8 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/layers/g3/surface/tex_words_of.h"
+#include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texel_format.h"
 #include "opengl/state/texture_env_record.h"

@@ -1,6 +1,8 @@
 // The record entries of the colour, normal, texture-coordinate and vertex commands. Outside a primitive an attribute
 // call writes its register packet into the recording; inside one it only sets the current value, which the vertices
 // carry. A vertex is staged in the open primitive's block. Every call appends the word that its compare entry forms.
+#include "opengl/layers/g3/vetch/record_entries.h"
+
 #include <array>
 #include <bit>
 #include <type_traits>
@@ -13,7 +15,6 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/vetch/attribute_calls.h"
 #include "opengl/layers/g3/vetch/record.h"
-#include "opengl/layers/g3/vetch/record_entries.h"
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/state/call_if_set.h"

@@ -1,6 +1,5 @@
 // Smooth points and lines and stipples drawn on the chip through a pattern texture.
 #include "opengl/layers/g3/validate/emulation.h"
-#include "opengl/state/color_buffer_record.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,6 +7,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/validate/validate_state.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_bindings.h"

@@ -1,12 +1,12 @@
 // Whether the chip or the software rasteriser draws on a third-generation context, and the vertex layout of the chip.
 #include "opengl/layers/g3/validate/raster_path.h"
-#include "opengl/state/color_buffer_record.h"
 
 #include <GL/glext.h>
 
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/validate_state.h"
+#include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/empty_proc.h"
 #include "opengl/state/feature_state.h"

@@ -1,11 +1,11 @@
 // The fourth generation's built-in programs and blit sets, made through a library context of its own.
 #include "opengl/layers/g4/surface/blit_sets.h"
-#include "opengl/layers/g4/g4_context.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 
+#include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/program_table.h"

@@ -1,10 +1,6 @@
 // GL state through the fourth generation's state hooks into the words of a context's main state set.
 #include "opengl/layers/g4/state/state_hooks.h"
 
-#include "opengl/layers/g4/state/texture_hooks.h"
-#include "opengl/state/texture_object.h"
-#include "opengl/state/unit_textures.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,12 +11,15 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
+#include "opengl/layers/g4/state/texture_hooks.h"
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/state_set.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/polygon_stipple_state.h"
+#include "opengl/state/texture_object.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/window_mapping.h"
 #include "tests/opengl/lwp/lwp_client.h"
 #include "tests/support/gl_fixture.h"

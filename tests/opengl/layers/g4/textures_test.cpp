@@ -1,6 +1,5 @@
 // The fourth generation's texture records and the placement of a texture's levels in video memory.
 #include "opengl/layers/g4/surface/textures.h"
-#include "opengl/layers/g4/g4_context.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "opengl/context/context.h"
+#include "opengl/layers/g4/g4_context.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_object.h"

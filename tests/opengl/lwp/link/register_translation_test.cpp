@@ -1,5 +1,4 @@
 #include "opengl/lwp/link/register_translation.h"
-#include "opengl/lwp/link/fetch_constants.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "opengl/lwp/link/fetch_constants.h"
 #include "opengl/lwp/link/register_fields.h"
 #include "tests/opengl/lwp/link/link_fixture.h"
 

@@ -1,4 +1,6 @@
 // A resource library for the tests of dialogs and property sheets.
+#include "tests/platform/dialogs/resources/test_resources.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -6,8 +8,6 @@
 
 #include <cstring>
 #include <iterator>
-
-#include "tests/platform/dialogs/resources/test_resources.h"
 
 namespace {
 
