@@ -20,7 +20,6 @@
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_enables.h"
-#include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/line_state.h"
 #include "opengl/state/path_state.h"
@@ -137,9 +136,7 @@ void G3UpdateLineState(GlContext& ctx) {
     line::Width::Set(control, SubPixels<line::Width>(ctx, static_cast<float>(ctx.line->aliasedWidth)));
     line::Mode::Set(control, BufferMultisampled(ctx) ? line::kMultisampled : line::kAliased);
   }
-  if (ctx.rasterEnables->Has(RasterEnable::kLineStipple) &&
-      !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) &&
-      ctx.line->stipplePattern != kSolidLineStipple) {
+  if (EmulatedFeaturesOf(ctx).lineStipple) {
     const float step =
         1.0f / (static_cast<float>(ctx.line->stippleFactor) * static_cast<float>(state.subpixelGrid) * kStippleSteps);
     uint32_t& word = shadow[line::kStippleStep];

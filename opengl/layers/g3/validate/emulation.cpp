@@ -26,6 +26,8 @@
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/fragment_program_state.h"
+#include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/hint_state.h"
 #include "opengl/state/line_state.h"
@@ -124,15 +126,37 @@ std::pair<int32_t, int32_t> StippleAlignment(const GlContext& ctx) {
   return {-drawable->originX & 31, -(drawable->originY + drawable->height) & 31};
 }
 
-// The units that the fragment state already samples or that carry a program's interpolated inputs.
+// The units that a shader of ZRV_fragment_shader samples: each sampling entry reads the unit of its register.
+uint32_t ShaderSampledUnits(const FragmentShaderRecord& shader) {
+  uint32_t units = 0;
+  for (const auto& pass : std::span(shader.routes).first(std::min(shader.passCount, kFragmentShaderPasses))) {
+    for (uint32_t reg = 0; reg < pass.size(); ++reg) {
+      if (pass[reg].used && pass[reg].kind == RouteKind::kSampleMap) units |= 1u << reg;
+    }
+  }
+  return units;
+}
+
+// The units that the fragment state already samples, and those whose coordinate sets a program or shader reads or
+// that carry a program's interpolated inputs: the pattern takes a unit and its set.
 bool UnitBusy(GlContext& ctx, uint32_t unit) {
   SwResolveUnitTexture(ctx, unit);
   const bool targetEnabled = ctx.textureEnables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
   if (targetEnabled && ctx.unitTextures->unitTexture[unit] != nullptr) return true;
-  if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) return false;
-  const bool carriesFog =
-      ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog) && ctx.geometry->fragmentFogUnit == unit;
-  return ((ctx.features->fragmentTexCoordUnits >> unit) & 1) != 0 || carriesFog;
+  const FragmentProgramEnables& enables = *ctx.fragmentProgramEnables;
+  if (!enables.Has(FragmentProgramEnable::kFragmentShading)) return false;
+  uint32_t units = ctx.features->fragmentTexCoordUnits;
+  if (enables.Has(FragmentProgramEnable::kFragmentProgram)) {
+    const FragmentInputEnables& inputs = *ctx.fragmentInputEnables;
+    units |= ctx.fragmentProgram->derived.textureUnitMask;
+    if (inputs.Has(FragmentInputEnable::kFragmentProgramFog)) units |= 1u << ctx.geometry->fragmentFogUnit;
+    if (inputs.Has(FragmentInputEnable::kFragmentProgramPosition)) {
+      units |= 1u << ctx.fragmentProgram->derived.positionInterpolator;
+    }
+  } else if (ctx.fragmentShaders->table != nullptr) {
+    units |= ShaderSampledUnits(ctx.fragmentShaders->InForce());
+  }
+  return unit < 32 && ((units >> unit) & 1) != 0;
 }
 
 void MarkUnitTexture(GlContext& ctx, int32_t unit) {
@@ -356,18 +380,14 @@ bool DrawnMultisampled(const GlContext& ctx) {
 }
 
 EmulatedFeatures EmulatedFeaturesOf(const GlContext& ctx) {
-  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
   const RasterEnables& rasterEnables = *ctx.rasterEnables;
-  const bool programmed = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading);
   const auto [front, back] = ctx.polygon->mode;
   return {
       .smoothPoints = rasterEnables.Has(RasterEnable::kPointSmooth) && !rasterEnables.Has(RasterEnable::kPointSprite),
       .smoothLines = rasterEnables.Has(RasterEnable::kLineSmooth) && !DrawnMultisampled(ctx) &&
                      ctx.rasterPathSettings->smoothLines,
-      .lineStipple =
-          rasterEnables.Has(RasterEnable::kLineStipple) && !programmed && ctx.line->stipplePattern != kSolidLineStipple,
-      .polygonStipple =
-          rasterEnables.Has(RasterEnable::kPolygonStipple) && !programmed && (front == GL_FILL || back == GL_FILL),
+      .lineStipple = rasterEnables.Has(RasterEnable::kLineStipple) && ctx.line->stipplePattern != kSolidLineStipple,
+      .polygonStipple = rasterEnables.Has(RasterEnable::kPolygonStipple) && (front == GL_FILL || back == GL_FILL),
   };
 }
 

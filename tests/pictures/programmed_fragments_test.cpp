@@ -1,0 +1,372 @@
+// The primitives that a layer may draw in a way of its own (stippled, smoothed or wide points, lines and polygons)
+// and the pixel rectangles (glDrawPixels, glCopyPixels, glBitmap), each while a fragment shader or an ARB fragment
+// program colours the fragments, on every board that advertises the extension: the card's picture must be the
+// software rasteriser's.
+#include <GL/glext.h>
+
+#include <array>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr int kCells = 3;  // Along each side.
+constexpr WindowArea kGridArea = {40, 30, 150, 150};
+
+// The extension commands of the context that draws.
+const gl::DispatchTable* ext = nullptr;
+
+void Cell(int i, int size) {
+  const int side = size / kCells;
+  glViewport(i % kCells * side, i / kCells * side, side, side);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 1, 0, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+// A checker on unit 0, which both kinds of program sample: a stage that loses the program shows in its pattern.
+void BindChecker() {
+  std::array<uint32_t, 8 * 8> texels;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) texels[y * 8 + x] = (x / 2 + y / 2) % 2 != 0 ? 0xFF2060C0u : 0xFFE0F0A0u;
+  }
+  ext->glActiveTextureARB(GL_TEXTURE0_ARB);
+  glBindTexture(GL_TEXTURE_2D, 7);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glEnable(GL_TEXTURE_2D);
+}
+
+// Each stage gives the fragment 0.6, 0.9 and 0.5 of the primary colour's red, green and blue and the rest of unit 0's
+// sample, and the primary colour's alpha.
+struct Stage {
+  const char* name;
+  const char* extension;
+  void (*load)();
+  void (*unload)();
+};
+
+void LoadFragmentShader() {
+  const float share[] = {0.6f, 0.9f, 0.5f, 1.0f};
+  ext->glSetFragmentShaderConstantZRV(GL_CON_0_ZRV, share);
+  ext->glBindFragmentShaderZRV(1);
+  ext->glBeginFragmentShaderZRV();
+  ext->glSampleMapZRV(GL_REG_0_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+  ext->glColorFragmentOp3ZRV(GL_LERP_ZRV, GL_REG_0_ZRV, GL_NONE, GL_NONE, GL_CON_0_ZRV, GL_NONE, GL_NONE,
+                             GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE, GL_REG_0_ZRV, GL_NONE, GL_NONE);
+  ext->glAlphaFragmentOp1ZRV(GL_MOV_ZRV, GL_REG_0_ZRV, GL_NONE, GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE);
+  ext->glEndFragmentShaderZRV();
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+}
+
+void LoadFragmentProgram() {
+  constexpr char kText[] =
+      "!!ARBfp1.0\nTEMP t;\nTEX t, fragment.texcoord[0], texture[0], 2D;\n"
+      "LRP result.color, {0.6, 0.9, 0.5, 1}, fragment.color, t;\nEND\n";
+  ext->glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, sizeof kText - 1, kText);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+}
+
+// The same through unit 7, whose target is not enabled: a program samples a unit whatever its enables say.
+void LoadFragmentProgramOfUnit7() {
+  ext->glActiveTextureARB(GL_TEXTURE7_ARB);
+  glBindTexture(GL_TEXTURE_2D, 7);
+  ext->glActiveTextureARB(GL_TEXTURE0_ARB);
+  constexpr char kText[] =
+      "!!ARBfp1.0\nTEMP t;\nTEX t, fragment.texcoord[0], texture[7], 2D;\n"
+      "LRP result.color, {0.6, 0.9, 0.5, 1}, fragment.color, t;\nEND\n";
+  ext->glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, sizeof kText - 1, kText);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+}
+
+constexpr Stage kFragmentShader{"FragmentShader", "GL_ZRV_fragment_shader", LoadFragmentShader,
+                                [] { glDisable(GL_FRAGMENT_SHADER_ZRV); }};
+constexpr Stage kFragmentProgram{"FragmentProgram", "GL_ARB_fragment_program", LoadFragmentProgram,
+                                 [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); }};
+constexpr Stage kFragmentProgramOfUnit7{"FragmentProgramOfUnit7", "GL_ARB_fragment_program", LoadFragmentProgramOfUnit7,
+                                        [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); }};
+
+void Clear() {
+  glClearColor(0.15f, 0.2f, 0.3f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void Blend() {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// A vertex whose coordinates on unit 0 run across the cell.
+void Vertex(float x, float y) {
+  glTexCoord2f(x * 2, y * 2);
+  glVertex2f(x, y);
+}
+
+// A fan of segments in every direction, by each line mode.
+void Fan(GLenum mode, float turn = 0) {
+  glBegin(mode);
+  for (int i = 0; i < 9; ++i) {
+    const float angle = 0.7f * static_cast<float>(i) + 0.2f + turn;
+    glColor4f(1 - static_cast<float>(i) / 9, static_cast<float>(i) / 9, 0.7f, 1);
+    Vertex(0.5f + 0.42f * std::cos(angle), 0.5f + 0.42f * std::sin(angle * 1.7f));
+  }
+  glEnd();
+}
+
+constexpr GLenum kLineModes[] = {GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP};
+
+// Five points across the cell, each of another colour.
+void Points() {
+  glBegin(GL_POINTS);
+  for (int k = 0; k < 5; ++k) {
+    glColor4f(1 - static_cast<float>(k) * 0.2f, 0.3f + static_cast<float>(k) * 0.1f, 0.8f, 1);
+    Vertex(0.17f + 0.16f * static_cast<float>(k), 0.2f + 0.13f * static_cast<float>(k));
+  }
+  glEnd();
+}
+
+void PolygonStipples(int size) {
+  std::array<GLubyte, 128> pattern;
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<GLubyte>(i * 37 ^ (i >> 2) * 11);
+  glPolygonStipple(pattern.data());
+  glEnable(GL_POLYGON_STIPPLE);
+  constexpr GLenum kModes[] = {GL_TRIANGLES, GL_TRIANGLE_FAN, GL_QUADS, GL_POLYGON};
+  for (int i = 0; i < 4; ++i) {
+    Cell(i, size);
+    glBegin(kModes[i]);
+    for (int k = 0; k < 6; ++k) {
+      const float angle = 1.047f * static_cast<float>(k);
+      const float x = 0.5f + 0.45f * std::cos(angle), y = 0.5f + 0.45f * std::sin(angle);
+      glColor3f(x, y, 1 - x);
+      Vertex(x, y);
+    }
+    glEnd();
+  }
+  glDisable(GL_POLYGON_STIPPLE);
+}
+
+void LineStipples(int size) {
+  glEnable(GL_LINE_STIPPLE);
+  constexpr GLushort kPatterns[] = {0xF0F3, 0x00FF, 0x1C47, 0x3F3F};
+  for (int i = 0; i < 4; ++i) {
+    Cell(i, size);
+    glLineStipple(1 + i % 2, kPatterns[i]);
+    glLineWidth(i < 2 ? 1.0f : 2.0f);
+    for (float turn : {0.0f, 1.1f}) Fan(kLineModes[i % 3], turn);
+  }
+  glLineWidth(1);
+  glDisable(GL_LINE_STIPPLE);
+}
+
+void SmoothPoints(int size) {
+  Blend();
+  glEnable(GL_POINT_SMOOTH);
+  constexpr float kSizes[] = {2.5f, 4, 7, 11};
+  for (int i = 0; i < 4; ++i) {
+    Cell(i, size);
+    glPointSize(kSizes[i]);
+    Points();
+  }
+  glDisable(GL_POINT_SMOOTH);
+  glDisable(GL_BLEND);
+}
+
+void SmoothLines(int size) {
+  Blend();
+  glEnable(GL_LINE_SMOOTH);
+  for (int i = 0; i < 3; ++i) {
+    Cell(i, size);
+    glLineWidth(1.0f + static_cast<float>(i));
+    Fan(kLineModes[i]);
+  }
+  glLineWidth(1);
+  glDisable(GL_LINE_SMOOTH);
+  glDisable(GL_BLEND);
+}
+
+// Square points and lines wider than a pixel, and the corners and edges of unfilled polygons.
+void WidePointsAndLines(int size) {
+  Cell(0, size);
+  glPointSize(5);
+  Points();
+  Cell(1, size);
+  glLineWidth(3);
+  Fan(GL_LINE_STRIP);
+  Cell(2, size);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glBegin(GL_TRIANGLES);
+  glColor3f(0.9f, 0.9f, 0.2f);
+  Vertex(0.1f, 0.1f);
+  Vertex(0.9f, 0.3f);
+  Vertex(0.4f, 0.9f);
+  glEnd();
+  Cell(3, size);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+  glBegin(GL_QUADS);
+  glColor3f(0.2f, 0.9f, 0.9f);
+  Vertex(0.2f, 0.2f);
+  Vertex(0.8f, 0.2f);
+  Vertex(0.8f, 0.8f);
+  Vertex(0.2f, 0.8f);
+  glEnd();
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glPointSize(1);
+  glLineWidth(1);
+}
+
+// The window in pixels, with a shaded quad in the lower left that the copy takes.
+void PixelFrame(int size) {
+  glViewport(0, 0, size, size);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, size, 0, size, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glBegin(GL_QUADS);
+  glColor3f(1, 0.2f, 0.2f);
+  glVertex2f(4, 4);
+  glColor3f(0.2f, 1, 0.2f);
+  glVertex2f(60, 4);
+  glColor3f(0.2f, 0.2f, 1);
+  glVertex2f(60, 60);
+  glColor3f(1, 1, 1);
+  glVertex2f(4, 60);
+  glEnd();
+}
+
+constexpr int kImage = 40;
+
+void DrawnPixels(int size) {
+  std::vector<uint8_t> ramp;
+  for (int y = 0; y < kImage; ++y) {
+    for (int x = 0; x < kImage; ++x) {
+      for (const int c : {x * 6, y * 6, 200, 255}) ramp.push_back(static_cast<uint8_t>(c));
+    }
+  }
+  PixelFrame(size);
+  // Two images at two coordinates of the checker, the second one zoomed.
+  glTexCoord2f(0.3f, 0.6f);
+  glRasterPos2i(80, 10);
+  glDrawPixels(kImage, kImage, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data());
+  glTexCoord2f(0.1f, 0.1f);
+  glRasterPos2i(20, 80);
+  glPixelZoom(1.5f, 1.25f);
+  glDrawPixels(kImage, kImage, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data());
+  glPixelZoom(1, 1);
+}
+
+void CopiedPixels(int size) {
+  PixelFrame(size);
+  glTexCoord2f(0.3f, 0.6f);
+  glRasterPos2i(80, 10);
+  glCopyPixels(4, 4, 56, 56, GL_COLOR);
+  glTexCoord2f(0.1f, 0.1f);
+  glRasterPos2i(20, 80);
+  glCopyPixels(10, 10, 40, 40, GL_COLOR);
+}
+
+void Bitmaps(int size) {
+  std::vector<GLubyte> bits;
+  for (int row = 0; row < kImage; ++row) {
+    for (int byte = 0; byte < kImage / 8; ++byte) bits.push_back(static_cast<GLubyte>(row % 3 == 0 ? 0xFF : 0xA5));
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  PixelFrame(size);
+  glColor4f(0.9f, 0.8f, 0.1f, 1);
+  glTexCoord2f(0.3f, 0.6f);
+  glRasterPos2i(80, 10);
+  glBitmap(kImage, kImage, 0, 0, 0, 0, bits.data());
+  glColor4f(0.2f, 0.9f, 0.6f, 1);
+  glTexCoord2f(0.1f, 0.1f);
+  glRasterPos2i(20, 80);
+  glBitmap(kImage, kImage, 0, 0, 0, 0, bits.data());
+}
+
+struct Feature {
+  const char* name;
+  void (*draw)(int size);
+  // Whether the third generation's card draws it under a program too, through the pattern that it adds to the
+  // program's pixel shader.
+  bool patternedOnTheThird = false;
+};
+
+constexpr Feature kFeatures[] = {
+    {"PolygonStipples", PolygonStipples, true},
+    {"LineStipples", LineStipples, true},
+    {"SmoothPoints", SmoothPoints},
+    {"SmoothLines", SmoothLines},
+    {"WidePointsAndLines", WidePointsAndLines},
+    {"DrawnPixels", DrawnPixels},
+    {"CopiedPixels", CopiedPixels},
+    {"Bitmaps", Bitmaps},
+};
+
+using Case = std::tuple<sim::Generation, Stage, Feature>;
+
+void PrintTo(const Stage& stage, std::ostream* out) { *out << stage.name; }
+void PrintTo(const Feature& feature, std::ostream* out) { *out << feature.name; }
+
+bool Advertises(const char* extension) {
+  const std::string all = std::string(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))) + " ";
+  return all.find(std::string(extension) + " ") != std::string::npos;
+}
+
+class ProgrammedFragments : public TwoRoads, public ::testing::WithParamInterface<Case> {
+ protected:
+  ProgrammedFragments() : TwoRoads(kGridArea, std::get<0>(GetParam())) {}
+
+  Program Drawn() {
+    return [this](int, int height) {
+      test::ext = &this->ext;
+      const auto& [generation, stage, feature] = GetParam();
+      ASSERT_TRUE(Advertises(stage.extension)) << GenerationName(generation) << " does not advertise it";
+      Clear();
+      BindChecker();
+      stage.load();
+      ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+      feature.draw(height);
+      stage.unload();
+    };
+  }
+};
+
+TEST_P(ProgrammedFragments, LookTheSameOnBothRoads) {
+  const sim::Image software = Picture(false, Drawn());
+  const uint64_t softwareDraws = cardDraws_;
+  const sim::Image hardware = Picture(true, Drawn());
+  const auto& [generation, stage, feature] = GetParam();
+  if (generation == sim::Generation::kG3 && feature.patternedOnTheThird) {
+    EXPECT_GT(cardDraws_, softwareDraws + 1) << "the card drew none of the feature's primitives";
+  }
+  EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
+  EXPECT_GT(std::ranges::count_if(software.pixels, [&](uint32_t pixel) { return pixel != software.pixels[0]; }),
+            software.pixels.size() / 50)
+      << "the picture is nearly empty";
+}
+
+std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
+  const auto& [generation, stage, feature] = info.param;
+  return GenerationName(generation) + stage.name + feature.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FragmentShaders, ProgrammedFragments,
+                         ::testing::Combine(::testing::Values(sim::Generation::kG3), ::testing::Values(kFragmentShader),
+                                            ::testing::ValuesIn(kFeatures)),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(FragmentPrograms, ProgrammedFragments,
+                         ::testing::Combine(::testing::Values(sim::Generation::kG3),
+                                            ::testing::Values(kFragmentProgram, kFragmentProgramOfUnit7),
+                                            ::testing::ValuesIn(kFeatures)),
+                         NameOf);
+
+}  // namespace
+}  // namespace zrv::test
