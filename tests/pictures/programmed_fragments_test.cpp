@@ -4,10 +4,12 @@
 // software rasteriser's.
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -339,6 +341,25 @@ class ProgrammedFragments : public TwoRoads, public ::testing::WithParamInterfac
   }
 };
 
+// The cells whose pictures still differ, and why. Each is held to its difference, so that a mended cell shows.
+struct CellThatDiffers {
+  std::string_view cell;  // As NameOf gives it.
+  std::string_view reason;
+};
+constexpr CellThatDiffers kCellsThatDiffer[] = {
+    {"G2FragmentShaderSmoothPoints",
+     "the second generation's engine transforms a textured frame and then draws smooth points as squares, with a "
+     "texture or a shader alike"},
+    {"G2FragmentShaderLineStipples",
+     "the second generation's engine draws textured stippled lines, with a texture or a shader alike, otherwise than "
+     "the processor"},
+};
+
+std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
+  const auto& [generation, stage, feature] = info.param;
+  return GenerationName(generation) + stage.name + feature.name;
+}
+
 TEST_P(ProgrammedFragments, LookTheSameOnBothRoads) {
   const sim::Image software = Picture(false, Drawn());
   const uint64_t softwareDraws = cardDraws_;
@@ -347,23 +368,25 @@ TEST_P(ProgrammedFragments, LookTheSameOnBothRoads) {
   if (generation == sim::Generation::kG3 && feature.patternedOnTheThird) {
     EXPECT_GT(cardDraws_, softwareDraws + 1) << "the card drew none of the feature's primitives";
   }
+  const std::string cell = GenerationName(generation) + stage.name + feature.name;
+  const auto listed = std::ranges::find(kCellsThatDiffer, cell, &CellThatDiffers::cell);
+  if (listed != std::end(kCellsThatDiffer)) {
+    EXPECT_GT(ShareDiffering(hardware, software), kMostDiffering) << cell << " is mended: take it off the list";
+    return;
+  }
   EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
   EXPECT_GT(std::ranges::count_if(software.pixels, [&](uint32_t pixel) { return pixel != software.pixels[0]; }),
             software.pixels.size() / 50)
       << "the picture is nearly empty";
 }
 
-std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
-  const auto& [generation, stage, feature] = info.param;
-  return GenerationName(generation) + stage.name + feature.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(FragmentShaders, ProgrammedFragments,
-                         ::testing::Combine(::testing::Values(sim::Generation::kG3), ::testing::Values(kFragmentShader),
-                                            ::testing::ValuesIn(kFeatures)),
+                         ::testing::Combine(::testing::Values(sim::Generation::kG2, sim::Generation::kG3,
+                                                              sim::Generation::kG4),
+                                            ::testing::Values(kFragmentShader), ::testing::ValuesIn(kFeatures)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(FragmentPrograms, ProgrammedFragments,
-                         ::testing::Combine(::testing::Values(sim::Generation::kG3),
+                         ::testing::Combine(::testing::Values(sim::Generation::kG3, sim::Generation::kG4),
                                             ::testing::Values(kFragmentProgram, kFragmentProgramOfUnit7),
                                             ::testing::ValuesIn(kFeatures)),
                          NameOf);

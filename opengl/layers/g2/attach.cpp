@@ -76,7 +76,6 @@
 #include "opengl/state/texture_layer_traits.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/vertex_path_settings.h"
-#include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
@@ -225,12 +224,12 @@ void InstallLayerProcs(GlContext& ctx) {
   }
 }
 
-// Bitmaps go to the engine in blocks of 32 rows unless a setting keeps them on the processor.
+// Bitmaps go to the engine in blocks of 32 rows, while it can draw them, unless a setting keeps them on the processor.
 void InstallBitmapProcs(GlContext& ctx) {
   if (ctx.rasterPathSettings->forceSoftware || ctx.rasterPathSettings->softwareBitmaps) return;
   ctx.layerSurfaces->DrawImageRect = G2DrawImageRect;
-  ctx.commandProcs->RasterizeBitmap = SwRasterizeBitmapTiled;
-  ctx.commandProcs->DrawBitmap = SwDrawBitmapRecordTiled;
+  ctx.commandProcs->RasterizeBitmap = G2RasterizeBitmap;
+  ctx.commandProcs->DrawBitmap = G2DrawBitmap;
 }
 
 void ChooseTexCoordScale(GlContext& ctx) {

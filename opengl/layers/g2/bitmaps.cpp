@@ -10,9 +10,12 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/state/fog_enables.h"
+#include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/vertex.h"
+#include "opengl/swrast/bitmap/bitmap.h"
 
 namespace zrv::gl {
 namespace {
@@ -41,7 +44,23 @@ uint32_t BitmapAlignment(int rowCount, float left, float top) {
          StartColumn::Encode(start(left)) | StartRow::Encode(start(top));
 }
 
+// A block is drawn in the raster position's colour, fogged, and through the stages after the fragment's colour: the
+// bitmap's routing gives no unit a texture and runs no fragment shader.
+bool EngineDrawsBitmaps(const GlContext& ctx) {
+  return ctx.pipeline->texturedUnits == 0 && !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading);
+}
+
 }  // namespace
+
+void G2RasterizeBitmap(GlContext& ctx, GLsizei width, GLsizei height, float xOrigin, float yOrigin, float xMove,
+                       float yMove, const GLubyte* bitmap) {
+  const auto rasterize = EngineDrawsBitmaps(ctx) ? SwRasterizeBitmapTiled : SwRasterizeBitmap;
+  rasterize(ctx, width, height, xOrigin, yOrigin, xMove, yMove, bitmap);
+}
+
+void G2DrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bits) {
+  (EngineDrawsBitmaps(ctx) ? SwDrawBitmapRecordTiled : SwDrawBitmap)(ctx, record, bits);
+}
 
 void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float bottom, float z, int rowCount,
                      const uint32_t* rows) {
