@@ -99,7 +99,9 @@ constexpr Stage kFragmentProgramOfUnit7{"FragmentProgramOfUnit7", "GL_ARB_fragme
 
 void Clear() {
   glClearColor(0.15f, 0.2f, 0.3f, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  glClearDepth(1);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void Blend() {
@@ -266,6 +268,45 @@ void DrawnPixels(int size) {
   glPixelZoom(1, 1);
 }
 
+// Depths and stencil indices are fragments too, and depths take the raster position's colour: a depth test that
+// each half of the image passes or fails shows the depths, and the stencil test the indices.
+void DrawnDepthsAndIndices(int size) {
+  std::vector<float> depths;
+  std::vector<uint8_t> indices;
+  for (int y = 0; y < kImage; ++y) {
+    for (int x = 0; x < kImage; ++x) {
+      depths.push_back(x < kImage / 2 ? 0.25f : 0.75f);
+      indices.push_back(static_cast<uint8_t>(y < kImage / 2 ? 1 : 2));
+    }
+  }
+  PixelFrame(size);
+  glColor4f(0.9f, 0.3f, 0.6f, 1);
+  glTexCoord2f(0.3f, 0.6f);
+  glRasterPos2i(80, 10);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glDrawPixels(kImage, kImage, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+  glDepthFunc(GL_LESS);
+  glColor4f(0.2f, 0.8f, 0.4f, 1);
+  glRasterPos2f(80, 10);
+  glDrawPixels(kImage, kImage, GL_DEPTH_COMPONENT, GL_FLOAT, std::vector<float>(depths.size(), 0.5f).data());
+  glDisable(GL_DEPTH_TEST);
+  glTexCoord2f(0.1f, 0.1f);
+  glRasterPos2i(20, 80);
+  glDrawPixels(kImage, kImage, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, indices.data());
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_EQUAL, 2, 0xFF);
+  glRectf(10, 70, 80, 130);
+  glDisable(GL_STENCIL_TEST);
+  // Copied depths are coloured as drawn ones.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glColor4f(0.7f, 0.7f, 0.1f, 1);
+  glRasterPos2i(100, 60);
+  glCopyPixels(80, 10, 40, 40, GL_DEPTH);
+  glDisable(GL_DEPTH_TEST);
+}
+
 void CopiedPixels(int size) {
   PixelFrame(size);
   glTexCoord2f(0.3f, 0.6f);
@@ -308,6 +349,7 @@ constexpr Feature kFeatures[] = {
     {"SmoothLines", SmoothLines},
     {"WidePointsAndLines", WidePointsAndLines},
     {"DrawnPixels", DrawnPixels},
+    {"DrawnDepthsAndIndices", DrawnDepthsAndIndices},
     {"CopiedPixels", CopiedPixels},
     {"Bitmaps", Bitmaps},
 };

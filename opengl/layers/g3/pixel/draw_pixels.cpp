@@ -128,6 +128,11 @@ bool G3PixelFragmentsTextured(const GlContext& ctx) {
   return ctx.pipeline->texturedUnits != 0 || ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading);
 }
 
+bool G3DepthFragmentsColorBuffer(const GlContext& ctx) {
+  const ColorMask& mask = ctx.colorBuffer->colorMask;
+  return mask[0] || mask[1] || mask[2] || mask[3];
+}
+
 void G3ClampImageAxis(ImageEdge& first, ImageEdge& last, float limit) {
   const float span = last.position - first.position;
   if (span == 0.0f) return;
@@ -177,6 +182,7 @@ uint32_t* G3WriteImageDraw(GlContext& ctx, uint32_t* position, const ImageDraw& 
 bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
   if (!HardwareRenders(ctx) || DeclinedType(type) || (format == GL_STENCIL_INDEX && type == GL_FLOAT)) return false;
   if (format != GL_DEPTH_COMPONENT && format != GL_STENCIL_INDEX && G3PixelFragmentsTextured(ctx)) return false;
+  if (format == GL_DEPTH_COMPONENT && G3DepthFragmentsColorBuffer(ctx)) return false;
   // A texture side wraps past this; the software path draws larger images.
   if (width <= 0 || height <= 0 || width > kBlitMaxExtent || height > kBlitMaxExtent) return false;
   const PixelTransferState& transfer = ctx.pixel->transfer;
@@ -277,10 +283,9 @@ std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescri
   const bool stencil = kind == GL_STENCIL_INDEX;
   if (!depth && !stencil && (G3PixelFragmentsTextured(ctx) || ctx.pipeline->Has(kStagesNoBlitHas))) return std::nullopt;
   const bool shortDepth = drawable.format->depthBits == 16;
-  const ColorMask& mask = ctx.colorBuffer->colorMask;
-  const bool anyChannel = mask[0] || mask[1] || mask[2] || mask[3];
-  // A 16-bit depth buffer is written as colour, which the colour mask would let through.
-  if (depth && shortDepth && anyChannel) return std::nullopt;
+  // Besides the fragments' colour, a 16-bit depth buffer is written as colour, which the colour mask would let
+  // through.
+  if (depth && G3DepthFragmentsColorBuffer(ctx)) return std::nullopt;
   if ((depth || stencil) && (drawable.supersample.Interleaved() || drawable.tileStatus.valid)) return std::nullopt;
 
   const DrawableBuffer* sourceBuffer = nullptr;

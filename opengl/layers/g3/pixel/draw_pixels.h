@@ -41,6 +41,9 @@ struct ImageDraw {
 // An image is drawn through the pixel-transfer shader, which takes the place of the texture environment and of any
 // fragment program: while either colours the fragments, the processor draws colour images.
 bool G3PixelFragmentsTextured(const GlContext& ctx);
+// The fragments of a depth image or copy carry the raster position's colour, which the engine's depth draws and
+// copies do not write: while the colour mask lets a channel through, the processor draws them.
+bool G3DepthFragmentsColorBuffer(const GlContext& ctx);
 
 // Keeps both ends inside [0, limit], moving their coordinates so that the image is cut, not squeezed.
 void G3ClampImageAxis(ImageEdge& first, ImageEdge& last, float limit);

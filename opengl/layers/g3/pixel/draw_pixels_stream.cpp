@@ -254,6 +254,7 @@ bool G3DrawPixelsStream(GlContext& ctx, int width, int height, GLenum format, GL
   Drawable& drawable = *ctx.drawable;
   const bool depth = format == GL_DEPTH_COMPONENT;
   if (!depth && G3PixelFragmentsTextured(ctx)) return false;
+  if (depth && G3DepthFragmentsColorBuffer(ctx)) return false;
   const bool stencil = format == GL_STENCIL_INDEX;
   // Nothing expands compressed depth before a pixel rectangle writes it.
   if ((depth || stencil) && drawable.tileStatus.valid) return false;

@@ -8,6 +8,7 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
+#include "opengl/layers/g3/pixel/draw_pixels_stream.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/texture/span/image_descriptor.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
@@ -173,14 +174,30 @@ TEST_F(G3DrawPixelsDeclines, ACopyKeepsItsRowsUprightAndAZoomTurnsThem) {
   EXPECT_EQ(rowsAt(1.0f), (std::pair{30.0f, 11.0f}));
 }
 
-TEST_F(G3DrawPixelsDeclines, ADepthCopyIntoSixteenBitsNeedsTheColourMaskOff) {
-  const int32_t bits = std::exchange(ctx->drawable->format->depthBits, 16);
-  EXPECT_FALSE(G3PlanCopyPixels(*ctx, CopyOf(GL_DEPTH_COMPONENT, 1, -1)).has_value());
-  glColorMask(0, 0, 0, 0);
-  EXPECT_TRUE(G3PlanCopyPixels(*ctx, CopyOf(GL_DEPTH_COMPONENT, 1, -1)).has_value());
+// The engine writes depths alone, and their fragments' colour would be lost; a 16-bit depth buffer is written as
+// colour besides.
+TEST_F(G3DrawPixelsDeclines, DepthCopiesAndImagesNeedTheColourMaskOff) {
+  const int32_t bits = ctx->drawable->format->depthBits;
+  for (const int32_t depthBits : {16, bits}) {
+    SCOPED_TRACE(depthBits);
+    ctx->drawable->format->depthBits = depthBits;
+    glColorMask(1, 0, 0, 0);
+    EXPECT_FALSE(G3PlanCopyPixels(*ctx, CopyOf(GL_DEPTH_COMPONENT, 1, -1)).has_value());
+    glColorMask(0, 0, 0, 0);
+    EXPECT_TRUE(G3PlanCopyPixels(*ctx, CopyOf(GL_DEPTH_COMPONENT, 1, -1)).has_value());
+  }
   ctx->drawable->format->depthBits = bits;
+  const std::vector<float> depths(16);
+  glColorMask(0, 0, 0, 1);
+  EXPECT_FALSE(DrawPixels(4, 4, GL_DEPTH_COMPONENT, GL_FLOAT));
+  EXPECT_FALSE(G3DrawPixelsStream(*ctx, 4, 4, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data()));
+  glColorMask(0, 0, 0, 0);
+  Answer(ZRV_PKT_QBX_SUBMIT_BUFFER, {KIF_STATUS_OK, KIF_STATUS_OK, KIF_STATUS_OK, KIF_STATUS_OK});
+  EXPECT_TRUE(DrawPixels(4, 4, GL_DEPTH_COMPONENT, GL_FLOAT));
+  EXPECT_TRUE(G3DrawPixelsStream(*ctx, 4, 4, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data()));
+  StopAnswering();
   glColorMask(1, 1, 1, 1);
-  EXPECT_TRUE(G3PlanCopyPixels(*ctx, CopyOf(GL_DEPTH_COMPONENT, 1, -1)).has_value()) << "Deeper depth is no colour";
+  EXPECT_TRUE(G3PlanCopyPixels(*ctx, CopyOf(GL_COLOR, 1, -1)).has_value()) << "Colour copies are kept";
 }
 
 TEST_F(G3DrawPixelsDeclines, OverlapIsWithinOneSurfaceOnBothAxes) {
