@@ -101,6 +101,7 @@ struct FragmentShaderState {
   uint32_t contextSlot = 0;
   uint32_t currentShader = 0;
   uint32_t textureUnitMask = 0;  // the units whose coordinates the current shader routes
+  uint32_t sampledUnitMask = 0;  // the units that the current shader samples: those of its sampling registers
   bool shaderChanged = true;     // cleared by the layer's compile
 
   bool recording = false;

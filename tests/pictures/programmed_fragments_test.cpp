@@ -90,10 +90,37 @@ void LoadFragmentProgramOfUnit7() {
   glEnable(GL_FRAGMENT_PROGRAM_ARB);
 }
 
+// Stages that also sample a unit that holds no texture.
+void LoadFragmentShaderOfAnEmptyUnit() {
+  ext->glBindFragmentShaderZRV(2);
+  ext->glBeginFragmentShaderZRV();
+  ext->glSampleMapZRV(GL_REG_0_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+  ext->glSampleMapZRV(GL_REG_1_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+  ext->glColorFragmentOp3ZRV(GL_MAD_ZRV, GL_REG_0_ZRV, GL_NONE, GL_NONE, GL_REG_1_ZRV, GL_NONE, GL_NONE,
+                             GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE, GL_REG_0_ZRV, GL_NONE, GL_NONE);
+  ext->glAlphaFragmentOp1ZRV(GL_MOV_ZRV, GL_REG_0_ZRV, GL_NONE, GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE);
+  ext->glEndFragmentShaderZRV();
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+}
+
+void LoadFragmentProgramOfAnEmptyUnit() {
+  constexpr char kText[] =
+      "!!ARBfp1.0\nTEMP t, u;\nTEX t, fragment.texcoord[0], texture[0], 2D;\n"
+      "TEX u, fragment.texcoord[0], texture[3], 2D;\nMAD result.color, u, fragment.color, t;\nEND\n";
+  ext->glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, sizeof kText - 1, kText);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+}
+
 constexpr Stage kFragmentShader{"FragmentShader", "GL_ZRV_fragment_shader", LoadFragmentShader,
                                 [] { glDisable(GL_FRAGMENT_SHADER_ZRV); }};
 constexpr Stage kFragmentProgram{"FragmentProgram", "GL_ARB_fragment_program", LoadFragmentProgram,
                                  [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); }};
+constexpr Stage kFragmentShaderOfAnEmptyUnit{"FragmentShaderOfAnEmptyUnit", "GL_ZRV_fragment_shader",
+                                             LoadFragmentShaderOfAnEmptyUnit,
+                                             [] { glDisable(GL_FRAGMENT_SHADER_ZRV); }};
+constexpr Stage kFragmentProgramOfAnEmptyUnit{"FragmentProgramOfAnEmptyUnit", "GL_ARB_fragment_program",
+                                              LoadFragmentProgramOfAnEmptyUnit,
+                                              [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); }};
 constexpr Stage kFragmentProgramOfUnit7{"FragmentProgramOfUnit7", "GL_ARB_fragment_program", LoadFragmentProgramOfUnit7,
                                         [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); }};
 
@@ -431,6 +458,20 @@ INSTANTIATE_TEST_SUITE_P(FragmentPrograms, ProgrammedFragments,
                          ::testing::Combine(::testing::Values(sim::Generation::kG3, sim::Generation::kG4),
                                             ::testing::Values(kFragmentProgram, kFragmentProgramOfUnit7),
                                             ::testing::ValuesIn(kFeatures)),
+                         NameOf);
+
+// A unit without a texture is sampled as the software pipeline samples it, whatever the primitive.
+constexpr Feature kSomeFeatures[] = {kFeatures[0], kFeatures[4], kFeatures[5]};
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyUnitShaders, ProgrammedFragments,
+    ::testing::Combine(::testing::Values(sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4),
+                       ::testing::Values(kFragmentShaderOfAnEmptyUnit), ::testing::ValuesIn(kSomeFeatures)),
+    NameOf);
+INSTANTIATE_TEST_SUITE_P(EmptyUnitPrograms, ProgrammedFragments,
+                         ::testing::Combine(::testing::Values(sim::Generation::kG3, sim::Generation::kG4),
+                                            ::testing::Values(kFragmentProgramOfAnEmptyUnit),
+                                            ::testing::ValuesIn(kSomeFeatures)),
                          NameOf);
 
 }  // namespace

@@ -93,6 +93,16 @@ uint32_t RoutedUnits(const FragmentShaderRecord& record) {
   return units;
 }
 
+uint32_t SampledUnits(const FragmentShaderRecord& record) {
+  uint32_t units = 0;
+  for (const auto& pass : std::span(record.routes).first(record.passCount)) {
+    for (uint32_t reg = 0; reg < pass.size(); ++reg) {
+      if (pass[reg].used && pass[reg].kind == RouteKind::kSampleMap) units |= 1u << reg;
+    }
+  }
+  return units;
+}
+
 // A fragment program, when enabled, takes the shader's place.
 bool IsShaderActive(const GlContext& ctx) {
   return ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShader) &&
@@ -109,6 +119,7 @@ void UpdateShaderInputs(GlContext& ctx) {
   Flags<FragmentProgramEnable>& flags = ctx.fragmentProgramEnables->flags;
 
   state.textureUnitMask = RoutedUnits(state.Current());
+  state.sampledUnitMask = SampledUnits(state.Current());
   // The units whose coordinates the shader reads count among those in use, enabled or not, as a program's do: the
   // vertex stage hands on the coordinates of no unit beyond them.
   if (state.textureUnitMask != 0) {

@@ -126,17 +126,6 @@ std::pair<int32_t, int32_t> StippleAlignment(const GlContext& ctx) {
   return {-drawable->originX & 31, -(drawable->originY + drawable->height) & 31};
 }
 
-// The units that a shader of ZRV_fragment_shader samples: each sampling entry reads the unit of its register.
-uint32_t ShaderSampledUnits(const FragmentShaderRecord& shader) {
-  uint32_t units = 0;
-  for (const auto& pass : std::span(shader.routes).first(std::min(shader.passCount, kFragmentShaderPasses))) {
-    for (uint32_t reg = 0; reg < pass.size(); ++reg) {
-      if (pass[reg].used && pass[reg].kind == RouteKind::kSampleMap) units |= 1u << reg;
-    }
-  }
-  return units;
-}
-
 // The units that the fragment state already samples, and those whose coordinate sets a program or shader reads or
 // that carry a program's interpolated inputs: the pattern takes a unit and its set.
 bool UnitBusy(GlContext& ctx, uint32_t unit) {
@@ -153,8 +142,8 @@ bool UnitBusy(GlContext& ctx, uint32_t unit) {
     if (inputs.Has(FragmentInputEnable::kFragmentProgramPosition)) {
       units |= 1u << ctx.fragmentProgram->derived.positionInterpolator;
     }
-  } else if (ctx.fragmentShaders->table != nullptr) {
-    units |= ShaderSampledUnits(ctx.fragmentShaders->InForce());
+  } else {
+    units |= ctx.fragmentShaders->sampledUnitMask;
   }
   return unit < 32 && ((units >> unit) & 1) != 0;
 }

@@ -48,6 +48,8 @@
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/fragment_program_state.h"
+#include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -520,14 +522,27 @@ bool HoldsBlocks(const TextureObject& texture) {
   return base != nullptr && IsS3tc(base->texelCode);
 }
 
+// The units that the program or shader in force samples. One with no texture has no fetch constant for the card to
+// read.
+uint32_t StageSampledUnits(const GlContext& ctx) {
+  const FragmentProgramEnables& enables = *ctx.fragmentProgramEnables;
+  if (enables.Has(FragmentProgramEnable::kFragmentProgram)) return ctx.fragmentProgram->derived.textureUnitMask;
+  if (enables.Has(FragmentProgramEnable::kFragmentShader)) return ctx.fragmentShaders->sampledUnitMask;
+  return 0;
+}
+
 }  // namespace
 
 void G4ChooseRasterPath(GlContext& ctx) {
   bool fallback = ctx.rasterPathSettings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER ||
                   RasterFeaturesLeftToProcessor(ctx);
+  const uint32_t stageSampled = StageSampledUnits(ctx);
   for (uint32_t unit = 0; unit < SampledUnits(ctx) && !fallback; ++unit) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
-    if (texture == nullptr) continue;
+    if (texture == nullptr) {
+      fallback = HasBit(stageSampled, unit);
+      continue;
+    }
     const bool borderS = texture->wrapS == GL_CLAMP_TO_BORDER, borderT = texture->wrapT == GL_CLAMP_TO_BORDER;
     fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder ||
                HoldsDepths(*texture) || HoldsBlocks(*texture) || CardCannotSample(ctx, unit, *texture) ||
