@@ -49,7 +49,6 @@
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_program_state.h"
-#include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -522,12 +521,11 @@ bool HoldsBlocks(const TextureObject& texture) {
   return base != nullptr && IsS3tc(base->texelCode);
 }
 
-// The units that the program or shader in force samples. One with no texture has no fetch constant for the card to
-// read.
+// The units that the fragment program in force samples. One with no texture has no fetch constant for the card to
+// read. A fragment shader needs none there: its pixel program reads such a sample as opaque black.
 uint32_t StageSampledUnits(const GlContext& ctx) {
   const FragmentProgramEnables& enables = *ctx.fragmentProgramEnables;
   if (enables.Has(FragmentProgramEnable::kFragmentProgram)) return ctx.fragmentProgram->derived.textureUnitMask;
-  if (enables.Has(FragmentProgramEnable::kFragmentShader)) return ctx.fragmentShaders->sampledUnitMask;
   return 0;
 }
 
