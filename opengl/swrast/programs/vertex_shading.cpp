@@ -42,15 +42,18 @@ bool ProgVsAllocCompiled(GlContext&, VertexShaderRecord& record) {
   });
 }
 
-void ProgVsFreeCompiled(GlContext&, VertexShaderRecord& record, bool) {
-  for (void*& form : record.compiledSlots) IcdDelete(static_cast<VsCompiledShader*>(std::exchange(form, nullptr)));
-}
-
 void ProgVsFreeLeavingCompiled(GlContext& ctx, VertexShaderRecord& record) {
   const uint32_t own = ctx.vertexShader->vsContextSlot;
   if (own < record.compiledSlots.size()) {
     IcdDelete(static_cast<VsCompiledShader*>(std::exchange(record.compiledSlots[own], nullptr)));
   }
+}
+
+// A rebuild gives up only this context's form: the other contexts that share the shader keep theirs. The forms of
+// every context go with the record itself.
+void ProgVsFreeCompiled(GlContext& ctx, VertexShaderRecord& record, bool final) {
+  if (!final) return ProgVsFreeLeavingCompiled(ctx, record);
+  for (void*& form : record.compiledSlots) IcdDelete(static_cast<VsCompiledShader*>(std::exchange(form, nullptr)));
 }
 
 void DiscardForm(GlContext& ctx, VertexShaderRecord& record) {

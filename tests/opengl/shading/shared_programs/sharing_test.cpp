@@ -5,6 +5,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/shading/software/interpreter.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/program_state.h"
@@ -113,6 +114,62 @@ TEST_F(SharedPrograms, AFragmentShaderCannotBeDeletedWhileAnotherContextRecordsI
   ext.glBeginFragmentShaderZRV();
   ext.glEndFragmentShaderZRV();
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+// A shader rebuilt in one context is compiled again there alone: the other context's compiled form stays, built, and
+// goes on drawing.
+TEST_F(SharedPrograms, ARebuildInOneContextLeavesTheOtherContextsCompiledShader) {
+  ext.glBindVertexShaderEXT(1);
+  ext.glBeginVertexShaderEXT();
+  const GLuint shade = ext.glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_CONSTANT_EXT, GL_FULL_RANGE_EXT, 1);
+  const GLfloat red[4] = {0.5f, 0, 0, 1};
+  ext.glSetLocalConstantEXT(shade, GL_FLOAT, red);
+  ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_COLOR0_EXT, shade);
+  ext.glEndVertexShaderEXT();
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  gl::GlContext& first = gl::CurrentContext();
+  gl::VertexShaderRecord& record = *first.vertexShader->vsTable->Shaders()[first.vertexShader->vsBoundShader];
+  const auto painted = [] {
+    glEnable(GL_VERTEX_SHADER_EXT);
+    glRectf(-1, -1, 1, 1);
+    glDisable(GL_VERTEX_SHADER_EXT);
+    uint8_t value = 0;
+    glReadPixels(5, 5, 1, 1, GL_RED, GL_UNSIGNED_BYTE, &value);
+    return value;
+  };
+  EXPECT_NEAR(painted(), 128, 1);
+
+  UseSecond();
+  ext.glBindVertexShaderEXT(1);
+  EXPECT_NEAR(painted(), 128, 1);
+  const uint32_t secondSlot = gl::CurrentContext().vertexShader->vsContextSlot;
+  const auto formOf = [&](uint32_t slot) {
+    return static_cast<const gl::VsCompiledShader*>(record.compiledSlots[slot]);
+  };
+  const gl::VsCompiledShader* secondForm = formOf(secondSlot);
+  ASSERT_NE(secondForm, nullptr);
+  ASSERT_TRUE(secondForm->built);
+
+  // A rebuild as the layers make one: give up the compiled form, make a fresh one, compile into it.
+  UseFirst();
+  const gl::VertexShaderProcs& procs = first.vertexShader->procs;
+  for (int rebuild = 0; rebuild < 3; ++rebuild) {
+    procs.VsFreeCompiled(first, record, /*final=*/false);
+    ASSERT_TRUE(procs.VsAllocCompiled(first, record));
+    ASSERT_TRUE(procs.CompileVertexShader(first, record));
+  }
+  EXPECT_TRUE(formOf(first.vertexShader->vsContextSlot)->built);
+  EXPECT_NEAR(painted(), 128, 1);
+
+  UseSecond();
+  const gl::VsCompiledShader* kept = formOf(secondSlot);
+  EXPECT_EQ(kept, secondForm);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_TRUE(kept->built);
+  EXPECT_NEAR(painted(), 128, 1);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  UseFirst();
 }
 
 // Contexts that join the first's objects on the card, compile its fragment program, fragment shader and vertex shader
