@@ -1,7 +1,10 @@
 // The compiled forms of vertex shaders, their limits, and the procedures that give their symbols new values.
 #include "opengl/layers/g4/il/vertex_shader.h"
 
+#include <utility>
+
 #include "opengl/context/context.h"
+#include "opengl/layers/g4/lwp_bridge.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/shader_state.h"
@@ -68,7 +71,14 @@ bool G4AllocCompiledVertexShaders(GlContext&, VertexShaderRecord& record) {
   return true;
 }
 
-void G4FreeCompiledVertexShader(G4CompiledVertexShader* compiled) { IcdDelete(compiled); }
+// The form's reference to its stream goes with it, so that rebuilds and new recordings leave the library no fuller.
+void G4FreeCompiledVertexShader(G4CompiledVertexShader* compiled) {
+  if (compiled != nullptr && compiled->blockId != 0 && compiled->blockClient != nullptr &&
+      compiled->blockClient->handle != nullptr) {
+    KifLwpReleaseBlock(*compiled->blockClient, std::exchange(compiled->blockId, 0));
+  }
+  IcdDelete(compiled);
+}
 
 void G4FreeCompiledVertexShaders(GlContext& ctx, VertexShaderRecord& record, bool all) {
   const uint32_t own = ctx.vertexShader->vsContextSlot;
@@ -78,7 +88,7 @@ void G4FreeCompiledVertexShaders(GlContext& ctx, VertexShaderRecord& record, boo
   }
 }
 
-// What a rebuild gives up is all that this context compiled; its blocks in the library go with its client.
+// A context that leaves the table gives up all that it compiled, with its streams in the library.
 void G4FreeLeavingVertexShader(GlContext& ctx, VertexShaderRecord& record) {
   G4FreeCompiledVertexShaders(ctx, record, /*all=*/false);
 }

@@ -14,6 +14,8 @@
 
 namespace zrv::gl {
 
+struct LwpClient;
+
 enum class DirtyBitA : uint32_t;
 
 inline constexpr uint32_t kG4VertexInputRegisters = 24;
@@ -54,6 +56,8 @@ struct G4CompiledVertexShader {
 
   bool compiled = false;  // the stream is whole and may be bound
   uint32_t blockId = 0;   // 0 until the stream is registered
+  // The library context that holds the stream: the compiling context's, which outlives the form.
+  const LwpClient* blockClient = nullptr;
   uint32_t wordCount = 0;
   OwnedArray<uint32_t> words;  // its size is its capacity
 

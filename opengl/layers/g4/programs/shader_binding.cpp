@@ -141,10 +141,21 @@ void G4BindVertexShaderRecord(GlContext& ctx, VertexShaderRecord& record) {
   G4CompiledVertexShader* compiled = Runnable(ctx, record);
   if (compiled == nullptr || state.stateSet == nullptr) return;
   const auto words = compiled->words.Span().first(compiled->wordCount);
+  const auto bytes = static_cast<uint32_t>(words.size_bytes());
   if (compiled->blockId == 0 && !words.empty()) {
-    compiled->blockId = KifLwpInternBlock(state.lwpClient, words.data(), static_cast<uint32_t>(words.size_bytes()));
+    compiled->blockId = KifLwpInternBlock(state.lwpClient, words.data(), bytes);
+    compiled->blockClient = &state.lwpClient;
   }
-  if (compiled->blockId != 0) G4SetStateWord(*state.stateSet, lwp_word::kVertexProgram, compiled->blockId);
+  if (compiled->blockId != 0) {
+    // The set holds a reference of its own, as it does to a fixed-function program, so that its word still names a
+    // registered stream when a rebuild or a deletion frees the form.
+    if (const uint32_t held = KifLwpInternBlock(state.lwpClient, words.data(), bytes); held != 0) {
+      uint32_t& bound = state.draw.vertexProgramBlock;
+      if (bound != 0) KifLwpReleaseBlock(state.lwpClient, bound);
+      bound = held;
+    }
+    G4SetStateWord(*state.stateSet, lwp_word::kVertexProgram, compiled->blockId);
+  }
   if (compiled->constantRegisters != 0) {
     G4StageVertexShaderConstants(record, *compiled);
     G4UploadVertexShaderConstants(ctx, record);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/g4_context.h"
@@ -120,6 +121,59 @@ TEST_F(G4ShaderBinding, ABoundShaderIsTheVertexProgramWithItsConstants) {
   glDisable(GL_VERTEX_SHADER_EXT);
   RunHook({});
   EXPECT_EQ(State().vertexShaderFlag, 0u);
+}
+
+// A shader rebuilt and recorded anew many times leaves the library holding its current stream only, with as many
+// references as at first: every form gives its stream back as it goes, and the set never names a stream given back.
+TEST_F(G4ShaderBinding, RebuildsAndNewRecordingsGiveTheirStreamsBackToTheLibrary) {
+  const GLuint name = glGenVertexShadersEXT(1);
+  glBindVertexShaderEXT(name);
+  const auto record = [](bool coordinates) {
+    glBeginVertexShaderEXT();
+    const GLuint position = glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
+    glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, position);
+    if (coordinates) glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_TEXTURE_COORD0_EXT, position);
+    glEndVertexShaderEXT();
+  };
+  const auto references = [&](uint32_t block) {
+    const LwpProgramEntry* entry = State().lwpClient.handle->device->programs->Find(block);
+    return entry != nullptr ? entry->references : 0u;
+  };
+  glEnable(GL_VERTEX_SHADER_EXT);
+  record(false);
+  ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  RunHook(VertexShaderPart::kAll);
+  const uint32_t first = VertexProgram();
+  ASSERT_NE(first, 0u);
+  const uint32_t held = references(first);
+
+  std::vector<uint32_t> seen{first};
+  for (int round = 0; round < 12; ++round) {
+    record(round % 2 == 0);
+    ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+    RunHook(VertexShaderPart::kAll);
+    seen.push_back(VertexProgram());
+    // Marked as another context's change of the shader marks it: the next update compiles it again.
+    G4CompiledFormOf(ctx(), CurrentVertexShader(ctx()))->constantsDirty = true;
+    RunHook({});
+    seen.push_back(VertexProgram());
+    EXPECT_GT(references(seen.back()), 0u) << "round " << round;
+  }
+  const uint32_t current = VertexProgram();
+  EXPECT_EQ(references(current), held);
+  for (uint32_t block : seen) {
+    if (block != current) {
+      EXPECT_EQ(references(block), 0u) << "block " << block;
+    }
+  }
+
+  // Deleting the shader gives back the form's reference; the set keeps its own until another program is bound.
+  glDisable(GL_VERTEX_SHADER_EXT);
+  glBindVertexShaderEXT(0);
+  glDeleteVertexShaderEXT(name);
+  ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  EXPECT_EQ(references(current), held - 1);
+  EXPECT_EQ(VertexProgram(), current);
 }
 
 // A symbol that no operation reads has no register: a value given to it changes none of the constants in use.
