@@ -361,7 +361,12 @@ void DrawEngine::ExecuteWindowRectangle(Dwords data) {
     return chip_.Fault("malformed window rectangle: control " + Hex(control) + ", " + std::to_string(data.size()) +
                        " words");
   }
-  if (format == kFlatRectangleFormat) return Finish(draw);
+  // The corners are the surface's whatever the vertex engine's control word holds: a fill leaves its bits 0x240000
+  // set and its programs and tessellation off, a copy writes 0 there, and neither runs the vertex engine.
+  if (format == kFlatRectangleFormat && paintsPlainRectangles_ && RasteriseIfPlainRectangle(chip_, draw)) {
+    ++totals_.rectangles;
+    return;
+  }
   FinishWindowRectangle(draw);
 }
 

@@ -122,6 +122,25 @@ class Card {
     return out.str();
   }
 
+ public:
+  // Both draws, each from the same surfaces and after the case's state, leave the same pixels.
+  void ExpectAlike(const Case& c, const std::function<void()>& first, const std::function<void()>& second) {
+    SCOPED_TRACE(c.name);
+    const auto pixels = [&](const std::function<void()>& draw) {
+      Fill();
+      Run(c.state);
+      draw();
+      return std::pair{Read(kSurfaceOffset), Read(kDepthOffset)};
+    };
+    const auto [firstColour, firstDepth] = pixels(first);
+    const auto [secondColour, secondDepth] = pixels(second);
+    EXPECT_EQ(Difference(firstColour, secondColour), "") << "colour";
+    EXPECT_EQ(Difference(firstDepth, secondDepth), "") << "depth and stencil";
+    EXPECT_NE(firstColour, Words(kSide * kRows, 0x80402010)) << "nothing was drawn";
+    EXPECT_TRUE(machine_.report().Take().empty());
+  }
+
+ private:
   Machine machine_;
   Chip& chip_ = machine_.adapter().chip();
 };
@@ -318,6 +337,59 @@ TEST(PlainRectangles, OnTheSecondGenerationTheEnginePaintsWhatItsRasteriserDraws
     cards.Run(words);
   };
   for (const Case& c : cases) cards.Expect(c, draw, kCorners);
+}
+
+// A fill's bare corners (the 0x35 rectangle of x and y alone) lie in the surface's coordinates whichever road takes
+// them: under a state that the engine does not paint itself, its rasteriser draws them where a window draw of the
+// same corners lies, not through the vertex engine's matrices, whatever the vertex engine's control word holds.
+TEST(PlainRectangles, OnTheSecondGenerationAFillsCornersAreTheSurfacesOnBothRoads) {
+  Card cards(Generation::kG2);
+  constexpr uint32_t kRasterA = 0x1800001E, kStageOn = 1 << 12;
+  const Words kPassPrimary = {4 << 10, 0x11000, 4 << 10, 0x11000};
+  const auto state = [&](uint32_t renderControl, uint32_t rasterB, uint32_t depthControl, uint32_t engineControl) {
+    Words words{Header(0x70E, 7), kStageOn,     renderControl,   cards.Address(Card::kSurfaceOffset),
+                40 | 9 << 16,     Card::kSide,  kRasterA,        rasterB,
+                Header(0x70B, 1), depthControl, Header(0xBC0, 4)};
+    words.insert(words.end(), kPassPrimary.begin(), kPassPrimary.end());
+    words.insert(words.end(), {Header(0x820, 1), engineControl});
+    return words;
+  };
+  SetSharedState(cards);
+  cards.Registers(0x82C, {0x300});
+  // A combined matrix that halves x and y and moves them: a corner that went through it would land elsewhere.
+  Words matrix{Header(0x880, 1), 0x10000, Port(0x881, 16)};
+  for (const float f :
+       {0.5f, 0.0f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.25f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+    matrix.push_back(F(f));
+  cards.Run(matrix);
+
+  constexpr uint32_t kPass = 0x240000, kOff = 0;
+  const Case cases[] = {
+      {"painted", state(kColourControl, 0, 0, kPass), true},
+      {"scissor", state(kColourControl, 1 << 1, 0, kPass), true},
+      {"plane mask", state(kColourControl | kPlaneMaskOn, 0, 0, kPass), true},
+      {"blend", state(kColourControl | kBlend, 0, 0, kPass), false},
+      {"blend, engine control 0", state(kColourControl | kBlend, 0, 0, kOff), false},
+      {"polygon stipple", state(kColourControl, 1 << 0, 0, kPass), false},
+      {"stencil increments", state(kColourControl | kStencilTest, 0, kStencil24 | kStencilAlways | 3 << 20, kPass),
+       false},
+      {"depth less, written", state(kColourControl | kDepthTest, 0, kStencil24 | kDepthLess | kDepthWrite, kPass),
+       false},
+  };
+  // The window draw's corners bring a depth of 0, which the fill's bare corners have too.
+  cards.Registers(0x822, {1, 0});
+  const auto fill = [&] {
+    Words words{0xC0083500, 0x40076};
+    for (const Corner& corner : kCorners) words.insert(words.end(), {F(corner.x), F(corner.y)});
+    cards.Run(words);
+  };
+  const auto windowDraw = [&] {
+    Words words{0, 0, 0x40076};
+    for (const Corner& corner : kCorners) words.insert(words.end(), {F(corner.x), F(corner.y), F(0)});
+    words[0] = Draw(0x29, words.size() - 1);
+    cards.Run(words);
+  };
+  for (const Case& c : cases) cards.ExpectAlike(c, fill, windowDraw);
 }
 
 }  // namespace
