@@ -11,6 +11,8 @@ struct GlContext;
 struct OcclusionQuery;
 
 using OcclusionQueryProc = void (*)(GlContext&, OcclusionQuery&);
+// The active query, or null while only the occlusion test counts.
+using OcclusionPauseProc = void (*)(GlContext&, OcclusionQuery*);
 
 struct LayerQuerySlots {
   // Occlusion counting.
@@ -24,6 +26,9 @@ struct LayerQuerySlots {
   bool (*IsOcclusionQueryReady)(GlContext&, OcclusionQuery&) = nullptr;
   uint32_t (*GetOcclusionQueryState)(GlContext&, OcclusionQuery&) = nullptr;  // Waits for the count.
   OcclusionQueryProc DeleteOcclusionQuery = nullptr;
+  // Around what the layer's engine draws that makes no fragments (a clear): what it counts there is left out.
+  OcclusionPauseProc PauseOcclusionCount = nullptr;
+  OcclusionPauseProc ResumeOcclusionCount = nullptr;
 };
 
 }  // namespace zrv::gl

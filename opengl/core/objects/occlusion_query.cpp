@@ -121,6 +121,14 @@ void CoreGetOcclusionQuery(GLuint id, GLenum property, T* result) {
 
 }  // namespace
 
+void CorePauseOcclusionCount(GlContext& ctx) {
+  CallIfSet(ctx.layerQueries->PauseOcclusionCount, ctx, FindQuery(ctx, ctx.objects->activeQuery));
+}
+
+void CoreResumeOcclusionCount(GlContext& ctx) {
+  CallIfSet(ctx.layerQueries->ResumeOcclusionCount, ctx, FindQuery(ctx, ctx.objects->activeQuery));
+}
+
 void InstallOcclusionQueryEntries(DispatchTable& table) {
   table.glGenOcclusionQueriesNV = CoreGenOcclusionQueriesNV;
   table.glDeleteOcclusionQueriesNV = CoreDeleteOcclusionQueriesNV;

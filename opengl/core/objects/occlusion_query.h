@@ -13,4 +13,11 @@ struct OcclusionQuery : NamedObject {
   uint32_t softwareCount = 0;
 };
 
+struct GlContext;
+
+// A clear draws no fragments, yet the engine counts the pixels of the rectangles that it fills for one. Between
+// these two calls, made only while a query or the occlusion test counts, the layer leaves that count out.
+void CorePauseOcclusionCount(GlContext& ctx);
+void CoreResumeOcclusionCount(GlContext& ctx);
+
 }  // namespace zrv::gl

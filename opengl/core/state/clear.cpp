@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
+#include "opengl/core/objects/occlusion_query.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/frame_commands.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -19,10 +20,12 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/engine_settings.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/object_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_path_settings.h"
@@ -148,7 +151,11 @@ void CoreClear(GLbitfield mask) {
   if (ctx.feedback->RenderMode != GL_RENDER) return;
   CallIfSet(ctx.layerLists->VetchOnClear, ctx);
   ctx.procs->AdvanceListCallCache(ctx);
-  if (!ctx.engineSettings->NoClearSetting) ClearBuffers(ctx, mask);
+  if (ctx.engineSettings->NoClearSetting) return;
+  const bool counting = ctx.objects->activeQuery != 0 || ctx.features->occlusionTestActive;
+  if (counting) CorePauseOcclusionCount(ctx);
+  ClearBuffers(ctx, mask);
+  if (counting) CoreResumeOcclusionCount(ctx);
 }
 
 }  // namespace zrv::gl

@@ -57,6 +57,7 @@ inline constexpr size_t kLinearBlockBytes = 32;
 struct OcclusionTestState {
   InPlace<LinearBlock, kLinearBlockBytes> results;  // One count for each submission.
   uint32_t pending = 0;                             // Counts asked for and not yet looked at.
+  bool paused = false;  // During a clear, whose pixels the flushes inside it must not collect.
 };
 
 // The patch list lies in a block of its own, made with the record, so that only the code that records or applies

@@ -28,6 +28,7 @@ constexpr uint32_t kTestSlots = 128;
 struct QueryRecord {
   LinearBlock result;       // Without a handle until the query first ends.
   Timestamp submitted = 0;  // No earlier than the submission that writes the count; 0 while that is not known.
+  uint32_t heldBack = 0;    // What the engine had counted before each restart of its counter during the query.
 };
 
 bool AllocateCounts(GlContext& ctx, LinearBlock& block, uint32_t counts) {
@@ -83,6 +84,7 @@ void CollectCounts(GlContext& ctx) {
 
 void G1BeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   if (query.layerData == nullptr) query.layerData = IcdNew<QueryRecord>();
+  if (QueryRecord* record = RecordOf(query)) record->heldBack = 0;
   WriteRegisters(ctx, pixel_counter::kValue, 0u);
 }
 
@@ -110,7 +112,26 @@ uint32_t G1GetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query) {
   QueryRecord* record = RecordOf(query);
   if (!record || record->result.handle == 0) return 0;
   if (IsOutstanding(record)) SubmitRequest(ctx, *record);
-  return AwaitCount(ctx, record->result, 0);
+  return record->heldBack + AwaitCount(ctx, record->result, 0);
+}
+
+// The counter cannot stop, so the query takes what it holds now, and it starts again once the fill is done. The
+// flush first ends a primitive that is still open, whose pixels the engine counts only then, and collects for the
+// test.
+void HwPauseOcclusionCount(GlContext& ctx, OcclusionQuery* query) {
+  SubmitDrawing(ctx);
+  Hw(ctx).occlusionTest.paused = true;
+  QueryRecord* record = query ? RecordOf(*query) : nullptr;
+  if (!record || !AllocateCounts(ctx, record->result, 1)) return;
+  if (IsOutstanding(record)) G1GetOcclusionQueryState(ctx, *query);
+  RequestCount(ReservePackets(ctx, SingleRegisterWords(1)), record->result, 0);
+  KifFlushCommandBuffer(ctx);
+  record->heldBack += AwaitCount(ctx, record->result, 0);
+}
+
+void HwResumeOcclusionCount(GlContext& ctx, OcclusionQuery*) {
+  WriteRegisters(ctx, pixel_counter::kValue, 0u);
+  Hw(ctx).occlusionTest.paused = false;
 }
 
 void HwDeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
@@ -137,6 +158,7 @@ void G1EndOcclusionTest(GlContext& ctx) {
 // The flush calls this for a stream that it has closed, and keeps room for it behind the limit.
 void G1CollectOcclusionTest(GlContext& ctx) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
+  if (test.paused) return;
   if (test.pending == kTestSlots) CollectCounts(ctx);
   RequestCount(StreamWriter(ctx), *test.results, test.pending++);
 }
@@ -158,6 +180,8 @@ void HwInstallOcclusionProcs(GlContext& ctx) {
   ctx.layerQueries->IsOcclusionQueryReady = G1IsOcclusionQueryReady;
   ctx.layerQueries->GetOcclusionQueryState = G1GetOcclusionQueryState;
   ctx.layerQueries->DeleteOcclusionQuery = HwDeleteOcclusionQuery;
+  ctx.layerQueries->PauseOcclusionCount = HwPauseOcclusionCount;
+  ctx.layerQueries->ResumeOcclusionCount = HwResumeOcclusionCount;
   ctx.layerQueries->BeginOcclusionTest = G1BeginOcclusionTest;
   ctx.layerQueries->EndOcclusionTest = G1EndOcclusionTest;
   ctx.layerQueries->CollectOcclusionTest = G1CollectOcclusionTest;

@@ -14,6 +14,9 @@ void G1EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query);
 bool G1IsOcclusionQueryReady(GlContext& ctx, OcclusionQuery& query);
 uint32_t G1GetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query);
 void HwDeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query);
+// Around a clear: the query or the test leaves out what the engine counts in between. `query` may be null.
+void HwPauseOcclusionCount(GlContext& ctx, OcclusionQuery* query);
+void HwResumeOcclusionCount(GlContext& ctx, OcclusionQuery* query);
 
 void G1BeginOcclusionTest(GlContext& ctx);
 void G1EndOcclusionTest(GlContext& ctx);

@@ -26,10 +26,12 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/command_proc_slots.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/object_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
@@ -254,6 +256,8 @@ bool G1CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
 
 bool G1CopyPixelsByBlit(GlContext& ctx, ImageDescriptor& copy) {
   if (!EngineDrawsPixels(ctx) || copy.destination.format != GL_RGBA) return false;
+  // The copy's fragments count, and the 2D engine's pixels pass no counter.
+  if (ctx.objects->activeQuery != 0 || ctx.features->occlusionTestActive) return false;
   // Rows grow downwards here, so an upright copy steps by -1.
   if (copy.zoomX != 1.0f || copy.zoomY != -1.0f) return false;
   // A stream may run more than once: for both buffers, or for each visible part of the window.

@@ -109,8 +109,9 @@ bool IsPlainImage(const GlContext& ctx, const ImageDescriptor& descriptor) {
 const SwColorBufferRecord* PlainDrawBuffer(const GlContext& ctx) {
   const SwColorBufferRecord* record = ctx.surfaces->DrawAccessSurfaces[0];
   if (!record || ctx.surfaces->DrawFrontAndBack || ctx.drawBuffers->DrawBufferMask != 1) return nullptr;
+  // A query or the occlusion test counts the fragments, which the rows written here would leave out.
   if (ctx.pipeline->Has(kFeaturesThatNeedFragments) || ctx.pipeline->texturedUnits ||
-      ctx.layerSurfaces->PixelWrittenHook) {
+      ctx.layerSurfaces->PixelWrittenHook || ctx.pipeline->countsSamples) {
     return nullptr;
   }
   const bool fitsBytes = std::ranges::all_of(record->channelMax, [](uint32_t maximum) { return maximum <= UINT8_MAX; });

@@ -41,6 +41,7 @@ struct OcclusionQueryRecord {
   std::byte* firstSlot = nullptr;
   uint32_t firstSlotAddress = 0;  // The same slot for the engine.
   Timestamp submitted = 0;        // No earlier than the submission that stores the counters; 0 while not known.
+  uint32_t heldBack = 0;          // What both counters held before each restart during the query.
 };
 
 OcclusionQueryRecord* RecordOf(const OcclusionQuery& query) {
@@ -84,6 +85,17 @@ void WriteCounterStores(PacketWriter& out, uint32_t address) {
   out.Write(pixel_counters::kSelect, pixel_counters::kAll);
 }
 
+// The processor's and the engine's views of the block are rounded alike.
+bool PlaceSlots(GlContext& ctx, OcclusionQueryRecord& record) {
+  if (!Allocate(ctx, record.block, kQueryBlockBytes)) return false;
+  const uint32_t skip = (kSlotBytes - record.block.gpuAddress % kSlotBytes) % kSlotBytes;
+  record.firstSlot = record.block.cpuAddress + skip;
+  record.firstSlotAddress = record.block.gpuAddress + skip;
+  SlotAt(record.firstSlot).store(kNotWritten);
+  SlotAt(record.firstSlot + kSlotBytes).store(kNotWritten);
+  return true;
+}
+
 bool IsOutstanding(const OcclusionQueryRecord* record) {
   if (record == nullptr || record->block.handle == 0) return false;
   return SlotAt(record->firstSlot) == kNotWritten || SlotAt(record->firstSlot + kSlotBytes) == kNotWritten;
@@ -124,6 +136,7 @@ void ResolveCollections(GlContext& ctx) {
 void G3BeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   // Without a record the query counts nothing, but the counters still start again.
   if (query.layerData == nullptr) query.layerData = IcdNew<OcclusionQueryRecord>();
+  if (OcclusionQueryRecord* record = RecordOf(query)) record->heldBack = 0;
   CollectTestBeforeRestart(ctx);
   WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
 }
@@ -133,14 +146,7 @@ void G3EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   if (record == nullptr) return;
   // A store of the query's last use that arrived from now on would be taken for this one.
   if (IsOutstanding(record)) G3GetOcclusionQueryState(ctx, query);
-  if (!Allocate(ctx, record->block, kQueryBlockBytes)) return;
-
-  // The processor's and the engine's views of the block are rounded alike.
-  const uint32_t skip = (kSlotBytes - record->block.gpuAddress % kSlotBytes) % kSlotBytes;
-  record->firstSlot = record->block.cpuAddress + skip;
-  record->firstSlotAddress = record->block.gpuAddress + skip;
-  SlotAt(record->firstSlot).store(kNotWritten);
-  SlotAt(record->firstSlot + kSlotBytes).store(kNotWritten);
+  if (!PlaceSlots(ctx, *record)) return;
 
   CollectTestBeforeRestart(ctx);
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(6));
@@ -162,7 +168,29 @@ uint32_t G3GetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query) {
   OcclusionQueryRecord* record = RecordOf(query);
   if (record == nullptr || record->block.handle == 0) return 0;
   if (IsOutstanding(record)) SubmitStores(ctx, *record);
-  return AwaitSlot(ctx, record->firstSlot) + AwaitSlot(ctx, record->firstSlot + kSlotBytes);
+  return record->heldBack + AwaitSlot(ctx, record->firstSlot) + AwaitSlot(ctx, record->firstSlot + kSlotBytes);
+}
+
+// The counters cannot stop, so the query takes what they hold now, and they start again once the fill is done. The
+// first flush ends a primitive that is still open and collects for the test.
+void G3PauseOcclusionCount(GlContext& ctx, OcclusionQuery* query) {
+  SubmitDrawing(ctx);
+  Hw(ctx).occlusionTest.paused = true;
+  OcclusionQueryRecord* record = query ? RecordOf(*query) : nullptr;
+  if (!record) return;
+  if (IsOutstanding(record)) G3GetOcclusionQueryState(ctx, *query);
+  if (!PlaceSlots(ctx, *record)) return;
+  {
+    PacketWriter out = ReservePackets(ctx, SingleRegisterWords(5));
+    WriteCounterStores(out, record->firstSlotAddress);
+  }
+  KifFlushCommandBuffer(ctx);
+  record->heldBack += AwaitSlot(ctx, record->firstSlot) + AwaitSlot(ctx, record->firstSlot + kSlotBytes);
+}
+
+void G3ResumeOcclusionCount(GlContext& ctx, OcclusionQuery*) {
+  WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
+  Hw(ctx).occlusionTest.paused = false;
 }
 
 void G3DeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
@@ -190,6 +218,7 @@ void G3EndOcclusionTest(GlContext& ctx) {
 
 void G3CollectOcclusionTest(GlContext& ctx) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
+  if (test.paused) return;
   if (kSlotsPerCount * (test.pending + 1) > kTestSlots) ResolveCollections(ctx);
   const uint32_t first = kSlotsPerCount * test.pending;
   SlotAt(TestSlot(ctx, first)).store(kNotWritten);
@@ -221,6 +250,8 @@ void G3InstallOcclusionProcs(GlContext& ctx) {
   ctx.layerQueries->IsOcclusionQueryReady = G3IsOcclusionQueryReady;
   ctx.layerQueries->GetOcclusionQueryState = G3GetOcclusionQueryState;
   ctx.layerQueries->DeleteOcclusionQuery = G3DeleteOcclusionQuery;
+  ctx.layerQueries->PauseOcclusionCount = G3PauseOcclusionCount;
+  ctx.layerQueries->ResumeOcclusionCount = G3ResumeOcclusionCount;
   ctx.layerQueries->BeginOcclusionTest = G3BeginOcclusionTest;
   ctx.layerQueries->EndOcclusionTest = G3EndOcclusionTest;
   ctx.layerQueries->CollectOcclusionTest = G3CollectOcclusionTest;

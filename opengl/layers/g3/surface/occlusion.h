@@ -15,6 +15,9 @@ bool G3IsOcclusionQueryReady(GlContext& ctx, OcclusionQuery& query);
 // Waits for the count, the sum of the two counters.
 uint32_t G3GetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query);
 void G3DeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query);
+// Around a clear: the query or the test leaves out what the counters count in between. `query` may be null.
+void G3PauseOcclusionCount(GlContext& ctx, OcclusionQuery* query);
+void G3ResumeOcclusionCount(GlContext& ctx, OcclusionQuery* query);
 
 void G3BeginOcclusionTest(GlContext& ctx);
 void G3EndOcclusionTest(GlContext& ctx);

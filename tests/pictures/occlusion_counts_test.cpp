@@ -1,0 +1,229 @@
+// An occlusion query answers the same count on the card as on the software pipeline: the samples that pass the
+// scissor, stencil and depth tests count whatever the write masks let through, and a clear draws none.
+#include <GL/glext.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr int kSide = 64;
+
+template <typename Pointer>
+Pointer Command(const char* name) {
+  return reinterpret_cast<Pointer>(wglGetProcAddress(name));
+}
+
+// A quad from (x0, y0) to (x1, y1) in window pixels at depth z (-1 near, 1 far).
+void Quad(float x0, float y0, float x1, float y1, float z) {
+  glBegin(GL_QUADS);
+  glVertex3f(x0, y0, z);
+  glVertex3f(x1, y0, z);
+  glVertex3f(x1, y1, z);
+  glVertex3f(x0, y1, z);
+  glEnd();
+}
+
+// The depth buffer holds 0 (the middle of the range) over the left half, so that a quad at z < 0 passes there.
+void LeftHalfAtMiddleDepth() {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  Quad(0, 0, kSide / 2, kSide, 0);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthFunc(GL_LESS);
+}
+
+struct CountCase {
+  const char* name;
+  std::function<void()> setUp;  // Outside the query.
+  std::function<void()> draw;   // Inside it.
+  GLuint expected;
+};
+
+const std::vector<CountCase>& Cases() {
+  static const std::vector<CountCase> cases = {
+      {"AQuad", [] {}, [] { Quad(8, 8, 40, 24, 0); }, 32 * 16},
+      {"ColourMaskOff", [] { glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE); }, [] { Quad(8, 8, 40, 24, 0); },
+       32 * 16},
+      {"OneChannelMasked", [] { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE); }, [] { Quad(8, 8, 40, 24, 0); },
+       32 * 16},
+      {"DepthTestOffBehind", [] { LeftHalfAtMiddleDepth(), glDisable(GL_DEPTH_TEST); },
+       [] { Quad(0, 0, kSide, 16, 0.5f); }, kSide * 16},
+      {"DepthTestHalfPasses", LeftHalfAtMiddleDepth, [] { Quad(0, 0, kSide, 16, -0.5f); }, kSide / 2 * 16},
+      {"DepthTestHalfPassesUnderAClosedMask",
+       [] { LeftHalfAtMiddleDepth(), glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE), glDepthMask(GL_FALSE); },
+       [] { Quad(0, 0, kSide, 16, -0.5f); }, kSide / 2 * 16},
+      {"StencilFails",
+       [] {
+         glEnable(GL_STENCIL_TEST);
+         glStencilFunc(GL_NEVER, 1, 0xFF);
+         glStencilOp(GL_INCR, GL_KEEP, GL_KEEP);
+       },
+       [] { Quad(8, 8, 40, 24, 0); }, 0},
+      {"StencilOnlyUnderAClosedMask",
+       [] {
+         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+         glEnable(GL_STENCIL_TEST);
+         glStencilFunc(GL_ALWAYS, 1, 0xFF);
+         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+       },
+       [] { Quad(8, 8, 40, 24, 0); }, 32 * 16},
+      {"Scissor",
+       [] {
+         glEnable(GL_SCISSOR_TEST);
+         glScissor(16, 12, 10, 6);
+       },
+       [] { Quad(8, 8, 40, 24, 0); }, 10 * 6},
+      {"AClear", [] {}, [] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); }, 0},
+      {"AScissoredColourClear",
+       [] {
+         glEnable(GL_SCISSOR_TEST);
+         glScissor(16, 12, 10, 6);
+       },
+       [] { glClear(GL_COLOR_BUFFER_BIT); }, 0},
+      {"APixelDraw", [] {},
+       [] {
+         const std::vector<GLubyte> pixels(4 * 12 * 5, 200);
+         glRasterPos2i(4, 4);
+         glDrawPixels(12, 5, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+       },
+       12 * 5},
+      {"ACopy", [] {},
+       [] {
+         glRasterPos2i(30, 30);
+         glCopyPixels(2, 3, 9, 7, GL_COLOR);
+       },
+       9 * 7},
+      {"ABitmap", [] {},
+       [] {
+         // Two rows of 8: every other pixel, then all of them.
+         const GLubyte rows[] = {0xAA, 0xFF};
+         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+         glRasterPos2i(10, 40);
+         glBitmap(8, 2, 0, 0, 0, 0, rows);
+       },
+       4 + 8},
+      {"APixelDrawUnderAClosedMask", [] { glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE); },
+       [] {
+         const std::vector<GLubyte> pixels(4 * 12 * 5, 200);
+         glRasterPos2i(4, 4);
+         glDrawPixels(12, 5, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+       },
+       12 * 5},
+  };
+  return cases;
+}
+
+class OcclusionCounts : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  OcclusionCounts() : TwoRoads({40, 30, kSide, kSide}, GetParam()) {}
+
+  // What the query around each case's draw answers, on the card or on the processor.
+  std::vector<GLuint> Counts(bool hardware) {
+    Set(gl::setting::kForceSoftware, hardware ? 0 : 1);
+    Start(area_);
+    const auto gen = Command<PFNGLGENOCCLUSIONQUERIESNVPROC>("glGenOcclusionQueriesNV");
+    const auto begin = Command<PFNGLBEGINOCCLUSIONQUERYNVPROC>("glBeginOcclusionQueryNV");
+    const auto end = Command<PFNGLENDOCCLUSIONQUERYNVPROC>("glEndOcclusionQueryNV");
+    const auto result = Command<PFNGLGETOCCLUSIONQUERYUIVNVPROC>("glGetOcclusionQueryuivNV");
+    EXPECT_NE(gen, nullptr);
+    if (gen == nullptr) return {};
+    GLuint query = 0;
+    gen(1, &query);
+    std::vector<GLuint> counts;
+    for (const CountCase& c : Cases()) {
+      glMatrixMode(GL_PROJECTION);
+      glLoadIdentity();
+      glOrtho(0, kSide, 0, kSide, -1, 1);
+      glMatrixMode(GL_MODELVIEW);
+      glLoadIdentity();
+      glClearColor(0.1f, 0.2f, 0.3f, 1);
+      glClearDepth(1);
+      glClearStencil(0);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      glColor3f(0.9f, 0.5f, 0.2f);
+      c.setUp();
+      begin(query);
+      c.draw();
+      end();
+      GLuint count = 0xDEAD;
+      result(query, GL_PIXEL_COUNT_NV, &count);
+      counts.push_back(count);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glDepthMask(GL_TRUE);
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_STENCIL_TEST);
+      glDisable(GL_SCISSOR_TEST);
+    }
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    if (hardware) ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
+    ShutDown();
+    return counts;
+  }
+};
+
+TEST_P(OcclusionCounts, TheCardAnswersWhatTheSoftwareAnswers) {
+  const std::vector<GLuint> software = Counts(false);
+  const std::vector<GLuint> hardware = Counts(true);
+  ASSERT_EQ(software.size(), Cases().size());
+  ASSERT_EQ(hardware.size(), Cases().size());
+  for (size_t i = 0; i < Cases().size(); ++i) {
+    SCOPED_TRACE(Cases()[i].name);
+    EXPECT_EQ(software[i], Cases()[i].expected) << "software";
+    EXPECT_EQ(hardware[i], Cases()[i].expected) << "card";
+  }
+}
+
+// The test finds nothing in a clear and still finds the draws before one; a query leaves out the clears between its
+// draws.
+TEST_P(OcclusionCounts, NeitherTheTestNorAQueryFindsThePixelsOfAClear) {
+  Set(gl::setting::kForceSoftware, 0);
+  Start(area_);
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, kSide, 0, kSide, -1, 1);
+  const auto found = [] {
+    GLboolean any = GL_TRUE;
+    glGetBooleanv(GL_OCCLUSION_TEST_RESULT_HP, &any);
+    return any == GL_TRUE;
+  };
+  glEnable(GL_OCCLUSION_TEST_HP);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  EXPECT_FALSE(found());
+  Quad(0, 0, 4, 4, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_TRUE(found());
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_FALSE(found());
+  glDisable(GL_OCCLUSION_TEST_HP);
+
+  const auto gen = Command<PFNGLGENOCCLUSIONQUERIESNVPROC>("glGenOcclusionQueriesNV");
+  const auto begin = Command<PFNGLBEGINOCCLUSIONQUERYNVPROC>("glBeginOcclusionQueryNV");
+  const auto end = Command<PFNGLENDOCCLUSIONQUERYNVPROC>("glEndOcclusionQueryNV");
+  const auto result = Command<PFNGLGETOCCLUSIONQUERYUIVNVPROC>("glGetOcclusionQueryuivNV");
+  ASSERT_NE(gen, nullptr);
+  GLuint query = 0;
+  gen(1, &query);
+  begin(query);
+  Quad(0, 0, 4, 4, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Quad(0, 0, 2, 4, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  end();
+  GLuint count = 0;
+  result(query, GL_PIXEL_COUNT_NV, &count);
+  EXPECT_EQ(count, 16u + 8u);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+// The fourth generation's layer has no counting of its own yet.
+INSTANTIATE_TEST_SUITE_P(Cards, OcclusionCounts,
+                         ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3),
+                         [](const auto& info) { return GenerationName(info.param); });
+
+}  // namespace
+}  // namespace zrv::test
