@@ -1,0 +1,98 @@
+// Clears of the colour, depth and stencil buffers, whole and under the scissor and the write masks, look on the card
+// as the software pipeline draws them: quads tested against the depth and stencil values show what each clear left.
+#include "tests/pictures/catalog.h"
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+void Rect(float x0, float y0, float x1, float y1, float z) {
+  glBegin(GL_QUADS);
+  glVertex3f(x0, y0, z);
+  glVertex3f(x1, y0, z);
+  glVertex3f(x1, y1, z);
+  glVertex3f(x0, y1, z);
+  glEnd();
+}
+
+void ScissoredClear(GLint x, GLint y, GLsizei width, GLsizei height, GLbitfield mask) {
+  glScissor(x, y, width, height);
+  glClear(mask);
+}
+
+void BufferFills(int width, int height) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  // The whole window, as a fill of the interior and its border strips.
+  glClearColor(0.2f, 0.3f, 0.4f, 1);
+  glClearDepth(1);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  glEnable(GL_SCISSOR_TEST);
+  glClearColor(0.9f, 0.1f, 0.1f, 1);
+  ScissoredClear(5, 7, 30, 20, GL_COLOR_BUFFER_BIT);
+  // Red kept, and then nothing written at all.
+  glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0.1f, 0.8f, 0.6f, 1);
+  ScissoredClear(20, 15, 40, 30, GL_COLOR_BUFFER_BIT);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glClearColor(1, 1, 1, 1);
+  ScissoredClear(70, 5, 20, 20, GL_COLOR_BUFFER_BIT);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+  // Depth near the eye over one box; a masked depth clear changes nothing.
+  glClearDepth(0.2);
+  ScissoredClear(100, 10, 40, 50, GL_DEPTH_BUFFER_BIT);
+  glDepthMask(GL_FALSE);
+  glClearDepth(0);
+  ScissoredClear(150, 10, 30, 50, GL_DEPTH_BUFFER_BIT);
+  glDepthMask(GL_TRUE);
+
+  // Stencil 5 over one box; 0xF through a write mask of 3 over another, which leaves 3.
+  glClearStencil(5);
+  ScissoredClear(10, 70, 50, 30, GL_STENCIL_BUFFER_BIT);
+  glStencilMask(0x3);
+  glClearStencil(0xF);
+  ScissoredClear(70, 70, 50, 30, GL_STENCIL_BUFFER_BIT);
+  glStencilMask(0xFF);
+  // Colour and depth at once under the scissor.
+  glClearColor(0.5f, 0.5f, 0.1f, 1);
+  glClearDepth(0.1);
+  ScissoredClear(130, 100, 50, 40, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+
+  // A quad at depth 0.5 over the depth boxes: drawn only where the depth stayed 1.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glColor3f(1, 0.8f, 0);
+  Rect(95, 5, 195, 145, 0);
+  glDisable(GL_DEPTH_TEST);
+  // Quads across the stencil boxes, each where the stencil holds its value.
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_EQUAL, 5, 0xFF);
+  glColor3f(0, 0, 1);
+  Rect(0, 60, 130, 110, 0);
+  glStencilFunc(GL_EQUAL, 3, 0xFF);
+  glColor3f(1, 0, 1);
+  Rect(0, 60, 130, 110, 0);
+  glDisable(GL_STENCIL_TEST);
+}
+
+[[maybe_unused]] const bool kCatalogued = Catalogue({{"BufferFills", BufferFills}});
+
+class BufferFillPictures : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  BufferFillPictures() : TwoRoads(kPictureArea, GetParam()) {}
+};
+
+TEST_P(BufferFillPictures, ClearsUnderScissorAndMasksLookAsTheSoftwareDrawsThem) { ExpectTheRoadsAgree(BufferFills); }
+
+INSTANTIATE_TEST_SUITE_P(Cards, BufferFillPictures, ::testing::ValuesIn(kDrawingGenerations),
+                         [](const auto& info) { return GenerationName(info.param); });
+
+}  // namespace
+}  // namespace zrv::test
