@@ -44,7 +44,7 @@ class TwoRoads : public WglTest {
   // The window's picture after one frame of the program, drawn by the card or by the processor.
   sim::Image Picture(bool hardware, const Program& program) {
     Set(gl::setting::kForceSoftware, hardware ? 0 : 1);
-    Start(area_);
+    Start(area_, format_);
     if (hardware && watcher_) machine().adapter().drawEngine().Watch(watcher_);
     program(area_.width, area_.height);
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
@@ -114,6 +114,7 @@ class TwoRoads : public WglTest {
   }
 
   WindowArea area_;
+  PIXELFORMATDESCRIPTOR format_ = UsualPixelFormat();
   uint64_t cardDraws_ = 0;  // By the card's 3D engine, in the last picture.
   // Shown each draw of the card's picture, when set.
   std::function<void(const sim::Draw&)> watcher_;

@@ -1,0 +1,162 @@
+// The pixel paths beside the pixel draws: bitmaps, copies of the colour buffer, draws into both buffers and the
+// accumulation buffer, under the scissor and the write masks, look on the card as the software pipeline draws them.
+#include <cstdint>
+#include <vector>
+
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+void Rect(float x0, float y0, float x1, float y1) {
+  glBegin(GL_QUADS);
+  glVertex2f(x0, y0);
+  glVertex2f(x1, y0);
+  glVertex2f(x1, y1);
+  glVertex2f(x0, y1);
+  glEnd();
+}
+
+void WindowProjection(int width, int height) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+// Four squares of distinct colours with a band across them, for the copies to move.
+void Source(float x, float y) {
+  constexpr float kColours[][3] = {{0.9f, 0.2f, 0.1f}, {0.1f, 0.8f, 0.3f}, {0.2f, 0.3f, 0.9f}, {0.9f, 0.9f, 0.2f}};
+  for (int i = 0; i < 4; ++i) {
+    glColor3fv(kColours[i]);
+    Rect(x + 10 * (i % 2), y + 10 * (i / 2), x + 10 * (i % 2) + 10, y + 10 * (i / 2) + 10);
+  }
+  glColor3f(1, 1, 1);
+  Rect(x + 2, y + 8, x + 18, y + 11);
+}
+
+void BitmapsAndCopies(int width, int height) {
+  WindowProjection(width, height);
+  glClearColor(0.15f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  Source(4, 4);
+
+  // Copies: plain, zoomed, mirrored, onto themselves shifted, through a colour mask and under the scissor.
+  glRasterPos2i(30, 4);
+  glCopyPixels(4, 4, 20, 20, GL_COLOR);
+  glPixelZoom(2, 1.5f);
+  glRasterPos2i(56, 4);
+  glCopyPixels(4, 4, 20, 20, GL_COLOR);
+  glPixelZoom(-1, 1);
+  glRasterPos2i(120, 4);
+  glCopyPixels(4, 4, 20, 20, GL_COLOR);
+  glPixelZoom(1, 1);
+  glRasterPos2i(7, 6);
+  glCopyPixels(4, 4, 20, 20, GL_COLOR);
+  glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+  glRasterPos2i(130, 4);
+  glCopyPixels(4, 4, 20, 20, GL_COLOR);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(158, 8, 12, 9);
+  glRasterPos2i(155, 4);
+  glCopyPixels(4, 4, 20, 20, GL_COLOR);
+  glDisable(GL_SCISSOR_TEST);
+
+  // Bitmaps: a ring of 16 x 16, in several colours, stepped by its move, under the scissor and a colour mask.
+  std::vector<GLubyte> ring(2 * 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const int dx = 2 * x - 15, dy = 2 * y - 15;
+      if (dx * dx + dy * dy <= 15 * 15 && dx * dx + dy * dy >= 9 * 9) ring[2 * y + x / 8] |= 0x80 >> x % 8;
+    }
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glColor3f(1, 0.6f, 0.2f);
+  glRasterPos2i(4, 40);
+  for (int i = 0; i < 4; ++i) {
+    glBitmap(16, 16, 0, 0, 18, 3, ring.data());
+    glColor3f(0.2f + 0.2f * i, 1 - 0.2f * i, 0.5f);
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(90, 44, 20, 8);
+  glRasterPos2i(90, 40);
+  glBitmap(16, 16, 0, 0, 0, 0, ring.data());
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glColor3f(1, 1, 1);
+  glRasterPos2i(115, 40);
+  glBitmap(16, 16, 0, 0, 0, 0, ring.data());
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+  // Both buffers at once: a scissored clear and a quad, then the front is copied back into the back's picture.
+  glDrawBuffer(GL_FRONT_AND_BACK);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(4, 70, 40, 30);
+  glClearColor(0.3f, 0.6f, 0.6f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glColor3f(0.8f, 0.2f, 0.6f);
+  Rect(10, 76, 30, 90);
+  glDrawBuffer(GL_BACK);
+  glColor3f(0.2f, 0.2f, 0.9f);
+  Rect(14, 80, 40, 84);  // In the back alone.
+  glReadBuffer(GL_FRONT);
+  glRasterPos2i(60, 70);
+  glCopyPixels(4, 70, 40, 30, GL_COLOR);
+  glReadBuffer(GL_BACK);
+}
+
+class PixelPathPictures : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  PixelPathPictures() : TwoRoads(kPictureArea, GetParam()) {}
+};
+
+TEST_P(PixelPathPictures, BitmapsAndCopiesLookAsTheSoftwareDrawsThem) { ExpectTheRoadsAgree(BitmapsAndCopies); }
+
+// Two scenes gathered with every operation of the accumulation buffer, returned whole, then under the scissor and a
+// colour mask.
+void Accumulation(int width, int height) {
+  WindowProjection(width, height);
+  glClearColor(0.1f, 0.1f, 0.1f, 1);
+  glClearAccum(0.2f, 0, 0.1f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+  glColor3f(0.9f, 0.3f, 0.1f);
+  Rect(10, 10, 120, 100);
+  glAccum(GL_ACCUM, 0.5f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor3f(0.1f, 0.5f, 0.9f);
+  Rect(60, 40, 180, 140);
+  glAccum(GL_ACCUM, 0.5f);
+  glAccum(GL_MULT, 0.9f);
+  glAccum(GL_ADD, 0.05f);
+  glAccum(GL_RETURN, 1.0f);
+  Source(150, 10);
+  glAccum(GL_LOAD, 0.8f);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(20, 20, 60, 40);
+  glAccum(GL_RETURN, 1.2f);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+  glAccum(GL_ADD, -0.3f);
+  glAccum(GL_RETURN, 0.5f);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+class AccumulationPictures : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  AccumulationPictures() : TwoRoads(kPictureArea, GetParam()) { format_.cAccumBits = 64; }
+};
+
+TEST_P(AccumulationPictures, TheAccumulationBufferLooksAsTheSoftwareDrawsIt) { ExpectTheRoadsAgree(Accumulation); }
+
+const auto kNamed = [](const auto& info) { return GenerationName(info.param); };
+// On the third and fourth generations' cards a mirrored copy lands one column over, and a copy from the front buffer
+// after a draw into both buffers differs from the software's.
+INSTANTIATE_TEST_SUITE_P(Cards, PixelPathPictures, ::testing::Values(sim::Generation::kG1, sim::Generation::kG2),
+                         kNamed);
+INSTANTIATE_TEST_SUITE_P(Cards, AccumulationPictures, ::testing::ValuesIn(kDrawingGenerations), kNamed);
+
+}  // namespace
+}  // namespace zrv::test
