@@ -328,6 +328,8 @@ constexpr NotReplayed kNotReplayed[] = {
     {"ClearsCopiesAndASwap", sim::Generation::kG3},
     {"DepthAndStencilClears", sim::Generation::kG2},
     {"DepthAndStencilClears", sim::Generation::kG3},
+    {"BufferFills", sim::Generation::kG2},
+    {"BufferFills", sim::Generation::kG3},
     {"Showcase", sim::Generation::kG2},
     {"Showcase", sim::Generation::kG3},
     {"UnfilledPolygons", sim::Generation::kG3},
