@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <span>
 
 #include "opengl/base/current_context.h"
@@ -37,6 +38,7 @@
 #include "opengl/state/raster_position.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/surface_selection.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/texture/span/image_descriptor.h"
 
 namespace zrv::gl {
@@ -365,12 +367,14 @@ bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceD
   return committed;
 }
 
-// The rectangle set draws with none of the fragment operations: a copy that would need one is the processor's.
+// The rectangle set draws with none of the fragment operations, and its pixel program samples the copy's source in
+// place of the units' textures: a copy that would need one of them is the processor's.
 bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
   const FragmentEnables& fragmentEnables = *ctx.fragmentEnables;
   const ColorMask& mask = ctx.colorBuffer->colorMask;
+  const bool textured = std::ranges::any_of(ctx.unitTextures->unitTexture, std::identity{});
   const bool plainCopy =
-      !fragmentEnables.Has(FragmentEnable::kBlend) && !fragmentEnables.Has(FragmentEnable::kAlphaTest) &&
+      !textured && !fragmentEnables.Has(FragmentEnable::kBlend) && !fragmentEnables.Has(FragmentEnable::kAlphaTest) &&
       !fragmentEnables.Has(FragmentEnable::kDepthTest) && !fragmentEnables.Has(FragmentEnable::kStencilTest) &&
       !ctx.fogEnables->Has(FogEnable::kFog) && !fragmentEnables.Has(FragmentEnable::kScissorTest) &&
       !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) &&
