@@ -26,16 +26,19 @@ void Frame(int width, int height) {
   glClearDepth(1);
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  // Something to copy: a shaded quad in the lower left.
-  glBegin(GL_QUADS);
-  glColor3f(1, 0.2f, 0.2f);
-  glVertex2f(4, 4);
-  glColor3f(0.2f, 1, 0.2f);
-  glVertex2f(70, 4);
-  glColor3f(0.2f, 0.2f, 1);
-  glVertex2f(70, 70);
-  glColor3f(1, 1, 1);
-  glVertex2f(4, 70);
+  // Something to copy: a shaded square in the lower left, drawn as two triangles, since how a quad of four colours
+  // is split is each road's own choice.
+  constexpr std::array<std::array<float, 5>, 6> kCorners{{{4, 4, 1, 0.2f, 0.2f},
+                                                          {70, 4, 0.2f, 1, 0.2f},
+                                                          {70, 70, 0.2f, 0.2f, 1},
+                                                          {4, 4, 1, 0.2f, 0.2f},
+                                                          {70, 70, 0.2f, 0.2f, 1},
+                                                          {4, 70, 1, 1, 1}}};
+  glBegin(GL_TRIANGLES);
+  for (const auto& [x, y, r, g, b] : kCorners) {
+    glColor3f(r, g, b);
+    glVertex2f(x, y);
+  }
   glEnd();
 }
 
@@ -115,6 +118,7 @@ class PixelFragments : public TwoRoads, public ::testing::WithParamInterface<sim
  protected:
   PixelFragments() : TwoRoads(kPictureArea, GetParam()) {}
 };
+using DrawnPixelFragments = PixelFragments;
 using BitmapFragments = PixelFragments;
 
 std::string BoardName(const ::testing::TestParamInfo<sim::Generation>& info) { return GenerationName(info.param); }
@@ -131,7 +135,7 @@ TEST_P(PixelFragments, CopiedPixelsPassThroughEveryFragmentStage) {
   }
 }
 
-TEST_P(PixelFragments, DrawnPixelsPassThroughEveryFragmentStage) {
+TEST_P(DrawnPixelFragments, DrawnPixelsPassThroughEveryFragmentStage) {
   const std::vector<uint8_t> ramp = Ramp();
   for (const Stage& stage : kStages) {
     SCOPED_TRACE(stage.name);
@@ -163,11 +167,14 @@ TEST_P(BitmapFragments, BitmapsPassThroughEveryFragmentStage) {
   }
 }
 
-// The first generation's pictures of these frames, and the second's of a textured bitmap, are not yet the software's.
-INSTANTIATE_TEST_SUITE_P(Boards, PixelFragments,
+INSTANTIATE_TEST_SUITE_P(Boards, PixelFragments, ::testing::ValuesIn(kDrawingGenerations), BoardName);
+// Not yet on the first generation, whose image rectangle sets a unit-mode bit that the card's model does not know, nor
+// on the second, whose textured bitmap is not the software's.
+INSTANTIATE_TEST_SUITE_P(Boards, DrawnPixelFragments,
                          ::testing::Values(sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4),
                          BoardName);
-INSTANTIATE_TEST_SUITE_P(Boards, BitmapFragments, ::testing::Values(sim::Generation::kG3, sim::Generation::kG4),
+INSTANTIATE_TEST_SUITE_P(Boards, BitmapFragments,
+                         ::testing::Values(sim::Generation::kG1, sim::Generation::kG3, sim::Generation::kG4),
                          BoardName);
 
 }  // namespace
