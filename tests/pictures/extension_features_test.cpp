@@ -163,6 +163,13 @@ struct Row {
 constexpr Row kRows[] = {
     {"MirroredRepeat", Wrapped<GL_MIRRORED_REPEAT>, 1},
     {"MirrorOnceToEdge", Wrapped<GL_MIRROR_CLAMP_TO_EDGE_ZRV>, 1},
+    // Both stop at the texture's edge, where a linear sample takes half of the border. The card's sampler holds a
+    // white border or a clear black one, and mixes in no other colour for these wraps.
+    {"MirrorOnce", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_MIRROR_CLAMP_ZRV, true>, 1},
+    {"MirrorOnceOnOneAxis", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_REPEAT, true>, 1},
+    {"Clamp", Wrapped<GL_CLAMP, GL_CLAMP, true>, 1},
+    {"MirrorOnceInColour", Wrapped<GL_MIRROR_CLAMP_ZRV>, 0},
+    {"ClampInColour", Wrapped<GL_CLAMP, GL_REPEAT>, 0},
     {"BorderOnBothAxes", Wrapped<GL_CLAMP_TO_BORDER>, 1},
     {"WhiteBorder", Wrapped<GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, true>, 1},
     {"BorderOnOneAxis", Wrapped<GL_CLAMP_TO_BORDER, GL_REPEAT>, 0},

@@ -529,6 +529,21 @@ uint32_t StageSampledUnits(const GlContext& ctx) {
   return 0;
 }
 
+// A clamp that stops at the texture's edge takes half of its border there from the sampler, which holds only a white
+// border or a clear black one: the border colour's share is mixed in by the program for the clamp to the border
+// alone. Any other border under such a clamp is the processor's to draw.
+bool BorderOnlyProcessorBlends(const TextureObject& texture) {
+  const auto stopsAtEdge = [](GLenum wrap) {
+    const g4::WrapCode code = G4WrapCodeOf(wrap);
+    return code == g4::WrapCode::kClamp || code == g4::WrapCode::kMirrorOnce;
+  };
+  if (!stopsAtEdge(texture.wrapS) && !stopsAtEdge(texture.wrapT) && !stopsAtEdge(texture.wrapR)) return false;
+  const auto& c = texture.borderColor;
+  const bool white = c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f && c[3] == 1.0f;
+  const bool clear = c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f && c[3] == 0.0f;
+  return !white && !clear;
+}
+
 }  // namespace
 
 void G4ChooseRasterPath(GlContext& ctx) {
@@ -544,7 +559,7 @@ void G4ChooseRasterPath(GlContext& ctx) {
     const bool borderS = texture->wrapS == GL_CLAMP_TO_BORDER, borderT = texture->wrapT == GL_CLAMP_TO_BORDER;
     fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder ||
                HoldsDepths(*texture) || HoldsBlocks(*texture) || CardCannotSample(ctx, unit, *texture) ||
-               !DefaultLodClamps(*texture) || borderS != borderT;
+               !DefaultLodClamps(*texture) || borderS != borderT || BorderOnlyProcessorBlends(*texture);
   }
   PathState& path = *ctx.path;
   if (fallback == path.SoftwareRasterPath) return;

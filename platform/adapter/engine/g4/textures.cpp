@@ -94,14 +94,15 @@ uint32_t ElementBytes(uint32_t format) {
   }
 }
 
-// The wrap codes of a texture constant; 4, which clamps half into the border, has no place in the sampler.
+// The wrap codes of a texture constant.
 texture::Wrap WrapOfCode(uint32_t code, UnknownField& unknown) {
   switch (code) {
     case 0: return texture::Wrap::kRepeat;
     case 1: return texture::Wrap::kMirroredRepeat;
     case 2: return texture::Wrap::kClampToEdge;
     case 3: return texture::Wrap::kMirrorClampToEdge;
-    case 5: return texture::Wrap::kMirrorClampToBorder;
+    case 4: return texture::Wrap::kClamp;
+    case 5: return texture::Wrap::kMirrorClamp;
     case 6: return texture::Wrap::kClampToBorder;
     default: unknown.Note(true, "fetch constant: wrap code"); return texture::Wrap::kClampToEdge;
   }

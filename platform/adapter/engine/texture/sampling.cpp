@@ -14,8 +14,10 @@ int32_t FloorOf(float value) { return static_cast<int32_t>(std::floor(std::clamp
 int32_t Modulo(int32_t value, int32_t size) { return ((value % size) + size) % size; }
 
 bool IsMirrored(Wrap wrap) {
-  return wrap == Wrap::kMirroredRepeat || wrap == Wrap::kMirrorClampToEdge || wrap == Wrap::kMirrorClampToBorder;
+  return wrap == Wrap::kMirroredRepeat || wrap == Wrap::kMirrorClampToEdge || wrap == Wrap::kMirrorClamp ||
+         wrap == Wrap::kMirrorClampToBorder;
 }
+bool StopsAtEdge(Wrap wrap) { return wrap == Wrap::kClamp || wrap == Wrap::kMirrorClamp; }
 bool HasBorder(Wrap wrap) { return wrap == Wrap::kClampToBorder || wrap == Wrap::kMirrorClampToBorder; }
 
 // The coordinate after any mirroring, in texels.
@@ -33,6 +35,14 @@ float Mirrored(Wrap wrap, float u, int32_t size) {
 int32_t Wrapped(Wrap wrap, int32_t index, int32_t size) {
   if (wrap == Wrap::kRepeat) return Modulo(index, size);
   return HasBorder(wrap) ? std::clamp(index, -1, size) : std::clamp(index, 0, size - 1);
+}
+
+// A linear tap's index: a clamp that stops at the edge reaches the border beside it, and a mirrored one only the far
+// border, as its coordinate is never below 0.
+int32_t LinearTap(Wrap wrap, int32_t index, int32_t size) {
+  if (wrap == Wrap::kClamp) return std::clamp(index, -1, size);
+  if (wrap == Wrap::kMirrorClamp) return std::clamp(index, 0, size);
+  return Wrapped(wrap, index, size);
 }
 
 float SquaredLength(const std::array<float, 3>& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
@@ -98,6 +108,9 @@ std::optional<Wrap> WrapOf(uint32_t code) {
     case Wrap::kMirrorClampToEdge:
     case Wrap::kClampToBorder:
     case Wrap::kMirrorClampToBorder: return Wrap{code};
+    // The filter word has no clamp that stops at the edge.
+    case Wrap::kClamp:
+    case Wrap::kMirrorClamp: break;
   }
   return std::nullopt;
 }
@@ -153,10 +166,12 @@ Rgba Sampler::Linear(const LevelImage& level, const std::array<float, 3>& texels
   std::array<float, 3> weights{};
   for (uint32_t axis = 0; axis < dimensions_; ++axis) {
     const Wrap wrap = filtering_.wrap[axis];
-    const float fromCentre = Mirrored(wrap, texels[axis], size[axis]) - 0.5f;
+    float u = Mirrored(wrap, texels[axis], size[axis]);
+    if (StopsAtEdge(wrap)) u = std::clamp(u, 0.0f, static_cast<float>(size[axis]));
+    const float fromCentre = u - 0.5f;
     const int32_t first = FloorOf(fromCentre);
     weights[axis] = fromCentre - static_cast<float>(first);
-    taps[axis] = {Wrapped(wrap, first, size[axis]), Wrapped(wrap, first + 1, size[axis])};
+    taps[axis] = {LinearTap(wrap, first, size[axis]), LinearTap(wrap, first + 1, size[axis])};
   }
   Rgba sum{};
   for (uint32_t corner = 0; corner < 1u << dimensions_; ++corner) {

@@ -17,6 +17,10 @@ enum class Wrap : uint32_t {
   kMirroredRepeat = 1,
   kClampToEdge = 2,
   kMirrorClampToEdge = 3,
+  // The coordinate stops at the texture's edge, so that a linear sample there takes half of the border; nearest
+  // samples never reach it. The second mirrors first.
+  kClamp = 4,
+  kMirrorClamp = 5,
   kClampToBorder = 6,
   kMirrorClampToBorder = 7,
 };

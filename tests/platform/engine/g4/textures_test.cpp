@@ -96,6 +96,32 @@ TEST_F(TextureConstant, PitchWrapsAndFiltersComeFromTheConstant) {
   EXPECT_FLOAT_EQ(At(Constant(kFloat, 32, 2, red, kClamp, kClamp, true), 4.0f / 32, 0.25f)[0], 3.5f);
 }
 
+// The clamps that stop at the edge, plain (4) and mirrored once (5): a linear sample there takes half of the
+// border, which is clear black here, and a nearest one never reaches it. Texels of the second row count 100 + x.
+TEST_F(TextureConstant, TheClampsThatStopAtTheEdgeTakeHalfOfTheBorder) {
+  std::vector<float> texels;
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 32; ++x) texels.push_back(static_cast<float>(x + 100 * y));
+  }
+  Put(0, texels.data(), 4 * texels.size());
+  constexpr uint32_t kFloat = 36;
+  const struct {
+    uint32_t wrap;
+    bool linear;
+    float s;  // in texels
+    float want;
+  } cases[] = {
+      {4, true, 37.5f, 65.5f}, {4, true, -3, 50},     {4, true, 16.5f, 116}, {4, false, 40, 131},
+      {4, false, -3, 100},     {5, true, -3.5f, 103}, {5, true, -40, 65.5f}, {5, true, 0.25f, 100},
+      {5, false, -40, 131},    {3, true, -40, 131},   {6, true, 37.5f, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << (c.linear ? " linear" : " nearest") << " at " << c.s);
+    const std::array<uint32_t, 4> red{0, 4, 4, 5};
+    EXPECT_FLOAT_EQ(At(Constant(kFloat, 32, 2, red, c.wrap, c.wrap, c.linear), c.s / 32, 0.75f)[0], c.want);
+  }
+}
+
 // A tiled texture's texel lies where the tiles put it, not at its linear place.
 TEST_F(TextureConstant, ATiledTextureIsReadThroughItsTiles) {
   constexpr uint32_t kSide = 64;
