@@ -153,6 +153,29 @@ void FrontAndBack(const gl::DispatchTable&) {
   glDrawBuffer(GL_BACK);
 }
 
+// A textured square blended over the clear by the constant colour, and one whose alpha has factors of its own.
+void ConstantColour(const gl::DispatchTable& ext) {
+  Texture();
+  glEnable(GL_BLEND);
+  ext.glBlendColorEXT(0.3f, 0.8f, 0.5f, 0.6f);
+  glBlendFunc(GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_ALPHA);
+  Square();
+  glDisable(GL_BLEND);
+}
+
+void SeparateFactors(const gl::DispatchTable& ext) {
+  Texture();
+  glEnable(GL_BLEND);
+  ext.glBlendColorEXT(0.3f, 0.8f, 0.5f, 0.25f);
+  ext.glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_CONSTANT_COLOR, GL_DST_COLOR);
+  Square();
+  // The alpha that the first square left decides how much of the second shows.
+  ext.glBlendFuncSeparateEXT(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ZERO, GL_ONE);
+  glDisable(GL_TEXTURE_2D);
+  Square(0, 1);
+  glDisable(GL_BLEND);
+}
+
 struct Row {
   const char* name;
   void (*draw)(const gl::DispatchTable& ext);
@@ -180,6 +203,8 @@ constexpr Row kRows[] = {
     {"LowestLevelClamped", LowestLevel, 0},
     {"Anisotropic", Anisotropic, 0},
     {"LevelBias", LevelBias, 0},
+    {"ConstantColour", ConstantColour, 1},
+    {"SeparateFactors", SeparateFactors, 2},
     // The card's stencil words are those of one face.
     {"SeparateStencil", SeparateStencil, 0},
     // The card clears each buffer, but its two targets share one pitch, which a window's front buffer on the screen

@@ -84,6 +84,8 @@ inline constexpr Field kBlendTargetColour{4, 1, 0xF00};
 inline constexpr Field kBlendSourceAlpha{4, 1, 0xF0000};
 inline constexpr Field kBlendEquationAlpha{4, 1, 0x700000};
 inline constexpr Field kBlendTargetAlpha{4, 1, 0xF000000};
+// The constant colour of the factors that name it: red, green, blue and alpha, floats.
+inline constexpr std::array<Field, 4> kBlendColour{{{2, 5, ~0u}, {2, 6, ~0u}, {2, 7, ~0u}, {2, 8, ~0u}}};
 
 // The set-up word: the viewport transform, culling, polygon modes and offsets.
 inline constexpr Field kViewportTransform{5, 1, 1u << 8};

@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/g4/render_state.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "platform/adapter/engine/g4/registers.h"
@@ -23,7 +24,14 @@ constexpr Compare kCompares[] = {Compare::kNever,   Compare::kLess,     Compare:
 Compare CompareOf(uint32_t code) { return kCompares[code & 7]; }
 
 // The blend factors in GL's order from code 0.
-std::optional<BlendFactor> FactorOf(uint32_t code) { return BlendFactorInGlOrder(code); }
+// GL's order from zero, the constant colour's four after the others.
+std::optional<BlendFactor> FactorOf(uint32_t code) {
+  constexpr BlendFactor kConstants[] = {BlendFactor::kConstantColour, BlendFactor::kOneMinusConstantColour,
+                                        BlendFactor::kConstantAlpha, BlendFactor::kOneMinusConstantAlpha};
+  constexpr uint32_t kFirstConstant = 11;
+  if (code >= kFirstConstant && code - kFirstConstant < std::size(kConstants)) return kConstants[code - kFirstConstant];
+  return BlendFactorInGlOrder(code);
+}
 
 // The fourth generation numbers its equations anew, without the gaps of the earlier generations' codes.
 std::optional<BlendEquation> EquationOf(uint32_t code) {
@@ -135,17 +143,20 @@ void ReadTests(const Chip& chip, RenderState& read) {
   if (!blend.enabled) return;
   const std::optional<BlendFactor> source = FactorOf(field::kBlendSourceColour.Read(chip));
   const std::optional<BlendFactor> target = FactorOf(field::kBlendTargetColour.Read(chip));
+  const std::optional<BlendFactor> sourceAlpha = FactorOf(field::kBlendSourceAlpha.Read(chip));
+  const std::optional<BlendFactor> targetAlpha = FactorOf(field::kBlendTargetAlpha.Read(chip));
   const std::optional<BlendEquation> equation = EquationOf(field::kBlendEquationColour.Read(chip));
-  read.unknownState.Note(!source || !target, "blend: factor code");
+  read.unknownState.Note(!source || !target || !sourceAlpha || !targetAlpha, "blend: factor code");
   read.unknownState.Note(!equation, "blend: equation code");
   blend.source = source.value_or(BlendFactor::kOne);
   blend.target = target.value_or(BlendFactor::kZero);
+  blend.sourceAlpha = sourceAlpha.value_or(BlendFactor::kOne);
+  blend.targetAlpha = targetAlpha.value_or(BlendFactor::kZero);
   blend.equation = equation.value_or(BlendEquation::kAdd);
-  // The rasteriser blends alpha by the colour's factors: a separate alpha of its own is not drawn.
-  read.unknownState.Note(field::kBlendSourceAlpha.Read(chip) != field::kBlendSourceColour.Read(chip) ||
-                             field::kBlendTargetAlpha.Read(chip) != field::kBlendTargetColour.Read(chip) ||
-                             field::kBlendEquationAlpha.Read(chip) != field::kBlendEquationColour.Read(chip),
-                         "blend: alpha of its own");
+  for (size_t c = 0; c < blend.constant.size(); ++c) blend.constant[c] = field::kBlendColour[c].ReadFloat(chip);
+  // Alpha is blended by the colour's equation: one of its own is not drawn.
+  read.unknownState.Note(field::kBlendEquationAlpha.Read(chip) != field::kBlendEquationColour.Read(chip),
+                         "blend: equation of alpha's own");
 }
 
 void ReadSetUp(const Chip& chip, RenderState& read) {

@@ -38,7 +38,7 @@ uint8_t Apply(StencilOp op, uint8_t value, uint8_t reference) {
   return value;
 }
 
-std::array<float, 3> Factor(BlendFactor factor, const Rgba& source, const Rgba& target) {
+std::array<float, 3> Factor(BlendFactor factor, const Rgba& source, const Rgba& target, const Rgba& constant) {
   const auto all = [](float v) { return std::array<float, 3>{v, v, v}; };
   switch (factor) {
     case BlendFactor::kZero: return all(0);
@@ -52,19 +52,25 @@ std::array<float, 3> Factor(BlendFactor factor, const Rgba& source, const Rgba& 
     case BlendFactor::kTargetAlpha: return all(target[3]);
     case BlendFactor::kOneMinusTargetAlpha: return all(1 - target[3]);
     case BlendFactor::kSourceAlphaSaturate: return all(std::fmin(source[3], 1 - target[3]));
+    case BlendFactor::kConstantColour: return {constant[0], constant[1], constant[2]};
+    case BlendFactor::kOneMinusConstantColour: return {1 - constant[0], 1 - constant[1], 1 - constant[2]};
+    case BlendFactor::kConstantAlpha: return all(constant[3]);
+    case BlendFactor::kOneMinusConstantAlpha: return all(1 - constant[3]);
   }
   return all(0);
 }
 
 // Alpha takes the alpha part of a factor; saturation leaves it whole.
-float AlphaFactor(BlendFactor factor, const Rgba& source, const Rgba& target) {
+float AlphaFactor(BlendFactor factor, const Rgba& source, const Rgba& target, const Rgba& constant) {
   if (factor == BlendFactor::kSourceAlphaSaturate) return 1;
-  const auto rgb = Factor(factor, source, target);
+  const auto rgb = Factor(factor, source, target, constant);
   switch (factor) {
     case BlendFactor::kSourceColour: return source[3];
     case BlendFactor::kOneMinusSourceColour: return 1 - source[3];
     case BlendFactor::kTargetColour: return target[3];
     case BlendFactor::kOneMinusTargetColour: return 1 - target[3];
+    case BlendFactor::kConstantColour: return constant[3];
+    case BlendFactor::kOneMinusConstantColour: return 1 - constant[3];
     default: return rgb[0];
   }
 }
@@ -81,14 +87,16 @@ float Combine(BlendEquation equation, float source, float sourceFactor, float ta
 }
 
 Rgba Blend(const BlendState& blend, const Rgba& source, const Rgba& target) {
-  const auto sourceFactor = Factor(blend.source, source, target);
-  const auto targetFactor = Factor(blend.target, source, target);
+  const Rgba& constant = blend.constant;
+  const auto sourceFactor = Factor(blend.source, source, target, constant);
+  const auto targetFactor = Factor(blend.target, source, target, constant);
   Rgba result;
   for (int i = 0; i < 3; ++i) {
     result[i] = Combine(blend.equation, source[i], sourceFactor[i], target[i], targetFactor[i]);
   }
-  result[3] = Combine(blend.equation, source[3], AlphaFactor(blend.source, source, target), target[3],
-                      AlphaFactor(blend.target, source, target));
+  result[3] = Combine(blend.equation, source[3],
+                      AlphaFactor(blend.sourceAlpha.value_or(blend.source), source, target, constant), target[3],
+                      AlphaFactor(blend.targetAlpha.value_or(blend.target), source, target, constant));
   return result;
 }
 

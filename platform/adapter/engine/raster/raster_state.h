@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/adapter/engine/raster/pixel_layout.h"
@@ -36,6 +37,11 @@ enum class BlendFactor : uint8_t {
   kTargetAlpha,
   kOneMinusTargetAlpha,
   kSourceAlphaSaturate,
+  // The blend word's constant colour, or its alpha.
+  kConstantColour,
+  kOneMinusConstantColour,
+  kConstantAlpha,
+  kOneMinusConstantAlpha,
 };
 
 // How a fragment's fog value becomes the share of its colour that fog keeps: it is that share, or the distance z
@@ -92,6 +98,10 @@ struct BlendState {
   BlendFactor source = BlendFactor::kOne;
   BlendFactor target = BlendFactor::kZero;
   BlendEquation equation = BlendEquation::kAdd;
+  // Alpha's own factors, where a generation gives them apart from the colour's.
+  std::optional<BlendFactor> sourceAlpha;
+  std::optional<BlendFactor> targetAlpha;
+  std::array<float, 4> constant{};  // Red, green, blue, alpha.
 };
 
 struct LineState {
