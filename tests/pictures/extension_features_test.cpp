@@ -176,6 +176,36 @@ void SeparateFactors(const gl::DispatchTable& ext) {
   glDisable(GL_BLEND);
 }
 
+// Large points on a slant away from the eye, textured across each point as sprites, or sized by their distance.
+void SlantedPoints() {
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-0.5, 0.5, -0.5, 0.5, 1, 6);
+  glMatrixMode(GL_MODELVIEW);
+  glBegin(GL_POINTS);
+  for (int i = 0; i < 24; ++i) {
+    glColor3f(0.3f + 0.03f * i, 0.9f - 0.03f * i, 0.5f);
+    glTexCoord2f(0.04f * i, 0.5f);
+    glVertex3f(-1.2f + 0.1f * i, 0.8f - 0.07f * i, -1.2f - 0.18f * i);
+  }
+  glEnd();
+}
+
+void Sprites(const gl::DispatchTable&) {
+  Texture(GL_LINEAR);
+  glEnable(GL_POINT_SPRITE_NV);
+  glTexEnvi(GL_POINT_SPRITE_NV, GL_COORD_REPLACE_NV, GL_TRUE);
+  glPointSize(16);
+  SlantedPoints();
+  glDisable(GL_POINT_SPRITE_NV);
+}
+
+void AttenuatedPoints(const gl::DispatchTable& ext) {
+  const float attenuation[] = {0.2f, 0.3f, 0.05f};
+  ext.glPointParameterfvARB(GL_DISTANCE_ATTENUATION_EXT, attenuation);
+  glPointSize(14);
+  SlantedPoints();
+}
+
 struct Row {
   const char* name;
   void (*draw)(const gl::DispatchTable& ext);
@@ -205,6 +235,9 @@ constexpr Row kRows[] = {
     {"LevelBias", LevelBias, 0},
     {"ConstantColour", ConstantColour, 1},
     {"SeparateFactors", SeparateFactors, 2},
+    // The card's point word holds one size, and no coordinates that run across a point.
+    {"PointSprites", Sprites, 0},
+    {"AttenuatedPoints", AttenuatedPoints, 0},
     // The card's stencil words are those of one face.
     {"SeparateStencil", SeparateStencil, 0},
     // The card clears each buffer, but its two targets share one pitch, which a window's front buffer on the screen

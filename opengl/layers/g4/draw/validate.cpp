@@ -158,11 +158,14 @@ bool FacesStencilApart(const GlContext& ctx) {
 
 // The words of smoothing, of the polygon stipple and of the shade model reach no register of the card, which fills
 // every polygon and shades it smoothly: what they would draw comes from the processor, as do both buffers drawn at
-// once where the card cannot lay its two targets out alike, and faces whose stencils differ.
+// once where the card cannot lay its two targets out alike, and faces whose stencils differ. The card's point words
+// are a size and its smoothing alone: points whose size falls off with distance, and sprites, whose coordinates run
+// across each point, are the processor's too.
 bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
   const RasterEnables& rasterEnables = *ctx.rasterEnables;
   const auto [front, back] = ctx.polygon->mode;
   return G4TargetsLaidOutApart(ctx) || FacesStencilApart(ctx) || ctx.lighting->shadeModel != GL_SMOOTH ||
+         ctx.point->attenuated || rasterEnables.Has(RasterEnable::kPointSprite) ||
          rasterEnables.Has(RasterEnable::kPointSmooth) || rasterEnables.Has(RasterEnable::kLineSmooth) ||
          rasterEnables.Has(RasterEnable::kPolygonSmooth) || rasterEnables.Has(RasterEnable::kPolygonStipple) ||
          front != GL_FILL || back != GL_FILL;
