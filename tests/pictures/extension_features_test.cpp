@@ -206,6 +206,55 @@ void AttenuatedPoints(const gl::DispatchTable& ext) {
   SlantedPoints();
 }
 
+// An unlit ball seen in perspective and turned a little, whose coordinates are made from the reflection of the eye in
+// it.
+void NormalSphere() {
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-0.4, 0.4, -0.4, 0.4, 1, 6);
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(0.2f, -0.1f, -2.6f);
+  glRotatef(25, 1, 0.5f, 0);
+  for (int band = 0; band < 8; ++band) {
+    glBegin(GL_QUAD_STRIP);
+    for (int step = 0; step <= 16; ++step) {
+      for (int edge = 0; edge < 2; ++edge) {
+        const float lat = -1.4f + 0.35f * (band + edge), lon = 0.4f * step - 3.2f;
+        const float nx = std::cos(lat) * std::sin(lon), ny = std::sin(lat), nz = std::cos(lat) * std::cos(lon);
+        glColor3f(1, 1, 1);
+        glNormal3f(nx, ny, nz);
+        glVertex3f(0.8f * nx, 0.8f * ny, 0.8f * nz);
+      }
+    }
+    glEnd();
+  }
+}
+
+void SphereMap(const gl::DispatchTable&) {
+  Texture();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glEnable(GL_TEXTURE_GEN_S);
+  glEnable(GL_TEXTURE_GEN_T);
+  NormalSphere();
+}
+
+void ReflectionCube(const gl::DispatchTable&) {
+  glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 3);
+  for (int face = 0; face < 6; ++face) {
+    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 Image(8 + face, 8).data());
+  }
+  glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glEnable(GL_TEXTURE_CUBE_MAP_ARB);
+  for (const GLenum axis : {GL_S, GL_T, GL_R}) glTexGeni(axis, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP_ARB);
+  glEnable(GL_TEXTURE_GEN_S);
+  glEnable(GL_TEXTURE_GEN_T);
+  glEnable(GL_TEXTURE_GEN_R);
+  NormalSphere();
+}
+
 struct Row {
   const char* name;
   void (*draw)(const gl::DispatchTable& ext);
@@ -233,6 +282,8 @@ constexpr Row kRows[] = {
     {"LowestLevelClamped", LowestLevel, 0},
     {"Anisotropic", Anisotropic, 0},
     {"LevelBias", LevelBias, 0},
+    {"SphereMap", SphereMap, 128},
+    {"ReflectionCube", ReflectionCube, 128},
     {"ConstantColour", ConstantColour, 1},
     {"SeparateFactors", SeparateFactors, 2},
     // The card's point word holds one size, and no coordinates that run across a point.
