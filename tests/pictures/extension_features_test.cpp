@@ -85,6 +85,18 @@ void Rectangle(const gl::DispatchTable&) {
   glEnd();
 }
 
+// The same rectangle read by a fragment program, which names the rectangle target itself.
+void RectangleInProgram(const gl::DispatchTable& ext) {
+  const std::string text = "!!ARBfp1.0\nTEX result.color, fragment.texcoord[0], texture[0], RECT;\nEND\n";
+  ext.glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 1);
+  ext.glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                         text.data());
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  Rectangle(ext);
+  glDisable(GL_TEXTURE_RECTANGLE_NV);
+  glDisable(GL_FRAGMENT_PROGRAM_ARB);
+}
+
 // A mipmapped texture far smaller on the screen than it is, so that the levels show.
 void Minified(const gl::DispatchTable&) {
   Texture(GL_LINEAR_MIPMAP_LINEAR, 64);
@@ -277,6 +289,8 @@ constexpr Row kRows[] = {
     {"BorderOnOneAxis", Wrapped<GL_CLAMP_TO_BORDER, GL_REPEAT>, 0},
     {"EdgeClamp", Wrapped<GL_CLAMP_TO_EDGE>, 1},
     {"Rectangle", Rectangle, 1},
+    // A fragment program reads the rectangle in texels, which the card's samplers do not.
+    {"RectangleInProgram", RectangleInProgram, 0},
     {"Minified", Minified, 1},
     {"GeneratedLevels", GeneratedLevels, 1},
     {"LowestLevelClamped", LowestLevel, 0},

@@ -72,6 +72,7 @@
 #include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/unit_enable.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_blend_state.h"
@@ -547,11 +548,20 @@ bool BorderOnlyProcessorBlends(const TextureObject& texture) {
   return !white && !clear;
 }
 
+// A fragment program reads a rectangle texture at the coordinates it is given, in texels, where the card's samplers
+// read every texture across 0 to 1; the scales that the fixed-function units take from the texture matrix do not
+// reach the program's own instructions, which may read any set for any unit. Such a program is the processor's.
+bool ProgramReadsRectangles(const GlContext& ctx) {
+  if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) return false;
+  return std::ranges::any_of(ctx.fragmentProgram->derived.unitTargetBits,
+                             [](Flags<UnitEnable> targets) { return targets.Has(UnitEnable::kTextureRectangle); });
+}
+
 }  // namespace
 
 void G4ChooseRasterPath(GlContext& ctx) {
   bool fallback = ctx.rasterPathSettings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER ||
-                  RasterFeaturesLeftToProcessor(ctx);
+                  RasterFeaturesLeftToProcessor(ctx) || ProgramReadsRectangles(ctx);
   const uint32_t stageSampled = StageSampledUnits(ctx);
   for (uint32_t unit = 0; unit < SampledUnits(ctx) && !fallback; ++unit) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
