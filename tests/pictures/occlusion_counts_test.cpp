@@ -220,9 +220,7 @@ TEST_P(OcclusionCounts, NeitherTheTestNorAQueryFindsThePixelsOfAClear) {
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
-// The fourth generation's layer has no counting of its own yet.
-INSTANTIATE_TEST_SUITE_P(Cards, OcclusionCounts,
-                         ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3),
+INSTANTIATE_TEST_SUITE_P(Cards, OcclusionCounts, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });
 
 }  // namespace

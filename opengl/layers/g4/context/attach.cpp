@@ -37,10 +37,12 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/drawable_layer.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_program_slots.h"
+#include "opengl/state/layer_query_slots.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/layer_validation_slots.h"
@@ -137,6 +139,9 @@ bool G4AttachContext(GlContext& ctx) {
   ctx.layerSurfaces->EmitSurfaceCopy = G4EmitSurfaceCopy;
   ctx.layerSurfaces->CopyPixels = G4CopyPixels;
   ctx.layerSurfaces->DrawTexturedRect = G4DrawTexturedRect;
+  // The card counts no pixels: the software pipeline counts while the occlusion test is on, and the core collects it.
+  ctx.layerQueries->BeginOcclusionTest = [](GlContext& self) { self.features->occlusionTestActive = true; };
+  ctx.layerQueries->EndOcclusionTest = [](GlContext& self) { self.features->occlusionTestActive = false; };
   // The texture copies and the mipmap generation are the generic code's: these answer that they did nothing.
   ctx.layerTextures->WriteTextureLevel = [](GlContext&, TextureObject&, ImageDescriptor&, int, int, int, int, int, int,
                                             int) { return false; };

@@ -57,6 +57,7 @@
 #include "opengl/state/lighting_parts.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/matrix_stack_entry.h"
+#include "opengl/state/object_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/point_state.h"
@@ -159,11 +160,13 @@ bool FacesStencilApart(const GlContext& ctx) {
 
 // The words of smoothing, of the polygon stipple and of the shade model reach no register of the card, which fills
 // every polygon and shades it smoothly: what they would draw comes from the processor, as do both buffers drawn at
-// once where the card cannot lay its two targets out alike, and faces whose stencils differ. The card's point words
-// are a size and its smoothing alone: points whose size falls off with distance, and sprites, whose coordinates run
-// across each point, are the processor's too.
+// once where the card cannot lay its two targets out alike, faces whose stencils differ, and whatever a query or the
+// occlusion test counts, as the card counts no pixels. The card's point words are a size and its smoothing alone:
+// points whose size falls off with distance, and sprites, whose coordinates run across each point, are the
+// processor's too.
 bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
   const RasterEnables& rasterEnables = *ctx.rasterEnables;
+  if (G4CountsPixels(ctx)) return true;
   const auto [front, back] = ctx.polygon->mode;
   return G4TargetsLaidOutApart(ctx) || FacesStencilApart(ctx) || ctx.lighting->shadeModel != GL_SMOOTH ||
          ctx.point->attenuated || rasterEnables.Has(RasterEnable::kPointSprite) ||
@@ -414,6 +417,8 @@ void LeaveShaderMode(GlContext& ctx) {
 }
 
 }  // namespace
+
+bool G4CountsPixels(const GlContext& ctx) { return ctx.features->occlusionTestActive || ctx.objects->activeQuery != 0; }
 
 void G4LeaveStateToProcessor(GlContext& ctx) {
   G4DrawState& draw = G4(ctx).draw;

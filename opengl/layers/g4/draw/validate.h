@@ -16,6 +16,9 @@ bool G4SelectTransformPath(GlContext& ctx);
 void G4ChooseRasterPath(GlContext& ctx);
 // The SelectPrimitivePaths slot: the render rows and the emitter format.
 void G4SelectPrimitivePaths(GlContext& ctx);
+// Whether a query or the occlusion test counts the pixels drawn. The card has no counter of its own, so the processor
+// draws while one counts, and the software pipeline's counts are the answer.
+bool G4CountsPixels(const GlContext& ctx);
 // For a state whose programs the card cannot be given: the processor draws it until the state changes.
 void G4LeaveStateToProcessor(GlContext& ctx);
 // The vertex of immediate mode, with the entries that write it.

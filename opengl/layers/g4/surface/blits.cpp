@@ -19,6 +19,7 @@
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/layers/g4/surface/address.h"
@@ -367,8 +368,9 @@ bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceD
   return committed;
 }
 
-// The rectangle set draws with none of the fragment operations, and its pixel program samples the copy's source in
-// place of the units' textures: a copy that would need one of them is the processor's.
+// The rectangle set draws with none of the fragment operations, its pixel program samples the copy's source in place
+// of the units' textures, and the card counts none of its pixels: a copy that would need one of them, or that a query
+// or the occlusion test counts, is the processor's.
 bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
   const FragmentEnables& fragmentEnables = *ctx.fragmentEnables;
   const ColorMask& mask = ctx.colorBuffer->colorMask;
@@ -382,8 +384,9 @@ bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
       mask[1] && mask[2] && mask[3];
   Drawable& drawable = *ctx.drawable;
   const SwColorBufferRecord* read = ctx.surfaces->ReadSurface;
-  if (!plainCopy || request.destination.format != GL_RGBA || ctx.rasterPathSettings->forceSoftware || read == nullptr ||
-      read->buffer == nullptr || !read->buffer->inVideoMemory || !HwColorBuffer(ctx).inVideoMemory ||
+  if (!plainCopy || G4CountsPixels(ctx) || request.destination.format != GL_RGBA ||
+      ctx.rasterPathSettings->forceSoftware || read == nullptr || read->buffer == nullptr ||
+      !read->buffer->inVideoMemory || !HwColorBuffer(ctx).inVideoMemory ||
       (ctx.surfaces->ReadSurfaceBit & ~drawable.validBuffers) != 0 || request.width <= 0 || request.height <= 0) {
     return false;
   }
