@@ -220,6 +220,51 @@ TEST_P(OcclusionCounts, NeitherTheTestNorAQueryFindsThePixelsOfAClear) {
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
+// The fourth generation's card counts no pixels: the processor draws while a query or the occlusion test counts, and
+// the card takes the draws again once neither does.
+class FourthGenerationCounting : public TwoRoads {
+ protected:
+  FourthGenerationCounting() : TwoRoads({40, 30, kSide, kSide}, sim::Generation::kG4) {}
+
+  uint64_t CardDrawsOfAQuad() {
+    glFinish();
+    const uint64_t before = machine().adapter().drawEngine().GetTotals().draws;
+    Quad(0, 0, 4, 4, 0);
+    glFinish();
+    return machine().adapter().drawEngine().GetTotals().draws - before;
+  }
+};
+
+TEST_F(FourthGenerationCounting, TheProcessorDrawsOnlyWhileSomethingCounts) {
+  Set(gl::setting::kForceSoftware, 0);
+  Start(area_);
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, kSide, 0, kSide, -1, 1);
+  const auto gen = Command<PFNGLGENOCCLUSIONQUERIESNVPROC>("glGenOcclusionQueriesNV");
+  const auto begin = Command<PFNGLBEGINOCCLUSIONQUERYNVPROC>("glBeginOcclusionQueryNV");
+  const auto end = Command<PFNGLENDOCCLUSIONQUERYNVPROC>("glEndOcclusionQueryNV");
+  ASSERT_NE(gen, nullptr);
+  GLuint query = 0;
+  gen(1, &query);
+  struct Counter {
+    const char* name;
+    std::function<void()> start, stop;
+  };
+  const Counter counters[] = {
+      {"query", [&] { begin(query); }, [&] { end(); }},
+      {"test", [] { glEnable(GL_OCCLUSION_TEST_HP); }, [] { glDisable(GL_OCCLUSION_TEST_HP); }},
+  };
+  EXPECT_GT(CardDrawsOfAQuad(), 0u);
+  for (const Counter& counter : counters) {
+    SCOPED_TRACE(counter.name);
+    counter.start();
+    EXPECT_EQ(CardDrawsOfAQuad(), 0u);
+    counter.stop();
+    EXPECT_GT(CardDrawsOfAQuad(), 0u);
+  }
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, OcclusionCounts, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });
 
