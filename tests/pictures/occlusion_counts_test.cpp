@@ -48,6 +48,15 @@ struct CountCase {
 const std::vector<CountCase>& Cases() {
   static const std::vector<CountCase> cases = {
       {"AQuad", [] {}, [] { Quad(8, 8, 40, 24, 0); }, 32 * 16},
+      {"AnArrayDraw", [] {},
+       [] {
+         static const float corners[] = {8, 8, 0, 40, 8, 0, 40, 24, 0, 8, 24, 0};
+         glEnableClientState(GL_VERTEX_ARRAY);
+         glVertexPointer(3, GL_FLOAT, 0, corners);
+         glDrawArrays(GL_QUADS, 0, 4);
+         glDisableClientState(GL_VERTEX_ARRAY);
+       },
+       32 * 16},
       {"ColourMaskOff", [] { glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE); }, [] { Quad(8, 8, 40, 24, 0); },
        32 * 16},
       {"OneChannelMasked", [] { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE); }, [] { Quad(8, 8, 40, 24, 0); },
