@@ -419,9 +419,6 @@ constexpr CellThatDiffers kCellsThatDiffer[] = {
     {"G2FragmentShaderSmoothPoints",
      "the second generation's engine transforms a textured frame and then draws smooth points as squares, with a "
      "texture or a shader alike"},
-    {"G2FragmentShaderLineStipples",
-     "the second generation's engine draws textured stippled lines, with a texture or a shader alike, otherwise than "
-     "the processor"},
 };
 
 std::string NameOf(const ::testing::TestParamInfo<Case>& info) {

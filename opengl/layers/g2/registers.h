@@ -39,6 +39,7 @@ inline constexpr Register kRasterB{0x714};
 inline constexpr Register kStippleControl{0x731};  // Two words.
 inline constexpr Register kStipplePattern{0x733};  // A port.
 inline constexpr Register kLineStipple{0x734};
+inline constexpr Register kLineStipplePosition{0x735};
 inline constexpr Register kDepthWindowOffset{0x758};
 inline constexpr Register kStencil{0x75F};
 inline constexpr Register kLogicOp{0x760};
@@ -471,6 +472,9 @@ using Pattern = BitField<15, 0>;
 using Factor = BitField<23, 16>;
 using Cleared = BitField<28, 24>;
 using AutoReset = Bit<29>;
+// Of kLineStipplePosition: the pattern's bit to start from, and the count of pixels already given to it.
+using StartBit = BitField<3, 0>;
+using StartRepeat = BitField<15, 8>;
 }  // namespace line_stipple
 
 namespace line_width {

@@ -17,12 +17,14 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/color_entries.h"
+#include "opengl/layers/g2/draw/paths.h"
 #include "opengl/layers/g2/draw/wrap.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/validation_state.h"
 
@@ -207,6 +209,12 @@ void G2Begin(GLenum mode) {
   primitive.texCoord = ctx.current->texCoords[0];
   std::copy_n(&ctx.current->texCoords[1], kFetchedUnits - 1, primitive.laterUnitTexCoords.begin());
   if (mode == GL_POINTS && primitive.pointsFlag) G2WritePointSprites(ctx, true);
+  // The stipple starts again at each line of GL_LINES and runs on along a strip or a loop, as the array draws set it.
+  if (mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP) {
+    G2SetLineStippleMode(ctx, mode == GL_LINES       ? StippledLineKind::kLines
+                              : mode == GL_LINE_LOOP ? StippledLineKind::kLoop
+                                                     : StippledLineKind::kStrip);
+  }
   G2OpenPrimitive(ctx, mode);
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
 }

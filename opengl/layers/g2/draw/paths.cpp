@@ -372,7 +372,9 @@ void G2SetLineStippleMode(GlContext& ctx, StippledLineKind kind) {
   if (!ctx.rasterEnables->Has(RasterEnable::kLineStipple)) return;
   uint32_t& stipple = G2(ctx).shadow.lineStipple;
   line_stipple::AutoReset::Set(stipple, kind == StippledLineKind::kLines);
-  WriteRegisters(ctx, kLineStipple, stipple);
+  // Each primitive starts the pattern from its first bit; a strip or loop then runs it on across its segments.
+  constexpr uint32_t kFirstBit = line_stipple::StartBit::Encode(0) | line_stipple::StartRepeat::Encode(1);
+  WriteRegisters(ctx, kLineStipple, stipple, kFirstBit);
 }
 
 void G2InitDrawPaths(GlContext& ctx) {

@@ -15,6 +15,8 @@ inline constexpr uint32_t kPixelControl = 0x70E;
 inline constexpr uint32_t kRenderControl = 0x70F;
 inline constexpr uint32_t kRasterA = 0x713;
 inline constexpr uint32_t kRasterB = 0x714;
+// A write starts the line stipple's pattern again from its first bit.
+inline constexpr uint32_t kLineStipplePosition = 0x735;
 inline constexpr uint32_t kPointRaster = 0x992;  // Sixteenths of a point's size in 15-0.
 inline constexpr uint32_t kAlphaBlend = 0xC87;   // The alpha's equation and factors.
 

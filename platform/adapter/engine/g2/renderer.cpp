@@ -159,7 +159,9 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
 
 }  // namespace
 
-Renderer::Renderer(Chip& chip, const TclMemory& memory) : chip_(chip), memory_(memory), stipple_(chip) {}
+Renderer::Renderer(Chip& chip, const TclMemory& memory) : chip_(chip), memory_(memory), stipple_(chip) {
+  chip.OnWrite(reg::kLineStipplePosition, [this](const RegisterWrite&) { stippleCounter_ = 0; });
+}
 
 void Renderer::Reset() {
   stippleCounter_ = 0;

@@ -14,7 +14,7 @@ namespace sim::g2 {
 
 class Renderer {
  public:
-  // Keeps the polygon stipple's rows as they arrive.
+  // Keeps the polygon stipple's rows as they arrive, and starts the line stipple again when its position is written.
   Renderer(Chip& chip, const TclMemory& memory);
 
   // Names the first register field that the draw used whose value has an effect the card does not know.
