@@ -415,11 +415,8 @@ struct CellThatDiffers {
   std::string_view cell;  // As NameOf gives it.
   std::string_view reason;
 };
-constexpr CellThatDiffers kCellsThatDiffer[] = {
-    {"G2FragmentShaderSmoothPoints",
-     "the second generation's engine transforms a textured frame and then draws smooth points as squares, with a "
-     "texture or a shader alike"},
-};
+// None differs now; a cell that comes to differ for a known reason is named here with it.
+constexpr std::array<CellThatDiffers, 0> kCellsThatDiffer{};
 
 std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
   const auto& [generation, stage, feature] = info.param;

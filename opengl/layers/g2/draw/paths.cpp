@@ -156,6 +156,9 @@ bool EngineCanTransform(GlContext& ctx) {
     return false;
   if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL} && !G2CanOutlinePolygons(ctx)) return false;
   if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx) || !G2CombinersReachTheirTexels(ctx)) return false;
+  // The engine's rasteriser draws every point as a square: the processor draws smooth ones, sprites aside.
+  const RasterEnables& raster = *ctx.rasterEnables;
+  if (raster.Has(RasterEnable::kPointSmooth) && !raster.Has(RasterEnable::kPointSprite)) return false;
   // Under a program the engine draws patches as their plain triangles, as the processor's pipeline does: shader-mode
   // validation keeps its tessellation off.
   if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return EngineRunsShader(ctx);
