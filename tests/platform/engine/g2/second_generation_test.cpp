@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -241,6 +242,35 @@ TEST_F(SecondGeneration, AWindowRectangleIsStippledAsABitmapOrUnderTheCurrentSta
     }
     EXPECT_EQ(set, c.expected) << "row * 100 + column of each pixel drawn";
   }
+  EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 0u);
+}
+
+// A stipple that runs on along strips (bit 29 of 0x734 clear) carries its count from one strip into the next until
+// 0x735 is written: strips of four pixels each under the pattern 0x000F, which is on for its first four bits only.
+TEST_F(SecondGeneration, WritingTheLineStipplePositionStartsThePatternAgain) {
+  Registers(0x714, {4});
+  Registers(0x734, {0x01000F});
+  // A strip along row `row` from pixel column 8 to column 12.
+  const auto strip = [&](float row) {
+    Words words{Header(0x821, 1), 0x243, Header(0x910, 4), F(1), F(1), F(1), F(1)};
+    for (const float column : {8.0f, 12.0f}) {
+      words.insert(words.end(), {Header(0x924, 3), F(column / 64 - 1), F(1 - (row + 0.5f) / 64), F(0)});
+    }
+    words.insert(words.end(), {Header(0x927, 1), 0});
+    Run(words);
+  };
+  const auto drawn = [&](uint32_t row) {
+    std::array<uint32_t, kSide> pixels;
+    chip.ReadMemory(surface + 4 * row * kSide, pixels.data(), 4 * pixels.size());
+    return std::ranges::count_if(pixels, [](uint32_t pixel) { return pixel != 0; });
+  };
+  strip(10);
+  strip(20);
+  Registers(0x735, {0x100});
+  strip(30);
+  EXPECT_EQ(drawn(10), 4);
+  EXPECT_EQ(drawn(20), 0) << "the second strip goes on where the first one ended";
+  EXPECT_EQ(drawn(30), 4) << "the strip after the write starts from the pattern's first bit";
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 0u);
 }
 
