@@ -18,6 +18,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/raster_enables.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -34,7 +35,12 @@ uint32_t BeginWordOf(const GlContext& ctx, GLenum mode) {
 }
 
 // Sprites and their register switch are the layer's own: such points are neither recorded nor replayed.
-bool Replayable(const GlContext& ctx, GLenum mode) { return !(mode == GL_POINTS && G2(ctx).immediate.pointsFlag); }
+// Sprite points, and stippled lines, whose glBegin sets the stipple's mode and start, run at once.
+bool Replayable(const GlContext& ctx, GLenum mode) {
+  if (mode == GL_POINTS && G2(ctx).immediate.pointsFlag) return false;
+  const bool lines = mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP;
+  return !(lines && ctx.rasterEnables->Has(RasterEnable::kLineStipple));
+}
 
 // What the layer's glBegin keeps of a primitive that it opens.
 void OpenAs(GlContext& ctx, GLenum mode, uint32_t beginCompare, uint32_t* dataWord) {
