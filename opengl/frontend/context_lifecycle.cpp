@@ -1,6 +1,7 @@
 #include "opengl/frontend/services/context_lifecycle.h"
 
 #include "common/numeric.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context_members.h"
 #include "opengl/context/state_change.h"
@@ -27,7 +28,6 @@
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/vshader/lifecycle.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_procs.h"

@@ -1,5 +1,6 @@
 #include "opengl/frontend/context_procs.h"
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/viewport.h"
@@ -15,7 +16,6 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/buffer_set_format.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"

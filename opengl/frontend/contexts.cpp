@@ -3,6 +3,7 @@
 #include <gldrv.h>
 
 #include "common/scope_guard.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/errors.h"
 #include "opengl/frontend/entries.h"
 #include "opengl/frontend/hardware_layers.h"
@@ -22,7 +23,6 @@
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set_format.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/channel_format.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_buffer.h"

@@ -3,6 +3,7 @@
 #include <GL/glext.h>
 
 #include "common/fixed_text.h"
+#include "opengl/base/empty_proc.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
@@ -12,7 +13,6 @@
 #include "opengl/layers/g2/attach.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g4/context/attach.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_query_slots.h"

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -14,7 +15,6 @@
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/present.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "opengl/base/empty_proc.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/empty_proc.h"
 
 namespace zrv::gl {
 

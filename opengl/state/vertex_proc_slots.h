@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#include "opengl/base/empty_proc.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/empty_proc.h"
 
 namespace zrv::gl {
 

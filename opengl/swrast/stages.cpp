@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "common/numeric.h"
+#include "opengl/base/empty_proc.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/core/state/draw_buffers.h"
@@ -15,7 +16,6 @@
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/depth_buffer_record.h"
 #include "opengl/state/draw_buffer_state.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/object_state.h"
 #include "opengl/state/pipeline_state.h"

@@ -1,5 +1,6 @@
 #include "opengl/swrast/validation.h"
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
@@ -9,7 +10,6 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/color_scaling.h"

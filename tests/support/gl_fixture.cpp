@@ -1,9 +1,9 @@
 #include "tests/support/gl_fixture.h"
 
+#include "opengl/base/empty_proc.h"
 #include "opengl/base/surface_format.h"
 #include "opengl/frontend/services/context_settings.h"
 #include "opengl/frontend/services/drawable_services.h"
-#include "opengl/state/empty_proc.h"
 
 namespace zrv::test {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/numeric.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
@@ -15,7 +16,6 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/object_state.h"

@@ -1,12 +1,12 @@
 #include "opengl/core/objects/occlusion_query.h"
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/name_table.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_query_slots.h"

@@ -2,9 +2,9 @@
 
 #include <bit>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/current_reads.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/layer_vertex_slots.h"

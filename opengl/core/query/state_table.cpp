@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/boards.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/draw_buffer_counts.h"
 #include "opengl/base/implementation_limits.h"
@@ -30,7 +31,6 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
 #include "opengl/state/buffer_set_format.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"

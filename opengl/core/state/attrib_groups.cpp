@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/empty_proc.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
@@ -16,7 +18,6 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/viewport.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bit_a.h"
@@ -24,7 +25,6 @@
 #include "opengl/state/dirty_bit_c.h"
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/dirty_state.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"

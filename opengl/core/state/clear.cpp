@@ -1,6 +1,7 @@
 // glClear: hands each buffer to the cheapest procedure that can clear it.
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
@@ -12,7 +13,6 @@
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/dirty_bit_b.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <concepts>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/texture_unit_counts.h"
@@ -16,7 +17,6 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/active_texture.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"

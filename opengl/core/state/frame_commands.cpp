@@ -1,5 +1,6 @@
 #include "opengl/core/state/frame_commands.h"
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/driver.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
@@ -14,7 +15,6 @@
 #include "opengl/state/accum_buffer_record.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_proc_slots.h"

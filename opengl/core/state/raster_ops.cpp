@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "common/numeric.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dispatch_table.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/base/vertex_unit_counts.h"
@@ -15,7 +16,6 @@
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/dirty_bit_a.h"

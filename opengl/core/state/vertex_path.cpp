@@ -1,4 +1,5 @@
 // What has to be computed for a vertex in the current state, and the pickers that depend on it.
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
@@ -6,7 +7,6 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"

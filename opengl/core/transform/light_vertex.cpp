@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "opengl/base/empty_proc.h"
 #include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/derived_lighting.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"

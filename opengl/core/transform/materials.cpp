@@ -2,6 +2,8 @@
 // derived from a material.
 #include <algorithm>
 
+#include "opengl/base/call_if_set.h"
+#include "opengl/base/empty_proc.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
@@ -11,7 +13,6 @@
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/power_table.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/color_scaling.h"
@@ -20,7 +21,6 @@
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/light_sources.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/numeric.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/vertex_unit_counts.h"
@@ -18,7 +19,6 @@
 #include "opengl/core/vertex/current_reads.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"

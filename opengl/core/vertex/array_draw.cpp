@@ -2,6 +2,7 @@
 
 #include <ranges>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/command_prologue.h"
@@ -14,7 +15,6 @@
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/array_vertices.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/component_types.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"

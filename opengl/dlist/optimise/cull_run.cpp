@@ -3,11 +3,11 @@
 #include <bit>
 #include <span>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/dlist/optimise/cull_data.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/list_state.h"

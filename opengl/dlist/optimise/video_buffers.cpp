@@ -1,11 +1,11 @@
 #include "opengl/dlist/optimise/video_buffers.h"
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/block_list.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/settings.h"
 #include "opengl/kernel/device/device.h"
@@ -12,7 +13,6 @@
 #include "opengl/kernel/device/fence.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/device.h"

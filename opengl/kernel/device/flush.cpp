@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device.h"
@@ -12,7 +13,6 @@
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"

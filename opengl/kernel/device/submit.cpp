@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/frontend/services/drawable_services.h"
@@ -10,7 +11,6 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/screen.h"
-#include "opengl/state/call_if_set.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/kernel/device/device_heap.h"
@@ -12,7 +13,6 @@
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/device/shared_section.h"
 #include "opengl/kernel/device/stream_chunks.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/device.h"
 #include "opengl/state/linear_block.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_access_bits.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/validation_state.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/numeric.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/errors.h"
 #include "opengl/base/surface_format.h"
 #include "opengl/kernel/device/device_heap.h"
@@ -13,7 +14,6 @@
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/kernel/drawable/tiling_class.h"
 #include "opengl/state/buffer_access_bits.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/device.h"
 #include "opengl/state/drawable_format.h"
 

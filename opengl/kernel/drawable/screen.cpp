@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/surface_format.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
@@ -12,7 +13,6 @@
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/generations.h"
 #include "opengl/state/buffer_access_bits.h"
-#include "opengl/state/call_if_set.h"
 
 namespace zrv::gl {
 namespace {

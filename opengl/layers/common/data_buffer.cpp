@@ -6,11 +6,11 @@
 #include <optional>
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/device.h"

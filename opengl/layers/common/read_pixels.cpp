@@ -8,6 +8,7 @@
 
 #include "common/numeric.h"
 #include "common/scope_guard.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
@@ -17,7 +18,6 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/unusable_stream.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/flush.h"
@@ -14,7 +15,6 @@
 #include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words_of.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/channel_format.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/device.h"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/boards.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -13,7 +14,6 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g1/texture_words_of.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_texture_slots.h"

@@ -7,6 +7,7 @@
 
 #include "common/boards.h"
 #include "common/fixed_text.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/implementation_limits.h"
@@ -57,7 +58,6 @@
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_device_formats.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/component_types.h"

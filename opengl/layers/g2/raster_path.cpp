@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g2/state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/layer_surface_slots.h"

@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/tcl_matrices.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/source_slots.h"

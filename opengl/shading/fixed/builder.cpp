@@ -4,8 +4,8 @@
 #include <bit>
 #include <string_view>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/generator_state.h"
 
 namespace zrv::gl {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/context/state_change.h"
@@ -10,7 +11,6 @@
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/objects/sharing.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"

@@ -1,11 +1,11 @@
 #include <algorithm>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/objects/sharing.h"
 #include "opengl/shading/objects/vertex_program.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"

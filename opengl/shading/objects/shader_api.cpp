@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
@@ -12,7 +13,6 @@
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/sharing.h"
 #include "opengl/shading/vshader/current_shader.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/dispatch_table.h"

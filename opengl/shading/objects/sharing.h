@@ -6,8 +6,8 @@
 
 #include "opengl/base/allocation.h"
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/core/objects/sharing_contexts.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
@@ -12,7 +13,6 @@
 #include "opengl/shading/vprogram/translate.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/values.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/generic_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"

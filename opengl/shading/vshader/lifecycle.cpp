@@ -1,5 +1,6 @@
 #include "opengl/shading/vshader/lifecycle.h"
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
@@ -10,7 +11,6 @@
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/variants.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/generic_state.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/software/simplify.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/shader_settings.h"
 #include "opengl/state/shader_state.h"
 

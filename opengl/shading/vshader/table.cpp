@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/numeric.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
@@ -15,7 +16,6 @@
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/lifecycle.h"
 #include "opengl/shading/vshader/table_users.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/proc_slots.h"

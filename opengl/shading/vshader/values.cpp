@@ -1,6 +1,7 @@
 // The commands that give invariants, local constants and variants their values.
 #include "opengl/shading/vshader/values.h"
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
@@ -12,7 +13,6 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/shading/vshader/variants.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/component_types.h"
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/dispatch_table.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "common/numeric.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_set.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_proc_slots.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -11,7 +12,6 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/buffer_set_format.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/array_vertices.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <utility>
 
+#include "opengl/base/empty_proc.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/command_proc_slots.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/polygon_state.h"

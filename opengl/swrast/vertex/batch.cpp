@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/pipeline_state.h"

@@ -3,10 +3,10 @@
 #include <bit>
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/feature_state.h"

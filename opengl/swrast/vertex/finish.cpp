@@ -1,9 +1,9 @@
 #include "opengl/swrast/vertex/finish.h"
 
 #include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/empty_proc.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/active_texture.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/lighting_enables.h"

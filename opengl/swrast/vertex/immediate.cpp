@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"

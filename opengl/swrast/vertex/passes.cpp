@@ -1,11 +1,11 @@
 #include "opengl/swrast/vertex/passes.h"
 
 #include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/empty_proc.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/geometry_state.h"

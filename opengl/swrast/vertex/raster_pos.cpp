@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/current_context.h"
 #include "opengl/context/command_prologue.h"
@@ -11,7 +12,6 @@
 #include "opengl/core/vertex/current_reads.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/state/active_texture.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_proc_slots.h"
 #include "opengl/state/feedback_state.h"

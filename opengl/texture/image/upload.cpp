@@ -1,8 +1,8 @@
 #include "opengl/texture/image/upload.h"
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/compression_stats.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"

@@ -1,6 +1,7 @@
 // The GL_TEXTURE_BIT attribute group: bindings, the parameters of the bound objects, environments and generation.
 #include "opengl/texture/object/attrib_textures.h"
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
@@ -9,7 +10,6 @@
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/active_texture.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/fragment_input_enables.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/texture_unit_counts.h"
@@ -11,7 +12,6 @@
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/state/active_texture.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"

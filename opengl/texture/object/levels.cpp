@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/core/transform/vector_math.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/unit_textures.h"

@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/active_texture.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_unit_keys.h"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "opengl/base/allocation.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/surface_format.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
@@ -18,7 +19,6 @@
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/state/active_texture.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/layer_surface_slots.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
@@ -11,7 +12,6 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/active_texture.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/sw_texture_state.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
@@ -10,7 +11,6 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"

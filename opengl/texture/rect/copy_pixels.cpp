@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_surface_slots.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/frame_state.h"
 #include "opengl/state/layer_surface_slots.h"

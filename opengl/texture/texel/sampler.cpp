@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include "opengl/base/empty_proc.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/color_scaling.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/sw_texture_state.h"
 #include "opengl/state/texture_object.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
@@ -17,7 +18,6 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/recording_record.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"

@@ -1,9 +1,9 @@
 // The recorder's two dispatch tables start out with a pass-through entry in every slot: it pauses the recorder and
 // goes on through the context's immediate table.
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/common/vetch/core.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"

@@ -1,8 +1,8 @@
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/repeated.h"
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw/rows.h"
 #include "opengl/layers/g1/validate.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 

@@ -1,8 +1,8 @@
 #include "opengl/layers/g1/draw/texgen.h"
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/layers/common/texgen_vertex.h"
 #include "opengl/layers/g1/state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"

@@ -1,5 +1,6 @@
 #include "opengl/layers/g2/draw/paths.h"
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
@@ -35,7 +36,6 @@
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"

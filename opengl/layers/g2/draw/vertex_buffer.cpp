@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/repeated.h"
 #include "opengl/context/command_prologue.h"
@@ -25,7 +26,6 @@
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_format.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
@@ -27,7 +28,6 @@
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
 #include "opengl/shading/vshader/current_shader.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_bit_c.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/current_context.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
@@ -23,7 +24,6 @@
 #include "opengl/layers/g3/validate/path_draw_entries.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"

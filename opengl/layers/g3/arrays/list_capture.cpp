@@ -2,6 +2,7 @@
 // replaced by procedures that write the node's packets into its video buffer, exactly as sized beforehand.
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/layers/common/list_capture.h"
 #include "opengl/layers/g2/list_nodes.h"
@@ -9,7 +10,6 @@
 #include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/input_regs.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_list_slots.h"
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/optimise/replay.h"
@@ -20,7 +21,6 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/streams.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_vertex_slots.h"

@@ -4,6 +4,7 @@
 #include <span>
 #include <type_traits>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/current_context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
@@ -17,7 +18,6 @@
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/input_regs.h"
 #include "opengl/shading/fixed/cache.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/face_materials.h"

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/layers/common/helpers.h"
@@ -17,7 +18,6 @@
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/builder.h"
 #include "opengl/shading/fixed/stages.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
@@ -24,7 +25,6 @@
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/surface/pixel_maps.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"

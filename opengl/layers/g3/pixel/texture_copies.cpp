@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
@@ -24,7 +25,6 @@
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
 #include "opengl/layers/g3/surface/tiling.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_texture_slots.h"

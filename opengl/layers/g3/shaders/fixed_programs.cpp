@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
@@ -29,7 +30,6 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/fixed/stages.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"

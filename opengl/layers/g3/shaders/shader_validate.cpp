@@ -3,6 +3,7 @@
 // read sends them again, and that the variant's routes and output words are put back before the registers go.
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -15,7 +16,6 @@
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/vshader/current_shader.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/dirty_state.h"

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <span>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/draw_buffer_counts.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/frontend/services/drawable_services.h"
@@ -44,7 +45,6 @@
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/generate.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_layer.h"

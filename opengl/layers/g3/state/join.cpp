@@ -1,5 +1,6 @@
 #include "opengl/layers/g3/state/join.h"
 
+#include "opengl/base/empty_proc.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/layers/g3/arrays/draw_entries.h"
@@ -29,7 +30,6 @@
 #include "opengl/layers/g3/vetch/dispatch.h"
 #include "opengl/layers/g3/vetch/entries.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_list_slots.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/boards.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/flush.h"
@@ -15,7 +16,6 @@
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/surface/tiling.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/memory_placement.h"

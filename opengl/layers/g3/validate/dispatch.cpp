@@ -1,5 +1,7 @@
 #include "opengl/layers/g3/validate/dispatch.h"
 
+#include "opengl/base/call_if_set.h"
+#include "opengl/base/empty_proc.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/state/validate.h"
@@ -16,9 +18,7 @@
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/layers/g3/validate/validate_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_validation_slots.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "opengl/base/allocation.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
@@ -19,7 +20,6 @@
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/validate/validate_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"

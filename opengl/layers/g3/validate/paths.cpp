@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
@@ -28,7 +29,6 @@
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "opengl/base/allocation.h"
+#include "opengl/base/call_if_set.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -14,7 +15,6 @@
 #include "opengl/layers/g3/validate/program_upload.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/generate.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/derived_lighting.h"

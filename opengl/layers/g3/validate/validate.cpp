@@ -3,6 +3,7 @@
 #include <bit>
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
@@ -23,7 +24,6 @@
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/generate.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dirty_bit_a.h"

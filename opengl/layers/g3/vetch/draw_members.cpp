@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
@@ -23,7 +24,6 @@
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/client_arrays.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/layer_vertex_slots.h"

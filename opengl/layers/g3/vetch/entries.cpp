@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/current_context.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
@@ -30,7 +31,6 @@
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/client_arrays.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"

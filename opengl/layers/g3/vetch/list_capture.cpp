@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/dlist/optimise/node.h"
 #include "opengl/dlist/store/namespace.h"
@@ -21,7 +22,6 @@
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
@@ -32,7 +33,6 @@
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"

@@ -7,6 +7,7 @@
 #include <bit>
 #include <type_traits>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/layers/common/layer_state.h"
@@ -17,7 +18,6 @@
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/core/objects/buffer_group.h"
@@ -21,7 +22,6 @@
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/dispatch_table.h"

@@ -1,5 +1,6 @@
 #include "opengl/layers/g4/draw/dispatch.h"
 
+#include "opengl/base/empty_proc.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/state/validate.h"
@@ -16,7 +17,6 @@
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/picker_slots.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/base/vertex_unit_counts.h"
@@ -32,7 +33,6 @@
 #include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/layers/g4/surface/textures.h"
 #include "opengl/shading/fixed/generate.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/lwp/format_codes.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/proc_slots.h"

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "opengl/base/empty_proc.h"
 #include "opengl/base/repeated.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/strided_converters.h"
@@ -14,7 +15,6 @@
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"

@@ -1,4 +1,5 @@
 #include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/empty_proc.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/core/vertex/attribute_entries.h"
@@ -6,7 +7,6 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/generic_state.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"

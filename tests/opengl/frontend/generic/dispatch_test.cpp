@@ -5,10 +5,10 @@
 
 #include "common/fixed_text.h"
 #include "opengl/base/driver.h"
+#include "opengl/base/empty_proc.h"
 #include "opengl/base/errors.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/proc_slots.h"
 #include "platform/win32/win32.h"

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
@@ -12,7 +13,6 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
-#include "opengl/state/call_if_set.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/drawable_layer.h"

@@ -3,12 +3,12 @@
 
 #include <GL/glext.h>
 
+#include "opengl/base/empty_proc.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_mode_format.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_hooks.h"

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
+#include "opengl/base/empty_proc.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/state/context_proc.h"
-#include "opengl/state/empty_proc.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/pipeline_state.h"
