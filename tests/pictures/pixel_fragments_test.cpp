@@ -168,14 +168,11 @@ TEST_P(BitmapFragments, BitmapsPassThroughEveryFragmentStage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, PixelFragments, ::testing::ValuesIn(kDrawingGenerations), BoardName);
-// Not yet on the first generation, whose image rectangle sets a unit-mode bit that the card's model does not know, nor
-// on the second, whose textured bitmap is not the software's.
+// Not yet on the first generation, whose image rectangle sets a unit-mode bit that the card's model does not know.
 INSTANTIATE_TEST_SUITE_P(Boards, DrawnPixelFragments,
                          ::testing::Values(sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4),
                          BoardName);
-INSTANTIATE_TEST_SUITE_P(Boards, BitmapFragments,
-                         ::testing::Values(sim::Generation::kG1, sim::Generation::kG3, sim::Generation::kG4),
-                         BoardName);
+INSTANTIATE_TEST_SUITE_P(Boards, BitmapFragments, ::testing::ValuesIn(kDrawingGenerations), BoardName);
 
 }  // namespace
 }  // namespace zrv::test
