@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/pictures/two_roads.h"
@@ -114,65 +115,56 @@ constexpr Stage kStages[] = {
      }},
 };
 
-class PixelFragments : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+// Each cell is one stage on one generation's card.
+class PixelFragments : public TwoRoads, public ::testing::WithParamInterface<std::tuple<sim::Generation, Stage>> {
  protected:
-  PixelFragments() : TwoRoads(kPictureArea, GetParam()) {}
+  PixelFragments() : TwoRoads(kPictureArea, std::get<0>(GetParam())) {}
+
+  const Stage& TheStage() const { return std::get<1>(GetParam()); }
 };
-using DrawnPixelFragments = PixelFragments;
-using BitmapFragments = PixelFragments;
 
-std::string BoardName(const ::testing::TestParamInfo<sim::Generation>& info) { return GenerationName(info.param); }
-
-TEST_P(PixelFragments, CopiedPixelsPassThroughEveryFragmentStage) {
-  for (const Stage& stage : kStages) {
-    SCOPED_TRACE(stage.name);
-    ExpectTheRoadsAgree([&](int width, int height) {
-      Frame(width, height);
-      stage.enable();
-      glRasterPos2i(100, 20);
-      glCopyPixels(4, 4, 66, 66, GL_COLOR);
-    });
-  }
+std::string CellName(const ::testing::TestParamInfo<PixelFragments::ParamType>& info) {
+  return GenerationName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
 }
 
-TEST_P(DrawnPixelFragments, DrawnPixelsPassThroughEveryFragmentStage) {
+TEST_P(PixelFragments, CopiedPixelsPassThroughTheStage) {
+  ExpectTheRoadsAgree([&](int width, int height) {
+    Frame(width, height);
+    TheStage().enable();
+    glRasterPos2i(100, 20);
+    glCopyPixels(4, 4, 66, 66, GL_COLOR);
+  });
+}
+
+TEST_P(PixelFragments, DrawnPixelsPassThroughTheStage) {
   const std::vector<uint8_t> ramp = Ramp();
-  for (const Stage& stage : kStages) {
-    SCOPED_TRACE(stage.name);
-    ExpectTheRoadsAgree([&](int width, int height) {
-      Frame(width, height);
-      stage.enable();
-      glRasterPos2i(100, 20);
-      glDrawPixels(kImage, kImage, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data());
-    });
-  }
+  ExpectTheRoadsAgree([&](int width, int height) {
+    Frame(width, height);
+    TheStage().enable();
+    glRasterPos2i(100, 20);
+    glDrawPixels(kImage, kImage, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data());
+  });
 }
 
 // Bitmaps too: the card draws their set bits as points only while nothing but the colour reaches the fragments.
-TEST_P(BitmapFragments, BitmapsPassThroughEveryFragmentStage) {
+TEST_P(PixelFragments, BitmapsPassThroughTheStage) {
   std::vector<GLubyte> bits;
   for (int row = 0; row < kImage; ++row) {
     for (int byte = 0; byte < kImage / 8; ++byte) bits.push_back(static_cast<GLubyte>(row % 3 == 0 ? 0xFF : 0xA5));
   }
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  for (const Stage& stage : kStages) {
-    SCOPED_TRACE(stage.name);
-    ExpectTheRoadsAgree([&](int width, int height) {
-      Frame(width, height);
-      stage.enable();
-      glColor4f(0.9f, 0.8f, 0.1f, 0.3f);
-      glRasterPos2i(100, 20);
-      glBitmap(kImage, kImage, 0, 0, 0, 0, bits.data());
-    });
-  }
+  ExpectTheRoadsAgree([&](int width, int height) {
+    Frame(width, height);
+    TheStage().enable();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glColor4f(0.9f, 0.8f, 0.1f, 0.3f);
+    glRasterPos2i(100, 20);
+    glBitmap(kImage, kImage, 0, 0, 0, 0, bits.data());
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, PixelFragments, ::testing::ValuesIn(kDrawingGenerations), BoardName);
-// Not yet on the first generation, whose image rectangle sets a unit-mode bit that the card's model does not know.
-INSTANTIATE_TEST_SUITE_P(Boards, DrawnPixelFragments,
-                         ::testing::Values(sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4),
-                         BoardName);
-INSTANTIATE_TEST_SUITE_P(Boards, BitmapFragments, ::testing::ValuesIn(kDrawingGenerations), BoardName);
+INSTANTIATE_TEST_SUITE_P(Boards, PixelFragments,
+                         ::testing::Combine(::testing::ValuesIn(kDrawingGenerations), ::testing::ValuesIn(kStages)),
+                         CellName);
 
 }  // namespace
 }  // namespace zrv::test
