@@ -195,7 +195,8 @@ Answer TextureBinding(Context ctx) {
 
 Answer TakeOcclusionResult(Context ctx) {
   CallIfSet(ctx.layerQueries->GetOcclusionTestResult, ctx);
-  CoreCollectSoftwareOcclusion(ctx);
+  // The software pipeline counts for a query too, which the test must not find once it is off.
+  if (ctx.features->occlusionTestActive) CoreCollectSoftwareOcclusion(ctx);
   return Value(std::exchange(ctx.features->occlusionTestResult, 0));
 }
 
