@@ -1,7 +1,9 @@
 // The part of a context's layer state that every generation has. A layer's own record derives from it.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -53,11 +55,25 @@ inline constexpr size_t kVertexStagingBytes = 47104;
 inline constexpr size_t kVetchStateBytes = 512;
 inline constexpr size_t kLinearBlockBytes = 32;
 
+inline constexpr uint32_t kOcclusionTestSlots = 128;
+
+// The part of a query's count that the occlusion test's collections hold. The counter starts again with every buffer
+// while the test is on, so each collection holds what passed since the one before, and a query that counts at the
+// same time takes it from there.
+struct CarriedCount {
+  uint32_t pixels = 0;   // From the collections looked at.
+  uint32_t pending = 0;  // Collections that also count for it and have not been looked at.
+};
+
 // Whether the test is on, and its result, are in FeatureState.
 struct OcclusionTestState {
   InPlace<LinearBlock, kLinearBlockBytes> results;  // One count for each submission.
   uint32_t pending = 0;                             // Counts asked for and not yet looked at.
   bool paused = false;  // During a clear, whose pixels the flushes inside it must not collect.
+  // Where a layer hands collections on to the query that counts with the test: that query, and for each pending
+  // collection the query that was counting when it was asked for.
+  CarriedCount* carrier = nullptr;
+  std::array<CarriedCount*, kOcclusionTestSlots> carriedFor{};
 };
 
 // The patch list lies in a block of its own, made with the record, so that only the code that records or applies

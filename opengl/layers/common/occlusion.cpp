@@ -1,5 +1,6 @@
 #include "opengl/layers/common/occlusion.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -23,12 +24,12 @@ namespace zrv::gl {
 namespace {
 
 constexpr uint32_t kNotWritten = 0xFFFFFFFF;
-constexpr uint32_t kTestSlots = 128;
+constexpr uint32_t kTestSlots = kOcclusionTestSlots;
 
 struct QueryRecord {
   LinearBlock result;       // Without a handle until the query first ends.
   Timestamp submitted = 0;  // No earlier than the submission that writes the count; 0 while that is not known.
-  uint32_t heldBack = 0;    // What the engine had counted before each restart of its counter during the query.
+  CarriedCount held;        // What the engine had counted before each restart of its counter during the query.
 };
 
 bool AllocateCounts(GlContext& ctx, LinearBlock& block, uint32_t counts) {
@@ -72,32 +73,56 @@ void SubmitDrawing(GlContext& ctx) {
   if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
 }
 
+// Every collection is asked for behind the end of a buffer, so each pending one has been submitted.
 void CollectCounts(GlContext& ctx) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
   const uint32_t pending = std::exchange(test.pending, 0);
   for (uint32_t slot = 0; slot < pending; ++slot) {
-    if (AwaitCount(ctx, *test.results, slot) != 0) ctx.features->occlusionTestResult = 1;
+    const uint32_t count = AwaitCount(ctx, *test.results, slot);
+    if (count != 0) ctx.features->occlusionTestResult = 1;
+    if (CarriedCount* query = std::exchange(test.carriedFor[slot], nullptr)) {
+      query->pixels += count;
+      --query->pending;
+    }
   }
+}
+
+// The collections that hold part of the query's count have all been looked at.
+void CollectCarried(GlContext& ctx, const QueryRecord& record) {
+  if (record.held.pending != 0) CollectCounts(ctx);
 }
 
 }  // namespace
 
 void G1BeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   if (query.layerData == nullptr) query.layerData = IcdNew<QueryRecord>();
-  if (QueryRecord* record = RecordOf(query)) record->heldBack = 0;
+  // The counter starts again below, which would lose what the test has counted since its last collection.
+  if (ctx.features->occlusionTestActive) SubmitDrawing(ctx);
+  QueryRecord* record = RecordOf(query);
+  if (record) {
+    CollectCarried(ctx, *record);  // Of the query's last use.
+    record->held = {};
+  }
+  Hw(ctx).occlusionTest.carrier = record ? &record->held : nullptr;
   WriteRegisters(ctx, pixel_counter::kValue, 0u);
 }
 
 void G1EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
+  OcclusionTestState& test = Hw(ctx).occlusionTest;
   QueryRecord* record = RecordOf(query);
   // The count of the query's last use would be taken for the new one if it arrived from now on.
   if (IsOutstanding(record)) G1GetOcclusionQueryState(ctx, query);
-  if (!record || !AllocateCounts(ctx, record->result, 1)) return;
+  if (!record || !AllocateCounts(ctx, record->result, 1)) {
+    test.carrier = nullptr;
+    return;
+  }
 
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
   RequestCount(out, record->result, 0);
-  out.Write(pixel_counter::kValue, 0u);
+  // While the test is on, what passed since its last collection is the test's as well, and its next one takes it.
+  if (!ctx.features->occlusionTestActive) out.Write(pixel_counter::kValue, 0u);
   record->submitted = 0;
+  test.carrier = nullptr;
 }
 
 bool G1IsOcclusionQueryReady(GlContext& ctx, OcclusionQuery& query) {
@@ -112,7 +137,8 @@ uint32_t G1GetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query) {
   QueryRecord* record = RecordOf(query);
   if (!record || record->result.handle == 0) return 0;
   if (IsOutstanding(record)) SubmitRequest(ctx, *record);
-  return record->heldBack + AwaitCount(ctx, record->result, 0);
+  CollectCarried(ctx, *record);
+  return record->held.pixels + AwaitCount(ctx, record->result, 0);
 }
 
 // The counter cannot stop, so the query takes what it holds now, and it starts again once the fill is done. The
@@ -126,7 +152,7 @@ void HwPauseOcclusionCount(GlContext& ctx, OcclusionQuery* query) {
   if (IsOutstanding(record)) G1GetOcclusionQueryState(ctx, *query);
   RequestCount(ReservePackets(ctx, SingleRegisterWords(1)), record->result, 0);
   KifFlushCommandBuffer(ctx);
-  record->heldBack += AwaitCount(ctx, record->result, 0);
+  record->held.pixels += AwaitCount(ctx, record->result, 0);
 }
 
 void HwResumeOcclusionCount(GlContext& ctx, OcclusionQuery*) {
@@ -137,6 +163,9 @@ void HwResumeOcclusionCount(GlContext& ctx, OcclusionQuery*) {
 void HwDeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   QueryRecord* record = RecordOf(query);
   if (record == nullptr) return;
+  OcclusionTestState& test = Hw(ctx).occlusionTest;
+  if (record->held.pending != 0) std::ranges::replace(test.carriedFor, &record->held, nullptr);
+  if (test.carrier == &record->held) test.carrier = nullptr;
   if (IsOutstanding(record)) SubmitRequest(ctx, *record);
   if (record->result.handle != 0) KifFreeSurfaceMemory(*ctx.device, record->result.handle, record->submitted);
   IcdDelete(record);
@@ -160,6 +189,8 @@ void G1CollectOcclusionTest(GlContext& ctx) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
   if (test.paused) return;
   if (test.pending == kTestSlots) CollectCounts(ctx);
+  if (test.carrier != nullptr) ++test.carrier->pending;
+  test.carriedFor[test.pending] = test.carrier;
   RequestCount(StreamWriter(ctx), *test.results, test.pending++);
 }
 

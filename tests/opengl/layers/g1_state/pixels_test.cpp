@@ -178,5 +178,30 @@ TEST_F(Occlusion, TheTestRemembersAPixelOverMoreStreamsThanItHasSlots) {
   EXPECT_EQ(ctx->features->occlusionTestResult, 1u);
 }
 
+// The test's collections start the counter again with every stream, and hand what they hold on to the query.
+TEST_F(Occlusion, AQueryInsideTheTestCountsOverMoreStreamsThanTheTestHasSlots) {
+  OcclusionQuery query;
+  G1BeginOcclusionTest(*ctx);
+  G1BeginOcclusionQuery(*ctx, query);
+  for (int stream = 0; stream < 130; ++stream) {
+    G1ClearWithQuad(*ctx, 0);
+    glFlush();
+  }
+  G1ClearWithQuad(*ctx, 0);
+  G1EndOcclusionQuery(*ctx, query);
+  EXPECT_EQ(G1GetOcclusionQueryState(*ctx, query), 131u * 64 * 64);
+
+  // Deleted while a collection still holds part of its count, which is then the test's alone.
+  G1GetOcclusionTestResult(*ctx);
+  ctx->features->occlusionTestResult = 0;
+  G1BeginOcclusionQuery(*ctx, query);
+  G1ClearWithQuad(*ctx, 0);
+  glFlush();
+  G1EndOcclusionQuery(*ctx, query);
+  HwDeleteOcclusionQuery(*ctx, query);
+  G1EndOcclusionTest(*ctx);
+  EXPECT_EQ(ctx->features->occlusionTestResult, 1u);
+}
+
 }  // namespace
 }  // namespace zrv::test
