@@ -35,6 +35,7 @@
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/object_state.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/submission_settings.h"
 #include "opengl/state/surface_selection.h"
@@ -396,7 +397,9 @@ void G3EmitFullState(GlContext& ctx) {
     state.vertexEngineControlPending = true;
     if (ctx.vertexPathSettings->FastTclEnabled) ProgReemitCurrentVertexProgram(ctx);
   }
-  if (ctx.features->occlusionTestActive) WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
+  // The counters of an active query run on from buffer to buffer, as they do through the test's collections.
+  if (ctx.features->occlusionTestActive && ctx.objects->activeQuery == 0)
+    WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
   G3ResendPassThroughProgram(ctx);
 }
 
