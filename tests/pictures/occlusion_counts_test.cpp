@@ -1,8 +1,10 @@
 // An occlusion query answers the same count on the card as on the software pipeline: the samples that pass the
-// scissor, stencil and depth tests count whatever the write masks let through, and a clear draws none.
+// scissor, stencil and depth tests count whatever the write masks let through, a clear draws none, and the count and
+// the occlusion test's result hold however many command buffers the draws fill.
 #include <GL/glext.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,120 @@ TEST_P(OcclusionCounts, NeitherTheTestNorAQueryFindsThePixelsOfAClear) {
   EXPECT_EQ(count, 16u + 8u);
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
+
+// A quad of one pixel on every pixel of the window, all in one glBegin: more vertices than one command buffer holds.
+void AQuadOnEveryPixel() {
+  glBegin(GL_QUADS);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      glVertex2i(x, y);
+      glVertex2i(x + 1, y);
+      glVertex2i(x + 1, y + 1);
+      glVertex2i(x, y + 1);
+    }
+  }
+  glEnd();
+}
+
+// A query's count and the occlusion test's result, where the one runs inside the other and the counted draws fill
+// several command buffers.
+class CountsOverBuffers : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  CountsOverBuffers() : TwoRoads({40, 30, kSide, kSide}, GetParam()) {}
+
+  struct Found {
+    GLuint count = 0xDEAD;
+    bool test = false;
+    size_t buffers = 0;  // That the card ran from the first draw to the end of the query.
+  };
+
+  // `lead` is drawn before the query begins, with the test already on when `testOn`.
+  Found Count(bool hardware, bool testOn, const std::function<void()>& lead, const std::function<void()>& draw) {
+    Set(gl::setting::kForceSoftware, hardware ? 0 : 1);
+    Start(area_);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(0, kSide, 0, kSide, -1, 1);
+    GLuint query = 0;
+    ext.glGenOcclusionQueriesNV(1, &query);
+    if (testOn) glEnable(GL_OCCLUSION_TEST_HP);
+    glFinish();
+    Found found;
+    machine().adapter().commandProcessor().Watch([&](std::span<const uint32_t>) { ++found.buffers; });
+    lead();
+    ext.glBeginOcclusionQueryNV(query);
+    draw();
+    ext.glEndOcclusionQueryNV();
+    glFinish();
+    machine().adapter().commandProcessor().Watch(nullptr);
+    ext.glGetOcclusionQueryuivNV(query, GL_PIXEL_COUNT_NV, &found.count);
+    GLboolean any = GL_FALSE;
+    glGetBooleanv(GL_OCCLUSION_TEST_RESULT_HP, &any);
+    found.test = any == GL_TRUE;
+    if (testOn) glDisable(GL_OCCLUSION_TEST_HP);
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    ShutDown();
+    return found;
+  }
+};
+
+TEST_P(CountsOverBuffers, AQueryCountsEveryBufferItsDrawsFill) {
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    GLuint expected;
+  };
+  const Case cases[] = {
+      {"one glBegin", AQuadOnEveryPixel, kSide * kSide},
+      {"around a clear",
+       [] {
+         AQuadOnEveryPixel();
+         glClear(GL_COLOR_BUFFER_BIT);
+         AQuadOnEveryPixel();
+       },
+       2 * kSide * kSide},
+  };
+  for (const Case& c : cases) {
+    for (const bool testOn : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (testOn ? ", inside the test" : ", alone"));
+      const Found software = Count(
+          false, testOn, [] {}, c.draw);
+      const Found card = Count(
+          true, testOn, [] {}, c.draw);
+      EXPECT_EQ(software.count, c.expected);
+      EXPECT_EQ(card.count, c.expected);
+      EXPECT_EQ(software.test, testOn);
+      EXPECT_EQ(card.test, testOn);
+      // The fourth generation's processor draws while something counts.
+      if (GetParam() != sim::Generation::kG4) {
+        EXPECT_GE(card.buffers, 2u);
+      }
+    }
+  }
+}
+
+// A query starts the card's counter again when it begins and when it ends.
+TEST_P(CountsOverBuffers, TheTestFindsWhatPassedBeforeAndInsideAQuery) {
+  const auto aQuad = [] { Quad(0, 0, 4, 4, 0); };
+  const auto nothing = [] {};
+  struct Case {
+    const char* name;
+    std::function<void()> lead, draw;
+    GLuint expected;
+  };
+  const Case cases[] = {{"before", aQuad, nothing, 0}, {"inside", nothing, aQuad, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Found software = Count(false, true, c.lead, c.draw);
+    const Found card = Count(true, true, c.lead, c.draw);
+    EXPECT_EQ(software.count, c.expected);
+    EXPECT_EQ(card.count, c.expected);
+    EXPECT_TRUE(software.test);
+    EXPECT_TRUE(card.test);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CountsOverBuffers, ::testing::ValuesIn(kDrawingGenerations),
+                         [](const auto& info) { return GenerationName(info.param); });
 
 // The fourth generation's card counts no pixels: the processor draws while a query or the occlusion test counts, and
 // the card takes the draws again once neither does.
