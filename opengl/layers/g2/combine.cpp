@@ -133,11 +133,14 @@ void G2SetupCombineEnvironment(GlContext& ctx, uint32_t unit) {
 
 std::array<uint32_t, 4> G2CombineStageWords(const GlContext& ctx, uint32_t unit, uint32_t stage) {
   const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
-  // The bump environment moves another unit's coordinates in the first pass; its own stage passes the colour on.
-  const GLenum colorFunction = env.combineRgb == GL_BUMP_ENVMAP_ZRV ? GL_REPLACE : env.combineRgb;
-  Sources colors = SourcesOf(env, unit, stage, true);
-  if (env.combineRgb == GL_BUMP_ENVMAP_ZRV) colors[0] = ArgumentOf(GL_PREVIOUS, GL_SRC_COLOR, unit, stage, true);
-  const Instruction color = InstructionOf(colorFunction, colors);
+  // The bump environment moves another unit's coordinates in the first pass; its own stage passes the fragment on
+  // as it came, whatever the unit's alpha function and scales say.
+  if (env.combineRgb == GL_BUMP_ENVMAP_ZRV) {
+    const Instruction color = InstructionOf(GL_REPLACE, {ArgumentOf(GL_PREVIOUS, GL_SRC_COLOR, unit, stage, true)});
+    const Instruction alpha = InstructionOf(GL_REPLACE, {ArgumentOf(GL_PREVIOUS, GL_SRC_ALPHA, unit, stage, false)});
+    return {WordA(color), WordB(unit, 1.0f), WordA(alpha), WordB(unit, 1.0f)};
+  }
+  const Instruction color = InstructionOf(env.combineRgb, SourcesOf(env, unit, stage, true));
   const uint32_t colorB = WordB(unit, env.rgbScale);
   // GL_DOT3_RGBA gives the alpha the colour's dot product.
   if (env.combineRgb == GL_DOT3_RGBA || env.combineRgb == GL_DOT3_RGBA_EXT) {

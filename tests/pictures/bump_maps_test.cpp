@@ -1,0 +1,236 @@
+// Bump maps that the second generation's card draws in its first combiner pass, and those that it leaves to the
+// processor, each drawn by the layer and by the software rasteriser: the pictures must agree, and the card decodes
+// every primitive of the draws that it takes and none of those that it leaves.
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr int kCells = 4;
+constexpr float kCorners[][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// The cell's own quarter of the window, a unit square in view.
+void Cell(int i, int width, int height) {
+  const int w = width / 2, h = height / 2;
+  glViewport(i % 2 * w, i / 2 * h, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 1, 0, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+// Light and dark checks of colours that change across the texture, sampled at the nearest texel, replacing the
+// fragment unless told otherwise.
+void Checks(const gl::DispatchTable& ext, GLenum unit, GLenum mode = GL_REPLACE) {
+  ext.glActiveTextureARB(unit);
+  glBindTexture(GL_TEXTURE_2D, 10 + unit - GL_TEXTURE0_ARB);
+  std::vector<GLubyte> checks;
+  for (int t = 0; t < 8; ++t) {
+    for (int s = 0; s < 8; ++s) {
+      const bool light = (s + t) % 2 != 0;
+      checks.insert(checks.end(), {static_cast<GLubyte>(light ? 230 : 30 + 20 * s), static_cast<GLubyte>(40 + 25 * t),
+                                   static_cast<GLubyte>(light ? 60 : 200), static_cast<GLubyte>(light ? 255 : 140)});
+    }
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, checks.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+  glEnable(GL_TEXTURE_2D);
+}
+
+// A 4 x 4 map of signed offsets on `unit` that moves where `target` samples, turned by a matrix of its own.
+void Offsets(const gl::DispatchTable& ext, GLenum unit, GLenum target, int shift = 0) {
+  ext.glActiveTextureARB(unit);
+  glBindTexture(GL_TEXTURE_2D, 10 + unit - GL_TEXTURE0_ARB);
+  std::vector<GLbyte> offsets;
+  for (int t = 0; t < 4; ++t) {
+    for (int s = 0; s < 4; ++s)
+      offsets.insert(offsets.end(), {static_cast<GLbyte>(45 * s - 70 + shift), static_cast<GLbyte>(50 - 35 * t)});
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DU8DV8_ZRV, 4, 4, 0, GL_DUDV_ZRV, GL_BYTE, offsets.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_BUMP_ENVMAP_ZRV);
+  glTexEnvi(GL_TEXTURE_ENV, GL_BUMP_TARGET_ZRV, target);
+  const GLfloat matrix[] = {0.25f, 0.125f, -0.125f, 0.25f};
+  ext.glTexBumpParameterfvZRV(GL_BUMP_ROT_MATRIX_ZRV, matrix);
+}
+
+// A quad in each cell with a colour of its own at each corner; `target`'s coordinates run a little beyond the quad
+// and along from cell to cell, while every other unit's run from a little past 0 (no pixel's centre lies on the edge
+// between two texels).
+void Quads(const gl::DispatchTable& ext, int width, int height, GLenum target) {
+  for (int i = 0; i < kCells; ++i) {
+    Cell(i, width, height);
+    glBegin(GL_QUADS);
+    for (int c = 0; c < 4; ++c) {
+      const auto [x, y] = kCorners[c];
+      glColor4f(0.3f + 0.7f * x, 0.5f, 1 - 0.6f * y, 0.4f + 0.6f * x);
+      for (GLenum unit = GL_TEXTURE0_ARB; unit <= GL_TEXTURE2_ARB; ++unit) {
+        if (unit == target) {
+          ext.glMultiTexCoord2fARB(unit, 0.03f + x + 0.2f * static_cast<float>(i), 0.02f + y);
+        } else {
+          ext.glMultiTexCoord2fARB(unit, 0.013f + x, 0.017f + y);
+        }
+      }
+      glVertex2f(x, y);
+    }
+    glEnd();
+  }
+}
+
+// The bump unit's stage hands the fragment on as it came: neither its alpha function nor its scales reach the
+// colour, which the moved unit modulates and blending shows, alpha and all.
+void PassesTheFragmentOn(const gl::DispatchTable& ext, int width, int height) {
+  Checks(ext, GL_TEXTURE1_ARB, GL_MODULATE);
+  Offsets(ext, GL_TEXTURE0_ARB, GL_TEXTURE1_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_CONSTANT);
+  const GLfloat constant[] = {0.2f, 0.9f, 0.4f, 0.1f};
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+  glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
+  glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 4.0f);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  Quads(ext, width, height, GL_TEXTURE1_ARB);
+  glDisable(GL_BLEND);
+}
+
+// The map on unit 1 moves unit 0, whose stage comes first.
+void MovesAnEarlierUnit(const gl::DispatchTable& ext, int width, int height) {
+  Checks(ext, GL_TEXTURE0_ARB);
+  Offsets(ext, GL_TEXTURE1_ARB, GL_TEXTURE0_ARB);
+  Quads(ext, width, height, GL_TEXTURE0_ARB);
+}
+
+// The map on unit 0 moves unit 2 past unit 1, whose checks it leaves in place.
+void MovesPastAPlainUnit(const gl::DispatchTable& ext, int width, int height) {
+  Checks(ext, GL_TEXTURE1_ARB);
+  Checks(ext, GL_TEXTURE2_ARB, GL_MODULATE);
+  Offsets(ext, GL_TEXTURE0_ARB, GL_TEXTURE2_ARB);
+  Quads(ext, width, height, GL_TEXTURE2_ARB);
+}
+
+// A map whose target has no texture moves nothing: its stage hands on the vertices' colours.
+void MovesAnEmptyUnit(const gl::DispatchTable& ext, int width, int height) {
+  Offsets(ext, GL_TEXTURE0_ARB, GL_TEXTURE1_ARB);
+  Quads(ext, width, height, GL_TEXTURE1_ARB);
+}
+
+// The same quads from arrays, the last two cells through a display list.
+void FromArraysAndLists(const gl::DispatchTable& ext, int width, int height) {
+  Checks(ext, GL_TEXTURE1_ARB, GL_MODULATE);
+  Offsets(ext, GL_TEXTURE0_ARB, GL_TEXTURE1_ARB);
+  std::vector<GLfloat> positions, own, moved, colours;
+  for (const auto& [x, y] : kCorners) {
+    positions.insert(positions.end(), {x, y});
+    own.insert(own.end(), {x, y});
+    moved.insert(moved.end(), {0.03f + x, 0.02f + y});
+    colours.insert(colours.end(), {0.3f + 0.7f * x, 0.5f, 1 - 0.6f * y, 1});
+  }
+  glVertexPointer(2, GL_FLOAT, 0, positions.data());
+  glColorPointer(4, GL_FLOAT, 0, colours.data());
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  for (GLenum unit : {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB}) {
+    ext.glClientActiveTextureARB(unit);
+    glTexCoordPointer(2, GL_FLOAT, 0, unit == GL_TEXTURE0_ARB ? own.data() : moved.data());
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glDrawArrays(GL_QUADS, 0, 4);
+  glEndList();
+  for (int i = 0; i < kCells; ++i) {
+    Cell(i, width, height);
+    glTranslatef(0.05f * static_cast<float>(i), 0, 0);
+    i < 2 ? glDrawArrays(GL_QUADS, 0, 4) : glCallList(list);
+  }
+  for (GLenum unit : {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB}) {
+    ext.glClientActiveTextureARB(unit);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDeleteLists(list, 1);
+}
+
+struct Row {
+  const char* name;
+  void (*draw)(const gl::DispatchTable&, int, int);
+  bool card;  // Whether the card draws the quads, or the processor does.
+};
+
+const Row kRows[] = {
+    {"PassesTheFragmentOn", PassesTheFragmentOn, true},
+    {"MovesAnEarlierUnit", MovesAnEarlierUnit, true},
+    {"MovesPastAPlainUnit", MovesPastAPlainUnit, true},
+    {"MovesAnEmptyUnit", MovesAnEmptyUnit, true},
+    {"FromArraysAndLists", FromArraysAndLists, true},
+};
+
+class BumpMaps : public TwoRoads, public ::testing::WithParamInterface<Row> {
+ protected:
+  BumpMaps() : TwoRoads(kPictureArea, sim::Generation::kG2) {
+    watcher_ = [this](const sim::Draw& draw) {
+      if (counting_ && !LayersOwn(draw)) primitives_ += draw.Primitives().size();
+    };
+  }
+
+  // The layer's own draws are none of the row's: the triangle of one point that ends a run of draws, and the strip
+  // over the whole window through which a change of road has the engine expand the depth buffer's tiles.
+  static bool LayersOwn(const sim::Draw& draw) {
+    const auto samePlace = [&](const sim::DrawVertex& v) { return v.position == draw.vertices[0].position; };
+    const auto corner = [](const sim::DrawVertex& v) {
+      return (v.position[0] == 0 || v.position[0] == kPictureArea.width) &&
+             (v.position[1] == 0 || v.position[1] == kPictureArea.height);
+    };
+    if (std::ranges::all_of(draw.vertices, samePlace)) return true;
+    return draw.primitive == sim::Primitive::kTriangleStrip && draw.vertices.size() == 4 &&
+           std::ranges::all_of(draw.vertices, corner);
+  }
+
+  // The row's draws, after a clear that the card has done by the time they start.
+  void Frame(int width, int height) {
+    glViewport(0, 0, width, height);
+    glClearColor(0.2f, 0.25f, 0.3f, 0.5f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    counting_ = true;
+    GetParam().draw(ext, width, height);
+    glFinish();
+    counting_ = false;
+  }
+
+  bool counting_ = false;
+  size_t primitives_ = 0;  // that the card decoded from the row's draws
+};
+
+TEST_P(BumpMaps, LookTheSameOnBothRoads) {
+  const Program frame = [this](int width, int height) { Frame(width, height); };
+  const sim::Image software = Picture(false, frame);
+  primitives_ = 0;
+  const sim::Image hardware = Picture(true, frame);
+  EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
+  EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
+            hardware.pixels.size() / 5)
+      << "the picture is nearly empty";
+  EXPECT_EQ(primitives_, GetParam().card ? size_t{kCells} : 0u);  // One quad a cell.
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondGeneration, BumpMaps, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zrv::test
