@@ -166,6 +166,14 @@ void FromArraysAndLists(const gl::DispatchTable& ext, int width, int height) {
   glDeleteLists(list, 1);
 }
 
+// Two maps move one unit: the first pass moves one unit by one map.
+void TwoMaps(const gl::DispatchTable& ext, int width, int height) {
+  Checks(ext, GL_TEXTURE2_ARB);
+  Offsets(ext, GL_TEXTURE0_ARB, GL_TEXTURE2_ARB);
+  Offsets(ext, GL_TEXTURE1_ARB, GL_TEXTURE2_ARB, 30);
+  Quads(ext, width, height, GL_TEXTURE2_ARB);
+}
+
 struct Row {
   const char* name;
   void (*draw)(const gl::DispatchTable&, int, int);
@@ -173,11 +181,14 @@ struct Row {
 };
 
 const Row kRows[] = {
+    // The card draws these in its first pass.
     {"PassesTheFragmentOn", PassesTheFragmentOn, true},
     {"MovesAnEarlierUnit", MovesAnEarlierUnit, true},
     {"MovesPastAPlainUnit", MovesPastAPlainUnit, true},
     {"MovesAnEmptyUnit", MovesAnEmptyUnit, true},
     {"FromArraysAndLists", FromArraysAndLists, true},
+    // The processor draws these.
+    {"TwoMaps", TwoMaps, false},
 };
 
 class BumpMaps : public TwoRoads, public ::testing::WithParamInterface<Row> {

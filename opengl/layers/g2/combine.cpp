@@ -115,6 +115,18 @@ bool G2CombinersReachTheirTexels(const GlContext& ctx) {
   return true;
 }
 
+bool G2BumpMapsFitTheFirstPass(const GlContext& ctx) {
+  uint32_t moving = 0;
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    if (ctx.unitTextures->unitTexture[unit] == nullptr) continue;
+    const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
+    const uint32_t target = env.bumpTarget - GL_TEXTURE0;
+    moving +=
+        env.mode == GL_COMBINE && env.combineRgb == GL_BUMP_ENVMAP_ZRV && target < kTextureUnits && target != unit;
+  }
+  return moving <= 1;
+}
+
 void G2SetupCombineEnvironment(GlContext& ctx, uint32_t unit) {
   G2State& state = G2(ctx);
   const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;

@@ -12,6 +12,8 @@ struct GlContext;
 // Every stage leaves its result in the register of the first unit's texel, so a later stage that names that texel
 // would read the result instead: such environments are drawn by the processor.
 bool G2CombinersReachTheirTexels(const GlContext& ctx);
+// The first pass moves one unit's coordinates by one bump map: more than one bump unit is drawn by the processor.
+bool G2BumpMapsFitTheFirstPass(const GlContext& ctx);
 // Records whether the unit's environment perturbs another unit's coordinates, and which.
 void G2SetupCombineEnvironment(GlContext& ctx, uint32_t unit);
 // The unit's stage when it is stage `stage` of the program: the first reads the primary colour as GL_PREVIOUS.

@@ -155,7 +155,9 @@ bool EngineCanTransform(GlContext& ctx) {
   if (ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry->PolygonFallback)
     return false;
   if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL} && !G2CanOutlinePolygons(ctx)) return false;
-  if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx) || !G2CombinersReachTheirTexels(ctx)) return false;
+  if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx) || !G2CombinersReachTheirTexels(ctx) ||
+      !G2BumpMapsFitTheFirstPass(ctx))
+    return false;
   // The engine's rasteriser draws every point as a square: the processor draws smooth ones, sprites aside.
   const RasterEnables& raster = *ctx.rasterEnables;
   if (raster.Has(RasterEnable::kPointSmooth) && !raster.Has(RasterEnable::kPointSprite)) return false;
