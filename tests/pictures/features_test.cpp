@@ -1382,8 +1382,7 @@ struct Feature {
   void (*program)(int, int);
 };
 
-// Every feature on the first generation's card; on the second's, all but the bump maps, which its layer does not yet
-// hand the card.
+// Each feature on the card of every generation whose layer hands it draws, and on the software road.
 class Features : public TwoRoads, public ::testing::WithParamInterface<std::tuple<Feature, sim::Generation>> {
  protected:
   Features() : TwoRoads(kGridArea, std::get<1>(GetParam())) {}
