@@ -68,9 +68,9 @@ void Offsets(const gl::DispatchTable& ext, GLenum unit, GLenum target, int shift
 }
 
 // A quad in each cell with a colour of its own at each corner; `target`'s coordinates run a little beyond the quad
-// and along from cell to cell, while every other unit's run from a little past 0 (no pixel's centre lies on the edge
-// between two texels).
-void Quads(const gl::DispatchTable& ext, int width, int height, GLenum target) {
+// and along from cell to cell, given with the q of each corner, while every other unit's run from a little past 0 (no
+// pixel's centre lies on the edge between two texels).
+void Quads(const gl::DispatchTable& ext, int width, int height, GLenum target, const float (&q)[4] = {1, 1, 1, 1}) {
   for (int i = 0; i < kCells; ++i) {
     Cell(i, width, height);
     glBegin(GL_QUADS);
@@ -79,7 +79,8 @@ void Quads(const gl::DispatchTable& ext, int width, int height, GLenum target) {
       glColor4f(0.3f + 0.7f * x, 0.5f, 1 - 0.6f * y, 0.4f + 0.6f * x);
       for (GLenum unit = GL_TEXTURE0_ARB; unit <= GL_TEXTURE2_ARB; ++unit) {
         if (unit == target) {
-          ext.glMultiTexCoord2fARB(unit, 0.03f + x + 0.2f * static_cast<float>(i), 0.02f + y);
+          const float s = 0.03f + x + 0.2f * static_cast<float>(i), t = 0.02f + y;
+          ext.glMultiTexCoord4fARB(unit, s * q[c], t * q[c], 0, q[c]);
         } else {
           ext.glMultiTexCoord2fARB(unit, 0.013f + x, 0.017f + y);
         }
@@ -126,6 +127,13 @@ void MovesPastAPlainUnit(const gl::DispatchTable& ext, int width, int height) {
 void MovesAnEmptyUnit(const gl::DispatchTable& ext, int width, int height) {
   Offsets(ext, GL_TEXTURE0_ARB, GL_TEXTURE1_ARB);
   Quads(ext, width, height, GL_TEXTURE1_ARB);
+}
+
+// Coordinates of four components, whose q differs from corner to corner: the offsets move s / q and t / q.
+void MovesProjectiveCoordinates(const gl::DispatchTable& ext, int width, int height) {
+  Checks(ext, GL_TEXTURE1_ARB, GL_MODULATE);
+  Offsets(ext, GL_TEXTURE0_ARB, GL_TEXTURE1_ARB);
+  Quads(ext, width, height, GL_TEXTURE1_ARB, {2, 0.5f, 3, 1.5f});
 }
 
 // The same quads from arrays, the last two cells through a display list.
@@ -186,6 +194,7 @@ const Row kRows[] = {
     {"MovesAnEarlierUnit", MovesAnEarlierUnit, true},
     {"MovesPastAPlainUnit", MovesPastAPlainUnit, true},
     {"MovesAnEmptyUnit", MovesAnEmptyUnit, true},
+    {"MovesProjectiveCoordinates", MovesProjectiveCoordinates, true},
     {"FromArraysAndLists", FromArraysAndLists, true},
     // The processor draws these.
     {"TwoMaps", TwoMaps, false},

@@ -1,6 +1,7 @@
 #include "opengl/layers/g2/texture_units.h"
 
 #include <algorithm>
+#include <array>
 
 #include "opengl/layers/g1/texture_words_of.h"
 #include "opengl/layers/g2/combine.h"
@@ -219,34 +220,50 @@ bool AllLevelsAgree(const GlContext& ctx) {
 
 }  // namespace
 
+// The environment-bump pass: two stages for each of s and t.
+constexpr uint32_t kBumpStages = 4;
+constexpr uint32_t kFirstPassBlock = 8;
+
 void G2SetupBumpEnvironment(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
   const uint32_t m = state.bumpUnits[0];
   const uint32_t n = state.bumpUnits[1];
   shadow.pixelControl |= pixel_control::StageAuxiliaries::kMask;
-  shadow.stageEnables = (1u << n) | (1u << m) | stage_enables::FirstPassBlock(0) | stage_enables::FirstPassBlock(1) |
-                        stage_enables::FirstPassBlock(2) | stage_enables::FirstPassRegisters::Encode(1u << n);
-  // Operation 7 on the first constant (the rotation), unit m's texture (the offsets) and unit n's coordinates.
+  shadow.stageEnables = (1u << n) | (1u << m) | stage_enables::FirstPassRegisters::Encode(1u << n);
+  for (uint32_t k = 0; k < kBumpStages; ++k) shadow.stageEnables |= stage_enables::FirstPassBlock(k);
+  // Register n holds unit n's coordinates, which stay homogeneous: each rotated offset is scaled by q before it is
+  // added to s or t, so that the projective lookup finds s / q and t / q moved by the offsets, whatever the q. Blue,
+  // which a flat lookup does not read, holds each rotated offset in turn, and the alpha keeps q.
   using namespace combiner_a;
-  const uint32_t color = Operation::Encode(kDot2Add) | SourceA::Encode(kFirstConstant) |
-                         SourceB::Encode(kFirstTexture + 2 * m) | SourceC::Encode(kFirstTexture + 2 * n);
   using combiner_b::Replicate;
   using combiner_b::WriteDisable;
+  constexpr uint32_t kRed = 1, kGreen = 2, kBlue = 3;
+  constexpr uint32_t kWritesBlue = WriteDisable::Encode(6), kWritesRed = WriteDisable::Encode(3),
+                     kWritesGreen = WriteDisable::Encode(5);
   const uint32_t toN = combiner_b::Destination::Encode(n + 1);
-  // Constants 8 and 9 hold the rotation's two rows.
+  const uint32_t coordinates = kFirstTexture + 2 * n;
+  // The rotation's row (constant 8 or 9) by unit m's texture, the offsets, into blue.
+  const uint32_t rotate = Operation::Encode(kDot2Add) | SourceA::Encode(kFirstConstant) |
+                          SourceB::Encode(kFirstTexture + 2 * m) | SourceC::Encode(kZero);
   const auto rotationRow = [](uint32_t constant) { return combiner_b::FirstConstant::Encode(constant); };
-  constexpr uint32_t kOneInC = Modifiers(2, kComplement);
-  shadow.combiner[8] = {color, rotationRow(8) | toN | WriteDisable::Encode(3) | Replicate(2, 1), kOneInC, toN};
-  shadow.combiner[9] = {color, rotationRow(9) | toN | WriteDisable::Encode(5) | Replicate(2, 2), 0, 0};
-  shadow.combiner[10] = {kOneInC, toN | WriteDisable::Encode(6), 0, 0};
+  // Blue times q (the odd code reads alpha), plus the red or the green.
+  const uint32_t move = Operation::Encode(kMultiplyAdd) | SourceA::Encode(coordinates) |
+                        SourceB::Encode(coordinates + 1) | SourceC::Encode(coordinates);
+  const std::array<std::array<uint32_t, 4>, kBumpStages> stages = {{
+      {rotate, rotationRow(8) | toN | kWritesBlue, 0, 0},
+      {move, toN | kWritesRed | Replicate(0, kBlue) | Replicate(2, kRed), 0, 0},
+      {rotate, rotationRow(9) | toN | kWritesBlue, 0, 0},
+      {move, toN | kWritesGreen | Replicate(0, kBlue) | Replicate(2, kGreen), 0, 0},
+  }};
+  std::ranges::copy(stages, shadow.combiner.begin() + kFirstPassBlock);
   using namespace unit_auxiliary;
   uint32_t& sampler = shadow.units[m].auxiliary;
   sampler = LookupKind::With(CoordinateSource::With(PassThrough::With(sampler, 0), m), kProjective);
   uint32_t& mover = shadow.units[n].auxiliary;
   mover =
       LookupKind::With(PassRegister::With(CoordinateSource::With(PassThrough::With(mover, 1), n), n + 2), kProjective);
-  for (uint32_t block = 8; block <= 10; ++block) state.dirty[1] |= dirty1::Combiner(block);
+  for (uint32_t k = 0; k < kBumpStages; ++k) state.dirty[1] |= dirty1::Combiner(kFirstPassBlock + k);
   state.dirty[2] |= dirty2::Auxiliary(m) | dirty2::Auxiliary(n);
 }
 

@@ -262,18 +262,21 @@ TEST_F(Combiner, ABumpEnvironmentNamesItsUnitAndTarget) {
   EXPECT_FALSE(CardRegister(0x70E) & 0x80000);
 }
 
-// The combined environment's set-up names the two units; unit 0's offsets, rotated, move unit 1's coordinates.
-TEST_F(Combiner, TheBumpEnvironmentIsAFirstPassOfThreeStages) {
+// The combined environment's set-up names the two units; unit 0's offsets, rotated, move unit 1's coordinates. Each
+// row of the rotation gives an offset in blue (operation 7 on constant 8 or 9 and unit 0's texel), which q scales on
+// its way into s or t (operation 0: blue times alpha plus red or green), so that the coordinates stay homogeneous.
+TEST_F(Combiner, TheBumpEnvironmentIsAFirstPassOfFourStages) {
   Layer().bumpEnvironmentMask = 1;
   Layer().bumpUnits = {0, 1};
   G2UpdateTextureEnvironment(*ctx);
   ctx->layerValidation->EmitDirtyState(*ctx);
   glFinish();
   EXPECT_TRUE(CardRegister(0x70E) & 0x80000) << "two passes";
-  EXPECT_EQ(CardRegister(0xB31), 0x7083u);
-  EXPECT_THAT(Block(8), ElementsAre(0x70003148, 0x40320008, 0x1000000, 0x20000));
-  EXPECT_THAT(Block(9), ElementsAre(0x70003148, 0x80520009, 0, 0));
-  EXPECT_THAT(Block(10), ElementsAre(0x1000000, 0x620000, 0, 0));
+  EXPECT_EQ(CardRegister(0xB31), 0xF083u) << "four stages, units 0 and 1 routed, register 1 handed on";
+  EXPECT_THAT(Block(8), ElementsAre(0x70000148, 0x620008, 0, 0)) << "register 1's blue";
+  EXPECT_THAT(Block(9), ElementsAre(0x31AC, 0x4C320000, 0, 0)) << "register 1's red";
+  EXPECT_THAT(Block(10), ElementsAre(0x70000148, 0x620009, 0, 0)) << "register 1's blue";
+  EXPECT_THAT(Block(11), ElementsAre(0x31AC, 0x8C520000, 0, 0)) << "register 1's green";
   EXPECT_EQ(CardRegister(0xB07), 0x6u) << "unit 0 samples, projectively";
   EXPECT_EQ(CardRegister(0xB0F), 0x3000017u) << "unit 1 passes its coordinates on";
 }
