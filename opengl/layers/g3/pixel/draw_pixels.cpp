@@ -41,6 +41,7 @@
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/surface_selection.h"
+#include "opengl/texture/rect/zoom.h"
 #include "opengl/texture/span/image_descriptor.h"
 
 namespace zrv::gl {
@@ -268,10 +269,10 @@ bool CopyOverlaps(const SurfaceDescription& source, const SurfaceDescription& de
   return source.address < end(destination) && destination.address < end(source);
 }
 
-// A truncated corner of the destination, on the side at which the image begins.
-int32_t FirstEdge(float raster, float zoom) {
-  return static_cast<int32_t>(raster - static_cast<float>(kWindowOrigin) + (zoom > 0 ? 0.0f : 1.0f));
-}
+// The boundary between device pixels at which image pixel `pixel` begins along one axis, in window coordinates: the
+// copy covers the pixels whose centres the zoomed image covers, whichever way the zoom turns it, as the software
+// pipeline's copies do.
+int32_t DeviceEdge(const ZoomAxis& axis, int32_t pixel) { return axis.Edge(pixel) - kWindowOrigin; }
 
 }  // namespace
 
@@ -317,11 +318,10 @@ std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescri
   const auto lastRow = static_cast<int32_t>(copy.readY - kWindowOrigin);
   const auto left = static_cast<int32_t>(copy.readX - kWindowOrigin);
   source.rect = {left, lastRow + 1, left + copy.width, lastRow + 1 - copy.height};
-  const int32_t destinationLeft = FirstEdge(copy.rasterX, copy.zoomX);
-  const int32_t destinationTop = FirstEdge(copy.rasterY, copy.zoomY);
-  destination.rect = {destinationLeft, destinationTop,
-                      static_cast<int32_t>(static_cast<float>(copy.width) * copy.zoomX) + destinationLeft,
-                      static_cast<int32_t>(static_cast<float>(copy.height) * copy.zoomY) + destinationTop};
+  const ZoomAxis columns = ZoomAxis::Columns(copy);
+  const ZoomAxis rows = ZoomAxis::Rows(copy);
+  destination.rect = {DeviceEdge(columns, 0), DeviceEdge(rows, 0), DeviceEdge(columns, copy.width),
+                      DeviceEdge(rows, copy.height)};
   if (source.screenAddressed) source.rect = source.rect.Moved(drawable.originX, drawable.originY);
   if (destination.screenAddressed) destination.rect = destination.rect.Moved(drawable.originX, drawable.originY);
 

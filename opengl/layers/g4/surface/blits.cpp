@@ -40,6 +40,7 @@
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/unit_textures.h"
+#include "opengl/texture/rect/zoom.h"
 #include "opengl/texture/span/image_descriptor.h"
 
 namespace zrv::gl {
@@ -342,16 +343,17 @@ bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceD
   const float s1 = static_cast<float>(from.right) / sourceWidth;
   const float tb = (sourceHeight - static_cast<float>(from.bottom)) / sourceHeight;
   const float tt = (sourceHeight - static_cast<float>(from.top)) / sourceHeight;
-  // The corner of the first pixel; a pixel that a negative zoom turns over starts at the far edge of the pixel that
-  // holds the raster position, not one past the position itself (which the core keeps just inside that pixel).
-  const auto corner = [](float raster, float zoom) {
-    const float at = raster - static_cast<float>(kWindowOrigin);
-    return zoom > 0 ? at : std::floor(at) + 1.0f;
+  // The rectangle covers the device pixels whose centres the zoomed image covers, whichever way the zoom turns it,
+  // with the edges at which the software pipeline's copies begin and end.
+  const ZoomAxis columns{request.rasterX, request.zoomX, width};
+  const ZoomAxis rows{request.rasterY, request.zoomY, height};
+  const auto edge = [](const ZoomAxis& axis, int32_t pixel) {
+    return static_cast<float>(axis.Edge(pixel) - kWindowOrigin);
   };
-  const float xa = corner(request.rasterX, request.zoomX);
-  const float ya = corner(request.rasterY, request.zoomY);
-  const float xb = xa + request.zoomX * static_cast<float>(width);
-  const float yb = ya + request.zoomY * static_cast<float>(height);
+  const float xa = edge(columns, 0);
+  const float ya = edge(rows, 0);
+  const float xb = edge(columns, width);
+  const float yb = edge(rows, height);
   const float z = std::clamp(ctx.raster->RasterVertex.win[2] / ctx.limits->depthMaximum, 0.0f, 1.0f);
   constexpr uint32_t kRectVertexWords = 5;
   const std::array<std::array<float, kRectVertexWords>, kCopyVertices> vertices{

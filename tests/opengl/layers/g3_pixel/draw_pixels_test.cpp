@@ -168,10 +168,24 @@ TEST_F(G3DrawPixelsDeclines, ACopyKeepsItsRowsUprightAndAZoomTurnsThem) {
     // The destination's top row, and the source row whose texels it takes.
     return std::pair{vertices[1][1], vertices[1][3] * height};
   };
-  // Upright: the destination rows 29 and 30 take source rows 9 and 10.
-  EXPECT_EQ(rowsAt(-1.0f), (std::pair{29.0f, 9.0f}));
+  // Upright: the image ends at the raster position's row boundary, destination rows 28 and 29 taking source rows 9
+  // and 10.
+  EXPECT_EQ(rowsAt(-1.0f), (std::pair{28.0f, 9.0f}));
   // Zoomed by -1 in y the other way, row 30 takes row 10 and the image hangs below it, turned over.
   EXPECT_EQ(rowsAt(1.0f), (std::pair{30.0f, 11.0f}));
+}
+
+// A negative zoom turns the image over at the raster position: the copy of four columns ends at column 20, as a
+// positive zoom begins there, and the first source column lands in column 19.
+TEST_F(G3DrawPixelsDeclines, AMirroredCopyEndsAtTheRasterPosition) {
+  for (const float zoom : {1.0f, -1.0f, 2.0f, -2.0f}) {
+    SCOPED_TRACE(zoom);
+    const auto plan = G3PlanCopyPixels(*ctx, CopyOf(GL_COLOR, zoom, -1.0f));
+    ASSERT_TRUE(plan.has_value());
+    const Rect& to = plan->request.destination.rect;
+    EXPECT_EQ(to.left, 20);
+    EXPECT_EQ(to.right, 20 + static_cast<int32_t>(4 * zoom));
+  }
 }
 
 // The engine writes depths alone, and their fragments' colour would be lost; a 16-bit depth buffer is written as
