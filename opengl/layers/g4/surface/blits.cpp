@@ -393,6 +393,9 @@ bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
     return false;
   }
   SurfaceDescription source = IcdDescribeBuffer(drawable, *read->buffer);
+  // The rectangle below is the window's: a read buffer that is a region of the screen's surface is copied by the
+  // processor, which reaches the window's pixels in it.
+  if (source.screenAddressed) return false;
   // The request's rows count down from the top of the drawable, the last row read first; the surface copy counts its
   // source's rows up from the bottom, so the rectangle is turned into those rows to land the right way up.
   const auto left = static_cast<int32_t>(request.readX - kWindowOrigin);
