@@ -1,5 +1,6 @@
 // The pixel paths beside the pixel draws: bitmaps, copies of the colour buffer, draws into both buffers and the
 // accumulation buffer, under the scissor and the write masks, look on the card as the software pipeline draws them.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -115,6 +116,40 @@ class PixelPathPictures : public TwoRoads, public ::testing::WithParamInterface<
 
 TEST_P(PixelPathPictures, BitmapsAndCopiesLookAsTheSoftwareDrawsThem) { ExpectTheRoadsAgree(BitmapsAndCopies); }
 
+// The front buffer is the window's part of the screen. A clear of all of it, one of a part and a quad, into it alone
+// or with the back buffer, land in the window, where a read of the front finds them; on the software road the card
+// clears too, so the pictures alone would not show a clear that missed.
+TEST_P(PixelPathPictures, WhatIsDrawnIntoTheFrontLandsInTheWindow) {
+  for (const GLenum buffers : {GL_FRONT, GL_FRONT_AND_BACK}) {
+    SCOPED_TRACE(buffers);
+    Start(area_, format_);
+    WindowProjection(area_.width, area_.height);
+    glDrawBuffer(buffers);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(20, 30, 40, 20);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColor3f(0, 1, 0);
+    Rect(70, 30, 90, 50);
+    glReadBuffer(GL_FRONT);
+    const auto read = [](int x, int y) {
+      std::array<GLubyte, 4> pixel{};
+      glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+      return std::array<GLubyte, 3>{pixel[0], pixel[1], pixel[2]};
+    };
+    using Rgb = std::array<GLubyte, 3>;
+    EXPECT_EQ(read(10, 10), (Rgb{0, 0, 255}));
+    EXPECT_EQ(read(190, 140), (Rgb{0, 0, 255}));
+    EXPECT_EQ(read(30, 40), (Rgb{255, 0, 0}));
+    EXPECT_EQ(read(80, 40), (Rgb{0, 255, 0}));
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    ShutDown();
+  }
+}
+
 // Two scenes gathered with every operation of the accumulation buffer, returned whole, then under the scissor and a
 // colour mask.
 void Accumulation(int width, int height) {
@@ -152,10 +187,7 @@ class AccumulationPictures : public TwoRoads, public ::testing::WithParamInterfa
 TEST_P(AccumulationPictures, TheAccumulationBufferLooksAsTheSoftwareDrawsIt) { ExpectTheRoadsAgree(Accumulation); }
 
 const auto kNamed = [](const auto& info) { return GenerationName(info.param); };
-// On the third and fourth generations' cards a mirrored copy lands one column over, and a copy from the front buffer
-// after a draw into both buffers differs from the software's.
-INSTANTIATE_TEST_SUITE_P(Cards, PixelPathPictures, ::testing::Values(sim::Generation::kG1, sim::Generation::kG2),
-                         kNamed);
+INSTANTIATE_TEST_SUITE_P(Cards, PixelPathPictures, ::testing::ValuesIn(kDrawingGenerations), kNamed);
 INSTANTIATE_TEST_SUITE_P(Cards, AccumulationPictures, ::testing::ValuesIn(kDrawingGenerations), kNamed);
 
 }  // namespace

@@ -117,7 +117,10 @@ void G3ResetPatchList(GlContext& ctx) { Hw(ctx).patches->Reset(); }
 void G3ApplyPatchList(GlContext& ctx, PatchPass pass) {
   const std::span<const PatchEntry> entries = Hw(ctx).patches->Entries();
   if (pass != PatchPass::kFirstSubmission || entries.empty() || ctx.drawable == nullptr) return;
-  if (!HwIsWindowRelative(ctx)) return;
+  // A vertex that bypasses the viewport is marked when the buffer that it is drawn into shares the screen, which
+  // need not be the context's draw buffer (a fill of the front while both buffers are drawn); the other words follow
+  // the draw buffer.
+  const bool windowRelative = HwIsWindowRelative(ctx);
   const WindowPosition at = QueryWindowPosition(*ctx.drawable);
   const DrawableBuffer& target = HwColorBuffer(ctx);
   const int32_t width = std::min(kMaxViewportSize, target.width);
@@ -126,6 +129,12 @@ void G3ApplyPatchList(GlContext& ctx, PatchPass pass) {
   const uint32_t grid = G3(ctx).subpixelGrid;
   for (const PatchEntry& entry : entries) {
     uint32_t* words = entry.position;
+    if (entry.kind == PatchKind::kWindowVertex) {
+      AddToFloat(words[0], at.x);
+      AddToFloat(words[1], at.y);
+      continue;
+    }
+    if (!windowRelative) continue;
     switch (entry.kind) {
       case PatchKind::kViewport:
         AddToFloat(words[0], at.x);

@@ -35,7 +35,8 @@ uint32_t* G3EmitClearPoint(GlContext& ctx, uint32_t* position, float ymin, float
   out.Put(g3::rectangle::DrawPacketHeader(1 + kPointWords), g3::rectangle::kOnePoint);
   uint32_t* vertex = out.Position();
   out.Put((xmin + xmax) / 2, (ymin + ymax) / 2, depth, 1.0f, color);
-  if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kWindowVertex, vertex);
+  // The point lies where the viewport puts the context's draws.
+  if (HwIsWindowRelative(ctx)) Hw(ctx).patches->Add(PatchKind::kWindowVertex, vertex);
   out.Write(g3::point::kSize, PointSizeWord(ctx));
   return position;
 }

@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/emulation.h"
@@ -88,11 +89,15 @@ bool ChipSamplesTextures(const GlContext& ctx) {
   return true;
 }
 
-bool FrontAndBackTiledAlike(const GlContext& ctx) {
+// Both buffers take each fragment at the same coordinates: they must be laid out alike and lie alike, both in the
+// window's own pixels or both in the screen's.
+bool FrontAndBackAlike(const GlContext& ctx) {
   if (!ctx.surfaces->DrawFrontAndBack || ctx.drawable == nullptr) return true;
   const Drawable& drawable = *ctx.drawable;
-  return drawable.frontLeft == nullptr || drawable.backLeft == nullptr ||
-         drawable.frontLeft->tiling == drawable.backLeft->tiling;
+  const DrawableBuffer* front = drawable.frontLeft;
+  const DrawableBuffer* back = drawable.backLeft;
+  return front == nullptr || back == nullptr ||
+         (front->tiling == back->tiling && HwIsWindowRelative(drawable, *front) == HwIsWindowRelative(drawable, *back));
 }
 
 bool FloatBufferNeedsSoftware(const GlContext& ctx) {
@@ -123,7 +128,7 @@ bool TexEnvFitsChip(const GlContext& ctx) {
 }
 
 bool ChipCanRasterise(const GlContext& ctx) {
-  return FrontAndBackTiledAlike(ctx) && ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) &&
+  return FrontAndBackAlike(ctx) && ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) &&
          ChipSamplesTextures(ctx) && !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
 }
 

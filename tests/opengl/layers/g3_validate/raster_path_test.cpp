@@ -98,20 +98,28 @@ TEST_F(RasterPath, TheChipDrawsWhatItCanAndSoftwareTheRest) {
   EXPECT_TRUE(Software()) << "A draw buffer that the engine cannot reach";
 }
 
-TEST_F(RasterPath, FrontAndBackOfUnlikeTilingAndFloatBuffersThatBlendFogOrTestAlphaGoToSoftware) {
+// Both buffers take each fragment at the same coordinates, which a part of the screen and the window's own buffer
+// do not share.
+TEST_F(RasterPath, FrontAndBackOfUnlikeTilingOrPlaceAndFloatBuffersThatBlendFogOrTestAlphaGoToSoftware) {
   ASSERT_NE(drawable().frontLeft, nullptr);
   ASSERT_NE(drawable().backLeft, nullptr);
+  DrawableBuffer& front = *drawable().frontLeft;
   const auto tiling = drawable().backLeft->tiling;
-  drawable().frontLeft->tiling = tiling;
+  const bool frontPrivate = front.isPrivate;
+  front.tiling = tiling;
+  front.isPrivate = drawable().backLeft->isPrivate;
   glDrawBuffer(GL_FRONT_AND_BACK);
   ctx().pickers->SelectDrawBuffers(ctx());
   EXPECT_FALSE(Software()) << "Alike";
-  drawable().frontLeft->tiling = tiling ^ 1;
-  EXPECT_TRUE(Software());
+  front.tiling = tiling ^ 1;
+  EXPECT_TRUE(Software()) << "Tiled apart";
+  front.tiling = tiling;
+  front.isPrivate = !front.isPrivate;
+  EXPECT_TRUE(Software()) << "One in the screen, the other the window's own";
   glDrawBuffer(GL_BACK);
   ctx().pickers->SelectDrawBuffers(ctx());
   EXPECT_FALSE(Software()) << "One of them only";
-  drawable().frontLeft->tiling = tiling;
+  front.isPrivate = frontPrivate;
 
   ctx().colorModeFormat->floatColor = true;
   for (const GLenum feature : {GL_FOG, GL_ALPHA_TEST, GL_BLEND}) {
