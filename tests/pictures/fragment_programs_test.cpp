@@ -5,12 +5,11 @@
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/pictures/il_tokens.h"
 #include "tests/pictures/two_roads.h"
 
 namespace zrv::test {
@@ -285,101 +284,72 @@ constexpr char kDepthAndSample[] =
 constexpr std::array<Cell, 5> kDepthCells{OverDepth<kDepthFromCoordinate>, OverDepth<kComputedDepth>,
                                           OverDepth<kKilledDepth>, OverDepth<kPosition>, OverDepth<kDepthAndSample>};
 
-// IL fragment shaders, written token by token after their two opening words.
-struct Tokens {
-  std::vector<uint32_t> words{0x00000001, 0x00010000};
-
-  Tokens& Op(uint32_t opcode, uint32_t control = 0) { return Raw(opcode | control << 16); }
-  Tokens& Reg(uint32_t type, uint32_t number = 0) { return Raw(number | type << 16); }
-  Tokens& Modified(uint32_t type, uint32_t number, uint32_t modifier) {
-    return Raw(number | type << 16 | 1u << 22).Raw(modifier);
-  }
-  Tokens& Literal(uint32_t number, float x, float y, float z, float w) {
-    Op(kDefLiteral).Reg(kConstant, number);
-    for (const float value : {x, y, z, w}) Raw(std::bit_cast<uint32_t>(value));
-    return *this;
-  }
-  Tokens& Raw(uint32_t word) {
-    words.push_back(word);
-    return *this;
-  }
-
-  void Load() {
-    Op(kEnd);
-    std::string text = "!!ILfs1.0\n";
-    const size_t at = text.size();
-    text.resize(at + words.size() * sizeof(uint32_t));
-    std::memcpy(text.data() + at, words.data(), words.size() * sizeof(uint32_t));
-    LoadProgram(text);
-  }
-
-  // The numbers of the dialect that this board compiles.
-  static constexpr uint32_t kAdd = 3, kCmp = 12, kDp3 = 26, kDefLiteral = 21, kEnd = 32, kFlr = 40, kLrp = 56,
-                            kMad = 57, kMov = 62, kMul = 64, kTex = 84;
-  static constexpr uint32_t kConstant = 1, kTemp = 4, kTexCoord = 12, kColorOut = 13, kPrimary = 20, kSecondary = 21;
-};
+using Tokens = IlTokens;
 
 constexpr std::array<Cell, 7> kIlCells{
-    [] { Tokens().Op(Tokens::kMov).Reg(Tokens::kColorOut).Reg(Tokens::kPrimary).Load(); },
+    [] { LoadProgram(Tokens().Op(Tokens::kMov).Reg(Tokens::kColorOut).Reg(Tokens::kPrimary).Text()); },
     [] {
-      Tokens()
-          .Op(Tokens::kMul)
-          .Reg(Tokens::kColorOut)
-          .Reg(Tokens::kSecondary)
-          .Modified(Tokens::kTexCoord, 1, 0x0123)
-          .Load();
+      LoadProgram(Tokens()
+                      .Op(Tokens::kMul)
+                      .Reg(Tokens::kColorOut)
+                      .Reg(Tokens::kSecondary)
+                      .Modified(Tokens::kTexCoord, 1, 0x0123)
+                      .Text());
     },
     [] {
-      Tokens()
-          .Literal(3, 0.5f, 0.25f, 0.75f, 1.0f)
-          .Op(Tokens::kMad)
-          .Reg(Tokens::kColorOut)
-          .Reg(Tokens::kPrimary)
-          .Reg(Tokens::kConstant, 3)
-          .Reg(Tokens::kTexCoord, 2)
-          .Load();
+      LoadProgram(Tokens()
+                      .Literal(3, 0.5f, 0.25f, 0.75f, 1.0f)
+                      .Op(Tokens::kMad)
+                      .Reg(Tokens::kColorOut)
+                      .Reg(Tokens::kPrimary)
+                      .Reg(Tokens::kConstant, 3)
+                      .Reg(Tokens::kTexCoord, 2)
+                      .Text());
     },
     [] {
-      Tokens()
-          .Op(Tokens::kTex)
-          .Reg(Tokens::kTemp, 0)
-          .Reg(Tokens::kTexCoord, 0)
-          .Op(Tokens::kTex, 1)
-          .Reg(Tokens::kTemp, 1)
-          .Reg(Tokens::kTexCoord, 1)
-          .Op(Tokens::kLrp)
-          .Reg(Tokens::kColorOut)
-          .Reg(Tokens::kPrimary)
-          .Reg(Tokens::kTemp, 0)
-          .Reg(Tokens::kTemp, 1)
-          .Load();
+      LoadProgram(Tokens()
+                      .Op(Tokens::kTex)
+                      .Reg(Tokens::kTemp, 0)
+                      .Reg(Tokens::kTexCoord, 0)
+                      .Op(Tokens::kTex, 1)
+                      .Reg(Tokens::kTemp, 1)
+                      .Reg(Tokens::kTexCoord, 1)
+                      .Op(Tokens::kLrp)
+                      .Reg(Tokens::kColorOut)
+                      .Reg(Tokens::kPrimary)
+                      .Reg(Tokens::kTemp, 0)
+                      .Reg(Tokens::kTemp, 1)
+                      .Text());
     },
     [] {
-      Tokens()
-          .Op(Tokens::kDp3)
-          .Reg(Tokens::kTemp, 2)
-          .Reg(Tokens::kPrimary)
-          .Reg(Tokens::kTexCoord, 1)
-          .Op(Tokens::kAdd)
-          .Modified(Tokens::kColorOut, 0, 0x55 | 1u << 8)
-          .Reg(Tokens::kTemp, 2)
-          .Modified(Tokens::kSecondary, 0, 0x3210 | 0xF0000)
-          .Load();
+      LoadProgram(Tokens()
+                      .Op(Tokens::kDp3)
+                      .Reg(Tokens::kTemp, 2)
+                      .Reg(Tokens::kPrimary)
+                      .Reg(Tokens::kTexCoord, 1)
+                      .Op(Tokens::kAdd)
+                      .Modified(Tokens::kColorOut, 0, 0x55 | 1u << 8)
+                      .Reg(Tokens::kTemp, 2)
+                      .Modified(Tokens::kSecondary, 0, 0x3210 | 0xF0000)
+                      .Text());
     },
     [] {
-      Tokens()
-          .Literal(0, 0.5f, 0.5f, 0.5f, 0.5f)
-          .Op(Tokens::kFlr)
-          .Reg(Tokens::kTemp, 0)
-          .Reg(Tokens::kTexCoord, 0)
-          .Op(Tokens::kMul)
-          .Reg(Tokens::kColorOut)
-          .Reg(Tokens::kTemp, 0)
-          .Reg(Tokens::kConstant, 0)
-          .Load();
+      LoadProgram(Tokens()
+                      .Literal(0, 0.5f, 0.5f, 0.5f, 0.5f)
+                      .Op(Tokens::kFlr)
+                      .Reg(Tokens::kTemp, 0)
+                      .Reg(Tokens::kTexCoord, 0)
+                      .Op(Tokens::kMul)
+                      .Reg(Tokens::kColorOut)
+                      .Reg(Tokens::kTemp, 0)
+                      .Reg(Tokens::kConstant, 0)
+                      .Text());
     },
     // A constant without a literal value reads the program's local parameter of its number.
-    [] { Tokens().Op(Tokens::kMul).Reg(Tokens::kColorOut).Reg(Tokens::kPrimary).Reg(Tokens::kConstant, 2).Load(); },
+    [] {
+      LoadProgram(
+          Tokens().Op(Tokens::kMul).Reg(Tokens::kColorOut).Reg(Tokens::kPrimary).Reg(Tokens::kConstant, 2).Text());
+    },
 };
 
 // Fragment shaders: a pass of sampling and arithmetic, and a second pass that reads the first's registers.
