@@ -1,7 +1,7 @@
 // The primitives that a layer may draw in a way of its own (stippled, smoothed or wide points, lines and polygons)
-// and the pixel rectangles (glDrawPixels, glCopyPixels, glBitmap), each while a fragment shader or an ARB fragment
-// program colours the fragments, on every board that advertises the extension: the card's picture must be the
-// software rasteriser's.
+// and the pixel rectangles (glDrawPixels, glCopyPixels, glBitmap), each while a fragment shader, an ARB fragment
+// program or an IL fragment shader colours the fragments, on every board that advertises the extension: the card's
+// picture must be the software rasteriser's.
 #include <GL/glext.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/pictures/il_tokens.h"
 #include "tests/pictures/two_roads.h"
 
 namespace zrv::test {
@@ -55,6 +56,7 @@ struct Stage {
   const char* extension;
   void (*load)();
   void (*unload)();
+  bool optimised = true;  // Whether the pixel-shader optimiser finishes what the compiler gives.
 };
 
 void LoadFragmentShader() {
@@ -111,6 +113,29 @@ void LoadFragmentProgramOfAnEmptyUnit() {
   glEnable(GL_FRAGMENT_PROGRAM_ARB);
 }
 
+void LoadIlShader(const std::string& text) {
+  ext->glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                          text.data());
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+}
+
+// An IL shader that keeps as many temporaries alive as one may have and also gives the depth, unoptimised: the
+// pattern takes the last register of the card's pixel shader, and the alpha that it multiplies has none of its own.
+// Its colour is the primary colour, summed from nineteen shares.
+void LoadIlShaderThatFillsTheCard() {
+  using T = IlTokens;
+  constexpr uint32_t kTemporaries = 19;
+  T tokens;
+  for (uint32_t i = 0; i < kTemporaries; ++i) {
+    const float share = static_cast<float>(i + 1) / (kTemporaries * (kTemporaries + 1) / 2);
+    tokens.Literal(i, share, share, share, share);
+  }
+  for (uint32_t i = 0; i < kTemporaries; ++i) tokens.Op(T::kMul).Reg(T::kTemp, i).Reg(T::kPrimary).Reg(T::kConstant, i);
+  for (uint32_t i = 1; i < kTemporaries; ++i) tokens.Op(T::kAdd).Reg(T::kTemp, 0).Reg(T::kTemp, 0).Reg(T::kTemp, i);
+  tokens.Op(T::kMov).Reg(T::kDepthOut).Reg(T::kTemp, 0).Op(T::kMov).Reg(T::kColorOut).Reg(T::kTemp, 0);
+  LoadIlShader(tokens.Text());
+}
+
 constexpr Stage kFragmentShader{"FragmentShader", "GL_ZRV_fragment_shader", LoadFragmentShader,
                                 [] { glDisable(GL_FRAGMENT_SHADER_ZRV); }};
 constexpr Stage kFragmentProgram{"FragmentProgram", "GL_ARB_fragment_program", LoadFragmentProgram,
@@ -121,6 +146,9 @@ constexpr Stage kFragmentShaderOfAnEmptyUnit{"FragmentShaderOfAnEmptyUnit", "GL_
 constexpr Stage kFragmentProgramOfAnEmptyUnit{"FragmentProgramOfAnEmptyUnit", "GL_ARB_fragment_program",
                                               LoadFragmentProgramOfAnEmptyUnit,
                                               [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); }};
+constexpr Stage kIlShaderThatFillsTheCard{"IlShaderThatFillsTheCard", "GL_ARB_fragment_program",
+                                          LoadIlShaderThatFillsTheCard, [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); },
+                                          false};
 constexpr Stage kFragmentProgramOfUnit7{"FragmentProgramOfUnit7", "GL_ARB_fragment_program", LoadFragmentProgramOfUnit7,
                                         [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); }};
 
@@ -393,7 +421,9 @@ bool Advertises(const char* extension) {
 
 class ProgrammedFragments : public TwoRoads, public ::testing::WithParamInterface<Case> {
  protected:
-  ProgrammedFragments() : TwoRoads(kGridArea, std::get<0>(GetParam())) {}
+  ProgrammedFragments() : TwoRoads(kGridArea, std::get<0>(GetParam())) {
+    Set(gl::setting::kShaderPostOptimize, std::get<1>(GetParam()).optimised ? 1 : 0);
+  }
 
   Program Drawn() {
     return [this](int, int height) {
@@ -466,6 +496,12 @@ INSTANTIATE_TEST_SUITE_P(EmptyUnitPrograms, ProgrammedFragments,
                          ::testing::Combine(::testing::Values(sim::Generation::kG3, sim::Generation::kG4),
                                             ::testing::Values(kFragmentProgramOfAnEmptyUnit),
                                             ::testing::ValuesIn(kSomeFeatures)),
+                         NameOf);
+
+INSTANTIATE_TEST_SUITE_P(IlShaders, ProgrammedFragments,
+                         ::testing::Combine(::testing::Values(sim::Generation::kG3),
+                                            ::testing::Values(kIlShaderThatFillsTheCard),
+                                            ::testing::ValuesIn(kFeatures)),
                          NameOf);
 
 }  // namespace

@@ -57,6 +57,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
   texEnv.outputs.secondFormatVariant = HasCapability(kCapsAlternateColorFormats);
   g3::PeerProcs& peers = G3(ctx).paths->peers;
   peers.selectPixelShader = G3SelectPixelShader;
+  peers.pixelShaderTakesPattern = G3PixelShaderTakesPattern;
   peers.routeInterpolators = G3RouteInterpolators;
   peers.updateFragmentStage = G3UpdateFragmentStage;
   G3InstallFragmentStageProcs(ctx);

@@ -103,6 +103,8 @@ void G3SelectPixelShader(GlContext& ctx, int32_t emulation);
 void G3SetEmulationInterpolator(GlContext& ctx, PixelShaderRecord& record, uint32_t emulation,
                                 uint32_t patternRegister);
 void G3RouteInterpolators(GlContext& ctx);
+// Whether the shader in force carries the pattern of a primitive emulation or has room for it.
+bool G3PixelShaderTakesPattern(GlContext& ctx);
 
 // The rasteriser words of a freshly compiled shader: route[k] 0 leaves set k out, 2 delivers all four components,
 // another value s, t and then q (projective) or r.

@@ -2,6 +2,7 @@
 // that primitive emulation adds to it, and the routing of the rasteriser's interpolators into its registers.
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/dirty_groups.h"
@@ -99,24 +100,44 @@ uint32_t FirstWord(const PixelShaderRecord& record) {
   return kPixelNodes - std::clamp<uint32_t>(record.nodeCount, 1, kPixelNodes);
 }
 
-// The pattern fetch and the alpha multiply. False, with the record unchanged, when the shader has no room for them.
-bool InsertPatternFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t& patternRegister) {
-  using namespace pixel_node_address;
-  const uint32_t g = PixelSizeHighestTemporary::Get(record.pixelSize) + 1;
-  if (g >= kPixelTemporaries || record.texTotal >= kPixelTexSlots || record.aluTotal >= kPixelAluSlots) return false;
-  const uint32_t first = FirstWord(record);
+// Where the pattern goes in a record: its register, and whether the node that writes the colour also gives the depth.
+// That node's alpha then moves out of the register it wrote into one of its own, the register after the pattern's;
+// where the pattern's is the last one, into the pattern register's alpha, which the fetch leaves unread.
+struct PatternPlace {
+  uint32_t patternRegister = 0;
   bool colorOut = false;
   bool depthOut = false;
-  for (uint32_t w = kPixelNodes; w-- > first;) {
-    if (DepthOut::Get(record.nodeAddress[w])) depthOut = true;
+  bool OwnAlphaRegister() const { return colorOut && depthOut && patternRegister + 1 < kPixelTemporaries; }
+  uint32_t AlphaRegister() const { return OwnAlphaRegister() ? patternRegister + 1 : patternRegister; }
+};
+
+// Empty when the shader has no room for the fetch and the multiply.
+std::optional<PatternPlace> PlacePattern(const PixelShaderRecord& record) {
+  using namespace pixel_node_address;
+  PatternPlace place{.patternRegister = PixelSizeHighestTemporary::Get(record.pixelSize) + 1};
+  if (place.patternRegister >= kPixelTemporaries || record.texTotal >= kPixelTexSlots ||
+      record.aluTotal >= kPixelAluSlots) {
+    return std::nullopt;
+  }
+  for (uint32_t w = kPixelNodes; w-- > FirstWord(record);) {
+    if (DepthOut::Get(record.nodeAddress[w])) place.depthOut = true;
     if (ColorOut::Get(record.nodeAddress[w])) {
-      colorOut = true;
+      place.colorOut = true;
       break;
     }
   }
-  const bool twoRegisters = colorOut && depthOut;
-  if (twoRegisters && g + 1 >= kPixelTemporaries) return false;
-  PixelSizeHighestTemporary::Set(record.pixelSize, twoRegisters ? g + 1 : g);
+  return place;
+}
+
+// The pattern fetch and the alpha multiply. False, with the record unchanged, when the shader has no room for them.
+bool InsertPatternFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t& patternRegister) {
+  using namespace pixel_node_address;
+  const std::optional<PatternPlace> place = PlacePattern(record);
+  if (!place) return false;
+  const uint32_t g = place->patternRegister;
+  const uint32_t first = FirstWord(record);
+  const bool colorOut = place->colorOut;
+  PixelSizeHighestTemporary::Set(record.pixelSize, place->OwnAlphaRegister() ? g + 1 : g);
 
   // The fetch opens the first node executed.
   uint32_t& firstNode = record.nodeAddress[first];
@@ -169,7 +190,7 @@ bool InsertPatternFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t& pat
       uint32_t& writer = record.alphaAddr[slot];
       pixel_alpha_addr::Output::Set(writer, false);
       pixel_alpha_addr::Write::Set(writer, true);
-      if (twoRegisters) pixel_addr::Dest::Set(writer, g + 1);
+      if (place->colorOut && place->depthOut) pixel_addr::Dest::Set(writer, place->AlphaRegister());
       source1 = pixel_addr::Dest::Get(writer);
     }
     record.rgbAddr[end] = pixel_addr::Src0::Encode(g) | pixel_addr::Src1::Encode(g) | pixel_addr::Src2::Encode(g);
@@ -186,6 +207,11 @@ bool InsertPatternFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t& pat
   return true;
 }
 
+PixelShaderRecord* RecordInForce(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  return ProgramRecordUsed(ctx) ? state.pixelShaders->programPixelShader : state.texEnv->cache.currentPixelShader;
+}
+
 void WriteInterpolators(GlContext& ctx, const PixelShaderRecord& record) {
   const G3LoadedPixelShader& loaded = G3(ctx).pixelShaders->loaded;
   PacketWriter out = ReservePackets(ctx, 11);
@@ -195,6 +221,13 @@ void WriteInterpolators(GlContext& ctx, const PixelShaderRecord& record) {
 }
 
 }  // namespace
+
+bool G3PixelShaderTakesPattern(GlContext& ctx) {
+  const PixelShaderRecord* record = RecordInForce(ctx);
+  if (record == nullptr || record->emulationKind != 0) return true;
+  // Without a rasteriser instruction of its own the fetch would read a register that nothing interpolates.
+  return PlacePattern(*record).has_value() && record->rsInstUsed < kG3RasterInstructions;
+}
 
 void G3SetEmulationInterpolator(GlContext& ctx, PixelShaderRecord& record, uint32_t emulation,
                                 uint32_t patternRegister) {

@@ -106,13 +106,16 @@ bool FloatBufferNeedsSoftware(const GlContext& ctx) {
           ctx.fragmentEnables->flags.Any({FragmentEnable::kAlphaTest, FragmentEnable::kBlend}));
 }
 
-bool EmulationMissing(const GlContext& ctx) {
+bool EmulationMissing(GlContext& ctx) {
   const G3ContextState& state = G3(ctx);
+  const auto takesPattern = state.paths->peers.pixelShaderTakesPattern;
   // The pattern is a texture too, whose coordinates only the engine's fixed-function program generates: the
-  // pass-through program of vertices that the processor transformed carries none.
+  // pass-through program of vertices that the processor transformed carries none. A pixel shader that is full to
+  // the last register or slot has no room for its lookup.
   return EmulatedFeaturesOf(ctx).Any() &&
          (state.paths->currentEmulationVariant == nullptr || state.emulationUnit == kNoEmulationUnit ||
-          !TextureStateWritten(ctx) || ctx.path->SoftwareTransformActive);
+          !TextureStateWritten(ctx) || ctx.path->SoftwareTransformActive ||
+          (takesPattern != nullptr && !takesPattern(ctx)));
 }
 
 // The shader made of the texture environment has room for every stage, taking each at its largest.
@@ -127,7 +130,7 @@ bool TexEnvFitsChip(const GlContext& ctx) {
   return slots <= kPixelAluSlots;
 }
 
-bool ChipCanRasterise(const GlContext& ctx) {
+bool ChipCanRasterise(GlContext& ctx) {
   return FrontAndBackAlike(ctx) && ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) &&
          ChipSamplesTextures(ctx) && !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
 }

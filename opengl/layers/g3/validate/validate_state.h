@@ -50,6 +50,8 @@ struct PeerProcs {
   // With 0 the pixel shader of the fragment state; with 2 or 3 the same, ending in a lookup of the emulation unit.
   void (*selectPixelShader)(GlContext&, int32_t emulation) = nullptr;
   ContextProc markPixelShadersStale = nullptr;  // every fragment shader's and program's compiled form
+  // Whether the shader in force can take the lookup that selection adds to it.
+  bool (*pixelShaderTakesPattern)(GlContext&) = nullptr;
   // Compiles or refreshes the enabled fragment program or shader, and answers whether the chip can run it.
   bool (*updateFragmentStage)(GlContext&) = nullptr;
   ContextProc selectFixedFunctionProgram = nullptr;  // the fixed-function vertex program of the state

@@ -337,14 +337,69 @@ TEST_F(G3PixelShaders, AfterThePoolIsEmptiedARecordAtTheSameAddressIsPlacedAndLo
   EXPECT_EQ(texEnv.cache.pool[0].rsInstUsed, 1u) << "The default shader has its rasteriser words again";
 }
 
-TEST_F(G3PixelShaders, AShaderWithoutRoomIgnoresTheRequest) {
+TEST_F(G3PixelShaders, AShaderWithoutRoomIgnoresTheRequestAndSaysSo) {
+  struct Row {
+    const char* what;
+    void (*fill)(PixelShaderRecord&);
+  };
+  const Row rows[] = {
+      {"every texture slot", [](PixelShaderRecord& r) { r.texTotal = 32; }},
+      {"every ALU slot", [](PixelShaderRecord& r) { r.aluTotal = 64; }},
+      {"every register", [](PixelShaderRecord& r) { r.pixelSize = 31; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    PixelShaderRecord& cached = TexEnvShader();
+    const PixelShaderRecord before = cached;
+    EXPECT_TRUE(G3PixelShaderTakesPattern(*ctx));
+    row.fill(cached);
+    EXPECT_FALSE(G3PixelShaderTakesPattern(*ctx)) << "The raster path is told";
+    const PacketLog log = Written([&] { G3SelectPixelShader(*ctx, 3); });
+    EXPECT_TRUE(log.Words().empty());
+    PixelShaderRecord* copy = state().texEnv->cache.currentPixelShader;
+    EXPECT_EQ(copy->emulationKind, 0u) << "Tried again next time";
+    EXPECT_EQ(copy->texInst, before.texInst);
+    cached = before;
+  }
+  // Sixteen rasteriser instructions leave none for the pattern's coordinate: the fetch would read nothing.
   PixelShaderRecord& cached = TexEnvShader();
-  cached.texTotal = 32;
-  const PacketLog log = Written([&] { G3SelectPixelShader(*ctx, 3); });
-  EXPECT_TRUE(log.Words().empty());
-  PixelShaderRecord* copy = state().texEnv->cache.currentPixelShader;
-  EXPECT_EQ(copy->emulationKind, 0u) << "Tried again next time";
-  EXPECT_EQ(copy->texTotal, 32u);
+  cached.rsInstUsed = 16;
+  EXPECT_FALSE(G3PixelShaderTakesPattern(*ctx));
+}
+
+TEST_F(G3PixelShaders, APatternInTheLastRegisterTakesTheAlphaOfANodeThatAlsoGivesTheDepth) {
+  state().emulationUnit = 3;
+  alignas(16) static std::array<std::byte, 64> variant{};
+  state().paths->currentEmulationVariant = reinterpret_cast<PrimitiveEmulationVariant*>(variant.data());
+  PixelShaderRecord& cached = TexEnvShader();
+  uint32_t& lastNode = cached.nodeAddress[3];
+  lastNode |= 1u << 23;  // the depth as well as the colour
+  const uint32_t writer = cached.aluTotal - 1;
+  ASSERT_TRUE(cached.alphaAddr[writer] >> 24 & 1) << "The last instruction gives the alpha";
+  struct Row {
+    uint32_t highest;
+    uint32_t pattern;
+    uint32_t alpha;  // the register that the node's alpha goes to
+  };
+  for (const Row& row : {Row{20, 21, 22}, Row{30, 31, 31}}) {
+    SCOPED_TRACE(row.highest);
+    cached.pixelSize = row.highest;
+    ASSERT_TRUE(G3PixelShaderTakesPattern(*ctx));
+    Written([&] { G3SelectPixelShader(*ctx, 3); });
+    const PixelShaderRecord& copy = *state().texEnv->cache.currentPixelShader;
+    ASSERT_EQ(copy.emulationKind, 3u);
+    EXPECT_EQ(copy.pixelSize & 0x1F, row.alpha);
+    EXPECT_EQ(copy.texInst[0] & 0x3F, row.pattern) << "fetched into";
+    EXPECT_EQ(copy.alphaAddr[writer] >> 18 & 0x1F, row.alpha);
+    EXPECT_TRUE(copy.alphaAddr[writer] >> 23 & 1) << "written, no longer given";
+    EXPECT_FALSE(copy.alphaAddr[writer] >> 24 & 1);
+    const uint32_t product = copy.aluTotal - 1;
+    EXPECT_EQ(copy.alphaAddr[product] & 0x3F, row.pattern) << "the pattern's red";
+    EXPECT_EQ(copy.alphaAddr[product] >> 6 & 0x3F, row.alpha) << "times the node's alpha";
+    EXPECT_EQ(copy.alphaInst[product], 0x40500u);
+    Written([&] { G3SelectPixelShader(*ctx, 0); });
+  }
+  state().paths->currentEmulationVariant = nullptr;
 }
 
 TEST_F(G3PixelShaders, RoutingOffsetsTheSetsAndPicksTheColourSlots) {

@@ -196,6 +196,12 @@ TEST_F(RasterPath, EmulatedFeaturesNeedAVariantAndAUnit) {
     ctx().path->SoftwareTransformActive = true;
     EXPECT_EQ(Software(), row.emulated) << "While the processor transforms, and no program makes the coordinates";
     ctx().path->SoftwareTransformActive = false;
+    g3::PeerProcs& peers = G3(ctx()).paths->peers;
+    peers.pixelShaderTakesPattern = [](GlContext&) { return false; };
+    EXPECT_EQ(Software(), row.emulated) << "While the pixel shader has no room for the pattern's lookup";
+    peers.pixelShaderTakesPattern = [](GlContext&) { return true; };
+    EXPECT_FALSE(Software());
+    peers.pixelShaderTakesPattern = nullptr;
     glDisable(row.enable);
     G3SelectPrimitiveEmulation(ctx());
   }
