@@ -3,7 +3,8 @@
 // frame, between parts of different sizes, and the quadrics are too small a frame.) A scene of lit spheres, large
 // enough to be recorded, is replayed from the fourth frame on the second and the third generation's boards, and gives
 // the card the same primitives and picture in every frame as it does with the recorder off, a vertex moved in one
-// frame included. Every picture program, made large enough to be recorded, does the same on both boards.
+// frame included. Every picture program, made large enough to be recorded, does the same on both boards. A frame whose
+// primitive ends before its recording's does leaves the third generation's next frames the colour in force.
 #include <gmock/gmock.h>
 
 #include <array>
@@ -468,6 +469,69 @@ TEST_P(ChangedFrame, ShowsAChangedColourOrMaterialInItsFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Generations, ChangedFrame, ::testing::Values(sim::Generation::kG2, sim::Generation::kG3),
                          [](const auto& info) { return GenerationName(info.param); });
+
+// A bar that takes the colour in force, which the frame before left, then a strip of squares, each of its own colour.
+// In a frame `early` is set the strip ends after the colour of its sixth square, before that square's corners, so
+// that the next frame's bar takes that colour.
+void StripEndedEarly(int width, int height, bool early) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-1, 1, -1, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glBegin(GL_QUADS);
+  glVertex2f(-0.9f, -0.8f);
+  glVertex2f(0.9f, -0.8f);
+  glVertex2f(0.9f, -0.1f);
+  glVertex2f(-0.9f, -0.1f);
+  glEnd();
+  constexpr int kSquares = 8;
+  glBegin(GL_QUADS);
+  for (int i = 0; i < kSquares; ++i) {
+    const float left = -0.9f + 0.22f * static_cast<float>(i);
+    glColor3f(0.12f * static_cast<float>(i), 0.9f - 0.1f * static_cast<float>(i), 0.5f);
+    if (early && i == 5) break;
+    glVertex2f(left, 0.1f);
+    glVertex2f(left + 0.2f, 0.1f);
+    glVertex2f(left + 0.2f, 0.8f);
+    glVertex2f(left, 0.8f);
+  }
+  glEnd();
+}
+
+// The strip ends early once the recorder has replayed the frame, and again two frames later, when the bar's recorded
+// colour has been rewritten with the one that the first early end left.
+constexpr std::array<bool, 7> kEarly = {false, false, false, false, true, false, true};
+
+class EarlyEnd : public RecorderTest {
+ protected:
+  EarlyEnd() : RecorderTest(sim::Generation::kG3) {}
+
+  std::vector<Shown> Frames(bool recorder) {
+    return DrawFrames(recorder, kPictureArea, static_cast<int>(std::size(kEarly)), [&](int frame) {
+      PadFrame();
+      StripEndedEarly(kPictureArea.width, kPictureArea.height, kEarly[frame - 1]);
+    });
+  }
+};
+
+TEST_F(EarlyEnd, APrimitiveEndedBeforeItsRecordingLeavesTheColourInForce) {
+  const std::vector<Shown> plain = Frames(false);
+  const std::vector<Shown> replayed = Frames(true);
+  ASSERT_EQ(replayed.size(), plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    if (kEarly[i]) {
+      EXPECT_NE(plain[i].picture.pixels, plain[0].picture.pixels) << "the early end does not show";
+      EXPECT_GT(replayed[i - 1].calls, 0u) << "the frame before the early end was not replayed";
+    }
+    EXPECT_EQ(FirstDifference(replayed[i].primitives, plain[i].primitives), "") << "the decoded primitives differ";
+    EXPECT_TRUE(replayed[i].picture.pixels == plain[i].picture.pixels) << "the pictures differ";
+  }
+}
 
 }  // namespace
 }  // namespace zrv::test

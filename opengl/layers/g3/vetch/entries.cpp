@@ -360,6 +360,9 @@ void G3VetchEnd() {
   }
   const uint32_t word = vetch.compareCursor.Peek();
   if (word == kG3VetchWordEnd || word == kVetchMarkerEnd) {
+    // The constants that the primitive's glBegin patched are the values in force at its end; a send or break after
+    // the calls that follow it must not bring them back.
+    G3VetchRestorePatchedAttributes(ctx);
     own.openPrimitive = kG3VetchNone;
     vetch.compareCursor += 1;
     return;

@@ -354,6 +354,8 @@ void G3VetchHandleEndMiss(GlContext& ctx) {
   G3VetchState& state = *G3(ctx).vetchState;
   const VetchRecording& recording = vetch.Current();
   if (IsGroupFor(vetch, recording, vetch.compareCursor, kG3VetchWordEnd)) {
+    // As at a matched glEnd: the constants that the primitive's glBegin patched are the values in force at its end.
+    G3VetchRestorePatchedAttributes(ctx);
     state.openPrimitive = kG3VetchNone;
     vetch.compareCursor += 1;
     G3VetchCloseBboxGroup(ctx);
@@ -369,7 +371,12 @@ void G3VetchHandleEndMiss(GlContext& ctx) {
     vetch.compareCursor = cursor;
   }
   vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
-  if (open != kG3VetchNone) G3VetchReemitPrimitive(ctx, open, vetch.copyWrite, true);
+  if (open != kG3VetchNone) {
+    G3VetchReemitPrimitive(ctx, open, vetch.copyWrite, true);
+    // The calls matched after its last vertex may have made values current that the recording follows with more
+    // vertices: from now on every glBegin of the chain checks its recorded constants against the values in force.
+    state.patchedChain = vetch.firstRecording;
+  }
   state.openPrimitive = kG3VetchNone;
   // What was sent of the primitive is not to be sent again.
   vetch.copyIssued = vetch.groupStart = vetch.copyWrite;

@@ -63,8 +63,9 @@ struct G3VetchState {
   // primitive that a full recording carried into the next ones.
   bool beginPatched = false;
   std::array<float, 11> beginConstants{};
-  // The chain of recordings (its first) in which a glBegin's constants were rewritten. Its blocks no longer hold what
-  // was recorded, so every compared glBegin of it checks its constants against the current values, in every frame.
+  // The chain of recordings (its first) in which a glBegin's constants were rewritten, or a primitive was ended before
+  // its recording ended it. Its blocks or the values in force no longer follow what was recorded, so every compared
+  // glBegin of it checks its constants against the current values, in every frame.
   const void* patchedChain = nullptr;
   uint32_t resyncTarget = kG3VetchNone;
   uint32_t resyncSource = kG3VetchNone;
