@@ -119,6 +119,25 @@ void LoadIlShader(const std::string& text) {
   glEnable(GL_FRAGMENT_PROGRAM_ARB);
 }
 
+// The same as an IL shader, through unit 0 or, with its target not enabled, unit 7.
+template <uint32_t kUnit>
+void LoadIlShaderOfUnit() {
+  ext->glActiveTextureARB(GL_TEXTURE0_ARB + kUnit);
+  glBindTexture(GL_TEXTURE_2D, 7);
+  ext->glActiveTextureARB(GL_TEXTURE0_ARB);
+  using T = IlTokens;
+  LoadIlShader(T().Literal(0, 0.6f, 0.9f, 0.5f, 1)
+                   .Op(T::kTex, kUnit)
+                   .Reg(T::kTemp, 0)
+                   .Reg(T::kTexCoord, 0)
+                   .Op(T::kLrp)
+                   .Reg(T::kColorOut)
+                   .Reg(T::kConstant, 0)
+                   .Reg(T::kPrimary)
+                   .Reg(T::kTemp, 0)
+                   .Text());
+}
+
 // An IL shader that keeps as many temporaries alive as one may have and also gives the depth, unoptimised: the
 // pattern takes the last register of the card's pixel shader, and the alpha that it multiplies has none of its own.
 // Its colour is the primary colour, summed from nineteen shares.
@@ -136,6 +155,27 @@ void LoadIlShaderThatFillsTheCard() {
   LoadIlShader(tokens.Text());
 }
 
+// A fragment shader that samples unit 5, whose target is not enabled, while units 6 and 7 are textured for nothing:
+// the pattern may take neither.
+void LoadFragmentShaderOfUnit5() {
+  for (const GLenum unit : {GL_TEXTURE5_ARB, GL_TEXTURE6_ARB, GL_TEXTURE7_ARB}) {
+    ext->glActiveTextureARB(unit);
+    glBindTexture(GL_TEXTURE_2D, 7);
+    if (unit != GL_TEXTURE5_ARB) glEnable(GL_TEXTURE_2D);
+  }
+  ext->glActiveTextureARB(GL_TEXTURE0_ARB);
+  const float share[] = {0.6f, 0.9f, 0.5f, 1.0f};
+  ext->glSetFragmentShaderConstantZRV(GL_CON_0_ZRV, share);
+  ext->glBindFragmentShaderZRV(3);
+  ext->glBeginFragmentShaderZRV();
+  ext->glSampleMapZRV(GL_REG_5_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+  ext->glColorFragmentOp3ZRV(GL_LERP_ZRV, GL_REG_0_ZRV, GL_NONE, GL_NONE, GL_CON_0_ZRV, GL_NONE, GL_NONE,
+                             GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE, GL_REG_5_ZRV, GL_NONE, GL_NONE);
+  ext->glAlphaFragmentOp1ZRV(GL_MOV_ZRV, GL_REG_0_ZRV, GL_NONE, GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE);
+  ext->glEndFragmentShaderZRV();
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+}
+
 constexpr Stage kFragmentShader{"FragmentShader", "GL_ZRV_fragment_shader", LoadFragmentShader,
                                 [] { glDisable(GL_FRAGMENT_SHADER_ZRV); }};
 constexpr Stage kFragmentProgram{"FragmentProgram", "GL_ARB_fragment_program", LoadFragmentProgram,
@@ -146,9 +186,15 @@ constexpr Stage kFragmentShaderOfAnEmptyUnit{"FragmentShaderOfAnEmptyUnit", "GL_
 constexpr Stage kFragmentProgramOfAnEmptyUnit{"FragmentProgramOfAnEmptyUnit", "GL_ARB_fragment_program",
                                               LoadFragmentProgramOfAnEmptyUnit,
                                               [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); }};
+constexpr Stage kIlShader{"IlShader", "GL_ARB_fragment_program", LoadIlShaderOfUnit<0>,
+                          [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); }};
+constexpr Stage kIlShaderOfUnit7{"IlShaderOfUnit7", "GL_ARB_fragment_program", LoadIlShaderOfUnit<7>,
+                                 [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); }};
 constexpr Stage kIlShaderThatFillsTheCard{"IlShaderThatFillsTheCard", "GL_ARB_fragment_program",
                                           LoadIlShaderThatFillsTheCard, [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); },
                                           false};
+constexpr Stage kFragmentShaderOfUnit5{"FragmentShaderOfUnit5", "GL_ZRV_fragment_shader", LoadFragmentShaderOfUnit5,
+                                       [] { glDisable(GL_FRAGMENT_SHADER_ZRV); }};
 constexpr Stage kFragmentProgramOfUnit7{"FragmentProgramOfUnit7", "GL_ARB_fragment_program", LoadFragmentProgramOfUnit7,
                                         [] { glDisable(GL_FRAGMENT_PROGRAM_ARB); }};
 
@@ -478,6 +524,10 @@ INSTANTIATE_TEST_SUITE_P(FragmentShaders, ProgrammedFragments,
                                                               sim::Generation::kG4),
                                             ::testing::Values(kFragmentShader), ::testing::ValuesIn(kFeatures)),
                          NameOf);
+INSTANTIATE_TEST_SUITE_P(FragmentShadersOfUnit5, ProgrammedFragments,
+                         ::testing::Combine(::testing::Values(sim::Generation::kG3),
+                                            ::testing::Values(kFragmentShaderOfUnit5), ::testing::ValuesIn(kFeatures)),
+                         NameOf);
 INSTANTIATE_TEST_SUITE_P(FragmentPrograms, ProgrammedFragments,
                          ::testing::Combine(::testing::Values(sim::Generation::kG3, sim::Generation::kG4),
                                             ::testing::Values(kFragmentProgram, kFragmentProgramOfUnit7),
@@ -500,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(EmptyUnitPrograms, ProgrammedFragments,
 
 INSTANTIATE_TEST_SUITE_P(IlShaders, ProgrammedFragments,
                          ::testing::Combine(::testing::Values(sim::Generation::kG3),
-                                            ::testing::Values(kIlShaderThatFillsTheCard),
+                                            ::testing::Values(kIlShader, kIlShaderOfUnit7, kIlShaderThatFillsTheCard),
                                             ::testing::ValuesIn(kFeatures)),
                          NameOf);
 
