@@ -12,6 +12,7 @@
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/fence.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
@@ -185,6 +186,7 @@ bool KifOpenContextDevice(GlContext& ctx, HDC dc) {
 void KifCloseContextDevice(GlContext& ctx) {
   if (std::exchange(ctx.commands->WindowBound, false)) KifUnbindWindow(*ctx.device);
   KifStampPendingFence(*ctx.commands);
+  KifForgetContextFences(ctx);
   KifCloseVideoMemoryHeap(*ctx.device);
   KifCloseDevice(*ctx.device);
 }

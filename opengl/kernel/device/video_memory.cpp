@@ -1,10 +1,12 @@
 #include "opengl/kernel/device/video_memory.h"
 
 #include <array>
+#include <utility>
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/block_list.h"
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/fence.h"
@@ -366,6 +368,26 @@ void KifUnpinVideoMemory(VideoMemoryRecord& record, FenceRecord* fence) {
 // Fence lists are the process's own, so the next three leave other processes alone.
 void KifAttachFence(VideoMemoryRecord& record, FenceRecord* fence) {
   if (const HardwareLock lock; lock) KifAttachFenceToRecord(record, fence);
+}
+
+void KifForgetContextFences(GlContext& ctx) {
+  const HardwareLock lock;
+  if (!lock) return;
+  bool passed = false;
+  for (RecordOwner* owner : owners) {
+    for (FenceNode** link = owner != nullptr ? &owner->fences : nullptr; link != nullptr && *link != nullptr;) {
+      FenceNode* node = *link;
+      if (node->owner != &ctx) {
+        link = &node->next;
+        continue;
+      }
+      // The records' later users need not wait for what the context gave the card once it has all passed.
+      if (!std::exchange(passed, true)) KifWaitForLastSubmission(ctx);
+      *link = node->next;
+      KifReleaseFence(node->fence);
+      IcdDelete(node);
+    }
+  }
 }
 
 bool KifHasPendingFence(const VideoMemoryRecord& record, const void* owner) {

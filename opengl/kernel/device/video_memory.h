@@ -26,6 +26,8 @@ void KifPinVideoMemory(VideoMemoryRecord& record);
 void KifUnpinVideoMemory(VideoMemoryRecord& record, FenceRecord* fence);
 void KifAttachFence(VideoMemoryRecord& record, FenceRecord* fence);
 bool KifHasPendingFence(const VideoMemoryRecord& record, const void* owner);
+// Once its work has passed, a context that goes leaves no fence on the records that it used.
+void KifForgetContextFences(GlContext& ctx);
 // Waits for the record's submitted fences. False when it also has one that is not submitted yet.
 bool KifWaitVideoMemoryIdle(GlContext& ctx, VideoMemoryRecord* record);
 
