@@ -7,10 +7,13 @@
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/core/objects/buffer_group.h"
+#include "opengl/core/objects/object_buffer.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/index_lists.h"
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/common/array_draws.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/packets.h"
@@ -331,6 +334,8 @@ uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, u
       words.fetch = array.normalized;
       words.address = array.deviceAddress + first * static_cast<uint32_t>(array.effectiveStride);
       words.strideBytes = static_cast<uint32_t>(array.effectiveStride);
+      // The card reads the buffer when it gets to the draw: a map must wait for that.
+      if (VideoMemoryRecord* memory = array.objectBuffer->videoRecord) KifAttachFence(*memory, KifCurrentFence(ctx));
     } else {
       const ArrayRecord& array = *stream.array;
       words.fetch = array.normalized;
