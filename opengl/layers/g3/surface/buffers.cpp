@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "opengl/core/objects/object_buffer.h"
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/common/engine_registers.h"
@@ -85,12 +86,19 @@ void G3UpdateObjectBuffer(GlContext& ctx, ObjectBuffer& buffer, const void* sour
   if (!buffer.HasBlock() || size == 0) return;
   WriteRegisters(ctx, color_cache::kRegister, color_cache::kFlush);
   const bool visible = buffer.videoRecord->GetPlacement() == Placement::kProcessorReadable;
-  if (ctx.drawable == nullptr || visible) {
-    UpdateByProcessor(ctx, buffer, source, size, offset);
-  } else {
+  const bool byBlits = ctx.drawable != nullptr && !visible;
+  if (byBlits) {
     UpdateByBlits(ctx, buffer, static_cast<const std::byte*>(source), size, offset);
+  } else {
+    UpdateByProcessor(ctx, buffer, source, size, offset);
   }
   WriteRegisters(ctx, host_cache::kRegister, kAfterUpload);
+  if (!byBlits) return;
+  // The blits write the buffer only once the card gets to them; draws that read the arrays on the processor, and a
+  // map, must find the new contents.
+  KifAttachFence(*buffer.videoRecord, KifCurrentFence(ctx));
+  KifFlushCommandBuffer(ctx);
+  KifWaitVideoMemoryIdle(ctx, buffer.videoRecord);
 }
 
 }  // namespace zrv::gl
