@@ -1,6 +1,7 @@
-// What the fourth generation's extensions add to texture wraps, levels and filters and to the buffers drawn, one
-// feature a picture, drawn by the card and by the software rasteriser. The card decodes each primitive of the
-// feature's draws once where it draws them, and none where the software rasteriser does.
+// What the extensions add to texture wraps, levels, filters and environments, to blending, pixel formats and the
+// buffers drawn, one feature a picture, drawn by each card that advertises the extension and by the software
+// rasteriser. The fourth generation's card decodes each primitive of the feature's draws once where it draws them,
+// and none where the software rasteriser does.
 #include <GL/glext.h>
 
 #include <cmath>
@@ -13,12 +14,14 @@ namespace zrv::test {
 namespace {
 
 // A square over most of the window whose coordinates run from `low` to `high` on both axes.
-void Square(float low = -0.5f, float high = 1.5f) {
+// `dim` scales its colours.
+void Square(float low = -0.5f, float high = 1.5f, float dim = 1) {
   glBegin(GL_QUADS);
   const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  const float colours[4][4] = {{1, 1, 1, 1}, {0.8f, 0.9f, 1, 0.7f}, {1, 0.8f, 0.6f, 0.9f}, {0.7f, 1, 0.8f, 1}};
+  // Colours that change at an even rate across the square, so that either diagonal splits it into the same shades.
+  const float colours[4][4] = {{1, 1, 1, 1}, {0.8f, 0.9f, 1, 0.7f}, {0.5f, 0.9f, 0.8f, 0.7f}, {0.7f, 1, 0.8f, 1}};
   for (int c = 0; c < 4; ++c) {
-    glColor4fv(colours[c]);
+    glColor4f(dim * colours[c][0], dim * colours[c][1], dim * colours[c][2], colours[c][3]);
     glTexCoord2f(low + (high - low) * corners[c][0], low + (high - low) * corners[c][1]);
     glVertex2f(-0.8f + 1.6f * corners[c][0], -0.8f + 1.6f * corners[c][1]);
   }
@@ -267,11 +270,168 @@ void ReflectionCube(const gl::DispatchTable&) {
   NormalSphere();
 }
 
+// The texture added to a dim colour.
+void Added(const gl::DispatchTable&) {
+  Texture();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+  Square(-0.5f, 1.5f, 0.4f);
+}
+
+// A combiner of three arguments: the texture, the colour and the constant.
+template <GLenum kRgb, GLenum kAlpha>
+void ThreeArguments(const gl::DispatchTable&) {
+  Texture();
+  const float constant[] = {0.3f, 0.6f, 0.2f, 0.4f};
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, kRgb);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, kAlpha);
+  const GLenum sources[] = {GL_TEXTURE, GL_PRIMARY_COLOR, GL_CONSTANT};
+  for (int i = 0; i < 3; ++i) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB + i, sources[i]);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA + i, sources[i]);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB + i, i == 1 ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA + i, GL_SRC_ALPHA);
+  }
+  Square(-0.5f, 1.5f, 0.6f);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+// The dot product of the texture and the colour, both read as signed vectors.
+template <GLenum kDot>
+void DotProduct(const gl::DispatchTable&) {
+  Texture();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, kDot);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+  Square(-0.5f, 1.5f, 0.8f);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+// A triangle over the left or the right half of the window.
+void Half(bool right, float red, float green, float blue) {
+  const float x = right ? 0.9f : -0.9f;
+  glBegin(GL_TRIANGLES);
+  glColor3f(red, green, blue);
+  glVertex2f(0, -0.9f);
+  glColor3f(green, blue, red);
+  glVertex2f(x, 0);
+  glColor3f(blue, red, green);
+  glVertex2f(0, 0.9f);
+  glEnd();
+}
+
+// Over a textured square, the smallest of each channel on the left and the largest on the right.
+void SmallestAndLargest(const gl::DispatchTable& ext) {
+  Texture();
+  Square();
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  ext.glBlendEquationEXT(GL_MIN_EXT);
+  Half(false, 0.9f, 0.5f, 0.1f);
+  ext.glBlendEquationEXT(GL_MAX_EXT);
+  Half(true, 0.2f, 0.6f, 0.9f);
+  ext.glBlendEquationEXT(GL_FUNC_ADD_EXT);
+  glDisable(GL_BLEND);
+}
+
+// Over a textured square, a difference each way, each by its own factors.
+void Subtracted(const gl::DispatchTable& ext) {
+  Texture();
+  Square();
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  ext.glBlendEquationEXT(GL_FUNC_SUBTRACT_EXT);
+  Half(false, 0.5f, 0.3f, 0.1f);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  ext.glBlendEquationEXT(GL_FUNC_REVERSE_SUBTRACT_EXT);
+  Half(true, 0.9f, 0.6f, 0.8f);
+  ext.glBlendEquationEXT(GL_FUNC_ADD_EXT);
+  glDisable(GL_BLEND);
+}
+
+// Rectangles of pixels in the order alpha, blue, green, red, and in packed formats, at their raster positions.
+void AbgrPixels(const gl::DispatchTable&) {
+  std::vector<uint8_t> bytes;
+  for (const uint32_t texel : Image(40, 30)) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(texel >> shift));
+  }
+  glRasterPos2f(-0.8f, -0.7f);
+  glDrawPixels(40, 30, GL_ABGR_EXT, GL_UNSIGNED_BYTE, bytes.data());
+  glPixelZoom(1.5f, 2);
+  glRasterPos2f(0.1f, -0.2f);
+  glDrawPixels(40, 30, GL_ABGR_EXT, GL_UNSIGNED_BYTE, bytes.data());
+  glPixelZoom(1, 1);
+}
+
+template <typename Packed>
+std::vector<Packed> PackedImage(int width, int height, int bits) {
+  std::vector<Packed> packed;
+  for (const uint32_t texel : Image(width, height)) {
+    packed.push_back(static_cast<Packed>((texel * 2654435761u) >> (32 - bits)));
+  }
+  return packed;
+}
+
+void PackedPixels(const gl::DispatchTable&) {
+  struct Format {
+    GLenum format, type;
+    int bytes;
+  };
+  const Format kFormats[] = {{GL_RGB, GL_UNSIGNED_BYTE_3_3_2, 1},
+                             {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+                             {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2},
+                             {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2},
+                             {GL_BGRA_EXT, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2},
+                             {GL_BGRA_EXT, GL_UNSIGNED_INT_8_8_8_8_REV, 4}};
+  const auto bytesOf = [](const Format& f, int width, int height) {
+    std::vector<uint8_t> out;
+    for (const uint32_t word : PackedImage<uint32_t>(width, height, 8 * f.bytes)) {
+      for (int b = 0; b < f.bytes; ++b) out.push_back(static_cast<uint8_t>(word >> (8 * b)));
+    }
+    return out;
+  };
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (size_t i = 0; i < std::size(kFormats); ++i) {
+    const Format& f = kFormats[i];
+    glRasterPos2f(-0.9f + 0.6f * static_cast<float>(i % 3), -0.8f + 0.8f * static_cast<float>(i / 3));
+    glDrawPixels(30, 20, f.format, f.type, bytesOf(f, 30, 20).data());
+  }
+  // Texels of a packed format, on a square above the rectangles.
+  glBindTexture(GL_TEXTURE_2D, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB5, 32, 16, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+               bytesOf(kFormats[1], 32, 16).data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0), glVertex2f(-0.9f, 0.3f);
+  glTexCoord2f(1, 0), glVertex2f(0.9f, 0.3f);
+  glTexCoord2f(1, 1), glVertex2f(0.9f, 0.9f);
+  glTexCoord2f(0, 1), glVertex2f(-0.9f, 0.9f);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+constexpr unsigned kEveryCard = 0xF, kFromTheSecond = 0xE, kFromTheThird = 0xC, kFourth = 0x8;
+
 struct Row {
   const char* name;
   void (*draw)(const gl::DispatchTable& ext);
-  // That the card decodes from the feature's draws: none where the software rasteriser draws them.
+  // That the fourth generation's card decodes from the feature's draws: none where the software rasteriser draws
+  // them.
   size_t primitives;
+  // The cards on which the feature is drawn as the software rasteriser draws it, one bit for each generation from
+  // the first: those that advertise what it needs, less any whose layer does not yet draw it so (the table of cells
+  // lists those as open).
+  unsigned cards = kEveryCard;
 };
 
 constexpr Row kRows[] = {
@@ -279,40 +439,66 @@ constexpr Row kRows[] = {
     {"MirrorOnceToEdge", Wrapped<GL_MIRROR_CLAMP_TO_EDGE_ZRV>, 1},
     // Both stop at the texture's edge, where a linear sample takes half of the border. The card's sampler holds a
     // white border or a clear black one, and mixes in no other colour for these wraps.
-    {"MirrorOnce", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_MIRROR_CLAMP_ZRV, true>, 1},
-    {"MirrorOnceOnOneAxis", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_REPEAT, true>, 1},
-    {"Clamp", Wrapped<GL_CLAMP, GL_CLAMP, true>, 1},
-    {"MirrorOnceInColour", Wrapped<GL_MIRROR_CLAMP_ZRV>, 0},
-    {"ClampInColour", Wrapped<GL_CLAMP, GL_REPEAT>, 0},
+    {"MirrorOnce", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_MIRROR_CLAMP_ZRV, true>, 1, kFourth},
+    {"MirrorOnceOnOneAxis", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_REPEAT, true>, 1, kFourth},
+    {"Clamp", Wrapped<GL_CLAMP, GL_CLAMP, true>, 1, kFourth},
+    {"MirrorOnceInColour", Wrapped<GL_MIRROR_CLAMP_ZRV>, 0, kFourth},
+    {"ClampInColour", Wrapped<GL_CLAMP, GL_REPEAT>, 0, kFourth},
     {"BorderOnBothAxes", Wrapped<GL_CLAMP_TO_BORDER>, 1},
     {"WhiteBorder", Wrapped<GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, true>, 1},
     {"BorderOnOneAxis", Wrapped<GL_CLAMP_TO_BORDER, GL_REPEAT>, 0},
     {"EdgeClamp", Wrapped<GL_CLAMP_TO_EDGE>, 1},
     {"Rectangle", Rectangle, 1},
     // A fragment program reads the rectangle in texels, which the card's samplers do not.
-    {"RectangleInProgram", RectangleInProgram, 0},
+    {"RectangleInProgram", RectangleInProgram, 0, kFromTheThird},
     {"Minified", Minified, 1},
     {"GeneratedLevels", GeneratedLevels, 1},
     {"LowestLevelClamped", LowestLevel, 0},
-    {"Anisotropic", Anisotropic, 0},
-    {"LevelBias", LevelBias, 0},
+    {"Anisotropic", Anisotropic, 0, kFourth},
+    {"LevelBias", LevelBias, 0, 0xD},
     {"SphereMap", SphereMap, 128},
     {"ReflectionCube", ReflectionCube, 128},
-    {"ConstantColour", ConstantColour, 1},
-    {"SeparateFactors", SeparateFactors, 2},
+    {"ConstantColour", ConstantColour, 1, kFourth},
+    {"SeparateFactors", SeparateFactors, 2, kFourth},
     // The card's point word holds one size, and no coordinates that run across a point.
-    {"PointSprites", Sprites, 0},
-    {"AttenuatedPoints", AttenuatedPoints, 0},
+    {"PointSprites", Sprites, 0, kFourth},
+    {"AttenuatedPoints", AttenuatedPoints, 0, kFromTheThird},
     // The card's stencil words are those of one face.
-    {"SeparateStencil", SeparateStencil, 0},
+    {"SeparateStencil", SeparateStencil, 0, kFourth},
     // The card clears each buffer, but its two targets share one pitch, which a window's front buffer on the screen
     // and its back buffer do not.
     {"FrontAndBack", FrontAndBack, 0},
+    {"AddedTexture", Added, 1},
+    {"ModulateAdd", ThreeArguments<GL_MODULATE_ADD_ZRV, GL_MODULATE_SIGNED_ADD_ZRV>, 1},
+    {"ModulateSubtract", ThreeArguments<GL_MODULATE_SUBTRACT_ZRV, GL_MODULATE_ADD_ZRV>, 1},
+    {"DotProduct", DotProduct<GL_DOT3_RGB_EXT>, 1, kFromTheSecond},
+    {"DotProductIntoAlpha", DotProduct<GL_DOT3_RGBA_EXT>, 1, kFromTheSecond},
+    {"SignedDotProduct", DotProduct<GL_DOT3_RGB_ARB>, 1},
+    {"SignedDotProductIntoAlpha", DotProduct<GL_DOT3_RGBA_ARB>, 1},
+    {"SmallestAndLargest", SmallestAndLargest, 3, kFromTheSecond},
+    {"Subtracted", Subtracted, 3, kFromTheSecond},
+    {"AbgrPixels", AbgrPixels, 0},
+    {"PackedPixels", PackedPixels, 1, 0xB},
 };
 
-class ExtensionFeatures : public TwoRoads, public ::testing::WithParamInterface<Row> {
+struct Case {
+  Row row;
+  sim::Generation generation;
+};
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (const sim::Generation generation : kDrawingGenerations) {
+    for (const Row& row : kRows) {
+      if (row.cards >> (static_cast<int>(generation) - 1) & 1) cases.push_back({row, generation});
+    }
+  }
+  return cases;
+}
+
+class ExtensionFeatures : public TwoRoads, public ::testing::WithParamInterface<Case> {
  protected:
-  ExtensionFeatures() : TwoRoads(kPictureArea, sim::Generation::kG4) {
+  ExtensionFeatures() : TwoRoads(kPictureArea, GetParam().generation) {
     // The layer's clears and copies are fans of four corners; no feature draws one.
     watcher_ = [this](const sim::Draw& draw) {
       const bool corners = draw.primitive == sim::Primitive::kTriangleFan && draw.vertices.size() == 4;
@@ -328,7 +514,7 @@ class ExtensionFeatures : public TwoRoads, public ::testing::WithParamInterface<
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glFinish();
     counting_ = true;
-    GetParam().draw(ext);
+    GetParam().row.draw(ext);
     glFinish();
     counting_ = false;
   }
@@ -346,11 +532,14 @@ TEST_P(ExtensionFeatures, LookTheSameOnBothRoads) {
   EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
             hardware.pixels.size() / 20)
       << "the picture is nearly empty";
-  EXPECT_EQ(primitives_, GetParam().primitives);
+  if (GetParam().generation == sim::Generation::kG4) {
+    EXPECT_EQ(primitives_, GetParam().row.primitives);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(FourthGeneration, ExtensionFeatures, ::testing::ValuesIn(kRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cards, ExtensionFeatures, ::testing::ValuesIn(Cases()), [](const auto& info) {
+  return std::string(info.param.row.name) + "On" + GenerationName(info.param.generation);
+});
 
 }  // namespace
 }  // namespace zrv::test
