@@ -1836,45 +1836,49 @@ TEST_F(ThirdGenerationEngine, BlendsArrayVerticesByTheirWeights) {
   EXPECT_GE(DrawsTakingInputs(kWeightsInput, program), 2u);
 }
 
+// Vertices whose first vertex unit takes its positions and normals from the second vertex stream, which they give
+// beside their own.
+void SecondStreamStrip(int, int) {
+  const auto vertexBlend = Command<PFNGLVERTEXBLENDARBPROC>("glVertexBlendARB");
+  const auto weightfv = Command<PFNGLWEIGHTFVARBPROC>("glWeightfvARB");
+  const auto blendEnv = Command<PFNGLVERTEXBLENDENVIZRVPROC>("glVertexBlendEnviZRV");
+  const auto streamVertex = Command<PFNGLVERTEXSTREAM3FZRVPROC>("glVertexStream3fZRV");
+  const auto streamNormal = Command<PFNGLNORMALSTREAM3FZRVPROC>("glNormalStream3fZRV");
+  ASSERT_TRUE(vertexBlend && weightfv && blendEnv && streamVertex && streamNormal);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_MODELVIEW1_ARB);
+  glLoadIdentity();
+  glRotatef(-25, 0, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_VERTEX_BLEND_ARB);
+  vertexBlend(2);
+  blendEnv(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM1_ZRV);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glBegin(GL_QUAD_STRIP);
+  for (int i = 0; i <= 12; ++i) {
+    const float x = -0.8f + 0.13f * static_cast<float>(i), t = static_cast<float>(i) / 12;
+    const std::array<GLfloat, 2> weights{1 - t, t};
+    for (const float y : {-0.6f, 0.5f}) {
+      weightfv(2, weights.data());
+      streamNormal(GL_VERTEX_STREAM1_ZRV, 0.5f * y, -0.4f * x, 0.8f);
+      streamVertex(GL_VERTEX_STREAM1_ZRV, 0.8f * x, y + 0.2f * x, 0);
+      glNormal3f(0.3f * x, 0, 0.95f);
+      glVertex2f(x, y);
+    }
+  }
+  glEnd();
+  glDisable(GL_LIGHTING);
+  blendEnv(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM0_ZRV);
+  glDisable(GL_VERTEX_BLEND_ARB);
+}
+
 // The first vertex unit takes its positions and normals from the second vertex stream, which the vertices give
 // beside their own.
 TEST_F(ThirdGenerationEngine, BlendsVerticesWithASecondStream) {
   constexpr uint32_t kSecondStreamInputs = 7u << 19;  // weights, the stream's position and its normal
-  const Program program = [](int, int) {
-    const auto vertexBlend = Command<PFNGLVERTEXBLENDARBPROC>("glVertexBlendARB");
-    const auto weightfv = Command<PFNGLWEIGHTFVARBPROC>("glWeightfvARB");
-    const auto blendEnv = Command<PFNGLVERTEXBLENDENVIZRVPROC>("glVertexBlendEnviZRV");
-    const auto streamVertex = Command<PFNGLVERTEXSTREAM3FZRVPROC>("glVertexStream3fZRV");
-    const auto streamNormal = Command<PFNGLNORMALSTREAM3FZRVPROC>("glNormalStream3fZRV");
-    ASSERT_TRUE(vertexBlend && weightfv && blendEnv && streamVertex && streamNormal);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW1_ARB);
-    glLoadIdentity();
-    glRotatef(-25, 0, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_VERTEX_BLEND_ARB);
-    vertexBlend(2);
-    blendEnv(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM1_ZRV);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glBegin(GL_QUAD_STRIP);
-    for (int i = 0; i <= 12; ++i) {
-      const float x = -0.8f + 0.13f * static_cast<float>(i), t = static_cast<float>(i) / 12;
-      const std::array<GLfloat, 2> weights{1 - t, t};
-      for (const float y : {-0.6f, 0.5f}) {
-        weightfv(2, weights.data());
-        streamNormal(GL_VERTEX_STREAM1_ZRV, 0.5f * y, -0.4f * x, 0.8f);
-        streamVertex(GL_VERTEX_STREAM1_ZRV, 0.8f * x, y + 0.2f * x, 0);
-        glNormal3f(0.3f * x, 0, 0.95f);
-        glVertex2f(x, y);
-      }
-    }
-    glEnd();
-    glDisable(GL_LIGHTING);
-    blendEnv(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM0_ZRV);
-    glDisable(GL_VERTEX_BLEND_ARB);
-  };
+  const Program program = SecondStreamStrip;
   ExpectTheRoadsAgree(program);
   EXPECT_GE(DrawsTakingInputs(kSecondStreamInputs, program), 1u);
 }
@@ -1942,6 +1946,24 @@ TEST_F(ThirdGenerationEngine, LightsPatchesByTheirInterpolatedNormals) {
     glDisable(GL_LIGHTING);
   });
 }
+
+// Every card blends vertices between modelviews; only the third generation's engine blends them itself. The first
+// generation's layer does not yet draw blended arrays or a second stream as the software does, nor the fourth's a
+// second stream (the table of cells lists those as open).
+INSTANTIATE_TEST_SUITE_P(VertexBlendGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"BlendedVertices",
+                                                                      [](int, int) { BlendedStrip(false); }}),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(
+    BlendedArraysGrid, Features,
+    ::testing::Combine(::testing::Values(Feature{"BlendedArrayVertices", [](int, int) { BlendedStrip(true); }}),
+                       ::testing::Values(sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4)),
+    NameOf);
+INSTANTIATE_TEST_SUITE_P(SecondStreamGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"SecondStreamVertices", SecondStreamStrip}),
+                                            ::testing::Values(sim::Generation::kG2, sim::Generation::kG3)),
+                         NameOf);
 
 // Each generation moves the coordinates its own way: a bump unit, a first pass of the combiner, a pixel shader's
 // node whose matrix changes from cell to cell while the shader stays, a pixel program's signed offsets.
