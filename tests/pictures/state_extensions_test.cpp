@@ -85,7 +85,6 @@ class StateExtensions : public TwoRoads, public ::testing::WithParamInterface<si
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-
 };
 
 // A projection, a modelview and a texture matrix, none of them symmetric, each given transposed or as it is.
@@ -114,9 +113,8 @@ void MatrixScene(const gl::DispatchTable& ext, bool transposed) {
   }
   glMatrixMode(GL_MODELVIEW);
   // Each matrix reads back as itself, and transposed through the transpose queries.
-  const std::pair<GLenum, const Matrix*> kQueries[] = {{GL_PROJECTION_MATRIX, &projection},
-                                                       {GL_MODELVIEW_MATRIX, &modelview},
-                                                       {GL_TEXTURE_MATRIX, &texture}};
+  const std::pair<GLenum, const Matrix*> kQueries[] = {
+      {GL_PROJECTION_MATRIX, &projection}, {GL_MODELVIEW_MATRIX, &modelview}, {GL_TEXTURE_MATRIX, &texture}};
   const GLenum kTransposeQueries[] = {GL_TRANSPOSE_PROJECTION_MATRIX_ARB, GL_TRANSPOSE_MODELVIEW_MATRIX_ARB,
                                       GL_TRANSPOSE_TEXTURE_MATRIX_ARB};
   for (size_t i = 0; i < std::size(kQueries); ++i) {
@@ -393,6 +391,118 @@ TEST_P(StateExtensions, ArraysInAnObjectBufferDrawAsTheSameArraysInMemory) {
   const sim::Image fromBuffer = Picture(true, fan(true));
   const sim::Image fromMemory = Picture(true, fan(false));
   EXPECT_EQ(ShareDiffering(fromBuffer, fromMemory), 0);
+}
+
+// A grid of coloured triangles drawn from arrays by the extensions' draws (pointers that carry a count, locked
+// arrays, a range of elements, many draws in one, and an element array where the card advertises one), or by one
+// plain draw for each.
+struct GridVertices {
+  std::vector<float> positions;
+  std::vector<uint8_t> colours;
+};
+
+GridVertices Grid() {
+  GridVertices grid;
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 6; ++column) {
+      grid.positions.insert(grid.positions.end(), {-0.9f + 0.3f * column, -0.9f + 0.45f * row, 0});
+      grid.colours.insert(grid.colours.end(), {static_cast<uint8_t>(40 * column), static_cast<uint8_t>(60 * row),
+                                               static_cast<uint8_t>(200 - 30 * column), 255});
+    }
+  }
+  return grid;
+}
+
+void GridDraws(const gl::DispatchTable& ext, bool byExtensions, bool elementArray) {
+  const GridVertices grid = Grid();
+  const std::vector<GLuint> strip = {0, 6, 1, 7, 2, 8, 3, 9};
+  const std::vector<GLushort> triangles = {7, 13, 8, 8, 13, 14, 9, 15, 10, 10, 15, 16};
+  const GLint firsts[] = {12, 16};
+  const GLsizei counts[] = {3, 4};
+  const GLushort fanA[] = {18, 19, 13}, fanB[] = {20, 21, 15, 14};
+  const GLushort* fans[] = {fanA, fanB};
+  const GLsizei fanCounts[] = {3, 4};
+  const GLuint elements[] = {2, 3, 8, 3, 9, 8};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  if (byExtensions) {
+    ext.glVertexPointerEXT(3, GL_FLOAT, 0, 24, grid.positions.data());
+    ext.glColorPointerEXT(4, GL_UNSIGNED_BYTE, 0, 24, grid.colours.data());
+    ext.glLockArraysEXT(0, 24);
+    glDrawElements(GL_TRIANGLE_STRIP, 8, GL_UNSIGNED_INT, strip.data());
+    ext.glUnlockArraysEXT();
+    ext.glDrawRangeElements(GL_TRIANGLES, 7, 16, 12, GL_UNSIGNED_SHORT, triangles.data());
+    ext.glMultiDrawArraysEXT(GL_TRIANGLE_FAN, firsts, counts, 2);
+    ext.glMultiDrawElementsEXT(GL_TRIANGLE_FAN, fanCounts, GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void* const*>(fans), 2);
+  } else {
+    glVertexPointer(3, GL_FLOAT, 0, grid.positions.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, grid.colours.data());
+    glDrawElements(GL_TRIANGLE_STRIP, 8, GL_UNSIGNED_INT, strip.data());
+    glDrawElements(GL_TRIANGLES, 12, GL_UNSIGNED_SHORT, triangles.data());
+    for (int i = 0; i < 2; ++i) glDrawArrays(GL_TRIANGLE_FAN, firsts[i], counts[i]);
+    for (int i = 0; i < 2; ++i) glDrawElements(GL_TRIANGLE_FAN, fanCounts[i], GL_UNSIGNED_SHORT, fans[i]);
+  }
+  glTranslatef(0.15f, 0.9f, 0);
+  if (elementArray && byExtensions) {
+    ext.glElementPointerZRV(GL_UNSIGNED_INT, elements);
+    glEnableClientState(GL_ELEMENT_ARRAY_ZRV);
+    ext.glDrawElementArrayZRV(GL_TRIANGLES, 3);
+    ext.glDrawRangeElementArrayZRV(GL_TRIANGLES, 2, 9, 6);
+    glDisableClientState(GL_ELEMENT_ARRAY_ZRV);
+  } else if (elementArray) {
+    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, elements);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, elements);
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+}
+
+TEST_P(StateExtensions, TheArrayExtensionsDrawsLookAsPlainDraws) {
+  const bool elementArray = GetParam() >= sim::Generation::kG2;
+  const auto grid = [this, elementArray](bool byExtensions) {
+    return [this, byExtensions, elementArray](int width, int height) {
+      Background(width, height);
+      GridDraws(ext, byExtensions, elementArray);
+    };
+  };
+  ExpectTheRoadsAgree(grid(true));
+  EXPECT_EQ(ShareDiffering(Picture(true, grid(true)), Picture(true, grid(false))), 0);
+}
+
+// A frame presented whole, then a second one of which only a hinted rectangle need be presented: the swap shows the
+// second frame at least there.
+TEST_P(StateExtensions, ASwapPresentsTheHintedRectangle) {
+  ExpectTheRoadsAgree([this](int width, int height) {
+    Background(width, height);
+    TexturedFan();
+    EXPECT_TRUE(SwapBuffers(dc()));
+    glClearColor(0.7f, 0.2f, 0.4f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    TexturedFan();
+    ext.glAddSwapHintRectWIN(30, 20, 100, 80);
+    ext.glAddSwapHintRectWIN(120, 90, 40, 30);
+  });
+  // The back buffer's rectangle, read before the swap that the pictures end with, is what the window shows there.
+  Set(gl::setting::kForceSoftware, 0);
+  Start(area_, format_);
+  Background(area_.width, area_.height);
+  TexturedFan();
+  EXPECT_TRUE(SwapBuffers(dc()));
+  glClearColor(0.7f, 0.2f, 0.4f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  TexturedFan();
+  const std::vector<uint32_t> hinted = Pixels(30, 20, 100, 80);
+  ext.glAddSwapHintRectWIN(30, 20, 100, 80);
+  EXPECT_TRUE(SwapBuffers(dc()));
+  const sim::Image shown = WindowImage();
+  ShutDown();
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x < 100; x += 9) {
+      const uint32_t expected = hinted[static_cast<size_t>(y * 100 + x)] & 0xFFFFFF;
+      ASSERT_EQ(shown.At(30 + x, shown.height - 1 - (20 + y)), expected) << x << ", " << y;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, StateExtensions, ::testing::ValuesIn(kDrawingGenerations),
