@@ -80,6 +80,8 @@ struct Draw {
   Primitive primitive;
   uint32_t format;
   bool fromArrays;
+  // On the second generation: fetched from the input arrays, whose formats are in registers 0x822 and 0x823.
+  bool fromInputArrays = false;
   uint32_t control = 0;              // The packet's primitive control word.
   std::vector<uint16_t> indices;     // Empty unless the packet has them.
   std::vector<DrawVertex> vertices;  // In the order drawn.

@@ -330,7 +330,8 @@ void DrawEngine::ExecuteInputArrayDraw(Dwords data) {
   const std::optional<Primitive> primitive = StreamedPrimitiveOf(control & 0xF);
   bool fetched = false;
   if (format && primitive && count != 0) {
-    Draw draw{.primitive = *primitive, .format = *format, .fromArrays = true, .control = control};
+    Draw draw{
+        .primitive = *primitive, .format = *format, .fromArrays = true, .fromInputArrays = true, .control = control};
     const bool record = Records() || count <= kRectangleCorners || ProgramRuns();
     if (walk == kInOrder && indices.empty()) {
       fetched = FetchFromArrays(count, draw, record);

@@ -175,7 +175,7 @@ UnknownField Renderer::Render(const Draw& draw) {
   if (shaded && draw.shaded.size() != draw.vertices.size())
     return UnknownField::Of("engine control: program on fetched vertices");
   RasterRegisters registers = ReadRasterRegisters(chip_, stipple_.Rows());
-  const VertexEngine engine(chip_, memory_);
+  const VertexEngine engine(chip_, memory_, draw.fromInputArrays);
   // A program's fog output goes through the fog function of the output control, as the eye's distance does.
   if (!registers.fogFromVertex || shaded) engine.SetFogFunction(registers.state);
   const Texturing texturing(chip_);

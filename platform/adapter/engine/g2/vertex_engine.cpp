@@ -39,7 +39,7 @@ Vec3 Normalised(const Vec3& v) {
 
 }  // namespace
 
-VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory)
+VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory, bool fromInputArrays)
     : chip_(chip),
       memory_(memory),
       lightControl_(chip.Stored(reg::kLightControl)),
@@ -52,7 +52,8 @@ VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory)
   unknownState_.Note((engineControl & engine_control::kTessellates) != 0, "engine control: tessellation");
   unknownState_.Note((lightControl_ & ~kKnownLightControl) != 0, "light control: an unknown bit");
   unknownState_.Note((outputControl_ & ~kKnownOutputControl) != 0, "output control: an unknown bit");
-  for (uint32_t unit = 0; unit < kTextureSets; ++unit) {
+  // A draw from the input arrays finds unit 0's coordinate count in the register, and each unit takes its own set.
+  for (uint32_t unit = 0; unit < kTextureSets && !fromInputArrays; ++unit) {
     const uint32_t source = inputCoordinates_ >> kInputCoordinateBits * unit & 7;
     unknownState_.Note(source != kNoCoordinates && source != input_coordinates::kFromOwnSet,
                        "input coordinates: a set taken from another");

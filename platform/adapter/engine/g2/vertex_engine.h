@@ -19,7 +19,8 @@ using raster::Vec4;
 
 class VertexEngine {
  public:
-  VertexEngine(const Chip& chip, const TclMemory& memory);
+  // `fromInputArrays`: the draw's vertices come from the input arrays, which read the coordinates register as a count.
+  VertexEngine(const Chip& chip, const TclMemory& memory, bool fromInputArrays = false);
 
   // With `material`, the vertex is lit with those registers' words rather than with the registers' present ones.
   raster::ClipVertex Transform(const DrawVertex& vertex, const MaterialWords* material = nullptr) const;
