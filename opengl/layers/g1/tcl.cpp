@@ -53,6 +53,16 @@ MatrixRecord TextureMatrixOf(const GlContext& ctx, uint32_t unit) {
   return G1(ctx).derived.projectiveTextureMatrix[unit] && !cubeMap ? WithQInPlaceOfR(matrix) : matrix;
 }
 
+// The matrix that the engine applies to the coordinates that the vertices give. Besides a cube map's, its third
+// output is q wherever the unit sends one, as immediate vertices always do, and 1 where the unit does not: the third
+// row is q's then, even when the last row is (0, 0, 0, 1). A volume's third coordinate keeps its row.
+MatrixRecord GivenCoordinatesMatrixOf(const GlContext& ctx, uint32_t unit) {
+  const MatrixRecord& matrix = ctx.transform->TextureMatrix(unit).matrix;
+  const bool cubeMap = ctx.textureEnables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
+  const bool ofVolume = G1(ctx).derived.texGen.volumeOnUnit0 && (unit == 0 || unit == kVolumeDepthUnit);
+  return ofVolume || cubeMap ? TextureMatrixOf(ctx, unit) : WithQInPlaceOfR(matrix);
+}
+
 // The engine generates linear coordinates by multiplying the position with a matrix whose rows are the planes.
 MatrixRecord PlaneMatrixOf(const GlContext& ctx, uint32_t unit) {
   const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
@@ -128,7 +138,7 @@ void UploadMatrices(GlContext& ctx) {
     for (const uint32_t unit : std::span(derived.texGen.coordinateUnits).first(derived.texGen.coordinateUnitCount)) {
       const G1UnitAnalysis& generation = derived.texGen.units[unit];
       const bool generates = (kGroup & kWithTexGen) && generation.texGenOn && !generation.textureMatrixNeeded;
-      G1EmitTclMatrix(ctx, generates ? G1BuildTexGenMatrix(ctx, unit) : TextureMatrixOf(ctx, unit), unit);
+      G1EmitTclMatrix(ctx, generates ? G1BuildTexGenMatrix(ctx, unit) : GivenCoordinatesMatrixOf(ctx, unit), unit);
     }
     G1EmitTextureProcControl(ctx);
   }
