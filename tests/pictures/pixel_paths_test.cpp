@@ -116,6 +116,39 @@ class PixelPathPictures : public TwoRoads, public ::testing::WithParamInterface<
 
 TEST_P(PixelPathPictures, BitmapsAndCopiesLookAsTheSoftwareDrawsThem) { ExpectTheRoadsAgree(BitmapsAndCopies); }
 
+// Copies of the back, and of the front, into each choice of draw buffer; then the front is copied into the back's
+// picture, so that what each copy left in the front shows too.
+void CopiesIntoEachBuffer(int width, int height) {
+  WindowProjection(width, height);
+  glDrawBuffer(GL_FRONT_AND_BACK);
+  glClearColor(0.15f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDrawBuffer(GL_BACK);
+  Source(4, 4);
+  const GLenum kBuffers[] = {GL_FRONT_AND_BACK, GL_LEFT, GL_FRONT, GL_BACK};
+  for (int i = 0; i < 4; ++i) {
+    glDrawBuffer(kBuffers[i]);
+    glRasterPos2i(30 + 24 * i, 4);
+    glCopyPixels(4, 4, 20, 20, GL_COLOR);
+  }
+  // The front as the copy's read buffer, into both buffers and onto an overlapping rectangle of itself.
+  glReadBuffer(GL_FRONT);
+  glDrawBuffer(GL_FRONT_AND_BACK);
+  glRasterPos2i(130, 10);
+  glCopyPixels(30, 4, 20, 20, GL_COLOR);
+  glDrawBuffer(GL_FRONT);
+  glRasterPos2i(36, 8);
+  glCopyPixels(30, 4, 20, 20, GL_COLOR);
+  glDrawBuffer(GL_BACK);
+  glRasterPos2i(0, 40);
+  glCopyPixels(0, 0, width, 36, GL_COLOR);
+  glReadBuffer(GL_BACK);
+}
+
+TEST_P(PixelPathPictures, CopiesIntoEachDrawBufferLookAsTheSoftwareDrawsThem) {
+  ExpectTheRoadsAgree(CopiesIntoEachBuffer);
+}
+
 // The front buffer is the window's part of the screen. A clear of all of it, one of a part and a quad, into it alone
 // or with the back buffer, land in the window, where a read of the front finds them; on the software road the card
 // clears too, so the pictures alone would not show a clear that missed.

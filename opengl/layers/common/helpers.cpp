@@ -8,6 +8,7 @@
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -60,6 +61,16 @@ uint8_t DiscCoverage(int row, int column) {
 DrawableBuffer& HwColorBuffer(const GlContext& ctx) {
   const SwColorBufferRecord* record = ctx.surfaces->DrawSurfaces[0];
   return record && record->buffer ? *record->buffer : *ctx.drawable->frontLeft;
+}
+
+size_t HwDrawnColorBuffers(const GlContext& ctx, std::span<const DrawableBuffer*> buffers) {
+  size_t count = 0;
+  for (uint32_t mask = ctx.surfaces->DrawSurfaceMask; mask != 0; mask &= mask - 1) {
+    const DrawableBuffer* buffer = CoreColorRecordOf(ctx, mask & -mask).buffer;
+    if (count == buffers.size() || buffer == nullptr || !buffer->inVideoMemory) return 0;
+    buffers[count++] = buffer;
+  }
+  return count;
 }
 
 DrawableBuffer* HwDepthBuffer(const GlContext& ctx) {

@@ -1,7 +1,9 @@
 // Small procedures that all hardware layers share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace zrv::gl {
 
@@ -14,6 +16,9 @@ void HwEmptyProc(Arguments...) {}
 
 // The colour buffer that is drawn to first; the front buffer while there is none.
 DrawableBuffer& HwColorBuffer(const GlContext& ctx);
+// Each colour buffer that is drawn, both halves of GL_FRONT_AND_BACK and of GL_LEFT included: how many, or 0 when
+// there are more than `buffers` holds or one of them is not in video memory.
+size_t HwDrawnColorBuffers(const GlContext& ctx, std::span<const DrawableBuffer*> buffers);
 // The depth buffer, else the stencil buffer, else null.
 DrawableBuffer* HwDepthBuffer(const GlContext& ctx);
 // The part of the window that the scissor test leaves, in window coordinates.

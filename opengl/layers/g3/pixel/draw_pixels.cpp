@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/limits.h"
@@ -15,6 +16,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"
+#include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
@@ -290,17 +292,20 @@ std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescri
   if ((depth || stencil) && (drawable.supersample.Interleaved() || drawable.tileStatus.valid)) return std::nullopt;
 
   const DrawableBuffer* sourceBuffer = nullptr;
-  const DrawableBuffer* targetBuffer = nullptr;
+  std::array<const DrawableBuffer*, kMaxCopyTargets> targetBuffers{};
+  size_t targetCount = 0;
   if (depth || stencil) {
-    sourceBuffer = targetBuffer = drawable.depth->Exists() ? drawable.depth : nullptr;
+    sourceBuffer = drawable.depth->Exists() ? drawable.depth : nullptr;
+    targetBuffers[targetCount++] = sourceBuffer;
   } else {
     const SwColorBufferRecord* read = ctx.surfaces->ReadSurface;
-    const SwColorBufferRecord* draw = ctx.surfaces->DrawSurfaces[0];
     sourceBuffer = read != nullptr ? read->buffer : nullptr;
-    targetBuffer = draw != nullptr ? draw->buffer : nullptr;
+    targetCount = HwDrawnColorBuffers(ctx, targetBuffers);
   }
-  if (sourceBuffer == nullptr || targetBuffer == nullptr || !sourceBuffer->inVideoMemory ||
-      !targetBuffer->inVideoMemory || (!depth && !stencil && drawable.supersample.Interleaved())) {
+  const auto usable = [](const DrawableBuffer* buffer) { return buffer != nullptr && buffer->inVideoMemory; };
+  const std::span<const DrawableBuffer* const> targets(targetBuffers.data(), targetCount);
+  if (!usable(sourceBuffer) || targets.empty() || !std::ranges::all_of(targets, usable) ||
+      (!depth && !stencil && drawable.supersample.Interleaved())) {
     return std::nullopt;
   }
 
@@ -313,25 +318,33 @@ std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescri
     flags |= blit_flags::kAllDrawBuffers;
   }
   SurfaceDescription source = IcdDescribeBuffer(drawable, *sourceBuffer);
-  SurfaceDescription destination = IcdDescribeBuffer(drawable, *targetBuffer);
   // Both rectangles name the image's first row first, so that the copy is upright unless a zoom turns it.
   const auto lastRow = static_cast<int32_t>(copy.readY - kWindowOrigin);
   const auto left = static_cast<int32_t>(copy.readX - kWindowOrigin);
   source.rect = {left, lastRow + 1, left + copy.width, lastRow + 1 - copy.height};
   const ZoomAxis columns = ZoomAxis::Columns(copy);
   const ZoomAxis rows = ZoomAxis::Rows(copy);
-  destination.rect = {DeviceEdge(columns, 0), DeviceEdge(rows, 0), DeviceEdge(columns, copy.width),
+  const Rect onWindow{DeviceEdge(columns, 0), DeviceEdge(rows, 0), DeviceEdge(columns, copy.width),
                       DeviceEdge(rows, copy.height)};
   if (source.screenAddressed) source.rect = source.rect.Moved(drawable.originX, drawable.originY);
-  if (destination.screenAddressed) destination.rect = destination.rect.Moved(drawable.originX, drawable.originY);
 
   // Sections of a large source are drawn 1:1 as colour.
   const bool large = source.width > kBlitMaxExtent || source.height > kBlitMaxExtent;
   const bool plainZoom = std::abs(copy.zoomX) == 1.0f && std::abs(copy.zoomY) == 1.0f;
   if (large && (!plainZoom || depth || stencil || copy.zoomX < 0 || copy.zoomY > 0)) return std::nullopt;
 
-  return CopyPixelsPlan{
-      {source, destination, flags, ctx.drawBuffers->DrawBufferMask}, large, CopyOverlaps(source, destination)};
+  CopyPixelsPlan plan{{source, {}, flags, ctx.drawBuffers->DrawBufferMask}, large, false};
+  plan.destinationCount = targets.size();
+  for (size_t i = 0; i < targets.size(); ++i) {
+    SurfaceDescription& destination = plan.destinations[i];
+    destination = IcdDescribeBuffer(drawable, *targets[i]);
+    destination.rect = destination.screenAddressed ? onWindow.Moved(drawable.originX, drawable.originY) : onWindow;
+    plan.overlaps = plan.overlaps || CopyOverlaps(source, destination);
+  }
+  plan.request.destination = plan.destinations[0];
+  // Each buffer is a blit of its own, which writes one output.
+  if (targets.size() > 1) plan.request.drawBufferMask = 1;
+  return plan;
 }
 
 bool G3CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
@@ -381,14 +394,17 @@ bool G3CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
   ReservePackets(ctx, kMaxBlitWords * 16);
   BlitRequest request = plan->request;
   request.source = source;
-  if (plan->large) {
-    // Sections go by the source's own rows, top-down, from the destination's top left corner.
-    Rect& from = request.source.rect;
-    Rect& to = request.destination.rect;
-    if (from.top > from.bottom) std::swap(from.top, from.bottom);
-    if (to.top > to.bottom) std::swap(to.top, to.bottom);
+  // Sections go by the source's own rows, top-down, from the destination's top left corner.
+  const auto topDown = [&](Rect& rect) {
+    if (plan->large && rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+  };
+  topDown(request.source.rect);
+  for (size_t i = 0; i < plan->destinationCount; ++i) {
+    if (i != 0) ReservePackets(ctx, kMaxBlitWords * 16);
+    request.destination = plan->destinations[i];
+    topDown(request.destination.rect);
+    position = plan->large ? G3EmitBlitSplit(target, position, request) : G3EmitBlit(target, position, request);
   }
-  position = plan->large ? G3EmitBlitSplit(target, position, request) : G3EmitBlit(target, position, request);
   G3VertexEngineOverwritten(ctx);
   KifFlushCommandBuffer(ctx);
   if (overlaps) KifFreeTemporarySurface(*ctx.device, temporary, ctx.commands->LastSubmitTimestamp);

@@ -4,8 +4,9 @@
 
 #include <GL/gl.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-
 #include <optional>
 
 #include "opengl/base/surface_description.h"
@@ -59,11 +60,16 @@ namespace zrv::gl {
 
 struct ImageDescriptor;
 
-// The rectangle of a copy: both rectangles name the image's first row first. Nothing when the copy is declined.
+// A colour copy is drawn into each buffer that is drawn, one blit for each.
+inline constexpr size_t kMaxCopyTargets = 4;
+// The rectangles of a copy: both rectangles name the image's first row first, and the request names the first
+// destination. Nothing when the copy is declined.
 struct CopyPixelsPlan {
   g3::BlitRequest request;
   bool large = false;     // Drawn in 1:1 sections.
   bool overlaps = false;  // Through a temporary surface.
+  std::array<SurfaceDescription, kMaxCopyTargets> destinations{};
+  size_t destinationCount = 1;
 };
 std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescriptor& copy);
 

@@ -56,11 +56,6 @@ const FormatCodes* FindFormat(uint32_t surfaceFormat) {
 void Set(const GlContext& ctx, uint32_t word, uint32_t value) { G4SetStateWord(*G4(ctx).stateSet, word, value); }
 void SetFloat(const GlContext& ctx, uint32_t word, float value) { G4SetStateFloat(*G4(ctx).stateSet, word, value); }
 
-// The card address of the drawable's first pixel: the words count coordinates from there, on a window's surface too.
-uint32_t DrawableAddress(const DrawableBuffer& buffer) {
-  return buffer.gpuAddress + static_cast<uint32_t>(buffer.address - buffer.base);
-}
-
 // The drawable's viewport transform, in the coordinates of its own first pixel.
 void WriteViewport(GlContext& ctx) {
   const WindowMapping& mapping = *ctx.mapping;
@@ -71,6 +66,10 @@ void WriteViewport(GlContext& ctx) {
 }
 
 }  // namespace
+
+uint32_t G4DrawableAddress(const DrawableBuffer& buffer) {
+  return buffer.gpuAddress + static_cast<uint32_t>(buffer.address - buffer.base);
+}
 
 uint32_t G4ColorFormatCode(uint32_t surfaceFormat) {
   const FormatCodes* row = FindFormat(surfaceFormat);
@@ -93,7 +92,7 @@ void G4UpdateDrawSurface(GlContext& ctx) {
     first = drawable.frontLeft;
     second = drawable.backLeft;
   }
-  state.colorBaseAddress = DrawableAddress(*first);
+  state.colorBaseAddress = G4DrawableAddress(*first);
   state.loadedColorAddress = state.colorBaseAddress;
   state.colorFormat = G4ColorFormatCode(first->format);
   state.colorPitch = static_cast<uint32_t>(first->pitchPixels);
@@ -108,7 +107,7 @@ void G4UpdateDrawSurface(GlContext& ctx) {
   SetFloat(ctx, lwp_word::kColorWord1015, 0.0f);
   state.renderTargetCount = 1;
   if (second != nullptr) {
-    state.colorBaseAddress2 = DrawableAddress(*second);
+    state.colorBaseAddress2 = G4DrawableAddress(*second);
     state.colorFormat2 = G4ColorFormatCode(second->format);
     state.renderTargetCount = 2;
     Set(ctx, lwp_word::kSecondColorAddress, state.colorBaseAddress2);
@@ -120,7 +119,7 @@ void G4UpdateDrawSurface(GlContext& ctx) {
   Set(ctx, lwp_word::kColorHeight, state.colorHeight);
 
   if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists()) {
-    state.depthBaseAddress = DrawableAddress(*depth);
+    state.depthBaseAddress = G4DrawableAddress(*depth);
     state.loadedDepthAddress = state.depthBaseAddress;
     state.depthFormat = ctx.ancillaryFormat->depthBits == 16 ? kLwpDepth16
                         : ctx.ancillaryFormat->hasStencil    ? kLwpDepth24Stencil8
@@ -146,9 +145,9 @@ bool G4DrawSurfaceMoved(GlContext& ctx) {
   const G4ContextState& state = G4(ctx);
   const DrawableBuffer* depth = HwDepthBuffer(ctx);
   const uint32_t depthAddress =
-      depth != nullptr && depth->Exists() ? DrawableAddress(*depth) : state.loadedDepthAddress;
+      depth != nullptr && depth->Exists() ? G4DrawableAddress(*depth) : state.loadedDepthAddress;
   const DrawableBuffer& colour = ctx.surfaces->DrawFrontAndBack ? *ctx.drawable->frontLeft : HwColorBuffer(ctx);
-  return DrawableAddress(colour) != state.loadedColorAddress || depthAddress != state.loadedDepthAddress;
+  return G4DrawableAddress(colour) != state.loadedColorAddress || depthAddress != state.loadedDepthAddress;
 }
 
 void G4UpdateDrawBuffer(GlContext& ctx) { WriteViewport(ctx); }

@@ -10,6 +10,9 @@ namespace zrv::gl {
 struct DrawableBuffer;
 struct GlContext;
 
+// The card address of the drawable's first pixel in a buffer: the words count coordinates from there, on a window's
+// part of the screen too.
+uint32_t G4DrawableAddress(const DrawableBuffer& buffer);
 // The colour format code of the state words for a surface format, or none.
 inline constexpr uint32_t kG4NoColorFormat = 0xFFFFFFFF;
 uint32_t G4ColorFormatCode(uint32_t surfaceFormat);

@@ -322,19 +322,39 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
   return true;
 }
 
-bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceDescription& source, int width,
-                        int height, int, int) {
+namespace {
+
+// At most this many colour buffers are drawn at once: both halves of both eyes.
+constexpr size_t kColorTargetSlots = 4;
+
+// The colour target of a rectangle: the context's own, or one buffer of the drawable's.
+struct RectTarget {
+  uint32_t address, tiled, format, pitch, height;
+};
+
+RectTarget ContextTarget(const G4ContextState& state) {
+  return {state.colorBaseAddress, state.colorSurfaceFlag, state.colorFormat, state.colorPitch, state.colorHeight};
+}
+
+RectTarget BufferTarget(const DrawableBuffer& buffer) {
+  return {G4DrawableAddress(buffer), buffer.tiling != 0 ? 1u : 0u, G4ColorFormatCode(buffer.format),
+          static_cast<uint32_t>(buffer.pitchPixels), static_cast<uint32_t>(buffer.height)};
+}
+
+bool DrawRectInto(GlContext& ctx, ImageDescriptor& request, const SurfaceDescription& source, int width, int height,
+                  const RectTarget& into) {
   G4ContextState& state = G4(ctx);
   if (!state.rect.Complete() && !G4BuildRectStateSet(state.lwpClient, state.rect)) return false;
   const uint32_t sourceFormat = G4SurfaceTextureFormatCode(source.format);
-  if (sourceFormat == kG4NoColorFormat || source.width <= 0 || source.height <= 0) return false;
+  if (sourceFormat == kG4NoColorFormat || into.format == kG4NoColorFormat || source.width <= 0 || source.height <= 0)
+    return false;
   LwpStateSet& set = *state.rect.set;
   SetSourceUnit(set, source, sourceFormat);
-  SetWord(set, lwp_word::kColorAddress, state.colorBaseAddress);
-  SetWord(set, lwp_word::kColorTargetsTiled, state.colorSurfaceFlag);
-  SetWord(set, lwp_word::kColorFormat, state.colorFormat);
-  SetWord(set, lwp_word::kColorPitch, state.colorPitch);
-  SetWord(set, lwp_word::kColorHeight, state.colorHeight);
+  SetWord(set, lwp_word::kColorAddress, into.address);
+  SetWord(set, lwp_word::kColorTargetsTiled, into.tiled);
+  SetWord(set, lwp_word::kColorFormat, into.format);
+  SetWord(set, lwp_word::kColorPitch, into.pitch);
+  SetWord(set, lwp_word::kColorHeight, into.height);
 
   const Rect& from = source.rect;
   const auto sourceWidth = static_cast<float>(source.width);
@@ -370,6 +390,13 @@ bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceD
   return committed;
 }
 
+}  // namespace
+
+bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceDescription& source, int width,
+                        int height, int, int) {
+  return DrawRectInto(ctx, request, source, width, height, ContextTarget(G4(ctx)));
+}
+
 // The rectangle set draws with none of the fragment operations, its pixel program samples the copy's source in place
 // of the units' textures, and the card counts none of its pixels: a copy that would need one of them, or that a query
 // or the occlusion test counts, is the processor's.
@@ -388,10 +415,13 @@ bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
   const SwColorBufferRecord* read = ctx.surfaces->ReadSurface;
   if (!plainCopy || G4CountsPixels(ctx) || request.destination.format != GL_RGBA ||
       ctx.rasterPathSettings->forceSoftware || read == nullptr || read->buffer == nullptr ||
-      !read->buffer->inVideoMemory || !HwColorBuffer(ctx).inVideoMemory ||
-      (ctx.surfaces->ReadSurfaceBit & ~drawable.validBuffers) != 0 || request.width <= 0 || request.height <= 0) {
+      !read->buffer->inVideoMemory || (ctx.surfaces->ReadSurfaceBit & ~drawable.validBuffers) != 0 ||
+      request.width <= 0 || request.height <= 0) {
     return false;
   }
+  std::array<const DrawableBuffer*, kColorTargetSlots> targets{};
+  const size_t targetCount = HwDrawnColorBuffers(ctx, targets);
+  if (targetCount == 0) return false;
   SurfaceDescription source = IcdDescribeBuffer(drawable, *read->buffer);
   // The rectangle below is the window's: a read buffer that is a region of the screen's surface is copied by the
   // processor, which reaches the window's pixels in it.
@@ -415,7 +445,10 @@ bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
   const SurfaceCopyRequest copy{source, staged};
   bool drawn = G4EmitSurfaceCopy(ctx, drawable, copy);
   KifFlushCommandBuffer(ctx);
-  if (drawn) drawn = G4DrawTexturedRect(ctx, request, staged, request.width, request.height, 0, 0);
+  // Each buffer drawn is a rectangle of its own.
+  for (size_t i = 0; drawn && i < targetCount; ++i) {
+    drawn = DrawRectInto(ctx, request, staged, request.width, request.height, BufferTarget(*targets[i]));
+  }
   KifFlushCommandBuffer(ctx);
   KifFreeTemporarySurface(*ctx.device, temporary, ctx.commands->LastSubmitTimestamp);
   return drawn;
