@@ -1,5 +1,8 @@
 // Clears of the colour, depth and stencil buffers, whole and under the scissor and the write masks, look on the card
 // as the software pipeline draws them: quads tested against the depth and stencil values show what each clear left.
+#include <array>
+#include <iterator>
+
 #include "tests/pictures/catalog.h"
 #include "tests/pictures/two_roads.h"
 
@@ -90,6 +93,53 @@ class BufferFillPictures : public TwoRoads, public ::testing::WithParamInterface
 };
 
 TEST_P(BufferFillPictures, ClearsUnderScissorAndMasksLookAsTheSoftwareDrawsThem) { ExpectTheRoadsAgree(BufferFills); }
+
+// Each clear fills the buffers drawn at its time, whichever of them the context drew into before. Read back from
+// each buffer, since on both roads a clear may be the card's fill.
+TEST_P(BufferFillPictures, EachClearFillsTheBuffersThatAreDrawnAtItsTime) {
+  using Rgb = std::array<GLubyte, 3>;
+  struct Step {
+    GLenum buffers;
+    Rgb colour;
+  };
+  constexpr Step kSteps[] = {
+      {GL_FRONT, {255, 0, 0}}, {GL_BACK, {0, 255, 0}}, {GL_LEFT, {255, 255, 0}}, {GL_FRONT_AND_BACK, {255, 0, 255}}};
+  constexpr Rgb kFirst = {0, 0, 255};
+  const auto read = [](GLenum buffer, int x, int y) {
+    glReadBuffer(buffer);
+    std::array<GLubyte, 4> pixel{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return Rgb{pixel[0], pixel[1], pixel[2]};
+  };
+  for (const bool hardware : {false, true}) {
+    SCOPED_TRACE(hardware ? "card" : "software");
+    Set(gl::setting::kForceSoftware, hardware ? 0 : 1);
+    Start(area_, format_);
+    glDrawBuffer(GL_FRONT_AND_BACK);
+    glClearColor(kFirst[0] / 255.0f, kFirst[1] / 255.0f, kFirst[2] / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    for (size_t i = 0; i < std::size(kSteps); ++i) {
+      const Rgb& c = kSteps[i].colour;
+      glDrawBuffer(kSteps[i].buffers);
+      glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1);
+      ScissoredClear(10 + 30 * static_cast<GLint>(i), 10, 20, 20, GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    for (size_t i = 0; i < std::size(kSteps); ++i) {
+      SCOPED_TRACE(kSteps[i].buffers);
+      const int x = 20 + 30 * static_cast<int>(i);
+      const bool front = kSteps[i].buffers != GL_BACK;
+      const bool back = kSteps[i].buffers != GL_FRONT;
+      EXPECT_EQ(read(GL_FRONT, x, 20), front ? kSteps[i].colour : kFirst);
+      EXPECT_EQ(read(GL_BACK, x, 20), back ? kSteps[i].colour : kFirst);
+    }
+    EXPECT_EQ(read(GL_FRONT, 150, 100), kFirst);
+    EXPECT_EQ(read(GL_BACK, 150, 100), kFirst);
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    ShutDown();
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Cards, BufferFillPictures, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });

@@ -104,7 +104,7 @@ class PixelDrawPictures : public TwoRoads, public ::testing::WithParamInterface<
 
 TEST_P(PixelDrawPictures, StreamedImagesLookAsTheSoftwarePipelineDrawsThem) { ExpectTheRoadsAgree(PixelDraws); }
 
-INSTANTIATE_TEST_SUITE_P(Cards, PixelDrawPictures, ::testing::Values(sim::Generation::kG2, sim::Generation::kG3),
+INSTANTIATE_TEST_SUITE_P(Cards, PixelDrawPictures, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });
 
 }  // namespace
