@@ -1,5 +1,7 @@
 // Clears of the colour, depth and stencil buffers, whole and under the scissor and the write masks, look on the card
 // as the software pipeline draws them: quads tested against the depth and stencil values show what each clear left.
+#include <GL/wglext.h>
+
 #include <array>
 #include <iterator>
 
@@ -137,6 +139,64 @@ TEST_P(BufferFillPictures, EachClearFillsTheBuffersThatAreDrawnAtItsTime) {
     EXPECT_EQ(read(GL_FRONT, 150, 100), kFirst);
     EXPECT_EQ(read(GL_BACK, 150, 100), kFirst);
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    ShutDown();
+  }
+}
+
+// A pbuffer's auxiliary buffer is a buffer of its own: a clear of it leaves the front alone, and one of the front
+// leaves it alone.
+TEST_P(BufferFillPictures, AClearOfAnAuxiliaryBufferFillsThatBufferAlone) {
+  using Rgb = std::array<GLubyte, 3>;
+  constexpr int kSide = 64;
+  const auto clear = [](GLenum buffer, const Rgb& c) {
+    glDrawBuffer(buffer);
+    glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  };
+  const auto read = [](GLenum buffer, int x, int y) {
+    glReadBuffer(buffer);
+    std::array<GLubyte, 4> pixel{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return Rgb{pixel[0], pixel[1], pixel[2]};
+  };
+  constexpr Rgb kBlue{0, 0, 255}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kYellow{255, 255, 0};
+  for (const bool hardware : {false, true}) {
+    SCOPED_TRACE(hardware ? "card" : "software");
+    Set(gl::setting::kForceSoftware, hardware ? 0 : 1);
+    Start(area_, format_);
+    const int wanted[] = {WGL_AUX_BUFFERS_ARB, 1, 0};
+    const float onPbuffer[] = {WGL_DRAW_TO_PBUFFER_ARB, 1, 0};
+    int format = 0;
+    UINT count = 0;
+    ASSERT_TRUE(ext.wglChoosePixelFormatARB(dc(), wanted, onPbuffer, 1, &format, &count));
+    ASSERT_EQ(count, 1u);
+    const int none[] = {0};
+    HPBUFFERARB pbuffer = ext.wglCreatePbufferARB(dc(), format, kSide, kSide, none);
+    ASSERT_NE(pbuffer, nullptr);
+    HDC pbufferDc = ext.wglGetPbufferDCARB(pbuffer);
+    HGLRC pbufferContext = wglCreateContext(pbufferDc);
+    EXPECT_TRUE(wglMakeCurrent(pbufferDc, pbufferContext));
+
+    clear(GL_FRONT, kBlue);
+    clear(GL_AUX0, kRed);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(10, 10, 20, 20);
+    clear(GL_FRONT, kGreen);
+    glScissor(40, 10, 20, 20);
+    clear(GL_AUX0, kYellow);
+    glDisable(GL_SCISSOR_TEST);
+    EXPECT_EQ(read(GL_FRONT, 20, 20), kGreen);
+    EXPECT_EQ(read(GL_FRONT, 50, 20), kBlue);
+    EXPECT_EQ(read(GL_FRONT, 5, 50), kBlue);
+    EXPECT_EQ(read(GL_AUX0, 20, 20), kRed);
+    EXPECT_EQ(read(GL_AUX0, 50, 20), kYellow);
+    EXPECT_EQ(read(GL_AUX0, 5, 50), kRed);
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+
+    EXPECT_TRUE(wglMakeCurrent(dc(), context()));
+    EXPECT_TRUE(wglDeleteContext(pbufferContext));
+    EXPECT_EQ(ext.wglReleasePbufferDCARB(pbuffer, pbufferDc), 1);
+    EXPECT_TRUE(ext.wglDestroyPbufferARB(pbuffer));
     ShutDown();
   }
 }
