@@ -342,6 +342,103 @@ TEST_P(CountsOverBuffers, TheTestFindsWhatPassedBeforeAndInsideAQuery) {
   }
 }
 
+// What the occlusion test answers at each read, and the query's count, where a query counts through the test's reads
+// and the test goes on or off inside the query. A read takes what passed since the read before, or since the test went
+// on, and never finds it again.
+class TestReadsAndAQuery : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  TestReadsAndAQuery() : TwoRoads({40, 30, kSide, kSide}, GetParam()) {}
+
+  enum class Step { kBegin, kEnd, kOn, kOff, kRead, kDraw, kHidden };
+
+  struct Found {
+    std::vector<bool> reads;
+    GLuint count = 0xDEAD;
+  };
+
+  Found Run(bool hardware, std::span<const Step> steps) {
+    Set(gl::setting::kForceSoftware, hardware ? 0 : 1);
+    Start(area_);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(0, kSide, 0, kSide, -1, 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);  // so that every draw passes again
+    GLuint query = 0;
+    ext.glGenOcclusionQueriesNV(1, &query);
+    Found found;
+    for (const Step step : steps) {
+      switch (step) {
+        case Step::kBegin: ext.glBeginOcclusionQueryNV(query); break;
+        case Step::kEnd: ext.glEndOcclusionQueryNV(); break;
+        case Step::kOn: glEnable(GL_OCCLUSION_TEST_HP); break;
+        case Step::kOff: glDisable(GL_OCCLUSION_TEST_HP); break;
+        case Step::kRead: {
+          GLboolean any = GL_FALSE;
+          glGetBooleanv(GL_OCCLUSION_TEST_RESULT_HP, &any);
+          found.reads.push_back(any == GL_TRUE);
+          break;
+        }
+        case Step::kDraw: Quad(0, 0, 4, 4, 0); break;
+        case Step::kHidden:
+          // Every pixel fails the depth test.
+          glDepthFunc(GL_NEVER);
+          Quad(0, 0, 8, 8, 0);
+          glDepthFunc(GL_LESS);
+          break;
+      }
+    }
+    ext.glGetOcclusionQueryuivNV(query, GL_PIXEL_COUNT_NV, &found.count);
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    ShutDown();
+    return found;
+  }
+};
+
+TEST_P(TestReadsAndAQuery, EachReadFindsWhatPassedSinceTheLastAndTheQueryCountsItAll) {
+  using enum Step;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<bool> reads;
+    GLuint count;
+  };
+  const Case cases[] = {
+      {"read twice inside the query",
+       {kOn, kBegin, kDraw, kRead, kHidden, kRead, kDraw, kRead, kEnd, kOff},
+       {true, false, true},
+       32},
+      {"read inside, then after the end", {kOn, kBegin, kDraw, kRead, kEnd, kHidden, kRead, kOff}, {true, false}, 16},
+      {"the end between a draw and the read", {kOn, kBegin, kDraw, kEnd, kRead, kRead, kOff}, {true, false}, 16},
+      {"the test goes on inside the query",
+       {kBegin, kDraw, kOn, kHidden, kRead, kDraw, kRead, kRead, kEnd, kOff},
+       {false, true, false},
+       32},
+      {"the test goes off inside the query", {kOn, kBegin, kDraw, kRead, kOff, kDraw, kEnd}, {true}, 32},
+      {"off and on again inside the query",
+       {kOn, kBegin, kDraw, kRead, kOff, kDraw, kOn, kRead, kDraw, kRead, kEnd, kOff},
+       {true, false, true},
+       48},
+      {"the query begins after a read",
+       {kOn, kDraw, kRead, kBegin, kHidden, kRead, kDraw, kEnd, kRead, kOff},
+       {true, false, true},
+       16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Found software = Run(false, c.steps);
+    const Found card = Run(true, c.steps);
+    EXPECT_EQ(software.reads, c.reads) << "software";
+    EXPECT_EQ(card.reads, c.reads) << "card";
+    EXPECT_EQ(software.count, c.count) << "software";
+    EXPECT_EQ(card.count, c.count) << "card";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, TestReadsAndAQuery, ::testing::ValuesIn(kDrawingGenerations),
+                         [](const auto& info) { return GenerationName(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(Cards, CountsOverBuffers, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });
 

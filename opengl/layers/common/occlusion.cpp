@@ -174,8 +174,9 @@ void HwDeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
 
 void G1BeginOcclusionTest(GlContext& ctx) {
   if (!AllocateCounts(ctx, *Hw(ctx).occlusionTest.results, kTestSlots)) return;
-  SubmitDrawing(ctx);
-  WriteRegisters(ctx, pixel_counter::kValue, 0u);
+  // The test starts from a counter that starts again, so an active query first takes what it holds.
+  CorePauseOcclusionCount(ctx);
+  HwResumeOcclusionCount(ctx, nullptr);
   ctx.features->occlusionTestActive = true;
 }
 

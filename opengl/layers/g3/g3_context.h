@@ -89,6 +89,14 @@ struct ReadBackPackets {
   const uint32_t* texCoord0Packet = nullptr;
 };
 
+// The occlusion test's collections against the two counters, which an active query keeps running through them: a
+// collection finds what passed in it from what the store before it held, unless the counters started again between.
+struct CounterRun {
+  uint64_t runsOn = 0;             // Bit n: pending collection n follows on from the store before it.
+  bool restarted = true;           // Since the last collection.
+  std::array<uint32_t, 2> last{};  // What the last collection looked at held.
+};
+
 }  // namespace g3
 
 // How the vertices that the software pipeline finished are written for the engine: the layout index (16 for each set
@@ -162,6 +170,7 @@ struct G3ContextState : HwLayerState {
   uint32_t arrayStreamCount = 0;
 
   g3::PixelMapSurface pixelMaps;
+  g3::CounterRun counterRun;  // occlusion.cpp
 
   // Path selection, validation, primitive emulation and the vertex engine's hooks.
   // A block that the layer makes when it attaches, which only the code that selects or reads the paths names.

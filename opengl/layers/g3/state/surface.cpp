@@ -23,6 +23,7 @@
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/state/streams.h"
+#include "opengl/layers/g3/surface/occlusion.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_set_format.h"
@@ -398,8 +399,7 @@ void G3EmitFullState(GlContext& ctx) {
     if (ctx.vertexPathSettings->FastTclEnabled) ProgReemitCurrentVertexProgram(ctx);
   }
   // The counters of an active query run on from buffer to buffer, as they do through the test's collections.
-  if (ctx.features->occlusionTestActive && ctx.objects->activeQuery == 0)
-    WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
+  if (ctx.features->occlusionTestActive && ctx.objects->activeQuery == 0) G3StartOcclusionCountersAgain(ctx);
   G3ResendPassThroughProgram(ctx);
 }
 

@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
@@ -34,6 +35,7 @@ constexpr uint32_t kTestBlockBytes = 2048;
 constexpr uint32_t kTestSlots = kTestBlockBytes / kSlotBytes;
 // A collection stores each counter in a slot of its own.
 constexpr uint32_t kSlotsPerCount = 2;
+static_assert(kTestSlots / kSlotsPerCount <= 64, "a bit of CounterRun::runsOn for each pending collection");
 
 // The counters of one query, in the first words of two 16-byte slots of a block of its own.
 struct OcclusionQueryRecord {
@@ -111,6 +113,16 @@ void SubmitDrawing(GlContext& ctx) {
   if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
 }
 
+void Restart(GlContext& ctx, PacketWriter& out) {
+  out.Write(misc::kOcclusionReset, uint32_t{0});
+  G3(ctx).counterRun.restarted = true;
+}
+
+void Restart(GlContext& ctx) {
+  WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
+  G3(ctx).counterRun.restarted = true;
+}
+
 // A query restarts the counters, which would lose what the occlusion test has counted since its last collection.
 void CollectTestBeforeRestart(GlContext& ctx) {
   if (ctx.features->occlusionTestActive) SubmitDrawing(ctx);
@@ -120,15 +132,20 @@ std::byte* TestSlot(const GlContext& ctx, uint32_t slot) {
   return Hw(ctx).occlusionTest.results->cpuAddress + slot * kSlotBytes;
 }
 
-// Every pending collection lies in a buffer that has been submitted.
+// Every pending collection lies in a buffer that has been submitted. The counters only grow between restarts, so
+// pixels passed in a collection when either holds more than it did at the store that it follows on from.
 void ResolveCollections(GlContext& ctx) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
+  g3::CounterRun& run = G3(ctx).counterRun;
   const uint32_t pending = std::exchange(test.pending, 0);
   for (uint32_t n = 0; n < pending; ++n) {
-    const uint32_t first = AwaitSlot(ctx, TestSlot(ctx, kSlotsPerCount * n));
-    const uint32_t second = AwaitSlot(ctx, TestSlot(ctx, kSlotsPerCount * n + 1));
-    if (first != 0 || second != 0) ctx.features->occlusionTestResult = 1;
+    const std::array<uint32_t, 2> held{AwaitSlot(ctx, TestSlot(ctx, kSlotsPerCount * n)),
+                                       AwaitSlot(ctx, TestSlot(ctx, kSlotsPerCount * n + 1))};
+    const std::array<uint32_t, 2> from = (run.runsOn >> n & 1) != 0 ? run.last : std::array<uint32_t, 2>{};
+    if (held[0] > from[0] || held[1] > from[1]) ctx.features->occlusionTestResult = 1;
+    run.last = held;
   }
+  run.runsOn = 0;
 }
 
 }  // namespace
@@ -138,7 +155,7 @@ void G3BeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   if (query.layerData == nullptr) query.layerData = IcdNew<OcclusionQueryRecord>();
   if (OcclusionQueryRecord* record = RecordOf(query)) record->heldBack = 0;
   CollectTestBeforeRestart(ctx);
-  WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
+  Restart(ctx);
 }
 
 void G3EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
@@ -151,7 +168,7 @@ void G3EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   CollectTestBeforeRestart(ctx);
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(6));
   WriteCounterStores(out, record->firstSlotAddress);
-  out.Write(misc::kOcclusionReset, uint32_t{0});
+  Restart(ctx, out);
   record->submitted = 0;
 }
 
@@ -189,9 +206,11 @@ void G3PauseOcclusionCount(GlContext& ctx, OcclusionQuery* query) {
 }
 
 void G3ResumeOcclusionCount(GlContext& ctx, OcclusionQuery*) {
-  WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
+  Restart(ctx);
   Hw(ctx).occlusionTest.paused = false;
 }
+
+void G3StartOcclusionCountersAgain(GlContext& ctx) { Restart(ctx); }
 
 void G3DeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   OcclusionQueryRecord* record = RecordOf(query);
@@ -206,8 +225,9 @@ void G3DeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
 
 void G3BeginOcclusionTest(GlContext& ctx) {
   if (!Allocate(ctx, *Hw(ctx).occlusionTest.results, kTestBlockBytes)) return;
-  SubmitDrawing(ctx);
-  WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
+  // The test starts from counters that start again, so an active query first takes what they hold.
+  CorePauseOcclusionCount(ctx);
+  G3ResumeOcclusionCount(ctx, nullptr);
   ctx.features->occlusionTestActive = true;
 }
 
@@ -223,11 +243,13 @@ void G3CollectOcclusionTest(GlContext& ctx) {
   const uint32_t first = kSlotsPerCount * test.pending;
   SlotAt(TestSlot(ctx, first)).store(kNotWritten);
   SlotAt(TestSlot(ctx, first + 1)).store(kNotWritten);
+  g3::CounterRun& run = G3(ctx).counterRun;
+  if (!std::exchange(run.restarted, false)) run.runsOn |= uint64_t{1} << test.pending;
   PacketWriter out = StreamWriter(ctx);
   WriteCounterStores(out, test.results->gpuAddress + first * kSlotBytes);
-  // So that each collection holds only what passed since the one before, and a result once taken is not found again;
-  // the counters of an active query run on.
-  if (ctx.objects->activeQuery == 0) out.Write(misc::kOcclusionReset, uint32_t{0});
+  // So that each collection holds only what passed since the one before; the counters of an active query run on, and
+  // its collections are told apart from the one before.
+  if (ctx.objects->activeQuery == 0) Restart(ctx, out);
   ++test.pending;
 }
 

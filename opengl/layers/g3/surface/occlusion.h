@@ -18,6 +18,8 @@ void G3DeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query);
 // Around a clear: the query or the test leaves out what the counters count in between. `query` may be null.
 void G3PauseOcclusionCount(GlContext& ctx, OcclusionQuery* query);
 void G3ResumeOcclusionCount(GlContext& ctx, OcclusionQuery* query);
+// Where a buffer starts while the test counts alone.
+void G3StartOcclusionCountersAgain(GlContext& ctx);
 
 void G3BeginOcclusionTest(GlContext& ctx);
 void G3EndOcclusionTest(GlContext& ctx);
