@@ -157,14 +157,14 @@ bool KifCreateLwpClient(GlContext& ctx, const LwpLibrary& library, LwpClient& cl
       .DebugMessage = [](void*, uint32_t, const char*, va_list) {},
       .LogToFile = LogToFile,
   };
-  client = {library.LwpCreateContext(nullptr, callbacks, LWP_CLIENT_VERSION), &library};
+  client = {library.LwpCreateContext(nullptr, callbacks, LWP_CLIENT_VERSION), &library, &ctx.SharesObjects};
   return client.handle != nullptr;
 }
 
 bool KifDestroyLwpClient(LwpClient& client) {
   if (const HardwareLock lock; lock) lwpLog.Close();
-  const auto [handle, library] = std::exchange(client, {});
-  return library != nullptr && library->LwpDestroyContext(handle) == LWP_OK;
+  const LwpClient gone = std::exchange(client, {});
+  return gone.library != nullptr && gone.library->LwpDestroyContext(gone.handle) == LWP_OK;
 }
 
 }  // namespace zrv::gl

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/lwp/lwp.h"
 
 namespace zrv::gl {
@@ -13,6 +14,11 @@ struct GlContext;
 struct LwpClient {
   LwpContext* handle = nullptr;
   const LwpLibrary* library = nullptr;
+  // The context's sharing flag. While it is set, a context that shares the objects may release one of this library's
+  // blocks from its own thread, under the hardware lock, so every change to the blocks takes that lock as well.
+  const bool* sharesObjects = nullptr;
+
+  bool BlocksNeedTheLock() const { return sharesObjects != nullptr && *sharesObjects; }
 };
 
 // False also for a board of a family that the library does not serve.
@@ -23,10 +29,15 @@ bool KifDestroyLwpClient(LwpClient& client);
 
 // The library tells programs apart by their content alone, so a block needs no more than its words.
 inline uint32_t KifLwpInternBlock(const LwpClient& client, const uint32_t* words, uint32_t bytes) {
+  const HardwareLock lock(client.BlocksNeedTheLock());
+  if (!lock) return 0;
   return client.library->LwpAddProgram(client.handle, words, bytes);
 }
 
+// Without the lock (the thread could not attach to it) the block stays registered.
 inline LwpStatus KifLwpReleaseBlock(const LwpClient& client, uint32_t id) {
+  const HardwareLock lock(client.BlocksNeedTheLock());
+  if (!lock) return LWP_ERROR_OUT_OF_MEMORY;
   return client.library->LwpReleaseProgram(client.handle, id);
 }
 
