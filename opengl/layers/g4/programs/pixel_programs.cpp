@@ -252,6 +252,16 @@ bool PerturbsOtherUnit(const TextureEnvRecord& env, uint32_t unit) {
   return IsBumpEnvironment(env) && BumpTargetOf(env) < kPixelUnits && BumpTargetOf(env) != unit;
 }
 
+// Whether no earlier bump unit moves `target` before `unit` does.
+bool FirstToMove(const GlContext& ctx, uint32_t unit, uint32_t target) {
+  for (uint32_t earlier = 0; earlier < unit; ++earlier) {
+    const TextureEnvRecord& env = ctx.textureUnits->units[earlier].env;
+    if (TextureOf(ctx, earlier) != nullptr && PerturbsOtherUnit(env, earlier) && BumpTargetOf(env) == target)
+      return false;
+  }
+  return true;
+}
+
 uint32_t RgbScaleField(float scale) { return ScaleCode(scale) << 9; }
 
 // The words of the texture environment's program, from the version words to END. A program without a stage or a
@@ -506,13 +516,20 @@ void G4AppendBumpMapping(GlContext& ctx, IlWriter& out, uint32_t unit) {
   out.Opcode(IL_TEX, unit);
   out.Operand(Sample(unit), std::nullopt);
   out.Operand(Coordinates(unit), std::nullopt);
+  // The offsets move where the target is read: its coordinates divided by q, which its sample then reads as they
+  // stand. The offsets of every map that moves the same target add up.
+  if (FirstToMove(ctx, unit, target)) {
+    out.Opcode(IL_MOV);
+    out.Operand(Perturbed(target), std::nullopt);
+    out.Operand(Coordinates(target), ProjectedCoordinates(ctx, target));
+  }
   // s' = du m00 + dv m01 + s, then t' = du m10 + dv m11 + t; the added value is read from y.
   Instruction(out, IL_DP2ADD, With(Perturbed(target), IlWriteField(0)),
-              {Plain(Sample(unit)), Plain(BumpMatrix(unit)), With(Coordinates(target), IlReplicated(kIlSelectX))});
+              {Plain(Sample(unit)), Plain(BumpMatrix(unit)), With(Perturbed(target), IlReplicated(kIlSelectX))});
   Instruction(
       out, IL_DP2ADD, With(Perturbed(target), IlWriteField(1)),
       {Plain(Sample(unit)), With(BumpMatrix(unit), IlSwizzleWord(kIlSelectZ, kIlSelectW, kIlSelectX, kIlSelectX)),
-       With(Coordinates(target), IlSwizzleWord(kIlSelectX, kIlSelectY, kIlSelectX, kIlSelectX))});
+       With(Perturbed(target), IlSwizzleWord(kIlSelectX, kIlSelectY, kIlSelectX, kIlSelectX))});
 }
 
 PixelOperand G4TranslateCombineSourceRgb(uint32_t unit, GLenum source, GLenum operand, bool first, uint32_t previous) {
