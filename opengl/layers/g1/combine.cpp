@@ -7,6 +7,7 @@
 
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/texture_units.h"
+#include "opengl/state/unit_textures.h"
 
 namespace zrv::gl {
 namespace {
@@ -200,6 +201,17 @@ void G1BuildCombineWords(GlContext& ctx, uint32_t unit, GLenum baseFormat) {
       alphas[i] = {.invert = !alphas[i].invert};
   }
 
+  // The bump stage moves another unit's coordinates; its own combiner hands the fragment on as it came, whatever
+  // the unit's alpha function and scales say.
+  if (env.combineRgb == GL_BUMP_ENVMAP_ZRV) {
+    G1(ctx).shadow.units[unit].combine = {
+        .color = Encode<ColorFields>(StageOf(GL_REPLACE, {CombineArgument{color_source::kPrevious}})) |
+                 OutputOf(1.0f, false, env.outputRgbUnit),
+        .alpha = Encode<AlphaFields>(StageOf(GL_REPLACE, {CombineArgument{alpha_source::kPrevious}})) |
+                 OutputOf(1.0f, false, env.outputAlphaUnit),
+    };
+    return SetUpBumpStage(ctx, ctx.textureUnits->units[unit]);
+  }
   const bool dotToAlpha = env.combineRgb == GL_DOT3_RGBA || env.combineRgb == GL_DOT3_RGBA_EXT;
   G1(ctx).shadow.units[unit].combine = {
       .color = Encode<ColorFields>(StageOf(env.combineRgb, colors)) |
@@ -207,7 +219,19 @@ void G1BuildCombineWords(GlContext& ctx, uint32_t unit, GLenum baseFormat) {
       .alpha = Encode<AlphaFields>(StageOf(env.combineAlpha, alphas)) | DotToAlpha::Encode(dotToAlpha) |
                OutputOf(env.alphaScale, dotToAlpha, env.outputAlphaUnit),
   };
-  if (env.combineRgb == GL_BUMP_ENVMAP_ZRV) SetUpBumpStage(ctx, ctx.textureUnits->units[unit]);
+}
+
+bool G1BumpMapFitsTheCard(const GlContext& ctx) {
+  uint32_t moving = 0;
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    if (ctx.unitTextures->unitTexture[unit] == nullptr) continue;
+    const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
+    const uint32_t target = env.bumpTarget - GL_TEXTURE0;
+    if (env.mode != GL_COMBINE || env.combineRgb != GL_BUMP_ENVMAP_ZRV || target >= kTextureUnits || target == unit)
+      continue;
+    if (target < unit || ++moving > 1) return false;
+  }
+  return true;
 }
 
 uint32_t G1PackBumpPair(float x, float y) {

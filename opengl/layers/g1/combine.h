@@ -25,6 +25,10 @@ g1::CombineWords G1EnvironmentWords(GLenum mode, GLenum baseFormat, uint32_t uni
 // For GL_COMBINE. Stores the unit's words in the shadow, and those of the bump stage if it is one.
 void G1BuildCombineWords(GlContext& ctx, uint32_t unit, GLenum baseFormat);
 
+// The bump unit moves one later unit by one map: a map that moves an earlier unit, or two maps at once, are drawn by
+// the processor.
+bool G1BumpMapFitsTheCard(const GlContext& ctx);
+
 // Two signed mantissas with one exponent.
 uint32_t G1PackBumpPair(float x, float y);
 

@@ -11,6 +11,7 @@
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/unusable_stream.h"
+#include "opengl/layers/g1/combine.h"
 #include "opengl/layers/g1/draw_paths.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/hooks.h"
@@ -70,7 +71,7 @@ bool EngineCanTransformForTextures(const GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     if (!EngineCanTransformFor(ctx, unit)) return false;
   }
-  return ctx.path->BoundTexturesValid;
+  return ctx.path->BoundTexturesValid && G1BumpMapFitsTheCard(ctx);
 }
 
 bool EvaluatesLongCoordinates(const VertexEnables& enables) {

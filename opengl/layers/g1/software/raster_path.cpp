@@ -7,6 +7,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/software_triangles.h"
+#include "opengl/layers/g1/combine.h"
 #include "opengl/layers/g1/line_stipple.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/state.h"
@@ -54,7 +55,7 @@ bool EngineCanRasterise(const GlContext& ctx) {
     if (!texture) continue;
     if (!texture->memory || texture->memory->inUse == TEXMEM_NONE || !G1CanSampleTexture(ctx, unit)) return false;
   }
-  return true;
+  return G1BumpMapFitsTheCard(ctx);
 }
 
 void HandBuffersToProcessor(GlContext& ctx) {
