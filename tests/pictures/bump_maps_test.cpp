@@ -263,9 +263,6 @@ class BumpMaps : public TwoRoads, public ::testing::WithParamInterface<Case> {
 };
 
 TEST_P(BumpMaps, LookTheSameOnBothRoads) {
-  if (GetParam().generation == sim::Generation::kG3 && GetParam().row.draw == MovesProjectiveCoordinates)
-    GTEST_SKIP() << "the third generation's card adds the offsets to s and t before its projective lookup divides "
-                    "them by q";
   const Program frame = [this](int width, int height) { Frame(width, height); };
   const sim::Image software = Picture(false, frame);
   primitives_ = 0;

@@ -20,6 +20,8 @@ constexpr uint32_t kDepthTimesQMinusR =  // q × depth - r
     RgbMad(rgb::Operand(0, rgb::kWww), RgbOf(1), Negated(rgb::Operand(0, rgb::kZzz)));
 constexpr uint32_t kAlphaDepthTimesQMinusR = AlphaMad(AlphaOf(0), AlphaOf(1), Negated(alpha::Operand(0, 2)));
 // Operand 0 holds the coordinates (du, dv), 1 the matrix and 2 the target's coordinates.
+// The target is read at (s / q, t / q), so its offsets are first scaled by q: (du, dv) × q.
+constexpr uint32_t kBumpByQ = RgbMad(RgbOf(0), rgb::Operand(2, rgb::kWww), rgb::kZero);
 constexpr uint32_t kBumpS =
     RgbWord(PixelRgbOp::kD2a, RgbOf(0), RgbOf(1), rgb::Operand(2, rgb::kXxx));  // · (m0, m1) + s
 constexpr uint32_t kBumpT =                                                     // (du, dv) · (m2, m3) + t
@@ -68,7 +70,7 @@ void G3AddBumpEnvInstructions(G3TexEnvContext& ctx, const G3TexEnvBuild& build) 
     const uint32_t target = unit.env.bumpTarget - GL_TEXTURE0;
     // A target without a texture has no coordinates to perturb.
     if (target >= kG3TexEnvUnits || build.resultRegister[target] == 0) continue;
-    if (tex >= kPixelTexSlots || alu + 2 > kPixelAluSlots) break;
+    if (tex >= kPixelTexSlots || alu + 3 > kPixelAluSlots) break;
     const uint32_t coord = build.resultRegister[u] - kCoordinateToResult;
     const uint32_t targetCoord = build.resultRegister[target] - kCoordinateToResult;
     const uint32_t matrix = Constant(kG3TexEnvFirstBumpConstant + u);
@@ -77,6 +79,11 @@ void G3AddBumpEnvInstructions(G3TexEnvContext& ctx, const G3TexEnvBuild& build) 
                             pixel_tex_inst::Unit::Encode(u) |
                             pixel_tex_inst::Opcode::Encode(pixel_tex_inst::Op::kProjective);
     const uint32_t sources = tex_env_words::Sources(coord, matrix, targetCoord);
+    record.rgbAddr[alu] = RgbWrite(sources, coord, kWriteX | kWriteY);
+    record.rgbInst[alu] = kBumpByQ;
+    record.alphaAddr[alu] = sources;  // where q is read from; the alpha half writes nothing
+    record.alphaInst[alu] = kAlphaNop;
+    ++alu;
     record.rgbAddr[alu] = RgbWrite(sources, targetCoord, kWriteX);
     record.rgbInst[alu] = kBumpS;
     record.alphaAddr[alu] = 0;
