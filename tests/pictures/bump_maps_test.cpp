@@ -197,7 +197,7 @@ const Row kRows[] = {
     {"PassesTheFragmentOn", PassesTheFragmentOn, {true, true, true, true}},
     {"MovesAnEarlierUnit", MovesAnEarlierUnit, {false, true, true, true}},
     {"MovesPastAPlainUnit", MovesPastAPlainUnit, {true, true, true, true}},
-    {"MovesAnEmptyUnit", MovesAnEmptyUnit, {true, true, true, false}},
+    {"MovesAnEmptyUnit", MovesAnEmptyUnit, {true, true, true, true}},
     {"MovesProjectiveCoordinates", MovesProjectiveCoordinates, {true, true, true, true}},
     {"FromArraysAndLists", FromArraysAndLists, {true, true, true, true}},
     {"TwoMaps", TwoMaps, {false, false, true, true}},

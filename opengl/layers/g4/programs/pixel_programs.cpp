@@ -247,17 +247,20 @@ uint32_t BucketOf(const Key& words) {
   return sum % g4::kPixelProgramBuckets;
 }
 
-// A bump unit that perturbs a unit the program has, and does not perturb itself.
-bool PerturbsOtherUnit(const TextureEnvRecord& env, uint32_t unit) {
-  return IsBumpEnvironment(env) && BumpTargetOf(env) < kPixelUnits && BumpTargetOf(env) != unit;
+// A textured bump unit that perturbs another unit of the program, one with a texture: a target without one has no
+// coordinates for the map to move, and the vertex program writes none for it.
+bool MovesAUnit(const GlContext& ctx, uint32_t unit) {
+  const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
+  if (TextureOf(ctx, unit) == nullptr || !IsBumpEnvironment(env)) return false;
+  const uint32_t target = BumpTargetOf(env);
+  return target < kPixelUnits && target != unit && TextureOf(ctx, target) != nullptr;
 }
 
 // Whether no earlier bump unit moves `target` before `unit` does.
 bool FirstToMove(const GlContext& ctx, uint32_t unit, uint32_t target) {
   for (uint32_t earlier = 0; earlier < unit; ++earlier) {
     const TextureEnvRecord& env = ctx.textureUnits->units[earlier].env;
-    if (TextureOf(ctx, earlier) != nullptr && PerturbsOtherUnit(env, earlier) && BumpTargetOf(env) == target)
-      return false;
+    if (MovesAUnit(ctx, earlier) && BumpTargetOf(env) == target) return false;
   }
   return true;
 }
@@ -273,7 +276,7 @@ bool BuildProgram(GlContext& ctx, Scratch& scratch) {
   const uint32_t count = UnitCount(ctx);
   bool hasBump = false;
   for (uint32_t unit = 0; unit < count; ++unit) {
-    if (TextureOf(ctx, unit) == nullptr || !PerturbsOtherUnit(ctx.textureUnits->units[unit].env, unit)) continue;
+    if (!MovesAUnit(ctx, unit)) continue;
     G4AppendBumpMapping(ctx, out, unit);
     hasBump = true;
   }
@@ -339,7 +342,7 @@ void LoadConstants(GlContext& ctx) {
   if (state.stateSet == nullptr || state.lwpClient.handle == nullptr) return;
   G4UpdateTextureEnvState(ctx);
   for (uint32_t unit = 0; unit < UnitCount(ctx); ++unit) {
-    if (TextureOf(ctx, unit) == nullptr || !PerturbsOtherUnit(ctx.textureUnits->units[unit].env, unit)) continue;
+    if (!MovesAUnit(ctx, unit)) continue;
     const Vec4& matrix = ctx.textureUnits->units[unit].bumpRotMatrix;
     KifLwpSetConstants(state.lwpClient, state.stateSet, kPixelUnits + unit, kLwpPixelBank, &matrix, 1);
   }
@@ -489,7 +492,7 @@ void G4AppendTextureSamples(GlContext& ctx, IlWriter& out, bool hasBump) {
   uint32_t bumpTargets = 0;
   for (uint32_t unit = 0; unit < UnitCount(ctx); ++unit) {
     const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
-    if (TextureOf(ctx, unit) == nullptr || !PerturbsOtherUnit(env, unit)) continue;
+    if (!MovesAUnit(ctx, unit)) continue;
     bumpUnits |= 1u << unit;
     if (hasBump) bumpTargets |= 1u << BumpTargetOf(env);
   }
