@@ -131,14 +131,10 @@ class MonitorDetectDialog {
   }
 
   void DetectAndInstall(bool direct) {
-    PageRegKey settings;
-    settings.Open(kMonitorSelectKey, KEY_READ);
-    DWORD lastOem = 0;
-    const int copies = settings.GetDword("LastOEM", lastOem) ? static_cast<int>(lastOem) : -1;
+    const StandardMonitorInf source = ReadStandardMonitorInf();
     MonitorInfDatabase database;
-    database.Open(settings.GetString("MonitorFile"), copies);
+    database.Open(source.path, source.lastOem);
     database.LoadManufacturers();
-    settings.Close();
     modeState.LoadCurrent();
 
     bool identified = false;

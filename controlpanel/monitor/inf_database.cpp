@@ -1,10 +1,12 @@
 #include "controlpanel/monitor/inf_database.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <vector>
 
 #include "controlpanel/monitor/monitor_keys.h"
+#include "controlpanel/shared/registry.h"
 
 namespace zrv::page {
 namespace {
@@ -113,6 +115,17 @@ bool MonitorInfDatabase::Open(const std::string& path, int lastOem) {
     }
   }
   return true;
+}
+
+StandardMonitorInf ReadStandardMonitorInf() {
+  PageRegKey key;
+  key.Open(kMonitorSelectKey, KEY_READ);
+  StandardMonitorInf source{.path = key.GetString("MonitorFile")};
+  // A number with the top bit set reads as negative: no copies, as when the value is missing.
+  if (DWORD value = 0; key.GetDword("LastOEM", value) && value <= DWORD{INT32_MAX}) {
+    source.lastOem = static_cast<int>(std::min<DWORD>(value, kLastOemCopy));
+  }
+  return source;
 }
 
 bool MonitorInfDatabase::AppendInf(const std::string& path) {

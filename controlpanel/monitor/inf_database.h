@@ -59,6 +59,17 @@ class MonitorInfDatabase {
   std::list<MonitorInfManufacturer> manufacturers_;
 };
 
+// A copy's number is its file name's extension, which a short name holds in three digits; a larger stored number is
+// read as this one, so that a corrupt value cannot send the database through billions of names.
+inline constexpr int kLastOemCopy = 999;
+
+// The standard monitor INF that the settings name, and the number of its last OEM copy: -1 when there is none.
+struct StandardMonitorInf {
+  std::string path;
+  int lastOem = -1;
+};
+StandardMonitorInf ReadStandardMonitorInf();
+
 // Shows one model as the only item of a tree.
 void PageMonShowSingleModel(HWND tree, const std::string& description);
 

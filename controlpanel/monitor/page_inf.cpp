@@ -33,11 +33,9 @@ class WaitCursor {
 }  // namespace
 
 void MonitorPage::ReadMonitorFileSettings() {
-  PageRegKey key;
-  key.Open(kMonitorSelectKey, KEY_READ);
-  monitorFilePath = key.GetString("MonitorFile");
-  DWORD value = 0;
-  lastOem = key.GetDword("LastOEM", value) ? static_cast<int>(value) : -1;
+  StandardMonitorInf source = ReadStandardMonitorInf();
+  monitorFilePath = std::move(source.path);
+  lastOem = source.lastOem;
 }
 
 void MonitorPage::HaveDisk() {

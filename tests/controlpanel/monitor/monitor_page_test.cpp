@@ -506,9 +506,14 @@ TEST_F(MonitorPage, HaveDiskOfOneManufacturerSelectsItsFirstModelAtOnce) {
   EXPECT_TRUE(ApplyEnabled());
 }
 
-TEST_F(MonitorPage, HaveDiskFilesKeptByAnApplyBecomeNumberedCopiesOfTheMonitorInf) {
+// The stored number of the last copy, and the number that the next copy takes. A stored number is a value that the
+// user's registry may hold corrupt: one with the top bit set counts as none, and one past three digits as 999.
+class HaveDiskCopies : public MonitorPage, public testing::WithParamInterface<std::pair<uint32_t, int>> {};
+
+TEST_P(HaveDiskCopies, FilesKeptByAnApplyBecomeNumberedCopiesOfTheMonitorInf) {
+  const auto [stored, next] = GetParam();
   BootWith(AbcEdid());
-  SetValue("LastOEM", sim::RegistryValue::Dword(1), kMonitorSelect);
+  SetValue("LastOEM", sim::RegistryValue::Dword(stored), kMonitorSelect);
   machine().win32().files().Replace(R"(A:\ONE.INF)", std::string(kDiskInf) +
                                                          "[Disk]\n\"Disk One\"=D1,DSK0001\n[D1]\nAddReg=R\n[R]\n"
                                                          "HKR,,MaxResolution,,\"800,600\"\n");
@@ -528,11 +533,31 @@ TEST_F(MonitorPage, HaveDiskFilesKeptByAnApplyBecomeNumberedCopiesOfTheMonitorIn
   EXPECT_EQ(TextValue("MaxResolution", MonitorKey()), "800,600");
   EXPECT_EQ(TextValue("InfPath", MonitorKey()), R"(A:\ONE.INF)");
   // The file added last takes the first new number.
-  EXPECT_EQ(machine().win32().files().Contents(R"(C:\WINNT\INF\MONITOR.2)"),
-            machine().win32().files().Contents(R"(A:\TWO.INF)"));
-  EXPECT_EQ(machine().win32().files().Contents(R"(C:\WINNT\INF\MONITOR.3)"),
-            machine().win32().files().Contents(R"(A:\ONE.INF)"));
-  EXPECT_EQ(Dword("LastOEM", kMonitorSelect), 3u);
+  const auto copy = [&](int number) {
+    return machine().win32().files().Contents(R"(C:\WINNT\INF\MONITOR.)" + std::to_string(number));
+  };
+  EXPECT_EQ(copy(next), machine().win32().files().Contents(R"(A:\TWO.INF)"));
+  EXPECT_EQ(copy(next + 1), machine().win32().files().Contents(R"(A:\ONE.INF)"));
+  EXPECT_EQ(Dword("LastOEM", kMonitorSelect), static_cast<uint32_t>(next + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, HaveDiskCopies,
+                         testing::Values(std::pair(1u, 2), std::pair(0xFFFFFFF0u, 0), std::pair(0x7FFFFFFFu, 1000)));
+
+// A corrupt number reads as the largest that a copy's extension holds: the copies up to it are all in the list.
+TEST_F(MonitorPage, TheStandardListHoldsTheCopiesUpToTheLargestNumberAnExtensionHolds) {
+  BootWith(AbcEdid());
+  SetValue("LastOEM", sim::RegistryValue::Dword(0x7FFFFFFF), kMonitorSelect);
+  for (const int number : {0, 999, 1000}) {
+    machine().win32().files().Replace(R"(C:\WINNT\INF\MONITOR.)" + std::to_string(number),
+                                      std::string(kDiskInf) + "[Disk]\n\"Copy " + std::to_string(number) + "\"=C\n");
+  }
+  ASSERT_NE(OpenPage(), nullptr);
+  Click(kByHand);
+  EXPECT_NE(FindModel("ABC 1234 Colour Monitor"), nullptr);
+  EXPECT_NE(FindModel("Copy 0"), nullptr);
+  EXPECT_NE(FindModel("Copy 999"), nullptr);
+  EXPECT_EQ(FindModel("Copy 1000"), nullptr);
 }
 
 TEST_F(MonitorPage, EachDisplayIsJudgedByItsOwnRecordsWhenApplied) {
