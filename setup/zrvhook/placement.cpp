@@ -159,6 +159,8 @@ std::optional<RECT> HookComputePlacement(const RECT& rect) {
 
 std::optional<RECT> HookCenterInChosenHalf(HWND window, const RECT& rect) {
   const HookSharedState& shared = Shared();
+  // "Reports" names the first half with 1 and the second with 2; any other value that the registry holds names neither.
+  if (shared.reports != 1 && shared.reports != 2) return std::nullopt;
   if (IsClass(window, "PEX Class", 1000)) return std::nullopt;
   if (HookIsInSecondHalf({rect.right, rect.bottom}) == HookIsInSecondHalf({rect.left, rect.top})) return std::nullopt;
 

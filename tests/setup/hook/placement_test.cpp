@@ -95,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopUpCentring,
                          testing::Values(std::tuple(2u, "Report", Edges{1620, 362, 2220, 662}),
                                          std::tuple(1u, "Report", Edges{340, 362, 940, 662}),
                                          std::tuple(0u, "Report", Edges{1000, 100, 1600, 400}),
+                                         // Values that name no half, as a corrupt setting may hold.
+                                         std::tuple(3u, "Report", Edges{1000, 100, 1600, 400}),
+                                         std::tuple(0x7FFFFFFFu, "Report", Edges{1000, 100, 1600, 400}),
+                                         std::tuple(0x80000000u, "Report", Edges{1000, 100, 1600, 400}),
                                          std::tuple(2u, "PEX Class", Edges{1000, 100, 1600, 400}),
                                          std::tuple(2u, "BaseBar", Edges{1000, 100, 1600, 400})));
 
