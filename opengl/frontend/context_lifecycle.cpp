@@ -206,10 +206,12 @@ void IcdDestroyContext(GlContext* ctx) {
   {
     const BorrowedContext borrowed(*ctx);
     ctx->beingDestroyed = true;
+    // The device is closed only for a context refused at creation, which never drew: its layer made no caches, and
+    // what its attach made goes with DestroyContext.
     const bool hasDevice = ctx->device->IsOpen();
     if (hasDevice) TexReleaseContextPbufferImages(*ctx);
     CallIfSet(ctx->layerQueries->FreeOcclusionTest, *ctx);
-    CallIfSet(ctx->layer->DiscardCaches, *ctx);
+    if (hasDevice) CallIfSet(ctx->layer->DiscardCaches, *ctx);
     IcdFreeBufferRecords(*ctx);
     FreeGenericState(*ctx);
     CallIfSet(ctx->layer->DestroyContext, *ctx);

@@ -11,8 +11,8 @@ struct GlContext;
 struct HardwareLayer {
   size_t (*GetContextSize)();  // Of the layer's own state, GlContext::layerState.
   size_t (*GetTextureDataSize)();
-  // Fills InitContext and whatever the first command buffer needs. After a failure DiscardCaches and DestroyContext
-  // still run, where they are set.
+  // Fills InitContext and whatever the first command buffer needs. After a failure DestroyContext still runs, where it
+  // is set.
   bool (*AttachContext)(GlContext&);
   void (*InitDrawable)(Drawable&);
 };

@@ -25,7 +25,7 @@ struct LayerProcSlots {
   ContextProc InitContext = nullptr;        // Once, at the first make-current, with a command buffer at hand.
   ContextProc GetRendererString = nullptr;  // Writes GlContext::rendererString.
   ContextProc QueryCapabilities = nullptr;
-  ContextProc DiscardCaches = nullptr;   // At destruction, before the generic state is released.
+  ContextProc DiscardCaches = nullptr;   // At destruction with the device open, before the generic state goes.
   ContextProc DestroyContext = nullptr;  // At destruction, last.
 
   // Command buffers.

@@ -206,6 +206,28 @@ TEST_F(Contexts, RunningOutOfMemoryInAnyLayersAttachLeavesNothingBehind) {
   }
 }
 
+// A context whose device cannot be opened is refused after its layer has attached: the layer's caches go with it.
+TEST_F(Contexts, ARefusedEscapeAnywhereInTheSetUpLeavesNothingBehindOnEveryGeneration) {
+  for (const sim::Generation generation :
+       {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4}) {
+    SCOPED_TRACE(static_cast<int>(generation));
+    ShutDown();
+    config.adapter.generation = generation;
+    Start();
+    for (uint64_t successes = 0;; ++successes) {
+      machine().faults().Fail(sim::Service::kEscape, successes);
+      const HGLRC second = wglCreateContext(dc());
+      const bool exhausted = machine().faults().Heal(sim::Service::kEscape) == 0;
+      if (second) {
+        EXPECT_TRUE(wglDeleteContext(second));
+      }
+      if (!exhausted) continue;
+      EXPECT_NE(second, nullptr);
+      break;
+    }
+  }
+}
+
 TEST_F(Contexts, KeepEveryPartOfTheSettingsThatTheRegistryGave) {
   // One setting of each part, each read as on; a part that creation did not copy would read as off.
   Set(gl::setting::kNoBatchEmitters, 1);
