@@ -173,13 +173,6 @@ class AdjustArrowButton {
   HBITMAP enabled_ = nullptr, enabledMask_ = nullptr, disabled_ = nullptr, disabledMask_ = nullptr;
 };
 
-std::string FormatWithArgument(const std::string& format, const std::string& argument) {
-  std::string text = format;
-  const size_t at = text.find("%1");
-  if (at != std::string::npos) text.replace(at, 2, argument);
-  return text;
-}
-
 class AdjustPage final : public GammaPageBase {
  public:
   AdjustPage() : GammaPageBase(kTemplate) {}
@@ -386,7 +379,7 @@ class AdjustPage final : public GammaPageBase {
   }
 
   void UpdateAdjustControls() {
-    SetDlgItemTextA(Window(), kCaption, FormatWithArgument(ResourceString(kCaptionString), modeText).c_str());
+    SetDlgItemTextA(Window(), kCaption, WithArgument(ResourceString(kCaptionString), modeText).c_str());
     const auto enableOthers = [&](bool on) {
       for (const int id : std::array<int, 4>{kHSync, kVSync, kUndo, kDefaults}) EnableWindow(Item(id), on);
     };

@@ -71,13 +71,6 @@ enum : UINT {
 constexpr std::array<std::pair<int, DWORD>, 8> kHelpTopics = {
     {{kList, 1}, {kNew, 2}, {kDelete, 3}, {kEdit, 4}, {kOptionA, 5}, {kOptionB, 6}, {kDeviceOption, 7}, {kOverlay, 8}}};
 
-std::string WithArgument(const std::string& format, const std::string& argument) {
-  std::string text = format;
-  const size_t at = text.find("%1");
-  if (at != std::string::npos) text.replace(at, 2, argument);
-  return text;
-}
-
 ProfileStore store;
 
 INT_PTR PageCfgNewProfileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "controlpanel/shared/adapter_state.h"
@@ -53,13 +52,6 @@ struct Direct3DSettings {
 
   bool operator==(const Direct3DSettings&) const = default;
 };
-
-std::optional<long> NumberOf(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  return *end == '\0' ? std::optional(value) : std::nullopt;
-}
 
 std::string Decimal(int value) {
   char text[16];

@@ -2,6 +2,7 @@
 
 #include <winver.h>
 
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -62,6 +63,20 @@ std::string ResourceString(UINT id) {
   char text[512] = {};
   if (LoadStringA(Application().ResourceInstance(), id, text, sizeof text) <= 0) return {};
   return text;
+}
+
+std::string WithArgument(const std::string& format, const std::string& argument) {
+  std::string text = format;
+  const size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, argument);
+  return text;
+}
+
+std::optional<long> NumberOf(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  return *end == '\0' ? std::optional(value) : std::nullopt;
 }
 
 std::string PageHelpFile(UINT nameString) {

@@ -18,6 +18,10 @@ RECT ItemRectInClient(HWND dialog, int item);
 void SubclassEraselessTab(HWND tab);
 // A resource string of the page's resource library, or empty.
 std::string ResourceString(UINT id);
+// The text with its first "%1" replaced by the argument.
+std::string WithArgument(const std::string& format, const std::string& argument);
+// The decimal number of a text, or nothing for one that is not a whole number.
+std::optional<long> NumberOf(const std::string& text);
 // The help file "<Windows>\Help\<string>", or empty when the file does not exist.
 std::string PageHelpFile(UINT nameString);
 

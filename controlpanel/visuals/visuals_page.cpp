@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "controlpanel/shared/adapter_state.h"
@@ -57,14 +56,6 @@ constexpr std::array<std::array<const char*, 5>, 2> kHighestResolution = {{
 constexpr std::array<int, 2> kDefaultFast = {0, 1};
 constexpr std::array<int, 2> kDefaultLevel = {0, 1};
 constexpr std::array<int, 2> kDefaultSamples = {0, 0};
-
-// The decimal number of a text, or nothing for one that is not a whole number.
-std::optional<long> NumberOf(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  return *end == '\0' ? std::optional(value) : std::nullopt;
-}
 
 class ExtendedVisualsPage final : public pagekit::PropertyPage {
  public:
