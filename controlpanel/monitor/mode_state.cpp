@@ -27,20 +27,6 @@ constexpr Size kSideBySideDesktops[] = {{1280, 480}, {1600, 600}, {2048, 768}};
 // Side by side at any height.
 constexpr uint32_t kSideBySideWidths[] = {2304, 2560, 3200, 3584, 3840};
 
-class DeviceDc {
- public:
-  DeviceDc() : dc_(CreateDCA(nullptr, AdapterState().deviceName.c_str(), nullptr, nullptr)) {}
-  DeviceDc(const DeviceDc&) = delete;
-  DeviceDc& operator=(const DeviceDc&) = delete;
-  ~DeviceDc() {
-    if (dc_ != nullptr) DeleteDC(dc_);
-  }
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
 // The display number of a group: that of its lowest display-type bit.
 uint32_t DisplayNumberOf(int group) {
   const uint32_t displays = AdapterState().displayGroup[group & 1];
@@ -75,7 +61,7 @@ DesktopSpan ClassifyDesktop(uint32_t width, uint32_t height) {
 }
 
 std::optional<VoxDisplayLimits> PageMonReadLimits(int group) {
-  const DeviceDc dc;
+  const PageDeviceDc dc;
   if (dc.get() == nullptr) return std::nullopt;
   VoxDisplayLimits limits{};
   limits.size = sizeof limits;
@@ -87,7 +73,7 @@ std::optional<VoxDisplayLimits> PageMonReadLimits(int group) {
 }
 
 void PageMonSendLimits(int group, const VoxDisplayLimits& limits) {
-  const DeviceDc dc;
+  const PageDeviceDc dc;
   if (dc.get() == nullptr) return;
   PageSendPacket(dc.get(), VOX_ESC_SET_DISPLAY_LIMITS, DisplayNumberOf(group), sizeof limits, &limits, 0, nullptr);
 }
@@ -126,7 +112,7 @@ bool MonitorModeState::BuildModeList(int group) {
   auto& list = modeList[static_cast<size_t>(group)];
   if (!list) list.emplace().reserve(kLongestList);
   list->clear();
-  const DeviceDc dc;
+  const PageDeviceDc dc;
   if (dc.get() == nullptr) {
     list.reset();
     return false;
@@ -272,7 +258,7 @@ LONG MonitorModeState::Apply(bool useSelection) {
     result = ChangeDisplaySettingsExA(AdapterState().deviceName.c_str(), &mode, nullptr, flags, nullptr);
   }
 
-  const DeviceDc dc;
+  const PageDeviceDc dc;
   if (dc.get() == nullptr) return result;
   std::array<VoxControllerConfig, 2> controllers{};
   for (uint32_t controller = 0; controller < 2; ++controller) {

@@ -21,21 +21,6 @@ constexpr char kPartnerName[] = "PELION";
 int32_t SpansHorizontally(const VoxControllerConfig& controller) { return controller.placement[2]; }
 int32_t SpansVertically(const VoxControllerConfig& controller) { return controller.placement[3]; }
 
-// A DC on the state's device for the length of a scope.
-class DeviceDc {
- public:
-  explicit DeviceDc(const std::string& device) : dc_(CreateDCA(nullptr, device.c_str(), nullptr, nullptr)) {}
-  DeviceDc(const DeviceDc&) = delete;
-  DeviceDc& operator=(const DeviceDc&) = delete;
-  ~DeviceDc() {
-    if (dc_ != nullptr) DeleteDC(dc_);
-  }
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
 template <typename Record>
 void Exchange(HDC dc, uint32_t function, uint32_t index, Record& record, const char* what) {
   if (PageExchangeRecord(dc, function, index, record) == kPacketBadReplySize && problem.empty()) {
@@ -80,7 +65,7 @@ int PageSendPacket(HDC dc, uint32_t function, uint32_t index, uint32_t payloadSi
 }
 
 void PageRefreshAdapterState() {
-  const DeviceDc dc(state.deviceName);
+  const PageDeviceDc dc(state.deviceName);
   if (dc.get() == nullptr) return;
   problem.clear();
   Exchange(dc.get(), VOX_ESC_GET_ADAPTER_INFO, 0, state.adapterInfo, "adapter");

@@ -48,6 +48,23 @@ PageAdapterState& AdapterState();
 // in no number, which names no display.
 std::optional<int> DisplayIndexOf(std::string_view deviceName);
 
+// A device context on a display device for the length of a scope; null when none can be made.
+class PageDeviceDc {
+ public:
+  explicit PageDeviceDc(const std::string& device) : dc_(CreateDCA(nullptr, device.c_str(), nullptr, nullptr)) {}
+  // On the adapter state's device.
+  PageDeviceDc() : PageDeviceDc(AdapterState().deviceName) {}
+  PageDeviceDc(const PageDeviceDc&) = delete;
+  PageDeviceDc& operator=(const PageDeviceDc&) = delete;
+  ~PageDeviceDc() {
+    if (dc_ != nullptr) DeleteDC(dc_);
+  }
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
 int PageCallEscape(HDC dc, int inSize, const void* in, int outSize, void* out);
 // Sends one packet to the display library. Answers the escape's status, or kPacketRefused without sending when a
 // buffer is given with size 0.
