@@ -183,47 +183,28 @@ TEST_F(Contexts, RunningOutOfMemoryAnywhereInTheSetUpLeavesNothingBehind) {
   }
 }
 
-// Each layer makes blocks of its own when it attaches: a context whose attach finds no memory for one of them is
-// refused and freed whole, on every generation.
-TEST_F(Contexts, RunningOutOfMemoryInAnyLayersAttachLeavesNothingBehind) {
+// Each layer makes blocks of its own when it attaches, before the context's device is opened: a context whose set-up
+// finds no memory for one of them, or has an escape refused, is refused and freed whole, on every generation.
+TEST_F(Contexts, RunningOutOfMemoryOrEscapesAnywhereInALayersSetUpLeavesNothingBehind) {
   for (const sim::Generation generation :
        {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4}) {
-    SCOPED_TRACE(static_cast<int>(generation));
     ShutDown();
     config.adapter.generation = generation;
     Start();
-    for (uint64_t successes = 0;; ++successes) {
-      machine().faults().Fail(sim::Service::kUserAllocation, successes);
-      const HGLRC second = wglCreateContext(dc());
-      const bool exhausted = machine().faults().Heal(sim::Service::kUserAllocation) == 0;
-      if (second) {
-        EXPECT_TRUE(wglDeleteContext(second));
+    for (const sim::Service service : {sim::Service::kUserAllocation, sim::Service::kEscape}) {
+      SCOPED_TRACE(testing::Message() << "generation " << static_cast<int>(generation) << ", service "
+                                      << static_cast<int>(service));
+      for (uint64_t successes = 0;; ++successes) {
+        machine().faults().Fail(service, successes);
+        const HGLRC second = wglCreateContext(dc());
+        const bool exhausted = machine().faults().Heal(service) == 0;
+        if (second) {
+          EXPECT_TRUE(wglDeleteContext(second));
+        }
+        if (!exhausted) continue;
+        EXPECT_NE(second, nullptr);
+        break;
       }
-      if (!exhausted) continue;
-      EXPECT_NE(second, nullptr);
-      break;
-    }
-  }
-}
-
-// A context whose device cannot be opened is refused after its layer has attached: the layer's caches go with it.
-TEST_F(Contexts, ARefusedEscapeAnywhereInTheSetUpLeavesNothingBehindOnEveryGeneration) {
-  for (const sim::Generation generation :
-       {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4}) {
-    SCOPED_TRACE(static_cast<int>(generation));
-    ShutDown();
-    config.adapter.generation = generation;
-    Start();
-    for (uint64_t successes = 0;; ++successes) {
-      machine().faults().Fail(sim::Service::kEscape, successes);
-      const HGLRC second = wglCreateContext(dc());
-      const bool exhausted = machine().faults().Heal(sim::Service::kEscape) == 0;
-      if (second) {
-        EXPECT_TRUE(wglDeleteContext(second));
-      }
-      if (!exhausted) continue;
-      EXPECT_NE(second, nullptr);
-      break;
     }
   }
 }
