@@ -188,9 +188,13 @@ uint32_t PackColour(const std::array<float, 4>& colour, std::array<uint32_t, 4>&
   return packable;
 }
 
+// The codes that values at or beyond 8 and -8 saturate to: the largest and the most negative mantissa at scale 0.
+constexpr uint32_t kLargestExponentMantissa = 0x07FFFFFE;
+constexpr uint32_t kSmallestExponentMantissa = 0x08000000;
+
 uint32_t ExponentMantissa(float x) {
-  if (x >= 8.0f) return 0x07FFFFFE;
-  if (x <= -8.0f) return 0x08000000;
+  if (x >= 8.0f) return kLargestExponentMantissa;
+  if (x <= -8.0f) return kSmallestExponentMantissa;
   if (std::isnan(x)) x = 0.0f;
   int32_t exponent = static_cast<int32_t>(std::bit_cast<uint32_t>(x) >> 23 & 0xFF);
   int32_t scale = exponent >= 114 ? 129 - exponent : 15;

@@ -11,6 +11,8 @@ namespace {
 // Within a fetch-constant block: the length header, the in-use flag, the constant's words.
 inline constexpr uint32_t kInUse = 1;
 inline constexpr uint32_t kData = 2;
+// The size field of a vertex constant counts dwords; a stream of no stated size takes the field's largest value.
+inline constexpr uint32_t kLargestStreamDwords = (1u << 24) - 1;
 
 // Addressing values 2-7 of a sampler's first two addressing fields, as the constant numbers them.
 inline constexpr uint32_t kAddressingModes[] = {0, 1, 2, 3, 4, 5};
@@ -36,7 +38,7 @@ void BuildVertexConstants(const uint32_t* words, LwpLinkRecord& record) {
     uint32_t* block = Block(record, k);
     block[kInUse] = 1;
     block[kData] = stream[1] | 3;
-    SetBits(block[kData + 1], 2, 24, stream[8] == 0 ? 0xFFFFFFu : stream[8] >> 2);
+    SetBits(block[kData + 1], 2, 24, stream[8] == 0 ? kLargestStreamDwords : stream[8] >> 2);
     SetBits(block[kData + 1], 26, 2, 3);
   }
 }

@@ -3,6 +3,7 @@
 #include "opengl/layers/g3/pixel/il_alu_encoder.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "opengl/layers/g3/pixel/il_alu_slots.h"
@@ -40,7 +41,7 @@ const IlLiteral* LiteralIn(const IlDecodeState& decode, uint32_t reg) {
 bool LiteralReads(const IlLiteral* literal, uint32_t component, bool one) {
   if (literal == nullptr) return false;
   const uint32_t bits = literal->value[component];
-  if (one) return bits == 0x3F800000;
+  if (one) return bits == std::bit_cast<uint32_t>(1.0f);
   float value;
   std::memcpy(&value, &bits, sizeof value);
   return value == 0.0f;

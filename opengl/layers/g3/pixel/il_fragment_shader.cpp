@@ -200,7 +200,8 @@ uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeS
     if (!decode.rectangle[u]) continue;
     const uint32_t k = record.rectangleConstant + decode.rectangleIndex[u];
     record.driverConstFlags |= 1u << (kG3FirstRectangleFlag + u);
-    record.constRed[k] = record.constGreen[k] = record.constBlue[k] = record.constAlpha[k] = G3FloatToFp24(0x3F800000);
+    record.constRed[k] = record.constGreen[k] = record.constBlue[k] = record.constAlpha[k] =
+        G3FloatToFp24(std::bit_cast<uint32_t>(1.0f));
     record.constantMask |= 1u << k;
   }
   G3SetPixelShaderCodeAddresses(record, false, target.outputs);
