@@ -190,7 +190,7 @@ void MonitorPage::OnTimer(UINT_PTR timer) {
   KillTimer(Window(), timer);
   switch (timer) {
     case kLoadListTimer: {
-      const HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+      const PageWaitCursor wait;
       ReadMonitorFileSettings();
       standardDatabase.Open(monitorFilePath, lastOem);
       standardDatabase.LoadManufacturers();
@@ -203,7 +203,6 @@ void MonitorPage::OnTimer(UINT_PTR timer) {
         appliedMonitor[static_cast<size_t>(display)].database = &standardDatabase;
         pendingMonitor[static_cast<size_t>(display)].database = &standardDatabase;
       }
-      SetCursor(before);
       break;
     }
     case kModifiedTimer: SetModified(); break;

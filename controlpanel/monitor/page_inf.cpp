@@ -18,18 +18,6 @@ using namespace monitor_ids;
 
 constexpr char kInfFilter[] = "*.INF\0*.inf\0";
 
-// Puts the wait cursor up for the length of a scope.
-class WaitCursor {
- public:
-  WaitCursor() : before_(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-  ~WaitCursor() { SetCursor(before_); }
-
- private:
-  HCURSOR before_;
-};
-
 }  // namespace
 
 void MonitorPage::ReadMonitorFileSettings() {
@@ -52,7 +40,7 @@ void MonitorPage::HaveDisk() {
 
   bool taken = false;
   {
-    const WaitCursor wait;
+    const PageWaitCursor wait;
     haveDiskFiles.clear();
     const std::string chosen = path;
     const size_t slash = chosen.rfind('\\');
@@ -98,7 +86,7 @@ void MonitorPage::UseStandardList() {
   haveDiskFiles.clear();
   ShowWindow(Item(kStandardList), SW_HIDE);
   if (activeDatabase == &standardDatabase) return;
-  const WaitCursor wait;
+  const PageWaitCursor wait;
   activeDatabase = nullptr;
   if (!standardDatabase.IsOpen()) {
     standardDatabase.Open(monitorFilePath, lastOem);

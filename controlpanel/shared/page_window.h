@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <winuser_feedback.h>
+
 #include <optional>
 #include <string>
 
@@ -16,6 +18,18 @@ RECT ItemRectInClient(HWND dialog, int item);
 // Makes a tab control answer its background-erase message as done without drawing, so that the banner behind it
 // shows through. Subclassing twice does nothing more.
 void SubclassEraselessTab(HWND tab);
+// Puts the wait cursor up for the length of a scope.
+class PageWaitCursor {
+ public:
+  PageWaitCursor() : before_(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
+  PageWaitCursor(const PageWaitCursor&) = delete;
+  PageWaitCursor& operator=(const PageWaitCursor&) = delete;
+  ~PageWaitCursor() { SetCursor(before_); }
+
+ private:
+  HCURSOR before_;
+};
+
 // A resource string of the page's resource library, or empty.
 std::string ResourceString(UINT id);
 // The text with its first "%1" replaced by the argument.
