@@ -117,3 +117,21 @@ template <typename T, size_t N>
 }
 
 }  // namespace zrv::gl
+
+// The commands that have compare and record entries, each as X(kind, name, T, N): the colours, normals, texture
+// coordinates and vertices, by the type suffixes that their commands come in.
+#define ZRV_G3_VETCH_SIGNED(F, X) F(X, b, GLbyte) F(X, s, GLshort) F(X, i, GLint) F(X, f, GLfloat) F(X, d, GLdouble)
+#define ZRV_G3_VETCH_UNSIGNED(F, X) F(X, ub, GLubyte) F(X, us, GLushort) F(X, ui, GLuint)
+#define ZRV_G3_VETCH_COORDS(F, X) F(X, d, GLdouble) F(X, f, GLfloat) F(X, i, GLint) F(X, s, GLshort)
+#define ZRV_G3_VETCH_COLOR(X, suffix, T) X(Color, Color3##suffix, T, 3) X(Color, Color4##suffix, T, 4)
+#define ZRV_G3_VETCH_NORMAL(X, suffix, T) X(Normal, Normal3##suffix, T, 3)
+#define ZRV_G3_VETCH_TEXCOORD(X, suffix, T) \
+  X(TexCoord, TexCoord1##suffix, T, 1)      \
+  X(TexCoord, TexCoord2##suffix, T, 2) X(TexCoord, TexCoord3##suffix, T, 3) X(TexCoord, TexCoord4##suffix, T, 4)
+#define ZRV_G3_VETCH_VERTEX(X, suffix, T) \
+  X(Vertex, Vertex2##suffix, T, 2) X(Vertex, Vertex3##suffix, T, 3) X(Vertex, Vertex4##suffix, T, 4)
+#define ZRV_G3_VETCH_ATTRIBUTE_COMMANDS(X)     \
+  ZRV_G3_VETCH_SIGNED(ZRV_G3_VETCH_COLOR, X)   \
+  ZRV_G3_VETCH_UNSIGNED(ZRV_G3_VETCH_COLOR, X) \
+  ZRV_G3_VETCH_SIGNED(ZRV_G3_VETCH_NORMAL, X)  \
+  ZRV_G3_VETCH_COORDS(ZRV_G3_VETCH_TEXCOORD, X) ZRV_G3_VETCH_COORDS(ZRV_G3_VETCH_VERTEX, X)

@@ -181,42 +181,12 @@ template <template <size_t> class Kind, size_t N, typename Immediate, typename A
   void G3Vetch##name(T a, T b, T c, T d) { CompareCall<kind, 4, Immediate##name>(std::array<T, 4>{a, b, c, d}); }  \
   ZRV_VETCH_V(kind, name, T, 4)
 
-// Colours, normals, coordinates and vertices, by the type suffix of their commands.
-#define ZRV_VETCH_TYPES(X) X(b, GLbyte) X(s, GLshort) X(i, GLint) X(f, GLfloat) X(d, GLdouble)
-#define ZRV_VETCH_UNSIGNED(X) X(ub, GLubyte) X(us, GLushort) X(ui, GLuint)
-#define ZRV_VETCH_COORD_TYPES(X) X(d, GLdouble) X(f, GLfloat) X(i, GLint) X(s, GLshort)
+#define ZRV_VETCH_ENTRY(kind, name, T, N) ZRV_VETCH_##N(kind, name, T)
+ZRV_G3_VETCH_ATTRIBUTE_COMMANDS(ZRV_VETCH_ENTRY)
 
-#define ZRV_VETCH_COLOR(suffix, T) ZRV_VETCH_3(Color, Color3##suffix, T) ZRV_VETCH_4(Color, Color4##suffix, T)
-ZRV_VETCH_TYPES(ZRV_VETCH_COLOR)
-ZRV_VETCH_UNSIGNED(ZRV_VETCH_COLOR)
-#define ZRV_VETCH_NORMAL(suffix, T) ZRV_VETCH_3(Normal, Normal3##suffix, T)
-ZRV_VETCH_TYPES(ZRV_VETCH_NORMAL)
-#define ZRV_VETCH_TEXCOORD(suffix, T)         \
-  ZRV_VETCH_1(TexCoord, TexCoord1##suffix, T) \
-  ZRV_VETCH_2(TexCoord, TexCoord2##suffix, T) \
-  ZRV_VETCH_3(TexCoord, TexCoord3##suffix, T) ZRV_VETCH_4(TexCoord, TexCoord4##suffix, T)
-ZRV_VETCH_COORD_TYPES(ZRV_VETCH_TEXCOORD)
-#define ZRV_VETCH_VERTEX(suffix, T)       \
-  ZRV_VETCH_2(Vertex, Vertex2##suffix, T) \
-  ZRV_VETCH_3(Vertex, Vertex3##suffix, T) ZRV_VETCH_4(Vertex, Vertex4##suffix, T)
-ZRV_VETCH_COORD_TYPES(ZRV_VETCH_VERTEX)
+#define ZRV_VETCH_PUT(kind, name, T, N) table.gl##name = G3Vetch##name, table.gl##name##v = G3Vetch##name##v;
 
-#define ZRV_VETCH_PUT(name) table.gl##name = G3Vetch##name, table.gl##name##v = G3Vetch##name##v;
-
-void InstallAttributeCompares(DispatchTable& table) {
-#define ZRV_VETCH_PUT_COLOR(suffix, T) ZRV_VETCH_PUT(Color3##suffix) ZRV_VETCH_PUT(Color4##suffix)
-  ZRV_VETCH_TYPES(ZRV_VETCH_PUT_COLOR)
-  ZRV_VETCH_UNSIGNED(ZRV_VETCH_PUT_COLOR)
-#define ZRV_VETCH_PUT_NORMAL(suffix, T) ZRV_VETCH_PUT(Normal3##suffix)
-  ZRV_VETCH_TYPES(ZRV_VETCH_PUT_NORMAL)
-#define ZRV_VETCH_PUT_TEXCOORD(suffix, T) \
-  ZRV_VETCH_PUT(TexCoord1##suffix)        \
-  ZRV_VETCH_PUT(TexCoord2##suffix) ZRV_VETCH_PUT(TexCoord3##suffix) ZRV_VETCH_PUT(TexCoord4##suffix)
-  ZRV_VETCH_COORD_TYPES(ZRV_VETCH_PUT_TEXCOORD)
-#define ZRV_VETCH_PUT_VERTEX(suffix, T) \
-  ZRV_VETCH_PUT(Vertex2##suffix) ZRV_VETCH_PUT(Vertex3##suffix) ZRV_VETCH_PUT(Vertex4##suffix)
-  ZRV_VETCH_COORD_TYPES(ZRV_VETCH_PUT_VERTEX)
-}
+void InstallAttributeCompares(DispatchTable& table) { ZRV_G3_VETCH_ATTRIBUTE_COMMANDS(ZRV_VETCH_PUT) }
 
 }  // namespace
 

@@ -177,24 +177,8 @@ void RecordVertex(const std::array<T, N>& v, Immediate<T, N> immediate) {
   }                                                                                               \
   ZRV_RECORD_V(kind, name, T, 4)
 
-#define ZRV_RECORD_TYPES(X) X(b, GLbyte) X(s, GLshort) X(i, GLint) X(f, GLfloat) X(d, GLdouble)
-#define ZRV_RECORD_UNSIGNED(X) X(ub, GLubyte) X(us, GLushort) X(ui, GLuint)
-#define ZRV_RECORD_COORD_TYPES(X) X(d, GLdouble) X(f, GLfloat) X(i, GLint) X(s, GLshort)
-
-#define ZRV_RECORD_COLOR(suffix, T) ZRV_RECORD_3(Color, Color3##suffix, T) ZRV_RECORD_4(Color, Color4##suffix, T)
-ZRV_RECORD_TYPES(ZRV_RECORD_COLOR)
-ZRV_RECORD_UNSIGNED(ZRV_RECORD_COLOR)
-#define ZRV_RECORD_NORMAL(suffix, T) ZRV_RECORD_3(Normal, Normal3##suffix, T)
-ZRV_RECORD_TYPES(ZRV_RECORD_NORMAL)
-#define ZRV_RECORD_TEXCOORD(suffix, T)         \
-  ZRV_RECORD_1(TexCoord, TexCoord1##suffix, T) \
-  ZRV_RECORD_2(TexCoord, TexCoord2##suffix, T) \
-  ZRV_RECORD_3(TexCoord, TexCoord3##suffix, T) ZRV_RECORD_4(TexCoord, TexCoord4##suffix, T)
-ZRV_RECORD_COORD_TYPES(ZRV_RECORD_TEXCOORD)
-#define ZRV_RECORD_VERTEX(suffix, T)       \
-  ZRV_RECORD_2(Vertex, Vertex2##suffix, T) \
-  ZRV_RECORD_3(Vertex, Vertex3##suffix, T) ZRV_RECORD_4(Vertex, Vertex4##suffix, T)
-ZRV_RECORD_COORD_TYPES(ZRV_RECORD_VERTEX)
+#define ZRV_RECORD_ENTRY(kind, name, T, N) ZRV_RECORD_##N(kind, name, T)
+ZRV_G3_VETCH_ATTRIBUTE_COMMANDS(ZRV_RECORD_ENTRY)
 
 }  // namespace
 
@@ -209,21 +193,8 @@ bool G3VetchLayoutTakes(GlContext& ctx, uint32_t bit, uint32_t kind) {
   return (format & (Widest(kind, kind) << 13)) == 0;
 }
 
-#define ZRV_RECORD_PUT(name) emit.gl##name = G3VetchRecord##name, emit.gl##name##v = G3VetchRecord##name##v;
+#define ZRV_RECORD_PUT(kind, name, T, N) emit.gl##name = G3VetchRecord##name, emit.gl##name##v = G3VetchRecord##name##v;
 
-void G3VetchInstallAttributeRecords(DispatchTable& emit) {
-#define ZRV_RECORD_PUT_COLOR(suffix, T) ZRV_RECORD_PUT(Color3##suffix) ZRV_RECORD_PUT(Color4##suffix)
-  ZRV_RECORD_TYPES(ZRV_RECORD_PUT_COLOR)
-  ZRV_RECORD_UNSIGNED(ZRV_RECORD_PUT_COLOR)
-#define ZRV_RECORD_PUT_NORMAL(suffix, T) ZRV_RECORD_PUT(Normal3##suffix)
-  ZRV_RECORD_TYPES(ZRV_RECORD_PUT_NORMAL)
-#define ZRV_RECORD_PUT_TEXCOORD(suffix, T) \
-  ZRV_RECORD_PUT(TexCoord1##suffix)        \
-  ZRV_RECORD_PUT(TexCoord2##suffix) ZRV_RECORD_PUT(TexCoord3##suffix) ZRV_RECORD_PUT(TexCoord4##suffix)
-  ZRV_RECORD_COORD_TYPES(ZRV_RECORD_PUT_TEXCOORD)
-#define ZRV_RECORD_PUT_VERTEX(suffix, T) \
-  ZRV_RECORD_PUT(Vertex2##suffix) ZRV_RECORD_PUT(Vertex3##suffix) ZRV_RECORD_PUT(Vertex4##suffix)
-  ZRV_RECORD_COORD_TYPES(ZRV_RECORD_PUT_VERTEX)
-}
+void G3VetchInstallAttributeRecords(DispatchTable& emit) { ZRV_G3_VETCH_ATTRIBUTE_COMMANDS(ZRV_RECORD_PUT) }
 
 }  // namespace zrv::gl
