@@ -36,6 +36,8 @@ using namespace g3;
 constexpr uint32_t kMostBufferVertices = 0xFFFC;
 constexpr uint32_t kBufferDrawRoomWords = 181 / 4;
 constexpr uint32_t kBufferDrawReserveWords = 46;
+// Above the primitive mode in a buffered draw's hashed word: one normal stands for every vertex.
+constexpr uint32_t kSharedNormalKey = 1u << 8;
 constexpr uint32_t kFormatNormal = fast_path_index::Normal::kMask;
 constexpr uint32_t kFormatTexCoord = fast_path_index::TexCoord::kMask;
 
@@ -99,7 +101,7 @@ template <uint32_t kFormat>
   G3VetchWordHasher hasher;
   hasher.Add(vetch_packet::kDrawBuffer);
   hasher.Add(kFormat);
-  hasher.Add(mode | (shared ? 0x100u : 0u));
+  hasher.Add(mode | (shared ? kSharedNormalKey : 0u));
   hasher.Add(count);
   if (shared) AddWords<3>(hasher, Element(ctx, kNormalArray, first));
   for (uint32_t i = 0; i < count; ++i) {
