@@ -281,9 +281,7 @@ INT_PTR GammaPageBase::OnGammaMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     }
     case WM_ERASEBKGND: {
-      RECT client{};
-      GetClientRect(Window(), &client);
-      banner.Paint(reinterpret_cast<HDC>(wParam), client);
+      banner.PaintClient(Window(), reinterpret_cast<HDC>(wParam));
       return TRUE;
     }
     case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;

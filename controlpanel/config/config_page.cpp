@@ -212,9 +212,7 @@ class ConfigPage final : public pagekit::PropertyPage {
       case WM_PAINT: ValidateRect(Window(), nullptr); return 0;
       case WM_ERASEBKGND: {
         if (!store.consumerBoardMode) {
-          RECT client{};
-          GetClientRect(Window(), &client);
-          banner.Paint(reinterpret_cast<HDC>(wParam), client);
+          banner.PaintClient(Window(), reinterpret_cast<HDC>(wParam));
         }
         return TRUE;
       }

@@ -116,9 +116,7 @@ class Direct3DPage final : public pagekit::PropertyPage {
     switch (message) {
       case WM_PAINT: ValidateRect(Window(), nullptr); return 0;
       case WM_ERASEBKGND: {
-        RECT client{};
-        GetClientRect(Window(), &client);
-        banner.Paint(reinterpret_cast<HDC>(wParam), client);
+        banner.PaintClient(Window(), reinterpret_cast<HDC>(wParam));
         return TRUE;
       }
       case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;

@@ -205,9 +205,7 @@ class InfoPage final : public pagekit::PropertyPage {
     switch (message) {
       case WM_PAINT: PageInfOnPaint(); return 0;
       case WM_ERASEBKGND: {
-        RECT client{};
-        GetClientRect(Window(), &client);
-        banner.Paint(reinterpret_cast<HDC>(wParam), client);
+        banner.PaintClient(Window(), reinterpret_cast<HDC>(wParam));
         return TRUE;
       }
       case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;

@@ -433,9 +433,7 @@ INT_PTR MonitorPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool&
   switch (message) {
     case WM_PAINT: OnPaint(); return 0;
     case WM_ERASEBKGND: {
-      RECT client{};
-      GetClientRect(Window(), &client);
-      banner.Paint(reinterpret_cast<HDC>(wParam), client);
+      banner.PaintClient(Window(), reinterpret_cast<HDC>(wParam));
       return TRUE;
     }
     case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;

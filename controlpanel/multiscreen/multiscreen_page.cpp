@@ -197,9 +197,7 @@ class MultiScreenPage final : public pagekit::PropertyPage {
   }
 
   BOOL PageMscrOnEraseBkgnd(HDC dc) {
-    RECT client{};
-    GetClientRect(Window(), &client);
-    banner.Paint(dc, client);
+    banner.PaintClient(Window(), dc);
     return TRUE;
   }
 

@@ -170,4 +170,10 @@ BOOL PageTextOut(HDC dc, int x, int y, UINT options, const char* text, int lengt
   return ExtTextOutA(dc, x, y, options, nullptr, text, count, nullptr);
 }
 
+void PageBanner::PaintClient(HWND window, HDC dc) {
+  RECT client{};
+  GetClientRect(window, &client);
+  Paint(dc, client);
+}
+
 }  // namespace zrv::page

@@ -33,6 +33,8 @@ class PageBanner {
   bool CreatePalette();
   // Stretches the banner over the rectangle, whose right and bottom edges are inclusive.
   void Paint(HDC dc, const RECT& rect);
+  // Paints it over the window's client area, as a page's background.
+  void PaintClient(HWND window, HDC dc);
   bool OnPaletteChanged(HWND window);
 
   bool Loaded() const { return loaded; }

@@ -138,9 +138,7 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
         return 0;
       }
       case WM_ERASEBKGND: {
-        RECT client{};
-        GetClientRect(Window(), &client);
-        banner.Paint(reinterpret_cast<HDC>(wParam), client);
+        banner.PaintClient(Window(), reinterpret_cast<HDC>(wParam));
         return TRUE;
       }
       case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;
