@@ -87,6 +87,9 @@ struct Draw {
   std::vector<DrawVertex> vertices;  // In the order drawn.
   // Vertices that were fetched and checked but left out of `vertices`, as nothing draws or watches the draw.
   uint32_t unrecorded = 0;
+  // The positions are the window's, as the screen's own rectangles give them: the second generation's window packets,
+  // or a draw of the later generations while no viewport maps the positions.
+  bool inWindow = false;
   // On the second generation, while the vertex engine runs a program: what it made of each vertex, in clip space.
   std::vector<g2::VertexOutputs> shaded;
   // On the second generation, for vertices given through the vertex registers: the material each one was lit with.

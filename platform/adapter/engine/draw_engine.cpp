@@ -357,7 +357,7 @@ void DrawEngine::ExecuteWindowRectangle(Dwords data) {
                           : vertexWords == 5 ? kImageRectangleFormat
                           : vertexWords == 7 ? kRectangleFormat
                                              : kFoggedRectangleFormat;
-  Draw draw{.primitive = Primitive{control & 0xF}, .format = format, .fromArrays = false};
+  Draw draw{.primitive = Primitive{control & 0xF}, .format = format, .fromArrays = false, .inWindow = true};
   if (!sound || !FetchInline(data.subspan(1), kRectangleCorners, draw)) {
     return chip_.Fault("malformed window rectangle: control " + Hex(control) + ", " + std::to_string(data.size()) +
                        " words");
@@ -441,7 +441,7 @@ void DrawEngine::ExecuteWindowVertices(Dwords data) {
     if ((chip_.Stored(kCoordinateOutput) >> 3 * unit & 7) == 2) format |= kUnitFormats[unit];
   }
   const uint32_t control = data[1];
-  Draw draw{.primitive = Primitive{control & 0xF}, .format = format, .fromArrays = false};
+  Draw draw{.primitive = Primitive{control & 0xF}, .format = format, .fromArrays = false, .inWindow = true};
   if (data[0] != 0 || (control >> 4 & 3) != kInline || !IsPrimitive(control & 0xF) ||
       !FetchInline(data.subspan(2), control >> 16, draw)) {
     return chip_.Fault("malformed window draw: control " + Hex(control) + ", " + std::to_string(data.size()) +

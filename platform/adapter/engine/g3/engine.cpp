@@ -258,6 +258,7 @@ bool Engine::Fetch(uint32_t control, Dwords rest, const std::vector<Array>& arra
 // The draw keeps the vertices' inputs, taken over rather than copied: at 512 bytes a vertex, a copy of each draw's
 // would sweep the host's caches between the driver's writes.
 void Engine::Finish(Draw& draw, std::vector<Inputs> vertices, const std::vector<bool>& edgeFlags) {
+  draw.inWindow = !ViewportMapsPositions(chip_);
   draw.inputs = std::move(vertices);
   const std::vector<Inputs>& inputs = draw.inputs;
   // Streams carry input numbers, not meanings: such a draw's vertices show only their first input.

@@ -209,6 +209,11 @@ Surface DepthSurfaceOf(const Chip& chip) {
           .placeOf = PlaceOf};
 }
 
+bool ViewportMapsPositions(const Chip& chip) {
+  const uint32_t control = chip.Stored(reg::kViewportControl);
+  return Flag(control, 0) || Flag(control, 2);
+}
+
 RasterRegisters ReadRasterRegisters(const Chip& chip) {
   RasterRegisters read;
   RasterState& s = read.state;
@@ -242,7 +247,7 @@ RasterRegisters ReadRasterRegisters(const Chip& chip) {
     read.viewport.scale[axis] = Flag(control, 2 * axis) ? FloatAt(chip, reg::kViewport + 2 * axis) : 1.0f;
     read.viewport.offset[axis] = Flag(control, 2 * axis + 1) ? FloatAt(chip, reg::kViewport + 2 * axis + 1) : 0.0f;
   }
-  read.clipSpace = Flag(control, 0) || Flag(control, 2);
+  read.clipSpace = ViewportMapsPositions(chip);
 
   // Mode 2 of the sprite field; the internal operations' mode 3 keeps the vertex's coordinates.
   read.sprites = Field(chip.Stored(reg::kPointSprite), 15, 14) == 2;

@@ -28,6 +28,8 @@ struct RasterRegisters {
 };
 
 RasterRegisters ReadRasterRegisters(const Chip& chip);
+// Whether the viewport maps the positions, which are then clipped first.
+bool ViewportMapsPositions(const Chip& chip);
 // The depth buffer that the depth registers name: 16-bit, or 24 bits with stencil below.
 Surface DepthSurfaceOf(const Chip& chip);
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/adapter/engine/g4/registers.h"
 #include "platform/adapter/engine/g4/shader_machine.h"
 #include "platform/adapter/engine/g4/textures.h"
 #include "platform/machine/report.h"
@@ -87,6 +88,7 @@ void Engine::ExecuteDraw(Dwords data) {
     draw.indices.resize(count);
     for (uint32_t i = 0; i < count; ++i) draw.indices[i] = static_cast<uint16_t>(rest[i / 2] >> i % 2 * 16);
   }
+  draw.inWindow = field::kViewportTransform.Read(chip_) == 0;
   std::vector<uint32_t> order(draw.indices.begin(), draw.indices.end());
   if (order.empty()) {
     order.resize(count);
