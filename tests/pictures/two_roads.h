@@ -11,6 +11,7 @@
 
 #include "platform/adapter/adapter.h"
 #include "tests/pictures/known_fields.h"
+#include "tests/pictures/primitive_tally.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -68,6 +69,33 @@ class TwoRoads : public WglTest {
     EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
               hardware.pixels.size() / 20)
         << "the picture is nearly empty";
+  }
+
+  // The points, lines and triangles that the program gives, as the software road hands them to feedback: those that
+  // are neither clipped nor culled.
+  PrimitiveTally GivenPrimitives(const Program& program) {
+    Set(gl::setting::kForceSoftware, 1);
+    Start(area_, format_);
+    const PrimitiveTally given = FedBackPrimitives([&] { program(area_.width, area_.height); });
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    ShutDown();
+    return given;
+  }
+
+  // The roads agree, and the card decodes each primitive that the program gives from its packets once: none is
+  // dropped or drawn twice, as one re-sent after a flush or replayed would be. For a program whose primitives lie
+  // wholly inside the view volume and the window, of which none is culled, and which the layer hands to the card.
+  void ExpectTheRoadsAgreeAndDecodeOnce(const Program& program) {
+    const PrimitiveTally given = GivenPrimitives(program);
+    PrimitiveTally decoded;
+    const std::function<void(const sim::Draw&)> watcher = watcher_;
+    watcher_ = [&](const sim::Draw& draw) {
+      decoded += TallyOf(draw);
+      if (watcher) watcher(draw);
+    };
+    ExpectTheRoadsAgree(program);
+    watcher_ = watcher;
+    EXPECT_EQ(decoded, given) << "primitives dropped or decoded more than once";
   }
 
   // The hardware's picture when each word written to `index` that `pick` chooses is changed by `change`. The words
