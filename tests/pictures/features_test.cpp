@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "examples/showcase/mesh.h"
@@ -1388,7 +1389,36 @@ class Features : public TwoRoads, public ::testing::WithParamInterface<std::tupl
   Features() : TwoRoads(kGridArea, std::get<1>(GetParam())) {}
 };
 
-TEST_P(Features, LookTheSameOnBothRoads) { ExpectTheRoadsAgree(std::get<0>(GetParam()).program); }
+// The cells that lie wholly inside the view volume and cull nothing, with the generations whose layers hand all of
+// their primitives to the card: there each primitive is decoded once. Elsewhere a cell clips or culls, or a layer
+// leaves a feature to the processor or draws it as other primitives (the first generation's wide points are quads).
+struct CountedCell {
+  std::string_view name;
+  std::array<bool, 5> on;  // By generation.
+};
+constexpr std::array<bool, 5> kEveryGeneration = {false, true, true, true, true};
+constexpr CountedCell kCountedCells[] = {
+    {"BlendFactors", kEveryGeneration},
+    {"LogicOps", kEveryGeneration},
+    {"StencilAndDepth", kEveryGeneration},
+    {"AlphaFogMasks", kEveryGeneration},
+    {"TextureEnvironments", kEveryGeneration},
+    {"AddedStages", kEveryGeneration},
+    {"CombinedAddedStages", kEveryGeneration},
+    {"TextureMatrixCoordinates", kEveryGeneration},
+    {"GeneratedCoordinates", {false, true, false, true, true}},
+    {"Lines", {false, false, true, false, false}},
+    {"MaterialsInsidePrimitives", {false, false, true, true, false}},
+    {"MaterialsInsideConnectedPrimitives", {false, true, true, true, false}},
+};
+
+TEST_P(Features, LookTheSameOnBothRoads) {
+  const auto& [feature, generation] = GetParam();
+  const bool counted = std::ranges::any_of(kCountedCells, [&](const CountedCell& cell) {
+    return cell.name == feature.name && cell.on.at(static_cast<size_t>(generation));
+  });
+  counted ? ExpectTheRoadsAgreeAndDecodeOnce(feature.program) : ExpectTheRoadsAgree(feature.program);
+}
 
 std::string NameOf(const ::testing::TestParamInfo<std::tuple<Feature, sim::Generation>>& info) {
   return std::string(std::get<0>(info.param).name) + "On" + GenerationName(std::get<1>(info.param));

@@ -22,6 +22,8 @@ struct Frame {
   const char* name;
   std::function<std::shared_ptr<void>()> make;
   std::function<void(const void* made, int width, int height)> draw;
+  // Back faces are culled: the card decodes them, and feedback, which counts what the frame gives, leaves them out.
+  bool culls = false;
 };
 
 // A ribbon that turns half a turn along its length, so that the viewer sees its back for a while.
@@ -183,7 +185,8 @@ const Frame kFrames[] = {
     {"LitSpheres", [] { return std::shared_ptr<void>(std::make_shared<showcase::Mesh>(showcase::Mesh::Sphere(0.8f))); },
      LitSpheres},
     {"Quadrics", [] { return std::shared_ptr<void>(std::make_shared<quadrics::Scene>()); },
-     [](const void* made, int width, int height) { static_cast<const quadrics::Scene*>(made)->Draw(width, height); }},
+     [](const void* made, int width, int height) { static_cast<const quadrics::Scene*>(made)->Draw(width, height); },
+     true},
 };
 
 // The positions of each point, line and triangle, without the triangle that draws nothing at the end of a primitive.
@@ -192,6 +195,7 @@ using Primitives = std::vector<std::vector<std::array<float, 4>>>;
 struct Seen {
   Primitives primitives;
   size_t fromBuffers = 0;  // Draws whose vertices the engine fetched from video memory.
+  PrimitiveTally tally;
   sim::Image picture;
 };
 
@@ -216,6 +220,7 @@ class ListsOnTheCard : public WglTest, public ::testing::WithParamInterface<Fram
     glFinish();
     machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
       seen.fromBuffers += draw.fromArrays;
+      seen.tally += TallyOf(draw);
       for (const auto& primitive : draw.Primitives()) {
         auto& positions = seen.primitives.emplace_back();
         for (const sim::DrawVertex& vertex : primitive) positions.push_back(vertex.position);
@@ -234,6 +239,17 @@ class ListsOnTheCard : public WglTest, public ::testing::WithParamInterface<Fram
     });
     return seen;
   }
+
+  // What the frame gives, counted on the software road.
+  PrimitiveTally Given() {
+    Set(gl::setting::kForceSoftware, 1);
+    Start(kPictureArea);
+    const std::shared_ptr<void> made = GetParam().make();
+    const PrimitiveTally given =
+        FedBackPrimitives([&] { GetParam().draw(made.get(), kPictureArea.width, kPictureArea.height); });
+    ShutDown();
+    return given;
+  }
 };
 
 TEST_P(ListsOnTheCard, AFrameInAListGivesTheCardTheSamePrimitivesAndPicture) {
@@ -243,6 +259,9 @@ TEST_P(ListsOnTheCard, AFrameInAListGivesTheCardTheSamePrimitivesAndPicture) {
   EXPECT_EQ(listed.primitives.size(), direct.primitives.size());
   EXPECT_GT(listed.fromBuffers, 0u);  // The list's large nodes were drawn from their buffers.
   EXPECT_TRUE(listed.primitives == direct.primitives);
+  if (!GetParam().culls) {
+    EXPECT_EQ(listed.tally, Given()) << "primitives dropped or decoded more than once";
+  }
   EXPECT_EQ(ShareDiffering(listed.picture, direct.picture), 0.0);
 }
 
@@ -263,6 +282,9 @@ TEST_P(ThirdGenerationListsOnTheCard, AFrameInAListLooksAsOnTheProcessor) {
   EXPECT_GT(listed.fromBuffers, 0u);
   EXPECT_EQ(listed.primitives.size(), direct.primitives.size());
   EXPECT_TRUE(listed.primitives == direct.primitives);
+  if (!GetParam().culls) {
+    EXPECT_EQ(listed.tally, Given()) << "primitives dropped or decoded more than once";
+  }
   EXPECT_LE(ShareDiffering(listed.picture, direct.picture), kMostDiffering);
   EXPECT_LE(ShareDiffering(listed.picture, software.picture), kMostDiffering);
 }

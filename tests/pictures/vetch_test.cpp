@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 #include "examples/showcase/mesh.h"
 #include "opengl/base/driver.h"
@@ -19,6 +21,7 @@
 #include "platform/win32/win32.h"
 #include "tests/pictures/catalog.h"
 #include "tests/pictures/known_fields.h"
+#include "tests/pictures/primitive_tally.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -135,6 +138,7 @@ struct Shown {
   std::vector<std::vector<std::array<float, 8>>> primitives;
   sim::Image picture;
   uint32_t calls = 0;
+  PrimitiveTally tally;
 };
 
 // Where two frames' primitives first part, or nothing when they do not.
@@ -180,6 +184,7 @@ class RecorderTest : public WglTest {
   // What the card draws and runs goes into `shown` from now on.
   void Watch(Shown& shown) {
     machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+      shown.tally += TallyOf(draw);
       for (const auto& primitive : draw.Primitives()) {
         // The triangle at the origin that ends a primitive draws nothing, and merged primitives have one less.
         const auto atOrigin = [](const sim::DrawVertex& v) {
@@ -200,6 +205,16 @@ class RecorderTest : public WglTest {
     machine().adapter().commandProcessor().Watch([&](std::span<const uint32_t> words) {
       shown.calls += static_cast<uint32_t>(std::ranges::count(words, 0x000101CCu));
     });
+  }
+
+  // What `draw` gives, counted on the software road.
+  PrimitiveTally Given(const WindowArea& area, const std::function<void()>& draw) {
+    Set(gl::setting::kForceSoftware, 1);
+    Start(area);
+    const PrimitiveTally given = FedBackPrimitives(draw);
+    ShutDown();
+    Set(gl::setting::kForceSoftware, 0);
+    return given;
   }
 
   void StopWatching() {
@@ -249,6 +264,8 @@ class RecordedScene : public RecorderTest, public ::testing::WithParamInterface<
 
 TEST_P(RecordedScene, ReplayedFramesShowWhatTheStreamShows) {
   constexpr int kMovedFrame = 6;
+  const showcase::Mesh sphere = showcase::Mesh::Sphere(0.5f);
+  const PrimitiveTally given = Given(kArea, [&] { Spheres(sphere, kArea.width, kArea.height, -1); });
   const std::vector<Shown> plain = Frames(false, kMovedFrame);
   const std::vector<Shown> replayed = Frames(true, kMovedFrame);
   ASSERT_EQ(replayed.size(), plain.size());
@@ -263,6 +280,8 @@ TEST_P(RecordedScene, ReplayedFramesShowWhatTheStreamShows) {
       EXPECT_GT(replayed[i].calls, 0u);
     }
     EXPECT_EQ(FirstDifference(replayed[i].primitives, plain[i].primitives), "") << "the decoded primitives differ";
+    EXPECT_EQ(plain[i].tally, given) << "primitives dropped or decoded more than once";
+    EXPECT_EQ(replayed[i].tally, given) << "primitives dropped or decoded more than once, with the recorder";
     EXPECT_TRUE(replayed[i].picture.pixels == plain[i].picture.pixels) << "the pictures differ";
   }
 }
@@ -360,7 +379,34 @@ class EveryPicture : public RecorderTest,
   }
 };
 
+// The programs that lie wholly inside the view volume and cull nothing, and whose primitives the layer of the
+// generation hands to the card: each frame of them decodes each primitive once, with the recorder or without.
+struct CountedProgram {
+  const char* name;
+  sim::Generation generation;
+};
+constexpr CountedProgram kCountedPrograms[] = {
+    {"BlendFactors", sim::Generation::kG2},    {"BlendFactors", sim::Generation::kG3},
+    {"LogicOps", sim::Generation::kG2},        {"LogicOps", sim::Generation::kG3},
+    {"StencilAndDepth", sim::Generation::kG2}, {"StencilAndDepth", sim::Generation::kG3},
+    {"AlphaFogMasks", sim::Generation::kG2},   {"AlphaFogMasks", sim::Generation::kG3},
+    {"Lines", sim::Generation::kG2},           {"GeneratedCoordinates", sim::Generation::kG3},
+};
+
+bool Counted(const std::string& name, sim::Generation generation) {
+  return std::ranges::any_of(
+      kCountedPrograms, [&](const CountedProgram& each) { return each.name == name && each.generation == generation; });
+}
+
 TEST_P(EveryPicture, LooksAndDecodesAsWithoutTheRecorder) {
+  const auto& [program, generation] = GetParam();
+  std::optional<PrimitiveTally> given;
+  if (Counted(program.name, generation)) {
+    given = Given(program.area, [&] {
+      program.program(program.area.width, program.area.height);
+      PadFrame();
+    });
+  }
   const std::vector<Shown> plain = Frames(false);
   const std::vector<Shown> replayed = Frames(true);
   ASSERT_EQ(replayed.size(), plain.size());
@@ -368,10 +414,13 @@ TEST_P(EveryPicture, LooksAndDecodesAsWithoutTheRecorder) {
   for (size_t i = 0; i < plain.size(); ++i) {
     SCOPED_TRACE(i + 1);
     calls += replayed[i].calls;
+    if (given) {
+      EXPECT_EQ(plain[i].tally, *given) << "primitives dropped or decoded more than once";
+      EXPECT_EQ(replayed[i].tally, *given) << "primitives dropped or decoded more than once, with the recorder";
+    }
     EXPECT_EQ(FirstDifference(replayed[i].primitives, plain[i].primitives), "") << "the decoded primitives differ";
     EXPECT_TRUE(replayed[i].picture.pixels == plain[i].picture.pixels) << "the pictures differ";
   }
-  const auto& [program, generation] = GetParam();
   if (Replayed(program.name, generation)) {
     EXPECT_GT(calls, 0u) << "nothing was replayed";
   } else {
