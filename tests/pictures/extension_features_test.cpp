@@ -168,6 +168,26 @@ void FrontAndBack(const gl::DispatchTable&) {
   glDrawBuffer(GL_BACK);
 }
 
+// Two draw buffers named one by one, the front and the back, cleared in a box and drawn at once; part of the front is
+// then copied into the back, so that the swap shows both.
+void DrawBuffers(const gl::DispatchTable& ext) {
+  const GLenum buffers[] = {GL_FRONT_LEFT, GL_BACK_LEFT};
+  ext.glDrawBuffersZRV(2, buffers);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(10, 10, 60, 40);
+  glClearColor(0.9f, 0.6f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  Square();
+  glDrawBuffer(GL_BACK);
+  glClearColor(0.1f, 0.1f, 0.4f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glReadBuffer(GL_FRONT);
+  glRasterPos2f(-1, -1);
+  glCopyPixels(0, 0, 120, 150, GL_COLOR);
+  glReadBuffer(GL_BACK);
+}
+
 // A textured square blended over the clear by the constant colour, and one whose alpha has factors of its own.
 void ConstantColour(const gl::DispatchTable& ext) {
   Texture();
@@ -468,6 +488,7 @@ constexpr Row kRows[] = {
     // The card clears each buffer, but its two targets share one pitch, which a window's front buffer on the screen
     // and its back buffer do not.
     {"FrontAndBack", FrontAndBack, 0},
+    {"DrawBuffers", DrawBuffers, 1, kFromTheThird},
     {"AddedTexture", Added, 1},
     {"ModulateAdd", ThreeArguments<GL_MODULATE_ADD_ZRV, GL_MODULATE_SIGNED_ADD_ZRV>, 1},
     {"ModulateSubtract", ThreeArguments<GL_MODULATE_SUBTRACT_ZRV, GL_MODULATE_ADD_ZRV>, 1},

@@ -100,6 +100,23 @@ bool FrontAndBackAlike(const GlContext& ctx) {
          (front->tiling == back->tiling && HwIsWindowRelative(drawable, *front) == HwIsWindowRelative(drawable, *back));
 }
 
+// The window's place on the screen moves every buffer that one draw writes: the buffers that the application names
+// one by one must all lie in the window's own pixels or all in the screen's, or the offset that suits one carries the
+// others' pixels past their ends.
+bool DrawBuffersLieAlike(const GlContext& ctx) {
+  if (ctx.surfaces->DrawFrontAndBack || ctx.drawable == nullptr) return true;
+  const DrawableBuffer* first = nullptr;
+  for (const SwColorBufferRecord* record : ctx.surfaces->DrawSurfaces) {
+    if (record == nullptr || record->buffer == nullptr) continue;
+    if (first == nullptr) {
+      first = record->buffer;
+    } else if (HwIsWindowRelative(*ctx.drawable, *record->buffer) != HwIsWindowRelative(*ctx.drawable, *first)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool FloatBufferNeedsSoftware(const GlContext& ctx) {
   return ctx.colorModeFormat->floatColor &&
          (ctx.fogEnables->Has(FogEnable::kFixedFog) ||
@@ -131,8 +148,9 @@ bool TexEnvFitsChip(const GlContext& ctx) {
 }
 
 bool ChipCanRasterise(GlContext& ctx) {
-  return FrontAndBackAlike(ctx) && ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) &&
-         ChipSamplesTextures(ctx) && !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
+  return FrontAndBackAlike(ctx) && DrawBuffersLieAlike(ctx) && ctx.feedback->RenderMode == GL_RENDER &&
+         HwCanReachDrawBuffers(ctx) && ChipSamplesTextures(ctx) && !EmulationMissing(ctx) &&
+         !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
 }
 
 // What the chip held has to be in the buffers before the processor touches them.

@@ -32,6 +32,7 @@
 #include "opengl/state/dirty_parts.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fog_enables.h"
@@ -427,7 +428,9 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     FullDerivation(ctx);
     return Pass::kDone;
   }
-  if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection) && ctx.surfaces->DrawFrontAndBack) {
+  // Drawing more than one buffer decides again whether the engine can reach them all as one draw.
+  if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection) &&
+      (ctx.surfaces->DrawFrontAndBack || std::popcount(ctx.drawBuffers->DrawBufferMask) > 1)) {
     dirty.DirtyB |= DIRTY_FULL;
     return Pass::kAgain;
   }

@@ -132,6 +132,28 @@ TEST_F(RasterPath, FrontAndBackOfUnlikeTilingOrPlaceAndFloatBuffersThatBlendFogO
   ctx().colorModeFormat->floatColor = false;
 }
 
+// The window's place moves every buffer of a draw: buffers named one by one must all lie in the screen or all in the
+// window's own pixels.
+TEST_F(RasterPath, DrawBuffersNamedOneByOneThatLieApartGoToSoftware) {
+  ASSERT_NE(drawable().frontLeft, nullptr);
+  ASSERT_NE(drawable().backLeft, nullptr);
+  DrawableBuffer& front = *drawable().frontLeft;
+  const bool frontPrivate = front.isPrivate;
+  const GLenum buffers[] = {GL_FRONT_LEFT, GL_BACK_LEFT};
+  glDrawBuffersZRV(2, buffers);
+  ctx().pickers->SelectDrawBuffers(ctx());
+  front.isPrivate = drawable().backLeft->isPrivate;
+  EXPECT_FALSE(Software()) << "Alike";
+  front.isPrivate = !front.isPrivate;
+  EXPECT_TRUE(Software()) << "One in the screen, the other the window's own";
+  glDrawBuffersZRV(1, buffers);
+  ctx().pickers->SelectDrawBuffers(ctx());
+  EXPECT_FALSE(Software()) << "One of them only";
+  glDrawBuffer(GL_BACK);
+  ctx().pickers->SelectDrawBuffers(ctx());
+  front.isPrivate = frontPrivate;
+}
+
 // Eight combiner stages that prepare every argument take 56 instruction slots, and each depth comparison two more:
 // with the colour sum and the output copies, three comparisons are more than the chip holds.
 TEST_F(RasterPath, ATextureEnvironmentThatMayNotFitTheInstructionSlotsGoesToSoftware) {
