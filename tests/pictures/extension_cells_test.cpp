@@ -127,7 +127,7 @@ const std::vector<Extension>& Extensions() {
        {{"FragmentShaders/ProgrammedFragments.LookTheSameOnBothRoads/{g}FragmentShaderBitmaps", kFromSecond}}},
       {"GL_ZRV_pn_triangles",
        {{"MaterialGrid/Features.LookTheSameOnBothRoads/MaterialsInsidePatchesOn{g}", kFromSecond}}},
-      {"GL_ZRV_separate_stencil", {{"SeparateStencilOn{g}", kFourth}}, 0x4},
+      {"GL_ZRV_separate_stencil", {{"SeparateStencilOn{g}", kFromThird}}},
   };
   return extensions;
 }

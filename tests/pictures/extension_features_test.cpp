@@ -483,8 +483,8 @@ constexpr Row kRows[] = {
     // The card's point word holds one size, and no coordinates that run across a point.
     {"PointSprites", Sprites, 0, kFourth},
     {"AttenuatedPoints", AttenuatedPoints, 0, kFromTheThird},
-    // The card's stencil words are those of one face.
-    {"SeparateStencil", SeparateStencil, 0, kFourth},
+    // The cards' stencil words are those of one face: the processor draws faces whose stencils part.
+    {"SeparateStencil", SeparateStencil, 0, kFromTheThird},
     // The card clears each buffer, but its two targets share one pitch, which a window's front buffer on the screen
     // and its back buffer do not.
     {"FrontAndBack", FrontAndBack, 0},

@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/color_mode_format.h"
@@ -39,6 +40,7 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
+#include "opengl/state/stencil_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_units.h"
@@ -148,9 +150,9 @@ bool TexEnvFitsChip(const GlContext& ctx) {
 }
 
 bool ChipCanRasterise(GlContext& ctx) {
-  return FrontAndBackAlike(ctx) && DrawBuffersLieAlike(ctx) && ctx.feedback->RenderMode == GL_RENDER &&
-         HwCanReachDrawBuffers(ctx) && ChipSamplesTextures(ctx) && !EmulationMissing(ctx) &&
-         !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
+  return FrontAndBackAlike(ctx) && DrawBuffersLieAlike(ctx) && !G3StencilFacesApart(ctx) &&
+         ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) && ChipSamplesTextures(ctx) &&
+         !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
 }
 
 // What the chip held has to be in the buffers before the processor touches them.
@@ -247,6 +249,14 @@ bool BothFacesFilled(const GlContext& ctx) {
 }
 
 }  // namespace
+
+bool G3StencilFacesApart(const GlContext& ctx) {
+  if (!ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) || !ctx.ancillaryFormat->hasStencil) return false;
+  const StencilFaceState& front = ctx.stencil->faces[kFrontFace];
+  const StencilFaceState& back = ctx.stencil->faces[kBackFace];
+  return front.function != back.function || front.failOp != back.failOp || front.depthFailOp != back.depthFailOp ||
+         front.depthPassOp != back.depthPassOp;
+}
 
 void G3ChooseRasterPath(GlContext& ctx) {
   PathState& path = *ctx.path;

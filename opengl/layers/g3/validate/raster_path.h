@@ -13,6 +13,10 @@ void G3PickLineProcs(GlContext& ctx);
 void G3PickTriangleProcs(GlContext& ctx);
 void G3PickRasterProcs(GlContext& ctx);
 
+// Whether the stencil test is in force with faces that test or mark the stencil each their own way, which the engine's
+// stencil words do not draw.
+bool G3StencilFacesApart(const GlContext& ctx);
+
 // Installs the six into the context, or only the first two when the context always draws in software.
 void G3InstallRasterPathProcs(GlContext& ctx);
 

@@ -21,6 +21,7 @@
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/validate/raster_path.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/generate.h"
@@ -427,6 +428,11 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   if (dirty.DirtyB.Has(DIRTY_FULL)) {
     FullDerivation(ctx);
     return Pass::kDone;
+  }
+  // Faces whose stencils part leave the draws to the processor.
+  if (dirty.DirtyB.Has(DirtyBitB::kStencil) && G3StencilFacesApart(ctx)) {
+    dirty.DirtyB |= DIRTY_FULL;
+    return Pass::kAgain;
   }
   // Drawing more than one buffer decides again whether the engine can reach them all as one draw.
   if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection) &&

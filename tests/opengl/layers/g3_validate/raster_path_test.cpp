@@ -7,6 +7,7 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/validate_state.h"
+#include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/feature_state.h"
@@ -152,6 +153,26 @@ TEST_F(RasterPath, DrawBuffersNamedOneByOneThatLieApartGoToSoftware) {
   glDrawBuffer(GL_BACK);
   ctx().pickers->SelectDrawBuffers(ctx());
   front.isPrivate = frontPrivate;
+}
+
+// The engine's stencil words serve both faces alike: faces that test or mark the stencil each their own way are drawn
+// by the processor, and only while the stencil test is on.
+TEST_F(RasterPath, StencilsOfFacesThatPartGoToSoftware) {
+  const bool hadStencil = ctx().ancillaryFormat->hasStencil;
+  ctx().ancillaryFormat->hasStencil = true;
+  glEnable(GL_STENCIL_TEST);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+  EXPECT_FALSE(Software()) << "Alike";
+  glStencilOpSeparateZRV(GL_BACK, GL_KEEP, GL_KEEP, GL_INVERT);
+  EXPECT_TRUE(Software()) << "Operations apart";
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  EXPECT_FALSE(Software()) << "Alike again";
+  glStencilFuncSeparateZRV(GL_EQUAL, GL_NOTEQUAL, 1, 0xFF);
+  EXPECT_TRUE(Software()) << "Functions apart";
+  glDisable(GL_STENCIL_TEST);
+  EXPECT_FALSE(Software()) << "No stencil test";
+  glStencilFunc(GL_ALWAYS, 0, 0xFF);
+  ctx().ancillaryFormat->hasStencil = hadStencil;
 }
 
 // Eight combiner stages that prepare every argument take 56 instruction slots, and each depth comparison two more:
