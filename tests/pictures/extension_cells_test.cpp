@@ -120,7 +120,7 @@ const std::vector<Extension>& Extensions() {
       {"GL_EXT_vertex_shader", {{"Boards/VertexPrograms.EveryShaderOperationOnTheCard/{g}", kFromSecond}}},
       {"GL_HP_occlusion_test", {{"Cards/OcclusionCounts.TheCardAnswersWhatTheSoftwareAnswers/{g}"}}},
       {"GL_NV_occlusion_query", {{"Cards/OcclusionCounts.TheCardAnswersWhatTheSoftwareAnswers/{g}"}}},
-      {"GL_NV_point_sprite", {{"PointSpritesOn{g}", kFourth}}, 0x6},
+      {"GL_NV_point_sprite", {{"PointSpritesOn{g}", kFromThird}}, 0x2},
       {"GL_ZRV_draw_buffers", {{"DrawBuffersOn{g}", kFromThird}}},
       {"GL_ZRV_envmap_bumpmap", {{"BumpMapGrid/Features.LookTheSameOnBothRoads/BumpMapsOn{g}"}}},
       {"GL_ZRV_fragment_shader",

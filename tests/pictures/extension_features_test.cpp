@@ -480,8 +480,9 @@ constexpr Row kRows[] = {
     {"ReflectionCube", ReflectionCube, 128},
     {"ConstantColour", ConstantColour, 1, kFourth},
     {"SeparateFactors", SeparateFactors, 2, kFourth},
-    // The card's point word holds one size, and no coordinates that run across a point.
-    {"PointSprites", Sprites, 0, kFourth},
+    // The fourth generation's point word holds one size, and no coordinates that run across a point; the third's
+    // engine gives each pixel the coordinates of its centre, where the software gives those of its low corner.
+    {"PointSprites", Sprites, 0, kFromTheThird},
     {"AttenuatedPoints", AttenuatedPoints, 0, kFromTheThird},
     // The cards' stencil words are those of one face: the processor draws faces whose stencils part.
     {"SeparateStencil", SeparateStencil, 0, kFromTheThird},

@@ -43,6 +43,7 @@
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_buffer.h"
@@ -151,8 +152,8 @@ bool TexEnvFitsChip(const GlContext& ctx) {
 
 bool ChipCanRasterise(GlContext& ctx) {
   return FrontAndBackAlike(ctx) && DrawBuffersLieAlike(ctx) && !G3StencilFacesApart(ctx) &&
-         ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) && ChipSamplesTextures(ctx) &&
-         !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
+         !G3SpritesReplaceCoordinates(ctx) && ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) &&
+         ChipSamplesTextures(ctx) && !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
 }
 
 // What the chip held has to be in the buffers before the processor touches them.
@@ -256,6 +257,10 @@ bool G3StencilFacesApart(const GlContext& ctx) {
   const StencilFaceState& back = ctx.stencil->faces[kBackFace];
   return front.function != back.function || front.failOp != back.failOp || front.depthFailOp != back.depthFailOp ||
          front.depthPassOp != back.depthPassOp;
+}
+
+bool G3SpritesReplaceCoordinates(const GlContext& ctx) {
+  return ctx.rasterEnables->Has(RasterEnable::kPointSprite) && ctx.unitKeys->PointCoordReplaceMask != 0;
 }
 
 void G3ChooseRasterPath(GlContext& ctx) {

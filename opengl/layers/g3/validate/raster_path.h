@@ -17,6 +17,10 @@ void G3PickRasterProcs(GlContext& ctx);
 // stencil words do not draw.
 bool G3StencilFacesApart(const GlContext& ctx);
 
+// Whether points are drawn as sprites whose coordinates run across each point: the engine gives every pixel the
+// coordinates of its centre, the software rasteriser those of its low corner, so the processor draws them.
+bool G3SpritesReplaceCoordinates(const GlContext& ctx);
+
 // Installs the six into the context, or only the first two when the context always draws in software.
 void G3InstallRasterPathProcs(GlContext& ctx);
 

@@ -429,8 +429,9 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     FullDerivation(ctx);
     return Pass::kDone;
   }
-  // Faces whose stencils part leave the draws to the processor.
-  if (dirty.DirtyB.Has(DirtyBitB::kStencil) && G3StencilFacesApart(ctx)) {
+  // Faces whose stencils part, and sprites, leave the draws to the processor.
+  if ((dirty.DirtyB.Has(DirtyBitB::kStencil) && G3StencilFacesApart(ctx)) ||
+      (dirty.DirtyA.Any({kPoint, kTexture}) && G3SpritesReplaceCoordinates(ctx))) {
     dirty.DirtyB |= DIRTY_FULL;
     return Pass::kAgain;
   }

@@ -175,6 +175,18 @@ TEST_F(RasterPath, StencilsOfFacesThatPartGoToSoftware) {
   ctx().ancillaryFormat->hasStencil = hadStencil;
 }
 
+// Sprites whose coordinates run across each point are the processor's; a sprite that keeps its vertex's coordinates,
+// and any point once sprites are off, the engine's.
+TEST_F(RasterPath, SpritesThatReplaceCoordinatesGoToSoftware) {
+  glEnable(GL_POINT_SPRITE_NV);
+  EXPECT_FALSE(Software()) << "No unit replaces its coordinates";
+  glTexEnvi(GL_POINT_SPRITE_NV, GL_COORD_REPLACE_NV, GL_TRUE);
+  EXPECT_TRUE(Software()) << "Coordinates across the sprite";
+  glDisable(GL_POINT_SPRITE_NV);
+  EXPECT_FALSE(Software()) << "Sprites off";
+  glTexEnvi(GL_POINT_SPRITE_NV, GL_COORD_REPLACE_NV, GL_FALSE);
+}
+
 // Eight combiner stages that prepare every argument take 56 instruction slots, and each depth comparison two more:
 // with the colour sum and the output copies, three comparisons are more than the chip holds.
 TEST_F(RasterPath, ATextureEnvironmentThatMayNotFitTheInstructionSlotsGoesToSoftware) {
