@@ -188,6 +188,36 @@ void DrawBuffers(const gl::DispatchTable& ext) {
   glReadBuffer(GL_BACK);
 }
 
+// A lit strip whose vertices are blended between two modelviews, the second unit taking its positions and normals from
+// the second vertex stream.
+void SecondStream(const gl::DispatchTable& ext) {
+  glMatrixMode(GL_MODELVIEW1_ARB);
+  glLoadIdentity();
+  glRotatef(-25, 0, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_VERTEX_BLEND_ARB);
+  ext.glVertexBlendARB(2);
+  ext.glVertexBlendEnviZRV(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM1_ZRV);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glBegin(GL_QUAD_STRIP);
+  for (int i = 0; i <= 12; ++i) {
+    const float x = -0.8f + 0.13f * static_cast<float>(i), t = static_cast<float>(i) / 12;
+    const GLfloat weights[] = {1 - t, t};
+    for (const float y : {-0.6f, 0.5f}) {
+      ext.glWeightfvARB(2, weights);
+      ext.glNormalStream3fZRV(GL_VERTEX_STREAM1_ZRV, 0.5f * y, -0.4f * x, 0.8f);
+      ext.glVertexStream3fZRV(GL_VERTEX_STREAM1_ZRV, 0.8f * x, y + 0.2f * x, 0);
+      glNormal3f(0.3f * x, 0, 0.95f);
+      glVertex2f(x, y);
+    }
+  }
+  glEnd();
+  glDisable(GL_LIGHTING);
+  ext.glVertexBlendEnviZRV(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM0_ZRV);
+  glDisable(GL_VERTEX_BLEND_ARB);
+}
+
 // A textured square blended over the clear by the constant colour, and one whose alpha has factors of its own.
 void ConstantColour(const gl::DispatchTable& ext) {
   Texture();
@@ -490,6 +520,8 @@ constexpr Row kRows[] = {
     // and its back buffer do not.
     {"FrontAndBack", FrontAndBack, 0},
     {"DrawBuffers", DrawBuffers, 1, kFromTheThird},
+    // The fourth generation's vertices carry no second stream: the processor transforms and draws them.
+    {"SecondStream", SecondStream, 0, kFromTheSecond},
     {"AddedTexture", Added, 1},
     {"ModulateAdd", ThreeArguments<GL_MODULATE_ADD_ZRV, GL_MODULATE_SIGNED_ADD_ZRV>, 1},
     {"ModulateSubtract", ThreeArguments<GL_MODULATE_SUBTRACT_ZRV, GL_MODULATE_ADD_ZRV>, 1},

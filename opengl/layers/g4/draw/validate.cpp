@@ -471,6 +471,22 @@ bool ProgramsDidNotLink(GlContext& ctx) {
 
 }  // namespace
 
+namespace {
+
+// Vertex units fed from a stream other than the first take positions and normals that the card's vertices do not
+// carry: the processor transforms such vertices.
+bool BlendsFromAnotherStream(const GlContext& ctx) {
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
+  if (!vertexEnables.Has(VertexEnable::kVertexBlend)) return false;
+  const uint32_t units = std::min<uint32_t>(ctx.vertexBlend->VertexUnitCount, kVertexUnitSlots);
+  for (uint32_t unit = 0; unit < units; ++unit) {
+    if (((vertexEnables.VertexUnitMask >> unit) & 1) != 0 && ctx.vertexBlend->VertexSources[unit] != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool G4SelectTransformPath(GlContext& ctx) {
   PathState& path = *ctx.path;
   // The software pipeline's validation knows nothing of these two: they are found again here.
@@ -482,7 +498,7 @@ bool G4SelectTransformPath(GlContext& ctx) {
       !ProgramNeedsSoftware(ctx) &&
       (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) || !ProgramsDidNotLink(ctx)) && !twoSided &&
       !ctx.geometry->PolygonFallback &&  // a primitive that the processor took over
-      !HwProjectionHidesClipPlanes(ctx);
+      !BlendsFromAnotherStream(ctx) && !HwProjectionHidesClipPlanes(ctx);
   if (hardware) {
     if (!path.SoftwareTransformActive) return false;
     path.SoftwareTransformActive = false;
