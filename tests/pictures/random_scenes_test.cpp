@@ -586,14 +586,15 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
   return "Seed" + std::to_string(std::get<0>(info.param)) + "On" + GenerationName(std::get<1>(info.param));
 }
 
-// Seeds whose scenes drew apart on a card before it was mended: 1005, 1010 and 1013 on the first generation, whose
-// engine took r's row of a texture matrix for q of immediate vertices, and 1005 and 1010 on the second, whose card
-// read the coordinate count of its input arrays, which draw a list's vertices, as the units' coordinate sources.
+// Seeds whose scenes drew apart on a card before it was mended: 1005, 1009, 1010 and 1013 on the first generation,
+// whose engine took r's row of a texture matrix for q of immediate vertices, and 1005 and 1010 on the second, whose
+// card read the coordinate count of its input arrays, which draw a list's vertices, as the units' coordinate
+// sources; 1025 on the first, whose card sampled a mipmapped line at its base level whatever its length.
 //
-// Left out while their cause is found: 1009 on the first generation (a textured fan from a list under a turned
-// texture matrix samples one texel on the card); 1000 and 1039 on the second and third (about 2% of the pixels);
-// 1012, 1025, 1027 and 1033 on the first, 1033 also on the third (just over 1%).
-constexpr uint32_t kSeeds[] = {1005, 1010, 1013};
+// Left out while their cause is found: 1000 and 1039 on the second and third (about 2% of the pixels: a lit polygon
+// drawn as lines under a clip plane, from arrays); 1012 on the first (a wide line loop under a logic op, fog and a
+// generated coordinate); 1027 and 1033 on the first and 1033 on the third (just over 1%).
+constexpr uint32_t kSeeds[] = {1005, 1009, 1010, 1013, 1025};
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
                          ::testing::Combine(::testing::ValuesIn(kSeeds), ::testing::ValuesIn(kDrawingGenerations)),

@@ -223,16 +223,40 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
   const Homogeneous hb = Divided(b, Shown(b, provoking, s.smoothShading, false), corrected);
   Fragment fragment;
   Values values{};
-  // t runs from a to b in the window; the colours follow it as it is, the other attributes with perspective.
-  const auto at = [&](float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
+  Values ahead{};
+  const auto interpolate = [&](float t, Values& out) {
     const float invW = (1 - t) * ha.invW + t * hb.invW;
     const float w = invW != 0 ? 1 / invW : 0;
     for (uint32_t i = 0; i < kAttributes; ++i) {
-      values[i] = ((1 - t) * ha.values[i] + t * hb.values[i]) * (i < corrected ? 1 : w);
+      out[i] = ((1 - t) * ha.values[i] + t * hb.values[i]) * (i < corrected ? 1 : w);
     }
+  };
+  const auto projected = [](const Values& from, uint32_t unit) {
+    const float* strq = &from[kTexture + 4 * unit];
+    const float q = strq[3] != 0 ? 1 / strq[3] : 0;
+    return std::array<float, 3>{strq[0] * q, strq[1] * q, strq[2] * q};
+  };
+  // A pixel's length along the line, in t.
+  const float pixelStep = 1 / std::hypot(dx, dy);
+  // t runs from a to b in the window; the colours follow it as it is, the other attributes with perspective. The
+  // coordinates of a line change only along it: the units scale them by how far they move in one pixel of its
+  // length, and not at all across its width.
+  const auto at = [&](float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    interpolate(t, values);
+    const bool forwards = t + pixelStep <= 1;
+    bool aheadKnown = false;
     for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-      std::copy_n(&values[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
+      UnitCoordinates& coordinates = fragment.units[unit];
+      std::copy_n(&values[kTexture + 4 * unit], 4, coordinates.strq.begin());
+      if (!stage_.UsesUnit(unit)) continue;
+      if (!aheadKnown) interpolate(std::clamp(forwards ? t + pixelStep : t - pixelStep, 0.0f, 1.0f), ahead);
+      aheadKnown = true;
+      const std::array<float, 3> here = projected(values, unit), there = projected(ahead, unit);
+      for (int i = 0; i < 3; ++i) {
+        coordinates.perX[i] = forwards ? there[i] - here[i] : here[i] - there[i];
+        coordinates.perY[i] = 0;
+      }
     }
     fragment.z = (1 - t) * a.z + t * b.z + depthOffset;
   };
