@@ -489,11 +489,11 @@ constexpr Row kRows[] = {
     {"MirrorOnceToEdge", Wrapped<GL_MIRROR_CLAMP_TO_EDGE_ZRV>, 1},
     // Both stop at the texture's edge, where a linear sample takes half of the border. The card's sampler holds a
     // white border or a clear black one, and mixes in no other colour for these wraps.
-    {"MirrorOnce", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_MIRROR_CLAMP_ZRV, true>, 1, kFourth},
-    {"MirrorOnceOnOneAxis", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_REPEAT, true>, 1, kFourth},
-    {"Clamp", Wrapped<GL_CLAMP, GL_CLAMP, true>, 1, kFourth},
-    {"MirrorOnceInColour", Wrapped<GL_MIRROR_CLAMP_ZRV>, 0, kFourth},
-    {"ClampInColour", Wrapped<GL_CLAMP, GL_REPEAT>, 0, kFourth},
+    {"MirrorOnce", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_MIRROR_CLAMP_ZRV, true>, 1, kFromTheThird},
+    {"MirrorOnceOnOneAxis", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_REPEAT, true>, 1, kFromTheThird},
+    {"Clamp", Wrapped<GL_CLAMP, GL_CLAMP, true>, 1, kFromTheThird},
+    {"MirrorOnceInColour", Wrapped<GL_MIRROR_CLAMP_ZRV>, 0, kFromTheThird},
+    {"ClampInColour", Wrapped<GL_CLAMP, GL_REPEAT>, 0, kFromTheThird},
     {"BorderOnBothAxes", Wrapped<GL_CLAMP_TO_BORDER>, 1},
     {"WhiteBorder", Wrapped<GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, true>, 1},
     {"BorderOnOneAxis", Wrapped<GL_CLAMP_TO_BORDER, GL_REPEAT>, 0},
@@ -504,12 +504,12 @@ constexpr Row kRows[] = {
     {"Minified", Minified, 1},
     {"GeneratedLevels", GeneratedLevels, 1},
     {"LowestLevelClamped", LowestLevel, 0},
-    {"Anisotropic", Anisotropic, 0, kFourth},
+    {"Anisotropic", Anisotropic, 0, kFromTheThird},
     {"LevelBias", LevelBias, 0, 0xD},
     {"SphereMap", SphereMap, 128},
     {"ReflectionCube", ReflectionCube, 128},
-    {"ConstantColour", ConstantColour, 1, kFourth},
-    {"SeparateFactors", SeparateFactors, 2, kFourth},
+    {"ConstantColour", ConstantColour, 1, kFromTheThird},
+    {"SeparateFactors", SeparateFactors, 2, kFromTheThird},
     // The fourth generation's point word holds one size, and no coordinates that run across a point; the third's
     // engine gives each pixel the coordinates of its centre, where the software gives those of its low corner.
     {"PointSprites", Sprites, 0, kFromTheThird},

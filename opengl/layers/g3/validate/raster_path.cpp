@@ -1,5 +1,7 @@
 #include "opengl/layers/g3/validate/raster_path.h"
 
+#include <algorithm>
+
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
 #include "opengl/base/empty_proc.h"
@@ -17,6 +19,7 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/feature_state.h"
@@ -74,12 +77,32 @@ constexpr uint32_t kLayoutPerCoordinateSet = 16;
 constexpr float kDefaultMinLod = -1000.0f;
 constexpr float kDefaultMaxLod = 1000.0f;
 
+bool FiltersLinearly(const TextureObject& texture) {
+  const GLenum min = texture.minFilter;
+  return texture.magFilter == GL_LINEAR || min == GL_LINEAR || min == GL_LINEAR_MIPMAP_NEAREST ||
+         min == GL_LINEAR_MIPMAP_LINEAR;
+}
+
+// Clamping that stops at the texture's edge, so that a linear sample there takes half of the border colour.
+bool BlendsBorderIn(GLenum wrap) {
+  constexpr GLenum kOldMirrorClamp = 0x6080;
+  return wrap == GL_CLAMP || wrap == GL_MIRROR_CLAMP_ZRV || wrap == kOldMirrorClamp;
+}
+
+// The sampler clamps to the edge for these wraps, and mixes no border in.
+bool BlendsBorderInFilter(const TextureObject& texture) {
+  if (!FiltersLinearly(texture)) return false;
+  const GLenum wraps[] = {texture.wrapS, texture.wrapT, texture.wrapR};
+  const int axes = std::clamp(texture.dimensions, 1, 3);
+  return std::any_of(wraps, wraps + axes, BlendsBorderIn);
+}
+
 uint32_t UnitsInUse(const GlContext& ctx, uint32_t limit) { return std::min(ctx.features->EnabledUnitLimit, limit); }
 
 // The chip samples only what the layer's texture state hook has given its units.
 bool TextureStateWritten(const GlContext& ctx) { return ctx.hooks->UpdateTextureState != nullptr; }
 
-// The chip samples neither a texture that lies outside video memory nor one with a border or level-of-detail limits.
+// The chip samples no texture that lies outside video memory, nor one that its sampler leaves to the processor.
 bool ChipSamplesTextures(const GlContext& ctx) {
   const uint32_t units = UnitsInUse(ctx, ctx.textureUnitCounts->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
@@ -87,7 +110,7 @@ bool ChipSamplesTextures(const GlContext& ctx) {
     if (texture == nullptr) continue;
     if (!TextureStateWritten(ctx)) return false;
     if (texture->memory == nullptr || !texture->memory->HasMemory()) return false;
-    if (texture->hasBorder || texture->minLod != kDefaultMinLod || texture->maxLod != kDefaultMaxLod) return false;
+    if (G3SamplerLeavesTextureToProcessor(*texture)) return false;
   }
   return true;
 }
@@ -151,9 +174,10 @@ bool TexEnvFitsChip(const GlContext& ctx) {
 }
 
 bool ChipCanRasterise(GlContext& ctx) {
-  return FrontAndBackAlike(ctx) && DrawBuffersLieAlike(ctx) && !G3StencilFacesApart(ctx) &&
-         !G3SpritesReplaceCoordinates(ctx) && ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) &&
-         ChipSamplesTextures(ctx) && !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
+  return !G3BlenderLeavesBlendToProcessor(ctx) && FrontAndBackAlike(ctx) && DrawBuffersLieAlike(ctx) &&
+         !G3StencilFacesApart(ctx) && !G3SpritesReplaceCoordinates(ctx) && ctx.feedback->RenderMode == GL_RENDER &&
+         HwCanReachDrawBuffers(ctx) && ChipSamplesTextures(ctx) && !EmulationMissing(ctx) &&
+         !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
 }
 
 // What the chip held has to be in the buffers before the processor touches them.
@@ -261,6 +285,25 @@ bool G3StencilFacesApart(const GlContext& ctx) {
 
 bool G3SpritesReplaceCoordinates(const GlContext& ctx) {
   return ctx.rasterEnables->Has(RasterEnable::kPointSprite) && ctx.unitKeys->PointCoordReplaceMask != 0;
+}
+
+bool G3SamplerLeavesTextureToProcessor(const TextureObject& texture) {
+  return texture.hasBorder || texture.minLod != kDefaultMinLod || texture.maxLod != kDefaultMaxLod ||
+         texture.anisotropyLog2 != 0 || BlendsBorderInFilter(texture);
+}
+
+// The blender holds one pair of factors for colour and alpha, and no constant colour.
+bool G3BlenderLeavesBlendToProcessor(const GlContext& ctx) {
+  if (!ctx.fragmentEnables->Has(FragmentEnable::kBlend) || ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp)) {
+    return false;
+  }
+  const BlendFactors& f = ctx.colorBuffer->blendFactors;
+  const auto constant = [](GLenum factor) {
+    return factor == GL_CONSTANT_COLOR || factor == GL_ONE_MINUS_CONSTANT_COLOR || factor == GL_CONSTANT_ALPHA ||
+           factor == GL_ONE_MINUS_CONSTANT_ALPHA;
+  };
+  return f.sourceRgb != f.sourceAlpha || f.destinationRgb != f.destinationAlpha || constant(f.sourceRgb) ||
+         constant(f.destinationRgb);
 }
 
 void G3ChooseRasterPath(GlContext& ctx) {

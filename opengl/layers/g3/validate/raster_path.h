@@ -4,6 +4,13 @@
 namespace zrv::gl {
 
 struct GlContext;
+struct TextureObject;
+
+// The sampler takes no border, no level-of-detail limits, no anisotropic filter (whose texels are not the processor's)
+// and no linear filter that blends the border in at a clamped edge: such a texture is the processor's to draw.
+bool G3SamplerLeavesTextureToProcessor(const TextureObject& texture);
+// The blender holds one pair of factors for colour and alpha, and no constant colour.
+bool G3BlenderLeavesBlendToProcessor(const GlContext& ctx);
 
 // The slots of the same names.
 void G3ChooseRasterPath(GlContext& ctx);

@@ -71,8 +71,6 @@ namespace {
 using namespace g3;
 using enum DirtyBitA;
 
-constexpr float kDefaultMinLod = -1000.0f;
-constexpr float kDefaultMaxLod = 1000.0f;
 constexpr int kMaxPasses = 3;  // a pass that asks for another ends the next one in the full derivation
 
 // Groups whose change makes the array formats and the fast path be chosen again.
@@ -255,8 +253,7 @@ bool ResolveTextures(GlContext& ctx) {
     if (((units >> unit) & 1) == 0) continue;
     SwResolveUnitTexture(ctx, unit);
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
-    if (texture == nullptr ||
-        (!texture->hasBorder && texture->minLod == kDefaultMinLod && texture->maxLod == kDefaultMaxLod)) {
+    if (texture == nullptr || !G3SamplerLeavesTextureToProcessor(*texture)) {
       dirty.DirtyD |= 1u << unit;
     } else {
       dirty.DirtyA |= kGeneral;
@@ -425,6 +422,8 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   if (dirty.DirtyA.Has(kCurvetta)) dispatchChanged = FollowCurvetta(ctx);
   G3SelectRenderProcs(ctx);
 
+  // A blend that the blender cannot hold sends the draws to the processor, which only a full pass chooses.
+  if (dirty.DirtyB.Has(DirtyBitB::kBlend) && G3BlenderLeavesBlendToProcessor(ctx)) dirty.DirtyB |= DIRTY_FULL;
   if (dirty.DirtyB.Has(DIRTY_FULL)) {
     FullDerivation(ctx);
     return Pass::kDone;

@@ -9,6 +9,7 @@
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
@@ -97,6 +98,64 @@ TEST_F(RasterPath, TheChipDrawsWhatItCanAndSoftwareTheRest) {
   ctx().hooks->UpdateTextureState = CoreEmptyProc<GlContext&>;
   drawable().validBuffers = 0;
   EXPECT_TRUE(Software()) << "A draw buffer that the engine cannot reach";
+}
+
+// The sampler clamps these wraps to the edge and blends no border in, and its anisotropic filter takes texels of its
+// own: such textures go to software, while nearest sampling of the same wraps stays on the chip.
+TEST_F(RasterPath, TexturesThatTheSamplerCannotFilterAsTheProcessorDoesGoToSoftware) {
+  TextureObject& texture = BindResidentTexture(0);
+  texture.dimensions = 2;
+  struct Case {
+    GLenum wrapS, wrapT, minFilter, magFilter;
+    int32_t anisotropyLog2;
+    bool software;
+  };
+  const Case cases[] = {
+      {GL_CLAMP, GL_REPEAT, GL_NEAREST, GL_NEAREST, 0, false},
+      {GL_CLAMP, GL_REPEAT, GL_NEAREST, GL_LINEAR, 0, true},
+      {GL_REPEAT, GL_CLAMP, GL_LINEAR_MIPMAP_NEAREST, GL_NEAREST, 0, true},
+      {GL_REPEAT, GL_MIRROR_CLAMP_ZRV, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, 0, true},
+      {GL_MIRROR_CLAMP_ZRV, GL_REPEAT, GL_NEAREST_MIPMAP_LINEAR, GL_NEAREST, 0, false},
+      {GL_MIRROR_CLAMP_TO_EDGE_ZRV, GL_CLAMP_TO_BORDER, GL_LINEAR, GL_LINEAR, 0, false},
+      {GL_REPEAT, GL_REPEAT, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.wrapS << " " << c.wrapT << " " << c.minFilter << " " << c.magFilter
+                                    << " " << c.anisotropyLog2);
+    texture.wrapS = c.wrapS, texture.wrapT = c.wrapT;
+    texture.minFilter = c.minFilter, texture.magFilter = c.magFilter;
+    texture.anisotropyLog2 = c.anisotropyLog2;
+    EXPECT_EQ(Software(), c.software);
+  }
+  // A one-dimensional texture reads no second coordinate.
+  texture.dimensions = 1;
+  texture.wrapS = GL_REPEAT, texture.wrapT = GL_CLAMP, texture.anisotropyLog2 = 0;
+  EXPECT_FALSE(Software());
+}
+
+// The blender holds one pair of factors for colour and alpha and no constant colour: only blends that need more go
+// to software, and a logic op, which replaces blending, stays on the chip.
+TEST_F(RasterPath, BlendsWithAConstantColourOrAlphaFactorsOfTheirOwnGoToSoftware) {
+  BlendFactors& factors = ctx().colorBuffer->blendFactors;
+  glEnable(GL_BLEND);
+  factors = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+  EXPECT_FALSE(Software());
+  for (const GLenum factor :
+       {GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_COLOR, GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA}) {
+    SCOPED_TRACE(factor);
+    factors = {factor, GL_ZERO, factor, GL_ZERO};
+    EXPECT_TRUE(Software());
+    factors = {GL_ONE, factor, GL_ONE, factor};
+    EXPECT_TRUE(Software());
+  }
+  factors = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO};
+  EXPECT_TRUE(Software());
+  glEnable(GL_COLOR_LOGIC_OP);
+  EXPECT_FALSE(Software());
+  glDisable(GL_COLOR_LOGIC_OP);
+  glDisable(GL_BLEND);
+  EXPECT_FALSE(Software());
+  factors = {};
 }
 
 // Both buffers take each fragment at the same coordinates, which a part of the screen and the window's own buffer
