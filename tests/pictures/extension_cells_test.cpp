@@ -107,7 +107,7 @@ const std::vector<Extension>& Extensions() {
        0x1},
       {"GL_EXT_abgr", {{"AbgrPixelsOn{g}"}}},
       {"GL_EXT_bgra", {{"WindowPositionsPlaceBitmapsAndPixelsWhateverTheMatrices/{g}"}}},
-      {"GL_EXT_packed_pixels", {{"PackedPixelsOn{g}", 0xB}}, 0x4},
+      {"GL_EXT_packed_pixels", {{"PackedPixelsOn{g}"}}},
       {"GL_EXT_blend_color", {{"ConstantColourOn{g}", kFromThird}}, 0x2},
       {"GL_EXT_blend_func_separate", {{"SeparateFactorsOn{g}", kFromThird}}, 0x2},
       {"GL_EXT_blend_minmax", {{"SmallestAndLargestOn{g}", kFromSecond}}},

@@ -532,7 +532,7 @@ constexpr Row kRows[] = {
     {"SmallestAndLargest", SmallestAndLargest, 3, kFromTheSecond},
     {"Subtracted", Subtracted, 3, kFromTheSecond},
     {"AbgrPixels", AbgrPixels, 0},
-    {"PackedPixels", PackedPixels, 1, 0xB},
+    {"PackedPixels", PackedPixels, 1},
 };
 
 struct Case {

@@ -395,6 +395,7 @@ TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint3
   const auto selects = [&](uint32_t value) { word = (word & ~level_format::Sources::kMask) | value; };
   const auto byCount = [&](Texel one, Texel two, Texel four) { code(ByCount(components, one, two, four)); };
   const bool stencil = format == GL_STENCIL_INDEX;
+  const uint32_t reversed = format == GL_BGRA ? kBgra : kRgba;
   uint32_t bytes = components;
   switch (type) {
     case kType565:
@@ -432,12 +433,11 @@ TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint3
     case GL_UNSIGNED_INT_8_8_8_8: selects(kAbgr), code(kTexel8888), bytes = 4; break;
     case GL_UNSIGNED_INT_10_10_10_2: selects(kAbgr), code(kTexel2101010), bytes = 4; break;
     case GL_UNSIGNED_SHORT_5_6_5_REV: selects(kRgb), code(kTexel565), bytes = 2; break;
-    case GL_UNSIGNED_SHORT_4_4_4_4_REV: selects(kRgba), code(kTexel4444), bytes = 2; break;
-    case GL_UNSIGNED_SHORT_1_5_5_5_REV: selects(kRgba), code(kTexel1555), bytes = 2; break;
-    case GL_UNSIGNED_INT_8_8_8_8_REV: selects(kRgba), code(kTexel8888), bytes = 4; break;
-    case GL_UNSIGNED_INT_2_10_10_10_REV:
-      selects(format == GL_BGRA ? kBgra : kRgba), code(kTexel2101010), bytes = 4;
-      break;
+    // The reversed types hold the first component in their lowest bits, in the order that the format names.
+    case GL_UNSIGNED_SHORT_4_4_4_4_REV: selects(reversed), code(kTexel4444), bytes = 2; break;
+    case GL_UNSIGNED_SHORT_1_5_5_5_REV: selects(reversed), code(kTexel1555), bytes = 2; break;
+    case GL_UNSIGNED_INT_8_8_8_8_REV: selects(reversed), code(kTexel8888), bytes = 4; break;
+    case GL_UNSIGNED_INT_2_10_10_10_REV: selects(reversed), code(kTexel2101010), bytes = 4; break;
     default: break;
   }
   words.format = word;
