@@ -241,16 +241,19 @@ void SeparateFactors(const gl::DispatchTable& ext) {
   glDisable(GL_BLEND);
 }
 
-// Large points on a slant away from the eye, textured across each point as sprites, or sized by their distance.
-void SlantedPoints() {
+// Large points on a slant away from the eye, textured across each point as sprites, or sized by their distance; each
+// further row lies a little below the one before.
+void SlantedPoints(int rows = 1) {
   glMatrixMode(GL_PROJECTION);
   glFrustum(-0.5, 0.5, -0.5, 0.5, 1, 6);
   glMatrixMode(GL_MODELVIEW);
   glBegin(GL_POINTS);
-  for (int i = 0; i < 24; ++i) {
-    glColor3f(0.3f + 0.03f * i, 0.9f - 0.03f * i, 0.5f);
-    glTexCoord2f(0.04f * i, 0.5f);
-    glVertex3f(-1.2f + 0.1f * i, 0.8f - 0.07f * i, -1.2f - 0.18f * i);
+  for (int row = 0; row < rows; ++row) {
+    for (int i = 0; i < 24; ++i) {
+      glColor3f(0.3f + 0.03f * i, 0.9f - 0.03f * i, 0.5f - 0.2f * row);
+      glTexCoord2f(0.04f * i, 0.5f);
+      glVertex3f(-1.2f + 0.1f * i, 0.8f - 0.07f * i - 0.5f * row, -1.2f - 0.18f * i);
+    }
   }
   glEnd();
 }
@@ -268,7 +271,8 @@ void AttenuatedPoints(const gl::DispatchTable& ext) {
   const float attenuation[] = {0.2f, 0.3f, 0.05f};
   ext.glPointParameterfvARB(GL_DISTANCE_ATTENUATION_EXT, attenuation);
   glPointSize(14);
-  SlantedPoints();
+  // Two rows, as a card that sizes points up to 10 pixels draws them small.
+  SlantedPoints(2);
 }
 
 // An unlit ball seen in perspective and turned a little, whose coordinates are made from the reflection of the eye in
@@ -488,12 +492,13 @@ constexpr Row kRows[] = {
     {"MirroredRepeat", Wrapped<GL_MIRRORED_REPEAT>, 1},
     {"MirrorOnceToEdge", Wrapped<GL_MIRROR_CLAMP_TO_EDGE_ZRV>, 1},
     // Both stop at the texture's edge, where a linear sample takes half of the border. The card's sampler holds a
-    // white border or a clear black one, and mixes in no other colour for these wraps.
-    {"MirrorOnce", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_MIRROR_CLAMP_ZRV, true>, 1, kFromTheThird},
-    {"MirrorOnceOnOneAxis", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_REPEAT, true>, 1, kFromTheThird},
-    {"Clamp", Wrapped<GL_CLAMP, GL_CLAMP, true>, 1, kFromTheThird},
-    {"MirrorOnceInColour", Wrapped<GL_MIRROR_CLAMP_ZRV>, 0, kFromTheThird},
-    {"ClampInColour", Wrapped<GL_CLAMP, GL_REPEAT>, 0, kFromTheThird},
+    // white border or a clear black one, and mixes in no other colour for these wraps. The first generation's sampler
+    // has no clamp that stops at the edge, and its layer leaves these to the processor.
+    {"MirrorOnce", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_MIRROR_CLAMP_ZRV, true>, 1, 0xD},
+    {"MirrorOnceOnOneAxis", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_REPEAT, true>, 1, 0xD},
+    {"Clamp", Wrapped<GL_CLAMP, GL_CLAMP, true>, 1, 0xD},
+    {"MirrorOnceInColour", Wrapped<GL_MIRROR_CLAMP_ZRV>, 0, 0xD},
+    {"ClampInColour", Wrapped<GL_CLAMP, GL_REPEAT>, 0, 0xD},
     {"BorderOnBothAxes", Wrapped<GL_CLAMP_TO_BORDER>, 1},
     {"WhiteBorder", Wrapped<GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, true>, 1},
     {"BorderOnOneAxis", Wrapped<GL_CLAMP_TO_BORDER, GL_REPEAT>, 0},
@@ -504,7 +509,8 @@ constexpr Row kRows[] = {
     {"Minified", Minified, 1},
     {"GeneratedLevels", GeneratedLevels, 1},
     {"LowestLevelClamped", LowestLevel, 0},
-    {"Anisotropic", Anisotropic, 0, kFromTheThird},
+    // The first generation's layer leaves anisotropic filtering, which the processor does not do, to the processor.
+    {"Anisotropic", Anisotropic, 0, 0xD},
     {"LevelBias", LevelBias, 0, 0xD},
     {"SphereMap", SphereMap, 128},
     {"ReflectionCube", ReflectionCube, 128},
@@ -513,7 +519,7 @@ constexpr Row kRows[] = {
     // The fourth generation's point word holds one size, and no coordinates that run across a point; the third's
     // engine gives each pixel the coordinates of its centre, where the software gives those of its low corner.
     {"PointSprites", Sprites, 0, kFromTheThird},
-    {"AttenuatedPoints", AttenuatedPoints, 0, kFromTheThird},
+    {"AttenuatedPoints", AttenuatedPoints, 0, 0xD},
     // The cards' stencil words are those of one face: the processor draws faces whose stencils part.
     {"SeparateStencil", SeparateStencil, 0, kFromTheThird},
     // The card clears each buffer, but its two targets share one pitch, which a window's front buffer on the screen
@@ -525,8 +531,8 @@ constexpr Row kRows[] = {
     {"AddedTexture", Added, 1},
     {"ModulateAdd", ThreeArguments<GL_MODULATE_ADD_ZRV, GL_MODULATE_SIGNED_ADD_ZRV>, 1},
     {"ModulateSubtract", ThreeArguments<GL_MODULATE_SUBTRACT_ZRV, GL_MODULATE_ADD_ZRV>, 1},
-    {"DotProduct", DotProduct<GL_DOT3_RGB_EXT>, 1, kFromTheSecond},
-    {"DotProductIntoAlpha", DotProduct<GL_DOT3_RGBA_EXT>, 1, kFromTheSecond},
+    {"DotProduct", DotProduct<GL_DOT3_RGB_EXT>, 1},
+    {"DotProductIntoAlpha", DotProduct<GL_DOT3_RGBA_EXT>, 1},
     {"SignedDotProduct", DotProduct<GL_DOT3_RGB_ARB>, 1},
     {"SignedDotProductIntoAlpha", DotProduct<GL_DOT3_RGBA_ARB>, 1},
     {"SmallestAndLargest", SmallestAndLargest, 3, kFromTheSecond},

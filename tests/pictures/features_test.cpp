@@ -1978,21 +1978,22 @@ TEST_F(ThirdGenerationEngine, LightsPatchesByTheirInterpolatedNormals) {
 }
 
 // Every card blends vertices between modelviews; only the third generation's engine blends them itself. The first
-// generation's layer does not yet draw blended arrays or a second stream as the software does, nor the fourth's a
-// second stream (the table of cells lists those as open).
+// generation's layer blends weights from arrays and positions from a second stream on the processor. The fourth's
+// does not yet draw a second stream as the software does (the table of cells lists it as open).
 INSTANTIATE_TEST_SUITE_P(VertexBlendGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"BlendedVertices",
                                                                       [](int, int) { BlendedStrip(false); }}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
-INSTANTIATE_TEST_SUITE_P(
-    BlendedArraysGrid, Features,
-    ::testing::Combine(::testing::Values(Feature{"BlendedArrayVertices", [](int, int) { BlendedStrip(true); }}),
-                       ::testing::Values(sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4)),
-    NameOf);
+INSTANTIATE_TEST_SUITE_P(BlendedArraysGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"BlendedArrayVertices",
+                                                                      [](int, int) { BlendedStrip(true); }}),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
+                         NameOf);
 INSTANTIATE_TEST_SUITE_P(SecondStreamGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"SecondStreamVertices", SecondStreamStrip}),
-                                            ::testing::Values(sim::Generation::kG2, sim::Generation::kG3)),
+                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
+                                                              sim::Generation::kG3)),
                          NameOf);
 
 // Each generation moves the coordinates its own way: a bump unit, a first pass of the combiner, a pixel shader's

@@ -40,6 +40,7 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/texture_settings.h"
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
@@ -80,6 +81,16 @@ bool EvaluatesLongCoordinates(const VertexEnables& enables) {
   return ((enables.Map1Enables | enables.Map2Enables) & kMaps) != 0;
 }
 
+// The engine blends positions by weights that come with each vertex it is given, from the first stream; weights
+// from an array, or a unit that takes the second stream, are blended on the processor.
+bool BlendsBeyondTheEngine(const GlContext& ctx) {
+  const VertexEnables& enables = *ctx.vertexEnables;
+  if (!enables.Has(VertexEnable::kVertexBlend)) return false;
+  const auto& sources = ctx.vertexBlend->VertexSources;
+  return enables.Has(VertexEnable::kWeightArray) ||
+         std::ranges::any_of(sources, [](const auto source) { return source != 0; });
+}
+
 bool EngineCanTransformVertices(const GlContext& ctx) {
   const LightingEnables& lightingEnables = *ctx.lightingEnables;
   const bool twoMaterials = lightingEnables.Has(LightingEnable::kLighting) && ctx.lighting->TwoSidedLighting &&
@@ -87,7 +98,7 @@ bool EngineCanTransformVertices(const GlContext& ctx) {
   const bool fogCoordinates =
       ctx.fogEnables->Has(FogEnable::kFixedFog) && ctx.fog->coordinateSource != GL_FRAGMENT_DEPTH_EXT;
   return !twoMaterials && !fogCoordinates && !EvaluatesLongCoordinates(*ctx.vertexEnables) &&
-         !ctx.patchEnables->Has(PatchEnable::kPnTriangles) &&
+         !ctx.patchEnables->Has(PatchEnable::kPnTriangles) && !BlendsBeyondTheEngine(ctx) &&
          !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
 }
 
@@ -294,6 +305,22 @@ bool HoldsDepths(const TextureObject& texture) {
   return base != nullptr && base->baseFormat == GL_DEPTH_COMPONENT;
 }
 
+// The sampler's clamps go on to the border, and it filters anisotropically where the processor does not. Unless
+// the clamp setting lets GL_CLAMP mean the edge, a clamp that stops at the edge is the processor's, and so is a
+// texture's own anisotropy.
+bool StopsAtTheEdge(const GlContext& ctx, GLenum wrap) {
+  constexpr GLenum kOldMirrorClamp = 0x6080;
+  return !ctx.textureSettings->textureClampMode &&
+         (wrap == GL_CLAMP || wrap == GL_MIRROR_CLAMP_ZRV || wrap == kOldMirrorClamp);
+}
+
+bool SamplerDiffers(const GlContext& ctx, const TextureObject& texture) {
+  const bool clamps = StopsAtTheEdge(ctx, texture.wrapS) ||
+                      (texture.dimensions > 1 && StopsAtTheEdge(ctx, texture.wrapT)) ||
+                      (texture.dimensions == 3 && StopsAtTheEdge(ctx, texture.wrapR));
+  return clamps || (texture.anisotropyLog2 > 0 && texture.dimensions != 3);
+}
+
 }  // namespace
 
 bool G1CanSampleTexture(const GlContext& ctx, uint32_t unit) {
@@ -301,8 +328,9 @@ bool G1CanSampleTexture(const GlContext& ctx, uint32_t unit) {
   const TextureObject& texture = *ctx.unitTextures->unitTexture[unit];
   const bool volumeFits =
       unit == 0 && !ctx.unitTextures->unitTexture[kVolumeDepthUnit] && texture.wrapS == texture.wrapR;
-  return !texture.hasBorder && !HoldsDepths(texture) && (texture.dimensions != 3 || volumeFits) &&
-         texture.minLod == kDefaults.minLod && texture.maxLod == kDefaults.maxLod &&
+  return !texture.hasBorder && !HoldsDepths(texture) && !SamplerDiffers(ctx, texture) &&
+         (texture.dimensions != 3 || volumeFits) && texture.minLod == kDefaults.minLod &&
+         texture.maxLod == kDefaults.maxLod &&
          (texture.wrapS == GL_CLAMP_TO_BORDER) == (texture.wrapT == GL_CLAMP_TO_BORDER);
 }
 

@@ -137,7 +137,9 @@ TEST_P(BothPaths, PolygonStippleIsOffForLinesOnly) {
 
 using Staging = G1DrawTest;
 
-TEST_F(Staging, BlendedVerticesBringWeightsSecondStreamAndEveryUnit) {
+// The engine takes each vertex's weights with the coordinates of every unit. A unit that takes its positions from
+// the second stream, which the engine does not read, leaves the vertices to the processor.
+TEST_F(Staging, BlendedVerticesBringWeightsAndEveryUnit) {
   Start();
   for (const GLenum unit : {GL_TEXTURE2, GL_TEXTURE1}) {
     ext.glActiveTextureARB(unit);
@@ -146,9 +148,6 @@ TEST_F(Staging, BlendedVerticesBringWeightsSecondStreamAndEveryUnit) {
   glEnable(GL_COLOR_SUM_EXT);
   glEnable(GL_VERTEX_BLEND_ARB);
   ext.glVertexBlendARB(2);
-  ext.glVertexBlendEnviZRV(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM1_ZRV);
-  ext.glVertexStream3fZRV(GL_VERTEX_STREAM1_ZRV, 7, 8, 9);
-
   glBegin(GL_LINE_STRIP);
   for (float id = 0; id < 80; ++id) {
     ext.glWeightfvARB(2, Vector{id, 1 - id}.data());
@@ -166,7 +165,6 @@ TEST_F(Staging, BlendedVerticesBringWeightsSecondStreamAndEveryUnit) {
     ASSERT_EQ(vertex.secondaryColour, (Vector{id, 0, 1}));
     ASSERT_EQ(vertex.texCoord[1], (Vector{1, 2, id}));
     ASSERT_EQ(vertex.texCoord[2], (Vector{id, 3, 1}));
-    ASSERT_EQ(vertex.secondPosition, (Vector{7, 8, 9, 1}));
   }
 }
 
