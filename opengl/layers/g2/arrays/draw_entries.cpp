@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
+#include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/layers/common/array_draws.h"
@@ -26,6 +27,7 @@ bool RefusedList(GlContext& ctx, GLenum error, GLsizei primitives) {
     return true;
   }
   if (primitives == 0) return true;
+  if (error == GL_NO_ERROR && CoreDrawsFromMappedBuffer(ctx)) error = GL_INVALID_OPERATION;
   if (error != GL_NO_ERROR) {
     IcdSetGlError(error);
     return true;
@@ -33,9 +35,11 @@ bool RefusedList(GlContext& ctx, GLenum error, GLsizei primitives) {
   return RefusedInsidePrimitive(ctx);
 }
 
-// The arguments of a single draw, checked in the order of the GL commands. False when nothing is to be drawn.
+// The arguments of a single draw, checked in the order of the GL commands. False when nothing is to be drawn. An
+// array in a mapped object buffer cannot be read while the application may be writing it.
 bool Accepted(GlContext& ctx, GLenum error) {
   if (RefusedInsidePrimitive(ctx)) return false;
+  if (error == GL_NO_ERROR && CoreDrawsFromMappedBuffer(ctx)) error = GL_INVALID_OPERATION;
   if (error != GL_NO_ERROR) IcdSetGlError(error);
   return error == GL_NO_ERROR;
 }
@@ -71,9 +75,8 @@ void SetLineStipple(GlContext& ctx, GLenum mode) {
 
 void G2DrawArrays(GLenum mode, GLint first, GLsizei count) {
   GlContext& ctx = CurrentContext();
-  if (RefusedInsidePrimitive(ctx)) return;
+  if (!Accepted(ctx, CheckArrayDraw(mode, first, count))) return;
   if (CoreValidateIfPending(ctx)) return ctx.immediate->glDrawArrays(mode, first, count);
-  if (const GLenum error = CheckArrayDraw(mode, first, count); error != GL_NO_ERROR) return IcdSetGlError(error);
   if (count == 0) return;
   const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
   if (whole == 0) return;

@@ -367,6 +367,43 @@ TEST_F(GlDraws, TheDrawsRefuseWhatGlRefusesAndDrawNothing) {
   }
 }
 
+// Every array draw refuses while a buffer of an enabled array is mapped, whichever path it would take, and draws
+// again once the buffer is unmapped.
+TEST_F(GlDraws, ArraysInAMappedBufferAreNotDrawn) {
+  // The context's own entries, as the program's look-ups of the extension's commands answer them.
+  const DispatchTable& ext = *ctx->immediate;
+  const std::vector<Seen> vertices = Vertices(3);
+  std::vector<float> positions;
+  for (const Seen& v : vertices) positions.insert(positions.end(), v.position.begin(), v.position.begin() + 3);
+  const GLuint buffer =
+      ext.glNewObjectBufferZRV(static_cast<GLsizei>(positions.size() * sizeof(float)), positions.data(), GL_STATIC_ZRV);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  ext.glArrayObjectZRV(GL_VERTEX_ARRAY, 3, GL_FLOAT, 0, buffer, 0);
+  Settle();
+  const GLushort indices[] = {0, 1, 2};
+  const GLint first[] = {0};
+  const GLsizei three[] = {3};
+  const void* const lists[] = {indices};
+  const std::function<void()> draws[] = {
+      [] { glDrawArrays(GL_TRIANGLES, 0, 3); },
+      [&] { glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, indices); },
+      [&] { glMultiDrawArraysEXT(GL_TRIANGLES, first, three, 1); },
+      [&] { glMultiDrawElementsEXT(GL_TRIANGLES, three, GL_UNSIGNED_SHORT, lists, 1); },
+  };
+  for (size_t i = 0; i < std::size(draws); ++i) {
+    SCOPED_TRACE(i);
+    ext.glMapObjectBufferZRV(buffer);
+    draws[i]();
+    EXPECT_EQ(glGetError(), GLenum{GL_INVALID_OPERATION});
+    EXPECT_THAT(DrawnPrimitives(), SizeIs(0));
+    ext.glUnmapObjectBufferZRV(buffer);
+    draws[i]();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    EXPECT_THAT(DrawnPrimitives(), SizeIs(1));
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 TEST_F(GlDraws, LoopsAndPolygonsOfTwoAndFourComponentsCloseAcrossStreams) {
   constexpr size_t kVertices = 9000;
   for (const GLenum mode : {GL_LINE_LOOP, GL_POLYGON}) {
