@@ -492,13 +492,13 @@ constexpr Row kRows[] = {
     {"MirroredRepeat", Wrapped<GL_MIRRORED_REPEAT>, 1},
     {"MirrorOnceToEdge", Wrapped<GL_MIRROR_CLAMP_TO_EDGE_ZRV>, 1},
     // Both stop at the texture's edge, where a linear sample takes half of the border. The card's sampler holds a
-    // white border or a clear black one, and mixes in no other colour for these wraps. The first generation's sampler
-    // has no clamp that stops at the edge, and its layer leaves these to the processor.
-    {"MirrorOnce", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_MIRROR_CLAMP_ZRV, true>, 1, 0xD},
-    {"MirrorOnceOnOneAxis", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_REPEAT, true>, 1, 0xD},
-    {"Clamp", Wrapped<GL_CLAMP, GL_CLAMP, true>, 1, 0xD},
-    {"MirrorOnceInColour", Wrapped<GL_MIRROR_CLAMP_ZRV>, 0, 0xD},
-    {"ClampInColour", Wrapped<GL_CLAMP, GL_REPEAT>, 0, 0xD},
+    // white border or a clear black one, and mixes in no other colour for these wraps. The first and second
+    // generations' layers leave these to the processor, whose sampler has such a clamp.
+    {"MirrorOnce", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_MIRROR_CLAMP_ZRV, true>, 1},
+    {"MirrorOnceOnOneAxis", Wrapped<GL_MIRROR_CLAMP_ZRV, GL_REPEAT, true>, 1},
+    {"Clamp", Wrapped<GL_CLAMP, GL_CLAMP, true>, 1},
+    {"MirrorOnceInColour", Wrapped<GL_MIRROR_CLAMP_ZRV>, 0},
+    {"ClampInColour", Wrapped<GL_CLAMP, GL_REPEAT>, 0},
     {"BorderOnBothAxes", Wrapped<GL_CLAMP_TO_BORDER>, 1},
     {"WhiteBorder", Wrapped<GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, true>, 1},
     {"BorderOnOneAxis", Wrapped<GL_CLAMP_TO_BORDER, GL_REPEAT>, 0},
@@ -509,17 +509,18 @@ constexpr Row kRows[] = {
     {"Minified", Minified, 1},
     {"GeneratedLevels", GeneratedLevels, 1},
     {"LowestLevelClamped", LowestLevel, 0},
-    // The first generation's layer leaves anisotropic filtering, which the processor does not do, to the processor.
-    {"Anisotropic", Anisotropic, 0, 0xD},
-    {"LevelBias", LevelBias, 0, 0xD},
+    // The first and second generations' layers leave anisotropic filtering, which the processor does not do, to the
+    // processor.
+    {"Anisotropic", Anisotropic, 0},
+    {"LevelBias", LevelBias, 0},
     {"SphereMap", SphereMap, 128},
     {"ReflectionCube", ReflectionCube, 128},
-    {"ConstantColour", ConstantColour, 1, kFromTheThird},
-    {"SeparateFactors", SeparateFactors, 2, kFromTheThird},
+    {"ConstantColour", ConstantColour, 1},
+    {"SeparateFactors", SeparateFactors, 2},
     // The fourth generation's point word holds one size, and no coordinates that run across a point; the third's
     // engine gives each pixel the coordinates of its centre, where the software gives those of its low corner.
-    {"PointSprites", Sprites, 0, kFromTheThird},
-    {"AttenuatedPoints", AttenuatedPoints, 0, 0xD},
+    {"PointSprites", Sprites, 0},
+    {"AttenuatedPoints", AttenuatedPoints, 0},
     // The cards' stencil words are those of one face: the processor draws faces whose stencils part.
     {"SeparateStencil", SeparateStencil, 0, kFromTheThird},
     // The card clears each buffer, but its two targets share one pitch, which a window's front buffer on the screen

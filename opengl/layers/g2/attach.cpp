@@ -156,7 +156,7 @@ void SetLimits(GlContext& ctx) {
   limits.maxTextureLevels = 12;
   limits.smoothPointSize.minimum = 1.0f;
   limits.smoothPointSize.maximum = 2047.0f;
-  limits.aliasedPointSize.maximum = std::min(limits.aliasedPointSize.maximum, kPointSizeMaximum);
+  limits.aliasedPointSize.maximum = kPointSizeMaximum;
   limits.smoothLineWidth.minimum = 0.5f;
   limits.smoothLineWidth.maximum = 10.0f;
   limits.maxTextureLodBias = 16.0f;

@@ -36,6 +36,7 @@
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
@@ -45,6 +46,7 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/geometry_state.h"
@@ -55,6 +57,7 @@
 #include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
+#include "opengl/state/point_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/texture_enables.h"
@@ -106,6 +109,26 @@ bool EngineRunsShader(GlContext& ctx) {
   return lock && G2VertexShaderRunsOnEngine(ctx);
 }
 
+// A wrap that ends at the texture's edge, where a linear sample takes half of the border colour: the card's
+// sampler mixes in none there.
+bool WrapReachesBorder(GLenum wrap) { return wrap == GL_CLAMP || wrap == GL_MIRROR_CLAMP_ZRV; }
+
+bool FiltersLinearly(const TextureObject& texture) {
+  const GLenum minify = texture.minFilter;
+  return texture.magFilter == GL_LINEAR || minify == GL_LINEAR || minify == GL_LINEAR_MIPMAP_NEAREST ||
+         minify == GL_LINEAR_MIPMAP_LINEAR;
+}
+
+// What the card's sampler does not do as GL does: mix the border into a linear sample at an edge that a wrap stops
+// at, filter along more than one axis of the footprint, or shift the level by the unit's bias.
+bool SamplesAsTheCardCannot(const GlContext& ctx, uint32_t unit, const TextureObject& texture) {
+  const bool border = WrapReachesBorder(texture.wrapS) ||
+                      (texture.dimensions >= 2 && WrapReachesBorder(texture.wrapT)) ||
+                      (texture.dimensions == 3 && WrapReachesBorder(texture.wrapR));
+  return (border && FiltersLinearly(texture)) || texture.anisotropyLog2 > 0 ||
+         ctx.textureUnits->units[unit].env.lodBias != 0.0f;
+}
+
 // The card samples, on its first three units, textures that lie in video memory and that it can filter as GL does:
 // neither cube maps nor volumes, no border, the whole range of levels.
 bool EngineSamples(GlContext& ctx) {
@@ -114,7 +137,7 @@ bool EngineSamples(GlContext& ctx) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) continue;
     if (unit >= kSampledUnits || texture->IsCubeMap() || texture->dimensions == 3 || texture->generateMipmap ||
-        !G1CanSampleTexture(ctx, unit)) {
+        !G1CanSampleTexture(ctx, unit) || SamplesAsTheCardCannot(ctx, unit, *texture)) {
       return false;
     }
     textured = true;
@@ -149,6 +172,21 @@ bool EngineDrawsFragmentShader(const GlContext& ctx) {
   return lock && CardRunsFragmentShader(ctx.fragmentShaders->InForce());
 }
 
+// The card's blend word holds one pair of factors for colour and alpha, and no constant colour.
+bool BlendsAsTheCardCannot(const GlContext& ctx) {
+  const ColorBufferState& buffer = *ctx.colorBuffer;
+  if (!ctx.fragmentEnables->Has(FragmentEnable::kBlend) || buffer.blendEquation == GL_MIN ||
+      buffer.blendEquation == GL_MAX)
+    return false;
+  const BlendFactors& factors = buffer.blendFactors;
+  const auto constant = [](GLenum factor) {
+    return factor == GL_CONSTANT_COLOR || factor == GL_ONE_MINUS_CONSTANT_COLOR || factor == GL_CONSTANT_ALPHA ||
+           factor == GL_ONE_MINUS_CONSTANT_ALPHA;
+  };
+  return factors.sourceRgb != factors.sourceAlpha || factors.destinationRgb != factors.destinationAlpha ||
+         constant(factors.sourceRgb) || constant(factors.destinationRgb);
+}
+
 // The engine transforms without vertex blending, per-vertex fog coordinates or spots at infinity, unless a shader
 // does the transforming. It fills, and draws unfilled polygons as their edges or corners where those look the same.
 bool EngineCanTransform(GlContext& ctx) {
@@ -158,9 +196,12 @@ bool EngineCanTransform(GlContext& ctx) {
   if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx) || !G2CombinersReachTheirTexels(ctx) ||
       !G2BumpMapsFitTheFirstPass(ctx))
     return false;
-  // The engine's rasteriser draws every point as a square: the processor draws smooth ones, sprites aside.
+  // The engine's rasteriser draws every point as a square of one size: the processor draws smooth ones, sprites,
+  // whose coordinates run across each point, and points whose size falls off with distance.
   const RasterEnables& raster = *ctx.rasterEnables;
-  if (raster.Has(RasterEnable::kPointSmooth) && !raster.Has(RasterEnable::kPointSprite)) return false;
+  if (raster.Has(RasterEnable::kPointSmooth) || raster.Has(RasterEnable::kPointSprite) || ctx.point->attenuated)
+    return false;
+  if (BlendsAsTheCardCannot(ctx)) return false;
   // Under a program the engine draws patches as their plain triangles, as the processor's pipeline does: shader-mode
   // validation keeps its tessellation off.
   if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return EngineRunsShader(ctx);
