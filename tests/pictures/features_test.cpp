@@ -1329,6 +1329,28 @@ void MaterialsInsideLongPrimitives(int, int size) {
   UnlightForMaterials();
 }
 
+// Lit fans, polygons and loops long enough to cross several streams, whose first vertex sets one material part and
+// whose later vertices change another: every triangle mixes the first vertex's material as it stood at glBegin.
+void MaterialsAroundLongFans(int, int size) {
+  Clear();
+  LightForMaterials();
+  constexpr GLenum kModes[] = {GL_TRIANGLE_FAN, GL_POLYGON, GL_LINE_LOOP};
+  constexpr int kVertices = 3000;
+  for (int i = 0; i < 12; ++i) {
+    Cell(i, size);
+    const GLenum mode = kModes[i % 3];
+    const int part = i / 3;  // Emission, ambient, diffuse, specular; the first vertex sets the next one.
+    glBegin(mode);
+    for (int k = 0; k < kVertices; ++k) {
+      MaterialAtVertex(k == 0 ? part + 1 : part, k, kVertices);
+      glNormal3f(0.2f * static_cast<float>(k % 3) - 0.2f, 0.1f, 1);
+      ShapeVertex(mode, k, kVertices);
+    }
+    glEnd();
+  }
+  UnlightForMaterials();
+}
+
 // Lit patches whose corners each take a material of their own, every part and face in turn: the new vertices of
 // a patch mix its corners' materials. Triangles, strips and fans, the upper half's cells lit on both sides and
 // mirrored; where the extension is not offered they are plain triangles.
@@ -1464,7 +1486,8 @@ INSTANTIATE_TEST_SUITE_P(MaterialGrid, Features,
 INSTANTIATE_TEST_SUITE_P(
     MaterialInsidePrimitivesGrid, Features,
     ::testing::Combine(::testing::Values(Feature{"MaterialsInsidePrimitives", MaterialsInsidePrimitives},
-                                         Feature{"MaterialsInsideLongPrimitives", MaterialsInsideLongPrimitives}),
+                                         Feature{"MaterialsInsideLongPrimitives", MaterialsInsideLongPrimitives},
+                                         Feature{"MaterialsAroundLongFans", MaterialsAroundLongFans}),
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
 INSTANTIATE_TEST_SUITE_P(MaterialInsideConnectedPrimitivesGrid, Features,

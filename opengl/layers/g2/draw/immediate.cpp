@@ -23,8 +23,10 @@
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/validation_state.h"
 
@@ -128,6 +130,19 @@ void G2WriteAttributePackets(uint32_t* at, const Color& color, const Vec3& norma
   out.Write(kTexCoord0, texCoord);
 }
 
+void G2WriteMaterialPackets(uint32_t* at, const PerFace<MaterialRecord>& materials) {
+  PacketWriter out(at);
+  const auto rgb = [](const Color& color) { return std::array{color[0], color[1], color[2]}; };
+  for (const Face face : {kFrontFace, kBackFace}) {
+    const MaterialRecord& material = materials[face];
+    const FaceMaterialRegisters& registers = kMaterialRegisters[face];
+    out.Write(registers.emission, rgb(material.emission));
+    out.Write(registers.ambient, material.ambient, material.diffuse);
+    out.Write(registers.specular, rgb(material.specular));
+  }
+  out.Write(kMaterialRegisters[kFrontFace].shininess, materials[kFrontFace].shininess, materials[kBackFace].shininess);
+}
+
 void G2EmitCurrentAttributes(GlContext& ctx) {
   if (ctx.rasterPathSettings->forceSoftware) return;
   G2SyncCurrentAttributes(ctx);
@@ -189,6 +204,12 @@ void G2WriteProjectiveUnits(GlContext& ctx, uint32_t projectiveUnits) {
   if (qMask != 0) primitive.previousMask = qMask;
 }
 
+void G2KeepOpeningMaterials(GlContext& ctx) {
+  ImmediatePrimitive& primitive = G2(ctx).immediate;
+  primitive.lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
+  if (primitive.lit) primitive.materials = ctx.faceMaterials->materials;
+}
+
 void G2Begin(GLenum mode) {
   GlContext& ctx = CurrentContext();
   if (mode > GL_POLYGON) return Refuse(GL_INVALID_ENUM);
@@ -208,6 +229,7 @@ void G2Begin(GLenum mode) {
   primitive.normal = ctx.current->normals[0];
   primitive.texCoord = ctx.current->texCoords[0];
   std::copy_n(&ctx.current->texCoords[1], kFetchedUnits - 1, primitive.laterUnitTexCoords.begin());
+  G2KeepOpeningMaterials(ctx);
   if (mode == GL_POINTS && primitive.pointsFlag) G2WritePointSprites(ctx, true);
   // The stipple starts again at each line of GL_LINES and runs on along a strip or a loop, as the array draws set it.
   if (mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP) {
@@ -224,11 +246,13 @@ void G2End() {
   if (ctx.validation->BeginMode != BeginState::kInsidePrimitive) return Refuse(GL_INVALID_OPERATION);
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
-  // A loop that a wrap made a strip is closed by its first vertex, which brought its own attributes.
+  // A loop that a wrap made a strip is closed by its first vertex, which brought its own attributes and, lit, the
+  // materials of glBegin: the current ones are written again behind it.
   if (primitive.mode == GL_LINE_LOOP && primitive.firstVertexSaved) {
     G2SyncCurrentAttributes(ctx);
     const std::span<const uint32_t> first = state.savedFirstVertex;
-    constexpr size_t kRestoredWords = kAttributePacketWords + (kFetchedUnits - 1) * PacketWords(4);
+    constexpr size_t kRestoredWords =
+        kAttributePacketWords + (kFetchedUnits - 1) * PacketWords(4) + kMaterialPacketWords;
     if (ctx.cursor->FreeDwords() < first.size() + kRestoredWords) G2WrapImmediatePrimitive(ctx);
     PacketWriter out = StreamWriter(ctx);
     out.PutWords(first);
@@ -236,6 +260,7 @@ void G2End() {
                             ctx.current->texCoords[0]);
     for (uint32_t unit = 1; unit < kFetchedUnits; ++unit)
       out.Write(TexCoordRegister(unit), ctx.current->texCoords[unit]);
+    if (primitive.lit) G2WriteMaterialPackets(out.Skip(kMaterialPacketWords), ctx.faceMaterials->materials);
   }
   primitive.firstVertexSaved = false;
   ctx.validation->BeginMode = BeginState::kOutside;

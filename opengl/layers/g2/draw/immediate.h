@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "opengl/base/vector.h"
+#include "opengl/state/material_record.h"
 
 namespace zrv::gl {
 
@@ -35,5 +36,10 @@ void G2EmitCurrentAttributes(GlContext& ctx);
 // The words of those three packets.
 inline constexpr uint32_t kAttributePacketWords = 5 + 4 + 5;
 void G2WriteAttributePackets(uint32_t* at, const Color& color, const Vec3& normal, const Vec4& texCoord);
+// The material registers of both faces, as the lighting state writes them.
+inline constexpr uint32_t kMaterialPacketWords = 2 * (4 + 9 + 4) + 3;
+void G2WriteMaterialPackets(uint32_t* at, const PerFace<MaterialRecord>& materials);
+// Keeps, for the primitive that glBegin opens, whether it is lit and the materials it opens with.
+void G2KeepOpeningMaterials(GlContext& ctx);
 
 }  // namespace zrv::gl

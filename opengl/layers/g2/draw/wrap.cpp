@@ -301,12 +301,18 @@ void CarryWhole(GlContext& ctx, uint32_t* header, bool closePreamble) {
 
 bool SaveFirstVertex(G2State& state, const Vertices& vertices) {
   ImmediatePrimitive& primitive = state.immediate;
-  // Once it was sent again at the start of a stream, the first vertex holds all its attributes itself.
+  // Once it was sent again at the start of a stream, the first vertex holds all its attributes itself. Until then
+  // it is given those that it did not set as they stood at glBegin: the next stream's full state holds the values of
+  // the wrap, which later vertices of the primitive may have changed.
   const bool prefixed = !primitive.firstVertexResent;
-  const size_t words = vertices.first.size() + (prefixed ? kCarriedAttributeWords : 0);
+  const size_t prefix = prefixed ? kCarriedAttributeWords + (primitive.lit ? kMaterialPacketWords : 0) : 0;
+  const size_t words = vertices.first.size() + prefix;
   if (!primitive.firstVertex.Reserve(words)) return false;
   uint32_t* at = primitive.firstVertex.data();
   if (prefixed) at = PutAttributes(at, primitive, {});
+  // The vertex's own material packets, which follow, override these.
+  if (prefixed && primitive.lit)
+    G2WriteMaterialPackets(PacketWriter(at).Skip(kMaterialPacketWords), primitive.materials);
   std::copy(vertices.first.begin(), vertices.first.end(), at);
   state.savedFirstVertex = {primitive.firstVertex.data(), words};
   primitive.firstVertexSaved = true;

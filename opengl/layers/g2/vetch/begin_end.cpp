@@ -53,6 +53,7 @@ void OpenAs(GlContext& ctx, GLenum mode, uint32_t beginCompare, uint32_t* dataWo
   primitive.normal = ctx.current->normals[0];
   primitive.texCoord = ctx.current->texCoords[0];
   std::copy_n(&ctx.current->texCoords[1], kFetchedUnits - 1, primitive.laterUnitTexCoords.begin());
+  G2KeepOpeningMaterials(ctx);
   vetch.primitive.mode = mode;
   vetch.primitive.vertices = 0;
   vetch.primitive.beginCompare = beginCompare;
