@@ -69,12 +69,6 @@ class LongPrimitives : public TwoRoads,
 
 TEST_P(LongPrimitives, AreDecodedOnceAcrossBuffers) {
   const auto [mode, change, generation] = GetParam();
-  if (change == Change::kMaterial && generation == sim::Generation::kG2 &&
-      (mode == GL_TRIANGLE_FAN || mode == GL_POLYGON)) {
-    GTEST_SKIP() << "after a wrap the second generation sends the first vertex again with the material that is in "
-                    "force at the wrap, not the one in force when the primitive opened: its picture differs (by a "
-                    "fifth of the window at 6000 vertices, not at 200)";
-  }
   ExpectTheRoadsAgreeAndDecodeOnce([mode, change](int, int) { LongPrimitive(mode, change); });
 }
 

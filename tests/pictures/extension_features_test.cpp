@@ -515,11 +515,11 @@ constexpr Row kRows[] = {
     {"LevelBias", LevelBias, 0},
     {"SphereMap", SphereMap, 128},
     {"ReflectionCube", ReflectionCube, 128},
-    {"ConstantColour", ConstantColour, 1},
-    {"SeparateFactors", SeparateFactors, 2},
+    {"ConstantColour", ConstantColour, 1, kFromTheSecond},
+    {"SeparateFactors", SeparateFactors, 2, kFromTheSecond},
     // The fourth generation's point word holds one size, and no coordinates that run across a point; the third's
     // engine gives each pixel the coordinates of its centre, where the software gives those of its low corner.
-    {"PointSprites", Sprites, 0},
+    {"PointSprites", Sprites, 0, kFromTheSecond},
     {"AttenuatedPoints", AttenuatedPoints, 0},
     // The cards' stencil words are those of one face: the processor draws faces whose stencils part.
     {"SeparateStencil", SeparateStencil, 0, kFromTheThird},
