@@ -65,7 +65,7 @@ constexpr int kCheapLights = 4;
 
 bool EngineCanTransformFor(const GlContext& ctx, uint32_t unit) {
   const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
-  return texture == nullptr || (!texture->generateMipmap && G1CanSampleTexture(ctx, unit));
+  return texture == nullptr || (!texture->generateMipmap && G1SamplesAsGl(ctx, unit));
 }
 
 bool EngineCanTransformForTextures(const GlContext& ctx) {
@@ -328,10 +328,13 @@ bool G1CanSampleTexture(const GlContext& ctx, uint32_t unit) {
   const TextureObject& texture = *ctx.unitTextures->unitTexture[unit];
   const bool volumeFits =
       unit == 0 && !ctx.unitTextures->unitTexture[kVolumeDepthUnit] && texture.wrapS == texture.wrapR;
-  return !texture.hasBorder && !HoldsDepths(texture) && !SamplerDiffers(ctx, texture) &&
-         (texture.dimensions != 3 || volumeFits) && texture.minLod == kDefaults.minLod &&
-         texture.maxLod == kDefaults.maxLod &&
+  return !texture.hasBorder && !HoldsDepths(texture) && (texture.dimensions != 3 || volumeFits) &&
+         texture.minLod == kDefaults.minLod && texture.maxLod == kDefaults.maxLod &&
          (texture.wrapS == GL_CLAMP_TO_BORDER) == (texture.wrapT == GL_CLAMP_TO_BORDER);
+}
+
+bool G1SamplesAsGl(const GlContext& ctx, uint32_t unit) {
+  return G1CanSampleTexture(ctx, unit) && !SamplerDiffers(ctx, *ctx.unitTextures->unitTexture[unit]);
 }
 
 bool G1SelectTransformPath(GlContext& ctx) {

@@ -15,6 +15,9 @@ bool G1SelectTransformPath(GlContext& ctx);
 
 // Whether the rasteriser can sample the texture that the unit has, given a copy in video memory.
 bool G1CanSampleTexture(const GlContext& ctx, uint32_t unit);
+// And whether it samples it as GL does: the first generation's sampler clamps on to the border, and filters
+// anisotropically where the processor does not.
+bool G1SamplesAsGl(const GlContext& ctx, uint32_t unit);
 
 void G1AnalyzeTexGen(GlContext& ctx);
 void G1ComputeTclOutputFormat(GlContext& ctx);

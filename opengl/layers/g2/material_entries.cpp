@@ -14,6 +14,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/color_entries.h"
+#include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/face_materials.h"
@@ -139,18 +140,9 @@ MaterialWrite G2WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum
 }
 
 void G2UpdateMaterialState(GlContext& ctx) {
-  constexpr uint32_t kFaceWords = PacketWords(3) + PacketWords(8) + PacketWords(3);
-  constexpr uint32_t kWords = 2 * kFaceWords + PacketWords(2) + PacketWords(1) + PacketWords(kMaxLights);
-  const PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
+  constexpr uint32_t kWords = kMaterialPacketWords + PacketWords(1) + PacketWords(kMaxLights);
   PacketWriter out = ReservePackets(ctx, kWords);
-  for (const Face face : {kFrontFace, kBackFace}) {
-    const MaterialRecord& material = materials[face];
-    const FaceMaterialRegisters& registers = kMaterialRegisters[face];
-    out.Write(registers.emission, Rgb(material.emission));
-    out.Write(registers.ambient, material.ambient, material.diffuse);
-    out.Write(registers.specular, Rgb(material.specular));
-  }
-  out.Write(kMaterialRegisters[kFrontFace].shininess, materials[kFrontFace].shininess, materials[kBackFace].shininess);
+  G2WriteMaterialPackets(out.Skip(kMaterialPacketWords), ctx.faceMaterials->materials);
   G2State& state = G2(ctx);
   state.specularCutoff = SpecularCutoff(ctx);
   WriteSpecularCutoff(out, state.specularCutoff);

@@ -53,7 +53,7 @@ bool EngineCanRasterise(const GlContext& ctx) {
   for (uint32_t unit = 0; unit < g1::kTextureUnits; ++unit) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (!texture) continue;
-    if (!texture->memory || texture->memory->inUse == TEXMEM_NONE || !G1CanSampleTexture(ctx, unit)) return false;
+    if (!texture->memory || texture->memory->inUse == TEXMEM_NONE || !G1SamplesAsGl(ctx, unit)) return false;
   }
   return G1BumpMapFitsTheCard(ctx);
 }
