@@ -143,18 +143,16 @@ TEST_F(EngineState, ALitStreamCarriesBothFacesMaterialAndTheCutoff) {
   EXPECT_NEAR(std::bit_cast<float>(cutoff[0]), 0.4836f, 1e-4f);
 }
 
-TEST_F(EngineState, PointSpritesHaveThePointRowsSentWithTheBlock) {
+// Sprites, whose coordinates run across each point, are the processor's: the engine is given none of their rows.
+TEST_F(EngineState, PointSpritesLeaveTheEngineWithoutTheirRows) {
   glPointSize(4);
   glEnable(GL_POINT_SPRITE_ARB);
   Settle();
-  const Words words = NewStream();
-  const auto rows = Vectors(words, 0xBC);
-  ASSERT_TRUE(rows.has_value());
-  EXPECT_EQ(rows->at(7), -1.0f);
-  EXPECT_EQ(Vectors(words, 0x68)->at(2), 4.0f);
-
+  EXPECT_TRUE(ctx->path->SoftwareTransformActive);
+  EXPECT_FALSE(Vectors(NewStream(), 0xBC).has_value());
   glDisable(GL_POINT_SPRITE_ARB);
   Settle();
+  EXPECT_FALSE(ctx->path->SoftwareTransformActive);
   EXPECT_FALSE(Vectors(NewStream(), 0xBC).has_value());
 }
 
