@@ -71,6 +71,7 @@
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
+#include "opengl/state/material_record.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/texture_layer_traits.h"
@@ -347,7 +348,8 @@ void G2ReallocateCommandBuffer(GlContext& ctx) {
   HwAllocateCommandBuffer(ctx);
 }
 
-// A patch list that cannot be had fails the context: its first stream could not be moved with the window.
+// A patch list or a block for the opening materials that cannot be had fails the context: its first stream could not
+// be moved with the window without the one, nor a wrapped lit fan drawn without the other.
 bool G2AttachContext(GlContext& ctx) {
   G2State& state = ConstructLayerState<G2State>(ctx);
   LayerProcSlots& slots = *ctx.layer;
@@ -374,7 +376,8 @@ bool G2AttachContext(GlContext& ctx) {
   state.ordinaryDepthClear = true;
   state.primitiveWord = 1;
   state.primitiveScale = 1.0f;
-  return state.patches->Allocate(kCommandBufferBytes);
+  state.immediate.materials = MakeOwned<PerFace<MaterialRecord>>();
+  return state.immediate.materials && state.patches->Allocate(kCommandBufferBytes);
 }
 
 void G2InitDrawable(Drawable& drawable) {

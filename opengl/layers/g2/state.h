@@ -14,10 +14,11 @@
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/registers.h"
 #include "opengl/layers/g2/vertex_engine/array_fields.h"
-#include "opengl/state/material_record.h"
 #include "opengl/state/staging_layout.h"
 
 namespace zrv::gl {
+
+struct MaterialRecord;
 
 namespace g2 {
 
@@ -156,9 +157,10 @@ struct ImmediatePrimitive {
   Vec3 normal{};
   Vec4 texCoord{};
   std::array<Vec4, kFetchedUnits - 1> laterUnitTexCoords{};  // Those of the second and third units.
-  // With lighting on, the materials of both faces, which a fan's or polygon's first vertex is drawn with again.
+  // With lighting on, the materials of both faces, which a fan's or polygon's first vertex is drawn with again; a
+  // block that the layer makes when it attaches, so that only the code that keeps or writes them reads the record.
   bool lit = false;
-  PerFace<MaterialRecord> materials{};
+  Owned<PerFace<MaterialRecord>> materials;
   // The twelve words before each opening packet that glEnd turns into the units' projective switches.
   bool preamble = false;
   uint32_t coordinateFlags = 0;  // Bits 0-15: units given s to r in the primitive; bits 16-21: units given q.

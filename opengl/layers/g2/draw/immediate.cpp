@@ -207,7 +207,7 @@ void G2WriteProjectiveUnits(GlContext& ctx, uint32_t projectiveUnits) {
 void G2KeepOpeningMaterials(GlContext& ctx) {
   ImmediatePrimitive& primitive = G2(ctx).immediate;
   primitive.lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
-  if (primitive.lit) primitive.materials = ctx.faceMaterials->materials;
+  if (primitive.lit) *primitive.materials = ctx.faceMaterials->materials;
 }
 
 void G2Begin(GLenum mode) {

@@ -312,7 +312,7 @@ bool SaveFirstVertex(G2State& state, const Vertices& vertices) {
   if (prefixed) at = PutAttributes(at, primitive, {});
   // The vertex's own material packets, which follow, override these.
   if (prefixed && primitive.lit)
-    G2WriteMaterialPackets(PacketWriter(at).Skip(kMaterialPacketWords), primitive.materials);
+    G2WriteMaterialPackets(PacketWriter(at).Skip(kMaterialPacketWords), *primitive.materials);
   std::copy(vertices.first.begin(), vertices.first.end(), at);
   state.savedFirstVertex = {primitive.firstVertex.data(), words};
   primitive.firstVertexSaved = true;
