@@ -11,17 +11,15 @@
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
-#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 
 // Where each kind of shared table is kept in a context, with the context's slot in the table's per-context arrays.
+// The vertex-shader table's lie with its users, in shading/vshader/table_sharing.h.
 inline auto* SharedTableOf(const FragmentShaderState& state) { return state.table; }
 inline auto* SharedTableOf(const ProgramState& state) { return state.table; }
-inline auto* SharedTableOf(const VertexShaderState& state) { return state.vsTable; }
 inline uint32_t ContextSlotOf(const FragmentShaderState& state) { return state.contextSlot; }
 inline uint32_t ContextSlotOf(const ProgramState& state) { return state.contextSlot; }
-inline uint32_t ContextSlotOf(const VertexShaderState& state) { return state.vsContextSlot; }
 
 // Calls `visit` for the other contexts whose `kState` refers to the same table. The hardware lock is held.
 template <auto kState, typename Visit>

@@ -5,6 +5,7 @@
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/software/interpreter.h"
+#include "opengl/shading/vshader/table.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/vertex.h"
 

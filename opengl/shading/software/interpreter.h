@@ -6,9 +6,13 @@
 #include <cstdint>
 
 #include "opengl/base/vector.h"
-#include "opengl/shading/vshader/table.h"
+#include "opengl/shading/vshader/instruction.h"
+#include "opengl/shading/vshader/symbols.h"
 
 namespace zrv::gl {
+
+struct GlContext;
+struct VertexShaderRecord;
 
 // The inputs that a software vertex has no field for. The values of unbound variants follow them in the vertex's block.
 struct VsInputBlock {

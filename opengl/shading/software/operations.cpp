@@ -9,6 +9,7 @@
 #include "opengl/base/repeated.h"
 #include "opengl/base/vector.h"
 #include "opengl/shading/software/interpreter.h"
+#include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include "opengl/base/vector.h"
+#include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {
 namespace {

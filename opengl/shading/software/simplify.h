@@ -1,9 +1,14 @@
 // Shortening a recorded vertex shader before any back end sees it, without changing what it computes.
 #pragma once
 
-#include "opengl/shading/vshader/table.h"
+#include <cstdint>
 
 namespace zrv::gl {
+
+struct GlContext;
+struct VertexShaderRecord;
+struct VsRecordedInstruction;
+struct VsSymbolList;
 
 // Removes dead instructions, fuses multiplies into adds, and joins a modelview and a projection transform.
 void ProgSimplifyVertexShader(GlContext& ctx, VertexShaderRecord& record);

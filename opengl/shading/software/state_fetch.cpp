@@ -4,6 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/shading/state/values.h"
+#include "opengl/shading/vshader/table.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/light_sources.h"

@@ -3,9 +3,11 @@
 
 #include "opengl/base/vector.h"
 #include "opengl/shading/vshader/parameter_word.h"
-#include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {
+
+struct GlContext;
+struct VertexShaderRecord;
 
 // Zeros for a word that names no state, and for the colour matrix.
 Vec4 ProgFetchStateBinding(const GlContext& ctx, ParameterBindingWord word);

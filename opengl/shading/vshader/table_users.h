@@ -4,8 +4,8 @@
 
 #include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/hardware_lock.h"
-#include "opengl/shading/objects/sharing.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/shading/vshader/table_sharing.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "opengl/shading/vshader/table.h"
+
 namespace zrv::gl {
 namespace {
 

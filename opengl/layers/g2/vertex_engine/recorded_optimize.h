@@ -2,9 +2,12 @@
 // into the operands that read them, forwards results past moves and insertions, and propagates copies.
 #pragma once
 
-#include "opengl/shading/vshader/table.h"
+#include "opengl/shading/vshader/instruction.h"
 
 namespace zrv::gl {
+
+struct GlContext;
+struct VertexShaderRecord;
 
 // GL_X_EXT and GL_NEGATIVE_X_EXT exchange, likewise the other components and the two ones; anything else stays.
 GLenum G2NegateSelector(GLenum selector);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {
 

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "opengl/layers/g3/shaders/compiled_vertex_shader.h"
-#include "opengl/shading/vshader/table.h"
+#include "opengl/shading/vshader/symbols.h"
 
 namespace zrv::gl {
+
+struct GlContext;
+struct VertexShaderRecord;
 
 // The pre-pass, run once on the recorded instructions before the first compile. Keeps what the shader computes.
 void G3SimplifyVertexShader(GlContext& ctx, VertexShaderRecord& shader);

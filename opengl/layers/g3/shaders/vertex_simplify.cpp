@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {
 namespace {

@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/shaders/engine_limits.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/shading/vshader/table.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/shader_state.h"

@@ -8,6 +8,7 @@
 #include "opengl/shading/fixed/engine_instruction.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/lifecycle.h"
+#include "opengl/shading/vshader/table.h"
 #include "opengl/state/shader_state.h"
 #include "tests/opengl/shading/vshader/shader_fixture.h"
 #include "tests/support/vertex_engine.h"
