@@ -167,4 +167,16 @@ bool KifDestroyLwpClient(LwpClient& client) {
   return gone.library != nullptr && gone.library->LwpDestroyContext(gone.handle) == LWP_OK;
 }
 
+uint32_t KifLwpInternBlock(const LwpClient& client, const uint32_t* words, uint32_t bytes) {
+  const HardwareLock lock(client.BlocksNeedTheLock());
+  if (!lock) return 0;
+  return client.library->LwpAddProgram(client.handle, words, bytes);
+}
+
+LwpStatus KifLwpReleaseBlock(const LwpClient& client, uint32_t id) {
+  const HardwareLock lock(client.BlocksNeedTheLock());
+  if (!lock) return LWP_ERROR_OUT_OF_MEMORY;
+  return client.library->LwpReleaseProgram(client.handle, id);
+}
+
 }  // namespace zrv::gl

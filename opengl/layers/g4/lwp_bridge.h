@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/lwp/lwp.h"
 
 namespace zrv::gl {
@@ -27,19 +26,11 @@ struct LwpClient {
 // either way.
 bool KifDestroyLwpClient(LwpClient& client);
 
-// The library tells programs apart by their content alone, so a block needs no more than its words.
-inline uint32_t KifLwpInternBlock(const LwpClient& client, const uint32_t* words, uint32_t bytes) {
-  const HardwareLock lock(client.BlocksNeedTheLock());
-  if (!lock) return 0;
-  return client.library->LwpAddProgram(client.handle, words, bytes);
-}
-
+// The library tells programs apart by their content alone, so a block needs no more than its words. Both take the
+// hardware lock while the client's blocks need it.
+uint32_t KifLwpInternBlock(const LwpClient& client, const uint32_t* words, uint32_t bytes);
 // Without the lock (the thread could not attach to it) the block stays registered.
-inline LwpStatus KifLwpReleaseBlock(const LwpClient& client, uint32_t id) {
-  const HardwareLock lock(client.BlocksNeedTheLock());
-  if (!lock) return LWP_ERROR_OUT_OF_MEMORY;
-  return client.library->LwpReleaseProgram(client.handle, id);
-}
+LwpStatus KifLwpReleaseBlock(const LwpClient& client, uint32_t id);
 
 inline LwpStateSet* KifLwpCreateStateSet(const LwpClient& client, uint32_t kind) {
   return client.library->LwpCreateStateSet(client.handle, kind);
