@@ -48,6 +48,7 @@
 #include "opengl/layers/g2/pixels.h"
 #include "opengl/layers/g2/raster_path.h"
 #include "opengl/layers/g2/ring_blit.h"
+#include "opengl/layers/g2/staged_batch.h"
 #include "opengl/layers/g2/surface_copies.h"
 #include "opengl/layers/g2/tcl_emit.h"
 #include "opengl/layers/g2/tcl_state.h"

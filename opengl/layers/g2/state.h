@@ -14,7 +14,6 @@
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/registers.h"
 #include "opengl/layers/g2/vertex_engine/array_fields.h"
-#include "opengl/state/staging_layout.h"
 
 namespace zrv::gl {
 
@@ -24,6 +23,8 @@ namespace g2 {
 
 struct ConstantAttributeRing;  // constant_ring.h
 inline constexpr size_t kConstantRingBytes = 40;
+struct StagedBatch;  // staged_batch.h
+inline constexpr size_t kStagedBatchBytes = 19456;
 
 // What the vertex engine does with the vertices that it is given; each mode has an emitter of the engine state that it
 // needs.
@@ -124,30 +125,6 @@ struct TclLight {
   std::array<Vec4, 2> vectors{};  // Its position or direction, then its spot or half-angle vector, as last sent.
 };
 
-// One register of a running program's inputs that a variant feeds: a value given inside glBegin/glEnd belongs to
-// the vertices that follow it, so each staged vertex keeps the value in force when it was given.
-struct StagedInput {
-  uint32_t header = 0;         // the register write that carries the value
-  uint32_t lanes = 4;          // 1 for a scalar
-  const float* key = nullptr;  // the variant's value array, only to know it by
-  uint32_t row = 0;            // of a matrix
-  Vec4 current{};              // the value in force
-  std::array<Vec4, kStagingSlots> values{};
-};
-inline constexpr uint32_t kMostStagedInputs = 16;
-
-// What the vertex-buffer path keeps beside the shared staging arrays.
-struct StagedBatch {
-  uint32_t capacity = G2_VERTEX_BUFFER_CAPACITY;  // Fewer vertices a batch while polygons are outlined.
-  CopyVertexProc stageAttributes = nullptr;       // What the copy procedure runs before it keeps the edge flag.
-  bool fogFactors = false;                        // Each vertex has its fog factor staged.
-  bool continuesPrimitive = false;                // The batch goes on with a primitive that an earlier one began.
-  bool endsPrimitive = false;
-  std::array<bool, kStagingSlots> edgeFlags{};
-  std::array<StagedInput, kMostStagedInputs> inputs{};
-  uint32_t inputCount = 0;  // set at glBegin while the engine runs a program
-};
-
 // What the direct-write immediate path keeps of the primitive that glBegin opened in the stream.
 struct ImmediatePrimitive {
   const std::array<uint32_t, GL_POLYGON + 1>* codes = nullptr;  // The primitive-code row that validation chose.
@@ -220,7 +197,9 @@ struct G2State : HwLayerState {
   // for the engine to pass on, where clear means that the engine's own path writes them straight into the stream.
   bool vertexBufferPath = false;
   bool immediatePath = false;
-  g2::StagedBatch staged;
+  // In place, as the copy procedures read it for every vertex; only the vertex-buffer path and the engine's inputs
+  // name its record.
+  InPlace<g2::StagedBatch, g2::kStagedBatchBytes> staged;
   bool softwareTexGen = false;  // The processor has to make some unit's coordinates (G2AnalyzeTexGen).
   g2::VertexMode vertexMode = g2::VertexMode::kFixedFunction;  // What the vertex engine was last set up for.
   bool engineDraws = false;  // The engine transformed the last vertices, and the processor has not taken over since.

@@ -22,6 +22,7 @@
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/draw/paths.h"
+#include "opengl/layers/g2/staged_batch.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
@@ -85,7 +86,7 @@ struct SentOrder {
   void AddEdge(uint32_t from, uint32_t to) { Add(from), Add(to); }
 };
 
-StagedBatch& Batch(GlContext& ctx) { return G2(ctx).staged; }
+StagedBatch& Batch(GlContext& ctx) { return *G2(ctx).staged; }
 uint32_t StagedCount(const GlContext& ctx) { return ctx.staging->vertexCount; }
 
 VertexPackets PacketsOf(GlContext& ctx) {
@@ -165,7 +166,7 @@ SentOrder InStagedOrder(const GlContext& ctx) {
 // The vertices that the batch before has sent already: those it carried over, and a fan's or polygon's first.
 uint32_t AlreadySent(const GlContext& ctx) {
   const GLenum mode = ctx.staging->primitiveMode;
-  if (!G2(ctx).staged.continuesPrimitive || mode == GL_LINE_LOOP) return 0;
+  if (!G2(ctx).staged->continuesPrimitive || mode == GL_LINE_LOOP) return 0;
   const PrimitiveShape& shape = PrimitiveCheckTable[mode];
   return shape.overlap + shape.anchored;
 }
@@ -384,7 +385,7 @@ void G2SelectVertexBufferPath(GlContext& ctx) {
   G2State& state = G2(ctx);
   const bool unfilled = PolygonsUnfilled(ctx);
   const bool wanted = unfilled || state.softwareTexGen;
-  state.staged.capacity = unfilled ? kOutlineCapacity : G2_VERTEX_BUFFER_CAPACITY;
+  state.staged->capacity = unfilled ? kOutlineCapacity : G2_VERTEX_BUFFER_CAPACITY;
   if (wanted == state.vertexBufferPath) {
     if (wanted) SelectBatchProcs(ctx);
     G2SelectVertexFogProc(ctx);
@@ -395,7 +396,7 @@ void G2SelectVertexBufferPath(GlContext& ctx) {
     ctx.layerValidation->InstallImmediateDispatch = G2InstallVertexBufferDispatch;
   } else {
     state.vertexBufferPath = false;
-    state.staged.capacity = G2_VERTEX_BUFFER_CAPACITY;
+    state.staged->capacity = G2_VERTEX_BUFFER_CAPACITY;
     ctx.staging->vertexCapacity = G2_VERTEX_BUFFER_CAPACITY;
     ctx.layerValidation->InstallImmediateDispatch = G2InstallTclImmediateDispatch;
     // The shader's own attribute entries go in again with its routing.

@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/draw/wrap.h"
+#include "opengl/layers/g2/staged_batch.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_engine/attribute_entries.h"
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
@@ -95,7 +96,7 @@ Vec4 RowOf(const VsSymbol& symbol, uint32_t row) {
 
 // A value given between the vertices of a staged primitive waits for the next vertex, which takes it along.
 bool StageValue(GlContext& ctx, const VsSymbol& symbol) {
-  StagedBatch& batch = G2(ctx).staged;
+  StagedBatch& batch = *G2(ctx).staged;
   bool staged = false;
   for (uint32_t i = 0; i < batch.inputCount; ++i) {
     StagedInput& input = batch.inputs[i];
@@ -295,7 +296,7 @@ void G2EmitVertexRouting(GlContext& ctx, const G2CompiledVertexShader& compiled)
 }
 
 void G2StageVariantInputs(GlContext& ctx) {
-  StagedBatch& batch = G2(ctx).staged;
+  StagedBatch& batch = *G2(ctx).staged;
   batch.inputCount = 0;
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
