@@ -4,11 +4,11 @@
 #include <windows.h>
 
 #include "opengl/kernel/drawable/drawable_buffer.h"
-#include "opengl/state/supersample_scale.h"
 
 namespace zrv::gl {
 
 struct Drawable;
+struct SupersampleScale;
 
 bool KifOpenDrawableHeap(Drawable& drawable);
 void KifCloseDrawableHeap(Drawable& drawable);
