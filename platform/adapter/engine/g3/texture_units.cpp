@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/adapter/engine/g3/registers.h"
 #include "platform/adapter/engine/g3/tiling.h"
@@ -208,7 +209,10 @@ Rgba TexelFormat::Decode(std::span<const uint8_t> element, uint32_t x, uint32_t 
                       : code == kDxt3 ? texture::TexelCode::kDxt3
                                       : texture::TexelCode::kDxt5;
     const Rgba colour = texture::DecodeTexel(kind, element, x, y);
-    components = {colour[2], colour[1], colour[0], colour[3]};
+    // Components are numbered from the element's first bits: a block whose alpha half comes first numbers alpha 0,
+    // and the colours from their lowest field, blue.
+    components = code == kDxt1 ? std::array{colour[2], colour[1], colour[0], colour[3]}
+                               : std::array{colour[3], colour[2], colour[1], colour[0]};
   } else {
     const uint32_t count = code == kFourShorts || code == kFourHalves || code == kFourFloats ? 4
                            : code == kTwoHalves || code == kTwoFloats                        ? 2
@@ -273,16 +277,21 @@ void TextureUnits::ReadSlot(const Chip& chip, uint32_t slot) {
   std::memcpy(borderBytes.data(), &border, sizeof border);
   filtering.border = format.Blocks() ? texture::UnpackArgb(border) : format.Decode(borderBytes);
 
-  const uint32_t baseTiling = TilingOf(offset);
+  // Blocks of sixteen bytes are not micro-tiled: the micro bit leaves them in rows.
+  const bool wideBlocks = format.code == kDxt3 || format.code == kDxt5;
+  const uint32_t baseTiling = TilingOf(offset) & ~(wideBlocks ? Surface::kMicroTiled : 0u);
   uint32_t width = Field(size, 10, 0) + 1, height = Field(size, 21, 11) + 1, depth = 1u << Field(size, 25, 22);
   uint32_t address = offset & ~0x1Fu;
   // With the top bit of the size word the rows lie as far apart as the pitch register says.
   const bool pitched = Flag(size, 31);
   const bool mipmapped = Field(filter, 14, 13) != 0 && !pitched;
-  // A cube map's six faces of a level follow one another; the card reads its base level only.
-  unknownState_.Note(cubeMap && mipmapped && levels > 1, "texture size: levels of a cube map");
+  // A cube map's six faces of a level follow one another, and its next level follows the sixth face; the sampler
+  // takes each face's chain in turn.
+  const uint32_t faces = cubeMap ? 6 : 1, chain = mipmapped ? levels : 1;
   std::vector<texture::LevelImage> images;
-  for (uint32_t level = 0; level < (mipmapped && !cubeMap ? levels : 1); ++level) {
+  images.reserve(size_t{faces} * chain);
+  std::vector<std::vector<texture::LevelImage>> faceChains(faces);
+  for (uint32_t level = 0; level < chain; ++level) {
     const uint32_t tiling = level == 0 ? baseTiling : TilingOfLevel(format, baseTiling, width, height);
     const uint32_t pitch = pitched ? (Field(chip.Stored(reg::kTexturePitch + slot), 13, 0) + 1) *
                                          (format.Blocks() ? format.ElementBytes() / 4 : format.ElementBytes())
@@ -299,13 +308,16 @@ void TextureUnits::ReadSlot(const Chip& chip, uint32_t slot) {
                               .blocks = format.Blocks(),
                               .placeOf = PlaceOf,
                               .bytes = pitch * AlignUp(rows, format.Blocks() ? 1 : tileRows)};
-    for (uint32_t face = 0; face < (cubeMap ? 6 : 1); ++face) {
-      images.emplace_back(chip, address, shape, volume ? depth : 1);
+    for (uint32_t face = 0; face < faces; ++face) {
+      faceChains[face].emplace_back(chip, address, shape, volume ? depth : 1);
       address += shape.bytes * (volume ? depth : 1);
     }
     width = std::max(width / 2, 1u);
     height = std::max(height / 2, 1u);
     depth = std::max(depth / 2, 1u);
+  }
+  for (std::vector<texture::LevelImage>& faceChain : faceChains) {
+    std::ranges::move(faceChain, std::back_inserter(images));
   }
   samplers_[unit].emplace(filtering, std::move(images), volume ? 3 : 2, cubeMap);
 }

@@ -527,6 +527,52 @@ TEST_F(ThirdGeneration, VolumesAndCubeMapsSampleTheirSlicesAndFaces) {
   EXPECT_EQ(Unknown(), 0u);
 }
 
+// A 16 x 8 texture of sixteen-byte blocks, each of one colour and one alpha, lies in rows of blocks whether or not
+// its offset word asks for micro tiles; its alpha half comes first and is component 0, which the format word makes
+// alpha, and its colour's fields from blue up are components 1-3.
+TEST_F(ThirdGeneration, SixteenByteBlocksLieInRowsAndNumberAlphaFirst) {
+  const uint32_t texture = chip.VideoMemoryBase() + 0x400000;
+  constexpr uint32_t kBlocksAcross = 4, kBlockRows = 2, kPitch = 64;
+  const uint16_t colours[] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0xF81F, 0xFFE0, 0x07FF};
+  const uint32_t expanded[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFF00FF, 0xFFFF00, 0x00FFFF};
+  const uint8_t alphas[] = {0x0, 0x5, 0xA, 0xF, 0x3, 0xC, 0x6, 0x9};
+  const auto block = [&](uint32_t code, uint32_t i) {
+    std::array<uint8_t, 16> bytes{};
+    if (code == 0x10) {
+      for (uint32_t b = 0; b < 8; ++b) bytes[b] = static_cast<uint8_t>(alphas[i] * 0x11);
+    } else {
+      bytes[0] = bytes[1] = static_cast<uint8_t>(alphas[i] * 0x11);  // Both ends alike, every index 0.
+    }
+    for (uint32_t end = 0; end < 2; ++end) {
+      bytes[8 + 2 * end] = static_cast<uint8_t>(colours[i]);
+      bytes[9 + 2 * end] = static_cast<uint8_t>(colours[i] >> 8);
+    }
+    return bytes;
+  };
+  Shader(1);
+  Registers(0x1180, {8, 0, 0});
+  Registers(0x1188, {0x8040});
+  Registers(0x1041, {1});
+  Registers(0x1100, {0x0A92});
+  Registers(0x1120, {(4 * kBlockRows - 1) << 11 | (4 * kBlocksAcross - 1)});
+  for (const uint32_t code : {0x10u, 0x11u}) {
+    for (uint32_t i = 0; i < kBlocksAcross * kBlockRows; ++i) {
+      chip.WriteMemory(texture + i / kBlocksAcross * kPitch + i % kBlocksAcross * 16, block(code, i).data(), 16);
+    }
+    Registers(0x1130, {0x53000 | code});
+    for (const uint32_t tiling : {0u, 8u}) {
+      Registers(0x1150, {texture | tiling});
+      for (uint32_t i = 0; i < kBlocksAcross * kBlockRows; ++i) {
+        const float s = (4.0f * (i % kBlocksAcross) + 2) / 16, t = (4.0f * (i / kBlocksAcross) + 2) / 8;
+        Run(ClearPoint(1, 1, 6, 6, 0, {s, t, 0, 1}));
+        EXPECT_EQ(At(colour, 0, 0), uint32_t{alphas[i]} * 0x11u << 24 | expanded[i])
+            << "code " << code << ", tiling " << tiling << ", block " << i;
+      }
+    }
+  }
+  EXPECT_EQ(Unknown(), 0u);
+}
+
 TEST_F(ThirdGeneration, ASpritesCoordinatesRunAcrossIt) {
   Registers(0x10CC, {0x8});  // Set 0 into temporary 0, which goes out.
   Registers(0x887, {2 << 14});
