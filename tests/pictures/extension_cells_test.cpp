@@ -59,7 +59,7 @@ const std::vector<Extension>& Extensions() {
        {{"Cards/TexturedScene.TheCardAndTheSoftwareRasteriserDrawOnePicture/{g}", 0xB}},
        0x4},
       {"GL_EXT_texture_compression_s3tc",
-       {{"Cards/TexturedScene.TheCardAndTheSoftwareRasteriserDrawOnePicture/{g}", 0xB}},
+       {{"Cards/TexturedScene.TheCardAndTheSoftwareRasteriserDrawOnePicture/{g}", 0xB}, {"TransparentBlocksOn{g}"}},
        0x4},
       {"GL_EXT_texture3D", {{"Cards/TexturedScene.TheCardAndTheSoftwareRasteriserDrawOnePicture/{g}", 0xB}}, 0x4},
       {"GL_ARB_texture_cube_map",

@@ -4,6 +4,7 @@
 // and none where the software rasteriser does.
 #include <GL/glext.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -474,6 +475,33 @@ void PackedPixels(const gl::DispatchTable&) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
+// An 8 x 8 texture of four blocks of three colours and a clear texel (a block whose first end point is not above its
+// second), blended over the background: the clear texels let it show.
+void TransparentBlocks(const gl::DispatchTable& ext) {
+  std::vector<uint8_t> blocks;
+  for (uint32_t b = 0; b < 4; ++b) {
+    const uint16_t first = static_cast<uint16_t>(0x001F + 0x0840 * b),
+                   second = static_cast<uint16_t>(0xF800 | 0x20 * b);
+    // Each row of texels takes the four indices in turn, from a place of its own in each block.
+    const uint32_t indices = std::rotl(0xE4E4E4E4u, static_cast<int>(6 * b));
+    for (const uint32_t word : {uint32_t{first} | uint32_t{second} << 16, indices}) {
+      for (int byte = 0; byte < 4; ++byte) blocks.push_back(static_cast<uint8_t>(word >> (8 * byte)));
+    }
+  }
+  glBindTexture(GL_TEXTURE_2D, 5);
+  ext.glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8, 8, 0,
+                                static_cast<GLsizei>(blocks.size()), blocks.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  Square();
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_2D);
+}
+
 constexpr unsigned kEveryCard = 0xF, kFromTheSecond = 0xE, kFromTheThird = 0xC, kFourth = 0x8;
 
 struct Row {
@@ -540,6 +568,8 @@ constexpr Row kRows[] = {
     {"Subtracted", Subtracted, 3, kFromTheSecond},
     {"AbgrPixels", AbgrPixels, 0},
     {"PackedPixels", PackedPixels, 1},
+    // The fourth generation's card decodes no blocks: the processor draws them there.
+    {"TransparentBlocks", TransparentBlocks, 0},
 };
 
 struct Case {

@@ -45,6 +45,8 @@
 #include "opengl/state/shared_section.h"
 #include "opengl/state/stencil_state.h"
 #include "opengl/state/surface_selection.h"
+#include "opengl/state/texel_format.h"
+#include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_unit_keys.h"
 #include "opengl/state/texture_units.h"
@@ -95,6 +97,13 @@ bool BlendsBorderInFilter(const TextureObject& texture) {
   const GLenum wraps[] = {texture.wrapS, texture.wrapT, texture.wrapR};
   const int axes = std::clamp(texture.dimensions, 1, 3);
   return std::any_of(wraps, wraps + axes, BlendsBorderIn);
+}
+
+// A DXT1 format word takes alpha as one, though a block of three colours holds a clear texel: the chip samples only
+// an RGB texture, whose alpha is one wherever GL reads it, as GL does.
+bool HasClearBlockTexels(const TextureObject& texture) {
+  return texture.texelFormat != nullptr && texture.texelFormat->code == TEXEL_DXT1 &&
+         texture.formatClass == TextureFormatClass::kRgba;
 }
 
 uint32_t UnitsInUse(const GlContext& ctx, uint32_t limit) { return std::min(ctx.features->EnabledUnitLimit, limit); }
@@ -289,7 +298,7 @@ bool G3SpritesReplaceCoordinates(const GlContext& ctx) {
 
 bool G3SamplerLeavesTextureToProcessor(const TextureObject& texture) {
   return texture.hasBorder || texture.minLod != kDefaultMinLod || texture.maxLod != kDefaultMaxLod ||
-         texture.anisotropyLog2 != 0 || BlendsBorderInFilter(texture);
+         texture.anisotropyLog2 != 0 || BlendsBorderInFilter(texture) || HasClearBlockTexels(texture);
 }
 
 // The blender holds one pair of factors for colour and alpha, and no constant colour.
