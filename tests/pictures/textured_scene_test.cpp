@@ -90,9 +90,9 @@ bool IsBlockFormat(GLenum internal) {
 // those tiles go to the processor there, and so do the fourth's block formats, which its card does not decode.
 bool CardDraws(const Tile& tile, sim::Generation generation) {
   switch (generation) {
-    case sim::Generation::kG1: return true;
+    case sim::Generation::kG2: return tile.target != GL_TEXTURE_3D && tile.target != GL_TEXTURE_CUBE_MAP_ARB;
     case sim::Generation::kG4: return tile.target != GL_TEXTURE_3D && !IsBlockFormat(tile.internal);
-    default: return tile.target != GL_TEXTURE_3D && tile.target != GL_TEXTURE_CUBE_MAP_ARB;
+    default: return true;
   }
 }
 
@@ -113,6 +113,17 @@ std::optional<uint32_t> FourthSamplerTexture(const sim::DrawEngine& engine) {
   return std::nullopt;
 }
 
+// The address of the texture that the third generation's unit 0 samples, through whichever slot names it.
+std::optional<uint32_t> ThirdUnitTexture(const sim::Chip& chip) {
+  constexpr uint32_t kSlots = 0x1041, kFilter = 0x1100, kOffset = 0x1150, kSlotCount = 16;
+  for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
+    if ((chip.Stored(kSlots) >> slot & 1) && chip.Stored(kFilter + slot) >> 28 == 0) {
+      return chip.Stored(kOffset + slot) & ~0x1Fu;
+    }
+  }
+  return std::nullopt;
+}
+
 class TexturedScene : public WglTest, public ::testing::WithParamInterface<sim::Generation> {
  protected:
   TexturedScene() { config.adapter.generation = GetParam(); }
@@ -127,7 +138,9 @@ class TexturedScene : public WglTest, public ::testing::WithParamInterface<sim::
     sim::Chip& chip = machine().adapter().chip();
     sim::DrawEngine& engine = machine().adapter().drawEngine();
     engine.Watch([&](const sim::Draw& draw) {
-      if (GetParam() != sim::Generation::kG4) {
+      if (GetParam() == sim::Generation::kG3) {
+        if (const std::optional<uint32_t> texture = ThirdUnitTexture(chip)) textures.insert(*texture);
+      } else if (GetParam() != sim::Generation::kG4) {
         if (chip.Stored(0x70E) & 0x10) textures.insert(chip.Stored(0x717));
       } else if (draw.primitive != sim::Primitive::kRectangles) {  // A tile's quad, not a clear's rectangle.
         if (const std::optional<uint32_t> texture = FourthSamplerTexture(engine)) textures.insert(*texture);
@@ -294,15 +307,20 @@ TEST_P(TexturedScene, TheCardAndTheSoftwareRasteriserDrawOnePicture) {
 class TexturedSceneWords : public TexturedScene {};
 
 // The card reads the format word of every 32-bit texture as 16-bit (the first generation's layer stores them in
-// BGRA order, the second's in RGBA order): the pictures part.
+// BGRA order, the second's in RGBA order; the third's slots each have a word, whose 32-bit code is 0xC and whose
+// 16-bit code is 6): the pictures part.
 TEST_P(TexturedSceneWords, AChangedFormatWordPartsThePictures) {
   const sim::Image bySoftware = Picture(true);
   const sim::Image byCard = Picture(false, [this] {
     sim::Chip& chip = machine().adapter().chip();
-    chip.OnWrite(0x716, [&chip](const sim::RegisterWrite& write) {
-      const uint32_t code = write.value & 0x1F;
-      if (code == 6 || code == 22) chip.Stored(0x716) = (write.value & ~0x1Fu) | 4;
-    });
+    const auto meddle = [&chip](uint32_t index, std::set<uint32_t> wide, uint32_t narrow) {
+      chip.OnWrite(index, [&chip, index, wide, narrow](const sim::RegisterWrite& write) {
+        if (wide.contains(write.value & 0x1F)) chip.Stored(index) = (write.value & ~0x1Fu) | narrow;
+      });
+    };
+    if (GetParam() != sim::Generation::kG3) return meddle(0x716, {6, 22}, 4);
+    constexpr uint32_t kFormats = 0x1130, kSlots = 16;
+    for (uint32_t slot = 0; slot < kSlots; ++slot) meddle(kFormats + slot, {0xC}, 6);
   });
   EXPECT_GT(ShareDiffering(byCard, bySoftware, 3), 0.01);
 }
@@ -312,9 +330,11 @@ std::string GenerationName(const ::testing::TestParamInfo<sim::Generation>& info
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, TexturedScene,
-                         ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG4),
+                         ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3,
+                                           sim::Generation::kG4),
                          GenerationName);
-INSTANTIATE_TEST_SUITE_P(Cards, TexturedSceneWords, ::testing::Values(sim::Generation::kG1, sim::Generation::kG2),
+INSTANTIATE_TEST_SUITE_P(Cards, TexturedSceneWords,
+                         ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3),
                          GenerationName);
 
 }  // namespace
