@@ -1,5 +1,5 @@
-// Windows whose samples lie side by side, on the second, third and fourth generations: the card draws into the
-// samples and resolves them into the picture that a swap shows, as the software rasteriser does for the same program.
+// Windows that keep several samples of each pixel, on every generation: the card draws into the samples and resolves
+// them into the picture that a swap shows, as the software rasteriser does for the same program.
 #include <GL/glext.h>
 
 #include <cstdint>
@@ -127,6 +127,57 @@ TEST_P(SecondGenerationSampled, ASwapShowsWhatTheSoftwareDraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SecondGenerationSampled, testing::Values(2, 4));
+
+// Thin slanted stripes, whose edges cover much of the window, so that samples change many of its pixels.
+void Stripes(int width, int height) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  constexpr int kStripes = 24;
+  glBegin(GL_TRIANGLES);
+  for (int i = 0; i < kStripes; ++i) {
+    const float x = static_cast<float>(i * width) / kStripes - 0.3f * static_cast<float>(width);
+    glColor3f(1, 0.9f, 0.2f);
+    glVertex2f(x, 0);
+    glVertex2f(x + 5.3f, 0);
+    glColor3f(0.2f, 0.8f, 1);
+    glVertex2f(x + 0.6f * static_cast<float>(width), static_cast<float>(height));
+  }
+  glEnd();
+}
+
+// The first generation keeps a window's samples as a larger picture and resolves it by drawing it as a filtered
+// texture onto the pixels.
+struct FirstGenerationSampled : TwoRoads, testing::WithParamInterface<int> {
+  FirstGenerationSampled() : TwoRoads(kPictureArea, sim::Generation::kG1) {}
+  void SetUp() override { Set(gl::setting::kFullSceneAaScale, GetParam()); }
+};
+
+TEST_P(FirstGenerationSampled, ASwapShowsWhatTheSoftwareDraws) {
+  // Coverage that the program asks for, which a window without sample buffers does not apply: its samples are the
+  // driver's own.
+  const Program coveredShapes = [this](int width, int height) {
+    GLint sampleBuffers = -1;
+    glGetIntegerv(GL_SAMPLE_BUFFERS_ARB, &sampleBuffers);
+    EXPECT_EQ(sampleBuffers, 0);
+    glEnable(GL_SAMPLE_COVERAGE_ARB);
+    ext.glSampleCoverage(0.5f, GL_TRUE);
+    Shapes(width, height);
+  };
+  for (const Program& program :
+       {Program(Shapes), Program(BlendedFrames), Program(FrontShapesCopiedBack), Program(Stripes), coveredShapes}) {
+    ExpectTheRoadsAgree(program);
+  }
+  const sim::Image sampled = Picture(true, Stripes);
+  Set(gl::setting::kFullSceneAaScale, 0);
+  EXPECT_GT(ShareDiffering(sampled, Picture(true, Stripes)), 2 * kMostDiffering) << "the samples changed nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, FirstGenerationSampled, testing::Values(2, 3, 4, 6));
 
 }  // namespace
 }  // namespace zrv::test
