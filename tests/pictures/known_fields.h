@@ -31,6 +31,7 @@ inline constexpr CellWithUnknownFields kCellsWithUnknownFields[] = {
     {"Boards/PixelFragments.DrawnPixelsPassThroughTheStage/G1_LogicOp", kImageUnitMode, kImageUnitModeReason},
     {"Boards/PixelFragments.DrawnPixelsPassThroughTheStage/G1_DepthTest", kImageUnitMode, kImageUnitModeReason},
     {"Boards/PixelFragments.DrawnPixelsPassThroughTheStage/G1_StencilTest", kImageUnitMode, kImageUnitModeReason},
+    {"ImageDepthPictures.AnImageIsHiddenByTheFacesInFrontOfItsRasterPosition", kImageUnitMode, kImageUnitModeReason},
     {"Samples/FourthGenerationSampled.ASwapShowsWhatTheSoftwareDraws/", "fetch constant: several samples",
      "with the window keeping samples, the swap's copy samples the window's surface of several samples (the sample "
      "count less one in bits 28-30 of the constant's fourth word, which no filter field claims); nothing says how the "

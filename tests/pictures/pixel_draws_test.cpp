@@ -3,6 +3,7 @@
 #include <GL/glext.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tests/pictures/catalog.h"
@@ -106,6 +107,51 @@ TEST_P(PixelDrawPictures, StreamedImagesLookAsTheSoftwarePipelineDrawsThem) { Ex
 
 INSTANTIATE_TEST_SUITE_P(Cards, PixelDrawPictures, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });
+
+// Images at the depths of their raster positions, two behind a face and one in front of it, with the depth test on.
+// Their rows are narrower than any power of two that holds them.
+void ImagesAtTheirDepths(int width, int height) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0.2f, 0.1f, 0.3f, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glEnable(GL_DEPTH_TEST);
+  glColor3f(0, 1, 0.5f);
+  glRectf(20, 20, 140, 100);
+  const auto bytes = Image<GLubyte>(4, [](uint8_t v) { return GLubyte{v}; });
+  for (const auto& [x, z] : {std::pair(10, -0.5f), std::pair(60, 0.5f), std::pair(120, -0.2f)}) {
+    glRasterPos3f(static_cast<float>(x), 40, z);
+    glDrawPixels(kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+  }
+  glDisable(GL_DEPTH_TEST);
+}
+
+// The first generation's card draws an image as a rectangle textured with it, whose corners carry the raster
+// position's depth.
+class ImageDepthPictures : public TwoRoads {
+ protected:
+  ImageDepthPictures() : TwoRoads(kPictureArea, sim::Generation::kG1) {
+    watcher_ = [this](const sim::Draw& draw) {
+      if (draw.primitive != sim::Primitive::kRectangles) return;
+      for (const sim::DrawVertex& corner : draw.vertices) depths_.push_back(corner.position[2]);
+    };
+  }
+
+  std::vector<float> depths_;  // of the corners of the rectangles that the card drew
+};
+
+TEST_F(ImageDepthPictures, AnImageIsHiddenByTheFacesInFrontOfItsRasterPosition) {
+  ExpectTheRoadsAgree(ImagesAtTheirDepths);
+  using ::testing::FloatEq;
+  EXPECT_THAT(depths_,
+              ::testing::ElementsAre(FloatEq(0.75f), FloatEq(0.75f), FloatEq(0.75f), FloatEq(0.25f), FloatEq(0.25f),
+                                     FloatEq(0.25f), FloatEq(0.6f), FloatEq(0.6f), FloatEq(0.6f)));
+}
 
 }  // namespace
 }  // namespace zrv::test

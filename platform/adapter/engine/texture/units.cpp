@@ -50,7 +50,7 @@ class UnitReader {
     unit.dividesByQ = lookup == second::kProjectiveLookup || form != second::kThreeCoordinates;
     const LevelShape shape = BaseShape();
     Filtering filtering = FilteringOf(false);
-    filtering.unnormalised = IsRectangle();
+    filtering.unnormalised = CountsTexels();
     const uint32_t address = words_[unit_block::kAddress] & address::kAddressMask;
     const uint32_t top = IsRectangle() ? 0 : TopLevel(shape);
     std::vector<LevelImage> levels;
@@ -81,7 +81,7 @@ class UnitReader {
       levels.emplace_back(chip_, address, shape, 1u << depthLog2);
       unit.sampler.emplace(filtering, std::move(levels), 3);
     } else {
-      filtering.unnormalised = IsRectangle();
+      filtering.unnormalised = CountsTexels();
       const uint32_t top = IsRectangle() ? 0 : TopLevel(shape);
       std::vector<LevelImage> levels;
       for (const auto& [at, level] : MipmapChain(address, shape, top)) levels.emplace_back(chip_, at, level);
@@ -100,9 +100,12 @@ class UnitReader {
 
   uint32_t Format() const { return words_[unit_block::kFormat]; }
   uint32_t Filter() const { return words_[unit_block::kFilter]; }
-  bool IsRectangle() const {
-    return second_ ? Bit(Format(), second::kAnySize)
-                   : Bit(chip_.Stored(unit_modes::kRegister), unit_modes::kRectangle + unit_);
+  // A texture of any size: one level, whose size and row pitch the unit's pair of rectangle words give.
+  bool IsRectangle() const { return Bit(Format(), second_ ? second::kAnySize : format::kRectangle); }
+  // Coordinates that count texels. The first generation's unit-mode word says so for each unit, apart from the
+  // layout, so that a filtered copy can address a rectangle across 0 to 1.
+  bool CountsTexels() const {
+    return second_ ? IsRectangle() : Bit(chip_.Stored(unit_modes::kRegister), unit_modes::kRectangle + unit_);
   }
 
   uint32_t Tiling() {
