@@ -123,6 +123,15 @@ void MovesPastAPlainUnit(const gl::DispatchTable& ext, int width, int height) {
   Quads(ext, width, height, GL_TEXTURE2_ARB);
 }
 
+// The map on unit 1 moves unit 2, the unit that the first generation names as the one that a map may move, past unit
+// 0's checks.
+void MovesTheLastUnitFromTheOneBefore(const gl::DispatchTable& ext, int width, int height) {
+  Checks(ext, GL_TEXTURE0_ARB);
+  Checks(ext, GL_TEXTURE2_ARB, GL_MODULATE);
+  Offsets(ext, GL_TEXTURE1_ARB, GL_TEXTURE2_ARB);
+  Quads(ext, width, height, GL_TEXTURE2_ARB);
+}
+
 // A map whose target has no texture moves nothing: its stage hands on the vertices' colours.
 void MovesAnEmptyUnit(const gl::DispatchTable& ext, int width, int height) {
   Offsets(ext, GL_TEXTURE0_ARB, GL_TEXTURE1_ARB);
@@ -197,6 +206,7 @@ const Row kRows[] = {
     {"PassesTheFragmentOn", PassesTheFragmentOn, {true, true, true, true}},
     {"MovesAnEarlierUnit", MovesAnEarlierUnit, {false, true, true, true}},
     {"MovesPastAPlainUnit", MovesPastAPlainUnit, {true, true, true, true}},
+    {"MovesTheLastUnitFromTheOneBefore", MovesTheLastUnitFromTheOneBefore, {true, true, true, true}},
     {"MovesAnEmptyUnit", MovesAnEmptyUnit, {true, true, true, true}},
     {"MovesProjectiveCoordinates", MovesProjectiveCoordinates, {true, true, true, true}},
     {"FromArraysAndLists", FromArraysAndLists, {true, true, true, true}},
