@@ -349,15 +349,18 @@ class TestReadsAndAQuery : public TwoRoads, public ::testing::WithParamInterface
  protected:
   TestReadsAndAQuery() : TwoRoads({40, 30, kSide, kSide}, GetParam()) {}
 
-  enum class Step { kBegin, kEnd, kOn, kOff, kRead, kDraw, kHidden };
+  enum class Step { kBegin, kEnd, kOn, kOff, kRead, kDraw, kHidden, kHiddenBitmap };
 
   struct Found {
     std::vector<bool> reads;
     GLuint count = 0xDEAD;
   };
 
+  bool cardTransforms_ = true;
+
   Found Run(bool hardware, std::span<const Step> steps) {
     Set(gl::setting::kForceSoftware, hardware ? 0 : 1);
+    Set(gl::setting::kFastTcl, cardTransforms_ ? 1 : 0);
     Start(area_);
     glMatrixMode(GL_PROJECTION);
     glOrtho(0, kSide, 0, kSide, -1, 1);
@@ -387,6 +390,17 @@ class TestReadsAndAQuery : public TwoRoads, public ::testing::WithParamInterface
           Quad(0, 0, 8, 8, 0);
           glDepthFunc(GL_LESS);
           break;
+        case Step::kHiddenBitmap: {
+          // A bitmap that every pixel fails, drawn by the card apart from the draws' state.
+          const GLubyte rows[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+          glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+          glDepthFunc(GL_NEVER);
+          glRasterPos2i(0, 0);
+          glBitmap(8, 8, 0, 0, 0, 0, rows);
+          glDepthFunc(GL_LESS);
+          glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+          break;
+        }
       }
     }
     ext.glGetOcclusionQueryuivNV(query, GL_PIXEL_COUNT_NV, &found.count);
@@ -434,6 +448,21 @@ TEST_P(TestReadsAndAQuery, EachReadFindsWhatPassedSinceTheLastAndTheQueryCountsI
     EXPECT_EQ(software.count, c.count) << "software";
     EXPECT_EQ(card.count, c.count) << "card";
   }
+}
+
+// Where the processor transforms, the card takes its draw state again after a bitmap, inside the same buffer.
+TEST_P(TestReadsAndAQuery, AReadFindsWhatPassedBeforeABitmapWhereTheProcessorTransforms) {
+  using enum Step;
+  cardTransforms_ = false;
+  const std::vector<Step> steps{kOn,    kDraw, kHiddenBitmap, kHidden, kRead, kHiddenBitmap, kRead,
+                                kBegin, kDraw, kHiddenBitmap, kHidden, kEnd,  kRead,         kOff};
+  const Found software = Run(false, steps);
+  const Found card = Run(true, steps);
+  const std::vector<bool> reads{true, false, true};
+  EXPECT_EQ(software.reads, reads) << "software";
+  EXPECT_EQ(card.reads, reads) << "card";
+  EXPECT_EQ(software.count, 16u) << "software";
+  EXPECT_EQ(card.count, 16u) << "card";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, TestReadsAndAQuery, ::testing::ValuesIn(kDrawingGenerations),

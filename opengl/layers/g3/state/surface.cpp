@@ -266,6 +266,8 @@ void G3ResetRegisterState(GlContext& ctx) {
 }
 
 void G3EmitFullState(GlContext& ctx) {
+  // The state comes again inside a buffer after a pixel operation or when the context is bound again.
+  const bool drawnInBuffer = ctx.cursor->HoldsDrawing();
   G3ContextState& state = G3(ctx);
   const RegisterShadow& s = state.registerShadow;
   Drawable& drawable = *ctx.drawable;
@@ -398,8 +400,11 @@ void G3EmitFullState(GlContext& ctx) {
     state.vertexEngineControlPending = true;
     if (ctx.vertexPathSettings->FastTclEnabled) ProgReemitCurrentVertexProgram(ctx);
   }
-  // The counters of an active query run on from buffer to buffer, as they do through the test's collections.
-  if (ctx.features->occlusionTestActive && ctx.objects->activeQuery == 0) G3StartOcclusionCountersAgain(ctx);
+  // The counters of an active query run on from buffer to buffer, as they do through the test's collections. While
+  // the test counts alone they start again with each buffer, and inside one they hold what it has passed so far.
+  if (ctx.features->occlusionTestActive && ctx.objects->activeQuery == 0 && !drawnInBuffer) {
+    G3StartOcclusionCountersAgain(ctx);
+  }
   G3ResendPassThroughProgram(ctx);
 }
 
