@@ -94,6 +94,44 @@ void PixelDraws(int width, int height) {
   glDisable(GL_STENCIL_TEST);
 }
 
+// Packed images whose components come in each order that a format names: the first component in the highest bits of
+// the plain types and in the lowest bits of the reversed ones.
+void PackedOrders(int width, int height) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0.2f, 0.1f, 0.3f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  struct Packing {
+    GLenum type;
+    int bytes;
+  };
+  constexpr Packing kFourComponents[] = {{GL_UNSIGNED_SHORT_4_4_4_4, 2},
+                                         {GL_UNSIGNED_INT_8_8_8_8, 4},
+                                         {GL_UNSIGNED_SHORT_4_4_4_4_REV, 2},
+                                         {GL_UNSIGNED_INT_8_8_8_8_REV, 4},
+                                         {GL_UNSIGNED_SHORT_1_5_5_5_REV, 2}};
+  constexpr GLenum kOrders[] = {GL_RGBA, GL_BGRA, GL_ABGR_EXT};
+  const auto image = [](int bytes) {
+    std::vector<GLubyte> out;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        for (int b = 0; b < bytes; ++b) out.push_back(static_cast<GLubyte>(x * 13 + y * 5 + b * 90 + (b == 1) * 7));
+      }
+    }
+    return out;
+  };
+  for (size_t t = 0; t < std::size(kFourComponents); ++t) {
+    for (size_t f = 0; f < std::size(kOrders); ++f) {
+      glRasterPos2i(4 + 28 * static_cast<int>(t), 4 + 28 * static_cast<int>(f));
+      glDrawPixels(kSide, kSide, kOrders[f], kFourComponents[t].type, image(kFourComponents[t].bytes).data());
+    }
+  }
+}
+
 [[maybe_unused]] const bool kCatalogued = Catalogue({{"PixelDraws", PixelDraws}});
 
 // The second generation's card draws only the plainest images: the processor draws the others into the card's
@@ -151,6 +189,16 @@ TEST_F(ImageDepthPictures, AnImageIsHiddenByTheFacesInFrontOfItsRasterPosition) 
   EXPECT_THAT(depths_,
               ::testing::ElementsAre(FloatEq(0.75f), FloatEq(0.75f), FloatEq(0.75f), FloatEq(0.25f), FloatEq(0.25f),
                                      FloatEq(0.25f), FloatEq(0.6f), FloatEq(0.6f), FloatEq(0.6f)));
+}
+
+// Only the third generation's card draws these images itself; the others leave them to the processor.
+class ThirdGenerationPixelDraws : public TwoRoads {
+ protected:
+  ThirdGenerationPixelDraws() : TwoRoads(kPictureArea, sim::Generation::kG3) {}
+};
+
+TEST_F(ThirdGenerationPixelDraws, PackedComponentsLandInTheChannelsThatTheFormatNames) {
+  ExpectTheRoadsAgree(PackedOrders);
 }
 
 }  // namespace

@@ -333,6 +333,16 @@ uint32_t WithSelect(uint32_t word, Channel channel, uint32_t select) {
   return (word & ~(kSelectMax << shift)) | select << shift;
 }
 
+// The selects of a packed type, whose first component lies in its highest bits, from those of the same components in
+// memory order: the engine numbers a texel's components from its lowest bits.
+uint32_t HighestFirst(uint32_t word, uint32_t components) {
+  for (Channel c : {kAlphaChannel, kRedChannel, kGreenChannel, kBlueChannel}) {
+    const uint32_t select = Select(word, c);
+    if (select < components) word = WithSelect(word, c, components - 1 - select);
+  }
+  return word;
+}
+
 uint32_t DestinationSwizzle(uint32_t word, GLenum destinationFormat) {
   Channel channel;
   switch (destinationFormat) {
@@ -395,7 +405,10 @@ TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint3
   const auto selects = [&](uint32_t value) { word = (word & ~level_format::Sources::kMask) | value; };
   const auto byCount = [&](Texel one, Texel two, Texel four) { code(ByCount(components, one, two, four)); };
   const bool stencil = format == GL_STENCIL_INDEX;
-  const uint32_t reversed = format == GL_BGRA ? kBgra : kRgba;
+  // The reversed types hold the first component in their lowest bits, as bytes hold it in the first; the others in
+  // their highest.
+  const uint32_t inOrder = FormatSwizzle(format).bits;
+  const uint32_t packed = HighestFirst(inOrder, 4);
   uint32_t bytes = components;
   switch (type) {
     case kType565:
@@ -428,16 +441,15 @@ TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint3
       break;
     case GL_FLOAT: byCount(kTexelFloat, kTexelFloat2, kTexelFloat4), bytes = 4 * components; break;
     case GL_UNSIGNED_BYTE_3_3_2: selects(kBgr), code(kTexel332), bytes = 1; break;
-    case GL_UNSIGNED_SHORT_4_4_4_4: selects(format == GL_BGRA ? kBgra : kAbgr), code(kTexel4444), bytes = 2; break;
-    case GL_UNSIGNED_SHORT_5_5_5_1: selects(kAbgr), code(kTexel1555), bytes = 2; break;
-    case GL_UNSIGNED_INT_8_8_8_8: selects(kAbgr), code(kTexel8888), bytes = 4; break;
-    case GL_UNSIGNED_INT_10_10_10_2: selects(kAbgr), code(kTexel2101010), bytes = 4; break;
+    case GL_UNSIGNED_SHORT_4_4_4_4: selects(packed), code(kTexel4444), bytes = 2; break;
+    case GL_UNSIGNED_SHORT_5_5_5_1: selects(packed), code(kTexel1555), bytes = 2; break;
+    case GL_UNSIGNED_INT_8_8_8_8: selects(packed), code(kTexel8888), bytes = 4; break;
+    case GL_UNSIGNED_INT_10_10_10_2: selects(packed), code(kTexel2101010), bytes = 4; break;
     case GL_UNSIGNED_SHORT_5_6_5_REV: selects(kRgb), code(kTexel565), bytes = 2; break;
-    // The reversed types hold the first component in their lowest bits, in the order that the format names.
-    case GL_UNSIGNED_SHORT_4_4_4_4_REV: selects(reversed), code(kTexel4444), bytes = 2; break;
-    case GL_UNSIGNED_SHORT_1_5_5_5_REV: selects(reversed), code(kTexel1555), bytes = 2; break;
-    case GL_UNSIGNED_INT_8_8_8_8_REV: selects(reversed), code(kTexel8888), bytes = 4; break;
-    case GL_UNSIGNED_INT_2_10_10_10_REV: selects(reversed), code(kTexel2101010), bytes = 4; break;
+    case GL_UNSIGNED_SHORT_4_4_4_4_REV: selects(inOrder), code(kTexel4444), bytes = 2; break;
+    case GL_UNSIGNED_SHORT_1_5_5_5_REV: selects(inOrder), code(kTexel1555), bytes = 2; break;
+    case GL_UNSIGNED_INT_8_8_8_8_REV: selects(inOrder), code(kTexel8888), bytes = 4; break;
+    case GL_UNSIGNED_INT_2_10_10_10_REV: selects(inOrder), code(kTexel2101010), bytes = 4; break;
     default: break;
   }
   words.format = word;
