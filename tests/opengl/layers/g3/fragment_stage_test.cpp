@@ -181,6 +181,48 @@ TEST_F(G3FragmentStage, ProgramsAreCompiledByTheLayerAndRefusedBeyondItsSlots) {
   EXPECT_EQ(Shaders().programPixelShader, loaded);
 }
 
+// The native counts that a program reports, worked from its nodes, slots, sampling instructions, rasteriser words and
+// constant registers. The ALU and texture counts are each one above what the nodes hold, as the chip's limits are.
+TEST_F(G3FragmentStage, ProgramsReportTheNativeCountsOfTheirShader) {
+  struct Case {
+    const char* body;
+    GLint alu, tex, indirections, attributes, parameters;
+  };
+  const Case cases[] = {
+      // One node of one slot; the primary colour is always routed.
+      {"MOV result.color, fragment.color;", 2, 1, 1, 1, 0},
+      // Two constant registers, a literal and an environment parameter.
+      {"PARAM p = {0.5, 0.25, 1, 1}; MAD result.color, fragment.color, p, program.env[0];", 2, 1, 1, 1, 2},
+      // Five slots and two samples in one node; coordinates 0 and 1 beside the colour.
+      {"TEMP a, b; TEX a, fragment.texcoord[0], texture[0], 2D; TEX b, fragment.texcoord[1], texture[1], 2D;"
+       "ADD a, a, b; MUL a, a, b; SUB a, a, b; MAD a, a, b, a; MOV result.color, a;",
+       6, 3, 1, 3, 0},
+      // A dependent read opens a second node; the first gets a slot that writes nothing.
+      {"TEMP r0, r1; TEX r0, fragment.texcoord[0], texture[0], 2D; TEX r1, r0, texture[1], 2D;"
+       "ADD result.color, r0, r1;",
+       3, 3, 2, 2, 0},
+      // A swizzled coordinate is moved in four slots of a leading node, which samples nothing; the sample's colour
+      // is written by one more slot.
+      {"TEX result.color, fragment.texcoord[1].yxzw, texture[0], 2D;", 6, 2, 2, 2, 0},
+      // Linear fog adds three slots, reads the fog coordinate through the first free set and two driver constants.
+      {"OPTION ARB_fog_linear; MOV result.color, fragment.color;", 5, 1, 1, 2, 2},
+      // The secondary colour takes a rasteriser word of its own.
+      {"MUL result.color, fragment.color.secondary, fragment.texcoord[3];", 2, 1, 1, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    ASSERT_EQ(Load(c.body), GLenum{GL_NO_ERROR}) << ErrorString();
+    EXPECT_EQ(Query(GL_PROGRAM_NATIVE_ALU_INSTRUCTIONS_ARB), c.alu);
+    EXPECT_EQ(Query(GL_PROGRAM_NATIVE_TEX_INSTRUCTIONS_ARB), c.tex);
+    EXPECT_EQ(Query(GL_PROGRAM_NATIVE_INSTRUCTIONS_ARB), c.alu + c.tex);
+    EXPECT_EQ(Query(GL_PROGRAM_NATIVE_TEX_INDIRECTIONS_ARB), c.indirections);
+    EXPECT_EQ(Query(GL_PROGRAM_NATIVE_ATTRIBS_ARB), c.attributes);
+    EXPECT_EQ(Query(GL_PROGRAM_NATIVE_PARAMETERS_ARB), c.parameters);
+    EXPECT_EQ(Query(GL_PROGRAM_NATIVE_TEMPORARIES_ARB), 32);
+    EXPECT_EQ(Query(GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB), 1);
+  }
+}
+
 TEST_F(G3FragmentStage, TheEnabledProgramIsTheShaderThatTheChipRunsWithTheOptimiserOnAndOff) {
   struct Case {
     const char* body;
