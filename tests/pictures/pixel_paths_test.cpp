@@ -1,5 +1,7 @@
 // The pixel paths beside the pixel draws: bitmaps, copies of the colour buffer, draws into both buffers and the
 // accumulation buffer, under the scissor and the write masks, look on the card as the software pipeline draws them.
+#include <GL/glext.h>
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -147,6 +149,41 @@ void CopiesIntoEachBuffer(int width, int height) {
 
 TEST_P(PixelPathPictures, CopiesIntoEachDrawBufferLookAsTheSoftwareDrawsThem) {
   ExpectTheRoadsAgree(CopiesIntoEachBuffer);
+}
+
+// A copy into two draw buffers named one by one lands in each of them; the front is then copied into the back's
+// picture.
+void CopiesIntoNamedDrawBuffers(int width, int height) {
+  const auto drawBuffers = reinterpret_cast<PFNGLDRAWBUFFERSZRVPROC>(wglGetProcAddress("glDrawBuffersZRV"));
+  ASSERT_NE(drawBuffers, nullptr);
+  WindowProjection(width, height);
+  glDrawBuffer(GL_FRONT_AND_BACK);
+  glClearColor(0.15f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDrawBuffer(GL_BACK);
+  Source(4, 4);
+  const GLenum both[] = {GL_FRONT_LEFT, GL_BACK_LEFT};
+  drawBuffers(2, both);
+  glRasterPos2i(40, 4);
+  glCopyPixels(4, 4, 20, 20, GL_COLOR);
+  const GLenum secondOnly[] = {GL_NONE, GL_FRONT_LEFT};
+  drawBuffers(2, secondOnly);
+  glRasterPos2i(70, 4);
+  glCopyPixels(4, 4, 20, 20, GL_COLOR);
+  glDrawBuffer(GL_BACK);
+  glReadBuffer(GL_FRONT);
+  glRasterPos2i(0, 40);
+  glCopyPixels(0, 0, width, 36, GL_COLOR);
+  glReadBuffer(GL_BACK);
+}
+
+class ThirdGenerationCopies : public TwoRoads {
+ protected:
+  ThirdGenerationCopies() : TwoRoads(kPictureArea, sim::Generation::kG3) {}
+};
+
+TEST_F(ThirdGenerationCopies, ACopyIntoTwoNamedDrawBuffersLandsInEach) {
+  ExpectTheRoadsAgree(CopiesIntoNamedDrawBuffers);
 }
 
 // The front buffer is the window's part of the screen. A clear of all of it, one of a part and a quad, into it alone
