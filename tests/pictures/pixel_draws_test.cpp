@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "opengl/base/driver.h"
 #include "tests/pictures/catalog.h"
 #include "tests/pictures/two_roads.h"
 
@@ -130,6 +131,14 @@ void PackedOrders(int width, int height) {
       glDrawPixels(kSide, kSide, kOrders[f], kFourComponents[t].type, image(kFourComponents[t].bytes).data());
     }
   }
+  constexpr Packing kThreeComponents[] = {
+      {GL_UNSIGNED_BYTE_3_3_2, 1}, {GL_UNSIGNED_SHORT_5_6_5, 2}, {GL_UNSIGNED_SHORT_5_6_5_REV, 2}};
+  for (size_t t = 0; t < std::size(kThreeComponents); ++t) {
+    for (const auto& [f, order] : {std::pair{0, GL_RGB}, std::pair{1, GL_BGR}}) {
+      glRasterPos2i(4 + 28 * static_cast<int>(t), 88 + 28 * f);
+      glDrawPixels(kSide, kSide, order, kThreeComponents[t].type, image(kThreeComponents[t].bytes).data());
+    }
+  }
 }
 
 [[maybe_unused]] const bool kCatalogued = Catalogue({{"PixelDraws", PixelDraws}});
@@ -191,15 +200,20 @@ TEST_F(ImageDepthPictures, AnImageIsHiddenByTheFacesInFrontOfItsRasterPosition) 
                                      FloatEq(0.25f), FloatEq(0.6f), FloatEq(0.6f), FloatEq(0.6f)));
 }
 
-// Only the third generation's card draws these images itself; the others leave them to the processor.
-class ThirdGenerationPixelDraws : public TwoRoads {
+// Only the third generation's card draws these images itself; the others leave them to the processor. The card
+// streams the image, or with the generic pixel paths copies it into video memory first.
+class ThirdGenerationPixelDraws : public TwoRoads, public ::testing::WithParamInterface<bool> {
  protected:
   ThirdGenerationPixelDraws() : TwoRoads(kPictureArea, sim::Generation::kG3) {}
 };
 
-TEST_F(ThirdGenerationPixelDraws, PackedComponentsLandInTheChannelsThatTheFormatNames) {
+TEST_P(ThirdGenerationPixelDraws, PackedComponentsLandInTheChannelsThatTheFormatNames) {
+  SetDeviceValue("Capabilities", GetParam() ? static_cast<int32_t>(gl::kCapsGenericPixelPaths) : 0);
   ExpectTheRoadsAgree(PackedOrders);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ThirdGenerationPixelDraws, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ThroughVideoMemory" : "Streamed"; });
 
 }  // namespace
 }  // namespace zrv::test

@@ -409,10 +409,11 @@ TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint3
   // their highest.
   const uint32_t inOrder = FormatSwizzle(format).bits;
   const uint32_t packed = HighestFirst(inOrder, 4);
+  const uint32_t packedThree = HighestFirst(inOrder, 3);
   uint32_t bytes = components;
   switch (type) {
-    case kType565:
-    case GL_UNSIGNED_SHORT_5_6_5: selects(kBgr), code(kTexel565), bytes = 2; break;
+    case kType565: selects(kBgr), code(kTexel565), bytes = 2; break;
+    case GL_UNSIGNED_SHORT_5_6_5: selects(packedThree), code(kTexel565), bytes = 2; break;
     case kType1555: selects(kBgra), code(kTexel1555), bytes = 2; break;
     case kType4444: selects(kBgra), code(kTexel4444), bytes = 2; break;
     case kTypeHalf: byCount(kTexelHalf, kTexelHalf2, kTexelHalf4), bytes = 2 * components; break;
@@ -440,12 +441,12 @@ TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint3
       bytes = 4 * components;
       break;
     case GL_FLOAT: byCount(kTexelFloat, kTexelFloat2, kTexelFloat4), bytes = 4 * components; break;
-    case GL_UNSIGNED_BYTE_3_3_2: selects(kBgr), code(kTexel332), bytes = 1; break;
+    case GL_UNSIGNED_BYTE_3_3_2: selects(packedThree), code(kTexel332), bytes = 1; break;
     case GL_UNSIGNED_SHORT_4_4_4_4: selects(packed), code(kTexel4444), bytes = 2; break;
     case GL_UNSIGNED_SHORT_5_5_5_1: selects(packed), code(kTexel1555), bytes = 2; break;
     case GL_UNSIGNED_INT_8_8_8_8: selects(packed), code(kTexel8888), bytes = 4; break;
     case GL_UNSIGNED_INT_10_10_10_2: selects(packed), code(kTexel2101010), bytes = 4; break;
-    case GL_UNSIGNED_SHORT_5_6_5_REV: selects(kRgb), code(kTexel565), bytes = 2; break;
+    case GL_UNSIGNED_SHORT_5_6_5_REV: selects(inOrder), code(kTexel565), bytes = 2; break;
     case GL_UNSIGNED_SHORT_4_4_4_4_REV: selects(inOrder), code(kTexel4444), bytes = 2; break;
     case GL_UNSIGNED_SHORT_1_5_5_5_REV: selects(inOrder), code(kTexel1555), bytes = 2; break;
     case GL_UNSIGNED_INT_8_8_8_8_REV: selects(inOrder), code(kTexel8888), bytes = 4; break;

@@ -89,9 +89,10 @@ bool MapsFitTheirRows(const GlContext& ctx) {
   return true;
 }
 
-// Three components are stored as four, so that every texel has a whole number of words.
+// Three components are stored as four, so that every texel has a whole number of words; a packed type holds them in
+// one texel as it stands.
 bool ExpandsToFour(GLenum format, GLenum type) {
-  return (format == GL_RGB && type < GL_UNSIGNED_BYTE_3_3_2) || format == GL_BGR;
+  return (format == GL_RGB || format == GL_BGR) && type < GL_UNSIGNED_BYTE_3_3_2;
 }
 
 void CopyRows(const ImageDescriptor& image, std::byte* block, uint32_t pitch, bool expand) {
