@@ -399,6 +399,15 @@ void UnfilledPolygons(int, int size) {
   glNormal3f(0, 0, -1);
   ring(GL_QUADS, 4, true);
   glDisable(GL_LIGHTING);
+
+  // A flat face's corners take the colour of its last vertex, as its edges do.
+  glShadeModel(GL_FLAT);
+  glPointSize(3);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+  Cell(15, size);
+  ring(GL_TRIANGLES, 9);
+  glPointSize(1);
+  glShadeModel(GL_SMOOTH);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 

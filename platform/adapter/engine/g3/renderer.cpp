@@ -82,7 +82,8 @@ class Assembly {
       } else {
         const TrianglePlane cornersPlane =
             rasteriser_.PlaneOf(Window(polygon[0]), Window(polygon[1]), Window(polygon[2]), 0);
-        Point(Facing(v[from], back), registers_.pointHalfWidth, registers_.pointHalfHeight, cornersPlane.offset);
+        Point(Facing(Shaded(v[from], v[provoking]), back), registers_.pointHalfWidth, registers_.pointHalfHeight,
+              cornersPlane.offset);
       }
     }
   }
@@ -134,6 +135,15 @@ class Assembly {
 
  private:
   WindowVertex Window(const ClipVertex& vertex) const { return ToWindow(vertex, registers_.viewport); }
+
+  // A flat face's corners take the colours of its provoking vertex, as its edges and its filling do.
+  ClipVertex Shaded(ClipVertex corner, const ClipVertex& provoking) const {
+    if (registers_.state.smoothShading) return corner;
+    std::copy_n(&provoking.attributes[kColour], 4, &corner.attributes[kColour]);
+    std::copy_n(&provoking.attributes[kSecondary], 4, &corner.attributes[kSecondary]);
+    corner.back = provoking.back;
+    return corner;
+  }
 
   // A back face's corners and edges take its back colours.
   static ClipVertex Facing(ClipVertex vertex, bool back) {
