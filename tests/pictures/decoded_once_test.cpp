@@ -61,6 +61,22 @@ void LongPrimitive(GLenum mode, Change change) {
   glDisable(GL_LIGHTING);
 }
 
+// A fan or strip whose first vertices all lie at the centre of the view, as degenerate geometry may: its empty
+// triangles are the program's like the rest.
+void CoincidentVertices(GLenum mode) {
+  constexpr int kCoincident = 5000;
+  glViewport(0, 0, kPictureArea.width, kPictureArea.height);
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBegin(mode);
+  for (int k = 0; k < kVertices; ++k) {
+    const float t = static_cast<float>(k) / kVertices;
+    glColor3f(t, 1 - t, 0.5f);
+    k < kCoincident ? glVertex2f(0, 0) : Vertex(mode, k, kVertices);
+  }
+  glEnd();
+}
+
 class LongPrimitives : public TwoRoads,
                        public ::testing::WithParamInterface<std::tuple<GLenum, Change, sim::Generation>> {
  protected:
@@ -79,6 +95,27 @@ std::string NameOf(const ::testing::TestParamInfo<LongPrimitives::ParamType>& in
   const auto [mode, change, generation] = info.param;
   return std::string(kChanges[static_cast<int>(change)]) + kModes[mode] + "On" + GenerationName(generation);
 }
+
+class CoincidentPrimitives : public TwoRoads,
+                             public ::testing::WithParamInterface<std::tuple<GLenum, sim::Generation>> {
+ protected:
+  CoincidentPrimitives() : TwoRoads(kPictureArea, std::get<1>(GetParam())) {}
+};
+
+TEST_P(CoincidentPrimitives, AreDecodedOnceWithTheirEmptyTriangles) {
+  const GLenum mode = std::get<0>(GetParam());
+  ExpectTheRoadsAgreeAndDecodeOnce([mode](int, int) { CoincidentVertices(mode); });
+}
+
+std::string CoincidentName(const ::testing::TestParamInfo<CoincidentPrimitives::ParamType>& info) {
+  const auto [mode, generation] = info.param;
+  return std::string(mode == GL_TRIANGLE_FAN ? "TriangleFan" : "TriangleStrip") + "On" + GenerationName(generation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CoincidentPrimitives,
+                         ::testing::Combine(::testing::Values(GLenum{GL_TRIANGLE_STRIP}, GLenum{GL_TRIANGLE_FAN}),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
+                         CoincidentName);
 
 INSTANTIATE_TEST_SUITE_P(Modes, LongPrimitives,
                          ::testing::Combine(::testing::Range(GLenum{GL_POINTS}, GLenum{GL_POLYGON + 1}),

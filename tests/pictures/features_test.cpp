@@ -1441,6 +1441,7 @@ constexpr CountedCell kCountedCells[] = {
     {"Lines", {false, false, true, false, false}},
     {"MaterialsInsidePrimitives", {false, false, true, true, false}},
     {"MaterialsInsideConnectedPrimitives", {false, true, true, true, false}},
+    {"MaterialsInsideLongPrimitives", {false, true, true, true, false}},
 };
 
 TEST_P(Features, LookTheSameOnBothRoads) {

@@ -36,11 +36,19 @@ inline void PrintTo(const PrimitiveTally& tally, std::ostream* out) {
 }
 
 // The program's primitives in one decoded draw. The screen's own rectangles (clears, copies, swaps) lie in the
-// window's coordinates and are none of the program's, nor is a triangle with every corner at the origin: the second
-// generation writes one before it turns to those rectangles, and it covers nothing.
+// window's coordinates and are none of the program's, nor is a draw of one triangle with every corner at the origin:
+// the second generation writes one before it turns to those rectangles, and it covers nothing. A program's own
+// triangles at the origin, which strips and fans of coincident vertices make, count like any other.
 inline PrimitiveTally TallyOf(const sim::Draw& draw) {
   PrimitiveTally tally;
   if (draw.inWindow) return tally;
+  const auto atOrigin = [](const sim::DrawVertex& corner) {
+    return corner.position == sim::DrawVertex::Vector{0, 0, 0, 1};
+  };
+  if (draw.primitive == sim::Primitive::kTriangles && draw.vertices.size() == 3 &&
+      std::ranges::all_of(draw.vertices, atOrigin)) {
+    return tally;
+  }
   for (const auto& corners : draw.Primitives()) {
     switch (draw.primitive) {
       case sim::Primitive::kPointsOfTriangles: ++tally.points; continue;
@@ -52,9 +60,7 @@ inline PrimitiveTally TallyOf(const sim::Draw& draw) {
       ++tally.points;
     } else if (corners.size() == 2) {
       ++tally.lines;
-    } else if (!std::ranges::all_of(corners, [](const sim::DrawVertex& corner) {
-                 return corner.position == sim::DrawVertex::Vector{0, 0, 0, 1};
-               })) {
+    } else {
       tally.triangles += corners.size() - 2;
     }
   }
