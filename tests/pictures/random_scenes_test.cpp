@@ -222,7 +222,8 @@ void Fog(Dice& dice) {
 }
 
 // A logic op turns a step of rounding in what lies below into any other colour:
-// it draws only over the backdrop.
+// it draws only over the backdrop, and never under fog, whose colour the cards
+// take in whole steps of the channels.
 void Fragments(Dice& dice, bool overBackdrop) {
   (dice.Chance(0.6f) ? glEnable : glDisable)(GL_DEPTH_TEST);
   glDepthFunc(dice.Chance(0.6f) ? GL_LESS : dice.Pick(kFunctions));
@@ -258,7 +259,7 @@ void Fragments(Dice& dice, bool overBackdrop) {
   const GLenum source = dice.Pick(kSources), destination = dice.Pick(kDestinations);
   glBlendFunc(source, destination);
 
-  (overBackdrop && dice.Chance(0.3f) ? glEnable : glDisable)(GL_COLOR_LOGIC_OP);
+  (overBackdrop && dice.Chance(0.3f) && !glIsEnabled(GL_FOG) ? glEnable : glDisable)(GL_COLOR_LOGIC_OP);
   glLogicOp(GL_CLEAR + dice.Below(16));
 }
 
@@ -479,6 +480,13 @@ void FromArrays(Dice& dice, GLenum mode, std::span<const Vertex> vertices) {
   for (const GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY}) {
     glDisableClientState(array);
   }
+  // GL leaves the current colour, normal and coordinates undefined after
+  // glDrawArrays and glDrawElements, and a material that follows the colour
+  // takes the current one when what it tracks changes: give them the last
+  // vertex's values, as glArrayElement leaves them.
+  glColor4fv(vertices.back().colour.data());
+  glNormal3fv(vertices.back().normal.data());
+  glTexCoord2fv(vertices.back().coordinate.data());
 }
 
 void Primitive(Scene& scene, bool secondUnit) {
@@ -540,6 +548,10 @@ void RandomScene(uint32_t seed, int width, int height) {
   glClearDepth(1);
   glClearStencil(dice.Below(4));
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  // The cards fog each fragment by its own distance, which GL asks for only as
+  // the nicest fog; otherwise the processor mixes the shares of the vertices,
+  // which part from it by many steps where a vertex lies outside the fog's range.
+  glHint(GL_FOG_HINT, GL_NICEST);
   const bool perspective = dice.Chance(0.6f);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -589,12 +601,14 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 // Seeds whose scenes drew apart on a card before it was mended: 1005, 1009, 1010 and 1013 on the first generation,
 // whose engine took r's row of a texture matrix for q of immediate vertices, and 1005 and 1010 on the second, whose
 // card read the coordinate count of its input arrays, which draw a list's vertices, as the units' coordinate
-// sources; 1025 on the first, whose card sampled a mipmapped line at its base level whatever its length.
+// sources; 1025 on the first, whose card sampled a mipmapped line at its base level whatever its length. 1012, 1027
+// and 1033 drew apart on the first generation, and 1033 on the third, where the scene asked for what GL leaves open:
+// a logic op over fog (1012), a colour material that took the current colour after glDrawArrays (1027), and fog
+// shared out by vertex where a vertex lay nearer than the fog's start (1033).
 //
 // Left out while their cause is found: 1000 and 1039 on the second and third (about 2% of the pixels: a lit polygon
-// drawn as lines under a clip plane, from arrays); 1012 on the first (a wide line loop under a logic op, fog and a
-// generated coordinate); 1027 and 1033 on the first and 1033 on the third (just over 1%).
-constexpr uint32_t kSeeds[] = {1005, 1009, 1010, 1013, 1025};
+// drawn as lines under a clip plane, from arrays).
+constexpr uint32_t kSeeds[] = {1005, 1009, 1010, 1012, 1013, 1025, 1027, 1033};
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
                          ::testing::Combine(::testing::ValuesIn(kSeeds), ::testing::ValuesIn(kDrawingGenerations)),
