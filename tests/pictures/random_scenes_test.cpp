@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <numeric>
 #include <span>
 #include <string>
@@ -534,8 +536,10 @@ void Backdrop(Dice& dice) {
 }
 
 // The whole scene of `seed`: a clear, a view, a few textures, then primitives
-// each under state of its own, some of it kept from the one before.
-void RandomScene(uint32_t seed, int width, int height) {
+// each under state of its own, some of it kept from the one before. Only the
+// first `most` of its primitives are drawn, to find the one at which two
+// pictures part.
+void RandomScene(uint32_t seed, int width, int height, int most) {
   Scene scene(seed);
   Dice& dice = scene.dice;
   scene.activeTexture = Command<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
@@ -564,7 +568,7 @@ void RandomScene(uint32_t seed, int width, int height) {
   MakeTextures(scene);
   Backdrop(dice);
 
-  const int primitives = dice.Between(6, 10);
+  const int primitives = std::min(dice.Between(6, 10), most);
   bool secondUnit = false;
   for (int p = 0; p < primitives; ++p) {
     // Each group of state is rolled again, or now and then kept as the last
@@ -589,9 +593,18 @@ class RandomScenes : public TwoRoads, public ::testing::WithParamInterface<std::
   RandomScenes() : TwoRoads(kSceneArea, std::get<1>(GetParam())) {}
 };
 
+// SCENE_PRIMITIVES=N in the environment draws only the first N primitives of
+// each scene: a scene that draws apart is drawn again with fewer until the
+// primitive at fault is found.
+int MostPrimitives() {
+  const char* most = std::getenv("SCENE_PRIMITIVES");
+  return most != nullptr ? std::atoi(most) : std::numeric_limits<int>::max();
+}
+
 TEST_P(RandomScenes, LookTheSameOnBothRoads) {
   const uint32_t seed = std::get<0>(GetParam());
-  ExpectTheRoadsAgree([seed](int width, int height) { RandomScene(seed, width, height); });
+  const int most = MostPrimitives();
+  ExpectTheRoadsAgree([seed, most](int width, int height) { RandomScene(seed, width, height, most); });
 }
 
 std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Generation>>& info) {
