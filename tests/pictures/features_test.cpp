@@ -1578,6 +1578,84 @@ TEST_P(UnfilledPolygonsAgree, ToTheLastEdge) {
 INSTANTIATE_TEST_SUITE_P(Generations, UnfilledPolygonsAgree, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });
 
+// Strips and fans by their edges and corners under blending, a logic op and a counting stencil: each triangle or
+// quad draws its own edges and corners, so that those it shares with its neighbours are drawn twice.
+void SharedEdgesUnderBlending(int, int size) {
+  Clear();
+  const auto zigzag = [](GLenum mode, int corners) {
+    glBegin(mode);
+    for (int i = 0; i < corners; ++i) {
+      glColor4f(0.2f, 0.15f + 0.05f * (i % 3), 0.1f, 0.5f);
+      glVertex2f(0.113f + 0.8f * (i / 2) / (corners / 2 - 1), 0.163f + 0.7f * (i % 2));
+    }
+    glEnd();
+  };
+  const auto fan = [] {
+    glBegin(GL_TRIANGLE_FAN);
+    glColor4f(0.2f, 0.2f, 0.1f, 0.5f);
+    glVertex2f(0.5f, 0.5f);
+    for (int i = 0; i < 6; ++i) {
+      const float angle = 6.2831853f * (i + 0.3f) / 8;
+      glVertex2f(0.5f + 0.42f * std::cos(angle), 0.5f + 0.42f * std::sin(angle));
+    }
+    glEnd();
+  };
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  Cell(0, size);
+  zigzag(GL_TRIANGLE_STRIP, 8);
+  Cell(1, size);
+  zigzag(GL_QUAD_STRIP, 8);
+  Cell(2, size);
+  fan();
+  glPointSize(3);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+  Cell(3, size);
+  zigzag(GL_TRIANGLE_STRIP, 8);
+  glDisable(GL_BLEND);
+
+  glEnable(GL_COLOR_LOGIC_OP);
+  glLogicOp(GL_XOR);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  Cell(4, size);
+  zigzag(GL_TRIANGLE_STRIP, 8);
+  glDisable(GL_COLOR_LOGIC_OP);
+
+  // The stencil counts the fragments at each pixel; a second pass then shows where it counted two.
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_ALWAYS, 0, 0xFF);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+  Cell(5, size);
+  fan();
+  glStencilFunc(GL_EQUAL, 2, 0xFF);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glColor3f(1, 1, 1);
+  glRectf(0, 0, 1, 1);
+  glDisable(GL_STENCIL_TEST);
+  glPointSize(1);
+}
+
+// The first generation's card outlines a strip or fan with each shared edge once, whatever the fragments do.
+class SharedEdgesAgree : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  SharedEdgesAgree() : TwoRoads(kGridArea, GetParam()) {}
+};
+
+// The share allows for the ends of lines, which the third generation's rasteriser rounds apart at a shared corner.
+TEST_P(SharedEdgesAgree, UnderBlendingLogicOpsAndStencils) {
+  const sim::Image software = Picture(false, SharedEdgesUnderBlending);
+  const sim::Image hardware = Picture(true, SharedEdgesUnderBlending);
+  EXPECT_LE(ShareDiffering(hardware, software), 0.002);
+  EXPECT_GT(std::ranges::count_if(software.pixels, [&](uint32_t pixel) { return pixel != software.pixels[0]; }), 500)
+      << "the picture is nearly empty";
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, SharedEdgesAgree,
+                         ::testing::Values(sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4),
+                         [](const auto& info) { return GenerationName(info.param); });
+
 // The third generation's vertex engine transforms unfilled polygons, whose edges and corners its rasteriser draws.
 TEST_F(ThirdGenerationEngine, DrawsUnfilledPolygonsWhole) {
   constexpr uint32_t kPolygonMode = 0x10A2;

@@ -34,6 +34,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_enables.h"
@@ -331,6 +332,12 @@ bool G2CanOutlinePolygons(const GlContext& ctx) {
   if (modes[kFrontFace] != modes[kBackFace] || rasterEnables.Has(RasterEnable::kCullFace)) return false;
   if (ctx.lighting->shadeModel != GL_SMOOTH || rasterEnables.Has(RasterEnable::kLineStipple)) return false;
   if (rasterEnables.Has(RasterEnable::kPolygonOffsetLine) || rasterEnables.Has(RasterEnable::kPolygonOffsetPoint))
+    return false;
+  // An edge or corner that two polygons of a strip or fan share is drawn once here, where each polygon draws its own:
+  // that looks the same only while a second fragment at a pixel leaves what the first wrote.
+  const FragmentEnables& fragmentEnables = *ctx.fragmentEnables;
+  if (fragmentEnables.Has(FragmentEnable::kBlend) || fragmentEnables.Has(FragmentEnable::kColorLogicOp) ||
+      fragmentEnables.Has(FragmentEnable::kStencilTest))
     return false;
   const bool twoSided = vertexProgramEnables.Has(VertexProgramEnable::kVertexShading)
                             ? vertexProgramEnables.Has(VertexProgramEnable::kVertexProgramTwoSide)
