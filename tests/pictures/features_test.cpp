@@ -1977,31 +1977,18 @@ TEST_F(ThirdGenerationEngine, BlendsArrayVerticesByTheirWeights) {
   EXPECT_GE(DrawsTakingInputs(kWeightsInput, program), 2u);
 }
 
-// Vertices whose first vertex unit takes its positions and normals from the second vertex stream, which they give
-// beside their own.
-void SecondStreamStrip(int, int) {
-  const auto vertexBlend = Command<PFNGLVERTEXBLENDARBPROC>("glVertexBlendARB");
+// A lit strip blended between two modelviews, whose vertices give the second vertex stream beside their own, from
+// `low` to `high` in y. Which stream the first vertex unit takes is left as it stands.
+void TwoStreamStrip(float low, float high) {
   const auto weightfv = Command<PFNGLWEIGHTFVARBPROC>("glWeightfvARB");
-  const auto blendEnv = Command<PFNGLVERTEXBLENDENVIZRVPROC>("glVertexBlendEnviZRV");
   const auto streamVertex = Command<PFNGLVERTEXSTREAM3FZRVPROC>("glVertexStream3fZRV");
   const auto streamNormal = Command<PFNGLNORMALSTREAM3FZRVPROC>("glNormalStream3fZRV");
-  ASSERT_TRUE(vertexBlend && weightfv && blendEnv && streamVertex && streamNormal);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glMatrixMode(GL_MODELVIEW1_ARB);
-  glLoadIdentity();
-  glRotatef(-25, 0, 0, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glEnable(GL_VERTEX_BLEND_ARB);
-  vertexBlend(2);
-  blendEnv(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM1_ZRV);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
+  ASSERT_TRUE(weightfv && streamVertex && streamNormal);
   glBegin(GL_QUAD_STRIP);
   for (int i = 0; i <= 12; ++i) {
     const float x = -0.8f + 0.13f * static_cast<float>(i), t = static_cast<float>(i) / 12;
     const std::array<GLfloat, 2> weights{1 - t, t};
-    for (const float y : {-0.6f, 0.5f}) {
+    for (const float y : {low, high}) {
       weightfv(2, weights.data());
       streamNormal(GL_VERTEX_STREAM1_ZRV, 0.5f * y, -0.4f * x, 0.8f);
       streamVertex(GL_VERTEX_STREAM1_ZRV, 0.8f * x, y + 0.2f * x, 0);
@@ -2010,9 +1997,48 @@ void SecondStreamStrip(int, int) {
     }
   }
   glEnd();
+}
+
+// Vertex blending between two modelviews, lit, with `strips` drawn in between.
+void WithTwoStreamBlending(const std::function<void(PFNGLVERTEXBLENDENVIZRVPROC)>& strips) {
+  const auto vertexBlend = Command<PFNGLVERTEXBLENDARBPROC>("glVertexBlendARB");
+  const auto blendEnv = Command<PFNGLVERTEXBLENDENVIZRVPROC>("glVertexBlendEnviZRV");
+  ASSERT_TRUE(vertexBlend && blendEnv);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_MODELVIEW1_ARB);
+  glLoadIdentity();
+  glRotatef(-25, 0, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_VERTEX_BLEND_ARB);
+  vertexBlend(2);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  strips(blendEnv);
   glDisable(GL_LIGHTING);
   blendEnv(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM0_ZRV);
   glDisable(GL_VERTEX_BLEND_ARB);
+}
+
+// Vertices whose first vertex unit takes its positions and normals from the second vertex stream, which they give
+// beside their own.
+void SecondStreamStrip(int, int) {
+  WithTwoStreamBlending([](PFNGLVERTEXBLENDENVIZRVPROC blendEnv) {
+    blendEnv(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM1_ZRV);
+    TwoStreamStrip(-0.6f, 0.5f);
+  });
+}
+
+// Three strips between which only the stream that the first vertex unit takes changes: from the first stream to the
+// second and back. Each draw must see the choice made just before it.
+void StreamChangedBetweenStrips(int, int) {
+  WithTwoStreamBlending([](PFNGLVERTEXBLENDENVIZRVPROC blendEnv) {
+    TwoStreamStrip(0.35f, 0.85f);
+    blendEnv(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM1_ZRV);
+    TwoStreamStrip(-0.25f, 0.25f);
+    blendEnv(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM0_ZRV);
+    TwoStreamStrip(-0.85f, -0.35f);
+  });
 }
 
 // The first vertex unit takes its positions and normals from the second vertex stream, which the vertices give
@@ -2099,6 +2125,13 @@ INSTANTIATE_TEST_SUITE_P(VertexBlendGrid, Features,
 INSTANTIATE_TEST_SUITE_P(BlendedArraysGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"BlendedArrayVertices",
                                                                       [](int, int) { BlendedStrip(true); }}),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
+                         NameOf);
+// The fourth generation's card draws the strips of the first stream, and leaves the one of the second to the
+// processor.
+INSTANTIATE_TEST_SUITE_P(StreamChangeGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"StreamChangedBetweenStrips",
+                                                                      StreamChangedBetweenStrips}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(SecondStreamGrid, Features,

@@ -71,9 +71,13 @@ void CoreClientActiveVertexStreamZRV(GLenum target) {
 void CoreVertexBlendEnviZRV(GLenum name, GLint value) {
   GlContext& ctx = CurrentContext();
   if (name != GL_VERTEX_SOURCE_ZRV) return IcdSetGlError(GL_INVALID_ENUM);
-  if (const auto stream = DecodeVertexStream(value, ctx.vertexUnitCounts->MaxVertexStreams)) {
-    ctx.vertexBlend->VertexSources[ctx.vertexBlend->VertexSourceUnit] = *stream;
-  }
+  const auto stream = DecodeVertexStream(value, ctx.vertexUnitCounts->MaxVertexStreams);
+  if (!stream || !StoreIfChanged(ctx.vertexBlend->VertexSources[ctx.vertexBlend->VertexSourceUnit], *stream)) return;
+  // A unit's stream decides the road, the engine's blend control and the vertices it is given, as the blend enable
+  // does.
+  CoreMarkDirty(ctx, DirtyBitA::kVertexBlend);
+  if (ctx.lightingEnables->Has(LightingEnable::kLighting)) CoreMarkDirty(ctx, DirtyBitA::kLighting);
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
 }
 
 void CoreVertexBlendEnvfZRV(GLenum name, GLfloat value) { CoreVertexBlendEnviZRV(name, SaturatingCast<GLint>(value)); }
