@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <numeric>
 #include <span>
 #include <utility>
 #include <vector>
@@ -303,6 +305,57 @@ TEST_P(StateExtensions, AMappedBufferFeedsItsArraysOnceUnmapped) {
     Background(width, height);
     MappedStrip(ext);
   });
+}
+
+// Every array draw, from arrays in a buffer that is mapped, and so may be changing under the application's hand: each
+// is refused, by the card's road and by the processor's alike, and draws nothing.
+TEST_P(StateExtensions, ADrawFromAMappedBufferIsRefused) {
+  constexpr int kVertices = 12;
+  std::array<Vertex, kVertices> vertices{};
+  Strip(vertices, 0);
+  std::array<GLushort, kVertices> indices{};
+  std::iota(indices.begin(), indices.end(), GLushort{0});
+  const GLint firsts[] = {0, 4};
+  const GLsizei counts[] = {6, 8};
+  const void* const starts[] = {indices.data(), indices.data() + 4};
+  const std::pair<const char*, std::function<void()>> draws[] = {
+      {"glDrawArrays", [] { glDrawArrays(GL_QUAD_STRIP, 0, kVertices); }},
+      {"glDrawElements", [&] { glDrawElements(GL_QUAD_STRIP, kVertices, GL_UNSIGNED_SHORT, indices.data()); }},
+      {"glDrawRangeElements",
+       [&] { ext.glDrawRangeElements(GL_QUAD_STRIP, 0, kVertices - 1, kVertices, GL_UNSIGNED_SHORT, indices.data()); }},
+      {"glMultiDrawArraysEXT", [&] { ext.glMultiDrawArraysEXT(GL_QUAD_STRIP, firsts, counts, 2); }},
+      {"glMultiDrawElementsEXT",
+       [&] { ext.glMultiDrawElementsEXT(GL_QUAD_STRIP, counts, GL_UNSIGNED_SHORT, starts, 2); }},
+      {"glArrayElement",
+       [] {
+         glBegin(GL_QUAD_STRIP);
+         for (int i = 0; i < kVertices; ++i) glArrayElement(i);
+         glEnd();
+       }},
+  };
+  for (const bool hardware : {false, true}) {
+    const sim::Image picture = Picture(hardware, [&](int width, int height) {
+      Background(width, height);
+      const GLuint buffer = ext.glNewObjectBufferZRV(sizeof(vertices), vertices.data(), GL_STATIC_ZRV);
+      ASSERT_NE(buffer, 0u);
+      ext.glArrayObjectZRV(GL_VERTEX_ARRAY, 3, GL_FLOAT, sizeof(Vertex), buffer, 0);
+      ext.glArrayObjectZRV(GL_COLOR_ARRAY, 4, GL_UNSIGNED_BYTE, sizeof(Vertex), buffer, offsetof(Vertex, colour));
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glEnableClientState(GL_COLOR_ARRAY);
+      ASSERT_NE(ext.glMapObjectBufferZRV(buffer), nullptr);
+      for (const auto& [name, draw] : draws) {
+        draw();
+        EXPECT_EQ(glGetError(), GLenum{GL_INVALID_OPERATION})
+            << name << (hardware ? " on the card" : " on the processor");
+      }
+      ext.glUnmapObjectBufferZRV(buffer);
+      glDisableClientState(GL_VERTEX_ARRAY);
+      glDisableClientState(GL_COLOR_ARRAY);
+      ext.glFreeObjectBufferZRV(buffer);
+    });
+    EXPECT_TRUE(std::ranges::all_of(picture.pixels, [&](uint32_t pixel) { return pixel == picture.pixels[0]; }))
+        << "a refused draw drew" << (hardware ? " on the card" : " on the processor");
+  }
 }
 
 // Positions, colours and coordinates of a textured fan, drawn from client memory or from an object

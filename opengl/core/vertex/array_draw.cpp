@@ -9,6 +9,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
+#include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/core/vertex/buffer_storage.h"
 #include "opengl/core/vertex/draw_arguments.h"
@@ -31,7 +32,10 @@
 namespace zrv::gl {
 namespace {
 
-bool Refused(GLenum error) {
+// Arguments that pass still refuse a draw from an array in a mapped object buffer, which the application may be
+// writing, as the layers' own draws do.
+bool Refused(const GlContext& ctx, GLenum error) {
+  if (error == GL_NO_ERROR && CoreDrawsFromMappedBuffer(ctx)) error = GL_INVALID_OPERATION;
   if (error != GL_NO_ERROR) IcdSetGlError(error);
   return error != GL_NO_ERROR;
 }
@@ -150,7 +154,7 @@ std::optional<int32_t> BufferIndexedElements(GlContext& ctx, const IndexList& li
 
 void DrawIndexed(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, const void* indices,
                  std::optional<ElementBounds> bounds = std::nullopt) {
-  if (Refused(CheckIndexedDraw(mode, count, type, bounds.value_or(ElementBounds{}))) || count == 0) return;
+  if (Refused(ctx, CheckIndexedDraw(mode, count, type, bounds.value_or(ElementBounds{}))) || count == 0) return;
   const IndexList list{type, indices, static_cast<size_t>(count)};
   if (const auto firstBuffered = BufferIndexedElements(ctx, list, bounds)) {
     return DrawBufferedIndices(ctx, mode, list, *firstBuffered);
@@ -170,7 +174,7 @@ void CoreDrawArrays(GLenum mode, GLint first, GLsizei count) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (ValidationFavoursLayer(ctx)) return ctx.immediate->glDrawArrays(mode, first, count);
-  if (Refused(CheckArrayDraw(mode, first, count)) || count == 0) return;
+  if (Refused(ctx, CheckArrayDraw(mode, first, count)) || count == 0) return;
 
   const IndexRange elements{static_cast<uint32_t>(first), static_cast<uint64_t>(count)};
   const auto firstBuffered = CanUseBuffer(ctx) ? BufferElements(ctx, elements) : std::nullopt;
@@ -211,7 +215,8 @@ void CoreDrawRangeElementArrayZRV(GLenum mode, GLuint start, GLuint end, GLsizei
 
 void CoreMultiDrawArraysEXT(GLenum mode, const GLint* first, const GLsizei* count, GLsizei primitiveCount) {
   GlContext& ctx = CurrentContext();
-  if (primitiveCount == 0 || Refused(CheckArrayDraw(mode, 0, primitiveCount)) || RefusedInsidePrimitive(ctx)) return;
+  if (primitiveCount == 0 || Refused(ctx, CheckArrayDraw(mode, 0, primitiveCount)) || RefusedInsidePrimitive(ctx))
+    return;
   if (CoreValidateIfPending(ctx)) return ctx.immediate->glMultiDrawArraysEXT(mode, first, count, primitiveCount);
   for (GLsizei i = 0; i < primitiveCount; ++i) {
     if (count[i] > 0) ctx.immediate->glDrawArrays(mode, first[i], count[i]);
@@ -221,7 +226,7 @@ void CoreMultiDrawArraysEXT(GLenum mode, const GLint* first, const GLsizei* coun
 void CoreMultiDrawElementsEXT(GLenum mode, const GLsizei* count, GLenum type, const void* const* indices,
                               GLsizei primitiveCount) {
   GlContext& ctx = CurrentContext();
-  if (primitiveCount == 0 || Refused(CheckIndexedDraw(mode, primitiveCount, type)) || RefusedInsidePrimitive(ctx))
+  if (primitiveCount == 0 || Refused(ctx, CheckIndexedDraw(mode, primitiveCount, type)) || RefusedInsidePrimitive(ctx))
     return;
   if (CoreValidateIfPending(ctx))
     return ctx.immediate->glMultiDrawElementsEXT(mode, count, type, indices, primitiveCount);

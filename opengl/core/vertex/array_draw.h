@@ -24,6 +24,7 @@ void CoreDrawRangeElementArrayZRV(GLenum mode, GLuint start, GLuint end, GLsizei
 void CoreMultiDrawArraysEXT(GLenum mode, const GLint* first, const GLsizei* count, GLsizei primitiveCount);
 void CoreMultiDrawElementsEXT(GLenum mode, const GLsizei* count, GLenum type, const void* const* indices,
                               GLsizei primitiveCount);
+// Checks only that no enabled array lies in a mapped object buffer.
 void CoreArrayElement(GLint index);
 
 // Draws the run of the buffer that `first` and `flushCount` name, unless it is wholly clipped away.

@@ -4,6 +4,8 @@
 
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
+#include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
@@ -69,6 +71,7 @@ void CoreEmitArrayElement(const GlContext& ctx, const DispatchTable& table, ptrd
 
 void CoreArrayElement(GLint index) {
   const GlContext& ctx = CurrentContext();
+  if (CoreDrawsFromMappedBuffer(ctx)) return IcdSetGlError(GL_INVALID_OPERATION);
   CoreEmitArrayElement(ctx, *ctx.immediate, index);
 }
 

@@ -105,6 +105,8 @@ void G2DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
 
 void G2ArrayElement(GLint index) {
   GlContext& ctx = CurrentContext();
+  // An element of an array in a mapped object buffer is refused, as the array draws are.
+  if (CoreDrawsFromMappedBuffer(ctx)) return IcdSetGlError(GL_INVALID_OPERATION);
   G2ArrayElementEmitters[G2(ctx).fastPathFormat](ctx, index);
 }
 
