@@ -236,13 +236,13 @@ TEST_P(ArrayFastPaths, TheCardDrawsWhatTheSoftwarePipelineDraws) {
   size_t streamed = 0;
   size_t registerVertices = 0;
   ExpectTheRoadsAgree([&](int width, int height) {
-    machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+    WatchDraws([&](const sim::Draw& draw) {
       streamed += draw.fromArrays;
       if (!draw.fromArrays && draw.format != 0) registerVertices += draw.vertices.size();
     });
     Program(width, height);
     glFinish();
-    machine().adapter().drawEngine().Watch(nullptr);
+    WatchDraws(nullptr);
   });
   // On the card's road every band went as register vertices, each vertex once, and so did the closing triangle.
   EXPECT_EQ(streamed, 0u);
@@ -258,10 +258,10 @@ TEST_P(ArrayFastPaths, LightingTurnedOnUnderOneTextureKeepsItsCoordinates) {
     locked_ = locked;
     size_t streamed = 0;
     ExpectTheRoadsAgree([&](int width, int height) {
-      machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) { streamed += draw.fromArrays; });
+      WatchDraws([&](const sim::Draw& draw) { streamed += draw.fromArrays; });
       Program(width, height);
       glFinish();
-      machine().adapter().drawEngine().Watch(nullptr);
+      WatchDraws(nullptr);
     });
     if (locked && GetParam() != Command::kArrayElement) {
       EXPECT_GT(streamed, 0u);

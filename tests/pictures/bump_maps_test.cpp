@@ -239,21 +239,8 @@ class BumpMaps : public TwoRoads, public ::testing::WithParamInterface<Case> {
  protected:
   BumpMaps() : TwoRoads(kPictureArea, GetParam().generation) {
     watcher_ = [this](const sim::Draw& draw) {
-      if (counting_ && !LayersOwn(draw)) primitives_ += draw.Primitives().size();
+      if (counting_) decoded_ += ProgramTally(draw, kPictureArea.width, kPictureArea.height);
     };
-  }
-
-  // The layer's own draws are none of the row's: the triangle of one point that ends a run of draws, and the strip
-  // over the whole window through which a change of road has the engine expand the depth buffer's tiles.
-  static bool LayersOwn(const sim::Draw& draw) {
-    const auto samePlace = [&](const sim::DrawVertex& v) { return v.position == draw.vertices[0].position; };
-    const auto corner = [](const sim::DrawVertex& v) {
-      return (v.position[0] == 0 || v.position[0] == kPictureArea.width) &&
-             (v.position[1] == 0 || v.position[1] == kPictureArea.height);
-    };
-    if (std::ranges::all_of(draw.vertices, samePlace)) return true;
-    return draw.primitive == sim::Primitive::kTriangleStrip && draw.vertices.size() == 4 &&
-           std::ranges::all_of(draw.vertices, corner);
   }
 
   // The row's draws, after a clear that the card has done by the time they start.
@@ -269,21 +256,20 @@ class BumpMaps : public TwoRoads, public ::testing::WithParamInterface<Case> {
   }
 
   bool counting_ = false;
-  size_t primitives_ = 0;  // that the card decoded from the row's draws
+  PrimitiveTally decoded_;  // from the row's draws, by the card
 };
 
 TEST_P(BumpMaps, LookTheSameOnBothRoads) {
   const Program frame = [this](int width, int height) { Frame(width, height); };
   const sim::Image software = Picture(false, frame);
-  primitives_ = 0;
+  decoded_ = {};
   const sim::Image hardware = Picture(true, frame);
   EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
   EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
             hardware.pixels.size() / 5)
       << "the picture is nearly empty";
-  // One quad a cell, which the first generation's card is given as two triangles.
-  const size_t perQuad = GetParam().generation == sim::Generation::kG1 ? 2 : 1;
-  EXPECT_EQ(primitives_, GetParam().Card() ? kCells * perQuad : 0u);
+  // One quad a cell.
+  EXPECT_EQ(decoded_, (PrimitiveTally{.triangles = GetParam().Card() ? 2u * kCells : 0u}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGeneration, BumpMaps, ::testing::ValuesIn(Cases()), [](const auto& info) {

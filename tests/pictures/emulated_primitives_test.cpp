@@ -225,12 +225,7 @@ class EmulatedPrimitives : public TwoRoads, public ::testing::WithParamInterface
 // The stipples are drawn by the card; smoothed points and lines by the processor, whose edges the pattern's
 // ramps do not give closely enough.
 TEST_P(EmulatedPrimitives, LookTheSameOnBothRoads) {
-  if (std::get<0>(GetParam()).onCard) return ExpectTheRoadsAgree(Drawn());
-  const sim::Image software = Picture(false, Drawn());
-  const uint64_t softwareDraws = cardDraws_;
-  const sim::Image hardware = Picture(true, Drawn());
-  EXPECT_EQ(cardDraws_, softwareDraws) << "the card drew what the processor should";
-  EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
+  std::get<0>(GetParam()).onCard ? ExpectTheRoadsAgree(Drawn()) : ExpectTheRoadsAgreeOnTheProcessor(Drawn());
 }
 
 std::string NameOf(const ::testing::TestParamInfo<std::tuple<Feature, Texturing>>& info) {

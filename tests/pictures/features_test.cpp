@@ -1444,12 +1444,33 @@ constexpr CountedCell kCountedCells[] = {
     {"MaterialsInsideLongPrimitives", {false, true, true, true, false}},
 };
 
+// The cells whose draws a layer leaves wholly to the processor, with those generations: the card draws none of them.
+// The second generation's layer transforms no blended vertices, no N-patches and no coordinates that a plane
+// generates; the fourth's hands the card none of these lit cells.
+constexpr CountedCell kCellsOnTheProcessor[] = {
+    {"GeneratedCoordinates", {false, false, true, false, false}},
+    {"TwoSidedLighting", {false, false, false, false, true}},
+    {"ColorMaterials", {false, false, false, false, true}},
+    {"Materials", {false, false, false, false, true}},
+    {"MaterialsInsidePrimitives", {false, false, false, false, true}},
+    {"MaterialsAroundLongFans", {false, false, false, false, true}},
+    {"MaterialsInsideConnectedPrimitives", {false, false, false, false, true}},
+    {"MaterialsInsidePatches", {false, false, true, false, true}},
+    {"MaterialsInsideLongPatchPrimitives", {false, false, true, false, false}},
+    {"BlendedVertices", {false, false, true, false, false}},
+    {"BlendedArrayVertices", {false, false, true, false, false}},
+    {"SecondStreamVertices", {false, false, true, false, false}},
+};
+
 TEST_P(Features, LookTheSameOnBothRoads) {
   const auto& [feature, generation] = GetParam();
-  const bool counted = std::ranges::any_of(kCountedCells, [&](const CountedCell& cell) {
-    return cell.name == feature.name && cell.on.at(static_cast<size_t>(generation));
-  });
-  counted ? ExpectTheRoadsAgreeAndDecodeOnce(feature.program) : ExpectTheRoadsAgree(feature.program);
+  const auto listed = [&](std::span<const CountedCell> cells) {
+    return std::ranges::any_of(cells, [&](const CountedCell& cell) {
+      return cell.name == feature.name && cell.on.at(static_cast<size_t>(generation));
+    });
+  };
+  if (listed(kCellsOnTheProcessor)) return ExpectTheRoadsAgreeOnTheProcessor(feature.program);
+  listed(kCountedCells) ? ExpectTheRoadsAgreeAndDecodeOnce(feature.program) : ExpectTheRoadsAgree(feature.program);
 }
 
 std::string NameOf(const ::testing::TestParamInfo<std::tuple<Feature, sim::Generation>>& info) {
@@ -2114,8 +2135,9 @@ TEST_F(ThirdGenerationEngine, LightsPatchesByTheirInterpolatedNormals) {
   });
 }
 
-// Every card blends vertices between modelviews; only the third generation's engine blends them itself. The first
-// generation's layer blends weights from arrays and positions from a second stream on the processor. The fourth's
+// Vertices blended between modelviews; only the third generation's engine blends them itself. The first generation's
+// layer blends weights from arrays and positions from a second stream on the processor, the second's every blended
+// vertex. The fourth's
 // does not yet draw a second stream as the software does (the table of cells lists it as open).
 INSTANTIATE_TEST_SUITE_P(VertexBlendGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"BlendedVertices",
@@ -2127,13 +2149,13 @@ INSTANTIATE_TEST_SUITE_P(BlendedArraysGrid, Features,
                                                                       [](int, int) { BlendedStrip(true); }}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
-// The fourth generation's card draws the strips of the first stream, and leaves the one of the second to the
-// processor.
-INSTANTIATE_TEST_SUITE_P(StreamChangeGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"StreamChangedBetweenStrips",
-                                                                      StreamChangedBetweenStrips}),
-                                            ::testing::ValuesIn(kDrawingGenerations)),
-                         NameOf);
+// On the cards that draw blended vertices. The fourth generation's card draws the strips of the first stream, and
+// leaves the one of the second to the processor.
+INSTANTIATE_TEST_SUITE_P(
+    StreamChangeGrid, Features,
+    ::testing::Combine(::testing::Values(Feature{"StreamChangedBetweenStrips", StreamChangedBetweenStrips}),
+                       ::testing::Values(sim::Generation::kG1, sim::Generation::kG3, sim::Generation::kG4)),
+    NameOf);
 INSTANTIATE_TEST_SUITE_P(SecondStreamGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"SecondStreamVertices", SecondStreamStrip}),
                                             ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,

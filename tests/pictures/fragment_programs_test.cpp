@@ -556,9 +556,8 @@ class FragmentPrograms : public TwoRoads, public ::testing::WithParamInterface<G
 TEST_P(FragmentPrograms, LookTheSameOnBothRoads) {
   const Program& program = GetParam().program;
   const sim::Image software = Picture(false, program);
-  const uint64_t softwareDraws = cardDraws_;
   const sim::Image hardware = Picture(true, program);
-  EXPECT_GE(cardDraws_, softwareDraws + GetParam().cells) << "the card did not draw every cell";
+  EXPECT_GE(programDraws_, GetParam().cells) << "the card did not draw every cell";
   ExpectTheEngineTransformedEveryCell();
   const int side = kGridArea.width / kCells;
   for (int cell = 0; cell < kCells * kCells; ++cell) {
@@ -584,11 +583,11 @@ TEST_P(FragmentPrograms, LookTheSameOnBothRoads) {
 TEST_P(FragmentPrograms, TheLayersFallBackDrawsAsTheCardDoes) {
   const Program& program = GetParam().program;
   const sim::Image hardware = Picture(true, program);
-  const uint64_t hardwareDraws = cardDraws_;
+  const uint64_t hardwareDraws = programDraws_;
   bordered = true;
   const sim::Image fallBack = Picture(true, program);
   bordered = false;
-  EXPECT_LT(cardDraws_, hardwareDraws) << "no cell was handed to the software pipeline";
+  EXPECT_LT(programDraws_, hardwareDraws) << "no cell was handed to the software pipeline";
   EXPECT_LE(ShareDiffering(hardware, fallBack), kMostDiffering);
 }
 

@@ -67,6 +67,28 @@ inline PrimitiveTally TallyOf(const sim::Draw& draw) {
   return tally;
 }
 
+// The strip over the whole of a window `width` by `height` pixels, in its coordinates, that a layer draws of its own
+// accord: through it a change of road has the engine expand the depth buffer's tiles.
+inline bool IsWholeWindowStrip(const sim::Draw& draw, int width, int height) {
+  const auto corner = [&](const sim::DrawVertex& v) {
+    return (v.position[0] == 0 || v.position[0] == static_cast<float>(width)) &&
+           (v.position[1] == 0 || v.position[1] == static_cast<float>(height));
+  };
+  return draw.primitive == sim::Primitive::kTriangleStrip && draw.vertices.size() == 4 &&
+         std::ranges::all_of(draw.vertices, corner);
+}
+
+// The program's primitives in one decoded draw on a window `width` by `height` pixels: none in the draws that the
+// layer makes of its own accord.
+inline PrimitiveTally ProgramTally(const sim::Draw& draw, int width, int height) {
+  return IsWholeWindowStrip(draw, width, height) ? PrimitiveTally{} : TallyOf(draw);
+}
+
+// Whether a decoded draw is one of the program's.
+inline bool HoldsProgramPrimitives(const sim::Draw& draw, int width, int height) {
+  return ProgramTally(draw, width, height) != PrimitiveTally{};
+}
+
 // The primitives in a feedback buffer of GL_2D vertices; bitmaps and pixel rectangles are none.
 inline PrimitiveTally TallyOfFeedback(std::span<const float> buffer) {
   constexpr size_t kVertexValues = 2;

@@ -501,11 +501,10 @@ std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
 
 TEST_P(ProgrammedFragments, LookTheSameOnBothRoads) {
   const sim::Image software = Picture(false, Drawn());
-  const uint64_t softwareDraws = cardDraws_;
   const sim::Image hardware = Picture(true, Drawn());
   const auto& [generation, stage, feature] = GetParam();
   if (generation == sim::Generation::kG3 && feature.patternedOnTheThird) {
-    EXPECT_GT(cardDraws_, softwareDraws + 1) << "the card drew none of the feature's primitives";
+    EXPECT_GT(programDraws_, 0u) << "the card drew none of the feature's primitives";
   }
   const std::string cell = GenerationName(generation) + stage.name + feature.name;
   const auto listed = std::ranges::find(kCellsThatDiffer, cell, &CellThatDiffers::cell);

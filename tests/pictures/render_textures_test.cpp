@@ -226,7 +226,7 @@ class RenderTextures : public TwoRoads, public ::testing::WithParamInterface<sim
       return Picture(onTheCard, [&](int width, int height) { drawing(road, ext, dc(), context(), width, height); });
     };
     const sim::Image hardware = picture(true, Road::kBound);
-    EXPECT_GE(cardDraws_, programDraws) << "the card did not draw the program's draws";
+    EXPECT_GE(programDraws_, programDraws) << "the card did not draw the program's draws";
     EXPECT_LE(ShareDiffering(hardware, picture(false, Road::kBound)), kMostDiffering) << "the processor's samples";
     EXPECT_LE(ShareDiffering(hardware, picture(false, Road::kReadBack)), kMostDiffering) << "the pixels read back";
     EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),

@@ -46,29 +46,44 @@ class TwoRoads : public WglTest {
   sim::Image Picture(bool hardware, const Program& program) {
     Set(gl::setting::kForceSoftware, hardware ? 0 : 1);
     Start(area_, format_);
-    if (hardware && watcher_) machine().adapter().drawEngine().Watch(watcher_);
+    programDraws_ = 0;
+    machine().adapter().drawEngine().Watch([this, hardware](const sim::Draw& draw) {
+      programDraws_ += HoldsProgramPrimitives(draw, area_.width, area_.height);
+      if (programWatcher_) programWatcher_(draw);
+      if (hardware && watcher_) watcher_(draw);
+    });
     program(area_.width, area_.height);
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     EXPECT_TRUE(SwapBuffers(dc()));
     sim::Image picture = WindowImage();
-    const sim::DrawEngine::Totals totals = machine().adapter().drawEngine().GetTotals();
-    cardDraws_ = totals.draws;
-    if (hardware) ExpectKnownFields(totals);
+    if (hardware) ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
     ShutDown();
     return picture;
   }
 
-  // The card drew the program's own draws: on the software road it draws no more than the clears and copies (the
-  // screen rectangles that it does not count, or on the third generation their points and triangles).
+  // While a picture's program runs, shows `watcher` each draw that the card decodes, on either road; null stops it.
+  // The draw engine has one watcher, which the picture keeps for itself.
+  void WatchDraws(std::function<void(const sim::Draw&)> watcher) { programWatcher_ = std::move(watcher); }
+
+  // The card drew some of the program's draws, and on the software road none: there it draws only the clears and
+  // copies, and the layer's own draws are none of the program's.
   void ExpectTheRoadsAgree(const Program& program) {
     const sim::Image software = Picture(false, program);
-    const uint64_t softwareDraws = cardDraws_;
+    EXPECT_EQ(programDraws_, 0u) << "the card drew some of the program's draws on the software road";
     const sim::Image hardware = Picture(true, program);
-    EXPECT_GT(cardDraws_, softwareDraws) << "the card drew none of the program's draws";
+    EXPECT_GT(programDraws_, 0u) << "the card drew none of the program's draws";
     EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
     EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
               hardware.pixels.size() / 20)
         << "the picture is nearly empty";
+  }
+
+  // The roads agree where the layer leaves all of the program's draws to the processor: the card draws none of them.
+  void ExpectTheRoadsAgreeOnTheProcessor(const Program& program) {
+    const sim::Image software = Picture(false, program);
+    const sim::Image hardware = Picture(true, program);
+    EXPECT_EQ(programDraws_, 0u) << "the card drew what the processor should";
+    EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
   }
 
   // The points, lines and triangles that the program gives, as the software road hands them to feedback: those that
@@ -90,7 +105,7 @@ class TwoRoads : public WglTest {
     PrimitiveTally decoded;
     const std::function<void(const sim::Draw&)> watcher = watcher_;
     watcher_ = [&](const sim::Draw& draw) {
-      decoded += TallyOf(draw);
+      decoded += ProgramTally(draw, area_.width, area_.height);
       if (watcher) watcher(draw);
     };
     ExpectTheRoadsAgree(program);
@@ -143,9 +158,10 @@ class TwoRoads : public WglTest {
 
   WindowArea area_;
   PIXELFORMATDESCRIPTOR format_ = UsualPixelFormat();
-  uint64_t cardDraws_ = 0;  // By the card's 3D engine, in the last picture.
+  uint64_t programDraws_ = 0;  // Of the program's draws, those that the card decoded in the last picture.
   // Shown each draw of the card's picture, when set.
   std::function<void(const sim::Draw&)> watcher_;
+  std::function<void(const sim::Draw&)> programWatcher_;
 };
 
 // The generations whose layers hand draws to the card.

@@ -203,6 +203,40 @@ void Bitmaps(int width, int height) {
 
 TEST_P(Generations, BitmapsLookTheSame) { ExpectTheRoadsAgree(Bitmaps); }
 
+// The second generation's layer draws a triangle on the card, then leaves a texture that clamps its mirror image to
+// the processor and hands it the buffers through a strip over the whole window that the card draws: the strip is
+// none of the program's draws, so the card drew one of them.
+TEST_F(TwoRoads, TheStripOfAChangeOfRoadIsNoneOfTheProgramsDraws) {
+  config.adapter.generation = sim::Generation::kG2;
+  size_t strips = 0;
+  Picture(true, [&](int width, int height) {
+    glViewport(0, 0, width, height);
+    glClearColor(0.2f, 0.3f, 0.4f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBegin(GL_TRIANGLES);
+    glColor3f(0.9f, 0.6f, 0.2f);
+    glVertex2f(-0.9f, -0.9f), glVertex2f(0.9f, -0.9f), glVertex2f(0, 0.9f);
+    glEnd();
+    glFinish();
+    WatchDraws([&](const sim::Draw& draw) { strips += IsWholeWindowStrip(draw, width, height); });
+    const std::array<uint32_t, 4> texels{0xFF2080E0, 0xFFE0C040, 0xFF40E080, 0xFFC040A0};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRROR_CLAMP_ZRV);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glTexCoord2f(-1, 0), glVertex2f(-0.8f, -0.8f);
+    glTexCoord2f(2, 0), glVertex2f(0.8f, -0.8f);
+    glTexCoord2f(2, 1), glVertex2f(0.8f, 0.8f);
+    glTexCoord2f(-1, 1), glVertex2f(-0.8f, 0.8f);
+    glEnd();
+    glFinish();
+    WatchDraws(nullptr);
+  });
+  EXPECT_GT(strips, 0u) << "the layer did not change road";
+  EXPECT_EQ(programDraws_, 1u);
+}
+
 // The third generation draws a bitmap's set bits as one list of points.
 TEST_F(TwoRoads, AThirdGenerationBitmapIsAListOfPoints) {
   config.adapter.generation = sim::Generation::kG3;
