@@ -235,12 +235,15 @@ class RenderTextures : public TwoRoads, public ::testing::WithParamInterface<sim
   }
 };
 
+// The fourth generation's layer leaves the quads that sample a bound pbuffer to the processor, and the second's those
+// that sample a cube map: there the card draws the patterns alone.
 TEST_P(RenderTextures, TheCardSamplesEveryLevelOfAPbufferWhereTheLayerLaidItOut) {
-  ExpectTheCardToSampleWhatWasDrawn(DrawMipmappedPbuffer, 7 + 7);
+  ExpectTheCardToSampleWhatWasDrawn(DrawMipmappedPbuffer, GetParam() == sim::Generation::kG4 ? 7 : 7 + 7);
 }
 
 TEST_P(RenderTextures, TheCardSamplesEveryFaceOfACubeMapPbuffer) {
-  ExpectTheCardToSampleWhatWasDrawn(DrawCubePbuffer, 6 + 6);
+  const bool quadsOnTheCard = GetParam() != sim::Generation::kG2 && GetParam() != sim::Generation::kG4;
+  ExpectTheCardToSampleWhatWasDrawn(DrawCubePbuffer, quadsOnTheCard ? 6 + 6 : 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, RenderTextures, ::testing::ValuesIn(kDrawingGenerations),
