@@ -1700,6 +1700,69 @@ TEST_F(ThirdGenerationEngine, DrawsUnfilledPolygonsWhole) {
   ShutDown();
 }
 
+// Outlines and corners of polygons that user clip planes cut: the edge that a plane makes across a polygon is drawn
+// as well as what is left of its own edges, and so are the corners that the plane makes. Each plane cuts off a corner
+// whose neighbours it leaves, of a polygon that is one triangle, of a quad's half or of a polygon next to its first
+// corner, some corners by two planes at once.
+void ClippedOutlines(int, int size) {
+  Clear();
+  // A ring of `corners` about the cell's centre, whose corner `cut` one plane cuts off down to `depth` of the way to
+  // the centre, and corner `alsoCut` another plane, when there is one.
+  const auto ring = [](GLenum mode, int corners, int cut, int alsoCut = -1, float depth = 0.45f) {
+    const auto angle = [&](int i) { return 6.2831853f * (static_cast<float>(i) + 0.3f) / static_cast<float>(corners); };
+    const auto cutOff = [&](GLenum plane, int corner) {
+      const float x = std::cos(angle(corner)), y = std::sin(angle(corner)), reach = 0.42f * (1 - depth);
+      const GLdouble equation[] = {-x, -y, 0, reach + 0.5 * (x + y)};
+      glClipPlane(plane, equation);
+      glEnable(plane);
+    };
+    cutOff(GL_CLIP_PLANE0, cut);
+    if (alsoCut >= 0) cutOff(GL_CLIP_PLANE2, alsoCut);
+    glBegin(mode);
+    for (int i = 0; i < corners; ++i) {
+      glColor3f(i % 3 == 0, i % 3 == 1, 0.3f + 0.2f * (i % 4));
+      glVertex2f(0.5f + 0.42f * std::cos(angle(i)), 0.5f + 0.42f * std::sin(angle(i)));
+    }
+    glEnd();
+    glDisable(GL_CLIP_PLANE0);
+    glDisable(GL_CLIP_PLANE2);
+  };
+  glLineWidth(4);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  Cell(0, size);
+  ring(GL_TRIANGLES, 3, 1, -1, 0.7f);
+  Cell(1, size);
+  ring(GL_TRIANGLES, 3, 0, 2, 0.6f);
+  Cell(2, size);
+  ring(GL_POLYGON, 6, 1);
+  Cell(3, size);
+  ring(GL_POLYGON, 6, 5);
+  Cell(4, size);
+  ring(GL_POLYGON, 7, 1, 6, 0.35f);
+  Cell(5, size);
+  ring(GL_QUADS, 4, 0);
+  Cell(6, size);
+  ring(GL_QUADS, 4, 2);
+  Cell(7, size);
+  ring(GL_QUADS, 4, 0, 2, 0.6f);
+  glShadeModel(GL_FLAT);
+  Cell(8, size);
+  ring(GL_POLYGON, 5, 1, 4);
+  glShadeModel(GL_SMOOTH);
+  glLineWidth(1);
+
+  glPointSize(4);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+  Cell(9, size);
+  ring(GL_TRIANGLES, 3, 2, -1, 0.7f);
+  Cell(10, size);
+  ring(GL_POLYGON, 6, 1, 5);
+  Cell(11, size);
+  ring(GL_QUADS, 4, 2);
+  glPointSize(1);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 // The user's clip planes on every board's card, which clips by them itself: a plane given while the processor
 // transforms (here for the stipple's pattern) clips on the card too, once the card transforms again; and a plane
 // stays where it was given in the eye's space when a new projection moves it in the card's clip space.
@@ -1779,6 +1842,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          Feature{"PerspectiveClipPlanes", PerspectiveClipPlanes}),
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
+
+// The first two generations draw no edge or corner along the planes: they are left out until that is mended.
+INSTANTIATE_TEST_SUITE_P(ClippedOutlinesGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"ClippedOutlines", ClippedOutlines}),
+                                            ::testing::Values(sim::Generation::kG3, sim::Generation::kG4)),
+                         NameOf);
 
 // The driver's own mesh draws: lit triangles from separate index lists, two calls that share a primitive, and a wire
 // frame whose hidden edges and back faces the processor leaves out.

@@ -57,33 +57,52 @@ class Assembly {
 
   // A triangle of a polygon, filled or drawn by the corners or edges that its face's mode asks for. Only the
   // independent triangles, quads and polygons take the vertices' edge flags; every edge of the others is a boundary.
+  // Clipping draws the polygon that the clip volume leaves: an edge that it makes along a plane is a boundary too, and
+  // so is a corner that it makes on a boundary.
   void Face(const std::vector<ClipVertex>& v, size_t a, size_t b, size_t c, size_t provoking,
             uint32_t boundary = kEveryEdge, bool flagged = false) {
     if (registers_.faceModes == std::array{kFilledFace, kFilledFace}) return Triangle(v[a], v[b], v[c], v[provoking]);
-    // Its winding as the window shows what the clip volume leaves of it.
-    std::vector<ClipVertex> polygon{v[a], v[b], v[c]};
+    const std::array corners{a, b, c};
+    std::vector<OutlineCorner> outline;
+    for (uint32_t edge = 0; edge < 3; ++edge) outline.push_back({.vertex = v[corners[edge]], .starts = edge});
     if (registers_.clipSpace && !(clipper_.Inside(v[a]) && clipper_.Inside(v[b]) && clipper_.Inside(v[c]))) {
-      polygon = clipper_.Polygon({v[a], v[b], v[c]});
-      if (polygon.size() < 3) return;
+      outline = clipper_.Outline(std::move(outline));
+      if (outline.size() < 3) return;
     }
-    const TrianglePlane edgesPlane = rasteriser_.PlaneOf(Window(polygon[0]), Window(polygon[1]), Window(polygon[2]), 1);
+    // Its winding as the window shows what the clip volume leaves of it.
+    const WindowVertex first = Window(outline[0].vertex), second = Window(outline[1].vertex),
+                       third = Window(outline[2].vertex);
+    const TrianglePlane edgesPlane = rasteriser_.PlaneOf(first, second, third, 1);
     if (rasteriser_.Culls(edgesPlane)) return;
     const uint32_t mode = registers_.faceModes[edgesPlane.front ? 0 : 1];
     if (mode == kFilledFace) return Triangle(v[a], v[b], v[c], v[provoking]);
 
+    const auto isBoundary = [&](uint32_t edge) {
+      return edge == OutlineCorner::kCutEdge || (boundary >> edge & 1) != 0;
+    };
+    const auto drawn = [&](uint32_t edge) {
+      if (!isBoundary(edge)) return false;
+      if (edge == OutlineCorner::kCutEdge || !flagged) return true;
+      return corners[edge] >= edgeFlags_.size() || edgeFlags_[corners[edge]];
+    };
     const bool back = twoSided_ && !edgesPlane.front;
-    const std::array corners{a, b, c};
-    for (uint32_t edge = 0; edge < 3; ++edge) {
-      const size_t from = corners[edge], to = corners[(edge + 1) % 3];
-      if ((boundary >> edge & 1) == 0) continue;
-      if (flagged && from < edgeFlags_.size() && !edgeFlags_[from]) continue;
+    const float cornersOffset = mode == kEdgesOfFace ? 0 : rasteriser_.PlaneOf(first, second, third, 0).offset;
+    for (size_t i = 0; i < outline.size(); ++i) {
+      const OutlineCorner& from = outline[i];
       if (mode == kEdgesOfFace) {
-        Edge(Facing(v[from], back), Facing(v[to], back), Facing(v[provoking], back), edgesPlane.offset);
-      } else {
-        const TrianglePlane cornersPlane =
-            rasteriser_.PlaneOf(Window(polygon[0]), Window(polygon[1]), Window(polygon[2]), 0);
-        Point(Facing(Shaded(v[from], v[provoking]), back), registers_.pointHalfWidth, registers_.pointHalfHeight,
-              cornersPlane.offset);
+        if (drawn(from.starts)) {
+          const OutlineCorner& to = outline[(i + 1) % outline.size()];
+          rasteriser_.Line(Window(Facing(from.vertex, back)), Window(Facing(to.vertex, back)),
+                           Window(Facing(v[provoking], back)), edgesPlane.offset);
+        }
+        continue;
+      }
+      // A corner that clipping made where the polygon leaves a plane begins an edge that clipping made: it is one of
+      // the polygon's corners when the edge that it was cut from is a boundary, whatever that edge's flag.
+      const bool corner = from.starts == OutlineCorner::kCutEdge ? isBoundary(from.from) : drawn(from.starts);
+      if (corner) {
+        PointAt(Facing(Shaded(from.vertex, v[provoking]), back), registers_.pointHalfWidth, registers_.pointHalfHeight,
+                cornersOffset);
       }
     }
   }
@@ -97,9 +116,14 @@ class Assembly {
     DrawClippedLine(rasteriser_, clipper_, registers_.viewport, registers_.clipSpace, a, b);
   }
 
-  // A rectangle around the point's centre, each pixel whose centre it holds taking the vertex's attributes.
-  void Point(const ClipVertex& vertex, float halfWidth, float halfHeight, float depthOffset = 0) {
+  void Point(const ClipVertex& vertex, float halfWidth, float halfHeight) {
     if (registers_.clipSpace && !clipper_.Inside(vertex)) return;
+    PointAt(vertex, halfWidth, halfHeight);
+  }
+
+ private:
+  // A rectangle around the point's centre, each pixel whose centre it holds taking the vertex's attributes.
+  void PointAt(const ClipVertex& vertex, float halfWidth, float halfHeight, float depthOffset = 0) {
     const WindowVertex at = Window(vertex);
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
     const auto first = [](float edge) { return static_cast<int32_t>(std::ceil(edge - 0.5f)); };
@@ -133,7 +157,6 @@ class Assembly {
     }
   }
 
- private:
   WindowVertex Window(const ClipVertex& vertex) const { return ToWindow(vertex, registers_.viewport); }
 
   // A flat face's corners take the colours of its provoking vertex, as its edges and its filling do.
@@ -152,12 +175,6 @@ class Assembly {
       std::copy_n(vertex.back.begin() + 4, 4, &vertex.attributes[kSecondary]);
     }
     return vertex;
-  }
-
-  // An edge of a polygon, shaded flat by the polygon's provoking vertex.
-  void Edge(ClipVertex a, ClipVertex b, const ClipVertex& provoking, float depthOffset) {
-    if (registers_.clipSpace && !clipper_.Segment(a, b)) return;
-    rasteriser_.Line(Window(a), Window(b), Window(provoking), depthOffset);
   }
 
   Rasteriser& rasteriser_;

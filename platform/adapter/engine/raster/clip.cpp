@@ -38,15 +38,29 @@ bool Clipper::Inside(const ClipVertex& vertex) const {
 }
 
 std::vector<ClipVertex> Clipper::Polygon(std::vector<ClipVertex> corners) const {
-  std::vector<ClipVertex> kept;
+  std::vector<OutlineCorner> outline;
+  outline.reserve(corners.size());
+  for (ClipVertex& corner : corners) outline.push_back({.vertex = std::move(corner)});
+  outline = Outline(std::move(outline));
+  corners.clear();
+  for (OutlineCorner& corner : outline) corners.push_back(std::move(corner.vertex));
+  return corners;
+}
+
+std::vector<OutlineCorner> Clipper::Outline(std::vector<OutlineCorner> corners) const {
+  std::vector<OutlineCorner> kept;
   for (uint32_t plane = 0; plane < Planes() && corners.size() >= 3; ++plane) {
     kept.clear();
     for (size_t i = 0; i < corners.size(); ++i) {
-      const ClipVertex& here = corners[i];
-      const ClipVertex& next = corners[(i + 1) % corners.size()];
-      const float d0 = Distance(here, plane), d1 = Distance(next, plane);
+      const OutlineCorner& here = corners[i];
+      const OutlineCorner& next = corners[(i + 1) % corners.size()];
+      const float d0 = Distance(here.vertex, plane), d1 = Distance(next.vertex, plane);
       if (d0 >= 0) kept.push_back(here);
-      if ((d0 >= 0) != (d1 >= 0)) kept.push_back(Between(here, next, d0 / (d0 - d1)));
+      if ((d0 >= 0) == (d1 >= 0)) continue;
+      const bool entering = d0 < 0;
+      kept.push_back({.vertex = Between(here.vertex, next.vertex, d0 / (d0 - d1)),
+                      .starts = entering ? here.starts : OutlineCorner::kCutEdge,
+                      .from = here.starts});
     }
     corners.swap(kept);
   }

@@ -24,6 +24,17 @@ struct Viewport {
   std::array<float, 3> offset{0, 0, 0};
 };
 
+// A corner of what clipping leaves of a polygon, with the polygon's edge that runs from it and, for a corner that
+// clipping made, the edge that it was cut from; either may be an edge that clipping made along a plane.
+struct OutlineCorner {
+  static constexpr uint32_t kCutEdge = ~0u;
+  static constexpr uint32_t kOwnCorner = ~1u;  // `from` of a corner of the polygon itself.
+
+  ClipVertex vertex;
+  uint32_t starts = 0;
+  uint32_t from = kOwnCorner;
+};
+
 class Clipper {
  public:
   // Planes (a, b, c, d) keep the points of eye space where a x + b y + c z + d w is not negative.
@@ -32,6 +43,9 @@ class Clipper {
   bool Inside(const ClipVertex& vertex) const;
   // The polygon that is left, in order; fewer than three corners when nothing is.
   std::vector<ClipVertex> Polygon(std::vector<ClipVertex> corners) const;
+  // The same, keeping track of which of the polygon's edges each corner begins. Where the polygon leaves a plane, the
+  // edge along the plane back to where it enters again is one that clipping made.
+  std::vector<OutlineCorner> Outline(std::vector<OutlineCorner> corners) const;
   // False when nothing of the segment is left.
   bool Segment(ClipVertex& a, ClipVertex& b) const;
 
