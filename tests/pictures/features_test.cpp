@@ -1843,10 +1843,11 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
 
-// The first two generations draw no edge or corner along the planes: they are left out until that is mended.
+// The first generation draws no edge or corner along the planes: it is left out until that is mended.
 INSTANTIATE_TEST_SUITE_P(ClippedOutlinesGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"ClippedOutlines", ClippedOutlines}),
-                                            ::testing::Values(sim::Generation::kG3, sim::Generation::kG4)),
+                                            ::testing::Values(sim::Generation::kG2, sim::Generation::kG3,
+                                                              sim::Generation::kG4)),
                          NameOf);
 
 // The driver's own mesh draws: lit triangles from separate index lists, two calls that share a primitive, and a wire

@@ -44,6 +44,7 @@
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
@@ -339,6 +340,8 @@ bool G2CanOutlinePolygons(const GlContext& ctx) {
   if (fragmentEnables.Has(FragmentEnable::kBlend) || fragmentEnables.Has(FragmentEnable::kColorLogicOp) ||
       fragmentEnables.Has(FragmentEnable::kStencilTest))
     return false;
+  // The engine clips the edges one by one, and so draws no edge or corner where a user plane cuts the polygon.
+  if (ctx.transformEnables->ClipPlaneEnables != 0) return false;
   const bool twoSided = vertexProgramEnables.Has(VertexProgramEnable::kVertexShading)
                             ? vertexProgramEnables.Has(VertexProgramEnable::kVertexProgramTwoSide)
                             : ctx.lightingEnables->Has(LightingEnable::kLighting) && ctx.lighting->TwoSidedLighting;

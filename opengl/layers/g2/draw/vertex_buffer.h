@@ -17,8 +17,8 @@ void G2BeginVertexBuffer(GLenum mode);
 void G2EndVertexBuffer();
 
 // Whether the engine can draw the polygons as their edges or corners: both faces take the same mode, none is culled,
-// shading is smooth and no stipple, offset, second face's colour, blending, logic op or stencil test would tell an edge
-// from a line or a shared edge drawn once from one drawn twice.
+// shading is smooth, no stipple, offset, second face's colour, blending, logic op or stencil test would tell an edge
+// from a line or a shared edge drawn once from one drawn twice, and no user plane cuts an edge of its own across them.
 bool G2CanOutlinePolygons(const GlContext& ctx);
 
 // Takes the path, or leaves it, by the state: the batch size, the copy procedure, the rows and the fog procedure.
