@@ -15,6 +15,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/fragment_enables.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/matrix_stack_entry.h"
@@ -23,6 +24,7 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_enables.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/unit_enable.h"
 #include "opengl/state/validation_state.h"
@@ -94,12 +96,25 @@ void Replay(GlContext& ctx, uint32_t vertex) {
   ctx.immediate->glVertex4fv(ctx.staging->positions[vertex].data());
 }
 
+// Unfilled polygons that the engine cannot draw as GL does. It outlines a polygon, or draws its corners, from the
+// vertices that it is given, and so knows nothing of the edges and corners that user clip planes make across it. And
+// it draws each edge or corner that two polygons of a strip or fan share once, where each polygon draws its own: that
+// looks the same only while a second fragment at a pixel leaves what the first wrote.
+bool DrawsUnfilledApart(const GlContext& ctx, GLenum mode) {
+  if (!IsPolygonMode(mode) || ctx.polygon->mode[kFrontFace] == GL_FILL) return false;
+  if (ctx.transformEnables->ClipPlaneEnables != 0) return true;
+  const bool shared = mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN || mode == GL_QUAD_STRIP;
+  return shared && ctx.fragmentEnables->flags.Any(
+                       {FragmentEnable::kBlend, FragmentEnable::kColorLogicOp, FragmentEnable::kStencilTest});
+}
+
 }  // namespace
 
 bool G1NeedsSoftware(const GlContext& ctx, GLenum mode) {
   const G1DerivedState& derived = G1(ctx).derived;
   const bool hidesEdges = ctx.staging->G1UnfilledEdgeFlags && ctx.current->edgeFlag == 0;
   if (IsPolygonMode(mode) && (derived.unfilledSplit || hidesEdges)) return true;
+  if (DrawsUnfilledApart(ctx, mode)) return true;
   const bool drawsPoints = mode == GL_POINTS || (IsPolygonMode(mode) && ctx.polygon->mode[kFrontFace] == GL_POINT);
   return (drawsPoints && derived.widePoints) || MatrixNeedsCurrentR(ctx);
 }
