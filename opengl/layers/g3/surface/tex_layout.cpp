@@ -132,10 +132,14 @@ uint32_t G3ComputeTextureSize(GlContext&, TextureObject& texture) {
     const uint32_t rows = Ceil(height, alignment.height) * alignment.height;
     return SliceBytes(blocks, rows, alignment, code, bits, data.offsetWord);
   }
-  const int32_t last = std::min(texture.levelCount - 1, texture.maxLevel);
+  // The levels keep the base level's tiling mode, and macro tiles only where their own words have them: a level
+  // smaller than a macro tile has none.
+  const int32_t last = std::min({texture.levelCount - 1, texture.maxLevel, kTextureLevels - 1});
   uint32_t sum = 0;
   for (int32_t level = base; level <= last; ++level) {
-    sum += SliceBytes(width, height, alignment, code, bits, data.offsetWord) * depth;
+    uint32_t word = data.offsetWord;
+    level_offset::Macro::Set(word, level_offset::Macro::Get(data.levelOffsetWords[level]));
+    sum += SliceBytes(width, height, alignment, code, bits, word) * depth;
     width = Halved(width);
     height = Halved(height);
     depth = Halved(depth);
@@ -158,12 +162,15 @@ uint32_t G3ComputeTexturePitch(uint32_t elements, uint32_t elementBytes, uint32_
   return AlignUp(elements * b, kRowAlignmentBytes);
 }
 
+uint32_t G3LevelStepBytes(const TextureLevel& level, int widthAlignment, int heightAlignment) {
+  return static_cast<uint32_t>(std::max(level.width, widthAlignment) * std::max(level.height, heightAlignment) *
+                               level.bitsPerTexel / 8);
+}
+
 uint32_t G3ComputeSliceOffset(GlContext&, const TextureObject& texture, int levelIndex, int slice) {
   const TextureLevel& level = *texture.levels[levelIndex];
   const Alignment alignment = LayoutOf(texture, level);
-  const uint32_t bytes =
-      SliceBytes(static_cast<uint32_t>(level.width), static_cast<uint32_t>(level.height), alignment,
-                 TextureCode(texture, level), static_cast<uint32_t>(level.bitsPerTexel), G3Texture(texture).offsetWord);
+  const uint32_t bytes = G3LevelStepBytes(level, static_cast<int>(alignment.width), static_cast<int>(alignment.height));
   return level.videoOffset + static_cast<uint32_t>(slice) * bytes;
 }
 

@@ -15,14 +15,19 @@ struct TextureObject;
 void G3GetTextureLayout(GlContext& ctx, const TextureObject& texture, const TextureLevel& level, int& widthAlignment,
                         int& heightAlignment);
 
-// The bytes of video memory that a texture needs, with every level written at the pitch and in the tiles that it is
-// written with.
+// The bytes of video memory that a texture needs: the upload's steps, and no less than each level takes when written at
+// the pitch and in the tiles of its own offset word.
 uint32_t G3ComputeTextureSize(GlContext& ctx, TextureObject& texture);
 
 // The bytes of one row of a level as the chip addresses it: `elements` of `elementBytes` (blocks for compressed codes).
 uint32_t G3ComputeTexturePitch(uint32_t elements, uint32_t elementBytes, uint32_t texelCode, uint32_t offsetWord);
 
-// The video offset of one slice of a volume level.
+// The bytes from one slice of a level, or one face of a cube level, to the next, and from the last of them to the next
+// level: the level's size padded to the texture's block alignment. The upload steps by it and the sampler reads the
+// levels so placed.
+uint32_t G3LevelStepBytes(const TextureLevel& level, int widthAlignment, int heightAlignment);
+
+// The video offset of one slice of a volume level: the upload's steps from the level's start.
 uint32_t G3ComputeSliceOffset(GlContext& ctx, const TextureObject& texture, int levelIndex, int slice);
 
 // How a drawable buffer that backs a texture is made.

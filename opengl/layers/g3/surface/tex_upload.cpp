@@ -185,11 +185,6 @@ void UploadByProcessor(GlContext& ctx, const TextureObject& texture, const Textu
   }
 }
 
-uint32_t AlignedSliceBytes(const TextureLevel& level, int widthAlignment, int heightAlignment) {
-  return static_cast<uint32_t>(std::max(level.height, heightAlignment) * std::max(level.width, widthAlignment) *
-                               level.bitsPerTexel / 8);
-}
-
 void Place(TextureLevel& level, VideoPlacement placement) {
   level.videoOffset = placement.offset;
   level.videoAddress = placement.address;
@@ -234,7 +229,7 @@ void G3UploadTextureImage(GlContext& ctx, TextureObject& texture, VideoPlacement
   for (int32_t index = base; index <= last; ++index) {
     TextureLevel* level = texture.levels[index];
     if (level == nullptr) break;
-    const uint32_t sliceBytes = AlignedSliceBytes(*level, widthAlignment, heightAlignment);
+    const uint32_t sliceBytes = G3LevelStepBytes(*level, widthAlignment, heightAlignment);
     const size_t imageSliceBytes = static_cast<size_t>(level->texelCount2D) * level->bitsPerTexel / 8;
     const VideoPlacement start = placement;
     std::byte* const firstImage = level->image;
@@ -268,7 +263,7 @@ void G3UploadTextureSubImage(GlContext& ctx, TextureObject& texture, VideoPlacem
   G3GetTextureLayout(ctx, texture, *first[base], widthAlignment, heightAlignment);
 
   for (int32_t index = base; index <= last && first[index]; ++index) {
-    const uint32_t faceBytes = AlignedSliceBytes(*first[index], widthAlignment, heightAlignment);
+    const uint32_t faceBytes = G3LevelStepBytes(*first[index], widthAlignment, heightAlignment);
     for (int32_t face = 1; face < texture.faceCount; ++face) {
       texture.levels = texture.faceLevels[face];
       TextureLevel* level = texture.levels[index];

@@ -31,6 +31,7 @@ struct Texture {
     object.levelCount = levels;
     data.offsetWord = offsetWord;
     for (int i = 0; i < levels; ++i) {
+      data.levelOffsetWords[i] = offsetWord;
       TextureLevel& level = storage[i];
       level.width = std::max(width >> i, 1);
       level.height = std::max(height >> i, 1);
@@ -131,6 +132,21 @@ TEST_F(G3TextureLayout, SlicesOfAVolumeLevelFollowOneAnother) {
   volume.storage[0].videoOffset = 0x1000;
   EXPECT_EQ(G3ComputeSliceOffset(ctx(), volume.object, 0, 0), 0x1000u);
   EXPECT_EQ(G3ComputeSliceOffset(ctx(), volume.object, 0, 3), 0x1000u + 3 * 32 * 8);
+}
+
+// The levels below a macro tile lose the base level's macro tiling: their slices lie as far apart as the upload steps,
+// and the texture's size is the sum of those steps.
+TEST_F(G3TextureLayout, SmallLevelsOfAMacroTiledVolumeAreSteppedAndSizedByTheirOwnTiling) {
+  Texture volume(kTexture3D, TEXEL_BGRA8, 4, 64, 64, 7, kMacroWord, 4);
+  for (int i = 1; i < 7; ++i) volume.data.levelOffsetWords[i] = 0;
+  volume.storage[1].videoOffset = 0x20000;
+  int width = 0;
+  int height = 0;
+  G3GetTextureLayout(ctx(), volume.object, volume.storage[0], width, height);
+  EXPECT_EQ(G3LevelStepBytes(volume.storage[1], width, height), 32 * 32 * 4u);
+  EXPECT_EQ(G3ComputeSliceOffset(ctx(), volume.object, 1, 1), 0x20000u + 32 * 32 * 4);
+  EXPECT_EQ(G3ComputeTextureSize(ctx(), volume.object),
+            (64 * 64 * 4 + 32 * 32 * 2 + 16 * 16 + 8 * 8 + 8 * 4 + 8 * 2 + 8 * 1) * 4u);
 }
 
 TEST(G3SurfaceLayout, MacroTilingSurvivesOnlyOnLevelsLargerThanATile) {
