@@ -148,6 +148,27 @@ uint32_t TilingOfLevel(const TexelFormat& format, uint32_t baseFlags, uint32_t w
 
 uint32_t AlignUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
+// The block that the levels of a texture are padded to, by the base level's tiling and the texel format: a level, a
+// slice of it or a face takes at least one block each way, and the next one follows it.
+std::pair<uint32_t, uint32_t> LevelBlockOf(const TexelFormat& format, uint32_t baseFlags) {
+  const bool dxt1 = format.code == kDxt1;
+  if (baseFlags & Surface::kMicroTiled) {
+    if (format.Blocks()) return dxt1 ? std::pair{8u, 8u} : std::pair{8u, 4u};
+    const uint32_t b = format.ElementBytes();
+    return b == 1 ? std::pair{8u, 4u} : b == 2 ? std::pair{8u, 2u} : b == 4 ? std::pair{4u, 2u} : std::pair{2u, 2u};
+  }
+  if (baseFlags & Surface::kSquareMicroTiled) return {4, 4};
+  if (format.Blocks()) return dxt1 ? std::pair{16u, 4u} : std::pair{8u, 4u};
+  return {std::max(32 / std::max(format.ElementBytes(), 1u), 1u), 1};
+}
+
+// The bytes from a level (or slice, or face) to the next.
+uint32_t LevelStepBytes(const TexelFormat& format, uint32_t baseFlags, uint32_t width, uint32_t height) {
+  const auto [blockWidth, blockHeight] = LevelBlockOf(format, baseFlags);
+  const uint32_t bitsPerTexel = format.Blocks() ? (format.code == kDxt1 ? 4 : 8) : format.ElementBytes() * 8;
+  return std::max(width, blockWidth) * std::max(height, blockHeight) * bitsPerTexel / 8;
+}
+
 }  // namespace
 
 TexelFormat TexelFormat::Of(uint32_t formatWord) {
@@ -298,16 +319,19 @@ void TextureUnits::ReadSlot(const Chip& chip, uint32_t slot) {
                                    : LevelPitch(width, format, tiling);
     const uint32_t rows = format.Blocks() ? std::max((height + 3) / 4, 1u) : height;
     const uint32_t tileRows = TileOf(format, tiling).second * (tiling & Surface::kMacroTiled ? 8 : 1);
-    texture::LevelShape shape{.width = width,
-                              .height = height,
-                              .tiling = tiling,
-                              .rowPitch = pitch,
-                              .decode = [format](std::span<const uint8_t> element, uint32_t x,
-                                                 uint32_t y) { return format.Decode(element, x, y); },
-                              .elementBytes = format.ElementBytes(),
-                              .blocks = format.Blocks(),
-                              .placeOf = PlaceOf,
-                              .bytes = pitch * AlignUp(rows, format.Blocks() ? 1 : tileRows)};
+    // A level takes the rows that it is written in, and is padded to the texture's block: the next level follows it.
+    const uint32_t written = pitch * AlignUp(rows, format.Blocks() ? 1 : tileRows);
+    texture::LevelShape shape{
+        .width = width,
+        .height = height,
+        .tiling = tiling,
+        .rowPitch = pitch,
+        .decode = [format](std::span<const uint8_t> element, uint32_t x,
+                           uint32_t y) { return format.Decode(element, x, y); },
+        .elementBytes = format.ElementBytes(),
+        .blocks = format.Blocks(),
+        .placeOf = PlaceOf,
+        .bytes = pitched ? written : std::max(written, LevelStepBytes(format, baseTiling, width, height))};
     for (uint32_t face = 0; face < faces; ++face) {
       faceChains[face].emplace_back(chip, address, shape, volume ? depth : 1);
       address += shape.bytes * (volume ? depth : 1);
