@@ -24,13 +24,12 @@ constexpr Tiling kTilings[] = {{"Linear", 0, 0}, {"Micro", 1, 0}, {"Macro", 0, 1
 struct Format {
   const char* name;
   GLenum internal, format, type;
-  int bytes;  // of a client texel; 0 for blocks of DXT1
+  int bytes;  // of a client texel; 0 for blocks
 };
 constexpr Format kFormats[] = {
-    {"L8", GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE, 1},
-    {"Rgb565", GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
-    {"Rgba8", GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4},
-    {"Dxt1", GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, 0},
+    {"L8", GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE, 1}, {"Rgb565", GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+    {"Rgba8", GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4},        {"Dxt1", GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, 0},
+    {"Dxt5", GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 0},
 };
 
 uint8_t Byte(int s, int t, int r, int level, int channel) {
@@ -42,6 +41,10 @@ std::vector<uint8_t> Texels(const Format& format, int width, int height, int dep
   if (format.bytes == 0) {
     // Blocks of two colours whose indices vary by texel, so that a misplaced row or block shows.
     for (int block = 0; block < std::max(width / 4, 1) * std::max(height / 4, 1); ++block) {
+      if (format.internal == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT) {
+        // Two alphas and their indices, before the colours.
+        for (int i = 0; i < 8; ++i) texels.push_back(static_cast<uint8_t>((block * 13 + i * 89) ^ level * 0x33));
+      }
       const auto colour = static_cast<uint16_t>(block * 2654435761u >> 16 ^ level * 0x1234);
       const auto other = static_cast<uint16_t>(~colour);
       for (const uint16_t c : {std::max(colour, other), std::min(colour, other)}) {
