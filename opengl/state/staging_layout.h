@@ -10,8 +10,8 @@ namespace zrv::gl {
 struct CurrentAttributes;
 struct GlContext;
 
-inline constexpr uint32_t G2_VERTEX_BUFFER_CAPACITY = 72;
-inline constexpr uint32_t kStagingSlots = G2_VERTEX_BUFFER_CAPACITY + 1;  // a line loop repeats its first vertex
+inline constexpr uint32_t kStagingCapacity = 72;                 // vertices staged before a batch must be drawn
+inline constexpr uint32_t kStagingSlots = kStagingCapacity + 1;  // a line loop repeats its first vertex
 
 // The streams through which a render procedure reads the vertices that it draws.
 enum StreamIndex : uint32_t {

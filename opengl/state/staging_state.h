@@ -36,7 +36,7 @@ struct VertexStreams {
 // The vertex buffer of the staging path: the first three generations share it, and the shared entries fill it.
 struct G2VertexBuffer {
   uint32_t vertexCount = 0;
-  uint32_t vertexCapacity = G2_VERTEX_BUFFER_CAPACITY;
+  uint32_t vertexCapacity = kStagingCapacity;
   GLenum primitiveMode = GL_POINTS;
   uint32_t wrapVariant = 0;
   CopyVertexProc copyVertexProc = nullptr;

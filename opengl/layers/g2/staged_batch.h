@@ -10,6 +10,9 @@
 
 namespace zrv::gl::g2 {
 
+// The vertices that the vertex-buffer path stages before it draws a batch, all that the shared arrays hold.
+inline constexpr uint32_t G2_VERTEX_BUFFER_CAPACITY = kStagingCapacity;
+
 // One register of a running program's inputs that a variant feeds: a value given inside glBegin/glEnd belongs to
 // the vertices that follow it, so each staged vertex keeps the value in force when it was given.
 struct StagedInput {

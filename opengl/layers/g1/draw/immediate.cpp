@@ -53,7 +53,7 @@ uint32_t CountOf(const G1ImmediateBatch& batch) { return (batch.write - batch.ba
 void OpenBatch(GlContext& ctx) {
   G1ImmediateBatch& batch = BatchOf(ctx);
   const GLenum mode = ctx.staging->primitiveMode;
-  const uint32_t capacity = mode == GL_QUADS ? PrimitiveCheckTable[mode].fewest : G2_VERTEX_BUFFER_CAPACITY;
+  const uint32_t capacity = mode == GL_QUADS ? PrimitiveCheckTable[mode].fewest : kStagingCapacity;
   batch.write = batch.base = ctx.vertexPathSettings->directImmediateWrites
                                  ? ReservePackets(ctx, kLongestPacket).Position() + kG1DrawHeadWords
                                  : batch.area.data();

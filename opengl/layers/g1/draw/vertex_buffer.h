@@ -8,7 +8,7 @@
 namespace zrv::gl {
 
 // Where the first vertex of a line loop waits once the loop has outgrown its first batch.
-inline constexpr uint32_t kLoopStartSlot = G2_VERTEX_BUFFER_CAPACITY;
+inline constexpr uint32_t kLoopStartSlot = kStagingCapacity;
 
 void G1BeginVertexBuffer(GLenum mode);
 void G1EndVertexBuffer();

@@ -320,7 +320,7 @@ constexpr std::array<ModeProcs, 1 + kTextureClasses* kStagedGroups> kG3RenderPro
 void G3InitVertexStaging(GlContext& ctx) {
   HwInitVertexStaging(ctx);
   G2VertexBuffer& buffer = *ctx.staging;
-  buffer.vertexCapacity = G2_VERTEX_BUFFER_CAPACITY;
+  buffer.vertexCapacity = kStagingCapacity;
   buffer.vertexCount = 0;
   buffer.descriptors = {};
   buffer.renderRowProcs = &kFullBatchRow;

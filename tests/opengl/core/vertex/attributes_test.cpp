@@ -179,7 +179,7 @@ TEST_F(Attributes, AFullStagingBufferIsEmittedByTheNextVertex) {
   CoreInstallBufferedVertexEntries(*ctx().immediate);
   ctx().validation->BeginMode = BeginState::kInsidePrimitive;
 
-  for (uint32_t i = 0; i < G2_VERTEX_BUFFER_CAPACITY; ++i) glVertex2i(i, 0);
+  for (uint32_t i = 0; i < kStagingCapacity; ++i) glVertex2i(i, 0);
   EXPECT_THAT(TakeCalls(), IsEmpty());
   EXPECT_EQ(FormsOf(kPositionSource), 0u);
   glVertex3s(7, 8, 9);
