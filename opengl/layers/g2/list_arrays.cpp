@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/flush.h"
+#include "opengl/layers/common/node_values.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/constant_ring.h"
@@ -246,38 +247,16 @@ void G2DrawListIndexed(GlContext& ctx, GLenum mode, std::span<const uint16_t> in
 }
 
 void G2AdoptNodeValues(GlContext& ctx, const GeometryNode& node, bool tellEngine) {
-  const VertexLayout layout = node.layout;
-  const auto* last = reinterpret_cast<const float*>(node.Vertex(node.vertexCount - 1));
   CurrentAttributes& current = *ctx.current;
+  const AdoptedValues adopted = AdoptLastVertexValues(node, current);
   // Without the engine the packets go to scratch words.
   std::array<uint32_t, PacketWords(4) * 3> scratch;
   uint32_t* discarded = scratch.data();
   if (tellEngine) ReservePackets(ctx, scratch.size());
   PacketWriter out(tellEngine ? ctx.cursor->CommandWritePointer : discarded);
-  if (layout.HasNormal()) {
-    const float* n = last + layout.NormalOffset() / sizeof(float);
-    current.normals[0] = {n[0], n[1], n[2]};
-    out.Write(kNormal, current.normals[0]);
-  }
-  const float* c = last + layout.ColorOffset() / sizeof(float);
-  switch (layout.ColorKind()) {
-    case NodeColor::kBytes: {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(c);
-      current.color = {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
-      break;
-    }
-    case NodeColor::kRgb: current.color = {c[0], c[1], c[2], 1.0f}; break;
-    case NodeColor::kRgba: current.color = {c[0], c[1], c[2], c[3]}; break;
-    case NodeColor::kNone: break;
-  }
-  if (layout.ColorKind() != NodeColor::kNone) out.Write(kColor, current.color);
-  if (const uint32_t size = layout.TexCoordSize(); size != 0) {
-    const float* t = last + layout.TexCoordOffset() / sizeof(float);
-    Vec4 coords{0.0f, 0.0f, 0.0f, 1.0f};
-    std::copy_n(t, size, coords.begin());
-    current.texCoords[0] = coords;
-    out.Write(kTexCoord0, coords);
-  }
+  if (adopted.normal) out.Write(kNormal, current.normals[0]);
+  if (adopted.color) out.Write(kColor, current.color);
+  if (adopted.texCoord) out.Write(kTexCoord0, current.texCoords[0]);
   G2(ctx).attributePackets = {};
 }
 

@@ -7,6 +7,7 @@
 #include "opengl/context/primitive_check.h"
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/node.h"
+#include "opengl/layers/common/node_values.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/arrays/primitive_class.h"
@@ -68,38 +69,16 @@ void G3SetBlockPrimitiveMode(GlContext& ctx, GLenum mode) {
 
 void G3AdoptNodeValues(GlContext& ctx, const GeometryNode& node, bool tellEngine) {
   if (node.vertexCount == 0) return;
-  const VertexLayout layout = node.layout;
-  const auto* last = reinterpret_cast<const float*>(node.Vertex(node.vertexCount - 1));
   CurrentAttributes& current = *ctx.current;
+  const AdoptedValues adopted = AdoptLastVertexValues(node, current);
   if (tellEngine) ReservePackets(ctx, 3 * PacketWords(4));
   PacketWriter out = StreamWriter(ctx);
-  if (layout.HasNormal()) {
-    const float* n = last + layout.NormalOffset() / sizeof(float);
-    current.normals[0] = {n[0], n[1], n[2]};
-    if (tellEngine) out.Write(vertex_input::kNormal, current.normals[0]);
-  }
-  const float* c = last + layout.ColorOffset() / sizeof(float);
-  switch (layout.ColorKind()) {
-    case NodeColor::kBytes: {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(c);
-      current.color = {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
-      break;
-    }
-    case NodeColor::kRgb: current.color = {c[0], c[1], c[2], 1.0f}; break;
-    case NodeColor::kRgba: current.color = {c[0], c[1], c[2], c[3]}; break;
-    case NodeColor::kNone: break;
-  }
-  if (layout.ColorKind() != NodeColor::kNone) {
+  if (adopted.normal && tellEngine) out.Write(vertex_input::kNormal, current.normals[0]);
+  if (adopted.color) {
     if (tellEngine) out.Write(vertex_input::kColor, current.color);
     ctx.vertexProcs->ColorProc(ctx);  // colour material follows the colour
   }
-  if (const uint32_t size = layout.TexCoordSize(); size != 0) {
-    const float* t = last + layout.TexCoordOffset() / sizeof(float);
-    Vec4 coords{0.0f, 0.0f, 0.0f, 1.0f};
-    std::copy_n(t, size, coords.begin());
-    current.texCoords[0] = coords;
-    if (tellEngine) out.Write(vertex_input::TexCoord(0), coords);
-  }
+  if (adopted.texCoord && tellEngine) out.Write(vertex_input::TexCoord(0), current.texCoords[0]);
   // The packets that the immediate entries last wrote no longer hold the current values.
   g3::ReadBackPackets& readBack = G3(ctx).readBack;
   readBack.colorPacket = readBack.normalPacket = readBack.texCoord0Packet = nullptr;
