@@ -9,6 +9,8 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/draw_buffers.h"
+#include "opengl/core/transform/color.h"
+#include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -17,6 +19,7 @@
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/begin_state.h"
 #include "opengl/state/color_buffer_record.h"
+#include "opengl/state/color_enables.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/device.h"
 #include "opengl/state/dirty_bit_a.h"
@@ -25,6 +28,7 @@
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_parts.h"
 #include "opengl/state/linear_block.h"
 #include "opengl/state/matrix_stack_entry.h"
@@ -34,6 +38,7 @@
 #include "opengl/state/transform_state.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/state/viewport_state.h"
 #include "opengl/state/window_mapping.h"
@@ -145,6 +150,21 @@ bool HwProjectionHidesClipPlanes(GlContext& ctx) {
   MatrixStackEntry& projection = ctx.transform->Projection();
   CoreUpdateMatrixInverse(ctx, projection);
   return !projection.inverse.valid;
+}
+
+void HwPickColorProcs(GlContext& ctx) {
+  const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
+  if (lit) {
+    CoreValidateLighting(ctx);
+  } else {
+    ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = HwEmptyProc;
+  }
+  if (lit || ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
+    CorePickColorMaterialProc(ctx);
+  } else {
+    ctx.vertexProcs->ColorProc = CoreCopyColor;
+  }
+  ctx.vertexProcs->SecondaryColorProc = CoreCopySecondaryColor;
 }
 
 void HwMarkEveryGroupDirty(GlContext& ctx) {

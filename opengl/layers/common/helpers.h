@@ -34,6 +34,9 @@ bool HwCanReachDrawBuffers(const GlContext& ctx);
 // Vertex programs clip in clip space themselves.
 bool HwProjectionHidesClipPlanes(GlContext& ctx);
 
+// Picks the procedures with which the vertices take their colours: lit, by a colour material, or copied as given.
+void HwPickColorProcs(GlContext& ctx);
+
 // Marks every group of state, and every part of each, for validation again, as when the software pipeline takes over.
 void HwMarkEveryGroupDirty(GlContext& ctx);
 

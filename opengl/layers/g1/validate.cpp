@@ -201,20 +201,6 @@ void ValidateArrays(GlContext& ctx) {
   ctx.dirty->DirtyA.Clear(kArrays);
 }
 
-void PickColorProcs(GlContext& ctx) {
-  if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
-    CoreValidateLighting(ctx);
-  } else {
-    ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = HwEmptyProc;
-  }
-  if (ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
-    CorePickColorMaterialProc(ctx);
-  } else {
-    ctx.vertexProcs->ColorProc = CoreCopyColor;
-  }
-  ctx.vertexProcs->SecondaryColorProc = CoreCopySecondaryColor;
-}
-
 // Asks for the full pass when a texture turns out to be more than the engine can manage.
 void ValidateTextures(GlContext& ctx) {
   DirtyState& dirty = *ctx.dirty;
@@ -234,7 +220,7 @@ void ValidateForEngine(GlContext& ctx) {
   }
   UpdateEyeSpace(ctx);
   ValidateArrays(ctx);
-  if (dirty.DirtyA.Any({kGeneral, kLighting, kTexGen})) PickColorProcs(ctx);
+  if (dirty.DirtyA.Any({kGeneral, kLighting, kTexGen})) HwPickColorProcs(ctx);
   if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) {
     TexValidateTextureResidency(ctx);
     dirty.DirtyB.Clear(DirtyBitB::kTextureResidency);

@@ -221,21 +221,12 @@ void PickFogProc(GlContext& ctx) {
 }
 
 void PickLightingProcs(GlContext& ctx) {
-  DirtyState& dirty = *ctx.dirty;
+  HwPickColorProcs(ctx);
   if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
-    CoreValidateLighting(ctx);
+    DirtyState& dirty = *ctx.dirty;
     dirty.DirtyLightParts.fill(LightPart::kAll);
     dirty.DirtySpotParts.fill(SpotPart::kAll);
-    CorePickColorMaterialProc(ctx);
-  } else {
-    ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = HwEmptyProc;
-    if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
-      CorePickColorMaterialProc(ctx);
-    } else {
-      ctx.vertexProcs->ColorProc = CoreCopyColor;
-    }
   }
-  ctx.vertexProcs->SecondaryColorProc = CoreCopySecondaryColor;
   ProgBuildLightingKey(ctx);
 }
 

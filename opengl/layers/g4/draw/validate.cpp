@@ -249,20 +249,11 @@ void DeriveVertexBlend(GlContext& ctx) {
 }
 
 void PickLightingProcs(GlContext& ctx) {
+  HwPickColorProcs(ctx);
   if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
-    CoreValidateLighting(ctx);
     ctx.dirty->DirtyLightParts.fill(LightPart::kAll);
     ctx.dirty->DirtySpotParts.fill(SpotPart::kAll);
-    CorePickColorMaterialProc(ctx);
-  } else {
-    ctx.vertexProcs->LightingProc = ctx.vertexProcs->RasterLightingProc = HwEmptyProc;
-    if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
-      CorePickColorMaterialProc(ctx);
-    } else {
-      ctx.vertexProcs->ColorProc = CoreCopyColor;
-    }
   }
-  ctx.vertexProcs->SecondaryColorProc = CoreCopySecondaryColor;
   ProgClassifyLights(ctx);
   ProgBuildLightingKey(ctx);
 }
