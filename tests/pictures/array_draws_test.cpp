@@ -563,9 +563,7 @@ TEST_F(ElementArrayPatches, LookAsThoseOfTheSameIndicesDrawnByGlDrawElements) {
     ext.glElementPointerZRV(GL_UNSIGNED_INT, triangles_.data() + half);
     ext.glDrawRangeElementArrayZRV(GL_TRIANGLES, 0, 0, half);
   });
-  EXPECT_GT(std::ranges::count_if(elements.pixels, [&](uint32_t pixel) { return pixel != elements.pixels[0]; }),
-            elements.pixels.size() / 5)
-      << "the sheet covers a good part of the window";
+  EXPECT_GT(PixelsUnlikeTheFirst(elements), elements.pixels.size() / 5) << "the sheet covers a good part of the window";
   EXPECT_EQ(ShareDiffering(elementArray, elements), 0.0);
 }
 

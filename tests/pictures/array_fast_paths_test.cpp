@@ -138,11 +138,7 @@ struct BandDraws {
 // four-float colours; textured with byte colours; and everything, doubles and four-float colours. The picture is
 // cleared first, and the bands cover width by height of the viewport.
 void DrawBands(const BandDraws& draws, int width, int height) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, width, 0, height, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SpanTheViewport(width, height);
   glShadeModel(GL_SMOOTH);
   UseCheckerTexture();
   UseLight();

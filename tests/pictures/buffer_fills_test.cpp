@@ -26,11 +26,7 @@ void ScissoredClear(GLint x, GLint y, GLsizei width, GLsizei height, GLbitfield 
 }
 
 void BufferFills(int width, int height) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, width, 0, height, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SpanTheViewport(width, height);
   // The whole window, as a fill of the interior and its border strips.
   glClearColor(0.2f, 0.3f, 0.4f, 1);
   glClearDepth(1);

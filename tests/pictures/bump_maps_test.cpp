@@ -20,11 +20,7 @@ constexpr float kCorners[][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 void Cell(int i, int width, int height) {
   const int w = width / 2, h = height / 2;
   glViewport(i % 2 * w, i / 2 * h, w, h);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 1, 0, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SpanTheViewport(1, 1);
 }
 
 // Light and dark checks of colours that change across the texture, sampled at the nearest texel, replacing the
@@ -265,9 +261,7 @@ TEST_P(BumpMaps, LookTheSameOnBothRoads) {
   decoded_ = {};
   const sim::Image hardware = Picture(true, frame);
   EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
-  EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
-            hardware.pixels.size() / 5)
-      << "the picture is nearly empty";
+  EXPECT_GT(PixelsUnlikeTheFirst(hardware), hardware.pixels.size() / 5) << "the picture is nearly empty";
   // One quad a cell.
   EXPECT_EQ(decoded_, (PrimitiveTally{.triangles = GetParam().Card() ? 2u * kCells : 0u}));
 }

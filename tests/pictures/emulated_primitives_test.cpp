@@ -20,11 +20,7 @@ constexpr WindowArea kGridArea = {40, 30, 150, 150};
 void Cell(int i, int size) {
   const int side = size / kCells;
   glViewport(i % kCells * side, i / kCells * side, side, side);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 1, 0, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SpanTheViewport(1, 1);
 }
 
 // The textures that the other units hold while the feature is drawn.

@@ -620,9 +620,7 @@ TEST_P(ExtensionFeatures, LookTheSameOnBothRoads) {
   primitives_ = 0;
   const sim::Image hardware = Picture(true, frame);
   EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
-  EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
-            hardware.pixels.size() / 20)
-      << "the picture is nearly empty";
+  EXPECT_GT(PixelsUnlikeTheFirst(hardware), hardware.pixels.size() / 20) << "the picture is nearly empty";
   if (GetParam().generation == sim::Generation::kG4) {
     EXPECT_EQ(primitives_, GetParam().row.primitives);
   }

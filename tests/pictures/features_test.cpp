@@ -24,11 +24,7 @@ void Cell(int i, int size) {
   const int side = size / kCells;
   glViewport(i % kCells * side, i / kCells * side, side, side);
   glScissor(i % kCells * side, i / kCells * side, side, side);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 1, 0, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SpanTheViewport(1, 1);
 }
 
 void Clear() {
@@ -776,11 +772,7 @@ void GeneratedCoordinates(int, int size) {
 void WholeViewport(int width, int height) {
   Clear();
   glDisable(GL_SCISSOR_TEST);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 1, 0, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SpanTheViewport(1, 1);
   glViewport(0, 0, width, height);
 }
 
@@ -1592,8 +1584,7 @@ TEST_P(UnfilledPolygonsAgree, ToTheLastEdge) {
   const sim::Image software = Picture(false, UnfilledPolygons);
   const sim::Image hardware = Picture(true, UnfilledPolygons);
   EXPECT_LE(ShareDiffering(hardware, software), 0.001);
-  EXPECT_GT(std::ranges::count_if(software.pixels, [&](uint32_t pixel) { return pixel != software.pixels[0]; }), 1000)
-      << "the picture is nearly empty";
+  EXPECT_GT(PixelsUnlikeTheFirst(software), 1000u) << "the picture is nearly empty";
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, UnfilledPolygonsAgree, ::testing::ValuesIn(kDrawingGenerations),

@@ -28,11 +28,7 @@ void PlaceCell(int i, int size) {
   const int side = size / kCells;
   glViewport(i % kCells * side, i / kCells * side, side, side);
   glScissor(i % kCells * side, i / kCells * side, side, side);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 1, 0, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SpanTheViewport(1, 1);
 }
 
 // Whether the textures have a border, which no layer samples: each draw that reads them goes to the software pipeline.

@@ -59,11 +59,7 @@ TEST_P(LineLevels, TheCardSamplesTheLevelTheLengthAsksFor) {
   const float width = std::get<1>(GetParam());
   const Program program = [width](int w, int h) {
     glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, 0, h, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    SpanTheViewport(w, h);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     DrawLines(width);

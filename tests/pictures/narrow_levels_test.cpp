@@ -35,11 +35,7 @@ void DrawQuads() {
 
 // One byte a texel, so that the levels of 8 texels and less have rows of 8 bytes when micro-tiled.
 void DrawNarrowLevels(int width, int height, bool generated) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, width, 0, height, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SpanTheViewport(width, height);
   glClearColor(0.2f, 0.1f, 0.3f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

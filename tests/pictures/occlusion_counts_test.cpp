@@ -148,11 +148,7 @@ class OcclusionCounts : public TwoRoads, public ::testing::WithParamInterface<si
     gen(1, &query);
     std::vector<GLuint> counts;
     for (const CountCase& c : Cases()) {
-      glMatrixMode(GL_PROJECTION);
-      glLoadIdentity();
-      glOrtho(0, kSide, 0, kSide, -1, 1);
-      glMatrixMode(GL_MODELVIEW);
-      glLoadIdentity();
+      SpanTheViewport(kSide, kSide);
       glClearColor(0.1f, 0.2f, 0.3f, 1);
       glClearDepth(1);
       glClearStencil(0);

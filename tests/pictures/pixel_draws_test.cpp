@@ -29,11 +29,7 @@ std::vector<T> Image(int components, T (*value)(uint8_t)) {
 }
 
 void PixelDraws(int width, int height) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, width, 0, height, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SpanTheViewport(width, height);
   glClearColor(0.2f, 0.1f, 0.3f, 1);
   glClearDepth(1);
   glClearStencil(0);

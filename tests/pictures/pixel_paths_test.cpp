@@ -20,13 +20,7 @@ void Rect(float x0, float y0, float x1, float y1) {
   glEnd();
 }
 
-void WindowProjection(int width, int height) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, width, 0, height, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-}
+void WindowProjection(int width, int height) { SpanTheViewport(width, height); }
 
 // Four squares of distinct colours with a band across them, for the copies to move.
 void Source(float x, float y) {

@@ -28,11 +28,7 @@ const gl::DispatchTable* ext = nullptr;
 void Cell(int i, int size) {
   const int side = size / kCells;
   glViewport(i % kCells * side, i / kCells * side, side, side);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 1, 0, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SpanTheViewport(1, 1);
 }
 
 // A checker on unit 0, which both kinds of program sample: a stage that loses the program shows in its pattern.
@@ -331,11 +327,7 @@ void WidePointsAndLines(int size) {
 // The window in pixels, with a shaded quad in the lower left that the copy takes.
 void PixelFrame(int size) {
   glViewport(0, 0, size, size);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, size, 0, size, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SpanTheViewport(size, size);
   glBegin(GL_QUADS);
   glColor3f(1, 0.2f, 0.2f);
   glVertex2f(4, 4);
@@ -513,9 +505,7 @@ TEST_P(ProgrammedFragments, LookTheSameOnBothRoads) {
     return;
   }
   EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
-  EXPECT_GT(std::ranges::count_if(software.pixels, [&](uint32_t pixel) { return pixel != software.pixels[0]; }),
-            software.pixels.size() / 50)
-      << "the picture is nearly empty";
+  EXPECT_GT(PixelsUnlikeTheFirst(software), software.pixels.size() / 50) << "the picture is nearly empty";
 }
 
 INSTANTIATE_TEST_SUITE_P(FragmentShaders, ProgrammedFragments,

@@ -22,11 +22,7 @@ constexpr int kFaces = 6;
 
 void LookAtPixels(int width, int height) {
   glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, width, 0, height, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  SpanTheViewport(width, height);
 }
 
 // A pattern of its own in each level or face, so that one read from another's place shows, and one that is not the
@@ -229,9 +225,7 @@ class RenderTextures : public TwoRoads, public ::testing::WithParamInterface<sim
     EXPECT_GE(programDraws_, programDraws) << "the card did not draw the program's draws";
     EXPECT_LE(ShareDiffering(hardware, picture(false, Road::kBound)), kMostDiffering) << "the processor's samples";
     EXPECT_LE(ShareDiffering(hardware, picture(false, Road::kReadBack)), kMostDiffering) << "the pixels read back";
-    EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
-              hardware.pixels.size() / 20)
-        << "the picture is nearly empty";
+    EXPECT_GT(PixelsUnlikeTheFirst(hardware), hardware.pixels.size() / 20) << "the picture is nearly empty";
   }
 };
 

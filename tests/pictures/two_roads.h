@@ -32,6 +32,31 @@ inline double ShareDiffering(const sim::Image& a, const sim::Image& b) {
   return static_cast<double>(differing) / a.pixels.size();
 }
 
+// The pixels that differ from the first, which lies in the background: a picture that shows little has few.
+inline size_t PixelsUnlikeTheFirst(const sim::Image& picture) {
+  return std::ranges::count_if(picture.pixels, [&](uint32_t pixel) { return pixel != picture.pixels[0]; });
+}
+
+// A flat view in which (0, 0) to (right, top) fills the viewport, with no modelview transform: given the window's
+// size, vertices count in its pixels.
+inline void SpanTheViewport(double right, double top) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, right, 0, top, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+// The pictures' frustum, and a scene `distance` units in front of the eye.
+inline void LookFrom(float distance) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-0.55, 0.55, -0.41, 0.41, 1, 30);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(0, 0, -distance);
+}
+
 using Program = std::function<void(int width, int height)>;
 
 class TwoRoads : public WglTest {
@@ -73,9 +98,7 @@ class TwoRoads : public WglTest {
     const sim::Image hardware = Picture(true, program);
     EXPECT_GT(programDraws_, 0u) << "the card drew none of the program's draws";
     EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
-    EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
-              hardware.pixels.size() / 20)
-        << "the picture is nearly empty";
+    EXPECT_GT(PixelsUnlikeTheFirst(hardware), hardware.pixels.size() / 20) << "the picture is nearly empty";
   }
 
   // The roads agree where the layer leaves all of the program's draws to the processor: the card draws none of them.

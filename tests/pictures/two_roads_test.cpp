@@ -31,12 +31,7 @@ void LitFoggedStencilledScene(int width, int height) {
   glClearColor(0.1f, 0.12f, 0.2f, 1);
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glFrustum(-0.55, 0.55, -0.41, 0.41, 1, 30);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glTranslatef(0, 0, -5);
+  LookFrom(5);
 
   // Only the round window lets the lit spheres through.
   glEnable(GL_STENCIL_TEST);

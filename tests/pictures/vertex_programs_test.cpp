@@ -213,6 +213,23 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<Boa
   // gives an infinity, and the two treat the not-a-number of a negative root or power apart.
   bool MathOfZeroAndNegativesAgrees() const { return GetParam() == sim::Generation::kG2; }
 
+  // A vertex shader that colours each vertex by a part of one face's material, scaled by its normal's length
+  // squared, and turns it on.
+  void ShadeByMaterial(GLenum face, GLenum part) {
+    ext.glBeginVertexShaderEXT();
+    const GLuint position = ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
+    const GLuint normal = ext.glBindParameterEXT(GL_CURRENT_NORMAL);
+    const GLuint material = ext.glBindMaterialParameterEXT(face, part);
+    const GLuint shade = ext.glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
+    ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, ext.glBindParameterEXT(GL_MVP_MATRIX_EXT),
+                       position);
+    ext.glShaderOp2EXT(GL_OP_DOT3_EXT, shade, normal, normal);
+    ext.glShaderOp2EXT(GL_OP_MUL_EXT, GL_OUTPUT_COLOR0_EXT, material, shade);
+    ext.glEndVertexShaderEXT();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    glEnable(GL_VERTEX_SHADER_EXT);
+  }
+
   // Two textures of different grain, filtered, on units 0 and 1.
   void TwoTextures() {
     const auto make = [&](GLenum unit, int size, uint32_t dark, uint32_t light) {
@@ -686,18 +703,7 @@ TEST_P(VertexPrograms, AShaderOfTheFrontEmissionIgnoresTheColours) {
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
     glMaterialfv(GL_FRONT, GL_EMISSION, std::array{0.2f, 0.6f, 0.3f, 1.0f}.data());
-    ext.glBeginVertexShaderEXT();
-    const GLuint position = ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
-    const GLuint normal = ext.glBindParameterEXT(GL_CURRENT_NORMAL);
-    const GLuint emission = ext.glBindMaterialParameterEXT(GL_FRONT, GL_EMISSION);
-    const GLuint shade = ext.glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
-    ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, ext.glBindParameterEXT(GL_MVP_MATRIX_EXT),
-                       position);
-    ext.glShaderOp2EXT(GL_OP_DOT3_EXT, shade, normal, normal);
-    ext.glShaderOp2EXT(GL_OP_MUL_EXT, GL_OUTPUT_COLOR0_EXT, emission, shade);
-    ext.glEndVertexShaderEXT();
-    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
-    glEnable(GL_VERTEX_SHADER_EXT);
+    ShadeByMaterial(GL_FRONT, GL_EMISSION);
     Counted(Waves);
   });
 }
@@ -708,18 +714,7 @@ TEST_P(VertexPrograms, AShaderOfTheBackSpecularColourReadsTheMaterial) {
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
     glMaterialfv(GL_BACK, GL_SPECULAR, std::array{0.7f, 0.2f, 0.5f, 1.0f}.data());
-    ext.glBeginVertexShaderEXT();
-    const GLuint position = ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
-    const GLuint normal = ext.glBindParameterEXT(GL_CURRENT_NORMAL);
-    const GLuint specular = ext.glBindMaterialParameterEXT(GL_BACK, GL_SPECULAR);
-    const GLuint shade = ext.glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
-    ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, ext.glBindParameterEXT(GL_MVP_MATRIX_EXT),
-                       position);
-    ext.glShaderOp2EXT(GL_OP_DOT3_EXT, shade, normal, normal);
-    ext.glShaderOp2EXT(GL_OP_MUL_EXT, GL_OUTPUT_COLOR0_EXT, specular, shade);
-    ext.glEndVertexShaderEXT();
-    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
-    glEnable(GL_VERTEX_SHADER_EXT);
+    ShadeByMaterial(GL_BACK, GL_SPECULAR);
     Counted([&] { WavesWith([&](float u, float v) { ext.glFogCoordfEXT(0.25f + u * v); }); });
   });
 }

@@ -22,6 +22,7 @@
 #include "tests/pictures/catalog.h"
 #include "tests/pictures/known_fields.h"
 #include "tests/pictures/primitive_tally.h"
+#include "tests/pictures/two_roads.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -100,12 +101,7 @@ void Spheres(const showcase::Mesh& sphere, int width, int height, int moved) {
   glClearColor(0.1f, 0.1f, 0.2f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glFrustum(-0.55, 0.55, -0.41, 0.41, 1, 30);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glTranslatef(0, 0, -7);
+  LookFrom(7);
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
   for (int s = 0; s < 5; ++s) {
