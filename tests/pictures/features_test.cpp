@@ -1660,8 +1660,7 @@ TEST_P(SharedEdgesAgree, UnderBlendingLogicOpsAndStencils) {
   const sim::Image software = Picture(false, SharedEdgesUnderBlending);
   const sim::Image hardware = Picture(true, SharedEdgesUnderBlending);
   EXPECT_LE(ShareDiffering(hardware, software), 0.002);
-  EXPECT_GT(std::ranges::count_if(software.pixels, [&](uint32_t pixel) { return pixel != software.pixels[0]; }), 500)
-      << "the picture is nearly empty";
+  EXPECT_GT(PixelsUnlikeTheFirst(software), 500) << "the picture is nearly empty";
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, SharedEdgesAgree,

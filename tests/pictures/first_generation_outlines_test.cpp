@@ -143,8 +143,7 @@ TEST_P(FirstGenerationOutlines, LookAsEachPolygonsOwn) {
   const sim::Image software = Picture(false, program);
   const sim::Image hardware = Picture(true, program);
   EXPECT_LE(ShareDiffering(hardware, software) * static_cast<double>(software.pixels.size()), GetParam().differing);
-  EXPECT_GT(std::ranges::count_if(software.pixels, [&](uint32_t pixel) { return pixel != software.pixels[0]; }), 6)
-      << "the picture is nearly empty";
+  EXPECT_GT(PixelsUnlikeTheFirst(software), 6) << "the picture is nearly empty";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FirstGenerationOutlines, ::testing::ValuesIn(kCases),
