@@ -126,9 +126,8 @@ class Assembly {
   void PointAt(const ClipVertex& vertex, float halfWidth, float halfHeight, float depthOffset = 0) {
     const WindowVertex at = Window(vertex);
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
-    const auto first = [](float edge) { return static_cast<int32_t>(std::ceil(edge - 0.5f)); };
-    const int32_t left = first(at.x - halfWidth), right = first(at.x + halfWidth);
-    const int32_t top = first(at.y - halfHeight), bottom = first(at.y + halfHeight);
+    const PixelRun columns = PointColumns(at.x, halfWidth);
+    const PixelRun rows = PointRows(at.y, halfHeight);
     const Bounds& bounds = registers_.state.bounds;
     Fragment fragment;
     fragment.z = std::clamp(at.z + depthOffset, 0.0f, 1.0f);
@@ -138,8 +137,8 @@ class Assembly {
     for (uint32_t unit = 0; unit < raster::kTextureUnits; ++unit) {
       std::copy_n(&at.attributes[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
     }
-    for (int32_t y = std::max(top, bounds.top); y < std::min(bottom, bounds.bottom); ++y) {
-      for (int32_t x = std::max(left, bounds.left); x < std::min(right, bounds.right); ++x) {
+    for (int32_t y = std::max(rows.first, bounds.top); y < std::min(rows.end, bounds.bottom); ++y) {
+      for (int32_t x = std::max(columns.first, bounds.left); x < std::min(columns.end, bounds.right); ++x) {
         Fragment each = fragment;
         each.x = x;
         each.y = y;

@@ -40,9 +40,8 @@ class Assembly {
     if (read_.clipSpace && !clipper_.Inside(vertex)) return;
     const WindowVertex at = Window(vertex);
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
-    const auto first = [](float edge) { return static_cast<int32_t>(std::ceil(edge - 0.5f)); };
-    const int32_t left = first(at.x - read_.pointHalfWidth), right = first(at.x + read_.pointHalfWidth);
-    const int32_t top = first(at.y - read_.pointHalfHeight), bottom = first(at.y + read_.pointHalfHeight);
+    const PixelRun columns = PointColumns(at.x, read_.pointHalfWidth);
+    const PixelRun rows = PointRows(at.y, read_.pointHalfHeight);
     const Bounds& bounds = read_.state.bounds;
     Fragment fragment;
     fragment.z = at.z;
@@ -51,8 +50,8 @@ class Assembly {
     for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) {
       std::copy_n(&at.attributes[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
     }
-    for (int32_t y = std::max(top, bounds.top); y < std::min(bottom, bounds.bottom); ++y) {
-      for (int32_t x = std::max(left, bounds.left); x < std::min(right, bounds.right); ++x) {
+    for (int32_t y = std::max(rows.first, bounds.top); y < std::min(rows.end, bounds.bottom); ++y) {
+      for (int32_t x = std::max(columns.first, bounds.left); x < std::min(columns.end, bounds.right); ++x) {
         Fragment each = fragment;
         each.x = x;
         each.y = y;

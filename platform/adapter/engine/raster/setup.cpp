@@ -46,6 +46,16 @@ int32_t PixelWithCentreFrom(float coordinate) { return PixelIndex(std::ceil(coor
 
 }  // namespace
 
+PixelRun PointColumns(float centre, float half) {
+  const auto after = [](float edge) { return PixelIndex(std::floor(double{edge} - 0.5) + 1); };
+  return {after(centre - half), after(centre + half)};
+}
+
+PixelRun PointRows(float centre, float half) {
+  const auto from = [](float edge) { return PixelIndex(std::ceil(double{edge} - 0.5)); };
+  return {from(centre - half), from(centre + half)};
+}
+
 void Rasteriser::Emit(Fragment& fragment, const Values& values, bool polygon) {
   for (int i = 0; i < 4; ++i) {
     fragment.colour[i] = values[kColour + i];
@@ -370,14 +380,14 @@ void Rasteriser::Point(const WindowVertex& vertex, float depthOffset) {
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     std::copy_n(&values[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
   }
-  const int32_t left = PixelWithCentreFrom(vertex.x - size / 2.0f);
-  const int32_t top = PixelWithCentreFrom(vertex.y - size / 2.0f);
   if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) return;
+  const PixelRun columns = PointColumns(vertex.x, size / 2.0f);
+  const PixelRun rows = PointRows(vertex.y, size / 2.0f);
   // Only the pixels inside the bounds are walked: a huge point would give the fragment stage millions to drop.
-  const int64_t right = std::min<int64_t>(s.bounds.right, int64_t{left} + size);
-  const int64_t bottom = std::min<int64_t>(s.bounds.bottom, int64_t{top} + size);
-  for (int32_t y = std::max(top, s.bounds.top); y < bottom; ++y) {
-    for (int32_t x = std::max(left, s.bounds.left); x < right; ++x) {
+  const int32_t right = std::min(s.bounds.right, columns.end);
+  const int32_t bottom = std::min(s.bounds.bottom, rows.end);
+  for (int32_t y = std::max(rows.first, s.bounds.top); y < bottom; ++y) {
+    for (int32_t x = std::max(columns.first, s.bounds.left); x < right; ++x) {
       fragment.x = x;
       fragment.y = y;
       Emit(fragment, values, false);

@@ -31,6 +31,18 @@ struct TrianglePlane {
   bool front = true;
 };
 
+// The pixels [first, end) of one axis that a point's square covers.
+struct PixelRun {
+  int32_t first = 0;
+  int32_t end = 0;
+};
+
+// A point's square covers the pixels whose centres it holds. A centre on its edge goes to the pixel on the right and,
+// rows running down the surface, to the one above, as GL places a point: an odd square at a whole coordinate is then
+// centred on the pixel right of and above it, an even one at a half on the corner right of and above it.
+PixelRun PointColumns(float centre, float half);
+PixelRun PointRows(float centre, float half);
+
 class Rasteriser {
  public:
   // The stipple of lines goes on from one draw to the next, so its place is kept outside.

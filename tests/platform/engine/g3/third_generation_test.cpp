@@ -164,6 +164,21 @@ TEST_F(ThirdGeneration, AClearPointCoversItsRectangleInTheShadersColour) {
   EXPECT_EQ(Unknown(), 0u);
 }
 
+// A square whose edges run through pixel centres takes the pixels right of them and, rows running down, above them:
+// an odd one at a whole place is centred on the pixel right of and above that corner, an even one at a pixel's centre
+// on the corner right of and above it.
+TEST_F(ThirdGeneration, APointWithEdgesThroughPixelCentresTakesThePixelsRightAndAbove) {
+  ShadeConstant({1, 0.5f, 0, 1});
+  Run(ClearPoint(20, 12, 18, 18));        // 3 by 3 at a corner: on pixel (20, 11)
+  Run(ClearPoint(30.5f, 12.5f, 12, 12));  // 2 by 2 at a centre: on the corner (31, 12)
+  std::vector<std::pair<uint32_t, uint32_t>> expected;
+  for (uint32_t y = 10; y <= 12; ++y)
+    for (uint32_t x = 19; x <= 21; ++x) expected.emplace_back(x, y);
+  for (uint32_t y = 11; y <= 12; ++y)
+    for (uint32_t x = 30; x <= 31; ++x) expected.emplace_back(x, y);
+  EXPECT_THAT(Changed(), ::testing::UnorderedElementsAreArray(expected));
+}
+
 TEST_F(ThirdGeneration, DepthLiesAboveTheStencilByte) {
   Registers(0x138E, {kSide | 6 << 21});
   Registers(0x1383, {0});
@@ -216,7 +231,7 @@ TEST_F(ThirdGeneration, EveryColourBufferBlendsWithItsOwnPixels) {
   Registers(0x1380, {1 << 5});
   Registers(0x1381, {0x3 | 33 << 16 | 33 << 24, 33 << 16 | 33 << 24});  // Adding source and target.
   ShadeConstant({0.25f, 0, 0, 0});
-  Run(ClearPoint(1, 1, 6, 6));
+  Run(ClearPoint(0.5f, 0.5f, 6, 6));
   EXPECT_EQ(At(colour, 0, 0), 0x0F4F0F0Fu);
   EXPECT_EQ(At(second, 0, 0), 0x00400000u);
   EXPECT_EQ(Unknown(), 0u);
@@ -266,7 +281,7 @@ TEST_F(ThirdGeneration, TheVertexEnginesOperationsTakeTheirOperandsAsTheGenerato
   };
   for (const auto& c : cases) {
     Program({Copy(0, 0), {c.opcode | 0x200 | 1 << 13 | 0xF << 20, constant(c.a), constant(c.b), constant(c.c)}}, 4);
-    Run(ClearPoint(1, 1, 6, 6));
+    Run(ClearPoint(0.5f, 0.5f, 6, 6));
     EXPECT_EQ(At(colour, 0, 0), c.expected) << c.what;
   }
 }
@@ -521,7 +536,7 @@ TEST_F(ThirdGeneration, VolumesAndCubeMapsSampleTheirSlicesAndFaces) {
   for (const auto& c : cases) {
     Registers(0x1120, {c.size});
     Registers(0x1130, {c.format});
-    Run(ClearPoint(1, 1, 6, 6, 0, c.at));
+    Run(ClearPoint(0.5f, 0.5f, 6, 6, 0, c.at));
     EXPECT_EQ(At(colour, 0, 0), c.expected) << std::hex << c.format;
   }
   EXPECT_EQ(Unknown(), 0u);
@@ -564,7 +579,7 @@ TEST_F(ThirdGeneration, SixteenByteBlocksLieInRowsAndNumberAlphaFirst) {
       Registers(0x1150, {texture | tiling});
       for (uint32_t i = 0; i < kBlocksAcross * kBlockRows; ++i) {
         const float s = (4.0f * (i % kBlocksAcross) + 2) / 16, t = (4.0f * (i / kBlocksAcross) + 2) / 8;
-        Run(ClearPoint(1, 1, 6, 6, 0, {s, t, 0, 1}));
+        Run(ClearPoint(0.5f, 0.5f, 6, 6, 0, {s, t, 0, 1}));
         EXPECT_EQ(At(colour, 0, 0), uint32_t{alphas[i]} * 0x11u << 24 | expanded[i])
             << "code " << code << ", tiling " << tiling << ", block " << i;
       }
@@ -657,7 +672,7 @@ TEST_F(ThirdGeneration, ShaderInstructionsComputeAsTheirWordsSay) {
     Registers(0x11F0, {32 | 33 << 6 | 1u << 24});
     Registers(0x1230, {c.rgbInstruction});
     Registers(0x1270, {c.alphaInstruction});
-    Run(ClearPoint(1, 1, 6, 6));
+    Run(ClearPoint(0.5f, 0.5f, 6, 6));
     EXPECT_EQ(At(colour, 0, 0), c.expected) << c.what;
   }
 }
