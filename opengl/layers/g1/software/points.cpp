@@ -1,6 +1,7 @@
 // Points that are wide, attenuated or sprites. Each becomes a quad, or a grid of single pixels, in window space.
 #include <cmath>
 
+#include "opengl/base/limits.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/emit.h"
@@ -115,8 +116,12 @@ class PointStamp {
     const G1WindowPacket::Suffix discCoordinates{g1::vertex_format::kSt[kCoverageUnit], kWordsOf<Vec2>};
     const G1WindowPacket packet(ctx_, PrimitiveCode::kTriangleFan, kCorners.size(),
                                 coverageTexture ? discCoordinates : G1WindowPacket::Suffix{});
+    // A square of whole pixels lies on the pixels that the software's rule gives it, its edges between pixel centres:
+    // centred on the engine's own rule, an odd square at a whole coordinate would cover the pixels one to its left.
+    const bool whole = !coverageTexture && std::trunc(size) == size && size <= kMaxViewportSize;
+    const Vec2 start = whole ? PixelSquareStart(static_cast<int32_t>(size)) : Vec2{-size / 2, -size / 2};
     for (const Vec2& corner : kCorners) {
-      MoveTo({corner[kX] * size, corner[kY] * size}, size);
+      MoveTo(start, {corner[kX] * size, corner[kY] * size}, size);
       packet.Add(vertex_);
       if (coverageTexture) StreamWriter(ctx_).Put(corner);
     }
@@ -129,7 +134,7 @@ class PointStamp {
       const G1WindowPacket packet(ctx_, PrimitiveCode::kPoints, size);
       for (uint32_t column = 0; column < size; ++column) {
         const Vec2 pixel{static_cast<float>(column), static_cast<float>(row)};
-        MoveTo(pixel, static_cast<float>(size));
+        MoveTo({-static_cast<float>(size) / 2, -static_cast<float>(size) / 2}, pixel, static_cast<float>(size));
         alpha = pointAlpha * Coverage(pixel, size / 2.0f);
         packet.Add(vertex_);
       }
@@ -148,10 +153,21 @@ class PointStamp {
     return inside / (kSampleOffsets.size() * kSampleOffsets.size());
   }
 
-  // `place` counts pixels from the square's first corner.
-  void MoveTo(const Vec2& place, float size) {
+  // Where an odd square starts from the pixel under the centre, an even one from the corner nearest it, as
+  // an offset from the centre.
+  Vec2 PixelSquareStart(int32_t size) const {
+    Vec2 start{};
     for (const Axis axis : {kX, kY}) {
-      vertex_.clip[axis] = centre_[axis] - size / 2 + place[axis];
+      const float middle = std::floor(centre_[axis] + (size % 2 ? 0.0f : 0.5f));
+      start[axis] = middle - static_cast<float>(size / 2) - centre_[axis];
+    }
+    return start;
+  }
+
+  // `place` counts pixels from the square's first corner, which lies `start` from the centre.
+  void MoveTo(const Vec2& start, const Vec2& place, float size) {
+    for (const Axis axis : {kX, kY}) {
+      vertex_.clip[axis] = centre_[axis] + start[axis] + place[axis];
       for (uint32_t unit = 0; unit < g1::kTextureUnits; ++unit) {
         if (HasBit(spriteUnits_, unit)) vertex_.texCoord[unit][axis] = place[axis] / size;
       }
