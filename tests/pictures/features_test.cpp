@@ -329,8 +329,8 @@ void UnfilledPolygons(int, int size) {
     glBegin(mode);
     for (int i = 0; i < corners; ++i) {
       glColor3f(i % 2, 0.5f, i % 3 == 0);
-      // Off the pixels' edges, where the card and the processor round a point's corners apart.
-      glVertex2f(0.113f + 0.8f * (i / 2) / (corners / 2 - 1), 0.163f + 0.7f * (i % 2));
+      // On whole pixels of the cell, where a wide point's edges run through pixel centres.
+      glVertex2f(0.1f + 0.8f * (i / 2) / (corners / 2 - 1), 0.15f + 0.7f * (i % 2));
     }
     glEnd();
   };
