@@ -1438,7 +1438,8 @@ constexpr CountedCell kCountedCells[] = {
 
 // The cells whose draws a layer leaves wholly to the processor, with those generations: the card draws none of them.
 // The second generation's layer transforms no blended vertices, no N-patches and no coordinates that a plane
-// generates; the fourth's hands the card none of these lit cells.
+// generates; the first and second outline no polygon that a user plane cuts; the fourth's hands the card none of
+// these lit cells and no unfilled polygon.
 constexpr CountedCell kCellsOnTheProcessor[] = {
     {"GeneratedCoordinates", {false, false, true, false, false}},
     {"TwoSidedLighting", {false, false, false, false, true}},
@@ -1452,6 +1453,7 @@ constexpr CountedCell kCellsOnTheProcessor[] = {
     {"BlendedVertices", {false, false, true, false, false}},
     {"BlendedArrayVertices", {false, false, true, false, false}},
     {"SecondStreamVertices", {false, false, true, false, false}},
+    {"ClippedOutlines", {false, true, true, false, true}},
 };
 
 TEST_P(Features, LookTheSameOnBothRoads) {
@@ -1833,11 +1835,11 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
 
-// The first generation draws no edge or corner along the planes: it is left out until that is mended.
+// Only the third generation's card draws the edges and corners along the planes; the first and second generations'
+// engines clip each edge alone, and their layers leave such polygons to the processor.
 INSTANTIATE_TEST_SUITE_P(ClippedOutlinesGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"ClippedOutlines", ClippedOutlines}),
-                                            ::testing::Values(sim::Generation::kG2, sim::Generation::kG3,
-                                                              sim::Generation::kG4)),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 
 // The driver's own mesh draws: lit triangles from separate index lists, two calls that share a primitive, and a wire

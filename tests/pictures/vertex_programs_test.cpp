@@ -162,7 +162,8 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<Boa
     // the origin, when the engine runs the program; the processor hands it window coordinates.
     farthestInput_ = 0;
     lines_ = points_ = 0;
-    engine.Watch([&](const sim::Draw& drawn) {
+    // Through the picture's watcher, which counts the program's draws on the card.
+    WatchDraws([&](const sim::Draw& drawn) {
       if (also) also(drawn);
       shaded_ += !drawn.shaded.empty();
       lines_ += drawn.primitive == sim::Primitive::kLines || drawn.primitive == sim::Primitive::kLineStrip;
@@ -175,7 +176,7 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<Boa
     });
     draw();
     glFinish();
-    engine.Watch(nullptr);
+    WatchDraws(nullptr);
     const sim::DrawEngine::Totals after = engine.GetTotals();
     counted_ = TotalsBetween(before, after);
     draws_ = counted_.draws;
