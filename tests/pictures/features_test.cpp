@@ -505,6 +505,55 @@ void SpecularHighlights(int, int size) {
   }
 }
 
+// Sharp highlights seen by a viewer at infinity, with coordinate generation that reads the eye-space normal left on
+// for a unit whose texturing is off: what it would generate is never used, so the highlights must not move as for a
+// viewer close by. Spheres off the axis of view, where the two viewers see a highlight in different places, lit by
+// a point light and one at infinity, from arrays and immediately, with the normals as given, normalised and
+// rescaled.
+void HighlightsBesideIdleGenerators(int, int size) {
+  const showcase::Mesh sphere = showcase::Mesh::Sphere(0.45f);
+  Clear();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_LIGHT1);
+  const GLfloat white[] = {1, 1, 1, 1}, green[] = {0.2f, 0.6f, 0.3f, 1}, dim[] = {0.1f, 0.1f, 0.1f, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 60);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, green);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, dim);
+  glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, 0.1f);
+  glLightfv(GL_LIGHT1, GL_SPECULAR, green);
+  glLoadIdentity();
+  const GLfloat lamp[] = {1.5f, 1.2f, 0, 1}, sun[] = {-0.5f, 0.4f, 1, 0};
+  glLightfv(GL_LIGHT0, GL_POSITION, lamp);
+  glLightfv(GL_LIGHT1, GL_POSITION, sun);
+  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glEnable(GL_TEXTURE_GEN_S);
+  glEnable(GL_TEXTURE_GEN_T);
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.2, 0.6, -0.2, 0.6, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glPushAttrib(GL_ENABLE_BIT);
+    switch (i % 4) {
+      case 1: glEnable(GL_NORMALIZE); break;
+      case 2: glEnable(GL_RESCALE_NORMAL); break;
+      case 3: glDisable(GL_TEXTURE_GEN_T); break;  // s alone
+    }
+    glTranslatef(0.6f, 0.6f, -3);
+    glRotatef(35.0f * i, 0.3f, 1, 0.2f);
+    if (i % 4 == 2) glScalef(1.2f, 1.2f, 1.2f);
+    i / 4 % 2 ? sphere.DrawVertexByVertex() : sphere.DrawFromArrays();
+    glPopAttrib();
+  }
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+}
+
 // A curled sheet whose both faces show, lit on each side: with one material for both, and with two.
 void TwoSidedLighting(int, int size) {
   Clear();
@@ -1522,7 +1571,9 @@ INSTANTIATE_TEST_SUITE_P(MaterialInsideConnectedPrimitivesGrid, Features,
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting},
-                                                              Feature{"SpecularHighlights", SpecularHighlights}),
+                                                              Feature{"SpecularHighlights", SpecularHighlights},
+                                                              Feature{"HighlightsBesideIdleGenerators",
+                                                                      HighlightsBesideIdleGenerators}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(ProjectiveCoordinatesGrid, Features,

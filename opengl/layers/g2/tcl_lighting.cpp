@@ -46,12 +46,15 @@ bool RescalesOnly(const GlContext& ctx) {
 }
 bool FogActive(const GlContext& ctx) { return ctx.fogEnables->Has(FogEnable::kFixedFog); }
 
-// What the enabled coordinate generators read.
+// What the enabled coordinate generators of the textured units read. A generator left on for a unit whose texturing
+// is off makes nothing, so it asks the engine for no eye vector: with that vector the engine lights as for a local
+// viewer.
 struct TexGenReads {
   explicit TexGenReads(const GlContext& ctx) {
     constexpr UnitEnable kGenBits[] = {UnitEnable::kGenS, UnitEnable::kGenT, UnitEnable::kGenR, UnitEnable::kGenQ};
     for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
       const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[unit];
+      if (!enables.Any(UnitEnable::kAnyTarget)) continue;
       for (uint32_t coord = 0; coord < 4; ++coord) {
         if (!enables.Has(kGenBits[coord])) continue;
         const GLenum mode = ctx.textureUnits->units[unit].texGen[coord].genMode;

@@ -213,13 +213,14 @@ TEST_F(TclLighting, UnlitTheEngineStillGetsItsControlWords) {
       {"a clip plane", [] { glEnable(GL_CLIP_PLANE0); }, 0x07140, 0x98765432},
       {"fog and a colour sum", [] { glDisable(GL_CLIP_PLANE0), glEnable(GL_FOG), glEnable(GL_COLOR_SUM_EXT); }, 0x1F140,
        0x98763432},
-      {"a sphere map with rescaled normals",
+      {"a sphere map for a unit whose texturing is off",
        [] {
          glDisable(GL_FOG), glDisable(GL_NORMALIZE), glEnable(GL_RESCALE_NORMAL);
          glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
          glEnable(GL_TEXTURE_GEN_S);
        },
-       0x1F140 | 0x14, 0x98765432},
+       0x1F140, 0x98765432},
+      {"a sphere map with rescaled normals", [] { glEnable(GL_TEXTURE_2D); }, 0x1F140 | 0x14, 0x98765432},
       {"a normal map, normalised",
        [] {
          glDisable(GL_RESCALE_NORMAL), glEnable(GL_NORMALIZE);
