@@ -1643,6 +1643,50 @@ TEST_P(UnfilledPolygonsAgree, ToTheLastEdge) {
 INSTANTIATE_TEST_SUITE_P(Generations, UnfilledPolygonsAgree, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });
 
+// Flat-shaded lines, thin and wide, that the view volume cuts at their first or last end, at a side and in depth:
+// each segment keeps the colours of the vertex that provokes it, not those of the place where it is cut.
+void FlatLinesCutByTheView(int, int size) {
+  Clear();
+  glViewport(0, 0, size, size);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glShadeModel(GL_FLAT);
+  const float strip[][3] = {{-1.6f, 0.8f, 0},   {-0.5f, 0.55f, 0.2f}, {0.4f, 0.7f, 1.8f}, {0.9f, 0.3f, -0.4f},
+                            {1.7f, 0.1f, 0.1f}, {0.2f, -0.2f, -2.5f}, {-0.7f, -0.5f, 0},  {-1.9f, -0.9f, 0.3f}};
+  for (const float width : {1.0f, 3.0f}) {
+    glLineWidth(width);
+    glPushMatrix();
+    if (width > 1) glTranslatef(0.05f, -0.2f, 0);
+    glBegin(GL_LINE_STRIP);
+    for (size_t i = 0; i < std::size(strip); ++i) {
+      glColor3f(0.9f - 0.1f * i, 0.1f + 0.11f * i, i % 2 ? 0.8f : 0.15f);
+      glVertex3fv(strip[i]);
+    }
+    glEnd();
+    glPopMatrix();
+  }
+  glLineWidth(1);
+  glShadeModel(GL_SMOOTH);
+}
+
+class FlatLinesAgree : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  FlatLinesAgree() : TwoRoads(kGridArea, GetParam()) {}
+};
+
+TEST_P(FlatLinesAgree, WhereTheViewCutsThem) {
+  const sim::Image software = Picture(false, FlatLinesCutByTheView);
+  const sim::Image hardware = Picture(true, FlatLinesCutByTheView);
+  EXPECT_LE(ShareDiffering(hardware, software), 0.001);
+  EXPECT_GT(std::ranges::count_if(software.pixels, [&](uint32_t pixel) { return pixel != software.pixels[0]; }), 500)
+      << "the picture is nearly empty";
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, FlatLinesAgree, ::testing::ValuesIn(kDrawingGenerations),
+                         [](const auto& info) { return GenerationName(info.param); });
+
 // Strips and fans by their edges and corners under blending, a logic op and a counting stencil: each triangle or
 // quad draws its own edges and corners, so that those it shares with its neighbours are drawn twice.
 void SharedEdgesUnderBlending(int, int size) {

@@ -616,15 +616,20 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 // card read the coordinate count of its input arrays, which draw a list's vertices, as the units' coordinate
 // sources; 1025 on the first, whose card sampled a mipmapped line at its base level whatever its length; 1129 on the
 // second, whose layer asked the engine for the eye vector of a sphere map left on for a unit whose texturing was off,
-// and so had its highlights lit as for a viewer close by. 1012, 1027 and 1033 drew apart on the first generation,
-// and 1033 on the third, where the scene asked for what GL leaves open: a logic op over fog (1012), a colour material
-// that took the current colour after glDrawArrays (1027), and fog shared out by vertex where a vertex lay nearer than
-// the fog's start (1033). 1000 and 1039 drew apart on the second and third for the same current colour after an array
-// draw (a two-sided lit polygon took the back emission that GL_COLOR_MATERIAL had tracked through the draw before
-// it), and for the edges that a clip plane makes across an outlined polygon, which the third generation's card did
-// not draw and the second's engine cannot.
+// and so had its highlights lit as for a viewer close by; 1102 and 1132 on the first, whose card shaded a flat line
+// that the view volume cut by the colours of the point where it was cut. 1012, 1027 and 1033 drew apart on the first
+// generation, and 1033 on the third, where the scene asked for what GL leaves open: a logic op over fog (1012), a
+// colour material that took the current colour after glDrawArrays (1027), and fog shared out by vertex where a vertex
+// lay nearer than the fog's start (1033). 1000 and 1039 drew apart on the second and third for the same current colour
+// after an array draw (a two-sided lit polygon took the back emission that GL_COLOR_MATERIAL had tracked through the
+// draw before it), and for the edges that a clip plane makes across an outlined polygon, which the third generation's
+// card did not draw and the second's engine cannot.
 //
-constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027, 1033, 1039, 1129};
+// Left out as both pictures are what GL allows, on the third generation: 1077 and 1078, where a smooth triangle cut by
+// the view volume becomes a polygon whose corners' colours do not lie in one plane across the window, and the card
+// and the processor split it into triangles from different corners; 1243 and 1314, where the card takes a texture's
+// level of detail from the pixels to the right and below and the processor from the pixels on either side.
+constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027, 1033, 1039, 1102, 1129, 1132};
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
                          ::testing::Combine(::testing::ValuesIn(kSeeds), ::testing::ValuesIn(kDrawingGenerations)),

@@ -99,11 +99,12 @@ class Assembly {
     }
   }
 
+  // A flat line takes the colours of its provoking end as it was given, wherever the view volume cuts the line.
   void Line(ClipVertex a, ClipVertex b, float offset = 0) {
+    const WindowVertex provoking = InWindow(registers_.firstVertexProvokes ? a : b, registers_);
     if (engine_ && !clipper_.Segment(a, b)) return;
     if (!engine_ && (a.clip[3] <= 0 || b.clip[3] <= 0)) return;
-    const WindowVertex wa = InWindow(a, registers_), wb = InWindow(b, registers_);
-    rasteriser_.Line(wa, wb, registers_.firstVertexProvokes ? wa : wb, offset);
+    rasteriser_.Line(InWindow(a, registers_), InWindow(b, registers_), provoking, offset);
   }
 
   void Point(const ClipVertex& a, float offset = 0) {
