@@ -1487,8 +1487,8 @@ constexpr CountedCell kCountedCells[] = {
 
 // The cells whose draws a layer leaves wholly to the processor, with those generations: the card draws none of them.
 // The second generation's layer transforms no blended vertices, no N-patches and no coordinates that a plane
-// generates; the first and second outline no polygon that a user plane cuts; the fourth's hands the card none of
-// these lit cells and no unfilled polygon.
+// generates, and outlines no polygon that a user plane cuts; the fourth's hands the card none of these lit cells and
+// no unfilled polygon.
 constexpr CountedCell kCellsOnTheProcessor[] = {
     {"GeneratedCoordinates", {false, false, true, false, false}},
     {"TwoSidedLighting", {false, false, false, false, true}},
@@ -1502,7 +1502,7 @@ constexpr CountedCell kCellsOnTheProcessor[] = {
     {"BlendedVertices", {false, false, true, false, false}},
     {"BlendedArrayVertices", {false, false, true, false, false}},
     {"SecondStreamVertices", {false, false, true, false, false}},
-    {"ClippedOutlines", {false, true, true, false, true}},
+    {"ClippedOutlines", {false, false, true, false, true}},
 };
 
 TEST_P(Features, LookTheSameOnBothRoads) {
@@ -1931,7 +1931,8 @@ INSTANTIATE_TEST_SUITE_P(
     NameOf);
 
 // Only the third generation's card draws the edges and corners along the planes; the first and second generations'
-// engines clip each edge alone, and their layers leave such polygons to the processor.
+// engines clip each edge alone, and their layers leave such polygons to the processor (the first draws the rest of
+// the scene itself).
 INSTANTIATE_TEST_SUITE_P(ClippedOutlinesGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"ClippedOutlines", ClippedOutlines}),
                                             ::testing::ValuesIn(kDrawingGenerations)),

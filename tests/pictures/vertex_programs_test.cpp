@@ -203,7 +203,7 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<Boa
   // the software pipeline does; elsewhere the card draws it.
   void ExpectTheCardOrOnTheFourthGenerationTheProcessorDrawsIt(const Program& program) {
     if (GetParam() != sim::Generation::kG4) return ExpectTheCardDrawsIt(program);
-    ExpectTheRoadsAgree(program);
+    ExpectTheRoadsAgreeOnTheProcessor(program);
     EXPECT_EQ(shaded_, 0u) << "the card's vertex programs drew what they cannot run";
   }
 
@@ -311,8 +311,9 @@ TEST_P(VertexPrograms, BackFacesTakeTheBackColourOnlyWhenTwoSided) {
 // both: the card's input that carries the coordinate is the one the program reads it from. The other boards light and
 // fog without a program of their own.
 TEST_P(VertexPrograms, FixedFunctionsFoggedByEachVertexsCoordinate) {
+  // The second and fourth generations' layers leave vertices fogged by their own coordinate to the processor.
   const auto expect = [&](const Program& program) {
-    GetParam() == sim::Generation::kG3 ? ExpectTheCardDrawsIt(program) : ExpectTheRoadsAgree(program);
+    GetParam() == sim::Generation::kG3 ? ExpectTheCardDrawsIt(program) : ExpectTheRoadsAgreeOnTheProcessor(program);
   };
   enum class Lit { kNo, kOneSide, kBothSides };
   for (const Lit lit : {Lit::kNo, Lit::kOneSide, Lit::kBothSides}) {
@@ -335,8 +336,9 @@ TEST_P(VertexPrograms, FixedFunctionsFoggedByEachVertexsCoordinate) {
 // Patches gather each vertex's fog coordinate for their tessellation; once they end, the coordinates go to the card
 // with the vertices again.
 TEST_P(VertexPrograms, FogCoordinatesReachTheCardAgainOncePatchesEnd) {
+  // The second and fourth generations' layers leave vertices fogged by their own coordinate to the processor.
   const auto expect = [&](const Program& program) {
-    GetParam() == sim::Generation::kG3 ? ExpectTheCardDrawsIt(program) : ExpectTheRoadsAgree(program);
+    GetParam() == sim::Generation::kG3 ? ExpectTheCardDrawsIt(program) : ExpectTheRoadsAgreeOnTheProcessor(program);
   };
   expect([&](int width, int height) {
     Camera(width, height);
@@ -1109,7 +1111,9 @@ TEST_P(VertexPrograms, UnfilledPolygonsAreDrawnByTheCardAsEdgesOrCorners) {
       });
     };
     // The fourth generation's layer sends unfilled polygons to the processor.
-    if (c.program && GetParam() != sim::Generation::kG4) {
+    if (GetParam() == sim::Generation::kG4) {
+      ExpectTheRoadsAgreeOnTheProcessor(scene);
+    } else if (c.program) {
       ExpectTheCardDrawsIt(scene);
     } else {
       ExpectTheRoadsAgree(scene);
@@ -1167,7 +1171,7 @@ TEST_P(VertexPrograms, EachOutlinedVertexTakesItsOwnGenericAttribute) {
     };
     // The fourth generation's layer sends unfilled polygons to the processor.
     if (GetParam() == sim::Generation::kG4) {
-      ExpectTheRoadsAgree(scene);
+      ExpectTheRoadsAgreeOnTheProcessor(scene);
     } else {
       ExpectTheCardDrawsIt(scene);
     }
@@ -1371,7 +1375,11 @@ TEST_P(VertexPrograms, CornersKeepTheirOwnDivisorAndShininess) {
   enum class Given { kDivisor, kShininess };
   for (const Given given : {Given::kDivisor, Given::kShininess}) {
     SCOPED_TRACE(given == Given::kDivisor ? "divisor" : "shininess");
-    ExpectTheRoadsAgree([&](int width, int height) {
+    // The fourth generation's layer sends unfilled polygons to the processor.
+    const auto expect = [&](const Program& program) {
+      GetParam() == sim::Generation::kG4 ? ExpectTheRoadsAgreeOnTheProcessor(program) : ExpectTheRoadsAgree(program);
+    };
+    expect([&](int width, int height) {
       Camera(width, height);
       if (given == Given::kDivisor) {
         TwoTextures();
