@@ -1478,7 +1478,7 @@ constexpr CountedCell kCountedCells[] = {
     {"AddedStages", kEveryGeneration},
     {"CombinedAddedStages", kEveryGeneration},
     {"TextureMatrixCoordinates", kEveryGeneration},
-    {"GeneratedCoordinates", {false, true, false, true, true}},
+    {"GeneratedCoordinates", {false, true, true, true, true}},
     {"Lines", {false, false, true, false, false}},
     {"MaterialsInsidePrimitives", {false, false, true, true, false}},
     {"MaterialsInsideConnectedPrimitives", {false, true, true, true, false}},
@@ -1486,11 +1486,9 @@ constexpr CountedCell kCountedCells[] = {
 };
 
 // The cells whose draws a layer leaves wholly to the processor, with those generations: the card draws none of them.
-// The second generation's layer transforms no blended vertices, no N-patches and no coordinates that a plane
-// generates, and outlines no polygon that a user plane cuts; the fourth's hands the card none of these lit cells and
-// no unfilled polygon.
+// The second generation's layer transforms no blended vertices and no N-patches, and outlines no polygon that a user
+// plane cuts; the fourth's hands the card none of these lit cells and no unfilled polygon.
 constexpr CountedCell kCellsOnTheProcessor[] = {
-    {"GeneratedCoordinates", {false, false, true, false, false}},
     {"TwoSidedLighting", {false, false, false, false, true}},
     {"ColorMaterials", {false, false, false, false, true}},
     {"Materials", {false, false, false, false, true}},

@@ -142,7 +142,6 @@ bool EngineSamples(GlContext& ctx) {
     }
     textured = true;
   }
-  if (G2(ctx).softwareTexGen) return false;
   if (textured) ctx.path->BoundTexturesValid = ctx.layerValidation->ValidateBoundTextures(ctx);
   return !textured || ctx.path->BoundTexturesValid;
 }

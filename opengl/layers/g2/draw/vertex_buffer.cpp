@@ -16,6 +16,7 @@
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/texgen_vertex.h"
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/layers/g2/arrays/draw_entries.h"
 #include "opengl/layers/g2/attribute_packets.h"
@@ -39,16 +40,23 @@
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/texture_enables.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/transform_enables.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/unit_enable.h"
+#include "opengl/state/unit_textures.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/transform_math.h"
 
 namespace zrv::gl {
 namespace {
@@ -289,11 +297,35 @@ void Wrap(GlContext& ctx) {
 
 constinit const WrapProcTable kWrapTable = Repeated<kPrimitiveModes>(std::array{&Wrap, &Wrap});
 
-// The copy procedure of the path: the attributes, then the edge flag that outlines and corners read.
+constexpr std::array kGenEnables{UnitEnable::kGenS, UnitEnable::kGenT, UnitEnable::kGenR, UnitEnable::kGenQ};
+
+// The coordinates that the engine does not make: those that a plane, the normal or the eye generates, and those
+// that the texture matrix of a unit above the first moves. The engine applies the first unit's matrix itself, after
+// the coordinates written here.
+void MakeCoordinates(GlContext& ctx, uint32_t slot, const Vec4& position) {
+  VertexStaging& staging = *Hw(ctx).staging;
+  for (uint32_t unit = 0; unit < kFetchedUnits; ++unit) {
+    if (ctx.unitTextures->unitTexture[unit] == nullptr) continue;
+    Vec4& coordinates = staging.coordinates[unit][slot];
+    const Flags<UnitEnable>& enables = ctx.textureEnables->TexCoordUnitEnables[unit];
+    for (const Axis axis : {kX, kY, kZ, kW}) {
+      if (!enables.Has(kGenEnables[axis])) continue;
+      const TexGenVertexProc generate = HwVertexGeneratorOf(ctx.textureUnits->units[unit].texGen[axis].genMode);
+      generate(ctx, unit, TexGenVertex{position, staging.normals[slot]}, 1u << axis, coordinates);
+    }
+    const MatrixStackEntry& matrix = ctx.transform->TextureMatrix(unit);
+    if (unit != 0 && matrix.matrix.type != MATRIX_TYPE_IDENTITY)
+      coordinates = TransformPoint<4>(matrix.matrix.m, coordinates);
+  }
+}
+
+// The copy procedure of the path: the attributes, the coordinates that the engine does not make, then the edge flag
+// that outlines and corners read.
 void StageVertex(GlContext& ctx, const CurrentAttributes& current, Vec4& position) {
   StagedBatch& batch = Batch(ctx);
   CallIfSet(batch.stageAttributes, ctx, current, position);
   const uint32_t slot = ctx.staging->vertexCount;
+  if (G2(ctx).softwareTexGen) MakeCoordinates(ctx, slot, position);
   batch.edgeFlags[slot] = current.edgeFlag != 0;
   for (uint32_t i = 0; i < batch.inputCount; ++i) batch.inputs[i].values[slot] = batch.inputs[i].current;
 }

@@ -121,7 +121,7 @@ const PathCase kPathCases[] = {
        glMatrixMode(GL_MODELVIEW);
        glActiveTextureARB(GL_TEXTURE0_ARB);
      },
-     false},
+     true},
     {"a shader that samples each unit with its own coordinates",
      [](TextureUnits& t) {
        t.MakeTexture();
