@@ -86,19 +86,21 @@ bool IsBlockFormat(GLenum internal) {
          internal == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
 }
 
-// The second generation's card fetches no cube maps or volumes, and no word of the fourth's gives a volume's depth:
-// those tiles go to the processor there, and so do the fourth's block formats, which its card does not decode.
+// The second generation's card fetches no volumes, and no word of the fourth's gives a volume's depth: those tiles go
+// to the processor there, and so do the fourth's block formats, which its card does not decode.
 bool CardDraws(const Tile& tile, sim::Generation generation) {
   switch (generation) {
-    case sim::Generation::kG2: return tile.target != GL_TEXTURE_3D && tile.target != GL_TEXTURE_CUBE_MAP_ARB;
+    case sim::Generation::kG2: return tile.target != GL_TEXTURE_3D;
     case sim::Generation::kG4: return tile.target != GL_TEXTURE_3D && !IsBlockFormat(tile.internal);
     default: return true;
   }
 }
 
-// The first generation's card samples only the base level of a cube map: there its cube map has one filter.
+// The first and second generations' cards sample only the base level of a cube map: there its cube map has one
+// filter.
 GLenum MinifyOn(const Tile& tile, sim::Generation generation) {
-  return tile.target == GL_TEXTURE_CUBE_MAP_ARB && generation == sim::Generation::kG1 ? GL_LINEAR : tile.minify;
+  const bool baseOnly = generation == sim::Generation::kG1 || generation == sim::Generation::kG2;
+  return tile.target == GL_TEXTURE_CUBE_MAP_ARB && baseOnly ? GL_LINEAR : tile.minify;
 }
 
 // The address of the texture that the fourth generation's sampler 0 reads, from the last constant loaded for it.

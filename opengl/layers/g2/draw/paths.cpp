@@ -129,14 +129,19 @@ bool SamplesAsTheCardCannot(const GlContext& ctx, uint32_t unit, const TextureOb
          ctx.textureUnits->units[unit].env.lodBias != 0.0f;
 }
 
+// The engine keeps only the base level of a cube map's faces, which a filter that reads levels would go past.
+bool FiltersCubeLevels(const TextureObject& texture) {
+  return texture.IsCubeMap() && texture.minFilter != GL_NEAREST && texture.minFilter != GL_LINEAR;
+}
+
 // The card samples, on its first three units, textures that lie in video memory and that it can filter as GL does:
-// neither cube maps nor volumes, no border, the whole range of levels.
+// no volumes, no border, the whole range of levels, a cube map's base level alone.
 bool EngineSamples(GlContext& ctx) {
   bool textured = false;
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) continue;
-    if (unit >= kSampledUnits || texture->IsCubeMap() || texture->dimensions == 3 || texture->generateMipmap ||
+    if (unit >= kSampledUnits || FiltersCubeLevels(*texture) || texture->dimensions == 3 || texture->generateMipmap ||
         !G1CanSampleTexture(ctx, unit) || SamplesAsTheCardCannot(ctx, unit, *texture)) {
       return false;
     }

@@ -21,7 +21,10 @@ constexpr uint32_t kUnits = 6;
 constexpr uint32_t kLevelOfDetail[kUnits] = {0xB02, 0xB0A, 0xB12, 0xB1A, 0xB22, 0xB2A};
 constexpr uint32_t kBiasHigh = 26, kBiasLow = 19;
 constexpr uint32_t kLookupHigh = 18, kLookupLow = 16;
-constexpr uint32_t kPlaneLookup = 0, kProjectiveLookup = 3;
+constexpr uint32_t kPlaneLookup = 0, kCubeLookup = 1, kProjectiveLookup = 3;
+// A cube map's faces: the first in a word of its own for each unit, the other five in a block of six words a unit.
+constexpr uint32_t kFirstFace[kUnits] = {0x749, 0x74A, 0x74B, 0xB1E, 0xB26, 0xB2E};
+constexpr uint32_t kOtherFaces[kUnits] = {0xB41, 0xB47, 0xB4D, 0xB53, 0xB59, 0xB5F};
 // In the unit-mode word, from bit 16, two bits for each unit: 1 when its coordinates are s, t and r, which a plane
 // lookup then reads as they stand; under any other value a plane lookup divides s and t by q, as a projective one does.
 constexpr uint32_t kCoordinateFormLow = 16, kCoordinateFormBits = 2;
@@ -39,8 +42,9 @@ class UnitReader {
   // A unit of the second generation: its coordinates are its own, and it has no combiner words.
   Unit ReadSecond() {
     const uint32_t lookup = Bits(chip_.Stored(second::kLevelOfDetail[unit_]), second::kLookupHigh, second::kLookupLow);
-    unknown_.Note(Bit(Format(), format::kCubeMap), "second-generation unit: cube map");
-    unknown_.Note(lookup != second::kPlaneLookup && lookup != second::kProjectiveLookup,
+    const bool cube = lookup == second::kCubeLookup;
+    unknown_.Note(Bit(Format(), format::kCubeMap) != cube, "second-generation unit: cube map in one word only");
+    unknown_.Note(lookup != second::kPlaneLookup && !cube && lookup != second::kProjectiveLookup,
                   "second-generation unit: lookup code");
     Unit unit;
     unit.factor = UnpackArgb(words_[unit_block::kFactor]);
@@ -50,6 +54,18 @@ class UnitReader {
     unit.dividesByQ = lookup == second::kProjectiveLookup || form != second::kThreeCoordinates;
     const LevelShape shape = BaseShape();
     Filtering filtering = FilteringOf(false);
+    if (cube) {
+      // Each face is one level, of the size that the format word gives.
+      unit.cubeMap = true;
+      std::vector<LevelImage> faces;
+      for (uint32_t face = 0; face < kFacesOfACube; ++face) {
+        const uint32_t at =
+            face == 0 ? chip_.Stored(second::kFirstFace[unit_]) : chip_.Stored(second::kOtherFaces[unit_] + face - 1);
+        faces.emplace_back(chip_, at & address::kAddressMask, shape);
+      }
+      unit.sampler.emplace(filtering, std::move(faces), 2, true);
+      return unit;
+    }
     filtering.unnormalised = CountsTexels();
     const uint32_t address = words_[unit_block::kAddress] & address::kAddressMask;
     const uint32_t top = IsRectangle() ? 0 : TopLevel(shape);

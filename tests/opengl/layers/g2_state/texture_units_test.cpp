@@ -104,7 +104,20 @@ struct PathCase {
 
 const PathCase kPathCases[] = {
     {"a plain texture", [](TextureUnits& t) { t.MakeTexture(); }, true},
-    {"a cube map", [](TextureUnits& t) { t.MakeTexture(GL_TEXTURE_CUBE_MAP_ARB); }, false},
+    {"a cube map", [](TextureUnits& t) { t.MakeTexture(GL_TEXTURE_CUBE_MAP_ARB); }, true},
+    {"a cube map filtered across its levels",
+     [](TextureUnits& t) {
+       t.MakeTexture(GL_TEXTURE_CUBE_MAP_ARB);
+       const std::vector<uint32_t> texels(16, 0xFF8040C0u);
+       for (GLint level = 1, side = 4; side >= 1; ++level, side /= 2) {
+         for (GLenum face = 0; face < 6; ++face) {
+           glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, level, GL_RGBA8, side, side, 0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, texels.data());
+         }
+       }
+       glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+     },
+     false},
     {"a texture on the fourth unit",
      [](TextureUnits& t) {
        glActiveTextureARB(GL_TEXTURE3_ARB);
