@@ -122,12 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, LongPrimitives,
                                             ::testing::Values(Change::kColour),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
-// The fourth generation's layer leaves fixed-function lighting to the processor.
 INSTANTIATE_TEST_SUITE_P(LitModes, LongPrimitives,
                          ::testing::Combine(::testing::Range(GLenum{GL_POINTS}, GLenum{GL_POLYGON + 1}),
                                             ::testing::Values(Change::kMaterial),
-                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
-                                                              sim::Generation::kG3)),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 
 }  // namespace

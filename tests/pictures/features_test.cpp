@@ -1480,21 +1480,19 @@ constexpr CountedCell kCountedCells[] = {
     {"TextureMatrixCoordinates", kEveryGeneration},
     {"GeneratedCoordinates", {false, true, true, true, true}},
     {"Lines", {false, false, true, false, false}},
-    {"MaterialsInsidePrimitives", {false, false, true, true, false}},
+    {"MaterialsInsidePrimitives", {false, false, true, true, true}},
     {"MaterialsInsideConnectedPrimitives", {false, true, true, true, false}},
     {"MaterialsInsideLongPrimitives", {false, true, true, true, false}},
 };
 
 // The cells whose draws a layer leaves wholly to the processor, with those generations: the card draws none of them.
 // The second generation's layer transforms no blended vertices and no N-patches, and outlines no polygon that a user
-// plane cuts; the fourth's hands the card none of these lit cells and no unfilled polygon.
+// plane cuts. The fourth's card takes no back colours, so the processor draws the cells lit on both sides, and the
+// patches whose materials change inside them; its layer hands the card no unfilled polygon.
 constexpr CountedCell kCellsOnTheProcessor[] = {
     {"TwoSidedLighting", {false, false, false, false, true}},
     {"ColorMaterials", {false, false, false, false, true}},
     {"Materials", {false, false, false, false, true}},
-    {"MaterialsInsidePrimitives", {false, false, false, false, true}},
-    {"MaterialsAroundLongFans", {false, false, false, false, true}},
-    {"MaterialsInsideConnectedPrimitives", {false, false, false, false, true}},
     {"MaterialsInsidePatches", {false, false, true, false, true}},
     {"MaterialsInsideLongPatchPrimitives", {false, false, true, false, false}},
     {"BlendedVertices", {false, false, true, false, false}},

@@ -88,12 +88,14 @@ void SetLimits(GlContext& ctx) {
   for (uint32_t unit = 0; unit < texture.bumpUnitCount; ++unit) texture.bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
 
-// The card draws the fixed-function pipeline with IL programs generated from the state, its materials in constants.
+// The card draws the fixed-function pipeline with IL programs generated from the state. Each lit vertex carries the
+// material colours and shininess that stood when it was given, so a material changed inside a primitive lights only the
+// vertices after it, as GL asks.
 void InstallDrawing(GlContext& ctx) {
   G4InstallDrawProcs(ctx);
   ProgInitFixedFunctionState(ctx, 0);
   FixedFunctionState& fixed = *ctx.fixedFunction;
-  fixed.materialLayout = MaterialLayout::kMapped;
+  fixed.materialLayout = MaterialLayout::kPerVertex;
   G4InstallIlVertexProgramProcs(fixed.procs);
   fixed.procs.VpBuilderCreated = G4VpBuilderCreated;
   fixed.procs.VpBuilderFinished = G4VpBuilderFinished;

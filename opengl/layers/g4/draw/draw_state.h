@@ -45,7 +45,8 @@ struct G4CopySource {
 struct G4DrawState {
   // The hardware vertex of immediate mode: its attributes after the position, and where each comes from.
   G4AttributeList layout;
-  std::array<G4CopySource, kG4MostAttributes> copies{};
+  // The shininess input takes three: its two unused components and each face's shininess, read where they are kept.
+  std::array<G4CopySource, kG4MostAttributes + 2> copies{};
   uint32_t copyCount = 0;
   Vec4 shininessInput{};
 

@@ -22,6 +22,7 @@
 #include "opengl/state/face_materials.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/matrix_stack_entry.h"
+#include "opengl/state/patch_enables.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
@@ -197,8 +198,9 @@ void ReplayVertices(GlContext& ctx, const uint32_t* words, uint32_t count) {
 void G4LeaveHardwarePrimitive(GlContext& ctx) {
   G4DrawState& draw = DrawState(ctx);
   if (!IsInsidePrimitive(ctx) || ctx.path->SoftwareTransformActive || draw.primitiveStart == nullptr) return;
-  // A program reads the material from its own state.
+  // A program reads the material from its own state; the generated one from each vertex, unless it is a patch's.
   if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return;
+  if (!ctx.patchEnables->Has(PatchEnable::kPnTriangles)) return;
   const uint32_t vertexWords = VertexWords(ctx);
   const uint32_t count = draw.immediateVertexCount;
   // A loop that a full buffer made a strip keeps its first vertex aside, for glEnd to close it with.
@@ -233,12 +235,19 @@ void G4LeaveHardwarePrimitive(GlContext& ctx) {
 void G4PrepareImmediateCopy(GlContext& ctx) {
   G4ContextState& state = G4(ctx);
   G4DrawState& draw = state.draw;
-  const Face front = kFrontFace, back = kBackFace;
-  draw.shininessInput = {0, 0, ctx.faceMaterials->materials[front].shininess,
-                         ctx.faceMaterials->materials[back].shininess};
+  const MaterialRecord& front = ctx.faceMaterials->materials[kFrontFace];
+  const MaterialRecord& back = ctx.faceMaterials->materials[kBackFace];
+  draw.shininessInput = {0, 0, front.shininess, back.shininess};
   draw.copyCount = 0;
   for (const G4AttributeEntry& entry : draw.layout.Entries()) {
     if (entry.kind == G4Attribute::kPosition) continue;
+    if (entry.kind == G4Attribute::kShininess) {
+      // Read at each vertex, so that a shininess given inside the primitive reaches the vertices after it.
+      draw.copies[draw.copyCount++] = {draw.shininessInput.data(), 2};
+      draw.copies[draw.copyCount++] = {&front.shininess, 1};
+      draw.copies[draw.copyCount++] = {&back.shininess, 1};
+      continue;
+    }
     draw.copies[draw.copyCount++] = {G4CurrentValueOf(ctx, entry), entry.components};
   }
   state.vertexDwords = draw.layout.Words();
@@ -259,8 +268,6 @@ void G4Begin(GLenum mode) {
   draw.immediateVertexCount = 0;
   draw.pendingFirstVertex = false;
   validation.BeginMode = BeginState::kInsidePrimitive;
-  draw.shininessInput[kZ] = ctx.faceMaterials->materials[kFrontFace].shininess;
-  draw.shininessInput[kW] = ctx.faceMaterials->materials[kBackFace].shininess;
   StartBatch(ctx);
   if (draw.primitiveStart != nullptr || !G4CommitFailedToLink(ctx)) return;
   // The software pipeline takes the primitive from its start.

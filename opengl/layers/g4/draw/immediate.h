@@ -20,8 +20,9 @@ void G4WrapImmediatePrimitive(GlContext& ctx);
 // The UpdateClipPlanes hook.
 void G4UpdateClipPlanes(GlContext& ctx);
 
-// The LeaveHardwarePrimitive slot: the card lights a primitive with the material of its constants, so before a material
-// changes inside one the processor's pipeline takes it over, from the vertices of the open batch.
+// The LeaveHardwarePrimitive slot. Each vertex carries its own material to the card, but the processor's pipeline
+// tessellates N-patches and mixes each new vertex's material from its corners': before a material changes inside a
+// patch primitive, the pipeline takes it over from the vertices of the open batch.
 void G4LeaveHardwarePrimitive(GlContext& ctx);
 
 // From the vertex layout: what each vertex carries after its position.
