@@ -564,7 +564,10 @@ TEST_P(Generations, AFoggedFaceIsFoggedAsTheSoftwareDrawsIt) {
         const FoggedFace face{mode, fromCoordinate, hint, lean};
         SCOPED_TRACE(testing::Message() << "hint 0x" << std::hex << hint << ", mode 0x" << mode
                                         << ", from the coordinate " << fromCoordinate);
-        ExpectTheRoadsAgree([&](int width, int height) { DrawFoggedFace(face, ext, width, height); });
+        const Program program = [&](int width, int height) { DrawFoggedFace(face, ext, width, height); };
+        // The second generation's engine takes no fog coordinate: its layer leaves those faces to the processor.
+        generation == sim::Generation::kG2&& fromCoordinate ? ExpectTheRoadsAgreeOnTheProcessor(program)
+                                                            : ExpectTheRoadsAgree(program);
       }
     }
   }
