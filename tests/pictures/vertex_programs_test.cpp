@@ -311,13 +311,19 @@ TEST_P(VertexPrograms, BackFacesTakeTheBackColourOnlyWhenTwoSided) {
 // both: the card's input that carries the coordinate is the one the program reads it from. The other boards light and
 // fog without a program of their own.
 TEST_P(VertexPrograms, FixedFunctionsFoggedByEachVertexsCoordinate) {
-  // The second and fourth generations' layers leave vertices fogged by their own coordinate to the processor.
-  const auto expect = [&](const Program& program) {
-    GetParam() == sim::Generation::kG3 ? ExpectTheCardDrawsIt(program) : ExpectTheRoadsAgreeOnTheProcessor(program);
-  };
   enum class Lit { kNo, kOneSide, kBothSides };
   for (const Lit lit : {Lit::kNo, Lit::kOneSide, Lit::kBothSides}) {
     SCOPED_TRACE(static_cast<int>(lit));
+    // The second generation's layer leaves vertices fogged by their own coordinate to the processor, and the fourth's
+    // those lit on both sides.
+    const auto expect = [&](const Program& program) {
+      const sim::Generation generation = GetParam();
+      if (generation == sim::Generation::kG3) return ExpectTheCardDrawsIt(program);
+      if (generation == sim::Generation::kG2 || lit == Lit::kBothSides) {
+        return ExpectTheRoadsAgreeOnTheProcessor(program);
+      }
+      ExpectTheRoadsAgree(program);
+    };
     expect([&](int width, int height) {
       Camera(width, height);
       glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
@@ -1170,10 +1176,12 @@ TEST_P(VertexPrograms, EachOutlinedVertexTakesItsOwnGenericAttribute) {
       Counted([&] { TintedGrid(ext); });
     };
     // The fourth generation's layer sends unfilled polygons to the processor.
-    if (GetParam() == sim::Generation::kG4) {
-      ExpectTheRoadsAgreeOnTheProcessor(scene);
-    } else {
+    if (GetParam() != sim::Generation::kG4) {
       ExpectTheCardDrawsIt(scene);
+    } else if (mode == GL_FILL) {
+      ExpectTheRoadsAgree(scene);
+    } else {
+      ExpectTheRoadsAgreeOnTheProcessor(scene);
     }
   }
 }
