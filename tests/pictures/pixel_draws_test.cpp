@@ -135,6 +135,9 @@ void PackedOrders(int width, int height) {
       glDrawPixels(kSide, kSide, order, kThreeComponents[t].type, image(kThreeComponents[t].bytes).data());
     }
   }
+  // A band along the top, which the card draws as primitives where it blits the images.
+  glColor3f(0.9f, 0.8f, 0.1f);
+  glRectf(0, static_cast<float>(height - 4), static_cast<float>(width), static_cast<float>(height));
 }
 
 [[maybe_unused]] const bool kCatalogued = Catalogue({{"PixelDraws", PixelDraws}});
