@@ -60,14 +60,21 @@ class ModeFilter {
            !(mode.flags & (mode_flag::kVirtualDesktop | mode_flag::kStandardRefresh));
   }
 
+  bool NeedsItsDisplay(const VoxModeRecord& mode) const {
+    return vox_.rules[VOXRULE_DYNAMICFIXEDDISPLAYMODEREPORTING] && (mode.flags & mode_flag::kNativeTiming);
+  }
+
+  // A display's own mode is offered through each controller on which one of its displays is plugged in.
+  bool IsAbsentOn(const VoxModeEntry& row, const VoxControllerRecord& controller) const {
+    return NeedsItsDisplay(row.mode) && !(row.displays[controller.index] & vox_.connectedDisplays);
+  }
+
   bool IsForAbsentDisplay(const VoxModeEntry& row) const {
-    if (!vox_.rules[VOXRULE_DYNAMICFIXEDDISPLAYMODEREPORTING] || !(row.mode.flags & mode_flag::kNativeTiming)) {
-      return false;
-    }
+    if (!NeedsItsDisplay(row.mode)) return false;
     for (const VoxControllerRecord& controller : vox_.Controllers(askedControllers_)) {
-      if (!(row.displays[controller.index] & vox_.connectedDisplays)) return true;
+      if (!IsAbsentOn(row, controller)) return false;
     }
-    return false;
+    return true;
   }
 
   bool IsBarredOnSecondView(const VoxModeRecord& mode) const {
@@ -89,7 +96,7 @@ class ModeFilter {
     const VoxModeEntry* shown = large ? VoxFindMode(vox_, VoxHalveMode(row.mode)) : &row;
     if (!shown || !(shown->controllers & viewControllers_)) return false;
     for (const VoxControllerRecord& controller : vox_.Controllers(askedControllers_)) {
-      if (MeetsRestriction(shown->displays[controller.index])) return true;
+      if (!IsAbsentOn(row, controller) && MeetsRestriction(shown->displays[controller.index])) return true;
     }
     return false;
   }

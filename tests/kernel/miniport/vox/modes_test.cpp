@@ -60,6 +60,23 @@ TEST_F(VoxModes, FlatPanelsStayWithinOneLink) {
   EXPECT_FALSE(supported(Mode(1280, 1024, 32, 75)) || supported(Mode(640, 480, 32, 75)));
 }
 
+TEST_F(VoxModes, ADisplaysOwnModeIsListedThroughAnyControllerThatReachesItsDisplay) {
+  Add(VOX_DISPLAY_CRT);
+  Add(VOX_DISPLAY_CRT2).connected = false;
+  Rule("DYNAMICFIXEDDISPLAYMODEREPORTING");
+  Enable();
+  VoxModeEntry& row = *VoxFindMode(vox, Mode(1280, 768));
+  row.mode.flags |= mode_flag::kNativeTiming;
+  using Accepting = std::array<uint32_t, 2>;
+  for (const auto& [displays, listed] : {std::pair{Accepting{0b01, 0}, true},
+                                         {Accepting{0, 0b01}, true},
+                                         {Accepting{0b10, 0b10}, false},
+                                         {Accepting{0, 0}, false}}) {
+    row.displays = displays;
+    EXPECT_EQ(std::ranges::count(Listed(), Mode(1280, 768)), listed ? 1 : 0) << displays[0] << "," << displays[1];
+  }
+}
+
 TEST_F(VoxModes, AStoredTimingAddsItsModeUnlessItsChecksumIsWrong) {
   Add(VOX_DISPLAY_CRT);
   const std::array<uint32_t, 15> numbers = {1200, 1000, 1040, 80, 730, 700, 703, 4, 5256};
