@@ -80,13 +80,15 @@ bool PutNativeTiming(EdidBuffer& buffer, size_t slot, const VoxDisplayRecord& di
   return true;
 }
 
+// The reverse of what a monitor's descriptor is read as: a timing that leaves its polarities to the controller's own
+// row names none, and any other names both.
 uint8_t EncodeTimingFlags(uint16_t flags) {
   using edid::DetailedTiming;
   uint8_t bits = flags & timing_flag::kInterlace ? DetailedTiming::kInterlaced : 0;
-  if (flags & timing_flag::kBuiltInPolarity) {
-    bits |= DetailedTiming::kDigitalSeparateSync;
-    if (flags & timing_flag::kSyncPolarities) bits |= DetailedTiming::kHSyncPositive;
-  }
+  if (flags & timing_flag::kBuiltInPolarity) return bits;
+  bits |= DetailedTiming::kDigitalSeparateSync;
+  if (!(flags & timing_flag::kHSyncNegative)) bits |= DetailedTiming::kHSyncPositive;
+  if (!(flags & timing_flag::kVSyncNegative)) bits |= DetailedTiming::kVSyncPositive;
   return bits;
 }
 

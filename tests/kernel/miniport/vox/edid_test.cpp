@@ -91,9 +91,26 @@ TEST_F(VoxEdid, APanelRunsSmallerModesInItsOwnRasterAndAddsItsSize) {
   Desktop(Mode(1440, 900));
   EXPECT_EQ(Running(), Mode(1440, 900));
   Set(Mode(800, 600));
-  ControllerTiming given = board.timings[0][0].timing;
-  given.flags = native.flags;
-  EXPECT_EQ(given, native);
+  EXPECT_EQ(board.timings[0][0].timing, native);
+}
+
+TEST_F(VoxEdid, AnEncodedTimingReadsBackWithItsPolarities) {
+  using namespace timing_flag;
+  const uint16_t cases[] = {0,
+                            kHSyncNegative,
+                            kVSyncNegative,
+                            kSyncPolarities,
+                            kBuiltInPolarity,
+                            kInterlace | kHSyncNegative,
+                            kInterlace | kBuiltInPolarity};
+  for (uint16_t flags : cases) {
+    const ControllerTiming timing{flags, 1344, 1024, 1048, 136, 806, 768, 771, 6, 6500};
+    EdidBuffer edid{.size = 128, .version = 0x103};
+    std::ranges::copy(Block({{54, Pack(VoxEncodeDetailedTiming(timing))}}), edid.data.begin());
+    EdidTiming read{};
+    ASSERT_EQ(VoxGetEdidDetailedTimings(edid, nullptr, nullptr, {&read, 1}), 1u);
+    EXPECT_EQ(read.timing, timing) << flags;
+  }
 }
 
 TEST_F(VoxEdid, AnEmulatedEdidListsThePanelsModes) {
