@@ -62,7 +62,7 @@ void OfferToControllers(VoxInstance& vox, const VoxModeRecord& mode, const Contr
       continue;
     }
     VoxModeEntry* row = VoxAddMode(vox, mode, controller, timing);
-    if (row && isNew) row->extraFlags.Set(RowFlag::kOwnTiming);
+    if (row && (isNew || IsLargeDesktop(mode))) row->extraFlags.Set(RowFlag::kOwnTiming);
   }
 }
 

@@ -87,7 +87,7 @@ enum class RowFlag : uint32_t {
   kDigitalTimingSought = 0x4,
   kDigitalTimingFound = 0x8,
   kHidden = 0x40000000,     // Can be set but is not listed.
-  kOwnTiming = 0x80000000,  // Not built into the controller, so a display must bring the timing.
+  kOwnTiming = 0x80000000,  // Not built into the controller, or a large desktop: a display must bring the timing.
 };
 
 struct VoxModeEntry {
