@@ -118,10 +118,10 @@ void MpWritePciConfigDword(LibraryServiceContext& context, uint32_t offset, uint
   PciFunction(*context.extension).Write(offset, value);
 }
 
-bool MpShareModeTable(LibraryServiceContext& context, VoxModeEntry* table, uint32_t connectedDisplays) {
+bool MpShareModeTable(LibraryServiceContext& context, std::span<VoxModeEntry> rows, uint32_t connectedDisplays) {
   const MiniportDeviceExtension& ext = *context.extension;
   if (ChipOf(context) == 0 && ext.UsesSecondChip())
-    VoxUseSharedModeTable(*ext.VoxInstances[1], table, connectedDisplays);
+    VoxUseSharedModeTable(*ext.VoxInstances[1], rows, connectedDisplays);
   return true;
 }
 

@@ -69,8 +69,8 @@ bool MpSynchronizeExecution(LibraryServiceContext& context, SynchronizedRoutine 
 
 // ---- The other libraries and user mode ----
 
-// Lets the second chip of a two-chip board use the first chip's mode table.
-bool MpShareModeTable(LibraryServiceContext& context, VoxModeEntry* table, uint32_t connectedDisplays);
+// Lets the second chip of a two-chip board use the first chip's mode table, all its rows.
+bool MpShareModeTable(LibraryServiceContext& context, std::span<VoxModeEntry> rows, uint32_t connectedDisplays);
 
 // False when MM is not running or refuses.
 bool MpCallMultimediaService(LibraryServiceContext& context, uint32_t serviceCode, void* record);

@@ -168,11 +168,14 @@ bool VoxQueryViewMode(const VoxInstance& vox, uint32_t view, VIDEO_MODE_INFORMAT
 }
 
 void VoxOfferModeTable(VoxInstance& vox) {
-  if (!vox.rules[VOXRULE_DONTSHAREMODETABLE]) MpShareModeTable(*vox.service, vox.modeTable, vox.connectedDisplays);
+  if (!vox.rules[VOXRULE_DONTSHAREMODETABLE]) MpShareModeTable(*vox.service, vox.Modes(), vox.connectedDisplays);
 }
 
-void VoxUseSharedModeTable(VoxInstance& vox, VoxModeEntry* table, uint32_t connectedDisplays) {
-  vox.modeTable = table;
+// The rows are the other chip's, and so is their number: the count of the table that this chip built for itself
+// would leave some out, or reach past the end.
+void VoxUseSharedModeTable(VoxInstance& vox, std::span<VoxModeEntry> rows, uint32_t connectedDisplays) {
+  vox.modeTable = rows.data();
+  vox.modeCount = static_cast<uint32_t>(rows.size());
   vox.connectedDisplays = connectedDisplays;
   vox.state.Set(VoxState::kSharedModeTable);
 }

@@ -45,6 +45,6 @@ bool VoxQueryViewMode(const VoxInstance& vox, uint32_t view, VIDEO_MODE_INFORMAT
 
 // The first chip of a two-chip board offers its table and its detection results; the second takes them.
 void VoxOfferModeTable(VoxInstance& vox);
-void VoxUseSharedModeTable(VoxInstance& vox, VoxModeEntry* table, uint32_t connectedDisplays);
+void VoxUseSharedModeTable(VoxInstance& vox, std::span<VoxModeEntry> rows, uint32_t connectedDisplays);
 
 }  // namespace zrv::mini

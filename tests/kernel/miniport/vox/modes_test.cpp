@@ -102,6 +102,18 @@ TEST_F(VoxModes, AStoredTimingAddsItsModeUnlessItsChecksumIsWrong) {
   EXPECT_THAT(Listed(), Not(Contains(Mode(1000, 700))));
 }
 
+TEST_F(VoxModes, ASecondChipListsEveryRowOfTheFirstChipsTable) {
+  Add(VOX_DISPLAY_CRT);
+  Enable();
+  std::vector<VoxModeEntry> first(vox.Modes().begin(), vox.Modes().end());
+  const std::vector<VoxModeRecord> listed = Listed();
+  memorySize = 800 * 600 * 4;  // The other chip has less memory, and so builds a shorter table of its own.
+  Enable();
+  ASSERT_LT(VoxGetModeCount(vox), first.size());
+  VoxUseSharedModeTable(vox, first, vox.connectedDisplays);
+  EXPECT_EQ(Listed(), listed);
+}
+
 TEST_F(VoxModes, TheSearchGivesUpRefreshThenSizeAndCentresWhatIsLeft) {
   ScriptedDisplay& crt = Add(VOX_DISPLAY_CRT);
   crt.largest = Mode(1600, 1200, 0, 75);

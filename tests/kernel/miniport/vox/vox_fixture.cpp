@@ -318,7 +318,7 @@ bool MpQueueUserMessage(LibraryServiceContext&, uint32_t, uint32_t code, uint32_
   return true;
 }
 
-bool MpShareModeTable(LibraryServiceContext&, VoxModeEntry*, uint32_t) { return true; }
+bool MpShareModeTable(LibraryServiceContext&, std::span<VoxModeEntry>, uint32_t) { return true; }
 
 uint32_t MpGetRegistryPath(LibraryServiceContext&, std::span<char, kRegistryTextSize> path) {
   constexpr std::string_view kPath = "Services\\vox\\Device0";
