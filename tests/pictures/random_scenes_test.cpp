@@ -625,11 +625,15 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 // draw before it), and for the edges that a clip plane makes across an outlined polygon, which the third generation's
 // card did not draw and the second's engine cannot.
 //
-// Left out as both pictures are what GL allows, on the third generation: 1077 and 1078, where a smooth triangle cut by
-// the view volume becomes a polygon whose corners' colours do not lie in one plane across the window, and the card
-// and the processor split it into triangles from different corners; 1243 and 1314, where the card takes a texture's
-// level of detail from the pixels to the right and below and the processor from the pixels on either side.
-constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027, 1033, 1039, 1102, 1129, 1132};
+// 1077 and 1078 (and 1368, which the fourth generation still draws apart) drew apart where a smooth triangle cut by the
+// view volume becomes a polygon whose corners' colours do not lie in one plane across the window: the card's clipper
+// began each plane's walk at the first corner and the processor's at the cut on the closing edge, so the two split it
+// into triangles from different corners.
+//
+// Left out as both pictures are what GL allows, on the third generation: 1243 and 1314, where the card takes a
+// texture's level of detail from the pixels to the right and below and the processor from the pixels on either side.
+constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027,
+                               1033, 1039, 1077, 1078, 1102, 1129, 1132};
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
                          ::testing::Combine(::testing::ValuesIn(kSeeds), ::testing::ValuesIn(kDrawingGenerations)),

@@ -1,5 +1,7 @@
 #include "platform/adapter/engine/raster/clip.h"
 
+#include <algorithm>
+
 namespace sim::raster {
 namespace {
 
@@ -62,6 +64,9 @@ std::vector<OutlineCorner> Clipper::Outline(std::vector<OutlineCorner> corners) 
                       .starts = entering ? here.starts : OutlineCorner::kCutEdge,
                       .from = here.starts});
     }
+    // Each pass starts where a walk from the last corner starts: with the cut on the closing edge, where it has one.
+    const float dLast = Distance(corners.back().vertex, plane), dFirst = Distance(corners.front().vertex, plane);
+    if ((dLast >= 0) != (dFirst >= 0)) std::rotate(kept.rbegin(), kept.rbegin() + 1, kept.rend());
     corners.swap(kept);
   }
   if (corners.size() < 3) corners.clear();
