@@ -1991,19 +1991,15 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
 
-// Only the third generation's card draws the edges and corners along the planes; the first and second generations'
-// engines clip each edge alone, and their layers leave such polygons to the processor (the first draws the rest of
-// the scene itself).
+// Outlines that user planes cut. The third generation's card clips them itself; the first generation's engine clips
+// each edge alone, so its layer clips them on the processor and hands the card what is left in the window's
+// coordinates; the second and fourth generations' layers leave them to the processor.
 INSTANTIATE_TEST_SUITE_P(ClippedOutlinesGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"ClippedOutlines", ClippedOutlines}),
+                         ::testing::Combine(::testing::Values(Feature{"ClippedOutlines", ClippedOutlines},
+                                                              Feature{"OutlinesCutAcrossInnerEdges",
+                                                                      OutlinesCutAcrossInnerEdges}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
-// The third generation's card clips the triangles of a polygon one by one.
-INSTANTIATE_TEST_SUITE_P(
-    OutlinesCutAcrossInnerEdgesGrid, Features,
-    ::testing::Combine(::testing::Values(Feature{"OutlinesCutAcrossInnerEdges", OutlinesCutAcrossInnerEdges}),
-                       ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG4)),
-    NameOf);
 
 // The driver's own mesh draws: lit triangles from separate index lists, two calls that share a primitive, and a wire
 // frame whose hidden edges and back faces the processor leaves out.
