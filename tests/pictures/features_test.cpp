@@ -1499,6 +1499,7 @@ constexpr CountedCell kCellsOnTheProcessor[] = {
     {"BlendedArrayVertices", {false, false, true, false, false}},
     {"SecondStreamVertices", {false, false, true, false, false}},
     {"ClippedOutlines", {false, false, true, false, true}},
+    {"OutlinesCutAcrossInnerEdges", {false, false, true, false, true}},
 };
 
 TEST_P(Features, LookTheSameOnBothRoads) {
@@ -1915,6 +1916,70 @@ void PlanesUnderASingularProjection(int, int) {
   glRectf(-1.8f, -1.4f, 1.8f, -0.6f);
 }
 
+// Outlines and corners of polygons whose clip planes cross the inner edges of the fan that they are drawn by: the edge
+// that a plane makes across a polygon is drawn whole, and the corners at its ends as points, however the plane meets
+// the fan's triangles. Planes cut off the fan's first corner, a corner further on, a quad's corner across its diagonal
+// and a quad strip's, two at once, and some of the polygons' own edges are hidden by their edge flags.
+void OutlinesCutAcrossInnerEdges(int, int size) {
+  Clear();
+  struct Ring {
+    GLenum mode;
+    int corners;
+    std::vector<int> cuts;  // the corners that planes cut off
+    uint32_t hidden = 0;    // the corners whose edges are hidden
+    float depth = 0.5f;     // how far towards the centre a plane cuts
+  };
+  const auto draw = [](const Ring& ring) {
+    const auto angle = [&](int i) {
+      return 6.2831853f * (static_cast<float>(i) + 0.3f) / static_cast<float>(ring.corners);
+    };
+    for (size_t k = 0; k < ring.cuts.size(); ++k) {
+      const float x = std::cos(angle(ring.cuts[k])), y = std::sin(angle(ring.cuts[k]));
+      const GLdouble equation[] = {-x, -y, 0, 0.42 * (1 - ring.depth) + 0.5 * (x + y)};
+      glClipPlane(GL_CLIP_PLANE0 + static_cast<GLenum>(k), equation);
+      glEnable(GL_CLIP_PLANE0 + static_cast<GLenum>(k));
+    }
+    glBegin(ring.mode);
+    for (int i = 0; i < ring.corners; ++i) {
+      // A quad strip takes its corners zigzagging across the ring.
+      const int at = ring.mode == GL_QUAD_STRIP ? (i % 2 ? i / 2 : ring.corners - 1 - i / 2) : i;
+      glEdgeFlag((ring.hidden >> i & 1) == 0);
+      glColor3f(i % 3 == 0, i % 3 == 1, 0.3f + 0.2f * (i % 4));
+      glVertex2f(0.5f + 0.42f * std::cos(angle(at)), 0.5f + 0.42f * std::sin(angle(at)));
+    }
+    glEnd();
+    glEdgeFlag(GL_TRUE);
+    for (size_t k = 0; k < ring.cuts.size(); ++k) glDisable(GL_CLIP_PLANE0 + static_cast<GLenum>(k));
+  };
+  const Ring outlines[] = {
+      {GL_POLYGON, 6, {0}},        {GL_POLYGON, 8, {3}, 0, 0.6f},
+      {GL_POLYGON, 5, {0, 2}},     {GL_POLYGON, 7, {0, 4}, 0b1000011},
+      {GL_QUADS, 4, {1}, 0, 0.6f}, {GL_QUAD_STRIP, 6, {2}},
+  };
+  const Ring corners[] = {
+      {GL_POLYGON, 6, {0}},
+      {GL_POLYGON, 8, {2, 5}},
+      {GL_POLYGON, 7, {0, 4}, 0b1000011},
+      {GL_QUADS, 4, {1}, 0, 0.6f},
+  };
+  int cell = 0;
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  for (const Ring& ring : outlines) {
+    glLineWidth(cell % 2 ? 3.0f : 1.0f);
+    Cell(cell++, size);
+    draw(ring);
+  }
+  glLineWidth(1);
+  glPointSize(4);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+  for (const Ring& ring : corners) {
+    Cell(cell++, size);
+    draw(ring);
+  }
+  glPointSize(1);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ClipPlanesGrid, Features,
     ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
@@ -1926,11 +1991,13 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
 
-// Only the third generation's card draws the edges and corners along the planes; the first and second generations'
-// engines clip each edge alone, and their layers leave such polygons to the processor (the first draws the rest of
-// the scene itself).
+// Outlines that user planes cut. The third generation's card clips them itself; the first generation's engine clips
+// each edge alone, so its layer clips them on the processor and hands the card what is left in the window's
+// coordinates; the second and fourth generations' layers leave them to the processor.
 INSTANTIATE_TEST_SUITE_P(ClippedOutlinesGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"ClippedOutlines", ClippedOutlines}),
+                         ::testing::Combine(::testing::Values(Feature{"ClippedOutlines", ClippedOutlines},
+                                                              Feature{"OutlinesCutAcrossInnerEdges",
+                                                                      OutlinesCutAcrossInnerEdges}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 

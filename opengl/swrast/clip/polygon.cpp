@@ -36,8 +36,11 @@ class VertexList {
 
 using Polygon = std::span<SwVertex* const>;
 
-// Takes its new vertices from the front of `pool`. False when no polygon is left.
-bool ClipAgainst(const GlContext& ctx, const ClipPlane& plane, Polygon polygon, VertexList& result, SwVertex*& pool) {
+enum class Cut { kLeft, kNone, kConcave };
+
+// Takes its new vertices from the front of `pool`. The edge from the vertex made where the polygon leaves the plane's
+// inside runs along the plane, and is drawn whatever flag the edge that left had.
+Cut ClipAgainst(const GlContext& ctx, const ClipPlane& plane, Polygon polygon, VertexList& result, SwVertex*& pool) {
   const ClipInterpolateProc interpolate = ctx.geometry->PolygonClipInterpolator;
   result.Clear();
   size_t crossings = 0;
@@ -48,19 +51,20 @@ bool ClipAgainst(const GlContext& ctx, const ClipPlane& plane, Polygon polygon, 
     const ClipPlane::Distance toCurrent = plane.DistanceOf(*current);
     const bool inside = toCurrent >= 0;
     if (inside != (toPrevious >= 0)) {
-      if (++crossings > kCrossingsPerPlane) return false;
+      if (++crossings > kCrossingsPerPlane) return Cut::kConcave;
       SwVertex& cut = *pool++;
       inside ? plane.Cut(interpolate, cut, *previous, toPrevious, *current, toCurrent)
              : plane.Cut(interpolate, cut, *current, toCurrent, *previous, toPrevious);
-      if (!HasFinitePosition(cut)) return false;
+      if (!HasFinitePosition(cut)) return Cut::kNone;
       cut.flags |= previous->flags & ~SW_VTX_SIZE_MASK;
+      if (!inside) cut.flags |= SW_VTX_EDGE;
       result.Add(cut);
     }
     if (inside) result.Add(*current);
     previous = current;
     toPrevious = toCurrent;
   }
-  return result.Span().size() >= kTriangleCorners;
+  return result.Span().size() >= kTriangleCorners ? Cut::kLeft : Cut::kNone;
 }
 
 // Rounding may leave a vertex just outside the plane that it was cut at.
@@ -87,8 +91,9 @@ void DrawFan(GlContext& ctx, Polygon polygon) {
   hub.flags |= hubEdge;
 }
 
-void SwClipPolygonPlanes(GlContext& ctx, Polygon polygon, uint32_t codes) {
-  if (!std::ranges::all_of(polygon, [](const SwVertex* vertex) { return HasFinitePosition(*vertex); })) return;
+// False, with nothing drawn, when a plane crosses the polygon's outline more than twice.
+bool SwClipPolygonPlanes(GlContext& ctx, Polygon polygon, uint32_t codes) {
+  if (!std::ranges::all_of(polygon, [](const SwVertex* vertex) { return HasFinitePosition(*vertex); })) return true;
   if (codes & SW_CLIP_MASK) {
     const uint32_t needs = NeedsBeforeClipping(ctx) | ctx.needs->faceLitBit[kBackFace];
     for (SwVertex* vertex : polygon) SwFinishVertex(ctx, *vertex, needs);
@@ -97,24 +102,34 @@ void SwClipPolygonPlanes(GlContext& ctx, Polygon polygon, uint32_t codes) {
   std::array<VertexList, 2> lists;
   size_t passes = 0;
   SwVertex* pool = ctx.transform->ClipScratchVertices.data();
-  const bool survives = ForEachClipPlane(ctx, codes, [&](const ClipPlane& plane) {
+  Cut cut = Cut::kLeft;
+  ForEachClipPlane(ctx, codes, [&](const ClipPlane& plane) {
     VertexList& result = lists[passes++ % lists.size()];
-    const bool remains = ClipAgainst(ctx, plane, polygon, result, pool);
+    cut = ClipAgainst(ctx, plane, polygon, result, pool);
     polygon = result.Span();
-    return remains;
+    return cut == Cut::kLeft;
   });
-  if (!survives) return;
+  if (cut != Cut::kLeft) return cut == Cut::kNone;
 
   if (ctx.needs->VertexNeeds & SW_VTX_WINDOW) {
     for (SwVertex* vertex : polygon) ProjectIntoViewport(*ctx.mapping, *vertex);
   }
   DrawFan(ctx, polygon);
+  return true;
 }
 
 }  // namespace
 
 void SwClipTriangle(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r, uint32_t codes) {
   SwClipPolygonPlanes(ctx, std::array{&p, &q, &r}, codes);
+}
+
+bool SwClipOutline(GlContext& ctx, std::span<SwVertex* const> corners, uint32_t codes) {
+  if (corners.size() < kTriangleCorners || corners.size() > static_cast<size_t>(kSwImmediateCapacity)) return false;
+  if (!std::ranges::all_of(corners, [](const SwVertex* corner) { return HasFinitePosition(*corner); })) return false;
+  VertexList list;
+  for (SwVertex* corner : corners) list.Add(*corner);
+  return SwClipPolygonPlanes(ctx, list.Span(), codes);
 }
 
 void SwClipPolygon(GlContext& ctx, SwVertex* vertices, int32_t count) {

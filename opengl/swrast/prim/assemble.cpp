@@ -20,6 +20,7 @@
 #include "opengl/state/vertex_needs.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/buffers/color.h"
+#include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/finish_vertex.h"
@@ -175,6 +176,7 @@ class Assembler {
   void Quads() {
     for (int32_t i = 3; i < count_; i += 4) {
       BeginPolygon(v_[i]);
+      if (OutlinedWhole(std::array{&v_[i - 3], &v_[i - 2], &v_[i - 1], &v_[i]})) continue;
       Triangle(v_[i - 3], v_[i - 2], v_[i], kFlagged, kHidden, kFlagged);
       Triangle(v_[i - 2], v_[i - 1], v_[i], kFlagged, kFlagged, kHidden);
     }
@@ -183,6 +185,12 @@ class Assembler {
   void QuadStrip() {
     for (int32_t i = 3; i < count_; i += 2) {
       BeginPolygon(v_[i]);
+      const std::array corners{&v_[i - 3], &v_[i - 2], &v_[i], &v_[i - 1]};
+      if (kStyle == Style::kOutline) {
+        const EdgeOverride first(*corners[0], kShown), second(*corners[1], kShown), third(*corners[2], kShown),
+            fourth(*corners[3], kShown);
+        if (OutlinedWhole(corners)) continue;
+      }
       Triangle(v_[i - 3], v_[i - 2], v_[i], kShown, kShown, kHidden);
       Triangle(v_[i - 1], v_[i - 3], v_[i], kShown, kHidden, kShown);
     }
@@ -191,6 +199,11 @@ class Assembler {
   void Polygon() {
     ctx_.pipeline->provokingVertex = &v_[0];
     if (kStyle == Style::kOutline && !continued_) RestartStipple();
+    if (kStyle == Style::kOutline && !continued_ && endsHere_ && count_ <= kSwImmediateCapacity) {
+      std::array<SwVertex*, kSwImmediateCapacity> corners;
+      for (int32_t i = 0; i < count_; ++i) corners[i] = &v_[i];
+      if (OutlinedWhole(std::span(corners.data(), static_cast<size_t>(count_)))) return;
+    }
     for (int32_t i = 2; i < count_; ++i) {
       const bool opens = i == 2 && !continued_;
       const bool closes = i == count_ - 1 && endsHere_;
@@ -199,6 +212,19 @@ class Assembler {
   }
 
   void RestartStipple() { ctx_.feedback->LineStippleContinues = false; }
+
+  // An outlined polygon that the planes cut is clipped as one, so that the edges they make across it are drawn whole;
+  // its corners' edge flags say which of its own edges are. False when it is left to its triangles.
+  bool OutlinedWhole(std::span<SwVertex* const> corners) {
+    if constexpr (kStyle != Style::kOutline) return false;
+    uint32_t any = 0, all = SW_PRIM_REJECT_MASK;
+    for (const SwVertex* corner : corners) {
+      any |= corner->flags;
+      all &= corner->flags;
+    }
+    if ((any & SW_PRIM_REJECT_MASK) == 0) return false;
+    return (all & SW_PRIM_REJECT_MASK) != 0 || SwClipOutline(ctx_, corners, any & SW_PRIM_REJECT_MASK);
+  }
 
   void BeginPolygon(SwVertex& provoking) {
     ctx_.pipeline->provokingVertex = &provoking;

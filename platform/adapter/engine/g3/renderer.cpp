@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "platform/adapter/engine/g3/pattern.h"
@@ -61,22 +62,14 @@ class Assembly {
   // so is a corner that it makes on a boundary.
   void Face(const std::vector<ClipVertex>& v, size_t a, size_t b, size_t c, size_t provoking,
             uint32_t boundary = kEveryEdge, bool flagged = false) {
-    if (registers_.faceModes == std::array{kFilledFace, kFilledFace}) return Triangle(v[a], v[b], v[c], v[provoking]);
+    if (!Unfilled()) return Triangle(v[a], v[b], v[c], v[provoking]);
     const std::array corners{a, b, c};
     std::vector<OutlineCorner> outline;
     for (uint32_t edge = 0; edge < 3; ++edge) outline.push_back({.vertex = v[corners[edge]], .starts = edge});
-    if (registers_.clipSpace && !(clipper_.Inside(v[a]) && clipper_.Inside(v[b]) && clipper_.Inside(v[c]))) {
+    if (Cut(v, corners)) {
       outline = clipper_.Outline(std::move(outline));
       if (outline.size() < 3) return;
     }
-    // Its winding as the window shows what the clip volume leaves of it.
-    const WindowVertex first = Window(outline[0].vertex), second = Window(outline[1].vertex),
-                       third = Window(outline[2].vertex);
-    const TrianglePlane edgesPlane = rasteriser_.PlaneOf(first, second, third, 1);
-    if (rasteriser_.Culls(edgesPlane)) return;
-    const uint32_t mode = registers_.faceModes[edgesPlane.front ? 0 : 1];
-    if (mode == kFilledFace) return Triangle(v[a], v[b], v[c], v[provoking]);
-
     const auto isBoundary = [&](uint32_t edge) {
       return edge == OutlineCorner::kCutEdge || (boundary >> edge & 1) != 0;
     };
@@ -85,25 +78,38 @@ class Assembly {
       if (edge == OutlineCorner::kCutEdge || !flagged) return true;
       return corners[edge] >= edgeFlags_.size() || edgeFlags_[corners[edge]];
     };
-    const bool back = twoSided_ && !edgesPlane.front;
-    const float cornersOffset = mode == kEdgesOfFace ? 0 : rasteriser_.PlaneOf(first, second, third, 0).offset;
-    for (size_t i = 0; i < outline.size(); ++i) {
-      const OutlineCorner& from = outline[i];
-      if (mode == kEdgesOfFace) {
-        if (drawn(from.starts)) {
-          const OutlineCorner& to = outline[(i + 1) % outline.size()];
-          rasteriser_.Line(Window(Facing(from.vertex, back)), Window(Facing(to.vertex, back)),
-                           Window(Facing(v[provoking], back)), edgesPlane.offset);
-        }
-        continue;
-      }
-      // A corner that clipping made where the polygon leaves a plane begins an edge that clipping made: it is one of
-      // the polygon's corners when the edge that it was cut from is a boundary, whatever that edge's flag.
-      const bool corner = from.starts == OutlineCorner::kCutEdge ? isBoundary(from.from) : drawn(from.starts);
-      if (corner) {
-        PointAt(Facing(Shaded(from.vertex, v[provoking]), back), registers_.pointHalfWidth, registers_.pointHalfHeight,
-                cornersOffset);
-      }
+    DrawFace(outline, isBoundary, drawn, v[provoking], [&] { Triangle(v[a], v[b], v[c], v[provoking]); });
+  }
+
+  // Whether faces are drawn by their edges or corners, and a polygon of the given corners is one that the clip volume
+  // cuts.
+  bool Unfilled() const { return registers_.faceModes != std::array{kFilledFace, kFilledFace}; }
+  bool Cut(const std::vector<ClipVertex>& v, std::span<const size_t> corners) const {
+    return registers_.clipSpace && !std::ranges::all_of(corners, [&](size_t i) { return clipper_.Inside(v[i]); });
+  }
+
+  // An unfilled quad or polygon that the clip volume cuts is clipped whole, so that an edge that a plane makes across
+  // it is one edge, shaded from end to end, and each corner of what is left is drawn once. What is left is drawn as a
+  // fan, each of whose triangles is faced and culled by itself; its own edges are all boundaries, and with `flagged`
+  // they take the flags of the corners that they start from.
+  void CutFace(const std::vector<ClipVertex>& v, std::span<const size_t> corners, size_t provoking, bool flagged) {
+    std::vector<OutlineCorner> outline;
+    for (uint32_t edge = 0; edge < corners.size(); ++edge) {
+      outline.push_back({.vertex = v[corners[edge]], .starts = edge});
+    }
+    outline = clipper_.Outline(std::move(outline));
+    const auto isBoundary = [](uint32_t edge) { return edge != kInnerEdge; };
+    const auto drawn = [&](uint32_t edge) {
+      if (edge == kInnerEdge) return false;
+      if (edge == OutlineCorner::kCutEdge || !flagged) return true;
+      return corners[edge] >= edgeFlags_.size() || edgeFlags_[corners[edge]];
+    };
+    for (size_t i = 2; i < outline.size(); ++i) {
+      std::vector<OutlineCorner> fan{outline[0], outline[i - 1], outline[i]};
+      if (i > 2) fan[0].starts = kInnerEdge;
+      if (i + 1 < outline.size()) fan[2].starts = kInnerEdge;
+      DrawFace(fan, isBoundary, drawn, v[provoking],
+               [&] { Triangle(fan[0].vertex, fan[1].vertex, fan[2].vertex, v[provoking]); });
     }
   }
 
@@ -122,6 +128,45 @@ class Assembly {
   }
 
  private:
+  // An edge of a fan's triangle that lies inside the face that the fan fills.
+  static constexpr uint32_t kInnerEdge = ~2u;
+
+  // What the clip volume leaves of a face, in order, drawn by the corners or edges that the mode of the side that the
+  // window shows asks for; `fill` fills it. `isBoundary` and `drawn` say of the edge that a corner starts whether it is
+  // an edge of the polygon and whether it is drawn.
+  template <class IsBoundary, class Drawn, class Fill>
+  void DrawFace(const std::vector<OutlineCorner>& outline, const IsBoundary& isBoundary, const Drawn& drawn,
+                const ClipVertex& provoking, const Fill& fill) {
+    // Its winding as the window shows what the clip volume leaves of it.
+    const WindowVertex first = Window(outline[0].vertex), second = Window(outline[1].vertex),
+                       third = Window(outline[2].vertex);
+    const TrianglePlane edgesPlane = rasteriser_.PlaneOf(first, second, third, 1);
+    if (rasteriser_.Culls(edgesPlane)) return;
+    const uint32_t mode = registers_.faceModes[edgesPlane.front ? 0 : 1];
+    if (mode == kFilledFace) return fill();
+
+    const bool back = twoSided_ && !edgesPlane.front;
+    const float cornersOffset = mode == kEdgesOfFace ? 0 : rasteriser_.PlaneOf(first, second, third, 0).offset;
+    for (size_t i = 0; i < outline.size(); ++i) {
+      const OutlineCorner& from = outline[i];
+      if (mode == kEdgesOfFace) {
+        if (drawn(from.starts)) {
+          const OutlineCorner& to = outline[(i + 1) % outline.size()];
+          rasteriser_.Line(Window(Facing(from.vertex, back)), Window(Facing(to.vertex, back)),
+                           Window(Facing(provoking, back)), edgesPlane.offset);
+        }
+        continue;
+      }
+      // A corner that clipping made where the polygon leaves a plane begins an edge that clipping made: it is one of
+      // the polygon's corners when the edge that it was cut from is a boundary, whatever that edge's flag.
+      const bool corner = from.starts == OutlineCorner::kCutEdge ? isBoundary(from.from) : drawn(from.starts);
+      if (corner) {
+        PointAt(Facing(Shaded(from.vertex, provoking), back), registers_.pointHalfWidth, registers_.pointHalfHeight,
+                cornersOffset);
+      }
+    }
+  }
+
   // A rectangle around the point's centre, each pixel whose centre it holds taking the vertex's attributes.
   void PointAt(const ClipVertex& vertex, float halfWidth, float halfHeight, float depthOffset = 0) {
     const WindowVertex at = Window(vertex);
@@ -191,11 +236,36 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
     const std::vector<ClipVertex>& v;
     Assembly& assembly;
     const std::vector<std::array<float, 2>>& pointHalves;
+    size_t first = 0;  // of the quad that is cut, when quads are cut one by one
     void Point(size_t i) { assembly.Point(v[i], pointHalves[i][0], pointHalves[i][1]); }
     void Line(size_t i, size_t j) { assembly.Line(v[i], v[j]); }
-    void Triangle(const CutTriangle& t) { assembly.Face(v, t.a, t.b, t.c, t.last, t.boundary, t.separate); }
+    void Triangle(const CutTriangle& t) {
+      assembly.Face(v, first + t.a, first + t.b, first + t.c, first + t.last, t.boundary, t.separate);
+    }
   } cut{v, assembly, pointHalves};
-  CutPrimitive(primitive, v.size(), cut);
+  const bool quads = primitive == Primitive::kQuads, strip = primitive == Primitive::kQuadStrip;
+  if (!assembly.Unfilled() || !(quads || strip || primitive == Primitive::kPolygon)) {
+    CutPrimitive(primitive, v.size(), cut);
+    return;
+  }
+  if (primitive == Primitive::kPolygon) {
+    std::vector<size_t> corners(v.size());
+    for (size_t i = 0; i < corners.size(); ++i) corners[i] = i;
+    if (corners.size() >= 3 && assembly.Cut(v, corners)) return assembly.CutFace(v, corners, 0, true);
+    CutPrimitive(primitive, v.size(), cut);
+    return;
+  }
+  // A quad strip's quads go round by their outer edges, each of which is drawn whatever its flag.
+  for (size_t last = 3; last < v.size(); last += quads ? 4 : 2) {
+    const std::array corners =
+        quads ? std::array{last - 3, last - 2, last - 1, last} : std::array{last - 3, last - 2, last, last - 1};
+    if (assembly.Cut(v, corners)) {
+      assembly.CutFace(v, corners, last, quads);
+      continue;
+    }
+    cut.first = last - 3;
+    CutPrimitive(primitive, 4, cut);
+  }
 }
 
 // A set takes its four components from the coordinates that the vertex engine made, unit after unit.

@@ -215,6 +215,76 @@ TEST_F(SoftwareRaster, OutlinesKeepToEdgeFlagsAndTheProvokingColour) {
   EXPECT_EQ(draw(GL_POINT), (Picture{"2...", "....", "....", "2..."}));
 }
 
+// Clip planes cut an outlined polygon as a whole: the edge that each plane makes across it is drawn whole and once,
+// its corners are drawn as points, and the edges and corners left of the polygon's own keep to their edge flags. The
+// cuts cross the fan's inner edges, and every corner and cut lies on a pixel centre.
+TEST_F(SoftwareRaster, ClipPlanesCutOutlinesWhole) {
+  struct Corner {
+    float x, y;
+    bool edge = true;
+  };
+  struct Case {
+    const char* name;
+    GLenum primitive, mode;
+    std::vector<Corner> corners;
+    std::vector<std::array<GLdouble, 4>> planes;
+    Picture expected;
+  };
+  const std::vector<Corner> octagon{{2.5f, 0.5f}, {5.5f, 0.5f}, {7.5f, 2.5f}, {7.5f, 5.5f},
+                                    {5.5f, 7.5f}, {2.5f, 7.5f}, {0.5f, 5.5f}, {0.5f, 2.5f}};
+  std::vector<Corner> flagged = octagon;
+  flagged[0].edge = flagged[6].edge = false;
+  const std::array<GLdouble, 4> leftOfFour{-1, 0, 0, 4.5}, belowFour{0, -1, 0, 4.5};
+  const Picture leftHalf{"..111...", ".1..1...", "1...1...", "1...1...",
+                         "1...1...", "1...1...", ".1..1...", "..111..."};
+  const Picture lowerLeft{"........", "........", "........", "11111...",
+                          "1...1...", "1...1...", ".1..1...", "..111..."};
+  const Picture flaggedEdges{"........", "........", "........", ".1111...",
+                             "....1...", "1...1...", ".1..1...", "....1..."};
+  const Picture flaggedCorners{"........", "........", "........", "....1...",
+                               "........", "1.......", "........", "....1..."};
+  const Case cases[] = {
+      {"one plane", GL_POLYGON, GL_LINE, octagon, {leftOfFour}, leftHalf},
+      {"one plane's corners",
+       GL_POLYGON,
+       GL_POINT,
+       octagon,
+       {leftOfFour},
+       {"..1.1...", "........", "1.......", "........", "........", "1.......", "........", "..1.1..."}},
+      {"two planes", GL_POLYGON, GL_LINE, octagon, {leftOfFour, belowFour}, lowerLeft},
+      {"edge flags", GL_POLYGON, GL_LINE, flagged, {leftOfFour, belowFour}, flaggedEdges},
+      {"edge flags' corners", GL_POLYGON, GL_POINT, flagged, {leftOfFour, belowFour}, flaggedCorners},
+      {"a quad across its diagonal",
+       GL_QUADS,
+       GL_LINE,
+       {{0.5f, 0.5f}, {6.5f, 0.5f}, {6.5f, 6.5f}, {0.5f, 6.5f}},
+       {leftOfFour},
+       {"........", "11111...", "1...1...", "1...1...", "1...1...", "1...1...", "1...1...", "11111..."}},
+  };
+  CountFragments();
+  for (const Case& c : cases) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, c.mode);
+    for (size_t i = 0; i < c.planes.size(); ++i) {
+      glClipPlane(GL_CLIP_PLANE0 + static_cast<GLenum>(i), c.planes[i].data());
+      glEnable(GL_CLIP_PLANE0 + static_cast<GLenum>(i));
+    }
+    glBegin(c.primitive);
+    for (const Corner& corner : c.corners) {
+      glEdgeFlag(corner.edge);
+      glVertex2f(corner.x, corner.y);
+    }
+    glEnd();
+    glEdgeFlag(GL_TRUE);
+    for (size_t i = 0; i < c.planes.size(); ++i) glDisable(GL_CLIP_PLANE0 + static_cast<GLenum>(i));
+    EXPECT_EQ(Reds({0, 0, 8, 8}), c.expected) << c.name;
+    const int expectedLit = std::accumulate(
+        c.expected.begin(), c.expected.end(), 0,
+        [](int lit, const std::string& row) { return lit + static_cast<int>(std::ranges::count(row, '1')); });
+    EXPECT_EQ(LitPixels(), expectedLit) << c.name << ": pixels lit in the whole window";
+  }
+}
+
 TEST_F(SoftwareRaster, PolygonOffsetIsAddedOnceAndClamped) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_ALWAYS);

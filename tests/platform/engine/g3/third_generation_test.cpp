@@ -402,6 +402,51 @@ TEST_F(VertexForms, AProgramThatTheEngineCannotRunIsCountedAndNotDrawn) {
   EXPECT_EQ(Unknown(), 1u);
 }
 
+// An outlined polygon or quad that a user plane cuts across the inner edge of its fan is clipped whole: the edge along
+// the plane is one line, shaded from where it crosses the square's top edge to where it crosses its bottom edge, and
+// not bent where it crosses the fan's diagonal. The window's square from (8, 8) to (56, 56) has corners red, green,
+// blue and black from its top left (row 8 is the top), and the plane keeps the part left of x = 40.5, so that the cut
+// runs down column 40.
+TEST_F(VertexForms, AnOutlineThatAPlaneCutsIsClippedWhole) {
+  const std::array<std::array<float, 2>, 4> window{{{8, 8}, {56, 8}, {56, 56}, {8, 56}}};
+  const std::array<std::array<float, 3>, 4> colours{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
+  Words corners;
+  for (size_t i = 0; i < window.size(); ++i) {
+    const float x = (window[i][0] - 32) / 16, y = (32 - window[i][1]) / 16;
+    for (float f : {x, y, 0.0f, 1.0f, colours[i][0], colours[i][1], colours[i][2], 1.0f}) corners.push_back(F(f));
+  }
+  Registers(0x10A2, {1 | 1 << 4 | 1 << 7});
+  Registers(0x887, {1});
+  Registers(0x880, {0x400});
+  Run({Port(0x882, 4), F(-1), 0, 0, F((40.5f - 32) / 32)});
+
+  // How far along the top edge (red to green) and the bottom edge (blue to black) the cut meets them.
+  const float top = 32.5f / 48, bottom = 15.5f / 48;
+  for (const auto& [name, code] : {std::pair{"polygon", 0xFu}, {"quads", 0xDu}}) {
+    Fill(colour, kPlain);
+    Words draw{Packet(0x35, 1 + corners.size()), 4u << 16 | 0x30 | code};
+    draw.insert(draw.end(), corners.begin(), corners.end());
+    Run(draw);
+    EXPECT_THAT(machine.report().Take(), testing::IsEmpty()) << name;
+    std::vector<uint32_t> offRows;
+    for (uint32_t y = 12; y < 52; ++y) {
+      const float f = (static_cast<float>(y) + 0.5f - 8) / 48;
+      const std::array<float, 3> expected{(1 - top) * (1 - f), top * (1 - f), (1 - bottom) * f};
+      const uint32_t pixel = At(colour, 40, y);
+      for (uint32_t c = 0; c < 3; ++c) {
+        const auto channel = static_cast<float>(pixel >> (16 - 8 * c) & 0xFF);
+        if (std::abs(channel - 255 * expected[c]) > 4) {
+          offRows.push_back(y);
+          break;
+        }
+      }
+    }
+    EXPECT_THAT(offRows, testing::IsEmpty()) << name << ": rows of the cut not shaded from end to end";
+    EXPECT_THAT(Changed(), Each(testing::Field(&std::pair<uint32_t, uint32_t>::first, testing::Le(40u)))) << name;
+  }
+  EXPECT_EQ(Unknown(), 0u);
+}
+
 // A copy as the blit draws it: the source bound to unit 0, and two triangles of positions and coordinates.
 TEST_F(ThirdGeneration, ABlitCopiesItsSourceFlippedWhenAsked) {
   const uint32_t source = chip.VideoMemoryBase() + 0x400000;
