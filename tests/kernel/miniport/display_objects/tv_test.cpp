@@ -243,9 +243,11 @@ TEST_F(TvCompanion, TakesOverTheModeThatTheBiosLeftRunning) {
   Connect();
   ASSERT_THAT(CreateDisplays(TvCreateObject), testing::ElementsAre(VOX_DISPLAY_TV));
 
-  // Before any mode set the encoder is reprogrammed for what runs.
+  // Before any mode set the encoder is reprogrammed for what runs, and a mode this wide is taken without decimation.
   tv()->DisplaySetSize(tv().data(), 0, 0);
   EXPECT_EQ(Port(33), 799u);
+  EXPECT_EQ(Port(18), 0u);
+  EXPECT_EQ(Port(35), 800u + 12);
 }
 
 }  // namespace
