@@ -79,6 +79,69 @@ TEST_F(Tv, OffersOnlyTelevisionRatesAndAllowedSizes) {
   EXPECT_FALSE(offers(Mode(1024, 768)));
 }
 
+TEST_F(Tv, DescribesTheBuiltInEncoderOfEachFamilyToVox) {
+  // Every adjustment but brightness and kinds 0x2 and 0x800, with the controller shared with a CRT beside the TV.
+  constexpr uint32_t kBuiltInCaps = 0xE401D7FC;
+  struct Case {
+    Family family;
+    uint16_t deviceId;
+    uint32_t settings, overscan;
+    uint32_t objectFlags, sharedTypes, adjustCaps;
+  };
+  for (const Case& c : {Case{Family::k44, device_id::kQvl4700, 0, 0, 0x4, 0x50, kBuiltInCaps},
+                        Case{Family::k47, device_id::kVireo7100, 0x301, 1, 0x4, 0x10, kBuiltInCaps | 0x2000},
+                        Case{Family::k42, device_id::kVireo5500, 0x10301, 0, 0, 0, kBuiltInCaps & ~0x4000u}}) {
+    SCOPED_TRACE(testing::Message() << "family " << static_cast<uint32_t>(c.family));
+    SetValue("TVSettings", c.settings);
+    SetValue("TVEnableOverscan", c.overscan);
+    Create(c.family, c.deviceId);
+    const DisplayObjectInterface& table = tv().table;
+    EXPECT_EQ(table.Version, 1u);
+    EXPECT_STREQ(table.Name, "TV_VEK");
+    EXPECT_EQ(table.OutputKind, 7u);
+    EXPECT_EQ(table.ObjectFlags, c.objectFlags);
+    EXPECT_EQ(table.SharedTypes, c.sharedTypes);
+    EXPECT_EQ(table.AdjustCaps, c.adjustCaps);
+    EXPECT_EQ(table.ExtraCaps, 1u);
+    EXPECT_EQ(table.FeatureCaps, 0x800Bu);
+    ShutDown();
+  }
+}
+
+TEST_F(Tv, AForcedAnswerIsRecordedWithoutTouchingTheEncoder) {
+  SetValue("TVForceDetection", 1u << 28 | 1);
+  Create();
+  ConnectorRecord connector;
+  std::vector<uint32_t> expected = AllRegisters();
+  uint32_t& scratch = expected[8 - 4];  // The BIOS's dword 8, of the registers from dword 4 on.
+  scratch = (scratch & ~0x30u) | 0x10;  // Composite found.
+
+  EXPECT_TRUE(tv()->DisplayDetect(tv().data()));
+  EXPECT_EQ(AllRegisters(), expected);
+  tv()->DisplayGetConnectorInfo(tv().data(), connector);
+  EXPECT_EQ(connector.kind, ConnectorKind{0}) << "the output is off";
+  tv()->DisplayEnableOutput(tv().data(), 0);
+  tv()->DisplayGetConnectorInfo(tv().data(), connector);
+  EXPECT_EQ(connector.kind, ConnectorKind{1});
+}
+
+TEST_F(Tv, EachStandardBitSelectsItsStandard) {
+  Create();
+  struct Case {
+    uint32_t mask, standard, ntscJ;
+    double fieldRate;
+  };
+  for (const Case& c : {Case{0x2, 0, 1, 59.94}, Case{0x4, 0, 0, 59.94}, Case{0x2000, 1, 0, 50}, Case{0x80, 1, 0, 50},
+                        Case{0x10, 4, 0, 50}, Case{0x400, 5, 0, 59.52}, Case{0x1000, 2, 0, 59.94}}) {
+    SCOPED_TRACE(testing::Message() << "mask " << c.mask);
+    tv()->DisplaySetTvStandard(tv().data(), c.mask);
+    EXPECT_EQ(Value("TVLastStandardSet")->AsDword(), c.standard);
+    EXPECT_EQ(Value("TVNTSCJFlagStatus")->AsDword(), c.ntscJ);
+    ASSERT_TRUE(Show(Mode(640, 480)));
+    EXPECT_NEAR(RefreshRate(), c.fieldRate, 0.01);
+  }
+}
+
 TEST_F(Tv, DetectionTellsTheInputsApartAndLeavesOnlyItsAnswerBehind) {
   for (const auto& [family, deviceId] : {std::pair{Family::k44, device_id::kQvl4700},
                                          {Family::k47, device_id::kVireo7100},
