@@ -142,6 +142,51 @@ TEST_F(Tv, EachStandardBitSelectsItsStandard) {
   }
 }
 
+TEST_F(Tv, TellsTheBiosEachStandardInTheCodesOfItsSet) {
+  constexpr uint32_t kConfigOffset = 0x54;
+  using Codes = std::vector<std::pair<uint32_t, uint32_t>>;
+  constexpr std::array kMasks = {0x2u, 0x4u, 0x8u, 0x10u, 0x400u, 0x800u, 0x1000u, 0x2000u, 0x8000u};
+  const std::pair<uint32_t, Codes> kSets[] = {{8,
+                                               {{kConfigOffset, 0x10},
+                                                {kConfigOffset, 0x20},
+                                                {kConfigOffset, 0x02},
+                                                {kConfigOffset, 0x03},
+                                                {kConfigOffset, 0x00},
+                                                {kConfigOffset, 0x0C},
+                                                {kConfigOffset, 0x01},
+                                                {kConfigOffset, 0x0A},
+                                                {kConfigOffset, 0x1B}}},
+                                              {4,
+                                               {{kConfigOffset, 0x00},
+                                                {kConfigOffset, 0x00},
+                                                {kConfigOffset, 0x02},
+                                                {kConfigOffset, 0x03},
+                                                {kConfigOffset, 0x00},
+                                                {kConfigOffset, 0x0C},
+                                                {kConfigOffset, 0x01},
+                                                {kConfigOffset, 0x0A},
+                                                {kConfigOffset, 0x0B}}},
+                                              {1, Codes(kMasks.size(), {kConfigOffset, 0})}};
+  for (const auto& [set, codes] : kSets) {
+    SCOPED_TRACE(testing::Message() << "set " << set);
+    config.adapter.tv = sim::TvInput::kSVideo;
+    Use(Family::k44);
+    info.DeviceId = device_id::kQvl4700;
+    // The service block that the header names after its signature.
+    PointHeader(58, '$' | 'T' << 8);
+    PointHeader(60, 'V' | 'S' << 8);
+    PointHeader(62, AddBiosTable(Table().At(5).Bytes({(set - 1) << 5, kConfigOffset})));
+    CreateController();
+    ASSERT_THAT(CreateDisplays(TvCreateObject), testing::ElementsAre(VOX_DISPLAY_TV));
+
+    for (uint32_t mask : kMasks) tv()->DisplaySetTvStandard(tv().data(), mask);
+    EXPECT_EQ(pciConfigWrites, codes);
+    EXPECT_THAT(biosCalls, testing::IsEmpty());
+    pciConfigWrites.clear();
+    ShutDown();
+  }
+}
+
 TEST_F(Tv, DetectionTellsTheInputsApartAndLeavesOnlyItsAnswerBehind) {
   for (const auto& [family, deviceId] : {std::pair{Family::k44, device_id::kQvl4700},
                                          {Family::k47, device_id::kVireo7100},
