@@ -142,6 +142,58 @@ TEST_F(Tv, EachStandardBitSelectsItsStandard) {
   }
 }
 
+TEST_F(Tv, OffersEachAdjustmentInItsRange) {
+  using Range = AdjustmentRange;
+  using Query = void (*)(void*, AdjustmentRange&);
+  struct Case {
+    Family family;
+    uint16_t deviceId;
+    int32_t brightness, saturation, contrast;  // Defaults
+  };
+  SetValue("TVSettings", 0x301);
+  SetValue("TVForceStandard", 1);
+  SetValue("TVBrightnessToMax", 1);
+  SetValue("TVColorSaturationToMax", 1);
+  // The built-in encoder, an indexed one, and an indexed one that the registry turns up.
+  for (const Case& c : {Case{Family::k44, device_id::kQvl4700, 80, 100, 88}, Case{Family{9}, 0x1234, 80, 60, 20},
+                        Case{Family{10}, 0x1234, 100, 100, 20}}) {
+    SCOPED_TRACE(testing::Message() << "family " << static_cast<uint32_t>(c.family));
+    // The controller library knows no family of the indexed encoders, and the ranges need no controller.
+    Use(c.family);
+    info.DeviceId = c.deviceId;
+    ASSERT_THAT(CreateDisplays(TvCreateObject), testing::ElementsAre(VOX_DISPLAY_TV));
+    const DisplayObjectInterface& table = tv().table;
+    const std::pair<Query, Range> kRanges[] = {
+        {table.DisplayGetBrightnessRange, {c.brightness, 20, 100, 1}},
+        {table.DisplayGetKind0002Range, {100, 0, 100, 1}},
+        {table.DisplayGetSaturationRange, {c.saturation, 20, 100, 1}},
+        {table.DisplayGetContrastRange, {c.contrast, 20, 100, 1}},
+        {table.DisplayGetKind0100Range, {1, 0, 1, 1}},
+        {table.DisplayGetKind0200Range, {1, 0, 3, 1}},
+        {table.DisplayGetKind0400Range, {1, 0, 4, 1}},
+        {table.DisplayGetKind0800Range, {c.contrast, 20, 100, 1}},
+        {table.DisplayGetKind1000Range, {60, 0, 100, 1}},
+        {table.DisplayGetKind2000Range, {0, 0, 1, 1}},
+        {table.DisplayGetKind10000Range, {0, 0, 1, 1}},
+        {table.DisplayGetTvStandardRange, {0x8, 1, 0x8, 1}},
+        {table.DisplayGetSignalFormatRange, {1, 1, 7, 1}},
+    };
+    for (size_t i = 0; i < std::size(kRanges); ++i) {
+      Range range{};
+      kRanges[i].first(tv().data(), range);
+      EXPECT_EQ(range, kRanges[i].second) << "query " << i;
+    }
+    Range horizontal{}, vertical{};
+    table.DisplayGetPositionRange(tv().data(), horizontal, vertical);
+    EXPECT_EQ(horizontal, (Range{0, -6, 6, 1}));
+    EXPECT_EQ(vertical, (Range{0, -6, 6, 1}));
+    table.DisplayGetSizeRange(tv().data(), horizontal, vertical);
+    EXPECT_EQ(horizontal, (Range{0, -10, 10, 1}));
+    EXPECT_EQ(vertical, (Range{0, -6, 6, 1}));
+    ShutDown();
+  }
+}
+
 TEST_F(Tv, TellsTheBiosEachStandardInTheCodesOfItsSet) {
   constexpr uint32_t kConfigOffset = 0x54;
   using Codes = std::vector<std::pair<uint32_t, uint32_t>>;
