@@ -258,6 +258,29 @@ TEST_F(Tv, DetectionTellsTheInputsApartAndLeavesOnlyItsAnswerBehind) {
   }
 }
 
+TEST_F(Tv, APowerBlockThatTheBoardHoldsOffLeavesNothingToDetect) {
+  constexpr uint32_t kClaim = 102 * 4, kDrive = 104 * 4, kInput = 105 * 4;
+  config.adapter.tv = sim::TvInput::kSVideo;
+  Use(Family::k44);
+  info.DeviceId = device_id::kQvl4700;
+  // The BIOS marks the power block as one that the board may switch.
+  PointHeader(56, AddBiosTable(Table().Words({0x1})));
+  CreateController();
+  ASSERT_THAT(CreateDisplays(TvCreateObject), testing::ElementsAre(VOX_DISPLAY_TV));
+
+  SetReg(0x20, 0x30);  // What an earlier detection recorded.
+  SetReg(kInput, 0x4);
+  const uint32_t claim = Reg(kClaim), drive = Reg(kDrive);
+  EXPECT_FALSE(tv()->DisplayDetect(tv().data()));
+  EXPECT_EQ(Reg(0x20) & 0x30, 0x30u);
+  EXPECT_EQ(Reg(kClaim), claim);
+  EXPECT_EQ(Reg(kDrive), drive);
+
+  SetReg(kInput, 0);
+  EXPECT_TRUE(tv()->DisplayDetect(tv().data())) << "a block that is on is tested as usual";
+  EXPECT_EQ(Reg(0x20) & 0x30, 0x20u);
+}
+
 TEST_F(Tv, DetectionGivesUpOnComparatorsThatNeverMakeUpTheirMind) {
   constexpr uint32_t kDacSource = 0x888 / 4, kDac = 0x88C / 4;
   constexpr uint32_t kHighLevel = 0x31E6667, kLevelTrips = 0x20, kBothInputs = 3u << 30;
