@@ -298,6 +298,33 @@ TEST_F(Tv, DetectionGivesUpOnComparatorsThatNeverMakeUpTheirMind) {
   EXPECT_LT(reads, 10'000);
 }
 
+TEST_F(Tv, EachStandardHasItsLevelsOnTheBuiltInEncoder) {
+  // Of the encoder's registers 128 to 133, where the chip maps them.
+  constexpr uint32_t kModulator = 540 * 4, kBurst = 541 * 4, kLineCode = 542 * 4, kSyncLevels = 544 * 4;
+  struct Case {
+    uint32_t mask;
+    uint32_t modulator, burst, lineCode, syncLevels, syncLevels2, gainScale;
+  };
+  Create();
+  // NTSC-J first, so that what it leaves behind would show in the standards after it.
+  for (const Case& c : {Case{0x2, 0x68BB3B8E, 0x191, 0x1C, 0x4D8D2D2D, 0xB7DA, 280},
+                        Case{kPal, 0x68BB3BCE, 0x3E01B2, 0x58, 0x4D8D3030, 0xB0CF, 256},
+                        Case{kPalM, 0x68BB46CE, 0x3E01A0, 0x1C, 0x4D8D382D, 0xB7DA, 256},
+                        Case{0x400, 0x68BB46CE, 0x3E01B8, 0x1C, 0x3F7F382D, 0xB7CF, 256},
+                        Case{0x1, 0x68BB468E, 0x191, 0x1C, 0x4D8D382D, 0xB7DA, 256}}) {
+    SCOPED_TRACE(testing::Message() << "mask " << c.mask);
+    tv()->DisplaySetTvStandard(tv().data(), c.mask);
+    ASSERT_TRUE(Show(Mode(640, 480)));
+    EXPECT_EQ(Reg(kModulator), c.modulator);
+    EXPECT_EQ(Reg(kBurst), c.burst);
+    EXPECT_EQ(Reg(kLineCode), c.lineCode);
+    EXPECT_EQ(Reg(kLineCode + 4), 0u);
+    EXPECT_EQ(Reg(kSyncLevels), c.syncLevels);
+    EXPECT_EQ(Reg(kSyncLevels + 4), c.syncLevels2);
+    EXPECT_EQ(Reg(kGains), c.gainScale << 16 | c.gainScale) << "full saturation and a contrast above the middle";
+  }
+}
+
 TEST_F(Tv, UnfilteredVideoOverridesTheUsersPictureUntilItEnds) {
   Create();
   ASSERT_TRUE(Show(Mode(640, 480)));
