@@ -445,6 +445,24 @@ TEST_F(TvCompanion, IsFoundOnItsChannelAndProgrammedOverThePort) {
   EXPECT_NEAR(RefreshRate(), 59.94, 0.01);
 }
 
+TEST_F(TvCompanion, IsProgrammedWithTheWordsOfItsRegisterModel) {
+  UseBoard();
+  Connect();
+  ASSERT_THAT(CreateDisplays(TvCreateObject), testing::ElementsAre(VOX_DISPLAY_TV));
+  ASSERT_TRUE(Show(Mode(640, 480)));
+
+  // The NTSC levels and the clocks and link of an encoder that makes its own clocks, at 640 x 480.
+  const std::pair<uint32_t, uint32_t> kWords[] = {
+      {18, 1},          {19, 0x29},        {20, 0x20},        {33, 639},  {35, 640 - 1 + 12}, {38, 479},
+      {40, 1},          {45, 648},         {46, 0},           {47, 0x10000000},                 {50, 0xACAC18},
+      {64, 15},         {65, 0x1000000},   {114, 16u << 24},  {120, 0x505},                     {121, 388 << 16 | 1555},
+      {122, 256 << 16 | 256},              {128, 0x68BB468C}, {129, 0x191}, {130, 0x1C},         {131, 0},
+      {132, 0x4D8D382D}, {133, 0xB7DD},    {144, 0xF},        {228, 0},   {232, 0},           {233, 0}};
+  for (const auto& [reg, value] : kWords) EXPECT_EQ(Port(reg), value) << "TV " << reg;
+  // Pixel repeat 3 beside the prescaler's base, and the increment for 88 % of the active line.
+  EXPECT_EQ(Port(113) & 0xFFFFFF, 0xB0513u);
+}
+
 TEST_F(TvCompanion, TakesOverTheModeThatTheBiosLeftRunning) {
   UseBoard();
   // 800x600 in a raster of 1056 by 628, as the controller runs it.
