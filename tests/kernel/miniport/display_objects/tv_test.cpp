@@ -411,6 +411,27 @@ TEST_F(Tv, TheRegisterDumpNeedsItsWholeReply) {
   EXPECT_EQ(dump.back(), 44u);
 }
 
+// An encoder reached through the chip's index and data registers, on a board whose family gets a number of its own.
+TEST_F(Tv, AnIndexedEncoderIsProgrammedWithTheWordsOfItsRegisterModel) {
+  constexpr uint32_t kIndex = 285, kData = 295;
+  SetValue("TVSettings", 0x301);
+  Use(Family{9});
+  info.DeviceId = 0x1234;
+  std::map<uint32_t, uint32_t> encoder;
+  const auto selected = [&]() -> uint32_t& { return encoder[chip().Stored(kIndex) & 0xFF]; };
+  chip().OnRead(kData, [&] { return selected(); });
+  chip().OnWrite(kData, [&](const sim::RegisterWrite& write) { selected() = write.value; });
+  ASSERT_THAT(CreateDisplays(TvCreateObject), testing::ElementsAre(VOX_DISPLAY_TV));
+  ASSERT_TRUE(Show(Mode(640, 480)));
+
+  // The indexed encoders' NTSC levels, and brightness 100 at contrast 0.
+  const std::pair<uint32_t, uint32_t> kWords[] = {
+      {18, 4},          {20, 0},      {33, 639},   {34, 640}, {38, 479},  {40, 1}, {114, 0x10400000},
+      {128, 0x83A44AC}, {129, 0x191}, {130, 0x18}, {131, 0},  {144, 0xF}, {176, 0}};
+  for (const auto& [reg, value] : kWords) EXPECT_EQ(encoder[reg], value) << "TV " << reg;
+  EXPECT_EQ(encoder[113] & 0xFFFFFF, 0x90513u);
+}
+
 class TvCompanion : public Tv {
  protected:
   static constexpr uint32_t kChannel2 = 2 << 14;
@@ -452,12 +473,33 @@ TEST_F(TvCompanion, IsProgrammedWithTheWordsOfItsRegisterModel) {
   ASSERT_TRUE(Show(Mode(640, 480)));
 
   // The NTSC levels and the clocks and link of an encoder that makes its own clocks, at 640 x 480.
-  const std::pair<uint32_t, uint32_t> kWords[] = {
-      {18, 1},          {19, 0x29},        {20, 0x20},        {33, 639},  {35, 640 - 1 + 12}, {38, 479},
-      {40, 1},          {45, 648},         {46, 0},           {47, 0x10000000},                 {50, 0xACAC18},
-      {64, 15},         {65, 0x1000000},   {114, 16u << 24},  {120, 0x505},                     {121, 388 << 16 | 1555},
-      {122, 256 << 16 | 256},              {128, 0x68BB468C}, {129, 0x191}, {130, 0x1C},         {131, 0},
-      {132, 0x4D8D382D}, {133, 0xB7DD},    {144, 0xF},        {228, 0},   {232, 0},           {233, 0}};
+  const std::pair<uint32_t, uint32_t> kWords[] = {{18, 1},
+                                                  {19, 0x29},
+                                                  {20, 0x20},
+                                                  {33, 639},
+                                                  {35, 640 - 1 + 12},
+                                                  {38, 479},
+                                                  {40, 1},
+                                                  {45, 648},
+                                                  {46, 0},
+                                                  {47, 0x10000000},
+                                                  {50, 0xACAC18},
+                                                  {64, 15},
+                                                  {65, 0x1000000},
+                                                  {114, 16u << 24},
+                                                  {120, 0x505},
+                                                  {121, 388 << 16 | 1555},
+                                                  {122, 256 << 16 | 256},
+                                                  {128, 0x68BB468C},
+                                                  {129, 0x191},
+                                                  {130, 0x1C},
+                                                  {131, 0},
+                                                  {132, 0x4D8D382D},
+                                                  {133, 0xB7DD},
+                                                  {144, 0xF},
+                                                  {228, 0},
+                                                  {232, 0},
+                                                  {233, 0}};
   for (const auto& [reg, value] : kWords) EXPECT_EQ(Port(reg), value) << "TV " << reg;
   // Pixel repeat 3 beside the prescaler's base, and the increment for 88 % of the active line.
   EXPECT_EQ(Port(113) & 0xFFFFFF, 0xB0513u);
