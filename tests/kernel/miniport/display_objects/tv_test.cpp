@@ -325,6 +325,33 @@ TEST_F(Tv, EachStandardHasItsLevelsOnTheBuiltInEncoder) {
   }
 }
 
+TEST_F(Tv, EachLateChipRunsItsDacsAtItsOwnTrim) {
+  constexpr uint32_t kDac = 547 * 4;
+  struct Case {
+    Family family;
+    uint16_t deviceId;
+    uint32_t standard, trim, trimMask;
+  };
+  // Family 6 sets only the trim's upper half.
+  for (const Case& c : {Case{Family::k44, device_id::kQvl4700, kNtsc, 0x68, 0xFF},
+                        Case{Family::k47, device_id::kVireo7100, kNtsc, 0x67, 0xFF},
+                        Case{Family::k47, device_id::kVireo7100, kPal, 0x68, 0xFF},
+                        Case{Family::k42, device_id::kVireo5500, kNtsc, 0x68, 0xFF},
+                        Case{Family::k22, device_id::kVireo3100, kNtsc, 0x88, 0xFF},
+                        Case{Family::k6, device_id::kVireo4100, kNtsc, 0x40, 0xF0}}) {
+    SCOPED_TRACE(testing::Message() << "family " << static_cast<uint32_t>(c.family) << ", standard " << c.standard);
+    SetValue("TVSettings", 0x301);
+    Create(c.family, c.deviceId);
+    tv()->DisplaySetTvStandard(tv().data(), c.standard);
+    ASSERT_TRUE(Show(Mode(640, 480)));
+    const uint32_t dac = Reg(kDac);
+    EXPECT_EQ(dac >> 16 & c.trimMask, c.trim);
+    // All channels on, the TV's output mode, running and comparing, without the sleep bits.
+    EXPECT_EQ(dac & 0x0700035E, 0x112u);
+    ShutDown();
+  }
+}
+
 TEST_F(Tv, UnfilteredVideoOverridesTheUsersPictureUntilItEnds) {
   Create();
   ASSERT_TRUE(Show(Mode(640, 480)));
