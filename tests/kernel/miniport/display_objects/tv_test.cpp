@@ -387,6 +387,17 @@ TEST_F(Tv, EveryPositionAndSizeCanBeShown) {
   }
 }
 
+TEST_F(Tv, TheWidthOfThePictureStaysWithinItsLimits) {
+  Create();
+  ASSERT_TRUE(Show(Mode(640, 480)));
+  // The increment for a picture of 82 %, 88 %, 98 %, 100 % and 102 % of the active line, two percent a click.
+  for (const auto& [click, increment] :
+       {std::pair{-10, 1391u}, {-3, 1391u}, {0, 1299u}, {5, 1172u}, {6, 1149u}, {10, 1126u}}) {
+    tv()->DisplaySetSize(tv().data(), click, 0);
+    EXPECT_EQ(Reg(kScaler) & 0xFFF, increment) << click;
+  }
+}
+
 TEST_F(Tv, AStandardIsKeptWhereTheBiosAndTheNextStartFindIt) {
   SetValue("TVContrastDefaultPAL", 70);
   Create();
