@@ -387,6 +387,20 @@ TEST_F(Tv, EveryPositionAndSizeCanBeShown) {
   }
 }
 
+TEST_F(Tv, ALateChipsEncoderStartsItsLineAtTheControllersSync) {
+  constexpr uint32_t kLineStart = 518 * 4, kFirstControllerSync = 129 * 4;
+  for (const auto& [family, deviceId, start] :
+       {std::tuple{Family::k44, device_id::kQvl4700, 656u - 21}, {Family::k47, device_id::kVireo7100, 656u - 21 + 2}}) {
+    SCOPED_TRACE(testing::Message() << "family " << static_cast<uint32_t>(family));
+    SetValue("TVSettings", 0x301);
+    Create(family, deviceId);
+    SetReg(kFirstControllerSync, 656);
+    ASSERT_TRUE(Show(Mode(640, 480)));
+    EXPECT_EQ(Reg(kLineStart), start);
+    ShutDown();
+  }
+}
+
 TEST_F(Tv, TheWidthOfThePictureStaysWithinItsLimits) {
   Create();
   ASSERT_TRUE(Show(Mode(640, 480)));
