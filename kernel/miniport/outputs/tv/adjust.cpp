@@ -250,6 +250,8 @@ void TvSetSignalFormat(TvObjectData& tv, int32_t bit) {
 
 void TvSetDefaultAdjustments(TvObjectData& tv) {
   TvModeState& state = tv.modeState;
+  // Of the raster that the video BIOS left running, until the first mode set.
+  state.decimation = !state.IsWide();
   state.brightness = tv.IsOldest() ? 30 : 100;
   state.saturation = tv.IsModern() ? 100 : 60;
   state.contrast = tv.IsModern() ? 88 : 0;

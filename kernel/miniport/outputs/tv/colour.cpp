@@ -43,13 +43,13 @@ std::array<uint32_t, 2> SyncLevels(const TvObjectData& tv, const TvAdjustmentFie
   if (tv.standard == kPal || tv.standard == kPalCn) return tv::sync_levels::kPal;
   if (tv.standard != kNtsc && tv.standard != kPalM) return kOtherStandards;
   // NTSC-J sets both of the lower levels to its black.
-  const uint32_t lower = tv.Has(TvFlag::kNtscJ) ? Level1::Encode(black - 14) | Level0::Encode(black - 14) : kNtscLower;
+  const uint32_t lower = tv.ShowsNtscJ() ? Level1::Encode(black - 14) | Level0::Encode(black - 14) : kNtscLower;
   return {kNtscUpper | lower, tv.Is(TV_CLASS_LATE) && !tv.Has(TvFlag::kHighDacTrim) ? kNtscSecondLowTrim : kNtscSecond};
 }
 
 uint32_t GainScale(const TvObjectData& tv) {
   if (tv.Is(TV_CLASS_LATE) && tv.Has(TvFlag::kFastLineRate)) return tv.standard == kPal ? 297 : 288;
-  return tv.Has(TvFlag::kNtscJ) ? 280 : 256;
+  return tv.ShowsNtscJ() ? 280 : 256;
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ TvAdjustmentFields TvDeriveAdjustmentFields(const TvObjectData& tv) {
                             .saturationOffset = ((saturation > 3 ? saturation - 43 : 0) * 10240 / 925 - 1) / 2};
   switch (tv.standard) {
     case kNtsc:
-      if (tv.Has(TvFlag::kNtscJ)) fields.blackLevel = 59;
+      if (tv.ShowsNtscJ()) fields.blackLevel = 59;
       break;
     case kPalM: fields.saturationOffset = 416; break;
     case kPal60: fields.saturationOffset = 440; break;

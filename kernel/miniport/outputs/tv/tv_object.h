@@ -119,6 +119,9 @@ struct TvObjectData {
   // The companion chip and the built-in encoder share one register model.
   bool IsModern() const { return engineKind == TvEngineKind::kCompanion || engineKind == TvEngineKind::kBuiltIn; }
   bool IsOldest() const { return encoderId == TvEncoderId::k26; }
+  // The flag outlives a change to another standard, since it says which form of NTSC was chosen last; it shapes the
+  // picture only while NTSC is shown.
+  bool ShowsNtscJ() const { return standard == TvStandard::kNtsc && Has(TvFlag::kNtscJ); }
   const TvCrystal& Crystal() const { return kTvCrystals[crystalIndex]; }
 
   uint32_t Read(TvRegister reg) const { return TvReadRegister(*this, reg); }

@@ -179,8 +179,8 @@ bool MpWriteRegistryValue(LibraryServiceContext& service, const char* name, cons
   return true;
 }
 
-void MpWritePciConfigDword(LibraryServiceContext&, uint32_t offset, uint32_t) {
-  ADD_FAILURE() << "no test BIOS names configuration offset " << offset;
+void MpWritePciConfigDword(LibraryServiceContext& context, uint32_t offset, uint32_t value) {
+  ObjectTest::Of(context).pciConfigWrites.emplace_back(offset, value);
 }
 
 bool MpQueryMonitorInfo(LibraryServiceContext&, void*) { return false; }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "kernel/miniport/outputs/display_interface.h"
@@ -70,6 +71,7 @@ class ObjectTest : public MiniportTest {
   void SetReg(uint32_t byteOffset, uint32_t value) { chip().Write(byteOffset / 4, value); }
 
   std::vector<BiosCall> biosCalls;
+  std::vector<std::pair<uint32_t, uint32_t>> pciConfigWrites;  // {offset, value}
   std::function<void(VIDEO_X86_BIOS_ARGUMENTS&)> answerBios;
 
  protected:
