@@ -82,6 +82,22 @@ TEST_F(ModeSet, UsesFractionalFeedbackOnlyWhereTheChipAllows) {
   }
 }
 
+// Each clock errs by 5 from a divider that the first tolerance, 0.25 percent of it, already allows.
+TEST_F(ModeSet, TakesTheFirstReferenceDividerWithinTheTolerance) {
+  struct Case {
+    uint32_t clock, reference, feedback, postCode;
+  };
+  Start();
+  ASSERT_TRUE(SetMode(Mode(800, 600)));
+  for (const Case& c : {Case{2348, 9, 125, 5}, {4707, 12, 167, 3}, {13132, 9, 131, 4}}) {
+    DisplayTimingAdjust adjust{.pixelClock = static_cast<uint16_t>(c.clock)};
+    jqh->ControllerProgramTiming(jqh.data(), 0, adjust);
+    EXPECT_THAT((std::array{Pll(0x03) >> 18 & 0x3FF, Pll(0x07) & 0x7FF, Pll(0x07) >> 16 & 7}),
+                ElementsAre(c.reference, c.feedback, c.postCode))
+        << c.clock;
+  }
+}
+
 TEST_F(ModeSet, AModeThatCannotBeShownChangesNothing) {
   Start();
   ASSERT_TRUE(SetMode(Mode(800, 600)));
