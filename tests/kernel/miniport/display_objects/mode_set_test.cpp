@@ -185,6 +185,18 @@ TEST_F(ModeSet, ASmallModeIsCentredOnAPanelOrStretchedToIt) {
   EXPECT_FALSE(SetMode(Mode(1600, 1200), VOX_DISPLAY_DFP));
 }
 
+// The panel's own raster runs at 60.49 Hz: within a hertz of 60 and 61, but not of 59.
+TEST_F(ModeSet, APanelKeepsTheRequestedRateOnlyWhenItsOwnIsWithinAHertz) {
+  ControllerTiming own = kSxgaPanel;
+  own.pixelClock = 10886;
+  for (auto [refresh, clock] : {std::pair{60u, 10886u}, {61, 10886}, {59, 10616}}) {
+    Start();
+    PlugPanel(own);
+    ASSERT_TRUE(SetMode(Mode(1280, 1024, refresh), VOX_DISPLAY_DFP | display_request::kKeepRefresh));
+    EXPECT_NEAR(Running().pixelClock, clock, clock * 0.0025) << refresh;
+  }
+}
+
 TEST_F(ModeSet, ReducedBlankingSparesADigitalCrt) {
   for (bool digitalCrt : {false, true}) {
     Use(Family::k44);
