@@ -144,7 +144,7 @@ bool SearchDividers(const JqhObjectData& jqh, uint32_t target, uint32_t toleranc
     record.referenceDivider = divider;
     record.feedbackDivider = tenths / 10;
     record.fraction = tenths % 10;
-    if (error < uint64_t{target} * tolerance / kToleranceScale && FitsRegisters(record)) return true;
+    if (error * kToleranceScale < uint64_t{target} * tolerance && FitsRegisters(record)) return true;
   }
   return false;
 }

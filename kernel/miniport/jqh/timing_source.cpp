@@ -112,12 +112,14 @@ PanelSize NativeSize(const JqhObjectData& jqh, uint32_t kind, const DisplayTimin
   return record->timing.HasRaster() ? SizeOf(record->timing) : SizeOf(*record);
 }
 
+// Compares the rates in pixels per second, since a rate a fraction of a hertz beyond the margin is beyond it.
 void RetimeTo(ControllerTiming& timing, uint32_t refresh) {
   constexpr uint64_t kHertzPerClockUnit = 10'000;
   const uint64_t pixels = uint64_t{timing.hTotal} * timing.vTotal;
-  const uint64_t own = timing.pixelClock * kHertzPerClockUnit / pixels;
-  if (own + 1 >= refresh && own <= uint64_t{refresh} + 1) return;
-  timing.pixelClock = static_cast<uint16_t>(std::min<uint64_t>(pixels * refresh / kHertzPerClockUnit, UINT16_MAX));
+  const uint64_t own = timing.pixelClock * kHertzPerClockUnit;
+  const uint64_t wanted = pixels * refresh;
+  if (own + pixels >= wanted && own <= wanted + pixels) return;
+  timing.pixelClock = static_cast<uint16_t>(std::min<uint64_t>(wanted / kHertzPerClockUnit, UINT16_MAX));
 }
 
 struct PanelTimingSources {

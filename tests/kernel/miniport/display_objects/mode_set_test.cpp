@@ -82,6 +82,22 @@ TEST_F(ModeSet, UsesFractionalFeedbackOnlyWhereTheChipAllows) {
   }
 }
 
+// Each clock errs by 5 from a divider that the first tolerance, 0.25 percent of it, already allows.
+TEST_F(ModeSet, TakesTheFirstReferenceDividerWithinTheTolerance) {
+  struct Case {
+    uint32_t clock, reference, feedback, postCode;
+  };
+  Start();
+  ASSERT_TRUE(SetMode(Mode(800, 600)));
+  for (const Case& c : {Case{2348, 9, 125, 5}, {4707, 12, 167, 3}, {13132, 9, 131, 4}}) {
+    DisplayTimingAdjust adjust{.pixelClock = static_cast<uint16_t>(c.clock)};
+    jqh->ControllerProgramTiming(jqh.data(), 0, adjust);
+    EXPECT_THAT((std::array{Pll(0x03) >> 18 & 0x3FF, Pll(0x07) & 0x7FF, Pll(0x07) >> 16 & 7}),
+                ElementsAre(c.reference, c.feedback, c.postCode))
+        << c.clock;
+  }
+}
+
 TEST_F(ModeSet, AModeThatCannotBeShownChangesNothing) {
   Start();
   ASSERT_TRUE(SetMode(Mode(800, 600)));
@@ -167,6 +183,18 @@ TEST_F(ModeSet, ASmallModeIsCentredOnAPanelOrStretchedToIt) {
   EXPECT_FALSE(jqh->ControllerIsOutputEnabled(jqh.data(), 0, 1));
   EXPECT_EQ(Reg(0x2A8), 0xA1Bu);
   EXPECT_FALSE(SetMode(Mode(1600, 1200), VOX_DISPLAY_DFP));
+}
+
+// The panel's own raster runs at 60.49 Hz: within a hertz of 60 and 61, but not of 59.
+TEST_F(ModeSet, APanelKeepsTheRequestedRateOnlyWhenItsOwnIsWithinAHertz) {
+  ControllerTiming own = kSxgaPanel;
+  own.pixelClock = 10886;
+  for (auto [refresh, clock] : {std::pair{60u, 10886u}, {61, 10886}, {59, 10616}}) {
+    Start();
+    PlugPanel(own);
+    ASSERT_TRUE(SetMode(Mode(1280, 1024, refresh), VOX_DISPLAY_DFP | display_request::kKeepRefresh));
+    EXPECT_NEAR(Running().pixelClock, clock, clock * 0.0025) << refresh;
+  }
 }
 
 TEST_F(ModeSet, ReducedBlankingSparesADigitalCrt) {
