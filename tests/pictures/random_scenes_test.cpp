@@ -623,13 +623,15 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 // lay nearer than the fog's start (1033). 1000 and 1039 drew apart on the second and third for the same current colour
 // after an array draw (a two-sided lit polygon took the back emission that GL_COLOR_MATERIAL had tracked through the
 // draw before it), and for the edges that a clip plane makes across an outlined polygon, which the third generation's
-// card did not draw and the second's engine cannot.
+// card did not draw and the second's engine cannot. 1366 drew apart on the fourth, whose card took the alpha test's
+// reference, a number, in 256ths and the fragment's alpha rounded to them, so that an alpha just below the reference
+// passed it.
 //
 // Left out as both pictures are what GL allows, on the third generation: 1077 and 1078, where a smooth triangle cut by
 // the view volume becomes a polygon whose corners' colours do not lie in one plane across the window, and the card
 // and the processor split it into triangles from different corners; 1243 and 1314, where the card takes a texture's
 // level of detail from the pixels to the right and below and the processor from the pixels on either side.
-constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027, 1033, 1039, 1102, 1129, 1132};
+constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027, 1033, 1039, 1102, 1129, 1132, 1366};
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
                          ::testing::Combine(::testing::ValuesIn(kSeeds), ::testing::ValuesIn(kDrawingGenerations)),
