@@ -13,6 +13,7 @@
 #include <numeric>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/pictures/two_roads.h"
@@ -636,6 +637,41 @@ constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027, 1
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
                          ::testing::Combine(::testing::ValuesIn(kSeeds), ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
+
+// Seeds whose scenes agree on some generations only, with those generations.
+//
+// Left out on the fourth generation, as both pictures are what GL allows: 1074, 1157, 1323 and 1328, whose smooth
+// colours change across faces and lines that lean far back from the eye. The software rasteriser takes colours
+// across the window as they are and corrects only texture coordinates for perspective; the fourth generation's card
+// is not told which of its interpolators carry colours, and corrects every one (its texture coordinates must be).
+// 1368 is left out on every generation: its first primitive is a smooth fan that the view volume cuts, whose
+// corners' colours then do not lie in one plane across the window, and the card and the processor split what is left
+// into triangles from different corners (on the fourth generation its colours are corrected for perspective too).
+// 1370 still draws apart on the first three generations, in some 4% of its picture, for a reason not yet found.
+struct SeedOn {
+  uint32_t seed;
+  std::array<bool, 5> on;  // By generation.
+};
+constexpr std::array<bool, 5> kFirstThree = {false, true, true, true, false};
+constexpr SeedOn kSeedsOnSome[] = {
+    {1074, kFirstThree},
+    {1157, kFirstThree},
+    {1323, kFirstThree},
+    {1328, kFirstThree},
+    {1370, {false, false, false, false, true}},
+};
+
+std::vector<std::tuple<uint32_t, sim::Generation>> SeedsOnTheirGenerations() {
+  std::vector<std::tuple<uint32_t, sim::Generation>> cells;
+  for (const SeedOn& seed : kSeedsOnSome) {
+    for (const sim::Generation generation : kDrawingGenerations) {
+      if (seed.on.at(static_cast<size_t>(generation))) cells.emplace_back(seed.seed, generation);
+    }
+  }
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(SomeSeeds, RandomScenes, ::testing::ValuesIn(SeedsOnTheirGenerations()), NameOf);
 
 // Many more seeds, for looking for faults: run with
 // --gtest_also_run_disabled_tests.
