@@ -647,7 +647,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
 // 1368 is left out on every generation: its first primitive is a smooth fan that the view volume cuts, whose
 // corners' colours then do not lie in one plane across the window, and the card and the processor split what is left
 // into triangles from different corners (on the fourth generation its colours are corrected for perspective too).
-// 1370 still draws apart on the first three generations, in some 4% of its picture, for a reason not yet found.
+// 1370 still draws apart on the first three generations, in some 4% of its picture, where its sixth primitive, a
+// strip, is minified across the levels of a mipmap: without the mipmap the two roads agree there. Not judged yet.
 struct SeedOn {
   uint32_t seed;
   std::array<bool, 5> on;  // By generation.
