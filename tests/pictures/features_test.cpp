@@ -149,6 +149,33 @@ void StencilAndDepth(int, int size) {
   }
 }
 
+// Squares of one colour over the background whose alpha meets the reference of the alpha test exactly or lies just
+// below it, within a 256th: each function passes or fails them by the reference as it stands, not by a step that
+// rounding put between them. Rows are references, columns functions.
+void AlphaReferences(int, int size) {
+  struct Row {
+    float alpha, reference;
+  };
+  constexpr Row kRows[] = {{0.1f, 0.1f}, {0.3f, 0.3f}, {0.8f, 0.8f}, {0.4167f, 0.4205f}};
+  constexpr GLenum kFunctions[] = {GL_LESS, GL_EQUAL, GL_GEQUAL, GL_NOTEQUAL};
+  Clear();
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    Background();
+    const Row& row = kRows[i / kCells];
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(kFunctions[i % kCells], row.reference);
+    glColor4f(0.9f, 0.8f, 0.1f, row.alpha);
+    glBegin(GL_QUADS);
+    glVertex2f(0.2f, 0.2f);
+    glVertex2f(0.8f, 0.2f);
+    glVertex2f(0.8f, 0.8f);
+    glVertex2f(0.2f, 0.8f);
+    glEnd();
+    glDisable(GL_ALPHA_TEST);
+  }
+}
+
 // Alpha functions, the three fog modes, colour masks and a scissor box inside a cell.
 void AlphaFogMasks(int, int size) {
   constexpr GLenum kFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
@@ -1474,6 +1501,7 @@ constexpr CountedCell kCountedCells[] = {
     {"LogicOps", kEveryGeneration},
     {"StencilAndDepth", kEveryGeneration},
     {"AlphaFogMasks", kEveryGeneration},
+    {"AlphaReferences", kEveryGeneration},
     {"TextureEnvironments", kEveryGeneration},
     {"AddedStages", kEveryGeneration},
     {"CombinedAddedStages", kEveryGeneration},
@@ -1521,7 +1549,8 @@ INSTANTIATE_TEST_SUITE_P(
     Grid, Features,
     ::testing::Combine(::testing::Values(Feature{"BlendFactors", BlendFactors}, Feature{"LogicOps", LogicOps},
                                          Feature{"StencilAndDepth", StencilAndDepth},
-                                         Feature{"AlphaFogMasks", AlphaFogMasks}, Feature{"Lines", Lines},
+                                         Feature{"AlphaFogMasks", AlphaFogMasks},
+                                         Feature{"AlphaReferences", AlphaReferences}, Feature{"Lines", Lines},
                                          Feature{"Polygons", Polygons}, Feature{"TwoSidedLighting", TwoSidedLighting}),
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);

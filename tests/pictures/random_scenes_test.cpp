@@ -13,6 +13,7 @@
 #include <numeric>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/pictures/two_roads.h"
@@ -623,9 +624,11 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 // lay nearer than the fog's start (1033). 1000 and 1039 drew apart on the second and third for the same current colour
 // after an array draw (a two-sided lit polygon took the back emission that GL_COLOR_MATERIAL had tracked through the
 // draw before it), and for the edges that a clip plane makes across an outlined polygon, which the third generation's
-// card did not draw and the second's engine cannot.
+// card did not draw and the second's engine cannot. 1366 drew apart on the fourth, whose card took the alpha test's
+// reference, a number, in 256ths and the fragment's alpha rounded to them, so that an alpha just below the reference
+// passed it.
 //
-// 1077 and 1078 (and 1368, which the fourth generation still draws apart) drew apart where a smooth triangle cut by the
+// 1077 and 1078 (and 1368 on the first three generations) drew apart where a smooth triangle cut by the
 // view volume becomes a polygon whose corners' colours do not lie in one plane across the window: the card's clipper
 // began each plane's walk at the first corner and the processor's at the cut on the closing edge, so the two split it
 // into triangles from different corners.
@@ -633,11 +636,43 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 // Left out as both pictures are what GL allows, on the third generation: 1243 and 1314, where the card takes a
 // texture's level of detail from the pixels to the right and below and the processor from the pixels on either side.
 constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027,
-                               1033, 1039, 1077, 1078, 1102, 1129, 1132};
+                               1033, 1039, 1077, 1078, 1102, 1129, 1132, 1366};
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
                          ::testing::Combine(::testing::ValuesIn(kSeeds), ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
+
+// Seeds whose scenes agree on some generations only, with those generations.
+//
+// Left out on the fourth generation, as both pictures are what GL allows: 1074, 1157, 1323 and 1328, whose smooth
+// colours change across faces and lines that lean far back from the eye. The software rasteriser takes colours
+// across the window as they are and corrects only texture coordinates for perspective; the fourth generation's card
+// is not told which of its interpolators carry colours, and corrects every one (its texture coordinates must be).
+// 1368 is left out on the fourth generation for the same perspective correction of its colours, in the smooth fan that
+// the view volume cuts first.
+// 1370 still draws apart on the first three generations, in some 4% of its picture, where its sixth primitive, a
+// strip, is minified across the levels of a mipmap: without the mipmap the two roads agree there. Not judged yet.
+struct SeedOn {
+  uint32_t seed;
+  std::array<bool, 5> on;  // By generation.
+};
+constexpr std::array<bool, 5> kFirstThree = {false, true, true, true, false};
+constexpr SeedOn kSeedsOnSome[] = {
+    {1074, kFirstThree}, {1157, kFirstThree}, {1323, kFirstThree},
+    {1328, kFirstThree}, {1368, kFirstThree}, {1370, {false, false, false, false, true}},
+};
+
+std::vector<std::tuple<uint32_t, sim::Generation>> SeedsOnTheirGenerations() {
+  std::vector<std::tuple<uint32_t, sim::Generation>> cells;
+  for (const SeedOn& seed : kSeedsOnSome) {
+    for (const sim::Generation generation : kDrawingGenerations) {
+      if (seed.on.at(static_cast<size_t>(generation))) cells.emplace_back(seed.seed, generation);
+    }
+  }
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(SomeSeeds, RandomScenes, ::testing::ValuesIn(SeedsOnTheirGenerations()), NameOf);
 
 // Many more seeds, for looking for faults: run with
 // --gtest_also_run_disabled_tests.

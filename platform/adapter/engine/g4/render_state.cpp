@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/g4/render_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <optional>
 
@@ -115,7 +116,10 @@ void ReadTests(const Chip& chip, RenderState& read) {
   s.alphaTest = field::kAlphaTestEnable.Read(chip) != 0;
   s.alphaFunction = CompareOf(field::kAlphaFunction.Read(chip));
   const float reference = std::clamp(field::kAlphaReference.ReadFloat(chip), 0.0f, 1.0f);
-  s.alphaReference = static_cast<uint32_t>(std::min(255.0f, reference * 256));
+  // The reference is a number: it is taken into the fixed point of an eight-bit alpha, as the colours that the
+  // targets keep are, and the fragment's alpha with it.
+  s.alphaSteps = 255;
+  s.alphaReference = static_cast<uint32_t>(std::lround(reference * 255));
 
   s.depthTest = field::kDepthTestEnable.Read(chip) != 0;
   s.depthWrite = field::kDepthWriteEnable.Read(chip) != 0;

@@ -221,7 +221,8 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
   colour[3] *= fragment.coverage;
 
   if (s.alphaTest) {
-    const auto alpha = static_cast<uint32_t>(std::min<long>(std::lround(colour[3] * 256), 255));
+    const auto alpha =
+        static_cast<uint32_t>(std::min<long>(std::lround(colour[3] * static_cast<float>(s.alphaSteps)), 255));
     if (!Passes(s.alphaFunction, alpha, s.alphaReference)) return;
   }
   if (!StencilAndDepth(fragment)) return;

@@ -153,7 +153,11 @@ struct RasterState {
   float fogSecond = 0;
   bool alphaTest = false;
   Compare alphaFunction = Compare::kAlways;
-  uint32_t alphaReference = 0;  // In 256ths, at most 255.
+  // The alpha test compares the fragment's alpha, rounded to whole steps of 1 / alphaSteps and held at 255, with
+  // the reference in the same steps: 256ths where a register holds the reference so, 255ths where the reference is
+  // given as a number and is taken, as GL takes it, in the fixed point of an eight-bit alpha.
+  uint32_t alphaSteps = 256;
+  uint32_t alphaReference = 0;  // At most 255.
   bool depthTest = false;
   Compare depthFunction = Compare::kLess;
   bool depthWrite = false;
