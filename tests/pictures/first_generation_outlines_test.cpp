@@ -111,10 +111,71 @@ void PlainOutlines(int, int) {
   Fan();
 }
 
+// Flat outlines and corners take the colours of each polygon's provoking vertex, whichever edge they belong to: the
+// engine draws an edge in the colours that it is given at its ends, so the layer gives every corner of a flat polygon
+// the provoking vertex's.
+void Rainbow(GLenum mode, int count) {
+  glBegin(mode);
+  for (int i = 0; i < count; ++i) {
+    const float angle = 6.2831853f * (static_cast<float>(i) + 0.4f) / static_cast<float>(count);
+    glColor3f(static_cast<float>(i % 3 == 0), static_cast<float>(i % 3 == 1), 0.2f + 0.15f * static_cast<float>(i));
+    const float radius = mode == GL_TRIANGLE_STRIP ? 0.5f + 0.35f * static_cast<float>(i % 2) : 0.85f;
+    glVertex2f(radius * std::cos(angle), radius * std::sin(angle));
+  }
+  glEnd();
+}
+
+void Flat(GLenum polygonMode) {
+  glShadeModel(GL_FLAT);
+  Unfilled(polygonMode);
+}
+
+void FlatTriangles(int, int) {
+  Flat(GL_LINE);
+  Rainbow(GL_TRIANGLES, 6);
+}
+
+void FlatStrip(int, int) {
+  Flat(GL_LINE);
+  Rainbow(GL_TRIANGLE_STRIP, 7);
+}
+
+void FlatQuads(int, int) {
+  Flat(GL_LINE);
+  Rainbow(GL_QUADS, 8);
+}
+
+void FlatPolygon(int, int) {
+  Flat(GL_LINE);
+  Rainbow(GL_POLYGON, 7);
+}
+
+void FlatCorners(int, int) {
+  Flat(GL_POINT);
+  glPointSize(3);
+  Rainbow(GL_TRIANGLE_FAN, 7);
+}
+
+// Faces of two modes are taken apart by the processor's own polygon procedure before the engine draws the edges.
+void FlatFacesOfTwoModes(int, int) {
+  Flat(GL_LINE);
+  glPolygonMode(GL_BACK, GL_POINT);
+  Rainbow(GL_TRIANGLE_STRIP, 7);
+}
+
+void FlatCutByAPlane(int, int) {
+  const GLdouble equation[] = {1, 0.4, 0, 0.1};
+  glClipPlane(GL_CLIP_PLANE1, equation);
+  glEnable(GL_CLIP_PLANE1);
+  Flat(GL_LINE);
+  Rainbow(GL_POLYGON, 6);
+}
+
 struct Case {
   const char* name;
   void (*program)(int, int);
-  int differing;  // Pixels that may differ: the ends of wide lines, and lone corners, round apart at a few.
+  int differing;           // Pixels that may differ: the ends of wide lines, and lone corners, round apart at a few.
+  bool onTheCard = false;  // The card draws them, not the processor.
 };
 
 constexpr Case kCases[] = {
@@ -126,6 +187,13 @@ constexpr Case kCases[] = {
     {"OutlinesCutByAPlane", OutlinesCutByAPlane, 20},
     {"CornersCutByAPlane", CornersCutByAPlane, 3},
     {"PlainOutlines", PlainOutlines, 20},
+    {"FlatTriangles", FlatTriangles, 20, true},
+    {"FlatStrip", FlatStrip, 20, true},
+    {"FlatQuads", FlatQuads, 20, true},
+    {"FlatPolygon", FlatPolygon, 20, true},
+    {"FlatCorners", FlatCorners, 3, true},
+    {"FlatFacesOfTwoModes", FlatFacesOfTwoModes, 20, true},
+    {"FlatCutByAPlane", FlatCutByAPlane, 20, true},
 };
 
 class FirstGenerationOutlines : public TwoRoads, public ::testing::WithParamInterface<Case> {
@@ -142,6 +210,9 @@ TEST_P(FirstGenerationOutlines, LookAsEachPolygonsOwn) {
   };
   const sim::Image software = Picture(false, program);
   const sim::Image hardware = Picture(true, program);
+  if (GetParam().onTheCard) {
+    EXPECT_GT(programDraws_, 0u) << "the card drew none of them";
+  }
   EXPECT_LE(ShareDiffering(hardware, software) * static_cast<double>(software.pixels.size()), GetParam().differing);
   EXPECT_GT(PixelsUnlikeTheFirst(software), 6) << "the picture is nearly empty";
 }

@@ -82,6 +82,68 @@ TEST_P(FirstGenerationSampler, DrawsOnTheCardOnlyWhatItsSamplerDoesAsTheProcesso
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
+// A bump stage on the last unit takes the part of unit 0's sampler that filters anisotropically, which the anisotropy
+// setting asks of every texture; a bump stage on an earlier unit leaves unit 0 its anisotropy. Each map names the last
+// unit: a map that moved an earlier unit would be the processor's.
+struct BumpCase {
+  const char* name;
+  GLenum bumpUnit;
+  bool unitZeroAnisotropic;
+};
+
+class FirstGenerationBumpStage : public WglTest, public ::testing::WithParamInterface<BumpCase> {
+ protected:
+  FirstGenerationBumpStage() {
+    config.adapter.generation = sim::Generation::kG1;
+    Set(gl::setting::kMaxAnisotropy, 4);
+    Start({40, 30, 64, 64});
+    glViewport(0, 0, 64, 64);
+  }
+
+  void Texture(GLenum unit, GLenum internalFormat, GLenum format, GLenum type) {
+    ext.glActiveTextureARB(unit);
+    glBindTexture(GL_TEXTURE_2D, unit);
+    const std::vector<uint32_t> texels(4 * 4, 0x40404040u);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, 4, 4, 0, format, type, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glEnable(GL_TEXTURE_2D);
+  }
+};
+
+TEST_P(FirstGenerationBumpStage, TakesUnitZerosAnisotropyOnlyOnTheLastUnit) {
+  const BumpCase& c = GetParam();
+  for (GLenum unit = GL_TEXTURE0_ARB; unit <= GL_TEXTURE2_ARB; ++unit) {
+    if (unit == c.bumpUnit) {
+      Texture(unit, GL_DU8DV8_ZRV, GL_DUDV_ZRV, GL_BYTE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_BUMP_ENVMAP_ZRV);
+      glTexEnvi(GL_TEXTURE_ENV, GL_BUMP_TARGET_ZRV, GL_TEXTURE2_ARB);
+    } else {
+      Texture(unit, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    }
+  }
+  std::vector<uint32_t> filters;
+  machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) { filters.push_back(draw.Register(0x715)); });
+  glBegin(GL_TRIANGLES);
+  glVertex2f(-1, -1);
+  glVertex2f(1, -1);
+  glVertex2f(0, 1);
+  glEnd();
+  glFinish();
+  ASSERT_FALSE(filters.empty()) << "the card drew nothing";
+  // Minification codes 8 to 11 filter anisotropically.
+  EXPECT_EQ((filters.back() >> 1 & 0xF) >= 8, c.unitZeroAnisotropic);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+constexpr BumpCase kBumpCases[] = {
+    {"OnUnitOne", GL_TEXTURE1_ARB, true},
+    {"OnTheLastUnit", GL_TEXTURE2_ARB, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Units, FirstGenerationBumpStage, ::testing::ValuesIn(kBumpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Cards, FirstGenerationSampler, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,4 +1,6 @@
-// Where the card puts a point of each size, at whole, half and quarter window coordinates, against the processor.
+// Where the card puts a point of each size, at whole, half and quarter window coordinates, against the processor. A
+// square point covers whole pixels: the point size rounded to the nearest, or the whole part of a size that
+// attenuation or a sprite gives.
 #include <GL/glext.h>
 
 #include <algorithm>
@@ -14,12 +16,16 @@
 namespace zrv::test {
 namespace {
 
-enum class PointKind { kSquare, kSprite, kSmooth };
+enum class PointKind { kSquare, kSprite, kSmooth, kAttenuated };
 
 struct Placement {
   sim::Generation generation;
   PointKind kind;
+  bool fractional = false;  // Sizes between whole pixels, and halves.
 };
+
+constexpr float kWholeSizes[] = {1, 2, 3, 4, 5, 6};
+constexpr float kFractionalSizes[] = {1.6f, 2.5f, 2.7f, 3.4f, 4.5f, 5.8f};
 
 // The fractions of a pixel that the points' window coordinates have, one row of the table each.
 constexpr float kFractions[] = {0.0f, 0.5f, 0.25f, 0.75f};
@@ -27,7 +33,7 @@ constexpr float kFractions[] = {0.0f, 0.5f, 0.25f, 0.75f};
 // A table of flat points, sizes 1 to 6 across and the fractions up, each in its own colour on black. Window
 // coordinates equal object coordinates, through a view of a power of two that both roads transform without rounding,
 // so that a point at a whole or half coordinate lies exactly on the edge between pixels.
-void PointTable(int, int, PointKind kind) {
+void PointTable(int, int, PointKind kind, bool fractional) {
   constexpr int kView = 256;
   glViewport(0, 0, kView, kView);
   glClearColor(0, 0, 0, 1);
@@ -54,8 +60,17 @@ void PointTable(int, int, PointKind kind) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
+  if (kind == PointKind::kAttenuated) {
+    // A constant factor of a quarter doubles every size, wherever the point lies.
+    const GLfloat attenuation[] = {0.25f, 0, 0};
+    const auto pointParameterv =
+        reinterpret_cast<PFNGLPOINTPARAMETERFVARBPROC>(wglGetProcAddress("glPointParameterfvARB"));
+    ASSERT_NE(pointParameterv, nullptr);
+    pointParameterv(GL_DISTANCE_ATTENUATION_EXT, attenuation);
+  }
   for (int size = 1; size <= 6; ++size) {
-    glPointSize(static_cast<float>(size));
+    const float given = (fractional ? kFractionalSizes : kWholeSizes)[size - 1];
+    glPointSize(kind == PointKind::kAttenuated ? given / 2 : given);
     glBegin(GL_POINTS);
     for (int row = 0; row < 4; ++row) {
       const float fraction = kFractions[row];
@@ -77,8 +92,8 @@ class PointPlacement : public TwoRoads, public ::testing::WithParamInterface<Pla
 
 // Every pixel agrees: a point that lands a pixel off, or grows or shrinks by a row, shows however small it is.
 TEST_P(PointPlacement, PointsOfEachSizeLandWhereTheProcessorPutsThem) {
-  const PointKind kind = GetParam().kind;
-  const Program program = [kind](int width, int height) { PointTable(width, height, kind); };
+  const auto [generation, kind, fractional] = GetParam();
+  const Program program = [kind, fractional](int width, int height) { PointTable(width, height, kind, fractional); };
   const sim::Image software = Picture(false, program);
   const sim::Image hardware = Picture(true, program);
   ASSERT_EQ(hardware.pixels.size(), software.pixels.size());
@@ -101,24 +116,31 @@ TEST_P(PointPlacement, PointsOfEachSizeLandWhereTheProcessorPutsThem) {
 }
 
 std::string PlacementName(const ::testing::TestParamInfo<Placement>& info) {
-  constexpr const char* kKinds[] = {"Squares", "Sprites", "Discs"};
-  return GenerationName(info.param.generation) + kKinds[static_cast<int>(info.param.kind)];
+  constexpr const char* kKinds[] = {"Squares", "Sprites", "Discs", "AttenuatedSquares"};
+  return GenerationName(info.param.generation) + kKinds[static_cast<int>(info.param.kind)] +
+         (info.param.fractional ? "BetweenWholeSizes" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(OnEachCard, PointPlacement, ::testing::ValuesIn([] {
-                           std::vector<Placement> all;
-                           for (const sim::Generation generation : kDrawingGenerations) {
-                             for (const PointKind kind : {PointKind::kSquare, PointKind::kSprite, PointKind::kSmooth}) {
-                               // The first generation samples its discs on a coarser grid than the processor, so their
-                               // edges differ in shade wherever they land; they are compared by share with the other
-                               // smooth points.
-                               if (generation == sim::Generation::kG1 && kind == PointKind::kSmooth) continue;
-                               all.push_back({generation, kind});
-                             }
-                           }
-                           return all;
-                         }()),
-                         PlacementName);
+INSTANTIATE_TEST_SUITE_P(
+    OnEachCard, PointPlacement, ::testing::ValuesIn([] {
+      std::vector<Placement> all;
+      for (const sim::Generation generation : kDrawingGenerations) {
+        for (const PointKind kind : {PointKind::kSquare, PointKind::kSprite, PointKind::kSmooth}) {
+          // The first generation samples its discs on a coarser grid than the processor, so their
+          // edges differ in shade wherever they land; they are compared by share with the other
+          // smooth points.
+          if (generation == sim::Generation::kG1 && kind == PointKind::kSmooth) continue;
+          all.push_back({generation, kind});
+        }
+        // Sizes between whole pixels on the first generation, whose layer draws the squares
+        // of such points itself.
+        if (generation != sim::Generation::kG1) continue;
+        for (const PointKind kind : {PointKind::kSquare, PointKind::kSprite, PointKind::kAttenuated})
+          all.push_back({generation, kind, true});
+      }
+      return all;
+    }()),
+    PlacementName);
 
 }  // namespace
 }  // namespace zrv::test

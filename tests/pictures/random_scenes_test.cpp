@@ -677,7 +677,7 @@ INSTANTIATE_TEST_SUITE_P(SomeSeeds, RandomScenes, ::testing::ValuesIn(SeedsOnThe
 // Many more seeds, for looking for faults: run with
 // --gtest_also_run_disabled_tests.
 INSTANTIATE_TEST_SUITE_P(DISABLED_ManySeeds, RandomScenes,
-                         ::testing::Combine(::testing::Range(uint32_t{1000}, uint32_t{1400}),
+                         ::testing::Combine(::testing::Range(uint32_t{1000}, uint32_t{1600}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 

@@ -90,6 +90,11 @@ void G1UpdateTextureUnit(GlContext& ctx, uint32_t unit) {
   state.shadow.enables |= enables::Sampler(unit) | enables::Combiner(unit);
   UpdateSampler(ctx, unit, *texture);
   UpdateCombiner(ctx, unit, *texture);
+  // A bump stage on the last unit borrows the part of unit 0 that filters anisotropically.
+  const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
+  if (unit == kTextureUnits - 1 && env.mode == GL_COMBINE && env.combineRgb == GL_BUMP_ENVMAP_ZRV) {
+    texture_filter::Anisotropic::Set(state.shadow.units[0].sampler.filter, false);
+  }
   if (unit == 0 && texture->dimensions == 3) {
     UpdateVolumeDepth(state, *texture);
   } else if (texture->levelColorsAgree) {
@@ -108,8 +113,6 @@ void G1UpdateTextureState(GlContext& ctx) {
   state.fastTrilinearUnits = 0;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) G1UpdateTextureUnit(ctx, unit);
 
-  // The bump stage borrows the part of unit 0 that filters anisotropically.
-  if (Bump::Get(shadow.enables)) texture_filter::Anisotropic::Set(shadow.units[0].sampler.filter, false);
   const bool allAgree = HasAllBits(state.fastTrilinearUnits, Samplers::Get(shadow.enables));
   shadow.fastTrilinear = allAgree ? ctx.textureSettings->averageColors : 0;
   state.dirty |= RegisterGroup::kFastTrilinear;

@@ -198,8 +198,14 @@ void DrawPoint(GlContext& ctx, SwVertex& vertex) {
   if constexpr (kTextured) {
     if (!Hw(ctx).SmoothPointTexture) return DrawPoint<kSize, PointForm::kCoverageGrid>(ctx, vertex);
   }
-  const float size = kGrid ? std::trunc(SizeOf<kSize>(ctx, vertex)) : SizeOf<kSize>(ctx, vertex);
-  if (kSize == PointSize::kAttenuated && !kTextured && size <= 1.0f) return G1DrawPoint(ctx, vertex);
+  const float given = SizeOf<kSize>(ctx, vertex);
+  const float gridSize = std::trunc(given);
+  if (kSize == PointSize::kAttenuated && !kTextured && (kGrid ? gridSize : given) <= 1.0f) {
+    return G1DrawPoint(ctx, vertex);
+  }
+  // A square that is not smoothed covers whole pixels, as many as the whole part of a size that came from attenuation,
+  // a sprite or a program, as the processor draws it; the fixed size is whole already.
+  const float size = kTextured ? given : kGrid ? gridSize : std::max(gridSize, 1.0f);
 
   SwFinishVertex(ctx, vertex, SW_VTX_WINDOW);
   const WindowSpaceFrame frame(ctx, kSprite || kTextured, kTextured);
