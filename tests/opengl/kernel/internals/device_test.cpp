@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "common/boards.h"
+#include "common/vox_escapes.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
@@ -16,6 +17,7 @@ namespace zrv::test {
 namespace {
 
 using namespace gl;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -155,6 +157,47 @@ TEST_F(Device, TheAdapterIsDescribedFromTheBoardTable) {
   EXPECT_FALSE(info.clone);
   EXPECT_GE(info.memorySize, device.heap.localBytes);
   EXPECT_EQ(KifGetChipFamily(device_id::kQvl5800), Family::k50);
+}
+
+TEST_F(Device, TheDisplayConfigurationComesFromTheControllersOfEachDisplaysView) {
+  EXPECT_EQ(KifQueryDisplayConfiguration(), MonitorConfiguration::kSingle);
+  const size_t asked = sent.size();
+  EXPECT_THAT(SentFunctions(), Each(VOX_ESC_GET_VIEW_CONTROLLERS));
+
+  // A display whose view cannot be read adds no controller.
+  sent.clear();
+  Answer(VOX_ESC_GET_VIEW_CONTROLLERS, {KIF_STATUS_FAILED, KIF_STATUS_FAILED});
+  EXPECT_EQ(KifQueryDisplayConfiguration(), MonitorConfiguration::kUnknown);
+  EXPECT_EQ(sent.size(), asked);
+}
+
+TEST_F(Device, TheSharedBuffersFollowTheWindowThatIsGiven) {
+  EXPECT_FALSE(KifUpdateSharedBuffers(device.firstDc, nullptr));
+  EXPECT_THAT(sent, IsEmpty());
+
+  const WindowPlacementRecord placement{.x = 40, .y = 30, .width = 100, .height = 80};
+  EXPECT_FALSE(KifUpdateSharedBuffers(device.firstDc, &placement));  // None yet.
+  SharedBuffersReply blocks;
+  ASSERT_TRUE(KifCreateSharedBuffers(device.firstDc, blocks));
+  sent.clear();
+  EXPECT_TRUE(KifUpdateSharedBuffers(device.firstDc, &placement));
+  const auto updates = Sent<WindowPlacementRecord>(ZRV_PKT_UPDATE_SHARED_BUFFERS);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].size, 32u);
+  EXPECT_EQ(updates[0].width, 100);
+  EXPECT_TRUE(KifReleaseSharedBuffers(device.firstDc));
+}
+
+TEST_F(Device, AWindowLiesOnTheMonitorAtTheScreensOrigin) {
+  const std::optional<POINT> origin = KifGetWindowMonitorOrigin(OpenWindow({40, 30, 140, 110}));
+  ASSERT_TRUE(origin.has_value());
+  EXPECT_EQ(origin->x, 0);
+  EXPECT_EQ(origin->y, 0);
+  EXPECT_FALSE(KifGetWindowMonitorOrigin(nullptr).has_value());
+
+  DISPLAY_DEVICEA display{.cb = sizeof display};
+  ASSERT_TRUE(KifEnumDisplayDevices(nullptr, 0, &display, 0));
+  EXPECT_NE(display.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE, 0u);
 }
 
 TEST_F(Device, ATemporarySurfaceMovesToAgpMemoryWhenLocalMemoryIsFull) {
