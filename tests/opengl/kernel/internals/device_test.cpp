@@ -63,6 +63,33 @@ TEST_F(Device, BadArgumentsAreRefusedWithoutAnEscape) {
   EXPECT_THAT(sent, IsEmpty());
 }
 
+TEST_F(Device, EachMemoryServiceSendsItsOwnPacketWithFixedSizes) {
+  struct Row {
+    uint32_t service, packet, payloadBytes, replyBytes;
+  };
+  constexpr Row kRows[] = {
+      {1, 0x600400, 32, 32},  {2, 0x600401, 32, 0},   {3, 0x600402, 80, 144}, {4, 0x600403, 48, 0},
+      {5, 0x600404, 48, 144}, {6, 0x600405, 48, 144}, {7, 0x600406, 48, 144}, {8, 0x600407, 48, 0},
+      {9, 0x600408, 48, 0},   {10, 0x600409, 0, 272}, {11, 0x60040A, 44, 40}, {12, 0x60040D, 48, 0},
+      {13, 0x60040B, 32, 32}, {14, 0x60040C, 32, 0},  {15, 0x60040E, 16, 84},
+  };
+  std::array<std::byte, 512> request{};
+  std::array<std::byte, 512> reply{};
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.service);
+    const MemoryServiceInfo* info = FindMemoryService(MemoryService{row.service});
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->replyBytes, row.replyBytes);
+    sent.clear();
+    Answer(row.packet, {KIF_STATUS_OK});
+    EXPECT_EQ(KifEscapeMemoryService(device.firstDc, MemoryService{row.service}, request.data(), reply.data()),
+              KIF_STATUS_OK);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].function, row.packet);
+    EXPECT_EQ(sent[0].payload.size(), row.payloadBytes);
+  }
+}
+
 TEST_F(Device, ADriverOfAnotherVersionLeavesTheTableEmpty) {
   QbxClientInterface table = device.qbx;
   Answer(ZRV_PKT_QBX_CHECK_VERSION, {KIF_STATUS_CLIENT_TOO_OLD});
