@@ -117,6 +117,15 @@ std::optional<uint32_t> KifQueryViewControllers(HDC dc) {
   return QueryControllerMask(OwnedDc(KifCreateDcForDc(dc)).Get());
 }
 
+MonitorConfiguration KifQueryDisplayConfiguration() {
+  const uint32_t first = QueryControllerMask(OwnedDc(KifCreateDcForDevice(kFirstDisplayName)).Get()).value_or(0);
+  // One display that both controllers drive is a single display.
+  if (first == (kFirstController | kSecondController)) return MonitorConfiguration::kSingle;
+  const OwnedDc second(KifCreateDcForDevice(kSecondDisplayName));
+  const uint32_t both = first | (second ? QueryControllerMask(second.Get()).value_or(0) : 0);
+  return static_cast<MonitorConfiguration>(both);
+}
+
 FlipSupport KifQueryFlipSupport(HDC dc) {
   const auto config = Query<DeviceConfigReply>(OwnedDc(KifCreateDcForDc(dc)).Get(), ZRV_PKT_QUERY_DEVICE_CONFIG);
   const uint32_t support = config ? config->scanOutSupport : 0;
@@ -145,6 +154,11 @@ std::optional<uint32_t> KifReadRegisters(HDC dc, bool primary, uint32_t index) {
 bool KifCreateSharedBuffers(HDC displayDc, SharedBuffersReply& blocks) {
   blocks = {};
   return SendPacket(displayDc, ZRV_PKT_CREATE_SHARED_BUFFERS, {}, ReplyTo(blocks)) == kPacketOk;
+}
+
+bool KifUpdateSharedBuffers(HDC displayDc, const WindowPlacementRecord* placement) {
+  return placement != nullptr &&
+         SendPacket(displayDc, ZRV_PKT_UPDATE_SHARED_BUFFERS, PayloadOf(*placement), {}) == kPacketOk;
 }
 
 bool KifReleaseSharedBuffers(HDC displayDc) {

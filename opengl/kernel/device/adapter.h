@@ -43,6 +43,8 @@ Family KifGetChipFamily(uint32_t boardId);
 // Each of the requests that takes a DC makes one of its own on the same display.
 [[nodiscard]] bool KifQueryAdapterInfo(HDC dc, KifAdapterInfo& info);
 std::optional<uint32_t> KifQueryViewControllers(HDC dc);
+// From the controllers that the views of the two displays use.
+MonitorConfiguration KifQueryDisplayConfiguration();
 
 struct FlipSupport {
   bool macroTiles = false;
@@ -57,6 +59,8 @@ std::optional<uint32_t> KifReadRegisters(HDC dc, bool primary, uint32_t index);
 // These use the DC as it is.
 std::optional<uint32_t> KifQueryBoardId(HDC displayDc);
 bool KifCreateSharedBuffers(HDC displayDc, SharedBuffersReply& blocks);
+// Tells the display driver where the window now lies; false without a placement.
+bool KifUpdateSharedBuffers(HDC displayDc, const WindowPlacementRecord* placement);
 bool KifReleaseSharedBuffers(HDC displayDc);
 
 }  // namespace zrv::gl

@@ -117,6 +117,15 @@ bool KifEnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC procedure,
   return procedure(PseudoMonitor(), dc, &area, data);
 }
 
+bool KifEnumDisplayDevices(const char* device, DWORD index, DISPLAY_DEVICEA* record, DWORD flags) {
+  if (Api()) return Api()->enumDevices(device, index, record, flags);
+  if (device != nullptr || index != 0 || record == nullptr || record->cb < sizeof(DISPLAY_DEVICEA)) return false;
+  std::memcpy(record->DeviceName, kDisplayDriverName, sizeof kDisplayDriverName);
+  std::memcpy(record->DeviceString, kDisplayDriverName, sizeof kDisplayDriverName);
+  record->StateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE;
+  return true;
+}
+
 std::optional<DisplayName> KifGetWindowDeviceName(HWND window) {
   DisplayName name{};
   if (HasOnlyOneDisplayDevice()) {
@@ -134,6 +143,19 @@ std::optional<DisplayName> KifGetDeviceNameForDc(HDC dc) { return KifGetWindowDe
 bool KifIsOnPrimaryMonitor(HWND window) {
   const auto info = DescribeMonitor(KifMonitorFromPoint(ClientOrigin(window), MONITOR_DEFAULTTONEAREST));
   return !info || (info->dwFlags & MONITORINFOF_PRIMARY) != 0;
+}
+
+std::optional<POINT> KifGetWindowMonitorOrigin(HWND window) {
+  if (HasOnlyOneDisplayDevice()) return POINT{};
+  if (window == nullptr) return std::nullopt;
+  HMONITOR monitor = PseudoMonitor();
+  if (Api()) {
+    monitor = Api()->fromPoint(ClientOrigin(window), MONITOR_DEFAULTTONULL);
+    if (monitor == nullptr) monitor = Api()->fromWindow(window, MONITOR_DEFAULTTONEAREST);
+  }
+  const auto info = DescribeMonitor(monitor);
+  if (!info) return std::nullopt;
+  return POINT{info->rcMonitor.left, info->rcMonitor.top};
 }
 
 HDC KifCreateDcForDevice(const char* deviceName) {

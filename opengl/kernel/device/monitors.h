@@ -41,10 +41,14 @@ bool KifEnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC procedure,
 
 inline bool HasSeveralMonitors() { return KifGetSystemMetrics(SM_CMONITORS) >= 2; }
 
+// Without the multiple-monitor functions, the only device is "DISPLAY", at index 0.
+bool KifEnumDisplayDevices(const char* device, DWORD index, DISPLAY_DEVICEA* record, DWORD flags);
 std::optional<DisplayName> KifGetWindowDeviceName(HWND window);
 std::optional<DisplayName> KifGetDeviceNameForDc(HDC dc);
 bool KifIsOnPrimaryMonitor(HWND window);
 
+// The top left corner of the monitor that the window's client area starts on, in screen coordinates.
+std::optional<POINT> KifGetWindowMonitorOrigin(HWND window);
 // Each answers a device context that the caller deletes, or null.
 HDC KifCreateDcForDevice(const char* deviceName);
 HDC KifCreateDcForWindow(HWND window);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "common/boards.h"
+#include "common/vox_escapes.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
@@ -16,6 +17,7 @@ namespace zrv::test {
 namespace {
 
 using namespace gl;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -59,6 +61,33 @@ TEST_F(Device, BadArgumentsAreRefusedWithoutAnEscape) {
   EXPECT_EQ(KifEscapeDestroyClient(dc, 0), 0x1000u);
   EXPECT_FALSE(KifSetLayerPalette(dc, {.plane = 1, .count = 257}));
   EXPECT_THAT(sent, IsEmpty());
+}
+
+TEST_F(Device, EachMemoryServiceSendsItsOwnPacketWithFixedSizes) {
+  struct Row {
+    uint32_t service, packet, payloadBytes, replyBytes;
+  };
+  constexpr Row kRows[] = {
+      {1, 0x600400, 32, 32},  {2, 0x600401, 32, 0},   {3, 0x600402, 80, 144}, {4, 0x600403, 48, 0},
+      {5, 0x600404, 48, 144}, {6, 0x600405, 48, 144}, {7, 0x600406, 48, 144}, {8, 0x600407, 48, 0},
+      {9, 0x600408, 48, 0},   {10, 0x600409, 0, 272}, {11, 0x60040A, 44, 40}, {12, 0x60040D, 48, 0},
+      {13, 0x60040B, 32, 32}, {14, 0x60040C, 32, 0},  {15, 0x60040E, 16, 84},
+  };
+  std::array<std::byte, 512> request{};
+  std::array<std::byte, 512> reply{};
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.service);
+    const MemoryServiceInfo* info = FindMemoryService(MemoryService{row.service});
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->replyBytes, row.replyBytes);
+    sent.clear();
+    Answer(row.packet, {KIF_STATUS_OK});
+    EXPECT_EQ(KifEscapeMemoryService(device.firstDc, MemoryService{row.service}, request.data(), reply.data()),
+              KIF_STATUS_OK);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].function, row.packet);
+    EXPECT_EQ(sent[0].payload.size(), row.payloadBytes);
+  }
 }
 
 TEST_F(Device, ADriverOfAnotherVersionLeavesTheTableEmpty) {
@@ -155,6 +184,47 @@ TEST_F(Device, TheAdapterIsDescribedFromTheBoardTable) {
   EXPECT_FALSE(info.clone);
   EXPECT_GE(info.memorySize, device.heap.localBytes);
   EXPECT_EQ(KifGetChipFamily(device_id::kQvl5800), Family::k50);
+}
+
+TEST_F(Device, TheDisplayConfigurationComesFromTheControllersOfEachDisplaysView) {
+  EXPECT_EQ(KifQueryDisplayConfiguration(), MonitorConfiguration::kSingle);
+  const size_t asked = sent.size();
+  EXPECT_THAT(SentFunctions(), Each(VOX_ESC_GET_VIEW_CONTROLLERS));
+
+  // A display whose view cannot be read adds no controller.
+  sent.clear();
+  Answer(VOX_ESC_GET_VIEW_CONTROLLERS, {KIF_STATUS_FAILED, KIF_STATUS_FAILED});
+  EXPECT_EQ(KifQueryDisplayConfiguration(), MonitorConfiguration::kUnknown);
+  EXPECT_EQ(sent.size(), asked);
+}
+
+TEST_F(Device, TheSharedBuffersFollowTheWindowThatIsGiven) {
+  EXPECT_FALSE(KifUpdateSharedBuffers(device.firstDc, nullptr));
+  EXPECT_THAT(sent, IsEmpty());
+
+  const WindowPlacementRecord placement{.x = 40, .y = 30, .width = 100, .height = 80};
+  EXPECT_FALSE(KifUpdateSharedBuffers(device.firstDc, &placement));  // None yet.
+  SharedBuffersReply blocks;
+  ASSERT_TRUE(KifCreateSharedBuffers(device.firstDc, blocks));
+  sent.clear();
+  EXPECT_TRUE(KifUpdateSharedBuffers(device.firstDc, &placement));
+  const auto updates = Sent<WindowPlacementRecord>(ZRV_PKT_UPDATE_SHARED_BUFFERS);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].size, 32u);
+  EXPECT_EQ(updates[0].width, 100);
+  EXPECT_TRUE(KifReleaseSharedBuffers(device.firstDc));
+}
+
+TEST_F(Device, AWindowLiesOnTheMonitorAtTheScreensOrigin) {
+  const std::optional<POINT> origin = KifGetWindowMonitorOrigin(OpenWindow({40, 30, 140, 110}));
+  ASSERT_TRUE(origin.has_value());
+  EXPECT_EQ(origin->x, 0);
+  EXPECT_EQ(origin->y, 0);
+  EXPECT_FALSE(KifGetWindowMonitorOrigin(nullptr).has_value());
+
+  DISPLAY_DEVICEA display{.cb = sizeof display};
+  ASSERT_TRUE(KifEnumDisplayDevices(nullptr, 0, &display, 0));
+  EXPECT_NE(display.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE, 0u);
 }
 
 TEST_F(Device, ATemporarySurfaceMovesToAgpMemoryWhenLocalMemoryIsFull) {

@@ -1,9 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "common/escape.h"
+#include "common/vox_escapes.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/direct_ring.h"
+#include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/buffers.h"
@@ -456,6 +461,17 @@ TEST_F(TwoDisplays, AWindowThatSpansBothIsShownOnEach) {
   Swap();
   EXPECT_EQ(WrongPixels(before[0], window, 1, {}, 0), 0);
   EXPECT_EQ(WrongPixels(before[1], window.Moved(-1024, 0), 1, {}, 1), 0);
+}
+
+TEST_F(TwoDisplays, EachDisplayAddsTheControllerOfItsViewAndHasItsOwnOrigin) {
+  sent.clear();
+  EXPECT_EQ(KifQueryDisplayConfiguration(), MonitorConfiguration::kSpanning);
+  EXPECT_EQ(std::ranges::count(SentFunctions(), VOX_ESC_GET_VIEW_CONTROLLERS), 2);
+
+  const std::optional<POINT> second = KifGetWindowMonitorOrigin(OpenWindow(kWindow.Moved(1024, 0)));
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->x, 1024);
+  EXPECT_EQ(second->y, 0);
 }
 
 TEST_F(TwoDisplays, AWindowOnTheSecondIsShownOnlyThere) {
