@@ -82,6 +82,49 @@ TEST_F(Gpio, TheOnePinHasOneHolderWhoDrivesIt) {
   EXPECT_EQ(gpio.gpioOpen(Device(), 0, &rival), STATUS_SUCCESS);
 }
 
+// Reads give zeros in elements of the width asked for; a board whose I2C pins lie elsewhere has no pin to drive.
+TEST_F(Gpio, ReadsGiveZerosAndOnlySomeBoardsDriveThePin) {
+  config.adapter.hardwareTable = {0x87, 0, 0, 0};
+  Boot();
+  const auto gpio = Published<GPIOINTERFACE>(GUID_GPIO_INTERFACE);
+  UCHAR pins = 0x08;
+  std::array<uint8_t, 8> buffer;
+  buffer.fill(0xEE);
+  GPIOControl control{.Command = GPIO_COMMAND_OPEN_PINS,
+                      .Flags = 2,
+                      .nBytes = 1,
+                      .nBufferSize = 0,
+                      .Pins = &pins,
+                      .Buffer = &buffer[0]};
+  ASSERT_EQ(gpio.gpioOpen(Device(), 0, &control), STATUS_SUCCESS);
+
+  control.Command = GPIO_COMMAND_READ_BUFFER;
+  control.nBufferSize = 3;
+  EXPECT_EQ(gpio.gpioAccess(Device(), &control), STATUS_SUCCESS);
+  EXPECT_EQ(control.Status, GPIO_STATUS_NOERROR);
+  EXPECT_THAT(buffer, ElementsAre(0, 0, 0, 0, 0, 0, 0xEE, 0xEE));
+  control.Flags = 3;
+  gpio.gpioAccess(Device(), &control);
+  EXPECT_EQ(control.Status, GPIO_STATUS_ERROR);
+
+  const std::array<uint32_t, 3> before{chip().Stored(102), chip().Stored(103), chip().Stored(104)};
+  control.Command = GPIO_COMMAND_WRITE_BUFFER;
+  control.Flags = 1;
+  buffer[0] = 0x08;
+  EXPECT_EQ(gpio.gpioAccess(Device(), &control), STATUS_SUCCESS);
+  EXPECT_THAT(before, ElementsAre(chip().Stored(102), chip().Stored(103), chip().Stored(104)));
+
+  GPIOControl stranger = control;
+  ++stranger.dwCookie;
+  EXPECT_EQ(gpio.gpioAccess(Device(), &stranger), STATUS_INVALID_HANDLE);
+  stranger.Command = GPIO_COMMAND_CLOSE_PINS;
+  EXPECT_EQ(gpio.gpioOpen(Device(), 0, &stranger), STATUS_INVALID_HANDLE);
+  EXPECT_EQ(stranger.Status, GPIO_STATUS_ERROR);
+  control.AsynchCompletionCallback = [](PVOID) {};
+  EXPECT_EQ(gpio.gpioAccess(Device(), &control), STATUS_INVALID_PARAMETER);
+  EXPECT_EQ(control.Status, GPIO_STATUS_NO_ASYNCH);
+}
+
 class Vip : public CaptureDriverTest {
  protected:
   using enum MmDeviceOperation;
