@@ -278,7 +278,6 @@ BOOL KifQueryPbufferARB(HPBUFFERARB pbuffer, int attribute, int* value) {
     case WGL_PBUFFER_WIDTH_ARB: *value = record->width; return TRUE;
     case WGL_PBUFFER_HEIGHT_ARB: *value = record->height; return TRUE;
     case WGL_PBUFFER_LOST_ARB: *value = IsLost(*record->drawable); return TRUE;
-    case WGL_TEXTURE_FORMAT_ARB: *value = record->textureFormat; return TRUE;
     case WGL_TEXTURE_TARGET_ARB: *value = record->textureTarget; return TRUE;
     case WGL_MIPMAP_TEXTURE_ARB: *value = record->mipmapTexture; return TRUE;
     case WGL_MIPMAP_LEVEL_ARB: *value = record->level; return TRUE;

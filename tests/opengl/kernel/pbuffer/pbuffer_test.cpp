@@ -129,7 +129,9 @@ TEST_F(Pbuffer, ACubeMapHasLevelsAndFacesAndGivesAllItsBlocksBack) {
   WatchBlocks();
   const HPBUFFERARB cube = Create(64, 64, kMipmappedCube);
   EXPECT_EQ(blocks, 6 * 3);
-  EXPECT_EQ(Query(cube, WGL_TEXTURE_FORMAT_ARB), WGL_TEXTURE_RGB_ARB);
+  int format = -1;
+  EXPECT_FALSE(ext.wglQueryPbufferARB(cube, WGL_TEXTURE_FORMAT_ARB, &format)) << "Not one of the queries";
+  EXPECT_EQ(format, -1);
   EXPECT_TRUE(SetAttribute(cube, WGL_CUBE_MAP_FACE_ARB, WGL_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB));
   EXPECT_TRUE(SetAttribute(cube, WGL_MIPMAP_LEVEL_ARB, 6));
   EXPECT_FALSE(SetAttribute(cube, WGL_MIPMAP_LEVEL_ARB, 7));
