@@ -184,6 +184,25 @@ TEST_F(Pbuffer, ItsImageStandsInForTheBoundTextureUntilItIsReleased) {
   EXPECT_EQ(BoundTextureWidth(), 4);
 }
 
+// The formats of a desktop of 5-6-5 pixels have no alpha.
+class PbufferWithoutAlpha : public Pbuffer {
+ protected:
+  void SetUp() override {
+    config.mode.bitsPerPixel = 16;
+    Start();
+  }
+};
+
+TEST_F(PbufferWithoutAlpha, AsksForAnRgbaTextureAndGetsAnRgbOne) {
+  const HPBUFFERARB pbuffer = Create(64, 32, kTexture2D);
+  ASSERT_NE(pbuffer, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 5);
+  ASSERT_TRUE(ext.wglBindTexImageARB(pbuffer, WGL_BACK_LEFT_ARB));
+  GLint internalFormat = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internalFormat);
+  EXPECT_EQ(internalFormat, GL_RGB);
+}
+
 TEST_F(Pbuffer, WhateverEndsABindingPutsTheApplicationsTextureBack) {
   const HPBUFFERARB pbuffer = Create(64, 32, kTexture2D);
   const GLuint name = 5;
