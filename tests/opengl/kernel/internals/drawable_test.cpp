@@ -355,6 +355,48 @@ TEST_F(DrawableTest, BlockRequestsAreNarrowedStepByStepAndEnd) {
               ElementsAre(Pair(0x80310861, 6), Pair(0x80210861, 6), Pair(0x80010861, 6), Pair(0x80010866, 6)));
 }
 
+TEST_F(DrawableTest, EachBufferAsksForTheBlockOfItsRole) {
+  Open(kWindow);
+  const auto flagsOf = [&](bool isPrivate, uint32_t bit) {
+    DrawableBuffer buffer = *drawable->backLeft;
+    buffer.isPrivate = isPrivate;
+    sent.clear();
+    BlockReply block;
+    EXPECT_EQ(KifRequestColourBlock(buffer, *drawable, {64, 64}, bit, block), KIF_STATUS_OK);
+    return BlockRequests().at(0).flags;
+  };
+  // A screen-sized block that is tiled asks for a linear view of itself as well.
+  const struct {
+    bool isPrivate;
+    uint32_t bit;
+    uint32_t flags;
+  } colour[] = {
+      {true, SW_ACCESS_FRONT_LEFT, 0x04010C61},  {false, SW_ACCESS_FRONT_LEFT, 0x84010661},
+      {true, SW_ACCESS_BACK_LEFT, 0x04010661},   {false, SW_ACCESS_BACK_LEFT, 0x84010D61},
+      {true, SW_ACCESS_FRONT_RIGHT, 0x04010C61}, {true, SW_ACCESS_BACK_RIGHT, 0x04010C61},
+      {true, SW_ACCESS_AUX0, 0x04010661},
+  };
+  for (const auto& test : colour) EXPECT_EQ(flagsOf(test.isPrivate, test.bit), test.flags) << &test - colour;
+
+  const auto depthTiling = [&](int generation, int32_t bytesPerPixel) {
+    drawable->generation = generation;
+    DrawableBuffer depth = *drawable->depth;
+    depth.bytesPerPixel = bytesPerPixel;
+    sent.clear();
+    BlockReply block;
+    EXPECT_EQ(KifRequestDepthBlock(depth, *drawable, {64, 64}, block), KIF_STATUS_OK);
+    return static_cast<int>(BlockRequests().at(0).tiling);
+  };
+  const struct {
+    int generation;
+    int32_t bytesPerPixel;
+    int tiling;
+  } depth[] = {{1, 2, 5}, {1, 4, 6}, {2, 2, 5}, {2, 4, 6}, {3, 2, 8}, {3, 4, 4}, {4, 2, 1}, {4, 4, 1}};
+  for (const auto& test : depth) {
+    EXPECT_EQ(depthTiling(test.generation, test.bytesPerPixel), test.tiling) << &test - depth;
+  }
+}
+
 TEST_F(DrawableTest, AHeapThatStaysBusyEndsInSystemMemory) {
   SetSetting("OGLEnableSharedBackZ", 1);
   AlwaysAnswer(PacketOf(MemoryService::kAllocateBlock), KIF_STATUS_NOT_RESIDENT);
