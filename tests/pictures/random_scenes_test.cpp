@@ -623,13 +623,18 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 // lay nearer than the fog's start (1033). 1000 and 1039 drew apart on the second and third for the same current colour
 // after an array draw (a two-sided lit polygon took the back emission that GL_COLOR_MATERIAL had tracked through the
 // draw before it), and for the edges that a clip plane makes across an outlined polygon, which the third generation's
-// card did not draw and the second's engine cannot.
+// card did not draw and the second's engine cannot. 2662 and 2948 drew apart on the third generation, where the
+// processor left unrescaled the normals that a sphere map read with lighting off: it kept the factor of
+// GL_RESCALE_NORMAL only while lighting was on.
 //
 // Left out as both pictures are what GL allows, on the third generation: 1077 and 1078, where a smooth triangle cut by
 // the view volume becomes a polygon whose corners' colours do not lie in one plane across the window, and the card
 // and the processor split it into triangles from different corners; 1243 and 1314, where the card takes a texture's
-// level of detail from the pixels to the right and below and the processor from the pixels on either side.
-constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027, 1033, 1039, 1102, 1129, 1132};
+// level of detail from the pixels to the right and below and the processor from the pixels on either side. 1368 for
+// the first reason on the first three generations: a lit fan cut at the top and the bottom of the view, whose cut
+// triangles the cards fan from their first corner and the processor from the cut on their closing edge.
+constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027,
+                               1033, 1039, 1102, 1129, 1132, 2662, 2948};
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
                          ::testing::Combine(::testing::ValuesIn(kSeeds), ::testing::ValuesIn(kDrawingGenerations)),
