@@ -146,7 +146,6 @@ struct FixedFunctionState {
   uint32_t materialSourceMap = kConstantMaterialsMap;
   bool specularSum = false;
   bool objectSpaceLighting = false;
-  bool rescale = false;
 
   FixedFunctionNeeds needs;
   bool ffProgramFailed = false;

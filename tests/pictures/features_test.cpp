@@ -764,6 +764,59 @@ void BumpMaps(int, int size) {
   }
 }
 
+// Unlit fans and wide lines under a scale that GL_RESCALE_NORMAL undoes, reflecting a smooth texture by their normals.
+// The first cells take the coordinates as given, so the lighting is settled while no generation reads the normals;
+// the generation then starts with nothing about the lighting changed.
+void UnlitReflections(int, int size) {
+  Clear();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  std::vector<GLubyte> texels;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) texels.insert(texels.end(), {GLubyte(16 * x), GLubyte(16 * y), 140, 255});
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_RESCALE_NORMAL);
+  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glLineWidth(3);
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.2, 0.2, -0.2, 0.2, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    if (i == 2) {
+      glEnable(GL_TEXTURE_GEN_S);
+      glEnable(GL_TEXTURE_GEN_T);
+    }
+    glTranslatef(0, 0, -3);
+    glRotatef(25.0f * i, 0.2f, 0.3f, 1);
+    glScalef(0.6f, 0.6f, 0.6f);
+    glBegin(i % 4 == 3 ? GL_LINES : GL_TRIANGLE_FAN);
+    glNormal3f(0, 0, 1);
+    glVertex3f(0, 0, 0);
+    for (int k = 0; k <= 8; ++k) {
+      const float angle = 0.785f * k;
+      glNormal3f(0.7f * std::cos(angle), 0.7f * std::sin(angle), 0.71414f);
+      glVertex3f(std::cos(angle), std::sin(angle), 0.2f);
+    }
+    glEnd();
+  }
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glDisable(GL_RESCALE_NORMAL);
+  glLineWidth(1);
+  glDeleteTextures(1, &name);
+}
+
 // A checked texture whose s, or s and t, are generated from the positions while the rest comes from the coordinates
 // that each vertex gives; the vertices go by glBegin, glArrayElement, glDrawArrays and glDrawElements, with and
 // without a colour array. A current coordinate that the vertices' own must win over is set before each draw.
@@ -1555,7 +1608,8 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
 INSTANTIATE_TEST_SUITE_P(GeneratedCoordinatesGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"GeneratedCoordinates", GeneratedCoordinates}),
+                         ::testing::Combine(::testing::Values(Feature{"GeneratedCoordinates", GeneratedCoordinates},
+                                                              Feature{"UnlitReflections", UnlitReflections}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(EnvironmentGrid, Features,

@@ -289,6 +289,51 @@ const Frame kThirdGenerationFrames[] = {
 INSTANTIATE_TEST_SUITE_P(Scenes, ThirdGenerationListsOnTheCard, ::testing::ValuesIn(kThirdGenerationFrames),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A list leaves its last colour as the current colour, and a material that follows the colour takes it as it goes:
+// once the colour material moves on to the emission, the diffuse colour keeps what the list left. A node small enough
+// for the card to run its recorded packets, and one that it fetches from video memory, each before a lit square.
+void MaterialsAfterColouredLists(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SpanTheViewport(width, height);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_COLOR_MATERIAL);
+  glNormal3f(0, 0, 1);
+  for (const int corners : {3, 30}) {
+    const float left = corners == 3 ? 10.0f : 105.0f;
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glColor3f(0.1f, 0.2f, 0.9f);
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int i = 0; i < corners; ++i) {
+      glColor3f(0.9f, 0.4f + 0.01f * i, 0.1f);
+      glVertex2f(left + 80.0f * (i / 2) / (corners / 2), i % 2 == 0 ? 10.0f : 50.0f);
+    }
+    glEnd();
+    glEndList();
+    glCallList(list);
+    glDeleteLists(list, 1);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_EMISSION);
+    glColor3f(0, 0, 0);
+    glRectf(left, 70, left + 80, 140);
+  }
+}
+
+class ListGenerations : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  ListGenerations() : TwoRoads(kPictureArea, GetParam()) {}
+};
+
+TEST_P(ListGenerations, AMaterialThatFollowsTheColourTakesTheColourThatAListLeaves) {
+  ExpectTheRoadsAgree(MaterialsAfterColouredLists);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, ListGenerations, ::testing::Values(sim::Generation::kG2, sim::Generation::kG3),
+                         [](const auto& info) { return GenerationName(info.param); });
+
 [[maybe_unused]] const bool kCatalogued = Catalogue({{"ListedShapes", ListedShapes}});
 
 }  // namespace

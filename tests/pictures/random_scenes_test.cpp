@@ -626,7 +626,8 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 // draw before it), and for the edges that a clip plane makes across an outlined polygon, which the third generation's
 // card did not draw and the second's engine cannot. 1366 drew apart on the fourth, whose card took the alpha test's
 // reference, a number, in 256ths and the fragment's alpha rounded to them, so that an alpha just below the reference
-// passed it.
+// passed it. 2662 and 2948 drew apart on the third generation, where the processor left unrescaled the normals that a
+// sphere map read with lighting off: it kept the factor of GL_RESCALE_NORMAL only while lighting was on.
 //
 // 1077 and 1078 (and 1368 on the first three generations) drew apart where a smooth triangle cut by the
 // view volume becomes a polygon whose corners' colours do not lie in one plane across the window: the card's clipper
@@ -635,8 +636,8 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 //
 // Left out as both pictures are what GL allows, on the third generation: 1243 and 1314, where the card takes a
 // texture's level of detail from the pixels to the right and below and the processor from the pixels on either side.
-constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027,
-                               1033, 1039, 1077, 1078, 1102, 1129, 1132, 1366};
+constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027, 1033,
+                               1039, 1077, 1078, 1102, 1129, 1132, 1366, 2662, 2948};
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
                          ::testing::Combine(::testing::ValuesIn(kSeeds), ::testing::ValuesIn(kDrawingGenerations)),

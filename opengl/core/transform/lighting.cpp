@@ -83,11 +83,7 @@ Vec3 Row3(const MatrixRecord& matrix, size_t row) {
 void UpdateModelviewVectors(GlContext& ctx, MatrixStackEntry& entry) {
   CoreUpdateMatrixInverse(ctx, entry);
   const Vec3 zAxis = Row3(entry.inverse, kZ);
-
-  if (ctx.transformEnables->Has(TransformEnable::kRescaleNormal)) {
-    const float length = std::sqrt(Dot3(zAxis.data(), zAxis.data()));
-    entry.rescaleFactor = length == 0.0f ? 1.0f : 1.0f / length;
-  }
+  CoreUpdateRescaleFactor(ctx, entry);
   if (ctx.vertexPathSettings->FastTclEnabled) {
     entry.viewer = Row3(entry.inverse, kW);
     if (ctx.transform->Projection().matrix.HasAffineLastRow()) return;

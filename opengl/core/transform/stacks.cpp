@@ -1,6 +1,7 @@
 #include "opengl/core/transform/stacks.h"
 
 #include <GL/glext.h>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/texture_units.h"
+#include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_enables.h"
@@ -151,10 +153,20 @@ void TexUpdateEyePlaneMatrix(GlContext& ctx) {
   for (uint32_t unit = 0; unit < ctx.coordUnitCounts->MaxTextureCoordUnits; ++unit) {
     readsNormals |= ctx.textureEnables->TexCoordUnitEnables[unit].Any(ctx.textureUnits->units[unit].texGenNeedsNormal);
   }
+  // Lighting keeps the factors only while it is on, and the generation reads the rescaled normal too.
   for (uint32_t unit = 0; readsNormals && unit < ctx.vertexUnitCounts->MaxVertexUnits; ++unit) {
     MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
-    if (modelview.inverseDirty) return CoreUpdateMatrixInverse(ctx, modelview);
+    if (modelview.inverseDirty) CoreUpdateMatrixInverse(ctx, modelview);
+    CoreUpdateRescaleFactor(ctx, modelview);
   }
+}
+
+void CoreUpdateRescaleFactor(const GlContext& ctx, MatrixStackEntry& entry) {
+  if (!ctx.transformEnables->Has(TransformEnable::kRescaleNormal)) return;
+  const MatrixRecord& inverse = entry.inverse;
+  const float length = std::sqrt(inverse.At(kZ, kX) * inverse.At(kZ, kX) + inverse.At(kZ, kY) * inverse.At(kZ, kY) +
+                                 inverse.At(kZ, kZ) * inverse.At(kZ, kZ));
+  entry.rescaleFactor = length == 0.0f ? 1.0f : 1.0f / length;
 }
 
 void CoreDeriveCombinedType(GlContext& ctx, uint32_t unit) {

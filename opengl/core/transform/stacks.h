@@ -20,8 +20,12 @@ void CoreSelectMatrixStack(GlContext& ctx);
 
 void CoreUpdateMatrixInverse(GlContext& ctx, MatrixStackEntry& entry);
 
-// Brings the modelview inverse up to date when a texture-coordinate generation mode reads eye-space normals.
+// Brings the modelview inverses and their rescale factors up to date when a texture-coordinate generation mode reads
+// eye-space normals.
 void TexUpdateEyePlaneMatrix(GlContext& ctx);
+
+// With GL_RESCALE_NORMAL on, the factor of a modelview entry, from its inverse, which must be up to date.
+void CoreUpdateRescaleFactor(const GlContext& ctx, MatrixStackEntry& entry);
 
 // Gives the combined matrix of a vertex unit its type and procedures, and re-picks the vertex procedures.
 void CoreDeriveCombinedType(GlContext& ctx, uint32_t unit);

@@ -90,7 +90,11 @@ bool AnyLocalLight(const GlContext& ctx) {
 
 void SendEyeVector(GlContext& ctx) {
   MatrixStackEntry& modelview = ctx.transform->Modelview();
-  if (RescalesOnly(ctx)) CoreUpdateMatrixInverse(ctx, modelview);
+  // Unlit, a generation from the normals reads the factor too, which lighting keeps only while it is on.
+  if (RescalesOnly(ctx)) {
+    CoreUpdateMatrixInverse(ctx, modelview);
+    CoreUpdateRescaleFactor(ctx, modelview);
+  }
   const auto [x, y, z] = kEyeDirection;
   WriteVectorConstant(ctx, tcl_slot::kEyeVector, std::array{x, y, z, modelview.rescaleFactor});
 }

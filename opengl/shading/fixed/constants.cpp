@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/shading/fixed/cache.h"
+#include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/shading/state/values.h"
 #include "opengl/state/derived_lighting.h"
@@ -242,7 +243,7 @@ uint32_t ProgAssignFixedFunctionConstants(const GlContext& ctx, ConstantMap& map
   if (state.emulation == PrimitiveEmulation::kPoint) {
     for (ConstantKind kind : {kPointSize, kPointAttenuation, kPointSizeRange}) constants.Add(kind);
   }
-  if (ctx.transformEnables->Has(TransformEnable::kRescaleNormal) && state.rescale) constants.Add(kRescaleFactor);
+  if (ProgRescalesNormals(ctx)) constants.Add(kRescaleFactor);
   return constants.registers;
 }
 

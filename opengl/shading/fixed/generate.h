@@ -45,5 +45,8 @@ BoundedList<uint32_t, kMaxLights> ProgEnabledLights(const GlContext& ctx);  // n
 std::span<const uint8_t> ProgActiveCoordinateSets(const GlContext& ctx);
 bool ProgCompositeIsIdentity(const GlContext& ctx);
 bool ProgPassesSecondaryColor(const GlContext& ctx);
+// Whether the program scales the normal by the rescale factor: lit without GL_NORMALIZE, or unlit for a generation
+// that reads the normal, under GL_RESCALE_NORMAL.
+bool ProgRescalesNormals(const GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -146,17 +146,22 @@ bool ProgPassesSecondaryColor(const GlContext& ctx) {
              {FragmentInputEnable::kCombinerSecondaryColor, FragmentInputEnable::kFragmentShaderInForce});
 }
 
+// Read from the state as it stands, not kept by ProgClassifyLights: unlit, it follows the generation of coordinates,
+// which changes without the lights being classified again.
+bool ProgRescalesNormals(const GlContext& ctx) {
+  if (!ctx.transformEnables->Has(TransformEnable::kRescaleNormal)) return false;
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) {
+    return ctx.fixedFunctionKey->state.Has(Key::kGenerationNeedsNormals);
+  }
+  return !ctx.transformEnables->Has(TransformEnable::kNormalize);
+}
+
 void ProgClassifyLights(GlContext& ctx) {
   FixedFunctionState& state = *ctx.fixedFunction;
-  const bool rescale = ctx.transformEnables->Has(TransformEnable::kRescaleNormal);
-  if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) {
-    state.rescale = rescale && ctx.fixedFunctionKey->state.Has(Key::kGenerationNeedsNormals);
-    return;
-  }
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting)) return;
 
   state.materialSourceMap = ChooseMaterialSourceMap(ctx);
   ctx.fixedFunctionKey->materialSources = state.materialLayout == MaterialLayout::kMapped ? state.materialSourceMap : 0;
-  state.rescale = rescale && !ctx.transformEnables->Has(TransformEnable::kNormalize);
   if (StoreIfChanged(state.objectSpaceLighting, CanLightInObjectSpace(ctx))) CoreMarkAllLightingParts(ctx);
 
   state.specularSum = ctx.lighting->SeparateSpecular;
