@@ -13,6 +13,7 @@
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"

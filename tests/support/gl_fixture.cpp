@@ -4,6 +4,7 @@
 #include "opengl/base/surface_format.h"
 #include "opengl/frontend/services/context_settings.h"
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/state/context_handle.h"
 
 namespace zrv::test {
 
@@ -52,7 +53,7 @@ BareContext::BareContext(const ContextDescription& description, int width, int h
   context_ = IcdConstructContext(description);
   if (!context_) return;
   context_->drawable = context_->readDrawable = &drawable;
-  drawable.contexts = &context_->handle;
+  drawable.contexts = &*context_->handle;
   MakeCurrent();
   if (IcdInitContextState(*context_)) {
     IcdEnterDrawable(*context_);

@@ -16,6 +16,7 @@
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/state/accum_state.h"
 #include "opengl/state/buffer_access_bits.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
