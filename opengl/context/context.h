@@ -10,8 +10,6 @@
 #include <cstdint>
 
 #include "opengl/base/allocation.h"
-#include "opengl/base/cpu_features.h"
-#include "opengl/base/current_context.h"
 #include "opengl/context/core_state.h"
 #include "opengl/context/topic.h"
 

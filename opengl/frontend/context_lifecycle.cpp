@@ -2,6 +2,8 @@
 
 #include "common/numeric.h"
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/cpu_features.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context_members.h"
 #include "opengl/context/state_change.h"

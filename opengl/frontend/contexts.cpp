@@ -4,6 +4,7 @@
 
 #include "common/scope_guard.h"
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/frontend/entries.h"
 #include "opengl/frontend/hardware_layers.h"

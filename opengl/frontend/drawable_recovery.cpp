@@ -1,4 +1,5 @@
 // Bringing a drawable back after the display has changed under it.
+#include "opengl/base/current_context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/frontend/services/desktop_shape.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"

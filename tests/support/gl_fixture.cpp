@@ -1,5 +1,6 @@
 #include "tests/support/gl_fixture.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/empty_proc.h"
 #include "opengl/base/surface_format.h"
 #include "opengl/frontend/services/context_settings.h"

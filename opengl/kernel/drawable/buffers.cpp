@@ -5,6 +5,7 @@
 #include <span>
 
 #include "common/flags.h"
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/drawable_services.h"

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "common/fixed_text.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/empty_proc.h"
 #include "opengl/base/errors.h"

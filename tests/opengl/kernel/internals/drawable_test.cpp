@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "common/escape.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/direct_ring.h"

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g4/g4_context.h"
