@@ -4,15 +4,14 @@
 // freed with it, so that this header only names their types: include a member's own header to use it.
 #pragma once
 
+#include <GL/gl.h>
+
 #include <cstddef>
 #include <cstdint>
 
 #include "opengl/base/allocation.h"
-#include "opengl/base/cpu_features.h"
-#include "opengl/base/current_context.h"
 #include "opengl/context/core_state.h"
 #include "opengl/context/topic.h"
-#include "opengl/state/context_handle.h"
 
 namespace zrv {
 template <size_t kCapacity>
@@ -28,6 +27,7 @@ struct ChannelFormat;
 struct ColorModeFormat;
 struct CommandBufferState;
 struct CommandCursor;
+struct ContextHandleRecord;
 struct ContextMembers;
 struct DispatchTable;
 struct Drawable;
@@ -64,7 +64,6 @@ struct GlContext : CoreState {
   // The front end.
   DispatchTable* dispatch = nullptr;  // The table that the entry stubs jump through.
   GLenum PendingGlError = GL_NO_ERROR;
-  ContextHandleRecord handle;
   int generation = 0;  // Of the adapter, 1 to 4.
   uint32_t CpuFeatures = 0;
   int IndexAsColor = 0;  // The layer plane: above 0, colour indices are kept as red values.

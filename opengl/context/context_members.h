@@ -11,6 +11,7 @@
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/engine_settings.h"

@@ -1,5 +1,6 @@
 #include "opengl/context/gl_error.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 
 namespace zrv::gl {

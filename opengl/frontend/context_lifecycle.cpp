@@ -2,6 +2,8 @@
 
 #include "common/numeric.h"
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/cpu_features.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context_members.h"
 #include "opengl/context/state_change.h"
@@ -28,6 +30,7 @@
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/vshader/lifecycle.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_procs.h"
@@ -130,7 +133,7 @@ OwnedContext IcdConstructContext(const ContextDescription& description) {
   if (!owned) return nullptr;
 
   GlContext& ctx = *owned;
-  ctx.handle.context = &ctx;
+  ctx.handle->context = &ctx;
   const DrawableFormat& format = description.format;
   *ctx.colorModeFormat = format;
   *ctx.channelFormat = format;

@@ -17,6 +17,7 @@
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/buffer_set_format.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/layer_procs.h"
@@ -134,7 +135,7 @@ void IcdFollowDrawable(GlContext& ctx) {
   IcdHandleDisplayChange(drawable);
   CatchUpWithWindow(ctx);
   if (IcdRevalidateDrawableBuffers(drawable)) IcdRecoverDrawable(drawable);
-  if (ctx.handle.pendingChanges.exchange(0) != 0) IcdApplyResize(ctx);
+  if (ctx.handle->pendingChanges.exchange(0) != 0) IcdApplyResize(ctx);
 }
 
 void IcdApplyResize(GlContext& ctx) {
@@ -147,13 +148,13 @@ void IcdApplyResize(GlContext& ctx) {
 void IcdApplyMove(GlContext& ctx) {
   // The buffers must not change size under a primitive that is half drawn.
   if (ctx.validation->BeginMode == BeginState::kInsidePrimitive) {
-    ctx.handle.pendingChanges |= kDrawableMoved;
+    ctx.handle->pendingChanges |= kDrawableMoved;
     return;
   }
   // A display change comes as a move too: the drawable follows it before anything is drawn for the old surfaces.
   IcdHandleDisplayChange(*ctx.drawable);
   CatchUpWithWindow(ctx);
-  ctx.handle.pendingChanges = 0;
+  ctx.handle->pendingChanges = 0;
   IcdApplyResize(ctx);
 }
 

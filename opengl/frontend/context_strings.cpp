@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "opengl/base/cpu_features.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/state/dispatch_table.h"

@@ -4,6 +4,7 @@
 
 #include "common/scope_guard.h"
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/frontend/entries.h"
 #include "opengl/frontend/hardware_layers.h"
@@ -26,6 +27,7 @@
 #include "opengl/state/channel_format.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/drawable_format.h"
@@ -55,7 +57,7 @@ GlContext* FindContext(DHGLRC id) {
 }
 
 bool IsCurrentElsewhere(const GlContext& ctx) {
-  return ctx.handle.ownerThread != 0 && ctx.handle.ownerThread != GetCurrentThreadId();
+  return ctx.handle->ownerThread != 0 && ctx.handle->ownerThread != GetCurrentThreadId();
 }
 
 bool CanDrawInto(const GlContext& ctx, const Drawable& drawable) {
@@ -72,7 +74,7 @@ void LeaveDrawable(GlContext& ctx) {
   if (ctx.commands->CommandBufferAcquired) KifReleaseContextCommandBuffer(ctx);
   if (ctx.readDrawable != &drawable) IcdReleaseDrawable(*ctx.readDrawable);
   IcdUnbindDrawableBuffers(ctx);
-  Unlink(drawable.contexts, ctx.handle, &ContextHandleRecord::nextOnDrawable);
+  Unlink(drawable.contexts, *ctx.handle, &ContextHandleRecord::nextOnDrawable);
   IcdReleaseDrawable(drawable);
 }
 
@@ -84,9 +86,9 @@ bool JoinDrawable(GlContext& ctx, Drawable& drawable) {
 
   ++drawable.refCount;
   ctx.drawable = ctx.readDrawable = &drawable;
-  ctx.handle.window = drawable.window;
-  ctx.handle.pendingChanges = 0;
-  PushFront(drawable.contexts, ctx.handle, &ContextHandleRecord::nextOnDrawable);
+  ctx.handle->window = drawable.window;
+  ctx.handle->pendingChanges = 0;
+  PushFront(drawable.contexts, *ctx.handle, &ContextHandleRecord::nextOnDrawable);
   if (KifInitCommandBuffer(ctx)) return true;
   LeaveDrawable(ctx);
   return false;
@@ -135,7 +137,7 @@ OwnedContext IcdCreateContext(HDC dc, Drawable& drawable, int plane) {
 void DeleteContext(GlContext& ctx) {
   if (&ctx == CurrentContextOrNull()) IcdReleaseCurrentContext();
   if (ctx.drawable) LeaveDrawable(ctx);  // Its thread ended with the process.
-  Unlink(firstHandle, ctx.handle, &ContextHandleRecord::nextInProcess);
+  Unlink(firstHandle, *ctx.handle, &ContextHandleRecord::nextInProcess);
   IcdWaitForIdle(ctx);
   IcdDestroyContext(&ctx);
 }
@@ -152,7 +154,7 @@ bool IcdMakeCurrent(GlContext& ctx, Drawable& drawable) {
     IcdSetCurrentContext(nullptr);
     return false;
   }
-  ctx.handle.ownerThread = GetCurrentThreadId();
+  ctx.handle->ownerThread = GetCurrentThreadId();
   if (UsesFrontBuffer(ctx)) KifAllocBackBuffer(drawable);
   IcdEnterDrawable(ctx);
   StartCommandStream(ctx);
@@ -177,14 +179,14 @@ BOOL IcdMakeContextCurrentARB(HDC drawDc, HDC readDc, HGLRC context) {
     IcdHandleWindowChange(*source);
   }
   ctx->readDrawable = source;
-  ctx->handle.readDc = readDc;
+  ctx->handle->readDc = readDc;
   IcdBindDrawableBuffers(*ctx);
   return TRUE;
 }
 
 HDC IcdGetCurrentReadDCARB() {
   const GlContext* ctx = CurrentContextOrNull();
-  return ctx ? ctx->handle.readDc : nullptr;
+  return ctx ? ctx->handle->readDc : nullptr;
 }
 
 }  // namespace
@@ -200,8 +202,8 @@ void IcdReleaseCurrentContext() {
   CallIfSet(ctx->layerVertices->SyncCurrentAttributes, *ctx);
   ctx->procs->FlushContext(*ctx);
   LeaveDrawable(*ctx);
-  ctx->handle.ownerThread = 0;
-  ctx->handle.setTable = nullptr;
+  ctx->handle->ownerThread = 0;
+  ctx->handle->setTable = nullptr;
   IcdSetCurrentContext(nullptr);
 }
 
@@ -223,8 +225,8 @@ DLLEXPORT DHGLRC DrvCreateLayerContext(HDC dc, INT plane) {
 
   GlContext* ctx = IcdCreateContext(dc, *drawable, plane).release();
   if (!ctx) return Fail<DHGLRC>(ERROR_NOT_ENOUGH_MEMORY);
-  PushFront(firstHandle, ctx->handle, &ContextHandleRecord::nextInProcess);
-  return ctx->handle.id = ++lastHandleId;
+  PushFront(firstHandle, *ctx->handle, &ContextHandleRecord::nextInProcess);
+  return ctx->handle->id = ++lastHandleId;
 }
 
 DLLEXPORT DHGLRC DrvCreateContext(HDC dc) { return DrvCreateLayerContext(dc, 0); }
@@ -252,14 +254,14 @@ DLLEXPORT PGLCLTPROCTABLE DrvSetContext(HDC dc, DHGLRC id, PFN_SETPROCTABLE setP
   if (!drawable || !CanDrawInto(*ctx, *drawable)) return Fail<PGLCLTPROCTABLE>(ERROR_INVALID_PIXEL_FORMAT);
   if (!IcdMakeCurrent(*ctx, *drawable)) return Fail<PGLCLTPROCTABLE>(ERROR_NOT_ENOUGH_MEMORY);
 
-  ctx->handle.dc = ctx->handle.readDc = dc;
-  ctx->handle.setTable = setProcTable;
+  ctx->handle->dc = ctx->handle->readDc = dc;
+  ctx->handle->setTable = setProcTable;
   return reinterpret_cast<PGLCLTPROCTABLE>(ctx->dispatch);
 }
 
 DLLEXPORT BOOL DrvReleaseContext(DHGLRC id) {
   const GlContext* ctx = CurrentContextOrNull();
-  if (!ctx || ctx->handle.id != id) return Fail(ERROR_INVALID_HANDLE);
+  if (!ctx || ctx->handle->id != id) return Fail(ERROR_INVALID_HANDLE);
   IcdReleaseCurrentContext();
   return TRUE;
 }
@@ -285,7 +287,7 @@ DLLEXPORT BOOL DrvCopyContext(DHGLRC sourceId, DHGLRC destinationId, UINT mask) 
   GlContext* source = FindContext(sourceId);
   GlContext* destination = FindContext(destinationId);
   if (!source || !destination) return Fail(ERROR_INVALID_HANDLE);
-  if (destination->handle.ownerThread != 0) return Fail(ERROR_BUSY);
+  if (destination->handle->ownerThread != 0) return Fail(ERROR_BUSY);
   if (source == destination || source->generation != destination->generation) return Fail(ERROR_INVALID_PARAMETER);
 
   const BorrowedContext borrowed(*destination);

@@ -16,6 +16,7 @@
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/software/list_forms.h"
 #include "opengl/shading/vshader/lifecycle.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/swrast/geometry.h"
 #include "opengl/texture/object/lifecycle.h"
@@ -111,7 +112,7 @@ const DispatchTable& NoContextDispatchTable() {
 void IcdSetDispatchTable(GlContext& ctx, DispatchTable& table) {
   // The system library jumps through the table in place, so it need not hear of the same one twice.
   if (std::exchange(ctx.dispatch, &table) == &table) return;
-  if (ctx.handle.setTable) ctx.handle.setTable(reinterpret_cast<PGLCLTPROCTABLE>(&table));
+  if (ctx.handle->setTable) ctx.handle->setTable(reinterpret_cast<PGLCLTPROCTABLE>(&table));
 }
 
 }  // namespace zrv::gl

@@ -9,6 +9,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/page_flip.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 

@@ -1,4 +1,5 @@
 // Bringing a drawable back after the display has changed under it.
+#include "opengl/base/current_context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/frontend/services/desktop_shape.h"
@@ -13,6 +14,7 @@
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"

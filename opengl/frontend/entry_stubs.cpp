@@ -1,5 +1,6 @@
 #include "opengl/frontend/entry_stubs.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/dispatch.h"
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/entry_stubs.h"

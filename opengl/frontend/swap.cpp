@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -15,6 +16,7 @@
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
@@ -98,7 +100,7 @@ bool IcdSwapDrawable(Drawable& drawable) {
   const bool shown = !hasBackBuffer || stale || drawable.windowDestroyed || ShowBackBuffer(drawable);
 
   if (GlContext* ctx = CurrentContextOn(drawable)) {
-    if (ctx->handle.pendingChanges.exchange(0) != 0) IcdApplyResize(*ctx);
+    if (ctx->handle->pendingChanges.exchange(0) != 0) IcdApplyResize(*ctx);
     CoreMarkDirty(*ctx, DirtyBitB::kSwap, DirtyBitB::kRenderTarget);
   }
   if (!shown) IcdSetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -1,9 +1,11 @@
 #include "tests/support/gl_fixture.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/empty_proc.h"
 #include "opengl/base/surface_format.h"
 #include "opengl/frontend/services/context_settings.h"
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/state/context_handle.h"
 
 namespace zrv::test {
 
@@ -52,7 +54,7 @@ BareContext::BareContext(const ContextDescription& description, int width, int h
   context_ = IcdConstructContext(description);
   if (!context_) return;
   context_->drawable = context_->readDrawable = &drawable;
-  drawable.contexts = &context_->handle;
+  drawable.contexts = &*context_->handle;
   MakeCurrent();
   if (IcdInitContextState(*context_)) {
     IcdEnterDrawable(*context_);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "opengl/base/current_context.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/frontend/services/context_description.h"
 #include "opengl/frontend/services/context_lifecycle.h"

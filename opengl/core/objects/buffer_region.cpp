@@ -1,6 +1,7 @@
 // Buffer regions: rectangles of a drawable's buffers that are saved off screen and drawn back later.
 // A bad handle or rectangle is ignored without an error.
 #include "common/numeric.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"

@@ -1,4 +1,5 @@
 // glMapTexture3DZRV, which lets the application write a volume's texels straight into video memory.
+#include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"

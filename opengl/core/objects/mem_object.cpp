@@ -3,6 +3,7 @@
 #include <climits>
 #include <tuple>
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"

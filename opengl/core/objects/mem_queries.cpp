@@ -1,4 +1,5 @@
 // Asking about memory objects: their properties, the way from one handle to another, and what they can be bound to.
+#include "opengl/base/current_context.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"

@@ -4,6 +4,7 @@
 
 #include "common/numeric.h"
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"

@@ -4,6 +4,7 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/contexts.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/context_handle.h"
 
 namespace zrv::gl {
 

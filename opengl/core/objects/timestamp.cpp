@@ -1,4 +1,5 @@
 // Timestamps: handles through which an application waits for the work that it has issued so far.
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"

@@ -1,5 +1,6 @@
 // glEnableClientState and glDisableClientState.
 #include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"

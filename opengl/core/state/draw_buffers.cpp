@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/draw_buffer_counts.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"

@@ -5,6 +5,7 @@
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"

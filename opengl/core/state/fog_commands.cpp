@@ -1,5 +1,6 @@
 // glFog.
 #include "common/numeric.h"
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"

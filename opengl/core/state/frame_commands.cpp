@@ -1,6 +1,7 @@
 #include "opengl/core/state/frame_commands.h"
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/driver.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"

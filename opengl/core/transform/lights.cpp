@@ -1,6 +1,7 @@
 // glLight and glLightModel.
 #include <algorithm>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"

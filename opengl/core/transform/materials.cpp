@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/empty_proc.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"

@@ -5,6 +5,7 @@
 
 #include "common/numeric.h"
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/vertex_unit_counts.h"

@@ -2,6 +2,7 @@
 // for.
 #include <ranges>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"

@@ -6,6 +6,7 @@
 
 #include "common/numeric.h"
 #include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"

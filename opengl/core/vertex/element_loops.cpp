@@ -2,6 +2,7 @@
 #include <bit>
 #include <utility>
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"

@@ -1,4 +1,5 @@
 // glVertexAttrib*ARB. Attribute 0 is the position and provokes a vertex; any other is the value of a variant.
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entries.h"

@@ -1,4 +1,5 @@
 // glInterleavedArrays.
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"

@@ -1,4 +1,5 @@
 // Two draws for modelling programs, whose meshes index each attribute separately and hide some of their edges.
+#include "opengl/base/current_context.h"
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
 #include "opengl/context/primitive_check.h"

@@ -1,6 +1,7 @@
 // The commands that choose the texture unit, vertex stream or number of vertex units that later commands work with.
 #include "common/numeric.h"
 #include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"

@@ -2,6 +2,7 @@
 // Each Record function answers whether the command is to be executed as well.
 #include "opengl/dlist/store/client_data.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/query/eval_maps.h"

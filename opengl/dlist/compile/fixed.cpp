@@ -1,5 +1,6 @@
 // The compile functions whose records have a fixed size. They check nothing: errors arise when the record runs.
 // Every type and vector form of a family is converted here, once, and records the family's float form.
+#include "opengl/base/current_context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/dlist/compile/entries.h"

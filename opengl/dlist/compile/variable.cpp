@@ -1,5 +1,6 @@
 // The compile functions whose records take their size from a parameter name or a count. They check only what that
 // size depends on; a command that fails the check leaves an error record and is not executed.
+#include "opengl/base/current_context.h"
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/dlist/compile/entries.h"
 #include "opengl/dlist/compile/writer.h"

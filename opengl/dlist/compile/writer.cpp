@@ -1,5 +1,6 @@
 #include "opengl/dlist/compile/writer.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/state/list_state.h"
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/cpu_features.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/settings.h"
 #include "opengl/kernel/device/device.h"

@@ -16,6 +16,7 @@
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "opengl/state/feature_state.h"
@@ -81,7 +82,7 @@ void UpdateWindowBinding(GlContext& ctx, const DrawableBuffer* target) {
   const bool needed = target != nullptr && !target->isPrivate;
   if (std::exchange(ctx.commands->WindowBound, needed) == needed) return;
   if (needed) {
-    KifBindWindow(*ctx.device, ctx.handle.window, ctx.drawable->hasOverlay ? WindowBindRecord::kOverlay : 0);
+    KifBindWindow(*ctx.device, ctx.handle->window, ctx.drawable->hasOverlay ? WindowBindRecord::kOverlay : 0);
   } else {
     KifUnbindWindow(*ctx.device);
   }

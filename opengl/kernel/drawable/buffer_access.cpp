@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_access_bits.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/surface_selection.h"
 #include "opengl/state/validation_state.h"
@@ -48,7 +50,7 @@ uint32_t ColourBitOf(Drawable& drawable, const DrawableBuffer& wanted) {
 
 bool KifApplyDrawableChanges(Drawable&, GlContext& ctx) {
   if (!KifAcquireHardwareLock()) return false;
-  std::atomic<uint32_t>& pending = ctx.handle.pendingChanges;
+  std::atomic<uint32_t>& pending = ctx.handle->pendingChanges;
   const auto take = [&](uint32_t change) {
     return (pending & change) != 0 && (pending.fetch_and(~change) & change) != 0;
   };

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "common/flags.h"
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/drawable_services.h"
@@ -16,6 +17,7 @@
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/state/accum_state.h"
 #include "opengl/state/buffer_access_bits.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"

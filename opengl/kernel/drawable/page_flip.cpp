@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/flags.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/surface_format.h"
 #include "opengl/context/context.h"

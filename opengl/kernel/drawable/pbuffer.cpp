@@ -4,6 +4,7 @@
 #include <bit>
 #include <optional>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/frontend/services/pixel_formats.h"

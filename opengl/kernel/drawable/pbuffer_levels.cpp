@@ -1,6 +1,7 @@
 // Which mipmap level of a pbuffer is drawn into.
 #include <algorithm>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/page_flip.h"

@@ -1,5 +1,6 @@
 #include "opengl/layers/common/array_draws.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/array_draw.h"

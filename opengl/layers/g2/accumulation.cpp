@@ -8,6 +8,7 @@
 #include <span>
 
 #include "common/numeric.h"
+#include "opengl/base/cpu_features.h"
 #include "opengl/base/driver.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"

@@ -1,6 +1,7 @@
 // The commands of GL_ARB_vertex_program and GL_ARB_fragment_program. What depends on the target is left to its workers.
 #include <algorithm>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"

@@ -5,6 +5,7 @@
 
 #include "common/flags.h"
 #include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"

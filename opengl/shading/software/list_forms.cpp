@@ -1,5 +1,6 @@
 #include "opengl/shading/software/list_forms.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/dlist/compile/writer.h"
 #include "opengl/kernel/device/hardware_lock.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"

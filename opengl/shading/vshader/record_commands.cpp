@@ -1,4 +1,5 @@
 // The commands that record the application's shader.
+#include "opengl/base/current_context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/shading/vshader/current_shader.h"

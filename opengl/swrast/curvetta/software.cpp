@@ -3,6 +3,7 @@
 
 #include "common/numeric.h"
 #include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/base/current_context.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"

@@ -1,4 +1,5 @@
 // Copies from the read buffer into level images.
+#include "opengl/base/current_context.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/state/ancillary_format.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"

@@ -1,5 +1,6 @@
 #include "opengl/texture/image/subimage.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"

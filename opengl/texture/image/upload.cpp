@@ -1,6 +1,7 @@
 #include "opengl/texture/image/upload.h"
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/cpu_features.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/state/compression_stats.h"

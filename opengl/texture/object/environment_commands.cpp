@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/texture_unit_counts.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"

@@ -9,6 +9,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/surface_format.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"

@@ -5,6 +5,7 @@
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"

@@ -1,5 +1,6 @@
 #include "opengl/texture/rect/rectangles.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/numeric.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"

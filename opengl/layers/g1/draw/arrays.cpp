@@ -1,5 +1,6 @@
 #include "opengl/layers/g1/draw/arrays.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/core/objects/buffer_group.h"

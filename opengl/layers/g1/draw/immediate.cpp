@@ -1,5 +1,6 @@
 #include "opengl/layers/g1/draw/immediate.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/vertex/conversion.h"

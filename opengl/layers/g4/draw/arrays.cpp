@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/core/objects/buffer_group.h"

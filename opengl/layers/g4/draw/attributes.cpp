@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "opengl/base/coord_unit_counts.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"

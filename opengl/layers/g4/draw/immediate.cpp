@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "opengl/base/current_context.h"
 #include "opengl/state/accum_state.h"
 #include "opengl/state/active_texture.h"
 #include "opengl/state/array_state.h"

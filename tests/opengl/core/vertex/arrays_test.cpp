@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/empty_proc.h"
 #include "opengl/base/repeated.h"
 #include "opengl/core/vertex/array_draw.h"

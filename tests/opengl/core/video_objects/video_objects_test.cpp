@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "common/numeric.h"
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/mem_description.h"
 #include "opengl/core/objects/object_buffer.h"

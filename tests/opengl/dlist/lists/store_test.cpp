@@ -5,6 +5,7 @@
 
 #include "tests/opengl/dlist/lists/list_fixture.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/state/list_state.h"
 
 namespace zrv::test {

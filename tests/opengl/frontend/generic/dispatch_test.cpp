@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 
 #include "common/fixed_text.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/empty_proc.h"
 #include "opengl/base/errors.h"
 #include "opengl/frontend/services/context_strings.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/proc_slots.h"
@@ -42,7 +44,7 @@ TEST_F(Dispatch, EveryCommandCanBeCalledWithoutAContext) {
 TEST_F(Dispatch, StubsFollowTheTableThatTheSystemLibraryIsGiven) {
   static PGLCLTPROCTABLE handed;
   static GLenum began;
-  ctx().handle.setTable = [](PGLCLTPROCTABLE table) { handed = table; };
+  ctx().handle->setTable = [](PGLCLTPROCTABLE table) { handed = table; };
   DispatchTable other = *ctx().immediate;
   other.glBegin = [](GLenum mode) { began = mode; };
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/engine_settings.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_set.h"

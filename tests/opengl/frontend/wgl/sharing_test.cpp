@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/qbx_memory.h"
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/state/device.h"
 #include "opengl/state/shared_section.h"

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <ioaccess.h>
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
@@ -229,7 +230,7 @@ TEST_F(CommandBuffer, WithoutKernelBuffersTheContextDrawsIntoMemoryThatIsNeverEx
   // The context is released with such a buffer, too.
   AlwaysAnswer(ZRV_PKT_QBX_ACQUIRE_BUFFER, KIF_STATUS_NO_DMA_BUFFER);
   Draw(ctx, 5);
-  DrvReleaseContext(ctx.handle.id);
+  DrvReleaseContext(ctx.handle->id);
 }
 
 TEST_F(CommandBuffer, FrontAndBackRunsTheBufferAgainAfterPatchingIt) {
@@ -353,7 +354,7 @@ TEST_F(DirectRingTest, ARequestThatReachesTheEndPadsTheRingAndStartsAgain) {
 }
 
 TEST_F(DirectRingTest, TheClipListGrowsUntilTheDriversReplyFits) {
-  ASSERT_EQ(KifBindWindow(*device, CurrentContext().handle.window), KIF_STATUS_OK);
+  ASSERT_EQ(KifBindWindow(*device, CurrentContext().handle->window), KIF_STATUS_OK);
   Answer(ZRV_PKT_QBX_UPDATE_CONTEXT, {KIF_STATUS_REPLY_TOO_SMALL, KIF_STATUS_REPLY_TOO_SMALL});
   WithRingLocked([](DirectRing& ring) {
     EXPECT_EQ(ring.clipCapacity, 192u);

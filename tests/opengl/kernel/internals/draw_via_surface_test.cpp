@@ -1,6 +1,7 @@
 #include "opengl/texture/rect/draw_via_surface.h"
 #include "opengl/state/layer_surface_slots.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/kernel/drawable/surfaces.h"

@@ -4,6 +4,7 @@
 
 #include "common/escape.h"
 #include "common/vox_escapes.h"
+#include "opengl/base/current_context.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"

@@ -1,6 +1,7 @@
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 #include "common/escape.h"
+#include "opengl/base/current_context.h"
 #include "opengl/frontend/services/settings.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/monitors.h"

@@ -5,6 +5,7 @@
 
 #include "opengl/kernel/device/lock_threads.h"
 #include "opengl/kernel/drawable/fast_swap.h"
+#include "opengl/state/context_handle.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -88,7 +89,7 @@ TEST_F(Lock, AThreadThatEndsWhileHoldingItFreesIt) {
 TEST_F(Lock, AFastSwapNoticeNeverWaitsForItAndIsActedOnLater) {
   GlContext& ctx = CreateContext();
   const UINT message = KifGetFastSwapMessage();
-  ctx.handle.pendingChanges = 0;
+  ctx.handle->pendingChanges = 0;
   KifHandleFastSwapMessage(message, 7);
   EXPECT_EQ(KifGetFastSwapState(), kFastSwapOff);
 
@@ -102,12 +103,12 @@ TEST_F(Lock, AFastSwapNoticeNeverWaitsForItAndIsActedOnLater) {
   held.wait();
   KifHandleFastSwapMessage(message, kFastSwapJustEntered);
   EXPECT_EQ(KifGetFastSwapState(), kFastSwapJustEntered);
-  EXPECT_EQ(ctx.handle.pendingChanges, 0u);
+  EXPECT_EQ(ctx.handle->pendingChanges, 0u);
   noticed.count_down();
   sender.join();
 
   KifHandleFastSwapMessage(WM_NULL, 0);
-  EXPECT_NE(ctx.handle.pendingChanges, 0u);
+  EXPECT_NE(ctx.handle->pendingChanges, 0u);
   EXPECT_EQ(KifQueryFastSwap(), kFastSwapOff);
 }
 

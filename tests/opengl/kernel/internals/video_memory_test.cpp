@@ -14,6 +14,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"
 #include "opengl/state/linear_block.h"
 #include "platform/win32/win32.h"
@@ -202,8 +203,8 @@ TEST_F(VideoMemory, ARecordKeepsTheLatestFenceOfEachOwner) {
 
 TEST_F(VideoMemory, SharedObjectsKeepTheirMemoryWhenTheContextThatMadeThemGoes) {
   ASSERT_TRUE(Allocate(objects[0]));
-  const DHGLRC maker = ctx->handle.id;
-  const DHGLRC heir = CreateContext().handle.id;
+  const DHGLRC maker = ctx->handle->id;
+  const DHGLRC heir = CreateContext().handle->id;
   ASSERT_TRUE(DrvShareLists(maker, heir));
   DrvDeleteContext(maker);
   EXPECT_TRUE(objects[0].HasMemory());

@@ -8,6 +8,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -43,7 +44,7 @@ class G1Test : public DriverTest {
     machine().PassTime(std::chrono::milliseconds(40));
     return machine().adapter().ScanOut();
   }
-  void Swap() { ASSERT_TRUE(DrvSwapBuffers(ctx->handle.dc)); }
+  void Swap() { ASSERT_TRUE(DrvSwapBuffers(ctx->handle->dc)); }
 
   // A scissored clear to 0xRRGGBB.
   static void Fill(uint32_t color, int x, int y, int width, int height) {

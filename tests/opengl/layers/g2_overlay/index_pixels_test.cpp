@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "opengl/base/current_context.h"
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"

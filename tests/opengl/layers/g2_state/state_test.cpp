@@ -1,6 +1,7 @@
 // GL state as the second generation's registers receive it.
 #include <bit>
 
+#include "opengl/base/cpu_features.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/kernel/device/adapter.h"

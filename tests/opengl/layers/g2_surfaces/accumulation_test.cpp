@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 
+#include "opengl/base/cpu_features.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/layers/g2/accumulation.h"
 #include "opengl/state/buffer_set.h"

@@ -11,6 +11,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/common/vetch/recording_record.h"
+#include "opengl/state/context_handle.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 
 namespace zrv::test {
@@ -122,7 +123,7 @@ class VetchTest : public G2Test {
     draws_.clear();
     streams_.clear();
     calls();
-    EXPECT_TRUE(DrvSwapBuffers(ctx->handle.dc));
+    EXPECT_TRUE(DrvSwapBuffers(ctx->handle->dc));
     glFinish();
     return Observed();
   }

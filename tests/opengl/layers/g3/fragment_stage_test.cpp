@@ -24,6 +24,7 @@
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
@@ -664,7 +665,7 @@ class G3FreedStageRecord : public G3BareTest,
   void SetUp() override {
     G3BareTest::SetUp();
     dc_ = GetDC(drawable().window);
-    self_ = ctx().handle.id;
+    self_ = ctx().handle->id;
     other_ = DrvCreateContext(dc_);
     ASSERT_NE(other_, DHGLRC{});
     ASSERT_TRUE(DrvShareLists(self_, other_));

@@ -1,6 +1,7 @@
 // The modelling programs' element and wire-frame draws on the direct path, as the engine reads their packets.
 #include <gmock/gmock.h>
 
+#include "opengl/base/current_context.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/g3/immediate/extension_draws.h"
 #include "opengl/state/program_state.h"

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "opengl/base/current_context.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/surface_format.h"
 #include "opengl/kernel/drawable/drawable.h"

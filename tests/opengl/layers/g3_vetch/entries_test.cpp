@@ -9,6 +9,7 @@
 #include <numeric>
 #include <string>
 
+#include "opengl/base/current_context.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/validate/validate_state.h"

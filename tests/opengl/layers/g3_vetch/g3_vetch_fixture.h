@@ -16,6 +16,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/common/vetch/recording_record.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/settings.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -116,7 +117,7 @@ class G3VetchTest : public DriverTest {
     draws_.clear();
     streams_.clear();
     calls();
-    EXPECT_TRUE(DrvSwapBuffers(ctx->handle.dc));
+    EXPECT_TRUE(DrvSwapBuffers(ctx->handle->dc));
     glFinish();
     return Observed();
   }

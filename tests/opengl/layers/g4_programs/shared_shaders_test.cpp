@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g4/g4_context.h"
@@ -17,6 +18,7 @@
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/program_table.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/shader_state.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 
@@ -32,7 +34,7 @@ class G4SharedShaders : public G4Draw {
   void SetUp() override {
     G4Draw::SetUp();
     dc_ = GetDC(drawable().window);
-    first_ = ctx().handle.id;
+    first_ = ctx().handle->id;
     second_ = DrvCreateContext(dc_);
     ASSERT_NE(second_, 0u);
     ASSERT_TRUE(DrvShareLists(first_, second_));

@@ -4,6 +4,7 @@
 #include "common/qbx_memory.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/linear_block.h"
 #include "tests/opengl/layers/board_context.h"
 
@@ -40,7 +41,7 @@ TEST_P(SmoothPoints, TheCoverageTextureGoesWithTheContext) {
   ASSERT_NE(handle, 0u);
 
   sent.clear();
-  const DHGLRC context = ctx().handle.id;
+  const DHGLRC context = ctx().handle->id;
   ASSERT_TRUE(DrvReleaseContext(context));
   ASSERT_TRUE(DrvDeleteContext(context));
   EXPECT_THAT(Sent<BlockRequest>(PacketOf(MemoryService::kFreeBlock)), Contains(Field(&BlockRequest::handle, handle)));

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/software/interpreter.h"

@@ -3,6 +3,7 @@
 
 #include "tests/opengl/swrast/geometry/capture.h"
 
+#include "opengl/base/current_context.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/vertex_buffer.h"

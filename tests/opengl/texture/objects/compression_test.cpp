@@ -3,6 +3,7 @@
 #include <random>
 
 #include "common/numeric.h"
+#include "opengl/base/cpu_features.h"
 #include "opengl/state/compression_stats.h"
 #include "opengl/state/texture_layer_traits.h"
 #include "opengl/state/texture_settings.h"

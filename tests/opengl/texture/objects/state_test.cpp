@@ -1,3 +1,4 @@
+#include "opengl/base/current_context.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/dirty_state.h"

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "opengl/base/current_context.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/texture/span/pixel_types.h"
