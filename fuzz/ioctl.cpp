@@ -1,6 +1,6 @@
 // The miniport's private requests, each code with input and output buffers of any length and any content, sent one
-// after the other to a machine that stays up for the whole run. A sanitizer report, or a fault that the machine
-// records, ends the run.
+// after the other to a machine on the board that the input's first byte names, which stays up while the board stays
+// the same. A sanitizer report, or a fault that the machine records, ends the run.
 #include <windows.h>
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/miniport_memory.h"
 #include "common/miniport_requests.h"
 #include "common/multimedia_requests.h"
+#include "fuzz/boards.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/kernel/video_port.h"
 #include "platform/machine/machine.h"
@@ -30,30 +32,6 @@ constexpr uint32_t kCodes[] = {ZRV_PRIVATE_REQUESTS(ZRV_PRIVATE_REQUEST_CODE)};
 constexpr uint32_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
 // Larger than any record, so that the tail of a buffer is still reached.
 constexpr uint32_t kMostBytes = 4096;
-
-sim::Machine& BootedMachine() {
-  static std::optional<sim::Machine> machine;
-  static std::optional<sim::Thread> thread;
-  if (!machine) {
-    sim::MachineConfig config;
-    config.stage = sim::BootStage::kMiniport;
-    machine.emplace(config);
-    thread.emplace(machine->CreateProcess());
-    // What a request hands out (pool, mappings, reservations) is its sender's to give back, and random requests give
-    // back little, so only the faults that the machine records end the run.
-    std::atexit([] {
-      thread.reset();
-      bool faulted = false;
-      for (const std::string& problem : machine->ShutDown()) {
-        if (problem.starts_with("leak: ")) continue;
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        faulted = true;
-      }
-      if (faulted) std::abort();
-    });
-  }
-  return *machine;
-}
 
 // A page lock's record carries the kernel address at which the display driver takes the page addresses; that sender
 // always gives room for every page of the range, and so does this one. An unlock comes with the record of its lock,
@@ -314,15 +292,81 @@ class PagedBlocks {
   std::vector<void*> blocks_;
 };
 
+struct Booted {
+  std::optional<sim::Machine> machine;
+  std::optional<sim::Thread> thread;
+  size_t board = 0;
+  // What this machine handed out, for the requests that give it back.
+  std::optional<RealEvents> events;
+  PagedBlocks pagedBlocks;
+  AgpMappings agpMappings;
+  BufferLocks bufferLocks;
+};
+
+// Whatever the machine finds wrong on the way down, but for what the requests left to their senders, is a finding.
+// What a request hands out (pool, mappings, reservations) is its sender's to give back, and random requests give back
+// little.
+void ShutDown(Booted& booted) {
+  if (!booted.machine) return;
+  booted.thread.reset();
+  booted.events.reset();
+  booted.pagedBlocks = {};
+  booted.agpMappings = {};
+  booted.bufferLocks = {};
+  bool faulted = false;
+  for (const std::string& problem : booted.machine->ShutDown()) {
+    if (problem.starts_with("leak: ")) continue;
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    faulted = true;
+  }
+  booted.machine.reset();
+  if (faulted) std::abort();
+}
+
+// The machine on the board that an input names, or null where the fuzzing engine keeps the machine of another board
+// up: the engine counts inside the miniport's module, which a new machine would load afresh. Between stored inputs a
+// machine of another board is booted anew.
+Booted* MachineOn(size_t board) {
+  static Booted booted;
+  if (booted.machine && booted.board != board) {
+#ifdef ZRV_FUZZ_ENGINE
+    return nullptr;
+#else
+    ShutDown(booted);
+#endif
+  }
+  if (!booted.machine) {
+    sim::MachineConfig config;
+    config.stage = sim::BootStage::kMiniport;
+    config.adapter = fuzz::AdapterOf(board);
+    booted.machine.emplace(config);
+    booted.thread.emplace(booted.machine->CreateProcess());
+    booted.board = board;
+    booted.events.emplace(*booted.machine);
+    static const bool closing = [] {
+      std::atexit([] { ShutDown(booted); });
+      return true;
+    }();
+    static_cast<void>(closing);
+  }
+  return &booted;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  sim::Machine& machine = BootedMachine();
-  static RealEvents events(machine);
-  static PagedBlocks pagedBlocks;
-  static AgpMappings agpMappings;
-  static BufferLocks bufferLocks;
-  fuzz::FuzzInput input(data, size);
+  if (size == 0) return 0;
+  Booted* const booted = MachineOn(fuzz::BoardOf(data[0]));
+  if (booted == nullptr) return 0;
+  sim::Machine& machine = *booted->machine;
+  // The rest of the first byte names the device, where the board has a second.
+  std::deque<sim::View>& views = machine.videoPort().Views();
+  sim::View& view = views.at(data[0] / fuzz::kBoardCount % views.size());
+  RealEvents& events = *booted->events;
+  PagedBlocks& pagedBlocks = booted->pagedBlocks;
+  AgpMappings& agpMappings = booted->agpMappings;
+  BufferLocks& bufferLocks = booted->bufferLocks;
+  fuzz::FuzzInput input(data + 1, size - 1);
   while (!input.empty()) {
     const uint32_t choice = input.Take<uint16_t>();
     // Most requests use a known code; a few use any number at all.
@@ -343,8 +387,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bufferLocks.GiveBack(code, request);
     std::vector<uint8_t> reply(outputSize);
     DWORD returned = 0;
-    const DWORD status = machine.videoPort().Views().at(0).IoControl(
-        code, request.data(), static_cast<DWORD>(request.size()), reply.data(), outputSize, &returned);
+    const DWORD status =
+        view.IoControl(code, request.data(), static_cast<DWORD>(request.size()), reply.data(), outputSize, &returned);
     if (returned > outputSize) std::abort();
     pagedBlocks.Note(code, reply, returned);
     agpMappings.Note(code, reply, returned);
