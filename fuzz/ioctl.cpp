@@ -101,6 +101,15 @@ void GiveRoomForMultimedia(uint32_t code, std::vector<uint8_t>& request, Multime
   std::memcpy(request.data(), &exchange, sizeof exchange);
 }
 
+// What an input was handed and did not give back, the target gives back before the next input, as its sender would
+// in the end: otherwise one input's leftovers steer the next, and blocks of any size that random requests keep fill
+// the machine's memory below 4 GB, so that the run grows to a gigabyte and every allocation after that fails.
+template <typename Record>
+void Send(sim::View& view, uint32_t code, const Record& record) {
+  DWORD returned = 0;
+  view.IoControl(code, &record, sizeof record, nullptr, 0, &returned);
+}
+
 // An AGP mapping is given back with the record that mapping it answered, which its kernel-mode sender keeps
 // unchanged: this one gives back one of the mappings it was given, or one without a reservation.
 class AgpMappings {
@@ -130,6 +139,14 @@ class AgpMappings {
     if (mapping.agpContext != nullptr) mappings_.push_back(mapping);
   }
 
+  void GiveBackAll(sim::View& view) {
+    for (const PoolMappingReply& mapping : mappings_) {
+      Send(view, IOCTL_ZRV_UNMAP_MEMORY_POOL,
+           PoolMappingRequest{0, mapping.offset, mapping.size, mapping.userAddress, mapping.agpContext});
+    }
+    mappings_.clear();
+  }
+
  private:
   std::vector<PoolMappingReply> mappings_;
 };
@@ -157,6 +174,11 @@ class BufferLocks {
       if (answer.lock != nullptr) locks_.push_back(answer.lock);
     }
     given_ = nullptr;
+  }
+
+  void GiveBackAll(sim::View& view) {
+    for (void* lock : locks_) Send(view, IOCTL_ZRV_UNLOCK_USER_BUFFER, BufferUnlockRequest{lock, 0});
+    locks_.clear();
   }
 
  private:
@@ -263,12 +285,14 @@ class RealEvents {
   void* lasting_ = nullptr;
 };
 
-// The paged pool's blocks are freed by the address that allocating them answered, which their kernel-mode sender
-// always gives back unchanged: this one gives back one of the blocks it was given, or null.
-class PagedBlocks {
+// Pool blocks, of the nonpaged pool or the paged one, are freed by the address that allocating them answered, which
+// their kernel-mode sender always gives back unchanged: this one gives back one of the blocks it was given, or null.
+class PoolBlocks {
  public:
+  PoolBlocks(uint32_t allocate, uint32_t free) : allocate_(allocate), free_(free) {}
+
   void GiveBack(uint32_t code, std::vector<uint8_t>& request) {
-    if (code != IOCTL_ZRV_FREE_LEGACY_POOL || request.size() < sizeof(void*)) return;
+    if (code != free_ || request.size() < sizeof(void*)) return;
     void* block = nullptr;
     std::memcpy(&block, request.data(), sizeof block);
     const uintptr_t choice = reinterpret_cast<uintptr_t>(block);
@@ -282,13 +306,20 @@ class PagedBlocks {
   }
 
   void Note(uint32_t code, const std::vector<uint8_t>& reply, DWORD returned) {
-    if (code != IOCTL_ZRV_ALLOCATE_LEGACY_POOL || returned < sizeof(void*)) return;
+    if (code != allocate_ || returned < sizeof(void*)) return;
     void* block = nullptr;
     std::memcpy(&block, reply.data(), sizeof block);
     if (block != nullptr) blocks_.push_back(block);
   }
 
+  void GiveBackAll(sim::View& view) {
+    for (void* block : blocks_) Send(view, free_, block);
+    blocks_.clear();
+  }
+
  private:
+  uint32_t allocate_;
+  uint32_t free_;
   std::vector<void*> blocks_;
 };
 
@@ -298,7 +329,8 @@ struct Booted {
   size_t board = 0;
   // What this machine handed out, for the requests that give it back.
   std::optional<RealEvents> events;
-  PagedBlocks pagedBlocks;
+  PoolBlocks poolBlocks{IOCTL_ZRV_ALLOCATE_POOL, IOCTL_ZRV_FREE_POOL};
+  PoolBlocks pagedBlocks{IOCTL_ZRV_ALLOCATE_LEGACY_POOL, IOCTL_ZRV_FREE_LEGACY_POOL};
   AgpMappings agpMappings;
   BufferLocks bufferLocks;
 };
@@ -310,7 +342,8 @@ void ShutDown(Booted& booted) {
   if (!booted.machine) return;
   booted.thread.reset();
   booted.events.reset();
-  booted.pagedBlocks = {};
+  booted.poolBlocks = {IOCTL_ZRV_ALLOCATE_POOL, IOCTL_ZRV_FREE_POOL};
+  booted.pagedBlocks = {IOCTL_ZRV_ALLOCATE_LEGACY_POOL, IOCTL_ZRV_FREE_LEGACY_POOL};
   booted.agpMappings = {};
   booted.bufferLocks = {};
   bool faulted = false;
@@ -363,7 +396,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::deque<sim::View>& views = machine.videoPort().Views();
   sim::View& view = views.at(data[0] / fuzz::kBoardCount % views.size());
   RealEvents& events = *booted->events;
-  PagedBlocks& pagedBlocks = booted->pagedBlocks;
+  PoolBlocks& poolBlocks = booted->poolBlocks;
+  PoolBlocks& pagedBlocks = booted->pagedBlocks;
   AgpMappings& agpMappings = booted->agpMappings;
   BufferLocks& bufferLocks = booted->bufferLocks;
   fuzz::FuzzInput input(data + 1, size - 1);
@@ -382,6 +416,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MultimediaRoom multimedia;
     GiveRoomForMultimedia(code, request, multimedia);
     events.GiveRoom(code, request);
+    poolBlocks.GiveBack(code, request);
     pagedBlocks.GiveBack(code, request);
     agpMappings.GiveBack(code, request);
     bufferLocks.GiveBack(code, request);
@@ -390,10 +425,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DWORD status =
         view.IoControl(code, request.data(), static_cast<DWORD>(request.size()), reply.data(), outputSize, &returned);
     if (returned > outputSize) std::abort();
+    poolBlocks.Note(code, reply, returned);
     pagedBlocks.Note(code, reply, returned);
     agpMappings.Note(code, reply, returned);
     bufferLocks.Note(code, reply, returned, status);
   }
+  poolBlocks.GiveBackAll(view);
+  pagedBlocks.GiveBackAll(view);
+  agpMappings.GiveBackAll(view);
+  bufferLocks.GiveBackAll(view);
   // A fault that the machine recorded is this input's finding.
   bool faulted = false;
   for (const std::string& problem : machine.report().Take()) {
