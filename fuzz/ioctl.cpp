@@ -287,9 +287,22 @@ class RealEvents {
 
 // Pool blocks, of the nonpaged pool or the paged one, are freed by the address that allocating them answered, which
 // their kernel-mode sender always gives back unchanged: this one gives back one of the blocks it was given, or null.
+// The size of a block is the sender's to choose, and it asks for its records: this one asks for up to a megabyte, or
+// for a size so near the top of the range that a sum with it wraps. A block of hundreds of megabytes, which the machine
+// fills and the miniport clears, takes the time of a thousand inputs and says nothing that a small one does not.
 class PoolBlocks {
  public:
   PoolBlocks(uint32_t allocate, uint32_t free) : allocate_(allocate), free_(free) {}
+
+  void ChooseSize(uint32_t code, std::vector<uint8_t>& request) const {
+    constexpr uint32_t kLargest = 1 << 20;
+    constexpr uint32_t kWrapping = 0xFFFF'0000;
+    if (code != allocate_ || request.size() < sizeof(uint32_t)) return;
+    uint32_t size = 0;
+    std::memcpy(&size, request.data(), sizeof size);
+    if (size < kWrapping) size %= kLargest + 1;
+    std::memcpy(request.data(), &size, sizeof size);
+  }
 
   void GiveBack(uint32_t code, std::vector<uint8_t>& request) {
     if (code != free_ || request.size() < sizeof(void*)) return;
@@ -416,6 +429,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MultimediaRoom multimedia;
     GiveRoomForMultimedia(code, request, multimedia);
     events.GiveRoom(code, request);
+    poolBlocks.ChooseSize(code, request);
+    pagedBlocks.ChooseSize(code, request);
     poolBlocks.GiveBack(code, request);
     pagedBlocks.GiveBack(code, request);
     agpMappings.GiveBack(code, request);
