@@ -43,6 +43,24 @@ void GiveValues() {
   }
 }
 
+// A strip whose every generic attribute comes from an array of exactly the strip's length, so that a fetch past one is
+// caught: the attributes that the program reads reach it from memory rather than from the current values.
+void DrawFromArrays() {
+  constexpr GLuint kAttributes = 16;
+  constexpr GLsizei kVertices = 4;
+  std::vector<std::vector<float>> arrays(kAttributes);
+  for (GLuint attribute = 0; attribute < kAttributes; ++attribute) {
+    const GLint components = 1 + attribute % 4;
+    std::vector<float>& values = arrays[attribute];
+    for (GLint i = 0; i < components * kVertices; ++i) values.push_back(static_cast<float>(i % 5) * 0.25f - 0.5f);
+    glVertexAttribPointerARB(attribute, components, GL_FLOAT, GL_FALSE, 0, values.data());
+    glEnableVertexAttribArrayARB(attribute);
+  }
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, kVertices);
+  for (GLuint attribute = 0; attribute < kAttributes; ++attribute) glDisableVertexAttribArrayARB(attribute);
+  glFinish();
+}
+
 void LoadAndDraw(std::string_view text) {
   // Exactly the length given, without a terminator, so that a read past the text is caught.
   const std::vector<char> copy(text.begin(), text.end());
@@ -58,6 +76,7 @@ void LoadAndDraw(std::string_view text) {
     glEnable(GL_LIGHTING);
     glEnable(GL_FOG);
     zrv::fuzz::DrawSomething();
+    DrawFromArrays();
   }
   glDeleteProgramsARB(1, &name);
 }
