@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "opengl/state/settings.h"
+#include "platform/kernel/video_port.h"
 #include "platform/machine/machine.h"
 #include "platform/win32/win32.h"
 
@@ -82,6 +84,16 @@ void CloseAtExit() {
   std::atexit([] { ShutDown(TheBoard()); });
 }
 
+// The driver reads its settings as it makes each context.
+void ChooseRoad(Board& board, Road road) {
+  const std::string key = sim::View::KeyPathOf(0) + "\\OpenGL\\Private";
+  if (road == Road::kProcessor) {
+    board.machine->registry().Set(key, gl::setting::kForceSoftware.name, sim::RegistryValue::Dword(1));
+  } else {
+    board.machine->registry().Remove(key, gl::setting::kForceSoftware.name);
+  }
+}
+
 bool MakeContext(Board& board) {
   DeleteContext(board);
   board.context = DrvCreateContext(board.dc);
@@ -97,7 +109,7 @@ sim::Generation GenerationOf(uint8_t byte) {
   return static_cast<sim::Generation>(1 + byte % 4);
 }
 
-bool UseBoard(sim::Generation generation) {
+bool UseBoard(sim::Generation generation, std::optional<Road> road) {
   Board& board = TheBoard();
 #ifdef ZRV_FUZZ_ENGINE
   if (board.machine && board.generation != generation) return false;
@@ -110,6 +122,7 @@ bool UseBoard(sim::Generation generation) {
     if (!Boot(board, config)) std::abort();
     CloseAtExit();
   }
+  if (road) ChooseRoad(board, *road);
   if (!MakeContext(board)) std::abort();
   return true;
 }

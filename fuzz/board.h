@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/machine/machine.h"
 
@@ -14,12 +15,16 @@ namespace zrv::fuzz {
 // byte names.
 sim::Generation GenerationOf(uint8_t byte);
 
+// Which of the two ways of drawing a context takes: the board's hardware layer, or the processor's software
+// rasteriser, which the driver's force-software setting chooses. Left out, the setting is as the registry has it.
+enum class Road { kCard, kProcessor };
+
 // Makes a fresh context current on a board of that generation. The one before it is deleted first, so that what an
 // input leaves behind never reaches the next one. Under the fuzzing engine the machine that the first input booted
 // stays up for the whole run (the engine keeps counting in the drivers' modules, which a new machine would load
 // afresh), so without ZRV_FUZZ_GENERATION an input for another generation is passed over: false. Between runs of
 // stored inputs, each machine is booted anew.
-bool UseBoard(sim::Generation generation);
+bool UseBoard(sim::Generation generation, std::optional<Road> road = {});
 
 // The machine that UseBoard booted.
 sim::Machine& BoardMachine();

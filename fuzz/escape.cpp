@@ -1,7 +1,8 @@
 // Escapes that a user-mode process sends the display driver, the packet escape above all (the VOX escapes, the QBX
 // packets and the driver's own packets ride in it): each with a function, an index and a payload of any length and
-// content, and a reply buffer of exactly the size announced, sent one after the other to a desktop that stays up for
-// the whole run. A sanitizer report, or a fault that the machine records, ends the run.
+// content, and a reply buffer of exactly the size announced, sent one after the other to a desktop on the board that
+// the input's first byte names, which stays up while the board stays the same. A sanitizer report, or a fault that
+// the machine records, ends the run.
 #include <windows.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/escape.h"
+#include "fuzz/boards.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/machine/machine.h"
 #include "platform/win32/win32.h"
@@ -37,37 +39,61 @@ constexpr uint32_t kMostBytes = 4096;
 struct Desktop {
   std::optional<sim::Machine> machine;
   std::optional<sim::Thread> thread;
+  size_t board = 0;
   HDC dc = nullptr;
 };
 
-Desktop& BootedDesktop() {
-  static Desktop desktop;
-  if (!desktop.machine) {
-    desktop.machine.emplace(sim::MachineConfig{});
-    desktop.thread.emplace(desktop.machine->CreateProcess());
-    desktop.dc = CreateDCA(nullptr, "\\\\.\\display1", nullptr, nullptr);
-    // What a packet hands out (clients, pools, blocks) is its sender's to give back, and random packets give back
-    // little, so only the faults that the machine records end the run.
-    std::atexit([] {
-      DeleteDC(desktop.dc);
-      desktop.thread.reset();
-      bool faulted = false;
-      for (const std::string& problem : desktop.machine->ShutDown()) {
-        if (problem.starts_with("leak: ")) continue;
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        faulted = true;
-      }
-      if (faulted) std::abort();
-    });
+// Whatever the machine finds wrong on the way down, but for what the packets left to their senders, is a finding.
+// What a packet hands out (clients, pools, blocks) is its sender's to give back, and random packets give back little.
+void ShutDown(Desktop& desktop) {
+  if (!desktop.machine) return;
+  DeleteDC(desktop.dc);
+  desktop.thread.reset();
+  bool faulted = false;
+  for (const std::string& problem : desktop.machine->ShutDown()) {
+    if (problem.starts_with("leak: ")) continue;
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    faulted = true;
   }
-  return desktop;
+  desktop.machine.reset();
+  if (faulted) std::abort();
+}
+
+// The desktop on the board that an input names, or null where the fuzzing engine keeps the machine of another board
+// up: the engine counts inside the drivers' modules, which a new machine would load afresh. Between stored inputs a
+// machine of another board is booted anew.
+Desktop* DesktopOn(size_t board) {
+  static Desktop desktop;
+  if (desktop.machine && desktop.board != board) {
+#ifdef ZRV_FUZZ_ENGINE
+    return nullptr;
+#else
+    ShutDown(desktop);
+#endif
+  }
+  if (!desktop.machine) {
+    sim::MachineConfig config;
+    config.adapter = fuzz::AdapterOf(board);
+    desktop.machine.emplace(config);
+    desktop.thread.emplace(desktop.machine->CreateProcess());
+    desktop.board = board;
+    desktop.dc = CreateDCA(nullptr, "\\\\.\\display1", nullptr, nullptr);
+    static const bool closing = [] {
+      std::atexit([] { ShutDown(desktop); });
+      return true;
+    }();
+    static_cast<void>(closing);
+  }
+  return &desktop;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Desktop& desktop = BootedDesktop();
-  fuzz::FuzzInput input(data, size);
+  if (size == 0) return 0;
+  Desktop* const desktop = DesktopOn(fuzz::BoardOf(data[0]));
+  if (desktop == nullptr) return 0;
+  fuzz::FuzzInput input(data + 1, size - 1);
   while (!input.empty()) {
     const uint8_t kind = input.Take<uint8_t>();
     const int escape = kind < 0xE0   ? ZRV_ESCAPE_PACKET
@@ -92,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Exactly the sizes announced, so that a read or write past either end is caught.
     std::vector<uint8_t> reply(outputSize);
-    ExtEscape(desktop.dc, escape, static_cast<int>(request.size()), reinterpret_cast<const char*>(request.data()),
+    ExtEscape(desktop->dc, escape, static_cast<int>(request.size()), reinterpret_cast<const char*>(request.data()),
               static_cast<int>(outputSize), reinterpret_cast<char*>(reply.data()));
   }
   return 0;

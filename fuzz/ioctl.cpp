@@ -1,6 +1,6 @@
 // The miniport's private requests, each code with input and output buffers of any length and any content, sent one
-// after the other to a machine that stays up for the whole run. A sanitizer report, or a fault that the machine
-// records, ends the run.
+// after the other to a machine on the board that the input's first byte names, which stays up while the board stays
+// the same. A sanitizer report, or a fault that the machine records, ends the run.
 #include <windows.h>
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/miniport_memory.h"
 #include "common/miniport_requests.h"
 #include "common/multimedia_requests.h"
+#include "fuzz/boards.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/kernel/video_port.h"
 #include "platform/machine/machine.h"
@@ -30,30 +32,6 @@ constexpr uint32_t kCodes[] = {ZRV_PRIVATE_REQUESTS(ZRV_PRIVATE_REQUEST_CODE)};
 constexpr uint32_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
 // Larger than any record, so that the tail of a buffer is still reached.
 constexpr uint32_t kMostBytes = 4096;
-
-sim::Machine& BootedMachine() {
-  static std::optional<sim::Machine> machine;
-  static std::optional<sim::Thread> thread;
-  if (!machine) {
-    sim::MachineConfig config;
-    config.stage = sim::BootStage::kMiniport;
-    machine.emplace(config);
-    thread.emplace(machine->CreateProcess());
-    // What a request hands out (pool, mappings, reservations) is its sender's to give back, and random requests give
-    // back little, so only the faults that the machine records end the run.
-    std::atexit([] {
-      thread.reset();
-      bool faulted = false;
-      for (const std::string& problem : machine->ShutDown()) {
-        if (problem.starts_with("leak: ")) continue;
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        faulted = true;
-      }
-      if (faulted) std::abort();
-    });
-  }
-  return *machine;
-}
 
 // A page lock's record carries the kernel address at which the display driver takes the page addresses; that sender
 // always gives room for every page of the range, and so does this one. An unlock comes with the record of its lock,
@@ -123,6 +101,15 @@ void GiveRoomForMultimedia(uint32_t code, std::vector<uint8_t>& request, Multime
   std::memcpy(request.data(), &exchange, sizeof exchange);
 }
 
+// What an input was handed and did not give back, the target gives back before the next input, as its sender would
+// in the end: otherwise one input's leftovers steer the next, and blocks of any size that random requests keep fill
+// the machine's memory below 4 GB, so that the run grows to a gigabyte and every allocation after that fails.
+template <typename Record>
+void Send(sim::View& view, uint32_t code, const Record& record) {
+  DWORD returned = 0;
+  view.IoControl(code, &record, sizeof record, nullptr, 0, &returned);
+}
+
 // An AGP mapping is given back with the record that mapping it answered, which its kernel-mode sender keeps
 // unchanged: this one gives back one of the mappings it was given, or one without a reservation.
 class AgpMappings {
@@ -152,6 +139,14 @@ class AgpMappings {
     if (mapping.agpContext != nullptr) mappings_.push_back(mapping);
   }
 
+  void GiveBackAll(sim::View& view) {
+    for (const PoolMappingReply& mapping : mappings_) {
+      Send(view, IOCTL_ZRV_UNMAP_MEMORY_POOL,
+           PoolMappingRequest{0, mapping.offset, mapping.size, mapping.userAddress, mapping.agpContext});
+    }
+    mappings_.clear();
+  }
+
  private:
   std::vector<PoolMappingReply> mappings_;
 };
@@ -179,6 +174,11 @@ class BufferLocks {
       if (answer.lock != nullptr) locks_.push_back(answer.lock);
     }
     given_ = nullptr;
+  }
+
+  void GiveBackAll(sim::View& view) {
+    for (void* lock : locks_) Send(view, IOCTL_ZRV_UNLOCK_USER_BUFFER, BufferUnlockRequest{lock, 0});
+    locks_.clear();
   }
 
  private:
@@ -285,12 +285,27 @@ class RealEvents {
   void* lasting_ = nullptr;
 };
 
-// The paged pool's blocks are freed by the address that allocating them answered, which their kernel-mode sender
-// always gives back unchanged: this one gives back one of the blocks it was given, or null.
-class PagedBlocks {
+// Pool blocks, of the nonpaged pool or the paged one, are freed by the address that allocating them answered, which
+// their kernel-mode sender always gives back unchanged: this one gives back one of the blocks it was given, or null.
+// The size of a block is the sender's to choose, and it asks for its records: this one asks for up to a megabyte, or
+// for a size so near the top of the range that a sum with it wraps. A block of hundreds of megabytes, which the machine
+// fills and the miniport clears, takes the time of a thousand inputs and says nothing that a small one does not.
+class PoolBlocks {
  public:
+  PoolBlocks(uint32_t allocate, uint32_t free) : allocate_(allocate), free_(free) {}
+
+  void ChooseSize(uint32_t code, std::vector<uint8_t>& request) const {
+    constexpr uint32_t kLargest = 1 << 20;
+    constexpr uint32_t kWrapping = 0xFFFF'0000;
+    if (code != allocate_ || request.size() < sizeof(uint32_t)) return;
+    uint32_t size = 0;
+    std::memcpy(&size, request.data(), sizeof size);
+    if (size < kWrapping) size %= kLargest + 1;
+    std::memcpy(request.data(), &size, sizeof size);
+  }
+
   void GiveBack(uint32_t code, std::vector<uint8_t>& request) {
-    if (code != IOCTL_ZRV_FREE_LEGACY_POOL || request.size() < sizeof(void*)) return;
+    if (code != free_ || request.size() < sizeof(void*)) return;
     void* block = nullptr;
     std::memcpy(&block, request.data(), sizeof block);
     const uintptr_t choice = reinterpret_cast<uintptr_t>(block);
@@ -304,25 +319,101 @@ class PagedBlocks {
   }
 
   void Note(uint32_t code, const std::vector<uint8_t>& reply, DWORD returned) {
-    if (code != IOCTL_ZRV_ALLOCATE_LEGACY_POOL || returned < sizeof(void*)) return;
+    if (code != allocate_ || returned < sizeof(void*)) return;
     void* block = nullptr;
     std::memcpy(&block, reply.data(), sizeof block);
     if (block != nullptr) blocks_.push_back(block);
   }
 
+  void GiveBackAll(sim::View& view) {
+    for (void* block : blocks_) Send(view, free_, block);
+    blocks_.clear();
+  }
+
  private:
+  uint32_t allocate_;
+  uint32_t free_;
   std::vector<void*> blocks_;
 };
+
+struct Booted {
+  std::optional<sim::Machine> machine;
+  std::optional<sim::Thread> thread;
+  size_t board = 0;
+  // What this machine handed out, for the requests that give it back.
+  std::optional<RealEvents> events;
+  PoolBlocks poolBlocks{IOCTL_ZRV_ALLOCATE_POOL, IOCTL_ZRV_FREE_POOL};
+  PoolBlocks pagedBlocks{IOCTL_ZRV_ALLOCATE_LEGACY_POOL, IOCTL_ZRV_FREE_LEGACY_POOL};
+  AgpMappings agpMappings;
+  BufferLocks bufferLocks;
+};
+
+// Whatever the machine finds wrong on the way down, but for what the requests left to their senders, is a finding.
+// What a request hands out (pool, mappings, reservations) is its sender's to give back, and random requests give back
+// little.
+void ShutDown(Booted& booted) {
+  if (!booted.machine) return;
+  booted.thread.reset();
+  booted.events.reset();
+  booted.poolBlocks = {IOCTL_ZRV_ALLOCATE_POOL, IOCTL_ZRV_FREE_POOL};
+  booted.pagedBlocks = {IOCTL_ZRV_ALLOCATE_LEGACY_POOL, IOCTL_ZRV_FREE_LEGACY_POOL};
+  booted.agpMappings = {};
+  booted.bufferLocks = {};
+  bool faulted = false;
+  for (const std::string& problem : booted.machine->ShutDown()) {
+    if (problem.starts_with("leak: ")) continue;
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    faulted = true;
+  }
+  booted.machine.reset();
+  if (faulted) std::abort();
+}
+
+// The machine on the board that an input names, or null where the fuzzing engine keeps the machine of another board
+// up: the engine counts inside the miniport's module, which a new machine would load afresh. Between stored inputs a
+// machine of another board is booted anew.
+Booted* MachineOn(size_t board) {
+  static Booted booted;
+  if (booted.machine && booted.board != board) {
+#ifdef ZRV_FUZZ_ENGINE
+    return nullptr;
+#else
+    ShutDown(booted);
+#endif
+  }
+  if (!booted.machine) {
+    sim::MachineConfig config;
+    config.stage = sim::BootStage::kMiniport;
+    config.adapter = fuzz::AdapterOf(board);
+    booted.machine.emplace(config);
+    booted.thread.emplace(booted.machine->CreateProcess());
+    booted.board = board;
+    booted.events.emplace(*booted.machine);
+    static const bool closing = [] {
+      std::atexit([] { ShutDown(booted); });
+      return true;
+    }();
+    static_cast<void>(closing);
+  }
+  return &booted;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  sim::Machine& machine = BootedMachine();
-  static RealEvents events(machine);
-  static PagedBlocks pagedBlocks;
-  static AgpMappings agpMappings;
-  static BufferLocks bufferLocks;
-  fuzz::FuzzInput input(data, size);
+  if (size == 0) return 0;
+  Booted* const booted = MachineOn(fuzz::BoardOf(data[0]));
+  if (booted == nullptr) return 0;
+  sim::Machine& machine = *booted->machine;
+  // The rest of the first byte names the device, where the board has a second.
+  std::deque<sim::View>& views = machine.videoPort().Views();
+  sim::View& view = views.at(data[0] / fuzz::kBoardCount % views.size());
+  RealEvents& events = *booted->events;
+  PoolBlocks& poolBlocks = booted->poolBlocks;
+  PoolBlocks& pagedBlocks = booted->pagedBlocks;
+  AgpMappings& agpMappings = booted->agpMappings;
+  BufferLocks& bufferLocks = booted->bufferLocks;
+  fuzz::FuzzInput input(data + 1, size - 1);
   while (!input.empty()) {
     const uint32_t choice = input.Take<uint16_t>();
     // Most requests use a known code; a few use any number at all.
@@ -338,18 +429,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MultimediaRoom multimedia;
     GiveRoomForMultimedia(code, request, multimedia);
     events.GiveRoom(code, request);
+    poolBlocks.ChooseSize(code, request);
+    pagedBlocks.ChooseSize(code, request);
+    poolBlocks.GiveBack(code, request);
     pagedBlocks.GiveBack(code, request);
     agpMappings.GiveBack(code, request);
     bufferLocks.GiveBack(code, request);
     std::vector<uint8_t> reply(outputSize);
     DWORD returned = 0;
-    const DWORD status = machine.videoPort().Views().at(0).IoControl(
-        code, request.data(), static_cast<DWORD>(request.size()), reply.data(), outputSize, &returned);
+    const DWORD status =
+        view.IoControl(code, request.data(), static_cast<DWORD>(request.size()), reply.data(), outputSize, &returned);
     if (returned > outputSize) std::abort();
+    poolBlocks.Note(code, reply, returned);
     pagedBlocks.Note(code, reply, returned);
     agpMappings.Note(code, reply, returned);
     bufferLocks.Note(code, reply, returned, status);
   }
+  poolBlocks.GiveBackAll(view);
+  pagedBlocks.GiveBackAll(view);
+  agpMappings.GiveBackAll(view);
+  bufferLocks.GiveBackAll(view);
   // A fault that the machine recorded is this input's finding.
   bool faulted = false;
   for (const std::string& problem : machine.report().Take()) {
