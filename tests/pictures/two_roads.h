@@ -123,8 +123,12 @@ class TwoRoads : public WglTest {
   // The roads agree, and the card decodes each primitive that the program gives from its packets once: none is
   // dropped or drawn twice, as one re-sent after a flush or replayed would be. For a program whose primitives lie
   // wholly inside the view volume and the window, of which none is culled, and which the layer hands to the card.
-  void ExpectTheRoadsAgreeAndDecodeOnce(const Program& program) {
-    const PrimitiveTally given = GivenPrimitives(program);
+  void ExpectTheRoadsAgreeAndDecodeOnce(const Program& program) { ExpectTheRoadsAgreeDecoding(program, program); }
+
+  // The same for a program of which the layer hands the card only the primitives that `onCard` gives, and leaves
+  // the rest to the processor: the card decodes each of those once and none of the others.
+  void ExpectTheRoadsAgreeDecoding(const Program& program, const Program& onCard) {
+    const PrimitiveTally given = GivenPrimitives(onCard);
     PrimitiveTally decoded;
     const std::function<void(const sim::Draw&)> watcher = watcher_;
     watcher_ = [&](const sim::Draw& draw) {

@@ -18,6 +18,7 @@
 #include "opengl/layers/common/array_draws.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/layers/g4/draw/immediate.h"
 #include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/il/vertex_shader.h"
@@ -313,6 +314,7 @@ uint64_t G4ArrayDataWords(const GlContext& ctx, uint64_t count) {
 
 uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, uint32_t address) {
   G4ContextState& state = G4(ctx);
+  G4TakeCurrentShininess(ctx);
   const G4DrawState& draw = state.draw;
   LayerDataBuffer& data = *state.data->current;
   uint32_t* out = data.write;

@@ -233,12 +233,18 @@ void G4LeaveHardwarePrimitive(GlContext& ctx) {
   ctx.vertexProcs->SecondaryColorProc(ctx);
 }
 
+void G4TakeCurrentShininess(GlContext& ctx) {
+  const MaterialRecord& front = ctx.faceMaterials->materials[kFrontFace];
+  const MaterialRecord& back = ctx.faceMaterials->materials[kBackFace];
+  G4(ctx).draw.shininessInput = {0, 0, front.shininess, back.shininess};
+}
+
 void G4PrepareImmediateCopy(GlContext& ctx) {
   G4ContextState& state = G4(ctx);
   G4DrawState& draw = state.draw;
   const MaterialRecord& front = ctx.faceMaterials->materials[kFrontFace];
   const MaterialRecord& back = ctx.faceMaterials->materials[kBackFace];
-  draw.shininessInput = {0, 0, front.shininess, back.shininess};
+  G4TakeCurrentShininess(ctx);
   draw.copyCount = 0;
   for (const G4AttributeEntry& entry : draw.layout.Entries()) {
     if (entry.kind == G4Attribute::kPosition) continue;

@@ -27,5 +27,8 @@ void G4LeaveHardwarePrimitive(GlContext& ctx);
 
 // From the vertex layout: what each vertex carries after its position.
 void G4PrepareImmediateCopy(GlContext& ctx);
+// The shininess input of both faces from their materials, which a glMaterial between glBegin and glEnd changes
+// without the layout being built again: each array draw takes it anew.
+void G4TakeCurrentShininess(GlContext& ctx);
 
 }  // namespace zrv::gl
