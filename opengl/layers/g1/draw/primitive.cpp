@@ -10,6 +10,7 @@
 #include "opengl/layers/g1/draw/texgen.h"
 #include "opengl/layers/g1/draw/vertex_buffer.h"
 #include "opengl/layers/g1/emit.h"
+#include "opengl/layers/g1/line_stipple.h"
 #include "opengl/layers/g1/primitive_state.h"
 #include "opengl/layers/g1/shadow_writes.h"
 #include "opengl/state/current_state.h"
@@ -108,13 +109,21 @@ bool DrawsUnfilledApart(const GlContext& ctx, GLenum mode) {
                        {FragmentEnable::kBlend, FragmentEnable::kColorLogicOp, FragmentEnable::kStencilTest});
 }
 
+// GL starts the line stipple afresh at each triangle and quad of an outline, and draws a quad's edges in an order of
+// its own; the engine goes on along all that one draw gives it, or restarts at every edge. It keeps to GL only along
+// a polygon's one closed outline.
+bool StipplesOutlinesApart(const GlContext& ctx, GLenum mode) {
+  return IsPolygonMode(mode) && mode != GL_POLYGON && ctx.polygon->mode[kFrontFace] == GL_LINE &&
+         G1LineStippleActive(ctx);
+}
+
 }  // namespace
 
 bool G1NeedsSoftware(const GlContext& ctx, GLenum mode) {
   const G1DerivedState& derived = G1(ctx).derived;
   const bool hidesEdges = ctx.staging->G1UnfilledEdgeFlags && ctx.current->edgeFlag == 0;
   if (IsPolygonMode(mode) && (derived.unfilledSplit || hidesEdges)) return true;
-  if (DrawsUnfilledApart(ctx, mode)) return true;
+  if (DrawsUnfilledApart(ctx, mode) || StipplesOutlinesApart(ctx, mode)) return true;
   const bool drawsPoints = mode == GL_POINTS || (IsPolygonMode(mode) && ctx.polygon->mode[kFrontFace] == GL_POINT);
   return (drawsPoints && derived.widePoints) || MatrixNeedsCurrentR(ctx);
 }

@@ -5,11 +5,13 @@
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw/decompose.h"
 #include "opengl/layers/g1/draw/rows.h"
+#include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/line_stipple.h"
 #include "opengl/layers/g1/shadow_writes.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/polygon_state.h"
@@ -123,8 +125,12 @@ void G1EmitOutline(GlContext& ctx) {
   }
 }
 
+// The polygon stipple is for filled polygons only; the line stipple goes on along the edges. Only a polygon reaches
+// here with the line stipple on (the others are the processor's), and its outline is one strip whose pattern starts
+// at its first corner.
 void G1EmitOutlineStippleOff(GlContext& ctx) {
-  const G1EnablesOverride unstippled(ctx, g1::enables::PolygonStipple::kMask | g1::enables::LineStipple::kMask);
+  const auto unstippled = G1WithoutPolygonStipple(ctx);
+  if (!G1(ctx).draw.continuesPrimitive) G1SetLineStippleMode(ctx, StippledLineKind::kStrip);
   G1EmitOutline(ctx);
 }
 

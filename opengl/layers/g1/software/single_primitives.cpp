@@ -80,7 +80,9 @@ void G1DrawTriangleAsLines(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c
   DrawFlaggedCorners(ctx, PrimitiveCode::kTriangleLines, {&a, &b, &c}, 3);
 }
 
+// The pipeline says where a polygon's outline starts: from there the pattern goes on from edge to edge.
 void G1DrawTriangleAsPlainLines(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c) {
+  if (!std::exchange(ctx.feedback->LineStippleContinues, true)) G1SetLineStippleMode(ctx, StippledLineKind::kStrip);
   DrawFlaggedCorners(ctx, PrimitiveCode::kLines, {&a, &b, &c}, 2);
 }
 

@@ -1,0 +1,225 @@
+// Unfilled polygons under a line stipple: GL stipples their edges as lines, restarting the pattern at each triangle of
+// a list, strip or fan, at each quad and once for each polygon. Each cell is drawn by the card and by the software
+// rasteriser on every generation, smooth and flat, in each polygon mode and over the same polygons filled.
+#include <cmath>
+#include <string>
+#include <tuple>
+
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr WindowArea kArea = {40, 30, 120, 120};
+
+// While set, every corner is given this one colour.
+bool inked = false;
+
+// Colours that change linearly across the window, so that how a quad is cut into triangles does not show; a flat
+// polygon still takes its own corner's.
+void Vertex(float x, float y) {
+  if (inked) {
+    glColor3f(0.1f, 0.05f, 0.1f);
+  } else {
+    glColor3f(0.55f + 0.4f * x, 0.5f + 0.45f * y, 0.6f - 0.3f * x);
+  }
+  glVertex2f(x, y);
+}
+
+// The corners of a ring, counter-clockwise, as a fan or a polygon gives them.
+void Ring(GLenum mode, int corners, float radius = 0.85f) {
+  glBegin(mode);
+  for (int i = 0; i < corners; ++i) {
+    const float angle = 6.2831853f * (static_cast<float>(i) + 0.3f) / static_cast<float>(corners);
+    Vertex(radius * std::cos(angle), radius * std::sin(angle));
+  }
+  glEnd();
+}
+
+// Two rows of corners, as a strip takes them.
+void Ladder(GLenum mode) {
+  glBegin(mode);
+  for (int i = 0; i < 8; ++i) {
+    Vertex(-0.85f + 0.55f * static_cast<float>(i / 2), i % 2 ? 0.8f : -0.75f);
+  }
+  glEnd();
+}
+
+void Triangles() {
+  glBegin(GL_TRIANGLES);
+  for (int t = 0; t < 4; ++t) {
+    const float x = t % 2 ? 0.05f : -0.9f, y = t / 2 ? 0.05f : -0.9f;
+    Vertex(x, y);
+    Vertex(x + 0.85f, y + 0.1f);
+    Vertex(x + 0.2f, y + 0.8f);
+  }
+  glEnd();
+}
+
+void Quads() {
+  glBegin(GL_QUADS);
+  for (int q = 0; q < 4; ++q) {
+    const float x = q % 2 ? 0.05f : -0.9f, y = q / 2 ? 0.05f : -0.9f;
+    Vertex(x, y);
+    Vertex(x + 0.8f, y + 0.1f);
+    Vertex(x + 0.75f, y + 0.8f);
+    Vertex(x + 0.05f, y + 0.7f);
+  }
+  glEnd();
+}
+
+void Stippled() {
+  glEnable(GL_LINE_STIPPLE);
+  glLineStipple(2, 0x1F3F);
+}
+
+void Outlined(GLenum shadeModel) {
+  glShadeModel(shadeModel);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  Stippled();
+}
+
+// Every primitive that takes a polygon mode, each in its own part of the window.
+void EachPrimitive(int width, int height) {
+  const int w = width / 3, h = height / 2;
+  const auto part = [&](int i) { glViewport(i % 3 * w, i / 3 * h, w, h); };
+  part(0);
+  Triangles();
+  part(1);
+  Ladder(GL_TRIANGLE_STRIP);
+  part(2);
+  Ring(GL_TRIANGLE_FAN, 8);
+  part(3);
+  Quads();
+  part(4);
+  Ladder(GL_QUAD_STRIP);
+  part(5);
+  Ring(GL_POLYGON, 9);
+}
+
+void SmoothOutlines(int width, int height) {
+  Outlined(GL_SMOOTH);
+  EachPrimitive(width, height);
+}
+
+void FlatOutlines(int width, int height) {
+  Outlined(GL_FLAT);
+  EachPrimitive(width, height);
+}
+
+// A polygon of more corners than one batch holds keeps its pattern going around its whole outline. Its edges run
+// along the rows and columns, off the pixels' edges, where the two rasterisers give each the same length: along
+// others they may differ by a pixel at an end, and over many edges the patterns would drift apart.
+void LongPolygon(int width, int height) {
+  Outlined(GL_SMOOTH);
+  constexpr int kStep = 5;
+  for (const int side : {110, 100, 80, 60, 40}) {
+    const float left = static_cast<float>((width - side) / 2) + 0.3f;
+    const float bottom = static_cast<float>((height - side) / 2) + 0.3f;
+    const auto corner = [&](int along) {
+      const int edge = along / side, past = along % side;
+      const int x = edge == 0 ? past : edge == 1 ? side : edge == 2 ? side - past : 0;
+      const int y = edge == 0 ? 0 : edge == 1 ? past : edge == 2 ? side : side - past;
+      Vertex(2 * (left + static_cast<float>(x)) / static_cast<float>(width) - 1,
+             2 * (bottom + static_cast<float>(y)) / static_cast<float>(height) - 1);
+    };
+    glBegin(GL_POLYGON);
+    for (int along = 0; along < 4 * side; along += kStep) corner(along);
+    glEnd();
+  }
+}
+
+// The polygons filled, and then their stippled outlines over them.
+void FilledThenOutlined(int width, int height) {
+  glShadeModel(GL_SMOOTH);
+  EachPrimitive(width, height);
+  Outlined(GL_SMOOTH);
+  inked = true;
+  const int w = width / 3, h = height / 2;
+  glViewport(0, 0, w, h);
+  Triangles();
+  glViewport(2 * w, 0, w, h);
+  Ring(GL_TRIANGLE_FAN, 8);
+  glViewport(w, h, w, h);
+  Ladder(GL_QUAD_STRIP);
+  glViewport(2 * w, h, w, h);
+  Ring(GL_POLYGON, 9);
+  inked = false;
+}
+
+// The stipple leaves filled polygons and corners alone, and a face of each mode stipples only its edges.
+void EachPolygonMode(int width, int height) {
+  Stippled();
+  glPointSize(1);
+  const int w = width / 2, h = height / 2;
+  glViewport(0, 0, w, h);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  Ring(GL_TRIANGLE_FAN, 7);
+  glViewport(w, 0, w, h);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+  Ring(GL_POLYGON, 40);
+  glViewport(0, h, w, h);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  Ring(GL_POLYGON, 7);
+  // The strip's faces alternate, so its triangles show both modes.
+  glViewport(w, h, w, h);
+  glPolygonMode(GL_FRONT, GL_LINE);
+  glPolygonMode(GL_BACK, GL_POINT);
+  glBegin(GL_TRIANGLE_STRIP);
+  for (int i = 0; i < 8; ++i) {
+    Vertex(-0.85f + 0.55f * static_cast<float>(i / 2) + (i % 4 == 1 ? 0.4f : 0.0f), i % 2 ? 0.8f : -0.75f);
+  }
+  glEnd();
+}
+
+// The polygon stipple is for filled polygons only, and leaves the line stipple to the edges.
+void UnderBothStipples(int width, int height) {
+  std::array<GLubyte, 128> pattern;
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<GLubyte>(i * 37 ^ (i >> 2) * 11);
+  glPolygonStipple(pattern.data());
+  glEnable(GL_POLYGON_STIPPLE);
+  Outlined(GL_SMOOTH);
+  EachPrimitive(width, height);
+}
+
+struct Case {
+  const char* name;
+  void (*program)(int, int);
+  bool onlyOutlines;  // Nothing but stippled outlines, which the second and fourth generations leave to the processor.
+};
+
+constexpr Case kCases[] = {
+    {"SmoothOutlines", SmoothOutlines, true},          {"FlatOutlines", FlatOutlines, true},
+    {"LongPolygon", LongPolygon, true},                {"FilledThenOutlined", FilledThenOutlined, false},
+    {"EachPolygonMode", EachPolygonMode, false},       {"UnderBothStipples", UnderBothStipples, true},
+};
+
+class StippledOutlines : public TwoRoads, public ::testing::WithParamInterface<std::tuple<Case, sim::Generation>> {
+ protected:
+  StippledOutlines() : TwoRoads(kArea, std::get<1>(GetParam())) {}
+};
+
+TEST_P(StippledOutlines, LookAsGlStipplesThem) {
+  const auto& [cell, generation] = GetParam();
+  const auto program = [&](int width, int height) {
+    glViewport(0, 0, width, height);
+    glClearColor(0.1f, 0.1f, 0.2f, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    cell.program(width, height);
+  };
+  const bool processors = generation == sim::Generation::kG2 || generation == sim::Generation::kG4;
+  cell.onlyOutlines && processors ? ExpectTheRoadsAgreeOnTheProcessor(program) : ExpectTheRoadsAgree(program);
+}
+
+// The third generation's card draws a stippled outline solid, and is not in the grid until it stipples it.
+INSTANTIATE_TEST_SUITE_P(Cells, StippledOutlines,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
+                                                              sim::Generation::kG4)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "On" +
+                                  GenerationName(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace zrv::test
