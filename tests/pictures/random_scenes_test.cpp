@@ -636,6 +636,11 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 //
 // Left out as both pictures are what GL allows, on the third generation: 1243 and 1314, where the card takes a
 // texture's level of detail from the pixels to the right and below and the processor from the pixels on either side.
+// 1516 is left out for the same reason on the first three generations: its ninth primitive, a strip whose t is
+// generated from the eye plane and whose s comes from each vertex, is minified across the levels of a mipmap, and
+// its picture is the same whether its vertices come from arrays or from immediate mode. Taking the level of detail
+// from the pixels to the right and below in the processor too, the two roads agree there. On the fourth it is left
+// out for the perspective correction of its smooth colours (below): drawn flat, the strip agrees.
 constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027, 1033,
                                1039, 1077, 1078, 1102, 1129, 1132, 1366, 2662, 2948};
 
@@ -651,8 +656,11 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
 // is not told which of its interpolators carry colours, and corrects every one (its texture coordinates must be).
 // 1368 is left out on the fourth generation for the same perspective correction of its colours, in the smooth fan that
 // the view volume cuts first.
-// 1370 still draws apart on the first three generations, in some 4% of its picture, where its sixth primitive, a
-// strip, is minified across the levels of a mipmap: without the mipmap the two roads agree there. Not judged yet.
+// 1370 is left out on the first three generations, as both pictures are what GL allows: its sixth primitive, a strip,
+// is minified across the levels of a mipmap, and its level of detail differs by the pixels it is taken from (as for
+// 1243 above) and because the processor works the scale out every eighth fragment of a span and takes it in a straight
+// line between, where the card works it out for each fragment. With both taken as the card takes them the roads
+// agree there exactly, and without the mipmap they agree as they are.
 struct SeedOn {
   uint32_t seed;
   std::array<bool, 5> on;  // By generation.
