@@ -60,14 +60,14 @@ constexpr auto kShortSegments = [] {
   return segments;
 }();
 
-consteval double SquareRoot(double x) {
+constexpr double SquareRoot(double x) {
   double root = 1;
   for (int i = 0; i < 32; ++i) root = (root + x / root) / 2;
   return root;
 }
 
 // For 0 <= base <= 1 and 0 < exponent < 2, through the exponent's binary digits.
-consteval double Power(double base, double exponent) {
+constexpr double Power(double base, double exponent) {
   if (base == 0) return 0;
   double result = 1;
   for (double digit = 1; digit > 1e-6; digit /= 2, base = SquareRoot(base)) {
@@ -85,14 +85,24 @@ struct GammaCurve {
   std::array<uint32_t, kShortCount> shortWords;
 };
 
-consteval uint32_t Round(double x) { return static_cast<uint32_t>(x + 0.5); }
+constexpr uint32_t Round(double x) { return static_cast<uint32_t>(x + 0.5); }
 
-// Follows the curve as closely as the fields allow without ever letting the output fall: a start that does not fit
-// lowers the starts below it, and a slope never carries a segment past the next start.
+// Follows the curve as closely as the fields allow without ever letting the output fall: where a start does not fit,
+// the curve below it is scaled down to meet the largest start the field holds, and a slope never carries a segment past
+// the next start.
 template <size_t N>
 consteval std::array<uint32_t, N> SegmentWords(const std::array<Segment, N>& segments, double gamma) {
-  const auto halfLevels = [gamma](uint32_t level) consteval {
+  const auto curve = [gamma](uint32_t level) {
     return 2 * Power(static_cast<double>(level) / kInputRange, 1 / gamma) * kInputRange;
+  };
+  const auto halfLevels = [&segments, &curve](uint32_t level) {
+    double scale = 1;
+    for (const Segment& segment : segments) {
+      const double wanted = curve(segment.from);
+      if (segment.continues || segment.from < level || wanted <= segment.startMask) continue;
+      scale = std::min(scale, segment.startMask / wanted);
+    }
+    return curve(level) * scale;
   };
   std::array<uint32_t, N> starts{};
   uint32_t ceiling = ~0u;
