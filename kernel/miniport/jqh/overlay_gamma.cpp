@@ -13,46 +13,61 @@ using namespace overlay_registers::gamma_segment;
 
 constexpr uint32_t kInputRange = 1024;
 
+// A segment's output rises from its start, in half levels, by its slope. The second segment of a pair has no start of
+// its own: it goes on from where the first ends, and its register repeats the pair's start.
 struct Segment {
   ChipRegister reg;
   uint32_t from;  // In 10-bit input levels
   uint32_t to;
-  uint32_t anchor;  // The input level whose output the register holds, in half levels. Wide segments share it in pairs.
+  bool continues;
   uint32_t slopeMask;
   uint32_t startMask;
 };
 
-constexpr size_t kSegmentCount = 18;
+constexpr size_t kLongCount = 18;
+constexpr size_t kShortCount = 6;
 constexpr size_t kDarkSegments = 4;
-constexpr size_t kBrightSegments = 2;
 
-// Earlier chips have no registers for the segments in between.
-constexpr auto kSegments = [] {
-  std::array<Segment, kSegmentCount> segments{{
-      {kDark[0], 0, 16, 0, kWideSlope, kNarrowStart},
-      {kDark[1], 16, 32, 16, kWideSlope, kNarrowStart},
-      {kDark[2], 32, 64, 32, kMiddleSlope, kMiddleStart},
-      {kDark[3], 64, 128, 64, kNarrowSlope, kMiddleStart},
-  }};
+constexpr std::array<Segment, kDarkSegments> kDarkLayout{{
+    {kDark[0], 0, 16, false, kWideSlope, kNarrowStart},
+    {kDark[1], 16, 32, false, kWideSlope, kNarrowStart},
+    {kDark[2], 32, 64, false, kMiddleSlope, kMiddleStart},
+    {kDark[3], 64, 128, false, kNarrowSlope, kMiddleStart},
+}};
+
+// Above the dark segments, later chips have pairs of narrow segments up to the top.
+constexpr auto kLongSegments = [] {
+  std::array<Segment, kLongCount> segments{};
+  std::ranges::copy(kDarkLayout, segments.begin());
   constexpr uint32_t kWidth = 64;
-  constexpr uint32_t kMiddleSegments = kSegmentCount - kDarkSegments - kBrightSegments;
-  for (uint32_t i = 0; i < kMiddleSegments + kBrightSegments; ++i) {
+  constexpr uint32_t kMiddleSegments = kLongCount - kDarkSegments - 2;
+  for (uint32_t i = 0; i < kLongCount - kDarkSegments; ++i) {
     const ChipRegister reg =
         i < kMiddleSegments ? RegisterAt(kMiddleBase + 4 * i) : RegisterAt(kBrightBase + 4 * (i - kMiddleSegments));
     const uint32_t from = (i + 2) * kWidth;
-    segments[kDarkSegments + i] = {reg, from, from + kWidth, from - i % 2 * kWidth, kNarrowSlope, kWideStart};
+    segments[kDarkSegments + i] = {reg, from, from + kWidth, i % 2 == 1, kNarrowSlope, kWideStart};
   }
   return segments;
 }();
 
-consteval double SquareRoot(double x) {
+// Earlier chips span the rest with one wide pair, whose start has room for a quarter of the output range.
+constexpr auto kShortSegments = [] {
+  std::array<Segment, kShortCount> segments{};
+  std::ranges::copy(kDarkLayout, segments.begin());
+  constexpr uint32_t kSplit = 576;
+  segments[kDarkSegments] = {RegisterAt(kBrightBase), 128, kSplit, false, kNarrowSlope, kShortStart};
+  segments[kDarkSegments + 1] = {RegisterAt(kBrightBase + 4), kSplit, kInputRange, true, kNarrowSlope, kShortStart};
+  return segments;
+}();
+
+constexpr double SquareRoot(double x) {
   double root = 1;
   for (int i = 0; i < 32; ++i) root = (root + x / root) / 2;
   return root;
 }
 
 // For 0 <= base <= 1 and 0 < exponent < 2, through the exponent's binary digits.
-consteval double Power(double base, double exponent) {
+constexpr double Power(double base, double exponent) {
   if (base == 0) return 0;
   double result = 1;
   for (double digit = 1; digit > 1e-6; digit /= 2, base = SquareRoot(base)) {
@@ -66,21 +81,61 @@ consteval double Power(double base, double exponent) {
 struct GammaCurve {
   int32_t lowestOldValue;  // Of the old range of the gamma control
   uint32_t selector;
-  std::array<uint32_t, kSegmentCount> words;
+  std::array<uint32_t, kLongCount> longWords;
+  std::array<uint32_t, kShortCount> shortWords;
 };
 
-consteval GammaCurve MakeCurve(int32_t lowestOldValue, uint32_t selector, double gamma) {
-  const auto output = [gamma](uint32_t level) consteval {
-    return Power(static_cast<double>(level) / kInputRange, 1 / gamma) * kInputRange;
+constexpr uint32_t Round(double x) { return static_cast<uint32_t>(x + 0.5); }
+
+// Follows the curve as closely as the fields allow without ever letting the output fall: where a start does not fit,
+// the curve below it is scaled down to meet the largest start the field holds, and a slope never carries a segment past
+// the next start.
+template <size_t N>
+consteval std::array<uint32_t, N> SegmentWords(const std::array<Segment, N>& segments, double gamma) {
+  const auto curve = [gamma](uint32_t level) {
+    return 2 * Power(static_cast<double>(level) / kInputRange, 1 / gamma) * kInputRange;
   };
-  GammaCurve curve{lowestOldValue, selector, {}};
-  for (size_t i = 0; i < kSegmentCount; ++i) {
-    const Segment& segment = kSegments[i];
-    const double slope = (output(segment.to) - output(segment.from)) / (segment.to - segment.from);
-    curve.words[i] = std::min(static_cast<uint32_t>(slope * kUnitSlope + 0.5), segment.slopeMask) << kSlopeShift |
-                     std::min(static_cast<uint32_t>(2 * output(segment.anchor) + 0.5), segment.startMask);
+  const auto halfLevels = [&segments, &curve](uint32_t level) {
+    double scale = 1;
+    for (const Segment& segment : segments) {
+      const double wanted = curve(segment.from);
+      if (segment.continues || segment.from < level || wanted <= segment.startMask) continue;
+      scale = std::min(scale, segment.startMask / wanted);
+    }
+    return curve(level) * scale;
+  };
+  std::array<uint32_t, N> starts{};
+  uint32_t ceiling = ~0u;
+  for (size_t i = N; i-- > 0;) {
+    if (segments[i].continues) continue;
+    starts[i] = std::min({Round(halfLevels(segments[i].from)), segments[i].startMask, ceiling});
+    ceiling = starts[i];
   }
-  return curve;
+  std::array<uint32_t, N> words{};
+  double output = 0;  // In half levels
+  uint32_t start = 0;
+  for (size_t i = 0; i < N; ++i) {
+    const Segment& segment = segments[i];
+    if (!segment.continues) output = start = starts[i];
+    double next = 2.0 * kInputRange;
+    for (size_t j = i + 1; j < N; ++j) {
+      if (segments[j].continues) continue;
+      next = starts[j];
+      break;
+    }
+    const double width = segment.to - segment.from;
+    const double perSlope = width / (kUnitSlope / 2);  // Half levels that one slope step adds over the segment
+    const double target = std::min(halfLevels(segment.to), next);
+    uint32_t slope = target > output ? std::min(Round((target - output) / perSlope), segment.slopeMask) : 0;
+    while (slope > 0 && output + slope * perSlope > next) --slope;
+    output += slope * perSlope;
+    words[i] = slope << kSlopeShift | start;
+  }
+  return words;
+}
+
+consteval GammaCurve MakeCurve(int32_t lowestOldValue, uint32_t selector, double gamma) {
+  return {lowestOldValue, selector, SegmentWords(kLongSegments, gamma), SegmentWords(kShortSegments, gamma)};
 }
 
 constexpr std::array kCurves{
@@ -94,17 +149,24 @@ const GammaCurve& CurveFor(const JqhObjectData& jqh, int32_t value) {
                  1];
 }
 
+template <size_t N>
+void WriteSegments(const JqhObjectData& jqh, const std::array<Segment, N>& segments,
+                   const std::array<uint32_t, N>& words) {
+  for (size_t i = 0; i < N; ++i) {
+    const uint32_t mask = segments[i].slopeMask << kSlopeShift | segments[i].startMask;
+    jqh.Modify(segments[i].reg, mask, words[i] & mask);
+  }
+}
+
 }  // namespace
 
 void JqhApplyOverlayGammaCurve(const JqhObjectData& jqh, int32_t value) {
   const GammaCurve& curve = CurveFor(jqh, value);
   if (!jqh.Has(JqhChipFlag::kNoGammaSelector)) jqh.WriteField<CurveSelector>(kScaleControl, curve.selector);
-  for (size_t i = 0; i < kSegmentCount; ++i) {
-    const bool shortened = !jqh.longGammaCurves && i >= kDarkSegments;
-    if (shortened && i < kSegmentCount - kBrightSegments) continue;
-    const Segment& segment = kSegments[i];
-    const uint32_t mask = segment.slopeMask << kSlopeShift | (shortened ? kShortStart : segment.startMask);
-    jqh.Modify(segment.reg, mask, curve.words[i] & mask);
+  if (jqh.longGammaCurves) {
+    WriteSegments(jqh, kLongSegments, curve.longWords);
+  } else {
+    WriteSegments(jqh, kShortSegments, curve.shortWords);
   }
 }
 

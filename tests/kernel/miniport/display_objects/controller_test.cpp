@@ -1,4 +1,6 @@
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "tests/kernel/miniport/display_objects/object_fixture.h"
 
@@ -207,6 +209,74 @@ TEST_F(Overlay, GammaZeroIsTheIdentityAndValuesBeyondTheRangeAreClamped) {
   jqh->ControllerSetOverlayGamma(jqh.data(), 1000);
   EXPECT_EQ(AllRegisters(), brightest);
 }
+
+// The overlay gamma registers as the chip reads them: each segment's output rises from its start (in half levels) by
+// its slope (0x100 for one level a level); the second segment of a pair has no start of its own and goes on from where
+// the first ends.
+struct GammaSegment {
+  uint32_t reg, from, to, slopeBits, startBits;
+  bool continues;
+};
+
+std::vector<GammaSegment> GammaLayout(bool longForm) {
+  std::vector<GammaSegment> layout{
+      {0xD40, 0, 16, 0x7FF, 0x1FF, false},
+      {0xD44, 16, 32, 0x7FF, 0x1FF, false},
+      {0xD48, 32, 64, 0x3FF, 0x3FF, false},
+      {0xD4C, 64, 128, 0x1FF, 0x3FF, false},
+  };
+  if (!longForm) {
+    layout.push_back({0xD50, 128, 576, 0x1FF, 0x1FF, false});
+    layout.push_back({0xD54, 576, 1024, 0x1FF, 0x1FF, true});
+    return layout;
+  }
+  for (uint32_t i = 0; i < 14; ++i) {
+    const uint32_t reg = i < 12 ? 0xE00 + 4 * i : 0xD50 + 4 * (i - 12);
+    layout.push_back({reg, 128 + 64 * i, 192 + 64 * i, 0x1FF, 0x7FF, i % 2 == 1});
+  }
+  return layout;
+}
+
+class OverlayGammaCurves : public ObjectTest, public testing::WithParamInterface<std::tuple<Family, bool>> {
+ protected:
+  void SetUp() override {
+    Use(std::get<0>(GetParam()));
+    if (std::get<1>(GetParam())) SetValue("JQHRULE_OldOverlayGammaRange", 1);
+    CreateController();
+  }
+  bool LongForm() const { return std::get<0>(GetParam()) != Family::k43; }
+};
+
+TEST_P(OverlayGammaCurves, EverySettingRisesAndTheIdentityIsExact) {
+  const bool oldRange = std::get<1>(GetParam());
+  const auto layout = GammaLayout(LongForm());
+  for (int32_t value = oldRange ? 0 : -1; value <= (oldRange ? 20 : 6); ++value) {
+    SCOPED_TRACE(value);
+    jqh->ControllerSetOverlayGamma(jqh.data(), value);
+    const bool identity = value == (oldRange ? 1 : 0);
+    double level = 0;  // Output at the end of the previous segment
+    uint32_t pairStart = 0;
+    for (const GammaSegment& segment : layout) {
+      SCOPED_TRACE(testing::Message() << std::hex << segment.reg);
+      const uint32_t word = Reg(segment.reg);
+      EXPECT_EQ(word & ~(segment.slopeBits << 16 | segment.startBits), 0u);
+      if (!segment.continues) pairStart = word & segment.startBits;
+      const double start = segment.continues ? level : pairStart / 2.0;
+      EXPECT_GE(start, level);
+      if (identity) {
+        EXPECT_EQ(word >> 16, 0x100u);
+        EXPECT_EQ(start, segment.from);
+        EXPECT_EQ(word & segment.startBits, pairStart);
+      }
+      level = start + (word >> 16 & segment.slopeBits) / 256.0 * (segment.to - segment.from);
+    }
+    EXPECT_GE(level, 1016);
+    EXPECT_LE(level, 1024.5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRegisterForms, OverlayGammaCurves,
+                         testing::Combine(testing::Values(Family::k43, Family::k44, Family::k8), testing::Bool()));
 
 TEST_F(Overlay, RegistryDefaultsMustLieOnTheRangeAndOpaqueTurnsBlendingOff) {
   SetValue("JQHOPTION_DefaultOvlHue", 7);
