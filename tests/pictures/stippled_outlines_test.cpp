@@ -189,9 +189,9 @@ struct Case {
 };
 
 constexpr Case kCases[] = {
-    {"SmoothOutlines", SmoothOutlines, true},          {"FlatOutlines", FlatOutlines, true},
-    {"LongPolygon", LongPolygon, true},                {"FilledThenOutlined", FilledThenOutlined, false},
-    {"EachPolygonMode", EachPolygonMode, false},       {"UnderBothStipples", UnderBothStipples, true},
+    {"SmoothOutlines", SmoothOutlines, true},    {"FlatOutlines", FlatOutlines, true},
+    {"LongPolygon", LongPolygon, true},          {"FilledThenOutlined", FilledThenOutlined, false},
+    {"EachPolygonMode", EachPolygonMode, false}, {"UnderBothStipples", UnderBothStipples, true},
 };
 
 class StippledOutlines : public TwoRoads, public ::testing::WithParamInterface<std::tuple<Case, sim::Generation>> {
@@ -208,7 +208,7 @@ TEST_P(StippledOutlines, LookAsGlStipplesThem) {
     cell.program(width, height);
   };
   const bool processors = generation == sim::Generation::kG2 || generation == sim::Generation::kG4;
-  cell.onlyOutlines && processors ? ExpectTheRoadsAgreeOnTheProcessor(program) : ExpectTheRoadsAgree(program);
+  cell.onlyOutlines&& processors ? ExpectTheRoadsAgreeOnTheProcessor(program) : ExpectTheRoadsAgree(program);
 }
 
 // The third generation's card draws a stippled outline solid, and is not in the grid until it stipples it.
