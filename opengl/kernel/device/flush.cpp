@@ -78,8 +78,10 @@ const DrawableBuffer* CurrentDrawBuffer(const GlContext& ctx) {
 }
 
 // The driver has to know the window only while the context draws into a surface that other windows have a share in.
+// Without a colour target the binding stays as it was: depth and stencil may still lie in the screen's block.
 void UpdateWindowBinding(GlContext& ctx, const DrawableBuffer* target) {
-  const bool needed = target != nullptr && !target->isPrivate;
+  if (target == nullptr) return;
+  const bool needed = !target->isPrivate;
   if (std::exchange(ctx.commands->WindowBound, needed) == needed) return;
   if (needed) {
     KifBindWindow(*ctx.device, ctx.handle->window, ctx.drawable->hasOverlay ? WindowBindRecord::kOverlay : 0);

@@ -212,6 +212,37 @@ TEST_F(CommandBuffer, ABusyPrimarySurfaceIsWrittenInExclusiveMode) {
   EXPECT_THAT(executed, ElementsAre(BufferWith(1)));
 }
 
+TEST_F(CommandBuffer, TheWindowIsBoundForSharedBuffersUnboundForPrivateOnesAndKeptWithoutAColourBuffer) {
+  GlContext& ctx = CreateDrawingContext();
+  ASSERT_TRUE(ctx.buffers->backLeft.buffer->isPrivate);
+  // Whether the driver was asked to bind or to unbind the window since the last look.
+  const auto asked = [&] {
+    const std::vector<uint32_t> functions = SentFunctions();
+    sent.clear();
+    return std::pair{std::ranges::count(functions, ZRV_PKT_QBX_BIND_WINDOW) != 0,
+                     std::ranges::count(functions, ZRV_PKT_QBX_UNBIND_WINDOW) != 0};
+  };
+  const std::pair kBind{true, false}, kUnbind{false, true}, kNeither{false, false};
+
+  ctx.surfaces->DrawSurfaces[0] = &ctx.buffers->frontLeft;
+  Draw(ctx, 1);
+  EXPECT_EQ(asked(), kBind);
+  // Depth and stencil may lie in the screen's block, where drawing has to keep to the window's part.
+  ctx.surfaces->DrawSurfaces[0] = nullptr;
+  Draw(ctx, 2);
+  EXPECT_EQ(asked(), kNeither);
+  EXPECT_TRUE(ctx.commands->WindowBound);
+
+  ctx.surfaces->DrawSurfaces[0] = &ctx.buffers->backLeft;
+  Draw(ctx, 3);
+  EXPECT_EQ(asked(), kUnbind);
+  ctx.surfaces->DrawSurfaces[0] = nullptr;
+  Draw(ctx, 4);
+  EXPECT_EQ(asked(), kNeither);
+  EXPECT_FALSE(ctx.commands->WindowBound);
+  EXPECT_THAT(executed, ElementsAre(BufferWith(1), BufferWith(2), BufferWith(3), BufferWith(4)));
+}
+
 TEST_F(CommandBuffer, WithoutKernelBuffersTheContextDrawsIntoMemoryThatIsNeverExecuted) {
   GlContext& ctx = CreateDrawingContext();
   for (QbxStatus answer : {KIF_STATUS_NO_DMA_BUFFER, KIF_STATUS_BAD_ARGUMENT, KIF_STATUS_TOO_MANY_BUFFERS}) {
