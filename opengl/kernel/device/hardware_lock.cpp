@@ -118,7 +118,8 @@ bool KifRegisterThreadLockId() {
   return record->ownerId != 0;
 }
 
-// The calling thread's record, which is created and registered if need be. Null when either fails.
+// The calling thread's record, which is created and registered if need be. Null when either fails. A thread without a
+// context is left without one: the entry stubs already send its commands to the table that does nothing.
 ThreadLockRecord* KifAttachThread() {
   ThreadLockRecord* record = KifCurrentThreadRecord();
   if (record != nullptr && record->ownerId != 0) [[likely]]

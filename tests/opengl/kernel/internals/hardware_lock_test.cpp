@@ -1,8 +1,11 @@
 #include "opengl/kernel/device/hardware_lock.h"
 
+#include <gldrv.h>
+
 #include <atomic>
 #include <latch>
 
+#include "opengl/base/current_context.h"
 #include "opengl/kernel/device/lock_threads.h"
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/state/context_handle.h"
@@ -76,6 +79,19 @@ TEST_F(Lock, AThreadThatCannotAttachGetsNoLockAndTriesAgainNextTime) {
     EXPECT_TRUE(HardwareLock());
   });
   EXPECT_TRUE(IsFreeForAnotherThread());
+}
+
+// The entry stubs send a thread without a context to the table that does nothing; taking the lock changes no part of
+// that, or the thread would seem to have a context to the entries that ask.
+TEST_F(Lock, AThreadWithoutAContextHasNoneAfterTakingIt) {
+  process().Run([&] {
+    ASSERT_TRUE(KifAcquireHardwareLock());
+    EXPECT_EQ(CurrentContextOrNull(), nullptr);
+    EXPECT_EQ(DrvGetProcAddress("glActiveTextureARB"), nullptr);
+    EXPECT_EQ(GetLastError(), 0xC0070006u);
+    KifReleaseHardwareLock();
+    KifDetachThread();
+  });
 }
 
 TEST_F(Lock, AThreadThatEndsWhileHoldingItFreesIt) {
