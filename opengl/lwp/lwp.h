@@ -1,6 +1,7 @@
-// LWP turns the fourth generation's state words and IL programs into chip programs, register blocks and the packets
-// that bind them. This header holds the record of procedures through which a client serves the library, the library's
-// results, and the table of its operations that a client is handed.
+// LWP, the fourth generation's program and state library: it turns state words and IL programs into chip code.
+// It makes the chip programs, the register blocks and the packets that bind them. This header holds the record of
+// procedures through which a client serves the library, the library's results, and the table of its operations that a
+// client is handed.
 #pragma once
 
 #include <cstdarg>
