@@ -4,10 +4,12 @@
 #include "opengl/base/limits.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g1/combine.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/software/raster_path.h"
 #include "opengl/layers/g1/software/window_packet.h"
+#include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_path_settings.h"
@@ -33,11 +35,18 @@ enum class PointForm { kSquare, kCoverageGrid, kCoverageTexture };
 constexpr std::array<Vec2, 4> kCorners{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
 constexpr std::array<float, 2> kSampleOffsets{0.25f, 0.75f};
 
-// The last unit filters the 8-bit disc and multiplies the fragment's alpha by it.
+// The last unit filters the 8-bit disc, clamped at its edges and sampled by its own coordinates, and multiplies the
+// fragment's alpha by it: an alpha texture under GL_MODULATE.
 constexpr uint32_t kCoverageUnit = g1::kTextureUnits - 1;
-constexpr uint32_t kCoverageFilter = 0x11000003;
-constexpr uint32_t kCoverageFormat = 0x2006640;
-constexpr g1::CombineWords kCoverageCombine{0x800800, 0x800071};
+constexpr uint32_t kCoverageFilter = g1::texture_filter::Magnify::Encode(true) |
+                                     g1::texture_filter::Minify::Encode(g1::MinifyCode::kLinear) |
+                                     g1::texture_filter::WrapS::Encode(g1::WrapCode::kClampToEdge) |
+                                     g1::texture_filter::WrapT::Encode(g1::WrapCode::kClampToEdge);
+constexpr uint32_t kCoverageFormat = g1::texture_format::Code::Encode(g1::TextureCode::kIntensity8) |
+                                     g1::texture_format::HasAlpha::Encode(true) |
+                                     g1::texture_format::WidthLog2::Encode(g1::CeilLog2(kSmoothPointTextureSize)) |
+                                     g1::texture_format::HeightLog2::Encode(g1::CeilLog2(kSmoothPointTextureSize)) |
+                                     g1::texture_format::CoordinateSet::Encode(kCoverageUnit);
 constexpr uint32_t kTextureAlignment = 32;
 
 // While it lives, the engine takes window coordinates and culls nothing. The changes are made in the shadow, so a
@@ -59,7 +68,7 @@ class WindowSpaceFrame {
       words.enables |= enables::Sampler(kCoverageUnit) | enables::Combiner(kCoverageUnit);
       const uint32_t address = AlignDown(Hw(ctx).smoothPointAddress, kTextureAlignment);
       words.sampler = {kCoverageFilter, kCoverageFormat, address};
-      words.combine = kCoverageCombine;
+      words.combine = G1EnvironmentWords(GL_MODULATE, GL_ALPHA, kCoverageUnit);
     }
     Write(words);
   }
