@@ -118,6 +118,12 @@ TEST_F(SoftwareTransform, SmoothPointsAreCoverageGridsOrTexturedQuads) {
   EXPECT_EQ(quad.vertices.at(2).position[0] - quad.vertices[0].position[0], 6);
   EXPECT_EQ(quad.vertices[2].texCoord[2], (Vector{1, 1, 1}));
   EXPECT_EQ(quad.Register(kEnablesRegister) & 0x4040, 0x4040);
+  // Unit 2 samples the disc, an 8-bit alpha texture of 64 x 64, linearly and clamped to its edges, and multiplies the
+  // fragment's alpha by it.
+  EXPECT_EQ(quad.Register(0x721), 0x11000003u) << "filter";
+  EXPECT_EQ(quad.Register(0x722), 0x2006640u) << "format";
+  EXPECT_EQ(quad.Register(0x724), 0x800800u) << "colour";
+  EXPECT_EQ(quad.Register(0x725), 0x800071u) << "alpha";
 }
 
 class RasterPath : public G1DrawTest {
