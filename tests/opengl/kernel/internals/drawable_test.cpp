@@ -16,6 +16,7 @@
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/kernel/drawable/saved_back.h"
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/begin_state.h"
 #include "opengl/state/buffer_access_bits.h"
@@ -235,6 +236,61 @@ TEST_F(DrawableTest, BuffersThatAModeChangeTookAreReplacedOnRecovery) {
   EXPECT_EQ(drawable->validBuffers, valid);
   EXPECT_EQ(drawable->frontLeft->width, 1280);
   EXPECT_EQ(drawable->stencil->gpuAddress, drawable->depth->gpuAddress);
+}
+
+// The back buffer's pixels inside the drawable that are not the frame's.
+int WrongBackPixels(Drawable& drawable, uint32_t frame) {
+  KifDrainDirectRing(*drawable.device);
+  const DrawableBuffer& back = *drawable.backLeft;
+  const POINT offset = WindowOffsetIn(drawable, back);
+  int wrong = 0;
+  for (int32_t y = 0; y < drawable.height; ++y) {
+    for (int32_t x = 0; x < drawable.width; ++x)
+      wrong += PixelOf(back, x + offset.x, y + offset.y) != Pattern(x, y, frame);
+  }
+  return wrong;
+}
+
+TEST_F(DrawableTest, ASavedBackBufferComesBackAsItWasAndItsBlockIsFreed) {
+  Open(kWindow);
+  Paint(*drawable->backLeft, 1);
+  BlockReply saved;
+  ASSERT_EQ(KifSaveBufferToSurface(*drawable, saved), KIF_STATUS_OK);
+  ASSERT_NE(saved.handle, 0u);
+  const uint32_t handle = saved.handle;
+  Paint(*drawable->backLeft, 2);
+
+  KifRestoreBufferFromSurface(*drawable, saved);
+  EXPECT_EQ(WrongBackPixels(*drawable, 1), 0);
+  EXPECT_EQ(saved.handle, 0u);
+  const auto frees = Sent<BlockRequest>(PacketOf(MemoryService::kFreeBlock));
+  EXPECT_TRUE(std::ranges::any_of(frees, [&](const BlockRequest& r) { return r.handle == handle; }));
+
+  // Once restored there is nothing left to restore: the back buffer keeps what is drawn next.
+  Paint(*drawable->backLeft, 3);
+  KifRestoreBufferFromSurface(*drawable, saved);
+  EXPECT_EQ(WrongBackPixels(*drawable, 3), 0);
+}
+
+TEST_F(DrawableTest, ASaveThatCannotBeMadeKeepsNoBlock) {
+  Open(kWindow);
+  BlockReply saved;
+  FillLocalMemory();
+  AlwaysAnswer(PacketOf(MemoryService::kAllocateBlock), KIF_STATUS_NO_LOCAL_MEMORY);
+  EXPECT_NE(KifSaveBufferToSurface(*drawable, saved), KIF_STATUS_OK);
+  EXPECT_EQ(saved.handle, 0u);
+}
+
+TEST_F(DrawableTest, ASaveWhoseCopyFailsFreesItsBlock) {
+  Open(kWindow);
+  drawable->layer->BlitRectOneShot = [](Drawable&, const SurfaceCopyRequest&) { return false; };
+  const auto frees = [&] { return Sent<BlockRequest>(PacketOf(MemoryService::kFreeBlock)).size(); };
+  const size_t allocatedBefore = BlockRequests().size();
+  const size_t freedBefore = frees();
+  BlockReply saved;
+  EXPECT_NE(KifSaveBufferToSurface(*drawable, saved), KIF_STATUS_OK);
+  EXPECT_EQ(saved.handle, 0u);
+  EXPECT_EQ(BlockRequests().size() - allocatedBefore, frees() - freedBefore);
 }
 
 TEST_F(DrawableTest, AnOverlaySwapLeavesTheMainPlaneAlone) {

@@ -1,0 +1,64 @@
+#include "opengl/kernel/drawable/saved_back.h"
+
+#include "opengl/base/call_if_set.h"
+#include "opengl/kernel/device/device_heap.h"
+#include "opengl/kernel/device/direct_ring.h"
+#include "opengl/kernel/drawable/buffer_kinds.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/engine_copy.h"
+#include "opengl/state/buffer_access_bits.h"
+
+namespace zrv::gl {
+namespace {
+
+// The back buffer's format, private and at the drawable's size, with none of its tile-status areas.
+DrawableBuffer PrivateLike(const Drawable& drawable, const DrawableBuffer& back) {
+  DrawableBuffer copy = back;
+  copy.isPrivate = true;
+  copy.sharedPartner = nullptr;
+  copy.hasCompressedArea = false;
+  copy.hasHierarchicalArea = false;
+  copy.width = drawable.width;
+  copy.height = drawable.height;
+  return copy;
+}
+
+void FreeSaved(Drawable& drawable, DrawableBuffer& saved, BlockReply& block) {
+  CallIfSet(drawable.preFree, saved, drawable);
+  // A copy still queued would otherwise read the block's next owner.
+  KifDrainDirectRing(*drawable.device);
+  KifFreeSurfaceMemory(*drawable.device, block.handle);
+  block.handle = 0;
+}
+
+}  // namespace
+
+QbxStatus KifSaveBufferToSurface(Drawable& drawable, BlockReply& saved) {
+  saved = {};
+  const DrawableBuffer& back = *drawable.backLeft;
+  if (!back.HasMemory() || !back.inVideoMemory) return KIF_STATUS_FAILED;
+
+  DrawableBuffer copy = PrivateLike(drawable, back);
+  const QbxStatus status =
+      KifRequestColourBlock(copy, drawable, {drawable.width, drawable.height}, SW_ACCESS_BACK_LEFT, saved);
+  if (status != KIF_STATUS_OK) {
+    saved.handle = 0;
+    return status;
+  }
+  // A copy that was only partly queued would hand back a picture that is partly another's.
+  if (!KifFillBufferDescriptor(drawable, copy, saved) || !EngineCopy(drawable, back, copy).CopyAll()) {
+    FreeSaved(drawable, copy, saved);
+    return KIF_STATUS_FAILED;
+  }
+  return status;
+}
+
+void KifRestoreBufferFromSurface(Drawable& drawable, BlockReply& saved) {
+  if (saved.handle == 0) return;
+  DrawableBuffer copy = PrivateLike(drawable, *drawable.backLeft);
+  if (KifFillBufferDescriptor(drawable, copy, saved) && drawable.backLeft->HasMemory())
+    EngineCopy(drawable, copy, *drawable.backLeft).CopyAll();
+  FreeSaved(drawable, copy, saved);
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,17 @@
+// A copy of the back buffer kept in a block of its own, for the time that the buffer itself may be lost.
+#pragma once
+
+#include "common/qbx.h"
+#include "common/qbx_memory.h"
+
+namespace zrv::gl {
+
+struct Drawable;
+
+// Copies the back buffer, the drawable's area of it, into a new private block that `saved` then describes. Answers the
+// status of the block request, or a failure when the copy could not be queued; on any failure `saved.handle` is 0.
+QbxStatus KifSaveBufferToSurface(Drawable& drawable, BlockReply& saved);
+// Copies the saved block back into the back buffer and frees it; `saved.handle` becomes 0. Does nothing without one.
+void KifRestoreBufferFromSurface(Drawable& drawable, BlockReply& saved);
+
+}  // namespace zrv::gl
