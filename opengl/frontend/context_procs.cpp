@@ -123,6 +123,8 @@ void IcdInstallContextProcs(GlContext& ctx) {
 }
 
 void IcdWaitForIdle(GlContext& ctx) {
+  if (ctx.drawable != nullptr && ctx.drawable->memoryState == DrawableMemoryState::kSaved)
+    IcdRestoreDrawableMemory(*ctx.drawable);
   if (ctx.device->IsOpen()) KifWaitForLastSubmission(ctx);
 }
 

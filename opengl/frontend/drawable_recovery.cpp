@@ -13,6 +13,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/page_flip.h"
+#include "opengl/kernel/drawable/saved_back.h"
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"
@@ -111,6 +112,30 @@ bool IcdHandleDisplayChange(Drawable& drawable) {
 
 void IcdEvictContextsVideoMemory(Drawable& drawable) {
   ForEachContext(drawable, [](GlContext& ctx) { KifEvictContextVideoMemory(ctx); });
+}
+
+bool IcdSaveDrawableMemory(Drawable& drawable) {
+  const HardwareLock lock;
+  if (!lock) return false;
+  if (drawable.memoryState == DrawableMemoryState::kSaved) return true;
+  if (KifSaveBufferToSurface(drawable, drawable.savedBack) != KIF_STATUS_OK) return false;
+  drawable.memoryState = DrawableMemoryState::kSaved;
+  return true;
+}
+
+void IcdRestoreDrawableMemory(Drawable& drawable) {
+  const HardwareLock lock;
+  if (!lock || drawable.memoryState != DrawableMemoryState::kSaved) return;
+  KifRestoreBufferFromSurface(drawable, drawable.savedBack);
+  drawable.memoryState = DrawableMemoryState::kNormal;
+}
+
+bool IcdDiscardDrawableMemory(bool result, Drawable& drawable) {
+  const HardwareLock lock;
+  if (!lock || drawable.memoryState != DrawableMemoryState::kSaved) return result;
+  KifDiscardSavedBuffer(drawable, drawable.savedBack);
+  drawable.memoryState = DrawableMemoryState::kNormal;
+  return result;
 }
 
 void IcdWaitForDrawable(Drawable& drawable) {

@@ -108,6 +108,7 @@ void DestroyDrawable(Drawable& drawable) {
   if (drawable.procs.Swap) {
     KifUnflipPrimary(drawable);
     IcdWaitForDrawable(drawable);
+    IcdDiscardDrawableMemory(true, drawable);
     KifFreeDrawableScratchSurface(drawable);
     KifFreeDrawableBuffers(drawable);
   }

@@ -52,6 +52,12 @@ void IcdRecoverDrawable(Drawable& drawable);
 // Answers whether the display had changed, and the drawable has been rebuilt.
 bool IcdHandleDisplayChange(Drawable& drawable);
 void IcdEvictContextsVideoMemory(Drawable& drawable);
+// Keeps a copy of the back buffer while its memory may be taken. Answers whether the copy was made.
+bool IcdSaveDrawableMemory(Drawable& drawable);
+// Puts a saved copy back into the back buffer and frees it; nothing when none is kept.
+void IcdRestoreDrawableMemory(Drawable& drawable);
+// Frees a saved copy without putting it back. Answers what it is given, for the caller to pass on.
+bool IcdDiscardDrawableMemory(bool result, Drawable& drawable);
 
 SurfaceDescription IcdDescribeBuffer(const Drawable& drawable, const DrawableBuffer& buffer);
 enum class ResolveDirection { kIntoResolveBuffer = 0, kFromResolveBuffer = 1 };

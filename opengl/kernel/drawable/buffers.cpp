@@ -296,10 +296,23 @@ void KifSetupDrawableBuffers(Drawable& drawable) {
   SetUpDepthAndStencil(drawable);
 }
 
+namespace {
+
+bool FrontLeftChangesSize(const Drawable& drawable, SIZE colour) {
+  const DrawableBuffer& front = *drawable.frontLeft;
+  const bool resized = !drawable.frontEmulation || drawable.offscreenFrontAllocated;
+  return resized && front.HasMemory() && (front.width != colour.cx || front.height != colour.cy);
+}
+
+}  // namespace
+
 bool KifResizeDrawableBuffers(Drawable& drawable, int32_t width, int32_t height) {
   const HardwareLock lock;
   if (!lock) return false;
   drawable.resizeInProgress = true;
+  // A saved copy of the back buffer goes back before the buffers it was taken for change size.
+  if (FrontLeftChangesSize(drawable, KifScaleToSupersample(drawable, width, height)))
+    IcdRestoreDrawableMemory(drawable);
 
   ResizePlan plan(drawable, width, height);
   plan.FreeChanged();
@@ -352,6 +365,7 @@ BufferAllocation KifAllocBackBuffer(Drawable& drawable) {
   drawable.offscreenFrontAllocated = true;
   SelectProcs(drawable);
   drawable.procs.CopyWindowToFront(drawable);
+  IcdRestoreDrawableMemory(drawable);
   return result;
 }
 

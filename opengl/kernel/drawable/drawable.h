@@ -138,6 +138,8 @@ struct DrawableSettings {
   uint32_t retryInterval = 1;  // Milliseconds between attempts to get a command buffer.
 };
 
+enum class DrawableMemoryState : uint32_t { kNormal = 0, kSaved = 4 };
+
 struct Drawable {
   // Makes the blocks that the drawable holds; where one could not be had, its pointer is null.
   Drawable();
@@ -244,6 +246,9 @@ struct Drawable {
   bool privateDepth = true;
   bool offscreenFrontAllocated = false;
   bool resizeInProgress = false;
+  // While kSaved, savedBack describes a copy of the back buffer that is still to be put back or dropped.
+  DrawableMemoryState memoryState = DrawableMemoryState::kNormal;
+  BlockReply savedBack;
   uint32_t frontSync = 0;
   int32_t cursorHideCount = 0;
   SupersampleState supersample;

@@ -61,4 +61,11 @@ void KifRestoreBufferFromSurface(Drawable& drawable, BlockReply& saved) {
   FreeSaved(drawable, copy, saved);
 }
 
+void KifDiscardSavedBuffer(Drawable& drawable, BlockReply& saved) {
+  if (saved.handle == 0) return;
+  DrawableBuffer copy = PrivateLike(drawable, *drawable.backLeft);
+  KifFillBufferDescriptor(drawable, copy, saved);
+  FreeSaved(drawable, copy, saved);
+}
+
 }  // namespace zrv::gl

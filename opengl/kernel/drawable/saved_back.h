@@ -13,5 +13,7 @@ struct Drawable;
 QbxStatus KifSaveBufferToSurface(Drawable& drawable, BlockReply& saved);
 // Copies the saved block back into the back buffer and frees it; `saved.handle` becomes 0. Does nothing without one.
 void KifRestoreBufferFromSurface(Drawable& drawable, BlockReply& saved);
+// Frees the saved block without copying it back.
+void KifDiscardSavedBuffer(Drawable& drawable, BlockReply& saved);
 
 }  // namespace zrv::gl

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "common/escape.h"
 #include "common/vox_escapes.h"
@@ -20,6 +21,7 @@
 #include "opengl/kernel/drawable/screen.h"
 #include "opengl/state/begin_state.h"
 #include "opengl/state/buffer_access_bits.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/validation_state.h"
@@ -291,6 +293,58 @@ TEST_F(DrawableTest, ASaveWhoseCopyFailsFreesItsBlock) {
   EXPECT_NE(KifSaveBufferToSurface(*drawable, saved), KIF_STATUS_OK);
   EXPECT_EQ(saved.handle, 0u);
   EXPECT_EQ(BlockRequests().size() - allocatedBefore, frees() - freedBefore);
+}
+
+TEST_F(DrawableTest, SavedDrawableMemoryGoesBackOnceWhenTheBuffersChangeSizeOrTheEngineIsAwaited) {
+  struct Restorer {
+    const char* name;
+    bool frontEmulation;
+    std::function<void(Drawable&)> restore;
+  };
+  const std::vector<Restorer> restorers{
+      {"resize", false, [](Drawable& d) { ASSERT_TRUE(KifResizeDrawableBuffers(d, d.width - 10, d.height)); }},
+      {"wait for idle", false, [](Drawable& d) { IcdWaitForIdle(*d.contexts->context); }},
+      {"offscreen front", true, [](Drawable& d) { ASSERT_EQ(KifAllocBackBuffer(d), BufferAllocation::kAllocated); }},
+  };
+  for (const auto& [name, frontEmulation, restore] : restorers) {
+    SCOPED_TRACE(name);
+    SetSetting("FrontEmulation", frontEmulation ? 1 : 0);
+    Open(kWindow);
+    Paint(*drawable->backLeft, 1);
+    ASSERT_TRUE(IcdSaveDrawableMemory(*drawable));
+    EXPECT_EQ(drawable->memoryState, DrawableMemoryState::kSaved);
+    const uint32_t handle = drawable->savedBack.handle;
+    Paint(*drawable->backLeft, 2);
+
+    restore(*drawable);
+    EXPECT_EQ(drawable->memoryState, DrawableMemoryState::kNormal);
+    EXPECT_EQ(drawable->savedBack.handle, 0u);
+    const auto frees = Sent<BlockRequest>(PacketOf(MemoryService::kFreeBlock));
+    EXPECT_EQ(std::ranges::count_if(frees, [&](const BlockRequest& r) { return r.handle == handle; }), 1);
+  }
+}
+
+TEST_F(DrawableTest, AWaitForIdlePutsTheSavedPictureBack) {
+  Open(kWindow);
+  Paint(*drawable->backLeft, 1);
+  ASSERT_TRUE(IcdSaveDrawableMemory(*drawable));
+  Paint(*drawable->backLeft, 2);
+  IcdWaitForIdle(*drawable->contexts->context);
+  EXPECT_EQ(WrongBackPixels(*drawable, 1), 0);
+}
+
+TEST_F(DrawableTest, DiscardedDrawableMemoryIsFreedAndNotPutBack) {
+  Open(kWindow);
+  Paint(*drawable->backLeft, 1);
+  ASSERT_TRUE(IcdSaveDrawableMemory(*drawable));
+  const uint32_t handle = drawable->savedBack.handle;
+  Paint(*drawable->backLeft, 2);
+  EXPECT_FALSE(IcdDiscardDrawableMemory(false, *drawable));
+  EXPECT_EQ(drawable->memoryState, DrawableMemoryState::kNormal);
+  IcdRestoreDrawableMemory(*drawable);
+  EXPECT_EQ(WrongBackPixels(*drawable, 2), 0);
+  const auto frees = Sent<BlockRequest>(PacketOf(MemoryService::kFreeBlock));
+  EXPECT_TRUE(std::ranges::any_of(frees, [&](const BlockRequest& r) { return r.handle == handle; }));
 }
 
 TEST_F(DrawableTest, AnOverlaySwapLeavesTheMainPlaneAlone) {
