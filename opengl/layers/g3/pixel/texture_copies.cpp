@@ -318,7 +318,10 @@ bool G3WriteTextureLevel(GlContext& ctx, TextureObject& texture, ImageDescriptor
 
 bool G3WriteTextureSlice(GlContext& ctx, TextureObject& texture, ImageDescriptor&, int level, int xOffset, int yOffset,
                          int slice, int x, int y, int width, int height) {
-  if (!ByHardware(ctx) || level < 0 || level >= std::min(texture.levelSlots, kTextureLevels)) return false;
+  if (!ByHardware(ctx)) return false;
+  // A saved back buffer is what the copy must read.
+  if (ctx.drawable->memoryState == DrawableMemoryState::kSaved) IcdRestoreDrawableMemory(*ctx.drawable);
+  if (level < 0 || level >= std::min(texture.levelSlots, kTextureLevels)) return false;
   const TextureLevel* image = texture.levels[level];
   if (image == nullptr || image->compressed || IsS3tc(image->texelCode) || image->border != 0) return false;
   const bool depth = image->baseFormat == GL_DEPTH_COMPONENT;

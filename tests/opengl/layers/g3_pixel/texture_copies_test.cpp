@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_bindings.h"
@@ -68,6 +70,20 @@ TEST_F(G3TextureCopies, ACopiedImageIsDrawnByTheCardAndReadsBackAsTheFrameBuffer
     for (int s = 0; s < 8; ++s) ASSERT_EQ(texels[t * 8 + s], Expected(10 + s, 20 + t)) << s << ", " << t;
   }
   EXPECT_EQ(TexMemoryState(Bound()), TEXMEM_RESIDENT);
+}
+
+TEST_F(G3TextureCopies, ACopyReadsTheSavedBackBufferAfterPuttingItBack) {
+  ASSERT_TRUE(IcdSaveDrawableMemory(*ctx->drawable));
+  KifDrainDirectRing(*ctx->drawable->device);
+  for (int row = 0; row < Back().height; ++row)
+    std::memset(Back().address + row * Back().pitchBytes, 0, Back().width * 4);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 10, 20, 8, 4, 0);
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  EXPECT_EQ(ctx->drawable->memoryState, DrawableMemoryState::kNormal);
+  const std::vector<Texel> texels = Image(0, 8, 4);
+  for (int t = 0; t < 4; ++t) {
+    for (int s = 0; s < 8; ++s) ASSERT_EQ(texels[t * 8 + s], Expected(10 + s, 20 + t)) << s << ", " << t;
+  }
 }
 
 TEST_F(G3TextureCopies, APartOutsideTheBufferLeavesItsTexelsAsTheyWere) {
