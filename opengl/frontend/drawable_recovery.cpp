@@ -104,7 +104,15 @@ bool IcdHandleDisplayChange(Drawable& drawable) {
   if (drawable.IsPbuffer()) {
     KifRefreshBufferSurfaces(drawable);
   } else {
+    // The rebuild frees the back buffer: what was drawn into it is kept aside and put into the new one. A drawable that
+    // came back without a back buffer has nowhere to put it. The copy is the drawable's first submission since the
+    // change, which the kernel answers with the change: with the descriptors brought up to date first, the repair that
+    // follows finds nothing replaced and the copy goes again, rather than being retired unexecuted.
+    KifRefreshBufferSurfaces(drawable);
+    IcdSaveDrawableMemory(drawable);
     RebuildBuffers(drawable);
+    IcdRestoreDrawableMemory(drawable);
+    IcdDiscardDrawableMemory(true, drawable);
   }
   TellContexts(drawable);
   return true;
@@ -126,6 +134,8 @@ bool IcdSaveDrawableMemory(Drawable& drawable) {
 void IcdRestoreDrawableMemory(Drawable& drawable) {
   const HardwareLock lock;
   if (!lock || drawable.memoryState != DrawableMemoryState::kSaved) return;
+  // While the drawable is rebuilt its back buffer has no block: the copy waits for the new one.
+  if (!drawable.backLeft->HasMemory()) return;
   KifRestoreBufferFromSurface(drawable, drawable.savedBack);
   drawable.memoryState = DrawableMemoryState::kNormal;
 }

@@ -54,7 +54,8 @@ bool IcdHandleDisplayChange(Drawable& drawable);
 void IcdEvictContextsVideoMemory(Drawable& drawable);
 // Keeps a copy of the back buffer while its memory may be taken. Answers whether the copy was made.
 bool IcdSaveDrawableMemory(Drawable& drawable);
-// Puts a saved copy back into the back buffer and frees it; nothing when none is kept.
+// Puts a saved copy back into the back buffer and frees it; nothing when none is kept, and nothing yet while the back
+// buffer has no block.
 void IcdRestoreDrawableMemory(Drawable& drawable);
 // Frees a saved copy without putting it back. Answers what it is given, for the caller to pass on.
 bool IcdDiscardDrawableMemory(bool result, Drawable& drawable);

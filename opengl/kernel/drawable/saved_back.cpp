@@ -1,5 +1,7 @@
 #include "opengl/kernel/drawable/saved_back.h"
 
+#include <algorithm>
+
 #include "opengl/base/call_if_set.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/direct_ring.h"
@@ -11,8 +13,9 @@
 namespace zrv::gl {
 namespace {
 
-// The back buffer's format, private and at the drawable's size, with none of its tile-status areas.
-DrawableBuffer PrivateLike(const Drawable& drawable, const DrawableBuffer& back) {
+// The back buffer's format, private and at the drawable's size, with none of its tile-status areas. A saved block
+// that was made for a smaller drawable is described at its own size, so that no copy reaches past it.
+DrawableBuffer PrivateLike(const Drawable& drawable, const DrawableBuffer& back, const BlockReply* saved = nullptr) {
   DrawableBuffer copy = back;
   copy.isPrivate = true;
   copy.sharedPartner = nullptr;
@@ -20,6 +23,10 @@ DrawableBuffer PrivateLike(const Drawable& drawable, const DrawableBuffer& back)
   copy.hasHierarchicalArea = false;
   copy.width = drawable.width;
   copy.height = drawable.height;
+  if (saved != nullptr) {
+    copy.width = std::min(copy.width, static_cast<int32_t>(saved->width));
+    copy.height = std::min(copy.height, static_cast<int32_t>(saved->height));
+  }
   return copy;
 }
 
@@ -35,8 +42,9 @@ void FreeSaved(Drawable& drawable, DrawableBuffer& saved, BlockReply& block) {
 
 QbxStatus KifSaveBufferToSurface(Drawable& drawable, BlockReply& saved) {
   saved = {};
-  const DrawableBuffer& back = *drawable.backLeft;
-  if (!back.HasMemory() || !back.inVideoMemory) return KIF_STATUS_FAILED;
+  DrawableBuffer& back = *drawable.backLeft;
+  // A block that the display change has already taken holds nothing worth keeping.
+  if (!back.HasMemory() || !back.inVideoMemory || back.CheckLost(back, drawable)) return KIF_STATUS_FAILED;
 
   DrawableBuffer copy = PrivateLike(drawable, back);
   const QbxStatus status =
@@ -55,9 +63,10 @@ QbxStatus KifSaveBufferToSurface(Drawable& drawable, BlockReply& saved) {
 
 void KifRestoreBufferFromSurface(Drawable& drawable, BlockReply& saved) {
   if (saved.handle == 0) return;
-  DrawableBuffer copy = PrivateLike(drawable, *drawable.backLeft);
-  if (KifFillBufferDescriptor(drawable, copy, saved) && drawable.backLeft->HasMemory())
-    EngineCopy(drawable, copy, *drawable.backLeft).CopyAll();
+  DrawableBuffer copy = PrivateLike(drawable, *drawable.backLeft, &saved);
+  const DrawableBuffer& back = *drawable.backLeft;
+  if (KifFillBufferDescriptor(drawable, copy, saved) && back.HasMemory() && back.inVideoMemory)
+    EngineCopy(drawable, copy, back).CopyAll();
   FreeSaved(drawable, copy, saved);
 }
 

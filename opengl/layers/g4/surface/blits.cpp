@@ -187,6 +187,12 @@ std::byte* CpuAddressOf(Drawable& drawable, uint32_t address) {
       found = buffer.base + (address - buffer.gpuAddress);
     }
   });
+  // The block that keeps the back buffer's picture across a display change is copied to and from as well.
+  const BlockReply& saved = drawable.savedBack;
+  const uint64_t savedEnd = uint64_t{saved.gpuAddress} + saved.bytes;
+  if (found == nullptr && saved.handle != 0 && address >= saved.gpuAddress && address < savedEnd) {
+    found = saved.cpuAddress.Get() + (address - saved.gpuAddress);
+  }
   return found;
 }
 

@@ -100,6 +100,36 @@ TEST_F(Drawables, DrawingGoesOnAfterAModeChange) {
   EXPECT_THAT(WindowImage().pixels, Each(kGreen));
 }
 
+// The swap that finds a mode change shows nothing, but the picture drawn before it stays in the back buffer, on every
+// generation, whether the back buffer is the window's own or part of the screen-sized one: the next swap shows it.
+TEST_F(Drawables, APictureInTheBackBufferOutlivesAModeChange) {
+  for (const sim::Generation generation :
+       {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4}) {
+    for (const int sharedBuffers : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "generation " << static_cast<int>(generation) << ", screen-sized back "
+                                      << sharedBuffers);
+      ShutDown();
+      config.adapter.generation = generation;
+      Set(gl::setting::kEnableSharedBackZ, sharedBuffers);
+      Start();
+      glClearColor(1, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glFinish();
+      DEVMODEA mode{};
+      mode.dmSize = sizeof mode;
+      mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+      mode.dmPelsWidth = 800;
+      mode.dmPelsHeight = 600;
+      ASSERT_EQ(ChangeDisplaySettingsA(&mode, 0), DISP_CHANGE_SUCCESSFUL);
+
+      EXPECT_TRUE(SwapBuffers(dc()));
+      EXPECT_TRUE(SwapBuffers(dc()));
+      EXPECT_EQ(Screen().width, 800);
+      EXPECT_THAT(WindowImage().pixels, Each(kRed));
+    }
+  }
+}
+
 TEST_F(Drawables, AFullScreenWindowShowsEveryFrameAndGivesTheDesktopBack) {
   config.mode.width = 640;
   config.mode.height = 480;

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <ioaccess.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "opengl/base/current_context.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/frontend/services/drawable_services.h"
@@ -67,6 +71,21 @@ class CommandBuffer : public DriverTest {
   }
 
   static auto BufferWith(uint32_t marker) { return ElementsAre(kNop, kStateMarker, kNop, marker, kNop, 0); }
+
+  // What the card ran of the context's buffers, and the submissions of the first buffer submitted. A display change
+  // also runs copies of the drawable's back buffer, each in a buffer of its own.
+  std::vector<std::vector<uint32_t>> ContextBuffers() const {
+    std::vector<std::vector<uint32_t>> buffers;
+    std::ranges::copy_if(executed, std::back_inserter(buffers),
+                         [](const auto& words) { return !words.empty() && words[0] == kNop; });
+    return buffers;
+  }
+  std::vector<SubmissionRecord> SubmissionsOfFirstBuffer() const {
+    std::vector<SubmissionRecord> submissions = Submissions();
+    if (submissions.empty()) return submissions;
+    std::erase_if(submissions, [&](const SubmissionRecord& r) { return r.handle != submissions[0].handle; });
+    return submissions;
+  }
 };
 
 TEST_F(CommandBuffer, TheCardRunsStateDrawingAndTheClosingPacketInEitherCopyMode) {
@@ -149,7 +168,7 @@ TEST_F(CommandBuffer, ALostSurfaceRetiresABufferForReplacedSurfacesAndResubmitsA
       executed.clear();
       Answer(ZRV_PKT_QBX_SUBMIT_BUFFER, {answer});
       Draw(ctx, 1);
-      const auto submissions = Submissions();
+      const auto submissions = SubmissionsOfFirstBuffer();
       ASSERT_EQ(submissions.size(), 2u);
       EXPECT_EQ(submissions[1].handle, submissions[0].handle);
       EXPECT_EQ(submissions[1].bytes, displayChanged ? 0u : submissions[0].bytes);
@@ -157,9 +176,9 @@ TEST_F(CommandBuffer, ALostSurfaceRetiresABufferForReplacedSurfacesAndResubmitsA
 
       Draw(ctx, 2);
       if (displayChanged) {
-        EXPECT_THAT(executed, ElementsAre(BufferWith(2)));
+        EXPECT_THAT(ContextBuffers(), ElementsAre(BufferWith(2)));
       } else {
-        EXPECT_THAT(executed, ElementsAre(BufferWith(1), BufferWith(2)));
+        EXPECT_THAT(ContextBuffers(), ElementsAre(BufferWith(1), BufferWith(2)));
       }
     }
   }
@@ -283,7 +302,7 @@ TEST_F(CommandBuffer, FrontAndBackRunsTheBufferAgainAfterPatchingIt) {
   ASSERT_EQ(machine().win32().ChangeMode(0, {800, 600}), DISP_CHANGE_SUCCESSFUL);
   Answer(ZRV_PKT_QBX_SUBMIT_BUFFER, {KIF_STATUS_SURFACE_LOST});
   Draw(ctx, 1);
-  EXPECT_THAT(executed, IsEmpty());
+  EXPECT_THAT(ContextBuffers(), IsEmpty());
 }
 
 TEST_F(CommandBuffer, TheFlushStampsTheFenceOfItsBuffer) {

@@ -243,12 +243,11 @@ TEST_F(DrawableTest, BuffersThatAModeChangeTookAreReplacedOnRecovery) {
 // The back buffer's pixels inside the drawable that are not the frame's.
 int WrongBackPixels(Drawable& drawable, uint32_t frame) {
   KifDrainDirectRing(*drawable.device);
+  // The buffer's address is that of the drawable's first pixel, in a screen-sized buffer too.
   const DrawableBuffer& back = *drawable.backLeft;
-  const POINT offset = WindowOffsetIn(drawable, back);
   int wrong = 0;
   for (int32_t y = 0; y < drawable.height; ++y) {
-    for (int32_t x = 0; x < drawable.width; ++x)
-      wrong += PixelOf(back, x + offset.x, y + offset.y) != Pattern(x, y, frame);
+    for (int32_t x = 0; x < drawable.width; ++x) wrong += PixelOf(back, x, y) != Pattern(x, y, frame);
   }
   return wrong;
 }
@@ -345,6 +344,50 @@ TEST_F(DrawableTest, DiscardedDrawableMemoryIsFreedAndNotPutBack) {
   EXPECT_EQ(WrongBackPixels(*drawable, 2), 0);
   const auto frees = Sent<BlockRequest>(PacketOf(MemoryService::kFreeBlock));
   EXPECT_TRUE(std::ranges::any_of(frees, [&](const BlockRequest& r) { return r.handle == handle; }));
+}
+
+// A display change frees and rebuilds every buffer of the drawable. The picture in the back buffer goes into the new
+// one, whether that is a block of its own or a window onto the screen-sized back buffer, and the block that held it in
+// between is given back.
+TEST_F(DrawableTest, ADisplayChangeKeepsThePictureInTheBackBuffer) {
+  struct Case {
+    const char* name;
+    bool screenSizedBack;
+    bool frontEmulation;
+    sim::DesktopMode mode;
+  };
+  for (const auto& [name, screenSizedBack, frontEmulation, mode] :
+       {Case{"private back", false, false, {800, 600}}, Case{"screen-sized back", true, false, {1280, 1024}},
+        Case{"front emulation", false, true, {1024, 768}}}) {
+    SCOPED_TRACE(name);
+    SetSetting("OGLEnableSharedBackZ", screenSizedBack ? 1 : 0);
+    SetSetting("FrontEmulation", frontEmulation ? 1 : 0);
+    Open(kWindow);
+    Paint(*drawable->backLeft, 1);
+    ASSERT_EQ(machine().win32().ChangeMode(0, mode), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_TRUE(IcdHandleDisplayChange(*drawable));
+    EXPECT_EQ(WrongBackPixels(*drawable, 1), 0);
+    EXPECT_EQ(drawable->memoryState, DrawableMemoryState::kNormal);
+    EXPECT_EQ(drawable->savedBack.handle, 0u);
+  }
+}
+
+// When the copy cannot be queued the change goes on without it, and the block taken for it is given back: the memory
+// left is what the same change leaves when the copy goes through.
+TEST_F(DrawableTest, ADisplayChangeWhoseCopyFailsLeavesNoBlockBehind) {
+  Open(kWindow);
+  const auto changeTo = [&](sim::DesktopMode mode) {
+    ASSERT_EQ(machine().win32().ChangeMode(0, mode), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_TRUE(IcdHandleDisplayChange(*drawable));
+    EXPECT_EQ(drawable->memoryState, DrawableMemoryState::kNormal);
+  };
+  changeTo({800, 600});
+  const uint32_t freeAfterCopy = FreeLocalBytes(*drawable->device);
+  changeTo({1024, 768});
+
+  drawable->layer->BlitRectOneShot = [](Drawable&, const SurfaceCopyRequest&) { return false; };
+  changeTo({800, 600});
+  EXPECT_EQ(FreeLocalBytes(*drawable->device), freeAfterCopy);
 }
 
 TEST_F(DrawableTest, AnOverlaySwapLeavesTheMainPlaneAlone) {
