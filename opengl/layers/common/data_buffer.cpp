@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "opengl/base/call_if_set.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/flush.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/state/command_buffer.h"
@@ -35,7 +37,13 @@ QbxStatus Request(KifDevice& device, uint32_t flags, uint32_t bytes, LayerDataBu
   return status;
 }
 
-bool AcquireFromKernel(KifDevice& device, uint32_t bytes, LayerDataBuffer& buffer) {
+// The kernel is short of buffers: a back buffer kept aside goes back first, which gives its block up.
+void GiveUpSavedBack(Drawable* drawable, QbxStatus status) {
+  if (drawable == nullptr || drawable->memoryState != DrawableMemoryState::kSaved) return;
+  if (status == KIF_STATUS_TOO_MANY_BUFFERS || status == KIF_STATUS_RETRY) IcdRestoreDrawableMemory(*drawable);
+}
+
+bool AcquireFromKernel(KifDevice& device, Drawable* drawable, uint32_t bytes, LayerDataBuffer& buffer) {
   if (device.CapFlag8 && Request(device, SubmissionRecord::kAlternativePool, bytes, buffer) == KIF_STATUS_OK) {
     return true;
   }
@@ -43,6 +51,7 @@ bool AcquireFromKernel(KifDevice& device, uint32_t bytes, LayerDataBuffer& buffe
   const uint32_t flags = SubmissionRecord::kDataBuffer | (mayWait ? SubmissionRecord::kMayWait : 0);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const QbxStatus status = Request(device, flags, bytes, buffer);
+    GiveUpSavedBack(drawable, status);
     if (status == KIF_STATUS_OK || IsRefusal(status)) return status == KIF_STATUS_OK;
     Sleep(1);
   }
@@ -74,7 +83,7 @@ bool HwAllocateCommandBuffer(GlContext& ctx) {
   DataStreamState& data = *Hw(ctx).data;
   ++data.generation;
   data.VertexSourcesChanged = true;
-  ctx.commands->LayerBufferInKernel = AcquireFromKernel(*ctx.device, data.requestedBytes, data.buffer);
+  ctx.commands->LayerBufferInKernel = AcquireFromKernel(*ctx.device, ctx.drawable, data.requestedBytes, data.buffer);
   if (ctx.commands->LayerBufferInKernel) return true;
 
   auto* block = static_cast<uint32_t*>(IcdAlloc(data.requestedBytes));

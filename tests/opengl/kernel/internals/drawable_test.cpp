@@ -19,6 +19,7 @@
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/kernel/drawable/saved_back.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/layers/common/data_buffer.h"
 #include "opengl/state/begin_state.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/context_handle.h"
@@ -388,6 +389,27 @@ TEST_F(DrawableTest, ADisplayChangeWhoseCopyFailsLeavesNoBlockBehind) {
   drawable->layer->BlitRectOneShot = [](Drawable&, const SurfaceCopyRequest&) { return false; };
   changeTo({800, 600});
   EXPECT_EQ(FreeLocalBytes(*drawable->device), freeAfterCopy);
+}
+
+// A context that the kernel refuses a data buffer for want of buffers first puts a saved back buffer back, which gives
+// its block up; a refusal for other reasons leaves it saved.
+TEST_F(DrawableTest, ADataBufferShortOfBuffersPutsTheSavedPictureBack) {
+  for (const auto& [answer, restored] : {std::pair{KIF_STATUS_TOO_MANY_BUFFERS, true},
+                                         std::pair{KIF_STATUS_RETRY, true}, std::pair{KIF_STATUS_REFUSED, false}}) {
+    SCOPED_TRACE(answer);
+    Open(kWindow);
+    GlContext& ctx = *drawable->contexts->context;
+    Paint(*drawable->backLeft, 1);
+    ASSERT_TRUE(IcdSaveDrawableMemory(*drawable));
+    Paint(*drawable->backLeft, 2);
+
+    HwReleaseCommandBuffer(ctx);
+    Answer(ZRV_PKT_QBX_ACQUIRE_BUFFER, {answer});
+    ASSERT_TRUE(HwAllocateCommandBuffer(ctx));
+    EXPECT_EQ(drawable->memoryState == DrawableMemoryState::kSaved, !restored);
+    EXPECT_EQ(WrongBackPixels(*drawable, restored ? 1 : 2), 0);
+    IcdDiscardDrawableMemory(true, *drawable);
+  }
 }
 
 TEST_F(DrawableTest, AnOverlaySwapLeavesTheMainPlaneAlone) {
