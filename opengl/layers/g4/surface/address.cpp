@@ -11,6 +11,15 @@ constexpr uint32_t kTileModeNegative = 5;
 constexpr uint32_t kTileModeLinear = 1;
 constexpr uint32_t kTileModeTiled = 2;
 constexpr uint32_t kTailSide = 16;
+// Packed modes hold at most 24 bits of a pixel in a tile's data, in steps of four bits; nothing here makes mode 10.
+constexpr uint32_t kTileModeWide = 10;
+constexpr int32_t kPackedTileDataStep = 64 * 4 / 8;
+constexpr int64_t kMostTileBytes = 4096;
+constexpr int32_t kMostPackedTileBytes = 8 * 24;
+constexpr uint32_t kSurfaceAlignment = 4096;
+constexpr uint32_t kTiledSideStep = 32;
+// A linear row must span whole 256-byte units; the bytes per tile are 64 times the bytes per pixel.
+constexpr uint64_t kLinearRowStep = 256 * 64;
 
 bool Tiled(const G4AddressState& state) { return state.tiled != 0; }
 
@@ -39,6 +48,32 @@ G4AddressState G4InitAddressState(int32_t pipes, int32_t bytesPerTile, uint32_t 
                                : kTileModeTiled,
       .pitchTimesHeight = pitch * height,
   };
+}
+
+const char* G4CheckAddressState(const G4AddressState* state) {
+  if (state == nullptr) return "Address error: NULL pointer to address state";
+  const G4AddressState& s = *state;
+  if (s.pipes != 1 && s.pipes != 2 && s.pipes != 4) return "Address error: pipes must equal 1, 2, or 4";
+  if (s.dataBytesPerTile < 1) return "Address error: Non-positive number of data bytes per tile";
+  if (s.dataBytesPerTile > kMostTileBytes) return "Address error: More than 4K data bytes per tile";
+  if (s.tileMode == kTileModeNegative || s.tileMode == kTileModeWide) {
+    if (s.dataBytesPerTile % kPackedTileDataStep != 0)
+      return "Address error: Tiledata must be a multiple of 4-bits per pixel";
+    if (s.dataBytesPerTile > kMostPackedTileBytes) return "Address error: More than 8*24 bytes of per-tile data.";
+  }
+  if (s.tileBytes < s.dataBytesPerTile) return "Address error: Fewer tile bytes than data bytes per tile";
+  if (s.tileBytes > kMostTileBytes) return "Address error: More than 4K total bytes per tile";
+  if (s.tileBase < 0) return "Address error: Negative tileBase location";
+  if (int64_t{s.tileBytes} < int64_t{s.dataBytesPerTile} + s.tileBase)
+    return "Address error: tileBase too large for data to fit in tile";
+  if (s.surfaceBase % kSurfaceAlignment != 0) return "Address error: surfaceBase must be a multiple of 4K-bytes";
+  if (Tiled(s)) {
+    if (s.pitch % kTiledSideStep != 0) return "Address error: pitch must be a multiple of 32 pixels";
+    if (s.height % kTiledSideStep != 0) return "Address error: height must be a multiple of 32";
+  } else if (uint64_t{s.pitch} * static_cast<uint32_t>(s.dataBytesPerTile) % kLinearRowStep != 0) {
+    return "Address error: pitch must be multiple of 256 bytes for linear array";
+  }
+  return nullptr;
 }
 
 uint64_t G4GetTileOffset(uint32_t x, uint32_t y, const G4AddressState& state) {

@@ -26,6 +26,9 @@ inline constexpr int32_t kG4PixelsPerTile = 64;
 
 G4AddressState G4InitAddressState(int32_t pipes, int32_t bytesPerTile, uint32_t pitch, uint32_t height, int32_t tiled,
                                   uint32_t base);
+// The first rule of the card's addressing that the state breaks, as a line for the error log; null when it keeps them
+// all. The addresses are worked out whatever it says.
+const char* G4CheckAddressState(const G4AddressState* state);
 uint64_t G4GetTileOffset(uint32_t x, uint32_t y, const G4AddressState& state);
 uint64_t G4GetSurfaceAddress(uint32_t x, uint32_t y, const G4AddressState& state);
 

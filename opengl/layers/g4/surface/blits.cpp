@@ -9,6 +9,7 @@
 #include <span>
 
 #include "opengl/base/current_context.h"
+#include "opengl/base/errors.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
@@ -542,6 +543,10 @@ bool G4CopyDrawableRect(Drawable& drawable, const SurfaceCopyRequest& request) {
   const G4AddressState out = G4InitAddressState(
       kG4MemoryPipes, static_cast<int32_t>(destinationBytes * kG4PixelsPerTile),
       static_cast<uint32_t>(destination.pitchPixels), static_cast<uint32_t>(destination.height), 0, 0);
+  // A surface that the card could not address is worth a line in the log; the processor copies it all the same.
+  for (const G4AddressState* state : {&in, &out}) {
+    if (const char* fault = G4CheckAddressState(state)) IcdLogError(fault);
+  }
   for (int32_t y = 0; y < from.Height(); ++y) {
     for (int32_t x = 0; x < from.Width(); ++x) {
       const uint64_t read =

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <set>
+#include <string>
 
 namespace zrv::test {
 namespace {
@@ -69,6 +71,65 @@ TEST(G4Address, SmallLevelsArePackedIntoTheTail) {
   // A wide texture packs along the other axis.
   EXPECT_EQ(G4GetMipTailOffset(2, 0, 256, 64, 0).y, 16u);
   EXPECT_EQ(G4GetMipTailOffset(2, 0, 256, 64, 0).x, 0u);
+}
+
+// Each rule of the card's addressing, broken alone on a state that keeps the rest, gives its own line; the earlier rule
+// is the one reported when two are broken.
+TEST(G4Address, AStateThatBreaksARuleOfTheCardsAddressingIsNamedByTheFirstItBreaks) {
+  const G4AddressState linear = G4InitAddressState(4, 128, 128, 10, 0, 0x4000);
+  const G4AddressState tiled = G4InitAddressState(4, 256, 64, 64, 1, 0x8000);
+  const G4AddressState packed = G4InitAddressState(4, 128, 64, 64, -1, 0);
+  EXPECT_EQ(G4CheckAddressState(&linear), nullptr);
+  EXPECT_EQ(G4CheckAddressState(&tiled), nullptr);
+  EXPECT_EQ(G4CheckAddressState(&packed), nullptr);
+  EXPECT_STREQ(G4CheckAddressState(nullptr), "Address error: NULL pointer to address state");
+
+  struct Case {
+    const char* message;
+    G4AddressState base;
+    std::function<void(G4AddressState&)> change;
+  };
+  const Case cases[] = {
+      {"Address error: pipes must equal 1, 2, or 4", tiled, [](G4AddressState& s) { s.pipes = 3; }},
+      {"Address error: Non-positive number of data bytes per tile", tiled,
+       [](G4AddressState& s) { s.dataBytesPerTile = 0; }},
+      {"Address error: More than 4K data bytes per tile", tiled,
+       [](G4AddressState& s) { s.dataBytesPerTile = s.tileBytes = 4160; }},
+      {"Address error: Tiledata must be a multiple of 4-bits per pixel", packed,
+       [](G4AddressState& s) { s.dataBytesPerTile = s.tileBytes = 48; }},
+      {"Address error: More than 8*24 bytes of per-tile data.", packed,
+       [](G4AddressState& s) { s.dataBytesPerTile = s.tileBytes = 224; }},
+      {"Address error: Tiledata must be a multiple of 4-bits per pixel", tiled,
+       [](G4AddressState& s) { s.tileMode = 10, s.dataBytesPerTile = s.tileBytes = 48; }},
+      {"Address error: Fewer tile bytes than data bytes per tile", tiled, [](G4AddressState& s) { s.tileBytes = 128; }},
+      {"Address error: More than 4K total bytes per tile", tiled, [](G4AddressState& s) { s.tileBytes = 4160; }},
+      {"Address error: Negative tileBase location", tiled, [](G4AddressState& s) { s.tileBase = -16; }},
+      {"Address error: tileBase too large for data to fit in tile", tiled,
+       [](G4AddressState& s) { s.tileBytes = 512, s.tileBase = 257; }},
+      {"Address error: surfaceBase must be a multiple of 4K-bytes", tiled,
+       [](G4AddressState& s) { s.surfaceBase = 0x8800; }},
+      {"Address error: pitch must be a multiple of 32 pixels", tiled, [](G4AddressState& s) { s.pitch = 80; }},
+      {"Address error: height must be a multiple of 32", tiled, [](G4AddressState& s) { s.height = 40; }},
+      {"Address error: pitch must be multiple of 256 bytes for linear array", linear,
+       [](G4AddressState& s) { s.pitch = 100; }},
+      // Two rules broken: the pipes come before the pitch.
+      {"Address error: pipes must equal 1, 2, or 4", tiled, [](G4AddressState& s) { s.pipes = 8, s.pitch = 80; }},
+  };
+  for (const Case& c : cases) {
+    G4AddressState state = c.base;
+    c.change(state);
+    const char* message = G4CheckAddressState(&state);
+    EXPECT_EQ(std::string(message != nullptr ? message : "(none)"), c.message);
+  }
+  // A tiled state keeps no linear pitch rule, and a spare tile base that fits is allowed.
+  G4AddressState narrow = tiled;
+  narrow.pitch = 32;
+  narrow.dataBytesPerTile = 128;
+  EXPECT_EQ(G4CheckAddressState(&narrow), nullptr);
+  G4AddressState spare = tiled;
+  spare.tileBytes = 512;
+  spare.tileBase = 256;
+  EXPECT_EQ(G4CheckAddressState(&spare), nullptr);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 #include "platform/adapter/adapter.h"
+#include "platform/win32/base/file_store.h"
+#include "platform/win32/win32.h"
 #include "tests/pictures/known_fields.h"
 #include "tests/support/gl_fixture.h"
 
@@ -515,6 +517,27 @@ TEST_F(G4CardRoads, ADrawableCopyLandsWhereTheProcessorsCopyPutsIt) {
   EXPECT_EQ(card, ProcessorCopy(*this, source, 4 * kPitch * kPitch, request));
   EXPECT_NE(card[40 * kSide + 60], 0u);
   ExpectKnownFields(machine().adapter().drawEngine().GetTotals());
+}
+
+// The processor's copy names, in the error log, each surface that the card could not address, and copies it all the
+// same: a tiled source of 100 rows and a linear destination of 400-byte rows.
+TEST_F(G4CardRoads, TheProcessorsCopyLogsASurfaceTheCardCouldNotAddressAndCopiesItAllTheSame) {
+  constexpr int kPitch = 128;
+  std::byte* source = TiledSource(*this, kPitch);
+  const Rect whole{0, 0, kSide, kSide};
+  SurfaceCopyRequest request{Describe(CardAddress(source), kPitch, 1, whole),
+                             Describe(CardAddress(Colour()), kSide, 0, whole)};
+  sim::FileStore& files = machine().win32().files();
+  files.TakeDebugOutput();
+  const std::vector<uint32_t> copied = ProcessorCopy(*this, source, 4 * kPitch * kPitch, request);
+  EXPECT_EQ(files.TakeDebugOutput(),
+            "OGL ERR:Address error: height must be a multiple of 32\n"
+            "OGL ERR:Address error: pitch must be multiple of 256 bytes for linear array\n");
+
+  request.source.height = kPitch;
+  EXPECT_EQ(ProcessorCopy(*this, source, 4 * kPitch * kPitch, request), copied);
+  EXPECT_EQ(files.TakeDebugOutput(), "OGL ERR:Address error: pitch must be multiple of 256 bytes for linear array\n");
+  EXPECT_NE(copied[40 * kSide + 60], 0u);
 }
 
 class G4CardRoadsInline : public G4CardRoads {
