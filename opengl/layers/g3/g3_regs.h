@@ -194,8 +194,10 @@ using Greater = WordBit<CompressionTag, 1>;
 using Tiled = WordBit<CompressionTag, 2>;
 using Compressed = WordField<CompressionTag, 4, 3>;
 using StencilOnly = WordBit<CompressionTag, 6>;  // The tile flags are left as they are while only stencil is written.
+using Mode = WordField<CompressionTag, 4, 2>;    // Tiled and Compressed together.
 }  // namespace compression
 inline constexpr RasterWord kRasterDefault{28};
+// In this mode a draw over the depth buffer writes the tiles it covers out whole, for the processor to read.
 inline constexpr uint32_t kDecompressing = 0b011;
 }  // namespace hier_depth
 

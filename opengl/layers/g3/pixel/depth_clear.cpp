@@ -1,10 +1,12 @@
 #include "opengl/layers/g3/pixel/depth_clear.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -27,6 +29,7 @@
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/ancillary_format.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/depth_state.h"
 #include "opengl/state/engine_settings.h"
@@ -51,6 +54,7 @@ constexpr uint32_t kTilesCleared = 0;
 constexpr uint32_t kTilesAsStored = 0xFFFFFFFF;
 constexpr uint32_t kFastClearWords = SingleRegisterWords(2) + 2 * PacketWords(3);
 constexpr uint32_t kFlagWordsPerUnit = 2;
+constexpr int32_t kDecompressMargin = 4;
 
 struct ClearTargets {
   bool depth = false;
@@ -70,6 +74,12 @@ bool StencilAllowsFlags(const GlContext& ctx, ClearTargets targets) {
   const auto planes = LowBits(static_cast<uint32_t>(ctx.ancillaryFormat->stencilBits));
   if (targets.stencil) return (ctx.stencil->writeMask & planes) == planes;
   return !G3(ctx).stencilValid;
+}
+
+// The processor may touch the depth buffer only once the engine is done with it.
+void FlushAndWait(GlContext& ctx) {
+  KifFlushCommandBuffer(ctx);
+  KifWaitForLastSubmission(ctx);
 }
 
 bool CanClearThroughFlags(const GlContext& ctx, ClearTargets targets, bool scissored) {
@@ -99,8 +109,10 @@ FlagExtent FlagExtentOf(const DrawableBuffer& depth, int32_t bottom) {
   return {tiles, static_cast<int32_t>(uint64_t{tiles} * kTilePixels / pitch)};
 }
 
-// One point over `rect` (window coordinates) that writes what `targets` names, with the internal operations' state.
-void ClearWithPoint(GlContext& ctx, const Rect& rect, ClearTargets targets) {
+// One point over `rect` (window coordinates) that writes what `targets` names, with the internal operations' state;
+// `compression` is the depth compression word in force while it is drawn.
+void DrawInternalPoint(GlContext& ctx, const Rect& rect, ClearTargets targets,
+                       std::optional<hier_depth::CompressionWord> compression) {
   Drawable& drawable = *ctx.drawable;
   const DrawableBuffer* depthBuffer = HwDepthBuffer(ctx);
   DrawableBuffer* color = drawable.backLeft != nullptr ? drawable.backLeft : drawable.frontLeft;
@@ -126,22 +138,28 @@ void ClearWithPoint(GlContext& ctx, const Rect& rect, ClearTargets targets) {
   out.Write(depth_stencil::kFunctions, shadow[depth_stencil::kFunctions]);
   out.Write(depth_stencil::kValues, shadow[depth_stencil::kValues]);
   Reg(out, color_mask::kRegister, 0);
-  // Stencil alone must not disturb the depth that the tile flags keep.
-  const bool stencilOnly = !targets.depth && targets.stencil && depthBuffer->hasCompressedArea;
-  if (stencilOnly) {
-    out.Write(hier_depth::kCompression,
-              hier_depth::compression::StencilOnly::With(shadow[hier_depth::kCompression], true));
-  }
+  if (compression) out.Write(hier_depth::kCompression, *compression);
   const auto at = [](int32_t v) { return static_cast<float>(v); };
   position = G3EmitClearPoint(ctx, position, at(rect.top), at(rect.left), at(rect.bottom), at(rect.right),
                               static_cast<float>(ctx.depth->clearValue), {});
   PacketWriter after = ReservePackets(ctx, SingleRegisterWords(3));
-  if (stencilOnly) after.Write(hier_depth::kCompression, shadow[hier_depth::kCompression]);
+  if (compression) after.Write(hier_depth::kCompression, shadow[hier_depth::kCompression]);
   Reg(after, color_mask::kRegister, rectangle::kWriteAllChannels);
   Reg(after, g3::depth_cache::kControl, g3::depth_cache::kFlush);
   G3EndBuiltinPixelShader(ctx);
   ProgReemitCurrentVertexProgram(ctx);
   G3RestoreRenderState(ctx, save);
+}
+
+void ClearWithPoint(GlContext& ctx, const Rect& rect, ClearTargets targets) {
+  const DrawableBuffer* depth = HwDepthBuffer(ctx);
+  // Stencil alone must not disturb the depth that the tile flags keep.
+  const bool stencilOnly = depth != nullptr && !targets.depth && targets.stencil && depth->hasCompressedArea;
+  std::optional<hier_depth::CompressionWord> compression;
+  if (stencilOnly) {
+    compression = hier_depth::compression::StencilOnly::With(G3(ctx).registerShadow[hier_depth::kCompression], true);
+  }
+  DrawInternalPoint(ctx, rect, targets, compression);
 }
 
 void ClearThroughFlags(GlContext& ctx, ClearTargets targets) {
@@ -162,6 +180,26 @@ void ClearThroughFlags(GlContext& ctx, ClearTargets targets) {
 void G3InvalidateFastDepthClear(GlContext& ctx) {
   G3(ctx).ordinaryDepthClearNeeded = true;
   G3UpdateHierarchicalDepth(ctx);
+}
+
+void G3DecompressDepthRegion(GlContext& ctx, int x, int y, int width, int height) {
+  if (!ctx.engineSettings->depthDecompression || !ctx.commands->DrawSurfaceValid || !HwCanReachDrawBuffers(ctx) ||
+      HwDepthBuffer(ctx) == nullptr) {
+    return;
+  }
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1));
+  Reg(out, g3::depth_cache::kControl, g3::depth_cache::kFlush);
+  const hier_depth::CompressionWord compression = G3(ctx).registerShadow[hier_depth::kCompression];
+  if (hier_depth::compression::Mode::Get(compression) != 0) {
+    // The region grows by a margin and is cut to the drawable; its rows count from the top.
+    const Drawable& drawable = *ctx.drawable;
+    const Rect region{std::max(x, 0), std::max(drawable.height - y - height - kDecompressMargin, 0),
+                      std::min(x + width + kDecompressMargin - 1, drawable.width),
+                      std::min(drawable.height - y, drawable.height)};
+    FlushAndWait(ctx);
+    DrawInternalPoint(ctx, region, {}, hier_depth::compression::Mode::With(compression, hier_depth::kDecompressing));
+  }
+  FlushAndWait(ctx);
 }
 
 uint32_t G3DepthClearWord(const GlContext& ctx) {

@@ -25,6 +25,10 @@ void G3InvalidateFastDepthClear(GlContext& ctx);
 // `hierarchical`). The rows that the flags do not reach are drawn.
 void G3FastClearDepth(GlContext& ctx, bool hierarchical);
 
+// The DrawScreenQuad slot: before the processor reads or writes the depth buffer, the engine writes the compressed
+// tiles of the region (GL window coordinates, with a margin) out whole, and the processor waits for it.
+void G3DecompressDepthRegion(GlContext& ctx, int x, int y, int width, int height);
+
 // The value that a fast clear leaves in every pixel: the clear depth in the buffer's range, with the clear stencil
 // below it, or twice over in a 16-bit buffer.
 uint32_t G3DepthClearWord(const GlContext& ctx);

@@ -36,6 +36,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
   ctx.layerSurfaces->FillBufferRect = G3FillBufferRect;
   ctx.layerSurfaces->Clear = G3Clear;
   ctx.layerSurfaces->InvalidateFastDepthClear = G3InvalidateFastDepthClear;
+  ctx.layerSurfaces->DrawScreenQuad = G3DecompressDepthRegion;
   ctx.layerSurfaces->GetPreferredPixelFormat = G3GetPreferredPixelFormat;
   // Pixel draws go through the stream buffer unless the options leave them to the rectangle procedure.
   ctx.layerSurfaces->DrawPixels = HasCapability(kCapsGenericPixelPaths) ? G3DrawPixels : G3DrawPixelsDirect;

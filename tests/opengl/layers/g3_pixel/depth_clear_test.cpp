@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <span>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/raster_path_settings.h"
+#include "opengl/state/submission_settings.h"
 #include "platform/adapter/adapter.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -291,6 +293,58 @@ TEST_F(G3DepthClear, ANewBuffersFlagsLeaveItsDepthAlone) {
   EXPECT_TRUE(StreamHas({0xC0023200u, 0x10000u, units, 0xFFFFFFFFu}));
   glFinish();
   EXPECT_THAT(Depths(0, 0, kWidth, kHeight), Each(FloatNear(0.25f, 1e-5f)));
+}
+
+// Before the processor draws into a compressed depth buffer, the card writes the buffer's tiles out whole: one point
+// over the window in the decompressing mode, which writes no pixel; the compression word is put back after it. An
+// uncompressed buffer is only flushed, and the processor's depth test then reads what the card wrote.
+TEST_F(G3DepthClear, TheCardWritesCompressedDepthOutBeforeTheProcessorDrawsIntoIt) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const uint32_t white = 0xFFFFFFFF;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  // A level-of-detail limit that the card cannot sample sends the textured quads to the processor.
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -999.0f);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  using g3::hier_depth::compression::Mode;
+  for (const bool compressed : {false, true}) {
+    if (compressed) {
+      // The depth buffer is compressed where it has tile flags and its tile cache may lie in local memory; the render
+      // target is looked at again.
+      GrantTileFlags(1 << 20);
+      ctx->submissionSettings->localBuffers = true;
+      glDrawBuffer(GL_FRONT);
+      glDrawBuffer(GL_BACK);
+    }
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    DrawQuad(0.0f, 0, 255);  // window depth 0.5, on the card
+    glFinish();
+    ASSERT_FALSE(ctx->path->SoftwareRasterPath);
+    const g3::hier_depth::CompressionWord word = G3(*ctx).registerShadow[g3::hier_depth::kCompression];
+    ASSERT_EQ(Mode::Get(word) != 0, compressed);
+    const std::array<uint32_t, 2> decompress{0x13C7u, Mode::With(word, g3::hier_depth::kDecompressing).bits};
+    const std::array<uint32_t, 2> putBack{0x13C7u, word.bits};
+    stream.clear();
+    RecordStream();
+    glEnable(GL_TEXTURE_2D);
+    DrawQuad(0.5f, 0, 0);  // behind the card's quad
+    glDisable(GL_TEXTURE_2D);
+    glFinish();
+    ASSERT_TRUE(ctx->path->SoftwareRasterPath);
+    const auto at = std::search(stream.begin(), stream.end(), decompress.begin(), decompress.end());
+    EXPECT_EQ(at != stream.end(), compressed);
+    if (at != stream.end()) {
+      EXPECT_NE(std::search(at, stream.end(), putBack.begin(), putBack.end()), stream.end())
+          << "the compression word is put back";
+    }
+    EXPECT_THAT(Colours(0, 0, kWidth, kHeight), Each(0xFF00FF00u)) << "the card's quad is nearer; " << compressed;
+    machine().adapter().commandProcessor().Rewrite(nullptr);
+  }
+  glDeleteTextures(1, &texture);
 }
 
 }  // namespace

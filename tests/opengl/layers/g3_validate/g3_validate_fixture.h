@@ -9,6 +9,7 @@
 
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
@@ -23,6 +24,9 @@ class G3ValidateTest : public BoardContextTest {
     OpenBoardContext();
     ASSERT_EQ(ctx().generation, 3);
     UseOwnStream();
+    // The stream is the test's own and is never submitted, so the hand-over to the processor, which submits what the
+    // card has and waits for it, is left out.
+    ctx().layerSurfaces->DrawScreenQuad = nullptr;
   }
 
   gl::G3ContextState& Layer() { return gl::G3(ctx()); }
