@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/pictures/two_roads.h"
@@ -23,14 +24,31 @@ bool fromArrays = false;
 GLenum arraysMode = GL_POINTS;
 std::vector<std::array<float, 5>> arrayCorners;  // x, y, red, green, blue
 
+// While set, only the primitives that the third generation's card is given are drawn, and each of them filled: the
+// card's draw of a polygon counts as its triangles in any mode, as feedback counts a filled one.
+bool cardsShare = false;
+bool skipping = false;
+std::array<GLint, 2> heldModes{};
+
+bool OutlinedUnderStipple() {
+  std::array<GLint, 2> modes{};
+  glGetIntegerv(GL_POLYGON_MODE, modes.data());
+  return glIsEnabled(GL_LINE_STIPPLE) && (modes[0] == GL_LINE || modes[1] == GL_LINE);
+}
+
 void Begin(GLenum mode) {
+  if (cardsShare) {
+    skipping = mode != GL_POLYGON && OutlinedUnderStipple();
+    if (skipping) return;
+    glGetIntegerv(GL_POLYGON_MODE, heldModes.data());
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  }
   if (!fromArrays) return glBegin(mode);
   arraysMode = mode;
   arrayCorners.clear();
 }
 
-void End() {
-  if (!fromArrays) return glEnd();
+void DrawArrays() {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   glVertexPointer(2, GL_FLOAT, sizeof arrayCorners[0], &arrayCorners[0][0]);
@@ -40,9 +58,19 @@ void End() {
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+void End() {
+  if (std::exchange(skipping, false)) return;
+  fromArrays ? DrawArrays() : glEnd();
+  if (cardsShare) {
+    glPolygonMode(GL_FRONT, static_cast<GLenum>(heldModes[0]));
+    glPolygonMode(GL_BACK, static_cast<GLenum>(heldModes[1]));
+  }
+}
+
 // Colours that change linearly across the window, so that how a quad is cut into triangles does not show; a flat
 // polygon still takes its own corner's.
 void Vertex(float x, float y) {
+  if (skipping) return;
   const std::array<float, 3> colour =
       inked ? std::array{0.1f, 0.05f, 0.1f} : std::array{0.55f + 0.4f * x, 0.5f + 0.45f * y, 0.6f - 0.3f * x};
   if (fromArrays) {
@@ -150,9 +178,9 @@ void LongPolygon(int width, int height) {
       Vertex(2 * (left + static_cast<float>(x)) / static_cast<float>(width) - 1,
              2 * (bottom + static_cast<float>(y)) / static_cast<float>(height) - 1);
     };
-    glBegin(GL_POLYGON);
+    Begin(GL_POLYGON);
     for (int along = 0; along < 4 * side; along += kStep) corner(along);
-    glEnd();
+    End();
   }
 }
 
@@ -227,10 +255,10 @@ void OutlinesFromArrays(int width, int height) {
 }
 
 void ListedOutlines(int width, int height) {
+  Outlined(GL_SMOOTH);
   glNewList(1, GL_COMPILE);
   EachPrimitive(width, height);
   glEndList();
-  Outlined(GL_SMOOTH);
   glCallList(1);
   glDeleteLists(1, 1);
 }
@@ -298,6 +326,15 @@ TEST_P(StippledOutlines, LookAsGlStipplesThem) {
     glClear(GL_COLOR_BUFFER_BIT);
     cell.program(width, height);
   };
+  // The third generation's card decodes each primitive that it is given once, and none that it hands to the
+  // processor.
+  if (generation == sim::Generation::kG3) {
+    return ExpectTheRoadsAgreeDecoding(program, [&](int width, int height) {
+      cardsShare = true;
+      program(width, height);
+      cardsShare = false;
+    });
+  }
   const bool processors = generation == sim::Generation::kG2 || generation == sim::Generation::kG4;
   cell.onlyOutlines&& processors ? ExpectTheRoadsAgreeOnTheProcessor(program) : ExpectTheRoadsAgree(program);
 }
