@@ -255,6 +255,53 @@ void PolygonStipples(int size) {
   glDisable(GL_POLYGON_STIPPLE);
 }
 
+// Hexagons about the cell's centre, one inside the other, counter-clockwise or clockwise.
+void Hexagons(GLenum mode, bool clockwise = false) {
+  for (const float radius : {0.45f, 0.32f, 0.19f}) {
+    glBegin(mode);
+    for (int k = 0; k < 6; ++k) {
+      const float angle = (clockwise ? -1.047f : 1.047f) * static_cast<float>(k);
+      const float x = 0.5f + radius * std::cos(angle), y = 0.5f + radius * std::sin(angle);
+      glColor3f(x, y, 1 - x);
+      Vertex(x, y);
+    }
+    glEnd();
+  }
+}
+
+// Polygons drawn by their edges, which the line stipple stipples: along a polygon's whole outline, and afresh at each
+// triangle of a fan and each quad. Beside them, filled faces take the polygon stipple alone.
+void StippledOutlines(int size) {
+  std::array<GLubyte, 128> pattern;
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<GLubyte>(i % 8 < 4 ? 0xCC : 0x33);
+  glPolygonStipple(pattern.data());
+  glEnable(GL_LINE_STIPPLE);
+  glLineStipple(2, 0x1F3F);
+  glLineWidth(2);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  constexpr GLenum kModes[] = {GL_POLYGON, GL_TRIANGLE_FAN, GL_QUADS};
+  for (int i = 0; i < 3; ++i) {
+    Cell(i, size);
+    Hexagons(kModes[i]);
+  }
+  // The filled front of the largest, and the outlined backs of the others over it.
+  Cell(3, size);
+  glPolygonMode(GL_FRONT, GL_FILL);
+  glEnable(GL_POLYGON_STIPPLE);
+  glBegin(GL_POLYGON);
+  for (int k = 0; k < 6; ++k) {
+    const float angle = 1.047f * static_cast<float>(k);
+    glColor3f(0.9f, 0.8f, 0.2f);
+    Vertex(0.5f + 0.48f * std::cos(angle), 0.5f + 0.48f * std::sin(angle));
+  }
+  glEnd();
+  Hexagons(GL_POLYGON, true);
+  glDisable(GL_POLYGON_STIPPLE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glLineWidth(1);
+  glDisable(GL_LINE_STIPPLE);
+}
+
 void LineStipples(int size) {
   glEnable(GL_LINE_STIPPLE);
   constexpr GLushort kPatterns[] = {0xF0F3, 0x00FF, 0x1C47, 0x3F3F};
@@ -445,6 +492,7 @@ constexpr Feature kFeatures[] = {
     {"DrawnDepthsAndIndices", DrawnDepthsAndIndices},
     {"CopiedPixels", CopiedPixels},
     {"Bitmaps", Bitmaps},
+    {"StippledOutlines", StippledOutlines, true},
 };
 
 using Case = std::tuple<sim::Generation, Stage, Feature>;

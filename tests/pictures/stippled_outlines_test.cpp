@@ -1,9 +1,13 @@
 // Unfilled polygons under a line stipple: GL stipples their edges as lines, restarting the pattern at each triangle of
 // a list, strip or fan, at each quad and once for each polygon. Each cell is drawn by the card and by the software
-// rasteriser on every generation, smooth and flat, in each polygon mode and over the same polygons filled.
+// rasteriser on every generation, smooth and flat, in each polygon mode and over the same polygons filled, from
+// glBegin, from arrays and from a display list, and with faces of two modes.
+#include <array>
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "tests/pictures/two_roads.h"
 
@@ -15,49 +19,100 @@ constexpr WindowArea kArea = {40, 30, 120, 120};
 // While set, every corner is given this one colour.
 bool inked = false;
 
+// While set, the primitives go by glDrawArrays, from arrays of these corners, rather than by glBegin and glEnd.
+bool fromArrays = false;
+GLenum arraysMode = GL_POINTS;
+std::vector<std::array<float, 5>> arrayCorners;  // x, y, red, green, blue
+
+// While set, only the primitives that the third generation's card is given are drawn, and each of them filled: the
+// card's draw of a polygon counts as its triangles in any mode, as feedback counts a filled one.
+bool cardsShare = false;
+bool skipping = false;
+std::array<GLint, 2> heldModes{};
+
+bool OutlinedUnderStipple() {
+  std::array<GLint, 2> modes{};
+  glGetIntegerv(GL_POLYGON_MODE, modes.data());
+  return glIsEnabled(GL_LINE_STIPPLE) && (modes[0] == GL_LINE || modes[1] == GL_LINE);
+}
+
+void Begin(GLenum mode) {
+  if (cardsShare) {
+    skipping = mode != GL_POLYGON && OutlinedUnderStipple();
+    if (skipping) return;
+    glGetIntegerv(GL_POLYGON_MODE, heldModes.data());
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  }
+  if (!fromArrays) return glBegin(mode);
+  arraysMode = mode;
+  arrayCorners.clear();
+}
+
+void DrawArrays() {
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(2, GL_FLOAT, sizeof arrayCorners[0], &arrayCorners[0][0]);
+  glColorPointer(3, GL_FLOAT, sizeof arrayCorners[0], &arrayCorners[0][2]);
+  glDrawArrays(arraysMode, 0, static_cast<GLsizei>(arrayCorners.size()));
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void End() {
+  if (std::exchange(skipping, false)) return;
+  fromArrays ? DrawArrays() : glEnd();
+  if (cardsShare) {
+    glPolygonMode(GL_FRONT, static_cast<GLenum>(heldModes[0]));
+    glPolygonMode(GL_BACK, static_cast<GLenum>(heldModes[1]));
+  }
+}
+
 // Colours that change linearly across the window, so that how a quad is cut into triangles does not show; a flat
 // polygon still takes its own corner's.
 void Vertex(float x, float y) {
-  if (inked) {
-    glColor3f(0.1f, 0.05f, 0.1f);
-  } else {
-    glColor3f(0.55f + 0.4f * x, 0.5f + 0.45f * y, 0.6f - 0.3f * x);
+  if (skipping) return;
+  const std::array<float, 3> colour =
+      inked ? std::array{0.1f, 0.05f, 0.1f} : std::array{0.55f + 0.4f * x, 0.5f + 0.45f * y, 0.6f - 0.3f * x};
+  if (fromArrays) {
+    arrayCorners.push_back({x, y, colour[0], colour[1], colour[2]});
+    return;
   }
+  glColor3fv(colour.data());
   glVertex2f(x, y);
 }
 
 // The corners of a ring, counter-clockwise, as a fan or a polygon gives them.
 void Ring(GLenum mode, int corners, float radius = 0.85f) {
-  glBegin(mode);
+  Begin(mode);
   for (int i = 0; i < corners; ++i) {
     const float angle = 6.2831853f * (static_cast<float>(i) + 0.3f) / static_cast<float>(corners);
     Vertex(radius * std::cos(angle), radius * std::sin(angle));
   }
-  glEnd();
+  End();
 }
 
 // Two rows of corners, as a strip takes them.
 void Ladder(GLenum mode) {
-  glBegin(mode);
+  Begin(mode);
   for (int i = 0; i < 8; ++i) {
     Vertex(-0.85f + 0.55f * static_cast<float>(i / 2), i % 2 ? 0.8f : -0.75f);
   }
-  glEnd();
+  End();
 }
 
 void Triangles() {
-  glBegin(GL_TRIANGLES);
+  Begin(GL_TRIANGLES);
   for (int t = 0; t < 4; ++t) {
     const float x = t % 2 ? 0.05f : -0.9f, y = t / 2 ? 0.05f : -0.9f;
     Vertex(x, y);
     Vertex(x + 0.85f, y + 0.1f);
     Vertex(x + 0.2f, y + 0.8f);
   }
-  glEnd();
+  End();
 }
 
 void Quads() {
-  glBegin(GL_QUADS);
+  Begin(GL_QUADS);
   for (int q = 0; q < 4; ++q) {
     const float x = q % 2 ? 0.05f : -0.9f, y = q / 2 ? 0.05f : -0.9f;
     Vertex(x, y);
@@ -65,7 +120,7 @@ void Quads() {
     Vertex(x + 0.75f, y + 0.8f);
     Vertex(x + 0.05f, y + 0.7f);
   }
-  glEnd();
+  End();
 }
 
 void Stippled() {
@@ -123,9 +178,9 @@ void LongPolygon(int width, int height) {
       Vertex(2 * (left + static_cast<float>(x)) / static_cast<float>(width) - 1,
              2 * (bottom + static_cast<float>(y)) / static_cast<float>(height) - 1);
     };
-    glBegin(GL_POLYGON);
+    Begin(GL_POLYGON);
     for (int along = 0; along < 4 * side; along += kStep) corner(along);
-    glEnd();
+    End();
   }
 }
 
@@ -165,11 +220,11 @@ void EachPolygonMode(int width, int height) {
   glViewport(w, h, w, h);
   glPolygonMode(GL_FRONT, GL_LINE);
   glPolygonMode(GL_BACK, GL_POINT);
-  glBegin(GL_TRIANGLE_STRIP);
+  Begin(GL_TRIANGLE_STRIP);
   for (int i = 0; i < 8; ++i) {
     Vertex(-0.85f + 0.55f * static_cast<float>(i / 2) + (i % 4 == 1 ? 0.4f : 0.0f), i % 2 ? 0.8f : -0.75f);
   }
-  glEnd();
+  End();
 }
 
 // The polygon stipple is for filled polygons only, and leaves the line stipple to the edges.
@@ -182,16 +237,80 @@ void UnderBothStipples(int width, int height) {
   EachPrimitive(width, height);
 }
 
+// The same primitives from arrays, and from a display list. The processor keeps the array draws that follow one
+// that it took over until a glBegin offers them to the card again, so the polygon comes first.
+void OutlinesFromArrays(int width, int height) {
+  Outlined(GL_SMOOTH);
+  fromArrays = true;
+  const int w = width / 2, h = height / 2;
+  glViewport(0, 0, w, h);
+  Ring(GL_POLYGON, 9);
+  glViewport(w, 0, w, h);
+  Triangles();
+  glViewport(0, h, w, h);
+  Ladder(GL_QUAD_STRIP);
+  glViewport(w, h, w, h);
+  Ring(GL_TRIANGLE_FAN, 8);
+  fromArrays = false;
+}
+
+void ListedOutlines(int width, int height) {
+  Outlined(GL_SMOOTH);
+  glNewList(1, GL_COMPILE);
+  EachPrimitive(width, height);
+  glEndList();
+  glCallList(1);
+  glDeleteLists(1, 1);
+}
+
+// Polygons that face either way, filled in front and outlined behind: the outlines are stippled and the filled faces
+// whole, with the polygon stipple and without.
+void FilledFrontOutlinedBack(int width, int height) {
+  Stippled();
+  glPolygonMode(GL_FRONT, GL_FILL);
+  glPolygonMode(GL_BACK, GL_LINE);
+  std::array<GLubyte, 128> pattern;
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<GLubyte>(i % 8 < 4 ? 0xCC : 0x33);
+  glPolygonStipple(pattern.data());
+  const int w = width / 2, h = height / 2;
+  for (int i = 0; i < 4; ++i) {
+    glViewport(i % 2 * w, i / 2 * h, w, h);
+    glShadeModel(i % 2 ? GL_FLAT : GL_SMOOTH);
+    if (i >= 2) glEnable(GL_POLYGON_STIPPLE);
+    Ring(GL_POLYGON, 7);
+    // Rings mirrored, which show their backs, in a colour that stands out on the first. Their edges run across the
+    // pixels, where the two rasterisers may part by a pixel at an end: more of them would drift apart.
+    inked = true;
+    for (const float scale : {0.9f, 0.5f}) {
+      glMatrixMode(GL_MODELVIEW);
+      glLoadIdentity();
+      glScalef(-scale, scale, 1);
+      Ring(GL_POLYGON, 9);
+    }
+    inked = false;
+    glLoadIdentity();
+  }
+  glDisable(GL_POLYGON_STIPPLE);
+}
+
 struct Case {
   const char* name;
   void (*program)(int, int);
-  bool onlyOutlines;  // Nothing but stippled outlines, which the second and fourth generations leave to the processor.
+  // Nothing but stippled outlines and faces of two modes, which the second and fourth generations leave to the
+  // processor. The third's card draws a polygon's outline and leaves the other primitives' to the processor.
+  bool onlyOutlines;
 };
 
 constexpr Case kCases[] = {
-    {"SmoothOutlines", SmoothOutlines, true},    {"FlatOutlines", FlatOutlines, true},
-    {"LongPolygon", LongPolygon, true},          {"FilledThenOutlined", FilledThenOutlined, false},
-    {"EachPolygonMode", EachPolygonMode, false}, {"UnderBothStipples", UnderBothStipples, true},
+    {"SmoothOutlines", SmoothOutlines, true},
+    {"FlatOutlines", FlatOutlines, true},
+    {"LongPolygon", LongPolygon, true},
+    {"FilledThenOutlined", FilledThenOutlined, false},
+    {"EachPolygonMode", EachPolygonMode, false},
+    {"UnderBothStipples", UnderBothStipples, true},
+    {"OutlinesFromArrays", OutlinesFromArrays, true},
+    {"ListedOutlines", ListedOutlines, true},
+    {"FilledFrontOutlinedBack", FilledFrontOutlinedBack, true},
 };
 
 class StippledOutlines : public TwoRoads, public ::testing::WithParamInterface<std::tuple<Case, sim::Generation>> {
@@ -207,15 +326,21 @@ TEST_P(StippledOutlines, LookAsGlStipplesThem) {
     glClear(GL_COLOR_BUFFER_BIT);
     cell.program(width, height);
   };
+  // The third generation's card decodes each primitive that it is given once, and none that it hands to the
+  // processor.
+  if (generation == sim::Generation::kG3) {
+    return ExpectTheRoadsAgreeDecoding(program, [&](int width, int height) {
+      cardsShare = true;
+      program(width, height);
+      cardsShare = false;
+    });
+  }
   const bool processors = generation == sim::Generation::kG2 || generation == sim::Generation::kG4;
   cell.onlyOutlines&& processors ? ExpectTheRoadsAgreeOnTheProcessor(program) : ExpectTheRoadsAgree(program);
 }
 
-// The third generation's card draws a stippled outline solid, and is not in the grid until it stipples it.
 INSTANTIATE_TEST_SUITE_P(Cells, StippledOutlines,
-                         ::testing::Combine(::testing::ValuesIn(kCases),
-                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
-                                                              sim::Generation::kG4)),
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(kDrawingGenerations)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "On" +
                                   GenerationName(std::get<1>(info.param));

@@ -266,6 +266,12 @@ bool PatchDraw(const GlContext& ctx, GLenum mode) {
          (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN);
 }
 
+// What the immediate entries draw of a draw of unfilled polygons or patches: they hand it whole to the processor
+// where the card cannot draw it.
+bool TakesImmediateEntries(const GlContext& ctx, GLenum mode) {
+  return PatchDraw(ctx, mode) || EdgeFlagsShow(ctx, mode) || G3OutlineNeedsProcessor(ctx, mode);
+}
+
 template <bool kVariant>
 void DrawArraysEntry(GLenum mode, GLint first, GLsizei count) {
   GlContext& ctx = CurrentContext();
@@ -276,7 +282,7 @@ void DrawArraysEntry(GLenum mode, GLint first, GLsizei count) {
   if (!ArraysAccepted(mode, first, count)) return;
   const auto whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
   if (whole == 0) return;
-  if (kVariant && (PatchDraw(ctx, mode) || EdgeFlagsShow(ctx, mode))) {
+  if (kVariant && TakesImmediateEntries(ctx, mode)) {
     return DrawArraysByElement(ctx, mode, first, whole);
   }
   if (FastPathApplies(ctx)) {
@@ -297,7 +303,7 @@ void DrawElementsEntry(GLenum mode, GLsizei count, GLenum type, const void* indi
   if (!ElementsAccepted(mode, count, type)) return;
   const IndexList list{type, indices, HwWholePrimitives(mode, static_cast<uint32_t>(count))};
   if (list.count == 0) return;
-  if (kVariant && (PatchDraw(ctx, mode) || EdgeFlagsShow(ctx, mode))) {
+  if (kVariant && TakesImmediateEntries(ctx, mode)) {
     return CoreEmitIndexedVertices(ctx, mode, list);
   }
   if (FastPathApplies(ctx)) {
@@ -322,7 +328,7 @@ void DrawElementArrayEntry(GLenum mode, GLsizei count) {
   const IndexList list{elements.type, elements.pointer, HwWholePrimitives(mode, static_cast<uint32_t>(count))};
   if (list.count == 0) return;
   if (RefusedForMappedBuffer(ctx)) return;
-  if (kVariant && (PatchDraw(ctx, mode) || EdgeFlagsShow(ctx, mode))) {
+  if (kVariant && TakesImmediateEntries(ctx, mode)) {
     return CoreEmitIndexedVertices(ctx, mode, list);
   }
   StreamElements(ctx, mode, list);

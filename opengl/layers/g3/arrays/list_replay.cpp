@@ -61,6 +61,13 @@ bool G3BeginBlockReplay(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, cons
   return false;
 }
 
+bool G3NodeHasProcessorOutline(const GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
+  for (uint32_t i = first; i < first + count; ++i) {
+    if (G3OutlineNeedsProcessor(ctx, node.Primitive(i).mode)) return true;
+  }
+  return false;
+}
+
 void G3SetBlockPrimitiveMode(GlContext& ctx, GLenum mode) {
   if (G3(ctx).emulationUnit != kNoEmulationUnit && ctx.layerVertices->SetPrimitiveModeState) {
     ctx.layerVertices->SetPrimitiveModeState(ctx, mode);

@@ -22,6 +22,10 @@ bool G3BeginBlockReplay(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, cons
 uint32_t G3BlockEmulationOf(const GlContext& ctx, GLenum mode);
 void G3RevalidateForEmulation(GlContext& ctx, GLenum mode);
 
+// One of the node's primitives from `first` is an outline that the processor draws: the replay goes through the
+// immediate entries, which hand it over.
+bool G3NodeHasProcessorOutline(const GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count);
+
 // While a primitive-emulation unit is in use, the engine is told each primitive's mode before it draws.
 void G3SetBlockPrimitiveMode(GlContext& ctx, GLenum mode);
 

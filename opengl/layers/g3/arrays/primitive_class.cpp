@@ -33,4 +33,11 @@ PrimitiveClass G3PrimitiveClassOf(const GlContext& ctx, GLenum mode, PointEmulat
   }
 }
 
+bool G3OutlineNeedsProcessor(const GlContext& ctx, GLenum mode) {
+  const auto [front, back] = ctx.polygon->mode;
+  const bool lineStippled =
+      ctx.rasterEnables->Has(RasterEnable::kLineStipple) && ctx.line->stipplePattern != kSolidLineStipple;
+  return mode >= GL_TRIANGLES && mode < GL_POLYGON && (front == GL_LINE || back == GL_LINE) && lineStippled;
+}
+
 }  // namespace zrv::gl

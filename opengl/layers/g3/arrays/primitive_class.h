@@ -18,4 +18,9 @@ enum class PointEmulation : uint8_t { kSmooth, kAttenuated };
 // Neither applies while a fragment program or shader colours the fragments.
 PrimitiveClass G3PrimitiveClassOf(const GlContext& ctx, GLenum mode, PointEmulation points);
 
+// GL starts the line stipple afresh at each triangle and quad of an outline, where the engine restarts it only at each
+// segment or each draw. So outlines under a line stipple are the processor's, but for a polygon's: it is one draw, and
+// its pattern goes on around it from its first corner.
+bool G3OutlineNeedsProcessor(const GlContext& ctx, GLenum mode);
+
 }  // namespace zrv::gl

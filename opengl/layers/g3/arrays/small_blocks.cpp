@@ -54,7 +54,10 @@ void RestoreImmediateLayout(GlContext& ctx) {
 template <DrawNodeProc LayerListSlots::*kSlot, DrawNodeProc kGeneric>
 void ReplaySmallNode(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
   const ListVideoBuffer* buffer = DlNodeVideoBuffer(ctx, node);
-  if (!buffer || !buffer->block.chunk || ctx.path->SoftwareTransformActive) return kGeneric(ctx, node, first, count);
+  if (!buffer || !buffer->block.chunk || ctx.path->SoftwareTransformActive ||
+      G3NodeHasProcessorOutline(ctx, node, first, count)) {
+    return kGeneric(ctx, node, first, count);
+  }
   if (count == 0 || G3BeginBlockReplay(ctx, kSlot, node, first, count, false)) return;
   RestoreImmediateLayout(ctx);
   if (ctx.layerVertices->SyncCurrentAttributes) ctx.layerVertices->SyncCurrentAttributes(ctx);

@@ -138,7 +138,10 @@ using StreamDraw = bool (*)(GlContext& ctx, const GeometryNode& node, uint32_t f
 template <DrawNodeProc LayerListSlots::*kSlot, DrawNodeProc kGeneric, StreamDraw kDraw>
 void ReplayLargeNode(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
   const ListVideoBuffer* buffer = DlNodeVideoBuffer(ctx, node);
-  if (!buffer || !buffer->block.chunk || ctx.path->SoftwareTransformActive) return kGeneric(ctx, node, first, count);
+  if (!buffer || !buffer->block.chunk || ctx.path->SoftwareTransformActive ||
+      G3NodeHasProcessorOutline(ctx, node, first, count)) {
+    return kGeneric(ctx, node, first, count);
+  }
   if (count == 0 || G3BeginBlockReplay(ctx, kSlot, node, first, count, true)) return;
   StreamWords control{}, swizzle{};
   if (HasUncuttablePrimitive(node, first, count) || G3SetListBlockStreams(ctx, node, control, swizzle) == 0) {

@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/arrays/primitive_class.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
@@ -19,6 +20,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/swrast/vertex/immediate.h"
 
 namespace zrv::gl {
 namespace {
@@ -61,6 +63,8 @@ void G3Begin(GLenum mode) {
     return ctx.immediate->glBegin(mode);
   }
   if (mode > GL_POLYGON) return Refuse(GL_INVALID_ENUM);
+  // The pipeline's next glBegin offers the primitive after this one to the card again.
+  if (G3OutlineNeedsProcessor(ctx, mode)) return SwReopenPrimitive(ctx, mode);
   G3ContextState& state = G3(ctx);
   if (state.emulationUnit != kNoEmulationUnit && ctx.layerVertices->SetPrimitiveModeState) {
     ctx.layerVertices->SetPrimitiveModeState(ctx, mode);

@@ -10,6 +10,7 @@
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/arrays/primitive_class.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/immediate/fog.h"
@@ -341,6 +342,8 @@ void G3VertexBufferBegin(GLenum mode) {
     return ctx.immediate->glBegin(mode);
   }
   if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
+  // The pipeline's next glBegin offers the primitive after this one to the card again.
+  if (G3OutlineNeedsProcessor(ctx, mode)) return SwReopenPrimitive(ctx, mode);
   G3ContextState& state = G3(ctx);
   if (state.emulationUnit != kNoEmulationUnit && ctx.layerVertices->SetPrimitiveModeState) {
     ctx.layerVertices->SetPrimitiveModeState(ctx, mode);

@@ -58,8 +58,9 @@ constexpr uint8_t kCovered = 255;
 constexpr int32_t kStippleBands = 16;
 constexpr int32_t kLayerSlots = 4;
 
-// The restart of the line pattern, by primitive mode: at every segment, at the start of each strip, or never.
-constexpr std::array<uint32_t, kGlPrimitiveModes> kLinePatternRestart{0, 1, 2, 2, 0, 0, 0, 0, 0, 0};
+// The restart of the line pattern, by primitive mode: at every segment, at the start of each draw, or never. A
+// polygon is one draw, and its outline one line from its first corner round to it again.
+constexpr std::array<uint32_t, kGlPrimitiveModes> kLinePatternRestart{0, 1, 2, 2, 0, 0, 0, 0, 0, 2};
 
 constexpr size_t kPointsMode = 0;
 constexpr size_t kLinesMode = 1;
@@ -332,8 +333,10 @@ void FillModeTables(PrimitiveEmulationVariant& variant, int32_t dimensions) {
     variant.shaderMode[mode] = e;
     variant.coordMode[mode] = f;
   }
+  // An outline's edges are stippled as lines are: the gaps in their pattern drop their fragments.
+  const bool outlinesStippled = variant.lineStipple && EitherPolygonMode(variant, GL_LINE);
   const int32_t lineFlag = fog::StippleEmulation::Encode(variant.lineStipple);
-  const int32_t polygonFlag = fog::StippleEmulation::Encode(variant.polygonStipple);
+  const int32_t polygonFlag = fog::StippleEmulation::Encode(variant.polygonStipple || outlinesStippled);
   variant.modeFlags[kPointsMode] = 0;
   for (size_t mode = kLinesMode; mode < kFirstPolygonMode; ++mode) variant.modeFlags[mode] = lineFlag;
   for (size_t mode = kFirstPolygonMode; mode < kGlPrimitiveModes; ++mode) variant.modeFlags[mode] = polygonFlag;
@@ -479,6 +482,11 @@ PrimitiveEmulationVariant* G3BuildPrimitiveEmulationVariant(GlContext& ctx) {
     variant->stippleOffsetY = paths.stippleOffsetY;
     width = std::max<int32_t>(width, kStippleRows);
     height = std::max<int32_t>(height, kStippleRows);
+    ++layers;
+  } else if (EitherPolygonMode(*variant, GL_FILL) && EitherPolygonMode(*variant, GL_LINE) &&
+             (variant->lineSmooth || variant->lineStipple)) {
+    // Filled faces beside outlined ones take the pattern too: a layer of their own, fully covered, leaves them whole
+    // where the line's would cut them into its bands and profile.
     ++layers;
   }
   if (layers > 1) layers = kLayerSlots;

@@ -155,7 +155,9 @@ bool ProgramsRunOnChip(GlContext& ctx) {
          ProgBoundFragmentProgram(ctx).native.underNativeLimits;
 }
 
-bool ChipCanTransform(GlContext& ctx) {
+}  // namespace
+
+bool G3EngineCouldTransform(GlContext& ctx) {
   const PathRecords& paths = *G3(ctx).paths;
   // The engine is fed by the layer's own immediate and draw entries.
   if (paths.peers.drawEntries == nullptr || !ctx.vertexPathSettings->FastTclEnabled || !paths.texturesReady)
@@ -175,9 +177,13 @@ bool ChipCanTransform(GlContext& ctx) {
   const EmulatedFeatures emulated = EmulatedFeaturesOf(ctx);
   if (emulated.smoothPoints || emulated.smoothLines) return false;
   if (!ProgramsRunOnChip(ctx) || HwProjectionHidesClipPlanes(ctx)) return false;
-  // What the chip cannot rasterise, it cannot be handed either.
-  return ctx.feedback->RenderMode == GL_RENDER && !ctx.path->SoftwareRasterPath && !paths.fixedFunctionProgramFailed;
+  return ctx.feedback->RenderMode == GL_RENDER && !paths.fixedFunctionProgramFailed;
 }
+
+namespace {
+
+// What the chip cannot rasterise, it cannot be handed either.
+bool ChipCanTransform(GlContext& ctx) { return G3EngineCouldTransform(ctx) && !ctx.path->SoftwareRasterPath; }
 
 // The staging rows: t by the coordinates that the vertices carry, g by what else they carry.
 uint32_t StagingRowIndex(const GlContext& ctx, const DrawFlags& flags) {

@@ -6,6 +6,8 @@ namespace zrv::gl {
 
 struct GlContext;
 
+// Whether the vertex engine could transform the state, were the chip to rasterise it.
+bool G3EngineCouldTransform(GlContext& ctx);
 // The SelectTransformPath slot: true while the context transforms in software, after the call.
 bool G3SelectTransformPath(GlContext& ctx);
 void G3SelectRenderProcs(GlContext& ctx);

@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
@@ -162,12 +163,13 @@ bool EmulationMissing(GlContext& ctx) {
   const G3ContextState& state = G3(ctx);
   const auto takesPattern = state.paths->peers.pixelShaderTakesPattern;
   // The pattern is a texture too, whose coordinates only the engine's fixed-function program generates: the
-  // pass-through program of vertices that the processor transformed carries none. A pixel shader that is full to
-  // the last register or slot has no room for its lookup.
-  return EmulatedFeaturesOf(ctx).Any() &&
-         (state.paths->currentEmulationVariant == nullptr || state.emulationUnit == kNoEmulationUnit ||
-          !TextureStateWritten(ctx) || ctx.path->SoftwareTransformActive ||
-          (takesPattern != nullptr && !takesPattern(ctx)));
+  // pass-through program of vertices that the processor transformed carries none. The processor transforms on while
+  // the engine cannot take the state back, and else hands it back with the rasteriser, as a primitive that it took
+  // over ends. A pixel shader that is full to the last register or slot has no room for its lookup.
+  if (!EmulatedFeaturesOf(ctx).Any()) return false;
+  const bool processorTransforms = ctx.path->SoftwareTransformActive && !G3EngineCouldTransform(ctx);
+  return state.paths->currentEmulationVariant == nullptr || state.emulationUnit == kNoEmulationUnit ||
+         !TextureStateWritten(ctx) || processorTransforms || (takesPattern != nullptr && !takesPattern(ctx));
 }
 
 // The shader made of the texture environment has room for every stage, taking each at its largest.

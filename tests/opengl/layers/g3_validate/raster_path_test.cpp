@@ -13,6 +13,7 @@
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
@@ -308,7 +309,12 @@ TEST_F(RasterPath, EmulatedFeaturesNeedAVariantAndAUnit) {
     EXPECT_EQ(Software(), row.emulated) << "Without the units' texture state, which samples the pattern";
     ctx().hooks->UpdateTextureState = CoreEmptyProc<GlContext&>;
     ctx().path->SoftwareTransformActive = true;
-    EXPECT_EQ(Software(), row.emulated) << "While the processor transforms, and no program makes the coordinates";
+    ctx().geometry->PolygonFallback = true;
+    EXPECT_EQ(Software(), row.emulated) << "While the processor transforms a primitive that it took over, and no "
+                                           "program makes the coordinates";
+    ctx().geometry->PolygonFallback = false;
+    EXPECT_EQ(Software(), row.enable == GL_POINT_SMOOTH)
+        << "Once the engine can take the transform back, but for smooth points, which the processor transforms";
     ctx().path->SoftwareTransformActive = false;
     g3::PeerProcs& peers = G3(ctx()).paths->peers;
     peers.pixelShaderTakesPattern = [](GlContext&) { return false; };
