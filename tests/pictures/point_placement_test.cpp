@@ -18,7 +18,8 @@ namespace {
 
 // kFaded is attenuated too, under a fade threshold above every size, blended by its alpha; kBounded is attenuated
 // between a least and a greatest size that lie between whole pixels.
-enum class PointKind { kSquare, kSprite, kSmooth, kAttenuated, kFaded, kBounded };
+// kPatternedSprite is a sprite of four texels, which shows where its coordinates run.
+enum class PointKind { kSquare, kSprite, kSmooth, kAttenuated, kFaded, kBounded, kPatternedSprite };
 
 // Which road draws the program's points on the hardware picture.
 enum class Road { kCard, kProcessor };
@@ -57,13 +58,15 @@ void PointTable(PointKind kind) {
   glOrtho(0, kView, 0, kView, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  if (kind == PointKind::kSprite) {
+  if (kind == PointKind::kSprite || kind == PointKind::kPatternedSprite) {
     // A sprite whose texture is white leaves each fragment its colour, so that only where it lands shows.
     const uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    const uint32_t quarters[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
     glBindTexture(GL_TEXTURE_2D, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 kind == PointKind::kSprite ? white : quarters);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_POINT_SPRITE_ARB);
@@ -148,7 +151,8 @@ TEST_P(PointPlacement, PointsOfEachSizeLandWhereTheProcessorPutsThem) {
 
 std::string PlacementName(const ::testing::TestParamInfo<Placement>& info) {
   constexpr const char* kKinds[] = {
-      "Squares", "Sprites", "Discs", "AttenuatedSquares", "SquaresBelowTheFade", "SquaresWithinBounds"};
+      "Squares",         "Sprites", "Discs", "AttenuatedSquares", "SquaresBelowTheFade", "SquaresWithinBounds",
+      "PatternedSprites"};
   const std::string sampled = info.param.samples ? "In" + std::to_string(info.param.samples) + "Samples" : "";
   return GenerationName(info.param.generation) + kKinds[static_cast<int>(info.param.kind)] + sampled;
 }
@@ -163,12 +167,14 @@ constexpr Placement kPlacements[] = {
     // other smooth points.
     {Generation::kG1, kSquare, kCard},
     {Generation::kG1, kSprite, kCard},
+    {Generation::kG1, kPatternedSprite, kCard},
     {Generation::kG1, kAttenuated, kCard},
     {Generation::kG1, kFaded, kCard},
     {Generation::kG1, kBounded, kCard},
     // The second generation's rasteriser makes every point a square of the one size it is given.
     {Generation::kG2, kSquare, kCard},
     {Generation::kG2, kSprite, kProcessor},
+    {Generation::kG2, kPatternedSprite, kProcessor},
     {Generation::kG2, kSmooth, kProcessor},
     {Generation::kG2, kAttenuated, kProcessor},
     {Generation::kG2, kFaded, kProcessor},
@@ -177,6 +183,7 @@ constexpr Placement kPlacements[] = {
     // are its sprites, whose coordinates it gives at each pixel's centre.
     {Generation::kG3, kSquare, kCard},
     {Generation::kG3, kSprite, kProcessor},
+    {Generation::kG3, kPatternedSprite, kProcessor},
     {Generation::kG3, kSmooth, kProcessor},
     {Generation::kG3, kAttenuated, kCard},
     {Generation::kG3, kFaded, kCard},
@@ -188,6 +195,7 @@ constexpr Placement kPlacements[] = {
     // The fourth generation's point word holds one size.
     {Generation::kG4, kSquare, kCard},
     {Generation::kG4, kSprite, kProcessor},
+    {Generation::kG4, kPatternedSprite, kProcessor},
     {Generation::kG4, kSmooth, kProcessor},
     {Generation::kG4, kAttenuated, kProcessor},
     {Generation::kG4, kFaded, kProcessor},
