@@ -16,9 +16,9 @@
 namespace zrv::test {
 namespace {
 
-// kFaded is attenuated too, under a fade threshold above every size, blended by its alpha; kBounded is attenuated
-// between a least and a greatest size that lie between whole pixels.
-// kPatternedSprite is a sprite of four texels, which shows where its coordinates run.
+// kFaded is attenuated too, under a fade threshold amid the sizes, blended by its alpha; kBounded is attenuated
+// between a least and a greatest size that lie between whole pixels; kPatternedSprite is a sprite of four texels,
+// which shows where its coordinates run.
 enum class PointKind { kSquare, kSprite, kSmooth, kAttenuated, kFaded, kBounded, kPatternedSprite };
 
 // Which road draws the program's points on the hardware picture.
