@@ -1,9 +1,11 @@
 #include "tests/support/wgl_fixture.h"
 
+#include <GL/wglext.h>
 #include <gmock/gmock.h>
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/adapter/adapter.h"
 #include "platform/kernel/video_port.h"
@@ -93,6 +95,20 @@ void WglTest::Boot() {
 void WglTest::Start(const WindowArea& area, const PIXELFORMATDESCRIPTOR& format) {
   if (!machine_) Boot();
   Require(window_.emplace(area).SetFormat(format), "SetPixelFormat");
+  MakeContext();
+  if (samples == 0) return;
+  const int wanted[] = {WGL_SAMPLE_BUFFERS_ARB, 1, WGL_SAMPLES_ARB, samples, WGL_DOUBLE_BUFFER_ARB, 1, 0};
+  int chosen = 0;
+  UINT count = 0;
+  Require(ext.wglChoosePixelFormatARB(dc(), wanted, nullptr, 1, &chosen, &count) && count == 1,
+          "wglChoosePixelFormatARB");
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(std::exchange(context_, nullptr));
+  Require(SetPixelFormat(window_.emplace(area).dc(), chosen, &format), "SetPixelFormat");
+  MakeContext();
+}
+
+void WglTest::MakeContext() {
   context_ = wglCreateContext(dc());
   Require(context_ != nullptr, "wglCreateContext");
   Require(wglMakeCurrent(dc(), context_), "wglMakeCurrent");

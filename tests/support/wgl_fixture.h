@@ -73,9 +73,14 @@ class WglTest : public ::testing::Test {
   sim::Image WindowImage();
 
   sim::MachineConfig config;  // A first-generation board unless the test says otherwise.
-  gl::DispatchTable ext;      // After Start: what wglGetProcAddress answers for each extension command.
+  // When not 0, Start gives the window the first format that keeps this many samples of each pixel, which a program
+  // finds through a context of a plain format, as it must.
+  int samples = 0;
+  gl::DispatchTable ext;  // After Start: what wglGetProcAddress answers for each extension command.
 
  private:
+  void MakeContext();
+
   std::optional<sim::Machine> machine_;
   std::optional<sim::Thread> thread_;
   std::optional<TestWindow> window_;

@@ -213,7 +213,8 @@ Vec4 VectorOf(GlContext& ctx, ConstantId id) {
     case kPointSize:
       return {state.pointValues[0], state.pointValues[1], ctx.point->requestedSize, state.pointValues[2]};
     case kPointAttenuation: return Coefficients(ctx.point->distanceAttenuation);
-    case kPointSizeRange: return {ctx.point->minimum.value, ctx.point->maximum.value, 0.0f, 0.0f};
+    // The bounds that the processor holds an attenuated size to: each rounded to whole pixels.
+    case kPointSizeRange: return {ctx.point->minimum.rounded, ctx.point->maximum.rounded, 0.0f, 0.0f};
     case kRescaleFactor: return Replicated(RescaleFactor(ctx));
     default: return TexGenPlane(ctx, id.index);
   }

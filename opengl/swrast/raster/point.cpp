@@ -221,12 +221,6 @@ bool Multisamples(const GlContext& ctx) {
   return ctx.bufferSetFormat->samples > 0 && ctx.fragmentEnables->Has(FragmentEnable::kMultisample);
 }
 
-// Under multisampling a point smaller than the fade threshold is drawn at that size, and fades instead by the square
-// of how much smaller it is. No point is smaller than the least size.
-bool FadesPoints(const GlContext& ctx) {
-  return Multisamples(ctx) && ctx.point->fadeThresholdSize > ctx.point->minimum.rounded;
-}
-
 struct FadedSize {
   float size;
   float fade = 1.0f;
@@ -234,7 +228,7 @@ struct FadedSize {
 
 FadedSize Faded(const GlContext& ctx, float size) {
   const float threshold = ctx.point->fadeThresholdSize;
-  if (!FadesPoints(ctx) || size >= threshold) return {size};
+  if (!SwFadesPoints(ctx) || size >= threshold) return {size};
   const float ratio = size / threshold;
   return {threshold, ratio * ratio};
 }
@@ -268,7 +262,7 @@ SwPointProc ChoosePointProc(const GlContext& ctx) {
   const bool smooth = ctx.rasterEnables->Has(RasterEnable::kPointSmooth);
   const bool sizedByProgram = ctx.vertexProgramEnables->flags.All(
       {VertexProgramEnable::kVertexProgram, VertexProgramEnable::kVertexProgramPointSize});
-  if (ReplacesCoordinates(ctx) || ctx.point->attenuated || sizedByProgram || FadesPoints(ctx)) {
+  if (ReplacesCoordinates(ctx) || ctx.point->attenuated || sizedByProgram || SwFadesPoints(ctx)) {
     return smooth ? SwRenderSmoothAttenuatedPoint : SwRenderAttenuatedSquarePoint;
   }
   return smooth && !ctx.rasterEnables->Has(RasterEnable::kPointSprite) ? SwRenderSmoothPoint : SwRenderSquarePoint;
@@ -325,6 +319,12 @@ void SwPickPointProcs(GlContext& ctx) {
   // The quad mode itself changes without validation, and is for glBegin to look at.
   const bool discs = ctx.rasterEnables->Has(RasterEnable::kPointSmooth) && ctx.feedback->RenderMode == GL_RENDER;
   pipeline.PointQuadProc = discs ? SwRenderPointQuads : SwRenderSquarePointQuads;
+}
+
+// Under multisampling a point smaller than the fade threshold is drawn at that size, and fades instead by the square
+// of how much smaller it is. No point is smaller than the least size.
+bool SwFadesPoints(const GlContext& ctx) {
+  return Multisamples(ctx) && ctx.point->fadeThresholdSize > ctx.point->minimum.rounded;
 }
 
 float SwComputePointSize(GlContext& ctx, SwVertex& vertex) {

@@ -8,6 +8,9 @@ namespace zrv::gl {
 // The default PickPointProcs.
 void SwPickPointProcs(GlContext& ctx);
 
+// Whether a point smaller than the fade threshold is drawn at that size and faded: only under multisampling.
+bool SwFadesPoints(const GlContext& ctx);
+
 // The size after distance attenuation, within its bounds. Gives the vertex its eye position if it has none.
 float SwComputePointSize(GlContext& ctx, SwVertex& vertex);
 

@@ -34,6 +34,8 @@ enum class PointForm { kSquare, kCoverageGrid, kCoverageTexture };
 
 constexpr std::array<Vec2, 4> kCorners{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
 constexpr std::array<float, 2> kSampleOffsets{0.25f, 0.75f};
+// Of a pixel: less than a texel of the widest texture, which a sprite spans at the least.
+constexpr float kSpriteMargin = 1.0f / 4096;
 
 // The last unit filters the 8-bit disc, clamped at its edges and sampled by its own coordinates, and multiplies the
 // fragment's alpha by it: an alpha texture under GL_MODULATE.
@@ -129,8 +131,13 @@ class PointStamp {
     // centred on the engine's own rule, an odd square at a whole coordinate would cover the pixels one to its left.
     const bool whole = !coverageTexture && std::trunc(size) == size && size <= kMaxViewportSize;
     const Vec2 start = whole ? PixelSquareStart(static_cast<int32_t>(size)) : Vec2{-size / 2, -size / 2};
+    // The engine samples the coordinates at each pixel's centre, and the software gives a sprite's pixel those of
+    // its low corner: the corners' coordinates start nearly half a pixel before the square. A pixel takes a little
+    // more than its corner's value, so that one which the software puts on a texel's edge, as it puts the first,
+    // is not pushed over it by the engine's rounding.
+    const float spriteLead = whole ? 0.5f - kSpriteMargin : 0.0f;
     for (const Vec2& corner : kCorners) {
-      MoveTo(start, {corner[kX] * size, corner[kY] * size}, size);
+      MoveTo(start, {corner[kX] * size, corner[kY] * size}, size, spriteLead);
       packet.Add(vertex_);
       if (coverageTexture) StreamWriter(ctx_).Put(corner);
     }
@@ -173,12 +180,13 @@ class PointStamp {
     return start;
   }
 
-  // `place` counts pixels from the square's first corner, which lies `start` from the centre.
-  void MoveTo(const Vec2& start, const Vec2& place, float size) {
+  // `place` counts pixels from the square's first corner, which lies `start` from the centre; a sprite's coordinates
+  // count from `spriteLead` pixels before it.
+  void MoveTo(const Vec2& start, const Vec2& place, float size, float spriteLead = 0.0f) {
     for (const Axis axis : {kX, kY}) {
       vertex_.clip[axis] = centre_[axis] + start[axis] + place[axis];
       for (uint32_t unit = 0; unit < g1::kTextureUnits; ++unit) {
-        if (HasBit(spriteUnits_, unit)) vertex_.texCoord[unit][axis] = place[axis] / size;
+        if (HasBit(spriteUnits_, unit)) vertex_.texCoord[unit][axis] = (place[axis] - spriteLead) / size;
       }
     }
   }

@@ -186,9 +186,9 @@ bool TexEnvFitsChip(const GlContext& ctx) {
 
 bool ChipCanRasterise(GlContext& ctx) {
   return !G3BlenderLeavesBlendToProcessor(ctx) && FrontAndBackAlike(ctx) && DrawBuffersLieAlike(ctx) &&
-         !G3StencilFacesApart(ctx) && !G3SpritesReplaceCoordinates(ctx) && ctx.feedback->RenderMode == GL_RENDER &&
-         HwCanReachDrawBuffers(ctx) && ChipSamplesTextures(ctx) && !EmulationMissing(ctx) &&
-         !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
+         !G3StencilFacesApart(ctx) && !G3SpritesReplaceCoordinates(ctx) && !SwFadesPoints(ctx) &&
+         ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) && ChipSamplesTextures(ctx) &&
+         !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
 }
 
 // What the chip held has to be in the buffers before the processor touches them.

@@ -62,6 +62,7 @@
 #include "opengl/state/vertex_enables.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/paths.h"
 
@@ -419,9 +420,11 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     FullDerivation(ctx);
     return Pass::kDone;
   }
-  // Faces whose stencils part, and sprites, leave the draws to the processor.
+  // Faces whose stencils part, sprites, and points that fade below their threshold, whose alpha the engine keeps,
+  // leave the draws to the processor.
   if ((dirty.DirtyB.Has(DirtyBitB::kStencil) && G3StencilFacesApart(ctx)) ||
-      (dirty.DirtyA.Any({kPoint, kTexture}) && G3SpritesReplaceCoordinates(ctx))) {
+      (dirty.DirtyA.Any({kPoint, kTexture}) && G3SpritesReplaceCoordinates(ctx)) ||
+      ((dirty.DirtyA.Has(kPoint) || dirty.DirtyB.Has(DirtyBitB::kMultisample)) && SwFadesPoints(ctx))) {
     dirty.DirtyB |= DIRTY_FULL;
     return Pass::kAgain;
   }

@@ -127,9 +127,10 @@ void G4InitStateSet(GlContext& ctx) {
 
 void G4UpdatePointState(GlContext& ctx) {
   const bool smooth = ctx.rasterEnables->Has(RasterEnable::kPointSmooth);
-  const float size = ctx.point->requestedSize;
+  // A square point is as wide as the core's whole size, whose halves round up, as the processor draws it.
+  const PointState& point = *ctx.point;
   Set(ctx, lwp_word::kPointSmooth, Bit(smooth));
-  SetFloat(ctx, lwp_word::kPointSize, smooth ? size : std::nearbyint(size));
+  SetFloat(ctx, lwp_word::kPointSize, smooth ? point.requestedSize : static_cast<float>(point.aliasedSize));
 }
 
 void G4UpdateLineState(GlContext& ctx) {

@@ -84,12 +84,15 @@ TEST_F(SoftwareTransform, AWideSpriteIsAQuadInWindowSpaceAndLeavesNoStateBehind)
   ASSERT_THAT(draws, SizeIs(3));
   EXPECT_EQ(std::bit_cast<float>(draws[1].Register(kViewportXScale)), 1.0f);
   EXPECT_EQ(draws[2].registers, draws[0].registers);
+  // The engine samples the coordinates at each pixel's centre: they start nearly half a pixel before the square, so
+  // that each pixel takes its low corner's, as the processor gives them.
   const std::array<float, 2> corners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  constexpr float kLead = 0.5f - 1.0f / 4096;
   for (size_t i = 0; i < 4; ++i) {
     const sim::DrawVertex& vertex = draws[1].vertices.at(i);
     for (size_t axis : {0, 1}) {
       EXPECT_NEAR(vertex.position[axis], 30 + 4 * corners[i][axis], 0.51f);
-      EXPECT_EQ(vertex.texCoord[0][axis], corners[i][axis]);
+      EXPECT_FLOAT_EQ(vertex.texCoord[0][axis], (4 * corners[i][axis] - kLead) / 4);
     }
   }
 }

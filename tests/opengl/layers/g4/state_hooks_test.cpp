@@ -166,6 +166,10 @@ TEST_F(G4StateHooks, PointsLinesAndTheSmoothLineSetting) {
   glDisable(GL_POINT_SMOOTH);
   G4UpdatePointState(ctx());
   EXPECT_EQ(Float(lwp_word::kPointSize), 2.0f);
+  // A square's half size rounds up, as the processor's does.
+  glPointSize(2.5f);
+  G4UpdatePointState(ctx());
+  EXPECT_EQ(Float(lwp_word::kPointSize), 3.0f);
 }
 
 // The box that the core hands over may reach past the surface drawn to: the words end it on the surface's far edges,
