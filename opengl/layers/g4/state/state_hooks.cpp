@@ -4,7 +4,6 @@
 #include <GL/glext.h>
 
 #include <array>
-#include <cmath>
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -135,9 +134,11 @@ void G4UpdatePointState(GlContext& ctx) {
 
 void G4UpdateLineState(GlContext& ctx) {
   const bool smooth = ctx.rasterEnables->Has(RasterEnable::kLineSmooth) && ctx.rasterPathSettings->hardwareSmoothLines;
-  const float width = ctx.line->requestedWidth;
+  // A line drawn without smoothing is as wide as the core's whole width, whose halves round up, as the processor draws
+  // it.
+  const LineState& line = *ctx.line;
   Set(ctx, lwp_word::kLineSmooth, Bit(smooth));
-  SetFloat(ctx, lwp_word::kLineWidth, smooth ? width : std::nearbyint(width));
+  SetFloat(ctx, lwp_word::kLineWidth, smooth ? line.requestedWidth : static_cast<float>(line.aliasedWidth));
   if (ctx.rasterEnables->Has(RasterEnable::kLineStipple)) {
     Set(ctx, lwp_word::kLineStippleEnable, 1);
     Set(ctx, lwp_word::kLineStipplePattern, ctx.line->stipplePattern);

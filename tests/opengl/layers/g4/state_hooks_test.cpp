@@ -159,6 +159,10 @@ TEST_F(G4StateHooks, PointsLinesAndTheSmoothLineSetting) {
   G4UpdateLineState(ctx());
   EXPECT_EQ(Word(lwp_word::kLineSmooth), 0u);
   EXPECT_EQ(Float(lwp_word::kLineWidth), 3.0f);
+  // A line's half width rounds up, as the processor's does.
+  glLineWidth(2.5f);
+  G4UpdateLineState(ctx());
+  EXPECT_EQ(Float(lwp_word::kLineWidth), 3.0f);
   glPointSize(2.4f);
   glEnable(GL_POINT_SMOOTH);
   G4UpdatePointState(ctx());
