@@ -627,7 +627,11 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 // card did not draw and the second's engine cannot. 1366 drew apart on the fourth, whose card took the alpha test's
 // reference, a number, in 256ths and the fragment's alpha rounded to them, so that an alpha just below the reference
 // passed it. 2662 and 2948 drew apart on the third generation, where the processor left unrescaled the normals that a
-// sphere map read with lighting off: it kept the factor of GL_RESCALE_NORMAL only while lighting was on.
+// sphere map read with lighting off: it kept the factor of GL_RESCALE_NORMAL only while lighting was on. 6961 drew
+// apart on the first and third generations, in wide lit lines under linear fog that the bottom of the view cuts: the
+// vertex that the cut made took a mix of its ends' fog factors, which are clamped at the fog's start, where the
+// processor fogs each fragment by its own distance. It still draws apart on the third generation, whose card clips
+// after its vertex program and so mixes the clamped factors that the program wrote: not mended yet.
 //
 // 1077 and 1078 (and 1368 on the first three generations) drew apart where a smooth triangle cut by the
 // view volume becomes a polygon whose corners' colours do not lie in one plane across the window: the card's clipper
@@ -641,8 +645,8 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 // its picture is the same whether its vertices come from arrays or from immediate mode. Taking the level of detail
 // from the pixels to the right and below in the processor too, the two roads agree there. On the fourth it is left
 // out for the perspective correction of its smooth colours (below): drawn flat, the strip agrees.
-constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027, 1033,
-                               1039, 1077, 1078, 1102, 1129, 1132, 1366, 2662, 2948};
+constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027, 1033, 1039,
+                               1077, 1078, 1102, 1129, 1132, 1366, 2662, 2948, 6961};
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
                          ::testing::Combine(::testing::ValuesIn(kSeeds), ::testing::ValuesIn(kDrawingGenerations)),
@@ -667,8 +671,13 @@ struct SeedOn {
 };
 constexpr std::array<bool, 5> kFirstThree = {false, true, true, true, false};
 constexpr SeedOn kSeedsOnSome[] = {
-    {1074, kFirstThree}, {1157, kFirstThree}, {1323, kFirstThree},
-    {1328, kFirstThree}, {1368, kFirstThree}, {1370, {false, false, false, false, true}},
+    {1074, kFirstThree},
+    {1157, kFirstThree},
+    {1323, kFirstThree},
+    {1328, kFirstThree},
+    {1368, kFirstThree},
+    {1370, {false, false, false, false, true}},
+    {6961, {false, true, true, false, true}},
 };
 
 std::vector<std::tuple<uint32_t, sim::Generation>> SeedsOnTheirGenerations() {
@@ -686,7 +695,7 @@ INSTANTIATE_TEST_SUITE_P(SomeSeeds, RandomScenes, ::testing::ValuesIn(SeedsOnThe
 // Many more seeds, for looking for faults: run with
 // --gtest_also_run_disabled_tests.
 INSTANTIATE_TEST_SUITE_P(DISABLED_ManySeeds, RandomScenes,
-                         ::testing::Combine(::testing::Range(uint32_t{1000}, uint32_t{1600}),
+                         ::testing::Combine(::testing::Range(uint32_t{1000}, uint32_t{7000}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 
