@@ -658,7 +658,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
 // across the window as they are and corrects only texture coordinates for perspective; the fourth generation's card
 // is not told which of its interpolators carry colours, and corrects every one (its texture coordinates must be).
 // 1368 is left out on the fourth generation for the same perspective correction of its colours, in the smooth fan that
-// the view volume cuts first, and 1447, 1448, 1703, 1704, 1729, 1765, 1780, 1781, 1789 and 1793 for the same
+// the view volume cuts first, and 1447, 1448, 1703, 1704, 1729, 1765, 1780, 1781, 1789, 1793 and 1822 for the same
 // correction in smooth faces and strips that lean back: drawn flat, their scenes agree.
 // 1370 is left out on the first three generations, as both pictures are what GL allows: its sixth primitive, a strip,
 // is minified across the levels of a mipmap, and its level of detail differs by the pixels it is taken from (as for
@@ -676,23 +676,12 @@ struct SeedOn {
 };
 constexpr std::array<bool, 5> kFirstThree = {false, true, true, true, false};
 constexpr SeedOn kSeedsOnSome[] = {
-    {1074, kFirstThree},
-    {1157, kFirstThree},
-    {1323, kFirstThree},
-    {1328, kFirstThree},
-    {1368, kFirstThree},
-    {1370, {false, false, false, false, true}},
-    {1447, kFirstThree},
-    {1448, kFirstThree},
-    {1703, kFirstThree},
-    {1704, kFirstThree},
-    {1729, kFirstThree},
-    {1765, kFirstThree},
-    {1780, kFirstThree},
-    {1781, kFirstThree},
-    {1789, kFirstThree},
-    {1793, kFirstThree},
-    {6961, {false, true, true, false, true}},
+    {1074, kFirstThree}, {1157, kFirstThree}, {1323, kFirstThree},
+    {1328, kFirstThree}, {1368, kFirstThree}, {1370, {false, false, false, false, true}},
+    {1447, kFirstThree}, {1448, kFirstThree}, {1703, kFirstThree},
+    {1704, kFirstThree}, {1729, kFirstThree}, {1765, kFirstThree},
+    {1780, kFirstThree}, {1781, kFirstThree}, {1789, kFirstThree},
+    {1793, kFirstThree}, {1822, kFirstThree}, {6961, {false, true, true, false, true}},
 };
 
 std::vector<std::tuple<uint32_t, sim::Generation>> SeedsOnTheirGenerations() {
