@@ -627,7 +627,10 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 // card did not draw and the second's engine cannot. 1366 drew apart on the fourth, whose card took the alpha test's
 // reference, a number, in 256ths and the fragment's alpha rounded to them, so that an alpha just below the reference
 // passed it. 2662 and 2948 drew apart on the third generation, where the processor left unrescaled the normals that a
-// sphere map read with lighting off: it kept the factor of GL_RESCALE_NORMAL only while lighting was on.
+// sphere map read with lighting off: it kept the factor of GL_RESCALE_NORMAL only while lighting was on. 6961 drew
+// apart on the first and third generations, in wide lit lines under linear fog that the bottom of the view cuts: the
+// vertex that the cut made took a mix of its ends' fog factors, which are clamped at the fog's start, where the
+// processor fogs each fragment by its own distance. On the third generation it is left out (below).
 //
 // 1077 and 1078 (and 1368 on the first three generations) drew apart where a smooth triangle cut by the
 // view volume becomes a polygon whose corners' colours do not lie in one plane across the window: the card's clipper
@@ -655,12 +658,18 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
 // across the window as they are and corrects only texture coordinates for perspective; the fourth generation's card
 // is not told which of its interpolators carry colours, and corrects every one (its texture coordinates must be).
 // 1368 is left out on the fourth generation for the same perspective correction of its colours, in the smooth fan that
-// the view volume cuts first.
+// the view volume cuts first, and 1447, 1448, 1703, 1704, 1729, 1765, 1780, 1781, 1789, 1793 and 1822 for the same
+// correction in smooth faces and strips that lean back: drawn flat, their scenes agree.
 // 1370 is left out on the first three generations, as both pictures are what GL allows: its sixth primitive, a strip,
 // is minified across the levels of a mipmap, and its level of detail differs by the pixels it is taken from (as for
 // 1243 above) and because the processor works the scale out every eighth fragment of a span and takes it in a straight
 // line between, where the card works it out for each fragment. With both taken as the card takes them the roads
 // agree there exactly, and without the mipmap they agree as they are.
+// 6961 is left out on the third generation, as both pictures are what GL allows: the fixed functions' programs of its
+// layer work out each vertex's fog factor, clamped at the fog's start, and its card clips after them, so the vertex
+// that the bottom of the view makes on a wide fogged line takes a mix of its ends' factors. GL lets the factor be
+// worked out at the vertices and interpolated as their other values are, and the nicest fog is only a hint; the
+// processor, asked for it, fogs each fragment by its own distance. Without fog the scene agrees.
 struct SeedOn {
   uint32_t seed;
   std::array<bool, 5> on;  // By generation.
@@ -669,6 +678,10 @@ constexpr std::array<bool, 5> kFirstThree = {false, true, true, true, false};
 constexpr SeedOn kSeedsOnSome[] = {
     {1074, kFirstThree}, {1157, kFirstThree}, {1323, kFirstThree},
     {1328, kFirstThree}, {1368, kFirstThree}, {1370, {false, false, false, false, true}},
+    {1447, kFirstThree}, {1448, kFirstThree}, {1703, kFirstThree},
+    {1704, kFirstThree}, {1729, kFirstThree}, {1765, kFirstThree},
+    {1780, kFirstThree}, {1781, kFirstThree}, {1789, kFirstThree},
+    {1793, kFirstThree}, {1822, kFirstThree}, {6961, {false, true, true, false, true}},
 };
 
 std::vector<std::tuple<uint32_t, sim::Generation>> SeedsOnTheirGenerations() {
@@ -686,7 +699,7 @@ INSTANTIATE_TEST_SUITE_P(SomeSeeds, RandomScenes, ::testing::ValuesIn(SeedsOnThe
 // Many more seeds, for looking for faults: run with
 // --gtest_also_run_disabled_tests.
 INSTANTIATE_TEST_SUITE_P(DISABLED_ManySeeds, RandomScenes,
-                         ::testing::Combine(::testing::Range(uint32_t{1000}, uint32_t{1600}),
+                         ::testing::Combine(::testing::Range(uint32_t{1000}, uint32_t{7000}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 

@@ -16,9 +16,11 @@
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
+#include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/clip/planes.h"
 #include "opengl/swrast/validation.h"
+#include "opengl/swrast/vertex/passes.h"
 
 namespace zrv::gl {
 namespace {
@@ -106,6 +108,14 @@ void ClipPlane::Cut(ClipInterpolateProc interpolate, SwVertex& result, const SwV
   interpolate(result, outside, inside, static_cast<float>(t));
   result.clip = clip;
   result.colorSet = kFrontFace;
+}
+
+// The distance from the eye and the fog coordinate change linearly along an edge, and are mixed with the rest; the
+// factor that fixed function makes of them is clamped at the fog's start and end and, in the exponential modes, curves,
+// so a mix of the ends' factors would fog the cut as no point of the edge is fogged.
+void FogCutVertex(GlContext& ctx, SwVertex& cut) {
+  if ((cut.flags & SW_VTX_FOG) == 0 || ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return;
+  SwComputeVertexFog(ctx, cut);
 }
 
 bool HasFinitePosition(const SwVertex& vertex) {

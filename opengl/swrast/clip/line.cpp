@@ -22,11 +22,12 @@ struct LineEnd {
 };
 
 // False when nothing is left.
-bool ClipAgainst(const GlContext& ctx, const ClipPlane& plane, LineEnd& a, LineEnd& b) {
+bool ClipAgainst(GlContext& ctx, const ClipPlane& plane, LineEnd& a, LineEnd& b) {
   const auto cut = [&](LineEnd& outside, auto outsideDistance, const SwVertex& inside, auto insideDistance) {
     plane.Cut(ctx.geometry->LineClipInterpolator, outside.scratch, *outside.vertex, outsideDistance, inside,
               insideDistance);
     outside.scratch.flags = inside.flags & ~SW_VTX_SIZE_MASK;
+    FogCutVertex(ctx, outside.scratch);
     outside.vertex = &outside.scratch;
   };
 

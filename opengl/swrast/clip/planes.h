@@ -36,6 +36,10 @@ class ClipPlane {
   const Vec4& equation_;
 };
 
+// Gives a vertex that a cut made, whose flags are set, the fog of its own distance from the eye, when fixed function
+// fogged the vertices that it lies between.
+void FogCutVertex(GlContext& ctx, SwVertex& cut);
+
 // Calls `clip(plane)` for the user's planes among `codes` and then for the frustum's, for as long as it answers true.
 template <typename Clip>
 bool ForEachClipPlane(const GlContext& ctx, uint32_t codes, Clip clip) {

@@ -40,7 +40,7 @@ enum class Cut { kLeft, kNone, kConcave };
 
 // Takes its new vertices from the front of `pool`. The edge from the vertex made where the polygon leaves the plane's
 // inside runs along the plane, and is drawn whatever flag the edge that left had.
-Cut ClipAgainst(const GlContext& ctx, const ClipPlane& plane, Polygon polygon, VertexList& result, SwVertex*& pool) {
+Cut ClipAgainst(GlContext& ctx, const ClipPlane& plane, Polygon polygon, VertexList& result, SwVertex*& pool) {
   const ClipInterpolateProc interpolate = ctx.geometry->PolygonClipInterpolator;
   result.Clear();
   size_t crossings = 0;
@@ -57,6 +57,7 @@ Cut ClipAgainst(const GlContext& ctx, const ClipPlane& plane, Polygon polygon, V
              : plane.Cut(interpolate, cut, *current, toCurrent, *previous, toPrevious);
       if (!HasFinitePosition(cut)) return Cut::kNone;
       cut.flags |= previous->flags & ~SW_VTX_SIZE_MASK;
+      FogCutVertex(ctx, cut);
       if (!inside) cut.flags |= SW_VTX_EDGE;
       result.Add(cut);
     }

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -17,10 +19,15 @@ using ::testing::IsEmpty;
 
 class Clipping : public CaptureTest {
  protected:
-  // Colour and fog coordinate are linear in the position, so they must still be on any vertex that clipping makes.
+  // Colour and fog coordinate are linear in the position, so they must still be on any vertex that clipping makes,
+  // and its fog factor must be that of its own coordinate, though the ends' factors are clamped at the fog's start
+  // and end.
   static void DrawGradient(GLenum mode, const std::vector<Vec3>& positions) {
     glEnable(GL_FOG);
     glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 40);
+    glFogf(GL_FOG_END, 80);
     glBegin(mode);
     for (const Vec3& position : positions) {
       glColor3f(position[kX] / 1000 + 0.5f, position[kY] / 1000 + 0.5f, 0);
@@ -34,6 +41,7 @@ class Clipping : public CaptureTest {
     const auto [x, y] = WindowOf(vertex);
     EXPECT_THAT(vertex.frontColor, Near(Color{x / 1000 + 0.5f, y / 1000 + 0.5f, 0, 1}));
     EXPECT_NEAR(vertex.fogCoord, x, 0.01f);
+    EXPECT_NEAR(vertex.fogFactor, std::clamp((80 - std::fabs(x)) / 40, 0.0f, 1.0f), 0.01f);
   }
 
   static void KeepRightOf(double x) {
