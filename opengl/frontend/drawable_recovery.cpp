@@ -130,11 +130,10 @@ bool IcdSaveDrawableMemory(Drawable& drawable) {
   const HardwareLock lock;
   if (!lock) return false;
   if (drawable.memoryState == DrawableMemoryState::kSaved) return true;
-  // The copy's submission may meet a display change, whose repair saves and puts back the picture on its own: the
-  // block is the drawable's only once the copy into it has run.
-  BlockReply saved;
-  if (KifSaveBufferToSurface(drawable, saved) != KIF_STATUS_OK) return false;
-  drawable.savedBack = saved;
+  // A block without the saved state is that of a save whose copy is under way, and whose submission met a display
+  // change: the block holds nothing yet, and is the other save's to keep or free.
+  if (drawable.savedBack.handle != 0) return false;
+  if (KifSaveBufferToSurface(drawable, drawable.savedBack) != KIF_STATUS_OK) return false;
   drawable.memoryState = DrawableMemoryState::kSaved;
   return true;
 }
