@@ -443,14 +443,18 @@ bool CopyAfterAModeChange(Drawable& drawable, const SurfaceCopyRequest& request)
 // kept would hand back whatever the block held when the picture is put back.
 TEST_F(DrawableTest, ASaveThatTheKernelDoesNotRunKeepsNothing) {
   modeChanger = &machine();
-  const auto frees = [&] { return Sent<BlockRequest>(PacketOf(MemoryService::kFreeBlock)).size(); };
+  // Of blocks that were named: a block whose reply was overwritten is never freed, though a free of none is sent.
+  const auto frees = [&] {
+    return std::ranges::count_if(Sent<BlockRequest>(PacketOf(MemoryService::kFreeBlock)),
+                                 [](const BlockRequest& r) { return r.handle != 0; });
+  };
   for (const bool refused : {true, false}) {
     SCOPED_TRACE(refused ? "refused" : "dropped");
     Open(kWindow);
     drawable->layer->BlitRectOneShot = CopyAfterAModeChange;
     Paint(*drawable->backLeft, 1);
-    const size_t allocatedBefore = BlockRequests().size();
-    const size_t freedBefore = frees();
+    const auto allocatedBefore = static_cast<ptrdiff_t>(BlockRequests().size());
+    const auto freedBefore = frees();
     if (refused) {
       Answer(ZRV_PKT_QBX_SUBMIT_BUFFER, {KIF_STATUS_REFUSED});
     } else {
@@ -459,7 +463,7 @@ TEST_F(DrawableTest, ASaveThatTheKernelDoesNotRunKeepsNothing) {
     EXPECT_FALSE(IcdSaveDrawableMemory(*drawable));
     EXPECT_EQ(drawable->memoryState, DrawableMemoryState::kNormal);
     EXPECT_EQ(drawable->savedBack.handle, 0u);
-    EXPECT_EQ(BlockRequests().size() - allocatedBefore, frees() - freedBefore);
+    EXPECT_EQ(static_cast<ptrdiff_t>(BlockRequests().size()) - allocatedBefore, frees() - freedBefore);
     if (refused) {
       EXPECT_EQ(WrongBackPixels(*drawable, 1), 0);
     }
