@@ -36,6 +36,8 @@ inline constexpr uint32_t kCopyRestoreState = 0x4;  // Put back the 3D state tha
 inline constexpr uint32_t kCopySourceHasAlpha = 0x8;
 inline constexpr uint32_t kCopyFlipRows = 0x10;
 inline constexpr uint32_t kCopyExpand = 0x40;  // The destination is supersampled.
+// The copy must reach the engine: one that was dropped or refused answers false.
+inline constexpr uint32_t kCopyMustRun = 0x80;
 
 struct SurfaceCopyRequest {
   SurfaceDescription source;

@@ -107,12 +107,16 @@ bool IcdHandleDisplayChange(Drawable& drawable) {
     // The rebuild frees the back buffer: what was drawn into it is kept aside and put into the new one. A drawable that
     // came back without a back buffer has nowhere to put it. The copy is the drawable's first submission since the
     // change, which the kernel answers with the change: with the descriptors brought up to date first, the repair that
-    // follows finds nothing replaced and the copy goes again, rather than being retired unexecuted.
+    // follows finds nothing replaced and the copy goes again, rather than being retired unexecuted. A copy back that
+    // the kernel drops or refuses all the same leaves the picture saved, for the next point that puts it back.
     KifRefreshBufferSurfaces(drawable);
     IcdSaveDrawableMemory(drawable);
     RebuildBuffers(drawable);
-    IcdRestoreDrawableMemory(drawable);
-    IcdDiscardDrawableMemory(true, drawable);
+    if (drawable.backLeft->HasMemory()) {
+      IcdRestoreDrawableMemory(drawable);
+    } else {
+      IcdDiscardDrawableMemory(true, drawable);
+    }
   }
   TellContexts(drawable);
   return true;
@@ -126,6 +130,9 @@ bool IcdSaveDrawableMemory(Drawable& drawable) {
   const HardwareLock lock;
   if (!lock) return false;
   if (drawable.memoryState == DrawableMemoryState::kSaved) return true;
+  // A block without the saved state is that of a save whose copy is under way, and whose submission met a display
+  // change: the block holds nothing yet, and is the other save's to keep or free.
+  if (drawable.savedBack.handle != 0) return false;
   if (KifSaveBufferToSurface(drawable, drawable.savedBack) != KIF_STATUS_OK) return false;
   drawable.memoryState = DrawableMemoryState::kSaved;
   return true;
@@ -136,8 +143,7 @@ void IcdRestoreDrawableMemory(Drawable& drawable) {
   if (!lock || drawable.memoryState != DrawableMemoryState::kSaved) return;
   // While the drawable is rebuilt its back buffer has no block: the copy waits for the new one.
   if (!drawable.backLeft->HasMemory()) return;
-  KifRestoreBufferFromSurface(drawable, drawable.savedBack);
-  drawable.memoryState = DrawableMemoryState::kNormal;
+  if (KifRestoreBufferFromSurface(drawable, drawable.savedBack)) drawable.memoryState = DrawableMemoryState::kNormal;
 }
 
 bool IcdDiscardDrawableMemory(bool result, Drawable& drawable) {

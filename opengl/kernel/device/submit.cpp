@@ -119,7 +119,7 @@ QbxStatus KifSubmitWithRecovery(KifDevice& device, Drawable& drawable, Submissio
   return status;
 }
 
-bool KifRunOneShotCommandBuffer(Drawable& drawable, OneShotWriter writer, const SurfaceCopyRequest& request) {
+OneShotResult KifRunOneShotCommandBuffer(Drawable& drawable, OneShotWriter writer, const SurfaceCopyRequest& request) {
   const HardwareLock lock;
   const auto surfaces = SurfacesOf(drawable);
   SubmissionRecord record;
@@ -128,10 +128,27 @@ bool KifRunOneShotCommandBuffer(Drawable& drawable, OneShotWriter writer, const 
   if (status == KIF_STATUS_OK && (record.flags & SubmissionRecord::kResubmission) && SurfacesOf(drawable) == surfaces) {
     status = RunOneShot(drawable, writer, request, record);
   }
-  // While the rings are down there is nothing that a fallback could do better.
-  const bool done = status == KIF_STATUS_OK || IsRefusal(status);
-  if (request.timestamp != nullptr) *request.timestamp = done ? Timestamp{record.timestamp} : 0;
-  return done;
+  OneShotResult result = OneShotResult::kFailed;
+  if (IsRefusal(status)) {
+    result = OneShotResult::kRefused;
+  } else if (status == KIF_STATUS_OK) {
+    // A repair retires the buffer by submitting it empty.
+    result = record.bytes == 0 ? OneShotResult::kDropped : OneShotResult::kDone;
+  }
+  if (request.timestamp != nullptr) {
+    *request.timestamp = OneShotAnswer(result, request) ? Timestamp{record.timestamp} : 0;
+  }
+  return result;
+}
+
+bool OneShotAnswer(OneShotResult result, const SurfaceCopyRequest& request) {
+  switch (result) {
+    case OneShotResult::kDone: return true;
+    case OneShotResult::kDropped:
+    case OneShotResult::kRefused: return (request.flags & kCopyMustRun) == 0;
+    case OneShotResult::kFailed: return false;
+  }
+  return false;
 }
 
 }  // namespace zrv::gl

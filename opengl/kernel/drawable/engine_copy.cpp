@@ -34,7 +34,7 @@ EngineCopy::EngineCopy(Drawable& drawable, const DrawableBuffer& source, const D
 bool EngineCopy::CopyPiece(const Rect& rect, const View* view) {
   if (rect.Empty()) return true;
   SurfaceCopyRequest request{Describe(drawable_, source_, rect), Describe(drawable_, destination_, rect),
-                             std::exchange(nextFlags_, 0), submitted_};
+                             flags_ | std::exchange(nextFlags_, 0), submitted_};
   SurfaceDescription& source = request.source;
   if (view != nullptr && source_.isPrivate && source.tiling == 0 &&
       view->x * source_.bytesPerPixel <= int64_t{source.address}) {

@@ -23,6 +23,8 @@ class EngineCopy {
   void Use(OneShotCopyProc procedure) { procedure_ = procedure; }
   // For the first piece only: the rest follows close behind.
   void WaitForRetrace() { nextFlags_ = kCopyAtRetrace; }
+  // A piece that the kernel drops or refuses then fails the operation, where it would otherwise count as made.
+  void RequireRun() { flags_ |= kCopyMustRun; }
 
   bool CopyRect(const Rect& rect);
   bool CopyVisible();
@@ -43,6 +45,7 @@ class EngineCopy {
   const DrawableBuffer& destination_;
   Timestamp* submitted_;
   OneShotCopyProc procedure_;
+  uint32_t flags_ = 0;
   uint32_t nextFlags_ = 0;
 };
 

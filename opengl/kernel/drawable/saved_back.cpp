@@ -53,21 +53,28 @@ QbxStatus KifSaveBufferToSurface(Drawable& drawable, BlockReply& saved) {
     saved.handle = 0;
     return status;
   }
-  // A copy that was only partly queued would hand back a picture that is partly another's.
-  if (!KifFillBufferDescriptor(drawable, copy, saved) || !EngineCopy(drawable, back, copy).CopyAll()) {
+  // A copy that was only partly made would hand back a picture that is partly another's.
+  EngineCopy engine(drawable, back, copy);
+  engine.RequireRun();
+  if (!KifFillBufferDescriptor(drawable, copy, saved) || !engine.CopyAll()) {
     FreeSaved(drawable, copy, saved);
     return KIF_STATUS_FAILED;
   }
   return status;
 }
 
-void KifRestoreBufferFromSurface(Drawable& drawable, BlockReply& saved) {
-  if (saved.handle == 0) return;
+bool KifRestoreBufferFromSurface(Drawable& drawable, BlockReply& saved) {
+  if (saved.handle == 0) return true;
   DrawableBuffer copy = PrivateLike(drawable, *drawable.backLeft, &saved);
   const DrawableBuffer& back = *drawable.backLeft;
-  if (KifFillBufferDescriptor(drawable, copy, saved) && back.HasMemory() && back.inVideoMemory)
-    EngineCopy(drawable, copy, back).CopyAll();
+  if (KifFillBufferDescriptor(drawable, copy, saved) && back.HasMemory() && back.inVideoMemory) {
+    EngineCopy engine(drawable, copy, back);
+    engine.RequireRun();
+    // The picture is still whole in the block; the copy goes again at the next chance to put it back.
+    if (!engine.CopyAll()) return false;
+  }
   FreeSaved(drawable, copy, saved);
+  return true;
 }
 
 void KifDiscardSavedBuffer(Drawable& drawable, BlockReply& saved) {

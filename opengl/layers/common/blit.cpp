@@ -155,11 +155,11 @@ uint32_t* G1WriteFlipPackets(Drawable& drawable, uint32_t* position) {
 }
 
 bool G1BlitRectOneShot(Drawable& drawable, const SurfaceCopyRequest& request) {
-  return KifRunOneShotCommandBuffer(drawable, G1WriteBlitPackets, request);
+  return OneShotAnswer(KifRunOneShotCommandBuffer(drawable, G1WriteBlitPackets, request), request);
 }
 
 bool G1CopyRectOneShot(Drawable& drawable, const SurfaceCopyRequest& request) {
-  return KifRunOneShotCommandBuffer(drawable, G1WriteCopyPackets, request);
+  return OneShotAnswer(KifRunOneShotCommandBuffer(drawable, G1WriteCopyPackets, request), request);
 }
 
 void G1EmitBlit(GlContext& ctx, const SurfaceCopyRequest& request) {

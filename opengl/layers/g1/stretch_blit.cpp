@@ -113,7 +113,7 @@ uint32_t* G1WriteStretchBlitPackets(Drawable& drawable, uint32_t* position, cons
 }
 
 bool G1StretchBlitRectOneShot(Drawable& drawable, const SurfaceCopyRequest& request) {
-  return KifRunOneShotCommandBuffer(drawable, G1WriteStretchBlitPackets, request);
+  return OneShotAnswer(KifRunOneShotCommandBuffer(drawable, G1WriteStretchBlitPackets, request), request);
 }
 
 bool G1EmitSurfaceCopy(GlContext& ctx, Drawable& drawable, const SurfaceCopyRequest& request) {

@@ -318,18 +318,19 @@ uint32_t* G2WriteResolveCopy(Drawable& drawable, uint32_t* position, const Surfa
 }
 
 bool G2CopySurfaceOneShot(Drawable& drawable, const SurfaceCopyRequest& request) {
-  if (request.flags & kCopyResolve) return KifRunOneShotCommandBuffer(drawable, G2WriteResolveCopy, request);
-  return KifRunOneShotCommandBuffer(
-      drawable,
-      [](Drawable&, uint32_t* position, const SurfaceCopyRequest& each) { return G2WriteTexturedCopy(position, each); },
-      request);
+  if (request.flags & kCopyResolve)
+    return OneShotAnswer(KifRunOneShotCommandBuffer(drawable, G2WriteResolveCopy, request), request);
+  const OneShotWriter writer = [](Drawable&, uint32_t* position, const SurfaceCopyRequest& each) {
+    return G2WriteTexturedCopy(position, each);
+  };
+  return OneShotAnswer(KifRunOneShotCommandBuffer(drawable, writer, request), request);
 }
 
 bool G2BlitSurfaceOneShot(Drawable& drawable, const SurfaceCopyRequest& request) {
-  return KifRunOneShotCommandBuffer(
-      drawable,
-      [](Drawable&, uint32_t* position, const SurfaceCopyRequest& each) { return G2WriteBlit(position, each); },
-      request);
+  const OneShotWriter writer = [](Drawable&, uint32_t* position, const SurfaceCopyRequest& each) {
+    return G2WriteBlit(position, each);
+  };
+  return OneShotAnswer(KifRunOneShotCommandBuffer(drawable, writer, request), request);
 }
 
 // Twenty words, and two more for a write mask.

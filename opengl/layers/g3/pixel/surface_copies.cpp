@@ -123,7 +123,7 @@ bool RunCopy(Drawable& drawable, const SurfaceCopyRequest& request, bool depth) 
   }
   Timestamp submitted = 0;
   job.timestamp = &submitted;
-  const bool done = KifRunOneShotCommandBuffer(drawable, WriteCopyJob, job);
+  const bool done = OneShotAnswer(KifRunOneShotCommandBuffer(drawable, WriteCopyJob, job), job);
   // The engine reads the temporary surface until it has passed the submission.
   if (overlaps) KifFreeTemporarySurface(*drawable.device, temporary, submitted);
   if (request.timestamp != nullptr) *request.timestamp = submitted;
@@ -316,7 +316,7 @@ bool G3RunResolvePass(Drawable& drawable, const SurfaceCopyRequest& request) {
                              .rect = pixels.rect};
   Timestamp submitted = 0;
   job.timestamp = &submitted;
-  const bool done = KifRunOneShotCommandBuffer(drawable, WriteResolveJob, job);
+  const bool done = OneShotAnswer(KifRunOneShotCommandBuffer(drawable, WriteResolveJob, job), job);
   if (request.timestamp != nullptr) *request.timestamp = submitted;
   return done;
 }

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
@@ -8,6 +9,7 @@
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/proc_slots.h"
+#include "platform/adapter/adapter.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -28,6 +30,20 @@ void Paint(gl::SwColorBufferRecord gl::SwBufferSet::*which, uint32_t color) {
     std::fill_n(reinterpret_cast<uint32_t*>(buffer.address + y * buffer.pitchBytes), ctx.drawable->width, color);
   }
   ctx.procs->EndDrawBufferAccessProc(ctx);
+}
+
+// The card of the machine under test, which runs what has been submitted when asked.
+sim::Adapter* card = nullptr;
+
+// Fills a buffer's pixels inside the drawable with a pattern before its block is freed, once the card has run what was
+// submitted: a block that is handed out again at the same place then shows nothing of the picture that it held.
+void ScrubBeforeFree(gl::DrawableBuffer& buffer, gl::Drawable& drawable) {
+  card->Run();
+  if (buffer.address == nullptr || !buffer.inVideoMemory) return;
+  const auto rowBytes = static_cast<size_t>(std::min(drawable.width, buffer.width) * buffer.bytesPerPixel);
+  for (int32_t y = 0; y < std::min(drawable.height, buffer.height); ++y) {
+    std::memset(buffer.address + ptrdiff_t{y} * buffer.pitchBytes, 0x5C, rowBytes);
+  }
 }
 
 class Drawables : public WglTest {
@@ -112,6 +128,8 @@ TEST_F(Drawables, APictureInTheBackBufferOutlivesAModeChange) {
       config.adapter.generation = generation;
       Set(gl::setting::kEnableSharedBackZ, sharedBuffers);
       Start();
+      card = &machine().adapter();
+      gl::CurrentContext().drawable->preFree = ScrubBeforeFree;
       glClearColor(1, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
       glFinish();

@@ -331,7 +331,7 @@ TEST_F(CommandBuffer, RingRegionsAreReusedWithoutAskingTheDriverForBuffers) {
   EXPECT_THAT(SentFunctions(), ::testing::Not(Contains(ZRV_PKT_QBX_ACQUIRE_BUFFER)));
 }
 
-TEST_F(CommandBuffer, AOneShotBufferIsSizedForItsRectangleAndReportsRefusalsAsDone) {
+TEST_F(CommandBuffer, AOneShotBufferIsSizedForItsRectangleAndTellsWhetherItRan) {
   Drawable& drawable = *CreateContext().drawable;
   const OneShotWriter writer = [](Drawable&, uint32_t* position, const SurfaceCopyRequest&) {
     *position++ = kFiller;
@@ -342,17 +342,65 @@ TEST_F(CommandBuffer, AOneShotBufferIsSizedForItsRectangleAndReportsRefusalsAsDo
   SurfaceCopyRequest request{.source = {.rect = {0, 0, 3000, 3000}}, .timestamp = &submitted};
   drawable.generation = 3;
   Answer(ZRV_PKT_QBX_ACQUIRE_BUFFER, {KIF_STATUS_RETRY});
-  EXPECT_TRUE(KifRunOneShotCommandBuffer(drawable, writer, request));
+  EXPECT_EQ(KifRunOneShotCommandBuffer(drawable, writer, request), OneShotResult::kDone);
   EXPECT_EQ(Sent<SubmissionRecord>(ZRV_PKT_QBX_ACQUIRE_BUFFER).back().bytes, 0x10000u);
   EXPECT_EQ(KifWaitUntilPassed(*drawable.device, submitted), KIF_STATUS_OK);
   EXPECT_THAT(executed, ElementsAre(ElementsAre(kFiller, kFiller)));
 
-  for (const auto& [answer, done] :
-       {std::pair{KIF_STATUS_REFUSED, true}, {KIF_STATUS_NO_DMA_BUFFER, true}, {KIF_STATUS_BAD_ARGUMENT, false}}) {
-    Answer(ZRV_PKT_QBX_SUBMIT_BUFFER, {answer});
-    EXPECT_EQ(KifRunOneShotCommandBuffer(drawable, writer, request), done) << answer;
+  // A refusal counts as done for a copy that may be skipped, such as a swap's, and as a failure for one that must run.
+  struct Case {
+    uint32_t function;
+    QbxStatus answer;
+    OneShotResult result;
+  };
+  for (const auto& [function, answer, result] :
+       {Case{ZRV_PKT_QBX_SUBMIT_BUFFER, KIF_STATUS_REFUSED, OneShotResult::kRefused},
+        {ZRV_PKT_QBX_SUBMIT_BUFFER, KIF_STATUS_NO_DMA_BUFFER, OneShotResult::kRefused},
+        {ZRV_PKT_QBX_ACQUIRE_BUFFER, KIF_STATUS_REFUSED, OneShotResult::kRefused},
+        {ZRV_PKT_QBX_SUBMIT_BUFFER, KIF_STATUS_BAD_ARGUMENT, OneShotResult::kFailed}}) {
+    SCOPED_TRACE(testing::Message() << function << " answered " << answer);
+    for (const bool mustRun : {false, true}) {
+      request.flags = mustRun ? kCopyMustRun : 0;
+      Answer(function, {answer});
+      const OneShotResult ran = KifRunOneShotCommandBuffer(drawable, writer, request);
+      EXPECT_EQ(ran, result);
+      EXPECT_EQ(OneShotAnswer(ran, request), result == OneShotResult::kRefused && !mustRun);
+      if (mustRun) {
+        EXPECT_EQ(submitted, 0u);
+      }
+    }
   }
-  EXPECT_EQ(submitted, 0u);
+  EXPECT_EQ(executed.size(), 1u);
+}
+
+// The display change that the kernel reports at the submission has the buffer retired unexecuted: a swap may take that
+// as done, a copy that must be made may not.
+TEST_F(CommandBuffer, AOneShotBufferThatADisplayChangeRetiresIsDropped) {
+  Drawable& drawable = *CreateContext().drawable;
+  const OneShotWriter writer = [](Drawable&, uint32_t* position, const SurfaceCopyRequest&) {
+    *position++ = kFiller;
+    *position++ = kFiller;
+    return position;
+  };
+  Timestamp submitted = 1;
+  for (const bool mustRun : {false, true}) {
+    SCOPED_TRACE(mustRun);
+    const SurfaceCopyRequest request{.flags = mustRun ? kCopyMustRun : 0, .timestamp = &submitted};
+    ASSERT_EQ(machine().win32().ChangeMode(0, mustRun ? sim::DesktopMode{640, 480} : sim::DesktopMode{800, 600}),
+              DISP_CHANGE_SUCCESSFUL);
+    executed.clear();
+    const OneShotResult ran = KifRunOneShotCommandBuffer(drawable, writer, request);
+    EXPECT_EQ(ran, OneShotResult::kDropped);
+    EXPECT_EQ(OneShotAnswer(ran, request), !mustRun);
+    EXPECT_EQ(submitted == 0, mustRun);
+    KifDrainDirectRing(*drawable.device);
+    EXPECT_THAT(executed, ::testing::Not(Contains(ElementsAre(kFiller, kFiller))));
+  }
+  // Once the drawable has followed the change the same copy runs.
+  executed.clear();
+  EXPECT_EQ(KifRunOneShotCommandBuffer(drawable, writer, {.flags = kCopyMustRun}), OneShotResult::kDone);
+  KifDrainDirectRing(*drawable.device);
+  EXPECT_THAT(executed, Contains(ElementsAre(kFiller, kFiller)));
 }
 
 // The tests write the ring as a hardware layer does.

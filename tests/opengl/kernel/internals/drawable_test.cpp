@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "common/escape.h"
 #include "common/vox_escapes.h"
@@ -61,7 +64,7 @@ uint32_t* WriteCopy(Drawable&, uint32_t* position, const SurfaceCopyRequest& req
 }
 
 bool CopyWithEngine(Drawable& drawable, const SurfaceCopyRequest& request) {
-  return KifRunOneShotCommandBuffer(drawable, WriteCopy, request);
+  return OneShotAnswer(KifRunOneShotCommandBuffer(drawable, WriteCopy, request), request);
 }
 
 uint32_t* WriteFlip(Drawable& drawable, uint32_t* position) {
@@ -74,6 +77,17 @@ uint32_t Pattern(int32_t x, int32_t y, uint32_t frame) { return frame << 22 | y 
 
 uint32_t& PixelOf(const DrawableBuffer& buffer, int32_t x, int32_t y) {
   return *reinterpret_cast<uint32_t*>(buffer.address + ptrdiff_t{y} * buffer.pitchBytes + x * 4);
+}
+
+// Fills a buffer's pixels inside the drawable with a pattern before its block is freed, once the engine is done with
+// them: a block that is handed out again at the same place then shows nothing of the picture that it held.
+void ScrubBeforeFree(DrawableBuffer& buffer, Drawable& drawable) {
+  KifDrainDirectRing(*drawable.device);
+  if (buffer.address == nullptr || !buffer.inVideoMemory) return;
+  const auto rowBytes = static_cast<size_t>(std::min(drawable.width, buffer.width) * buffer.bytesPerPixel);
+  for (int32_t y = 0; y < std::min(drawable.height, buffer.height); ++y) {
+    std::memset(buffer.address + ptrdiff_t{y} * buffer.pitchBytes, 0x5C, rowBytes);
+  }
 }
 
 bool Contains(const Rect& rect, int32_t x, int32_t y) { return !rect.Intersection({x, y, x + 1, y + 1}).Empty(); }
@@ -364,6 +378,7 @@ TEST_F(DrawableTest, ADisplayChangeKeepsThePictureInTheBackBuffer) {
     SetSetting("OGLEnableSharedBackZ", screenSizedBack ? 1 : 0);
     SetSetting("FrontEmulation", frontEmulation ? 1 : 0);
     Open(kWindow);
+    drawable->preFree = ScrubBeforeFree;
     Paint(*drawable->backLeft, 1);
     ASSERT_EQ(machine().win32().ChangeMode(0, mode), DISP_CHANGE_SUCCESSFUL);
     ASSERT_TRUE(IcdHandleDisplayChange(*drawable));
@@ -410,6 +425,71 @@ TEST_F(DrawableTest, ADataBufferShortOfBuffersPutsTheSavedPictureBack) {
     EXPECT_EQ(WrongBackPixels(*drawable, restored ? 1 : 2), 0);
     IcdDiscardDrawableMemory(true, *drawable);
   }
+}
+
+// The mode to which the display changes just before the next copy of the layer is submitted: the kernel then tells
+// of the change at that submission, as when the mode changes again while a drawable follows the last change.
+sim::Machine* modeChanger = nullptr;
+std::optional<sim::DesktopMode> modeBeforeNextCopy;
+
+bool CopyAfterAModeChange(Drawable& drawable, const SurfaceCopyRequest& request) {
+  if (const auto mode = std::exchange(modeBeforeNextCopy, std::nullopt)) {
+    if (modeChanger->win32().ChangeMode(0, *mode) != DISP_CHANGE_SUCCESSFUL) return false;
+  }
+  return CopyWithEngine(drawable, request);
+}
+
+// A save whose copy the kernel refuses, or retires unexecuted after a display change, keeps no block: one that it
+// kept would hand back whatever the block held when the picture is put back.
+TEST_F(DrawableTest, ASaveThatTheKernelDoesNotRunKeepsNothing) {
+  modeChanger = &machine();
+  // Of blocks that were named: a block whose reply was overwritten is never freed, though a free of none is sent.
+  const auto frees = [&] {
+    return std::ranges::count_if(Sent<BlockRequest>(PacketOf(MemoryService::kFreeBlock)),
+                                 [](const BlockRequest& r) { return r.handle != 0; });
+  };
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "refused" : "dropped");
+    Open(kWindow);
+    drawable->layer->BlitRectOneShot = CopyAfterAModeChange;
+    Paint(*drawable->backLeft, 1);
+    const auto allocatedBefore = static_cast<ptrdiff_t>(BlockRequests().size());
+    const auto freedBefore = frees();
+    if (refused) {
+      Answer(ZRV_PKT_QBX_SUBMIT_BUFFER, {KIF_STATUS_REFUSED});
+    } else {
+      modeBeforeNextCopy = sim::DesktopMode{800, 600};
+    }
+    EXPECT_FALSE(IcdSaveDrawableMemory(*drawable));
+    EXPECT_EQ(drawable->memoryState, DrawableMemoryState::kNormal);
+    EXPECT_EQ(drawable->savedBack.handle, 0u);
+    EXPECT_EQ(static_cast<ptrdiff_t>(BlockRequests().size()) - allocatedBefore, frees() - freedBefore);
+    if (refused) {
+      EXPECT_EQ(WrongBackPixels(*drawable, 1), 0);
+    }
+  }
+}
+
+// A picture whose copy back the kernel refuses stays saved, and the next point that puts it back does.
+TEST_F(DrawableTest, ARestoreThatTheKernelRefusesKeepsThePictureForTheNextTry) {
+  Open(kWindow);
+  GlContext& ctx = *drawable->contexts->context;
+  Paint(*drawable->backLeft, 1);
+  ASSERT_TRUE(IcdSaveDrawableMemory(*drawable));
+  const uint32_t handle = drawable->savedBack.handle;
+  Paint(*drawable->backLeft, 2);
+
+  Answer(ZRV_PKT_QBX_SUBMIT_BUFFER, {KIF_STATUS_REFUSED});
+  IcdWaitForIdle(ctx);
+  EXPECT_EQ(drawable->memoryState, DrawableMemoryState::kSaved);
+  EXPECT_EQ(drawable->savedBack.handle, handle);
+  EXPECT_EQ(WrongBackPixels(*drawable, 2), 0);
+
+  IcdWaitForIdle(ctx);
+  EXPECT_EQ(drawable->memoryState, DrawableMemoryState::kNormal);
+  EXPECT_EQ(WrongBackPixels(*drawable, 1), 0);
+  const auto frees = Sent<BlockRequest>(PacketOf(MemoryService::kFreeBlock));
+  EXPECT_EQ(std::ranges::count_if(frees, [&](const BlockRequest& r) { return r.handle == handle; }), 1);
 }
 
 TEST_F(DrawableTest, AnOverlaySwapLeavesTheMainPlaneAlone) {
