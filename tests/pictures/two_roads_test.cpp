@@ -576,11 +576,13 @@ TEST_P(Generations, AFoggedFaceIsFoggedAsTheSoftwareDrawsIt) {
 // A face whose s and t are made from the eye-space position, with planes given after the modelview moved. Its
 // vertices come from arrays, or from immediate mode with two or four coordinates of their own, of which the generated
 // s and t take the place of the first two: q stays 1. A corner quad drawn first gives the unit's coordinates an r and
-// a q too. Generated coordinates must be divided by q, never by the eye's depth.
+// a q too. Generated coordinates must be divided by q, never by the eye's depth, and under a projective texture matrix
+// by its q, whatever the vertices gave.
 enum class GivenCoordinates { kFromArrays, kTwo, kFour };
 
 struct EyePlanedCase {
   GivenCoordinates given;
+  bool projective;
 };
 
 void EyePlanedFace(const EyePlanedCase& face, int width, int height) {
@@ -614,6 +616,13 @@ void EyePlanedFace(const EyePlanedCase& face, int width, int height) {
   }
   glEnable(GL_TEXTURE_GEN_S);
   glEnable(GL_TEXTURE_GEN_T);
+  if (face.projective) {
+    // q = 1 + s / 2 + t / 4, which stays well above 0 across the face.
+    constexpr GLfloat kLeaning[] = {1, 0, 0, 0.5f, 0, 1, 0, 0.25f, 0, 0, 1, 0, 0, 0, 0, 1};
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixf(kLeaning);
+    glMatrixMode(GL_MODELVIEW);
+  }
   constexpr GLfloat kCorners[][3] = {{-1.5f, -1.5f, 0.5f}, {1.5f, -1.5f, -0.5f}, {1.5f, 1.5f, 0.5f}, {-1.5f, 1.5f, 1}};
   if (face.given == GivenCoordinates::kFromArrays) {
     glVertexPointer(3, GL_FLOAT, 0, kCorners);
@@ -636,9 +645,14 @@ void EyePlanedFace(const EyePlanedCase& face, int width, int height) {
 
 TEST_P(Generations, EyePlanedCoordinatesLookTheSameFromImmediateVerticesAndArrays) {
   using enum GivenCoordinates;
-  for (const GivenCoordinates given : {kFromArrays, kTwo, kFour}) {
-    SCOPED_TRACE(given == kFromArrays ? "arrays" : given == kTwo ? "two coordinates" : "four coordinates");
-    ExpectTheRoadsAgree([&](int width, int height) { EyePlanedFace({given}, width, height); });
+  for (const bool projective : {false, true}) {
+    for (const GivenCoordinates given : {kFromArrays, kTwo, kFour}) {
+      SCOPED_TRACE(testing::Message() << (given == kFromArrays ? "arrays"
+                                          : given == kTwo      ? "two coordinates"
+                                                               : "four coordinates")
+                                      << (projective ? ", projective texture matrix" : ""));
+      ExpectTheRoadsAgree([&](int width, int height) { EyePlanedFace({given, projective}, width, height); });
+    }
   }
 }
 
