@@ -573,6 +573,89 @@ TEST_P(Generations, AFoggedFaceIsFoggedAsTheSoftwareDrawsIt) {
   }
 }
 
+// A face whose s and t are made from the eye-space position, with planes given after the modelview moved. Its
+// vertices come from arrays, or from immediate mode with two or four coordinates of their own, of which the generated
+// s and t take the place of the first two: q stays 1. A corner quad drawn first gives the unit's coordinates an r and
+// a q too. Generated coordinates must be divided by q, never by the eye's depth, and under a projective texture matrix
+// by its q, whatever the vertices gave.
+enum class GivenCoordinates { kFromArrays, kTwo, kFour };
+
+struct EyePlanedCase {
+  GivenCoordinates given;
+  bool projective;
+};
+
+void EyePlanedFace(const EyePlanedCase& face, int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.2f, 0.3f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-1, 1, -1, 1, 1, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(0.2f, -0.1f, -3);
+  glRotatef(25, 1, 1, 0);
+  std::vector<uint32_t> texels(16 * 16);
+  for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = ((i / 2 ^ i / 32) & 1) != 0 ? 0xFF20E0F0u : 0xFFF04010u;
+  glBindTexture(GL_TEXTURE_2D, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  glBegin(GL_QUADS);
+  for (const auto& [x, y] : {std::pair{-0.9f, -0.9f}, {-0.5f, -0.9f}, {-0.5f, -0.5f}, {-0.9f, -0.5f}}) {
+    glTexCoord4f(x, y, 0.5f, 1);
+    glVertex3f(x, y, 0);
+  }
+  glEnd();
+  constexpr GLfloat kS[] = {0.3f, 0.2f, 0.1f, 0.2f}, kT[] = {-0.1f, 0.4f, 0.2f, 0.5f};
+  for (const auto& [coordinate, plane] : {std::pair{GL_S, kS}, std::pair{GL_T, kT}}) {
+    glTexGeni(coordinate, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    glTexGenfv(coordinate, GL_EYE_PLANE, plane);
+  }
+  glEnable(GL_TEXTURE_GEN_S);
+  glEnable(GL_TEXTURE_GEN_T);
+  if (face.projective) {
+    // q = 1 + s / 2 + t / 4, which stays well above 0 across the face.
+    constexpr GLfloat kLeaning[] = {1, 0, 0, 0.5f, 0, 1, 0, 0.25f, 0, 0, 1, 0, 0, 0, 0, 1};
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixf(kLeaning);
+    glMatrixMode(GL_MODELVIEW);
+  }
+  constexpr GLfloat kCorners[][3] = {{-1.5f, -1.5f, 0.5f}, {1.5f, -1.5f, -0.5f}, {1.5f, 1.5f, 0.5f}, {-1.5f, 1.5f, 1}};
+  if (face.given == GivenCoordinates::kFromArrays) {
+    glVertexPointer(3, GL_FLOAT, 0, kCorners);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glDrawArrays(GL_QUADS, 0, 4);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  } else {
+    glBegin(GL_QUADS);
+    for (const auto& corner : kCorners) {
+      if (face.given == GivenCoordinates::kTwo) {
+        glTexCoord2f(0.5f, 0.5f);
+      } else {
+        glTexCoord4f(0.5f, 0.5f, 0.5f, 1);
+      }
+      glVertex3fv(corner);
+    }
+    glEnd();
+  }
+}
+
+TEST_P(Generations, EyePlanedCoordinatesLookTheSameFromImmediateVerticesAndArrays) {
+  using enum GivenCoordinates;
+  for (const bool projective : {false, true}) {
+    for (const GivenCoordinates given : {kFromArrays, kTwo, kFour}) {
+      SCOPED_TRACE(testing::Message() << (given == kFromArrays ? "arrays"
+                                          : given == kTwo      ? "two coordinates"
+                                                               : "four coordinates")
+                                      << (projective ? ", projective texture matrix" : ""));
+      ExpectTheRoadsAgree([&](int width, int height) { EyePlanedFace({given, projective}, width, height); });
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, Generations, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Cards, BlendWritingGenerations,

@@ -77,13 +77,11 @@ MatrixRecord PlaneMatrixOf(const GlContext& ctx, uint32_t unit) {
   return planes;
 }
 
+// Generated coordinates leave by the same third output as given ones: q's row goes in r's place there too, so that
+// the engine does not hand on the plane matrix's third row (an eye or object z) where it puts out a q.
 MatrixRecord G1BuildTexGenMatrix(const GlContext& ctx, uint32_t unit) {
-  const G1TexGenAnalysis& analysis = G1(ctx).derived.texGen;
-  const G1UnitAnalysis& generation = analysis.units[unit];
-  const bool dropsR = generation.rReflects && !analysis.cubeMapUsed;
-  const MatrixRecord texture =
-      dropsR ? WithQInPlaceOfR(ctx.transform->TextureMatrix(unit).matrix) : TextureMatrixOf(ctx, unit);
-  if (generation.softwareTexGen) return texture;
+  const MatrixRecord texture = GivenCoordinatesMatrixOf(ctx, unit);
+  if (G1(ctx).derived.texGen.units[unit].softwareTexGen) return texture;
   MatrixRecord result;
   CoreMultiplyMatrix(result, PlaneMatrixOf(ctx, unit), texture);
   return result;

@@ -122,8 +122,10 @@ bool NeedsThirdCoordinate(const GlContext& ctx, uint32_t index) {
   const Flags<UnitEnable> enables = ctx.textureEnables->TexCoordUnitEnables[index];
   const bool given = (ctx.staging->descriptors[kTexCoordSource + index].changeWord & kLongFormSeen) != 0;
   const bool ofVolume = derived.texGen.volumeOnUnit0 && (index == 0 || index == kVolumeDepthUnit);
+  // A projective texture matrix that the engine applies, to generated coordinates too, leaves its q to be divided by.
+  const bool projectedByEngine = derived.projectiveTextureMatrix[index] && !unit.textureMatrixNeeded;
   return (given && !enables.Has(kTexture1D)) || (unit.rReflects && !unit.softwareTexGen) ||
-         enables.Has(kTextureCubeMap) || ofVolume || (derived.projectiveTextureMatrix[index] && !unit.texGenOn) ||
+         enables.Has(kTextureCubeMap) || ofVolume || projectedByEngine ||
          (unit.softwareTexGen && unit.kind >= TexGenKind::kStrq);
 }
 

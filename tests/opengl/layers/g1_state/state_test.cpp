@@ -222,7 +222,8 @@ TEST_F(Transform, TheTextureMatrixAppliesToGeneratedCoordinates) {
   glMatrixMode(GL_TEXTURE);
   glTranslatef(5, 0, 0);
   glScalef(3, 1, 1);
-  EXPECT_THAT(Matrices()[0], ElementsAre(0, 0, 6, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+  // The third row is q's, the engine's third output where it hands one on.
+  EXPECT_THAT(Matrices()[0], ElementsAre(0, 0, 6, 5, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1));
   EXPECT_EQ(G1(*ctx).shadow.tcl.textureControl, 0x40011u);
 
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
