@@ -86,6 +86,18 @@ class G3DepthClear : public DriverTest {
     glVertex3f(-1, 1, z);
     glEnd();
   }
+  // Binds a new white texture whose level-of-detail limit the card cannot sample, so that textured quads go to the
+  // processor.
+  static GLuint BindATextureOnlyTheProcessorSamples() {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const uint32_t white = 0xFFFFFFFF;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -999.0f);
+    return texture;
+  }
   std::vector<uint32_t> Colours(int x, int y, int width, int height) {
     std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -203,13 +215,7 @@ TEST_F(G3DepthClear, DepthThatTheProcessorDrawsTurnsTheCoarseTestOff) {
   ASSERT_TRUE(coarseTest());
 
   // A texture whose level-of-detail limits the card cannot sample sends the quad to the processor.
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  const uint32_t white = 0xFFFFFFFF;
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -999.0f);
+  const GLuint texture = BindATextureOnlyTheProcessorSamples();
   glEnable(GL_TEXTURE_2D);
   DrawQuad(-0.5f, 0, 255);
   glFinish();
@@ -299,14 +305,8 @@ TEST_F(G3DepthClear, ANewBuffersFlagsLeaveItsDepthAlone) {
 // over the window in the decompressing mode, which writes no pixel; the compression word is put back after it. An
 // uncompressed buffer is only flushed, and the processor's depth test then reads what the card wrote.
 TEST_F(G3DepthClear, TheCardWritesCompressedDepthOutBeforeTheProcessorDrawsIntoIt) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  const uint32_t white = 0xFFFFFFFF;
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   // A level-of-detail limit that the card cannot sample sends the textured quads to the processor.
-  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -999.0f);
+  const GLuint texture = BindATextureOnlyTheProcessorSamples();
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   using g3::hier_depth::compression::Mode;
