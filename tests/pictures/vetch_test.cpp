@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -576,6 +577,102 @@ TEST_F(EarlyEnd, APrimitiveEndedBeforeItsRecordingLeavesTheColourInForce) {
     EXPECT_EQ(FirstDifference(replayed[i].primitives, plain[i].primitives), "") << "the decoded primitives differ";
     EXPECT_TRUE(replayed[i].picture.pixels == plain[i].picture.pixels) << "the pictures differ";
   }
+}
+
+// Stippled outlines of each primitive that takes a polygon mode, from glBegin and from arrays. GL starts the pattern
+// afresh at each triangle and quad, which the third generation's engine does not, so the layer hands those to the
+// processor: a recorded stream that holds them must too.
+void StippledOutlines(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-1, 1, -1, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glEnable(GL_LINE_STIPPLE);
+  glLineStipple(2, 0x1F3F);
+  const int w = width / 3, h = height / 2;
+  const auto part = [&](int i) { glViewport(i % 3 * w, i / 3 * h, w, h); };
+  const auto corner = [](float x, float y) {
+    glColor3f(0.55f + 0.4f * x, 0.5f + 0.45f * y, 0.6f - 0.3f * x);
+    glVertex2f(x, y);
+  };
+  part(0);
+  glBegin(GL_TRIANGLES);
+  for (int t = 0; t < 4; ++t) {
+    const float x = t % 2 ? 0.05f : -0.9f, y = t / 2 ? 0.05f : -0.9f;
+    corner(x, y);
+    corner(x + 0.85f, y + 0.1f);
+    corner(x + 0.2f, y + 0.8f);
+  }
+  glEnd();
+  part(1);
+  glBegin(GL_QUADS);
+  for (int q = 0; q < 4; ++q) {
+    const float x = q % 2 ? 0.05f : -0.9f, y = q / 2 ? 0.05f : -0.9f;
+    corner(x, y);
+    corner(x + 0.8f, y + 0.1f);
+    corner(x + 0.75f, y + 0.8f);
+    corner(x + 0.05f, y + 0.7f);
+  }
+  glEnd();
+  for (const GLenum mode : {GL_TRIANGLE_STRIP, GL_QUAD_STRIP}) {
+    part(mode == GL_TRIANGLE_STRIP ? 2 : 3);
+    glBegin(mode);
+    for (int i = 0; i < 8; ++i) corner(-0.85f + 0.55f * static_cast<float>(i / 2), i % 2 ? 0.8f : -0.75f);
+    glEnd();
+  }
+  part(4);
+  glBegin(GL_POLYGON);
+  for (int i = 0; i < 9; ++i) {
+    const float angle = 6.2831853f * (static_cast<float>(i) + 0.3f) / 9;
+    corner(0.85f * std::cos(angle), 0.85f * std::sin(angle));
+  }
+  glEnd();
+  part(5);
+  std::array<std::array<float, 2>, 8> fan{};
+  for (size_t i = 0; i < fan.size(); ++i) {
+    const float angle = 6.2831853f * (static_cast<float>(i) + 0.3f) / 8;
+    fan[i] = {0.85f * std::cos(angle), 0.85f * std::sin(angle)};
+  }
+  glColor3f(0.9f, 0.8f, 0.3f);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, fan.data());
+  glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(fan.size()));
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisable(GL_LINE_STIPPLE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+class RecordedOutlines : public RecorderTest {
+ protected:
+  RecordedOutlines() : RecorderTest(sim::Generation::kG3) {}
+
+  std::vector<Shown> Frames(bool recorder) {
+    return DrawFrames(recorder, kPictureArea, kPictureFrames + 2, [&](int) {
+      PadFrame();
+      StippledOutlines(kPictureArea.width, kPictureArea.height);
+    });
+  }
+};
+
+TEST_F(RecordedOutlines, ReplayedFramesStippleAsTheSoftwareDoes) {
+  Set(gl::setting::kForceSoftware, 1);
+  const std::vector<Shown> software = Frames(false);
+  Set(gl::setting::kForceSoftware, 0);
+  const std::vector<Shown> replayed = Frames(true);
+  ASSERT_EQ(replayed.size(), software.size());
+  uint32_t calls = 0;
+  for (size_t i = 0; i < software.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    calls += replayed[i].calls;
+    EXPECT_GT(PixelsUnlikeTheFirst(software[i].picture), software[i].picture.pixels.size() / 50);
+    EXPECT_LE(ShareDiffering(replayed[i].picture, software[i].picture), kMostDiffering) << "the pictures differ";
+  }
+  EXPECT_GT(calls, 0u) << "nothing was replayed";
 }
 
 }  // namespace

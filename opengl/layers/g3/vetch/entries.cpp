@@ -21,6 +21,7 @@
 #include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/arrays/draw_entries.h"
 #include "opengl/layers/g3/arrays/fast_path_format.h"
+#include "opengl/layers/g3/arrays/primitive_class.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/validate/path_draw_entries.h"
@@ -87,6 +88,15 @@ uint32_t CheckedElements(GLenum mode, GLsizei count, GLenum type) {
 
 bool UseTable(GlContext& ctx, DispatchTable& table) {
   if (ctx.dispatch != &table) IcdSetDispatchTable(ctx, table);
+  return true;
+}
+
+// The engine would run the pattern of a stippled outline on from triangle to triangle and quad to quad, where GL
+// starts it afresh at each: such a primitive is the processor's, recorded or not. The stream steps aside for it, as
+// for any call that it does not hold, and takes up again at the next.
+bool StepsAsideFor(GlContext& ctx, GLenum mode) {
+  if (!G3OutlineNeedsProcessor(ctx, mode)) return false;
+  G3VetchBreakStream(ctx, kVetchBreakPause);
   return true;
 }
 
@@ -313,7 +323,7 @@ void G3VetchBegin(GLenum mode) {
   // Between a compared glBegin and its glEnd the stream, not the begin state, knows that a primitive is open.
   if (begin != BeginState::kOutside || own.openPrimitive != kG3VetchNone) return IcdSetGlError(GL_INVALID_OPERATION);
   if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
-  if (!G3VetchComparing(ctx)) return PlainBegin(ctx, mode);
+  if (!G3VetchComparing(ctx) || StepsAsideFor(ctx, mode)) return PlainBegin(ctx, mode);
   for (;;) {
     if (!InLineForStreams(ctx, mode)) return PlainBegin(ctx, mode);
     if (HasEmulation(ctx) && G3VetchComparePrimitiveModeState(ctx, mode) != 0) {
@@ -340,7 +350,7 @@ void G3VetchBeginQuick(GLenum mode) {
   // In a chain whose constants were rewritten, the full entry checks them.
   if (mode <= GL_POLYGON && G3VetchComparing(ctx) && own.openPrimitive == kG3VetchNone &&
       ctx.validation->BeginMode == BeginState::kOutside && vetch.compareCursor.Peek() == mode &&
-      own.patchedChain != vetch.firstRecording) {
+      own.patchedChain != vetch.firstRecording && !G3OutlineNeedsProcessor(ctx, mode)) {
     own.openPrimitive = vetch.compareCursor;
     own.primitiveMode = mode;
     own.beginPatched = false;
@@ -384,7 +394,7 @@ void G3VetchDrawArrays(GLenum mode, GLint first, GLsizei count) {
   if (begin != BeginState::kOutside || G3(ctx).vetchState->openPrimitive != kG3VetchNone) {
     return IcdSetGlError(GL_INVALID_OPERATION);
   }
-  if (!G3VetchComparing(ctx)) return PlainDrawArrays(ctx, mode, first, count);
+  if (!G3VetchComparing(ctx) || StepsAsideFor(ctx, mode)) return PlainDrawArrays(ctx, mode, first, count);
   if (!InLineForStreams(ctx, mode)) return PlainDrawArrays(ctx, mode, first, count);
   const auto n = static_cast<GLsizei>(whole);
   if (Locked(ctx) || Format(ctx) >= kG3VetchFormats) return LeaveThenDrawArrays(ctx, mode, first, n);
@@ -412,7 +422,7 @@ void G3VetchRecordDrawArrays(GLenum mode, GLint first, GLsizei count) {
     return ctx.immediate->glDrawArrays(mode, first, count);
   }
   if (begin == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
-  if (!G3VetchRecording(ctx)) return PlainDrawArrays(ctx, mode, first, count);
+  if (!G3VetchRecording(ctx) || StepsAsideFor(ctx, mode)) return PlainDrawArrays(ctx, mode, first, count);
   if (!InLineForStreams(ctx, mode)) return PlainDrawArrays(ctx, mode, first, count);
   const auto n = static_cast<GLsizei>(whole);
   if (Locked(ctx) || Format(ctx) >= kG3VetchFormats) return LeaveThenDrawArrays(ctx, mode, first, n);
@@ -446,7 +456,7 @@ void G3VetchDrawElements(GLenum mode, GLsizei count, GLenum type, const void* in
   if (begin != BeginState::kOutside || state.vetchState->openPrimitive != kG3VetchNone) {
     return IcdSetGlError(GL_INVALID_OPERATION);
   }
-  if (!G3VetchComparing(ctx)) return PlainDrawElements(ctx, mode, count, type, indices);
+  if (!G3VetchComparing(ctx) || StepsAsideFor(ctx, mode)) return PlainDrawElements(ctx, mode, count, type, indices);
   G3VetchUpdateClassForPackets(ctx, mode);
   const auto n = static_cast<GLsizei>(whole);
   if (Locked(ctx) || Format(ctx) >= kG3VetchFormats) return LeaveThenDrawElements(ctx, mode, n, type, indices);
@@ -481,7 +491,9 @@ void G3VetchRecordDrawElements(GLenum mode, GLsizei count, GLenum type, const vo
     return ctx.immediate->glDrawElements(mode, count, type, indices);
   }
   if (begin == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
-  if (!G3VetchRecording(ctx)) return PlainDrawElements(ctx, mode, count, type, indices);
+  if (!G3VetchRecording(ctx) || StepsAsideFor(ctx, mode)) {
+    return PlainDrawElements(ctx, mode, count, type, indices);
+  }
   G3VetchUpdateClassForPackets(ctx, mode);
   const auto n = static_cast<GLsizei>(whole);
   if (Locked(ctx) || Format(ctx) >= kG3VetchFormats) return LeaveThenDrawElements(ctx, mode, n, type, indices);

@@ -19,6 +19,7 @@
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g3/arrays/fast_path_format.h"
+#include "opengl/layers/g3/arrays/primitive_class.h"
 #include "opengl/layers/g3/arrays/stream_layout.h"
 #include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -827,6 +828,11 @@ void G3VetchRecordBegin(GLenum mode) {
   }
   if (begin == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
   if (!G3VetchRecording(ctx)) return ctx.immediate->plainBeginEntry(mode);
+  // An outline that the processor draws is not recorded: replayed, it would go to the engine.
+  if (G3OutlineNeedsProcessor(ctx, mode)) {
+    G3VetchBreakStream(ctx, kVetchBreakPause);
+    return ctx.immediate->plainBeginEntry(mode);
+  }
   G3VetchUpdateClassForStreams(ctx, mode);
   if ((FreeCommandWords(vetch) < kBeginRoomWords || FreeCompareWords(vetch) <= kCompareMargin) &&
       !G3VetchReserve(ctx, kBeginReserveWords)) {
