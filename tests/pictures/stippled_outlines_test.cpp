@@ -346,5 +346,47 @@ INSTANTIATE_TEST_SUITE_P(Cells, StippledOutlines,
                                   GenerationName(std::get<1>(info.param));
                          });
 
+// A polygon of so many corners that it fills the command buffer and outlives a batch: square laps from one corner,
+// each smaller than the one before, whose edges run along the rows and columns. Its outline is one line from its
+// first corner, with and without a stipple, and shows no edge where it was cut.
+void OutlineOverBuffers(int width, int height, bool stippled) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.2f, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glShadeModel(GL_SMOOTH);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  if (stippled) Stippled();
+  constexpr int kStep = 2;
+  const float left = 5.3f, bottom = 5.3f;
+  Begin(GL_POLYGON);
+  for (int lap = 0; lap < 2; ++lap) {
+    for (int side = 110; side >= 20; side -= 5) {
+      for (int along = 0; along < 4 * side; along += kStep) {
+        const int edge = along / side, past = along % side;
+        const int x = edge == 0 ? past : edge == 1 ? side : edge == 2 ? side - past : 0;
+        const int y = edge == 0 ? 0 : edge == 1 ? past : edge == 2 ? side : side - past;
+        Vertex(2 * (left + static_cast<float>(x)) / static_cast<float>(width) - 1,
+               2 * (bottom + static_cast<float>(y)) / static_cast<float>(height) - 1);
+      }
+    }
+  }
+  End();
+  glDisable(GL_LINE_STIPPLE);
+}
+
+class OutlineOverBuffersTest : public TwoRoads, public ::testing::WithParamInterface<bool> {
+ protected:
+  OutlineOverBuffersTest() : TwoRoads(kArea, sim::Generation::kG3) {}
+};
+
+// Where the card would have to cut it, the processor draws it: the card decodes none of it.
+TEST_P(OutlineOverBuffersTest, LooksAsOneOutline) {
+  const bool stippled = GetParam();
+  ExpectTheRoadsAgreeOnTheProcessor([&](int width, int height) { OutlineOverBuffers(width, height, stippled); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Stipples, OutlineOverBuffersTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Stippled" : "Solid"; });
+
 }  // namespace
 }  // namespace zrv::test

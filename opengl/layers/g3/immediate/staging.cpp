@@ -209,6 +209,9 @@ void PreparePolygonBatch(GlContext& ctx) {
 
 void NoPreparation(GlContext&) {}
 
+// Outlines under the line stipple, which the processor draws for every mode but the polygon.
+bool OutlineStippled(const GlContext& ctx) { return G3OutlineNeedsProcessor(ctx, GL_TRIANGLES); }
+
 struct ModeHandling {
   ContextProc wrap;
   ContextProc prepare;
@@ -229,6 +232,9 @@ constexpr std::array<ModeHandling, kPrimitiveModes> kG3StagingWrapTable{{
 // A full buffer: the mode's preparation, then the chosen row; the shared vertex entries then call the wrap.
 template <GLenum kMode>
 void DrawFullBatch(GlContext& ctx) {
+  // The engine starts the pattern again at each draw: a stippled polygon's outline that outlives a batch is the
+  // processor's, from the vertices staged so far on.
+  if (kMode == GL_POLYGON && OutlineStippled(ctx) && G3MoveStagedPrimitiveToSoftware(ctx)) return;
   kG3StagingWrapTable[kMode].prepare(ctx);
   (*G3(ctx).immediate->renderRow)[ctx.staging->primitiveMode](ctx);
 }
@@ -236,6 +242,8 @@ void DrawFullBatch(GlContext& ctx) {
 // The wrap of the mode that the batch was drawn as, which the preparation may have changed.
 template <GLenum kMode>
 void WrapAfterBatch(GlContext& ctx) {
+  // A primitive handed to the processor leaves nothing staged to go on from.
+  if (!G3(ctx).immediate->stagedPrimitiveOpen) return;
   kG3StagingWrapTable[ctx.staging->primitiveMode].wrap(ctx);
 }
 

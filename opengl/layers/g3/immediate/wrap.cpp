@@ -21,6 +21,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/path_state.h"
+#include "opengl/state/polygon_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/state/vertex_proc_slots.h"
@@ -300,6 +301,11 @@ void ReplayVertices(GlContext& ctx, std::span<const uint32_t> words, CurrentAttr
   }
 }
 
+bool OutlineShows(const GlContext& ctx) {
+  const auto [front, back] = ctx.polygon->mode;
+  return front == GL_LINE || back == GL_LINE;
+}
+
 // The vertices of each independent primitive of a mode; 0 for the modes whose primitives share vertices.
 uint32_t IndependentSize(GLenum mode) {
   switch (mode) {
@@ -388,6 +394,9 @@ void G3WrapImmediatePrimitive(GlContext& ctx) {
   if (static_cast<size_t>(write - header) <= kMoveWholeWords) return MoveWhole(ctx, header);
 
   const GLenum mode = immediate.mode;
+  // Carried on, an outlined polygon would show an edge that closes each piece, and a stipple would start again at
+  // the piece after the cut: the processor draws it whole, from this stream's part on.
+  if (mode == GL_POLYGON && OutlineShows(ctx) && G3MoveImmediatePrimitiveToSoftware(ctx)) return;
   const Register fog = G3FogCoordRegister(ctx);
   const Vertices vertices = mode == GL_POINTS ? Vertices{} : Walk(immediate.openPrimitive + 1, write, fog.index);
   const size_t n = vertices.complete;
