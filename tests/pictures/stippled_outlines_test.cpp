@@ -379,10 +379,12 @@ class OutlineOverBuffersTest : public TwoRoads, public ::testing::WithParamInter
   OutlineOverBuffersTest() : TwoRoads(kArea, sim::Generation::kG3) {}
 };
 
-// Where the card would have to cut it, the processor draws it: the card decodes none of it.
+// Unstippled, the card draws it in pieces that go on from each other; stippled, the processor draws it and the card
+// decodes none of it.
 TEST_P(OutlineOverBuffersTest, LooksAsOneOutline) {
   const bool stippled = GetParam();
-  ExpectTheRoadsAgreeOnTheProcessor([&](int width, int height) { OutlineOverBuffers(width, height, stippled); });
+  const Program program = [&](int width, int height) { OutlineOverBuffers(width, height, stippled); };
+  stippled ? ExpectTheRoadsAgreeOnTheProcessor(program) : ExpectTheRoadsAgree(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stipples, OutlineOverBuffersTest, ::testing::Bool(),
