@@ -1,6 +1,6 @@
 // Smooth points, lines and polygons of sizes and widths between one and five pixels, at whole and half window
 // coordinates, blended as smoothing wants and with and without a texture, drawn on each card and by the processor.
-// Each card draws them in a way of its own (on its rasteriser, through a coverage texture, unsmoothed, or not at all):
+// Each card draws them in a way of its own (on its rasteriser, through a coverage texture, or not at all):
 // where its edges are the processor's the pictures agree pixel by pixel, and elsewhere cell by cell in the light and
 // the place of what they show.
 #include <algorithm>
@@ -123,9 +123,8 @@ void Table(Smoothed smoothed, Texturing texturing) {
 }
 
 // Where each card draws each smooth primitive: on its own engine, or on the processor.
-// kCardSampled: on the card, whose coverage is sampled otherwise than the processor's. kCardUnsmoothed: on the card,
-// whose edges are not smoothed.
-enum class Road { kCard, kCardSampled, kCardUnsmoothed, kProcessor };
+// kCardSampled: on the card, whose coverage is sampled otherwise than the processor's.
+enum class Road { kCard, kCardSampled, kProcessor };
 
 struct Case {
   sim::Generation generation;
@@ -134,10 +133,12 @@ struct Case {
 };
 
 Road RoadOf(sim::Generation generation, Smoothed smoothed) {
-  // The first three generations' cards draw smooth polygons with whole edges: the first two's engines do not smooth
-  // them, and the third's layer asks for no smoothing. The fourth's layer hands them to the processor.
+  // The first two generations' engines cover a smooth polygon's edge pixels on a grid of sixteen samples as the
+  // processor does, but from corners not snapped to its steps and with their own rule for samples on an edge.
+  // The third's and fourth's layers hand smooth polygons to the processor.
   if (smoothed == Smoothed::kPolygons) {
-    return generation == sim::Generation::kG4 ? Road::kProcessor : Road::kCardUnsmoothed;
+    return generation == sim::Generation::kG1 || generation == sim::Generation::kG2 ? Road::kCardSampled
+                                                                                    : Road::kProcessor;
   }
   switch (generation) {
     // The first generation's engine smooths lines; its layer draws smooth points through a coverage texture.
@@ -189,7 +190,7 @@ CellShows ShownIn(const sim::Image& picture, size_t place, size_t column) {
 // How far the light of a cell on the card may lie from the processor's, as a share of the processor's, where the two
 // sample a primitive's edges differently by design: the first generation's coverage texture gives each pixel one
 // filtered sample of a disc, and the processor sixteen, so a point's fringe differs by up to a third where its centre
-// lies on a pixel's edge or corner; an edge that the card leaves unsmoothed takes whole pixels for part ones.
+// lies on a pixel's edge or corner.
 constexpr double kLightApart = 0.35;
 // The share of its light that each channel takes, as a colour, agrees more closely.
 constexpr double kColourApart = 0.02;
@@ -245,10 +246,6 @@ TEST_P(SmoothPrimitives, LookTheSameOnBothRoads) {
   ExpectTheCellsAgree(hardware, software,
                       smoothed == Smoothed::kPoints ? std::span<const CellThatDiffers>(kPointCellsThatDiffer)
                                                     : std::span<const CellThatDiffers>());
-  if (road == Road::kCardUnsmoothed) {
-    EXPECT_GT(ShareDiffering(hardware, software), kMostDiffering)
-        << "the card smooths these now: hold it to the share that the other pictures use";
-  }
 }
 
 std::string NameOf(const ::testing::TestParamInfo<Case>& info) {

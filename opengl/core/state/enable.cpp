@@ -248,7 +248,7 @@ constexpr Capability kCapabilities[] = {
     {GL_POINT_SPRITE_NV, RasterEnable::kPointSprite, MarksAdvancedFeature<A::kPoint, A::kGeneral>},
     {GL_LINE_SMOOTH, RasterEnable::kLineSmooth, MarksAdvancedFeature<A::kLine, A::kGeneral>},
     {GL_LINE_STIPPLE, RasterEnable::kLineStipple, MarksAdvancedFeature<A::kLine>},
-    {GL_POLYGON_SMOOTH, RasterEnable::kPolygonSmooth, Marks<A::kGeneral>},
+    {GL_POLYGON_SMOOTH, RasterEnable::kPolygonSmooth, Marks<A::kPolygon, A::kGeneral>},
     {GL_POLYGON_STIPPLE, RasterEnable::kPolygonStipple, MarksAdvancedFeature<A::kPolygon>},
     {GL_CULL_FACE, RasterEnable::kCullFace, Marks<A::kPolygon, A::kCull>},
     {GL_POLYGON_OFFSET_POINT, RasterEnable::kPolygonOffsetPoint, Marks<A::kPoint, A::kGeneral>},

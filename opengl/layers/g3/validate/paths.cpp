@@ -176,6 +176,9 @@ bool G3EngineCouldTransform(GlContext& ctx) {
   // primitive paths then make.
   const EmulatedFeatures emulated = EmulatedFeaturesOf(ctx);
   if (emulated.smoothPoints || emulated.smoothLines) return false;
+  // Nor does it cover a smooth polygon's edge pixels in part (but by the samples of a multisampled window): the
+  // processor draws those polygons.
+  if (ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth) && !DrawnMultisampled(ctx)) return false;
   if (!ProgramsRunOnChip(ctx) || HwProjectionHidesClipPlanes(ctx)) return false;
   return ctx.feedback->RenderMode == GL_RENDER && !paths.fixedFunctionProgramFailed;
 }

@@ -184,11 +184,17 @@ bool TexEnvFitsChip(const GlContext& ctx) {
   return slots <= kPixelAluSlots;
 }
 
+// The rasteriser gives a polygon's edge pixels no share of coverage, and no pattern could: the processor smooths
+// polygons, but where the samples of a multisampled window do.
+bool SmoothPolygonsLeftToProcessor(const GlContext& ctx) {
+  return ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth) && !DrawnMultisampled(ctx);
+}
+
 bool ChipCanRasterise(GlContext& ctx) {
-  return !G3BlenderLeavesBlendToProcessor(ctx) && FrontAndBackAlike(ctx) && DrawBuffersLieAlike(ctx) &&
-         !G3StencilFacesApart(ctx) && !G3SpritesReplaceCoordinates(ctx) && !SwFadesPoints(ctx) &&
-         ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) && ChipSamplesTextures(ctx) &&
-         !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
+  return !G3BlenderLeavesBlendToProcessor(ctx) && !SmoothPolygonsLeftToProcessor(ctx) && FrontAndBackAlike(ctx) &&
+         DrawBuffersLieAlike(ctx) && !G3StencilFacesApart(ctx) && !G3SpritesReplaceCoordinates(ctx) &&
+         !SwFadesPoints(ctx) && ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) &&
+         ChipSamplesTextures(ctx) && !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
 }
 
 // What the chip held has to be in the buffers before the processor touches them.

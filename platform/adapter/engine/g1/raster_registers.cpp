@@ -98,6 +98,7 @@ void ReadSetUp(const Chip& chip, uint32_t setUp, uint32_t pixelEnables, uint32_t
   s.offsetUnits = FloatAt(chip, reg::kOffsetUnits);
 
   s.polygonStipple = Flag(stippleEnables, enables::kPolygonStipple);
+  s.smoothPolygons = Flag(pixelEnables, enables::kSmoothPolygons);
   const uint32_t alignment = chip.Stored(reg::kStippleAlignment);
   s.stippleX = Field(alignment, 4, 0);
   s.stippleY = Field(alignment, 12, 8);

@@ -19,7 +19,7 @@ struct Fragment {
   Rgba colour{0, 0, 0, 1};
   Rgba secondary{0, 0, 0, 0};
   float fog = 1;       // What the state's fog function takes.
-  float coverage = 1;  // Of smooth lines and points, which it multiplies into alpha.
+  float coverage = 1;  // Of smooth points, lines and polygons, which it multiplies into alpha.
   bool frontFacing = true;
   std::array<UnitCoordinates, kTextureUnits> units;
   std::optional<std::array<Neighbour, 2>> beside;

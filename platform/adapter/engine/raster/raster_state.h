@@ -139,6 +139,8 @@ struct RasterState {
   float offsetUnits = 0;  // Already in units of depth from 0 to 1.
 
   bool polygonStipple = false;
+  bool smoothPolygons = false;  // Edge pixels take the share of their samples that a triangle covers.
+
   std::array<uint32_t, 32> stipplePattern{};  // Row 0 first; bit 31 is the leftmost pixel.
   uint32_t stippleX = 0;
   uint32_t stippleY = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace sim::raster {
 namespace {
@@ -43,6 +44,58 @@ int32_t PixelIndex(double value) {
 }
 
 int32_t PixelWithCentreFrom(float coordinate) { return PixelIndex(std::ceil(coordinate - 0.5f)); }
+
+// An edge of a triangle whose corners run so that the inside is where the function is positive.
+struct EdgeFunction {
+  double a, b, c;  // a x + b y + c
+  bool includesTies;
+
+  double At(double x, double y) const { return a * x + b * y + c; }
+  bool Holds(double x, double y) const {
+    const double e = At(x, y);
+    return e > 0 || (e == 0 && includesTies);
+  }
+};
+
+// How much of a pixel a smooth polygon covers, counted on a regular grid of samples across it, and the middle of the
+// box around the samples that it covers, where the pixel is shaded.
+struct SampleCover {
+  float share;
+  double x, y;
+};
+
+constexpr int kSamplesAcross = 4;
+
+std::optional<SampleCover> CoverOf(const std::array<EdgeFunction, 3>& edges, int32_t x, int32_t y) {
+  const double cx = x + 0.5, cy = y + 0.5;
+  bool whole = true;
+  for (const EdgeFunction& e : edges) {
+    // Half a pixel each way is as far as an edge's function can move from the centre within the pixel.
+    const double reach = (std::fabs(e.a) + std::fabs(e.b)) * 0.5;
+    const double atCentre = e.At(cx, cy);
+    if (atCentre < -reach) return std::nullopt;
+    whole &= atCentre > reach;
+  }
+  if (whole) return SampleCover{1, cx, cy};
+  int covered = 0;
+  double lowX = x + 1, lowY = y + 1, highX = x, highY = y;
+  for (int j = 0; j < kSamplesAcross; ++j) {
+    const double sy = y + (j + 0.5) / kSamplesAcross;
+    for (int i = 0; i < kSamplesAcross; ++i) {
+      const double sx = x + (i + 0.5) / kSamplesAcross;
+      if (!std::all_of(edges.begin(), edges.end(), [&](const EdgeFunction& e) { return e.Holds(sx, sy); })) continue;
+      ++covered;
+      lowX = std::min(lowX, sx);
+      lowY = std::min(lowY, sy);
+      highX = std::max(highX, sx);
+      highY = std::max(highY, sy);
+    }
+  }
+  if (covered == 0) return std::nullopt;
+  if (covered == kSamplesAcross * kSamplesAcross) return SampleCover{1, cx, cy};
+  return SampleCover{static_cast<float>(covered) / (kSamplesAcross * kSamplesAcross), (lowX + highX) / 2,
+                     (lowY + highY) / 2};
+}
 
 }  // namespace
 
@@ -103,10 +156,6 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
   const uint32_t corrected = FirstCorrected(s);
   for (int i = 0; i < 3; ++i) h[i] = Divided(*v[i], Shown(*v[i], provoking, s.smoothShading, back), corrected);
 
-  struct EdgeFunction {
-    double a, b, c;  // a x + b y + c
-    bool includesTies;
-  };
   std::array<EdgeFunction, 3> edges;
   for (int i = 0; i < 3; ++i) {
     const WindowVertex& from = *v[(i + 1) % 3];
@@ -118,10 +167,15 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
 
   const auto [minX, maxX] = std::minmax({v[0]->x, v[1]->x, v[2]->x});
   const auto [minY, maxY] = std::minmax({v[0]->y, v[1]->y, v[2]->y});
-  const int32_t left = std::max(s.bounds.left, PixelWithCentreFrom(minX));
-  const int32_t right = std::min(s.bounds.right, PixelWithCentreFrom(maxX) + 1);
-  const int32_t top = std::max(s.bounds.top, PixelWithCentreFrom(minY));
-  const int32_t bottom = std::min(s.bounds.bottom, PixelWithCentreFrom(maxY) + 1);
+  // A smooth polygon covers in part every pixel that it reaches, and a plain one the pixels whose centres it holds.
+  const bool smooth = s.smoothPolygons;
+  const auto firstPixel = [&](float coordinate) {
+    return smooth ? PixelIndex(std::floor(coordinate)) : PixelWithCentreFrom(coordinate);
+  };
+  const int32_t left = std::max(s.bounds.left, firstPixel(minX));
+  const int32_t right = std::min(s.bounds.right, firstPixel(maxX) + 1);
+  const int32_t top = std::max(s.bounds.top, firstPixel(minY));
+  const int32_t bottom = std::min(s.bounds.bottom, firstPixel(maxY) + 1);
   if (left >= right || top >= bottom) return;
 
   std::array<uint32_t, kAttributes> active{};
@@ -160,27 +214,38 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
     // The columns where the row can be inside, found edge by edge.
     double from = left, to = right;
     bool empty = false;
-    for (const EdgeFunction& e : edges) {
-      const double constant = e.b * py + e.c;
-      if (e.a == 0) {
-        empty |= constant < 0 || (constant == 0 && !e.includesTies);
-        continue;
-      }
-      const double crossing = -constant / e.a - 0.5;
-      if (e.a > 0) {
-        from = std::max(from, std::floor(crossing));
-      } else {
-        to = std::min(to, std::ceil(crossing) + 1);
+    // A smooth polygon's rows are walked whole, as its samples reach past its edges' crossings.
+    if (!smooth) {
+      for (const EdgeFunction& e : edges) {
+        const double constant = e.b * py + e.c;
+        if (e.a == 0) {
+          empty |= constant < 0 || (constant == 0 && !e.includesTies);
+          continue;
+        }
+        const double crossing = -constant / e.a - 0.5;
+        if (e.a > 0) {
+          from = std::max(from, std::floor(crossing));
+        } else {
+          to = std::min(to, std::ceil(crossing) + 1);
+        }
       }
     }
     if (empty || from >= to) continue;
     for (auto x = static_cast<int32_t>(from); x < static_cast<int32_t>(to); ++x) {
-      const double px = x + 0.5;
+      double px = x + 0.5;
+      double qy = py;
+      if (smooth) {
+        const std::optional<SampleCover> cover = CoverOf(edges, x, y);
+        if (!cover) continue;
+        fragment.coverage = cover->share;
+        px = cover->x;
+        qy = cover->y;
+      }
       std::array<double, 3> weights;
       bool inside = true;
       for (int i = 0; i < 3; ++i) {
-        const double e = edges[i].a * px + edges[i].b * py + edges[i].c;
-        inside &= e > 0 || (e == 0 && edges[i].includesTies);
+        const double e = edges[i].a * px + edges[i].b * qy + edges[i].c;
+        inside &= smooth || e > 0 || (e == 0 && edges[i].includesTies);
         weights[i] = e / twiceArea;
       }
       if (!inside) continue;

@@ -350,6 +350,19 @@ TEST_F(RasterPath, SmoothLinesAreEmulatedOnlyOutsideMultisamplingAndWhenTheSetti
   drawable().supersample = {};
 }
 
+TEST_F(RasterPath, SmoothPolygonsGoToSoftwareOutsideMultisampling) {
+  glEnable(GL_POLYGON_SMOOTH);
+  EXPECT_TRUE(Software());
+  drawable().supersample = {.mode = 3, .enabled = true};
+  ctx().surfaces->ActiveColorBuffer->buffer->supersampled = true;
+  EXPECT_FALSE(Software()) << "The samples smooth the polygons";
+  ctx().surfaces->ActiveColorBuffer->buffer->supersampled = false;
+  drawable().supersample = {};
+  EXPECT_TRUE(Software());
+  glDisable(GL_POLYGON_SMOOTH);
+  EXPECT_FALSE(Software());
+}
+
 TEST_F(RasterPath, TheLayoutIndexCountsColoursFogAndCoordinateSets) {
   glEnable(GL_LIGHTING);
   glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
