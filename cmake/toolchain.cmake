@@ -40,7 +40,12 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
 endif()
 
+# Every simulated process loads its own copy of each module, and the sanitizers' data gives a module millions of
+# relative relocations: packed, the loader applies them a word of bits at a time. The system's linker marks a packed
+# library as the loader asks; the faster one, which does not, links the programs.
+string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-z,pack-relative-relocs")
+string(APPEND CMAKE_MODULE_LINKER_FLAGS " -Wl,-z,pack-relative-relocs")
 find_program(MOLD_PROGRAM mold)
 if(MOLD_PROGRAM)
-  add_link_options(-fuse-ld=mold)
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-fuse-ld=mold>)
 endif()
