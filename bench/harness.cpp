@@ -2,6 +2,7 @@
 
 #include <alloca.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -105,6 +106,10 @@ class RatioReporter : public benchmark::BenchmarkReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
+      if (run.error_occurred) {
+        failed_.emplace(run.run_name.function_name, run.error_message);
+        continue;
+      }
       Side& side = sides_[run.run_name.function_name];
       side.times.push_back(run.GetAdjustedRealTime());
       side.difference = std::exchange(countedDifference, false);
@@ -113,6 +118,13 @@ class RatioReporter : public benchmark::BenchmarkReporter {
 
   void Finalize() override {
     for (const auto& [name, target] : Targets()) {
+      bool failed = false;
+      for (const char* suffix : {"/driver", "/reference"}) {
+        if (!failed_.contains(name + suffix)) continue;
+        std::printf("%s failed: %s\n", (name + suffix).c_str(), failed_.at(name + suffix).c_str());
+        failed = true;
+      }
+      if (failed) continue;
       if (!sides_.contains(name + "/driver") || !sides_.contains(name + "/reference")) continue;
       const double driver = sides_[name + "/driver"].Best(), reference = sides_[name + "/reference"].Best();
       std::printf("%s ratio %.2f target %g (driver %.1f us, reference %.1f us)\n", name.c_str(), driver / reference,
@@ -132,18 +144,20 @@ class RatioReporter : public benchmark::BenchmarkReporter {
     }
   };
   std::map<std::string, Side> sides_;
+  // The sides of which a repetition could not do its work, with what it said.
+  std::map<std::string, std::string> failed_;
 };
 
 // The adapter's capability bit that keeps the driver's recorder of repeated frames off.
 constexpr uint32_t kCapabilityNoRecorder = 0x8000;
 
-sim::MachineConfig Describe(Path path, sim::Generation generation, Recorder recorder) {
+sim::MachineConfig Describe(Path path, sim::Generation generation, const SessionOptions& options) {
   sim::MachineConfig config{.adapter = {.generation = generation}};
-  if (recorder == Recorder::kOff) {
+  if (options.recorder == Recorder::kOff) {
     config.registry[sim::View::KeyPathOf(0)]["Capabilities"] = sim::RegistryValue::Dword(kCapabilityNoRecorder);
   }
   config.ssse3 = true;
-  config.adapter.rasterises = false;
+  config.adapter.rasterises = options.card == Card::kDraws;
   config.adapter.recordsVertices = false;
   config.registry[sim::View::KeyPathOf(0) + R"(\OpenGL\Private)"]["YlsL0olIZCzwnb"] =
       sim::RegistryValue::Dword(path == Path::kSoftware);
@@ -153,12 +167,13 @@ sim::MachineConfig Describe(Path path, sim::Generation generation, Recorder reco
 }  // namespace
 
 // The two sides take turns, a repetition each, so that a change in the host's load falls on both.
-Row::Row(const char* name, double target, Side driver, Side reference) {
-  constexpr int kRepetitions = 9;
+Row::Row(const char* name, double target, Side driver, Side reference, Turns turns) {
   Targets().emplace_back(name, target);
-  for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+  for (int repetition = 0; repetition < turns.repetitions; ++repetition) {
     for (const auto& [suffix, side] : {std::pair{"/driver", driver}, {"/reference", reference}}) {
-      benchmark::RegisterBenchmark((name + std::string(suffix)).c_str(), side)->UseManualTime()->Iterations(3);
+      benchmark::RegisterBenchmark((name + std::string(suffix)).c_str(), side)
+          ->UseManualTime()
+          ->Iterations(turns.iterations);
     }
   }
 }
@@ -214,8 +229,22 @@ void TimeBeyond(benchmark::State& state, const std::function<void()>& work, cons
   countedDifference = true;
 }
 
+void TimeWithAdapter(benchmark::State& state, const std::function<void()>& work) {
+  work();
+  for (auto _ : state) {
+    timespec from, to;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &from);
+    work();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &to);
+    state.SetIterationTime(static_cast<double>(to.tv_sec - from.tv_sec) + 1e-9 * (to.tv_nsec - from.tv_nsec));
+  }
+}
+
 Session::Session(Path path, sim::Generation generation, Recorder recorder)
-    : machine_(Describe(path, generation, recorder)) {
+    : Session(path, generation, SessionOptions{.recorder = recorder}) {}
+
+Session::Session(Path path, sim::Generation generation, const SessionOptions& options)
+    : machine_(Describe(path, generation, options)) {
   const WNDCLASSA windowClass{.style = CS_OWNDC, .lpfnWndProc = DefWindowProcA, .lpszClassName = "Bench"};
   RegisterClassA(&windowClass);
   window_ =
@@ -226,6 +255,7 @@ Session::Session(Path path, sim::Generation generation, Recorder recorder)
   format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
   format.cColorBits = 32;
   format.cDepthBits = 24;
+  format.cStencilBits = options.stencilBits;
   SetPixelFormat(dc_, ChoosePixelFormat(dc_, &format), &format);
   context_ = wglCreateContext(dc_);
   if (!wglMakeCurrent(dc_, context_)) throw std::runtime_error("there is no OpenGL context");

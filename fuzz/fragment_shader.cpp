@@ -1,5 +1,6 @@
 // A run of the fragment shader commands, with registers, constants, operations, masks and modifiers drawn from the
 // input, on a board of the generation that its first byte names, then a draw with whatever shader is left bound.
+#include <array>
 #include <cstdint>
 
 #include "fuzz/board.h"
@@ -30,29 +31,82 @@ class Shader {
   GLenum Enum() { return in_.Enum(kSources, kShaderEnums); }
   GLuint Bits() { return in_.Enum(kBits); }
 
+  // An operation's values are drawn into these first, in the order that the input gives them: a call's arguments are
+  // evaluated in an order that C++ leaves to the compiler. A braced list is evaluated in its order.
+  struct ColorDestination {
+    GLenum op, destination;
+    GLuint mask, modifier;
+  };
+  struct AlphaDestination {
+    GLenum op, destination;
+    GLuint modifier;
+  };
+  struct Argument {
+    GLenum source, replicate;
+    GLuint modifier;
+  };
+
+  ColorDestination Color() { return {Enum(), Enum(), Bits(), Bits()}; }
+  AlphaDestination Alpha() { return {Enum(), Enum(), Bits()}; }
+  Argument Arg() { return {Enum(), Enum(), Bits()}; }
+
+  void ColorOp(int arguments) {
+    const ColorDestination d = Color();
+    const Argument a = Arg();
+    if (arguments == 1) {
+      glColorFragmentOp1ZRV(d.op, d.destination, d.mask, d.modifier, a.source, a.replicate, a.modifier);
+      return;
+    }
+    const Argument b = Arg();
+    if (arguments == 2) {
+      glColorFragmentOp2ZRV(d.op, d.destination, d.mask, d.modifier, a.source, a.replicate, a.modifier, b.source,
+                            b.replicate, b.modifier);
+      return;
+    }
+    const Argument c = Arg();
+    glColorFragmentOp3ZRV(d.op, d.destination, d.mask, d.modifier, a.source, a.replicate, a.modifier, b.source,
+                          b.replicate, b.modifier, c.source, c.replicate, c.modifier);
+  }
+
+  void AlphaOp(int arguments) {
+    const AlphaDestination d = Alpha();
+    const Argument a = Arg();
+    if (arguments == 1) {
+      glAlphaFragmentOp1ZRV(d.op, d.destination, d.modifier, a.source, a.replicate, a.modifier);
+      return;
+    }
+    const Argument b = Arg();
+    if (arguments == 2) {
+      glAlphaFragmentOp2ZRV(d.op, d.destination, d.modifier, a.source, a.replicate, a.modifier, b.source, b.replicate,
+                            b.modifier);
+      return;
+    }
+    const Argument c = Arg();
+    glAlphaFragmentOp3ZRV(d.op, d.destination, d.modifier, a.source, a.replicate, a.modifier, b.source, b.replicate,
+                          b.modifier, c.source, c.replicate, c.modifier);
+  }
+
+  // A pass or a sample: a destination, a source and a swizzle.
+  void Route(decltype(glPassTexCoordZRV)* command) {
+    const GLenum destination = Enum(), source = Enum(), swizzle = Enum();
+    command(destination, source, swizzle);
+  }
+
   void Step() {
     switch (in_.Below(12)) {
       case 0: glBeginFragmentShaderZRV(); break;
       case 1: glEndFragmentShaderZRV(); break;
-      case 2: glPassTexCoordZRV(Enum(), Enum(), Enum()); break;
-      case 3: glSampleMapZRV(Enum(), Enum(), Enum()); break;
-      case 4: glColorFragmentOp1ZRV(Enum(), Enum(), Bits(), Bits(), Enum(), Enum(), Bits()); break;
-      case 5:
-        glColorFragmentOp2ZRV(Enum(), Enum(), Bits(), Bits(), Enum(), Enum(), Bits(), Enum(), Enum(), Bits());
-        break;
-      case 6:
-        glColorFragmentOp3ZRV(Enum(), Enum(), Bits(), Bits(), Enum(), Enum(), Bits(), Enum(), Enum(), Bits(), Enum(),
-                              Enum(), Bits());
-        break;
-      case 7: glAlphaFragmentOp1ZRV(Enum(), Enum(), Bits(), Enum(), Enum(), Bits()); break;
-      case 8: glAlphaFragmentOp2ZRV(Enum(), Enum(), Bits(), Enum(), Enum(), Bits(), Enum(), Enum(), Bits()); break;
-      case 9:
-        glAlphaFragmentOp3ZRV(Enum(), Enum(), Bits(), Enum(), Enum(), Bits(), Enum(), Enum(), Bits(), Enum(), Enum(),
-                              Bits());
-        break;
+      case 2: Route(glPassTexCoordZRV); break;
+      case 3: Route(glSampleMapZRV); break;
+      case 4: ColorOp(1); break;
+      case 5: ColorOp(2); break;
+      case 6: ColorOp(3); break;
+      case 7: AlphaOp(1); break;
+      case 8: AlphaOp(2); break;
+      case 9: AlphaOp(3); break;
       case 10: {
-        const float values[4] = {in_.Float(), in_.Float(), in_.Float(), in_.Float()};
-        glSetFragmentShaderConstantZRV(Enum(), values);
+        const std::array<float, 4> values = in_.Floats<4>();
+        glSetFragmentShaderConstantZRV(Enum(), values.data());
         break;
       }
       default:

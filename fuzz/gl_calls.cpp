@@ -2,6 +2,7 @@
 // byte names. Every client buffer that a call reads or writes has exactly the size that its arguments promise, so a
 // read or write past it is caught.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -95,6 +96,10 @@ class Calls {
   GLenum Enum(std::initializer_list<uint32_t> known) { return in_.Enum(known, kCoreEnums); }
   GLenum Capability() { return Enum(kCapabilities); }
   float F() { return in_.Float(); }
+  template <size_t N>
+  std::array<float, N> Floats() {
+    return in_.Floats<N>();
+  }
 
   uint32_t Alignment() { return 1u << in_.Below(4); }
 
@@ -133,7 +138,8 @@ class Calls {
         break;
       case 3:
         if (data != nullptr) {
-          glTexSubImage2D(target, level, in_.Size(4), in_.Size(4), width, height, form.format, form.type, data);
+          const GLint x = in_.Size(4), y = in_.Size(4);
+          glTexSubImage2D(target, level, x, y, width, height, form.format, form.type, data);
         }
         break;
       default:
@@ -175,8 +181,10 @@ class Calls {
     if (bytes == SIZE_MAX) return;
     std::vector<uint8_t> bits = in_.Bytes(bytes);
     bits.resize(bytes);
-    glRasterPos4f(F(), F(), F(), F());
-    glBitmap(width, height, F(), F(), F(), F(), bits.data());
+    const auto [x, y, z, w] = Floats<4>();
+    glRasterPos4f(x, y, z, w);
+    const auto [originX, originY, moveX, moveY] = Floats<4>();
+    glBitmap(width, height, originX, originY, moveX, moveY, bits.data());
   }
 
   // Arrays of exactly the vertices that the draw's indices reach.
@@ -246,21 +254,52 @@ class Calls {
       glBegin(Enum(kPrimitives));
       inside_ = true;
     }
-    for (uint32_t n = in_.Below(8); n > 0; --n) {
-      switch (in_.Below(8)) {
-        case 0: glColor4f(F(), F(), F(), F()); break;
-        case 1: glNormal3f(F(), F(), F()); break;
-        case 2: glTexCoord4f(F(), F(), F(), F()); break;
-        case 3: glMultiTexCoord2fARB(Enum({GL_TEXTURE0_ARB, GL_TEXTURE1_ARB, GL_TEXTURE3_ARB}), F(), F()); break;
-        case 4: glEdgeFlag(in_.Below(2)); break;
-        case 5: glVertex4f(F(), F(), F(), F()); break;
-        case 6: glSecondaryColor3fEXT(F(), F(), F()); break;
-        default: glVertex3f(F(), F(), F()); break;
-      }
-    }
+    for (uint32_t n = in_.Below(8); n > 0; --n) Attribute();
     if (in_.Below(2)) {
       glEnd();
       inside_ = false;
+    }
+  }
+
+  void Attribute() {
+    switch (in_.Below(8)) {
+      case 0: {
+        const auto [r, g, b, a] = Floats<4>();
+        glColor4f(r, g, b, a);
+        break;
+      }
+      case 1: {
+        const auto [x, y, z] = Floats<3>();
+        glNormal3f(x, y, z);
+        break;
+      }
+      case 2: {
+        const auto [s, t, r, q] = Floats<4>();
+        glTexCoord4f(s, t, r, q);
+        break;
+      }
+      case 3: {
+        const GLenum unit = Enum({GL_TEXTURE0_ARB, GL_TEXTURE1_ARB, GL_TEXTURE3_ARB});
+        const auto [s, t] = Floats<2>();
+        glMultiTexCoord2fARB(unit, s, t);
+        break;
+      }
+      case 4: glEdgeFlag(in_.Below(2)); break;
+      case 5: {
+        const auto [x, y, z, w] = Floats<4>();
+        glVertex4f(x, y, z, w);
+        break;
+      }
+      case 6: {
+        const auto [r, g, b] = Floats<3>();
+        glSecondaryColor3fEXT(r, g, b);
+        break;
+      }
+      default: {
+        const auto [x, y, z] = Floats<3>();
+        glVertex3f(x, y, z);
+        break;
+      }
     }
   }
 
@@ -270,39 +309,72 @@ class Calls {
     switch (in_.Below(22)) {
       case 0: glEnable(Capability()); break;
       case 1: glDisable(Capability()); break;
-      case 2:
-        glLightfv(Enum({GL_LIGHT0, GL_LIGHT1, GL_LIGHT7}),
-                  Enum({GL_POSITION, GL_DIFFUSE, GL_SPOT_DIRECTION, GL_SPOT_CUTOFF, GL_SPOT_EXPONENT, GL_SPECULAR}),
-                  values);
+      case 2: {
+        const GLenum light = Enum({GL_LIGHT0, GL_LIGHT1, GL_LIGHT7});
+        const GLenum name =
+            Enum({GL_POSITION, GL_DIFFUSE, GL_SPOT_DIRECTION, GL_SPOT_CUTOFF, GL_SPOT_EXPONENT, GL_SPECULAR});
+        glLightfv(light, name, values);
         break;
-      case 3:
-        glMaterialfv(Enum({GL_FRONT, GL_BACK, GL_FRONT_AND_BACK}),
-                     Enum({GL_AMBIENT_AND_DIFFUSE, GL_SHININESS, GL_EMISSION, GL_COLOR_INDEXES}), values);
+      }
+      case 3: {
+        const GLenum face = Enum({GL_FRONT, GL_BACK, GL_FRONT_AND_BACK});
+        const GLenum name = Enum({GL_AMBIENT_AND_DIFFUSE, GL_SHININESS, GL_EMISSION, GL_COLOR_INDEXES});
+        glMaterialfv(face, name, values);
         break;
-      case 4:
-        glTexParameterfv(Enum({GL_TEXTURE_2D, GL_TEXTURE_1D}),
-                         Enum({GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_BORDER_COLOR, GL_TEXTURE_MAX_LEVEL,
-                               GL_TEXTURE_MAX_ANISOTROPY_EXT, GL_GENERATE_MIPMAP_SGIS}),
-                         values);
+      }
+      case 4: {
+        const GLenum target = Enum({GL_TEXTURE_2D, GL_TEXTURE_1D});
+        const GLenum name = Enum({GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_BORDER_COLOR,
+                                  GL_TEXTURE_MAX_LEVEL, GL_TEXTURE_MAX_ANISOTROPY_EXT, GL_GENERATE_MIPMAP_SGIS});
+        glTexParameterfv(target, name, values);
         break;
-      case 5:
-        glTexParameteri(Enum({GL_TEXTURE_2D}), Enum({GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}),
-                        static_cast<GLint>(Enum({GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST, GL_LINEAR})));
+      }
+      case 5: {
+        const GLenum target = Enum({GL_TEXTURE_2D});
+        const GLenum name = Enum({GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER});
+        const GLenum filter = Enum({GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST, GL_LINEAR});
+        glTexParameteri(target, name, static_cast<GLint>(filter));
         break;
-      case 6:
-        glTexEnvfv(Enum({GL_TEXTURE_ENV}), Enum({GL_TEXTURE_ENV_MODE, GL_TEXTURE_ENV_COLOR, GL_COMBINE_RGB_EXT}),
-                   values);
+      }
+      case 6: {
+        const GLenum target = Enum({GL_TEXTURE_ENV});
+        const GLenum name = Enum({GL_TEXTURE_ENV_MODE, GL_TEXTURE_ENV_COLOR, GL_COMBINE_RGB_EXT});
+        glTexEnvfv(target, name, values);
         break;
+      }
       case 7: glFogfv(Enum({GL_FOG_MODE, GL_FOG_DENSITY, GL_FOG_START, GL_FOG_END, GL_FOG_COLOR}), values); break;
-      case 8: glBlendFunc(Enum({GL_ONE, GL_SRC_ALPHA, GL_ZERO}), Enum({GL_ONE_MINUS_SRC_ALPHA, GL_DST_COLOR})); break;
-      case 9: glDepthFunc(Enum({GL_LESS, GL_ALWAYS})), glAlphaFunc(Enum({GL_GREATER}), values[0]); break;
-      case 10:
-        glStencilFunc(Enum({GL_EQUAL}), integers[0], integers[1]),
-            glStencilOp(Enum({GL_INCR}), Enum({GL_KEEP}), Enum({GL_INVERT}));
+      case 8: {
+        const GLenum source = Enum({GL_ONE, GL_SRC_ALPHA, GL_ZERO});
+        const GLenum destination = Enum({GL_ONE_MINUS_SRC_ALPHA, GL_DST_COLOR});
+        glBlendFunc(source, destination);
         break;
-      case 11: glPointSize(values[0]), glLineWidth(values[1]); break;
-      case 12: glViewport(integers[1] - 4, integers[2] - 4, in_.Size(200), in_.Size(200)); break;
-      case 13: glScissor(integers[1], integers[2], in_.Size(80), in_.Size(80)); break;
+      }
+      case 9:
+        glDepthFunc(Enum({GL_LESS, GL_ALWAYS}));
+        glAlphaFunc(Enum({GL_GREATER}), values[0]);
+        break;
+      case 10: {
+        glStencilFunc(Enum({GL_EQUAL}), integers[0], integers[1]);
+        const GLenum fail = Enum({GL_INCR});
+        const GLenum depthFail = Enum({GL_KEEP});
+        const GLenum pass = Enum({GL_INVERT});
+        glStencilOp(fail, depthFail, pass);
+        break;
+      }
+      case 11:
+        glPointSize(values[0]);
+        glLineWidth(values[1]);
+        break;
+      case 12: {
+        const GLsizei width = in_.Size(200), height = in_.Size(200);
+        glViewport(integers[1] - 4, integers[2] - 4, width, height);
+        break;
+      }
+      case 13: {
+        const GLsizei width = in_.Size(80), height = in_.Size(80);
+        glScissor(integers[1], integers[2], width, height);
+        break;
+      }
       case 14: {
         float matrix[16];
         for (float& value : matrix) value = F();
@@ -311,16 +383,35 @@ class Calls {
         break;
       }
       case 15: (in_.Below(2) ? glPushMatrix : glPopMatrix)(); break;
-      case 16: glPolygonMode(Enum({GL_FRONT_AND_BACK, GL_FRONT}), Enum({GL_LINE, GL_POINT, GL_FILL})); break;
+      case 16: {
+        const GLenum face = Enum({GL_FRONT_AND_BACK, GL_FRONT});
+        const GLenum mode = Enum({GL_LINE, GL_POINT, GL_FILL});
+        glPolygonMode(face, mode);
+        break;
+      }
       case 17: glLineStipple(integers[1], static_cast<GLushort>(integers[0])); break;
-      case 18:
-        glTexGenfv(Enum({GL_S, GL_T, GL_R, GL_Q}), Enum({GL_TEXTURE_GEN_MODE, GL_OBJECT_PLANE, GL_EYE_PLANE}), values);
+      case 18: {
+        const GLenum coordinate = Enum({GL_S, GL_T, GL_R, GL_Q});
+        const GLenum name = Enum({GL_TEXTURE_GEN_MODE, GL_OBJECT_PLANE, GL_EYE_PLANE});
+        glTexGenfv(coordinate, name, values);
         break;
-      case 19: glPolygonOffset(values[0], values[1]), glDepthRange(values[2], values[3]); break;
-      case 20:
-        glBindTexture(Enum({GL_TEXTURE_2D, GL_TEXTURE_1D, GL_TEXTURE_CUBE_MAP_ARB}), in_.Take<uint8_t>() % 4);
+      }
+      case 19:
+        glPolygonOffset(values[0], values[1]);
+        glDepthRange(values[2], values[3]);
         break;
-      default: glColorMaterial(Enum({GL_FRONT}), Enum({GL_AMBIENT_AND_DIFFUSE, GL_DIFFUSE})); break;
+      case 20: {
+        const GLenum target = Enum({GL_TEXTURE_2D, GL_TEXTURE_1D, GL_TEXTURE_CUBE_MAP_ARB});
+        const GLuint texture = in_.Take<uint8_t>() % 4;
+        glBindTexture(target, texture);
+        break;
+      }
+      default: {
+        const GLenum face = Enum({GL_FRONT});
+        const GLenum mode = Enum({GL_AMBIENT_AND_DIFFUSE, GL_DIFFUSE});
+        glColorMaterial(face, mode);
+        break;
+      }
     }
   }
 
@@ -330,12 +421,17 @@ class Calls {
         glClear(in_.Take<uint32_t>() &
                 (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT | 0x100));
         break;
-      case 1: glAccum(Enum({GL_ACCUM, GL_LOAD, GL_RETURN, GL_MULT, GL_ADD}), F()); break;
+      case 1: {
+        const GLenum operation = Enum({GL_ACCUM, GL_LOAD, GL_RETURN, GL_MULT, GL_ADD});
+        glAccum(operation, F());
+        break;
+      }
       case 2:
         if (inList_) {
           glEndList();
         } else {
-          glNewList(in_.Take<uint8_t>() % 4, Enum({GL_COMPILE, GL_COMPILE_AND_EXECUTE}));
+          const GLuint list = in_.Take<uint8_t>() % 4;
+          glNewList(list, Enum({GL_COMPILE, GL_COMPILE_AND_EXECUTE}));
         }
         inList_ = !inList_;
         break;
@@ -361,8 +457,12 @@ class Calls {
       }
       case 6: {
         float values[4];
-        glGetTexLevelParameterfv(Enum({GL_TEXTURE_2D}), in_.Size(3), Enum({GL_TEXTURE_WIDTH}), values);
-        glGetLightfv(Enum({GL_LIGHT0}), Enum({GL_POSITION}), values);
+        const GLenum target = Enum({GL_TEXTURE_2D});
+        const GLint level = in_.Size(3);
+        const GLenum name = Enum({GL_TEXTURE_WIDTH});
+        glGetTexLevelParameterfv(target, level, name, values);
+        const GLenum light = Enum({GL_LIGHT0});
+        glGetLightfv(light, Enum({GL_POSITION}), values);
         break;
       }
       case 7: glFlush(); break;

@@ -2,7 +2,9 @@
 // and then any number; floats mostly ordinary, now and then one that arithmetic mishandles.
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -56,6 +58,15 @@ class GlInput : public FuzzInput {
     if (choice < 0x80) return static_cast<float>(static_cast<int8_t>(Take<uint8_t>())) / 16.0f;
     if (choice < 0xC0) return kAwkward[choice % std::size(kAwkward)];
     return Take<float>();
+  }
+
+  // Several floats, in the order that the input gives them. A call's arguments are evaluated in an order that C++
+  // leaves to the compiler, so values drawn inside one argument list would mean other calls in another build.
+  template <size_t N>
+  std::array<float, N> Floats() {
+    std::array<float, N> values;
+    for (float& value : values) value = Float();
+    return values;
   }
 
   // A count or size: mostly small, now and then any number, negative ones included.

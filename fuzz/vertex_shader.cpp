@@ -1,6 +1,9 @@
 // A run of the vertex shader commands, with symbols, operations, swizzles, constants and variants drawn from the
 // input, on a board of the generation that its first byte names, then a draw with whatever shader is left bound.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "fuzz/board.h"
@@ -41,6 +44,22 @@ class Shader {
 
   GLenum Enum() { return in_.Enum({}, kShaderEnums); }
 
+  // Several symbols, or several enumerants of one list, in the order that the input gives them: a call's arguments are
+  // evaluated in an order that C++ leaves to the compiler.
+  template <size_t N>
+  std::array<GLuint, N> Ids() {
+    std::array<GLuint, N> ids;
+    for (GLuint& id : ids) id = Id();
+    return ids;
+  }
+
+  template <size_t N>
+  std::array<GLenum, N> Enums(std::span<const uint32_t> known = {}) {
+    std::array<GLenum, N> values;
+    for (GLenum& value : values) value = known.empty() ? Enum() : in_.Enum(known);
+    return values;
+  }
+
   void Keep(GLuint id) {
     if (id != 0) ids_.push_back(id);
   }
@@ -58,16 +77,47 @@ class Shader {
         Keep(glGenSymbolsEXT(dataType, storage, range, in_.Below(4) == 0 ? in_.Take<uint32_t>() : 1));
         break;
       }
-      case 3: glShaderOp1EXT(Enum(), Id(), Id()); break;
-      case 4: glShaderOp2EXT(Enum(), Id(), Id(), Id()); break;
-      case 5: glShaderOp3EXT(Enum(), Id(), Id(), Id(), Id()); break;
-      case 6: glSwizzleEXT(Id(), Id(), Enum(), Enum(), Enum(), Enum()); break;
-      case 7:
-        glWriteMaskEXT(Id(), Id(), in_.Enum({GL_TRUE, GL_FALSE}), in_.Enum({GL_TRUE, GL_FALSE}),
-                       in_.Enum({GL_TRUE, GL_FALSE}), in_.Enum({GL_TRUE, GL_FALSE}));
+      case 3: {
+        const GLenum op = Enum();
+        const auto [result, a] = Ids<2>();
+        glShaderOp1EXT(op, result, a);
         break;
-      case 8: glInsertComponentEXT(Id(), Id(), in_.Take<uint8_t>() % 6); break;
-      case 9: glExtractComponentEXT(Id(), Id(), in_.Take<uint8_t>() % 6); break;
+      }
+      case 4: {
+        const GLenum op = Enum();
+        const auto [result, a, b] = Ids<3>();
+        glShaderOp2EXT(op, result, a, b);
+        break;
+      }
+      case 5: {
+        const GLenum op = Enum();
+        const auto [result, a, b, c] = Ids<4>();
+        glShaderOp3EXT(op, result, a, b, c);
+        break;
+      }
+      case 6: {
+        const auto [result, source] = Ids<2>();
+        const auto [x, y, z, w] = Enums<4>();
+        glSwizzleEXT(result, source, x, y, z, w);
+        break;
+      }
+      case 7: {
+        static constexpr uint32_t kFlags[] = {GL_TRUE, GL_FALSE};
+        const auto [result, source] = Ids<2>();
+        const auto [x, y, z, w] = Enums<4>(kFlags);
+        glWriteMaskEXT(result, source, x, y, z, w);
+        break;
+      }
+      case 8: {
+        const auto [result, source] = Ids<2>();
+        glInsertComponentEXT(result, source, in_.Take<uint8_t>() % 6);
+        break;
+      }
+      case 9: {
+        const auto [result, source] = Ids<2>();
+        glExtractComponentEXT(result, source, in_.Take<uint8_t>() % 6);
+        break;
+      }
       case 10:
       case 11: {
         const GLuint id = Id();
@@ -84,10 +134,26 @@ class Shader {
         break;
       }
       case 13: Keep(glBindParameterEXT(Enum())); break;
-      case 14: Keep(glBindLightParameterEXT(in_.Enum(kLightsAndFaces), in_.Enum(kLightsAndFaces))); break;
-      case 15: Keep(glBindMaterialParameterEXT(in_.Enum(kLightsAndFaces), in_.Enum(kLightsAndFaces))); break;
-      case 16: Keep(glBindTexGenParameterEXT(in_.Enum(kUnits), in_.Enum(kUnits), in_.Enum(kUnits))); break;
-      case 17: Keep(glBindTextureUnitParameterEXT(in_.Enum(kUnits), in_.Enum(kUnits))); break;
+      case 14: {
+        const auto [light, value] = Enums<2>(kLightsAndFaces);
+        Keep(glBindLightParameterEXT(light, value));
+        break;
+      }
+      case 15: {
+        const auto [face, value] = Enums<2>(kLightsAndFaces);
+        Keep(glBindMaterialParameterEXT(face, value));
+        break;
+      }
+      case 16: {
+        const auto [unit, coordinate, value] = Enums<3>(kUnits);
+        Keep(glBindTexGenParameterEXT(unit, coordinate, value));
+        break;
+      }
+      case 17: {
+        const auto [unit, value] = Enums<2>(kUnits);
+        Keep(glBindTextureUnitParameterEXT(unit, value));
+        break;
+      }
       case 18: {
         const GLuint shader = glGenVertexShadersEXT(in_.Below(3));
         glBindVertexShaderEXT(in_.Below(4) == 0 ? in_.Take<uint8_t>() : shader);
