@@ -140,5 +140,21 @@ TEST_F(Layout, EveryTabOfASheetOfSevenPagesCanBeChosenAndShowsWhole) {
   }
 }
 
+// The adjustment page's arrows move and size the picture on the screen, which no language mirrors: from right to
+// left, as from left to right, the arrow that moves the picture left is on the left.
+TEST_F(Layout, TheAdjustmentArrowsKeepTheirScreenSidesFromRightToLeft) {
+  enum : int { kLeft = 1060, kRight = 1061, kNarrower = 1066, kWider = 1065, kUp = 1058 };
+  for (const std::string language : {"ENU", "ARA"}) {
+    SCOPED_TRACE(language);
+    Boot(false, true, [&](sim::MachineConfig& config) { config.language = language; });
+    ASSERT_NE(Open("zrvpadj"), nullptr);
+    const auto left = [&](int id) { return PlaceOf(GetDlgItem(page, id), page).left; };
+    EXPECT_LT(left(kLeft), left(kUp));
+    EXPECT_GT(left(kRight), left(kUp));
+    EXPECT_LT(left(kNarrower), left(kWider));
+    TearDown();
+  }
+}
+
 }  // namespace
 }  // namespace zrv::test
