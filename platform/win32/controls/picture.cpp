@@ -181,6 +181,7 @@ void DrawButton(Canvas& canvas, HWND button, const RECT& rect, uint32_t ink) {
   const std::string text = TitleOf(button);
   const DWORD type = style & BS_TYPEMASK;
   const bool checked = state != nullptr && state->check == BST_CHECKED;
+  const bool mirrored = LaysOutRightToLeft(button);
   switch (type) {
     case BS_OWNERDRAW: {
       // The owner draws it, as the system asks it to when the button is shown.
@@ -196,16 +197,19 @@ void DrawButton(Canvas& canvas, HWND button, const RECT& rect, uint32_t ink) {
     case BS_GROUPBOX: {
       canvas.Frame({rect.left, rect.top + 5, rect.right, rect.bottom}, kShadow, kShadow);
       const int width = Canvas::TextWidth(text) + 4;
-      canvas.Fill({rect.left + 6, rect.top, rect.left + 6 + width, rect.top + 11}, kFace);
-      canvas.Text(rect.left + 8, rect.top, text, ink);
+      const int left = mirrored ? rect.right - 6 - width : rect.left + 6;
+      canvas.Fill({left, rect.top, left + width, rect.top + 11}, kFace);
+      canvas.Text(left + 2, rect.top, text, ink);
       return;
     }
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: {
+      // From right to left the box is at the right, its text before it.
       const int top = (rect.top + rect.bottom - kBoxSize) / 2;
-      const RECT box = {rect.left, top, rect.left + kBoxSize, top + kBoxSize};
+      const LONG boxLeft = mirrored ? rect.right - kBoxSize : rect.left;
+      const RECT box = {boxLeft, top, boxLeft + kBoxSize, top + kBoxSize};
       const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
       Sunken(canvas, box, kField);
       if (checked && radio) canvas.Fill({box.left + 4, box.top + 4, box.right - 4, box.bottom - 4}, ink);
@@ -215,7 +219,11 @@ void DrawButton(Canvas& canvas, HWND button, const RECT& rect, uint32_t ink) {
           canvas.Fill({box.right - 1 - i, box.top + i, box.right - i, box.top + i + 1}, ink);
         }
       }
-      canvas.TextIn({rect.left + kBoxSize + 2, rect.top, rect.right, rect.bottom}, text, DT_LEFT, ink);
+      if (mirrored) {
+        canvas.TextIn({rect.left, rect.top, rect.right - kBoxSize - 2, rect.bottom}, text, DT_RIGHT, ink);
+      } else {
+        canvas.TextIn({rect.left + kBoxSize + 2, rect.top, rect.right, rect.bottom}, text, DT_LEFT, ink);
+      }
       return;
     }
     default: {
@@ -480,7 +488,9 @@ void DrawWindow(Canvas& canvas, HWND window, POINT origin) {
       }
     } else {
       // A static's text breaks between words onto as many lines as its height holds.
-      const UINT alignment = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+      // From right to left a text starts at the static's right edge, as the system lays it out mirrored.
+      const bool mirrored = LaysOutRightToLeft(window);
+      const UINT alignment = type == SS_CENTER ? DT_CENTER : (type == SS_RIGHT) != mirrored ? DT_RIGHT : DT_LEFT;
       LONG top = rect.top;
       for (const std::string& line : LinesOf(TitleOf(window), Width(rect) - 4)) {
         if (top > rect.top && top + kLineHeight > rect.bottom) break;
