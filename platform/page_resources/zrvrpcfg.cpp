@@ -19,7 +19,7 @@ constexpr ResourceControl kControls[] = {
     {WC_BUTTONA, "Option A (unused by this driver)", 1037, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 200, 300, 14},
     {WC_BUTTONA, "Turn fast swap off", 1033, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 220, 300, 14},
     {WC_BUTTONA, "Wait for the vertical retrace at swaps", 1034, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 256, 300, 14},
-    {WC_BUTTONA, "IRIS overlay (unused by this driver)", 1035, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 276, 300, 14},
+    {WC_BUTTONA, "Forced overlay (unused by this driver)", 1035, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 276, 300, 14},
 };
 
 constexpr ResourceControl kNewProfileControls[] = {
