@@ -29,22 +29,45 @@ std::string HostFolder() {
 
 namespace {
 
-// Whether the renderer of a context on the parent's DC names the product's family.
+constexpr char kFamilyName[] = "Tessel";
+
+// The module's own name without its folder and extension, which names the build, for what it tells the debugger.
+std::string ModuleName() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(Plugin().module, path, sizeof path);
+  std::string name = path;
+  if (const size_t slash = name.find_last_of("\\/"); slash != std::string::npos) name.erase(0, slash + 1);
+  if (const size_t dot = name.find('.'); dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+// Whether the renderer of a context on the parent's DC names the product's family. When it does not, the debugger is
+// told why the host is handed over, for a user who wonders where the viewports went.
 bool RendererIsOurs(HWND parent) {
+  std::string why = "its device context could not be had";
   bool ours = false;
   HDC dc = GetDC(parent);
-  if (dc == nullptr) return false;
-  if (SetPixelFormat(dc, 1, nullptr)) {
-    if (HGLRC probe = wglCreateContext(dc)) {
-      if (wglMakeCurrent(dc, probe)) {
-        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        ours = renderer != nullptr && std::strstr(renderer, "Tessel") != nullptr;
-        wglMakeCurrent(nullptr, nullptr);
+  if (dc != nullptr) {
+    why = "pixel format 1 was refused";
+    if (SetPixelFormat(dc, 1, nullptr)) {
+      why = "no OpenGL context could be made current";
+      if (HGLRC probe = wglCreateContext(dc)) {
+        if (wglMakeCurrent(dc, probe)) {
+          const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+          ours = renderer != nullptr && std::strstr(renderer, kFamilyName) != nullptr;
+          why = renderer == nullptr
+                    ? std::string("OpenGL gave no renderer string")
+                    : "the renderer \"" + std::string(renderer) + "\" names no " + kFamilyName + " board";
+          wglMakeCurrent(nullptr, nullptr);
+        }
+        wglDeleteContext(probe);
       }
-      wglDeleteContext(probe);
     }
+    ReleaseDC(parent, dc);
   }
-  ReleaseDC(parent, dc);
+  if (!ours) {
+    OutputDebugStringA((ModuleName() + ": " + why + "; the host gets its own OpenGL driver\n").c_str());
+  }
   return ours;
 }
 

@@ -187,6 +187,7 @@ class AdjustPage final : public GammaPageBase {
 
   BOOL OnInitDialog() override {
     GammaInitFirst();
+    KeepArrowsOnTheirScreenSides();
     QueryAdjustments();
     modeText = ModeText();
     UpdateAdjustControls();
@@ -195,6 +196,20 @@ class AdjustPage final : public GammaPageBase {
     }
     GammaInitRest();
     return TRUE;
+  }
+
+  // The arrows move and size the picture on the screen, which is not mirrored: on a page laid out from right to left
+  // each left and right pair changes places again, so that every arrow points the way it moves the picture.
+  void KeepArrowsOnTheirScreenSides() {
+    if (!PageLaysOutRightToLeft(Window())) return;
+    for (const auto& [left, right] : {std::pair{1060, 1061}, std::pair{1066, 1065}}) {
+      const RECT leftPlace = ItemRectInClient(Window(), left), rightPlace = ItemRectInClient(Window(), right);
+      const auto moveTo = [&](int item, const RECT& place) {
+        SetWindowPos(Item(item), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      };
+      moveTo(left, rightPlace);
+      moveTo(right, leftPlace);
+    }
   }
 
   bool OnNotify(const NMHDR& header, LRESULT& result) override {

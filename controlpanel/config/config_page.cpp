@@ -46,6 +46,8 @@ enum : int {
 
 constexpr std::array<int, 4> kSkinnedBoxes = {kOptionB, kOptionA, kDeviceOption, kOverlay};
 constexpr int kCaptionOffsetX = 30, kCaptionOffsetY = 4;
+// The frame's distance from the page's sides, which the template keeps.
+constexpr LONG kFrameMargin = 8;
 constexpr int kLongestCaption = 200;
 constexpr int kGroupImage = 54;
 constexpr int kButtonType = 6, kBoxType = 11;
@@ -151,11 +153,26 @@ class ConfigPage final : public pagekit::PropertyPage {
     helpBase = std::atoi(ResourceString(kHelpBaseString).c_str());
     // The overlay option is only for a consumer board.
     ShowWindow(Item(kOverlay), store.consumerBoardMode ? SW_SHOW : SW_HIDE);
-    if (store.consumerBoardMode) PageCfgSetupSkin();
+    if (store.consumerBoardMode) {
+      MoveIntoTheBannersRoom();
+      PageCfgSetupSkin();
+    }
     EnableProfileOptions(false);
     UpdateData(false);
     banner.CreatePalette();
     return TRUE;
+  }
+
+  // A consumer board's page paints no banner: its controls move up into the room that the template keeps for it,
+  // leaving the frame as far from the page's top as from its sides.
+  void MoveIntoTheBannersRoom() {
+    const RECT frame = ItemRectInClient(Window(), kTabs);
+    const LONG rise = frame.top - kFrameMargin;
+    if (rise <= 0) return;
+    for (HWND child = GetWindow(Window(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      const RECT place = ItemRectInClient(Window(), GetDlgCtrlID(child));
+      SetWindowPos(child, nullptr, place.left, place.top - rise, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
   }
 
   bool OnNotify(const NMHDR& header, LRESULT& result) override {

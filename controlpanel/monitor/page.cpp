@@ -121,6 +121,9 @@ BOOL MonitorPage::OnInitDialog() {
       SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     }
     SendMessageA(tabs, TCM_SETCURSEL, static_cast<WPARAM>(currentTab), 0);
+  } else {
+    // With one display there is nothing to choose: an empty tab strip would only draw its frame across the banner.
+    Show(Window(), kDisplayTabs, false);
   }
   Show(Window(), kRefreshLabel, false);
   Show(Window(), kRefreshCombo, false);

@@ -65,7 +65,7 @@ std::array<RGBQUAD, 16> BannerColours(bool partner) {
 }
 
 // A band of the edition's colour across the top that fades to the right, a thin rule under it, and the page's face
-// below, lightening towards the bottom.
+// below, even to the bottom, so that no edge of the picture looks like a frame of the page.
 Picture MakeBanner(bool partner) {
   Picture picture(kBannerWidth, kBannerHeight, 4, BannerColours(partner));
   constexpr int kBand = 34;
@@ -77,7 +77,7 @@ Picture MakeBanner(bool partner) {
       } else if (y < kBand + 2) {
         index = 6;
       } else {
-        index = y > kBannerHeight - 40 ? 3 : 4;
+        index = 4;
       }
       picture.Set(x, y, index);
     }

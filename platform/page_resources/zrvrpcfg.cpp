@@ -16,10 +16,10 @@ constexpr ResourceControl kControls[] = {
     {WC_BUTTONA, "Delete", 30, BS_PUSHBUTTON | WS_TABSTOP, 246, 102, 88, 22},
     {WC_BUTTONA, "Edit", 32, BS_PUSHBUTTON | WS_TABSTOP, 246, 130, 88, 22},
     {WC_BUTTONA, "", 33, BS_GROUPBOX, 16, 182, 328, 62},
-    {WC_BUTTONA, "Draw in the fastest way the board allows", 1037, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 200, 300, 14},
-    {WC_BUTTONA, "Keep the back buffer after a swap", 1033, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 220, 300, 14},
-    {WC_BUTTONA, "Share one depth buffer between windows", 1034, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 256, 300, 14},
-    {WC_BUTTONA, "Force overlay planes", 1035, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 276, 300, 14},
+    {WC_BUTTONA, "Option A (unused by this driver)", 1037, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 200, 300, 14},
+    {WC_BUTTONA, "Turn fast swap off", 1033, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 220, 300, 14},
+    {WC_BUTTONA, "Wait for the vertical retrace at swaps", 1034, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 256, 300, 14},
+    {WC_BUTTONA, "Forced overlay (unused by this driver)", 1035, BS_AUTOCHECKBOX | WS_TABSTOP, 26, 276, 300, 14},
 };
 
 constexpr ResourceControl kNewProfileControls[] = {

@@ -23,8 +23,8 @@ constexpr ResourceControl kControls[] = {
     {WC_STATICA, "", 1066, SS_LEFT, 20, 176, 320, 12, true},
     {WC_TABCONTROLA, "", 1040, 0, 8, 224, 344, 72},
     {WC_STATICA, "Visual enhancements", 0, SS_LEFT, 20, 232, 200, 12},
-    {WC_BUTTONA, "Sharper distant textures", 1067, BS_AUTOCHECKBOX | WS_TABSTOP, 24, 250, 220, 14},
-    {WC_BUTTONA, "Smoother wide lines", 1068, BS_AUTOCHECKBOX | WS_TABSTOP, 24, 268, 220, 14},
+    {WC_BUTTONA, "Overlay planes for OpenGL on a 32-bit desktop", 1067, BS_AUTOCHECKBOX | WS_TABSTOP, 24, 250, 320, 14},
+    {WC_BUTTONA, "Enhancement 2 (unused by OpenGL)", 1068, BS_AUTOCHECKBOX | WS_TABSTOP, 24, 268, 320, 14},
     {WC_BUTTONA, "Defaults", 1056, BS_PUSHBUTTON | WS_TABSTOP, 272, 302, 80, 22},
     {WC_STATICA, "", 1090, SS_LEFT, 10, 307, 256, 12},
 };

@@ -15,7 +15,8 @@ constexpr short RowY(int row) { return static_cast<short>(88 + 18 * row); }
 // Labels and values are drawn by the page over its banner; the controls only hold the texts and the places.
 constexpr ResourceControl kControls[] = {
     {WC_TABCONTROLA, "", 1031, 0, 8, 44, 344, 280},
-    {WC_STATICA, "", 1007, SS_LEFT, 246, 4, 96, 2, true},
+    // The logo's mask keeps the page's face around its rounded ends, so it lies on the face, not on the banner.
+    {WC_STATICA, "", 1007, SS_LEFT, 246, 50, 96, 2, true},
     {WC_STATICA, "Graphics adapter", 1013, SS_LEFT, kLabelX, 70, 200, kHeight, true},
     {WC_STATICA, "Adapter:", 1010, SS_LEFT, kLabelX, RowY(0), kLabelWidth, kHeight, true},
     {WC_STATICA, "", 1019, SS_LEFT, kValueX, RowY(0), kValueWidth, kHeight, true},

@@ -119,9 +119,9 @@ constexpr ResourceControl kKeep[] = {
     {WC_STATICA,
      "The display has changed. Do you want to keep this setting? Without an answer the former setting "
      "returns in 15 seconds.",
-     0, SS_LEFT, 10, 10, 240, 36},
-    {WC_BUTTONA, "Yes", IDYES, BS_DEFPUSHBUTTON | WS_TABSTOP, 60, 54, 60, 20},
-    {WC_BUTTONA, "No", IDNO, BS_PUSHBUTTON | WS_TABSTOP, 140, 54, 60, 20},
+     0, SS_LEFT, 10, 8, 280, 44},
+    {WC_BUTTONA, "Yes", IDYES, BS_DEFPUSHBUTTON | WS_TABSTOP, 80, 58, 60, 20},
+    {WC_BUTTONA, "No", IDNO, BS_PUSHBUTTON | WS_TABSTOP, 160, 58, 60, 20},
 };
 
 constexpr ResourceControl kDetect[] = {
@@ -141,7 +141,7 @@ constexpr ResourceControl kHighRes[] = {
 
 constexpr ResourceDialog kDialogs[] = {
     {129, "Monitor", WS_CHILD, 360, 356, kPage, std::size(kPage)},
-    {161, "Monitor settings", WS_POPUP | WS_CAPTION, 260, 84, kKeep, std::size(kKeep)},
+    {161, "Monitor settings", WS_POPUP | WS_CAPTION, 300, 88, kKeep, std::size(kKeep)},
     {162, "Monitor detection", WS_POPUP | WS_CAPTION, 260, 50, kDetect, std::size(kDetect)},
     {138, "High-resolution monitor", WS_POPUP | WS_CAPTION, 300, 126, kHighRes, std::size(kHighRes)},
 };

@@ -1,5 +1,7 @@
 #include "tools/zrvsim/commands.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -66,10 +68,13 @@ MachineConfig Describe(const BoardOptions& board) {
   return config;
 }
 
-void WriteSettings(const RunOptions& options, RegistryContents& registry) {
-  RegistryKey& key = registry[View::KeyPathOf(0) + R"(\OpenGL\Private)"];
-  key[kSoftwareRasteriserSetting] = RegistryValue::Dword(!options.hardware);
-  for (const auto& [name, value] : options.settings) key[name] = RegistryValue::Dword(value);
+const std::string kOpenGlSettingsKey = View::KeyPathOf(0) + R"(\OpenGL\Private)";
+
+std::map<std::string, RegistryValue> SettingsOf(const RunOptions& options) {
+  std::map<std::string, RegistryValue> settings = {
+      {kSoftwareRasteriserSetting, RegistryValue::Dword(!options.hardware)}};
+  for (const auto& [name, value] : options.settings) settings.insert_or_assign(name, RegistryValue::Dword(value));
+  return settings;
 }
 
 // Plays the person in front of the screen: watches the frames go by, and closes the program's windows in the end.
@@ -147,10 +152,36 @@ void PrintTotals(const DrawEngine::Totals& totals, const std::vector<std::string
 
 MachineConfig DescribeBoard(const BoardOptions& board) { return Describe(board); }
 
+std::string Utf8FromAnsi(const std::string& text, const std::string& language) {
+  // The code page that a system of the language uses for its programs' text.
+  static const std::map<std::string, const char*, std::less<>> kCodePages = {
+      {"jpn", "CP932"},  {"chs", "CP936"},  {"sch", "CP936"},  {"cht", "CP950"},  {"tch", "CP950"},
+      {"kor", "CP949"},  {"ara", "CP1256"}, {"heb", "CP1255"}, {"rus", "CP1251"}, {"ell", "CP1253"},
+      {"trk", "CP1254"}, {"plk", "CP1250"}, {"csy", "CP1250"}, {"hun", "CP1250"}};
+  std::string lower = language;
+  for (char& letter : lower) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  const auto found = kCodePages.find(lower);
+  const char* codePage = found != kCodePages.end() ? found->second : "CP1252";
+  const iconv_t converter = iconv_open("UTF-8", codePage);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return text;
+  std::string input = text;
+  std::string output(4 * text.size() + 4, '\0');
+  char* in = input.data();
+  char* out = output.data();
+  size_t inLeft = input.size(), outLeft = output.size();
+  const bool whole = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(converter);
+  if (!whole) return text;
+  output.resize(output.size() - outLeft);
+  return output;
+}
+
 void RequireNoProblems(const std::vector<std::string>& problems) {
   if (problems.empty()) return;
-  const std::string more = problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "";
-  throw std::runtime_error(problems.front() + more);
+  // Every problem on a line of its own, so that one mistake does not hide the next.
+  std::string all = problems.front();
+  for (size_t i = 1; i < problems.size(); ++i) all += "\nzrvsim: " + problems[i];
+  throw std::runtime_error(all);
 }
 
 std::vector<uint8_t> ReadEdidFile(const std::string& path) {
@@ -199,16 +230,23 @@ void ComparePictures(const std::string& first, const std::string& second, uint32
             << "%) differ by more than " << tolerance << " in a channel\n";
 }
 
+ProgramRun RunProgramOn(Machine& machine, const RunOptions& options) {
+  for (const auto& [name, value] : SettingsOf(options)) machine.registry().Set(kOpenGlSettingsKey, name, value);
+  machine.win32().messageBoxes().Script(options.answers);
+  Audience audience(machine, options);
+  ProgramRun run;
+  run.status = CallWinMain(machine, options.program);
+  if (!options.screenshotFile.empty()) run.screen = audience.Screenshot();
+  return run;
+}
+
 int RunProgram(const BoardOptions& board, const RunOptions& options) {
   MachineConfig config = Describe(board);
   config.mode = options.mode;
-  WriteSettings(options, config.registry);
+  for (const auto& [name, value] : SettingsOf(options)) config.registry[kOpenGlSettingsKey][name] = value;
   Machine machine(std::move(config));
 
-  machine.win32().messageBoxes().Script(options.answers);
-  Audience audience(machine, options);
-  const int status = CallWinMain(machine, options.program);
-  const std::optional screenshot = options.screenshotFile.empty() ? std::nullopt : std::optional(audience.Screenshot());
+  const auto [status, screenshot] = RunProgramOn(machine, options);
   const std::vector<std::string> problems = machine.ShutDown();
 
   if (options.hardware) PrintTotals(machine.adapter().drawEngine().GetTotals(), problems);

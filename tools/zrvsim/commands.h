@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/adapter/adapter_config.h"
+#include "platform/adapter/image.h"
 #include "platform/machine/desktop_mode.h"
 
 namespace sim {
@@ -39,12 +40,14 @@ struct PanelOptions {
   std::string page;
   std::string screenshotFile;
   std::string scriptFile;
+  std::string thenRun;  // A program that runs on the machine once the panel has closed; the picture is its screen.
 };
 
 struct HookOptions {
   DesktopMode mode = {2560, 1024, 32, 60};
   std::map<std::string, uint32_t> settings;  // The placement hook's, by name.
   int cursorX = 1500;
+  int cursorY = 10;
 };
 
 struct SetupOptions {
@@ -59,9 +62,13 @@ struct MaxOptions {
   std::string screenshotFile;
 };
 
+// Text of a program of the user's language, in the code page of that language, as UTF-8.
+std::string Utf8FromAnsi(const std::string& text, const std::string& language);
+
 struct MachineConfig;
+class Machine;
 MachineConfig DescribeBoard(const BoardOptions& board);
-// Fails with the first of the problems, if any.
+// Fails with all of the problems, one to a line, if there are any.
 void RequireNoProblems(const std::vector<std::string>& problems);
 
 void PrintModes(const BoardOptions& board);
@@ -71,6 +78,12 @@ void ShowPanel(const BoardOptions& board, const PanelOptions& options);
 void ComparePictures(const std::string& first, const std::string& second, uint32_t tolerance);
 // Answers the result of the program's WinMain.
 int RunProgram(const BoardOptions& board, const RunOptions& options);
+struct ProgramRun {
+  int status = 0;
+  std::optional<Image> screen;  // After the last swap, when the options name a screenshot file.
+};
+// Runs the program on a machine that is up, in the desktop mode that it has, with the options' settings and answers.
+ProgramRun RunProgramOn(Machine& machine, const RunOptions& options);
 // Runs the window-placement hook's loader on a desktop of the mode, which a stand-in driver shows as one display, and
 // prints what the hook does to a program's windows. Answers 0, or the loader's exit code when it gave up.
 int RunHookLoader(const HookOptions& options);

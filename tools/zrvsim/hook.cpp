@@ -52,10 +52,10 @@ void OpenWindows(const HookOptions& options) {
   Show("A pop-up window", popUp, report);
 
   const HWND maximized = NewWindow(ordinary, WS_OVERLAPPEDWINDOW | WS_VISIBLE, "Maximised");
-  SetCursorPos(options.cursorX, 10);
+  SetCursorPos(options.cursorX, options.cursorY);
   SendMessageA(maximized, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   ShowWindow(maximized, SW_MAXIMIZE);
-  std::cout << "A window maximised with the cursor at x = " << options.cursorX << " fills "
+  std::cout << "A window maximised with the cursor at (" << options.cursorX << ", " << options.cursorY << ") fills "
             << Describe(RectOf(maximized)) << '\n';
 }
 

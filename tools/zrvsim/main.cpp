@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <iostream>
+#include <set>
 
 #include <windows.h>
 
@@ -29,6 +30,21 @@ sim::DesktopMode ParseMode(const std::string& text) {
   sim::DesktopMode mode;
   std::sscanf(text.c_str(), "%5ux%5ux%2u@%3u", &mode.width, &mode.height, &mode.bitsPerPixel, &mode.refresh);
   if (mode.Name() != text) throw CLI::ValidationError("--mode", "'" + text + "' is not WIDTHxHEIGHTxBITS@HZ");
+  return mode;
+}
+
+// A mode that a desktop can have: a size that a board can scan out and a colour depth that it knows.
+sim::DesktopMode ParseDesktopMode(const std::string& text) {
+  constexpr uint32_t kLargestSide = 4096;
+  const sim::DesktopMode mode = ParseMode(text);
+  const bool depthKnown =
+      mode.bitsPerPixel == 8 || mode.bitsPerPixel == 16 || mode.bitsPerPixel == 24 || mode.bitsPerPixel == 32;
+  if (mode.width == 0 || mode.height == 0 || mode.width > kLargestSide || mode.height > kLargestSide || !depthKnown ||
+      mode.refresh == 0) {
+    throw CLI::ValidationError("--mode", "'" + text + "' is no desktop: each side 1 to " +
+                                             std::to_string(kLargestSide) +
+                                             " pixels, 8, 16, 24 or 32 bits and a refresh above 0");
+  }
   return mode;
 }
 
@@ -83,12 +99,19 @@ void AddBoardOptions(CLI::App& command, sim::BoardOptions& board) {
 void AddHookOptions(CLI::App& command, sim::HookOptions& hook) {
   command
       .add_option_function<std::string>(
-          "--mode", [&](const std::string& text) { hook.mode = ParseMode(text); },
+          "--mode", [&](const std::string& text) { hook.mode = ParseDesktopMode(text); },
           "The spanned desktop's mode (default " + hook.mode.Name() + ")")
       ->option_text("WxHxBITS@HZ");
   const auto addSettings = [&](const std::vector<std::string>& texts) {
+    static const std::set<std::string> kNames = {"Windows", "FullScreen", "Reports", "SwapScreens"};
     for (const std::string& text : texts) {
       const auto [name, value] = ParseSetting(text);
+      // The hook reads its values by these names and no other: a misspelt one would be written and never read.
+      if (!kNames.contains(name)) {
+        throw CLI::ValidationError("--set", "'" + name +
+                                                "' is not a setting of the hook: Windows, FullScreen, "
+                                                "Reports or SwapScreens");
+      }
       hook.settings[name] = value;
     }
   };
@@ -98,8 +121,13 @@ void AddHookOptions(CLI::App& command, sim::HookOptions& hook) {
           "Write a setting of the hook: Windows, FullScreen, Reports or SwapScreens; may be repeated")
       ->allow_extra_args(false)
       ->option_text("NAME=VALUE");
-  command.add_option("--cursor-x", hook.cursorX, "Where the cursor is when the program maximises its window")
+  command.add_option("--cursor-x", hook.cursorX, "Where the cursor is across when the program maximises its window")
       ->option_text("X");
+  command
+      .add_option("--cursor-y", hook.cursorY,
+                  "Where the cursor is down when the program maximises its window: on a desktop of two screens one "
+                  "above the other, a value in the lower half shows the lower screen")
+      ->option_text("Y");
 }
 
 void AddRunOptions(CLI::App& command, sim::RunOptions& run) {
@@ -217,13 +245,24 @@ int main(int argc, char** argv) {
       "panel", "Open the display properties with the installed page libraries and save a picture of a page");
   panel.add_option("--page", panelOptions.page, "Show this page: its library's name or its tab's title")
       ->option_text("NAME");
-  panel.add_option("--screenshot", panelOptions.screenshotFile, "Save the window shown after the script")
+  panel
+      .add_option("--screenshot", panelOptions.screenshotFile,
+                  "Save the window shown after the script, or the one shown last before 'ok' closed the panel; "
+                  "with --then-run, the program's screen")
       ->option_text("FILE.png");
+  panel
+      .add_option("--then-run", panelOptions.thenRun,
+                  "When the panel has closed, run this program on the same machine, so that what the pages "
+                  "applied (mode, gamma, OpenGL settings) can be seen on its screen")
+      ->check(CLI::ExistingFile)
+      ->option_text("PROGRAM.so");
   panel
       .add_option("--script", panelOptions.scriptFile,
                   "Act on the window shown, a line at a time: 'click N' and 'set N VALUE' for the control numbered "
                   "N (a text for an edit field, an index for a list, tab, tree or track bar position), 'page NAME', "
-                  "'apply' and 'ok'. Without 'ok' the panel closes with Cancel")
+                  "'apply' and 'ok'. A click lands on the middle of the control. A dialog that opens meanwhile, "
+                  "such as the one that asks to keep a new mode, is the window shown for the next line. Without "
+                  "'ok' the panel closes with Cancel")
       ->check(CLI::ExistingFile)
       ->option_text("FILE");
   panel.add_option("--device", panelOptions.device, "The display device (default \\\\.\\DISPLAY1)")

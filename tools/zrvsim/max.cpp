@@ -5,10 +5,12 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/adapter/adapter.h"
 #include "platform/machine/machine.h"
+#include "platform/win32/win32.h"
 #include "tools/zrvsim/commands.h"
 #include "tools/zrvsim/max_scene.h"
 #include "tools/zrvsim/png_file.h"
@@ -37,8 +39,18 @@ int ShowMaxViewports(const BoardOptions& board, const MaxOptions& options) {
     }
     DestroyWindow(parent);
   });
+  const std::string said = machine.win32().files().TakeDebugOutput();
   RequireNoProblems(machine.ShutDown());
-  if (!shown) throw std::runtime_error(options.build + " gave the host no viewport windows");
+  if (!shown) {
+    // The plug-in tells the debugger why it handed the host over to the host's own driver.
+    std::string why;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(options.build)) why += "\n" + line;
+    }
+    throw std::runtime_error(options.build + " gave the host no viewport windows" +
+                             (why.empty() ? std::string() : ":" + why));
+  }
   std::cout << options.build << " drew the four viewports\n";
   if (!options.screenshotFile.empty() && screen) WritePng(*screen, options.screenshotFile);
   return 0;

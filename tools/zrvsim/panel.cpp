@@ -1,5 +1,6 @@
 // zrvsim panel: the display properties of the simulated machine, driven by a script and saved as a picture.
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -109,15 +110,36 @@ void Pump() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
+// Like a person, the script acts a moment after the window shows, once its start-up timers have run.
+void LookAtTheScreen() {
+  Sleep(kLookAfterMilliseconds);
+  Pump();
+}
+
+// The desktop mode of the first display, as a program sees it.
+std::string CurrentMode(Machine& machine) {
+  DesktopMode mode;
+  machine.CreateProcess("mode.exe").Run([&] {
+    DEVMODEA current{};
+    current.dmSize = sizeof current;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current)) return;
+    mode = {current.dmPelsWidth, current.dmPelsHeight, current.dmBitsPerPel, current.dmDisplayFrequency};
+  });
+  return mode.Name();
+}
+
 }  // namespace
 
 void ShowPanel(const BoardOptions& board, const PanelOptions& options) {
   const std::vector<Step> steps = options.scriptFile.empty() ? std::vector<Step>{} : ReadScript(options.scriptFile);
   MachineConfig config = DescribeBoard(board);
   if (board.language.empty()) config.language = "ENU";
+  const std::string language = config.language;
   Machine machine(std::move(config));
   InstallPackageData(machine);
   std::vector<std::string> problems;
+  const bool pictureOfPanel = !options.screenshotFile.empty() && options.thenRun.empty();
+  std::optional<Image> picture;
   {
     Process& process = machine.CreateProcess("control.exe");
     const Thread thread(process);
@@ -133,36 +155,48 @@ void ShowPanel(const BoardOptions& board, const PanelOptions& options) {
     }
     PanelSession session(panel, problems);
     Dialogs& dialogs = machine.win32().dialogs();
+    // The look and the act are two steps, so that a dialog that a timer opens while the person looks is on the
+    // screen, waiting, when the act comes.
     for (const Step& step : steps) {
-      // Like a person, the script acts a moment after the window shows, once its start-up timers have run.
-      dialogs.Script([&session, step] {
-        Sleep(kLookAfterMilliseconds);
-        Pump();
+      dialogs.Script(LookAtTheScreen);
+      dialogs.Script([&, step] {
+        // What the panel showed last before OK closed it.
+        if (pictureOfPanel && step.verb == "ok") {
+          if (const HWND shown = Foremost()) picture = PictureOf(shown);
+        }
         session.Do(step);
       });
       dialogs.Script(Pump);
     }
-    std::optional<Image> picture;
+    dialogs.Script(LookAtTheScreen);
     dialogs.Script([&] {
-      Sleep(kLookAfterMilliseconds);
-      Pump();
-      if (const HWND shown = Foremost()) picture = PictureOf(shown);
+      if (const HWND shown = Foremost(); shown != nullptr && pictureOfPanel) picture = PictureOf(shown);
     });
     while (dialogs.RunNextAction()) Pump();
-    if (!options.screenshotFile.empty()) {
-      if (!picture) throw std::runtime_error("the panel closed before its picture was taken");
-      WritePng(*picture, options.screenshotFile);
-    }
     if (IsWindow(panel.Sheet()) && !IsSheetClosed(panel.Sheet())) {
       SendMessageA(panel.Sheet(), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
       Pump();
     }
     for (const auto& box : machine.win32().messageBoxes().Boxes()) {
-      std::cout << "message box \"" << box.caption << "\": " << box.text << '\n';
+      std::cout << "message box \"" << Utf8FromAnsi(box.caption, language) << "\": " << Utf8FromAnsi(box.text, language)
+                << '\n';
     }
+  }
+  if (!options.thenRun.empty()) {
+    RunOptions run;
+    run.program = options.thenRun;
+    run.screenshotFile = options.screenshotFile;
+    const ProgramRun ran = RunProgramOn(machine, run);
+    std::cout << std::filesystem::path(run.program).filename().string() << " ended with " << ran.status
+              << " on a desktop of " << CurrentMode(machine) << '\n';
+    picture = ran.screen;
   }
   for (const std::string& problem : machine.ShutDown()) problems.push_back(problem);
   RequireNoProblems(problems);
+  if (!options.screenshotFile.empty()) {
+    if (!picture) throw std::runtime_error("the panel closed before its picture was taken");
+    WritePng(*picture, options.screenshotFile);
+  }
 }
 
 }  // namespace sim

@@ -82,11 +82,20 @@ void ReportChanges(Machine& machine, const Snapshot& before) {
   }
 }
 
+// What a co-installer's answer asks of the installation framework.
+std::string MeaningOf(DWORD answer) {
+  switch (answer) {
+    case NO_ERROR: return "done";
+    case ERROR_DI_POSTPROCESSING_REQUIRED: return "call again once the device is installed";
+    default: return (answer & 0xE0000000) == 0xE0000000 ? "an installation error" : "a system error code";
+  }
+}
+
 void ReportCalls(const CoInstallerCalls& calls) {
   for (const CoInstallerCalls::Call& call : calls.calls) {
     std::cout << "  " << call.coInstaller << (call.function == DIF_REMOVE ? " removal" : " installation")
               << (call.postProcessing ? " (after)" : " (before)") << " answered 0x" << std::hex << call.result
-              << std::dec << '\n';
+              << std::dec << " (" << MeaningOf(call.result) << ")\n";
   }
 }
 
@@ -136,6 +145,7 @@ void PutHost(Machine& machine, const SetupOptions& options) {
 
 int RunSetup(const BoardOptions& board, const SetupOptions& options) {
   MachineConfig config = DescribeBoard(board);
+  const std::string language = config.language;
   Machine machine(std::move(config));
   InstallPackageData(machine);
   Process& framework = machine.CreateProcess("setup.exe");
@@ -159,7 +169,8 @@ int RunSetup(const BoardOptions& board, const SetupOptions& options) {
     ReportCalls(removal);
     ReportChanges(machine, before);
     for (const MessageBoxes::Shown& box : machine.win32().messageBoxes().Boxes()) {
-      std::cout << "  message \"" << box.caption << "\": " << box.text << '\n';
+      std::cout << "  message \"" << Utf8FromAnsi(box.caption, language) << "\": " << Utf8FromAnsi(box.text, language)
+                << '\n';
     }
     for (const UINT flags : machine.win32().system().ShutDowns()) {
       std::cout << "  the computer was switched off (flags " << flags << ")\n";

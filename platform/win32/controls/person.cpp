@@ -30,7 +30,16 @@ void Flatten(const TreeNode& node, std::vector<const TreeNode*>& items) {
 
 }  // namespace
 
-void ClickButton(HWND button) { SendMessageA(button, BM_CLICK, 0, 0); }
+// A person presses and releases the mouse button over the middle of the control, where its face is; a disabled
+// control takes no mouse input.
+void ClickButton(HWND button) {
+  if (!IsWindowEnabled(button)) return;
+  RECT client{};
+  GetClientRect(button, &client);
+  const LPARAM middle = MAKELPARAM((client.left + client.right) / 2, (client.top + client.bottom) / 2);
+  SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  SendMessageA(button, WM_LBUTTONUP, 0, middle);
+}
 
 void TypeText(HWND edit, const std::string& text) {
   SetFocus(edit);

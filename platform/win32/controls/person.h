@@ -10,7 +10,7 @@
 
 namespace sim {
 
-// A button's click: its press and release.
+// A button's click: its press and release over the middle of the button.
 void ClickButton(HWND button);
 // Replaces an edit field's text as typing would, one character at a time.
 void TypeText(HWND edit, const std::string& text);

@@ -117,6 +117,30 @@ class Canvas {
   RECT clip_;
 };
 
+// The text's lines: its own line breaks, and a break before each word that would reach past the width.
+std::vector<std::string> LinesOf(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    std::string line;
+    size_t word = start;
+    while (word < end) {
+      const size_t space = std::min(text.find(' ', word), end);
+      const std::string next = text.substr(word, space - word);
+      if (!line.empty() && Canvas::TextWidth(line + " " + next) > width) {
+        lines.push_back(std::exchange(line, next));
+      } else {
+        line += (line.empty() ? "" : " ") + next;
+      }
+      word = space + 1;
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
 std::string ClassOf(HWND window) {
   char name[64] = {};
   GetClassNameA(window, name, sizeof name);
@@ -127,6 +151,18 @@ std::string TitleOf(HWND window) {
   char text[512] = {};
   GetWindowTextA(window, text, sizeof text);
   return text;
+}
+
+// A tab scrolled out of its row has no place.
+bool Hidden(const RECT& place) { return place.right <= place.left; }
+
+// A child takes the layout of its parent, as the system's controls do.
+bool LaysOutRightToLeft(HWND window) {
+  for (HWND each = window; each != nullptr; each = GetParent(each)) {
+    if ((GetWindowLongA(each, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0) return true;
+    if ((GetWindowLongPtrA(each, GWL_STYLE) & WS_CHILD) == 0) break;
+  }
+  return false;
 }
 
 void Sunken(Canvas& canvas, const RECT& rect, uint32_t inside) {
@@ -145,6 +181,7 @@ void DrawButton(Canvas& canvas, HWND button, const RECT& rect, uint32_t ink) {
   const std::string text = TitleOf(button);
   const DWORD type = style & BS_TYPEMASK;
   const bool checked = state != nullptr && state->check == BST_CHECKED;
+  const bool mirrored = LaysOutRightToLeft(button);
   switch (type) {
     case BS_OWNERDRAW: {
       // The owner draws it, as the system asks it to when the button is shown.
@@ -160,16 +197,19 @@ void DrawButton(Canvas& canvas, HWND button, const RECT& rect, uint32_t ink) {
     case BS_GROUPBOX: {
       canvas.Frame({rect.left, rect.top + 5, rect.right, rect.bottom}, kShadow, kShadow);
       const int width = Canvas::TextWidth(text) + 4;
-      canvas.Fill({rect.left + 6, rect.top, rect.left + 6 + width, rect.top + 11}, kFace);
-      canvas.Text(rect.left + 8, rect.top, text, ink);
+      const int left = mirrored ? rect.right - 6 - width : rect.left + 6;
+      canvas.Fill({left, rect.top, left + width, rect.top + 11}, kFace);
+      canvas.Text(left + 2, rect.top, text, ink);
       return;
     }
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: {
+      // From right to left the box is at the right, its text before it.
       const int top = (rect.top + rect.bottom - kBoxSize) / 2;
-      const RECT box = {rect.left, top, rect.left + kBoxSize, top + kBoxSize};
+      const LONG boxLeft = mirrored ? rect.right - kBoxSize : rect.left;
+      const RECT box = {boxLeft, top, boxLeft + kBoxSize, top + kBoxSize};
       const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
       Sunken(canvas, box, kField);
       if (checked && radio) canvas.Fill({box.left + 4, box.top + 4, box.right - 4, box.bottom - 4}, ink);
@@ -179,7 +219,11 @@ void DrawButton(Canvas& canvas, HWND button, const RECT& rect, uint32_t ink) {
           canvas.Fill({box.right - 1 - i, box.top + i, box.right - i, box.top + i + 1}, ink);
         }
       }
-      canvas.TextIn({rect.left + kBoxSize + 2, rect.top, rect.right, rect.bottom}, text, DT_LEFT, ink);
+      if (mirrored) {
+        canvas.TextIn({rect.left, rect.top, rect.right - kBoxSize - 2, rect.bottom}, text, DT_RIGHT, ink);
+      } else {
+        canvas.TextIn({rect.left + kBoxSize + 2, rect.top, rect.right, rect.bottom}, text, DT_LEFT, ink);
+      }
       return;
     }
     default: {
@@ -227,7 +271,12 @@ void DrawTrackBar(Canvas& canvas, HWND bar, const RECT& rect) {
   const RECT groove = {rect.left + 8, middle - 2, rect.right - 8, middle + 2};
   Sunken(canvas, groove, kField);
   const int span = std::max(1, state->maximum - state->minimum);
-  const auto xOf = [&](int value) { return groove.left + (Width(groove) - 1) * (value - state->minimum) / span; };
+  // Laid out from right to left, the bar's least value is at its right end.
+  const bool mirrored = LaysOutRightToLeft(bar);
+  const auto xOf = [&](int value) {
+    const int along = (Width(groove) - 1) * (value - state->minimum) / span;
+    return mirrored ? groove.right - 1 - along : groove.left + along;
+  };
   for (int value = state->minimum; value <= state->maximum; value += state->ticFrequency) {
     canvas.Fill({xOf(value), rect.bottom - 6, xOf(value) + 1, rect.bottom - 2}, kInk);
     if (state->maximum - state->minimum > 200) break;
@@ -236,27 +285,43 @@ void DrawTrackBar(Canvas& canvas, HWND bar, const RECT& rect) {
   Raised(canvas, {x - 5, middle - 8, x + 6, middle + 9});
 }
 
+void DrawArrow(Canvas& canvas, const RECT& button, bool pointsLeft, bool usable) {
+  Raised(canvas, button);
+  const uint32_t ink = usable ? kInk : kGreyInk;
+  const int middle = (button.top + button.bottom) / 2;
+  for (int i = 0; i < 4; ++i) {
+    const int x = pointsLeft ? button.left + 5 + i : button.right - 6 - i;
+    canvas.Fill({x, middle - i, x + 1, middle + i + 1}, ink);
+  }
+}
+
 void DrawTabs(Canvas& canvas, HWND tabs, const RECT& rect, uint32_t ink) {
   const auto* state = StateOf<TabState>(tabs);
   if (state == nullptr) return;
+  const TabRow row = TabRowOf(tabs);
   // A tab control that answers its background-erase message itself keeps what lies behind it.
-  const RECT body = {rect.left, rect.top + kTabRowHeight, rect.right, rect.bottom};
+  const RECT body = {rect.left, rect.top + (state->tabs.empty() ? 0 : kTabRowHeight), rect.right, rect.bottom};
   if (SendMessageA(tabs, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(tabs)), 0) != 0) {
     canvas.Frame(body, kLight, kShadow);
   } else {
     Raised(canvas, body);
   }
-  int x = rect.left + 2;
   for (size_t index = 0; index < state->tabs.size(); ++index) {
-    const int width = Canvas::TextWidth(state->tabs[index].text) + 16;
+    const RECT place = Moved(row.tabs[index], rect.left, rect.top);
+    if (Hidden(place)) continue;
     const bool chosen = static_cast<int>(index) == state->selection;
-    const RECT tab = {x - (chosen ? 2 : 0), rect.top + (chosen ? 0 : 3), x + width + (chosen ? 2 : 0),
-                      rect.top + kTabRowHeight + (chosen ? 1 : 0)};
+    const RECT tab = {place.left - (chosen ? 2 : 0), place.top - (chosen ? 3 : 0), place.right + (chosen ? 2 : 0),
+                      place.bottom + (chosen ? 1 : 0)};
     canvas.Fill(tab, kFace);
     canvas.Frame({tab.left, tab.top, tab.right, tab.bottom + 2}, kLight, kShadow);
     if (chosen) canvas.Fill({tab.left + 1, tab.bottom - 1, tab.right - 1, tab.bottom + 1}, kFace);
     canvas.TextIn({tab.left, tab.top, tab.right, tab.bottom}, state->tabs[index].text, DT_CENTER, ink);
-    x += width;
+  }
+  if (row.back && row.forward) {
+    const bool mirrored = LaysOutRightToLeft(tabs);
+    const auto shown = [&](size_t index) { return !Hidden(row.tabs[index]); };
+    DrawArrow(canvas, Moved(*row.back, rect.left, rect.top), !mirrored, !shown(0));
+    DrawArrow(canvas, Moved(*row.forward, rect.left, rect.top), mirrored, !shown(state->tabs.size() - 1));
   }
 }
 
@@ -422,12 +487,17 @@ void DrawWindow(Canvas& canvas, HWND window, POINT origin) {
         canvas.Frame(rect, kShadow, kShadow);
       }
     } else {
-      canvas.TextIn({rect.left, rect.top, rect.right, rect.top + std::min<LONG>(Height(rect), kLineHeight)},
-                    TitleOf(window),
-                    type == SS_CENTER  ? DT_CENTER
-                    : type == SS_RIGHT ? DT_RIGHT
-                                       : DT_LEFT,
-                    ink);
+      // A static's text breaks between words onto as many lines as its height holds.
+      // From right to left a text starts at the static's right edge, as the system lays it out mirrored.
+      const bool mirrored = LaysOutRightToLeft(window);
+      const UINT alignment = type == SS_CENTER ? DT_CENTER : (type == SS_RIGHT) != mirrored ? DT_RIGHT : DT_LEFT;
+      LONG top = rect.top;
+      for (const std::string& line : LinesOf(TitleOf(window), Width(rect) - 4)) {
+        if (top > rect.top && top + kLineHeight > rect.bottom) break;
+        canvas.TextIn({rect.left, top, rect.right, top + std::min<LONG>(Height(rect), kLineHeight)}, line, alignment,
+                      ink);
+        top += kLineHeight;
+      }
     }
   } else if (is(WC_EDITA)) {
     Sunken(canvas, rect, IsWindowEnabled(window) ? kField : kFace);
@@ -450,6 +520,46 @@ void DrawWindow(Canvas& canvas, HWND window, POINT origin) {
 }
 
 }  // namespace
+
+TabRow TabRowOf(HWND tabs) {
+  TabRow row;
+  const auto* state = StateOf<TabState>(tabs);
+  if (state == nullptr) return row;
+  RECT client{};
+  GetClientRect(tabs, &client);
+  const int width = Width(client);
+  std::vector<int> widths;
+  int total = 0;
+  for (const ListItem& tab : state->tabs) total += widths.emplace_back(Canvas::TextWidth(tab.text) + 16);
+  constexpr int kEdge = 2, kArrow = 16;
+  int room = width - 2 * kEdge;
+  size_t first = 0;
+  if (total > room) {
+    // The tabs scroll: the arrows take the end of the row, and the row starts late enough to show the chosen tab.
+    room -= 2 * kArrow;
+    const size_t chosen = static_cast<size_t>(std::max(state->selection, 0));
+    int upToChosen = 0;
+    for (size_t index = 0; index <= chosen && index < widths.size(); ++index) upToChosen += widths[index];
+    while (first < chosen && upToChosen > room) upToChosen -= widths[first++];
+    row.back = RECT{width - kEdge - 2 * kArrow, 1, width - kEdge - kArrow, 1 + kArrow};
+    row.forward = RECT{width - kEdge - kArrow, 1, width - kEdge, 1 + kArrow};
+  }
+  int x = kEdge;
+  for (size_t index = 0; index < widths.size(); ++index) {
+    const bool shown = index >= first && x + widths[index] <= kEdge + room;
+    row.tabs.push_back(shown ? RECT{x, 3, x + widths[index], kTabRowHeight} : RECT{});
+    if (shown) x += widths[index];
+  }
+  if (LaysOutRightToLeft(tabs)) {
+    const auto mirror = [width](RECT& place) {
+      if (!Hidden(place)) place = {width - place.right, place.top, width - place.left, place.bottom};
+    };
+    for (RECT& place : row.tabs) mirror(place);
+    if (row.back) mirror(*row.back);
+    if (row.forward) mirror(*row.forward);
+  }
+  return row;
+}
 
 Image PictureOf(HWND window) {
   RECT screen{};

@@ -120,8 +120,10 @@ LRESULT TabProcedure(HWND tabs, UINT message, WPARAM wParam, LPARAM lParam) {
       return std::exchange(state->selection, static_cast<int>(wParam));
     }
     case TCM_ADJUSTRECT: {
+      // A tab control without tabs has no row of them: its display area is all of it.
       auto& rect = *reinterpret_cast<RECT*>(lParam);
-      rect.top += wParam != 0 ? -kTabRowHeight : kTabRowHeight;
+      const int row = items.empty() ? 0 : kTabRowHeight;
+      rect.top += wParam != 0 ? -row : row;
       return 0;
     }
     default: return DefWindowProcA(tabs, message, wParam, lParam);

@@ -28,6 +28,7 @@ COLORREF sim::SystemColor(int index) {
     case COLOR_BTNSHADOW:
     case COLOR_GRAYTEXT: return RGB(0x80, 0x80, 0x80);
     case COLOR_APPWORKSPACE: return RGB(0x80, 0x80, 0x80);
+    case COLOR_3DDKSHADOW: return RGB(0x40, 0x40, 0x40);
     default: return RGB(0xC0, 0xC0, 0xC0);
   }
 }

@@ -151,10 +151,17 @@ TEST_F(Direct3DPage, TheBannerFillsThePageTintedWithTheButtonFace) {
     const sim::Image picture = sim::PictureOf(page);
     const COLORREF face = sim::SystemColor(COLOR_BTNFACE);
     const auto tint = [](uint32_t grey, uint32_t channel) { return std::min<uint32_t>(grey * channel / 192, 255); };
-    const uint32_t tintedGrey =
-        tint(204, GetRValue(face)) << 16 | tint(204, GetGValue(face)) << 8 | tint(204, GetBValue(face));
-    EXPECT_EQ(picture.At(2, 2), partner ? 0x0A463Cu : 0x0A2460u);
-    EXPECT_EQ(picture.At(2, picture.height - 5), tintedGrey);
+    const auto tinted = [&](uint32_t grey) {
+      return tint(grey, GetRValue(face)) << 16 | tint(grey, GetGValue(face)) << 8 | tint(grey, GetBValue(face));
+    };
+    const uint32_t band = partner ? 0x0A463Cu : 0x0A2460u;
+    EXPECT_EQ(picture.At(2, 2), band);
+    // Below the band its rule, of a darker grey, and then the face's grey to the bottom.
+    uint32_t below = 2;
+    while (below < picture.height && picture.At(2, below) == band) ++below;
+    ASSERT_LT(below, picture.height);
+    EXPECT_EQ(picture.At(2, below), tinted(128));
+    EXPECT_EQ(picture.At(2, picture.height - 5), tinted(192));
     TearDown();
   }
 }

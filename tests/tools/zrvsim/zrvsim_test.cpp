@@ -123,13 +123,34 @@ TEST_F(Tool, ListsTheModesOfEveryBoard) {
 TEST_F(Tool, RunsTheHookLoaderOnASpannedDesktopAndSaysWhereTheWindowsWent) {
   const Outcome spanned = Zrvsim("hook --set Windows=1 --set Reports=2 --set FullScreen=1");
   EXPECT_EQ(spanned.status, 0) << spanned.output;
-  EXPECT_THAT(spanned.output, AllOf(HasSubstr("{1000, 50, 1400, 300} is placed at {880, 50, 1280, 300}"),
-                                    HasSubstr("{1000, 100, 1600, 400} is placed at {1620, 362, 2220, 662}"),
-                                    HasSubstr("x = 1500 fills {1280, 0, 2560, 1024}"), HasSubstr("0 hooks are left")));
+  EXPECT_THAT(spanned.output,
+              AllOf(HasSubstr("{1000, 50, 1400, 300} is placed at {880, 50, 1280, 300}"),
+                    HasSubstr("{1000, 100, 1600, 400} is placed at {1620, 362, 2220, 662}"),
+                    HasSubstr("(1500, 10) fills {1280, 0, 2560, 1024}"), HasSubstr("0 hooks are left")));
 
   const Outcome single = Zrvsim("hook --mode 1024x768x32@60 --set Windows=1");
   EXPECT_EQ(single.status, 0) << single.output;
   EXPECT_THAT(single.output, HasSubstr("{1000, 50, 1400, 300} is placed at {1000, 50, 1400, 300}"));
+
+  // Two screens one above the other: the cursor's height picks the screen that a maximised window fills.
+  for (const auto& [y, fills] : {std::pair{10, "{0, 0, 1280, 1024}"}, std::pair{1500, "{0, 1024, 1280, 2048}"}}) {
+    const Outcome stacked =
+        Zrvsim("hook --mode 1280x2048x32@60 --set FullScreen=1 --cursor-x 600 --cursor-y " + std::to_string(y));
+    EXPECT_EQ(stacked.status, 0) << stacked.output;
+    EXPECT_THAT(stacked.output, HasSubstr("(600, " + std::to_string(y) + ") fills " + fills));
+  }
+}
+
+// What the hook would never read, and a desktop that no board can have, are refused before the machine starts.
+TEST_F(Tool, RefusesHookSettingsItDoesNotKnowAndImpossibleDesktops) {
+  for (const char* arguments :
+       {"hook --set Window=1", "hook --set fullscreen=1", "hook --mode 0x1024x32@60", "hook --mode 2560x1024x7@60",
+        "hook --mode 9000x1024x32@60", "hook --mode 2560x1024x32@0"}) {
+    SCOPED_TRACE(arguments);
+    const Outcome outcome = Zrvsim(arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_THAT(outcome.output, MatchesRegex("zrvsim: --(set|mode): [^\n]*\n"));
+  }
 }
 
 // The list is the board's either way; what the monitor cannot show is lowered when the mode is set.
@@ -214,6 +235,101 @@ TEST_F(Tool, PicturesThePanelsPageAfterItsScript) {
   EXPECT_THAT(missing.output,
               HasSubstr("no page Nonesuch; the panel has: zrvp3d zrvpadj zrvpcfg zrvpevis zrvpinf zrvpmon"));
   std::filesystem::remove(script);
+}
+
+// A script acts as a person: after OK the picture is of what the panel showed last; a click on a skinned button
+// lands on its face; a dialog that a timer opens is answered by the next line; and every mistake is told.
+TEST_F(Tool, APanelScriptActsAsAPersonWould) {
+  const std::string script = file + "_script";
+  std::ofstream(script) << "click 1043\nok\n";
+  const Outcome ok = Zrvsim("panel --page zrvp3d --script " + script + " --screenshot " + file);
+  ASSERT_EQ(ok.status, 0) << ok.output;
+  EXPECT_EQ(ReadScreenshot().At(2, 2), 0x0A246Au);
+
+  // New on a consumer board's skinned page opens the dialog for the name, which then stands in for the sheet.
+  std::ofstream(script) << "click 29\n";
+  const Outcome skinned = Zrvsim("panel --consumer --page zrvpcfg --script " + script + " --screenshot " + file);
+  ASSERT_EQ(skinned.status, 0) << skinned.output;
+  const sim::Image named = ReadScreenshot();
+  EXPECT_LT(named.width, 300u);
+  EXPECT_LT(named.height, 150u);
+
+  // The mode that Apply sets asks to be kept, after a moment; No answers it, and the sheet is shown again.
+  const std::string keep = std::string(ZRV_DOCS_FOLDER) + "/panel_scripts/keep.txt";
+  const Outcome asked = Zrvsim("panel --page zrvpmon --script " + keep + " --screenshot " + file);
+  ASSERT_EQ(asked.status, 0) << asked.output;
+  EXPECT_EQ(ReadScreenshot().width, 300u);
+  std::ofstream(script) << "click 1003\napply\nclick 7\n";
+  const Outcome answered = Zrvsim("panel --page zrvpmon --script " + script + " --screenshot " + file);
+  ASSERT_EQ(answered.status, 0) << answered.output;
+  EXPECT_GT(ReadScreenshot().width, 350u);
+
+  std::ofstream(script) << "click 4444\nset 29 yes\nclick 5555\n";
+  const Outcome wrong = Zrvsim("panel --page zrvpcfg --script " + script);
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_THAT(wrong.output, AllOf(HasSubstr("line 1: no control 4444"), HasSubstr("line 3: no control 5555")));
+  std::filesystem::remove(script);
+}
+
+// The visuals page's first switch gives the driver's overlay formats, as a program started after Apply finds.
+TEST_F(Tool, RunsAProgramOnTheMachineThatThePanelLeft) {
+  const std::string script = file + "_script";
+  for (const auto& [lines, overlays] : {std::pair{"", 0}, std::pair{"click 1067\napply\n", 2}}) {
+    std::ofstream(script) << lines;
+    const Outcome outcome = Zrvsim("panel --page zrvpevis --script " + script +
+                                   " --then-run overlay_formats_program.so --screenshot " + file);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_THAT(outcome.output, HasSubstr("overlay_formats_program.so ended with " + std::to_string(overlays) +
+                                          " on a desktop of 1024x768x32@60"));
+    EXPECT_EQ(ReadScreenshot().width, 1024u);
+  }
+  std::filesystem::remove(script);
+}
+
+// Each picture of the panel in the README is what its command there makes.
+TEST_F(Tool, TheReadmesPicturesOfThePanelAreWhatItsCommandsMake) {
+  const std::string docs = ZRV_DOCS_FOLDER;
+  const struct {
+    std::string arguments;
+    const char* picture;
+  } kPictures[] = {
+      {"--board g2 --panel --page zrvpmscr", "panel.png"},
+      {"--page zrvpmon --script " + docs + "/panel_scripts/keep.txt", "keep_dialog.png"},
+      {"--language ARA --page zrvpadj", "gamma_page_right_to_left.png"},
+      {"--consumer --page zrvpcfg --script " + docs + "/panel_scripts/new_profile.txt", "config_page_consumer.png"},
+  };
+  for (const auto& each : kPictures) {
+    SCOPED_TRACE(each.picture);
+    const Outcome outcome = Zrvsim("panel " + each.arguments + " --screenshot " + file);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const sim::Image made = ReadScreenshot(), shown = ReadScreenshot(docs + "/" + each.picture);
+    EXPECT_EQ(made.width, shown.width);
+    EXPECT_EQ(made.height, shown.height);
+    EXPECT_TRUE(made.pixels == shown.pixels);
+  }
+}
+
+TEST_F(Tool, SaysWhatTheSetupToolsAnswerAndShowInReadableText) {
+  const Outcome installed = Zrvsim("install");
+  ASSERT_EQ(installed.status, 0) << installed.output;
+  EXPECT_THAT(installed.output, AllOf(HasSubstr("answered 0xe0000226 (call again once the device is installed)"),
+                                      HasSubstr("answered 0x0 (done)")));
+  const Outcome removed = Zrvsim("remove --language DEU");
+  ASSERT_EQ(removed.status, 0) << removed.output;
+  EXPECT_THAT(removed.output, HasSubstr("Die Software f\xC3\xBCr Ihr"));
+}
+
+// The first and fourth generations' renderer strings name no Tessel board, so the plug-in hands the host over to its
+// own driver, and says so.
+TEST_F(Tool, SaysWhyThePlugInGaveTheHostNoViewports) {
+  for (const auto& [board, renderer] : {std::pair{"g1", "Vireo"}, std::pair{"g4", "Gouache"}}) {
+    SCOPED_TRACE(board);
+    const Outcome outcome = Zrvsim(std::string("max --board ") + board);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.output, AllOf(HasSubstr("zrvmaxgl5 gave the host no viewport windows"),
+                                      HasSubstr(std::string("zrvmaxgl5: the renderer \"") + renderer),
+                                      HasSubstr("names no Tessel board; the host gets its own OpenGL driver")));
+  }
 }
 
 TEST_F(Tool, ClosesTheWindowAfterTheFramesAndKeepsTheLastOne) {
