@@ -7,6 +7,7 @@
 #include "kernel/miniport/vox/mode_list.h"
 #include "kernel/miniport/vox/mode_table.h"
 #include "kernel/miniport/vox/monitor_info.h"
+#include "kernel/miniport/vox/monitor_key.h"
 #include "kernel/miniport/vox/selection.h"
 #include "kernel/miniport/vox/timing_lookup.h"
 
@@ -55,6 +56,7 @@ bool CanShow(VoxInstance& vox, const VoxDisplayRecord& display, const VoxModeRec
   const bool withinLimits =
       display.IsA(kFlatPanelDisplays) ? WithinFlatPanelLimits(display, mode) : mode.refresh >= kStandardRefresh;
   if (!withinLimits || VoxMatchModeList(mode, display.restrictedModes)) return false;
+  if (!VoxMonitorAllowsMode(vox, display, mode)) return false;
 
   const std::optional<ControllerTiming> timing = VoxGetModeTiming(vox, display.Type(), mode);
   return ObjectAccepts(display, mode, TimingOrNull(timing)) && timing &&

@@ -9,6 +9,7 @@
 #include "common/escape.h"
 #include "common/vox_escape_records.h"
 #include "common/vox_escapes.h"
+#include "platform/adapter/adapter.h"
 #include "platform/adapter/edid.h"
 #include "platform/win32/controls/person.h"
 #include "platform/win32/controls/picture.h"
@@ -251,10 +252,11 @@ TEST_F(MonitorPage, LimitsOffWritesDisableSettingsAndOpenUserLimits) {
 TEST_F(MonitorPage, ResolutionTableShowsEachSizeOnceAtItsHighestRate) {
   BootWith(AbcEdid());
   ASSERT_NE(OpenPage(), nullptr);
+  // The detected monitor's own limits, 160 Hz and 130 kHz, hold.
   const std::pair<const char*, const char*> rows[] = {
-      {"640x480", "200Hz"},  {"800x600", "200Hz"},   {"1024x768", "200Hz"},  {"1152x864", "200Hz"},
-      {"1280x960", "200Hz"}, {"1280x1024", "180Hz"}, {"1600x1200", "120Hz"}, {"1792x1344", "100Hz"},
-      {"1920x1440", "90Hz"}, {"2048x1536", "85Hz"},
+      {"640x480", "160Hz"},  {"800x600", "160Hz"},   {"1024x768", "150Hz"},  {"1152x864", "120Hz"},
+      {"1280x960", "120Hz"}, {"1280x1024", "100Hz"}, {"1600x1200", "100Hz"}, {"1792x1344", "90Hz"},
+      {"1920x1440", "85Hz"}, {"2048x1536", "75Hz"},
   };
   for (int k = 0; k < 17; ++k) {
     SCOPED_TRACE(k);
@@ -598,6 +600,45 @@ TEST_F(MonitorPage, AModelChosenByHandKeepsADesktopSizeThatTheMonitorAllows) {
   EXPECT_EQ(TextValue("DriverDesc", MonitorKey()), "ABC 1234 Colour Monitor");
   EXPECT_EQ(CurrentMode().dmPelsWidth, before.dmPelsWidth);
   EXPECT_EQ(CurrentMode().dmPelsHeight, before.dmPelsHeight);
+}
+
+// The model's INF allows 1280x1024 at most and 55-75 Hz: the table, the refresh list and the mode that the apply sets
+// keep within that, and the monitor is never sent more.
+TEST_F(MonitorPage, AModelChosenByHandNarrowsTheAllowedModesAndTheAppliedRefresh) {
+  BootWith(AbcEdid());
+  SetValue("Autodetect", sim::RegistryValue::Dword(0), MonitorKey());
+  ASSERT_NE(OpenPage(), nullptr);
+  const HTREEITEM model = FindModel("ABC 1234 Colour Monitor");
+  ASSERT_NE(model, nullptr);
+  sim::ChooseTreeItem(GetDlgItem(page, kModelTree), model);
+  Wait(0);
+  std::vector<std::string> sizes, rates;
+  for (int k = 0; k < 17 && !Text(kFirstSize + k).empty(); ++k) {
+    sizes.push_back(Text(kFirstSize + k));
+    rates.push_back(Text(kFirstRefresh + k));
+  }
+  EXPECT_THAT(sizes, testing::ElementsAre("640x480", "800x600", "1024x768", "1152x864", "1280x960", "1280x1024"));
+  EXPECT_THAT(rates, testing::Each(testing::Eq("75Hz")));
+
+  KeepAnyNewMode();
+  ApplyAndWait();
+  EXPECT_EQ(TextValue("MaxResolution", MonitorKey()), "1280,1024");
+  const DEVMODEA applied = CurrentMode();
+  EXPECT_LE(applied.dmPelsWidth, 1280u);
+  EXPECT_GE(applied.dmDisplayFrequency, 55u);
+  EXPECT_LE(applied.dmDisplayFrequency, 75u);
+  const sim::DisplayMode shown = machine().adapter().Mode(0);
+  EXPECT_LE(shown.refresh, 75.5);
+  EXPECT_LE(shown.pixelClock / shown.horizontalTotal, 80'500.0);
+
+  // Another mode asked of the system afterwards is held to the monitor too.
+  DEVMODEA fast = applied;
+  fast.dmPelsWidth = 1024;
+  fast.dmPelsHeight = 768;
+  fast.dmDisplayFrequency = 200;
+  fast.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+  ChangeDisplaySettingsA(&fast, 0);
+  EXPECT_LE(machine().adapter().Mode(0).refresh, 75.5);
 }
 
 TEST_F(MonitorPage, HaveDiskWithoutAMonitorInfReturnsToTheStandardList) {
