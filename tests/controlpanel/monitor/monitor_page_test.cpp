@@ -641,6 +641,18 @@ TEST_F(MonitorPage, AModelChosenByHandNarrowsTheAllowedModesAndTheAppliedRefresh
   EXPECT_LE(machine().adapter().Mode(0).refresh, 75.5);
 }
 
+// With a flat panel beside it, the monitor has a desktop of its own, which the second controller drives.
+TEST_F(MonitorPage, TheSecondDesktopsPageListsItsMonitorsModes) {
+  BootWith(AbcEdid(), true);
+  ASSERT_NE(Open("zrvpmon", R"(\\.\DISPLAY2)"), nullptr);
+  Wait(200);
+  EXPECT_EQ(Text(kFirstSize), "640x480");
+  EXPECT_EQ(Text(kFirstRefresh), "160Hz");
+  std::string largest;
+  for (int k = 0; k < 17 && !Text(kFirstSize + k).empty(); ++k) largest = Text(kFirstSize + k);
+  EXPECT_EQ(largest, "2048x1536");
+}
+
 TEST_F(MonitorPage, HaveDiskWithoutAMonitorInfReturnsToTheStandardList) {
   BootWith(AbcEdid());
   machine().win32().files().Replace(R"(A:\README.INF)", "[Version]\nSignature=\"$CHICAGO$\"\nClass=Printer\n");
