@@ -26,7 +26,8 @@ constexpr uint32_t kWidePanelHeight = 1024;
 constexpr uint32_t kInterlacedTvRefresh = 30;
 
 bool WithinFlatPanelLimits(const VoxDisplayRecord& display, const VoxModeRecord& mode) {
-  if (mode.refresh > kMaxFlatPanelRefresh) return false;
+  // A panel shows whole frames; an interlaced mode would reach it as half pictures at half the rate.
+  if (mode.refresh > kMaxFlatPanelRefresh || (mode.flags & mode_flag::kInterlaced)) return false;
   if (mode.width < kTmdsLimit.width) return true;
   if (mode.width > kTmdsLimit.width) return mode.refresh < kStandardRefresh;
   const bool widePanel = display.flags.Has(DisplayFlag::kEdidValid) && display.EdidInfo.product == kWidePanelProduct;

@@ -152,6 +152,7 @@ class MonitorPage : public PageTest {
     machine().win32().dialogs().Script([] { sim::ClickButton(GetDlgItem(GetActiveWindow(), IDYES)); });
   }
   void ScriptMessageBoxes(std::vector<int> answers) { machine().win32().messageBoxes().Script(answers); }
+  void TheFlatPanelsRefreshList(bool limitsOff);
   std::vector<std::string> BoxCaptions() {
     std::vector<std::string> captions;
     for (const auto& box : machine().win32().messageBoxes().Boxes()) captions.push_back(box.caption);
@@ -358,6 +359,35 @@ TEST_F(MonitorPage, ACrtAndAFlatPanelGetATabEachWithTheSecondRefreshOnTheSecond)
   EXPECT_EQ(TextValue("VendorID", MonitorKey(1)), "*PNP09FF");
   EXPECT_TRUE(Value("LastDetected1", kMonitorSelect));
   EXPECT_FALSE(Value("DriverDesc", MonitorKey(0)));
+}
+
+// The panel runs at 60 Hz: its list holds only what a panel takes, and the rate that it runs at is the one chosen.
+TEST_F(MonitorPage, TheFlatPanelsRefreshListOffersItsOwnRatesAndChoosesTheOneItRunsAt) {
+  for (const bool limitsOff : {false, true}) {
+    SCOPED_TRACE(limitsOff ? "monitor limits off" : "detected");
+    TheFlatPanelsRefreshList(limitsOff);
+  }
+}
+
+void MonitorPage::TheFlatPanelsRefreshList(bool limitsOff) {
+  Boot(true, true, [&](sim::MachineConfig& config) {
+    config.adapter.monitors.front().edid = AbcEdid();
+    if (limitsOff) config.registry[MonitorKey(1)]["DisableSettings"] = sim::RegistryValue::Dword(1);
+  });
+  ASSERT_NE(OpenPage(), nullptr);
+  sim::ChooseTab(GetDlgItem(page, kTabs), 1);
+  Wait(0);
+  const HWND combo = GetDlgItem(page, kRefreshCombo);
+  std::vector<uint32_t> rates;
+  for (LRESULT i = 0, count = SendMessageA(combo, CB_GETCOUNT, 0, 0); i < count; ++i) {
+    rates.push_back(static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+  }
+  ASSERT_FALSE(rates.empty());
+  EXPECT_THAT(rates, testing::Each(testing::AllOf(testing::Ge(56u), testing::Le(75u))));
+  const LRESULT chosen = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  ASSERT_GE(chosen, 0);
+  EXPECT_EQ(rates[static_cast<size_t>(chosen)], 60u);
+  TearDown();
 }
 
 // Item images of a tree: the normal and the selected one.
