@@ -190,6 +190,22 @@ TEST_F(MonitorPage, DetectingTheEdidsModelAndApplyingWritesTheMonitorKey) {
   EXPECT_EQ(Limits()->enabled, 0u);
 }
 
+// Most monitors made now say EDID 1.4, whose base block has the fields that are read where 1.3 has them.
+TEST_F(MonitorPage, AMonitorOfEdidRevisionFourIsDetectedAndHeldToItsRanges) {
+  std::vector<uint8_t> edid = AbcEdid();
+  edid[19] = 4;
+  sim::SetEdidChecksum(std::span(edid).first(128));
+  BootWith(edid);
+  ASSERT_NE(OpenPage(), nullptr);
+  Click(kDetected);
+  EXPECT_TRUE(Checked(kDetected));
+  EXPECT_EQ(TreeSelection(kCurrentModelTree), "ABC 1234 Colour Monitor");
+  EXPECT_THAT(BoxCaptions(), testing::Not(testing::Contains("Monitor detection")));
+  // Its own limits of 160 Hz and 130 kHz hold.
+  EXPECT_EQ(Text(kFirstSize), "640x480");
+  EXPECT_EQ(Text(kFirstRefresh), "160Hz");
+}
+
 TEST_F(MonitorPage, AnUnansweredKeepDialogRestoresTheModeAndTheKeysAfterFifteenSeconds) {
   BootWith(AbcEdid());
   ASSERT_NE(OpenPage(), nullptr);
