@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 
 #include "platform/adapter/edid.h"
 #include "platform/adapter/image.h"
@@ -313,6 +314,20 @@ TEST_F(Tool, RunsAProgramOnTheMachineThatThePanelLeft) {
   std::filesystem::remove(script);
 }
 
+// The README's script picks a model that takes 55-75 Hz and keeps the mode that Apply sets; a program run afterwards
+// finds its desktop within those rates.
+TEST_F(Tool, AProgramRunAfterA55To75HzMonitorIsChosenFindsItsDesktopWithinThoseRates) {
+  const std::string script = std::string(ZRV_DOCS_FOLDER) + "/panel_scripts/monitor_55_75.txt";
+  const Outcome outcome = Zrvsim("panel --page zrvpmon --script " + script + " --then-run triangle.so");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  std::smatch desktop;
+  ASSERT_TRUE(std::regex_search(outcome.output, desktop,
+                                std::regex(R"(triangle\.so ended with 0 on a desktop of 1024x768x32@(\d+))")))
+      << outcome.output;
+  EXPECT_GE(std::stoi(desktop[1]), 55);
+  EXPECT_LE(std::stoi(desktop[1]), 75);
+}
+
 // Each picture of the panel in the README is what its command there makes.
 TEST_F(Tool, TheReadmesPicturesOfThePanelAreWhatItsCommandsMake) {
   const std::string docs = ZRV_DOCS_FOLDER;
@@ -321,6 +336,7 @@ TEST_F(Tool, TheReadmesPicturesOfThePanelAreWhatItsCommandsMake) {
     const char* picture;
   } kPictures[] = {
       {"--board g2 --panel --page zrvpmscr", "panel.png"},
+      {"--page zrvpmon --script " + docs + "/panel_scripts/detect.txt", "monitor_page.png"},
       {"--page zrvpmon --script " + docs + "/panel_scripts/keep.txt", "keep_dialog.png"},
       {"--language ARA --page zrvpadj", "gamma_page_right_to_left.png"},
       {"--consumer --page zrvpcfg --script " + docs + "/panel_scripts/new_profile.txt", "config_page_consumer.png"},
