@@ -9,7 +9,7 @@ constexpr std::string_view kFlags = "-+ #0";
 constexpr size_t kMostWidthDigits = 2;
 
 struct Conversion {
-  std::string_view spec;  // From the percent sign to the conversion letter
+  std::string_view directive;  // From the percent sign to the conversion letter
   char letter;
 };
 
@@ -37,9 +37,9 @@ std::string FillBlank(std::string_view text, std::string_view letters, Fill fill
       at += 2;
     } else if (ReadConversion(text, at, conversion) && !blankFilled &&
                letters.find(conversion.letter) != std::string_view::npos) {
-      filled += fill(std::string(conversion.spec));
+      filled += fill(std::string(conversion.directive));
       blankFilled = true;
-      at += conversion.spec.size();
+      at += conversion.directive.size();
     } else {
       filled += text[at++];
     }
@@ -50,25 +50,25 @@ std::string FillBlank(std::string_view text, std::string_view letters, Fill fill
 }  // namespace
 
 std::string FillNumberBlank(std::string_view text, long value) {
-  return FillBlank(text, "diuxX", [value](std::string spec) {
-    const char letter = spec.back();
-    spec.insert(spec.size() - 1, "l");
+  return FillBlank(text, "diuxX", [value](std::string directive) {
+    const char letter = directive.back();
+    directive.insert(directive.size() - 1, "l");
     char number[32];
     if (letter == 'd' || letter == 'i') {
-      std::snprintf(number, sizeof number, spec.c_str(), value);
+      std::snprintf(number, sizeof number, directive.c_str(), value);
     } else {
-      std::snprintf(number, sizeof number, spec.c_str(), static_cast<unsigned long>(value));
+      std::snprintf(number, sizeof number, directive.c_str(), static_cast<unsigned long>(value));
     }
     return std::string(number);
   });
 }
 
 std::string FillTextBlank(std::string_view text, std::string_view value) {
-  return FillBlank(text, "s", [value](const std::string& spec) {
+  return FillBlank(text, "s", [value](const std::string& directive) {
     const std::string piece(value);
-    const int length = std::snprintf(nullptr, 0, spec.c_str(), piece.c_str());
+    const int length = std::snprintf(nullptr, 0, directive.c_str(), piece.c_str());
     std::string padded(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-    std::snprintf(padded.data(), padded.size(), spec.c_str(), piece.c_str());
+    std::snprintf(padded.data(), padded.size(), directive.c_str(), piece.c_str());
     padded.pop_back();
     return padded;
   });
