@@ -47,6 +47,20 @@ bool SameSize(const MonitorModeEntry& entry, uint32_t width, uint32_t height) {
 // The record of the controller that drives the second display.
 size_t SecondController() { return PageTestDisplayMask() ? 0 : 1; }
 
+// The controller whose modes a group gets: of the device's own controllers, the one that drives the group, or else the
+// first. The library answers the modes only of a controller that the device's desktop has, and a second desktop has
+// only the second controller.
+uint32_t ControllerOfGroup(HDC dc, int group) {
+  VoxViewControllersReply view{};
+  if (PageExchangeRecord(dc, VOX_ESC_GET_VIEW_CONTROLLERS, 0, view) != kPacketOk || view.controllers == 0) return 0;
+  const auto& configs = AdapterState().controllerConfig;
+  const uint32_t displays = AdapterState().displayGroup[group & 1];
+  for (uint32_t controller = 0; controller < configs.size(); ++controller) {
+    if ((view.controllers >> controller & 1) != 0 && (configs[controller].displays & displays) != 0) return controller;
+  }
+  return static_cast<uint32_t>(std::countr_zero(view.controllers));
+}
+
 }  // namespace
 
 DesktopSpan ClassifyDesktop(uint32_t width, uint32_t height) {
@@ -122,12 +136,13 @@ bool MonitorModeState::BuildModeList(int group) {
     PageExchangeRecord(dc.get(), VOX_ESC_DETECT_DISPLAYS, 0, detect);
   }
   int status = kPacketOk;
+  const uint32_t controller = ControllerOfGroup(dc.get(), group);
   for (uint32_t number = 0; number < kLongestList; ++number) {
     const VoxEnumControllerModeRequest request{number, AdapterState().displayGroup[group & 1]};
     VoxModeAnswer answer{};
     answer.size = sizeof answer;
-    status =
-        PageSendPacket(dc.get(), VOX_ESC_ENUM_CONTROLLER_MODE, 0, sizeof request, &request, sizeof answer, &answer);
+    status = PageSendPacket(dc.get(), VOX_ESC_ENUM_CONTROLLER_MODE, controller, sizeof request, &request, sizeof answer,
+                            &answer);
     if (status != kPacketOk) break;
     if (answer.width >= kSmallestWidth && answer.height >= kSmallestHeight) {
       list->push_back({answer.width, answer.height, answer.refresh});

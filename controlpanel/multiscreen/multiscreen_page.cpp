@@ -229,6 +229,9 @@ class MultiScreenPage final : public pagekit::PropertyPage {
   // taken for read.
   static int PageMscrReadControllerConfig(uint32_t controller, const DISPLAY_DEVICEA& device,
                                           VoxControllerConfig& record) {
+    // A controller that no desktop has cannot be read through a device, but the record still names it, so that the
+    // clone can give it the primary desktop.
+    record.controller = controller;
     const HDC dc = CreateDCA(nullptr, device.DeviceName, nullptr, nullptr);
     if (dc == nullptr) return kPacketFailed;
     const int status = PageExchangeRecord(dc, VOX_ESC_GET_CONTROLLER_CONFIG, controller, record);
@@ -362,6 +365,13 @@ class MultiScreenPage final : public pagekit::PropertyPage {
     const DisplayTypeMap types(dc);
     const uint32_t connected = DetectedDisplays(dc);
     const uint32_t a = connected & types.DisplaysOf(kFirstGroup), b = connected & types.DisplaysOf(kSecondGroup);
+    // One controller may drive both displays in one timing; the clone gives the second its own controller.
+    for (size_t i = 0; i < pairConfig.size(); ++i) {
+      if ((pairConfig[i].displays & a) != 0 && (pairConfig[i].displays & b) != 0) {
+        pairConfig[i].displays = a;
+        pairConfig[1 - i].displays = b;
+      }
+    }
     if (pairConfig[0].displays == a) {
       pairConfig[1].displays = b;
     } else if (pairConfig[0].displays == b) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/resource_format.h"
 #include "controlpanel/shared/adapter_state.h"
 #include "controlpanel/shared/artwork.h"
 #include "controlpanel/shared/banner.h"
@@ -306,9 +307,7 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
   std::string ResolutionText(size_t tab) const {
     const auto fast = static_cast<size_t>(std::clamp(fastMode[tab], 0, 1));
     const auto position = static_cast<size_t>(std::clamp(samples[tab], 0, kSliderLast));
-    char text[256];
-    std::snprintf(text, sizeof text, ResourceString(kResolutionFormat).c_str(), kHighestResolution[fast][position]);
-    return text;
+    return FillTextBlank(ResourceString(kResolutionFormat), kHighestResolution[fast][position]);
   }
 
   void PageEvisMarkModified() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/display_device_key.h"
+#include "common/resource_format.h"
 #include "setup/shared/language_groups.h"
 #include "setup/shared/setup_registry.h"
 
@@ -41,11 +42,8 @@ constexpr int kQuestionText = 1003;
 constexpr int kNoteText = 1004;
 constexpr int kMaxTitle = 3, kVizTitle = 4, kMaxQuestion = 5, kVizQuestion = 6, kNote = 11;
 
-std::string Formatted(const char* format, const std::string& piece) {
-  std::vector<char> text(std::char_traits<char>::length(format) + piece.size() + 1);
-  std::snprintf(text.data(), text.size(), format, piece.c_str());
-  return text.data();
-}
+// The dialog's texts come from the resource module, so that their one blank is filled with care.
+std::string Formatted(const char* format, const std::string& piece) { return FillTextBlank(format, piece); }
 
 bool SameText(const std::string& a, const std::string& b) { return SetupCopyUpper(a) == SetupCopyUpper(b); }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -26,6 +27,8 @@ constexpr size_t kVersion2Size = 2 * kEdidBlockSize;
 // A version 1 block counts its extensions in one byte.
 constexpr size_t kExtensionCount = 126;
 constexpr size_t kMostBlocks = 256;
+// What a monitor's memory answers where nothing was written.
+constexpr uint8_t kErasedByte = 0xFF;
 
 // Where a monitor says that it takes a digital signal: a bit of the video input byte of a version 1 block, or the
 // interface nibble of a version 2 structure.
@@ -148,6 +151,26 @@ void PrintTotals(const DrawEngine::Totals& totals, const std::vector<std::string
   std::cout << (totals.unknownFields.empty() ? "\n" : ")\n");
 }
 
+// The monitor is sent the desktop's size at the refresh asked for, give or take the rounding of the pixel clock.
+bool ShownAsItIs(const Adapter& adapter, const DesktopMode& mode) {
+  const std::optional<DesktopMode> shown = ShownMode(adapter);
+  return shown && shown->width == mode.width && shown->height == mode.height &&
+         std::abs(static_cast<int>(shown->refresh) - static_cast<int>(mode.refresh)) <= 1;
+}
+
+// The desktop's mode was set as the nearest one below it that the monitor takes.
+void SayHowTheMonitorShows(const Adapter& adapter, const DesktopMode& desktop) {
+  const std::optional<DesktopMode> shown = ShownMode(adapter);
+  if (!shown || ShownAsItIs(adapter, desktop)) return;
+  std::cerr << "zrvsim: the monitor cannot take " << desktop.Name() << " and is sent " << shown->width << 'x'
+            << shown->height << '@' << shown->refresh;
+  if (shown->width < desktop.width || shown->height < desktop.height) {
+    std::cerr << ": it shows the top-left " << shown->width << 'x' << shown->height << " of the " << desktop.width
+              << 'x' << desktop.height << " desktop";
+  }
+  std::cerr << '\n';
+}
+
 }  // namespace
 
 MachineConfig DescribeBoard(const BoardOptions& board) { return Describe(board); }
@@ -191,28 +214,53 @@ std::vector<uint8_t> ReadEdidFile(const std::string& path) {
   if (size == 0 || size % kEdidBlockSize != 0) {
     throw std::invalid_argument(path + ": not a binary EDID (128-byte blocks)");
   }
-  const std::vector<uint8_t> edid(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(size));
+  std::vector<uint8_t> edid(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(size));
   const size_t blocks = size / kEdidBlockSize;
   const auto refuse = [&](size_t wanted) {
     throw std::invalid_argument(path + ": an EDID of " + std::to_string(wanted) + " blocks in a file of " +
                                 std::to_string(blocks));
   };
-  if (IsVersion1(edid) && blocks != size_t{1} + edid[kExtensionCount]) refuse(size_t{1} + edid[kExtensionCount]);
   if (!IsVersion1(edid) && edid[0] == kVersion2 && size != kVersion2Size) refuse(kVersion2Size / kEdidBlockSize);
   if (blocks > kMostBlocks) refuse(kMostBlocks);
+  const size_t claimed = IsVersion1(edid) ? size_t{1} + edid[kExtensionCount] : blocks;
+  if (claimed != blocks) {
+    // Many dumps lose or gain extension blocks on the way. The monitor gives the blocks that are there, and where an
+    // extension is missing it answers as an erased memory does, which no reader takes for a block.
+    std::cerr << "zrvsim: " << path << ": the EDID counts " << claimed - 1 << " extension blocks and the file holds "
+              << blocks - 1 << "; the monitor gives the " << blocks << " blocks of the file"
+              << (claimed > blocks ? ", and its missing extensions cannot be read\n" : "\n");
+    if (claimed > blocks) edid.resize(claimed * kEdidBlockSize, kErasedByte);
+  }
   return edid;
 }
 
-void PrintModes(const BoardOptions& board) {
-  // No mode is set, since the monitor may take none of the usual ones.
+void PrintModes(const BoardOptions& board, bool shownOnly) {
+  // No mode is set first, since the monitor may take none of the usual ones.
   MachineConfig config = Describe(board);
   config.stage = BootStage::kMiniport;
   Machine machine(std::move(config));
   machine.StartDisplayDriver();
 
-  const std::vector<DesktopMode> modes = machine.win32().engine().Modes(0);
-  for (const DesktopMode& mode : std::set(modes.begin(), modes.end())) std::cout << mode.Name() << '\n';
+  GraphicsEngine& engine = machine.win32().engine();
+  const std::vector<DesktopMode> modes = engine.Modes(0);
+  for (const DesktopMode& mode : std::set(modes.begin(), modes.end())) {
+    if (!shownOnly ||
+        (engine.SetMode(0, mode, std::nullopt) == DISP_CHANGE_SUCCESSFUL && ShownAsItIs(machine.adapter(), mode))) {
+      std::cout << mode.Name() << '\n';
+    }
+  }
   RequireNoProblems(machine.ShutDown());
+}
+
+std::optional<DesktopMode> ShownMode(const Adapter& adapter) {
+  for (int controller = 0; controller < 2; ++controller) {
+    const DisplayMode shown = adapter.Mode(controller);
+    if (shown.enabled && shown.refresh > 0) {
+      return DesktopMode{shown.width, shown.height, shown.bitsPerPixel,
+                         static_cast<uint32_t>(std::lround(shown.refresh))};
+    }
+  }
+  return std::nullopt;
 }
 
 void ComparePictures(const std::string& first, const std::string& second, uint32_t tolerance) {
@@ -245,6 +293,7 @@ int RunProgram(const BoardOptions& board, const RunOptions& options) {
   config.mode = options.mode;
   for (const auto& [name, value] : SettingsOf(options)) config.registry[kOpenGlSettingsKey][name] = value;
   Machine machine(std::move(config));
+  SayHowTheMonitorShows(machine.adapter(), options.mode);
 
   const auto [status, screenshot] = RunProgramOn(machine, options);
   const std::vector<std::string> problems = machine.ShutDown();

@@ -21,8 +21,9 @@ struct BoardOptions {
   std::string language;       // The user's language as its abbreviation; empty for the machine's own.
 };
 
-// Every block of a binary EDID. Throws std::invalid_argument, with a one-line message, for a file that holds none or
-// holds more or fewer blocks than it says.
+// Every block of a binary EDID. Throws std::invalid_argument, with a one-line message, for a file that holds none. When
+// the file holds more or fewer blocks than the EDID counts, says so on standard error and takes the blocks that are
+// there, with erased blocks in place of the missing extensions.
 std::vector<uint8_t> ReadEdidFile(const std::string& path);
 
 struct RunOptions {
@@ -66,12 +67,17 @@ struct MaxOptions {
 std::string Utf8FromAnsi(const std::string& text, const std::string& language);
 
 struct MachineConfig;
+class Adapter;
 class Machine;
 MachineConfig DescribeBoard(const BoardOptions& board);
 // Fails with all of the problems, one to a line, if there are any.
 void RequireNoProblems(const std::vector<std::string>& problems);
 
-void PrintModes(const BoardOptions& board);
+// With `shownOnly`, only the modes that the monitor is driven at as they are: each mode is set, and left out when the
+// monitor is sent a smaller one or another refresh.
+void PrintModes(const BoardOptions& board, bool shownOnly);
+// What the first controller that runs sends its monitor.
+std::optional<DesktopMode> ShownMode(const Adapter& adapter);
 // Opens the display properties with the installed page libraries, plays the script and saves the picture.
 void ShowPanel(const BoardOptions& board, const PanelOptions& options);
 // Prints the share of pixels of two pictures of one size that differ by more than `tolerance` in some channel.

@@ -19,9 +19,10 @@ constexpr const char* kFooter = R"(A program is a shared object with a WinMain:
 Its windows get WM_CLOSE after --frames swaps, or when it waits for a message that nothing can send. Its message
 boxes are not shown: each answers at once with its default button, unless --answer names another of its buttons.
 
-The modes are the board's, whatever the monitor. A mode that the monitor cannot show is set as the nearest one below
-it that it can: a flat panel takes no refresh above 75 Hz and nothing wider than 1600 pixels at 60 Hz or more, while
-a monitor on the VGA connector takes any refresh from 60 Hz, whatever its EDID says of its limits.
+The modes are the board's, whatever the monitor; 'modes --shown' lists those that the monitor is sent as they are. A
+mode that the monitor cannot show is set as the nearest one below it that it can, and standard error says what the
+monitor then shows: a flat panel takes no refresh above 75 Hz and nothing wider than 1600 pixels at 60 Hz or more, and
+no monitor is driven outside the line rates, refresh rates and pixel clock that its EDID gives.
 
 The exit status is WinMain's. It is 2 for a bad argument or a missing or malformed file, and 1 for a refused mode, a missing
 symbol, an adapter fault or a leak; one line then says what went wrong.)";
@@ -269,6 +270,9 @@ int main(int argc, char** argv) {
       ->option_text("NAME");
   AddBoardOptions(panel, board);
   AddBoardOptions(modes, board);
+  bool shownOnly = false;
+  modes.add_flag("--shown", shownOnly,
+                 "List only the modes that the monitor is sent as they are, within its limits; each is set in turn");
   AddBoardOptions(run, board);
   AddRunOptions(run, options);
   app.footer(kFooter);
@@ -289,7 +293,7 @@ int main(int argc, char** argv) {
       sim::ComparePictures(pictures[0], pictures[1], tolerance);
       return 0;
     }
-    sim::PrintModes(board);
+    sim::PrintModes(board, shownOnly);
     return 0;
   } catch (const CLI::Success& help) {
     return app.exit(help);

@@ -9,7 +9,7 @@
 
 namespace zrv::mini {
 
-// False for a version other than 1.0 to 1.3 and 2.0.
+// False for a version other than 1.0 to 1.4 and 2.0.
 bool VoxParseEdidInfo(const VoxInstance& vox, const EdidBuffer& buffer, EdidInfo& info);
 void VoxApplyMonitorQuirks(const VoxInstance& vox, EdidInfo& info);
 

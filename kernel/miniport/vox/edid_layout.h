@@ -16,6 +16,8 @@ inline constexpr uint32_t kBlockSize = 128;
 inline constexpr uint32_t kVersion1 = 0x100;
 inline constexpr uint32_t kVersion1_2 = 0x102;
 inline constexpr uint32_t kVersion1_3 = 0x103;
+// Keeps every field that the driver reads where 1.3 has it.
+inline constexpr uint32_t kVersion1_4 = 0x104;
 inline constexpr std::array<uint8_t, 8> kHeader = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 inline constexpr size_t kManufacturer = 8;
@@ -102,7 +104,7 @@ inline constexpr size_t kTimingArea = 128;
 }  // namespace edid2
 
 inline bool IsEdid1(const EdidBuffer& buffer) {
-  return buffer.version >= edid::kVersion1 && buffer.version <= edid::kVersion1_3;
+  return buffer.version >= edid::kVersion1 && buffer.version <= edid::kVersion1_4;
 }
 
 inline uint32_t EdidWord(const EdidBuffer& buffer, size_t offset) {

@@ -7,6 +7,7 @@
 #include "kernel/miniport/vox/mode_list.h"
 #include "kernel/miniport/vox/mode_table.h"
 #include "kernel/miniport/vox/monitor_info.h"
+#include "kernel/miniport/vox/monitor_key.h"
 #include "kernel/miniport/vox/selection.h"
 #include "kernel/miniport/vox/timing_lookup.h"
 
@@ -25,7 +26,8 @@ constexpr uint32_t kWidePanelHeight = 1024;
 constexpr uint32_t kInterlacedTvRefresh = 30;
 
 bool WithinFlatPanelLimits(const VoxDisplayRecord& display, const VoxModeRecord& mode) {
-  if (mode.refresh > kMaxFlatPanelRefresh) return false;
+  // A panel shows whole frames; an interlaced mode would reach it as half pictures at half the rate.
+  if (mode.refresh > kMaxFlatPanelRefresh || (mode.flags & mode_flag::kInterlaced)) return false;
   if (mode.width < kTmdsLimit.width) return true;
   if (mode.width > kTmdsLimit.width) return mode.refresh < kStandardRefresh;
   const bool widePanel = display.flags.Has(DisplayFlag::kEdidValid) && display.EdidInfo.product == kWidePanelProduct;
@@ -55,6 +57,7 @@ bool CanShow(VoxInstance& vox, const VoxDisplayRecord& display, const VoxModeRec
   const bool withinLimits =
       display.IsA(kFlatPanelDisplays) ? WithinFlatPanelLimits(display, mode) : mode.refresh >= kStandardRefresh;
   if (!withinLimits || VoxMatchModeList(mode, display.restrictedModes)) return false;
+  if (!VoxMonitorAllowsMode(vox, display, mode)) return false;
 
   const std::optional<ControllerTiming> timing = VoxGetModeTiming(vox, display.Type(), mode);
   return ObjectAccepts(display, mode, TimingOrNull(timing)) && timing &&

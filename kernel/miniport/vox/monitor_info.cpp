@@ -4,6 +4,7 @@
 
 #include "kernel/miniport/vox/ddc.h"
 #include "kernel/miniport/vox/edid.h"
+#include "kernel/miniport/vox/monitor_key.h"
 
 namespace zrv::mini {
 namespace {
@@ -57,6 +58,7 @@ void VoxRefreshDisplayInfo(VoxInstance& vox, VoxDisplayRecord& display) {
     display.flags.Set(kHasMonitorInfo);
     display.flags.Set(kUserLimits, display.DisplayLimits.enabled != 0);
   }
+  VoxReadMonitorKey(vox, display);
 }
 
 bool VoxLoadEdid(VoxInstance& vox, VoxDisplayRecord& display) {

@@ -319,6 +319,7 @@ struct ModeLimit {
   uint32_t refresh;
 
   constexpr bool Complete() const { return width != 0 && height != 0 && refresh != 0; }
+  bool operator==(const ModeLimit&) const = default;
 };
 
 // What the system, the installer or the user says of a monitor. Stored in the registry as it stands.
@@ -350,6 +351,18 @@ struct CvDeviceData {
 };
 static_assert(sizeof(CvDeviceData) == 16);
 
+// What the display's monitor key says of the monitor: how the user chose it, and the limits of the model installed.
+struct ChosenMonitor {
+  enum class Choice : uint32_t { kDetected, kByHand, kLimitsOff };
+
+  Choice choice;
+  ModeLimit largest;                    // Of its width and height; 0 where the model does not say
+  uint32_t minLineRate, maxLineRate;    // Hz
+  uint32_t minFrameRate, maxFrameRate;  // Thousandths of a Hz
+
+  bool operator==(const ChosenMonitor&) const = default;
+};
+
 // Indexed by the bit position of a VOX_ADJ_ kind. The stored form has room for 32 kinds.
 inline constexpr uint32_t kAdjustmentPositions = 22;
 using DisplayAdjustValues = std::array<int32_t, 32>;
@@ -379,6 +392,7 @@ struct VoxDisplayRecord {
   zrv::mini::EdidInfo EdidInfo;
   MonitorLimits OsMonitorInfo;
   MonitorLimits DisplayLimits;
+  ChosenMonitor chosenMonitor;
   CvDeviceData dongle;
 
   uint32_t DpmsState;

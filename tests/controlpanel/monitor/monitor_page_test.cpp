@@ -9,6 +9,7 @@
 #include "common/escape.h"
 #include "common/vox_escape_records.h"
 #include "common/vox_escapes.h"
+#include "platform/adapter/adapter.h"
 #include "platform/adapter/edid.h"
 #include "platform/win32/controls/person.h"
 #include "platform/win32/controls/picture.h"
@@ -151,6 +152,7 @@ class MonitorPage : public PageTest {
     machine().win32().dialogs().Script([] { sim::ClickButton(GetDlgItem(GetActiveWindow(), IDYES)); });
   }
   void ScriptMessageBoxes(std::vector<int> answers) { machine().win32().messageBoxes().Script(answers); }
+  void TheFlatPanelsRefreshList(bool limitsOff);
   std::vector<std::string> BoxCaptions() {
     std::vector<std::string> captions;
     for (const auto& box : machine().win32().messageBoxes().Boxes()) captions.push_back(box.caption);
@@ -186,6 +188,22 @@ TEST_F(MonitorPage, DetectingTheEdidsModelAndApplyingWritesTheMonitorKey) {
   // Detection switches the user limits off, so the monitor's own decide.
   ASSERT_TRUE(Limits());
   EXPECT_EQ(Limits()->enabled, 0u);
+}
+
+// Most monitors made now say EDID 1.4, whose base block has the fields that are read where 1.3 has them.
+TEST_F(MonitorPage, AMonitorOfEdidRevisionFourIsDetectedAndHeldToItsRanges) {
+  std::vector<uint8_t> edid = AbcEdid();
+  edid[19] = 4;
+  sim::SetEdidChecksum(std::span(edid).first(128));
+  BootWith(edid);
+  ASSERT_NE(OpenPage(), nullptr);
+  Click(kDetected);
+  EXPECT_TRUE(Checked(kDetected));
+  EXPECT_EQ(TreeSelection(kCurrentModelTree), "ABC 1234 Colour Monitor");
+  EXPECT_THAT(BoxCaptions(), testing::Not(testing::Contains("Monitor detection")));
+  // Its own limits of 160 Hz and 130 kHz hold.
+  EXPECT_EQ(Text(kFirstSize), "640x480");
+  EXPECT_EQ(Text(kFirstRefresh), "160Hz");
 }
 
 TEST_F(MonitorPage, AnUnansweredKeepDialogRestoresTheModeAndTheKeysAfterFifteenSeconds) {
@@ -251,10 +269,11 @@ TEST_F(MonitorPage, LimitsOffWritesDisableSettingsAndOpenUserLimits) {
 TEST_F(MonitorPage, ResolutionTableShowsEachSizeOnceAtItsHighestRate) {
   BootWith(AbcEdid());
   ASSERT_NE(OpenPage(), nullptr);
+  // The detected monitor's own limits, 160 Hz and 130 kHz, hold.
   const std::pair<const char*, const char*> rows[] = {
-      {"640x480", "200Hz"},  {"800x600", "200Hz"},   {"1024x768", "200Hz"},  {"1152x864", "200Hz"},
-      {"1280x960", "200Hz"}, {"1280x1024", "180Hz"}, {"1600x1200", "120Hz"}, {"1792x1344", "100Hz"},
-      {"1920x1440", "90Hz"}, {"2048x1536", "85Hz"},
+      {"640x480", "160Hz"},  {"800x600", "160Hz"},   {"1024x768", "150Hz"},  {"1152x864", "120Hz"},
+      {"1280x960", "120Hz"}, {"1280x1024", "100Hz"}, {"1600x1200", "100Hz"}, {"1792x1344", "90Hz"},
+      {"1920x1440", "85Hz"}, {"2048x1536", "75Hz"},
   };
   for (int k = 0; k < 17; ++k) {
     SCOPED_TRACE(k);
@@ -356,6 +375,35 @@ TEST_F(MonitorPage, ACrtAndAFlatPanelGetATabEachWithTheSecondRefreshOnTheSecond)
   EXPECT_EQ(TextValue("VendorID", MonitorKey(1)), "*PNP09FF");
   EXPECT_TRUE(Value("LastDetected1", kMonitorSelect));
   EXPECT_FALSE(Value("DriverDesc", MonitorKey(0)));
+}
+
+// The panel runs at 60 Hz: its list holds only what a panel takes, and the rate that it runs at is the one chosen.
+TEST_F(MonitorPage, TheFlatPanelsRefreshListOffersItsOwnRatesAndChoosesTheOneItRunsAt) {
+  for (const bool limitsOff : {false, true}) {
+    SCOPED_TRACE(limitsOff ? "monitor limits off" : "detected");
+    TheFlatPanelsRefreshList(limitsOff);
+  }
+}
+
+void MonitorPage::TheFlatPanelsRefreshList(bool limitsOff) {
+  Boot(true, true, [&](sim::MachineConfig& config) {
+    config.adapter.monitors.front().edid = AbcEdid();
+    if (limitsOff) config.registry[MonitorKey(1)]["DisableSettings"] = sim::RegistryValue::Dword(1);
+  });
+  ASSERT_NE(OpenPage(), nullptr);
+  sim::ChooseTab(GetDlgItem(page, kTabs), 1);
+  Wait(0);
+  const HWND combo = GetDlgItem(page, kRefreshCombo);
+  std::vector<uint32_t> rates;
+  for (LRESULT i = 0, count = SendMessageA(combo, CB_GETCOUNT, 0, 0); i < count; ++i) {
+    rates.push_back(static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+  }
+  ASSERT_FALSE(rates.empty());
+  EXPECT_THAT(rates, testing::Each(testing::AllOf(testing::Ge(56u), testing::Le(75u))));
+  const LRESULT chosen = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  ASSERT_GE(chosen, 0);
+  EXPECT_EQ(rates[static_cast<size_t>(chosen)], 60u);
+  TearDown();
 }
 
 // Item images of a tree: the normal and the selected one.
@@ -598,6 +646,57 @@ TEST_F(MonitorPage, AModelChosenByHandKeepsADesktopSizeThatTheMonitorAllows) {
   EXPECT_EQ(TextValue("DriverDesc", MonitorKey()), "ABC 1234 Colour Monitor");
   EXPECT_EQ(CurrentMode().dmPelsWidth, before.dmPelsWidth);
   EXPECT_EQ(CurrentMode().dmPelsHeight, before.dmPelsHeight);
+}
+
+// The model's INF allows 1280x1024 at most and 55-75 Hz: the table, the refresh list and the mode that the apply sets
+// keep within that, and the monitor is never sent more.
+TEST_F(MonitorPage, AModelChosenByHandNarrowsTheAllowedModesAndTheAppliedRefresh) {
+  BootWith(AbcEdid());
+  SetValue("Autodetect", sim::RegistryValue::Dword(0), MonitorKey());
+  ASSERT_NE(OpenPage(), nullptr);
+  const HTREEITEM model = FindModel("ABC 1234 Colour Monitor");
+  ASSERT_NE(model, nullptr);
+  sim::ChooseTreeItem(GetDlgItem(page, kModelTree), model);
+  Wait(0);
+  std::vector<std::string> sizes, rates;
+  for (int k = 0; k < 17 && !Text(kFirstSize + k).empty(); ++k) {
+    sizes.push_back(Text(kFirstSize + k));
+    rates.push_back(Text(kFirstRefresh + k));
+  }
+  EXPECT_THAT(sizes, testing::ElementsAre("640x480", "800x600", "1024x768", "1152x864", "1280x960", "1280x1024"));
+  EXPECT_THAT(rates, testing::Each(testing::Eq("75Hz")));
+
+  KeepAnyNewMode();
+  ApplyAndWait();
+  EXPECT_EQ(TextValue("MaxResolution", MonitorKey()), "1280,1024");
+  const DEVMODEA applied = CurrentMode();
+  EXPECT_LE(applied.dmPelsWidth, 1280u);
+  EXPECT_GE(applied.dmDisplayFrequency, 55u);
+  EXPECT_LE(applied.dmDisplayFrequency, 75u);
+  const sim::DisplayMode shown = machine().adapter().Mode(0);
+  EXPECT_LE(shown.refresh, 75.5);
+  EXPECT_LE(shown.pixelClock / shown.horizontalTotal, 80'500.0);
+
+  // Another mode asked of the system afterwards is held to the monitor too.
+  DEVMODEA fast = applied;
+  fast.dmPelsWidth = 1024;
+  fast.dmPelsHeight = 768;
+  fast.dmDisplayFrequency = 200;
+  fast.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+  ChangeDisplaySettingsA(&fast, 0);
+  EXPECT_LE(machine().adapter().Mode(0).refresh, 75.5);
+}
+
+// With a flat panel beside it, the monitor has a desktop of its own, which the second controller drives.
+TEST_F(MonitorPage, TheSecondDesktopsPageListsItsMonitorsModes) {
+  BootWith(AbcEdid(), true);
+  ASSERT_NE(Open("zrvpmon", R"(\\.\DISPLAY2)"), nullptr);
+  Wait(200);
+  EXPECT_EQ(Text(kFirstSize), "640x480");
+  EXPECT_EQ(Text(kFirstRefresh), "160Hz");
+  std::string largest;
+  for (int k = 0; k < 17 && !Text(kFirstSize + k).empty(); ++k) largest = Text(kFirstSize + k);
+  EXPECT_EQ(largest, "2048x1536");
 }
 
 TEST_F(MonitorPage, HaveDiskWithoutAMonitorInfReturnsToTheStandardList) {

@@ -2,6 +2,7 @@
 
 #include "common/vox_escape_records.h"
 #include "common/vox_escapes.h"
+#include "platform/adapter/adapter.h"
 #include "platform/win32/controls/property_sheets.h"
 #include "tests/controlpanel/pages/page_fixture.h"
 
@@ -85,6 +86,35 @@ TEST_F(MultiScreenPage, CloneTakesEffectAndIsUndone) {
   ASSERT_TRUE(Attached(1));
   EXPECT_EQ(Controller(0).displays, first.displays);
   EXPECT_EQ(Controller(1, kSecond).displays, before.displays);
+}
+
+// The flat panel is plugged in but has no desktop of its own: clone lights the second controller with the primary
+// desktop, and the page opened again shows clone on.
+TEST_F(MultiScreenPage, CloneWithoutASecondDesktopLightsTheSecondController) {
+  for (const auto generation : {sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4}) {
+    SCOPED_TRACE(static_cast<int>(generation));
+    Boot(true, true, [&](sim::MachineConfig& config) {
+      config.adapter.generation = generation;
+      config.secondMode.reset();
+    });
+    ASSERT_FALSE(Attached(1));
+    ASSERT_NE(Open("zrvpmscr"), nullptr);
+    ASSERT_FALSE(Checked(kClone));
+    Click(kClone);
+    Apply();
+    const VoxControllerConfig first = Controller(0), second = Controller(1);
+    EXPECT_NE(first.displays, 0u);
+    EXPECT_NE(second.displays, 0u);
+    EXPECT_EQ(first.displays & second.displays, 0u);
+    EXPECT_EQ(second.width, first.width);
+    // The card sends the second display the primary desktop from its own controller.
+    const sim::DisplayMode lit = machine().adapter().Mode(1);
+    EXPECT_TRUE(lit.enabled);
+    EXPECT_EQ(lit.width, first.width);
+    ASSERT_NE(Open("zrvpmscr"), nullptr);
+    EXPECT_TRUE(Checked(kClone));
+    TearDown();
+  }
 }
 
 // With the second head primary, clone first saves both heads' modes and gives the primary role to the first head,

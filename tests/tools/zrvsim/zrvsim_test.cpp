@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 
 #include "platform/adapter/edid.h"
 #include "platform/adapter/image.h"
@@ -14,6 +15,7 @@ namespace {
 
 using testing::HasSubstr;
 using testing::MatchesRegex;
+using testing::Not;
 
 struct Outcome {
   int status;
@@ -75,7 +77,8 @@ TEST_F(Tool, SaysInOneLineWhatIsWrong) {
   }
 }
 
-// A malformed file is a bad argument. A good one gives the monitor every block, and a version 1 block says how many.
+// A malformed file is a bad argument. A good one gives the monitor every block; when its base block counts more or
+// fewer extensions, the blocks that are there are taken, with a word on standard error.
 TEST_F(Tool, TakesEveryBlockOfAnEdidFileOrRefusesIt) {
   std::vector<uint8_t> extended = sim::PanelEdid();
   extended[126] = 2;
@@ -89,25 +92,36 @@ TEST_F(Tool, TakesEveryBlockOfAnEdidFileOrRefusesIt) {
     const char* what;
     std::vector<uint8_t> edid;
     int status;
+    const char* words;
   } kCases[] = {
-      {"three blocks", extended, 0},
-      {"two of three blocks", {extended.begin(), extended.begin() + 256}, 2},
-      {"half a block more", {extended.begin(), extended.begin() + 320}, 2},
+      {"three blocks", extended, 0, nullptr},
+      {"two of three blocks",
+       {extended.begin(), extended.begin() + 256},
+       0,
+       "counts 2 extension blocks and the file holds 1; the monitor gives the 2 blocks of the file, and its missing "
+       "extensions cannot be read\n"},
+      {"half a block more", {extended.begin(), extended.begin() + 320}, 2, "128-byte blocks"},
       {"a block too many",
        [&] {
          std::vector<uint8_t> longer = extended;
          longer.insert(longer.end(), extension.begin(), extension.end());
          return longer;
        }(),
-       2},
+       0, "counts 2 extension blocks and the file holds 3; the monitor gives the 4 blocks of the file\n"},
   };
   for (const auto& each : kCases) {
     SCOPED_TRACE(each.what);
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(each.edid.data()), std::ssize(each.edid));
-    const Outcome outcome = Zrvsim("modes --edid " + file);
+    const Outcome outcome = Zrvsim("modes --shown --edid " + file);
     EXPECT_EQ(outcome.status, each.status) << outcome.output;
-    if (each.status != 0) {
-      EXPECT_THAT(outcome.output, MatchesRegex("zrvsim: [^\n]*block[^\n]*\n"));
+    if (each.words == nullptr) {
+      EXPECT_THAT(outcome.output, Not(HasSubstr("zrvsim:")));
+    } else {
+      EXPECT_THAT(outcome.output, AllOf(MatchesRegex("zrvsim: [^\n]*\n(.|\n)*"), HasSubstr(each.words)));
+    }
+    // The monitor that the driver meets is the same panel, its extensions read or not.
+    if (each.status == 0) {
+      EXPECT_THAT(outcome.output, HasSubstr("\n1280x1024x32@60\n"));
     }
   }
 }
@@ -153,8 +167,8 @@ TEST_F(Tool, RefusesHookSettingsItDoesNotKnowAndImpossibleDesktops) {
   }
 }
 
-// The list is the board's either way; what the monitor cannot show is lowered when the mode is set.
-TEST_F(Tool, ADigitalMonitorIsDrivenAsAFlatPanel) {
+// The list is the board's either way; what the monitor cannot show is lowered when the mode is set, and said.
+TEST_F(Tool, AMonitorIsDrivenWithinItsLimitsAndADigitalOneAsAFlatPanel) {
   std::vector<uint8_t> analogue = sim::PanelEdid();
   constexpr size_t kVideoInput = 20;
   analogue[kVideoInput] = sim::CrtEdid()[kVideoInput];
@@ -167,12 +181,13 @@ TEST_F(Tool, ADigitalMonitorIsDrivenAsAFlatPanel) {
   const struct {
     const char* monitor;
     std::vector<uint8_t> edid;
-    uint32_t width;
+    uint32_t width, height;
   } kCases[] = {
-      // Its limits of 140 MHz and 76 Hz do not stop the monitor on the VGA connector.
-      {"analogue", analogue, 1920},
-      {"digital", sim::PanelEdid(), 1600},
-      {"digital, version 2", digitalVersion2, 1600},
+      // Its limits of 140 MHz and 76 Hz hold on either connector.
+      {"analogue", analogue, 1280, 1024},
+      {"digital", sim::PanelEdid(), 1280, 1024},
+      // With no limits of its own, a flat panel is held to what one link carries.
+      {"digital, version 2", digitalVersion2, 1600, 1200},
   };
   const std::string screenshot = file + ".png";
   const std::string boardsModes = Zrvsim("modes").output;
@@ -181,15 +196,28 @@ TEST_F(Tool, ADigitalMonitorIsDrivenAsAFlatPanel) {
     SCOPED_TRACE(each.monitor);
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(each.edid.data()), std::ssize(each.edid));
     EXPECT_EQ(Zrvsim("modes --edid " + file).output, boardsModes);
+    const std::string shown = Zrvsim("modes --shown --edid " + file).output;
+    const std::string size = std::to_string(each.width) + "x" + std::to_string(each.height);
+    EXPECT_THAT(shown, AllOf(HasSubstr("\n" + size + "x32@60\n"), Not(HasSubstr("1920x1200x32@60\n"))));
 
     const Outcome outcome =
         Zrvsim("run triangle.so --edid " + file + " --mode 1920x1200x32@60 --screenshot " + screenshot);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_THAT(outcome.output, HasSubstr("it shows the top-left " + size + " of the 1920x1200 desktop\n"));
     const sim::Image screen = ReadScreenshot(screenshot);
     EXPECT_EQ(screen.width, each.width);
-    EXPECT_EQ(screen.height, 1200);
+    EXPECT_EQ(screen.height, each.height);
   }
   std::filesystem::remove(screenshot);
+}
+
+// Without an EDID of its own the board's monitor is a CRT that reaches 2048x1536 and 160 Hz.
+TEST_F(Tool, ListsTheModesThatTheMonitorIsSentAsTheyAre) {
+  const Outcome shown = Zrvsim("modes --shown");
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  EXPECT_THAT(shown.output,
+              AllOf(HasSubstr("\n2048x1536x32@60\n"), HasSubstr("\n1024x768x32@150\n"), Not(HasSubstr("@200\n"))));
+  EXPECT_THAT(Zrvsim("modes").output, HasSubstr("\n1024x768x32@200\n"));
 }
 
 TEST_F(Tool, DrawsTheModellingHostsViewportsAlikeInTheNewerBuilds) {
@@ -286,6 +314,20 @@ TEST_F(Tool, RunsAProgramOnTheMachineThatThePanelLeft) {
   std::filesystem::remove(script);
 }
 
+// The README's script picks a model that takes 55-75 Hz and keeps the mode that Apply sets; a program run afterwards
+// finds its desktop within those rates.
+TEST_F(Tool, AProgramRunAfterA55To75HzMonitorIsChosenFindsItsDesktopWithinThoseRates) {
+  const std::string script = std::string(ZRV_DOCS_FOLDER) + "/panel_scripts/monitor_55_75.txt";
+  const Outcome outcome = Zrvsim("panel --page zrvpmon --script " + script + " --then-run triangle.so");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  std::smatch desktop;
+  ASSERT_TRUE(std::regex_search(outcome.output, desktop,
+                                std::regex(R"(triangle\.so ended with 0 on a desktop of 1024x768x32@(\d+))")))
+      << outcome.output;
+  EXPECT_GE(std::stoi(desktop[1]), 55);
+  EXPECT_LE(std::stoi(desktop[1]), 75);
+}
+
 // Each picture of the panel in the README is what its command there makes.
 TEST_F(Tool, TheReadmesPicturesOfThePanelAreWhatItsCommandsMake) {
   const std::string docs = ZRV_DOCS_FOLDER;
@@ -294,6 +336,7 @@ TEST_F(Tool, TheReadmesPicturesOfThePanelAreWhatItsCommandsMake) {
     const char* picture;
   } kPictures[] = {
       {"--board g2 --panel --page zrvpmscr", "panel.png"},
+      {"--page zrvpmon --script " + docs + "/panel_scripts/detect.txt", "monitor_page.png"},
       {"--page zrvpmon --script " + docs + "/panel_scripts/keep.txt", "keep_dialog.png"},
       {"--language ARA --page zrvpadj", "gamma_page_right_to_left.png"},
       {"--consumer --page zrvpcfg --script " + docs + "/panel_scripts/new_profile.txt", "config_page_consumer.png"},

@@ -8,6 +8,7 @@
 #include "kernel/miniport/vox/escapes/functions.h"
 #include "kernel/miniport/vox/escapes/reconfigure.h"
 #include "kernel/miniport/vox/mode_support.h"
+#include "kernel/miniport/vox/monitor_key.h"
 #include "kernel/miniport/vox/outputs.h"
 
 namespace zrv::mini {
@@ -91,6 +92,19 @@ bool LiftLimits(const VoxInstance& vox, VoxDisplayRecord& display, const VoxDisp
   const bool wereInForce = display.flags.Any({DisplayFlag::kUserLimits, DisplayFlag::kOsLimitsMatch});
   display.flags.Clear(DisplayFlag::kUserLimits);
   return wereInForce;
+}
+
+// False when nothing changed that is in force.
+bool ChangeLimits(const VoxInstance& vox, VoxDisplayRecord& display, const VoxDisplayLimits& wanted) {
+  if (wanted.enabled) {
+    display.DisplayLimits.maximum = {wanted.width, wanted.height, wanted.refresh};
+    display.DisplayLimits.enabled = wanted.enabled;
+    display.flags.Set({DisplayFlag::kHasMonitorInfo, DisplayFlag::kUserLimits});
+  } else if (!LiftLimits(vox, display, wanted)) {
+    return false;
+  }
+  display.flags.Set(DisplayFlag::kStoreLimits);
+  return true;
 }
 
 // ---- Component video ----
@@ -245,16 +259,13 @@ VoxStatus VoxEscSetDisplayLimits(VoxEscapeCall& call) {
   VoxDisplayRecord& display = call.Display();
   if (wanted.size != sizeof wanted) return kInputTooShort;
   if (display.IsA(VOX_DISPLAY_CV)) return kNotSupported;
-  if (SameLimits(display.DisplayLimits, wanted) && wanted.monitorInfoApplies == 0) return kDone;
+  // The monitor page writes the monitor that the user chose into the monitor keys before it sends the limits.
+  bool monitorsChanged = false;
+  for (VoxDisplayRecord& each : call.vox.Displays()) monitorsChanged |= VoxReadMonitorKey(call.vox, each);
+  const bool sameLimits = SameLimits(display.DisplayLimits, wanted) && wanted.monitorInfoApplies == 0;
+  const bool limitsChanged = !sameLimits && ChangeLimits(call.vox, display, wanted);
+  if (!limitsChanged && !monitorsChanged) return kDone;
 
-  if (wanted.enabled) {
-    display.DisplayLimits.maximum = {wanted.width, wanted.height, wanted.refresh};
-    display.DisplayLimits.enabled = wanted.enabled;
-    display.flags.Set({DisplayFlag::kHasMonitorInfo, DisplayFlag::kUserLimits});
-  } else if (!LiftLimits(call.vox, display, wanted)) {
-    return kDone;
-  }
-  display.flags.Set(DisplayFlag::kStoreLimits);
   // Going through the table makes each display's largest mode grow back.
   for (VoxDisplayRecord& each : call.vox.Displays()) each.MaxMode = {};
   VoxBuildModeDisplayVectors(call.vox);

@@ -114,6 +114,57 @@ TEST_F(Escapes, TheTwoModeSearchesAgree) {
   EXPECT_EQ(found, enumerated);
 }
 
+// The monitor page writes the monitor that the user chose into the display's monitor key, then sends the limits.
+TEST_F(Escapes, TheChosenMonitorsLimitsHoldForTheListAndForTheModeSet) {
+  struct ListedModes {
+    uint32_t widest = 0, highest = 0, fastest = 0;
+  };
+  // What the monitor page is offered for the first display.
+  const auto ModesForTheMonitor = [this] {
+    ListedModes most;
+    Reply reply;
+    for (uint32_t n = 0; (reply = Escape(VOX_ESC_ENUM_CONTROLLER_MODE, 0, Pack(n, 1u), 24)).status == NO_ERROR; ++n) {
+      const auto mode = reply.As<VoxModeAnswer>();
+      most = {std::max(most.widest, mode.width), std::max(most.highest, mode.height),
+              std::max(most.fastest, mode.refresh)};
+    }
+    return most;
+  };
+  BootToDesktop();
+  // The monitor says for itself that it takes up to 160 Hz and 130 kHz.
+  const ListedModes detected = ModesForTheMonitor();
+  EXPECT_EQ(detected.widest, 2048u);
+  EXPECT_LE(detected.fastest, 160u);
+  EXPECT_GT(detected.fastest, 100u);
+
+  // A model chosen by hand: at most 1280x1024, 31-80 kHz and 55-75 Hz; the page's own limit is 100 Hz.
+  SetValue(R"(Mon0000\Autodetect)", 0);
+  SetValue(R"(Mon0000\MaxResolution)", sim::RegistryValue::Text("1280,1024"));
+  SetValue(R"(Mon0000\MODES\1280,1024\Mode1)", sim::RegistryValue::Text("31.0-80.0,55.0-75.0,+,+"));
+  const VoxDisplayLimits pageLimits{32, 1, 2048, 1536, 100};
+  ASSERT_EQ(Escape(VOX_ESC_SET_DISPLAY_LIMITS, 0, Pack(pageLimits)).status, NO_ERROR);
+  const ListedModes chosen = ModesForTheMonitor();
+  EXPECT_EQ(chosen.widest, 1280u);
+  EXPECT_EQ(chosen.highest, 1024u);
+  EXPECT_EQ(chosen.fastest, 75u);
+  for (const VoxModeRecord& asked : {VoxModeRecord{0, 1024, 768, 32, 200}, {0, 1600, 1200, 32, 85}}) {
+    ASSERT_EQ(SetMode(asked).status, NO_ERROR);
+    const sim::DisplayMode shown = adapter().Mode(0);
+    EXPECT_LE(shown.width, 1280u);
+    EXPECT_LE(shown.refresh, 75.5);
+    EXPECT_LE(shown.pixelClock / shown.horizontalTotal, 80'500.0);
+  }
+
+  // Monitor limits off: only the page's own limit holds.
+  SetValue(R"(Mon0000\DisableSettings)", 1);
+  ASSERT_EQ(Escape(VOX_ESC_SET_DISPLAY_LIMITS, 0, Pack(pageLimits)).status, NO_ERROR);
+  const ListedModes unlimited = ModesForTheMonitor();
+  EXPECT_EQ(unlimited.widest, 2048u);
+  EXPECT_EQ(unlimited.fastest, 100u);
+  ASSERT_EQ(SetMode({0, 1024, 768, 32, 200}).status, NO_ERROR);
+  EXPECT_LE(adapter().Mode(0).refresh, 100.5);
+}
+
 TEST_F(Escapes, AControllerCanShowAPartOfTheDesktopAndBeGivenUpAgain) {
   BootToDesktop();
   const VoxControllerConfig first = Config(0);

@@ -84,6 +84,26 @@ TEST_F(VoxEdid, ListedTimingsAllowLowerRefreshesUnlessRangeLimitsDecide) {
   EXPECT_FALSE(Lists(Mode(1280, 1024, 0, 60)));
 }
 
+// A 1.4 base block keeps every field that is read where 1.3 has it; a block of another version is no EDID to parse.
+TEST_F(VoxEdid, ARevisionFourBlockReadsAsRevisionThree) {
+  const Bytes fields =
+      Block({{38, {0x81, 0x8F}}, {57, {0xFD, 0, 55, 75, 31, 80, 14}}, {75, {0xFC, 0, 'O', 'a', 'k', '\n'}}});
+  for (const auto& [major, minor, parsed] : {std::tuple{1, 3, true}, {1, 4, true}, {1, 5, false}, {3, 0, false}}) {
+    Bytes edid = fields;
+    edid[18] = static_cast<uint8_t>(major);
+    edid[19] = static_cast<uint8_t>(minor);
+    sim::SetEdidChecksum(edid);
+    Plug(VOX_DISPLAY_CRT, edid);
+    const VoxDisplayRecord& display = vox.displays[0];
+    EXPECT_EQ(display.flags.Has(DisplayFlag::kEdidValid), parsed) << major << '.' << minor;
+    if (!parsed) continue;
+    EXPECT_STREQ(display.EdidInfo.name.data(), "Oak");
+    EXPECT_EQ(display.EdidInfo.maxVertical, 75u);
+    EXPECT_EQ(display.EdidInfo.maxPixelClock, 14000u);
+    EXPECT_TRUE(Lists(Mode(1280, 1024, 0, 75)));
+  }
+}
+
 TEST_F(VoxEdid, APanelRunsSmallerModesInItsOwnRasterAndAddsItsSize) {
   const ControllerTiming native{timing_flag::kBuiltInPolarity, 1904, 1440, 1760, 288, 1190, 900, 933, 17, 13594};
   Rule("ADDNATIVEMODESTOMODETABLE");

@@ -1,3 +1,4 @@
+#include "kernel/miniport/vox/monitor_key.h"
 #include "tests/kernel/miniport/vox/vox_fixture.h"
 
 namespace zrv::test {
@@ -228,6 +229,30 @@ TEST_F(VoxModes, AViewLockConfinesAControllerToItsRectangle) {
   registry["VOXViewLock1600x1200x0x60"] = Pack(VoxRectangle{}, VoxRectangle{800, 0, 1600, 800});
   Desktop(Mode(1600, 1200));
   EXPECT_EQ(board.offset, (std::array<uint32_t, 2>{0, (100 * 1600 + 800) * 4}));
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// The monitor key's texts come from an INF that anyone may write: only a whole, sound text counts.
+TEST(MonitorKeyTexts, AreTakenOnlyWhenWhole) {
+  const auto ranges = VoxParseModeRanges("31.5-80.0,55.0-75.125,+,+");
+  ASSERT_TRUE(ranges);
+  EXPECT_EQ(ranges->horizontal.low, 31'500u);
+  EXPECT_EQ(ranges->horizontal.high, 80'000u);
+  EXPECT_EQ(ranges->vertical.high, 75'125u);
+  EXPECT_TRUE(VoxParseModeRanges("30-70,50-90"));
+  for (const char* text : {"", "31.0-80.0", "80.0-31.0,55.0-75.0", "31.0-80.0,55.0-", "-1.0-80.0,55.0-75.0",
+                           "31.0-80.0,55.0-75.0000", "31.0-9999999.0,55-75", "31,0-80,0"}) {
+    EXPECT_FALSE(VoxParseModeRanges(text)) << text;
+  }
+  EXPECT_EQ(VoxParseMaxResolution("1280,1024"), (ModeLimit{1280, 1024, 0}));
+  for (const char* text : {"", "1280", "1280,", ",1024", "0,1024", "1280,1024,", "1280x1024", "99999999999,1"}) {
+    EXPECT_FALSE(VoxParseMaxResolution(text)) << text;
+  }
 }
 
 }  // namespace
