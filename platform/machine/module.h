@@ -74,6 +74,8 @@ class Module {
 
   void CopyImage() const;
   void BindOwnSymbolsFirst() const;
+  // Points the loaded copy's references to the replaced C library functions at their replacements.
+  void ReplaceImports() const;
   void ShareSection();
   void* FindAddress(const char* symbol) const;
 

@@ -8,6 +8,7 @@
 #include "platform/adapter/edid.h"
 #include "platform/adapter/image.h"
 #include "platform/machine/module.h"
+#include "tests/support/bitmap_file.h"
 
 namespace zrv::test {
 namespace {
@@ -20,10 +21,12 @@ struct Outcome {
   std::string output;
 };
 
-// Runs in the folder that holds the programs.
-Outcome Zrvsim(const std::string& arguments) {
-  const std::string folder = sim::Module::Locate("triangle").parent_path();
-  FILE* pipe = popen(("cd '" + folder + "' && ./zrvsim " + arguments + " 2>&1").c_str(), "r");
+std::string ProgramsFolder() { return sim::Module::Locate("triangle").parent_path(); }
+
+// Runs in the folder that holds the programs, unless it is given another.
+Outcome Zrvsim(const std::string& arguments, const std::string& folder = ProgramsFolder()) {
+  const std::string command = "cd '" + folder + "' && '" + ProgramsFolder() + "/zrvsim' " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   for (int c; (c = std::fgetc(pipe)) != EOF;) output += static_cast<char>(c);
   const int status = pclose(pipe);
@@ -427,6 +430,30 @@ TEST_F(Tool, TheTextExampleWritesItsLinesAndNothingElse) {
 
 TEST_F(Tool, AProgramWrittenAsTutorialsWriteThemBuildsAndKeepsItsGlobals) {
   EXPECT_EQ(Zrvsim("run tutorial_program.so").status, 35);
+}
+
+// Its folder holds data/scene.txt, which names data/Checker.bmp, and the program opens DATA\\Scene.TXT and then
+// Data/CHECKER.BMP. The picture's quarters are red, green, blue and white, one pixel each, in rows padded to words.
+TEST_F(Tool, AnOldProgramFindsItsFilesInAnyCaseDrawsItsBitmapOnEveryBoardAndIsForgivenItsFont) {
+  const std::filesystem::path folder = file + "_folder";
+  std::filesystem::create_directories(folder / "data");
+  std::ofstream(folder / "data" / "scene.txt") << "CHECKER.BMP\n";
+  std::ofstream(folder / "data" / "Checker.bmp", std::ios::binary)
+      << BitmapFile(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+  const std::string program = ProgramsFolder() + "/textured_program.so";
+  for (const std::string road : {" --board g1", " --board g2", " --board g3", " --board g4", " --board g1 --hardware",
+                                 " --board g2 --hardware"}) {
+    SCOPED_TRACE(road);
+    const Outcome outcome = Zrvsim("run " + program + road + " --screenshot " + file, folder);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_THAT(outcome.output, HasSubstr("textured_program.so left 1 font(s) undeleted"));
+    const sim::Image screen = ReadScreenshot();
+    EXPECT_EQ(screen.At(128, 128), 0xFF0000u);
+    EXPECT_EQ(screen.At(384, 128), 0x00FF00u);
+    EXPECT_EQ(screen.At(128, 384), 0x0000FFu);
+    EXPECT_EQ(screen.At(384, 384), 0xFFFFFFu);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {
