@@ -301,13 +301,17 @@ void Module::ReplaceImports() const {
     }
     return std::string(text.data());
   };
-  const auto relro = std::ranges::find(segments, PT_GNU_RELRO, &Elf64_Phdr::p_type);
+  // The loader protects the pages that the part covers whole; a slot on its last page, shared with data, stays
+  // writable.
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto relro = std::ranges::find(segments, PT_GNU_RELRO, &Elf64_Phdr::p_type);
+  const uintptr_t relroStart = relro != segments.end() ? (base_ + relro->p_vaddr) / page * page : 0;
+  const uintptr_t relroEnd = relro != segments.end() ? (base_ + relro->p_vaddr + relro->p_memsz) / page * page : 0;
   const auto write = [&](Elf64_Addr place, void* value) {
     auto* slot = reinterpret_cast<void**>(base_ + place);
-    const bool readOnly =
-        relro != segments.end() && place >= relro->p_vaddr && place + sizeof(void*) <= relro->p_vaddr + relro->p_memsz;
-    void* const first = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(slot) / page * page);
+    const auto address = reinterpret_cast<uintptr_t>(slot);
+    const bool readOnly = address >= relroStart && address < relroEnd;
+    void* const first = reinterpret_cast<void*>(address / page * page);
     if (readOnly && mprotect(first, page, PROT_READ | PROT_WRITE) != 0) {
       throw LoadError(path_.string() + ": " + std::strerror(errno));
     }
