@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -120,6 +123,18 @@ std::optional<SharedSection> FindSharedSection(int file) {
     }
   }
   return {};
+}
+
+// Whether the page that holds the address may be written, as the host's map of the process says.
+bool IsWritable(uintptr_t address) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    uintptr_t first = 0, last = 0;
+    char permissions[5] = {};
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &first, &last, permissions) != 3) continue;
+    if (address >= first && address < last) return permissions[1] == 'w';
+  }
+  return false;
 }
 
 // The memory behind the shared sections of the files that are loaded, by file.
@@ -301,16 +316,11 @@ void Module::ReplaceImports() const {
     }
     return std::string(text.data());
   };
-  // The loader protects the pages that the part covers whole; a slot on its last page, shared with data, stays
-  // writable.
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto relro = std::ranges::find(segments, PT_GNU_RELRO, &Elf64_Phdr::p_type);
-  const uintptr_t relroStart = relro != segments.end() ? (base_ + relro->p_vaddr) / page * page : 0;
-  const uintptr_t relroEnd = relro != segments.end() ? (base_ + relro->p_vaddr + relro->p_memsz) / page * page : 0;
   const auto write = [&](Elf64_Addr place, void* value) {
     auto* slot = reinterpret_cast<void**>(base_ + place);
     const auto address = reinterpret_cast<uintptr_t>(slot);
-    const bool readOnly = address >= relroStart && address < relroEnd;
+    const bool readOnly = !IsWritable(address);
     void* const first = reinterpret_cast<void*>(address / page * page);
     if (readOnly && mprotect(first, page, PROT_READ | PROT_WRITE) != 0) {
       throw LoadError(path_.string() + ": " + std::strerror(errno));

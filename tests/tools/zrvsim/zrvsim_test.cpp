@@ -432,28 +432,47 @@ TEST_F(Tool, AProgramWrittenAsTutorialsWriteThemBuildsAndKeepsItsGlobals) {
   EXPECT_EQ(Zrvsim("run tutorial_program.so").status, 35);
 }
 
-// Its folder holds data/scene.txt, which names data/Checker.bmp, and the program opens DATA\\Scene.TXT and then
-// Data/CHECKER.BMP. The picture's quarters are red, green, blue and white, one pixel each, in rows padded to words.
-TEST_F(Tool, AnOldProgramFindsItsFilesInAnyCaseDrawsItsBitmapOnEveryBoardAndIsForgivenItsFont) {
-  const std::filesystem::path folder = file + "_folder";
-  std::filesystem::create_directories(folder / "data");
-  std::ofstream(folder / "data" / "scene.txt") << "CHECKER.BMP\n";
-  std::ofstream(folder / "data" / "Checker.bmp", std::ios::binary)
-      << BitmapFile(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
-  const std::string program = ProgramsFolder() + "/textured_program.so";
-  for (const std::string road : {" --board g1", " --board g2", " --board g3", " --board g4", " --board g1 --hardware",
-                                 " --board g2 --hardware"}) {
-    SCOPED_TRACE(road);
-    const Outcome outcome = Zrvsim("run " + program + road + " --screenshot " + file, folder);
+// Written as the old tutorials were, it runs in a folder of its own that holds data/scene.txt, which names
+// data/Checker.bmp, and it opens DATA\\Scene.TXT and then Data/CHECKER.BMP. The picture's quarters are red, green,
+// blue and white, one pixel each, in rows padded to whole words.
+class OldProgram : public Tool {
+ protected:
+  OldProgram() {
+    std::filesystem::create_directories(folder / "data");
+    std::ofstream(folder / "data" / "scene.txt") << "CHECKER.BMP\n";
+    std::ofstream(folder / "data" / "Checker.bmp", std::ios::binary)
+        << BitmapFile(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+  }
+  ~OldProgram() override { std::filesystem::remove_all(folder); }
+
+  // The window covers the screen's top left 512 x 512 pixels.
+  void ExpectItDrawsTheBitmap(const std::string& road, const std::string& program = "textured_program.so") {
+    SCOPED_TRACE(program + road);
+    const Outcome outcome =
+        Zrvsim("run " + ProgramsFolder() + "/" + program + " --mode 640x480x32@60 --screenshot " + file + road, folder);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_THAT(outcome.output, HasSubstr("textured_program.so left 1 font(s) undeleted"));
+    EXPECT_THAT(outcome.output, HasSubstr(program + " left 1 font(s) undeleted"));
     const sim::Image screen = ReadScreenshot();
     EXPECT_EQ(screen.At(128, 128), 0xFF0000u);
     EXPECT_EQ(screen.At(384, 128), 0x00FF00u);
     EXPECT_EQ(screen.At(128, 384), 0x0000FFu);
     EXPECT_EQ(screen.At(384, 384), 0xFFFFFFu);
   }
-  std::filesystem::remove_all(folder);
+
+  const std::filesystem::path folder = file + "_folder";
+};
+
+TEST_F(OldProgram, FindsItsFilesInAnyCaseDrawsItsBitmapOnEveryBoardAndIsForgivenItsFont) {
+  for (const char* board : {"g1", "g2", "g3", "g4"}) ExpectItDrawsTheBitmap(std::string(" --board ") + board);
+}
+
+// Its references to the C library lie in what the loader makes read-only once it has bound them all.
+TEST_F(OldProgram, FindsItsFilesAlsoWhenItIsLinkedToBeBoundAtLoad) {
+  ExpectItDrawsTheBitmap("", "textured_bound_program.so");
+}
+
+TEST_F(OldProgram, TheCardsOwnEngineDrawsItsBitmapToo) {
+  for (const char* board : {"g1", "g2"}) ExpectItDrawsTheBitmap(std::string(" --hardware --board ") + board);
 }
 
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {
