@@ -226,7 +226,8 @@ void Module::ShareSection() {
 }
 
 std::filesystem::path Module::Locate(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
+  // A program names its own files as the system's disks take them.
+  if (name.find('/') != std::string::npos) return HostPath(name);
   // A library's own extension gives way to the host's; any other, such as a resource library's language, stays.
   std::filesystem::path path = InstallationFolder() / name;
   const std::string extension = path.extension().string();
