@@ -104,14 +104,6 @@ HBITMAP MakeBitmap(const PackedBitmap& packed, bool section) {
       .bitsPerPixel = header.biBitCount,
       .bits = {packed.rows.begin(), packed.rows.end()},
   };
-  // A section's rows run from the bottom up, whichever way the packed bitmap had them.
-  if (header.biHeight < 0) {
-    const auto rowBytes = static_cast<ptrdiff_t>(bits.rowBytes);
-    for (ptrdiff_t top = 0, bottom = bits.height - 1; top < bottom; ++top, --bottom) {
-      std::swap_ranges(bits.bits.begin() + top * rowBytes, bits.bits.begin() + (top + 1) * rowBytes,
-                       bits.bits.begin() + bottom * rowBytes);
-    }
-  }
   return paint.CreateSection(std::move(*pixels), std::move(bits));
 }
 

@@ -35,7 +35,7 @@ struct PaintState {
 };
 
 // The pixels of a bitmap made as a section, kept in the layout of the packed bitmap that it was made from: rows of
-// whole 32-bit words, from the bottom up, with the indices of a colour table below 16 bits a pixel.
+// whole 32-bit words in the bitmap's own order, with the indices of a colour table below 16 bits a pixel.
 struct DibSection {
   LONG width = 0;
   LONG height = 0;
