@@ -462,17 +462,20 @@ class OldProgram : public Tool {
   const std::filesystem::path folder = file + "_folder";
 };
 
-TEST_F(OldProgram, FindsItsFilesInAnyCaseDrawsItsBitmapOnEveryBoardAndIsForgivenItsFont) {
-  for (const char* board : {"g1", "g2", "g3", "g4"}) ExpectItDrawsTheBitmap(std::string(" --board ") + board);
+// On every board through the software rasteriser, and on the first two through the card's own engine as well.
+class OldProgramOnEveryBoard : public OldProgram, public testing::WithParamInterface<const char*> {};
+
+TEST_P(OldProgramOnEveryBoard, FindsItsFilesInAnyCaseDrawsItsBitmapAndIsForgivenItsFont) {
+  ExpectItDrawsTheBitmap(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, OldProgramOnEveryBoard,
+                         testing::Values(" --board g1", " --board g2", " --board g3", " --board g4",
+                                         " --hardware --board g1", " --hardware --board g2"));
 
 // Its references to the C library lie in what the loader makes read-only once it has bound them all.
 TEST_F(OldProgram, FindsItsFilesAlsoWhenItIsLinkedToBeBoundAtLoad) {
   ExpectItDrawsTheBitmap("", "textured_bound_program.so");
-}
-
-TEST_F(OldProgram, TheCardsOwnEngineDrawsItsBitmapToo) {
-  for (const char* board : {"g1", "g2"}) ExpectItDrawsTheBitmap(std::string(" --hardware --board ") + board);
 }
 
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {
