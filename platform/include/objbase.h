@@ -9,7 +9,6 @@ using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 using REFGUID = const GUID&;
 using CLIPFORMAT = WORD;
-using HGLOBAL = HANDLE;
 
 #define STDMETHODCALLTYPE
 #define STDMETHOD(method) virtual HRESULT STDMETHODCALLTYPE method

@@ -8,6 +8,7 @@
 DECLARE_HANDLE(HINSTANCE);
 using HMODULE = HINSTANCE;
 using HLOCAL = HANDLE;
+using HGLOBAL = HANDLE;
 using FARPROC = void (*)();
 using TCHAR = CHAR;
 using LPTSTR = LPSTR;

@@ -34,6 +34,8 @@ using LONG = int32_t;
 using ULONG = uint32_t;
 using DWORD = uint32_t;
 using LONGLONG = int64_t;
+// The compiler's own name for the 64-bit integer there.
+#define __int64 long long
 using ULONGLONG = uint64_t;
 using FLOAT = float;
 using INT_PTR = intptr_t;
@@ -65,7 +67,14 @@ using LPWSTR = WCHAR*;
 using PCWSTR = const WCHAR*;
 using LPCWSTR = const WCHAR*;
 
-#define DECLARE_HANDLE(name) using name = struct name##__*
+// Each kind of handle points to a struct of its own, so that one kind does not pass for another. The struct is
+// complete, as the system's headers have it, so that arithmetic on an integer cast to a handle counts as it does
+// there: (HBRUSH)COLOR_WINDOW + 1 is four past COLOR_WINDOW.
+#define DECLARE_HANDLE(name) \
+  struct name##__ {          \
+    int unused;              \
+  };                         \
+  using name = name##__*
 
 union LARGE_INTEGER {
   __extension__ struct {

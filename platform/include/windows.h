@@ -15,3 +15,9 @@
 #include <winternl.h>
 #include <winuser.h>
 #include <winuser_dialogs.h>
+
+// The graphics device interface beyond device contexts: palettes, bitmaps, brushes, fonts, regions and text.
+#include <wingdi_paint.h>
+#include <wingdi_shapes.h>
+
+using byte = unsigned char;

@@ -1,6 +1,6 @@
 // Painting with the graphics device interface: logical palettes, device-independent bitmaps of 1 to 24 bits, memory
 // device contexts, block transfers with raster operations, filled rectangles, text output and bitmap resources.
-// Include <windows.h> first.
+// <windows.h> includes it.
 #pragma once
 
 #include <windows.h>
@@ -57,6 +57,10 @@ inline constexpr int DEFAULT_PALETTE = 15;
 inline constexpr int COLOR_3DDKSHADOW = 21;
 inline constexpr DWORD OBJ_BITMAP = 7;
 inline constexpr DWORD OBJ_PAL = 5;
+inline constexpr UINT LR_DEFAULTCOLOR = 0;
+inline constexpr UINT LR_LOADFROMFILE = 0x10;
+inline constexpr UINT LR_DEFAULTSIZE = 0x40;
+inline constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 
 #define RT_BITMAP MAKEINTRESOURCEA(2)
 #define GetRValue(colour) ((BYTE)(colour))
@@ -109,6 +113,10 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size);
 LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID bits);
 
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+// Only bitmaps: a resource of the module, as LoadBitmapA, or with LR_LOADFROMFILE a .bmp file, whose name may be
+// spelt in any case. A width or height other than zero must be the bitmap's own. With LR_CREATEDIBSECTION the bitmap
+// keeps the file's pixels in the file's own layout, and GetObject gives their address.
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
 // A bitmap resource is held as a packed bitmap: its header, colour table and rows.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
@@ -122,4 +130,5 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 #define TextOut TextOutA
 #define GetTextExtentPoint32 GetTextExtentPoint32A
 #define LoadBitmap LoadBitmapA
+#define LoadImage LoadImageA
 #define FindResource FindResourceA

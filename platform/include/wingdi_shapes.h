@@ -1,5 +1,5 @@
 // Drawing beyond rectangles: regions that limit drawing and shape windows, pattern brushes, packed pixels straight
-// onto a DC, fonts described and asked for, and text laid out in a rectangle. Include <wingdi_paint.h> first.
+// onto a DC, fonts described and asked for, and text laid out in a rectangle. <windows.h> includes it.
 #pragma once
 
 #include <windows.h>

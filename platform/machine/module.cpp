@@ -11,10 +11,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include "platform/machine/host_files.h"
 
 namespace sim {
 namespace {
@@ -120,6 +125,18 @@ std::optional<SharedSection> FindSharedSection(int file) {
   return {};
 }
 
+// Whether the page that holds the address may be written, as the host's map of the process says.
+bool IsWritable(uintptr_t address) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    uintptr_t first = 0, last = 0;
+    char permissions[5] = {};
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &first, &last, permissions) != 3) continue;
+    if (address >= first && address < last) return permissions[1] == 'w';
+  }
+  return false;
+}
+
 // The memory behind the shared sections of the files that are loaded, by file.
 struct SharedMemory {
   int descriptor;
@@ -163,6 +180,7 @@ Module::Module(const std::string& name)
     data_ = WritableSegments(false, map->l_addr);
   }
   ShareSection();
+  if (name.find('/') != std::string::npos) ReplaceImports();
 }
 
 Module::~Module() {
@@ -208,7 +226,8 @@ void Module::ShareSection() {
 }
 
 std::filesystem::path Module::Locate(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
+  // A program names its own files as the system's disks take them.
+  if (name.find('/') != std::string::npos) return HostPath(name);
   // A library's own extension gives way to the host's; any other, such as a resource library's language, stays.
   std::filesystem::path path = InstallationFolder() / name;
   const std::string extension = path.extension().string();
@@ -253,6 +272,79 @@ void Module::BindOwnSymbolsFirst() const {
     if (pwrite(image_.Number(), entries.data(), size, offset) != size) throw LoadError(std::strerror(errno));
   } catch (const LoadError& error) {
     throw LoadError(path_.string() + ": " + error.what());
+  }
+}
+
+// The host's loader has bound every reference at load time, so each slot that refers to a replaced function by name
+// is written over. The references are read from the file; a slot in the part that the loader made read-only after
+// binding is made writable for the write.
+void Module::ReplaceImports() const {
+  const int file = image_.Number();
+  const auto header = ReadRecord<Elf64_Ehdr>(file, 0);
+  std::vector<Elf64_Phdr> segments;
+  for (size_t i = 0; i < header.e_phnum; ++i) {
+    segments.push_back(ReadRecord<Elf64_Phdr>(file, static_cast<off_t>(header.e_phoff + i * header.e_phentsize)));
+  }
+  const auto offsetOf = [&](Elf64_Addr address) -> std::optional<off_t> {
+    for (const Elf64_Phdr& segment : segments) {
+      if (segment.p_type == PT_LOAD && address >= segment.p_vaddr && address < segment.p_vaddr + segment.p_filesz) {
+        return static_cast<off_t>(address - segment.p_vaddr + segment.p_offset);
+      }
+    }
+    return std::nullopt;
+  };
+  const auto dynamic = std::ranges::find(segments, PT_DYNAMIC, &Elf64_Phdr::p_type);
+  if (dynamic == segments.end()) return;
+  std::map<Elf64_Sxword, Elf64_Xword> tags;
+  for (size_t i = 0; i < dynamic->p_filesz / sizeof(Elf64_Dyn); ++i) {
+    const auto entry = ReadRecord<Elf64_Dyn>(file, static_cast<off_t>(dynamic->p_offset + i * sizeof(Elf64_Dyn)));
+    if (entry.d_tag == DT_NULL) break;
+    tags.emplace(entry.d_tag, entry.d_un.d_val);
+  }
+  const auto placeOf = [&](Elf64_Sxword tag) {
+    const auto found = tags.find(tag);
+    return found != tags.end() ? offsetOf(found->second) : std::nullopt;
+  };
+  const auto symbols = placeOf(DT_SYMTAB), names = placeOf(DT_STRTAB);
+  if (!symbols || !names) return;
+
+  const auto nameOf = [&](size_t symbol) {
+    const auto entry = ReadRecord<Elf64_Sym>(file, *symbols + static_cast<off_t>(symbol * sizeof(Elf64_Sym)));
+    std::array<char, 16> text{};
+    if (entry.st_name >= tags[DT_STRSZ] ||
+        pread(file, text.data(), text.size() - 1, *names + static_cast<off_t>(entry.st_name)) <= 0) {
+      return std::string();
+    }
+    return std::string(text.data());
+  };
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto write = [&](Elf64_Addr place, void* value) {
+    auto* slot = reinterpret_cast<void**>(base_ + place);
+    const auto address = reinterpret_cast<uintptr_t>(slot);
+    const bool readOnly = !IsWritable(address);
+    void* const first = reinterpret_cast<void*>(address / page * page);
+    if (readOnly && mprotect(first, page, PROT_READ | PROT_WRITE) != 0) {
+      throw LoadError(path_.string() + ": " + std::strerror(errno));
+    }
+    *slot = value;
+    if (readOnly) mprotect(first, page, PROT_READ);
+  };
+
+  const std::span<const ImportReplacement> replacements = ProgramFileImports();
+  for (const auto& [table, size] : {std::pair{DT_RELA, DT_RELASZ}, std::pair{DT_JMPREL, DT_PLTRELSZ}}) {
+    const auto start = placeOf(table);
+    if (!start) continue;
+    for (size_t i = 0; i < tags[size] / sizeof(Elf64_Rela); ++i) {
+      const auto relocation = ReadRecord<Elf64_Rela>(file, *start + static_cast<off_t>(i * sizeof(Elf64_Rela)));
+      const auto type = ELF64_R_TYPE(relocation.r_info);
+      const size_t symbol = ELF64_R_SYM(relocation.r_info);
+      if (symbol == 0 || (type != R_X86_64_JUMP_SLOT && type != R_X86_64_GLOB_DAT && type != R_X86_64_64)) continue;
+      const std::string name = nameOf(symbol);
+      const auto replaced = std::ranges::find(replacements, name, &ImportReplacement::symbol);
+      if (replaced == replacements.end()) continue;
+      const auto addend = type == R_X86_64_64 ? relocation.r_addend : 0;
+      write(relocation.r_offset, static_cast<char*>(replaced->replacement) + addend);
+    }
   }
 }
 

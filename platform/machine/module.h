@@ -28,8 +28,8 @@ class LoadError : public std::runtime_error {
 class Module {
  public:
   // A bare name such as "zrvogl", "zrvogl.dll" or "zrvrpmon.enu" (zrvrpmon.enu.so) is a module installed beside the
-  // platform library, found whatever the case of its letters; a name with a slash is a file of the host. Throws
-  // LoadError.
+  // platform library, found whatever the case of its letters; a name with a slash is a file of the host, in any
+  // case too (HostPath). Throws LoadError.
   explicit Module(const std::string& name);
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
@@ -74,6 +74,8 @@ class Module {
 
   void CopyImage() const;
   void BindOwnSymbolsFirst() const;
+  // Points the loaded copy's references to the replaced C library functions at their replacements.
+  void ReplaceImports() const;
   void ShareSection();
   void* FindAddress(const char* symbol) const;
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iostream>
 #include <span>
 #include <string_view>
 
@@ -43,6 +44,12 @@ auto* FindIn(Map& map, const Key& key) {
 // A process that exits must have given everything back; one that was killed had no chance to.
 inline void ReportLeftOver(const Process& process, std::string_view what) {
   if (!process.WasKilled()) Machine::Current().report().AddLeak(std::string(what) + " of " + process.Name());
+}
+
+// What the system frees without complaint when a program exits without having deleted it, such as a font or a brush.
+// It is no leak, but a line on standard error says what was left.
+inline void NoteFreedAtExit(const Process& process, std::string_view what) {
+  if (!process.WasKilled()) std::cerr << process.Name() << " left " << what << " undeleted, freed at its exit\n";
 }
 
 }  // namespace sim

@@ -55,6 +55,7 @@ void Win32::OnProcessEnd(Process& process) {
   windows_.OnProcessEnd(process.Id());
   messages_.OnProcessEnd(process.Id());
   gdi_.OnProcessEnd(process);
+  paint_.OnProcessEnd(process);
   imageLists_.OnProcessEnd(process);
   objects_.OnProcessEnd(process);
   ReleaseProcessMemory(process);

@@ -25,7 +25,11 @@ monitor then shows: a flat panel takes no refresh above 75 Hz and nothing wider 
 no monitor is driven outside the line rates, refresh rates and pixel clock that its EDID gives.
 
 The exit status is WinMain's. It is 2 for a bad argument or a missing or malformed file, and 1 for a refused mode, a missing
-symbol, an adapter fault or a leak; one line then says what went wrong.)";
+symbol, an adapter fault or a leak; one line then says what went wrong. A font, brush or other graphics object that
+the program leaves undeleted is no leak: the system frees it at the program's exit, and a line says so.
+
+The program's own calls to open files (fopen) find them whatever the case of their names, and take a backslash for
+a slash, as the system's disks do.)";
 
 sim::DesktopMode ParseMode(const std::string& text) {
   sim::DesktopMode mode;

@@ -4,7 +4,7 @@
 
 #include <wingdi.h>
 
-using HPBUFFERARB = struct HPBUFFERARB__*;
+DECLARE_HANDLE(HPBUFFERARB);
 
 // Pixel-format attributes and their values
 #define WGL_NUMBER_PIXEL_FORMATS_ARB 0x2000

@@ -147,7 +147,7 @@ void GdiObjects::OnProcessEnd(const Process& process) {
   std::lock_guard lock(mutex_);
   const auto sweep = [&](auto& objects, const char* what) {
     const size_t count = std::erase_if(objects, [&](const auto& each) { return each.second.creator == process.Id(); });
-    if (count != 0) ReportLeftOver(process, std::to_string(count) + what);
+    if (count != 0) NoteFreedAtExit(process, std::to_string(count) + what);
   };
   sweep(dcs_, " device context(s)");
   sweep(regions_, " region(s)");

@@ -123,6 +123,17 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
   if (!pixels) return Fail<int>(ERROR_INVALID_HANDLE);
   if (buffer == nullptr) return sizeof(BITMAP);
   if (size < static_cast<int>(sizeof(BITMAP))) return Fail<int>(ERROR_INSUFFICIENT_BUFFER);
+  if (const DibSection* section = Paint().SectionOf(static_cast<HBITMAP>(object))) {
+    const BITMAP described{0,
+                           section->width,
+                           section->height,
+                           section->rowBytes,
+                           1,
+                           section->bitsPerPixel,
+                           const_cast<uint8_t*>(section->bits.data())};
+    std::memcpy(buffer, &described, sizeof described);
+    return sizeof described;
+  }
   BITMAP described{0,
                    static_cast<LONG>(pixels->width),
                    static_cast<LONG>(pixels->height),

@@ -13,7 +13,9 @@ namespace sim {
 
 HPALETTE PaintObjects::CreatePalette(std::vector<PALETTEENTRY> entries) {
   std::lock_guard lock(mutex_);
-  return palettes_.emplace(NewHandle<HPALETTE>(), std::move(entries)).first->first;
+  const HPALETTE palette = palettes_.emplace(NewHandle<HPALETTE>(), std::move(entries)).first->first;
+  creators_[palette] = GetCurrentProcessId();
+  return palette;
 }
 
 std::optional<std::vector<PALETTEENTRY>> PaintObjects::PaletteOf(HPALETTE palette) {
@@ -24,7 +26,21 @@ std::optional<std::vector<PALETTEENTRY>> PaintObjects::PaletteOf(HPALETTE palett
 
 HBITMAP PaintObjects::CreateBitmap(Image pixels) {
   std::lock_guard lock(mutex_);
-  return bitmaps_.emplace(NewHandle<HBITMAP>(), std::move(pixels)).first->first;
+  const HBITMAP bitmap = bitmaps_.emplace(NewHandle<HBITMAP>(), std::move(pixels)).first->first;
+  creators_[bitmap] = GetCurrentProcessId();
+  return bitmap;
+}
+
+HBITMAP PaintObjects::CreateSection(Image pixels, DibSection section) {
+  std::lock_guard lock(mutex_);
+  const HBITMAP bitmap = CreateBitmap(std::move(pixels));
+  sections_.emplace(bitmap, std::move(section));
+  return bitmap;
+}
+
+const DibSection* PaintObjects::SectionOf(HBITMAP bitmap) {
+  std::lock_guard lock(mutex_);
+  return FindIn(sections_, bitmap);
 }
 
 HBITMAP PaintObjects::CreateMonochromeBitmap(uint32_t width, uint32_t height) {
@@ -42,7 +58,9 @@ bool PaintObjects::DrawsMonochrome(HDC dc) {
 
 HBRUSH PaintObjects::CreateBrush(COLORREF colour) {
   std::lock_guard lock(mutex_);
-  return brushes_.emplace(NewHandle<HBRUSH>(), colour).first->first;
+  const HBRUSH brush = brushes_.emplace(NewHandle<HBRUSH>(), colour).first->first;
+  creators_[brush] = GetCurrentProcessId();
+  return brush;
 }
 
 std::optional<COLORREF> PaintObjects::ColourOf(HBRUSH brush) {
@@ -57,8 +75,11 @@ HBRUSH PaintObjects::CreatePatternBrush(HBITMAP bitmap) {
   if (pixels == nullptr || pixels->width == 0 || pixels->height == 0) return nullptr;
   // The brush keeps its own copy: the bitmap may be deleted while the brush lives.
   const HBITMAP copy = CreateBitmap(*pixels);
+  creators_.erase(copy);
   if (monochrome_.contains(bitmap)) monochrome_.insert(copy);
-  return patterns_.emplace(NewHandle<HBRUSH>(), copy).first->first;
+  const HBRUSH brush = patterns_.emplace(NewHandle<HBRUSH>(), copy).first->first;
+  creators_[brush] = GetCurrentProcessId();
+  return brush;
 }
 
 bool PaintObjects::IsPatternBrush(HBRUSH brush) {
@@ -116,6 +137,8 @@ void PaintObjects::KeepOutsideClip(HDC dc, Image& surface, const Image& before) 
 
 bool PaintObjects::Delete(HGDIOBJ object) {
   std::lock_guard lock(mutex_);
+  creators_.erase(object);
+  sections_.erase(static_cast<HBITMAP>(object));
   monochrome_.erase(static_cast<HBITMAP>(object));
   if (const auto pattern = patterns_.find(static_cast<HBRUSH>(object)); pattern != patterns_.end()) {
     monochrome_.erase(pattern->second);
@@ -138,8 +161,30 @@ DWORD PaintObjects::TypeOf(HGDIOBJ object) {
   return 0;
 }
 
+void PaintObjects::OnProcessEnd(const Process& process) {
+  std::lock_guard lock(mutex_);
+  size_t palettes = 0, brushes = 0, bitmaps = 0;
+  std::vector<HGDIOBJ> left;
+  for (const auto& [object, creator] : creators_) {
+    if (creator != process.Id()) continue;
+    left.push_back(object);
+    const DWORD type = TypeOf(object);
+    palettes += type == OBJ_PAL;
+    brushes += type == OBJ_BRUSH;
+    bitmaps += type == OBJ_BITMAP;
+  }
+  for (const HGDIOBJ object : left) Delete(object);
+  const auto note = [&](size_t count, const char* what) {
+    if (count != 0) NoteFreedAtExit(process, std::to_string(count) + what);
+  };
+  note(palettes, " palette(s)");
+  note(brushes, " brush(es)");
+  note(bitmaps, " bitmap(s)");
+}
+
 void PaintObjects::MakeMemoryDc(HDC dc, HBITMAP firstBitmap) {
   std::lock_guard lock(mutex_);
+  creators_.erase(firstBitmap);
   memoryDcs_[dc] = true;
   states_[dc].bitmap = firstBitmap;
 }

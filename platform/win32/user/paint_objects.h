@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/adapter/image.h"
+#include "platform/machine/process.h"
 #include "platform/win32/engine/region.h"
 
 namespace sim {
@@ -33,11 +34,25 @@ struct PaintState {
   int stretchMode = BLACKONWHITE;
 };
 
+// The pixels of a bitmap made as a section, kept in the layout of the packed bitmap that it was made from: rows of
+// whole 32-bit words in the bitmap's own order, with the indices of a colour table below 16 bits a pixel.
+struct DibSection {
+  LONG width = 0;
+  LONG height = 0;
+  LONG rowBytes = 0;
+  WORD bitsPerPixel = 0;
+  std::vector<uint8_t> bits;
+};
+
 class PaintObjects {
  public:
   HPALETTE CreatePalette(std::vector<PALETTEENTRY> entries);
   std::optional<std::vector<PALETTEENTRY>> PaletteOf(HPALETTE palette);
   HBITMAP CreateBitmap(Image pixels);
+  // Transfers draw the pixels; the program reaches the section's bits (GetObject).
+  HBITMAP CreateSection(Image pixels, DibSection section);
+  // Null for a bitmap that is no section.
+  const DibSection* SectionOf(HBITMAP bitmap);
   // A bitmap of one bit a pixel: its pixels are black or white, and transfers to and from it convert colours.
   HBITMAP CreateMonochromeBitmap(uint32_t width, uint32_t height);
   // Whether the DC draws on a monochrome bitmap.
@@ -56,6 +71,8 @@ class PaintObjects {
   std::optional<Region> ClipOf(HDC dc);
   // Any of the three kinds.
   bool Delete(HGDIOBJ object);
+  // Frees what the process made and did not delete, as the system does at a program's exit, and says so.
+  void OnProcessEnd(const Process& process);
   DWORD TypeOf(HGDIOBJ object);
 
   void MakeMemoryDc(HDC dc, HBITMAP firstBitmap);
@@ -110,6 +127,10 @@ class PaintObjects {
   std::recursive_mutex mutex_;
   std::map<HPALETTE, std::vector<PALETTEENTRY>> palettes_;
   std::map<HBITMAP, Image> bitmaps_;
+  std::map<HBITMAP, DibSection> sections_;
+  // The process that made each palette, brush and bitmap that a program handles; a memory DC's first bitmap and a
+  // pattern brush's copy belong to their DC and brush.
+  std::map<HGDIOBJ, DWORD> creators_;
   std::set<HBITMAP> monochrome_;
   std::map<HBRUSH, COLORREF> brushes_;
   std::map<HBRUSH, HBITMAP> patterns_;

@@ -122,11 +122,13 @@ TEST_F(Win32Base, AProcessThatExitsMustHaveGivenEverythingBack) {
   victim.Kill();
   EXPECT_THAT(machine.report().Take(), IsEmpty());
 
+  // Its device context is a graphics object, which the system frees without complaint.
   other.Run(hoard);
+  testing::internal::CaptureStderr();
   other.Exit();
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("second.exe left 1 device context(s) undeleted"));
   EXPECT_THAT(machine.report().Take(),
-              UnorderedElementsAre(HasSubstr("24 bytes"), HasSubstr("4096 bytes"), HasSubstr("event of second.exe"),
-                                   HasSubstr("device context")));
+              UnorderedElementsAre(HasSubstr("24 bytes"), HasSubstr("4096 bytes"), HasSubstr("event of second.exe")));
 }
 
 TEST_F(Win32Base, VirtualMemoryIsWritableOnlyWhileCommitted) {

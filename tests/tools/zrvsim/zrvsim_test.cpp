@@ -9,6 +9,7 @@
 #include "platform/adapter/edid.h"
 #include "platform/adapter/image.h"
 #include "platform/machine/module.h"
+#include "tests/support/bitmap_file.h"
 
 namespace zrv::test {
 namespace {
@@ -22,10 +23,12 @@ struct Outcome {
   std::string output;
 };
 
-// Runs in the folder that holds the programs.
-Outcome Zrvsim(const std::string& arguments) {
-  const std::string folder = sim::Module::Locate("triangle").parent_path();
-  FILE* pipe = popen(("cd '" + folder + "' && ./zrvsim " + arguments + " 2>&1").c_str(), "r");
+std::string ProgramsFolder() { return sim::Module::Locate("triangle").parent_path(); }
+
+// Runs in the folder that holds the programs, unless it is given another.
+Outcome Zrvsim(const std::string& arguments, const std::string& folder = ProgramsFolder()) {
+  const std::string command = "cd '" + folder + "' && '" + ProgramsFolder() + "/zrvsim' " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   for (int c; (c = std::fgetc(pipe)) != EOF;) output += static_cast<char>(c);
   const int status = pclose(pipe);
@@ -470,6 +473,52 @@ TEST_F(Tool, TheTextExampleWritesItsLinesAndNothingElse) {
 
 TEST_F(Tool, AProgramWrittenAsTutorialsWriteThemBuildsAndKeepsItsGlobals) {
   EXPECT_EQ(Zrvsim("run tutorial_program.so").status, 35);
+}
+
+// Written as the old tutorials were, it runs in a folder of its own that holds data/scene.txt, which names
+// data/Checker.bmp, and it opens DATA\\Scene.TXT and then Data/CHECKER.BMP. The picture's quarters are red, green,
+// blue and white, one pixel each, in rows padded to whole words.
+class OldProgram : public Tool {
+ protected:
+  OldProgram() {
+    std::filesystem::create_directories(folder / "data");
+    std::ofstream(folder / "data" / "scene.txt") << "CHECKER.BMP\n";
+    std::ofstream(folder / "data" / "Checker.bmp", std::ios::binary)
+        << BitmapFile(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+  }
+  ~OldProgram() override { std::filesystem::remove_all(folder); }
+
+  // The window covers the screen's top left 512 x 512 pixels.
+  void ExpectItDrawsTheBitmap(const std::string& road, const std::string& program = "textured_program.so") {
+    SCOPED_TRACE(program + road);
+    const Outcome outcome =
+        Zrvsim("run " + ProgramsFolder() + "/" + program + " --mode 640x480x32@60 --screenshot " + file + road, folder);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_THAT(outcome.output, HasSubstr(program + " left 1 font(s) undeleted"));
+    const sim::Image screen = ReadScreenshot();
+    EXPECT_EQ(screen.At(128, 128), 0xFF0000u);
+    EXPECT_EQ(screen.At(384, 128), 0x00FF00u);
+    EXPECT_EQ(screen.At(128, 384), 0x0000FFu);
+    EXPECT_EQ(screen.At(384, 384), 0xFFFFFFu);
+  }
+
+  const std::filesystem::path folder = file + "_folder";
+};
+
+// On every board through the software rasteriser, and on the first two through the card's own engine as well.
+class OldProgramOnEveryBoard : public OldProgram, public testing::WithParamInterface<const char*> {};
+
+TEST_P(OldProgramOnEveryBoard, FindsItsFilesInAnyCaseDrawsItsBitmapAndIsForgivenItsFont) {
+  ExpectItDrawsTheBitmap(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, OldProgramOnEveryBoard,
+                         testing::Values(" --board g1", " --board g2", " --board g3", " --board g4",
+                                         " --hardware --board g1", " --hardware --board g2"));
+
+// Its references to the C library lie in what the loader makes read-only once it has bound them all.
+TEST_F(OldProgram, FindsItsFilesAlsoWhenItIsLinkedToBeBoundAtLoad) {
+  ExpectItDrawsTheBitmap("", "textured_bound_program.so");
 }
 
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {
