@@ -1,5 +1,6 @@
 #include "platform/adapter/engine/g4/engine.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <numeric>
@@ -206,10 +207,21 @@ bool Engine::ShadeVertices(Draw& draw, const std::vector<uint32_t>& order) {
   const ProgramBank bank{.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(0)};
   StreamReads reads(chip_, state_);
 
+  // A program that reads no result carried from the vertex before gives each index the same exports each time it
+  // comes, so a vertex that the indices name again takes what its first run exported.
+  std::vector<int32_t> firstOf;
+  if (!code.readsPreviousScalar && !draw.indices.empty()) {
+    firstOf.assign(size_t{*std::max_element(order.begin(), order.end())} + 1, -1);
+  }
   ProgramLane lane;
   std::vector<std::map<uint32_t, std::array<float, 4>>> exported;
   exported.reserve(order.size());
   for (uint32_t index : order) {
+    if (!firstOf.empty() && firstOf[index] >= 0) {
+      exported.push_back(exported[static_cast<size_t>(firstOf[index])]);
+      continue;
+    }
+    if (!firstOf.empty()) firstOf[index] = static_cast<int32_t>(exported.size());
     ClearRead(code, lane);
     const auto at = static_cast<float>(index);
     lane.registers[0] = {at, at, at, at};

@@ -218,6 +218,8 @@ class Decoder {
       const uint32_t swizzle = Bits(w1, 16 - 8 * k, 8);
       for (uint32_t i = 0; i < 4; ++i) source.swizzle[i] = static_cast<uint8_t>((i + Bits(swizzle, 2 * i, 2)) & 3);
       source.negate = Bits(w1, 26 - k, 1) != 0;
+      source.plain = !source.byA0 && !source.byLoop && !source.absolute && !source.negate &&
+                     source.swizzle == std::array<uint8_t, 4>{0, 1, 2, 3};
     }
     alu.vectorOp = static_cast<uint8_t>(Bits(w2, 24, 5));
     alu.vectorMask = static_cast<uint8_t>(Bits(w0, 16, 4));

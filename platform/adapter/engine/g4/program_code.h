@@ -24,9 +24,7 @@ struct AluSource {
   bool negate = false;
   std::array<uint8_t, 4> swizzle{};  // The component that each result component reads.
   // Read as the register holds it: no relative address, swizzle or modifier.
-  bool Plain() const {
-    return !byA0 && !byLoop && !absolute && !negate && swizzle == std::array<uint8_t, 4>{0, 1, 2, 3};
-  }
+  bool plain = false;
 };
 
 struct AluSlot {

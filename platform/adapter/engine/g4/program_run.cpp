@@ -112,7 +112,7 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
   std::array<Vector, 3> value;
   for (uint32_t k = 0; k < 3; ++k) {
     const AluSource& source = alu.sources[k];
-    if (source.Plain()) {
+    if (source.plain) {
       raw[k] = source.from == AluSource::From::kTemporary ? &lane.registers[source.index]
                : source.from == AluSource::From::kConstant || source.index < 32
                    ? (source.from == AluSource::From::kConstant ? &bank.constants[source.index]
