@@ -53,11 +53,12 @@ PixelProgram::PixelProgram(const PixelShader& shader, uint32_t inputs, const Exp
       gradients_(gradients),
       besideFetches_(shader.fetchPlaces == nullptr || HasTextureFetch(*shader.fetchPlaces)) {}
 
-void PixelProgram::Load(const ProgramCode& code, const raster::Neighbour& at) const {
+void PixelProgram::Load(const ProgramCode& code, const raster::Rgba& primary, const raster::Rgba& secondary,
+                        const std::array<const std::array<float, 4>*, kCoordinateSets>& strq) const {
   ClearRead(code, lane_);
-  lane_.registers[0] = at.primary;
-  lane_.registers[1] = at.secondary;
-  for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) lane_.registers[2 + unit] = at.strq[unit];
+  lane_.registers[0] = primary;
+  lane_.registers[1] = secondary;
+  for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) lane_.registers[2 + unit] = *strq[unit];
 }
 
 // Where the program's fetches follow nothing that it samples and no run carries a result into the next, the
@@ -65,7 +66,9 @@ void PixelProgram::Load(const ProgramCode& code, const raster::Neighbour& at) co
 // depend on it.
 void PixelProgram::RunBeside(const raster::Neighbour& at, std::vector<FetchCoordinates>& fetches) const {
   const ProgramCode& code = shader_.fetchPlaces != nullptr ? *shader_.fetchPlaces : shader_.code;
-  Load(code, at);
+  std::array<const std::array<float, 4>*, kCoordinateSets> strq;
+  for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) strq[unit] = &at.strq[unit];
+  Load(code, at.primary, at.secondary, strq);
   PixelReads reads{shader_.textures, nullptr, code.fetchesFollowSamples};
   RunProgram(code, shader_.bank, lane_, reads);
   std::swap(fetches, lane_.fetchedCoordinates);
@@ -78,9 +81,9 @@ raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragmen
   if (beside) {
     for (uint32_t axis = 0; axis < 2; ++axis) RunBeside((*fragment.beside)[axis], neighbourFetches_[axis]);
   }
-  raster::Neighbour centre{.primary = fragment.primary, .secondary = fragment.secondary};
-  for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) centre.strq[unit] = fragment.units[unit].strq;
-  Load(code, centre);
+  std::array<const std::array<float, 4>*, kCoordinateSets> strq;
+  for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) strq[unit] = &fragment.units[unit].strq;
+  Load(code, fragment.primary, fragment.secondary, strq);
   PixelReads reads{shader_.textures, beside ? &neighbourFetches_ : nullptr, true};
   if (!RunProgram(code, shader_.bank, lane_, reads)) {
     if (fault_.empty()) fault_ = lane_.fault;

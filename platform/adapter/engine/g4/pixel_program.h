@@ -50,7 +50,9 @@ class PixelProgram final : public raster::FragmentShading {
   const std::string& Fault() const { return fault_; }
 
  private:
-  void Load(const ProgramCode& code, const raster::Neighbour& at) const;
+  // Clears the temporaries that the code reads, then loads the interpolated values into the first ones.
+  void Load(const ProgramCode& code, const raster::Rgba& primary, const raster::Rgba& secondary,
+            const std::array<const std::array<float, 4>*, kCoordinateSets>& strq) const;
   // Runs a neighbour's part of the program there, for the places its fetches read.
   void RunBeside(const raster::Neighbour& at, std::vector<FetchCoordinates>& fetches) const;
 
