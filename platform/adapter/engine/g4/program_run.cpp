@@ -52,6 +52,10 @@ void Swizzle(const AluSource& source, const Vector& v, Vector& out) {
 
 // Writes the components of `mask`, clamped to [0, 1] where asked.
 void WriteMasked(Vector& target, uint32_t mask, bool clamp, const Vector& result) {
+  if (mask == 0xF && !clamp) {
+    target = result;
+    return;
+  }
   for (uint32_t i = 0; i < 4; ++i) {
     if ((mask >> i & 1) != 0) target[i] = clamp ? Clamp01(result[i]) : result[i];
   }
