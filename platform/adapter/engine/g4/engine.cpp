@@ -1,5 +1,6 @@
 #include "platform/adapter/engine/g4/engine.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <numeric>
@@ -7,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/adapter/engine/g4/program_run.h"
 #include "platform/adapter/engine/g4/registers.h"
-#include "platform/adapter/engine/g4/shader_machine.h"
-#include "platform/adapter/engine/g4/textures.h"
+#include "platform/adapter/engine/g4/texture_fetch.h"
 #include "platform/machine/report.h"
 
 namespace sim::g4 {
@@ -38,19 +39,6 @@ constexpr uint32_t kNoMipFilter = 2;
 // A stream's fetch constant: its card address with the two low bits set, then its size in bytes in bits 2-25.
 constexpr uint32_t kStreamAddressBits = ~3u;
 constexpr uint32_t kStreamSizeBits = 0x03FFFFFC;
-
-// The direction of unit major axis through place (s, t) of a cube map's face, the inverse of the cube operation.
-std::array<float, 3> DirectionThroughFace(float s, float t, float face) {
-  const float across = 2 * s - 1, down = 2 * t - 1;
-  switch (static_cast<int>(face)) {
-    case 0: return {1, -down, -across};
-    case 1: return {-1, -down, across};
-    case 2: return {across, 1, down};
-    case 3: return {across, -1, -down};
-    case 4: return {across, -down, 1};
-    default: return {-across, -down, -1};
-  }
-}
 
 // Code 8 is a screen-aligned rectangle given by three of its corners.
 bool Assembles(uint32_t code) { return (code >= 1 && code <= 6) || code == 8 || (code >= 0xC && code <= 0xF); }
@@ -100,53 +88,37 @@ void Engine::ExecuteDraw(Dwords data) {
 }
 
 UnknownField Engine::Rasterise(const Draw& draw) {
-  const std::vector<uint32_t> code = ReadCode(1);
-  if (code.empty()) return UnknownField::Of("pixel program: none");
-  std::vector<std::byte> image(4 * code.size());
-  std::memcpy(image.data(), code.data(), image.size());
-  ShaderMachine pixel;
-  for (uint32_t v = 0; v < kLiterals; ++v) pixel.literals[v] = state_.Vector(v);
-  for (uint32_t v = 0; v < kPixelBankVectors; ++v) pixel.constants[v] = state_.Vector(kPixelBank + v);
-  pixel.loopConstants = state_.LoopConstants(1);
+  const std::vector<uint32_t> words = ReadCode(1);
+  if (words.empty()) return UnknownField::Of("pixel program: none");
+  const DecodedProgram& program = Decoded(1, words);
+  std::array<Vector, 32> literals;
+  std::array<Vector, 256> constants{};
+  for (uint32_t v = 0; v < kLiterals; ++v) literals[v] = state_.Vector(v);
+  for (uint32_t v = 0; v < kPixelBankVectors; ++v) constants[v] = state_.Vector(kPixelBank + v);
   // A texture fetch names its fetch constant, whose texture is read once for the whole draw.
-  UnknownField unknown;
-  std::map<std::pair<uint32_t, Reading>, std::optional<texture::Sampler>> samplers;
-  const auto sampleAs = [&](Reading reading, uint32_t constant, const ShaderMachine::Vector& at,
-                            const ShaderMachine::Gradient& change, std::optional<float> lod) -> ShaderMachine::Vector {
-    auto found = samplers.find({constant, reading});
-    if (found == samplers.end()) {
-      const std::optional<std::array<uint32_t, ShaderState::kFetchDwords>> words = state_.FetchConstant(constant);
-      std::optional<texture::Sampler> sampler;
-      if (words) sampler = SamplerOf(chip_, *words, unknown, reading);
-      unknown.Note(!words, "fetch constant: none");
-      found = samplers.emplace(std::pair{constant, reading}, std::move(sampler)).first;
-    }
-    if (!found->second) return {0, 0, 0, 1};
-    const texture::Sampler& sampler = *found->second;
-    if (!sampler.CubeMap()) {
-      return sampler.Sample({.at = {at[0], at[1], at[2]}, .perX = change.perX, .perY = change.perY, .lod = lod});
-    }
-    // A cube map's coordinates are a place on a face and the face; the sampler takes the direction through it.
-    const std::array<float, 3> direction = DirectionThroughFace(at[0], at[1], at[2]);
-    const auto step = [&](const std::array<float, 3>& by) {
-      std::array<float, 3> change{};
-      if (by[2] != 0) return change;  // The neighbour lies on another face.
-      const std::array<float, 3> there = DirectionThroughFace(at[0] + by[0], at[1] + by[1], at[2]);
-      for (uint32_t k = 0; k < 3; ++k) change[k] = there[k] - direction[k];
-      return change;
-    };
-    return sampler.Sample({.at = direction, .perX = step(change.perX), .perY = step(change.perY), .lod = lod});
-  };
-  pixel.sample = [&](uint32_t constant, const ShaderMachine::Vector& at, const ShaderMachine::Gradient& change,
-                     std::optional<float> lod) { return sampleAs(Reading::kTexels, constant, at, change, lod); };
-  pixel.borderShare = [&](uint32_t constant, const ShaderMachine::Vector& at, const ShaderMachine::Gradient& change,
-                          std::optional<float> lod) {
-    const ShaderMachine::Vector share = sampleAs(Reading::kBorderShare, constant, at, change, lod);
-    return ShaderMachine::Vector{share[0], share[0], share[0], share[0]};
-  };
-  UnknownField drawn = renderer_.Render(draw.primitive, draw.exported, std::move(image), pixel, LevelsMatter());
-  drawn.Note(unknown);
+  TextureFetches textures(chip_, state_);
+  const PixelShader shader{
+      .code = program.code,
+      .fetchPlaces = program.fetchPlaces ? &*program.fetchPlaces : nullptr,
+      .bank = {.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(1)},
+      .textures = textures};
+  UnknownField drawn = renderer_.Render(draw.primitive, draw.exported, shader, LevelsMatter());
+  drawn.Note(textures.Unknown());
   return drawn;
+}
+
+const Engine::DecodedProgram& Engine::Decoded(uint32_t unit, const std::vector<uint32_t>& words) {
+  std::vector<DecodedProgram>& kept = decoded_[unit];
+  for (const DecodedProgram& program : kept) {
+    if (program.words == words) return program;
+  }
+  DecodedProgram decoded{.words = words, .code = DecodeProgram(std::as_bytes(std::span(words)))};
+  if (unit == 1) decoded.fetchPlaces = FetchPlaces(decoded.code);
+  if (kept.size() < kKeptPrograms) return kept.emplace_back(std::move(decoded));
+  DecodedProgram& replaced = kept[nextReplaced_[unit]];
+  nextReplaced_[unit] = (nextReplaced_[unit] + 1) % kKeptPrograms;
+  replaced = std::move(decoded);
+  return replaced;
 }
 
 // Whether a loaded texture constant chooses between levels or filters, which takes the gradients of its coordinates.
@@ -170,51 +142,92 @@ std::vector<uint32_t> Engine::ReadCode(uint32_t unit) const {
   return code;
 }
 
-bool Engine::ShadeVertices(Draw& draw, const std::vector<uint32_t>& order) {
-  const std::vector<uint32_t> code = ReadCode(0);
-  if (code.empty()) return false;
-  std::vector<std::byte> image(4 * code.size());
-  std::memcpy(image.data(), code.data(), image.size());
+namespace {
 
-  ShaderMachine machine;
-  for (uint32_t v = 0; v < kLiterals; ++v) machine.literals[v] = state_.Vector(v);
-  for (uint32_t v = 0; v < machine.constants.size(); ++v) machine.constants[v] = state_.Vector(kVertexBank + v);
-  machine.loopConstants = state_.LoopConstants(0);
-  std::array<std::optional<std::array<uint32_t, ShaderState::kFetchDwords>>, kStreams> streams;
-  for (uint32_t k = 0; k < kStreams; ++k) streams[k] = state_.FetchConstant(k);
-  // Vertices fetch their words one at a time; memory is read a page at a time for them.
-  constexpr uint32_t kPageBytes = 4096;
-  std::vector<uint32_t> page(kPageBytes / 4);
-  std::optional<uint32_t> pageAddress;
-  const auto readWord = [&](uint32_t address) -> std::optional<uint32_t> {
-    const uint32_t start = address & ~(kPageBytes - 1);
-    if (pageAddress != start) {
-      pageAddress.reset();
-      if (const std::span<uint8_t> whole = chip_.Reach(start, kPageBytes); whole.size() == kPageBytes) {
-        std::memcpy(page.data(), whole.data(), kPageBytes);
-        pageAddress = start;
-      }
-    }
-    if (pageAddress == start) return page[(address - start) / 4];
-    uint32_t word = 0;  // A page that is not mapped whole.
-    if (!chip_.ReadMemory(address, &word, 4)) return std::nullopt;
-    return word;
-  };
-  machine.fetchWord = [&](uint32_t constant, uint32_t dword) -> std::optional<uint32_t> {
-    if (constant >= kStreams || !streams[constant]) return std::nullopt;
-    const uint32_t address = (*streams[constant])[0] & kStreamAddressBits;
-    const uint32_t size = (*streams[constant])[1] & kStreamSizeBits;
+// What a vertex program's fetches read: the vertex streams that the fetch constants name, and no textures. Vertices
+// fetch their words one at a time, each stream from the page it read last, which is found once.
+class StreamReads {
+ public:
+  StreamReads(const Chip& chip, const ShaderState& state) : chip_(chip) {
+    for (uint32_t k = 0; k < kStreams; ++k) streams_[k] = state.FetchConstant(k);
+  }
+
+  bool HasStreams() const { return true; }
+  std::optional<uint32_t> FetchWord(uint32_t constant, uint32_t dword) {
+    if (constant >= kStreams || !streams_[constant]) return std::nullopt;
+    const uint32_t address = (*streams_[constant])[0] & kStreamAddressBits;
+    const uint32_t size = (*streams_[constant])[1] & kStreamSizeBits;
     if (uint64_t{dword} * 4 + 4 > size) return std::nullopt;
-    return readWord(address + 4 * dword);
+    return ReadWord(pages_[constant], address + 4 * dword);
+  }
+  bool Samples(FetchSlot::Kind) const { return false; }
+  Vector Sample(FetchSlot::Kind, uint32_t, const Vector&, const FetchGradient&, std::optional<float>) const {
+    return {};
+  }
+  const FetchCoordinates* Neighbour(uint32_t, size_t) const { return nullptr; }
+
+ private:
+  static constexpr uint32_t kPageBytes = 4096;
+  // The page of memory that a stream read last, where it is mapped whole.
+  struct Page {
+    uint32_t start = 0;
+    const uint8_t* bytes = nullptr;
   };
 
+  std::optional<uint32_t> ReadWord(Page& page, uint32_t address) const {
+    const uint32_t start = address & ~(kPageBytes - 1);
+    if (page.bytes == nullptr || page.start != start) {
+      const std::span<uint8_t> whole = chip_.Reach(start, kPageBytes);
+      page = {start, whole.size() == kPageBytes ? whole.data() : nullptr};
+    }
+    uint32_t word = 0;
+    if (page.bytes != nullptr) {
+      std::memcpy(&word, page.bytes + (address - start), 4);
+      return word;
+    }
+    if (!chip_.ReadMemory(address, &word, 4)) return std::nullopt;  // A page that is not mapped whole.
+    return word;
+  }
+
+  const Chip& chip_;
+  std::array<std::optional<std::array<uint32_t, ShaderState::kFetchDwords>>, kStreams> streams_;
+  std::array<Page, kStreams> pages_{};
+};
+
+}  // namespace
+
+bool Engine::ShadeVertices(Draw& draw, const std::vector<uint32_t>& order) {
+  const std::vector<uint32_t> words = ReadCode(0);
+  if (words.empty()) return false;
+  const ProgramCode& code = Decoded(0, words).code;
+  std::array<Vector, 32> literals;
+  std::array<Vector, 256> constants;
+  for (uint32_t v = 0; v < kLiterals; ++v) literals[v] = state_.Vector(v);
+  for (uint32_t v = 0; v < constants.size(); ++v) constants[v] = state_.Vector(kVertexBank + v);
+  const ProgramBank bank{.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(0)};
+  StreamReads reads(chip_, state_);
+
+  // A program that reads no result carried from the vertex before gives each index the same exports each time it
+  // comes, so a vertex that the indices name again takes what its first run exported.
+  std::vector<int32_t> firstOf;
+  if (!code.readsPreviousScalar && !draw.indices.empty()) {
+    firstOf.assign(size_t{*std::max_element(order.begin(), order.end())} + 1, -1);
+  }
+  ProgramLane lane;
   std::vector<std::map<uint32_t, std::array<float, 4>>> exported;
+  exported.reserve(order.size());
   for (uint32_t index : order) {
-    machine.registers = {};
-    machine.registers[0] = {static_cast<float>(index), static_cast<float>(index), static_cast<float>(index),
-                            static_cast<float>(index)};
-    if (!machine.Run(image)) return false;
-    exported.push_back(machine.exports);
+    if (!firstOf.empty() && firstOf[index] >= 0) {
+      exported.push_back(exported[static_cast<size_t>(firstOf[index])]);
+      continue;
+    }
+    if (!firstOf.empty()) firstOf[index] = static_cast<int32_t>(exported.size());
+    ClearRead(code, lane);
+    const auto at = static_cast<float>(index);
+    lane.registers[0] = {at, at, at, at};
+    if (!RunProgram(code, bank, lane, reads)) return false;
+    std::map<uint32_t, std::array<float, 4>>& exports = exported.emplace_back();
+    lane.exports.ForEach([&](uint32_t number, const Vector& value) { exports.emplace(number, value); });
   }
   draw.exported = std::move(exported);
   draw.vertices.resize(order.size());

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <string>
 #include <vector>
 
-#include "platform/adapter/engine/g4/shader_machine.h"
+#include "platform/adapter/engine/g4/program_code.h"
+#include "platform/adapter/engine/g4/program_run.h"
+#include "platform/adapter/engine/g4/texture_fetch.h"
 #include "platform/adapter/engine/raster/texturing.h"
 
 namespace sim::g4 {
@@ -27,13 +28,19 @@ struct ExportFog {
   std::array<float, 3> colour{};
 };
 
+// The program of a draw, decoded, with the constants it reads and the textures it fetches from.
+struct PixelShader {
+  const ProgramCode& code;
+  const ProgramCode* fetchPlaces;  // What a neighbour runs, where the program has it (FetchPlaces).
+  ProgramBank bank;
+  TextureFetches& textures;
+};
+
 class PixelProgram final : public raster::FragmentShading {
  public:
-  // `machine` holds the constants and the sampler; `inputs` says which interpolators the vertex program exported.
-  // With `gradients` each fragment's neighbours run the program first, so that its texture fetches can choose
-  // their levels of detail by how their coordinates change.
-  PixelProgram(std::vector<std::byte> image, const ShaderMachine& machine, uint32_t inputs, const ExportFog& fog = {},
-               bool gradients = false);
+  // `inputs` says which interpolators the vertex program exported. With `gradients` each fragment's neighbours run
+  // the program first, so that its texture fetches can choose their levels of detail by how their coordinates change.
+  PixelProgram(const PixelShader& shader, uint32_t inputs, const ExportFog& fog = {}, bool gradients = false);
 
   bool Active() const override { return true; }
   bool UsesUnit(uint32_t unit) const override { return unit < kCoordinateSets && (inputs_ >> (2 + unit) & 1) != 0; }
@@ -43,11 +50,22 @@ class PixelProgram final : public raster::FragmentShading {
   const std::string& Fault() const { return fault_; }
 
  private:
-  std::vector<std::byte> image_;
-  mutable ShaderMachine machine_;
+  // Clears the temporaries that the code reads, then loads the interpolated values into the first ones.
+  void Load(const ProgramCode& code, const raster::Rgba& primary, const raster::Rgba& secondary,
+            const std::array<const std::array<float, 4>*, kCoordinateSets>& strq) const;
+  // Runs a neighbour's part of the program there, for the places its fetches read.
+  void RunBeside(const raster::Neighbour& at, std::vector<FetchCoordinates>& fetches) const;
+
+  PixelShader shader_;
   uint32_t inputs_;
   ExportFog fog_;
   bool gradients_;
+  // Whether a neighbour's run fetches a texture at all; else it tells nothing.
+  bool besideFetches_ = true;
+  // One lane runs every fragment and its neighbours in turn, as it carries its last scalar result from each run
+  // into the next; the neighbours' fetches are kept for the fragment's run.
+  mutable ProgramLane lane_;
+  mutable std::array<std::vector<FetchCoordinates>, 2> neighbourFetches_;
   mutable std::string fault_;
 };
 

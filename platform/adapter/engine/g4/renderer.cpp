@@ -111,8 +111,8 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
 
 }  // namespace
 
-UnknownField Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices,
-                              std::vector<std::byte> pixelCode, const ShaderMachine& pixel, bool gradients) {
+UnknownField Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices, const PixelShader& shader,
+                              bool gradients) {
   RenderState read = ReadRenderState(chip_);
   UnknownField unknown = read.unknownState;
   // Each draw starts its line stipple anew, and separate lines start it at each segment.
@@ -141,7 +141,7 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Exports>& v
 
   ExportFog fog{.enabled = field::kFogEnable.Read(chip_) != 0};
   for (uint32_t c = 0; c < 3; ++c) fog.colour[c] = field::kFogColour[c].ReadFloat(chip_);
-  const PixelProgram program(std::move(pixelCode), pixel, inputs, fog, gradients);
+  const PixelProgram program(shader, inputs, fog, gradients);
   FragmentStage stage(chip_, read.state, program);
   Rasteriser rasteriser(stage, stippleCounter_);
   Assembly assembly(rasteriser, stage, read);

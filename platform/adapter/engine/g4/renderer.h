@@ -12,7 +12,7 @@
 
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/draw.h"
-#include "platform/adapter/engine/g4/shader_machine.h"
+#include "platform/adapter/engine/g4/pixel_program.h"
 #include "platform/adapter/engine/unknown_field.h"
 
 namespace sim::g4 {
@@ -23,11 +23,11 @@ class Renderer {
  public:
   explicit Renderer(Chip& chip) : chip_(chip) {}
 
-  // `pixel` holds the pixel program's constants and sampler. Answers whether the draw met a state or a program that
-  // the engine cannot draw; then it draws what it can, as if those fields held their reset values.
-  // With `gradients` the pixel program runs on each fragment's neighbours too, for its levels of detail.
-  UnknownField Render(Primitive primitive, const std::vector<Exports>& vertices, std::vector<std::byte> pixelCode,
-                      const ShaderMachine& pixel, bool gradients = false);
+  // Answers whether the draw met a state or a program that the engine cannot draw; then it draws what it can, as if
+  // those fields held their reset values. With `gradients` the pixel program runs on each fragment's neighbours too,
+  // for its levels of detail.
+  UnknownField Render(Primitive primitive, const std::vector<Exports>& vertices, const PixelShader& shader,
+                      bool gradients = false);
   void Reset() { stippleCounter_ = 0; }
 
  private:

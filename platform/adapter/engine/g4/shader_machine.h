@@ -1,5 +1,6 @@
 // Runs fourth-generation shader microcode on one vertex or one pixel: the control-flow program, its clauses of ALU and
-// fetch instructions, the temporaries, constants and export registers.
+// fetch instructions, the temporaries, constants and export registers. The card decodes a program once and runs the
+// decoded form (program_code.h, program_run.h); this machine does the same for one run, with its reads as callbacks.
 //
 // What the format leaves open is decided here once: a constant source's operand byte is its whole index (0-255)
 // unless the instruction addresses it relatively, when bits 0-5 are the index and bit 6 marks it; a constant takes
@@ -37,10 +38,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/adapter/engine/g4/program_code.h"
+#include "platform/adapter/engine/g4/program_run.h"
+
 namespace sim::g4 {
 
 struct ShaderMachine {
-  using Vector = std::array<float, 4>;
+  using Vector = g4::Vector;
 
   // Preloaded by the caller: a vertex program's GPR 0 holds the vertex index, a pixel program's first GPRs its
   // interpolated values.
@@ -52,11 +56,8 @@ struct ShaderMachine {
   // (index * stride + offset) dwords in.
   std::function<std::optional<uint32_t>(uint32_t constant, uint32_t dword)> fetchWord;
   // How a texture fetch's coordinates change from one pixel to the next, along x and along y.
-  struct Gradient {
-    std::array<float, 3> perX{};
-    std::array<float, 3> perY{};
-  };
-  using Coordinates = std::array<float, 3>;
+  using Gradient = FetchGradient;
+  using Coordinates = FetchCoordinates;
   // The coordinates that the texture fetches of the pixels to the right and below read, in the order they ran, when
   // the program ran there first, as the pixels of a quad run together. A fetch that uses the computed level of
   // detail takes its gradient from the same fetch there; without them it has none and reads the base level.
@@ -87,23 +88,9 @@ struct ShaderMachine {
   bool Run(std::span<const std::byte> image);
 
  private:
-  struct OpenLoop {
-    uint32_t entry;      // the LOOP
-    uint32_t remaining;  // iterations still to run, this one included
-    int32_t index;
-    int32_t step;
-  };
-  std::vector<OpenLoop> loops_;
-  int32_t a0_ = 0;
-  float previousScalar_ = 0;
-  bool predicate_ = true;
-  float textureLod_ = 0;
-  bool Exec(std::span<const std::byte> image, uint64_t cf);
-  std::optional<uint32_t> LoopEnd(std::span<const std::byte> image, uint32_t loop);
-  int32_t LoopIndex() const { return loops_.empty() ? 0 : loops_.back().index; }
-  bool Alu(std::span<const std::byte> slot);
-  bool Fetch(std::span<const std::byte> slot);
-  bool Fail(std::string why);
+  std::vector<std::byte> image_;  // Of the decoded program.
+  ProgramCode code_;
+  ProgramLane lane_;
 };
 
 }  // namespace sim::g4

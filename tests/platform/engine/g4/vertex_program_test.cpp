@@ -154,5 +154,26 @@ TEST_F(VertexProgram, AVertexOutsideItsStreamExportsNothing) {
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 1u);
 }
 
+// The card keeps each program decoded by its words: code changed in place at the same address runs as changed, and a
+// vertex that the indices name again exports what it exported the first time.
+TEST_F(VertexProgram, CodeChangedInPlaceRunsAsChangedAndRepeatedIndicesExportAlike) {
+  Words program = PositionProgram();
+  const Words load{
+      0xC00B2500, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, base() + kCode, static_cast<uint32_t>(program.size()),
+      0x10,       0};
+  Put(kCode, program);
+  Run(load);
+  Run({0xC0033600, 0x00050042, 0x00000002, 0x00010002, 0x00000000});  // indices 2, 0, 2, 1, 0
+  program[8] = (program[8] & ~(0x1Fu << 24)) | 0u << 24;              // the export adds in place of multiplying
+  Put(kCode, program);
+  Run(load);
+  Run({0xC0003600, 0x00030084});
+  EXPECT_THAT(machine.report().Take(), IsEmpty());
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_THAT(Positions(draws[0]), ElementsAre(Vector{10, 18, 0, 1}, Vector{2, 6, 0, 1}, Vector{10, 18, 0, 1},
+                                               Vector{6, 12, 0, 1}, Vector{2, 6, 0, 1}));
+  EXPECT_THAT(Positions(draws[1]), ElementsAre(Vector{3, 5, 1, 2}, Vector{5, 7, 1, 2}, Vector{7, 9, 1, 2}));
+}
+
 }  // namespace
 }  // namespace sim

@@ -1,0 +1,315 @@
+#include "platform/adapter/engine/g4/program_run.h"
+
+#include <cmath>
+#include <limits>
+
+namespace sim::g4 {
+namespace {
+
+float Clamp01(float x) { return x < 0 ? 0 : x > 1 ? 1 : x; }  // NaN stays
+
+// The cube operation: of a direction, twice its major axis's length, the face it points at (+x, -x, +y, -y, +z,
+// -z), and its place down and across that face before the division by the major axis.
+Vector CubeFace(const Vector& d) {
+  const float x = std::fabs(d[0]), y = std::fabs(d[1]), z = std::fabs(d[2]);
+  if (x >= y && x >= z) return {2 * x, d[0] >= 0 ? 0.0f : 1.0f, -d[1], d[0] >= 0 ? -d[2] : d[2]};
+  if (y >= z) return {2 * y, d[1] >= 0 ? 2.0f : 3.0f, d[1] >= 0 ? d[2] : -d[2], d[0]};
+  return {2 * z, d[2] >= 0 ? 4.0f : 5.0f, -d[1], d[2] >= 0 ? d[0] : -d[0]};
+}
+
+// The register that a source reads, before its swizzle; null where its address leaves the registers or bank.
+const Vector* Read(const AluSource& source, const ProgramBank& bank, const ProgramLane& lane, std::string_view& why) {
+  int32_t index = source.index;
+  switch (source.from) {
+    case AluSource::From::kTemporary:
+      if (source.byA0) index += lane.a0;
+      if (index < 0 || index >= 64) return why = "a relative temporary outside the registers", nullptr;
+      return &lane.registers[index];
+    case AluSource::From::kLiteral:
+      if (source.byA0) index += lane.a0;
+      if (source.byLoop) index += lane.LoopIndex();
+      if (index < 0 || index >= 32) return why = "a literal constant outside the block", nullptr;
+      return &bank.literals[index];
+    case AluSource::From::kConstant:
+      if (source.byA0) index += lane.a0;
+      if (source.byLoop) index += lane.LoopIndex();
+      if (index < 0 || index >= 256) return why = "a constant outside the bank", nullptr;
+      return &bank.constants[index];
+  }
+  return nullptr;
+}
+
+// The absolute value clears the sign and negation then flips it, as the machine does to the bits, NaN included.
+float Modified(float x, uint32_t clear, uint32_t flip) {
+  return std::bit_cast<float>((std::bit_cast<uint32_t>(x) & ~clear) ^ flip);
+}
+
+// Written in place a component at a time, and read so too: a vector stored in parts and loaded whole waits.
+void Swizzle(const AluSource& source, const Vector& v, Vector& out) {
+  const uint32_t clear = source.absolute ? 0x80000000u : 0, flip = source.negate ? 0x80000000u : 0;
+  for (uint32_t i = 0; i < 4; ++i) out[i] = Modified(v[source.swizzle[i]], clear, flip);
+}
+
+// Writes the components of `mask`, clamped to [0, 1] where asked.
+void WriteMasked(Vector& target, uint32_t mask, bool clamp, const Vector& result) {
+  if (mask == 0xF && !clamp) {
+    target = result;
+    return;
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    if ((mask >> i & 1) != 0) target[i] = clamp ? Clamp01(result[i]) : result[i];
+  }
+}
+
+// Each component of the vector half of opcode `op`, which is neither a predicate push nor refused.
+template <typename Component>
+void EachComponent(Vector& r, Component&& component) {
+  for (uint32_t i = 0; i < 4; ++i) r[i] = component(i);
+}
+
+Vector VectorResult(uint32_t op, const Vector& a, const Vector& b, const Vector& c) {
+  Vector r{};
+  switch (op) {
+    case 0: EachComponent(r, [&](uint32_t i) { return a[i] + b[i]; }); break;
+    case 1: EachComponent(r, [&](uint32_t i) { return a[i] * b[i]; }); break;
+    case 2: EachComponent(r, [&](uint32_t i) { return a[i] >= b[i] ? a[i] : b[i]; }); break;
+    case 3: EachComponent(r, [&](uint32_t i) { return a[i] < b[i] ? a[i] : b[i]; }); break;
+    case 4: EachComponent(r, [&](uint32_t i) { return a[i] == b[i] ? 1.0f : 0.0f; }); break;
+    case 5: EachComponent(r, [&](uint32_t i) { return a[i] > b[i] ? 1.0f : 0.0f; }); break;
+    case 6: EachComponent(r, [&](uint32_t i) { return a[i] >= b[i] ? 1.0f : 0.0f; }); break;
+    case 7: EachComponent(r, [&](uint32_t i) { return a[i] != b[i] ? 1.0f : 0.0f; }); break;
+    case 8: EachComponent(r, [&](uint32_t i) { return a[i] - std::floor(a[i]); }); break;
+    case 9: EachComponent(r, [&](uint32_t i) { return std::trunc(a[i]); }); break;
+    case 10: EachComponent(r, [&](uint32_t i) { return std::floor(a[i]); }); break;
+    case 11: EachComponent(r, [&](uint32_t i) { return a[i] * b[i] + c[i]; }); break;
+    case 12: EachComponent(r, [&](uint32_t i) { return a[i] == 0 ? b[i] : c[i]; }); break;
+    case 13: EachComponent(r, [&](uint32_t i) { return a[i] >= 0 ? b[i] : c[i]; }); break;
+    case 14: EachComponent(r, [&](uint32_t i) { return a[i] > 0 ? b[i] : c[i]; }); break;
+    case 15: r.fill(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]); break;
+    case 16: r.fill(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]); break;
+    case 17: r.fill(a[0] * b[0] + a[1] * b[1] + c[0]); break;
+    case 18: r = CubeFace(a); break;
+    case 19: r.fill(std::fmax(std::fmax(a[0], a[1]), std::fmax(a[2], a[3]))); break;
+    case 24: EachComponent(r, [&](uint32_t i) { return a[i] == b[i] ? 0.0f : 1.0f; }); break;
+    case 25: EachComponent(r, [&](uint32_t i) { return a[i] > b[i] ? 0.0f : 1.0f; }); break;
+    case 26: EachComponent(r, [&](uint32_t i) { return a[i] >= b[i] ? 0.0f : 1.0f; }); break;
+    case 27: EachComponent(r, [&](uint32_t i) { return a[i] != b[i] ? 0.0f : 1.0f; }); break;
+    case 28: r = {1.0f, a[1] * b[1], a[2], b[3]}; break;
+    case 29: r = a; break;
+    default: break;
+  }
+  return r;
+}
+
+}  // namespace
+
+bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank, ProgramLane& lane) {
+  if (alu.predicated && lane.predicate != alu.condition) return true;
+  const auto fail = [&](std::string_view why) {
+    lane.fault = why;
+    return false;
+  };
+
+  // Sources 1-3, each after its swizzle, absolute value and negation; a plain source is read where it lies.
+  std::array<const Vector*, 3> raw;
+  std::array<const Vector*, 3> read;
+  std::array<Vector, 3> value;
+  for (uint32_t k = 0; k < 3; ++k) {
+    const AluSource& source = alu.sources[k];
+    if (source.plain) {
+      raw[k] = source.from == AluSource::From::kTemporary ? &lane.registers[source.index]
+               : source.from == AluSource::From::kConstant || source.index < 32
+                   ? (source.from == AluSource::From::kConstant ? &bank.constants[source.index]
+                                                                : &bank.literals[source.index])
+                   : nullptr;
+      if (raw[k] == nullptr) return fail("a literal constant outside the block");
+      read[k] = raw[k];
+      continue;
+    }
+    std::string_view why;
+    raw[k] = Read(source, bank, lane, why);
+    if (raw[k] == nullptr) return fail(why);
+    Swizzle(source, *raw[k], value[k]);
+    read[k] = &value[k];
+  }
+
+  // The vector half.
+  const Vector &a = *read[0], &b = *read[1], &c = *read[2];
+  const uint32_t vectorOp = alu.vectorOp;
+  Vector vr{};
+  bool setA0 = false;
+  int32_t newA0 = 0;
+  std::optional<bool> newPredicate;
+  if (alu.vectorMask != 0) {
+    if (alu.vectorFault >= 0) return fail(code.Fault(alu.vectorFault));
+    if (vectorOp >= 20 && vectorOp <= 23) {
+      const float depth = a[0], compared = b[0];
+      const bool holds = vectorOp == 20   ? compared == 0
+                         : vectorOp == 21 ? compared != 0
+                         : vectorOp == 22 ? compared > 0
+                                          : compared >= 0;
+      const bool runs = depth == 0 && holds;
+      newPredicate = runs;
+      vr.fill(runs ? 0.0f : depth + 1);
+    } else {
+      vr = VectorResult(vectorOp, a, b, c);
+      if (vectorOp == 29) {
+        setA0 = true;
+        newA0 = static_cast<int32_t>(std::floor(a[0] + 0.5f));
+      }
+      if (vectorOp >= 24 && vectorOp <= 27) {
+        for (uint32_t i = 0; i < 4; ++i) {
+          if ((alu.vectorMask >> i & 1) != 0 && vr[i] != 0) lane.killed = true;
+        }
+      }
+    }
+  }
+
+  // The scalar half: its first operand counted from w, its second from x, both of source 3.
+  const uint32_t scalarOp = alu.scalarOp;
+  float sr = 0;
+  if (alu.scalarMask != 0) {
+    if (alu.scalarFault >= 0) return fail(code.Fault(alu.scalarFault));
+    const AluSource& third = alu.sources[2];
+    const uint32_t clear = third.absolute ? 0x80000000u : 0, flip = third.negate ? 0x80000000u : 0;
+    const float s0 = Modified((*raw[2])[alu.scalarFirst], clear, flip);
+    const float s1 = Modified((*raw[2])[alu.scalarSecond], clear, flip);
+    const float previous = lane.previousScalar;
+    switch (scalarOp) {
+      case 0: sr = s0 + s1; break;
+      case 1: sr = s0 + previous; break;
+      case 2: sr = s0 * s1; break;
+      case 3: sr = s0 * previous; break;
+      case 5: sr = s0 >= s1 ? s0 : s1; break;
+      case 6: sr = s0 < s1 ? s0 : s1; break;
+      case 7: sr = s0 == 0 ? 1.0f : 0.0f; break;
+      case 8: sr = s0 > 0 ? 1.0f : 0.0f; break;
+      case 9: sr = s0 >= 0 ? 1.0f : 0.0f; break;
+      case 10: sr = s0 != 0 ? 1.0f : 0.0f; break;
+      case 11: sr = s0 - std::floor(s0); break;
+      case 12: sr = std::trunc(s0); break;
+      case 13: sr = std::floor(s0); break;
+      case 14: sr = std::exp2(s0); break;
+      case 15: {
+        sr = std::log2(s0);
+        if (std::isinf(sr) && sr < 0) sr = -std::numeric_limits<float>::max();
+        break;
+      }
+      case 16: sr = std::log2(s0); break;
+      case 17:
+      case 18:
+      case 19: {
+        sr = 1.0f / s0;
+        if (scalarOp != 19 && std::isinf(sr)) sr = std::copysign(std::numeric_limits<float>::max(), sr);
+        break;
+      }
+      case 20:
+      case 21:
+      case 22: {
+        sr = 1.0f / std::sqrt(s0);
+        if (scalarOp != 22 && std::isinf(sr)) sr = std::numeric_limits<float>::max();
+        break;
+      }
+      case 23:
+      case 24:
+        setA0 = true;
+        newA0 = static_cast<int32_t>(scalarOp == 23 ? std::floor(s0 + 0.5f) : std::floor(s0));
+        sr = s0;
+        break;
+      case 25: sr = s0 - s1; break;
+      case 26: sr = s0 - previous; break;
+      case 35: sr = s0 == 0 ? 0.0f : 1.0f; break;  // masks, as the vector ones
+      case 36: sr = s0 > 0 ? 0.0f : 1.0f; break;
+      case 37: sr = s0 >= 0 ? 0.0f : 1.0f; break;
+      case 38: sr = s0 != 0 ? 0.0f : 1.0f; break;
+      case 39: sr = s0 == 1 ? 0.0f : 1.0f; break;
+      case 27:
+      case 28:
+      case 29:
+      case 30: {
+        const bool holds = scalarOp == 27 ? s0 == 0 : scalarOp == 28 ? s0 != 0 : scalarOp == 29 ? s0 > 0 : s0 >= 0;
+        newPredicate = holds;
+        sr = holds ? 0.0f : 1.0f;
+        break;
+      }
+      case 31:
+        sr = s0 == 0 ? 1.0f : s0 == 1 ? 0.0f : s0;
+        newPredicate = sr == 0;
+        break;
+      case 32:
+        sr = s0 > 1 ? s0 - 1 : 0.0f;
+        newPredicate = sr == 0;
+        break;
+      case 33:
+        sr = std::numeric_limits<float>::max();
+        newPredicate = false;
+        break;
+      case 34:
+        sr = s0;
+        newPredicate = s0 == 0;
+        break;
+      case 40: sr = std::sqrt(s0); break;
+      default: break;
+    }
+    lane.previousScalar = sr;
+    if (scalarOp >= 35 && scalarOp <= 39 && sr != 0) lane.killed = true;
+  }
+
+  // Both halves read before either writes.
+  const auto target = [&](uint32_t field, bool relative) -> Vector* {
+    int32_t index = static_cast<int32_t>(field);
+    if (relative) index += lane.a0;
+    if (alu.exported) return &lane.exports.At(static_cast<uint32_t>(index));
+    return index >= 0 && index < 64 ? &lane.registers[index] : nullptr;
+  };
+  if (alu.vectorMask != 0) {
+    Vector* to = target(alu.vectorDest, alu.vectorDestByA0);
+    if (to == nullptr) return fail("a relative destination outside the registers");
+    WriteMasked(*to, alu.vectorMask, alu.vectorClamp, vr);
+  }
+  if (alu.scalarMask != 0 && alu.fogShare) {
+    lane.fogShare = alu.scalarClamp ? Clamp01(sr) : sr;
+  } else if (alu.scalarMask != 0) {
+    Vector* to = target(alu.scalarDest, alu.scalarDestByA0);
+    if (to == nullptr) return fail("a relative destination outside the registers");
+    WriteMasked(*to, alu.scalarMask, alu.scalarClamp, Vector{sr, sr, sr, sr});
+  }
+  if (setA0) lane.a0 = newA0;
+  if (newPredicate) lane.predicate = *newPredicate;
+  return true;
+}
+
+Vector VertexElement(const FetchSlot& fetch, const std::array<uint32_t, 4>& raw) {
+  const auto normalise = [&](uint32_t bits, uint32_t width) {
+    if (fetch.isSigned) {
+      const int32_t v = static_cast<int32_t>(bits << (32 - width)) >> (32 - width);
+      return fetch.integer ? float(v) : std::fmax(float(v) / float((1u << (width - 1)) - 1), -1.0f);
+    }
+    return fetch.integer ? float(bits) : float(bits) / float((1ull << width) - 1);
+  };
+  Vector fetched{0, 0, 0, 1};
+  switch (fetch.format) {
+    case 36:
+    case 37:
+    case 38:
+      for (uint32_t k = 0; k < fetch.dwords; ++k) fetched[k] = std::bit_cast<float>(raw[k]);
+      break;
+    case 6:
+      for (uint32_t k = 0; k < 4; ++k) fetched[k] = normalise(raw[0] >> 8 * k & 0xFF, 8);
+      break;
+    case 7:
+      for (uint32_t k = 0; k < 3; ++k) fetched[k] = normalise(raw[0] >> 10 * k & 0x3FF, 10);
+      fetched[3] = normalise(raw[0] >> 30, 2);
+      break;
+    case 25:
+      for (uint32_t k = 0; k < 2; ++k) fetched[k] = normalise(raw[0] >> 16 * k & 0xFFFF, 16);
+      break;
+    case 26:
+      for (uint32_t k = 0; k < 4; ++k) fetched[k] = normalise(raw[k / 2] >> 16 * (k % 2) & 0xFFFF, 16);
+      break;
+    default: break;
+  }
+  return fetched;
+}
+
+}  // namespace sim::g4
