@@ -51,8 +51,10 @@ std::string FillBlank(std::string_view text, std::string_view letters, Fill fill
 
 std::string FillNumberBlank(std::string_view text, long value) {
   return FillBlank(text, "diuxX", [value](std::string directive) {
+    // The value is a long whatever length the text gave its blank.
     const char letter = directive.back();
-    directive.insert(directive.size() - 1, "l");
+    directive.back() = 'l';
+    directive += letter;
     char number[32];
     if (letter == 'd' || letter == 'i') {
       std::snprintf(number, sizeof number, directive.c_str(), value);
