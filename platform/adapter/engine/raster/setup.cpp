@@ -97,6 +97,71 @@ std::optional<SampleCover> CoverOf(const std::array<EdgeFunction, 3>& edges, int
                      (lowY + highY) / 2};
 }
 
+// The texture units whose coordinates the shading reads, in order.
+struct UnitList {
+  std::array<uint32_t, kTextureUnits> list{};
+  uint32_t count = 0;
+};
+
+UnitList UnitsUsed(const FragmentStage& stage) {
+  UnitList units;
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    if (stage.UsesUnit(unit)) units.list[units.count++] = unit;
+  }
+  return units;
+}
+
+// s/q, t/q and r/q of a unit's interpolated coordinates.
+std::array<float, 3> Projected(const Values& values, uint32_t unit) {
+  const float* strq = &values[kTexture + 4 * unit];
+  const float q = strq[3] != 0 ? 1 / strq[3] : 0;
+  return {strq[0] * q, strq[1] * q, strq[2] * q};
+}
+
+// The attributes that a triangle interpolates, the colours and fog first and then the coordinates of the units that
+// are read, with the value of each at the three corners, laid out so that a fragment's walk reads them in a row.
+struct CornerValues {
+  std::array<uint32_t, kAttributes> index{};
+  std::array<std::array<double, 3>, kAttributes> at{};
+  std::array<double, 3> invW{};
+  uint32_t count = 0;
+  uint32_t corrected = 0;     // The place in the list of the first attribute that is corrected for perspective.
+  uint32_t firstTexture = 0;  // The place of the first coordinate.
+  UnitList units;
+
+  // The attributes from place `first` on, at the weights of the three corners.
+  void Interpolate(const std::array<double, 3>& weights, Values& out, uint32_t first) const {
+    const double inverse = weights[0] * invW[0] + weights[1] * invW[1] + weights[2] * invW[2];
+    const double w = inverse != 0 ? 1 / inverse : 0;
+    for (uint32_t n = first; n < corrected; ++n) {
+      out[index[n]] = static_cast<float>(weights[0] * at[n][0] + weights[1] * at[n][1] + weights[2] * at[n][2]);
+    }
+    for (uint32_t n = std::max(first, corrected); n < count; ++n) {
+      out[index[n]] =
+          static_cast<float>((weights[0] * at[n][0] + weights[1] * at[n][1] + weights[2] * at[n][2]) * w);
+    }
+  }
+};
+
+CornerValues CornersOf(const std::array<Homogeneous, 3>& h, uint32_t corrected, const UnitList& units) {
+  CornerValues corners;
+  corners.units = units;
+  const auto add = [&](uint32_t i) {
+    if (i == corrected) corners.corrected = corners.count;
+    corners.index[corners.count] = i;
+    for (int k = 0; k < 3; ++k) corners.at[corners.count][k] = h[k].values[i];
+    ++corners.count;
+  };
+  // Every attribute below the coordinates is taken: the first corrected one is among them.
+  for (uint32_t i = 0; i < kTexture; ++i) add(i);
+  corners.firstTexture = corners.count;
+  for (uint32_t n = 0; n < units.count; ++n) {
+    for (uint32_t i = 0; i < 4; ++i) add(kTexture + 4 * units.list[n] + i);
+  }
+  for (int k = 0; k < 3; ++k) corners.invW[k] = h[k].invW;
+  return corners;
+}
+
 }  // namespace
 
 PixelRun PointColumns(float centre, float half) {
@@ -178,37 +243,20 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
   const int32_t bottom = std::min(s.bounds.bottom, firstPixel(maxY) + 1);
   if (left >= right || top >= bottom) return;
 
-  std::array<uint32_t, kAttributes> active{};
-  uint32_t activeCount = 0;
-  for (uint32_t i = 0; i < kTexture; ++i) active[activeCount++] = i;
-  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-    if (!stage_.UsesUnit(unit)) continue;
-    for (uint32_t i = 0; i < 4; ++i) active[activeCount++] = kTexture + 4 * unit + i;
+  const CornerValues corners = CornersOf(h, corrected, UnitsUsed(stage_));
+  const bool neighbours = stage_.WantsNeighbours();
+  const bool usesUnits = corners.units.count != 0;
+  // The weights of the pixel to the right and of the one below differ from a pixel's by these.
+  std::array<double, 3> stepX, stepY;
+  for (int i = 0; i < 3; ++i) {
+    stepX[i] = edges[i].a / twiceArea;
+    stepY[i] = edges[i].b / twiceArea;
   }
-
-  const auto interpolate = [&](const std::array<double, 3>& weights, Values& out) {
-    const double invW = weights[0] * h[0].invW + weights[1] * h[1].invW + weights[2] * h[2].invW;
-    const double w = invW != 0 ? 1 / invW : 0;
-    for (uint32_t n = 0; n < activeCount; ++n) {
-      const uint32_t i = active[n];
-      out[i] =
-          static_cast<float>((weights[0] * h[0].values[i] + weights[1] * h[1].values[i] + weights[2] * h[2].values[i]) *
-                             (i < corrected ? 1 : w));
-    }
-  };
-  const auto projected = [](const Values& values, uint32_t unit) {
-    const float* strq = &values[kTexture + 4 * unit];
-    const float q = strq[3] != 0 ? 1 / strq[3] : 0;
-    return std::array<float, 3>{strq[0] * q, strq[1] * q, strq[2] * q};
-  };
 
   Fragment fragment;
   fragment.frontFacing = plane.front;
   Values values{};
   std::array<Values, 2> beside{};
-  const bool neighbours = stage_.WantsNeighbours();
-  bool usesUnits = false;
-  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) usesUnits |= stage_.UsesUnit(unit);
   for (int32_t y = top; y < bottom; ++y) {
     const double py = y + 0.5;
     // The columns where the row can be inside, found edge by edge.
@@ -249,26 +297,30 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
         weights[i] = e / twiceArea;
       }
       if (!inside) continue;
-      interpolate(weights, values);
+      corners.Interpolate(weights, values, 0);
       fragment.x = x;
       fragment.y = y;
       fragment.z =
           static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) + plane.offset;
       if (usesUnits || neighbours) {
+        // Only the units' coordinates are needed beside, unless the shading reads all that the neighbours have.
+        const uint32_t first = neighbours ? 0 : corners.firstTexture;
         for (int axis = 0; axis < 2; ++axis) {
-          std::array<double, 3> next = weights;
-          for (int i = 0; i < 3; ++i) next[i] += (axis == 0 ? edges[i].a : edges[i].b) / twiceArea;
-          interpolate(next, beside[axis]);
+          const std::array<double, 3>& step = axis == 0 ? stepX : stepY;
+          const std::array<double, 3> next = {weights[0] + step[0], weights[1] + step[1], weights[2] + step[2]};
+          corners.Interpolate(next, beside[axis], first);
         }
       }
-      for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-        if (!stage_.UsesUnit(unit)) continue;
+      for (uint32_t n = 0; n < corners.units.count; ++n) {
+        const uint32_t unit = corners.units.list[n];
         UnitCoordinates& coordinates = fragment.units[unit];
         std::copy_n(&values[kTexture + 4 * unit], 4, coordinates.strq.begin());
-        const std::array<float, 3> here = projected(values, unit);
-        for (int axis = 0; axis < 2; ++axis) {
-          const std::array<float, 3> there = projected(beside[axis], unit);
-          for (int i = 0; i < 3; ++i) (axis == 0 ? coordinates.perX : coordinates.perY)[i] = there[i] - here[i];
+        const std::array<float, 3> here = Projected(values, unit);
+        const std::array<float, 3> right = Projected(beside[0], unit);
+        const std::array<float, 3> below = Projected(beside[1], unit);
+        for (int i = 0; i < 3; ++i) {
+          coordinates.perX[i] = right[i] - here[i];
+          coordinates.perY[i] = below[i] - here[i];
         }
       }
       if (neighbours) {
