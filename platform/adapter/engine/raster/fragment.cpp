@@ -7,7 +7,13 @@
 namespace sim::raster {
 namespace {
 
-float Clamp01(float value) { return std::fmin(std::fmax(value, 0.0f), 1.0f); }
+// Held to [low, high], not a number to `low`, as fmin(fmax(value, low), high) holds it.
+float Within(float value, float low, float high) {
+  const float above = value > low ? value : low;
+  return above < high ? above : high;
+}
+
+float Clamp01(float value) { return Within(value, 0.0f, 1.0f); }
 
 template <typename T>
 bool Passes(Compare function, T value, T reference) {
@@ -213,7 +219,7 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
   }
   // A target of signed channels keeps what is below 0.
   const float floor = s.colour.layout != nullptr ? s.colour.layout->Floor() : 0.0f;
-  for (float& channel : colour) channel = std::fmin(std::fmax(channel, floor), 1.0f);
+  for (float& channel : colour) channel = Within(channel, floor, 1.0f);
   if (s.fog) {
     const float keep = Clamp01(FogShare(s, fragment.fog));
     for (int i = 0; i < 3; ++i) colour[i] = keep * colour[i] + (1 - keep) * s.fogColour[i];

@@ -43,12 +43,20 @@ struct PixelLayout {
         const auto value = static_cast<int64_t>(std::fabs(scaled - nearest) < kGuard ? nearest : std::trunc(scaled));
         pixel |= (static_cast<uint64_t>(value) & Max(i)) << shift[i];
       } else {
-        pixel |= static_cast<uint64_t>(std::lround(std::fmin(std::fmax(colour[i], 0), 1) * Max(i))) << shift[i];
+        pixel |= Rounded(UnitClamped(colour[i]) * static_cast<double>(Max(i))) << shift[i];
       }
     }
     return pixel;
   }
   uint64_t Max(int channel) const { return (uint64_t{1} << bits[channel]) - 1; }
+  // The nearest whole number, a half rounding up, of a value from 0 to a channel's largest. A float's value times
+  // that largest is exact in a double, so the sum with a half rounds as the whole value would.
+  static uint64_t Rounded(double value) { return static_cast<uint64_t>(value + 0.5); }
+  // Held to [0, 1]; not a number is 0.
+  static double UnitClamped(float value) {
+    const double above = value > 0 ? double{value} : 0.0;
+    return above < 1 ? above : 1.0;
+  }
   bool HasAlpha() const { return bits[3] != 0; }
   // The least value a channel holds.
   float Floor() const { return isSigned ? -1.0f : 0.0f; }

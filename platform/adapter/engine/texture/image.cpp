@@ -68,6 +68,7 @@ LevelImage::LevelImage(const Chip& chip, uint32_t address, const LevelShape& sha
                .tiling = shape.tiling,
                .bytesPerPixel = shape.ElementBytes(),
                .placeOf = shape.placeOf} {
+  plain_ = !shape.decode && !shape.Compressed() && shape.tiling == 0;
   const uint32_t length = sliceBytes_ * depth_;
   bytes_ = chip.Reach(address, length);
   if (bytes_.size() == length) return;
@@ -76,7 +77,7 @@ LevelImage::LevelImage(const Chip& chip, uint32_t address, const LevelShape& sha
   bytes_ = copy_;
 }
 
-Rgba LevelImage::Texel(uint32_t x, uint32_t y, uint32_t z) const {
+Rgba LevelImage::Element(uint32_t x, uint32_t y, uint32_t z) const {
   const bool compressed = shape_.Compressed();
   const uint32_t column = compressed ? x / kBlockEdge : x;
   const uint32_t row = compressed ? y / kBlockEdge : y;

@@ -55,15 +55,25 @@ class LevelImage {
   uint32_t Height() const { return shape_.height; }
   uint32_t Depth() const { return depth_; }
   // The texel at a place inside the level.
-  Rgba Texel(uint32_t x, uint32_t y, uint32_t z = 0) const;
+  Rgba Texel(uint32_t x, uint32_t y, uint32_t z = 0) const {
+    if (!plain_) return Element(x, y, z);
+    const uint32_t offset = (y + shape_.originY) * surface_.pitch + (x + shape_.originX) * surface_.bytesPerPixel;
+    const size_t at = size_t{z} * sliceBytes_ + offset;
+    if (at + surface_.bytesPerPixel > bytes_.size()) return {};
+    return DecodeTexel(shape_.code, bytes_.subspan(at, surface_.bytesPerPixel));
+  }
 
  private:
+  // The texel of a compressed, tiled or later generation's level.
+  Rgba Element(uint32_t x, uint32_t y, uint32_t z) const;
+
   LevelShape shape_;
   uint32_t depth_;
   uint32_t sliceBytes_;
   Surface surface_;
   std::span<const uint8_t> bytes_;
   std::vector<uint8_t> copy_;  // When the level does not lie together on the host.
+  bool plain_ = false;         // One of the units' own formats, uncompressed, in rows.
 };
 
 }  // namespace sim::texture
