@@ -183,21 +183,33 @@ uint8_t* FragmentStage::DepthAt(int32_t x, int32_t y) const {
   return Locate(surface, offset);
 }
 
-void FragmentStage::Process(Fragment& fragment, bool polygon) {
+bool FragmentStage::Visible(int32_t x, int32_t y, bool polygon) const {
   const RasterState& s = state_;
-  if (!s.bounds.Contains(fragment.x, fragment.y)) return;
+  if (!s.bounds.Contains(x, y)) return false;
   if (s.clipRule != 0xFFFF) {
     uint32_t holding = 0;
     for (uint32_t i = 0; i < s.clipRectangles.size(); ++i) {
-      if (s.clipRectangles[i].Contains(fragment.x, fragment.y)) holding |= 1u << i;
+      if (s.clipRectangles[i].Contains(x, y)) holding |= 1u << i;
     }
-    if ((s.clipRule >> holding & 1) == 0) return;
+    if ((s.clipRule >> holding & 1) == 0) return false;
   }
   if (polygon && s.polygonStipple) {
-    const uint32_t row = s.stipplePattern[(fragment.y + s.stippleY) & 31];
-    if ((row >> (31 - ((fragment.x + s.stippleX) & 31)) & 1) == 0) return;
+    const uint32_t row = s.stipplePattern[(y + s.stippleY) & 31];
+    if ((row >> (31 - ((x + s.stippleX) & 31)) & 1) == 0) return false;
   }
+  return true;
+}
 
+bool FragmentStage::Shade(const TexturedFragment& fragment, Rgba& colour, float& z) const {
+  const ShadedFragment shaded = shading_.Run(fragment);
+  if (shaded.killed) return false;
+  colour = shaded.colour;
+  if (shaded.depth) z = *shaded.depth;
+  return true;
+}
+
+void FragmentStage::Process(Fragment& fragment, bool polygon) {
+  if (!Visible(fragment.x, fragment.y, polygon)) return;
   Rgba colour = fragment.colour;
   if (shading_.Active()) {
     const TexturedFragment textured{.x = fragment.x,
@@ -209,40 +221,53 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
                                     .frontFacing = fragment.frontFacing,
                                     .beside = fragment.beside,
                                     .place = fragment.place};
-    const ShadedFragment shaded = shading_.Run(textured);
-    if (shaded.killed) return;
-    colour = shaded.colour;
-    if (shaded.depth) fragment.z = *shaded.depth;
+    if (!Shade(textured, colour, fragment.z)) return;
   }
+  Finish(fragment.x, fragment.y, fragment.z, colour, fragment.secondary, fragment.fog, fragment.coverage);
+}
+
+void FragmentStage::Process(TexturedFragment& fragment, float z, float fog, float coverage, bool polygon) {
+  if (!Visible(fragment.x, fragment.y, polygon)) return;
+  Rgba colour = fragment.primary;
+  if (shading_.Active()) {
+    fragment.fog = Clamp01(fog);
+    if (!Shade(fragment, colour, z)) return;
+  }
+  Finish(fragment.x, fragment.y, z, colour, fragment.secondary, fog, coverage);
+}
+
+void FragmentStage::Finish(int32_t x, int32_t y, float z, Rgba colour, const Rgba& secondary, float fog,
+                           float coverage) {
+  const RasterState& s = state_;
   if (s.colourSum) {
-    for (int i = 0; i < 3; ++i) colour[i] = Clamp01(colour[i]) + Clamp01(fragment.secondary[i]);
+    for (int i = 0; i < 3; ++i) colour[i] = Clamp01(colour[i]) + Clamp01(secondary[i]);
   }
   // A target of signed channels keeps what is below 0.
   const float floor = s.colour.layout != nullptr ? s.colour.layout->Floor() : 0.0f;
   for (float& channel : colour) channel = Within(channel, floor, 1.0f);
   if (s.fog) {
-    const float keep = Clamp01(FogShare(s, fragment.fog));
+    const float keep = Clamp01(FogShare(s, fog));
     for (int i = 0; i < 3; ++i) colour[i] = keep * colour[i] + (1 - keep) * s.fogColour[i];
   }
-  colour[3] *= fragment.coverage;
+  colour[3] *= coverage;
 
   if (s.alphaTest) {
     const auto alpha =
         static_cast<uint32_t>(std::min<long>(std::lround(colour[3] * static_cast<float>(s.alphaSteps)), 255));
     if (!Passes(s.alphaFunction, alpha, s.alphaReference)) return;
   }
-  if (!StencilAndDepth(fragment)) return;
+  if (!StencilAndDepth(x, y, z)) return;
   ++passed_;
-  WriteColour(fragment, colour);
+  WriteColour(x, y, colour);
 }
 
 // The stencil test comes first; what the depth test then says picks the stencil operation.
-bool FragmentStage::StencilAndDepth(const Fragment& fragment) {
+bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
   const RasterState& s = state_;
   const bool stencil = s.stencil.enabled && s.hasDepthTarget && s.depth.hasStencil;
   const bool depth = s.depthTest && s.hasDepthTarget;
   if (!stencil && !depth) return true;
-  uint8_t* at = DepthAt(fragment.x, fragment.y);
+  uint8_t* at = DepthAt(x, y);
   if (at == nullptr) return false;
 
   const uint32_t bytes = s.depth.surface.bytesPerPixel;
@@ -256,8 +281,8 @@ bool FragmentStage::StencilAndDepth(const Fragment& fragment) {
 
   bool depthPasses = true;
   if (depth) {
-    const double z = std::clamp(double{fragment.z}, 0.0, 1.0) * depthMax;
-    const auto value = static_cast<uint32_t>(std::min(std::floor(z + 0.5), static_cast<double>(depthMax)));
+    const double scaled = std::clamp(double{z}, 0.0, 1.0) * depthMax;
+    const auto value = static_cast<uint32_t>(std::min(std::floor(scaled + 0.5), static_cast<double>(depthMax)));
     depthPasses = Passes(s.depthFunction, value, stored);
     if (depthPasses && s.depthWrite) next = (next & ~(depthMax << depthShift)) | value << depthShift;
   }
@@ -280,16 +305,16 @@ bool FragmentStage::StencilAndDepth(const Fragment& fragment) {
   return passes;
 }
 
-void FragmentStage::WriteColour(const Fragment& fragment, const Rgba& colour) {
-  WriteColourTo(state_.colour, fragment, colour);
-  for (const ColourTarget& target : state_.moreColours) WriteColourTo(target, fragment, colour);
+void FragmentStage::WriteColour(int32_t x, int32_t y, const Rgba& colour) {
+  WriteColourTo(state_.colour, x, y, colour);
+  for (const ColourTarget& target : state_.moreColours) WriteColourTo(target, x, y, colour);
 }
 
 // Each buffer blends with its own pixels.
-void FragmentStage::WriteColourTo(const ColourTarget& target, const Fragment& fragment, Rgba colour) {
+void FragmentStage::WriteColourTo(const ColourTarget& target, int32_t column, int32_t row, Rgba colour) {
   if (target.writeMask == 0 || target.layout == nullptr) return;
   const bool sampled = target.samples > 1 && target.samplePlace != nullptr;
-  const auto x = static_cast<uint32_t>(fragment.x), y = static_cast<uint32_t>(fragment.y);
+  const auto x = static_cast<uint32_t>(column), y = static_cast<uint32_t>(row);
   uint8_t* at = Locate(target.surface, sampled ? target.samplePlace(target.surface, target.samples, x, y, 0)
                                                : target.surface.OffsetOfPixel(x, y));
   if (at == nullptr) return;

@@ -174,13 +174,13 @@ PixelRun PointRows(float centre, float half) {
   return {from(centre - half), from(centre + half)};
 }
 
-void Rasteriser::Emit(Fragment& fragment, const Values& values, bool polygon) {
+void Rasteriser::Emit(WalkedFragment& fragment, const Values& values, bool polygon) {
+  TexturedFragment& shading = fragment.shading;
   for (int i = 0; i < 4; ++i) {
-    fragment.colour[i] = values[kColour + i];
-    fragment.secondary[i] = values[kSecondary + i];
+    shading.primary[i] = values[kColour + i];
+    shading.secondary[i] = values[kSecondary + i];
   }
-  fragment.fog = values[kFog];
-  stage_.Process(fragment, polygon);
+  stage_.Process(shading, fragment.z, values[kFog], fragment.coverage, polygon);
 }
 
 TrianglePlane Rasteriser::PlaneOf(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, int kind) const {
@@ -253,8 +253,8 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
     stepY[i] = edges[i].b / twiceArea;
   }
 
-  Fragment fragment;
-  fragment.frontFacing = plane.front;
+  WalkedFragment fragment;
+  fragment.shading.frontFacing = plane.front;
   Values values{};
   std::array<Values, 2> beside{};
   for (int32_t y = top; y < bottom; ++y) {
@@ -298,8 +298,8 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
       }
       if (!inside) continue;
       corners.Interpolate(weights, values, 0);
-      fragment.x = x;
-      fragment.y = y;
+      fragment.shading.x = x;
+      fragment.shading.y = y;
       fragment.z =
           static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) + plane.offset;
       if (usesUnits || neighbours) {
@@ -313,7 +313,7 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
       }
       for (uint32_t n = 0; n < corners.units.count; ++n) {
         const uint32_t unit = corners.units.list[n];
-        UnitCoordinates& coordinates = fragment.units[unit];
+        UnitCoordinates& coordinates = fragment.shading.units[unit];
         std::copy_n(&values[kTexture + 4 * unit], 4, coordinates.strq.begin());
         const std::array<float, 3> here = Projected(values, unit);
         const std::array<float, 3> right = Projected(beside[0], unit);
@@ -324,7 +324,7 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
         }
       }
       if (neighbours) {
-        std::array<Neighbour, 2>& out = fragment.beside.emplace();
+        std::array<Neighbour, 2>& out = fragment.shading.beside.emplace();
         for (int axis = 0; axis < 2; ++axis) {
           std::copy_n(&beside[axis][kColour], 4, out[axis].primary.begin());
           std::copy_n(&beside[axis][kSecondary], 4, out[axis].secondary.begin());
@@ -348,7 +348,7 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
   const uint32_t corrected = FirstCorrected(s);
   const Homogeneous ha = Divided(a, Shown(a, provoking, s.smoothShading, false), corrected);
   const Homogeneous hb = Divided(b, Shown(b, provoking, s.smoothShading, false), corrected);
-  Fragment fragment;
+  WalkedFragment fragment;
   Values values{};
   Values ahead{};
   const auto interpolate = [&](float t, Values& out) {
@@ -374,7 +374,7 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
     const bool forwards = t + pixelStep <= 1;
     bool aheadKnown = false;
     for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-      UnitCoordinates& coordinates = fragment.units[unit];
+      UnitCoordinates& coordinates = fragment.shading.units[unit];
       std::copy_n(&values[kTexture + 4 * unit], 4, coordinates.strq.begin());
       if (!stage_.UsesUnit(unit)) continue;
       if (!aheadKnown) interpolate(std::clamp(forwards ? t + pixelStep : t - pixelStep, 0.0f, 1.0f), ahead);
@@ -391,7 +391,7 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
     return !line.stippled || (line.pattern >> (counter / std::max(line.repeat, 1u) % 16) & 1) != 0;
   };
 
-  fragment.place.kind = PrimitivePlace::Kind::kLine;
+  fragment.shading.place.kind = PrimitivePlace::Kind::kLine;
   if (line.rectangle) {
     const float length = std::hypot(dx, dy);
     const float ux = dx / length, uy = dy / length;
@@ -409,10 +409,10 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
         // Half-open on both axes, so that the segments of a strip share no pixel.
         if (along < 0 || along >= length || across < -half || across >= half) continue;
         at(along / length);
-        fragment.x = x;
-        fragment.y = y;
-        fragment.place.across = (across + half) / line.width;
-        fragment.place.along = std::max(along - 0.5f, 0.0f) + static_cast<float>(stippleCounter_);
+        fragment.shading.x = x;
+        fragment.shading.y = y;
+        fragment.shading.place.across = (across + half) / line.width;
+        fragment.shading.place.along = std::max(along - 0.5f, 0.0f) + static_cast<float>(stippleCounter_);
         Emit(fragment, values, false);
       }
     }
@@ -444,11 +444,11 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
         }
         if (coverage <= 0) continue;
         at(along / length);
-        fragment.x = x;
-        fragment.y = y;
+        fragment.shading.x = x;
+        fragment.shading.y = y;
         fragment.coverage = coverage;
-        fragment.place.across = std::clamp(0.5f + across / (line.width + 1), 0.0f, 1.0f);
-        fragment.place.along = std::max(along - 0.5f, 0.0f) + static_cast<float>(stippleCounter_);
+        fragment.shading.place.across = std::clamp(0.5f + across / (line.width + 1), 0.0f, 1.0f);
+        fragment.shading.place.along = std::max(along - 0.5f, 0.0f) + static_cast<float>(stippleCounter_);
         Emit(fragment, values, false);
       }
     }
@@ -471,7 +471,7 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
   stippleCounter_ += static_cast<uint32_t>((int64_t{first} - start) * step);
   const auto skippedAfter = static_cast<uint32_t>((int64_t{stop} - end) * step);
   for (int32_t major = first; major != end; major += step) {
-    fragment.place.along = static_cast<float>(stippleCounter_) + 0.5f;
+    fragment.shading.place.along = static_cast<float>(stippleCounter_) + 0.5f;
     const bool drawn = stippleBit(stippleCounter_++);
     if (!drawn) continue;
     const float t = (major + 0.5f - from) / (to - from);
@@ -479,9 +479,9 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
     const float minor = minorFrom + t * minorDelta - (width - 1) / 2.0f;
     const auto minorFirst = PixelIndex(std::floor(minor));
     for (int32_t run = 0; run < width; ++run) {
-      fragment.x = xMajor ? major : minorFirst + run;
-      fragment.y = xMajor ? minorFirst + run : major;
-      fragment.place.across = (static_cast<float>(run) + 0.5f) / static_cast<float>(width);
+      fragment.shading.x = xMajor ? major : minorFirst + run;
+      fragment.shading.y = xMajor ? minorFirst + run : major;
+      fragment.shading.place.across = (static_cast<float>(run) + 0.5f) / static_cast<float>(width);
       Emit(fragment, values, false);
     }
   }
@@ -492,10 +492,10 @@ void Rasteriser::Point(const WindowVertex& vertex, float depthOffset) {
   const RasterState& s = stage_.state();
   const auto size = std::max(1, static_cast<int32_t>(std::lround(s.pointSize)));
   Values values = vertex.attributes;
-  Fragment fragment;
+  WalkedFragment fragment;
   fragment.z = vertex.z + depthOffset;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-    std::copy_n(&values[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
+    std::copy_n(&values[kTexture + 4 * unit], 4, fragment.shading.units[unit].strq.begin());
   }
   if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) return;
   const PixelRun columns = PointColumns(vertex.x, size / 2.0f);
@@ -505,8 +505,8 @@ void Rasteriser::Point(const WindowVertex& vertex, float depthOffset) {
   const int32_t bottom = std::min(s.bounds.bottom, rows.end);
   for (int32_t y = std::max(rows.first, s.bounds.top); y < bottom; ++y) {
     for (int32_t x = std::max(columns.first, s.bounds.left); x < right; ++x) {
-      fragment.x = x;
-      fragment.y = y;
+      fragment.shading.x = x;
+      fragment.shading.y = y;
       Emit(fragment, values, false);
     }
   }
