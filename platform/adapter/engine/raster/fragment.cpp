@@ -115,22 +115,57 @@ uint32_t LogicOp(uint32_t code, uint32_t source, uint32_t target) {
   return result;
 }
 
+
+template <typename Word>
+uint64_t LoadWord(const uint8_t* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+template <typename Word>
+void StoreWord(uint8_t* at, uint64_t value) {
+  const auto word = static_cast<Word>(value);
+  std::memcpy(at, &word, sizeof word);
+}
+
+// A depth word, of two or four bytes.
 uint32_t Load(const uint8_t* at, uint32_t bytes) {
+  if (bytes == 2) return static_cast<uint32_t>(LoadWord<uint16_t>(at));
+  if (bytes == 4) return static_cast<uint32_t>(LoadWord<uint32_t>(at));
   uint32_t value = 0;
   std::memcpy(&value, at, bytes);
   return value;
 }
 
-void Store(uint8_t* at, uint32_t bytes, uint32_t value) { std::memcpy(at, &value, bytes); }
+void Store(uint8_t* at, uint32_t bytes, uint32_t value) {
+  if (bytes == 2) return StoreWord<uint16_t>(at, value);
+  if (bytes == 4) return StoreWord<uint32_t>(at, value);
+  std::memcpy(at, &value, bytes);
+}
 
 // A colour pixel, of up to eight bytes.
 uint64_t LoadPixel(const uint8_t* at, uint32_t bytes) {
+  switch (bytes) {
+    case 1: return LoadWord<uint8_t>(at);
+    case 2: return LoadWord<uint16_t>(at);
+    case 4: return LoadWord<uint32_t>(at);
+    case 8: return LoadWord<uint64_t>(at);
+    default: break;
+  }
   uint64_t value = 0;
   std::memcpy(&value, at, std::min<uint32_t>(bytes, sizeof value));
   return value;
 }
 
 void StorePixel(uint8_t* at, uint32_t bytes, uint64_t value) {
+  switch (bytes) {
+    case 1: return StoreWord<uint8_t>(at, value);
+    case 2: return StoreWord<uint16_t>(at, value);
+    case 4: return StoreWord<uint32_t>(at, value);
+    case 8: return StoreWord<uint64_t>(at, value);
+    default: break;
+  }
   std::memcpy(at, &value, std::min<uint32_t>(bytes, sizeof value));
 }
 

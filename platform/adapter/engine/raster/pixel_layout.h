@@ -9,6 +9,13 @@ namespace sim {
 
 // A channel of no bits reads as 1. Signed channels hold -1 to 1 in two's complement, their largest value standing
 // for 1; a value is stored cut towards zero.
+// Each value of an eight-bit channel on the unit scale, as the division gives it.
+inline const std::array<float, 256> kByteSteps = [] {
+  std::array<float, 256> steps{};
+  for (uint32_t value = 0; value < steps.size(); ++value) steps[value] = static_cast<float>(value) / 255.0f;
+  return steps;
+}();
+
 struct PixelLayout {
   static constexpr double kGuard = 1.0 / 256;
 
@@ -26,6 +33,8 @@ struct PixelLayout {
       } else if (isSigned) {
         const int64_t value = static_cast<int64_t>(raw << (64 - bits[i])) >> (64 - bits[i]);
         colour[i] = std::fmax(static_cast<float>(value) / static_cast<float>(Max(i) >> 1), -1.0f);
+      } else if (bits[i] == 8) {
+        colour[i] = kByteSteps[raw];
       } else {
         colour[i] = static_cast<float>(raw) / static_cast<float>(Max(i));
       }

@@ -173,6 +173,7 @@ Rgba Sampler::Linear(const LevelImage& level, const std::array<float, 3>& texels
     weights[axis] = fromCentre - static_cast<float>(first);
     taps[axis] = {LinearTap(wrap, first, size[axis]), LinearTap(wrap, first + 1, size[axis])};
   }
+  if (dimensions_ == 2) return Bilinear(level, taps, weights);
   Rgba sum{};
   for (uint32_t corner = 0; corner < 1u << dimensions_; ++corner) {
     std::array<int32_t, 3> at{};
@@ -185,6 +186,27 @@ Rgba Sampler::Linear(const LevelImage& level, const std::array<float, 3>& texels
     if (weight == 0.0f) continue;
     const Rgba texel = TexelOrBorder(level, at);
     for (size_t i = 0; i < sum.size(); ++i) sum[i] += weight * texel[i];
+  }
+  return sum;
+}
+
+// The corners in the order of Linear's walk, row by row, each weighed as it weighs them.
+Rgba Sampler::Bilinear(const LevelImage& level, const std::array<std::array<int32_t, 2>, 3>& taps,
+                       const std::array<float, 3>& weights) const {
+  const auto width = static_cast<int32_t>(level.Width()), height = static_cast<int32_t>(level.Height());
+  const float across[2] = {1.0f - weights[0], weights[0]};
+  const float down[2] = {1.0f - weights[1], weights[1]};
+  Rgba sum{};
+  for (uint32_t row = 0; row < 2; ++row) {
+    const int32_t y = taps[1][row];
+    for (uint32_t column = 0; column < 2; ++column) {
+      const float weight = across[column] * down[row];
+      if (weight == 0.0f) continue;
+      const int32_t x = taps[0][column];
+      const bool border = x < 0 || x >= width || y < 0 || y >= height;
+      const Rgba texel = border ? filtering_.border : level.Texel(x, y);
+      for (size_t i = 0; i < sum.size(); ++i) sum[i] += weight * texel[i];
+    }
   }
   return sum;
 }
