@@ -259,13 +259,15 @@ StageRegisters StageProgram::RunFirstPass(const Rgba& primary, const Rgba& secon
 
 namespace {
 
-// The steps of Argument, on fields already read.
+// The steps of Argument, on fields already read, in the first `Channels` channels.
+template <int Channels>
 Rgba ArgumentOf(const DecodedArgument& argument, const File& file) {
   Rgba value = file[argument.source];
   if (argument.spread < 4) value.fill(value[argument.spread]);
   const uint32_t modifiers = argument.modifiers;
   if (modifiers != 0) {
-    for (float& channel : value) {
+    for (int i = 0; i < Channels; ++i) {
+      float& channel = value[i];
       if (modifiers & kComplement) channel = 1 - channel;
       if (modifiers & kBias) channel -= 0.5f;
       if (modifiers & kDouble) channel *= 2;
@@ -276,31 +278,62 @@ Rgba ArgumentOf(const DecodedArgument& argument, const File& file) {
   return value;
 }
 
-// The steps of Evaluate.
+// The alpha channel of an argument alone.
+float AlphaOf(const DecodedArgument& argument, const File& file) {
+  const Rgba& source = file[argument.source];
+  float channel = source[argument.spread < 4 ? argument.spread : kAlphaChannel];
+  const uint32_t modifiers = argument.modifiers;
+  if (modifiers & kComplement) channel = 1 - channel;
+  if (modifiers & kBias) channel -= 0.5f;
+  if (modifiers & kDouble) channel *= 2;
+  if (modifiers & kNegate) channel = -channel;
+  return channel;
+}
+
+// The steps of Evaluate, in the first `Channels` channels; a dot product fills all four.
+template <int Channels>
 Rgba EvaluateDecoded(const DecodedInstruction& instruction, const File& file, float alphaProduct) {
-  const Rgba a = ArgumentOf(instruction.arguments[0], file);
-  const Rgba b = ArgumentOf(instruction.arguments[1], file);
-  const Rgba c = ArgumentOf(instruction.arguments[2], file);
+  const Rgba a = ArgumentOf<Channels>(instruction.arguments[0], file);
+  const Rgba b = ArgumentOf<Channels>(instruction.arguments[1], file);
+  const Rgba c = ArgumentOf<Channels>(instruction.arguments[2], file);
   Rgba result{};
   switch (instruction.operation) {
     case kMultiplyAdd:
-      for (int i = 0; i < 4; ++i) result[i] = a[i] * b[i] + c[i];
+      for (int i = 0; i < Channels; ++i) result[i] = a[i] * b[i] + c[i];
       break;
     case kConditionNotNegative:
-      for (int i = 0; i < 4; ++i) result[i] = c[i] >= 0 ? a[i] : b[i];
+      for (int i = 0; i < Channels; ++i) result[i] = c[i] >= 0 ? a[i] : b[i];
       break;
     case kLerp:
-      for (int i = 0; i < 4; ++i) result[i] = c[i] * b[i] + (1 - c[i]) * a[i];
+      for (int i = 0; i < Channels; ++i) result[i] = c[i] * b[i] + (1 - c[i]) * a[i];
       break;
     case kDot3: result.fill(Dot3(a, b)); break;
     case kDot4: result.fill(Dot3(a, b) + alphaProduct); break;
     case kConditionAboveHalf:
-      for (int i = 0; i < 4; ++i) result[i] = c[i] > 0.5f ? a[i] : b[i];
+      for (int i = 0; i < Channels; ++i) result[i] = c[i] > 0.5f ? a[i] : b[i];
       break;
     case kDot2Add: result.fill(a[0] * b[0] + a[1] * b[1] + c[2]); break;
     default: break;
   }
   return result;
+}
+
+// An alpha instruction's result. Its dot products read the arguments' other channels, as Evaluate's do.
+float EvaluateAlpha(const DecodedInstruction& instruction, const File& file) {
+  const uint32_t operation = instruction.operation;
+  if (operation == kDot3 || operation == kDot4 || operation == kDot2Add) {
+    return EvaluateDecoded<4>(instruction, file, 0)[kAlphaChannel];
+  }
+  const float a = AlphaOf(instruction.arguments[0], file);
+  const float b = AlphaOf(instruction.arguments[1], file);
+  const float c = AlphaOf(instruction.arguments[2], file);
+  switch (operation) {
+    case kMultiplyAdd: return a * b + c;
+    case kConditionNotNegative: return c >= 0 ? a : b;
+    case kLerp: return c * b + (1 - c) * a;
+    case kConditionAboveHalf: return c > 0.5f ? a : b;
+    default: return 0;
+  }
 }
 
 float ScaledBy(const DecodedInstruction& instruction, float value) {
@@ -320,12 +353,12 @@ StageRegisters RunStages(const std::vector<DecodedStage>& stages, const Rgba& pr
     // A four-component dot product takes the alphas' product from the paired alpha instruction's arguments.
     float alphaProduct = 0;
     if (stage.colour.operation == kDot4) {
-      alphaProduct = ArgumentOf(stage.alpha.arguments[0], file)[kAlphaChannel] *
-                     ArgumentOf(stage.alpha.arguments[1], file)[kAlphaChannel];
+      alphaProduct = AlphaOf(stage.alpha.arguments[0], file) * AlphaOf(stage.alpha.arguments[1], file);
     }
-    const Rgba colour = EvaluateDecoded(stage.colour, file, alphaProduct);
+    // Only the colour channels of a colour instruction are kept.
+    const Rgba colour = EvaluateDecoded<3>(stage.colour, file, alphaProduct);
     // The alpha may take the colour's dot product instead of an operation of its own.
-    const float alpha = stage.alphaTakesDot ? colour[0] : EvaluateDecoded(stage.alpha, file, 0)[kAlphaChannel];
+    const float alpha = stage.alphaTakesDot ? colour[0] : EvaluateAlpha(stage.alpha, file);
     if (stage.colour.target != 0) {
       Rgba& target = file[kFileRegisters + stage.colour.target - 1];
       for (uint32_t i = 0; i < 3; ++i) {
