@@ -197,7 +197,25 @@ float FogShare(const RasterState& s, float value) {
 FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading)
     : chip_(chip), state_(state), shading_(shading) {}
 
+std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
+  for (uint32_t n = 0; n < reachedCount_; ++n) {
+    if (reached_[n].address == surface.address) return reached_[n].bytes;
+  }
+  if (reachedCount_ == reached_.size()) return {};
+  // The rows that the bounds hold, and those that a depth buffer's offset and the tiles of either reach beyond them.
+  constexpr uint64_t kRowsBeyond = 64;
+  const uint64_t rows = static_cast<uint64_t>(std::max(state_.bounds.bottom, 0)) +
+                        static_cast<uint64_t>(std::max(state_.depth.offsetY, 0)) + kRowsBeyond;
+  const auto extent = static_cast<uint32_t>(std::min<uint64_t>(rows * surface.pitch, UINT32_MAX - surface.address));
+  Reached& reached = reached_[reachedCount_++];
+  reached = {surface.address, chip_.Reach(surface.address, extent)};
+  return reached.bytes;
+}
+
 uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
+  const std::span<uint8_t> whole = Reachable(surface);
+  const uint32_t size = surface.bytesPerPixel;
+  if (size != 0 && offset <= whole.size() && size <= whole.size() - offset) return whole.data() + offset;
   const std::span<uint8_t> bytes = chip_.Reach(surface.address + offset, surface.bytesPerPixel);
   if (bytes.size() == surface.bytesPerPixel) return bytes.data();
   if (!std::exchange(faulted_, true))

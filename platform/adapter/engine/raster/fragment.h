@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/raster/raster_state.h"
@@ -43,6 +44,8 @@ class FragmentStage {
   uint64_t Passed() const { return passed_; }
 
  private:
+  // The memory of a surface that the draw may reach, from its address, reached once for the draw.
+  std::span<uint8_t> Reachable(const Surface& surface) const;
   uint8_t* Locate(const Surface& surface, uint32_t offset) const;
   uint8_t* DepthAt(int32_t x, int32_t y) const;
   // The scissor, the clip rectangles and the polygon stipple.
@@ -60,6 +63,12 @@ class FragmentStage {
   const FragmentShading& shading_;
   uint64_t passed_ = 0;
   mutable bool faulted_ = false;
+  struct Reached {
+    uint32_t address = 0;
+    std::span<uint8_t> bytes;
+  };
+  mutable std::array<Reached, 4> reached_{};
+  mutable uint32_t reachedCount_ = 0;
 };
 
 }  // namespace sim::raster

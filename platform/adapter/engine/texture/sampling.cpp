@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/texture/sampling.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -122,8 +123,18 @@ std::optional<Minify> MinifyOf(uint32_t code) {
 
 float LevelOfDetail(float scaleSquared) {
   if (!(scaleSquared > 0.0f)) return -std::numeric_limits<float>::infinity();
+  const float value = std::min(scaleSquared, std::numeric_limits<float>::max());
   int exponent = 0;
-  const float mantissa = std::frexp(std::min(scaleSquared, std::numeric_limits<float>::max()), &exponent);
+  float mantissa = 0;
+  // What frexp gives, read straight from the bits of a normal float.
+  const auto bits = std::bit_cast<uint32_t>(value);
+  const uint32_t biased = bits >> 23 & 0xFF;
+  if (biased != 0) {
+    exponent = static_cast<int>(biased) - 126;
+    mantissa = std::bit_cast<float>((bits & 0x807FFFFFu) | 126u << 23);
+  } else {
+    mantissa = std::frexp(value, &exponent);
+  }
   return 0.5f * (static_cast<float>(exponent - 1) + (2.0f * mantissa - 1.0f));
 }
 
