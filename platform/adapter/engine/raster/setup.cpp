@@ -111,34 +111,29 @@ UnitList UnitsUsed(const FragmentStage& stage) {
   return units;
 }
 
-// s/q, t/q and r/q of a unit's interpolated coordinates.
-std::array<float, 3> Projected(const Values& values, uint32_t unit) {
-  const float* strq = &values[kTexture + 4 * unit];
-  const float q = strq[3] != 0 ? 1 / strq[3] : 0;
-  return {strq[0] * q, strq[1] * q, strq[2] * q};
-}
-
 // The attributes that a triangle interpolates, the colours and fog first and then the coordinates of the units that
-// are read, with the value of each at the three corners, laid out so that a fragment's walk reads them in a row.
+// are read, with the value of each at the three corners. A fragment's values lie in the same order: the colours and
+// fog where they always are, and the coordinates of the nth unit of the list from kTexture + 4 n.
 struct CornerValues {
-  std::array<uint32_t, kAttributes> index{};
-  std::array<std::array<double, 3>, kAttributes> at{};
+  std::array<std::array<double, kAttributes>, 3> at{};
   std::array<double, 3> invW{};
   uint32_t count = 0;
-  uint32_t corrected = 0;     // The place in the list of the first attribute that is corrected for perspective.
-  uint32_t firstTexture = 0;  // The place of the first coordinate.
+  uint32_t corrected = 0;  // The first attribute that is corrected for perspective.
   UnitList units;
 
-  // The attributes from place `first` on, at the weights of the three corners.
+  // The attributes from `first` on, at the weights of the three corners.
   void Interpolate(const std::array<double, 3>& weights, Values& out, uint32_t first) const {
     const double inverse = weights[0] * invW[0] + weights[1] * invW[1] + weights[2] * invW[2];
     const double w = inverse != 0 ? 1 / inverse : 0;
-    for (uint32_t n = first; n < corrected; ++n) {
-      out[index[n]] = static_cast<float>(weights[0] * at[n][0] + weights[1] * at[n][1] + weights[2] * at[n][2]);
+    const uint32_t plain = corrected, all = count;
+    const double* a = at[0].data();
+    const double* b = at[1].data();
+    const double* c = at[2].data();
+    for (uint32_t n = first; n < plain; ++n) {
+      out[n] = static_cast<float>(weights[0] * a[n] + weights[1] * b[n] + weights[2] * c[n]);
     }
-    for (uint32_t n = std::max(first, corrected); n < count; ++n) {
-      out[index[n]] =
-          static_cast<float>((weights[0] * at[n][0] + weights[1] * at[n][1] + weights[2] * at[n][2]) * w);
+    for (uint32_t n = std::max(first, plain); n < all; ++n) {
+      out[n] = static_cast<float>((weights[0] * a[n] + weights[1] * b[n] + weights[2] * c[n]) * w);
     }
   }
 };
@@ -146,20 +141,24 @@ struct CornerValues {
 CornerValues CornersOf(const std::array<Homogeneous, 3>& h, uint32_t corrected, const UnitList& units) {
   CornerValues corners;
   corners.units = units;
+  corners.corrected = corrected;
   const auto add = [&](uint32_t i) {
-    if (i == corrected) corners.corrected = corners.count;
-    corners.index[corners.count] = i;
-    for (int k = 0; k < 3; ++k) corners.at[corners.count][k] = h[k].values[i];
+    for (int k = 0; k < 3; ++k) corners.at[k][corners.count] = h[k].values[i];
     ++corners.count;
   };
-  // Every attribute below the coordinates is taken: the first corrected one is among them.
   for (uint32_t i = 0; i < kTexture; ++i) add(i);
-  corners.firstTexture = corners.count;
   for (uint32_t n = 0; n < units.count; ++n) {
     for (uint32_t i = 0; i < 4; ++i) add(kTexture + 4 * units.list[n] + i);
   }
   for (int k = 0; k < 3; ++k) corners.invW[k] = h[k].invW;
   return corners;
+}
+
+// s/q, t/q and r/q of the coordinates of the nth unit of the list.
+std::array<float, 3> ProjectedSet(const Values& values, uint32_t n) {
+  const float* strq = &values[kTexture + 4 * n];
+  const float q = strq[3] != 0 ? 1 / strq[3] : 0;
+  return {strq[0] * q, strq[1] * q, strq[2] * q};
 }
 
 }  // namespace
@@ -304,7 +303,7 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
           static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) + plane.offset;
       if (usesUnits || neighbours) {
         // Only the units' coordinates are needed beside, unless the shading reads all that the neighbours have.
-        const uint32_t first = neighbours ? 0 : corners.firstTexture;
+        const uint32_t first = neighbours ? 0 : kTexture;
         for (int axis = 0; axis < 2; ++axis) {
           const std::array<double, 3>& step = axis == 0 ? stepX : stepY;
           const std::array<double, 3> next = {weights[0] + step[0], weights[1] + step[1], weights[2] + step[2]};
@@ -314,10 +313,10 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
       for (uint32_t n = 0; n < corners.units.count; ++n) {
         const uint32_t unit = corners.units.list[n];
         UnitCoordinates& coordinates = fragment.shading.units[unit];
-        std::copy_n(&values[kTexture + 4 * unit], 4, coordinates.strq.begin());
-        const std::array<float, 3> here = Projected(values, unit);
-        const std::array<float, 3> right = Projected(beside[0], unit);
-        const std::array<float, 3> below = Projected(beside[1], unit);
+        std::copy_n(&values[kTexture + 4 * n], 4, coordinates.strq.begin());
+        const std::array<float, 3> here = ProjectedSet(values, n);
+        const std::array<float, 3> right = ProjectedSet(beside[0], n);
+        const std::array<float, 3> below = ProjectedSet(beside[1], n);
         for (int i = 0; i < 3; ++i) {
           coordinates.perX[i] = right[i] - here[i];
           coordinates.perY[i] = below[i] - here[i];
@@ -328,8 +327,10 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
         for (int axis = 0; axis < 2; ++axis) {
           std::copy_n(&beside[axis][kColour], 4, out[axis].primary.begin());
           std::copy_n(&beside[axis][kSecondary], 4, out[axis].secondary.begin());
-          for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-            std::copy_n(&beside[axis][kTexture + 4 * unit], 4, out[axis].strq[unit].begin());
+          // The sets that no unit reads are not worked out, and read as 0.
+          out[axis].strq = {};
+          for (uint32_t n = 0; n < corners.units.count; ++n) {
+            std::copy_n(&beside[axis][kTexture + 4 * n], 4, out[axis].strq[corners.units.list[n]].begin());
           }
         }
       }

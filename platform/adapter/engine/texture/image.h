@@ -73,7 +73,8 @@ class LevelImage {
   Surface surface_;
   std::span<const uint8_t> bytes_;
   std::vector<uint8_t> copy_;  // When the level does not lie together on the host.
-  bool plain_ = false;         // One of the units' own formats, uncompressed, in rows.
+  bool compressed_ = false;
+  bool plain_ = false;  // One of the units' own formats, uncompressed, in rows.
 };
 
 }  // namespace sim::texture

@@ -12,7 +12,11 @@ constexpr float kFarthest = 1 << 24;  // Beyond it a coordinate wraps or clamps 
 
 int32_t FloorOf(float value) { return static_cast<int32_t>(std::floor(std::clamp(value, -kFarthest, kFarthest))); }
 
-int32_t Modulo(int32_t value, int32_t size) { return ((value % size) + size) % size; }
+int32_t Modulo(int32_t value, int32_t size) {
+  // A power of two, as most textures are, is the low bits alone.
+  if (size > 0 && (size & (size - 1)) == 0) return value & (size - 1);
+  return ((value % size) + size) % size;
+}
 
 bool IsMirrored(Wrap wrap) {
   return wrap == Wrap::kMirroredRepeat || wrap == Wrap::kMirrorClampToEdge || wrap == Wrap::kMirrorClamp ||
