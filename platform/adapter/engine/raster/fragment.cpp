@@ -68,17 +68,24 @@ std::array<float, 3> Factor(BlendFactor factor, const Rgba& source, const Rgba& 
 
 // Alpha takes the alpha part of a factor; saturation leaves it whole.
 float AlphaFactor(BlendFactor factor, const Rgba& source, const Rgba& target, const Rgba& constant) {
-  if (factor == BlendFactor::kSourceAlphaSaturate) return 1;
-  const auto rgb = Factor(factor, source, target, constant);
   switch (factor) {
-    case BlendFactor::kSourceColour: return source[3];
-    case BlendFactor::kOneMinusSourceColour: return 1 - source[3];
-    case BlendFactor::kTargetColour: return target[3];
-    case BlendFactor::kOneMinusTargetColour: return 1 - target[3];
-    case BlendFactor::kConstantColour: return constant[3];
-    case BlendFactor::kOneMinusConstantColour: return 1 - constant[3];
-    default: return rgb[0];
+    case BlendFactor::kZero: return 0;
+    case BlendFactor::kOne: return 1;
+    case BlendFactor::kSourceColour:
+    case BlendFactor::kSourceAlpha: return source[3];
+    case BlendFactor::kOneMinusSourceColour:
+    case BlendFactor::kOneMinusSourceAlpha: return 1 - source[3];
+    case BlendFactor::kTargetColour:
+    case BlendFactor::kTargetAlpha: return target[3];
+    case BlendFactor::kOneMinusTargetColour:
+    case BlendFactor::kOneMinusTargetAlpha: return 1 - target[3];
+    case BlendFactor::kSourceAlphaSaturate: return 1;
+    case BlendFactor::kConstantColour:
+    case BlendFactor::kConstantAlpha: return constant[3];
+    case BlendFactor::kOneMinusConstantColour:
+    case BlendFactor::kOneMinusConstantAlpha: return 1 - constant[3];
   }
+  return 0;
 }
 
 float Combine(BlendEquation equation, float source, float sourceFactor, float target, float targetFactor) {

@@ -36,7 +36,7 @@ struct PixelLayout {
       } else if (bits[i] == 8) {
         colour[i] = kByteSteps[raw];
       } else {
-        colour[i] = static_cast<float>(raw) / static_cast<float>(Max(i));
+        colour[i] = static_cast<float>(static_cast<int64_t>(raw)) / static_cast<float>(static_cast<int64_t>(Max(i)));
       }
     }
     return colour;
@@ -52,7 +52,7 @@ struct PixelLayout {
         const auto value = static_cast<int64_t>(std::fabs(scaled - nearest) < kGuard ? nearest : std::trunc(scaled));
         pixel |= (static_cast<uint64_t>(value) & Max(i)) << shift[i];
       } else {
-        pixel |= Rounded(UnitClamped(colour[i]) * static_cast<double>(Max(i))) << shift[i];
+        pixel |= Rounded(UnitClamped(colour[i]) * Largest(i)) << shift[i];
       }
     }
     return pixel;
@@ -60,7 +60,9 @@ struct PixelLayout {
   uint64_t Max(int channel) const { return (uint64_t{1} << bits[channel]) - 1; }
   // The nearest whole number, a half rounding up, of a value from 0 to a channel's largest. A float's value times
   // that largest is exact in a double, so the sum with a half rounds as the whole value would.
-  static uint64_t Rounded(double value) { return static_cast<uint64_t>(value + 0.5); }
+  static uint64_t Rounded(double value) { return static_cast<uint64_t>(static_cast<int64_t>(value + 0.5)); }
+  // Max as a double; a channel has at most 32 bits.
+  double Largest(int channel) const { return static_cast<double>(static_cast<int64_t>(Max(channel))); }
   // Held to [0, 1]; not a number is 0.
   static double UnitClamped(float value) {
     const double above = value > 0 ? double{value} : 0.0;

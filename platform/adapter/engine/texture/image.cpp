@@ -69,7 +69,7 @@ LevelImage::LevelImage(const Chip& chip, uint32_t address, const LevelShape& sha
                .bytesPerPixel = shape.ElementBytes(),
                .placeOf = shape.placeOf} {
   compressed_ = shape.Compressed();
-  plain_ = !shape.decode && !compressed_ && shape.tiling == 0;
+  if (!shape.decode && !compressed_) reader_ = ReaderOf(shape.code);
   const uint32_t length = sliceBytes_ * depth_;
   bytes_ = chip.Reach(address, length);
   if (bytes_.size() == length) return;

@@ -56,11 +56,10 @@ class LevelImage {
   uint32_t Depth() const { return depth_; }
   // The texel at a place inside the level.
   Rgba Texel(uint32_t x, uint32_t y, uint32_t z = 0) const {
-    if (!plain_) return Element(x, y, z);
-    const uint32_t offset = (y + shape_.originY) * surface_.pitch + (x + shape_.originX) * surface_.bytesPerPixel;
-    const size_t at = size_t{z} * sliceBytes_ + offset;
+    if (reader_ == nullptr) return Element(x, y, z);
+    const size_t at = size_t{z} * sliceBytes_ + surface_.OffsetOfPixel(x + shape_.originX, y + shape_.originY);
     if (at + surface_.bytesPerPixel > bytes_.size()) return {};
-    return DecodeTexel(shape_.code, bytes_.subspan(at, surface_.bytesPerPixel));
+    return reader_(bytes_.data() + at);
   }
 
  private:
@@ -74,7 +73,7 @@ class LevelImage {
   std::span<const uint8_t> bytes_;
   std::vector<uint8_t> copy_;  // When the level does not lie together on the host.
   bool compressed_ = false;
-  bool plain_ = false;  // One of the units' own formats, uncompressed, in rows.
+  TexelReader reader_ = nullptr;  // For one of the units' own formats, uncompressed.
 };
 
 }  // namespace sim::texture

@@ -156,6 +156,33 @@ Rgba DecodeTexel(TexelCode code, std::span<const uint8_t> element, uint32_t x, u
   return {};
 }
 
+namespace {
+
+template <TexelCode Code>
+Rgba Read(const uint8_t* element) {
+  return DecodeTexel(Code, {element, BytesPerElement(Code)});
+}
+
+}  // namespace
+
+TexelReader ReaderOf(TexelCode code) {
+  switch (code) {
+    case TexelCode::kIntensity8: return Read<TexelCode::kIntensity8>;
+    case TexelCode::kLuminanceAlpha8: return Read<TexelCode::kLuminanceAlpha8>;
+    case TexelCode::kArgb1555: return Read<TexelCode::kArgb1555>;
+    case TexelCode::kRgb565: return Read<TexelCode::kRgb565>;
+    case TexelCode::kArgb4444: return Read<TexelCode::kArgb4444>;
+    case TexelCode::kArgb8888: return Read<TexelCode::kArgb8888>;
+    case TexelCode::kRgba8888: return Read<TexelCode::kRgba8888>;
+    case TexelCode::kSignedPair: return Read<TexelCode::kSignedPair>;
+    case TexelCode::kAbgr8888: return Read<TexelCode::kAbgr8888>;
+    case TexelCode::kDxt1:
+    case TexelCode::kDxt3:
+    case TexelCode::kDxt5: break;
+  }
+  return nullptr;
+}
+
 Rgba UnpackArgb(uint32_t word) {
   return {Field(word, 16, 8), Field(word, 8, 8), Field(word, 0, 8), Field(word, 24, 8)};
 }
