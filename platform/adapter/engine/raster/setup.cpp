@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace sim::raster {
@@ -111,6 +112,9 @@ UnitList UnitsUsed(const FragmentStage& stage) {
   return units;
 }
 
+// Two doubles in one register.
+using Pair = double __attribute__((vector_size(16)));
+
 // The attributes that a triangle interpolates, the colours and fog first and then the coordinates of the units that
 // are read, with the value of each at the three corners. A fragment's values lie in the same order: the colours and
 // fog where they always are, and the coordinates of the nth unit of the list from kTexture + 4 n.
@@ -129,12 +133,28 @@ struct CornerValues {
     const double* a = at[0].data();
     const double* b = at[1].data();
     const double* c = at[2].data();
-    for (uint32_t n = first; n < plain; ++n) {
-      out[n] = static_cast<float>(weights[0] * a[n] + weights[1] * b[n] + weights[2] * c[n]);
+    const auto at = [&](uint32_t n) { return weights[0] * a[n] + weights[1] * b[n] + weights[2] * c[n]; };
+    // Two at a time, each lane the same sum in the same order.
+    const auto pair = [&](uint32_t n) {
+      Pair x, y, z;
+      std::memcpy(&x, a + n, sizeof x);
+      std::memcpy(&y, b + n, sizeof y);
+      std::memcpy(&z, c + n, sizeof z);
+      return weights[0] * x + weights[1] * y + weights[2] * z;
+    };
+    uint32_t n = first;
+    for (; n + 1 < plain; n += 2) {
+      const Pair sum = pair(n);
+      out[n] = static_cast<float>(sum[0]);
+      out[n + 1] = static_cast<float>(sum[1]);
     }
-    for (uint32_t n = std::max(first, plain); n < all; ++n) {
-      out[n] = static_cast<float>((weights[0] * a[n] + weights[1] * b[n] + weights[2] * c[n]) * w);
+    if (n < plain) out[n] = static_cast<float>(at(n)), ++n;
+    for (; n + 1 < all; n += 2) {
+      const Pair sum = pair(n) * w;
+      out[n] = static_cast<float>(sum[0]);
+      out[n + 1] = static_cast<float>(sum[1]);
     }
+    if (n < all) out[n] = static_cast<float>(at(n) * w);
   }
 };
 
