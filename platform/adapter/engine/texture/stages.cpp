@@ -163,7 +163,8 @@ void ReadFirstPass(const Chip& chip, StageProgram& program) {
 // The file of values that a decoded argument names: zero, the two colours, the constants, then the registers.
 constexpr uint8_t kFileZero = 0, kFilePrimary = 1, kFileSecondary = 2, kFileConstants = 3,
                   kFileRegisters = kFileConstants + kStageConstants;
-using File = std::array<Rgba, kFileRegisters + kStageRegisters>;
+using File = StageFile;
+static_assert(kFileRegisters + kStageRegisters == kStageFile);
 
 // Where Source finds an argument's value; a code that names nothing reads as zero, as Source answers it.
 uint8_t FilePlace(uint32_t code, uint32_t wordB) {
@@ -210,9 +211,9 @@ std::vector<DecodedStage> Decode(const std::vector<Stage>& stages) {
   return decoded;
 }
 
-// The registers after the stages have run on them.
-StageRegisters RunStages(const std::vector<DecodedStage>& stages, const Rgba& primary, const Rgba& secondary,
-                         const std::array<Rgba, kStageConstants>& constants, const StageRegisters& registers);
+// Runs the stages on the file, whose registers they leave as they end.
+void RunStages(const std::vector<DecodedStage>& stages, const Rgba& primary, const Rgba& secondary,
+               const StageRegisters& registers, File& file);
 
 }  // namespace
 
@@ -246,15 +247,21 @@ StageProgram StageProgram::Read(const Chip& chip) {
   program.unknownState.Note(unknown);
   program.decoded = Decode(program.stages);
   program.decodedFirstPass = Decode(program.firstPass);
+  std::ranges::copy(program.constants, program.file.begin() + kFileConstants);
   return program;
 }
 
-Rgba StageProgram::Run(const Rgba& primary, const Rgba& secondary, StageRegisters registers) const {
-  return RunStages(decoded, primary, secondary, constants, registers)[0];
+Rgba StageProgram::Run(const Rgba& primary, const Rgba& secondary, const StageRegisters& registers) const {
+  RunStages(decoded, primary, secondary, registers, file);
+  return file[kFileRegisters];
 }
 
-StageRegisters StageProgram::RunFirstPass(const Rgba& primary, const Rgba& secondary, StageRegisters registers) const {
-  return RunStages(decodedFirstPass, primary, secondary, constants, registers);
+StageRegisters StageProgram::RunFirstPass(const Rgba& primary, const Rgba& secondary,
+                                          const StageRegisters& registers) const {
+  RunStages(decodedFirstPass, primary, secondary, registers, file);
+  StageRegisters out;
+  std::copy_n(file.begin() + kFileRegisters, kStageRegisters, out.begin());
+  return out;
 }
 
 namespace {
@@ -341,13 +348,10 @@ float ScaledBy(const DecodedInstruction& instruction, float value) {
   return instruction.clamps ? std::clamp(value, 0.0f, 1.0f) : value;
 }
 
-StageRegisters RunStages(const std::vector<DecodedStage>& stages, const Rgba& primary, const Rgba& secondary,
-                         const std::array<Rgba, kStageConstants>& constants, const StageRegisters& registers) {
-  File file;
-  file[kFileZero] = {};
+void RunStages(const std::vector<DecodedStage>& stages, const Rgba& primary, const Rgba& secondary,
+               const StageRegisters& registers, File& file) {
   file[kFilePrimary] = primary;
   file[kFileSecondary] = secondary;
-  std::ranges::copy(constants, file.begin() + kFileConstants);
   std::ranges::copy(registers, file.begin() + kFileRegisters);
   for (const DecodedStage& stage : stages) {
     // A four-component dot product takes the alphas' product from the paired alpha instruction's arguments.
@@ -369,9 +373,6 @@ StageRegisters RunStages(const std::vector<DecodedStage>& stages, const Rgba& pr
       file[kFileRegisters + stage.alpha.target - 1][kAlphaChannel] = ScaledBy(stage.alpha, alpha);
     }
   }
-  StageRegisters out;
-  std::copy_n(file.begin() + kFileRegisters, kStageRegisters, out.begin());
-  return out;
 }
 
 }  // namespace

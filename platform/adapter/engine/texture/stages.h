@@ -57,6 +57,10 @@ struct DecodedStage {
   bool alphaTakesDot = false;
 };
 
+// The values that decoded stages read, in one row: zero, the two colours, the constants, then the registers.
+inline constexpr uint32_t kStageFile = 3 + kStageConstants + kStageRegisters;
+using StageFile = std::array<Rgba, kStageFile>;
+
 struct StageProgram {
   std::vector<Stage> stages;
   std::array<Rgba, kStageConstants> constants{};
@@ -69,11 +73,14 @@ struct StageProgram {
   std::array<FirstPassRouting, kStageRegisters> routing{};
   std::vector<DecodedStage> decoded;  // Of `stages`, then of `firstPass`.
   std::vector<DecodedStage> decodedFirstPass;
+  // The row that a fragment's stages work in, which holds the constants from the start. A draw's fragments are
+  // shaded one after another.
+  mutable StageFile file{};
 
   // The stages that the pixel control enables, in order, with the constants they may name.
   static StageProgram Read(const Chip& chip);
-  Rgba Run(const Rgba& primary, const Rgba& secondary, StageRegisters registers) const;
-  StageRegisters RunFirstPass(const Rgba& primary, const Rgba& secondary, StageRegisters registers) const;
+  Rgba Run(const Rgba& primary, const Rgba& secondary, const StageRegisters& registers) const;
+  StageRegisters RunFirstPass(const Rgba& primary, const Rgba& secondary, const StageRegisters& registers) const;
 };
 
 }  // namespace sim::texture
