@@ -267,8 +267,9 @@ StageRegisters StageProgram::RunFirstPass(const Rgba& primary, const Rgba& secon
 namespace {
 
 // The steps of Argument, on fields already read, in the first `Channels` channels.
+// Inlined where it is read: a stage reads six arguments for each fragment.
 template <int Channels>
-Rgba ArgumentOf(const DecodedArgument& argument, const File& file) {
+[[gnu::always_inline]] inline Rgba ArgumentOf(const DecodedArgument& argument, const File& file) {
   Rgba value = file[argument.source];
   if (argument.spread < 4) value.fill(value[argument.spread]);
   const uint32_t modifiers = argument.modifiers;
@@ -286,7 +287,7 @@ Rgba ArgumentOf(const DecodedArgument& argument, const File& file) {
 }
 
 // The alpha channel of an argument alone.
-float AlphaOf(const DecodedArgument& argument, const File& file) {
+[[gnu::always_inline]] inline float AlphaOf(const DecodedArgument& argument, const File& file) {
   const Rgba& source = file[argument.source];
   float channel = source[argument.spread < 4 ? argument.spread : kAlphaChannel];
   const uint32_t modifiers = argument.modifiers;
