@@ -122,7 +122,6 @@ uint32_t LogicOp(uint32_t code, uint32_t source, uint32_t target) {
   return result;
 }
 
-
 template <typename Word>
 uint64_t LoadWord(const uint8_t* at) {
   Word word;

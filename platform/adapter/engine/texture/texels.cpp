@@ -136,10 +136,8 @@ Rgba DecodeTexel(TexelCode code, std::span<const uint8_t> element, uint32_t x, u
       return {Field(word, 8, 4), Field(word, 4, 4), Field(word, 0, 4), Field(word, 12, 4)};
     }
     case TexelCode::kArgb8888: return UnpackArgb(Word32(element, 0));
-    case TexelCode::kAbgr8888:
-      return {Byte(element[0]), Byte(element[1]), Byte(element[2]), Byte(element[3])};
-    case TexelCode::kRgba8888:
-      return {Byte(element[3]), Byte(element[2]), Byte(element[1]), Byte(element[0])};
+    case TexelCode::kAbgr8888: return {Byte(element[0]), Byte(element[1]), Byte(element[2]), Byte(element[3])};
+    case TexelCode::kRgba8888: return {Byte(element[3]), Byte(element[2]), Byte(element[1]), Byte(element[0])};
     case TexelCode::kDxt1: return BlockColour(element, x, y, true);
     case TexelCode::kDxt3: {
       Rgba colour = BlockColour(element.subspan(8), x, y, false);
