@@ -66,7 +66,7 @@ Box Box::Intersect(const Box& other) const {
           std::min(bottom, other.bottom)};
 }
 
-uint32_t Surface::OffsetOfPixel(uint32_t x, uint32_t y) const {
+uint32_t Surface::OffsetOfTiledPixel(uint32_t x, uint32_t y) const {
   if (placeOf != nullptr && tiling != 0) return placeOf(*this, x, y);
   return OffsetOf(x * bytesPerPixel, y);
 }

@@ -43,7 +43,10 @@ struct Surface {
   bool ReadRow(const Chip& chip, uint32_t x, uint32_t y, std::span<uint8_t> pixels) const;
   bool WriteRow(const Chip& chip, uint32_t x, uint32_t y, std::span<const uint8_t> pixels) const;
   // Where pixel (x, y) starts, from the surface's address.
-  uint32_t OffsetOfPixel(uint32_t x, uint32_t y) const;
+  uint32_t OffsetOfPixel(uint32_t x, uint32_t y) const {
+    return tiling == 0 ? y * pitch + x * bytesPerPixel : OffsetOfTiledPixel(x, y);
+  }
+  uint32_t OffsetOfTiledPixel(uint32_t x, uint32_t y) const;
 };
 
 }  // namespace sim

@@ -7,7 +7,13 @@
 namespace sim::raster {
 namespace {
 
-float Clamp01(float value) { return std::fmin(std::fmax(value, 0.0f), 1.0f); }
+// Held to [low, high], not a number to `low`, as fmin(fmax(value, low), high) holds it.
+float Within(float value, float low, float high) {
+  const float above = value > low ? value : low;
+  return above < high ? above : high;
+}
+
+float Clamp01(float value) { return Within(value, 0.0f, 1.0f); }
 
 template <typename T>
 bool Passes(Compare function, T value, T reference) {
@@ -62,17 +68,24 @@ std::array<float, 3> Factor(BlendFactor factor, const Rgba& source, const Rgba& 
 
 // Alpha takes the alpha part of a factor; saturation leaves it whole.
 float AlphaFactor(BlendFactor factor, const Rgba& source, const Rgba& target, const Rgba& constant) {
-  if (factor == BlendFactor::kSourceAlphaSaturate) return 1;
-  const auto rgb = Factor(factor, source, target, constant);
   switch (factor) {
-    case BlendFactor::kSourceColour: return source[3];
-    case BlendFactor::kOneMinusSourceColour: return 1 - source[3];
-    case BlendFactor::kTargetColour: return target[3];
-    case BlendFactor::kOneMinusTargetColour: return 1 - target[3];
-    case BlendFactor::kConstantColour: return constant[3];
-    case BlendFactor::kOneMinusConstantColour: return 1 - constant[3];
-    default: return rgb[0];
+    case BlendFactor::kZero: return 0;
+    case BlendFactor::kOne: return 1;
+    case BlendFactor::kSourceColour:
+    case BlendFactor::kSourceAlpha: return source[3];
+    case BlendFactor::kOneMinusSourceColour:
+    case BlendFactor::kOneMinusSourceAlpha: return 1 - source[3];
+    case BlendFactor::kTargetColour:
+    case BlendFactor::kTargetAlpha: return target[3];
+    case BlendFactor::kOneMinusTargetColour:
+    case BlendFactor::kOneMinusTargetAlpha: return 1 - target[3];
+    case BlendFactor::kSourceAlphaSaturate: return 1;
+    case BlendFactor::kConstantColour:
+    case BlendFactor::kConstantAlpha: return constant[3];
+    case BlendFactor::kOneMinusConstantColour:
+    case BlendFactor::kOneMinusConstantAlpha: return 1 - constant[3];
   }
+  return 0;
 }
 
 float Combine(BlendEquation equation, float source, float sourceFactor, float target, float targetFactor) {
@@ -109,22 +122,56 @@ uint32_t LogicOp(uint32_t code, uint32_t source, uint32_t target) {
   return result;
 }
 
+template <typename Word>
+uint64_t LoadWord(const uint8_t* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+template <typename Word>
+void StoreWord(uint8_t* at, uint64_t value) {
+  const auto word = static_cast<Word>(value);
+  std::memcpy(at, &word, sizeof word);
+}
+
+// A depth word, of two or four bytes.
 uint32_t Load(const uint8_t* at, uint32_t bytes) {
+  if (bytes == 2) return static_cast<uint32_t>(LoadWord<uint16_t>(at));
+  if (bytes == 4) return static_cast<uint32_t>(LoadWord<uint32_t>(at));
   uint32_t value = 0;
   std::memcpy(&value, at, bytes);
   return value;
 }
 
-void Store(uint8_t* at, uint32_t bytes, uint32_t value) { std::memcpy(at, &value, bytes); }
+void Store(uint8_t* at, uint32_t bytes, uint32_t value) {
+  if (bytes == 2) return StoreWord<uint16_t>(at, value);
+  if (bytes == 4) return StoreWord<uint32_t>(at, value);
+  std::memcpy(at, &value, bytes);
+}
 
 // A colour pixel, of up to eight bytes.
 uint64_t LoadPixel(const uint8_t* at, uint32_t bytes) {
+  switch (bytes) {
+    case 1: return LoadWord<uint8_t>(at);
+    case 2: return LoadWord<uint16_t>(at);
+    case 4: return LoadWord<uint32_t>(at);
+    case 8: return LoadWord<uint64_t>(at);
+    default: break;
+  }
   uint64_t value = 0;
   std::memcpy(&value, at, std::min<uint32_t>(bytes, sizeof value));
   return value;
 }
 
 void StorePixel(uint8_t* at, uint32_t bytes, uint64_t value) {
+  switch (bytes) {
+    case 1: return StoreWord<uint8_t>(at, value);
+    case 2: return StoreWord<uint16_t>(at, value);
+    case 4: return StoreWord<uint32_t>(at, value);
+    case 8: return StoreWord<uint64_t>(at, value);
+    default: break;
+  }
   std::memcpy(at, &value, std::min<uint32_t>(bytes, sizeof value));
 }
 
@@ -156,7 +203,25 @@ float FogShare(const RasterState& s, float value) {
 FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading)
     : chip_(chip), state_(state), shading_(shading) {}
 
+std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
+  for (uint32_t n = 0; n < reachedCount_; ++n) {
+    if (reached_[n].address == surface.address) return reached_[n].bytes;
+  }
+  if (reachedCount_ == reached_.size()) return {};
+  // The rows that the bounds hold, and those that a depth buffer's offset and the tiles of either reach beyond them.
+  constexpr uint64_t kRowsBeyond = 64;
+  const uint64_t rows = static_cast<uint64_t>(std::max(state_.bounds.bottom, 0)) +
+                        static_cast<uint64_t>(std::max(state_.depth.offsetY, 0)) + kRowsBeyond;
+  const auto extent = static_cast<uint32_t>(std::min<uint64_t>(rows * surface.pitch, UINT32_MAX - surface.address));
+  Reached& reached = reached_[reachedCount_++];
+  reached = {surface.address, chip_.Reach(surface.address, extent)};
+  return reached.bytes;
+}
+
 uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
+  const std::span<uint8_t> whole = Reachable(surface);
+  const uint32_t size = surface.bytesPerPixel;
+  if (size != 0 && offset <= whole.size() && size <= whole.size() - offset) return whole.data() + offset;
   const std::span<uint8_t> bytes = chip_.Reach(surface.address + offset, surface.bytesPerPixel);
   if (bytes.size() == surface.bytesPerPixel) return bytes.data();
   if (!std::exchange(faulted_, true))
@@ -177,21 +242,33 @@ uint8_t* FragmentStage::DepthAt(int32_t x, int32_t y) const {
   return Locate(surface, offset);
 }
 
-void FragmentStage::Process(Fragment& fragment, bool polygon) {
+bool FragmentStage::Visible(int32_t x, int32_t y, bool polygon) const {
   const RasterState& s = state_;
-  if (!s.bounds.Contains(fragment.x, fragment.y)) return;
+  if (!s.bounds.Contains(x, y)) return false;
   if (s.clipRule != 0xFFFF) {
     uint32_t holding = 0;
     for (uint32_t i = 0; i < s.clipRectangles.size(); ++i) {
-      if (s.clipRectangles[i].Contains(fragment.x, fragment.y)) holding |= 1u << i;
+      if (s.clipRectangles[i].Contains(x, y)) holding |= 1u << i;
     }
-    if ((s.clipRule >> holding & 1) == 0) return;
+    if ((s.clipRule >> holding & 1) == 0) return false;
   }
   if (polygon && s.polygonStipple) {
-    const uint32_t row = s.stipplePattern[(fragment.y + s.stippleY) & 31];
-    if ((row >> (31 - ((fragment.x + s.stippleX) & 31)) & 1) == 0) return;
+    const uint32_t row = s.stipplePattern[(y + s.stippleY) & 31];
+    if ((row >> (31 - ((x + s.stippleX) & 31)) & 1) == 0) return false;
   }
+  return true;
+}
 
+bool FragmentStage::Shade(const TexturedFragment& fragment, Rgba& colour, float& z) const {
+  const ShadedFragment shaded = shading_.Run(fragment);
+  if (shaded.killed) return false;
+  colour = shaded.colour;
+  if (shaded.depth) z = *shaded.depth;
+  return true;
+}
+
+void FragmentStage::Process(Fragment& fragment, bool polygon) {
+  if (!Visible(fragment.x, fragment.y, polygon)) return;
   Rgba colour = fragment.colour;
   if (shading_.Active()) {
     const TexturedFragment textured{.x = fragment.x,
@@ -203,40 +280,53 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
                                     .frontFacing = fragment.frontFacing,
                                     .beside = fragment.beside,
                                     .place = fragment.place};
-    const ShadedFragment shaded = shading_.Run(textured);
-    if (shaded.killed) return;
-    colour = shaded.colour;
-    if (shaded.depth) fragment.z = *shaded.depth;
+    if (!Shade(textured, colour, fragment.z)) return;
   }
+  Finish(fragment.x, fragment.y, fragment.z, colour, fragment.secondary, fragment.fog, fragment.coverage);
+}
+
+void FragmentStage::Process(TexturedFragment& fragment, float z, float fog, float coverage, bool polygon) {
+  if (!Visible(fragment.x, fragment.y, polygon)) return;
+  Rgba colour = fragment.primary;
+  if (shading_.Active()) {
+    fragment.fog = Clamp01(fog);
+    if (!Shade(fragment, colour, z)) return;
+  }
+  Finish(fragment.x, fragment.y, z, colour, fragment.secondary, fog, coverage);
+}
+
+void FragmentStage::Finish(int32_t x, int32_t y, float z, Rgba colour, const Rgba& secondary, float fog,
+                           float coverage) {
+  const RasterState& s = state_;
   if (s.colourSum) {
-    for (int i = 0; i < 3; ++i) colour[i] = Clamp01(colour[i]) + Clamp01(fragment.secondary[i]);
+    for (int i = 0; i < 3; ++i) colour[i] = Clamp01(colour[i]) + Clamp01(secondary[i]);
   }
   // A target of signed channels keeps what is below 0.
   const float floor = s.colour.layout != nullptr ? s.colour.layout->Floor() : 0.0f;
-  for (float& channel : colour) channel = std::fmin(std::fmax(channel, floor), 1.0f);
+  for (float& channel : colour) channel = Within(channel, floor, 1.0f);
   if (s.fog) {
-    const float keep = Clamp01(FogShare(s, fragment.fog));
+    const float keep = Clamp01(FogShare(s, fog));
     for (int i = 0; i < 3; ++i) colour[i] = keep * colour[i] + (1 - keep) * s.fogColour[i];
   }
-  colour[3] *= fragment.coverage;
+  colour[3] *= coverage;
 
   if (s.alphaTest) {
     const auto alpha =
         static_cast<uint32_t>(std::min<long>(std::lround(colour[3] * static_cast<float>(s.alphaSteps)), 255));
     if (!Passes(s.alphaFunction, alpha, s.alphaReference)) return;
   }
-  if (!StencilAndDepth(fragment)) return;
+  if (!StencilAndDepth(x, y, z)) return;
   ++passed_;
-  WriteColour(fragment, colour);
+  WriteColour(x, y, colour);
 }
 
 // The stencil test comes first; what the depth test then says picks the stencil operation.
-bool FragmentStage::StencilAndDepth(const Fragment& fragment) {
+bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
   const RasterState& s = state_;
   const bool stencil = s.stencil.enabled && s.hasDepthTarget && s.depth.hasStencil;
   const bool depth = s.depthTest && s.hasDepthTarget;
   if (!stencil && !depth) return true;
-  uint8_t* at = DepthAt(fragment.x, fragment.y);
+  uint8_t* at = DepthAt(x, y);
   if (at == nullptr) return false;
 
   const uint32_t bytes = s.depth.surface.bytesPerPixel;
@@ -250,8 +340,8 @@ bool FragmentStage::StencilAndDepth(const Fragment& fragment) {
 
   bool depthPasses = true;
   if (depth) {
-    const double z = std::clamp(double{fragment.z}, 0.0, 1.0) * depthMax;
-    const auto value = static_cast<uint32_t>(std::min(std::floor(z + 0.5), static_cast<double>(depthMax)));
+    const double scaled = std::clamp(double{z}, 0.0, 1.0) * depthMax;
+    const auto value = static_cast<uint32_t>(std::min(std::floor(scaled + 0.5), static_cast<double>(depthMax)));
     depthPasses = Passes(s.depthFunction, value, stored);
     if (depthPasses && s.depthWrite) next = (next & ~(depthMax << depthShift)) | value << depthShift;
   }
@@ -274,16 +364,16 @@ bool FragmentStage::StencilAndDepth(const Fragment& fragment) {
   return passes;
 }
 
-void FragmentStage::WriteColour(const Fragment& fragment, const Rgba& colour) {
-  WriteColourTo(state_.colour, fragment, colour);
-  for (const ColourTarget& target : state_.moreColours) WriteColourTo(target, fragment, colour);
+void FragmentStage::WriteColour(int32_t x, int32_t y, const Rgba& colour) {
+  WriteColourTo(state_.colour, x, y, colour);
+  for (const ColourTarget& target : state_.moreColours) WriteColourTo(target, x, y, colour);
 }
 
 // Each buffer blends with its own pixels.
-void FragmentStage::WriteColourTo(const ColourTarget& target, const Fragment& fragment, Rgba colour) {
+void FragmentStage::WriteColourTo(const ColourTarget& target, int32_t column, int32_t row, Rgba colour) {
   if (target.writeMask == 0 || target.layout == nullptr) return;
   const bool sampled = target.samples > 1 && target.samplePlace != nullptr;
-  const auto x = static_cast<uint32_t>(fragment.x), y = static_cast<uint32_t>(fragment.y);
+  const auto x = static_cast<uint32_t>(column), y = static_cast<uint32_t>(row);
   uint8_t* at = Locate(target.surface, sampled ? target.samplePlace(target.surface, target.samples, x, y, 0)
                                                : target.surface.OffsetOfPixel(x, y));
   if (at == nullptr) return;

@@ -9,6 +9,13 @@ namespace sim {
 
 // A channel of no bits reads as 1. Signed channels hold -1 to 1 in two's complement, their largest value standing
 // for 1; a value is stored cut towards zero.
+// Each value of an eight-bit channel on the unit scale, as the division gives it.
+inline const std::array<float, 256> kByteSteps = [] {
+  std::array<float, 256> steps{};
+  for (uint32_t value = 0; value < steps.size(); ++value) steps[value] = static_cast<float>(value) / 255.0f;
+  return steps;
+}();
+
 struct PixelLayout {
   static constexpr double kGuard = 1.0 / 256;
 
@@ -26,8 +33,10 @@ struct PixelLayout {
       } else if (isSigned) {
         const int64_t value = static_cast<int64_t>(raw << (64 - bits[i])) >> (64 - bits[i]);
         colour[i] = std::fmax(static_cast<float>(value) / static_cast<float>(Max(i) >> 1), -1.0f);
+      } else if (bits[i] == 8) {
+        colour[i] = kByteSteps[raw];
       } else {
-        colour[i] = static_cast<float>(raw) / static_cast<float>(Max(i));
+        colour[i] = static_cast<float>(static_cast<int64_t>(raw)) / static_cast<float>(static_cast<int64_t>(Max(i)));
       }
     }
     return colour;
@@ -43,12 +52,22 @@ struct PixelLayout {
         const auto value = static_cast<int64_t>(std::fabs(scaled - nearest) < kGuard ? nearest : std::trunc(scaled));
         pixel |= (static_cast<uint64_t>(value) & Max(i)) << shift[i];
       } else {
-        pixel |= static_cast<uint64_t>(std::lround(std::fmin(std::fmax(colour[i], 0), 1) * Max(i))) << shift[i];
+        pixel |= Rounded(UnitClamped(colour[i]) * Largest(i)) << shift[i];
       }
     }
     return pixel;
   }
   uint64_t Max(int channel) const { return (uint64_t{1} << bits[channel]) - 1; }
+  // The nearest whole number, a half rounding up, of a value from 0 to a channel's largest. A float's value times
+  // that largest is exact in a double, so the sum with a half rounds as the whole value would.
+  static uint64_t Rounded(double value) { return static_cast<uint64_t>(static_cast<int64_t>(value + 0.5)); }
+  // Max as a double; a channel has at most 32 bits.
+  double Largest(int channel) const { return static_cast<double>(static_cast<int64_t>(Max(channel))); }
+  // Held to [0, 1]; not a number is 0.
+  static double UnitClamped(float value) {
+    const double above = value > 0 ? double{value} : 0.0;
+    return above < 1 ? above : 1.0;
+  }
   bool HasAlpha() const { return bits[3] != 0; }
   // The least value a channel holds.
   float Floor() const { return isSigned ? -1.0f : 0.0f; }

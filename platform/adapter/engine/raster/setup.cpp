@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace sim::raster {
@@ -97,6 +98,89 @@ std::optional<SampleCover> CoverOf(const std::array<EdgeFunction, 3>& edges, int
                      (lowY + highY) / 2};
 }
 
+// The texture units whose coordinates the shading reads, in order.
+struct UnitList {
+  std::array<uint32_t, kTextureUnits> list{};
+  uint32_t count = 0;
+};
+
+UnitList UnitsUsed(const FragmentStage& stage) {
+  UnitList units;
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    if (stage.UsesUnit(unit)) units.list[units.count++] = unit;
+  }
+  return units;
+}
+
+// Two doubles in one register.
+using Pair = double __attribute__((vector_size(16)));
+
+// The attributes that a triangle interpolates, the colours and fog first and then the coordinates of the units that
+// are read, with the value of each at the three corners. A fragment's values lie in the same order: the colours and
+// fog where they always are, and the coordinates of the nth unit of the list from kTexture + 4 n.
+struct CornerValues {
+  std::array<std::array<double, kAttributes>, 3> at{};
+  std::array<double, 3> invW{};
+  uint32_t count = 0;
+  uint32_t corrected = 0;  // The first attribute that is corrected for perspective.
+  UnitList units;
+
+  // The attributes from `first` on, at the weights of the three corners.
+  void Interpolate(const std::array<double, 3>& weights, Values& out, uint32_t first) const {
+    const double inverse = weights[0] * invW[0] + weights[1] * invW[1] + weights[2] * invW[2];
+    const double w = inverse != 0 ? 1 / inverse : 0;
+    const uint32_t plain = corrected, all = count;
+    const double* a = at[0].data();
+    const double* b = at[1].data();
+    const double* c = at[2].data();
+    const auto at = [&](uint32_t n) { return weights[0] * a[n] + weights[1] * b[n] + weights[2] * c[n]; };
+    // Two at a time, each lane the same sum in the same order.
+    const auto pair = [&](uint32_t n) {
+      Pair x, y, z;
+      std::memcpy(&x, a + n, sizeof x);
+      std::memcpy(&y, b + n, sizeof y);
+      std::memcpy(&z, c + n, sizeof z);
+      return weights[0] * x + weights[1] * y + weights[2] * z;
+    };
+    uint32_t n = first;
+    for (; n + 1 < plain; n += 2) {
+      const Pair sum = pair(n);
+      out[n] = static_cast<float>(sum[0]);
+      out[n + 1] = static_cast<float>(sum[1]);
+    }
+    if (n < plain) out[n] = static_cast<float>(at(n)), ++n;
+    for (; n + 1 < all; n += 2) {
+      const Pair sum = pair(n) * w;
+      out[n] = static_cast<float>(sum[0]);
+      out[n + 1] = static_cast<float>(sum[1]);
+    }
+    if (n < all) out[n] = static_cast<float>(at(n) * w);
+  }
+};
+
+CornerValues CornersOf(const std::array<Homogeneous, 3>& h, uint32_t corrected, const UnitList& units) {
+  CornerValues corners;
+  corners.units = units;
+  corners.corrected = corrected;
+  const auto add = [&](uint32_t i) {
+    for (int k = 0; k < 3; ++k) corners.at[k][corners.count] = h[k].values[i];
+    ++corners.count;
+  };
+  for (uint32_t i = 0; i < kTexture; ++i) add(i);
+  for (uint32_t n = 0; n < units.count; ++n) {
+    for (uint32_t i = 0; i < 4; ++i) add(kTexture + 4 * units.list[n] + i);
+  }
+  for (int k = 0; k < 3; ++k) corners.invW[k] = h[k].invW;
+  return corners;
+}
+
+// s/q, t/q and r/q of the coordinates of the nth unit of the list.
+std::array<float, 3> ProjectedSet(const Values& values, uint32_t n) {
+  const float* strq = &values[kTexture + 4 * n];
+  const float q = strq[3] != 0 ? 1 / strq[3] : 0;
+  return {strq[0] * q, strq[1] * q, strq[2] * q};
+}
+
 }  // namespace
 
 PixelRun PointColumns(float centre, float half) {
@@ -109,13 +193,13 @@ PixelRun PointRows(float centre, float half) {
   return {from(centre - half), from(centre + half)};
 }
 
-void Rasteriser::Emit(Fragment& fragment, const Values& values, bool polygon) {
+void Rasteriser::Emit(WalkedFragment& fragment, const Values& values, bool polygon) {
+  TexturedFragment& shading = fragment.shading;
   for (int i = 0; i < 4; ++i) {
-    fragment.colour[i] = values[kColour + i];
-    fragment.secondary[i] = values[kSecondary + i];
+    shading.primary[i] = values[kColour + i];
+    shading.secondary[i] = values[kSecondary + i];
   }
-  fragment.fog = values[kFog];
-  stage_.Process(fragment, polygon);
+  stage_.Process(shading, fragment.z, values[kFog], fragment.coverage, polygon);
 }
 
 TrianglePlane Rasteriser::PlaneOf(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, int kind) const {
@@ -178,37 +262,20 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
   const int32_t bottom = std::min(s.bounds.bottom, firstPixel(maxY) + 1);
   if (left >= right || top >= bottom) return;
 
-  std::array<uint32_t, kAttributes> active{};
-  uint32_t activeCount = 0;
-  for (uint32_t i = 0; i < kTexture; ++i) active[activeCount++] = i;
-  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-    if (!stage_.UsesUnit(unit)) continue;
-    for (uint32_t i = 0; i < 4; ++i) active[activeCount++] = kTexture + 4 * unit + i;
+  const CornerValues corners = CornersOf(h, corrected, UnitsUsed(stage_));
+  const bool neighbours = stage_.WantsNeighbours();
+  const bool usesUnits = corners.units.count != 0;
+  // The weights of the pixel to the right and of the one below differ from a pixel's by these.
+  std::array<double, 3> stepX, stepY;
+  for (int i = 0; i < 3; ++i) {
+    stepX[i] = edges[i].a / twiceArea;
+    stepY[i] = edges[i].b / twiceArea;
   }
 
-  const auto interpolate = [&](const std::array<double, 3>& weights, Values& out) {
-    const double invW = weights[0] * h[0].invW + weights[1] * h[1].invW + weights[2] * h[2].invW;
-    const double w = invW != 0 ? 1 / invW : 0;
-    for (uint32_t n = 0; n < activeCount; ++n) {
-      const uint32_t i = active[n];
-      out[i] =
-          static_cast<float>((weights[0] * h[0].values[i] + weights[1] * h[1].values[i] + weights[2] * h[2].values[i]) *
-                             (i < corrected ? 1 : w));
-    }
-  };
-  const auto projected = [](const Values& values, uint32_t unit) {
-    const float* strq = &values[kTexture + 4 * unit];
-    const float q = strq[3] != 0 ? 1 / strq[3] : 0;
-    return std::array<float, 3>{strq[0] * q, strq[1] * q, strq[2] * q};
-  };
-
-  Fragment fragment;
-  fragment.frontFacing = plane.front;
+  WalkedFragment fragment;
+  fragment.shading.frontFacing = plane.front;
   Values values{};
   std::array<Values, 2> beside{};
-  const bool neighbours = stage_.WantsNeighbours();
-  bool usesUnits = false;
-  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) usesUnits |= stage_.UsesUnit(unit);
   for (int32_t y = top; y < bottom; ++y) {
     const double py = y + 0.5;
     // The columns where the row can be inside, found edge by edge.
@@ -249,35 +316,41 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
         weights[i] = e / twiceArea;
       }
       if (!inside) continue;
-      interpolate(weights, values);
-      fragment.x = x;
-      fragment.y = y;
+      corners.Interpolate(weights, values, 0);
+      fragment.shading.x = x;
+      fragment.shading.y = y;
       fragment.z =
           static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) + plane.offset;
       if (usesUnits || neighbours) {
+        // Only the units' coordinates are needed beside, unless the shading reads all that the neighbours have.
+        const uint32_t first = neighbours ? 0 : kTexture;
         for (int axis = 0; axis < 2; ++axis) {
-          std::array<double, 3> next = weights;
-          for (int i = 0; i < 3; ++i) next[i] += (axis == 0 ? edges[i].a : edges[i].b) / twiceArea;
-          interpolate(next, beside[axis]);
+          const std::array<double, 3>& step = axis == 0 ? stepX : stepY;
+          const std::array<double, 3> next = {weights[0] + step[0], weights[1] + step[1], weights[2] + step[2]};
+          corners.Interpolate(next, beside[axis], first);
         }
       }
-      for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-        if (!stage_.UsesUnit(unit)) continue;
-        UnitCoordinates& coordinates = fragment.units[unit];
-        std::copy_n(&values[kTexture + 4 * unit], 4, coordinates.strq.begin());
-        const std::array<float, 3> here = projected(values, unit);
-        for (int axis = 0; axis < 2; ++axis) {
-          const std::array<float, 3> there = projected(beside[axis], unit);
-          for (int i = 0; i < 3; ++i) (axis == 0 ? coordinates.perX : coordinates.perY)[i] = there[i] - here[i];
+      for (uint32_t n = 0; n < corners.units.count; ++n) {
+        const uint32_t unit = corners.units.list[n];
+        UnitCoordinates& coordinates = fragment.shading.units[unit];
+        std::copy_n(&values[kTexture + 4 * n], 4, coordinates.strq.begin());
+        const std::array<float, 3> here = ProjectedSet(values, n);
+        const std::array<float, 3> right = ProjectedSet(beside[0], n);
+        const std::array<float, 3> below = ProjectedSet(beside[1], n);
+        for (int i = 0; i < 3; ++i) {
+          coordinates.perX[i] = right[i] - here[i];
+          coordinates.perY[i] = below[i] - here[i];
         }
       }
       if (neighbours) {
-        std::array<Neighbour, 2>& out = fragment.beside.emplace();
+        std::array<Neighbour, 2>& out = fragment.shading.beside.emplace();
         for (int axis = 0; axis < 2; ++axis) {
           std::copy_n(&beside[axis][kColour], 4, out[axis].primary.begin());
           std::copy_n(&beside[axis][kSecondary], 4, out[axis].secondary.begin());
-          for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-            std::copy_n(&beside[axis][kTexture + 4 * unit], 4, out[axis].strq[unit].begin());
+          // The sets that no unit reads are not worked out, and read as 0.
+          out[axis].strq = {};
+          for (uint32_t n = 0; n < corners.units.count; ++n) {
+            std::copy_n(&beside[axis][kTexture + 4 * n], 4, out[axis].strq[corners.units.list[n]].begin());
           }
         }
       }
@@ -296,7 +369,7 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
   const uint32_t corrected = FirstCorrected(s);
   const Homogeneous ha = Divided(a, Shown(a, provoking, s.smoothShading, false), corrected);
   const Homogeneous hb = Divided(b, Shown(b, provoking, s.smoothShading, false), corrected);
-  Fragment fragment;
+  WalkedFragment fragment;
   Values values{};
   Values ahead{};
   const auto interpolate = [&](float t, Values& out) {
@@ -322,7 +395,7 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
     const bool forwards = t + pixelStep <= 1;
     bool aheadKnown = false;
     for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-      UnitCoordinates& coordinates = fragment.units[unit];
+      UnitCoordinates& coordinates = fragment.shading.units[unit];
       std::copy_n(&values[kTexture + 4 * unit], 4, coordinates.strq.begin());
       if (!stage_.UsesUnit(unit)) continue;
       if (!aheadKnown) interpolate(std::clamp(forwards ? t + pixelStep : t - pixelStep, 0.0f, 1.0f), ahead);
@@ -339,7 +412,7 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
     return !line.stippled || (line.pattern >> (counter / std::max(line.repeat, 1u) % 16) & 1) != 0;
   };
 
-  fragment.place.kind = PrimitivePlace::Kind::kLine;
+  fragment.shading.place.kind = PrimitivePlace::Kind::kLine;
   if (line.rectangle) {
     const float length = std::hypot(dx, dy);
     const float ux = dx / length, uy = dy / length;
@@ -357,10 +430,10 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
         // Half-open on both axes, so that the segments of a strip share no pixel.
         if (along < 0 || along >= length || across < -half || across >= half) continue;
         at(along / length);
-        fragment.x = x;
-        fragment.y = y;
-        fragment.place.across = (across + half) / line.width;
-        fragment.place.along = std::max(along - 0.5f, 0.0f) + static_cast<float>(stippleCounter_);
+        fragment.shading.x = x;
+        fragment.shading.y = y;
+        fragment.shading.place.across = (across + half) / line.width;
+        fragment.shading.place.along = std::max(along - 0.5f, 0.0f) + static_cast<float>(stippleCounter_);
         Emit(fragment, values, false);
       }
     }
@@ -392,11 +465,11 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
         }
         if (coverage <= 0) continue;
         at(along / length);
-        fragment.x = x;
-        fragment.y = y;
+        fragment.shading.x = x;
+        fragment.shading.y = y;
         fragment.coverage = coverage;
-        fragment.place.across = std::clamp(0.5f + across / (line.width + 1), 0.0f, 1.0f);
-        fragment.place.along = std::max(along - 0.5f, 0.0f) + static_cast<float>(stippleCounter_);
+        fragment.shading.place.across = std::clamp(0.5f + across / (line.width + 1), 0.0f, 1.0f);
+        fragment.shading.place.along = std::max(along - 0.5f, 0.0f) + static_cast<float>(stippleCounter_);
         Emit(fragment, values, false);
       }
     }
@@ -419,7 +492,7 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
   stippleCounter_ += static_cast<uint32_t>((int64_t{first} - start) * step);
   const auto skippedAfter = static_cast<uint32_t>((int64_t{stop} - end) * step);
   for (int32_t major = first; major != end; major += step) {
-    fragment.place.along = static_cast<float>(stippleCounter_) + 0.5f;
+    fragment.shading.place.along = static_cast<float>(stippleCounter_) + 0.5f;
     const bool drawn = stippleBit(stippleCounter_++);
     if (!drawn) continue;
     const float t = (major + 0.5f - from) / (to - from);
@@ -427,9 +500,9 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
     const float minor = minorFrom + t * minorDelta - (width - 1) / 2.0f;
     const auto minorFirst = PixelIndex(std::floor(minor));
     for (int32_t run = 0; run < width; ++run) {
-      fragment.x = xMajor ? major : minorFirst + run;
-      fragment.y = xMajor ? minorFirst + run : major;
-      fragment.place.across = (static_cast<float>(run) + 0.5f) / static_cast<float>(width);
+      fragment.shading.x = xMajor ? major : minorFirst + run;
+      fragment.shading.y = xMajor ? minorFirst + run : major;
+      fragment.shading.place.across = (static_cast<float>(run) + 0.5f) / static_cast<float>(width);
       Emit(fragment, values, false);
     }
   }
@@ -440,10 +513,10 @@ void Rasteriser::Point(const WindowVertex& vertex, float depthOffset) {
   const RasterState& s = stage_.state();
   const auto size = std::max(1, static_cast<int32_t>(std::lround(s.pointSize)));
   Values values = vertex.attributes;
-  Fragment fragment;
+  WalkedFragment fragment;
   fragment.z = vertex.z + depthOffset;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-    std::copy_n(&values[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
+    std::copy_n(&values[kTexture + 4 * unit], 4, fragment.shading.units[unit].strq.begin());
   }
   if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) return;
   const PixelRun columns = PointColumns(vertex.x, size / 2.0f);
@@ -453,8 +526,8 @@ void Rasteriser::Point(const WindowVertex& vertex, float depthOffset) {
   const int32_t bottom = std::min(s.bounds.bottom, rows.end);
   for (int32_t y = std::max(rows.first, s.bounds.top); y < bottom; ++y) {
     for (int32_t x = std::max(columns.first, s.bounds.left); x < right; ++x) {
-      fragment.x = x;
-      fragment.y = y;
+      fragment.shading.x = x;
+      fragment.shading.y = y;
       Emit(fragment, values, false);
     }
   }

@@ -43,6 +43,13 @@ struct PixelRun {
 PixelRun PointColumns(float centre, float half);
 PixelRun PointRows(float centre, float half);
 
+// A fragment as the walk fills it in: what the shading reads, in the form that it reads it, and the rest beside.
+struct WalkedFragment {
+  TexturedFragment shading;
+  float z = 0;
+  float coverage = 1;
+};
+
 class Rasteriser {
  public:
   // The stipple of lines goes on from one draw to the next, so its place is kept outside.
@@ -59,7 +66,7 @@ class Rasteriser {
   bool Culls(const TrianglePlane& plane) const;
 
  private:
-  void Emit(Fragment& fragment, const std::array<float, kAttributes>& values, bool polygon);
+  void Emit(WalkedFragment& fragment, const std::array<float, kAttributes>& values, bool polygon);
 
   FragmentStage& stage_;
   uint32_t& stippleCounter_;

@@ -35,6 +35,7 @@ Texturing::Texturing(const Chip& chip, bool imageOnly)
     // Whether the words hold a code without a meaning does not depend on the fragment.
     texture::CombineInputs inputs;
     if (unit.combines) unknownState_.Note(texture::Combine(unit.colourWord, unit.alphaWord, {}, inputs).unknownState);
+    combiners_[n] = texture::ReadCombinerWords(unit.colourWord, unit.alphaWord);
   }
 }
 
@@ -123,10 +124,11 @@ Rgba Texturing::Shade(const TexturedFragment& fragment) const {
     return units_.stages->Run(fragment.primary, fragment.secondary, registers);
   }
   Rgba previous = fragment.primary;
-  for (const texture::Unit& unit : units_.units) {
+  for (uint32_t n = 0; n < texture::kUnits; ++n) {
+    const texture::Unit& unit = units_.units[n];
     if (!unit.combines) continue;
     inputs.factor = unit.factor;
-    previous = texture::Combine(unit.colourWord, unit.alphaWord, previous, inputs).colour;
+    previous = texture::Combine(combiners_[n], previous, inputs);
   }
   return previous;
 }

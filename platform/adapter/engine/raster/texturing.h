@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/adapter/chip.h"
+#include "platform/adapter/engine/texture/combiner.h"
 #include "platform/adapter/engine/texture/units.h"
 
 namespace sim::raster {
@@ -103,6 +104,7 @@ class Texturing final : public FragmentShading {
   Rgba ShadeInTwoPasses(const TexturedFragment& fragment) const;
 
   texture::TextureUnits units_;
+  std::array<texture::CombinerWords, texture::kUnits> combiners_{};  // Of the units whose combiners run.
   bool active_ = false;
   uint32_t unitsRead_ = 0;
   uint32_t thirdIsR_ = 0;

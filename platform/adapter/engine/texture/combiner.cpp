@@ -129,4 +129,51 @@ CombineOutcome Combine(uint32_t colourWord, uint32_t alphaWord, const Rgba& prev
   return outcome;
 }
 
+CombinerWords ReadCombinerWords(uint32_t colourWord, uint32_t alphaWord) {
+  CombinerWords words;
+  for (uint32_t n = 0; n < 3; ++n) {
+    constexpr uint32_t kColour = combine::kColourArgumentBits, kAlpha = combine::kAlphaArgumentBits;
+    words.colourCodes[n] = Bits(colourWord, kColour * n + kColour - 1, kColour * n);
+    words.alphaCodes[n] = Bits(alphaWord, kAlpha * n + kAlpha - 1, kAlpha * n);
+    words.colourComplements[n] = Bit(colourWord, combine::kComplementA + n);
+    words.alphaComplements[n] = Bit(alphaWord, combine::kComplementA + n);
+  }
+  UnknownField unknown;
+  const Fields colourFields = FieldsOf(colourWord, unknown);
+  const Fields alphaFields = FieldsOf(alphaWord, unknown);
+  words.colourOperation = static_cast<uint32_t>(colourFields.operation);
+  words.alphaOperation = static_cast<uint32_t>(alphaFields.operation);
+  words.colourScale = colourFields.scale;
+  words.alphaScale = alphaFields.scale;
+  words.colourTarget = colourFields.target;
+  words.alphaTarget = alphaFields.target;
+  words.dotIntoAlpha = Bit(alphaWord, combine::kDotIntoAlpha);
+  return words;
+}
+
+Rgba Combine(const CombinerWords& words, const Rgba& previous, CombineInputs& inputs) {
+  std::array<Rgb, 3> colours;
+  std::array<std::array<float, 1>, 3> alphas;
+  for (uint32_t n = 0; n < 3; ++n) {
+    ColourArgument(words.colourCodes[n], previous, inputs, colours[n]);
+    AlphaArgument(words.alphaCodes[n], previous, inputs, alphas[n][0]);
+    if (words.colourComplements[n]) {
+      for (float& channel : colours[n]) channel = 1.0f - channel;
+    }
+    if (words.alphaComplements[n]) alphas[n][0] = 1.0f - alphas[n][0];
+  }
+  const Rgb colour = Operate(Operation{words.colourOperation}, colours);
+  const float alpha = words.dotIntoAlpha ? DotOf(colours) : Operate(Operation{words.alphaOperation}, alphas)[0];
+  Rgba result;
+  for (size_t i = 0; i < 3; ++i) result[i] = Saturated(colour[i] * words.colourScale);
+  result[3] = Saturated(alpha * words.alphaScale);
+
+  for (uint32_t unit = 0; unit < kUnits; ++unit) {
+    Rgba& texture = inputs.textures[unit];
+    if (Bit(words.colourTarget, unit)) std::copy_n(result.begin(), 3, texture.begin());
+    if (Bit(words.alphaTarget, unit)) texture[3] = result[3];
+  }
+  return result;
+}
+
 }  // namespace sim::texture

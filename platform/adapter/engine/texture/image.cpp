@@ -68,6 +68,8 @@ LevelImage::LevelImage(const Chip& chip, uint32_t address, const LevelShape& sha
                .tiling = shape.tiling,
                .bytesPerPixel = shape.ElementBytes(),
                .placeOf = shape.placeOf} {
+  compressed_ = shape.Compressed();
+  if (!shape.decode && !compressed_) reader_ = ReaderOf(shape.code);
   const uint32_t length = sliceBytes_ * depth_;
   bytes_ = chip.Reach(address, length);
   if (bytes_.size() == length) return;
@@ -76,11 +78,11 @@ LevelImage::LevelImage(const Chip& chip, uint32_t address, const LevelShape& sha
   bytes_ = copy_;
 }
 
-Rgba LevelImage::Texel(uint32_t x, uint32_t y, uint32_t z) const {
-  const bool compressed = shape_.Compressed();
+Rgba LevelImage::Element(uint32_t x, uint32_t y, uint32_t z) const {
+  const bool compressed = compressed_;
   const uint32_t column = compressed ? x / kBlockEdge : x;
   const uint32_t row = compressed ? y / kBlockEdge : y;
-  const uint32_t bytes = shape_.ElementBytes();
+  const uint32_t bytes = surface_.bytesPerPixel;
   const size_t at = size_t{z} * sliceBytes_ + surface_.OffsetOfPixel(column + shape_.originX, row + shape_.originY);
   if (at + bytes > bytes_.size()) return {};
   if (shape_.decode) return shape_.decode(bytes_.subspan(at, bytes), x % kBlockEdge, y % kBlockEdge);

@@ -55,15 +55,25 @@ class LevelImage {
   uint32_t Height() const { return shape_.height; }
   uint32_t Depth() const { return depth_; }
   // The texel at a place inside the level.
-  Rgba Texel(uint32_t x, uint32_t y, uint32_t z = 0) const;
+  Rgba Texel(uint32_t x, uint32_t y, uint32_t z = 0) const {
+    if (reader_ == nullptr) return Element(x, y, z);
+    const size_t at = size_t{z} * sliceBytes_ + surface_.OffsetOfPixel(x + shape_.originX, y + shape_.originY);
+    if (at + surface_.bytesPerPixel > bytes_.size()) return {};
+    return reader_(bytes_.data() + at);
+  }
 
  private:
+  // The texel of a compressed, tiled or later generation's level.
+  Rgba Element(uint32_t x, uint32_t y, uint32_t z) const;
+
   LevelShape shape_;
   uint32_t depth_;
   uint32_t sliceBytes_;
   Surface surface_;
   std::span<const uint8_t> bytes_;
   std::vector<uint8_t> copy_;  // When the level does not lie together on the host.
+  bool compressed_ = false;
+  TexelReader reader_ = nullptr;  // For one of the units' own formats, uncompressed.
 };
 
 }  // namespace sim::texture

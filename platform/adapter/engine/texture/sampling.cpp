@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/texture/sampling.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -11,7 +12,11 @@ constexpr float kFarthest = 1 << 24;  // Beyond it a coordinate wraps or clamps 
 
 int32_t FloorOf(float value) { return static_cast<int32_t>(std::floor(std::clamp(value, -kFarthest, kFarthest))); }
 
-int32_t Modulo(int32_t value, int32_t size) { return ((value % size) + size) % size; }
+int32_t Modulo(int32_t value, int32_t size) {
+  // A power of two, as most textures are, is the low bits alone.
+  if (size > 0 && (size & (size - 1)) == 0) return value & (size - 1);
+  return ((value % size) + size) % size;
+}
 
 bool IsMirrored(Wrap wrap) {
   return wrap == Wrap::kMirroredRepeat || wrap == Wrap::kMirrorClampToEdge || wrap == Wrap::kMirrorClamp ||
@@ -122,8 +127,18 @@ std::optional<Minify> MinifyOf(uint32_t code) {
 
 float LevelOfDetail(float scaleSquared) {
   if (!(scaleSquared > 0.0f)) return -std::numeric_limits<float>::infinity();
+  const float value = std::min(scaleSquared, std::numeric_limits<float>::max());
   int exponent = 0;
-  const float mantissa = std::frexp(std::min(scaleSquared, std::numeric_limits<float>::max()), &exponent);
+  float mantissa = 0;
+  // What frexp gives, read straight from the bits of a normal float.
+  const auto bits = std::bit_cast<uint32_t>(value);
+  const uint32_t biased = bits >> 23 & 0xFF;
+  if (biased != 0) {
+    exponent = static_cast<int>(biased) - 126;
+    mantissa = std::bit_cast<float>((bits & 0x807FFFFFu) | 126u << 23);
+  } else {
+    mantissa = std::frexp(value, &exponent);
+  }
   return 0.5f * (static_cast<float>(exponent - 1) + (2.0f * mantissa - 1.0f));
 }
 
@@ -173,6 +188,7 @@ Rgba Sampler::Linear(const LevelImage& level, const std::array<float, 3>& texels
     weights[axis] = fromCentre - static_cast<float>(first);
     taps[axis] = {LinearTap(wrap, first, size[axis]), LinearTap(wrap, first + 1, size[axis])};
   }
+  if (dimensions_ == 2) return Bilinear(level, taps, weights);
   Rgba sum{};
   for (uint32_t corner = 0; corner < 1u << dimensions_; ++corner) {
     std::array<int32_t, 3> at{};
@@ -185,6 +201,27 @@ Rgba Sampler::Linear(const LevelImage& level, const std::array<float, 3>& texels
     if (weight == 0.0f) continue;
     const Rgba texel = TexelOrBorder(level, at);
     for (size_t i = 0; i < sum.size(); ++i) sum[i] += weight * texel[i];
+  }
+  return sum;
+}
+
+// The corners in the order of Linear's walk, row by row, each weighed as it weighs them.
+Rgba Sampler::Bilinear(const LevelImage& level, const std::array<std::array<int32_t, 2>, 3>& taps,
+                       const std::array<float, 3>& weights) const {
+  const auto width = static_cast<int32_t>(level.Width()), height = static_cast<int32_t>(level.Height());
+  const float across[2] = {1.0f - weights[0], weights[0]};
+  const float down[2] = {1.0f - weights[1], weights[1]};
+  Rgba sum{};
+  for (uint32_t row = 0; row < 2; ++row) {
+    const int32_t y = taps[1][row];
+    for (uint32_t column = 0; column < 2; ++column) {
+      const float weight = across[column] * down[row];
+      if (weight == 0.0f) continue;
+      const int32_t x = taps[0][column];
+      const bool border = x < 0 || x >= width || y < 0 || y >= height;
+      const Rgba texel = border ? filtering_.border : level.Texel(x, y);
+      for (size_t i = 0; i < sum.size(); ++i) sum[i] += weight * texel[i];
+    }
   }
   return sum;
 }

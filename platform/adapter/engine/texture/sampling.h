@@ -85,6 +85,8 @@ class Sampler {
   Rgba SampleLevel(const LevelImage& level, const std::array<float, 3>& at, bool linear) const;
   Rgba Nearest(const LevelImage& level, const std::array<float, 3>& texels) const;
   Rgba Linear(const LevelImage& level, const std::array<float, 3>& texels) const;
+  Rgba Bilinear(const LevelImage& level, const std::array<std::array<int32_t, 2>, 3>& taps,
+                const std::array<float, 3>& weights) const;
   Rgba TexelOrBorder(const LevelImage& level, std::array<int32_t, 3> at) const;
   std::array<float, 3> InTexels(const LevelImage& level, const std::array<float, 3>& at) const;
 

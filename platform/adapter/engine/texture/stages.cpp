@@ -126,13 +126,6 @@ Rgba Evaluate(uint32_t wordA, uint32_t wordB, bool colour, const Context& in, Un
   return result;
 }
 
-float Scaled(float value, uint32_t wordB, UnknownField& unknown) {
-  const uint32_t scale = Bits(wordB, 10, 8);
-  unknown.Note(scale == kUnknownScale, "stage: result scale code");
-  value *= kScales[scale];
-  return Bit(wordB, 12) ? std::clamp(value, 0.0f, 1.0f) : value;
-}
-
 Stage StageAt(const Chip& chip, uint32_t block) {
   return {chip.Stored(block), chip.Stored(block + 1), chip.Stored(block + 2), chip.Stored(block + 3)};
 }
@@ -167,9 +160,60 @@ void ReadFirstPass(const Chip& chip, StageProgram& program) {
   }
 }
 
-// The registers after the stages have run on them.
-StageRegisters RunStages(const std::vector<Stage>& stages, const Rgba& primary, const Rgba& secondary,
-                         const std::array<Rgba, kStageConstants>& constants, StageRegisters registers);
+// The file of values that a decoded argument names: zero, the two colours, the constants, then the registers.
+constexpr uint8_t kFileZero = 0, kFilePrimary = 1, kFileSecondary = 2, kFileConstants = 3,
+                  kFileRegisters = kFileConstants + kStageConstants;
+using File = StageFile;
+static_assert(kFileRegisters + kStageRegisters == kStageFile);
+
+// Where Source finds an argument's value; a code that names nothing reads as zero, as Source answers it.
+uint8_t FilePlace(uint32_t code, uint32_t wordB) {
+  const uint32_t pair = code & ~1u;
+  const auto constant = [](uint32_t index) {
+    return index < kStageConstants ? static_cast<uint8_t>(kFileConstants + index) : kFileZero;
+  };
+  if (pair == kPrimary) return kFilePrimary;
+  if (pair == kSecondary) return kFileSecondary;
+  if (pair == kFirstConstant) return constant(Bits(wordB, 3, 0));
+  if (pair == kSecondConstant) return constant(Bits(wordB, 7, 4));
+  if (pair >= kFirstRegister && pair < kFirstRegister + 2 * kStageRegisters) {
+    return static_cast<uint8_t>(kFileRegisters + (pair - kFirstRegister) / 2);
+  }
+  return kFileZero;
+}
+
+DecodedInstruction DecodeInstruction(uint32_t wordA, uint32_t wordB, bool colour) {
+  DecodedInstruction decoded;
+  for (uint32_t slot = 0; slot < 3; ++slot) {
+    DecodedArgument& argument = decoded.arguments[slot];
+    const uint32_t code = Bits(wordA, 5 * slot + 4, 5 * slot);
+    argument.source = FilePlace(code, wordB);
+    if ((code & 1) != 0) argument.spread = colour ? kAlphaChannel : kBlueChannel;
+    argument.modifiers = static_cast<uint8_t>(Bits(wordA, 16 + 4 * slot + 3, 16 + 4 * slot));
+    argument.replicate = colour ? static_cast<uint8_t>(Bits(wordB, 27 + 2 * slot, 26 + 2 * slot)) : 0;
+  }
+  decoded.operation = Bits(wordA, 30, 28);
+  decoded.scale = kScales[Bits(wordB, 10, 8)];
+  decoded.clamps = Bit(wordB, 12);
+  const uint32_t target = Bits(wordB, 18, 16);
+  decoded.target = target >= 1 && target <= kStageRegisters ? target : 0;
+  return decoded;
+}
+
+std::vector<DecodedStage> Decode(const std::vector<Stage>& stages) {
+  std::vector<DecodedStage> decoded;
+  for (const Stage& stage : stages) {
+    decoded.push_back({.colour = DecodeInstruction(stage.colourA, stage.colourB, true),
+                       .alpha = DecodeInstruction(stage.alphaA, stage.alphaB, false),
+                       .writeDisable = Bits(stage.colourB, 22, 20),
+                       .alphaTakesDot = Bit(stage.alphaB, 20)});
+  }
+  return decoded;
+}
+
+// Runs the stages on the file, whose registers they leave as they end.
+void RunStages(const std::vector<DecodedStage>& stages, const Rgba& primary, const Rgba& secondary,
+               const StageRegisters& registers, File& file);
 
 }  // namespace
 
@@ -201,50 +245,135 @@ StageProgram StageProgram::Read(const Chip& chip) {
     unknown.Note(Bits(stage.colourB, 18, 16) == 7 || Bits(stage.alphaB, 18, 16) == 7, "stage: target register");
   }
   program.unknownState.Note(unknown);
+  program.decoded = Decode(program.stages);
+  program.decodedFirstPass = Decode(program.firstPass);
+  std::ranges::copy(program.constants, program.file.begin() + kFileConstants);
   return program;
 }
 
-Rgba StageProgram::Run(const Rgba& primary, const Rgba& secondary, StageRegisters registers) const {
-  return RunStages(stages, primary, secondary, constants, registers)[0];
+Rgba StageProgram::Run(const Rgba& primary, const Rgba& secondary, const StageRegisters& registers) const {
+  RunStages(decoded, primary, secondary, registers, file);
+  return file[kFileRegisters];
 }
 
-StageRegisters StageProgram::RunFirstPass(const Rgba& primary, const Rgba& secondary, StageRegisters registers) const {
-  return RunStages(firstPass, primary, secondary, constants, registers);
+StageRegisters StageProgram::RunFirstPass(const Rgba& primary, const Rgba& secondary,
+                                          const StageRegisters& registers) const {
+  RunStages(decodedFirstPass, primary, secondary, registers, file);
+  StageRegisters out;
+  std::copy_n(file.begin() + kFileRegisters, kStageRegisters, out.begin());
+  return out;
 }
 
 namespace {
 
-StageRegisters RunStages(const std::vector<Stage>& stages, const Rgba& primary, const Rgba& secondary,
-                         const std::array<Rgba, kStageConstants>& constants, StageRegisters registers) {
-  UnknownField unknown;
-  for (const Stage& stage : stages) {
-    const Context in{primary, secondary, constants, registers};
-    const uint32_t colourOperation = Bits(stage.colourA, 30, 28);
-    // A four-component dot product takes the alphas' product from the paired alpha instruction's arguments.
-    float alphaProduct = 0;
-    if (colourOperation == kDot4) {
-      alphaProduct = Argument(stage.alphaA, stage.alphaB, 0, false, in, unknown)[kAlphaChannel] *
-                     Argument(stage.alphaA, stage.alphaB, 1, false, in, unknown)[kAlphaChannel];
-    }
-    const Rgba colour = Evaluate(stage.colourA, stage.colourB, true, in, unknown, alphaProduct);
-    // The alpha may take the colour's dot product instead of an operation of its own.
-    const float alpha =
-        Bit(stage.alphaB, 20) ? colour[0] : Evaluate(stage.alphaA, stage.alphaB, false, in, unknown, 0)[kAlphaChannel];
-
-    const uint32_t colourTarget = Bits(stage.colourB, 18, 16);
-    const uint32_t writeDisable = Bits(stage.colourB, 22, 20);
-    if (colourTarget >= 1 && colourTarget <= kStageRegisters) {
-      Rgba& target = registers[colourTarget - 1];
-      for (uint32_t i = 0; i < 3; ++i) {
-        if (!Bit(writeDisable, 2 - i)) target[i] = Scaled(colour[i], stage.colourB, unknown);
-      }
-    }
-    const uint32_t alphaTarget = Bits(stage.alphaB, 18, 16);
-    if (alphaTarget >= 1 && alphaTarget <= kStageRegisters) {
-      registers[alphaTarget - 1][kAlphaChannel] = Scaled(alpha, stage.alphaB, unknown);
+// The steps of Argument, on fields already read, in the first `Channels` channels.
+// Inlined where it is read: a stage reads six arguments for each fragment.
+template <int Channels>
+[[gnu::always_inline]] inline Rgba ArgumentOf(const DecodedArgument& argument, const File& file) {
+  Rgba value = file[argument.source];
+  if (argument.spread < 4) value.fill(value[argument.spread]);
+  const uint32_t modifiers = argument.modifiers;
+  if (modifiers != 0) {
+    for (int i = 0; i < Channels; ++i) {
+      float& channel = value[i];
+      if (modifiers & kComplement) channel = 1 - channel;
+      if (modifiers & kBias) channel -= 0.5f;
+      if (modifiers & kDouble) channel *= 2;
+      if (modifiers & kNegate) channel = -channel;
     }
   }
-  return registers;
+  if (argument.replicate != 0) value[0] = value[1] = value[2] = value[argument.replicate - 1];
+  return value;
+}
+
+// The alpha channel of an argument alone.
+[[gnu::always_inline]] inline float AlphaOf(const DecodedArgument& argument, const File& file) {
+  const Rgba& source = file[argument.source];
+  float channel = source[argument.spread < 4 ? argument.spread : kAlphaChannel];
+  const uint32_t modifiers = argument.modifiers;
+  if (modifiers & kComplement) channel = 1 - channel;
+  if (modifiers & kBias) channel -= 0.5f;
+  if (modifiers & kDouble) channel *= 2;
+  if (modifiers & kNegate) channel = -channel;
+  return channel;
+}
+
+// The steps of Evaluate, in the first `Channels` channels; a dot product fills all four.
+template <int Channels>
+Rgba EvaluateDecoded(const DecodedInstruction& instruction, const File& file, float alphaProduct) {
+  const Rgba a = ArgumentOf<Channels>(instruction.arguments[0], file);
+  const Rgba b = ArgumentOf<Channels>(instruction.arguments[1], file);
+  const Rgba c = ArgumentOf<Channels>(instruction.arguments[2], file);
+  Rgba result{};
+  switch (instruction.operation) {
+    case kMultiplyAdd:
+      for (int i = 0; i < Channels; ++i) result[i] = a[i] * b[i] + c[i];
+      break;
+    case kConditionNotNegative:
+      for (int i = 0; i < Channels; ++i) result[i] = c[i] >= 0 ? a[i] : b[i];
+      break;
+    case kLerp:
+      for (int i = 0; i < Channels; ++i) result[i] = c[i] * b[i] + (1 - c[i]) * a[i];
+      break;
+    case kDot3: result.fill(Dot3(a, b)); break;
+    case kDot4: result.fill(Dot3(a, b) + alphaProduct); break;
+    case kConditionAboveHalf:
+      for (int i = 0; i < Channels; ++i) result[i] = c[i] > 0.5f ? a[i] : b[i];
+      break;
+    case kDot2Add: result.fill(a[0] * b[0] + a[1] * b[1] + c[2]); break;
+    default: break;
+  }
+  return result;
+}
+
+// An alpha instruction's result. Its dot products read the arguments' other channels, as Evaluate's do.
+float EvaluateAlpha(const DecodedInstruction& instruction, const File& file) {
+  const uint32_t operation = instruction.operation;
+  if (operation == kDot3 || operation == kDot4 || operation == kDot2Add) {
+    return EvaluateDecoded<4>(instruction, file, 0)[kAlphaChannel];
+  }
+  const float a = AlphaOf(instruction.arguments[0], file);
+  const float b = AlphaOf(instruction.arguments[1], file);
+  const float c = AlphaOf(instruction.arguments[2], file);
+  switch (operation) {
+    case kMultiplyAdd: return a * b + c;
+    case kConditionNotNegative: return c >= 0 ? a : b;
+    case kLerp: return c * b + (1 - c) * a;
+    case kConditionAboveHalf: return c > 0.5f ? a : b;
+    default: return 0;
+  }
+}
+
+float ScaledBy(const DecodedInstruction& instruction, float value) {
+  value *= instruction.scale;
+  return instruction.clamps ? std::clamp(value, 0.0f, 1.0f) : value;
+}
+
+void RunStages(const std::vector<DecodedStage>& stages, const Rgba& primary, const Rgba& secondary,
+               const StageRegisters& registers, File& file) {
+  file[kFilePrimary] = primary;
+  file[kFileSecondary] = secondary;
+  std::ranges::copy(registers, file.begin() + kFileRegisters);
+  for (const DecodedStage& stage : stages) {
+    // A four-component dot product takes the alphas' product from the paired alpha instruction's arguments.
+    float alphaProduct = 0;
+    if (stage.colour.operation == kDot4) {
+      alphaProduct = AlphaOf(stage.alpha.arguments[0], file) * AlphaOf(stage.alpha.arguments[1], file);
+    }
+    // Only the colour channels of a colour instruction are kept.
+    const Rgba colour = EvaluateDecoded<3>(stage.colour, file, alphaProduct);
+    // The alpha may take the colour's dot product instead of an operation of its own.
+    const float alpha = stage.alphaTakesDot ? colour[0] : EvaluateAlpha(stage.alpha, file);
+    if (stage.colour.target != 0) {
+      Rgba& target = file[kFileRegisters + stage.colour.target - 1];
+      for (uint32_t i = 0; i < 3; ++i) {
+        if (!Bit(stage.writeDisable, 2 - i)) target[i] = ScaledBy(stage.colour, colour[i]);
+      }
+    }
+    if (stage.alpha.target != 0) {
+      file[kFileRegisters + stage.alpha.target - 1][kAlphaChannel] = ScaledBy(stage.alpha, alpha);
+    }
+  }
 }
 
 }  // namespace

@@ -34,6 +34,33 @@ struct FirstPassRouting {
   std::optional<uint32_t> coordinatesFrom;
 };
 
+// A stage's instructions as the combiner runs them, their fields read out of the words once for the whole draw.
+struct DecodedArgument {
+  uint8_t source = 0;  // In the file of values that a fragment's stages read.
+  uint8_t spread = 4;  // The channel that fills all four, or 4 for none.
+  uint8_t modifiers = 0;
+  uint8_t replicate = 0;  // 0, or one more than the channel that a colour instruction spreads over the three.
+};
+
+struct DecodedInstruction {
+  std::array<DecodedArgument, 3> arguments;
+  uint32_t operation = 0;
+  float scale = 1;
+  bool clamps = false;
+  uint32_t target = 0;  // 0, or one more than the register written.
+};
+
+struct DecodedStage {
+  DecodedInstruction colour;
+  DecodedInstruction alpha;
+  uint32_t writeDisable = 0;
+  bool alphaTakesDot = false;
+};
+
+// The values that decoded stages read, in one row: zero, the two colours, the constants, then the registers.
+inline constexpr uint32_t kStageFile = 3 + kStageConstants + kStageRegisters;
+using StageFile = std::array<Rgba, kStageFile>;
+
 struct StageProgram {
   std::vector<Stage> stages;
   std::array<Rgba, kStageConstants> constants{};
@@ -44,11 +71,16 @@ struct StageProgram {
   uint32_t firstPassUnits = 0;      // A bit for each unit whose routing gives the first pass its register.
   uint32_t firstPassRegisters = 0;  // A bit for each register that the first pass's values stay in for the final.
   std::array<FirstPassRouting, kStageRegisters> routing{};
+  std::vector<DecodedStage> decoded;  // Of `stages`, then of `firstPass`.
+  std::vector<DecodedStage> decodedFirstPass;
+  // The row that a fragment's stages work in, which holds the constants from the start. A draw's fragments are
+  // shaded one after another.
+  mutable StageFile file{};
 
   // The stages that the pixel control enables, in order, with the constants they may name.
   static StageProgram Read(const Chip& chip);
-  Rgba Run(const Rgba& primary, const Rgba& secondary, StageRegisters registers) const;
-  StageRegisters RunFirstPass(const Rgba& primary, const Rgba& secondary, StageRegisters registers) const;
+  Rgba Run(const Rgba& primary, const Rgba& secondary, const StageRegisters& registers) const;
+  StageRegisters RunFirstPass(const Rgba& primary, const Rgba& secondary, const StageRegisters& registers) const;
 };
 
 }  // namespace sim::texture

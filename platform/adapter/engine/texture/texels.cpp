@@ -5,10 +5,26 @@
 namespace sim::texture {
 namespace {
 
+// Each value of a channel of up to eight bits as the unit scale reads it, worked out once.
+struct ChannelSteps {
+  std::array<std::array<float, 256>, 9> ofBits{};
+  ChannelSteps() {
+    for (uint32_t bits = 1; bits <= 8; ++bits) {
+      const uint32_t most = (1u << bits) - 1;
+      for (uint32_t value = 0; value <= most; ++value) {
+        ofBits[bits][value] = static_cast<float>(value) / static_cast<float>(most);
+      }
+    }
+  }
+};
+const ChannelSteps kSteps;
+
 float Field(uint32_t word, uint32_t lowBit, uint32_t bits) {
   const uint32_t most = (1u << bits) - 1;
-  return static_cast<float>(word >> lowBit & most) / static_cast<float>(most);
+  return kSteps.ofBits[bits][word >> lowBit & most];
 }
+
+float Byte(uint8_t value) { return kSteps.ofBits[8][value]; }
 
 uint32_t Word16(std::span<const uint8_t> bytes, size_t at) { return bytes[at] | uint32_t{bytes[at + 1]} << 8; }
 
@@ -103,12 +119,12 @@ uint32_t BytesPerElement(TexelCode code) {
 Rgba DecodeTexel(TexelCode code, std::span<const uint8_t> element, uint32_t x, uint32_t y) {
   switch (code) {
     case TexelCode::kIntensity8: {
-      const float value = element[0] / 255.0f;
+      const float value = Byte(element[0]);
       return {value, value, value, value};
     }
     case TexelCode::kLuminanceAlpha8: {
-      const float luminance = element[0] / 255.0f;
-      return {luminance, luminance, luminance, element[1] / 255.0f};
+      const float luminance = Byte(element[0]);
+      return {luminance, luminance, luminance, Byte(element[1])};
     }
     case TexelCode::kArgb1555: {
       const uint32_t word = Word16(element, 0);
@@ -120,10 +136,8 @@ Rgba DecodeTexel(TexelCode code, std::span<const uint8_t> element, uint32_t x, u
       return {Field(word, 8, 4), Field(word, 4, 4), Field(word, 0, 4), Field(word, 12, 4)};
     }
     case TexelCode::kArgb8888: return UnpackArgb(Word32(element, 0));
-    case TexelCode::kAbgr8888:
-      return {element[0] / 255.0f, element[1] / 255.0f, element[2] / 255.0f, element[3] / 255.0f};
-    case TexelCode::kRgba8888:
-      return {element[3] / 255.0f, element[2] / 255.0f, element[1] / 255.0f, element[0] / 255.0f};
+    case TexelCode::kAbgr8888: return {Byte(element[0]), Byte(element[1]), Byte(element[2]), Byte(element[3])};
+    case TexelCode::kRgba8888: return {Byte(element[3]), Byte(element[2]), Byte(element[1]), Byte(element[0])};
     case TexelCode::kDxt1: return BlockColour(element, x, y, true);
     case TexelCode::kDxt3: {
       Rgba colour = BlockColour(element.subspan(8), x, y, false);
@@ -138,6 +152,33 @@ Rgba DecodeTexel(TexelCode code, std::span<const uint8_t> element, uint32_t x, u
     case TexelCode::kSignedPair: return {SignedByte(element[0]), SignedByte(element[1]), 0.0f, 1.0f};
   }
   return {};
+}
+
+namespace {
+
+template <TexelCode Code>
+Rgba Read(const uint8_t* element) {
+  return DecodeTexel(Code, {element, BytesPerElement(Code)});
+}
+
+}  // namespace
+
+TexelReader ReaderOf(TexelCode code) {
+  switch (code) {
+    case TexelCode::kIntensity8: return Read<TexelCode::kIntensity8>;
+    case TexelCode::kLuminanceAlpha8: return Read<TexelCode::kLuminanceAlpha8>;
+    case TexelCode::kArgb1555: return Read<TexelCode::kArgb1555>;
+    case TexelCode::kRgb565: return Read<TexelCode::kRgb565>;
+    case TexelCode::kArgb4444: return Read<TexelCode::kArgb4444>;
+    case TexelCode::kArgb8888: return Read<TexelCode::kArgb8888>;
+    case TexelCode::kRgba8888: return Read<TexelCode::kRgba8888>;
+    case TexelCode::kSignedPair: return Read<TexelCode::kSignedPair>;
+    case TexelCode::kAbgr8888: return Read<TexelCode::kAbgr8888>;
+    case TexelCode::kDxt1:
+    case TexelCode::kDxt3:
+    case TexelCode::kDxt5: break;
+  }
+  return nullptr;
 }
 
 Rgba UnpackArgb(uint32_t word) {

@@ -37,6 +37,11 @@ inline constexpr uint32_t kBlockEdge = 4;
 // `element` holds one texel, or the block that holds (x, y) at its position within the block.
 Rgba DecodeTexel(TexelCode code, std::span<const uint8_t> element, uint32_t x = 0, uint32_t y = 0);
 
+// What reads one texel of an uncompressed format from its bytes: DecodeTexel with the format chosen once.
+using TexelReader = Rgba (*)(const uint8_t* element);
+// None for a compressed format.
+TexelReader ReaderOf(TexelCode code);
+
 // A colour word with alpha in bits 31-24 and blue in bits 7-0, as the border and factor words hold it.
 Rgba UnpackArgb(uint32_t word);
 
