@@ -48,6 +48,9 @@ class PixelShader final : public raster::FragmentShading {
   // Only the sets that the routing hands to a temporary are interpolated.
   bool UsesUnit(uint32_t unit) const override { return (routedSets_ >> unit & 1) != 0; }
   raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override;
+  // Whether a fragment's place in its primitive or on the surface changes what it is shaded to, besides its colours
+  // and coordinates: only the pattern's coordinates, which the rasteriser makes from that place, do.
+  bool ShadesByPlace() const { return pattern_.has_value(); }
   UnknownField UnknownState() const {
     UnknownField unknown = unknownState_;
     unknown.Note(units_.UnknownState());
@@ -127,6 +130,27 @@ class PixelShader final : public raster::FragmentShading {
   uint32_t routedCount_ = 0;
   uint32_t routedSets_ = 0;
   UnknownField unknownState_;
+};
+
+// The shading of a draw, which a primitive whose every fragment brings the same colours and coordinates (a point
+// without sprite coordinates) may hold at what it shades the first to, rather than run the program on each.
+class DrawShading final : public raster::FragmentShading {
+ public:
+  explicit DrawShading(const PixelShader& shader) : shader_(shader) {}
+
+  bool Active() const override { return true; }
+  bool UsesUnit(uint32_t unit) const override { return shader_.UsesUnit(unit); }
+  raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override {
+    return held_ ? *held_ : shader_.Run(fragment);
+  }
+  bool ShadesByPlace() const { return shader_.ShadesByPlace(); }
+  // Until Release, every fragment is shaded as `fragment` is.
+  void Hold(const raster::TexturedFragment& fragment) { held_ = shader_.Run(fragment); }
+  void Release() { held_.reset(); }
+
+ private:
+  const PixelShader& shader_;
+  std::optional<raster::ShadedFragment> held_;
 };
 
 }  // namespace sim::g3

@@ -47,10 +47,11 @@ struct OutputMap {
 
 class Assembly {
  public:
-  Assembly(Rasteriser& rasteriser, FragmentStage& stage, const RasterRegisters& registers, bool twoSided,
-           const std::vector<bool>& edgeFlags, std::vector<Vec4> userPlanes)
+  Assembly(Rasteriser& rasteriser, FragmentStage& stage, DrawShading& shading, const RasterRegisters& registers,
+           bool twoSided, const std::vector<bool>& edgeFlags, std::vector<Vec4> userPlanes)
       : rasteriser_(rasteriser),
         stage_(stage),
+        shading_(shading),
         registers_(registers),
         twoSided_(twoSided),
         edgeFlags_(edgeFlags),
@@ -167,38 +168,48 @@ class Assembly {
     }
   }
 
-  // A rectangle around the point's centre, each pixel whose centre it holds taking the vertex's attributes.
+  // A rectangle around the point's centre, each pixel whose centre it holds taking the vertex's attributes. Without
+  // sprite coordinates or the pattern's, every pixel is shaded alike, so the pixel shader runs once for the point.
   void PointAt(const ClipVertex& vertex, float halfWidth, float halfHeight, float depthOffset = 0) {
     const WindowVertex at = Window(vertex);
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
     const PixelRun columns = PointColumns(at.x, halfWidth);
     const PixelRun rows = PointRows(at.y, halfHeight);
     const Bounds& bounds = registers_.state.bounds;
+    const int32_t top = std::max(rows.first, bounds.top), bottom = std::min(rows.end, bounds.bottom);
+    const int32_t left = std::max(columns.first, bounds.left), right = std::min(columns.end, bounds.right);
+    if (top >= bottom || left >= right) return;
     Fragment fragment;
-    fragment.z = std::clamp(at.z + depthOffset, 0.0f, 1.0f);
+    const float z = std::clamp(at.z + depthOffset, 0.0f, 1.0f);
     std::copy_n(&at.attributes[kColour], 4, fragment.colour.begin());
     std::copy_n(&at.attributes[kSecondary], 4, fragment.secondary.begin());
     fragment.fog = at.attributes[kFog];
     for (uint32_t unit = 0; unit < raster::kTextureUnits; ++unit) {
       std::copy_n(&at.attributes[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
     }
-    for (int32_t y = std::max(rows.first, bounds.top); y < std::min(rows.end, bounds.bottom); ++y) {
-      for (int32_t x = std::max(columns.first, bounds.left); x < std::min(columns.end, bounds.right); ++x) {
-        Fragment each = fragment;
-        each.x = x;
-        each.y = y;
-        each.place = {.kind = PrimitivePlace::Kind::kPoint,
-                      .across = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth),
-                      .along = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight)};
+    fragment.place.kind = PrimitivePlace::Kind::kPoint;
+    const bool alike = !registers_.sprites && !shading_.ShadesByPlace();
+    if (alike) {
+      shading_.Hold({.units = fragment.units, .primary = fragment.colour, .secondary = fragment.secondary});
+    }
+    for (int32_t y = top; y < bottom; ++y) {
+      for (int32_t x = left; x < right; ++x) {
+        // The stage may give the fragment the depth that the shader made.
+        fragment.z = z;
+        fragment.x = x;
+        fragment.y = y;
+        fragment.place.across = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth);
+        fragment.place.along = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight);
         // A sprite's coordinates run from 0 to 1 across it, t downwards.
         if (registers_.sprites) {
           const float s = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth);
           const float t = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight);
-          for (UnitCoordinates& unit : each.units) unit.strq = {s, t, 0, 1};
+          for (UnitCoordinates& unit : fragment.units) unit.strq = {s, t, 0, 1};
         }
-        stage_.Process(each, false);
+        stage_.Process(fragment, false);
       }
     }
+    if (alike) shading_.Release();
   }
 
   WindowVertex Window(const ClipVertex& vertex) const { return ToWindow(vertex, registers_.viewport); }
@@ -223,6 +234,7 @@ class Assembly {
 
   Rasteriser& rasteriser_;
   FragmentStage& stage_;
+  DrawShading& shading_;
   const RasterRegisters& registers_;
   bool twoSided_;
   const std::vector<bool>& edgeFlags_;
@@ -359,11 +371,12 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
   }
 
   const PixelShader shader(chip_, routing, pattern);
-  FragmentStage stage(chip_, registers.state, shader);
+  DrawShading shading(shader);
+  FragmentStage stage(chip_, registers.state, shading);
   Rasteriser rasteriser(stage, stippleCounter_);
   const bool twoSided = map.colours[2] >= 0 || map.colours[3] >= 0;
   std::vector<Vec4> userPlanes = registers.clipSpace ? UserPlanes(chip_, engine_) : std::vector<Vec4>{};
-  Assembly assembly(rasteriser, stage, registers, twoSided, edgeFlags, std::move(userPlanes));
+  Assembly assembly(rasteriser, stage, shading, registers, twoSided, edgeFlags, std::move(userPlanes));
   Assemble(primitive, clipped, assembly, pointHalves);
   // The card's two pixel pipes share the fragments; a counter is read for each.
   counters_[0] += (stage.Passed() + 1) / 2;
