@@ -338,11 +338,13 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
   std::vector<ClipVertex> clipped;
   std::vector<std::array<float, 2>> pointHalves;
   clipped.reserve(vertices.size());
+  const VertexProgram program = engine_.Program();
+  if (!vertices.empty() && !program.Fault().empty()) {
+    return UnknownField::Of("vertex program: an instruction the engine cannot run");
+  }
   for (const Inputs& inputs : vertices) {
     VertexOutputs outputs;
-    if (const std::string fault = engine_.Run(inputs, outputs); !fault.empty()) {
-      return UnknownField::Of("vertex program: an instruction the engine cannot run");
-    }
+    program.Run(inputs, outputs);
     ClipVertex& vertex = clipped.emplace_back();
     vertex.clip = vertex.eye = outputs.registers[map.position];
     // Colours are clamped at each vertex, before they are interpolated.
