@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <utility>
 
@@ -47,9 +48,11 @@ struct OutputMap {
 
 class Assembly {
  public:
-  Assembly(Rasteriser& rasteriser, FragmentStage& stage, DrawShading& shading, const RasterRegisters& registers,
-           bool twoSided, const std::vector<bool>& edgeFlags, std::vector<Vec4> userPlanes)
-      : rasteriser_(rasteriser),
+  Assembly(const Chip& chip, Rasteriser& rasteriser, FragmentStage& stage, DrawShading& shading,
+           const RasterRegisters& registers, bool twoSided, const std::vector<bool>& edgeFlags,
+           std::vector<Vec4> userPlanes)
+      : chip_(chip),
+        rasteriser_(rasteriser),
         stage_(stage),
         shading_(shading),
         registers_(registers),
@@ -128,6 +131,9 @@ class Assembly {
     PointAt(vertex, halfWidth, halfHeight);
   }
 
+  // The pixels that passed without the stage.
+  uint64_t Filled() const { return filled_; }
+
  private:
   // An edge of a fan's triangle that lies inside the face that the fan fills.
   static constexpr uint32_t kInnerEdge = ~2u;
@@ -188,28 +194,80 @@ class Assembly {
       std::copy_n(&at.attributes[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
     }
     fragment.place.kind = PrimitivePlace::Kind::kPoint;
+    const auto process = [&](int32_t x, int32_t y) {
+      // The stage may give the fragment the depth that the shader made.
+      fragment.z = z;
+      fragment.x = x;
+      fragment.y = y;
+      fragment.place.across = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth);
+      fragment.place.along = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight);
+      // A sprite's coordinates run from 0 to 1 across it, t downwards.
+      if (registers_.sprites) {
+        const float s = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth);
+        const float t = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight);
+        for (UnitCoordinates& unit : fragment.units) unit.strq = {s, t, 0, 1};
+      }
+      stage_.Process(fragment, false);
+    };
+    const Box box{.left = left, .top = top, .right = right, .bottom = bottom};
     const bool alike = !registers_.sprites && !shading_.ShadesByPlace();
     if (alike) {
       shading_.Hold({.units = fragment.units, .primary = fragment.colour, .secondary = fragment.secondary});
     }
-    for (int32_t y = top; y < bottom; ++y) {
-      for (int32_t x = left; x < right; ++x) {
-        // The stage may give the fragment the depth that the shader made.
-        fragment.z = z;
-        fragment.x = x;
-        fragment.y = y;
-        fragment.place.across = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth);
-        fragment.place.along = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight);
-        // A sprite's coordinates run from 0 to 1 across it, t downwards.
-        if (registers_.sprites) {
-          const float s = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth);
-          const float t = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight);
-          for (UnitCoordinates& unit : fragment.units) unit.strq = {s, t, 0, 1};
-        }
-        stage_.Process(fragment, false);
-      }
+    const auto width = static_cast<size_t>(box.Width()), pixels = width * static_cast<size_t>(box.Height());
+    for (size_t i = alike && FillsAlike() ? FillAlike(box, process) : 0; i < pixels; ++i) {
+      process(box.left + static_cast<int32_t>(i % width), box.top + static_cast<int32_t>(i / width));
     }
     if (alike) shading_.Release();
+  }
+
+  // Whether a box of pixels that are shaded alike is tested as a whole and coloured alike: no test of a pixel's own
+  // depth, stencil or clip rectangles, and no blend or logic operation with its old colour, into one buffer of one
+  // sample a pixel. Then each pixel takes what the first one takes.
+  bool FillsAlike() const {
+    const RasterState& s = registers_.state;
+    const ColourTarget& target = s.colour;
+    return !s.stencil.enabled && !s.depthTest && s.clipRule == 0xFFFF && !s.blend.enabled && !s.logicOp &&
+           s.moreColours.empty() && !(target.samples > 1 && target.samplePlace != nullptr) &&
+           (target.layout == nullptr || target.layout->bytes <= sizeof(uint64_t));
+  }
+
+  // The first pixel goes through the stage; if it passes, so does every other, and each takes its colour under the
+  // write mask. Answers the first pixel that is left to the stage: one that lies outside mapped memory, which the stage
+  // reports, and all after it.
+  template <class Process>
+  size_t FillAlike(const Box& box, const Process& process) {
+    const uint64_t passed = stage_.Passed();
+    process(box.left, box.top);
+    const auto width = static_cast<size_t>(box.Width()), pixels = width * static_cast<size_t>(box.Height());
+    if (stage_.Passed() == passed) return pixels;
+    const ColourTarget& target = registers_.state.colour;
+    const bool writes = target.layout != nullptr && target.writeMask != 0;
+    const uint32_t bytes = writes ? target.layout->bytes : 0;
+    const auto reach = [&](size_t i) -> uint8_t* {
+      const auto x = static_cast<uint32_t>(box.left) + static_cast<uint32_t>(i % width);
+      const auto y = static_cast<uint32_t>(box.top) + static_cast<uint32_t>(i / width);
+      const std::span<uint8_t> pixel = chip_.Reach(target.surface.address + target.surface.OffsetOfPixel(x, y), bytes);
+      return pixel.size() == bytes ? pixel.data() : nullptr;
+    };
+    uint64_t colour = 0;
+    if (writes) {
+      const uint8_t* first = reach(0);
+      if (first == nullptr) return 1;
+      std::memcpy(&colour, first, bytes);
+    }
+    for (size_t i = 1; i < pixels; ++i) {
+      if (writes) {
+        uint8_t* at = reach(i);
+        if (at == nullptr) return i;
+        uint64_t old = 0;
+        std::memcpy(&old, at, bytes);
+        const uint64_t pixel = (old & ~target.writeMask) | (colour & target.writeMask);
+        if (pixel != old) std::memcpy(at, &pixel, bytes);
+      }
+      ++filled_;
+    }
+    return pixels;
   }
 
   WindowVertex Window(const ClipVertex& vertex) const { return ToWindow(vertex, registers_.viewport); }
@@ -232,6 +290,7 @@ class Assembly {
     return vertex;
   }
 
+  const Chip& chip_;
   Rasteriser& rasteriser_;
   FragmentStage& stage_;
   DrawShading& shading_;
@@ -239,6 +298,7 @@ class Assembly {
   bool twoSided_;
   const std::vector<bool>& edgeFlags_;
   Clipper clipper_;
+  uint64_t filled_ = 0;
 };
 
 // The last vertex shades a flat primitive, but for a polygon's, which is its first.
@@ -378,11 +438,12 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
   Rasteriser rasteriser(stage, stippleCounter_);
   const bool twoSided = map.colours[2] >= 0 || map.colours[3] >= 0;
   std::vector<Vec4> userPlanes = registers.clipSpace ? UserPlanes(chip_, engine_) : std::vector<Vec4>{};
-  Assembly assembly(rasteriser, stage, shading, registers, twoSided, edgeFlags, std::move(userPlanes));
+  Assembly assembly(chip_, rasteriser, stage, shading, registers, twoSided, edgeFlags, std::move(userPlanes));
   Assemble(primitive, clipped, assembly, pointHalves);
   // The card's two pixel pipes share the fragments; a counter is read for each.
-  counters_[0] += (stage.Passed() + 1) / 2;
-  counters_[1] += stage.Passed() / 2;
+  const uint64_t passed = stage.Passed() + assembly.Filled();
+  counters_[0] += (passed + 1) / 2;
+  counters_[1] += passed / 2;
   UnknownField unknown = registers.unknownState;
   unknown.Note(routing.unknownState);
   unknown.Note(shader.UnknownState());

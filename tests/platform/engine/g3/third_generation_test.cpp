@@ -674,6 +674,51 @@ TEST_F(ThirdGeneration, TheCountersStoreThePixelsThatPassed) {
   EXPECT_EQ(first, 0u) << "a restart starts both from zero";
 }
 
+// A point whose pixels are all shaded alike is written as each pixel would be by itself: the channels that the write
+// mask leaves out keep each pixel's own value, the counters count every pixel, and a surface that runs out of mapped
+// memory is one fault with the pixels inside drawn. A depth test that always passes takes the pixels through the tests
+// one by one, and must come to the same.
+TEST_F(ThirdGeneration, APointShadedAlikeWritesEveryPixelAsTheTestsOneByOneWould) {
+  const uint32_t slots = chip.VideoMemoryBase() + 0x500000;
+  // The colour surface's last two rows lie past the end of video memory.
+  const uint32_t nearEnd = chip.VideoMemoryBase() + static_cast<uint32_t>(chip.VideoMemory().size()) - 4 * kSide * 6;
+  struct Drawn {
+    Words pixels;
+    uint32_t counted = 0;
+    std::vector<std::string> report;
+    bool operator==(const Drawn&) const = default;
+  };
+  const auto draw = [&](uint32_t surface, bool testsDepth) {
+    const uint32_t rows = surface == colour ? kSide : 6;
+    Words pixels(kSide * rows);
+    for (uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = i * 0x01030507u;
+    chip.WriteMemory(surface, pixels.data(), 4 * pixels.size());
+    Registers(0x138A, {surface});
+    Registers(0x1383, {0x5});  // Blue and red.
+    Registers(0x13C0, {testsDepth ? 2u : 0u});
+    Registers(0x13C1, {7});  // Always.
+    Registers(0x13D6, {0});
+    ShadeConstant({1, 0.5f, 0.25f, 1});
+    Run(ClearPoint(20, 4, 12 * 8, 12 * 4));  // 16 by 8 pixels from (12, 0).
+    Run({0x10B2, 1, 0x13D7, slots, 0x10B2, 2, 0x13D7, slots + 16});
+    Drawn drawn{.pixels = pixels, .report = machine.report().Take()};
+    chip.ReadMemory(surface, drawn.pixels.data(), 4 * drawn.pixels.size());
+    uint32_t first = 0, second = 0;
+    chip.ReadMemory(slots, &first, 4);
+    chip.ReadMemory(slots + 16, &second, 4);
+    drawn.counted = first + second;
+    return drawn;
+  };
+  const Drawn alike = draw(colour, false);
+  EXPECT_EQ(alike.counted, 16u * 8u);
+  EXPECT_EQ(alike.pixels[kSide * 2 + 12], (((kSide * 2 + 12) * 0x01030507u) & 0xFF00FF00u) | 0x00FF0040u);
+  EXPECT_EQ(alike, draw(colour, true));
+
+  const Drawn cut = draw(nearEnd, false);
+  EXPECT_THAT(cut.report, ElementsAre(HasSubstr("outside mapped memory")));
+  EXPECT_EQ(cut, draw(nearEnd, true));
+}
+
 // A clear kept in video memory runs by a call packet, and the fence after it is written back where the scratch
 // registers say.
 TEST_F(ThirdGeneration, ACalledStreamDrawsAndItsFenceIsWrittenBack) {
