@@ -344,24 +344,25 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
 // The pattern's unit takes the rasteriser's own coordinates in place of any that the vertex engine made for it.
 void RouteSets(const VertexOutputs& outputs, const OutputMap& map, const Routing& routing,
                const std::optional<PatternCoordinates>& pattern, ClipVertex& vertex) {
-  std::vector<float> stream;
+  std::array<float, 8 * 4> stream{};
+  size_t streamed = 0;
   for (int u = 0; u < 8; ++u) {
     if (pattern && static_cast<uint32_t>(u) == pattern->unit) {
-      stream.insert(stream.end(), pattern->components, 0.0f);
+      for (uint32_t c = 0; c < pattern->components; ++c) stream[streamed++] = 0.0f;
       continue;
     }
     if (map.units[u] < 0) continue;
     const Vector& value = outputs.registers[map.units[u]];
-    for (uint32_t c = 0; c < std::min(map.components[u], 4u); ++c) stream.push_back(value[c]);
+    for (uint32_t c = 0; c < std::min(map.components[u], 4u); ++c) stream[streamed++] = value[c];
   }
   for (uint32_t set = 0; set < raster::kTextureUnits; ++set) {
     for (uint32_t c = 0; c < 4; ++c) {
       const uint32_t select = routing.selects[set][c];
       const size_t at = routing.firstComponent[set] + select;
-      vertex.attributes[kTexture + 4 * set + c] = select == 4          ? 0.0f
-                                                  : select > 4         ? 1.0f
-                                                  : at < stream.size() ? stream[at]
-                                                                       : 0.0f;
+      vertex.attributes[kTexture + 4 * set + c] = select == 4     ? 0.0f
+                                                  : select > 4    ? 1.0f
+                                                  : at < streamed ? stream[at]
+                                                                  : 0.0f;
     }
   }
 }
@@ -380,7 +381,7 @@ std::vector<Vec4> UserPlanes(const Chip& chip, const VertexEngine& engine) {
 }  // namespace
 
 UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices,
-                              const std::vector<bool>& edgeFlags) {
+                              const std::vector<bool>& edgeFlags, std::span<const uint16_t> indices) {
   if (!IsCutPrimitive(primitive)) return UnknownField::Of("draw control: primitive code");
   RasterRegisters registers = ReadRasterRegisters(chip_);
   const OutputMap map = OutputMap::Read(chip_);
@@ -398,11 +399,12 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
   std::vector<ClipVertex> clipped;
   std::vector<std::array<float, 2>> pointHalves;
   clipped.reserve(vertices.size());
+  pointHalves.reserve(vertices.size());
   const VertexProgram program = engine_.Program();
   if (!vertices.empty() && !program.Fault().empty()) {
     return UnknownField::Of("vertex program: an instruction the engine cannot run");
   }
-  for (const Inputs& inputs : vertices) {
+  const auto shade = [&](const Inputs& inputs) {
     VertexOutputs outputs;
     program.Run(inputs, outputs);
     ClipVertex& vertex = clipped.emplace_back();
@@ -429,6 +431,22 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
       pointHalves.push_back({half, half});
     } else {
       pointHalves.push_back({registers.pointHalfWidth, registers.pointHalfHeight});
+    }
+  };
+  if (indices.size() != vertices.size()) {
+    for (const Inputs& inputs : vertices) shade(inputs);
+  } else {
+    // An index fetches the same inputs wherever it comes, so the program runs on it once.
+    std::vector<int32_t> shadedAs(size_t{*std::ranges::max_element(indices)} + 1, -1);
+    for (size_t v = 0; v < vertices.size(); ++v) {
+      int32_t& first = shadedAs[indices[v]];
+      if (first < 0) {
+        first = static_cast<int32_t>(clipped.size());
+        shade(vertices[v]);
+      } else {
+        clipped.push_back(clipped[static_cast<size_t>(first)]);
+        pointHalves.push_back(pointHalves[static_cast<size_t>(first)]);
+      }
     }
   }
 
