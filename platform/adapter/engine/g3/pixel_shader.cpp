@@ -200,6 +200,7 @@ void PixelShader::Decode(const std::array<uint32_t, 32>& texture, const std::arr
   std::array<int, kShaderTemporaries> sets;
   sets.fill(-1);
   for (uint32_t r = 0; r < routedCount_; ++r) {
+    Name(routed_[r].temporary);
     if (routed_[r].source.fromSet) sets[routed_[r].temporary] = static_cast<int>(routed_[r].source.index);
   }
   for (uint32_t n = 0; n < nodeCount_; ++n) {
@@ -214,13 +215,22 @@ void PixelShader::Decode(const std::array<uint32_t, 32>& texture, const std::arr
       if (const int set = sets[step.source]; set >= 0 && static_cast<uint32_t>(set) < raster::kTextureUnits) {
         step.set = static_cast<int8_t>(set);
       }
+      Name(step.source);
+      Name(step.target);
       steps_.push_back({.texture = true, .index = static_cast<uint32_t>(textureSteps_.size())});
       textureSteps_.push_back(step);
       sets[step.target] = -1;
     }
     for (uint32_t a = node.aluFirst; a < std::min<uint32_t>(node.aluFirst + node.aluCount, 64); ++a) {
       steps_.push_back({.texture = false, .index = static_cast<uint32_t>(aluSteps_.size())});
-      aluSteps_.push_back(DecodeAlu(rgbAddress[a], alphaAddress[a], rgbInstruction[a], alphaInstruction[a]));
+      const AluStep& step =
+          aluSteps_.emplace_back(DecodeAlu(rgbAddress[a], alphaAddress[a], rgbInstruction[a], alphaInstruction[a]));
+      for (int n = 0; n < 3; ++n) {
+        if (step.rgbRegister[n] < kShaderTemporaries) Name(step.rgbRegister[n]);
+        if (step.alphaRegister[n] < kShaderTemporaries) Name(step.alphaRegister[n]);
+      }
+      Name(step.rgbTarget);
+      Name(step.alphaTarget);
       sets[Field(rgbAddress[a], 22, 18)] = sets[Field(alphaAddress[a], 22, 18)] = -1;
     }
   }
@@ -381,7 +391,9 @@ void PixelShader::Alu(const AluStep& step, std::array<Vec, kShaderTemporaries>& 
 }
 
 raster::ShadedFragment PixelShader::Run(const raster::TexturedFragment& fragment) const {
-  std::array<Vec, kShaderTemporaries> temporaries{};
+  // Only the temporaries that the program names start at zero; it reaches no other.
+  std::array<Vec, kShaderTemporaries> temporaries;
+  std::fill_n(temporaries.begin(), temporariesNamed_, Vec{});
   for (uint32_t r = 0; r < routedCount_; ++r) {
     const Routing::Source& source = routed_[r].source;
     Vec& temporary = temporaries[routed_[r].temporary];

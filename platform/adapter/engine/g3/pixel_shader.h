@@ -3,6 +3,7 @@
 // on each fragment. Colour output 0 goes on to the per-fragment tests; the alpha result may give the depth.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -126,7 +127,11 @@ class PixelShader final : public raster::FragmentShading {
   std::vector<Step> steps_;
   std::vector<TextureStep> textureSteps_;
   std::vector<AluStep> aluSteps_;
+  // The temporaries below this are the ones that the routing or the program name.
+  void Name(uint32_t temporary) { temporariesNamed_ = std::max(temporariesNamed_, temporary + 1); }
+
   std::array<Routed, kShaderTemporaries> routed_{};
+  uint32_t temporariesNamed_ = 0;
   uint32_t routedCount_ = 0;
   uint32_t routedSets_ = 0;
   UnknownField unknownState_;
