@@ -215,55 +215,128 @@ class Assembly {
       shading_.Hold({.units = fragment.units, .primary = fragment.colour, .secondary = fragment.secondary});
     }
     const auto width = static_cast<size_t>(box.Width()), pixels = width * static_cast<size_t>(box.Height());
-    for (size_t i = alike && FillsAlike() ? FillAlike(box, process) : 0; i < pixels; ++i) {
+    const std::optional<AlikeWrites> writes = alike ? WritesAlike(box) : std::nullopt;
+    for (size_t i = writes ? FillAlike(box, *writes, process) : 0; i < pixels; ++i) {
       process(box.left + static_cast<int32_t>(i % width), box.top + static_cast<int32_t>(i / width));
     }
     if (alike) shading_.Release();
   }
 
-  // Whether a box of pixels that are shaded alike is tested as a whole and coloured alike: no test of a pixel's own
-  // depth, stencil or clip rectangles, and no blend or logic operation with its old colour, into one buffer of one
-  // sample a pixel. Then each pixel takes what the first one takes.
-  bool FillsAlike() const {
+  // A buffer that a box of pixels shaded alike changes alike: each pixel's bytes there take the first pixel's under
+  // the mask.
+  struct AlikeWrite {
+    const Surface* surface = nullptr;
+    int32_t offsetX = 0;  // Of the buffer's pixels from the colour buffer's.
+    int32_t offsetY = 0;
+    uint32_t bytes = 0;
+    uint64_t mask = 0;
+    uint64_t first = 0;
+  };
+  using AlikeWrites = std::array<std::optional<AlikeWrite>, 2>;
+
+  // What a box of pixels shaded alike writes when the tests pass or fail for all of them at once and each changes its
+  // bits in the buffers the same way, whatever they hold: no clip rectangles, no blend or logic operation with the old
+  // colour, into one buffer of one sample a pixel, and depth and stencil tests that always pass and write a value of
+  // their own. None when a pixel's own place or contents decide.
+  std::optional<AlikeWrites> WritesAlike(const Box& box) const {
     const RasterState& s = registers_.state;
     const ColourTarget& target = s.colour;
-    return !s.stencil.enabled && !s.depthTest && s.clipRule == 0xFFFF && !s.blend.enabled && !s.logicOp &&
-           s.moreColours.empty() && !(target.samples > 1 && target.samplePlace != nullptr) &&
-           (target.layout == nullptr || target.layout->bytes <= sizeof(uint64_t));
+    if (s.clipRule != 0xFFFF || s.blend.enabled || s.logicOp || !s.moreColours.empty() ||
+        (target.samples > 1 && target.samplePlace != nullptr)) {
+      return std::nullopt;
+    }
+    AlikeWrites writes;
+    if (target.layout != nullptr && target.writeMask != 0) {
+      if (target.layout->bytes > sizeof(uint64_t)) return std::nullopt;
+      writes[0] = AlikeWrite{.surface = &target.surface, .bytes = target.layout->bytes, .mask = target.writeMask};
+    }
+    const std::optional<DepthAlike> depthAlike = DepthWordsAlike();
+    if (!depthAlike) return std::nullopt;
+    if (depthAlike->reads) {
+      const DepthTarget& depth = s.depth;
+      // The stage drops a pixel that lies left of or above the depth buffer.
+      if (box.left + depth.offsetX < 0 || box.top + depth.offsetY < 0 || depth.surface.bytesPerPixel > 4) {
+        return std::nullopt;
+      }
+      writes[1] = AlikeWrite{.surface = &depth.surface,
+                             .offsetX = depth.offsetX,
+                             .offsetY = depth.offsetY,
+                             .bytes = depth.surface.bytesPerPixel,
+                             .mask = depthAlike->bits};
+    }
+    return writes;
   }
 
-  // The first pixel goes through the stage; if it passes, so does every other, and each takes its colour under the
-  // write mask. Answers the first pixel that is left to the stage: one that lies outside mapped memory, which the stage
-  // reports, and all after it.
+  // Whether the depth and stencil tests read each pixel's depth word, and the bits of it that they change, as the
+  // fragment stage keeps depth and stencil there, when each pixel passes them whatever its word holds and takes the
+  // same value there; none when a pixel's own word decides.
+  struct DepthAlike {
+    bool reads = false;
+    uint32_t bits = 0;
+  };
+  std::optional<DepthAlike> DepthWordsAlike() const {
+    const RasterState& s = registers_.state;
+    const DepthTarget& d = s.depth;
+    const bool depth = s.depthTest && s.hasDepthTarget;
+    const bool stencil = s.stencil.enabled && s.hasDepthTarget && d.hasStencil;
+    if (!depth && !stencil) return DepthAlike{};
+    if (d.surface.tiling != 0 && d.surface.placeOf == nullptr) return std::nullopt;
+    DepthAlike alike{.reads = true};
+    if (depth) {
+      if (s.depthFunction != Compare::kAlways) return std::nullopt;
+      const uint32_t depthMax = d.depthBits == 32 ? ~0u : (1u << d.depthBits) - 1;
+      if (s.depthWrite) alike.bits |= depthMax << (d.stencilBelow ? 8 : 0);
+    }
+    if (stencil) {
+      // Depth passes, so the stencil takes the operation for both passing.
+      if (s.stencil.function != Compare::kAlways) return std::nullopt;
+      switch (s.stencil.depthPass) {
+        case StencilOp::kKeep: break;
+        case StencilOp::kZero:
+        case StencilOp::kReplace: alike.bits |= uint32_t{s.stencil.writeMask} << (d.stencilBelow ? 0 : 24); break;
+        default: return std::nullopt;
+      }
+    }
+    return alike;
+  }
+
+  // The first pixel goes through the stage; if it passes, so does every other, and each takes what it wrote. Answers
+  // the first pixel that is left to the stage: one that lies outside mapped memory, which the stage reports, and all
+  // after it.
   template <class Process>
-  size_t FillAlike(const Box& box, const Process& process) {
+  size_t FillAlike(const Box& box, AlikeWrites writes, const Process& process) {
     const uint64_t passed = stage_.Passed();
     process(box.left, box.top);
     const auto width = static_cast<size_t>(box.Width()), pixels = width * static_cast<size_t>(box.Height());
     if (stage_.Passed() == passed) return pixels;
-    const ColourTarget& target = registers_.state.colour;
-    const bool writes = target.layout != nullptr && target.writeMask != 0;
-    const uint32_t bytes = writes ? target.layout->bytes : 0;
-    const auto reach = [&](size_t i) -> uint8_t* {
-      const auto x = static_cast<uint32_t>(box.left) + static_cast<uint32_t>(i % width);
-      const auto y = static_cast<uint32_t>(box.top) + static_cast<uint32_t>(i / width);
-      const std::span<uint8_t> pixel = chip_.Reach(target.surface.address + target.surface.OffsetOfPixel(x, y), bytes);
-      return pixel.size() == bytes ? pixel.data() : nullptr;
+    const auto reach = [&](const AlikeWrite& write, size_t i) -> uint8_t* {
+      const auto x = static_cast<uint32_t>(box.left + write.offsetX) + static_cast<uint32_t>(i % width);
+      const auto y = static_cast<uint32_t>(box.top + write.offsetY) + static_cast<uint32_t>(i / width);
+      const std::span<uint8_t> at =
+          chip_.Reach(write.surface->address + write.surface->OffsetOfPixel(x, y), write.bytes);
+      return at.size() == write.bytes ? at.data() : nullptr;
     };
-    uint64_t colour = 0;
-    if (writes) {
-      const uint8_t* first = reach(0);
+    for (std::optional<AlikeWrite>& write : writes) {
+      if (!write) continue;
+      const uint8_t* first = reach(*write, 0);
       if (first == nullptr) return 1;
-      std::memcpy(&colour, first, bytes);
+      std::memcpy(&write->first, first, write->bytes);
     }
     for (size_t i = 1; i < pixels; ++i) {
-      if (writes) {
-        uint8_t* at = reach(i);
-        if (at == nullptr) return i;
+      std::array<uint8_t*, 2> at{};
+      for (size_t w = 0; w < writes.size(); ++w) {
+        if (!writes[w]) continue;
+        at[w] = reach(*writes[w], i);
+        if (at[w] == nullptr) return i;
+      }
+      // Depth and stencil first, as the stage takes them.
+      for (size_t w = writes.size(); w-- > 0;) {
+        if (!writes[w]) continue;
+        const AlikeWrite& write = *writes[w];
         uint64_t old = 0;
-        std::memcpy(&old, at, bytes);
-        const uint64_t pixel = (old & ~target.writeMask) | (colour & target.writeMask);
-        if (pixel != old) std::memcpy(at, &pixel, bytes);
+        std::memcpy(&old, at[w], write.bytes);
+        const uint64_t value = (old & ~write.mask) | (write.first & write.mask);
+        if (value != old) std::memcpy(at[w], &value, write.bytes);
       }
       ++filled_;
     }
