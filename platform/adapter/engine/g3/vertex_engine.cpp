@@ -134,6 +134,9 @@ VertexProgram VertexEngine::Program() const {
   const uint32_t reachable = std::min(count, kConstantSlots - std::min(base, kConstantSlots));
   program.constants_ = std::span(memory_).subspan(4 * (kInstructionSlots + base), 4 * reachable);
 
+  const auto name = [&](uint32_t temporary) {
+    program.temporariesNamed_ = std::max(program.temporariesNamed_, std::min(temporary + 1, kTemporaries));
+  };
   const auto operand = [&](uint32_t word) {
     using namespace vertex_alu::operand;
     VertexProgram::Operand decoded;
@@ -180,7 +183,9 @@ VertexProgram VertexEngine::Program() const {
     instruction.opcode = opcode;
     instruction.reads = static_cast<uint8_t>(OperandsRead(opcode));
     for (uint32_t n = 0; n < 3; ++n) {
-      if (instruction.reads >> n & 1) instruction.operands[n] = operand(words[1 + n]);
+      if ((instruction.reads >> n & 1) == 0) continue;
+      instruction.operands[n] = operand(words[1 + n]);
+      if (instruction.operands[n].source == VertexProgram::Source::kTemporary) name(instruction.operands[n].index);
     }
     if (!KnownOpcode(opcode)) fail("an opcode " + Hex(opcode) + " that the engine does not know");
     instruction.index = static_cast<uint8_t>(index);
@@ -190,6 +195,7 @@ VertexProgram VertexEngine::Program() const {
       case kTemporary:
         instruction.target = VertexProgram::Target::kTemporary;
         known = index < kTemporaries;
+        name(index);
         break;
       case kAddress:
         instruction.target = VertexProgram::Target::kAddress;
@@ -209,7 +215,9 @@ VertexProgram VertexEngine::Program() const {
 }
 
 void VertexProgram::Run(const std::array<Vector, kInputs>& inputs, VertexOutputs& outputs) const {
-  std::array<Vector, kTemporaries> temporaries{};
+  // Only the temporaries that the program names start at zero; it reaches no other.
+  std::array<Vector, kTemporaries> temporaries;
+  std::fill_n(temporaries.begin(), temporariesNamed_, Vector{});
   Vector address{};
   // A nop leaves the result as the last instruction left it.
   Vector result{};

@@ -60,6 +60,7 @@ class VertexProgram {
   std::vector<Instruction> code_;
   // The constants that a relative read reaches: those of the program, from its base.
   std::span<const uint32_t> constants_;
+  uint32_t temporariesNamed_ = 0;  // The temporaries below this are the ones that the code names.
   std::string fault_;
 };
 
