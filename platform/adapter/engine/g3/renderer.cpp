@@ -322,23 +322,51 @@ class Assembly {
       if (first == nullptr) return 1;
       std::memcpy(&write->first, first, write->bytes);
     }
-    for (size_t i = 1; i < pixels; ++i) {
+    const auto change = [](const AlikeWrite& write, uint8_t* at) {
+      uint64_t old = 0;
+      std::memcpy(&old, at, write.bytes);
+      const uint64_t value = (old & ~write.mask) | (write.first & write.mask);
+      if (value != old) std::memcpy(at, &value, write.bytes);
+    };
+    // The pixels from `i` to the end of its row, in a linear buffer, where they lie one after another.
+    const auto reachRun = [&](const AlikeWrite& write, size_t i, size_t count) -> uint8_t* {
+      const auto x = static_cast<uint32_t>(box.left + write.offsetX) + static_cast<uint32_t>(i % width);
+      const auto y = static_cast<uint32_t>(box.top + write.offsetY) + static_cast<uint32_t>(i / width);
+      const auto length = static_cast<uint32_t>(count - 1) * write.surface->bytesPerPixel + write.bytes;
+      const std::span<uint8_t> run = chip_.Reach(write.surface->address + write.surface->OffsetOfPixel(x, y), length);
+      return run.size() == length ? run.data() : nullptr;
+    };
+    const bool linear =
+        std::ranges::all_of(writes, [](const std::optional<AlikeWrite>& w) { return !w || w->surface->tiling == 0; });
+    for (size_t i = 1; i < pixels;) {
+      const size_t rowEnd = (i / width + 1) * width;
       std::array<uint8_t*, 2> at{};
-      for (size_t w = 0; w < writes.size(); ++w) {
-        if (!writes[w]) continue;
-        at[w] = reach(*writes[w], i);
-        if (at[w] == nullptr) return i;
+      bool wholeRun = linear;
+      for (size_t w = 0; w < writes.size() && wholeRun; ++w) {
+        if (writes[w]) wholeRun = (at[w] = reachRun(*writes[w], i, rowEnd - i)) != nullptr;
       }
       // Depth and stencil first, as the stage takes them.
-      for (size_t w = writes.size(); w-- > 0;) {
-        if (!writes[w]) continue;
-        const AlikeWrite& write = *writes[w];
-        uint64_t old = 0;
-        std::memcpy(&old, at[w], write.bytes);
-        const uint64_t value = (old & ~write.mask) | (write.first & write.mask);
-        if (value != old) std::memcpy(at[w], &value, write.bytes);
+      if (wholeRun) {
+        for (; i < rowEnd; ++i, ++filled_) {
+          for (size_t w = writes.size(); w-- > 0;) {
+            if (!writes[w]) continue;
+            change(*writes[w], at[w]);
+            at[w] += writes[w]->surface->bytesPerPixel;
+          }
+        }
+        continue;
       }
-      ++filled_;
+      // Pixel by pixel, to find the first that lies outside mapped memory.
+      for (; i < rowEnd; ++i, ++filled_) {
+        for (size_t w = 0; w < writes.size(); ++w) {
+          if (!writes[w]) continue;
+          at[w] = reach(*writes[w], i);
+          if (at[w] == nullptr) return i;
+        }
+        for (size_t w = writes.size(); w-- > 0;) {
+          if (writes[w]) change(*writes[w], at[w]);
+        }
+      }
     }
     return pixels;
   }
