@@ -44,6 +44,9 @@ class PixelShader final : public raster::FragmentShading {
   // With `pattern`, the rasteriser makes its unit's coordinates, and a fragment that its sample leaves uncovered may
   // be dropped.
   PixelShader(const Chip& chip, const Routing& routing, const std::optional<PatternCoordinates>& pattern = {});
+  // Its decoded texture instructions point at its own samplers.
+  PixelShader(const PixelShader&) = delete;
+  PixelShader& operator=(const PixelShader&) = delete;
 
   bool Active() const override { return true; }
   // Only the sets that the routing hands to a temporary are interpolated.
