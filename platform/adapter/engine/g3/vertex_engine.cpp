@@ -277,6 +277,12 @@ void VertexEngine::WriteData(uint32_t value) {
   if (++lane_ == 4) lane_ = 0, ++address_;
 }
 
+std::string VertexEngine::Run(const std::array<Vector, kInputs>& inputs, VertexOutputs& outputs) const {
+  const VertexProgram program = Program();
+  if (program.Fault().empty()) program.Run(inputs, outputs);
+  return program.Fault();
+}
+
 std::vector<uint32_t> VertexEngine::Code() const {
   const uint32_t code = chip_.Stored(reg::kCodeControl);
   const uint32_t first = Field(code, 9, 0), last = std::min(Field(code, 29, 20), kInstructionSlots - 1);

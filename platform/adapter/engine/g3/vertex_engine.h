@@ -71,6 +71,8 @@ class VertexEngine {
 
   // The program as the registers and the memory now hold it; the memory must not change while it runs.
   VertexProgram Program() const;
+  // The program on one vertex: empty when it ran, else what the engine cannot do, and then it ran on nothing.
+  std::string Run(const std::array<Vector, kInputs>& inputs, VertexOutputs& outputs) const;
   // The program's words, for a test that watches a draw.
   std::vector<uint32_t> Code() const;
   Vector ClipPlane(uint32_t plane) const;
