@@ -271,7 +271,7 @@ void Engine::Finish(Draw& draw, std::vector<Inputs> vertices, const std::vector<
       ResolveSamples(chip_, inputs[0][0][0], inputs[0][0][1])) {
     return report_(draw, {});
   }
-  report_(draw, renderer_ ? renderer_->Render(draw.primitive, inputs, edgeFlags) : UnknownField{});
+  report_(draw, renderer_ ? renderer_->Render(draw.primitive, inputs, edgeFlags, draw.indices) : UnknownField{});
 }
 
 // Vertices in the packet, or, walked in order, from the streams of the stream-format registers as the stream draw

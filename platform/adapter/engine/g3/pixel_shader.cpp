@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "platform/adapter/engine/g3/registers.h"
 
@@ -17,13 +19,54 @@ enum AlphaOp : uint32_t { kAMad, kADot, kAMin, kAMax, kACnd = 5, kACmp, kAFrc, k
 
 constexpr float kScales[] = {1, 2, 4, 8, 0.5f, 0.25f, 0.125f};
 
-float Modified(float value, uint32_t modifier) {
-  switch (modifier) {
-    case 1: return -value;
-    case 2: return std::fabs(value);
-    case 3: return -std::fabs(value);
-    default: return value;
+// The places of an ALU instruction's pool of values, from which its arguments pick their lanes.
+constexpr uint32_t kPresubtracted = 12;
+constexpr uint32_t kZero = 16, kOne = 17, kHalf = 18;
+constexpr uint32_t kPoolSize = 19;
+constexpr uint32_t kSignBit = 0x80000000u;
+
+// Modifier 1 negates, 2 takes the magnitude and 3 its negation: the sign bit is kept or cleared, then flipped.
+constexpr std::pair<uint32_t, uint32_t> SignChange(uint32_t modifier) {
+  const uint32_t keep = modifier >= 2 ? ~kSignBit : ~0u;
+  const uint32_t flip = modifier == 1 || modifier == 3 ? kSignBit : 0u;
+  return {keep, flip};
+}
+
+float Modified(float value, uint32_t keep, uint32_t flip) {
+  return std::bit_cast<float>((std::bit_cast<uint32_t>(value) & keep) ^ flip);
+}
+
+// The pool places of the three lanes that an RGB argument's select takes: an operand's x, y and z, one of its lanes
+// three times, a lane of the presubtracted value, a constant, or an operand's lanes turned about.
+std::array<uint8_t, 3> RgbPicks(uint32_t select) {
+  const auto of = [](uint32_t operand, uint32_t x, uint32_t y, uint32_t z) {
+    return std::array{static_cast<uint8_t>(4 * operand + x), static_cast<uint8_t>(4 * operand + y),
+                      static_cast<uint8_t>(4 * operand + z)};
+  };
+  const auto all = [](uint32_t place) {
+    const auto p = static_cast<uint8_t>(place);
+    return std::array{p, p, p};
+  };
+  if (select < 12) {
+    const uint32_t pick = select % 4;
+    return pick == 0 ? of(select / 4, 0, 1, 2) : of(select / 4, pick - 1, pick - 1, pick - 1);
   }
+  if (select < 15) return of(select - 12, 3, 3, 3);
+  if (select == 15) return of(kPresubtracted / 4, 0, 1, 2);
+  if (select < 20) return all(kPresubtracted + select - 16);
+  if (select < 23) return all(select == 20 ? kZero : select == 21 ? kOne : kHalf);
+  if (select < 26) return of(select - 23, 1, 2, 0);
+  if (select < 29) return of(select - 26, 2, 0, 1);
+  return of(select - 29, 3, 2, 1);
+}
+
+// An alpha argument's select takes one lane; a select without a meaning reads 0.
+uint8_t AlphaPick(uint32_t select) {
+  if (select < 9) return static_cast<uint8_t>(4 * (select / 3) + select % 3);
+  if (select < 12) return static_cast<uint8_t>(4 * (select - 9) + 3);
+  if (select < 16) return static_cast<uint8_t>(kPresubtracted + select - 12);
+  if (select < 19) return static_cast<uint8_t>(select == 16 ? kZero : select == 17 ? kOne : kHalf);
+  return kZero;
 }
 
 float Presubtract(uint32_t op, float first, float second) {
@@ -86,8 +129,11 @@ Routing Routing::Read(const Chip& chip) {
 PixelShader::PixelShader(const Chip& chip, const Routing& routing, const std::optional<PatternCoordinates>& pattern)
     : routing_(routing), pattern_(pattern), units_(chip, SampledUnits(chip)) {
   if (pattern_) unknownState_.Note(pattern_->unknownState);
-  for (const std::optional<Routing::Source>& source : routing_.temporaries) {
-    if (source && source->fromSet) routedSets_ |= 1u << source->index;
+  for (uint32_t t = 0; t < kShaderTemporaries; ++t) {
+    const std::optional<Routing::Source>& source = routing_.temporaries[t];
+    if (!source) continue;
+    routed_[routedCount_++] = {.temporary = static_cast<uint8_t>(t), .source = *source};
+    if (source->fromSet) routedSets_ |= 1u << source->index;
   }
   const uint32_t config = chip.Stored(reg::kShaderConfig);
   const uint32_t codeOffset = chip.Stored(reg::kShaderCodeOffset);
@@ -107,67 +153,141 @@ PixelShader::PixelShader(const Chip& chip, const Routing& routing, const std::op
     const bool textured = n == 0 ? Flag(config, 3) : Field(word, 16, 12) < texTotal;
     node.texCount = Field(word, 21, 17) != 0 ? Field(word, 21, 17) + 1 : textured ? 1 : 0;
   }
-  for (uint32_t i = 0; i < texture_.size(); ++i) texture_[i] = chip.Stored(reg::kTextureInstructions + i);
-  for (uint32_t i = 0; i < rgbAddress_.size(); ++i) {
-    rgbAddress_[i] = chip.Stored(reg::kRgbAddresses + i);
-    alphaAddress_[i] = chip.Stored(reg::kAlphaAddresses + i);
-    rgbInstruction_[i] = chip.Stored(reg::kRgbInstructions + i);
-    alphaInstruction_[i] = chip.Stored(reg::kAlphaInstructions + i);
+  std::array<uint32_t, 32> texture{};
+  std::array<uint32_t, 64> rgbAddress{}, alphaAddress{}, rgbInstruction{}, alphaInstruction{};
+  for (uint32_t i = 0; i < texture.size(); ++i) texture[i] = chip.Stored(reg::kTextureInstructions + i);
+  for (uint32_t i = 0; i < rgbAddress.size(); ++i) {
+    rgbAddress[i] = chip.Stored(reg::kRgbAddresses + i);
+    alphaAddress[i] = chip.Stored(reg::kAlphaAddresses + i);
+    rgbInstruction[i] = chip.Stored(reg::kRgbInstructions + i);
+    alphaInstruction[i] = chip.Stored(reg::kAlphaInstructions + i);
   }
   for (uint32_t k = 0; k < kShaderConstants; ++k) {
     for (uint32_t c = 0; c < 4; ++c) constants_[k][c] = Fp24(chip.Stored(reg::kShaderConstants + 4 * k + c));
   }
-  Check();
+  Check(texture, rgbInstruction, alphaInstruction);
+  Decode(texture, rgbAddress, alphaAddress, rgbInstruction, alphaInstruction);
 }
 
 // Codes that no document gives a meaning mark the draw, which runs them as moves of nothing.
-void PixelShader::Check() {
+void PixelShader::Check(const std::array<uint32_t, 32>& texture, const std::array<uint32_t, 64>& rgbInstruction,
+                        const std::array<uint32_t, 64>& alphaInstruction) {
   for (uint32_t n = 0; n < nodeCount_; ++n) {
     const Node& node = nodes_[n];
-    unknownState_.Note(node.aluFirst + node.aluCount > rgbAddress_.size() || node.texFirst + node.texCount > 32,
+    unknownState_.Note(node.aluFirst + node.aluCount > rgbInstruction.size() || node.texFirst + node.texCount > 32,
                        "shader node: instructions past the end");
     for (uint32_t t = node.texFirst; t < std::min(node.texFirst + node.texCount, 32u); ++t) {
-      const uint32_t op = Field(texture_[t], 17, 15);
+      const uint32_t op = Field(texture[t], 17, 15);
       unknownState_.Note(op < kSample || op > kBiased, "texture instruction: operation code");
     }
     for (uint32_t a = node.aluFirst; a < std::min<uint32_t>(node.aluFirst + node.aluCount, 64); ++a) {
-      unknownState_.Note(!KnownRgbOp(Field(rgbInstruction_[a], 26, 23)), "colour instruction: operation code");
-      unknownState_.Note(!KnownAlphaOp(Field(alphaInstruction_[a], 26, 23)), "alpha instruction: operation code");
-      unknownState_.Note(Field(rgbInstruction_[a], 29, 27) > 6 || Field(alphaInstruction_[a], 29, 27) > 6,
+      unknownState_.Note(!KnownRgbOp(Field(rgbInstruction[a], 26, 23)), "colour instruction: operation code");
+      unknownState_.Note(!KnownAlphaOp(Field(alphaInstruction[a], 26, 23)), "alpha instruction: operation code");
+      unknownState_.Note(Field(rgbInstruction[a], 29, 27) > 6 || Field(alphaInstruction[a], 29, 27) > 6,
                          "instruction: result modifier code");
       for (int arg = 0; arg < 3; ++arg) {
-        unknownState_.Note(!KnownAlphaSelect(Field(alphaInstruction_[a], 4 + 7 * arg, 7 * arg)),
+        unknownState_.Note(!KnownAlphaSelect(Field(alphaInstruction[a], 4 + 7 * arg, 7 * arg)),
                            "alpha instruction: argument select");
       }
     }
   }
 }
 
-bool PixelShader::Sample(uint32_t instruction, std::array<Vec, kShaderTemporaries>& temporaries,
-                         const std::array<int, kShaderTemporaries>& sets,
+void PixelShader::Decode(const std::array<uint32_t, 32>& texture, const std::array<uint32_t, 64>& rgbAddress,
+                         const std::array<uint32_t, 64>& alphaAddress, const std::array<uint32_t, 64>& rgbInstruction,
+                         const std::array<uint32_t, 64>& alphaInstruction) {
+  // Which set each temporary holds as the program runs: routed ones hold theirs until an instruction writes them.
+  std::array<int, kShaderTemporaries> sets;
+  sets.fill(-1);
+  for (uint32_t r = 0; r < routedCount_; ++r) {
+    Name(routed_[r].temporary);
+    if (routed_[r].source.fromSet) sets[routed_[r].temporary] = static_cast<int>(routed_[r].source.index);
+  }
+  for (uint32_t n = 0; n < nodeCount_; ++n) {
+    const Node& node = nodes_[n];
+    for (uint32_t t = node.texFirst; t < std::min(node.texFirst + node.texCount, 32u); ++t) {
+      const uint32_t word = texture[t];
+      TextureStep step{.source = static_cast<uint8_t>(Field(word, 4, 0)),
+                       .target = static_cast<uint8_t>(Field(word, 10, 6)),
+                       .op = static_cast<uint8_t>(Field(word, 17, 15)),
+                       .sampler = units_.SamplerOf(Field(word, 14, 11)),
+                       .patternUnit = pattern_ && Field(word, 14, 11) == pattern_->unit};
+      if (const int set = sets[step.source]; set >= 0 && static_cast<uint32_t>(set) < raster::kTextureUnits) {
+        step.set = static_cast<int8_t>(set);
+      }
+      Name(step.source);
+      Name(step.target);
+      steps_.push_back({.texture = true, .index = static_cast<uint32_t>(textureSteps_.size())});
+      textureSteps_.push_back(step);
+      sets[step.target] = -1;
+    }
+    for (uint32_t a = node.aluFirst; a < std::min<uint32_t>(node.aluFirst + node.aluCount, 64); ++a) {
+      steps_.push_back({.texture = false, .index = static_cast<uint32_t>(aluSteps_.size())});
+      const AluStep& step =
+          aluSteps_.emplace_back(DecodeAlu(rgbAddress[a], alphaAddress[a], rgbInstruction[a], alphaInstruction[a]));
+      for (int n = 0; n < 3; ++n) {
+        if (step.rgbRegister[n] < kShaderTemporaries) Name(step.rgbRegister[n]);
+        if (step.alphaRegister[n] < kShaderTemporaries) Name(step.alphaRegister[n]);
+      }
+      Name(step.rgbTarget);
+      Name(step.alphaTarget);
+      sets[Field(rgbAddress[a], 22, 18)] = sets[Field(alphaAddress[a], 22, 18)] = -1;
+    }
+  }
+}
+
+PixelShader::AluStep PixelShader::DecodeAlu(uint32_t rgbAddress, uint32_t alphaAddress, uint32_t rgbWord,
+                                            uint32_t alphaWord) {
+  AluStep step;
+  for (int n = 0; n < 3; ++n) {
+    step.rgbRegister[n] = static_cast<uint8_t>(Field(rgbAddress, 5 + 6 * n, 6 * n));
+    step.alphaRegister[n] = static_cast<uint8_t>(Field(alphaAddress, 5 + 6 * n, 6 * n));
+    step.rgbPicks[n] = RgbPicks(Field(rgbWord, 4 + 7 * n, 7 * n));
+    step.alphaPicks[n] = AlphaPick(Field(alphaWord, 4 + 7 * n, 7 * n));
+    std::tie(step.rgbKeep[n], step.rgbFlip[n]) = SignChange(Field(rgbWord, 6 + 7 * n, 5 + 7 * n));
+    std::tie(step.alphaKeep[n], step.alphaFlip[n]) = SignChange(Field(alphaWord, 6 + 7 * n, 5 + 7 * n));
+  }
+  step.rgbPresubtract = static_cast<uint8_t>(Field(rgbWord, 22, 21));
+  step.alphaPresubtract = static_cast<uint8_t>(Field(alphaWord, 22, 21));
+  step.rgbOp = static_cast<uint8_t>(Field(rgbWord, 26, 23));
+  step.alphaOp = static_cast<uint8_t>(Field(alphaWord, 26, 23));
+  step.rgbScale = kScales[std::min(Field(rgbWord, 29, 27), 6u)];
+  step.alphaScale = kScales[std::min(Field(alphaWord, 29, 27), 6u)];
+  step.rgbClamps = Flag(rgbWord, 30);
+  step.alphaClamps = Flag(alphaWord, 30);
+  step.rgbTarget = static_cast<uint8_t>(Field(rgbAddress, 22, 18));
+  step.rgbTargetLanes = static_cast<uint8_t>(Field(rgbAddress, 25, 23));
+  step.rgbOutput = static_cast<uint8_t>(Field(rgbAddress, 30, 29));
+  step.rgbOutputLanes = static_cast<uint8_t>(Field(rgbAddress, 28, 26));
+  step.alphaTarget = static_cast<uint8_t>(Field(alphaAddress, 22, 18));
+  step.alphaToTarget = Flag(alphaAddress, 23);
+  step.alphaToOutput = Flag(alphaAddress, 24);
+  step.alphaOutput = static_cast<uint8_t>(Field(alphaAddress, 26, 25));
+  step.alphaToDepth = Flag(alphaAddress, 27);
+  return step;
+}
+
+bool PixelShader::Sample(const TextureStep& step, std::array<Vec, kShaderTemporaries>& temporaries,
                          const raster::TexturedFragment& fragment) const {
-  const uint32_t source = Field(instruction, 4, 0), target = Field(instruction, 10, 6);
-  const uint32_t op = Field(instruction, 17, 15);
-  const Vec& at = temporaries[source];
-  if (op == kKill) return at[0] >= 0 && at[1] >= 0 && at[2] >= 0 && at[3] >= 0;
-  const texture::Sampler* sampler = units_.SamplerOf(Field(instruction, 14, 11));
-  if (sampler == nullptr) {
-    temporaries[target] = {0, 0, 0, 0};
+  const Vec& at = temporaries[step.source];
+  if (step.op == kKill) return at[0] >= 0 && at[1] >= 0 && at[2] >= 0 && at[3] >= 0;
+  if (step.sampler == nullptr) {
+    temporaries[step.target] = {0, 0, 0, 0};
     return true;
   }
-  const float q = op == kProjected && at[3] != 0 ? at[3] : 1;
+  const float q = step.op == kProjected && at[3] != 0 ? at[3] : 1;
   texture::SamplePoint point{.at = {at[0] / q, at[1] / q, at[2] / q}};
   // A biased sampling adds the coordinate's w to the level of detail.
-  if (op == kBiased) point.bias = at[3];
+  if (step.op == kBiased) point.bias = at[3];
   // Coordinates straight from a set change across the screen as the set does; computed ones are taken as still.
-  if (const int set = sets[source]; set >= 0 && static_cast<uint32_t>(set) < raster::kTextureUnits) {
-    point.perX = fragment.units[set].perX;
-    point.perY = fragment.units[set].perY;
+  if (step.set >= 0) {
+    point.perX = fragment.units[step.set].perX;
+    point.perY = fragment.units[step.set].perY;
   }
-  temporaries[target] = sampler->Sample(point);
+  Vec& target = temporaries[step.target];
+  target = step.sampler->Sample(point);
   // A stipple's pattern holds no coverage where the primitive is not drawn at all.
-  const bool patternUnit = pattern_ && Field(instruction, 14, 11) == pattern_->unit;
-  return !(patternUnit && pattern_->dropsUncovered && temporaries[target][0] <= 0);
+  return !(step.patternUnit && pattern_->dropsUncovered && target[0] <= 0);
 }
 
 PixelShader::Vec PixelShader::Interpolated(uint32_t set, const raster::TexturedFragment& fragment) const {
@@ -184,77 +304,43 @@ PixelShader::Vec PixelShader::Interpolated(uint32_t set, const raster::TexturedF
   return value;
 }
 
-void PixelShader::Alu(uint32_t slot, std::array<Vec, kShaderTemporaries>& temporaries, std::array<Vec, 4>& outputs,
-                      std::optional<float>& depth) const {
-  const uint32_t rgbAddress = rgbAddress_[slot], alphaAddress = alphaAddress_[slot];
-  const uint32_t rgbWord = rgbInstruction_[slot], alphaWord = alphaInstruction_[slot];
+void PixelShader::Alu(const AluStep& step, std::array<Vec, kShaderTemporaries>& temporaries,
+                      std::array<Vec, 4>& outputs, std::optional<float>& depth) const {
   const auto read = [&](uint32_t address) -> const Vec& {
     return address < kShaderTemporaries ? temporaries[address] : constants_[address - kShaderTemporaries];
   };
   // Operand n: x, y and z from its RGB register, w from its alpha register.
-  std::array<Vec, 3> operands;
+  std::array<float, kPoolSize> pool;
   for (int n = 0; n < 3; ++n) {
-    const Vec& rgb = read(Field(rgbAddress, 5 + 6 * n, 6 * n));
-    const Vec& alpha = read(Field(alphaAddress, 5 + 6 * n, 6 * n));
-    operands[n] = {rgb[0], rgb[1], rgb[2], alpha[3]};
+    const Vec& rgb = read(step.rgbRegister[n]);
+    const Vec& alpha = read(step.alphaRegister[n]);
+    pool[4 * n] = rgb[0];
+    pool[4 * n + 1] = rgb[1];
+    pool[4 * n + 2] = rgb[2];
+    pool[4 * n + 3] = alpha[3];
   }
-  Vec p;
-  for (int c = 0; c < 3; ++c) p[c] = Presubtract(Field(rgbWord, 22, 21), operands[0][c], operands[1][c]);
-  p[3] = Presubtract(Field(alphaWord, 22, 21), operands[0][3], operands[1][3]);
+  for (int c = 0; c < 3; ++c) pool[kPresubtracted + c] = Presubtract(step.rgbPresubtract, pool[c], pool[4 + c]);
+  pool[kPresubtracted + 3] = Presubtract(step.alphaPresubtract, pool[3], pool[7]);
+  pool[kZero] = 0.0f;
+  pool[kOne] = 1.0f;
+  pool[kHalf] = 0.5f;
 
   using Triple = std::array<float, 3>;
-  const auto rgbArgument = [&](int n) {
-    const uint32_t select = Field(rgbWord, 4 + 7 * n, 7 * n), modifier = Field(rgbWord, 6 + 7 * n, 5 + 7 * n);
-    Triple value{};
-    const auto swizzle = [&](const Vec& v, int a, int b, int c) { value = {v[a], v[b], v[c]}; };
-    if (select < 12) {
-      const Vec& v = operands[select / 4];
-      const uint32_t pick = select % 4;
-      pick == 0 ? swizzle(v, 0, 1, 2) : swizzle(v, pick - 1, pick - 1, pick - 1);
-    } else if (select < 15) {
-      swizzle(operands[select - 12], 3, 3, 3);
-    } else if (select == 15) {
-      swizzle(p, 0, 1, 2);
-    } else if (select < 20) {
-      swizzle(p, select - 16, select - 16, select - 16);
-    } else if (select < 23) {
-      const float constant = select == 20 ? 0.0f : select == 21 ? 1.0f : 0.5f;
-      value = {constant, constant, constant};
-    } else if (select < 26) {
-      swizzle(operands[select - 23], 1, 2, 0);
-    } else if (select < 29) {
-      swizzle(operands[select - 26], 2, 0, 1);
-    } else {
-      swizzle(operands[select - 29], 3, 2, 1);
-    }
-    for (float& f : value) f = Modified(f, modifier);
-    return value;
-  };
-  const auto alphaArgument = [&](int n) {
-    const uint32_t select = Field(alphaWord, 4 + 7 * n, 7 * n), modifier = Field(alphaWord, 6 + 7 * n, 5 + 7 * n);
-    float value = 0;
-    if (select < 9) {
-      value = operands[select / 3][select % 3];
-    } else if (select < 12) {
-      value = operands[select - 9][3];
-    } else if (select < 16) {
-      value = p[select - 12];
-    } else if (select < 19) {
-      value = select == 16 ? 0.0f : select == 17 ? 1.0f : 0.5f;
-    }
-    return Modified(value, modifier);
-  };
-  const std::array<Triple, 3> a = {rgbArgument(0), rgbArgument(1), rgbArgument(2)};
-  const std::array<float, 3> alpha = {alphaArgument(0), alphaArgument(1), alphaArgument(2)};
+  std::array<Triple, 3> a;
+  std::array<float, 3> alpha;
+  for (int n = 0; n < 3; ++n) {
+    for (int c = 0; c < 3; ++c) a[n][c] = Modified(pool[step.rgbPicks[n][c]], step.rgbKeep[n], step.rgbFlip[n]);
+    alpha[n] = Modified(pool[step.alphaPicks[n]], step.alphaKeep[n], step.alphaFlip[n]);
+  }
 
-  const uint32_t rgbOp = Field(rgbWord, 26, 23), alphaOp = Field(alphaWord, 26, 23);
+  const uint32_t rgbOp = step.rgbOp, alphaOp = step.alphaOp;
   const float dp3 = a[0][0] * a[1][0] + a[0][1] * a[1][1] + a[0][2] * a[1][2];
   const float dot = rgbOp == kDp4   ? dp3 + alpha[0] * alpha[1]
                     : rgbOp == kD2a ? a[0][0] * a[1][0] + a[0][1] * a[1][1] + a[2][0]
                                     : dp3;
-  const auto finish = [](float value, uint32_t word) {
-    value *= kScales[std::min(Field(word, 29, 27), 6u)];
-    return Flag(word, 30) ? std::clamp(value, 0.0f, 1.0f) : value;
+  const auto finish = [](float value, float scale, bool clamps) {
+    value *= scale;
+    return clamps ? std::clamp(value, 0.0f, 1.0f) : value;
   };
 
   float w = 0;
@@ -272,7 +358,7 @@ void PixelShader::Alu(uint32_t slot, std::array<Vec, kShaderTemporaries>& tempor
     case kRsq: w = 1 / std::sqrt(alpha[0]); break;
     default: break;
   }
-  w = finish(w, alphaWord);
+  w = finish(w, step.alphaScale, step.alphaClamps);
   Triple rgb{};
   for (int c = 0; c < 3; ++c) {
     switch (rgbOp) {
@@ -288,48 +374,43 @@ void PixelShader::Alu(uint32_t slot, std::array<Vec, kShaderTemporaries>& tempor
       case kRepl: rgb[c] = w; break;
       default: break;
     }
-    rgb[c] = finish(rgb[c], rgbWord);
+    rgb[c] = finish(rgb[c], step.rgbScale, step.rgbClamps);
   }
 
-  Vec& rgbTarget = temporaries[Field(rgbAddress, 22, 18)];
+  Vec& rgbTarget = temporaries[step.rgbTarget];
   for (int c = 0; c < 3; ++c) {
-    if (Flag(rgbAddress, 23 + c)) rgbTarget[c] = rgb[c];
+    if (step.rgbTargetLanes >> c & 1) rgbTarget[c] = rgb[c];
   }
-  Vec& rgbOutput = outputs[Field(rgbAddress, 30, 29)];
+  Vec& rgbOutput = outputs[step.rgbOutput];
   for (int c = 0; c < 3; ++c) {
-    if (Flag(rgbAddress, 26 + c)) rgbOutput[c] = rgb[c];
+    if (step.rgbOutputLanes >> c & 1) rgbOutput[c] = rgb[c];
   }
-  if (Flag(alphaAddress, 23)) temporaries[Field(alphaAddress, 22, 18)][3] = w;
-  if (Flag(alphaAddress, 24)) outputs[Field(alphaAddress, 26, 25)][3] = w;
-  if (Flag(alphaAddress, 27)) depth = w;
+  if (step.alphaToTarget) temporaries[step.alphaTarget][3] = w;
+  if (step.alphaToOutput) outputs[step.alphaOutput][3] = w;
+  if (step.alphaToDepth) depth = w;
 }
 
 raster::ShadedFragment PixelShader::Run(const raster::TexturedFragment& fragment) const {
-  std::array<Vec, kShaderTemporaries> temporaries{};
-  std::array<int, kShaderTemporaries> sets;
-  sets.fill(-1);
-  for (uint32_t t = 0; t < kShaderTemporaries; ++t) {
-    const std::optional<Routing::Source>& source = routing_.temporaries[t];
-    if (!source) continue;
-    if (source->fromSet) {
-      temporaries[t] = Interpolated(source->index, fragment);
-      sets[t] = static_cast<int>(source->index);
+  // Only the temporaries that the program names start at zero; it reaches no other.
+  std::array<Vec, kShaderTemporaries> temporaries;
+  std::fill_n(temporaries.begin(), temporariesNamed_, Vec{});
+  for (uint32_t r = 0; r < routedCount_; ++r) {
+    const Routing::Source& source = routed_[r].source;
+    Vec& temporary = temporaries[routed_[r].temporary];
+    if (source.fromSet) {
+      temporary = Interpolated(source.index, fragment);
     } else {
-      const raster::Rgba& colour = source->index == 0 ? fragment.primary : fragment.secondary;
-      for (int c = 0; c < 4; ++c) temporaries[t][c] = colour[c] * source->scale;
+      const raster::Rgba& colour = source.index == 0 ? fragment.primary : fragment.secondary;
+      for (int c = 0; c < 4; ++c) temporary[c] = colour[c] * source.scale;
     }
   }
   std::array<Vec, 4> outputs{};
   std::optional<float> depth;
-  for (uint32_t n = 0; n < nodeCount_; ++n) {
-    const Node& node = nodes_[n];
-    for (uint32_t t = node.texFirst; t < std::min(node.texFirst + node.texCount, 32u); ++t) {
-      if (!Sample(texture_[t], temporaries, sets, fragment)) return {.killed = true};
-      sets[Field(texture_[t], 10, 6)] = -1;
-    }
-    for (uint32_t a = node.aluFirst; a < std::min<uint32_t>(node.aluFirst + node.aluCount, 64); ++a) {
-      Alu(a, temporaries, outputs, depth);
-      sets[Field(rgbAddress_[a], 22, 18)] = sets[Field(alphaAddress_[a], 22, 18)] = -1;
+  for (const Step& step : steps_) {
+    if (!step.texture) {
+      Alu(aluSteps_[step.index], temporaries, outputs, depth);
+    } else if (!Sample(textureSteps_[step.index], temporaries, fragment)) {
+      return {.killed = true};
     }
   }
   return {.colour = outputs[0], .depth = depth};

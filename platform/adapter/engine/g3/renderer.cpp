@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <utility>
 
@@ -47,10 +48,13 @@ struct OutputMap {
 
 class Assembly {
  public:
-  Assembly(Rasteriser& rasteriser, FragmentStage& stage, const RasterRegisters& registers, bool twoSided,
-           const std::vector<bool>& edgeFlags, std::vector<Vec4> userPlanes)
-      : rasteriser_(rasteriser),
+  Assembly(const Chip& chip, Rasteriser& rasteriser, FragmentStage& stage, DrawShading& shading,
+           const RasterRegisters& registers, bool twoSided, const std::vector<bool>& edgeFlags,
+           std::vector<Vec4> userPlanes)
+      : chip_(chip),
+        rasteriser_(rasteriser),
         stage_(stage),
+        shading_(shading),
         registers_(registers),
         twoSided_(twoSided),
         edgeFlags_(edgeFlags),
@@ -127,6 +131,9 @@ class Assembly {
     PointAt(vertex, halfWidth, halfHeight);
   }
 
+  // The pixels that passed without the stage.
+  uint64_t Filled() const { return filled_; }
+
  private:
   // An edge of a fan's triangle that lies inside the face that the fan fills.
   static constexpr uint32_t kInnerEdge = ~2u;
@@ -167,38 +174,201 @@ class Assembly {
     }
   }
 
-  // A rectangle around the point's centre, each pixel whose centre it holds taking the vertex's attributes.
+  // A rectangle around the point's centre, each pixel whose centre it holds taking the vertex's attributes. Without
+  // sprite coordinates or the pattern's, every pixel is shaded alike, so the pixel shader runs once for the point.
   void PointAt(const ClipVertex& vertex, float halfWidth, float halfHeight, float depthOffset = 0) {
     const WindowVertex at = Window(vertex);
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
     const PixelRun columns = PointColumns(at.x, halfWidth);
     const PixelRun rows = PointRows(at.y, halfHeight);
     const Bounds& bounds = registers_.state.bounds;
+    const int32_t top = std::max(rows.first, bounds.top), bottom = std::min(rows.end, bounds.bottom);
+    const int32_t left = std::max(columns.first, bounds.left), right = std::min(columns.end, bounds.right);
+    if (top >= bottom || left >= right) return;
     Fragment fragment;
-    fragment.z = std::clamp(at.z + depthOffset, 0.0f, 1.0f);
+    const float z = std::clamp(at.z + depthOffset, 0.0f, 1.0f);
     std::copy_n(&at.attributes[kColour], 4, fragment.colour.begin());
     std::copy_n(&at.attributes[kSecondary], 4, fragment.secondary.begin());
     fragment.fog = at.attributes[kFog];
     for (uint32_t unit = 0; unit < raster::kTextureUnits; ++unit) {
       std::copy_n(&at.attributes[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
     }
-    for (int32_t y = std::max(rows.first, bounds.top); y < std::min(rows.end, bounds.bottom); ++y) {
-      for (int32_t x = std::max(columns.first, bounds.left); x < std::min(columns.end, bounds.right); ++x) {
-        Fragment each = fragment;
-        each.x = x;
-        each.y = y;
-        each.place = {.kind = PrimitivePlace::Kind::kPoint,
-                      .across = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth),
-                      .along = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight)};
-        // A sprite's coordinates run from 0 to 1 across it, t downwards.
-        if (registers_.sprites) {
-          const float s = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth);
-          const float t = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight);
-          for (UnitCoordinates& unit : each.units) unit.strq = {s, t, 0, 1};
-        }
-        stage_.Process(each, false);
+    fragment.place.kind = PrimitivePlace::Kind::kPoint;
+    const auto process = [&](int32_t x, int32_t y) {
+      // The stage may give the fragment the depth that the shader made.
+      fragment.z = z;
+      fragment.x = x;
+      fragment.y = y;
+      fragment.place.across = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth);
+      fragment.place.along = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight);
+      // A sprite's coordinates run from 0 to 1 across it, t downwards.
+      if (registers_.sprites) {
+        const float s = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth);
+        const float t = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight);
+        for (UnitCoordinates& unit : fragment.units) unit.strq = {s, t, 0, 1};
+      }
+      stage_.Process(fragment, false);
+    };
+    const Box box{.left = left, .top = top, .right = right, .bottom = bottom};
+    const bool alike = !registers_.sprites && !shading_.ShadesByPlace();
+    if (alike) {
+      shading_.Hold({.units = fragment.units, .primary = fragment.colour, .secondary = fragment.secondary});
+    }
+    const auto width = static_cast<size_t>(box.Width()), pixels = width * static_cast<size_t>(box.Height());
+    const std::optional<AlikeWrites> writes = alike ? WritesAlike(box) : std::nullopt;
+    for (size_t i = writes ? FillAlike(box, *writes, process) : 0; i < pixels; ++i) {
+      process(box.left + static_cast<int32_t>(i % width), box.top + static_cast<int32_t>(i / width));
+    }
+    if (alike) shading_.Release();
+  }
+
+  // A buffer that a box of pixels shaded alike changes alike: each pixel's bytes there take the first pixel's under
+  // the mask.
+  struct AlikeWrite {
+    const Surface* surface = nullptr;
+    int32_t offsetX = 0;  // Of the buffer's pixels from the colour buffer's.
+    int32_t offsetY = 0;
+    uint32_t bytes = 0;
+    uint64_t mask = 0;
+    uint64_t first = 0;
+  };
+  using AlikeWrites = std::array<std::optional<AlikeWrite>, 2>;
+
+  // What a box of pixels shaded alike writes when the tests pass or fail for all of them at once and each changes its
+  // bits in the buffers the same way, whatever they hold: no clip rectangles, no blend or logic operation with the old
+  // colour, into one buffer of one sample a pixel, and depth and stencil tests that always pass and write a value of
+  // their own. None when a pixel's own place or contents decide.
+  std::optional<AlikeWrites> WritesAlike(const Box& box) const {
+    const RasterState& s = registers_.state;
+    const ColourTarget& target = s.colour;
+    if (s.clipRule != 0xFFFF || s.blend.enabled || s.logicOp || !s.moreColours.empty() ||
+        (target.samples > 1 && target.samplePlace != nullptr)) {
+      return std::nullopt;
+    }
+    AlikeWrites writes;
+    if (target.layout != nullptr && target.writeMask != 0) {
+      if (target.layout->bytes > sizeof(uint64_t)) return std::nullopt;
+      writes[0] = AlikeWrite{.surface = &target.surface, .bytes = target.layout->bytes, .mask = target.writeMask};
+    }
+    const std::optional<DepthAlike> depthAlike = DepthWordsAlike();
+    if (!depthAlike) return std::nullopt;
+    if (depthAlike->reads) {
+      const DepthTarget& depth = s.depth;
+      // The stage drops a pixel that lies left of or above the depth buffer.
+      if (box.left + depth.offsetX < 0 || box.top + depth.offsetY < 0 || depth.surface.bytesPerPixel > 4) {
+        return std::nullopt;
+      }
+      writes[1] = AlikeWrite{.surface = &depth.surface,
+                             .offsetX = depth.offsetX,
+                             .offsetY = depth.offsetY,
+                             .bytes = depth.surface.bytesPerPixel,
+                             .mask = depthAlike->bits};
+    }
+    return writes;
+  }
+
+  // Whether the depth and stencil tests read each pixel's depth word, and the bits of it that they change, as the
+  // fragment stage keeps depth and stencil there, when each pixel passes them whatever its word holds and takes the
+  // same value there; none when a pixel's own word decides.
+  struct DepthAlike {
+    bool reads = false;
+    uint32_t bits = 0;
+  };
+  std::optional<DepthAlike> DepthWordsAlike() const {
+    const RasterState& s = registers_.state;
+    const DepthTarget& d = s.depth;
+    const bool depth = s.depthTest && s.hasDepthTarget;
+    const bool stencil = s.stencil.enabled && s.hasDepthTarget && d.hasStencil;
+    if (!depth && !stencil) return DepthAlike{};
+    if (d.surface.tiling != 0 && d.surface.placeOf == nullptr) return std::nullopt;
+    DepthAlike alike{.reads = true};
+    if (depth) {
+      if (s.depthFunction != Compare::kAlways) return std::nullopt;
+      const uint32_t depthMax = d.depthBits == 32 ? ~0u : (1u << d.depthBits) - 1;
+      if (s.depthWrite) alike.bits |= depthMax << (d.stencilBelow ? 8 : 0);
+    }
+    if (stencil) {
+      // Depth passes, so the stencil takes the operation for both passing.
+      if (s.stencil.function != Compare::kAlways) return std::nullopt;
+      switch (s.stencil.depthPass) {
+        case StencilOp::kKeep: break;
+        case StencilOp::kZero:
+        case StencilOp::kReplace: alike.bits |= uint32_t{s.stencil.writeMask} << (d.stencilBelow ? 0 : 24); break;
+        default: return std::nullopt;
       }
     }
+    return alike;
+  }
+
+  // The first pixel goes through the stage; if it passes, so does every other, and each takes what it wrote. Answers
+  // the first pixel that is left to the stage: one that lies outside mapped memory, which the stage reports, and all
+  // after it.
+  template <class Process>
+  size_t FillAlike(const Box& box, AlikeWrites writes, const Process& process) {
+    const uint64_t passed = stage_.Passed();
+    process(box.left, box.top);
+    const auto width = static_cast<size_t>(box.Width()), pixels = width * static_cast<size_t>(box.Height());
+    if (stage_.Passed() == passed) return pixels;
+    const auto reach = [&](const AlikeWrite& write, size_t i) -> uint8_t* {
+      const auto x = static_cast<uint32_t>(box.left + write.offsetX) + static_cast<uint32_t>(i % width);
+      const auto y = static_cast<uint32_t>(box.top + write.offsetY) + static_cast<uint32_t>(i / width);
+      const std::span<uint8_t> at =
+          chip_.Reach(write.surface->address + write.surface->OffsetOfPixel(x, y), write.bytes);
+      return at.size() == write.bytes ? at.data() : nullptr;
+    };
+    for (std::optional<AlikeWrite>& write : writes) {
+      if (!write) continue;
+      const uint8_t* first = reach(*write, 0);
+      if (first == nullptr) return 1;
+      std::memcpy(&write->first, first, write->bytes);
+    }
+    const auto change = [](const AlikeWrite& write, uint8_t* at) {
+      uint64_t old = 0;
+      std::memcpy(&old, at, write.bytes);
+      const uint64_t value = (old & ~write.mask) | (write.first & write.mask);
+      if (value != old) std::memcpy(at, &value, write.bytes);
+    };
+    // The pixels from `i` to the end of its row, in a linear buffer, where they lie one after another.
+    const auto reachRun = [&](const AlikeWrite& write, size_t i, size_t count) -> uint8_t* {
+      const auto x = static_cast<uint32_t>(box.left + write.offsetX) + static_cast<uint32_t>(i % width);
+      const auto y = static_cast<uint32_t>(box.top + write.offsetY) + static_cast<uint32_t>(i / width);
+      const auto length = static_cast<uint32_t>(count - 1) * write.surface->bytesPerPixel + write.bytes;
+      const std::span<uint8_t> run = chip_.Reach(write.surface->address + write.surface->OffsetOfPixel(x, y), length);
+      return run.size() == length ? run.data() : nullptr;
+    };
+    const bool linear =
+        std::ranges::all_of(writes, [](const std::optional<AlikeWrite>& w) { return !w || w->surface->tiling == 0; });
+    for (size_t i = 1; i < pixels;) {
+      const size_t rowEnd = (i / width + 1) * width;
+      std::array<uint8_t*, 2> at{};
+      bool wholeRun = linear;
+      for (size_t w = 0; w < writes.size() && wholeRun; ++w) {
+        if (writes[w]) wholeRun = (at[w] = reachRun(*writes[w], i, rowEnd - i)) != nullptr;
+      }
+      // Depth and stencil first, as the stage takes them.
+      if (wholeRun) {
+        for (; i < rowEnd; ++i, ++filled_) {
+          for (size_t w = writes.size(); w-- > 0;) {
+            if (!writes[w]) continue;
+            change(*writes[w], at[w]);
+            at[w] += writes[w]->surface->bytesPerPixel;
+          }
+        }
+        continue;
+      }
+      // Pixel by pixel, to find the first that lies outside mapped memory.
+      for (; i < rowEnd; ++i, ++filled_) {
+        for (size_t w = 0; w < writes.size(); ++w) {
+          if (!writes[w]) continue;
+          at[w] = reach(*writes[w], i);
+          if (at[w] == nullptr) return i;
+        }
+        for (size_t w = writes.size(); w-- > 0;) {
+          if (writes[w]) change(*writes[w], at[w]);
+        }
+      }
+    }
+    return pixels;
   }
 
   WindowVertex Window(const ClipVertex& vertex) const { return ToWindow(vertex, registers_.viewport); }
@@ -221,12 +391,15 @@ class Assembly {
     return vertex;
   }
 
+  const Chip& chip_;
   Rasteriser& rasteriser_;
   FragmentStage& stage_;
+  DrawShading& shading_;
   const RasterRegisters& registers_;
   bool twoSided_;
   const std::vector<bool>& edgeFlags_;
   Clipper clipper_;
+  uint64_t filled_ = 0;
 };
 
 // The last vertex shades a flat primitive, but for a polygon's, which is its first.
@@ -272,24 +445,25 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
 // The pattern's unit takes the rasteriser's own coordinates in place of any that the vertex engine made for it.
 void RouteSets(const VertexOutputs& outputs, const OutputMap& map, const Routing& routing,
                const std::optional<PatternCoordinates>& pattern, ClipVertex& vertex) {
-  std::vector<float> stream;
+  std::array<float, 8 * 4> stream{};
+  size_t streamed = 0;
   for (int u = 0; u < 8; ++u) {
     if (pattern && static_cast<uint32_t>(u) == pattern->unit) {
-      stream.insert(stream.end(), pattern->components, 0.0f);
+      for (uint32_t c = 0; c < pattern->components; ++c) stream[streamed++] = 0.0f;
       continue;
     }
     if (map.units[u] < 0) continue;
     const Vector& value = outputs.registers[map.units[u]];
-    for (uint32_t c = 0; c < std::min(map.components[u], 4u); ++c) stream.push_back(value[c]);
+    for (uint32_t c = 0; c < std::min(map.components[u], 4u); ++c) stream[streamed++] = value[c];
   }
   for (uint32_t set = 0; set < raster::kTextureUnits; ++set) {
     for (uint32_t c = 0; c < 4; ++c) {
       const uint32_t select = routing.selects[set][c];
       const size_t at = routing.firstComponent[set] + select;
-      vertex.attributes[kTexture + 4 * set + c] = select == 4          ? 0.0f
-                                                  : select > 4         ? 1.0f
-                                                  : at < stream.size() ? stream[at]
-                                                                       : 0.0f;
+      vertex.attributes[kTexture + 4 * set + c] = select == 4     ? 0.0f
+                                                  : select > 4    ? 1.0f
+                                                  : at < streamed ? stream[at]
+                                                                  : 0.0f;
     }
   }
 }
@@ -308,7 +482,7 @@ std::vector<Vec4> UserPlanes(const Chip& chip, const VertexEngine& engine) {
 }  // namespace
 
 UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices,
-                              const std::vector<bool>& edgeFlags) {
+                              const std::vector<bool>& edgeFlags, std::span<const uint16_t> indices) {
   if (!IsCutPrimitive(primitive)) return UnknownField::Of("draw control: primitive code");
   RasterRegisters registers = ReadRasterRegisters(chip_);
   const OutputMap map = OutputMap::Read(chip_);
@@ -326,11 +500,14 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
   std::vector<ClipVertex> clipped;
   std::vector<std::array<float, 2>> pointHalves;
   clipped.reserve(vertices.size());
-  for (const Inputs& inputs : vertices) {
+  pointHalves.reserve(vertices.size());
+  const VertexProgram program = engine_.Program();
+  if (!vertices.empty() && !program.Fault().empty()) {
+    return UnknownField::Of("vertex program: an instruction the engine cannot run");
+  }
+  const auto shade = [&](const Inputs& inputs) {
     VertexOutputs outputs;
-    if (const std::string fault = engine_.Run(inputs, outputs); !fault.empty()) {
-      return UnknownField::Of("vertex program: an instruction the engine cannot run");
-    }
+    program.Run(inputs, outputs);
     ClipVertex& vertex = clipped.emplace_back();
     vertex.clip = vertex.eye = outputs.registers[map.position];
     // Colours are clamped at each vertex, before they are interpolated.
@@ -356,18 +533,36 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
     } else {
       pointHalves.push_back({registers.pointHalfWidth, registers.pointHalfHeight});
     }
+  };
+  if (indices.size() != vertices.size()) {
+    for (const Inputs& inputs : vertices) shade(inputs);
+  } else {
+    // An index fetches the same inputs wherever it comes, so the program runs on it once.
+    std::vector<int32_t> shadedAs(size_t{*std::ranges::max_element(indices)} + 1, -1);
+    for (size_t v = 0; v < vertices.size(); ++v) {
+      int32_t& first = shadedAs[indices[v]];
+      if (first < 0) {
+        first = static_cast<int32_t>(clipped.size());
+        shade(vertices[v]);
+      } else {
+        clipped.push_back(clipped[static_cast<size_t>(first)]);
+        pointHalves.push_back(pointHalves[static_cast<size_t>(first)]);
+      }
+    }
   }
 
   const PixelShader shader(chip_, routing, pattern);
-  FragmentStage stage(chip_, registers.state, shader);
+  DrawShading shading(shader);
+  FragmentStage stage(chip_, registers.state, shading);
   Rasteriser rasteriser(stage, stippleCounter_);
   const bool twoSided = map.colours[2] >= 0 || map.colours[3] >= 0;
   std::vector<Vec4> userPlanes = registers.clipSpace ? UserPlanes(chip_, engine_) : std::vector<Vec4>{};
-  Assembly assembly(rasteriser, stage, registers, twoSided, edgeFlags, std::move(userPlanes));
+  Assembly assembly(chip_, rasteriser, stage, shading, registers, twoSided, edgeFlags, std::move(userPlanes));
   Assemble(primitive, clipped, assembly, pointHalves);
   // The card's two pixel pipes share the fragments; a counter is read for each.
-  counters_[0] += (stage.Passed() + 1) / 2;
-  counters_[1] += stage.Passed() / 2;
+  const uint64_t passed = stage.Passed() + assembly.Filled();
+  counters_[0] += (passed + 1) / 2;
+  counters_[1] += passed / 2;
   UnknownField unknown = registers.unknownState;
   unknown.Note(routing.unknownState);
   unknown.Note(shader.UnknownState());

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/adapter/chip.h"
@@ -23,9 +24,9 @@ class Renderer {
   // Answers whether the draw met a state or a program that the card cannot draw; then it draws nothing or draws it
   // as if the registers held their reset values. Counts the fragments that passed.
   // Register vertices bring their edge flags, which mark the boundary edges of unfilled polygons; without them every
-  // edge is one.
-  UnknownField Render(Primitive primitive, const std::vector<Inputs>& vertices,
-                      const std::vector<bool>& edgeFlags = {});
+  // edge is one. The indices of a draw by index, one for each vertex, name those that fetched the same inputs.
+  UnknownField Render(Primitive primitive, const std::vector<Inputs>& vertices, const std::vector<bool>& edgeFlags = {},
+                      std::span<const uint16_t> indices = {});
   void Reset() { stippleCounter_ = 0; }
   // The fragments that passed every test since the counters last started, in each of the two pixel pipes.
   std::array<uint64_t, 2>& Counters() { return counters_; }

@@ -52,11 +52,16 @@ constexpr Packing kPackings[] = {
     {k8888, 4, {8, 8, 8, 8}}, {k2101010, 4, {10, 10, 10, 2}}, {kDepth24, 4, {24}},
 };
 
+// Each code's row of kPackings, -1 for none; a code is five bits.
+constexpr std::array<int8_t, 32> kPackingRows = [] {
+  std::array<int8_t, 32> rows{};
+  rows.fill(-1);
+  for (size_t i = 0; i < std::size(kPackings); ++i) rows[kPackings[i].code] = static_cast<int8_t>(i);
+  return rows;
+}();
+
 const Packing* PackingOf(uint32_t code) {
-  for (const Packing& packing : kPackings) {
-    if (packing.code == code) return &packing;
-  }
-  return nullptr;
+  return code < kPackingRows.size() && kPackingRows[code] >= 0 ? &kPackings[kPackingRows[code]] : nullptr;
 }
 
 float Half(uint16_t bits) {
@@ -67,9 +72,25 @@ float Half(uint16_t bits) {
   return sign ? -value : value;
 }
 
+// An unsigned component of `bits` bits as a fraction of its largest value; those of up to a byte are looked up.
+float Unsigned(uint32_t raw, uint32_t bits) {
+  return static_cast<float>(raw) / static_cast<float>((uint64_t{1} << bits) - 1);
+}
+
+constexpr uint32_t kTabledBits = 8;
+const auto kUnsignedValues = [] {
+  std::array<std::array<float, 1u << kTabledBits>, kTabledBits + 1> values{};
+  for (uint32_t bits = 1; bits <= kTabledBits; ++bits) {
+    for (uint32_t raw = 0; raw < 1u << bits; ++raw) values[bits][raw] = Unsigned(raw, bits);
+  }
+  return values;
+}();
+
+// The chip's memory is little-endian, as the host's is.
+static_assert(std::endian::native == std::endian::little);
 uint64_t Little(std::span<const uint8_t> bytes) {
   uint64_t value = 0;
-  for (size_t i = 0; i < std::min<size_t>(bytes.size(), 8); ++i) value |= uint64_t{bytes[i]} << 8 * i;
+  std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof value));
   return value;
 }
 
@@ -221,7 +242,7 @@ Rgba TexelFormat::Decode(std::span<const uint8_t> element, uint32_t x, uint32_t 
         const int32_t value = static_cast<int32_t>(raw << (32 - bits)) >> (32 - bits);
         components[i] = std::max(static_cast<float>(value) / static_cast<float>((1u << (bits - 1)) - 1), -1.0f);
       } else {
-        components[i] = static_cast<float>(raw) / static_cast<float>((uint64_t{1} << bits) - 1);
+        components[i] = bits <= kTabledBits ? kUnsignedValues[bits][raw] : Unsigned(raw, bits);
       }
       shift += bits;
     }

@@ -1,5 +1,6 @@
 #include "platform/adapter/engine/g3/vertex_engine.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -21,184 +22,241 @@ Vector Of(double x, double y, double z, double w) {
 }
 Vector Splat(double value) { return Of(value, value, value, value); }
 
-class Program {
- public:
-  Program(const std::vector<uint32_t>& memory, uint32_t constantControl, const std::array<Vector, kInputs>& inputs,
-          VertexOutputs& outputs)
-      : memory_(memory), constantControl_(constantControl), inputs_(inputs), outputs_(outputs) {}
-
-  std::string Run(uint32_t first, uint32_t last) {
-    if (last < first || last >= kInstructionSlots) return "a code range of " + Hex(first) + " to " + Hex(last);
-    for (uint32_t slot = first; slot <= last && fault_.empty(); ++slot) Step(&memory_[4 * slot]);
-    return fault_;
+// The operands that an operation reads, a bit each; a word that it does not read may hold anything.
+uint32_t OperandsRead(uint32_t code) {
+  using namespace vertex_alu::opcode;
+  switch (code) {
+    case kNop:
+    case kMathNop: return 0b000;
+    case kFraction:
+    case kFloor:
+    case kRound:
+    case kExponentParts:
+    case kLogarithmParts:
+    case kReciprocal:
+    case kReciprocalOrZero:
+    case kReciprocalRoot:
+    case kReciprocalRootOrZero:
+    case kExponent2:
+    case kLogarithm2: return 0b001;
+    case kNaturalExponent: return 0b100;
+    case kPower:
+    case kSaturatedPower: return 0b101;
+    case kMultiplyAdd:
+    case kDoubleMultiplyAdd:
+    case kClampedMultiply:
+    case kLighting:
+    case kMultiplyAddToo:
+    case kDoubleMultiplyAddToo: return 0b111;
+    default: return 0b011;
   }
+}
 
- private:
-  Vector Slot(uint32_t slot) const {
-    Vector v;
-    for (uint32_t i = 0; i < 4; ++i) v[i] = std::bit_cast<float>(memory_[4 * slot + i]);
-    return v;
+// The math unit's operations read the last lane of each operand, and a dot product adds x to w in order. False for an
+// opcode that the engine does not know.
+bool Compute(uint32_t code, const Vector& a, const Vector& b, const Vector& c, Vector& result) {
+  const auto lanes = [&](auto f) {
+    for (int i = 0; i < 4; ++i) result[i] = static_cast<float>(f(double{a[i]}, double{b[i]}, double{c[i]}));
+  };
+  const double w = a[3];
+  using namespace vertex_alu::opcode;
+  switch (code) {
+    case kDot4:
+      result = Splat(double{a[0]} * b[0] + double{a[1]} * b[1] + double{a[2]} * b[2] + double{w} * b[3]);
+      return true;
+    case kDoubleMultiplyAddToo: lanes([](double p, double q, double r) { return 2 * p * q + r; }); return true;
+    // Clamped to the third operand's x below and its w above.
+    case kClampedMultiply:
+      lanes([&](double p, double q, double) { return std::clamp(p * q, double{c[0]}, double{c[3]}); });
+      return true;
+    case kLogarithmParts: {
+      if (w == 0) {
+        result = {-FLT_MAX, 1.0f, -FLT_MAX, 1.0f};
+        return true;
+      }
+      const double magnitude = std::abs(w), logarithm = std::log2(magnitude), exponent = std::floor(logarithm);
+      result = Of(exponent, magnitude / std::exp2(exponent), logarithm, 1.0);
+      return true;
+    }
+    case kNaturalExponent: result = Splat(std::exp(double{c[3]})); return true;
+    // From N.H, N.L and the exponent, each the w of its operand: 1, the diffuse and the specular factor, 1.
+    case kLighting: {
+      const double nh = a[3], nl = b[3], power = std::clamp(double{c[3]}, -kLightPowerLimit, kLightPowerLimit);
+      result = Of(1.0, nl > 0 ? nl : 0.0, nl > 0 && nh > 0 ? std::pow(nh, power) : 0.0, 1.0);
+      return true;
+    }
+    // A power's exponent is the third operand's.
+    case kPower: result = Splat(std::pow(w, double{c[3]})); return true;
+    case kReciprocalOrZero: result = Splat(w == 0 ? 0.0 : 1 / w); return true;
+    case kReciprocalRootOrZero: result = Splat(w == 0 ? 0.0 : 1 / std::sqrt(w)); return true;
+    case kScalarMultiply: result = Splat(w * b[3]); return true;
+    case kLogarithm2: result = Splat(w == 0 ? -FLT_MAX : std::log2(w)); return true;
+    case kSaturatedPower: result = Splat(std::clamp(std::pow(w, double{c[3]}), 0.0, 1.0)); return true;
+    default: return vertex_alu::ComputeShared(code, a, b, c, result);
   }
+}
 
-  Vector Register(uint32_t word) {
-    const uint32_t index = vertex_alu::operand::IndexOf(word);
-    switch (vertex_alu::operand::FileOf(word)) {
+bool KnownOpcode(uint32_t code) {
+  Vector scratch{};
+  return Compute(code, {}, {}, {}, scratch);
+}
+
+void Write(uint32_t mask, const Vector& result, Vector& target) {
+  for (uint32_t lane = 0; lane < 4; ++lane) {
+    if (mask >> lane & 1) target[lane] = result[lane];
+  }
+}
+
+// The value of a constant slot of the memory, or zeros for one that the program's constants do not hold.
+Vector ConstantAt(std::span<const uint32_t> constants, int64_t at) {
+  if (at < 0 || static_cast<uint64_t>(at) >= constants.size() / 4) return {};
+  Vector v;
+  for (uint32_t i = 0; i < 4; ++i) v[i] = std::bit_cast<float>(constants[4 * at + i]);
+  return v;
+}
+
+}  // namespace
+
+VertexProgram VertexEngine::Program() const {
+  VertexProgram program;
+  const auto fail = [&](std::string what) {
+    if (program.fault_.empty()) program.fault_ = "the vertex program makes " + std::move(what);
+  };
+  const uint32_t code = chip_.Stored(reg::kCodeControl);
+  const uint32_t first = Field(code, 9, 0), last = Field(code, 29, 20);
+  if (last < first || last >= kInstructionSlots) {
+    program.fault_ = "a code range of " + Hex(first) + " to " + Hex(last);
+    return program;
+  }
+  // An offset that leaves the program's constants reads zeros.
+  const uint32_t constantControl = chip_.Stored(reg::kConstantControl);
+  const uint32_t count = Field(constantControl, 23, 16), base = Field(constantControl, 7, 0);
+  const uint32_t reachable = std::min(count, kConstantSlots - std::min(base, kConstantSlots));
+  program.constants_ = std::span(memory_).subspan(4 * (kInstructionSlots + base), 4 * reachable);
+
+  const auto name = [&](uint32_t temporary) {
+    program.temporariesNamed_ = std::max(program.temporariesNamed_, std::min(temporary + 1, kTemporaries));
+  };
+  const auto operand = [&](uint32_t word) {
+    using namespace vertex_alu::operand;
+    VertexProgram::Operand decoded;
+    const uint32_t index = IndexOf(word);
+    decoded.index = static_cast<uint8_t>(index);
+    decoded.addressLane = static_cast<uint8_t>(AddressLaneOf(word));
+    bool known = true;
+    switch (FileOf(word)) {
       case kFromTemporary:
-        if (index < kTemporaries) return temporaries_[index];
+        decoded.source = VertexProgram::Source::kTemporary;
+        known = index < kTemporaries;
         break;
       case kFromInput:
-        if (index < kInputs) return inputs_[index];
+        decoded.source = VertexProgram::Source::kInput;
+        known = index < kInputs;
         break;
-      case kFromConstant: {
-        const uint32_t count = Field(constantControl_, 23, 16), base = Field(constantControl_, 7, 0);
-        int64_t at = index;
-        // An offset that leaves the program's constants reads zeros; this engine floors the address lane.
-        if (vertex_alu::operand::Relative(word)) {
-          at += static_cast<int64_t>(std::floor(double{address_[vertex_alu::operand::AddressLaneOf(word)]}));
-        }
-        if (at < 0 || at >= count || base + at >= kConstantSlots) return {};
-        return Slot(kInstructionSlots + base + static_cast<uint32_t>(at));
-      }
-      default: break;
+      case kFromConstant:
+        decoded.source = Relative(word) ? VertexProgram::Source::kRelativeConstant : VertexProgram::Source::kConstant;
+        break;
+      default: known = false; break;
     }
-    Fail("a read of register " + std::to_string(index) + " of kind " +
-         std::to_string(vertex_alu::operand::FileOf(word)));
-    return {};
-  }
-
-  Vector Operand(uint32_t word) {
-    const Vector value = Register(word);
-    Vector operand{};
+    if (!known) fail("a read of register " + std::to_string(index) + " of kind " + std::to_string(FileOf(word)));
     for (int lane = 0; lane < 4; ++lane) {
-      const uint32_t select = vertex_alu::operand::SelectOf(word, lane);
-      if (select > vertex_alu::operand::kLargestSelect) Fail("a select of " + std::to_string(select));
-      operand[lane] = vertex_alu::operand::Pick(value, word, lane);
+      const uint32_t select = SelectOf(word, lane);
+      if (select > kLargestSelect) fail("a select of " + std::to_string(select));
+      decoded.selects[lane] = static_cast<uint8_t>(select);
+      decoded.negates |= static_cast<uint8_t>((word >> (25 + lane) & 1) << lane);
     }
-    return operand;
-  }
-
-  // The operands that an operation reads, a bit each; a word that it does not read may hold anything.
-  static uint32_t OperandsRead(uint32_t code) {
-    using namespace vertex_alu::opcode;
-    switch (code) {
-      case kNop:
-      case kMathNop: return 0b000;
-      case kFraction:
-      case kFloor:
-      case kRound:
-      case kExponentParts:
-      case kLogarithmParts:
-      case kReciprocal:
-      case kReciprocalOrZero:
-      case kReciprocalRoot:
-      case kReciprocalRootOrZero:
-      case kExponent2:
-      case kLogarithm2: return 0b001;
-      case kNaturalExponent: return 0b100;
-      case kPower:
-      case kSaturatedPower: return 0b101;
-      case kMultiplyAdd:
-      case kDoubleMultiplyAdd:
-      case kClampedMultiply:
-      case kLighting:
-      case kMultiplyAddToo:
-      case kDoubleMultiplyAddToo: return 0b111;
-      default: return 0b011;
+    if (decoded.source == VertexProgram::Source::kConstant) {
+      const Vector value = ConstantAt(program.constants_, index);
+      for (int lane = 0; lane < 4; ++lane) decoded.value[lane] = Pick(value, word, lane);
     }
-  }
+    return decoded;
+  };
 
-  // The math unit's operations read the last lane of each operand, and a dot product adds x to w in order.
-  bool Compute(uint32_t code, const Vector& a, const Vector& b, const Vector& c) {
-    const auto lanes = [&](auto f) {
-      for (int i = 0; i < 4; ++i) result_[i] = static_cast<float>(f(double{a[i]}, double{b[i]}, double{c[i]}));
-    };
-    const double w = a[3];
-    using namespace vertex_alu::opcode;
-    switch (code) {
-      case kDot4:
-        result_ = Splat(double{a[0]} * b[0] + double{a[1]} * b[1] + double{a[2]} * b[2] + double{w} * b[3]);
-        return true;
-      case kDoubleMultiplyAddToo: lanes([](double p, double q, double r) { return 2 * p * q + r; }); return true;
-      // Clamped to the third operand's x below and its w above.
-      case kClampedMultiply:
-        lanes([&](double p, double q, double) { return std::clamp(p * q, double{c[0]}, double{c[3]}); });
-        return true;
-      case kLogarithmParts: {
-        if (w == 0) {
-          result_ = {-FLT_MAX, 1.0f, -FLT_MAX, 1.0f};
-          return true;
-        }
-        const double magnitude = std::abs(w), logarithm = std::log2(magnitude), exponent = std::floor(logarithm);
-        result_ = Of(exponent, magnitude / std::exp2(exponent), logarithm, 1.0);
-        return true;
-      }
-      case kNaturalExponent: result_ = Splat(std::exp(double{c[3]})); return true;
-      // From N.H, N.L and the exponent, each the w of its operand: 1, the diffuse and the specular factor, 1.
-      case kLighting: {
-        const double nh = a[3], nl = b[3], power = std::clamp(double{c[3]}, -kLightPowerLimit, kLightPowerLimit);
-        result_ = Of(1.0, nl > 0 ? nl : 0.0, nl > 0 && nh > 0 ? std::pow(nh, power) : 0.0, 1.0);
-        return true;
-      }
-      // A power's exponent is the third operand's.
-      case kPower: result_ = Splat(std::pow(w, double{c[3]})); return true;
-      case kReciprocalOrZero: result_ = Splat(w == 0 ? 0.0 : 1 / w); return true;
-      case kReciprocalRootOrZero: result_ = Splat(w == 0 ? 0.0 : 1 / std::sqrt(w)); return true;
-      case kScalarMultiply: result_ = Splat(w * b[3]); return true;
-      case kLogarithm2: result_ = Splat(w == 0 ? -FLT_MAX : std::log2(w)); return true;
-      case kSaturatedPower: result_ = Splat(std::clamp(std::pow(w, double{c[3]}), 0.0, 1.0)); return true;
-      default: return vertex_alu::ComputeShared(code, a, b, c, result_);
+  for (uint32_t slot = first; slot <= last && program.fault_.empty(); ++slot) {
+    const uint32_t* words = &memory_[4 * slot];
+    if (vertex_alu::HasReservedBits(words)) {
+      fail("reserved bits in " + Hex(words[0]));
+      break;
     }
-  }
-
-  void Write(uint32_t mask, Vector& target) {
-    for (uint32_t lane = 0; lane < 4; ++lane) {
-      if (mask >> lane & 1) target[lane] = result_[lane];
-    }
-  }
-
-  void Step(const uint32_t* words) {
-    if (vertex_alu::HasReservedBits(words)) return Fail("reserved bits in " + Hex(words[0]));
     const auto [opcode, file, index, mask] = vertex_alu::ControlOf(words[0]);
-    const uint32_t read = OperandsRead(opcode);
-    const auto fetch = [&](uint32_t n) { return read >> n & 1 ? Operand(words[1 + n]) : Vector{}; };
-    const Vector a = fetch(0), b = fetch(1), c = fetch(2);
-    if (!Compute(opcode, a, b, c)) return Fail("an opcode " + Hex(opcode) + " that the engine does not know");
+    VertexProgram::Instruction& instruction = program.code_.emplace_back();
+    instruction.opcode = opcode;
+    instruction.reads = static_cast<uint8_t>(OperandsRead(opcode));
+    for (uint32_t n = 0; n < 3; ++n) {
+      if ((instruction.reads >> n & 1) == 0) continue;
+      instruction.operands[n] = operand(words[1 + n]);
+      if (instruction.operands[n].source == VertexProgram::Source::kTemporary) name(instruction.operands[n].index);
+    }
+    if (!KnownOpcode(opcode)) fail("an opcode " + Hex(opcode) + " that the engine does not know");
+    instruction.index = static_cast<uint8_t>(index);
+    instruction.mask = static_cast<uint8_t>(mask);
+    bool known = true;
     switch (file) {
       case kTemporary:
-        if (index < kTemporaries) return Write(mask, temporaries_[index]);
+        instruction.target = VertexProgram::Target::kTemporary;
+        known = index < kTemporaries;
+        name(index);
         break;
       case kAddress:
-        if (index == 0) return Write(mask, address_);
+        instruction.target = VertexProgram::Target::kAddress;
+        known = index == 0;
         break;
       case kOutput:
       case kOutputToo:
-        if (index < kOutputs) {
-          outputs_.written |= 1u << index;
-          // The second form writes the result's x to each lane of its mask.
-          if (file == kOutputToo) result_ = Splat(result_[0]);
-          return Write(mask, outputs_.registers[index]);
-        }
+        // The second form writes the result's x to each lane of its mask.
+        instruction.target = file == kOutputToo ? VertexProgram::Target::kOutputSplat : VertexProgram::Target::kOutput;
+        known = index < kOutputs;
         break;
-      default: break;
+      default: known = false; break;
     }
-    Fail("a write of register " + std::to_string(index) + " of kind " + std::to_string(file));
+    if (!known) fail("a write of register " + std::to_string(index) + " of kind " + std::to_string(file));
   }
+  return program;
+}
 
-  void Fail(std::string what) {
-    if (fault_.empty()) fault_ = "the vertex program makes " + std::move(what);
+void VertexProgram::Run(const std::array<Vector, kInputs>& inputs, VertexOutputs& outputs) const {
+  // Only the temporaries that the program names start at zero; it reaches no other.
+  std::array<Vector, kTemporaries> temporaries;
+  std::fill_n(temporaries.begin(), temporariesNamed_, Vector{});
+  Vector address{};
+  // A nop leaves the result as the last instruction left it.
+  Vector result{};
+  const auto picked = [](const Vector& value, const Operand& operand) {
+    Vector lanes;
+    for (int lane = 0; lane < 4; ++lane) {
+      const uint8_t select = operand.selects[lane];
+      const float pick = select < 4 ? value[select] : select == 4 ? 0.0f : 1.0f;
+      lanes[lane] = (operand.negates >> lane & 1) != 0 ? -pick : pick;
+    }
+    return lanes;
+  };
+  const auto fetch = [&](const Instruction& instruction, uint32_t n) -> Vector {
+    if ((instruction.reads >> n & 1) == 0) return {};
+    const Operand& operand = instruction.operands[n];
+    switch (operand.source) {
+      case Source::kTemporary: return picked(temporaries[operand.index], operand);
+      case Source::kInput: return picked(inputs[operand.index], operand);
+      case Source::kConstant: return operand.value;
+      case Source::kRelativeConstant: break;
+    }
+    // This engine floors the address lane.
+    const int64_t at = int64_t{operand.index} + static_cast<int64_t>(std::floor(double{address[operand.addressLane]}));
+    return picked(ConstantAt(constants_, at), operand);
+  };
+  for (const Instruction& instruction : code_) {
+    const Vector a = fetch(instruction, 0), b = fetch(instruction, 1), c = fetch(instruction, 2);
+    Compute(instruction.opcode, a, b, c, result);
+    switch (instruction.target) {
+      case Target::kTemporary: Write(instruction.mask, result, temporaries[instruction.index]); break;
+      case Target::kAddress: Write(instruction.mask, result, address); break;
+      case Target::kOutputSplat: result = Splat(result[0]); [[fallthrough]];
+      case Target::kOutput:
+        outputs.written |= 1u << instruction.index;
+        Write(instruction.mask, result, outputs.registers[instruction.index]);
+        break;
+    }
   }
-
-  const std::vector<uint32_t>& memory_;
-  uint32_t constantControl_;
-  const std::array<Vector, kInputs>& inputs_;
-  VertexOutputs& outputs_;
-  std::array<Vector, kTemporaries> temporaries_{};
-  Vector address_{};
-  Vector result_{};
-  std::string fault_;
-};
-
-}  // namespace
+}
 
 VertexEngine::VertexEngine(Chip& chip) : chip_(chip), memory_(4 * kMemorySlots) {
   chip.OnWrite(reg::kVectorAddress, [this](const RegisterWrite& write) {
@@ -220,9 +278,9 @@ void VertexEngine::WriteData(uint32_t value) {
 }
 
 std::string VertexEngine::Run(const std::array<Vector, kInputs>& inputs, VertexOutputs& outputs) const {
-  const uint32_t code = chip_.Stored(reg::kCodeControl);
-  return Program(memory_, chip_.Stored(reg::kConstantControl), inputs, outputs)
-      .Run(Field(code, 9, 0), Field(code, 29, 20));
+  const VertexProgram program = Program();
+  if (program.Fault().empty()) program.Run(inputs, outputs);
+  return program.Fault();
 }
 
 std::vector<uint32_t> VertexEngine::Code() const {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,49 @@ struct VertexOutputs {
   uint32_t written = 0;  // A bit for each register that some instruction wrote.
 };
 
+// The program that the code-control register names, taken apart once for a draw and run on each of its vertices.
+class VertexProgram {
+ public:
+  // Empty when the program can run; else what the engine cannot do, and the program runs on nothing.
+  const std::string& Fault() const { return fault_; }
+  void Run(const std::array<Vector, kInputs>& inputs, VertexOutputs& outputs) const;
+
+ private:
+  friend class VertexEngine;
+  enum class Source : uint8_t { kTemporary, kInput, kConstant, kRelativeConstant };
+  struct Operand {
+    Source source = Source::kConstant;
+    uint8_t index = 0;
+    uint8_t addressLane = 0;
+    std::array<uint8_t, 4> selects{};  // 0-3 a lane, 4 zero and 5 one.
+    uint8_t negates = 0;               // A bit for each lane.
+    Vector value{};  // A constant's whole value, its lanes picked; a relative constant's is that of its index.
+  };
+  enum class Target : uint8_t { kTemporary, kAddress, kOutput, kOutputSplat };
+  struct Instruction {
+    uint32_t opcode = 0;
+    uint8_t reads = 0;  // A bit for each operand that the operation reads.
+    std::array<Operand, 3> operands{};
+    Target target = Target::kTemporary;
+    uint8_t index = 0;
+    uint8_t mask = 0;
+  };
+
+  std::vector<Instruction> code_;
+  // The constants that a relative read reaches: those of the program, from its base.
+  std::span<const uint32_t> constants_;
+  uint32_t temporariesNamed_ = 0;  // The temporaries below this are the ones that the code names.
+  std::string fault_;
+};
+
 class VertexEngine {
  public:
   // Claims the ports through which the driver writes code and constants.
   explicit VertexEngine(Chip& chip);
 
-  // Empty when the program ran; else what the engine could not do.
+  // The program as the registers and the memory now hold it; the memory must not change while it runs.
+  VertexProgram Program() const;
+  // The program on one vertex: empty when it ran, else what the engine cannot do, and then it ran on nothing.
   std::string Run(const std::array<Vector, kInputs>& inputs, VertexOutputs& outputs) const;
   // The program's words, for a test that watches a draw.
   std::vector<uint32_t> Code() const;

@@ -674,6 +674,75 @@ TEST_F(ThirdGeneration, TheCountersStoreThePixelsThatPassed) {
   EXPECT_EQ(first, 0u) << "a restart starts both from zero";
 }
 
+// A point whose pixels are all shaded alike is written as each pixel would be by itself: the channels and stencil
+// bits that the write masks leave out keep each pixel's own value, the counters count every pixel, and a surface that
+// runs out of mapped memory is one fault with the pixels inside drawn. A clip rule that holds every pixel takes the
+// pixels through the tests one by one, and must come to the same.
+TEST_F(ThirdGeneration, APointShadedAlikeWritesEveryPixelAsTheTestsOneByOneWould) {
+  const uint32_t slots = chip.VideoMemoryBase() + 0x500000;
+  const uint32_t end = chip.VideoMemoryBase() + static_cast<uint32_t>(chip.VideoMemory().size());
+  struct State {
+    const char* what;
+    uint32_t control, functions;
+    uint32_t expectedDepth;  // At (12, 2), whose depth word was 0xFFFFFF00 + 2 * 64 + 12.
+  };
+  const State states[] = {
+      {"no depth or stencil", 0, 0, 0xFFFFFF8C},
+      {"depth that always passes, not written", 2, 7, 0xFFFFFF8C},
+      {"depth and stencil written", 7, 7 | 7 << 3 | 2 << 9 | 7 << 15 | 2 << 21, 0x80000087},
+      {"depth written, stencil kept", 7, 7 | 7 << 3 | 7 << 15, 0x8000008C},
+  };
+  struct Drawn {
+    Words pixels, depths;
+    uint32_t counted = 0;
+    std::vector<std::string> report;
+    bool operator==(const Drawn&) const = default;
+  };
+  // With `rows` short of the surface, its other rows lie past the end of video memory.
+  const auto draw = [&](const State& state, bool oneByOne, uint32_t rows = kSide) {
+    const uint32_t surface = rows == kSide ? colour : end - 4 * kSide * rows;
+    Words pixels(kSide * rows), depths(kSide * kSide);
+    for (uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = i * 0x01030507u;
+    for (uint32_t i = 0; i < depths.size(); ++i) depths[i] = 0xFFFFFF00 + i;
+    chip.WriteMemory(surface, pixels.data(), 4 * pixels.size());
+    chip.WriteMemory(depth, depths.data(), 4 * depths.size());
+    Registers(0x138A, {surface});
+    Registers(0x1383, {0x5});  // Blue and red.
+    Registers(0x13C0, {state.control});
+    Registers(0x13C1, {state.functions});
+    Registers(0x13C2, {0x77 | 0xFF << 8 | 0x0F << 16});  // The stencil's low four bits are written.
+    const uint32_t whole = 1440 | 1440 << 13, wholeEnd = (1440 + kSide - 1) | (1440 + kSide - 1) << 13;
+    Registers(0x10EC, {whole, wholeEnd, whole, wholeEnd, whole, wholeEnd, whole, wholeEnd});
+    Registers(0x10F4, {oneByOne ? 0xFFFEu : 0xFFFFu});
+    Registers(0x13D6, {0});
+    ShadeConstant({1, 0.5f, 0.25f, 1});
+    Run(ClearPoint(20, 4, 12 * 8, 12 * 4, 0.5f));  // 16 by 8 pixels from (12, 0).
+    Run({0x10B2, 1, 0x13D7, slots, 0x10B2, 2, 0x13D7, slots + 16});
+    Drawn drawn{.pixels = pixels, .depths = depths, .report = machine.report().Take()};
+    chip.ReadMemory(surface, drawn.pixels.data(), 4 * drawn.pixels.size());
+    chip.ReadMemory(depth, drawn.depths.data(), 4 * drawn.depths.size());
+    uint32_t first = 0, second = 0;
+    chip.ReadMemory(slots, &first, 4);
+    chip.ReadMemory(slots + 16, &second, 4);
+    drawn.counted = first + second;
+    return drawn;
+  };
+  for (const State& state : states) {
+    const Drawn alike = draw(state, false);
+    EXPECT_EQ(alike.counted, 16u * 8u) << state.what;
+    EXPECT_EQ(alike.pixels[kSide * 2 + 12], (((kSide * 2 + 12) * 0x01030507u) & 0xFF00FF00u) | 0x00FF0040u)
+        << state.what;
+    EXPECT_EQ(alike.depths[kSide * 2 + 12], state.expectedDepth) << state.what;
+    EXPECT_EQ(alike.depths[kSide * 2 + 11], 0xFFFFFF00 + kSide * 2 + 11) << state.what;
+    EXPECT_EQ(alike, draw(state, true)) << state.what;
+
+    const Drawn cut = draw(state, false, 6);
+    EXPECT_THAT(cut.report, ElementsAre(HasSubstr("outside mapped memory"))) << state.what;
+    EXPECT_EQ(cut, draw(state, true, 6)) << state.what;
+  }
+  EXPECT_EQ(Unknown(), 0u);
+}
+
 // A clear kept in video memory runs by a call packet, and the fence after it is written back where the scratch
 // registers say.
 TEST_F(ThirdGeneration, ACalledStreamDrawsAndItsFenceIsWrittenBack) {
