@@ -107,7 +107,10 @@ const std::vector<Extension>& Extensions() {
       {"GL_EXT_blend_minmax", {{"SmallestAndLargestOn{g}", kFromSecond}}},
       {"GL_EXT_blend_subtract", {{"SubtractedOn{g}", kFromSecond}}},
 
-      {"GL_EXT_fog_coord", {{"Cards/Generations.AFoggedFaceIsFoggedAsTheSoftwareDrawsIt/{g}"}}},
+      {"GL_EXT_fog_coord",
+       {{"Cards/FoggedFaces.AFoggedFaceIsFoggedAsTheSoftwareDrawsIt/{g}Nicest"},
+        {"Cards/FoggedFaces.AFoggedFaceIsFoggedAsTheSoftwareDrawsIt/{g}DontCare"},
+        {"Cards/FoggedFaces.AFoggedFaceIsFoggedAsTheSoftwareDrawsIt/{g}Fastest"}}},
       {"GL_EXT_secondary_color", {{"Cards/Generations.SecondaryColourArraysOfEveryTypeLookTheSame/{g}"}}},
       {"GL_EXT_rescale_normal", {{"LightingGrid/Features.LookTheSameOnBothRoads/LightingOn{g}"}}},
       {"GL_EXT_separate_specular_color", {{"LightingGrid/Features.LookTheSameOnBothRoads/SpecularHighlightsOn{g}"}}},

@@ -90,39 +90,58 @@ TEST_P(ShowcaseFrame, TheScreenShowsWhatGlReadPixelsReads) {
   EXPECT_GT(std::ranges::count_if(expected.pixels, isGold), 200) << "the knot is missing";
 }
 
-TEST_P(ShowcaseFrame, SixteenBitsAndASecondRunGiveTheSamePicture) {
+// Each of the tests that hold a showcase frame against another draws only the frames that its comparison needs, so
+// that they run side by side.
+TEST_P(ShowcaseFrame, ASecondRunGivesTheSamePicture) {
   Open();
   const sim::Image first = Present();
   Close();
   Open();
   EXPECT_EQ(ShareDiffering(Present(), first), 0);
-  Close();
+}
 
+TEST_P(ShowcaseFrame, SixteenBitsGiveTheSamePicture) {
+  Open();
+  const sim::Image first = Present();
+  Close();
   config.mode.bitsPerPixel = 16;
   Open();
   EXPECT_LT(ShareDiffering(Present(), first, 24), 0.005);
 }
 
-TEST_P(Showcase, SurvivesAMoveAResizeAndModeChanges) {
+TEST_P(Showcase, SurvivesAMove) {
   Open();
   const sim::Image first = Present();
-
   window().Move({301, 217, kArea.width, kArea.height});
   EXPECT_EQ(ShareDiffering(Present(), first), 0);
+}
 
+TEST_P(Showcase, SurvivesAResizeAndTheWayBack) {
+  Open();
+  const sim::Image first = Present();
   window().Move({0, 0, 220, 90});
-  const sim::Image resized = Present();
+  Present();
   window().Move(kArea);
   EXPECT_EQ(ShareDiffering(Present(), first), 0);
+}
 
+TEST_P(Showcase, ResizedDrawsWhatAWindowMadeAtThatSizeDraws) {
+  Open();
+  Present();
+  window().Move({0, 0, 220, 90});
+  const sim::Image resized = Present();
+  Close();
+  Open({100, 100, 220, 90});
+  EXPECT_EQ(ShareDiffering(Present(), resized), 0);
+}
+
+TEST_P(Showcase, SurvivesModeChanges) {
+  Open();
+  const sim::Image first = Present();
   ASSERT_EQ(machine().win32().ChangeMode(0, {800, 600, 32, 60}), DISP_CHANGE_SUCCESSFUL);
   EXPECT_EQ(ShareDiffering(Present(), first), 0);
   ASSERT_EQ(machine().win32().ChangeMode(0, {640, 480, 16, 60}), DISP_CHANGE_SUCCESSFUL);
   EXPECT_LT(ShareDiffering(Present(), first, 24), 0.005);
-
-  Close();
-  Open({100, 100, 220, 90});
-  EXPECT_EQ(ShareDiffering(Present(), resized), 0);
 }
 
 TEST_P(Showcase, AWindowInFrontKeepsItsPixels) {

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -434,7 +436,13 @@ void FanFromColourArray(const ColourArray& array, int width, int height) {
   glDisable(GL_BLEND);
 }
 
-TEST_P(Generations, ColourArraysOfEveryIntegerTypeLookTheSame) {
+// The arrays blended or not, on each generation, are tests of their own, so that they run side by side.
+class ColourArrays : public TwoRoads, public ::testing::WithParamInterface<std::tuple<sim::Generation, bool>> {
+ protected:
+  ColourArrays() : TwoRoads(kPictureArea, std::get<0>(GetParam())) {}
+};
+
+TEST_P(ColourArrays, OfEveryIntegerTypeLookTheSame) {
   static constexpr ColourArray kArrays[] = {
       {"four unsigned bytes", false, GL_UNSIGNED_BYTE, 4},
       {"three unsigned bytes", false, GL_UNSIGNED_BYTE, 3},
@@ -454,10 +462,19 @@ TEST_P(Generations, ColourArraysOfEveryIntegerTypeLookTheSame) {
       {"three floats, blended", false, GL_FLOAT, 3, true},
   };
   for (const ColourArray& array : kArrays) {
+    if (array.blended != std::get<1>(GetParam())) continue;
     SCOPED_TRACE(array.name);
     ExpectTheRoadsAgree([&](int width, int height) { FanFromColourArray(array, width, height); });
   }
 }
+
+std::string NameOfColourArrays(const ::testing::TestParamInfo<std::tuple<sim::Generation, bool>>& info) {
+  return GenerationName(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Blended" : "Unblended");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, ColourArrays,
+                         ::testing::Combine(::testing::ValuesIn(kDrawingGenerations), ::testing::Bool()),
+                         NameOfColourArrays);
 
 TEST_P(Generations, SecondaryColourArraysOfEveryTypeLookTheSame) {
   static constexpr ColourArray kArrays[] = {
@@ -544,34 +561,49 @@ bool SharesMadeAtVertices(sim::Generation generation, bool fromCoordinate) {
 // changing slowly across it, they differ by less than a picture's tolerance, so a wrong fog function or source still
 // shows there. The fourth generation is compared on the face seen square, where linear fog past its end must fade to
 // the fog's colour and no further.
-TEST_P(Generations, AFoggedFaceIsFoggedAsTheSoftwareDrawsIt) {
+// Each hint on each generation is a test of its own, so that they run side by side.
+class FoggedFaces : public TwoRoads, public ::testing::WithParamInterface<std::tuple<sim::Generation, GLenum>> {
+ protected:
+  FoggedFaces() : TwoRoads(kPictureArea, std::get<0>(GetParam())) {}
+};
+
+TEST_P(FoggedFaces, AFoggedFaceIsFoggedAsTheSoftwareDrawsIt) {
   Start();
   const bool coordinates =
       std::string_view(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))).find("GL_EXT_fog_coord ") !=
       std::string_view::npos;
   ShutDown();
-  const sim::Generation generation = GetParam();
-  for (const GLenum hint : {GL_NICEST, GL_DONT_CARE, GL_FASTEST}) {
-    for (const GLenum mode : {GL_LINEAR, GL_EXP, GL_EXP2}) {
-      for (const bool fromCoordinate : {false, true}) {
-        if (fromCoordinate && !coordinates) continue;
-        Lean lean = generation == sim::Generation::kG4 ? Lean::kSquare : Lean::kLittle;
-        if (hint == GL_NICEST) {
-          lean = !SharesMadeAtVertices(generation, fromCoordinate) ? Lean::kFar
-                 : mode == GL_LINEAR                               ? Lean::kFarInside
-                                                                   : Lean::kLittle;
-        }
-        const FoggedFace face{mode, fromCoordinate, hint, lean};
-        SCOPED_TRACE(testing::Message() << "hint 0x" << std::hex << hint << ", mode 0x" << mode
-                                        << ", from the coordinate " << fromCoordinate);
-        const Program program = [&](int width, int height) { DrawFoggedFace(face, ext, width, height); };
-        // The second generation's engine takes no fog coordinate: its layer leaves those faces to the processor.
-        generation == sim::Generation::kG2&& fromCoordinate ? ExpectTheRoadsAgreeOnTheProcessor(program)
-                                                            : ExpectTheRoadsAgree(program);
+  const auto [generation, hint] = GetParam();
+  for (const GLenum mode : {GL_LINEAR, GL_EXP, GL_EXP2}) {
+    for (const bool fromCoordinate : {false, true}) {
+      if (fromCoordinate && !coordinates) continue;
+      Lean lean = generation == sim::Generation::kG4 ? Lean::kSquare : Lean::kLittle;
+      if (hint == GL_NICEST) {
+        lean = !SharesMadeAtVertices(generation, fromCoordinate) ? Lean::kFar
+               : mode == GL_LINEAR                               ? Lean::kFarInside
+                                                                 : Lean::kLittle;
       }
+      const FoggedFace face{mode, fromCoordinate, hint, lean};
+      SCOPED_TRACE(testing::Message() << "hint 0x" << std::hex << hint << ", mode 0x" << mode
+                                      << ", from the coordinate " << fromCoordinate);
+      const Program program = [&](int width, int height) { DrawFoggedFace(face, ext, width, height); };
+      // The second generation's engine takes no fog coordinate: its layer leaves those faces to the processor.
+      generation == sim::Generation::kG2&& fromCoordinate ? ExpectTheRoadsAgreeOnTheProcessor(program)
+                                                          : ExpectTheRoadsAgree(program);
     }
   }
 }
+
+std::string NameOfFog(const ::testing::TestParamInfo<std::tuple<sim::Generation, GLenum>>& info) {
+  const auto [generation, hint] = info.param;
+  return GenerationName(generation) + (hint == GL_NICEST ? "Nicest" : hint == GL_FASTEST ? "Fastest" : "DontCare");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, FoggedFaces,
+                         ::testing::Combine(::testing::ValuesIn(kDrawingGenerations),
+                                            ::testing::Values(GLenum{GL_NICEST}, GLenum{GL_DONT_CARE},
+                                                              GLenum{GL_FASTEST})),
+                         NameOfFog);
 
 // A face whose s and t are made from the eye-space position, with planes given after the modelview moved. Its
 // vertices come from arrays, or from immediate mode with two or four coordinates of their own, of which the generated

@@ -26,6 +26,10 @@ struct SweepPlan {
   sim::Service service = sim::Service::kKernelAllocation;
   // At most this many machines get a failure; with more calls than that, every k-th call fails, k chosen to fit.
   uint64_t budget = 400;
+  // A sweep split into parts, each a test of its own that runs beside the others: part p fails the p-th share of the
+  // calls that the whole sweep fails, and the last part also any beyond the calls of a run without failures.
+  uint32_t part = 0;
+  uint32_t parts = 1;
 };
 
 struct SweepResult {
@@ -82,14 +86,20 @@ bool Attempt(const sim::MachineConfig& config, sim::Service service, uint64_t su
 }  // namespace sweep_detail
 
 // Fails the first call of the plan's service, then (on a fresh machine) the next, and so on until a run has no call
-// left to fail.
+// left to fail; or, for a part of a sweep, the calls of that part.
 template <typename S>
 SweepResult SweepFailures(const sim::MachineConfig& config, const SweepPlan& plan) {
   const auto start = std::chrono::steady_clock::now();
   SweepResult result;
   sweep_detail::Attempt<S>(config, plan.service, sim::FaultInjector::kForever, result.calls, result);
   result.stride = result.calls <= plan.budget ? 1 : (result.calls + plan.budget - 1) / plan.budget;
-  for (uint64_t successes = 0;; successes += result.stride) {
+  // The n-th run fails the call after n * stride successes; a run without failures has `runs` such calls to fail.
+  const uint64_t runs = (result.calls + result.stride - 1) / result.stride;
+  const uint64_t first = runs * plan.part / plan.parts;
+  const bool last = plan.part + 1 == plan.parts;
+  const uint64_t end = last ? UINT64_MAX : runs * (plan.part + 1) / plan.parts;
+  for (uint64_t run = first; run < end; ++run) {
+    const uint64_t successes = run * result.stride;
     SCOPED_TRACE(std::string(NameOf(plan.service)) + " failed after " + std::to_string(successes) + " calls");
     uint64_t calls = 0;
     const bool injected = sweep_detail::Attempt<S>(config, plan.service, successes, calls, result);
@@ -97,16 +107,16 @@ SweepResult SweepFailures(const sim::MachineConfig& config, const SweepPlan& pla
     if (!injected) break;
     ++result.attempts;
     // A scenario that never stops asking would never end the sweep.
-    if (result.attempts > 4 * plan.budget + 8) {
+    if (run + 1 > 4 * plan.budget + 8) {
       ADD_FAILURE() << "the calls do not come to an end";
       break;
     }
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("[ sweep    ] %s: %llu calls, every %llu failed: %llu runs, %llu refused, %.1f s\n", NameOf(plan.service),
-              static_cast<unsigned long long>(result.calls), static_cast<unsigned long long>(result.stride),
-              static_cast<unsigned long long>(result.attempts), static_cast<unsigned long long>(result.refused),
-              result.seconds);
+  std::printf("[ sweep    ] %s, part %u of %u: %llu calls, every %llu failed: %llu runs, %llu refused, %.1f s\n",
+              NameOf(plan.service), plan.part + 1, plan.parts, static_cast<unsigned long long>(result.calls),
+              static_cast<unsigned long long>(result.stride), static_cast<unsigned long long>(result.attempts),
+              static_cast<unsigned long long>(result.refused), result.seconds);
   return result;
 }
 

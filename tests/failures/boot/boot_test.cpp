@@ -68,6 +68,9 @@ class ChangeMode {
 struct Case {
   sim::Generation generation;
   sim::Service service;
+  // Of a sweep split into parts (see SweepPlan).
+  uint32_t part = 0;
+  uint32_t parts = 1;
 };
 
 class Failures : public ::testing::TestWithParam<Case> {
@@ -82,7 +85,8 @@ class Failures : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(Failures, OfTheBootAndTheFirstModeSetAreReportedAndPass) {
-  SweepFailures<BootToDesktop>(Config(sim::BootStage::kHardware), {GetParam().service});
+  SweepFailures<BootToDesktop>(Config(sim::BootStage::kHardware),
+                               {.service = GetParam().service, .part = GetParam().part, .parts = GetParam().parts});
 }
 
 class ModeChangeFailures : public Failures {};
@@ -103,6 +107,15 @@ std::vector<Case> Cases() {
   return cases;
 }
 
+// The boot's sweeps, each in two parts that run side by side.
+std::vector<Case> BootCases() {
+  std::vector<Case> cases;
+  for (const Case& each : Cases()) {
+    for (uint32_t part = 0; part < 2; ++part) cases.push_back({each.generation, each.service, part, 2});
+  }
+  return cases;
+}
+
 // A mode change maps nothing and writes nothing to the registry.
 std::vector<Case> ModeChangeCases() {
   std::vector<Case> cases = Cases();
@@ -117,10 +130,11 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   for (const char c : std::string(NameOf(info.param.service))) {
     if (std::isalnum(static_cast<unsigned char>(c))) name += c;
   }
+  if (info.param.parts > 1) name += "_part" + std::to_string(info.param.part + 1);
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(, Failures, ::testing::ValuesIn(Cases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(, Failures, ::testing::ValuesIn(BootCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(, ModeChangeFailures, ::testing::ValuesIn(ModeChangeCases()), CaseName);
 
 }  // namespace

@@ -31,10 +31,11 @@ class ContextLife : public ProgramWindow {
 class Contexts : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(Contexts, AreRefusedOrMadeAndGoWithoutATrace) {
-  SweepFailures<ContextLife>(DesktopOf(GetParam().generation), {GetParam().service, 50});
+  SweepFailures<ContextLife>(DesktopOf(GetParam().generation),
+                             {GetParam().service, 50, GetParam().part, GetParam().parts});
 }
 
-INSTANTIATE_TEST_SUITE_P(, Contexts, ::testing::ValuesIn(EveryBoardAndService()),
+INSTANTIATE_TEST_SUITE_P(, Contexts, ::testing::ValuesIn(InParts(EveryBoardAndService(), 3)),
                          [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace

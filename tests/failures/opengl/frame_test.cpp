@@ -148,7 +148,8 @@ class Frames : public ::testing::TestWithParam<GlCase> {};
 TEST_P(Frames, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
   // The kernel's allocations, AGP reservations among them, are few enough to fail every one.
   const uint64_t budget = GetParam().service == sim::Service::kKernelAllocation ? 60 : 30;
-  SweepFailures<Frame>(DesktopOf(GetParam().generation), {GetParam().service, budget});
+  SweepFailures<Frame>(DesktopOf(GetParam().generation),
+                       {GetParam().service, budget, GetParam().part, GetParam().parts});
 }
 
 // The desktop takes nearly all of the video memory of a two-channel board, and the window's buffers would need more
@@ -159,7 +160,7 @@ TEST_P(FramesInFullMemory, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
   sim::MachineConfig config = DesktopOf(GetParam().generation);
   config.adapter.channelMegabytes = 4;
   config.mode = {1600, 1200, 32, 60};
-  SweepFailures<FrameInALargeWindow>(config, {GetParam().service, 10});
+  SweepFailures<FrameInALargeWindow>(config, {GetParam().service, 10, GetParam().part, GetParam().parts});
 }
 
 std::vector<GlCase> TwoChannelBoards() {
@@ -168,10 +169,10 @@ std::vector<GlCase> TwoChannelBoards() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(, FramesInFullMemory, ::testing::ValuesIn(TwoChannelBoards()),
+INSTANTIATE_TEST_SUITE_P(, FramesInFullMemory, ::testing::ValuesIn(InParts(TwoChannelBoards(), 2)),
                          [](const auto& info) { return NameOf(info.param); });
 
-INSTANTIATE_TEST_SUITE_P(, Frames, ::testing::ValuesIn(EveryBoardAndService()),
+INSTANTIATE_TEST_SUITE_P(, Frames, ::testing::ValuesIn(InParts(EveryBoardAndService(), 3)),
                          [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace

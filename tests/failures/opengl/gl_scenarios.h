@@ -7,8 +7,10 @@
 #include <GL/gl.h>
 
 #include <cctype>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/adapter/adapter.h"
 #include "tests/support/failure_sweep.h"
@@ -55,6 +57,9 @@ inline bool TakeErrors(const char* step) {
 struct GlCase {
   sim::Generation generation;
   sim::Service service;
+  // Of a sweep split into parts (see SweepPlan).
+  uint32_t part = 0;
+  uint32_t parts = 1;
 };
 
 inline std::string NameOf(const GlCase& each) {
@@ -62,7 +67,17 @@ inline std::string NameOf(const GlCase& each) {
   for (const char c : std::string(NameOf(each.service))) {
     if (std::isalnum(static_cast<unsigned char>(c))) name += c;
   }
+  if (each.parts > 1) name += "_part" + std::to_string(each.part + 1);
   return name;
+}
+
+// Each case's sweep in that many parts, each a test of its own.
+inline std::vector<GlCase> InParts(const std::vector<GlCase>& cases, uint32_t parts) {
+  std::vector<GlCase> split;
+  for (const GlCase& each : cases) {
+    for (uint32_t part = 0; part < parts; ++part) split.push_back({each.generation, each.service, part, parts});
+  }
+  return split;
 }
 
 // Every board, with each service that the client driver's work reaches: once the desktop is up, it maps nothing and

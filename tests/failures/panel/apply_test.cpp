@@ -7,6 +7,8 @@
 #include <bit>
 #include <memory>
 #include <optional>
+#include <string>
+#include <tuple>
 
 #include "platform/kernel/video_port.h"
 #include "platform/win32/controls/person.h"
@@ -135,14 +137,30 @@ TEST(Apply, StoresTheOptionOrLeavesItToStoreNextTime) {
 }
 
 // The adjustment pages' Apply writes the gamma values and the display state that the miniport hands over by escapes.
-TEST(Apply, StoresTheGammaOrLeavesItToStoreNextTime) {
+// Each service on each page is a test of its own, so that they run side by side.
+class ApplyOnAPage : public ::testing::TestWithParam<std::tuple<sim::Service, bool>> {};
+
+TEST_P(ApplyOnAPage, StoresTheGammaOrLeavesItToStoreNextTime) {
   sim::MachineConfig config;
   config.adapter.generation = sim::Generation::kG1;
-  for (const sim::Service service : {sim::Service::kRegistryWrite, sim::Service::kEscape}) {
-    SweepFailures<ApplyGamma<false>>(config, {service});
+  const auto [service, gammaOnly] = GetParam();
+  if (gammaOnly) {
     SweepFailures<ApplyGamma<true>>(config, {service});
+  } else {
+    SweepFailures<ApplyGamma<false>>(config, {service});
   }
 }
+
+std::string NameOfPage(const ::testing::TestParamInfo<std::tuple<sim::Service, bool>>& info) {
+  const auto [service, gammaOnly] = info.param;
+  return std::string(service == sim::Service::kEscape ? "Escapes" : "RegistryWrites") +
+         (gammaOnly ? "OnTheGammaPage" : "OnTheAdjustmentPage");
+}
+
+INSTANTIATE_TEST_SUITE_P(, ApplyOnAPage,
+                         ::testing::Combine(::testing::Values(sim::Service::kRegistryWrite, sim::Service::kEscape),
+                                            ::testing::Bool()),
+                         NameOfPage);
 
 }  // namespace
 }  // namespace zrv::test

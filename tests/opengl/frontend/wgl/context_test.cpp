@@ -4,6 +4,7 @@
 #include <latch>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "opengl/base/current_context.h"
@@ -185,30 +186,38 @@ TEST_F(Contexts, RunningOutOfMemoryAnywhereInTheSetUpLeavesNothingBehind) {
 }
 
 // Each layer makes blocks of its own when it attaches, before the context's device is opened: a context whose set-up
-// finds no memory for one of them, or has an escape refused, is refused and freed whole, on every generation.
-TEST_F(Contexts, RunningOutOfMemoryOrEscapesAnywhereInALayersSetUpLeavesNothingBehind) {
-  for (const sim::Generation generation :
-       {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4}) {
-    ShutDown();
-    config.adapter.generation = generation;
-    Start();
-    for (const sim::Service service : {sim::Service::kUserAllocation, sim::Service::kEscape}) {
-      SCOPED_TRACE(testing::Message() << "generation " << static_cast<int>(generation) << ", service "
-                                      << static_cast<int>(service));
-      for (uint64_t successes = 0;; ++successes) {
-        machine().faults().Fail(service, successes);
-        const HGLRC second = wglCreateContext(dc());
-        const bool exhausted = machine().faults().Heal(service) == 0;
-        if (second) {
-          EXPECT_TRUE(wglDeleteContext(second));
-        }
-        if (!exhausted) continue;
-        EXPECT_NE(second, nullptr);
-        break;
-      }
+// finds no memory for one of them, or has an escape refused, is refused and freed whole, on every generation. Each
+// generation and service is a test of its own, so that they run side by side.
+class LayerSetUps : public WglTest, public testing::WithParamInterface<std::tuple<sim::Generation, sim::Service>> {};
+
+TEST_P(LayerSetUps, RunningOutOfMemoryOrEscapesAnywhereInALayersSetUpLeavesNothingBehind) {
+  const auto [generation, service] = GetParam();
+  config.adapter.generation = generation;
+  Start();
+  for (uint64_t successes = 0;; ++successes) {
+    machine().faults().Fail(service, successes);
+    const HGLRC second = wglCreateContext(dc());
+    const bool exhausted = machine().faults().Heal(service) == 0;
+    if (second) {
+      EXPECT_TRUE(wglDeleteContext(second));
     }
+    if (!exhausted) continue;
+    EXPECT_NE(second, nullptr);
+    break;
   }
 }
+
+std::string NameOfSetUp(const testing::TestParamInfo<std::tuple<sim::Generation, sim::Service>>& info) {
+  const auto [generation, service] = info.param;
+  return "G" + std::to_string(static_cast<int>(generation)) +
+         (service == sim::Service::kEscape ? "Escapes" : "UserAllocations");
+}
+
+INSTANTIATE_TEST_SUITE_P(, LayerSetUps,
+                         testing::Combine(testing::Values(sim::Generation::kG1, sim::Generation::kG2,
+                                                          sim::Generation::kG3, sim::Generation::kG4),
+                                          testing::Values(sim::Service::kUserAllocation, sim::Service::kEscape)),
+                         NameOfSetUp);
 
 TEST_F(Contexts, KeepEveryPartOfTheSettingsThatTheRegistryGave) {
   // One setting of each part, each read as on; a part that creation did not copy would read as off.

@@ -1,5 +1,7 @@
 // Every mode, by every command, on every path, decodes to the primitives that the program gave.
 #include <set>
+#include <string>
+#include <tuple>
 
 #include "tests/opengl/layers/g1_draw/draw_fixture.h"
 
@@ -23,57 +25,67 @@ const Path kPaths[] = {
     {"SoftwareTransform", &kFastTcl, 0, false},         {"SinglePrimitives", &kNoBatchEmitters, 1, false},
 };
 
-class EveryPath : public G1DrawTest, public testing::WithParamInterface<Path> {
+const char* const kModeNames[] = {"Points",        "Lines",       "LineLoop", "LineStrip", "Triangles",
+                                  "TriangleStrip", "TriangleFan", "Quads",    "QuadStrip", "Polygon"};
+
+// Each mode of each path is a test of its own, so that they run side by side.
+class EveryPath : public G1DrawTest, public testing::WithParamInterface<std::tuple<Path, GLenum>> {
  protected:
+  const Path& path() const { return std::get<0>(GetParam()); }
+  GLenum mode() const { return std::get<1>(GetParam()); }
+
   void SetUp() override {
-    Set(kFastTcl, GetParam().engineTransforms);
-    Set(*GetParam().setting, GetParam().value);
+    Set(kFastTcl, path().engineTransforms);
+    Set(*path().setting, path().value);
     Start();
   }
 
-  void DrawEveryMode(std::initializer_list<int> counts) {
+  // The mode by every command: immediate mode, an array draw and a ranged element draw backwards.
+  void DrawEveryCommand(std::initializer_list<int> counts) {
     PointAtArrays(std::max(counts));
-    for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) {
-      for (const int count : counts) {
-        SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << count << " vertices");
-        const Ids forwards = Sequence(count), backwards(forwards.rbegin(), forwards.rend());
-        Immediate(mode, forwards);
-        ExpectPrimitives(Assemble(mode, forwards));
-        glDrawArrays(mode, 0, count);
-        ExpectPrimitives(Assemble(mode, forwards));
-        ext.glDrawRangeElements(mode, 0, count - 1, count, GL_UNSIGNED_INT, backwards.data());
-        ExpectPrimitives(Assemble(mode, backwards));
-      }
+    for (const int count : counts) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode() << ", " << count << " vertices");
+      const Ids forwards = Sequence(count), backwards(forwards.rbegin(), forwards.rend());
+      Immediate(mode(), forwards);
+      ExpectPrimitives(Assemble(mode(), forwards));
+      glDrawArrays(mode(), 0, count);
+      ExpectPrimitives(Assemble(mode(), forwards));
+      ext.glDrawRangeElements(mode(), 0, count - 1, count, GL_UNSIGNED_INT, backwards.data());
+      ExpectPrimitives(Assemble(mode(), backwards));
     }
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(G1, EveryPath, testing::ValuesIn(kPaths), testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(G1, EveryPath,
+                         testing::Combine(testing::ValuesIn(kPaths), testing::Range<GLenum>(GL_POINTS, GL_POLYGON + 1)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + kModeNames[std::get<1>(info.param)];
+                         });
 
 TEST_P(EveryPath, SmoothTexturedPrimitivesArriveWhole) {
   BindTexture();
   coordinates = true;
-  DrawEveryMode({1, 2, 3, 5, 72, 73, 143, 1730});
+  DrawEveryCommand({1, 2, 3, 5, 72, 73, 143, 1730});
 }
 
 TEST_P(EveryPath, FlatPrimitivesTakeTheColorThatGlNames) {
   glShadeModel(GL_FLAT);
   flat = true;
-  DrawEveryMode({4, 7, 600});
+  DrawEveryCommand({4, 7, 600});
 }
 
 TEST_P(EveryPath, LitPrimitivesBringTheirNormals) {
   glEnable(GL_LIGHTING);
   glEnable(GL_COLOR_MATERIAL);
-  colors = normals = GetParam().engineTransforms;
+  colors = normals = path().engineTransforms;
   for (const bool twoSided : {false, true}) {
     // To find its face the software pipeline needs a triangle to have an area, which not all of these do.
-    if (twoSided && !GetParam().engineTransforms) break;
+    if (twoSided && !path().engineTransforms) break;
     for (const bool flatShading : {false, true}) {
       SCOPED_TRACE(testing::Message() << "two-sided " << twoSided << ", flat " << flatShading);
       glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSided);
       glShadeModel((flat = flatShading) ? GL_FLAT : GL_SMOOTH);
-      DrawEveryMode({4, 150});
+      DrawEveryCommand({4, 150});
     }
   }
 }

@@ -268,8 +268,12 @@ TEST_F(GlDraws, LongStripsAndFansKeepEachTriangleOnceAcrossStreams) {
   }
 }
 
-// Sizes that cross several streams, and some that fill one to within a vertex.
-TEST_F(GlDraws, EveryModeOfEveryCommandDecodesToItsPrimitivesOnceWithTheirWinding) {
+// Sizes that cross several streams, and some that fill one to within a vertex. Each mode is a test of its own, so that
+// they run side by side.
+class EveryMode : public GlDraws, public ::testing::WithParamInterface<std::pair<GLenum, sim::Primitive>> {};
+
+TEST_P(EveryMode, EveryCommandDecodesToItsPrimitivesOnceWithTheirWinding) {
+  const GLenum mode = GetParam().first;
   const std::vector<Seen> vertices = Vertices(12007);
   const auto range = [&](size_t first, size_t count) {
     return std::vector<Seen>(vertices.begin() + first, vertices.begin() + first + count);
@@ -281,52 +285,57 @@ TEST_F(GlDraws, EveryModeOfEveryCommandDecodesToItsPrimitivesOnceWithTheirWindin
     for (size_t i = 0; i < count; ++i) picked.push_back(vertices[indices[i]]);
     return picked;
   };
-  for (const auto& [mode, primitive] : kModes) {
-    SCOPED_TRACE(mode);
-    for (const size_t count : {size_t{3}, size_t{4}, size_t{301}, size_t{5999}, size_t{12000}}) {
-      SCOPED_TRACE(count);
-      const uint32_t whole = [&] {
-        const uint32_t step = mode == GL_TRIANGLES                        ? 3
-                              : mode == GL_QUADS                          ? 4
-                              : mode == GL_LINES || mode == GL_QUAD_STRIP ? 2
-                                                                          : 1;
-        return static_cast<uint32_t>(count - count % step);
-      }();
+  for (const size_t count : {size_t{3}, size_t{4}, size_t{301}, size_t{5999}, size_t{12000}}) {
+    SCOPED_TRACE(count);
+    const uint32_t whole = [&] {
+      const uint32_t step = mode == GL_TRIANGLES                        ? 3
+                            : mode == GL_QUADS                          ? 4
+                            : mode == GL_LINES || mode == GL_QUAD_STRIP ? 2
+                                                                        : 1;
+      return static_cast<uint32_t>(count - count % step);
+    }();
 
-      SendImmediate(mode, range(0, count));
-      EXPECT_EQ(DrawnPrimitives(), Expected(mode, range(0, count))) << "immediate";
+    SendImmediate(mode, range(0, count));
+    EXPECT_EQ(DrawnPrimitives(), Expected(mode, range(0, count))) << "immediate";
 
-      for (const bool layout : {true, false}) {
-        SCOPED_TRACE(layout ? "a layout" : "no layout");
-        PointArrays(vertices, layout);
-        Settle();
-        ASSERT_EQ(Layer().fastPathFormat, layout ? G2_FAST_PATH_COLOR_UBYTE4 : G2_FAST_PATH_NONE);
-        glDrawArrays(mode, 7, static_cast<GLsizei>(count));
-        EXPECT_EQ(DrawnPrimitives(), Expected(mode, range(7, whole))) << "glDrawArrays";
-        glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices.data());
-        EXPECT_EQ(DrawnPrimitives(), Expected(mode, indexed(whole))) << "glDrawElements";
+    for (const bool layout : {true, false}) {
+      SCOPED_TRACE(layout ? "a layout" : "no layout");
+      PointArrays(vertices, layout);
+      Settle();
+      ASSERT_EQ(Layer().fastPathFormat, layout ? G2_FAST_PATH_COLOR_UBYTE4 : G2_FAST_PATH_NONE);
+      glDrawArrays(mode, 7, static_cast<GLsizei>(count));
+      EXPECT_EQ(DrawnPrimitives(), Expected(mode, range(7, whole))) << "glDrawArrays";
+      glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices.data());
+      EXPECT_EQ(DrawnPrimitives(), Expected(mode, indexed(whole))) << "glDrawElements";
 
-        // Three draws of the list, one of them empty; the counts are not trimmed.
-        const GLint firsts[] = {0, 5, 11};
-        const GLsizei counts[] = {static_cast<GLsizei>(count), 0, static_cast<GLsizei>(count / 2)};
-        const GLvoid* lists[] = {indices.data(), indices.data(), indices.data() + 11};
-        glMultiDrawArraysEXT(mode, firsts, counts, 3);
-        Primitives expected = Expected(mode, range(0, count));
-        std::ranges::move(Expected(mode, range(11, count / 2)), std::back_inserter(expected));
-        EXPECT_EQ(DrawnPrimitives(), expected) << "glMultiDrawArraysEXT";
-        glMultiDrawElementsEXT(mode, counts, GL_UNSIGNED_INT, lists, 3);
-        expected = Expected(mode, indexed(count));
-        std::vector<Seen> second;
-        for (size_t i = 0; i < count / 2; ++i) second.push_back(vertices[indices[11 + i]]);
-        std::ranges::move(Expected(mode, second), std::back_inserter(expected));
-        EXPECT_EQ(DrawnPrimitives(), expected) << "glMultiDrawElementsEXT";
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-      }
+      // Three draws of the list, one of them empty; the counts are not trimmed.
+      const GLint firsts[] = {0, 5, 11};
+      const GLsizei counts[] = {static_cast<GLsizei>(count), 0, static_cast<GLsizei>(count / 2)};
+      const GLvoid* lists[] = {indices.data(), indices.data(), indices.data() + 11};
+      glMultiDrawArraysEXT(mode, firsts, counts, 3);
+      Primitives expected = Expected(mode, range(0, count));
+      std::ranges::move(Expected(mode, range(11, count / 2)), std::back_inserter(expected));
+      EXPECT_EQ(DrawnPrimitives(), expected) << "glMultiDrawArraysEXT";
+      glMultiDrawElementsEXT(mode, counts, GL_UNSIGNED_INT, lists, 3);
+      expected = Expected(mode, indexed(count));
+      std::vector<Seen> second;
+      for (size_t i = 0; i < count / 2; ++i) second.push_back(vertices[indices[11 + i]]);
+      std::ranges::move(Expected(mode, second), std::back_inserter(expected));
+      EXPECT_EQ(DrawnPrimitives(), expected) << "glMultiDrawElementsEXT";
+      glDisableClientState(GL_VERTEX_ARRAY);
+      glDisableClientState(GL_COLOR_ARRAY);
     }
   }
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
+
+// In the order of the modes' table.
+constexpr const char* kModeNames[] = {"Points",        "Lines",       "LineLoop", "LineStrip", "Triangles",
+                                      "TriangleStrip", "TriangleFan", "Quads",    "QuadStrip", "Polygon"};
+static_assert(std::size(kModeNames) == std::size(kModes));
+
+INSTANTIATE_TEST_SUITE_P(, EveryMode, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(kModeNames[info.index]); });
 
 TEST_F(GlDraws, TheDrawsRefuseWhatGlRefusesAndDrawNothing) {
   const float positions[9] = {};
