@@ -523,6 +523,11 @@ TEST_F(OldProgram, FindsItsFilesAlsoWhenItIsLinkedToBeBoundAtLoad) {
   ExpectItDrawsTheBitmap("", "textured_bound_program.so");
 }
 
+// Replacing a reference that lies in the program's code leaves that code as runnable as the loader made it.
+TEST_F(Tool, AProgramWhoseCodeRefersToTheCLibraryRunsAfterItsReferenceIsReplaced) {
+  EXPECT_EQ(Zrvsim("run patched_code_program.so").status, 7);
+}
+
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {
   const Outcome outcome = Zrvsim("run triangle.so --hardware --frames 1");
   EXPECT_EQ(outcome.status, 0);
