@@ -55,7 +55,8 @@ std::string FillNumberBlank(std::string_view text, long value) {
     const char letter = directive.back();
     directive.back() = 'l';
     directive += letter;
-    char number[32];
+    // A width of two digits makes a blank of up to 99 characters.
+    char number[128];
     if (letter == 'd' || letter == 'i') {
       std::snprintf(number, sizeof number, directive.c_str(), value);
     } else {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/machine/host_files.h"
@@ -125,16 +126,19 @@ std::optional<SharedSection> FindSharedSection(int file) {
   return {};
 }
 
-// Whether the page that holds the address may be written, as the host's map of the process says.
-bool IsWritable(uintptr_t address) {
+// The protection of the page that holds the address, as the host's map of the process says; nothing when no mapping
+// holds it.
+std::optional<int> ProtectionOf(uintptr_t address) {
   std::ifstream maps("/proc/self/maps");
   for (std::string line; std::getline(maps, line);) {
     uintptr_t first = 0, last = 0;
     char permissions[5] = {};
     if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &first, &last, permissions) != 3) continue;
-    if (address >= first && address < last) return permissions[1] == 'w';
+    if (address < first || address >= last) continue;
+    return (permissions[0] == 'r' ? PROT_READ : 0) | (permissions[1] == 'w' ? PROT_WRITE : 0) |
+           (permissions[2] == 'x' ? PROT_EXEC : 0);
   }
-  return false;
+  return std::nullopt;
 }
 
 // The memory behind the shared sections of the files that are loaded, by file.
@@ -321,13 +325,15 @@ void Module::ReplaceImports() const {
   const auto write = [&](Elf64_Addr place, void* value) {
     auto* slot = reinterpret_cast<void**>(base_ + place);
     const auto address = reinterpret_cast<uintptr_t>(slot);
-    const bool readOnly = !IsWritable(address);
+    const int protection = ProtectionOf(address).value_or(PROT_READ);
+    const bool readOnly = (protection & PROT_WRITE) == 0;
     void* const first = reinterpret_cast<void*>(address / page * page);
-    if (readOnly && mprotect(first, page, PROT_READ | PROT_WRITE) != 0) {
+    // The page keeps what else it allowed while it is written, since code may lie in it, and gets it all back after.
+    if (readOnly && mprotect(first, page, protection | PROT_READ | PROT_WRITE) != 0) {
       throw LoadError(path_.string() + ": " + std::strerror(errno));
     }
     *slot = value;
-    if (readOnly) mprotect(first, page, PROT_READ);
+    if (readOnly) mprotect(first, page, protection);
   };
 
   const std::span<const ImportReplacement> replacements = ProgramFileImports();

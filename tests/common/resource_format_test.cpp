@@ -18,6 +18,7 @@ TEST(ResourceFormat, FillsOnlyTheFirstBlankOfTheValuesKind) {
       {"%123d and %d", "%123d and 2048"},
       {"no blank %", "no blank %"},
       {"%l", "%l"},
+      {"[%40d]", "[                                    2048]"},
   };
   for (const auto& each : kNumbers) EXPECT_EQ(FillNumberBlank(each.text, 2048), each.filled) << each.text;
 

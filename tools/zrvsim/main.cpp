@@ -265,9 +265,9 @@ int main(int argc, char** argv) {
       .add_option("--script", panelOptions.scriptFile,
                   "Act on the window shown, a line at a time: 'click N' and 'set N VALUE' for the control numbered "
                   "N (a text for an edit field, an index for a list, tab, tree or track bar position), 'page NAME', "
-                  "'apply' and 'ok'. A click lands on the middle of the control. A dialog that opens meanwhile, "
-                  "such as the one that asks to keep a new mode, is the window shown for the next line. Without "
-                  "'ok' the panel closes with Cancel")
+                  "'apply' and 'ok'. A click lands on the middle of the control, and one on a disabled control is "
+                  "an error. A dialog that opens meanwhile, such as the one that asks to keep a new mode, is the "
+                  "window shown for the next line. Without 'ok' the panel closes with Cancel")
       ->check(CLI::ExistingFile)
       ->option_text("FILE");
   panel.add_option("--device", panelOptions.device, "The display device (default \\\\.\\DISPLAY1)")

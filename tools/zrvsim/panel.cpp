@@ -94,6 +94,8 @@ class PanelSession {
     const HWND control = *end == '\0' ? ControlNumbered(static_cast<int>(id)) : nullptr;
     if (control == nullptr) return complain("no control " + step.target + " in the window shown");
     if (step.verb == "click") {
+      // A person's click on a greyed control does nothing; the script's author should hear of it.
+      if (!IsWindowEnabled(control)) return complain("control " + step.target + " is disabled and takes no click");
       ClickButton(control);
     } else if (!UseControl(control, step.value)) {
       complain("control " + step.target + " takes no '" + step.value + "'");

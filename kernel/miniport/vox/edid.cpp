@@ -27,14 +27,26 @@ Flags<EdidFlag> FindQuirks(std::span<const MonitorQuirk> quirks, const EdidInfo&
   return row != quirks.end() ? row->flags : Flags<EdidFlag>{};
 }
 
-void ParseRangeLimits(const edid::DisplayDescriptor& descriptor, EdidInfo& info) {
+// From 1.4 on, a rate past 255 keeps its excess over 255 in its byte and says so in the byte before the range, which
+// earlier versions leave zero: for each of the frame and line rates, either the highest alone or both lowest and
+// highest are 255 more.
+uint32_t RateOffset(uint8_t flags, uint32_t shift, bool lowest) {
+  constexpr uint32_t kOffset = 255;
+  const uint32_t code = (flags >> shift) & edid::kRateOffsetMask;
+  const bool applies =
+      lowest ? code == edid::kBothRatesOffset : code == edid::kHighestRateOffset || code == edid::kBothRatesOffset;
+  return applies ? kOffset : 0;
+}
+
+void ParseRangeLimits(const edid::DisplayDescriptor& descriptor, uint32_t version, EdidInfo& info) {
   constexpr uint8_t kNoClockLimit = 0xFF;
   constexpr uint32_t kClockUnit = 1000;  // 10 MHz
 
-  info.minVertical = descriptor.data[0];
-  info.maxVertical = descriptor.data[1];
-  info.minHorizontal = descriptor.data[2];
-  info.maxHorizontal = descriptor.data[3];
+  const uint8_t offsets = version >= edid::kVersion1_4 ? descriptor.reserved : 0;
+  info.minVertical = descriptor.data[0] + RateOffset(offsets, edid::kFrameRateOffsetShift, true);
+  info.maxVertical = descriptor.data[1] + RateOffset(offsets, edid::kFrameRateOffsetShift, false);
+  info.minHorizontal = descriptor.data[2] + RateOffset(offsets, edid::kLineRateOffsetShift, true);
+  info.maxHorizontal = descriptor.data[3] + RateOffset(offsets, edid::kLineRateOffsetShift, false);
   info.maxPixelClock = descriptor.data[4] != kNoClockLimit ? descriptor.data[4] * kClockUnit : 0;
   info.flags.Set(EdidFlag::kRangeLimits,
                  info.maxVertical >= info.minVertical && info.maxHorizontal >= info.minHorizontal);
@@ -49,7 +61,7 @@ void ParseDescriptors(const EdidBuffer& buffer, EdidInfo& info) {
   for (const edid::DetailedTiming& raw : VoxEdidDescriptors(buffer)) {
     if (raw.IsTiming()) continue;
     const auto descriptor = std::bit_cast<edid::DisplayDescriptor>(raw);
-    if (descriptor.tag == edid::DescriptorTag::kRangeLimits) ParseRangeLimits(descriptor, info);
+    if (descriptor.tag == edid::DescriptorTag::kRangeLimits) ParseRangeLimits(descriptor, buffer.version, info);
     if (descriptor.tag == edid::DescriptorTag::kName) ParseName(descriptor, info);
   }
 }

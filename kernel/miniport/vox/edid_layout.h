@@ -47,6 +47,14 @@ using StandardRefresh = BitField<5, 0>;
 
 enum class DescriptorTag : uint8_t { kStandardTimings = 0xFA, kName = 0xFC, kRangeLimits = 0xFD };
 
+// The range limits' rate offsets (1.4), in the byte before the range: two bits for the frame rates, two for the line
+// rates above them.
+inline constexpr uint32_t kFrameRateOffsetShift = 0;
+inline constexpr uint32_t kLineRateOffsetShift = 2;
+inline constexpr uint8_t kRateOffsetMask = 0x3;
+inline constexpr uint8_t kHighestRateOffset = 0x2;
+inline constexpr uint8_t kBothRatesOffset = 0x3;
+
 // A descriptor that is not a timing.
 struct DisplayDescriptor {
   std::array<uint8_t, 3> zero;

@@ -295,10 +295,12 @@ TEST_F(Tool, APanelScriptActsAsAPersonWould) {
   ASSERT_EQ(answered.status, 0) << answered.output;
   EXPECT_GT(ReadScreenshot().width, 350u);
 
-  std::ofstream(script) << "click 4444\nset 29 yes\nclick 5555\n";
+  // Delete is greyed while the default profile is selected.
+  std::ofstream(script) << "click 30\nclick 4444\nset 29 yes\nclick 5555\n";
   const Outcome wrong = Zrvsim("panel --page zrvpcfg --script " + script);
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_THAT(wrong.output, AllOf(HasSubstr("line 1: no control 4444"), HasSubstr("line 3: no control 5555")));
+  EXPECT_THAT(wrong.output, AllOf(HasSubstr("line 1: control 30 is disabled"), HasSubstr("line 2: no control 4444"),
+                                  HasSubstr("line 4: no control 5555")));
   std::filesystem::remove(script);
 }
 
@@ -519,6 +521,11 @@ INSTANTIATE_TEST_SUITE_P(Roads, OldProgramOnEveryBoard,
 // Its references to the C library lie in what the loader makes read-only once it has bound them all.
 TEST_F(OldProgram, FindsItsFilesAlsoWhenItIsLinkedToBeBoundAtLoad) {
   ExpectItDrawsTheBitmap("", "textured_bound_program.so");
+}
+
+// Replacing a reference that lies in the program's code leaves that code as runnable as the loader made it.
+TEST_F(Tool, AProgramWhoseCodeRefersToTheCLibraryRunsAfterItsReferenceIsReplaced) {
+  EXPECT_EQ(Zrvsim("run patched_code_program.so").status, 7);
 }
 
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {

@@ -104,6 +104,37 @@ TEST_F(VoxEdid, ARevisionFourBlockReadsAsRevisionThree) {
   }
 }
 
+// Rates past 255 in a 1.4 block carry 255 more in the flags before the range; 1.3 has no such flags there.
+TEST_F(VoxEdid, ARevisionFourRangeTakesItsRatesPast255) {
+  const struct {
+    uint8_t minor;
+    uint8_t offsets;
+    uint32_t minVertical, maxVertical, minHorizontal, maxHorizontal;
+  } kCases[] = {
+      {4, 0x00, 24, 25, 30, 80},    // no offsets
+      {4, 0x02, 24, 280, 30, 80},   // the highest frame rate
+      {4, 0x03, 279, 280, 30, 80},  // both frame rates
+      {4, 0x08, 24, 25, 30, 335},   // the highest line rate
+      {4, 0x0C, 24, 25, 285, 335},  // both line rates
+      {3, 0x0F, 24, 25, 30, 80},    // 1.3 reserves the byte
+  };
+  for (const auto& each : kCases) {
+    const Bytes edid =
+        Block({{18, {1, each.minor}}, {38, {0x81, 0x8F}}, {57, {0xFD, each.offsets, 24, 25, 30, 80, 0xFF}}});
+    Plug(VOX_DISPLAY_CRT, edid);
+    const EdidInfo& info = vox.displays[0].EdidInfo;
+    SCOPED_TRACE(testing::Message() << "1." << int{each.minor} << " offsets " << int{each.offsets});
+    EXPECT_EQ(info.minVertical, each.minVertical);
+    EXPECT_EQ(info.maxVertical, each.maxVertical);
+    EXPECT_EQ(info.minHorizontal, each.minHorizontal);
+    EXPECT_EQ(info.maxHorizontal, each.maxHorizontal);
+    EXPECT_TRUE(info.flags.Has(EdidFlag::kRangeLimits));
+  }
+  // A monitor of 24-280 Hz takes 1280x1024 at 75 Hz.
+  Plug(VOX_DISPLAY_CRT, Block({{18, {1, 4}}, {38, {0x81, 0x8F}}, {57, {0xFD, 0x02, 24, 25, 30, 100, 0xFF}}}));
+  EXPECT_TRUE(Lists(Mode(1280, 1024, 0, 75)));
+}
+
 TEST_F(VoxEdid, APanelRunsSmallerModesInItsOwnRasterAndAddsItsSize) {
   const ControllerTiming native{timing_flag::kBuiltInPolarity, 1904, 1440, 1760, 288, 1190, 900, 933, 17, 13594};
   Rule("ADDNATIVEMODESTOMODETABLE");
