@@ -30,6 +30,10 @@ set(host_headers ${driver_headers} <condition_variable> <filesystem> <functional
                  <vector>)
 zrv_flavour(driver OPTIONS -fno-exceptions -fno-rtti -fvisibility=hidden HEADERS ${driver_headers})
 zrv_flavour(host HEADERS ${host_headers})
+# The platform runs under every test, the simulated card's drawing included, so it is optimised in every build, the
+# sanitizers' included: its speed, not its checking, is what the tests wait on. The sanitizers stay on, and the
+# drivers keep the build's own level.
+zrv_flavour(platform OPTIONS -O2 HEADERS ${host_headers})
 # For modules that export only their entry points: the headers are precompiled with the visibility they are used with.
 zrv_flavour(module OPTIONS -fvisibility=hidden -fvisibility-inlines-hidden HEADERS ${host_headers})
 if(ZRV_BUILD_TESTS)
@@ -47,7 +51,7 @@ function(zrv_component owner name)
   endif()
   add_library(${owner}_${name} OBJECT ${sources})
   if(owner STREQUAL "platform")
-    zrv_use_flavour(${owner}_${name} host)
+    zrv_use_flavour(${owner}_${name} platform)
   else()
     zrv_use_flavour(${owner}_${name} driver)
   endif()

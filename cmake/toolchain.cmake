@@ -45,6 +45,11 @@ endif()
 # library as the loader asks; the faster one, which does not, links the programs.
 string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-z,pack-relative-relocs")
 string(APPEND CMAKE_MODULE_LINKER_FLAGS " -Wl,-z,pack-relative-relocs")
+if(ZRV_SANITIZERS MATCHES "address|undefined")
+  # These sanitizers give a program a pointer in every few words of its data. Loaded where it was linked, the program
+  # needs none of them relocated each time that a test starts.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
 find_program(MOLD_PROGRAM mold)
 if(MOLD_PROGRAM)
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-fuse-ld=mold>)

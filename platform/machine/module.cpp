@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -36,10 +37,10 @@ std::filesystem::path InstallationFolder() {
   return std::filesystem::path(self.dli_fname).parent_path();
 }
 
-// The host's loader starts its messages with the path of the copy, which means nothing to a reader.
-std::string LoaderMessage(const std::string& copyPath) {
+// The host's loader starts its messages with the name that it was given, which for a copy means nothing to a reader.
+std::string LoaderMessage(const std::string& loaderName) {
   const std::string message = dlerror();
-  return message.starts_with(copyPath) ? message.substr(copyPath.size()) : ": " + message;
+  return message.starts_with(loaderName) ? message.substr(loaderName.size()) : ": " + message;
 }
 
 template <typename Record>
@@ -150,6 +151,66 @@ struct SharedMemory {
 std::mutex sharedMutex;
 std::map<std::filesystem::path, SharedMemory> sharedMemory;
 
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int number) : number_(number) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (number_ >= 0) close(number_);
+  }
+
+  int Number() const { return number_; }
+  int Release() { return std::exchange(number_, -1); }
+
+ private:
+  int number_;
+};
+
+int CopyFile(const std::filesystem::path& file) {
+  constexpr size_t kChunk = 64 << 20;
+  Descriptor copy(memfd_create(file.filename().c_str(), MFD_CLOEXEC));
+  const Descriptor original(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  ssize_t copied = copy.Number() < 0 || original.Number() < 0 ? -1 : 1;
+  while (copied > 0) copied = sendfile(copy.Number(), original.Number(), nullptr, kChunk);
+  if (copied < 0) throw LoadError(file.string() + ": " + std::strerror(errno));
+  return copy.Release();
+}
+
+// The host's loader would otherwise bind a module's references to its own globals and functions to any symbol of that
+// name that the host's libraries export (a program's `int step` to the C library's `step`). A module of this system
+// reaches the platform only through what it does not define itself, as a program on the real system does.
+void BindOwnSymbolsFirst(const std::filesystem::path& file, int copy) {
+  try {
+    const std::optional<Elf64_Phdr> segment = FindDynamicSegment(copy);
+    if (!segment) return;
+    std::vector<Elf64_Dyn> entries(segment->p_filesz / sizeof(Elf64_Dyn));
+    const auto size = static_cast<ssize_t>(entries.size() * sizeof(Elf64_Dyn));
+    const auto offset = static_cast<off_t>(segment->p_offset);
+    if (pread(copy, entries.data(), size, offset) != size) throw LoadError("it is cut short");
+
+    Elf64_Dyn* entry = EntryForFlags(entries);
+    if (entry == nullptr) throw LoadError("its dynamic section has no room for DF_SYMBOLIC");
+    if (entry->d_tag != DT_FLAGS) *entry = {.d_tag = DT_FLAGS, .d_un = {.d_val = 0}};
+    entry->d_un.d_val |= DF_SYMBOLIC;
+    if (pwrite(copy, entries.data(), size, offset) != size) throw LoadError(std::strerror(errno));
+  } catch (const LoadError& error) {
+    throw LoadError(file.string() + ": " + error.what());
+  }
+}
+
+// Whether the host's loader holds a module by this name, or of the file that the name opens.
+bool LoaderHolds(const std::string& name) {
+  void* const handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle != nullptr;
+}
+
+std::string DescriptorPath(int descriptor) {
+  return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(descriptor);
+}
+
 }  // namespace
 
 bool AnyHolds(const std::vector<AddressRange>& ranges, const void* address, size_t size) {
@@ -164,20 +225,74 @@ const std::vector<AddressRange>& Module::ProgramData() {
   return data;
 }
 
-Module::Descriptor::~Descriptor() {
-  if (number_ >= 0) close(number_);
+// Copying a file costs far more than mapping it, and most modules are loaded once at a time, so images are kept for
+// the life of the host's process and handed out again. The file itself serves while the host's loader holds no other
+// module of it; it cannot when its dynamic section must be changed. An image is handed out again only when the host's
+// loader really let go of its module on closing it, since opening it again would otherwise bring back the old globals.
+// Such an image is kept taken, its descriptor open: the loader knows the module by the descriptor's path, which
+// another file must never be given.
+struct Module::Image::Entry {
+  std::filesystem::path file;
+  int descriptor;
+  bool copy;
+  bool taken;
+
+  // Every file's images, by file and whether their copies bind their own symbols first.
+  static inline std::mutex mutex;
+  static inline std::map<std::pair<std::filesystem::path, bool>, std::list<Entry>> all;
+};
+
+Module::Image::Image(const std::filesystem::path& file, bool bindOwnSymbolsFirst) {
+  const bool fileIsFree = !bindOwnSymbolsFirst && !LoaderHolds(file.string());
+  std::list<Entry>* images = nullptr;
+  {
+    std::lock_guard lock(Entry::mutex);
+    images = &Entry::all[{file, bindOwnSymbolsFirst}];
+    const auto free = std::ranges::find(*images, false, &Entry::taken);
+    if (free != images->end()) {
+      free->taken = true;
+      entry_ = &*free;
+      return;
+    }
+    const bool fileInUse = std::ranges::any_of(*images, [](const Entry& image) { return !image.copy; });
+    entry_ = &images->emplace_back(Entry{file, -1, fileInUse || !fileIsFree, true});
+  }
+  try {
+    if (entry_->copy) {
+      entry_->descriptor = CopyFile(file);
+      if (bindOwnSymbolsFirst) BindOwnSymbolsFirst(file, entry_->descriptor);
+    } else {
+      entry_->descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (entry_->descriptor < 0) throw LoadError(file.string() + ": " + std::strerror(errno));
+    }
+  } catch (...) {
+    if (entry_->descriptor >= 0) close(entry_->descriptor);
+    std::lock_guard lock(Entry::mutex);
+    images->remove_if([&](const Entry& image) { return &image == entry_; });
+    throw;
+  }
+}
+
+Module::Image::~Image() {
+  const bool held = LoaderHolds(LoaderName());
+  std::lock_guard lock(Entry::mutex);
+  entry_->taken = held;
+}
+
+int Module::Image::Descriptor() const { return entry_->descriptor; }
+
+std::string Module::Image::LoaderName() const {
+  return entry_->copy ? DescriptorPath(entry_->descriptor) : entry_->file.string();
 }
 
 void Module::Unloader::operator()(void* handle) const { dlclose(handle); }
 
 Module::Module(const std::string& name)
-    : path_(Locate(name)), image_(memfd_create(path_.filename().c_str(), MFD_CLOEXEC)) {
-  CopyImage();
-  // The system's own modules are linked to bind their own symbols; a program from the host's files may not be.
-  if (name.find('/') != std::string::npos) BindOwnSymbolsFirst();
-  const std::string copyPath = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(image_.Number());
-  handle_.reset(dlopen(copyPath.c_str(), RTLD_NOW | RTLD_LOCAL));
-  if (!handle_) throw LoadError(path_.string() + LoaderMessage(copyPath));
+    // The system's own modules are linked to bind their own symbols; a program from the host's files may not be.
+    : path_(Locate(name)), image_(path_, name.find('/') != std::string::npos) {
+  const std::string loaderName = image_.LoaderName();
+  handle_.reset(dlopen(loaderName.c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!handle_) throw LoadError(path_.string() + LoaderMessage(loaderName));
   link_map* map = nullptr;
   if (dlinfo(handle_.get(), RTLD_DI_LINKMAP, &map) == 0) {
     base_ = map->l_addr;
@@ -203,7 +318,7 @@ bool Module::HoldsCode(const void* address) const {
 
 // The first copy gives the section its first contents; each copy then maps the same memory over its own.
 void Module::ShareSection() {
-  const std::optional<SharedSection> section = FindSharedSection(image_.Number());
+  const std::optional<SharedSection> section = FindSharedSection(image_.Descriptor());
   if (!section || section->size == 0) return;
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   void* const place = reinterpret_cast<void*>(base_ + section->address);
@@ -249,41 +364,11 @@ std::filesystem::path Module::Locate(const std::string& name) {
   return path;
 }
 
-void Module::CopyImage() const {
-  constexpr size_t kChunk = 64 << 20;
-  const Descriptor file(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  ssize_t copied = file.Number() < 0 ? -1 : 1;
-  while (copied > 0) copied = sendfile(image_.Number(), file.Number(), nullptr, kChunk);
-  if (copied < 0) throw LoadError(path_.string() + ": " + std::strerror(errno));
-}
-
-// The host's loader would otherwise bind a module's references to its own globals and functions to any symbol of that
-// name that the host's libraries export (a program's `int step` to the C library's `step`). A module of this system
-// reaches the platform only through what it does not define itself, as a program on the real system does.
-void Module::BindOwnSymbolsFirst() const {
-  try {
-    const std::optional<Elf64_Phdr> segment = FindDynamicSegment(image_.Number());
-    if (!segment) return;
-    std::vector<Elf64_Dyn> entries(segment->p_filesz / sizeof(Elf64_Dyn));
-    const auto size = static_cast<ssize_t>(entries.size() * sizeof(Elf64_Dyn));
-    const auto offset = static_cast<off_t>(segment->p_offset);
-    if (pread(image_.Number(), entries.data(), size, offset) != size) throw LoadError("it is cut short");
-
-    Elf64_Dyn* entry = EntryForFlags(entries);
-    if (entry == nullptr) throw LoadError("its dynamic section has no room for DF_SYMBOLIC");
-    if (entry->d_tag != DT_FLAGS) *entry = {.d_tag = DT_FLAGS, .d_un = {.d_val = 0}};
-    entry->d_un.d_val |= DF_SYMBOLIC;
-    if (pwrite(image_.Number(), entries.data(), size, offset) != size) throw LoadError(std::strerror(errno));
-  } catch (const LoadError& error) {
-    throw LoadError(path_.string() + ": " + error.what());
-  }
-}
-
 // The host's loader has bound every reference at load time, so each slot that refers to a replaced function by name
 // is written over. The references are read from the file; a slot in the part that the loader made read-only after
 // binding is made writable for the write.
 void Module::ReplaceImports() const {
-  const int file = image_.Number();
+  const int file = image_.Descriptor();
   const auto header = ReadRecord<Elf64_Ehdr>(file, 0);
   std::vector<Elf64_Phdr> segments;
   for (size_t i = 0; i < header.e_phnum; ++i) {

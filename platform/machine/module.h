@@ -1,6 +1,7 @@
-// A private copy of a shared object: loading one file twice gives two sets of its globals. Inside the copy, the
-// object's own definitions come before those of every other object. A section named ".shared", which must fill whole
-// pages, is the exception: every copy of the file sees the same one, for as long as any copy is loaded.
+// A private copy of a shared object: loading one file twice gives two sets of its globals, and a file loaded again
+// after it was unloaded starts with fresh ones. Inside the copy, the object's own definitions come before those of
+// every other object. A section named ".shared", which must fill whole pages, is the exception: every copy of the
+// file sees the same one, for as long as any copy is loaded.
 #pragma once
 
 #include <cstdint>
@@ -55,33 +56,36 @@ class Module {
   }
 
  private:
-  class Descriptor {
+  // What the host's loader maps for one module: the file itself, or a copy of it in memory, that no loaded module
+  // uses. The next module of the file may take it once this one has been unloaded.
+  class Image {
    public:
-    explicit Descriptor(int number) : number_(number) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor();
+    Image(const std::filesystem::path& file, bool bindOwnSymbolsFirst);
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    ~Image();
 
-    int Number() const { return number_; }
+    int Descriptor() const;
+    // The name to open it by; the host's loader also knows its module by this name.
+    std::string LoaderName() const;
 
    private:
-    int number_;
+    struct Entry;
+    Entry* entry_;
   };
 
   struct Unloader {
     void operator()(void* handle) const;
   };
 
-  void CopyImage() const;
-  void BindOwnSymbolsFirst() const;
   // Points the loaded copy's references to the replaced C library functions at their replacements.
   void ReplaceImports() const;
   void ShareSection();
   void* FindAddress(const char* symbol) const;
 
   std::filesystem::path path_;
-  // The host's loader knows the copy by this descriptor's path, so the number must stay taken until it is unloaded.
-  Descriptor image_;
+  // Given back only after the handle has been closed.
+  Image image_;
   std::unique_ptr<void, Unloader> handle_;
   std::vector<AddressRange> data_;
   uintptr_t base_ = 0;

@@ -15,7 +15,8 @@ std::vector<uint8_t> BytesOf(const void* data, size_t size) {
 }  // namespace
 
 bool IgnoreCase::operator()(std::string_view a, std::string_view b) const {
-  const auto fold = [](unsigned char c) { return std::tolower(c); };
+  // Names are ASCII, so folding needs no locale.
+  const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
   return std::ranges::lexicographical_compare(a, b, {}, fold, fold);
 }
 
