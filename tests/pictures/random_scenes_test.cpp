@@ -696,28 +696,24 @@ std::vector<std::tuple<uint32_t, sim::Generation>> SeedsOnTheirGenerations() {
 
 INSTANTIATE_TEST_SUITE_P(SomeSeeds, RandomScenes, ::testing::ValuesIn(SeedsOnTheirGenerations()), NameOf);
 
-// The seeds of the many-seeds run: 1000-1599, or FIRST-LAST given as SCENE_SEEDS=FIRST-LAST in the environment,
-// so that a search can be shared out without editing this file.
+// The seeds of the many-seeds run, given as SCENE_SEEDS=FIRST-LAST in the environment (1000-1599 is the range that
+// has been searched), so that a search can be shared out without editing this file. Without it there are none: every
+// picture test starts this program, and registering thousands of disabled tests would cost each of them.
 std::vector<uint32_t> ManySeeds() {
-  unsigned long first = 1000, last = 1599;
-  if (const char* given = std::getenv("SCENE_SEEDS")) {
-    char* end = nullptr;
-    const unsigned long from = std::strtoul(given, &end, 10);
-    if (end != given && *end == '-') {
-      const char* rest = end + 1;
-      const unsigned long to = std::strtoul(rest, &end, 10);
-      if (end != rest && *end == '\0' && from <= to && to < std::numeric_limits<uint32_t>::max()) {
-        first = from;
-        last = to;
-      }
-    }
-  }
+  const char* given = std::getenv("SCENE_SEEDS");
+  if (given == nullptr) return {};
+  char* end = nullptr;
+  const unsigned long first = std::strtoul(given, &end, 10);
+  if (end == given || *end != '-') return {};
+  const char* rest = end + 1;
+  const unsigned long last = std::strtoul(rest, &end, 10);
+  if (end == rest || *end != '\0' || first > last || last >= std::numeric_limits<uint32_t>::max()) return {};
   std::vector<uint32_t> seeds(last - first + 1);
   std::iota(seeds.begin(), seeds.end(), static_cast<uint32_t>(first));
   return seeds;
 }
 
-// Many more seeds, for looking for faults: run with
+// Many more seeds, for looking for faults: run with SCENE_SEEDS=1000-1599 and
 // --gtest_also_run_disabled_tests.
 INSTANTIATE_TEST_SUITE_P(DISABLED_ManySeeds, RandomScenes,
                          ::testing::Combine(::testing::ValuesIn(ManySeeds()), ::testing::ValuesIn(kDrawingGenerations)),
