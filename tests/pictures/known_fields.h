@@ -19,19 +19,7 @@ struct CellWithUnknownFields {
   std::string_view field;  // The first field that its draws meet, as the card names it.
   std::string_view reason;
 };
-// The first generation draws an image through the stages as a textured rectangle in window coordinates, with the
-// unit mode that the layer writes for it.
-inline constexpr std::string_view kImageUnitMode = "unit mode: a bit outside the known ones";
-inline constexpr std::string_view kImageUnitModeReason =
-    "the image's rectangle sets the unit mode to 0x20001, which sets bit 17 and clears bit 26 of the reset value "
-    "0x04010000; nothing gives the first generation's card what either bit does, so it draws as if both held their "
-    "reset values";
 inline constexpr CellWithUnknownFields kCellsWithUnknownFields[] = {
-    {"Boards/PixelFragments.DrawnPixelsPassThroughTheStage/G1_AlphaTest", kImageUnitMode, kImageUnitModeReason},
-    {"Boards/PixelFragments.DrawnPixelsPassThroughTheStage/G1_LogicOp", kImageUnitMode, kImageUnitModeReason},
-    {"Boards/PixelFragments.DrawnPixelsPassThroughTheStage/G1_DepthTest", kImageUnitMode, kImageUnitModeReason},
-    {"Boards/PixelFragments.DrawnPixelsPassThroughTheStage/G1_StencilTest", kImageUnitMode, kImageUnitModeReason},
-    {"ImageDepthPictures.AnImageIsHiddenByTheFacesInFrontOfItsRasterPosition", kImageUnitMode, kImageUnitModeReason},
     {"Samples/FourthGenerationSampled.ASwapShowsWhatTheSoftwareDraws/", "fetch constant: several samples",
      "with the window keeping samples, the swap's copy samples the window's surface of several samples (the sample "
      "count less one in bits 28-30 of the constant's fourth word, which no filter field claims); nothing says how the "

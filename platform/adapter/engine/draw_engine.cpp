@@ -400,7 +400,10 @@ bool DrawEngine::FetchFromArrays(uint32_t count, Draw& draw, bool record) const 
   const auto isSound = [](const Array& array) { return array.words != 0 && array.words <= kLongestAttribute; };
   if (attributes.size() != arrays_.size() || !std::ranges::all_of(arrays_, isSound)) return false;
 
-  if (record) draw.vertices.resize(count);
+  // A vertex whose arrays hold no colour takes the current colour register, as one given by registers does.
+  DrawVertex blank;
+  if ((draw.format & (vertex_bits::kColour | vertex_bits::kPackedColour)) == 0) blank.colour = colour_;
+  if (record) draw.vertices.resize(count, blank);
   for (size_t a = 0; a < arrays_.size(); ++a) {
     const Array& array = arrays_[a];
     std::array<uint32_t, kLongestAttribute> words;

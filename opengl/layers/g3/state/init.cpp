@@ -62,6 +62,8 @@ void SetLimits(GlContext& ctx) {
   ctx.vertexUnitCounts->MaxVertexStreams = 2;
   // The texture filter words hold a level-of-detail bias in 32nds over ten bits with a sign.
   limits.maxTextureLodBias = kLargestLodBias;
+  // The texture units read 16-bit, 10-bit and float components as they are stored.
+  ctx.textureTraits->wideTexelFormats = true;
   ctx.textureTraits->bumpUnitCount = kFixedFunctionUnits;
   for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit)
     ctx.textureTraits->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;

@@ -314,6 +314,13 @@ void FullDerivation(GlContext& ctx) {
   SelectProgram(ctx);
 }
 
+// The generated program's light constants are loaded from the vectors that ProgClassifyLights copied, so a new
+// modelview, which moves the lights' vectors, is copied on too.
+void MoveLights(GlContext& ctx) {
+  CoreUpdateLightVectors(ctx);
+  if (!InShaderMode(ctx)) ProgClassifyLights(ctx);
+}
+
 // One pass of either validate procedure. In vertex-shader mode the shader takes the place of the generated program:
 // nothing is derived for one, and the constants that it takes from GL state follow that state.
 Pass RunPass(GlContext& ctx) {
@@ -326,7 +333,7 @@ Pass RunPass(GlContext& ctx) {
   if (OnlyMatricesChanged(dirty) && !HwProjectionHidesClipPlanes(ctx)) {
     if (state.draw.eyeSpaceNeeded) {
       TexUpdateEyePlaneMatrix(ctx);
-      CoreUpdateLightVectors(ctx);
+      MoveLights(ctx);
     }
     if (shader) MarkShaderConstants(ctx, facts);
     FinishValidation(ctx);
@@ -370,7 +377,7 @@ Pass RunPass(GlContext& ctx) {
   }
   if (eyeSpace && (dirty.DirtyC.Has(DirtyBitC::kModelview) || dirty.DirtyA.Has(kTexGen))) {
     TexUpdateEyePlaneMatrix(ctx);
-    if (dirty.DirtyC.Has(DirtyBitC::kModelview)) CoreUpdateLightVectors(ctx);
+    if (dirty.DirtyC.Has(DirtyBitC::kModelview)) MoveLights(ctx);
   }
   if (dirty.DirtyA.Has(kArrays) || (shader && dirty.DirtyA.Has(kVertexShader))) {
     ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);

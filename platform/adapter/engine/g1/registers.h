@@ -79,11 +79,13 @@ inline constexpr int kTransform = 9;
 }
 
 // In the unit mode: bits 1-0 mark vertices that are already in window coordinates; without bit 16 their fourth word is
-// 1/w; bit 21 interpolates without perspective.
+// 1/w; bit 21 interpolates without perspective. Bit 17, which the image and copy rectangles set, and bit 26, which the
+// reset value holds, are given no effect: the engine draws the same with them or without.
 namespace unit_mode {
 inline constexpr int kEngineTakesReciprocal = 16;
 inline constexpr int kAffine = 21;
-inline constexpr uint32_t kKnownBits = 0x3 | 0x700 | 1u << 16 | 1u << 21;
+inline constexpr uint32_t kWithoutEffect = 1u << 17 | 1u << 26;
+inline constexpr uint32_t kKnownBits = 0x3 | 0x700 | 1u << 16 | 1u << 21 | kWithoutEffect;
 inline constexpr uint32_t kReset = 0x04010000;
 }  // namespace unit_mode
 
