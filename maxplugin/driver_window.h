@@ -404,7 +404,8 @@ class DriverWindow final : public HostGraphicsWindow {
   void ApplyTextureFilters();
   // 2D texturing and the coordinate array on the units that hold a texture, or off on all.
   void SendTexturing(bool textured);
-  void LoadStipple(int pattern);
+  // The screen-door pattern for a material of that opacity.
+  void LoadStipple(float opacity);
   void EnableStipple(bool on);
   void SendLight(int index, const LightRecord& record);
   void SetClearColor();

@@ -208,8 +208,7 @@ void DriverWindow::SetMaterial(const Material& material, int) {
     if ((flags & (kAlphaTested | kNoScreenDoor)) != 0 || opacity >= 0.95f) {
       EnableStipple(false);
     } else {
-      // A negative opacity lets nothing through rather than indexing before the patterns.
-      LoadStipple(std::clamp(static_cast<int>(opacity * 63.5f), 0, 63));
+      LoadStipple(opacity);
       EnableStipple(true);
     }
 

@@ -59,7 +59,7 @@ void DriverWindow::SetMaterial(const Material& material, int) {
     glMaterialfv(face, GL_SPECULAR, shine);
     glMaterialf(face, GL_SHININESS, material.shininess);
     if (material.opacity < 0.95f) {
-      LoadStipple(std::clamp(static_cast<int>(material.opacity * 63.5f), 0, 63));
+      LoadStipple(material.opacity);
       glEnable(GL_POLYGON_STIPPLE);
       cache_.stipple = true;
     } else {

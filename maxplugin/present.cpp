@@ -7,7 +7,9 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "maxplugin/driver_window.h"
@@ -270,8 +272,14 @@ int DriverWindow::RestoreBufferRegion(int kind, int, int, const RECT* rect) {
 int DriverWindow::ReadFrame(BITMAPINFO* bitmap, int* size) {
   MakeCurrent();
   const int width = std::max(width_, 0), height = std::max(height_, 0);
-  // The pixels are always read as 32 bits, so that is what the host must make room for.
-  const int bytes = width * height * 4;
+  // The pixels are always read as 32 bits, so that is what the host must make room for. The size is the host's
+  // window size, stored as it came: a frame whose bytes the size word cannot count is not read.
+  const int64_t wide = int64_t{width} * height * 4;
+  if (wide > std::numeric_limits<int>::max() - static_cast<int64_t>(kHeaderBytes)) {
+    if (size != nullptr) *size = 0;
+    return 0;
+  }
+  const int bytes = static_cast<int>(wide);
   if (bitmap != nullptr) {
     const bool front = Plugin().capabilities[capability::kSwapModel] != 0;
     if (front) glReadBuffer(GL_FRONT);

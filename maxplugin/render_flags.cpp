@@ -1,5 +1,6 @@
 // The host's render flags as GL enables and as the choice of the window-coordinate routines; the transparency,
 // depth-offset and line-mode operations; the shading and polygon-mode switches; the screen-door stipples.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -130,7 +131,14 @@ void DriverWindow::SetWire(bool wire) {
   cache_.wire = wire;
 }
 
-void DriverWindow::LoadStipple(int pattern) { glPolygonStipple(kStipples[static_cast<size_t>(pattern)].data()); }
+// The host's opacity is any float: a negative one or one that is not a number lets the fewest pixels through, and
+// the level is chosen before the value becomes an integer.
+void DriverWindow::LoadStipple(float opacity) {
+  constexpr float kLevels = 63.5f;
+  const float level = opacity * kLevels;
+  const size_t pattern = level > 0 ? static_cast<size_t>(std::min(level, float(kStipples.size() - 1))) : 0;
+  glPolygonStipple(kStipples[pattern].data());
+}
 
 void DriverWindow::EnableStipple(bool on) {
   if (on == cache_.stipple) return;

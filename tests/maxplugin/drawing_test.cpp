@@ -485,6 +485,21 @@ TEST_F(Drawing, BackgroundImageOfAnotherSizeGetsItsOwnCopy) {
   EXPECT_EQ(w().SetBackgroundImage(20, 20, Info(eight)), 0);
 }
 
+// The window's size comes from the host as it likes: a frame whose bytes no size word can count is refused, not
+// read into a buffer of a wrapped size.
+TEST_F(Drawing, ReadFrameRefusesAFrameTooLargeToCount) {
+  w().MoveWindow(0, 0, 65536, 8192);
+  int size = -1;
+  EXPECT_EQ(w().ReadFrame(nullptr, &size), 0);
+  EXPECT_EQ(size, 0);
+  std::vector<BYTE> bytes(sizeof(BITMAPINFOHEADER) + 64, 0xCD);
+  EXPECT_EQ(w().ReadFrame(reinterpret_cast<BITMAPINFO*>(bytes.data()), &size), 0);
+  EXPECT_EQ(bytes[0], 0xCD) << "the header was written";
+  w().MoveWindow(0, 0, kWidth, kHeight);
+  EXPECT_EQ(w().ReadFrame(nullptr, &size), 1);
+  EXPECT_EQ(size, kWidth * kHeight * 4 + 40);
+}
+
 TEST_F(Drawing, ReadFrameAlwaysAsksRoomForThirtyTwoBits) {
   int size = 0;
   EXPECT_EQ(w().ReadFrame(nullptr, &size), 1);

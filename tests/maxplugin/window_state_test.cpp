@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 
 #include "tests/maxplugin/max_host.h"
 
@@ -45,13 +46,18 @@ TEST_F(ViewportWindow, HalfOpacityLoadsAlternatingStippleRows) {
   EXPECT_FALSE(glIsEnabled(GL_POLYGON_STIPPLE));
 }
 
+// The host's opacity is any float; one below the range, or none at all, gets the sparsest pattern.
 TEST_F(ViewportWindow, NegativeOpacityUsesTheSparsestStipple) {
-  w().SetMaterial(PlainMaterial(-3), 0);
-  EXPECT_TRUE(glIsEnabled(GL_POLYGON_STIPPLE));
-  const auto rows = StippleRows();
-  EXPECT_EQ(rows[0], 0x80808080u);
-  EXPECT_EQ(rows[8], 0x80808080u);
-  EXPECT_EQ(rows[1], 0u);
+  for (const float opacity :
+       {-3.0f, -1e30f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    w().SetMaterial(PlainMaterial(0.5f), 0);
+    w().SetMaterial(PlainMaterial(opacity), 0);
+    EXPECT_TRUE(glIsEnabled(GL_POLYGON_STIPPLE)) << opacity;
+    const auto rows = StippleRows();
+    EXPECT_EQ(rows[0], 0x80808080u) << opacity;
+    EXPECT_EQ(rows[8], 0x80808080u) << opacity;
+    EXPECT_EQ(rows[1], 0u) << opacity;
+  }
 }
 
 TEST_F(ViewportWindow, AlphaTestedMaterialHasNoScreenDoor) {

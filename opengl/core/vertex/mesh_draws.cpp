@@ -2,21 +2,15 @@
 #include "opengl/base/current_context.h"
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
+#include "opengl/context/gl_error.h"
 #include "opengl/context/primitive_check.h"
 #include "opengl/core/vertex/entries.h"
+#include "opengl/core/vertex/wire_triangles.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {
-
-struct WireTriangle {
-  static constexpr uint32_t kHidden = 0x8;
-
-  std::array<GLint, 3> corners;
-  uint32_t flags;  // bit i: the edge from corner i is drawn
-};
-static_assert(sizeof(WireTriangle) == 16);
 
 // A mesh keeps three floats for every element of every attribute, whatever the array's declared layout.
 const GLfloat* MeshElement(const void* elements, ptrdiff_t index) {
@@ -44,14 +38,18 @@ void CoreDrawElementsQVL(GLenum mode, GLsizei count, const GLuint* vertexIndices
 }
 
 // Callers count on finding the polygon mode at GL_FILL afterwards.
-void CoreDrawWireTrianglesQVL(GLsizei count, const void* triangles, const void*, const GLfloat* vertices) {
+void CoreDrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* vertexCount, const GLfloat* vertices) {
   GlContext& ctx = CurrentContext();
+  if (count == 0) return;
+  if (const GLenum error = CheckWireTriangles(count, triangles, vertexCount, vertices); error != GL_NO_ERROR) {
+    return IcdSetGlError(error);
+  }
   if (RefusedInsidePrimitive(ctx)) return;
   const DispatchTable& gl = *ctx.immediate;
 
   gl.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   gl.glBegin(GL_TRIANGLES);
-  for (const WireTriangle& triangle : std::span(static_cast<const WireTriangle*>(triangles), std::max(count, 0))) {
+  for (const WireTriangle& triangle : std::span(static_cast<const WireTriangle*>(triangles), size_t(count))) {
     if (triangle.flags & WireTriangle::kHidden) continue;
     for (size_t corner = 0; corner < triangle.corners.size(); ++corner) {
       gl.glEdgeFlag(HasBit(triangle.flags, corner));

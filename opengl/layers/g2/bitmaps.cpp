@@ -76,10 +76,13 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   }
   PacketWriter out = ReservePackets(ctx, patternRows + 4 * vertexWords + 40 + kG2PolygonStippleWords);
   const RegisterShadow& shadow = state.shadow;
-  if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kImageRect, out.Position());
+  // The engine draws a window rectangle at its corners as they are given: in a buffer that the window shares with
+  // the screen, the corners are moved by the window's place, as a clear's are, and no viewport offset moves them.
+  const bool patching = HwPatchingApplies(ctx);
 
   out.Write(kViewportXOffset, 0u);
   out.Write(kViewportYOffset, 0u);
+  if (patching) Hw(ctx).patches->Add(PatchKind::kBitmapAlignment, out.Position() + 1);
   out.Write(kStippleControl, BitmapAlignment(rowCount, left, top), 0u);
   out.Write(kTclSelect, 0u);
   out.Write(kTclControl, shadow.tcl.control);
@@ -89,13 +92,16 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   out.Write(wait_until::kRegister, wait_until::k3dIdle);
   out.Put(PortHeader(kStipplePattern, patternRows));
   out.PutWords(std::span(rows, patternRows));
-  out.Write(kRasterB, 0u);
+  // The rectangle comes unclipped, and only the scissor keeps it inside the buffer (see G2UpdateScissor): of the
+  // raster switches the bitmap turns off all but that one.
+  out.Write(kRasterB, shadow.rasterB & raster_b::Scissor::kMask);
 
   const SwVertex& raster = ctx.raster->RasterVertex;
   const float depth = z * ctx.limits->inverseDepthMaximum * (raster.clip[kW] != 0 ? 1.0f / raster.clip[kW] : 1.0f);
   out.Put(CommandHeader(kDrawRectangle, 1 + 4 * vertexWords), kStripOfFour);
   for (const float x : {left, right}) {
     for (const float y : {top, bottom}) {
+      if (patching) Hw(ctx).patches->Add(PatchKind::kWindowVertex, out.Position());
       out.Put(x, y, depth, raster.frontColor);
       if (fogged) {
         out.Put(raster.frontSecondary[kRed], raster.frontSecondary[kGreen], raster.frontSecondary[kBlue]);

@@ -21,6 +21,13 @@ struct ZoomAxis {
   // The boundary between device pixels at which a source pixel begins.
   int32_t Edge(int32_t pixel) const { return SaturatingCast<int32_t>(std::ceil(origin + pixel * zoom - 0.5)); }
 
+  // Whether both ends of the zoomed image lie within `reach` device pixels of `base`. A layer whose engine takes the
+  // edges as its own integers or floats leaves an image that reaches further to the software pipeline.
+  bool EndsWithin(double base, double reach) const {
+    const double far = origin + size * zoom;
+    return std::abs(origin - base) <= reach && std::abs(far - base) <= reach;
+  }
+
   int32_t SourceOf(int32_t devicePixel) const {
     const double position = (devicePixel + 0.5 - origin) / zoom;
     const double pixel = zoom > 0.0 ? std::floor(position) : std::ceil(position) - 1.0;

@@ -45,12 +45,15 @@ BandwidthReservation* ReservationOfType(VoxInstance& vox, uint32_t type) {
   return type - 1 < vox.reservations.size() ? &vox.reservations[type - 1] : nullptr;
 }
 
+// A controller object that claims the bandwidth operations may still leave a slot empty: the stream then needs
+// nothing of what that slot would count.
 BandwidthPair BandwidthOfStream(const VoxControllerRecord& controller, const VoxModeRecord& stream) {
   BandwidthPair need{};
   if (!controller.HasCapA(controller_cap_a::kBandwidth)) return need;
-  controller.object->ControllerGetModeBandwidth(controller.data, stream, need[0]);
-  if (controller.HasCapA(controller_cap_a::kSecondModeBandwidth)) {
-    controller.object->ControllerGetModeBandwidth2(controller.data, stream, need[1]);
+  const ControllerObjectInterface& object = *controller.object;
+  if (object.ControllerGetModeBandwidth) object.ControllerGetModeBandwidth(controller.data, stream, need[0]);
+  if (controller.HasCapA(controller_cap_a::kSecondModeBandwidth) && object.ControllerGetModeBandwidth2) {
+    object.ControllerGetModeBandwidth2(controller.data, stream, need[1]);
   }
   return need;
 }

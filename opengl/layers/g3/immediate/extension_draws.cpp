@@ -8,6 +8,7 @@
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/entries.h"
+#include "opengl/core/vertex/wire_triangles.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
@@ -43,14 +44,6 @@ using namespace g3::vertex_input;
 constexpr size_t kElementDrawRoomWords = 1024 / kWordBytes;
 // A wire triangle's packets at most: its three positions and three edge flags, with the packets they break.
 constexpr size_t kWireTriangleWords = 18;
-
-struct WireTriangle {
-  static constexpr uint32_t kHidden = 0x8;
-
-  std::array<GLint, 3> corners;
-  uint32_t flags;  // Bit k: the edge from corner k is drawn.
-};
-static_assert(sizeof(WireTriangle) == 16);
 
 // A mesh keeps three floats for every element of every attribute, whatever the arrays' declared layouts.
 const GLfloat* MeshElement(const void* elements, size_t index) {
@@ -181,16 +174,12 @@ void G3DrawElementsQVL(GLenum mode, GLsizei count, const GLuint* p, const GLuint
 
 void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* vertexCount, const GLfloat* positions) {
   GlContext& ctx = CurrentContext();
-  // The vertex count travels in the argument that the command has for it.
-  const auto m = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(vertexCount));
+  const intptr_t m = WireVertexCount(vertexCount);
   if (count == 0) return;
-  if (count < 0 || triangles == nullptr || positions == nullptr || m <= 0) return IcdSetGlError(GL_INVALID_VALUE);
-  const std::span list(static_cast<const WireTriangle*>(triangles), static_cast<size_t>(count));
-  for (const WireTriangle& triangle : list) {
-    for (GLint corner : triangle.corners) {
-      if (corner < 0 || corner >= m) return IcdSetGlError(GL_INVALID_VALUE);
-    }
+  if (const GLenum error = CheckWireTriangles(count, triangles, vertexCount, positions); error != GL_NO_ERROR) {
+    return IcdSetGlError(error);
   }
+  const std::span list(static_cast<const WireTriangle*>(triangles), static_cast<size_t>(count));
   if (!ReadyToDraw(ctx)) return;
   if (ctx.path->SoftwareTransformActive) {
     return CoreMeshDraws().glDrawWireTrianglesQVL(count, triangles, vertexCount, positions);

@@ -277,6 +277,9 @@ bool CopyOverlaps(const SurfaceDescription& source, const SurfaceDescription& de
 // pipeline's copies do.
 int32_t DeviceEdge(const ZoomAxis& axis, int32_t pixel) { return axis.Edge(pixel) - kWindowOrigin; }
 
+// GL takes any zoom; the blit's rectangles take a copy that reaches no further than this from the window's corner.
+constexpr double kZoomReach = 1 << 16;
+
 }  // namespace
 
 std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescriptor& copy) {
@@ -325,6 +328,9 @@ std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescri
   source.rect = {left, lastRow + 1, left + copy.width, lastRow + 1 - copy.height};
   const ZoomAxis columns = ZoomAxis::Columns(copy);
   const ZoomAxis rows = ZoomAxis::Rows(copy);
+  if (!columns.EndsWithin(kWindowOrigin, kZoomReach) || !rows.EndsWithin(kWindowOrigin, kZoomReach)) {
+    return std::nullopt;
+  }
   const Rect onWindow{DeviceEdge(columns, 0), DeviceEdge(rows, 0), DeviceEdge(columns, copy.width),
                       DeviceEdge(rows, copy.height)};
   if (source.screenAddressed) source.rect = source.rect.Moved(drawable.originX, drawable.originY);

@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -266,6 +267,9 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
   texEnv.vertexProgramEnabled = vertexProgramEnables.Has(VertexProgramEnable::kVertexShading);
 
   uint32_t textured = 0;
+  // The texture objects may be another context's too: their images and compare state are read under the lock that
+  // guards them, and a unit whose texture cannot be read so is drawn as one without.
+  const HardwareLock lock(ctx.SharesObjects);
   for (uint32_t u = 0; u < kFixedFunctionUnits; ++u) {
     G3TexEnvUnit& unit = texEnv.units[u];
     unit.env = ctx.textureUnits->units[u].env;
@@ -276,7 +280,7 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
     const bool patternUnit =
         state.paths->currentEmulationVariant != nullptr && state.emulationUnit == static_cast<int32_t>(u);
     const TextureObject* texture =
-        (state.enabledTextureSlots >> u & 1) && !patternUnit ? TextureOfUnit(ctx, u) : nullptr;
+        lock && (state.enabledTextureSlots >> u & 1) && !patternUnit ? TextureOfUnit(ctx, u) : nullptr;
     const TextureLevel* base = texture != nullptr ? BaseImageOf(*texture) : nullptr;
     unit.textured = base != nullptr;
     if (!unit.textured) continue;

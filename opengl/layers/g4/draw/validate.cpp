@@ -19,7 +19,6 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/unusable_stream.h"
-#include "opengl/layers/g2/clear.h"
 #include "opengl/layers/g4/draw/arrays.h"
 #include "opengl/layers/g4/draw/attribute_list.h"
 #include "opengl/layers/g4/draw/dispatch.h"
@@ -51,6 +50,7 @@
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_enables.h"
@@ -595,7 +595,8 @@ void G4ChooseRasterPath(GlContext& ctx) {
   }
   PathState& path = *ctx.path;
   if (fallback == path.SoftwareRasterPath) return;
-  if (fallback) G2InvalidateFastDepthClear(ctx);
+  // What the processor's depth writes leave stale is the layer's own to forget, through its slot.
+  if (fallback) CallIfSet(ctx.layerSurfaces->InvalidateFastDepthClear, ctx);
   path.SoftwareRasterPath = fallback;
   CoreMarkAllDirty(ctx);
 }

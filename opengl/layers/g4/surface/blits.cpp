@@ -339,6 +339,15 @@ struct RectTarget {
   uint32_t address, tiled, format, pitch, height;
 };
 
+// GL takes any zoom; a copy's rectangle takes one that reaches no further than this from the window's corner, and a
+// copy that reaches further is the processor's.
+constexpr double kZoomReach = 1 << 16;
+
+bool WithinReach(const ImageDescriptor& request) {
+  return ZoomAxis::Columns(request).EndsWithin(kWindowOrigin, kZoomReach) &&
+         ZoomAxis::Rows(request).EndsWithin(kWindowOrigin, kZoomReach);
+}
+
 RectTarget ContextTarget(const G4ContextState& state) {
   return {state.colorBaseAddress, state.colorSurfaceFlag, state.colorFormat, state.colorPitch, state.colorHeight};
 }
@@ -423,7 +432,7 @@ bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
   if (!plainCopy || G4CountsPixels(ctx) || request.destination.format != GL_RGBA ||
       ctx.rasterPathSettings->forceSoftware || read == nullptr || read->buffer == nullptr ||
       !read->buffer->inVideoMemory || (ctx.surfaces->ReadSurfaceBit & ~drawable.validBuffers) != 0 ||
-      request.width <= 0 || request.height <= 0) {
+      request.width <= 0 || request.height <= 0 || !WithinReach(request)) {
     return false;
   }
   std::array<const DrawableBuffer*, kColorTargetSlots> targets{};

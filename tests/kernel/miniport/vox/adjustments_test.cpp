@@ -116,6 +116,33 @@ TEST_F(VoxAdjustments, TheOverlayTakesBandwidthAndThePanelsFullRefresh) {
   EXPECT_EQ(vox.controllers[0].object->BandwidthLimit, free);
 }
 
+// A stream's reservation takes what the controller object's operation counts; an object that claims the bandwidth
+// operations but leaves that slot empty has the stream take nothing.
+TEST_F(VoxAdjustments, AStreamReservesWhatTheControllerCountsForIt) {
+  Add(VOX_DISPLAY_CRT);
+  board.table.BandwidthLimit = {{{300}, {300}}};
+  Desktop(Mode(1024, 768));
+  ControllerObjectInterface& object = *vox.controllers[0].object;
+  const auto free = object.BandwidthLimit;
+  const auto reserve = [&](uint32_t type) {
+    return Escape(VOX_ESC_OVERLAY_RESERVE_BANDWIDTH, 0, Pack(32u, 60u, 720u, 0u, 0u, 0u, type, 0u), 8);
+  };
+
+  ASSERT_EQ(object.ControllerGetModeBandwidth, nullptr);
+  ASSERT_TRUE(object.CapsA & controller_cap_a::kBandwidth);
+  EXPECT_EQ(reserve(1).status, VoxStatus::kDone);
+  EXPECT_EQ(object.BandwidthLimit, free);
+
+  object.ControllerGetModeBandwidth = [](void*, const VoxModeRecord& stream, FixedPoint& need) {
+    need = {stream.width / 10};
+  };
+  EXPECT_EQ(reserve(2).status, VoxStatus::kDone);
+  EXPECT_EQ(object.BandwidthLimit[0].integer, free[0].integer - 72);
+  EXPECT_EQ(Escape(VOX_ESC_OVERLAY_FREE_BANDWIDTH, 2, {}, 0).status, VoxStatus::kDone);
+  EXPECT_EQ(Escape(VOX_ESC_OVERLAY_FREE_BANDWIDTH, 1, {}, 0).status, VoxStatus::kDone);
+  EXPECT_EQ(object.BandwidthLimit, free);
+}
+
 TEST_F(VoxAdjustments, APanelTakesOnlyARefreshRateThatItOffers) {
   ScriptedDisplay& lcd = Add(VOX_DISPLAY_LCD);
   lcd.table.FeatureCaps |= VOX_DISPLAY_FEATURE_REFRESH_LIST;

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/filler_packets.h"
@@ -127,6 +129,46 @@ TEST_F(G4Paths, ABorderClampOnOneAxisOnlyIsRasterisedByTheProcessor) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
   EXPECT_TRUE(DrawTriangle());
   EXPECT_FALSE(SoftwareRasterises());
+  EXPECT_THAT(machine().report().Take(), IsEmpty());
+}
+
+// A texture that sends the context to the processor leaves the layer's array streams as the card's last draw set them:
+// the processor's depth writes are forgotten by this layer's own slot, and nothing of another layer's state is
+// written into this one's.
+TEST_F(G4Paths, GoingToTheProcessorLeavesTheArrayStreamsAsTheyWere) {
+  static constexpr GLfloat kPositions[] = {0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 0};
+  static constexpr GLfloat kNormals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+  static constexpr GLfloat kCoordinates[] = {0, 0, 1, 0, 0, 1};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, kPositions);
+  glNormalPointer(GL_FLOAT, 0, kNormals);
+  glTexCoordPointer(2, GL_FLOAT, 0, kCoordinates);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  BindTexture();
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ASSERT_FALSE(Drawn().empty());
+  const gl::G4DrawState& draw = gl::G4(ctx()).draw;
+  ASSERT_GE(draw.arrayStreamCount, 8u) << "a stream for each material colour, as the test needs";
+  const auto streams = [&] {
+    std::vector<std::pair<const void*, const void*>> sources;
+    for (uint32_t i = 0; i < draw.arrayStreamCount; ++i) {
+      sources.emplace_back(draw.arrayStreams[i].array, draw.arrayStreams[i].constant);
+    }
+    return sources;
+  };
+  const auto before = streams();
+
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  EXPECT_TRUE(Drawn().empty());
+  ASSERT_TRUE(SoftwareRasterises());
+  EXPECT_EQ(streams(), before);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  EXPECT_FALSE(Drawn().empty());
   EXPECT_THAT(machine().report().Take(), IsEmpty());
 }
 
