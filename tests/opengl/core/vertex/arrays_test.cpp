@@ -351,7 +351,8 @@ TEST_F(ArrayElements, WireTrianglesSkipHiddenFacesAndLeaveTheModeAtFill) {
   const float vertices[] = {1, 0, 0, 2, 0, 0, 3, 0, 0};
   const uint32_t triangles[] = {0, 1, 2, 0xF, 2, 1, 0, 0x5};
   glPolygonMode(GL_FRONT, GL_POINT);
-  glDrawWireTrianglesQVL(2, triangles, nullptr, vertices);
+  // The vertex count travels in the pointer argument.
+  glDrawWireTrianglesQVL(2, triangles, reinterpret_cast<const void*>(uintptr_t{3}), vertices);
   EXPECT_THAT(TakeCalls(), ElementsAre("Begin", "3-", "2", "1-", "End"));
   EXPECT_EQ(ctx().polygon->mode[kFrontFace], GLenum{GL_FILL});
 }
