@@ -33,6 +33,14 @@ bool ScalarSetsPredicate(uint32_t op) { return op >= 27 && op <= 34; }
 bool ScalarReadsPrevious(uint32_t op) { return op == 1 || op == 3 || op == 26; }
 bool VectorSetsPredicate(uint32_t op) { return op >= 20 && op <= 23; }
 constexpr uint32_t kVectorSetA0 = 29;
+constexpr uint32_t kSignBit = 0x80000000u;
+
+// The sources that a vector operation reads: the first alone, the first two, or all three.
+uint8_t VectorOpReads(uint32_t op) {
+  const bool firstOnly = (op >= 8 && op <= 10) || op == 18 || op == 19 || op == 29;
+  const bool three = (op >= 11 && op <= 14) || op == 17 || !KnownVectorOp(op);
+  return firstOnly ? 0b001 : three ? 0b111 : 0b011;
+}
 
 uint32_t VertexFormatDwords(uint32_t format) {
   switch (format) {
@@ -220,6 +228,10 @@ class Decoder {
       source.negate = Bits(w1, 26 - k, 1) != 0;
       source.plain = !source.byA0 && !source.byLoop && !source.absolute && !source.negate &&
                      source.swizzle == std::array<uint8_t, 4>{0, 1, 2, 3};
+      source.relative = source.byA0 || source.byLoop;
+      source.outside = !source.relative && source.from == AluSource::From::kLiteral && source.index >= 32;
+      source.clearSign = source.absolute ? kSignBit : 0;
+      source.flipSign = source.negate ? kSignBit : 0;
     }
     alu.vectorOp = static_cast<uint8_t>(Bits(w2, 24, 5));
     alu.vectorMask = static_cast<uint8_t>(Bits(w0, 16, 4));
@@ -236,6 +248,7 @@ class Decoder {
     alu.scalarDestByA0 = Bits(w0, 14, 1) != 0;
     alu.scalarClamp = Bits(w0, 25, 1) != 0;
     alu.fogShare = alu.exported && !alu.scalarDestByA0 && alu.scalarDest == kFoggedColourExport;
+    if (alu.vectorMask != 0) alu.vectorReads = VectorOpReads(alu.vectorOp);
     if (alu.vectorMask != 0 && !KnownVectorOp(alu.vectorOp)) {
       alu.vectorFault = Fault("vector opcode " + std::to_string(alu.vectorOp));
     }

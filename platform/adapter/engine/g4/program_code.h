@@ -25,6 +25,12 @@ struct AluSource {
   std::array<uint8_t, 4> swizzle{};  // The component that each result component reads.
   // Read as the register holds it: no relative address, swizzle or modifier.
   bool plain = false;
+  // Resolved once: whether an address register moves the index, whether a fixed index lies outside the literal
+  // block, and the sign bits that the modifiers clear and then flip.
+  bool relative = false;
+  bool outside = false;
+  uint32_t clearSign = 0;
+  uint32_t flipSign = 0;
 };
 
 struct AluSlot {
@@ -46,6 +52,8 @@ struct AluSlot {
   bool scalarDestByA0 = false;
   bool vectorClamp = false;
   bool scalarClamp = false;
+  // The sources that the vector half reads through their swizzles, one bit each; none while it writes nothing.
+  uint8_t vectorReads = 0;
   // Faults of a slot whose halves do what the machine refuses, found where the half runs.
   int16_t vectorFault = -1;
   int16_t scalarFault = -1;

@@ -19,6 +19,12 @@ Vector CubeFace(const Vector& d) {
 
 // The register that a source reads, before its swizzle; null where its address leaves the registers or bank.
 const Vector* Read(const AluSource& source, const ProgramBank& bank, const ProgramLane& lane, std::string_view& why) {
+  if (!source.relative) {
+    if (source.outside) return why = "a literal constant outside the block", nullptr;
+    return source.from == AluSource::From::kTemporary ? &lane.registers[source.index]
+           : source.from == AluSource::From::kConstant ? &bank.constants[source.index]
+                                                       : &bank.literals[source.index];
+  }
   int32_t index = source.index;
   switch (source.from) {
     case AluSource::From::kTemporary:
@@ -46,12 +52,11 @@ float Modified(float x, uint32_t clear, uint32_t flip) {
 
 // Written in place a component at a time, and read so too: a vector stored in parts and loaded whole waits.
 void Swizzle(const AluSource& source, const Vector& v, Vector& out) {
-  const uint32_t clear = source.absolute ? 0x80000000u : 0, flip = source.negate ? 0x80000000u : 0;
-  for (uint32_t i = 0; i < 4; ++i) out[i] = Modified(v[source.swizzle[i]], clear, flip);
+  for (uint32_t i = 0; i < 4; ++i) out[i] = Modified(v[source.swizzle[i]], source.clearSign, source.flipSign);
 }
 
 // Writes the components of `mask`, clamped to [0, 1] where asked.
-void WriteMasked(Vector& target, uint32_t mask, bool clamp, const Vector& result) {
+inline void WriteMasked(Vector& target, uint32_t mask, bool clamp, const Vector& result) {
   if (mask == 0xF && !clamp) {
     target = result;
     return;
@@ -110,26 +115,22 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
     return false;
   };
 
-  // Sources 1-3, each after its swizzle, absolute value and negation; a plain source is read where it lies.
+  // Sources 1-3, and of those that the vector half reads their values after swizzle and modifiers; a plain source is
+  // read where it lies. Each pointer is stored once: a copy of the array would load what was just stored in parts.
   std::array<const Vector*, 3> raw;
   std::array<const Vector*, 3> read;
   std::array<Vector, 3> value;
   for (uint32_t k = 0; k < 3; ++k) {
     const AluSource& source = alu.sources[k];
-    if (source.plain) {
-      raw[k] = source.from == AluSource::From::kTemporary ? &lane.registers[source.index]
-               : source.from == AluSource::From::kConstant || source.index < 32
-                   ? (source.from == AluSource::From::kConstant ? &bank.constants[source.index]
-                                                                : &bank.literals[source.index])
-                   : nullptr;
-      if (raw[k] == nullptr) return fail("a literal constant outside the block");
-      read[k] = raw[k];
+    std::string_view why;
+    const Vector* found = Read(source, bank, lane, why);
+    if (found == nullptr) return fail(why);
+    raw[k] = found;
+    if ((alu.vectorReads >> k & 1) == 0 || source.plain) {
+      read[k] = found;
       continue;
     }
-    std::string_view why;
-    raw[k] = Read(source, bank, lane, why);
-    if (raw[k] == nullptr) return fail(why);
-    Swizzle(source, *raw[k], value[k]);
+    Swizzle(source, *found, value[k]);
     read[k] = &value[k];
   }
 
@@ -171,7 +172,7 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
   if (alu.scalarMask != 0) {
     if (alu.scalarFault >= 0) return fail(code.Fault(alu.scalarFault));
     const AluSource& third = alu.sources[2];
-    const uint32_t clear = third.absolute ? 0x80000000u : 0, flip = third.negate ? 0x80000000u : 0;
+    const uint32_t clear = third.clearSign, flip = third.flipSign;
     const float s0 = Modified((*raw[2])[alu.scalarFirst], clear, flip);
     const float s1 = Modified((*raw[2])[alu.scalarSecond], clear, flip);
     const float previous = lane.previousScalar;
