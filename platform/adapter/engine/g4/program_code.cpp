@@ -1,5 +1,6 @@
 #include "platform/adapter/engine/g4/program_code.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 #include <optional>
@@ -34,6 +35,20 @@ bool ScalarReadsPrevious(uint32_t op) { return op == 1 || op == 3 || op == 26; }
 bool VectorSetsPredicate(uint32_t op) { return op >= 20 && op <= 23; }
 constexpr uint32_t kVectorSetA0 = 29;
 constexpr uint32_t kSignBit = 0x80000000u;
+
+constexpr uint32_t kVectorMax = 2;
+
+bool SameSource(const AluSource& a, const AluSource& b) {
+  return a.from == b.from && a.index == b.index && a.byA0 == b.byA0 && a.byLoop == b.byLoop &&
+         a.absolute == b.absolute && a.negate == b.negate && a.swizzle == b.swizzle;
+}
+
+// The maximum of a source and itself, with nothing else that the slot does.
+bool Copies(const AluSlot& alu) {
+  const auto fixed = [](const AluSource& source) { return !source.relative && !source.outside; };
+  return alu.vectorMask != 0 && alu.vectorOp == kVectorMax && SameSource(alu.sources[0], alu.sources[1]) &&
+         std::ranges::all_of(alu.sources, fixed) && alu.scalarMask == 0 && !alu.vectorDestByA0;
+}
 
 // The sources that a vector operation reads: the first alone, the first two, or all three.
 uint8_t VectorOpReads(uint32_t op) {
@@ -249,6 +264,7 @@ class Decoder {
     alu.scalarClamp = Bits(w0, 25, 1) != 0;
     alu.fogShare = alu.exported && !alu.scalarDestByA0 && alu.scalarDest == kFoggedColourExport;
     if (alu.vectorMask != 0) alu.vectorReads = VectorOpReads(alu.vectorOp);
+    alu.copies = Copies(alu);
     if (alu.vectorMask != 0 && !KnownVectorOp(alu.vectorOp)) {
       alu.vectorFault = Fault("vector opcode " + std::to_string(alu.vectorOp));
     }

@@ -54,6 +54,9 @@ struct AluSlot {
   bool scalarClamp = false;
   // The sources that the vector half reads through their swizzles, one bit each; none while it writes nothing.
   uint8_t vectorReads = 0;
+  // The whole slot copies its first source: its vector half takes the larger of that source and itself, which is
+  // the source bit for bit, NaN included; its scalar half writes nothing, and no address or fault is in play.
+  bool copies = false;
   // Faults of a slot whose halves do what the machine refuses, found where the half runs.
   int16_t vectorFault = -1;
   int16_t scalarFault = -1;
