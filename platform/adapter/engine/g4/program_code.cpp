@@ -95,6 +95,27 @@ uint64_t ReadRegisters(const std::vector<Slot>& slots) {
   return read;
 }
 
+std::optional<ProgramCode::Straight> StraightRun(const std::vector<FlowEntry>& flows) {
+  ProgramCode::Straight straight;
+  for (const FlowEntry& flow : flows) {
+    if (flow.fault >= 0) return std::nullopt;
+    switch (flow.kind) {
+      case FlowEntry::Kind::kNop: break;
+      case FlowEntry::Kind::kAlloc:
+        if (!straight.slots.empty()) return std::nullopt;
+        straight.allocations[flow.buffer] = flow.size;
+        break;
+      case FlowEntry::Kind::kExec:
+      case FlowEntry::Kind::kExecEnd:
+        for (uint32_t i = flow.first; i < flow.first + flow.count; ++i) straight.slots.push_back(i);
+        if (flow.kind == FlowEntry::Kind::kExecEnd) return straight;
+        break;
+      default: return std::nullopt;
+    }
+  }
+  return std::nullopt;  // It runs off its end.
+}
+
 class Decoder {
  public:
   explicit Decoder(std::span<const std::byte> image) : image_(image) {}
@@ -106,6 +127,7 @@ class Decoder {
     code_.fetchesFollowSamples = FetchesFollowSamples();
     code_.readsPreviousScalar = ReadsPreviousScalar(code_.slots);
     code_.readRegisters = ReadRegisters(code_.slots);
+    code_.straight = StraightRun(code_.flow);
     return std::move(code_);
   }
 
@@ -425,6 +447,7 @@ class FetchPlaceSlice {
     }
     slice.readsPreviousScalar = ReadsPreviousScalar(slice.slots);
     slice.readRegisters = ReadRegisters(slice.slots);
+    slice.straight = StraightRun(slice.flow);
     return slice;
   }
 

@@ -122,6 +122,14 @@ struct ProgramCode {
   bool readsPreviousScalar = true;
   // The temporaries that some slot reads, one bit each; the others' values never matter.
   uint64_t readRegisters = ~uint64_t{0};
+  // A program whose control flow goes straight to its EXEC_END, reserving its buffers before any slot runs: the
+  // slots in the order they run, and the sizes reserved. None where it loops, where its flow faults, or where it
+  // reserves a buffer after a slot.
+  struct Straight {
+    std::vector<uint32_t> slots;
+    std::array<uint32_t, 4> allocations{};
+  };
+  std::optional<Straight> straight;
 
   const std::string& Fault(int16_t index) const { return faults[static_cast<size_t>(index)]; }
 };

@@ -193,6 +193,18 @@ bool RunProgram(const ProgramCode& code, const ProgramBank& bank, ProgramLane& l
     lane.fault = why;
     return false;
   };
+  const auto run = [&](const Slot& slot) {
+    return slot.kind == Slot::Kind::kAlu     ? RunAlu(slot.alu, code, bank, lane)
+           : slot.kind == Slot::Kind::kFetch ? RunFetch(slot.fetch, code, lane, environment)
+                                             : fail(code.Fault(slot.fault));
+  };
+  if (code.straight) {
+    lane.allocations = code.straight->allocations;
+    for (uint32_t i : code.straight->slots) {
+      if (!run(code.slots[i])) return false;
+    }
+    return true;
+  }
   const auto entries = static_cast<uint32_t>(code.flow.size());
   for (uint32_t entry = 0, steps = 0; steps < kStepLimit; ++entry, ++steps) {
     if (entry >= entries) return fail("the program runs off the end of its image");
@@ -203,11 +215,7 @@ bool RunProgram(const ProgramCode& code, const ProgramBank& bank, ProgramLane& l
       case FlowEntry::Kind::kExec:
       case FlowEntry::Kind::kExecEnd: {
         for (uint32_t i = flow.first; i < flow.first + flow.count; ++i) {
-          const Slot& slot = code.slots[i];
-          const bool ran = slot.kind == Slot::Kind::kAlu     ? RunAlu(slot.alu, code, bank, lane)
-                           : slot.kind == Slot::Kind::kFetch ? RunFetch(slot.fetch, code, lane, environment)
-                                                             : fail(code.Fault(slot.fault));
-          if (!ran) return false;
+          if (!run(code.slots[i])) return false;
         }
         if (flow.kind == FlowEntry::Kind::kExecEnd) return true;
         break;
