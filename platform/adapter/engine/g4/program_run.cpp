@@ -308,6 +308,17 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
   return true;
 }
 
+void WriteFetched(const FetchSlot& fetch, const Vector& fetched, Vector& dest) {
+  const auto chosen = [&](uint32_t i) {
+    const uint32_t select = fetch.select[i];
+    return select < 4 ? fetched[select] : select == 4 ? 0.0f : 1.0f;
+  };
+  const auto kept = [&](uint32_t i) { return fetch.select[i] >= 6 ? -1 : 0; };
+  const Lanes written{chosen(0), chosen(1), chosen(2), chosen(3)};
+  const LaneMask keeps{kept(0), kept(1), kept(2), kept(3)};
+  Store(dest, keeps ? Load(dest) : written);
+}
+
 Vector VertexElement(const FetchSlot& fetch, const std::array<uint32_t, 4>& raw) {
   const auto normalise = [&](uint32_t bits, uint32_t width) {
     if (fetch.isSigned) {
