@@ -36,14 +36,10 @@ Vector CubeFace(const Vector& d) {
   return {2 * z, d[2] >= 0 ? 4.0f : 5.0f, -d[1], d[2] >= 0 ? d[0] : -d[0]};
 }
 
-// The register that a source reads, before its swizzle; null where its address leaves the registers or bank.
-const Vector* Read(const AluSource& source, const ProgramBank& bank, const ProgramLane& lane, std::string_view& why) {
-  if (!source.relative) {
-    if (source.outside) return why = "a literal constant outside the block", nullptr;
-    return source.from == AluSource::From::kTemporary  ? &lane.registers[source.index]
-           : source.from == AluSource::From::kConstant ? &bank.constants[source.index]
-                                                       : &bank.literals[source.index];
-  }
+// The register that a source reads through a0 or the loop index, before its swizzle; null where its address leaves
+// the registers or bank.
+[[gnu::noinline]] const Vector* ReadRelative(const AluSource& source, const ProgramBank& bank, const ProgramLane& lane,
+                                             std::string_view& why) {
   int32_t index = source.index;
   switch (source.from) {
     case AluSource::From::kTemporary:
@@ -64,19 +60,29 @@ const Vector* Read(const AluSource& source, const ProgramBank& bank, const Progr
   return nullptr;
 }
 
+// The register that a source reads, before its swizzle; null where its address leaves the registers or bank.
+[[gnu::always_inline]] inline const Vector* Read(const AluSource& source, const ProgramBank& bank,
+                                                 const ProgramLane& lane, std::string_view& why) {
+  if (source.relative) return ReadRelative(source, bank, lane, why);
+  if (source.outside) return why = "a literal constant outside the block", nullptr;
+  return source.from == AluSource::From::kTemporary  ? &lane.registers[source.index]
+         : source.from == AluSource::From::kConstant ? &bank.constants[source.index]
+                                                     : &bank.literals[source.index];
+}
+
 // The absolute value clears the sign and negation then flips it, as the machine does to the bits, NaN included.
 float Modified(float x, uint32_t clear, uint32_t flip) {
   return std::bit_cast<float>((std::bit_cast<uint32_t>(x) & ~clear) ^ flip);
 }
 
 // A source's components after its swizzle and modifiers.
-Lanes Swizzled(const AluSource& source, const Vector& v) {
+[[gnu::always_inline]] inline Lanes Swizzled(const AluSource& source, const Vector& v) {
   const Lanes picked{v[source.swizzle[0]], v[source.swizzle[1]], v[source.swizzle[2]], v[source.swizzle[3]]};
   return reinterpret_cast<Lanes>((reinterpret_cast<LaneBits>(picked) & ~source.clearSign) ^ source.flipSign);
 }
 
 // Writes the components of `mask`, clamped to [0, 1] where asked, as one store of the whole register.
-void WriteMasked(Vector& target, uint32_t mask, bool clamp, Lanes result) {
+[[gnu::always_inline]] inline void WriteMasked(Vector& target, uint32_t mask, bool clamp, Lanes result) {
   if (clamp) result = Clamp01(result);
   if (mask != 0xF) {
     const LaneMask written{-int32_t(mask & 1), -int32_t(mask >> 1 & 1), -int32_t(mask >> 2 & 1), -int32_t(mask >> 3)};
