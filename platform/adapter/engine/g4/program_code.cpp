@@ -102,8 +102,7 @@ std::optional<ProgramCode::Straight> StraightRun(const std::vector<FlowEntry>& f
     switch (flow.kind) {
       case FlowEntry::Kind::kNop: break;
       case FlowEntry::Kind::kAlloc:
-        if (!straight.slots.empty()) return std::nullopt;
-        straight.allocations[flow.buffer] = flow.size;
+        straight.reserves.push_back({static_cast<uint32_t>(straight.slots.size()), flow.buffer, flow.size});
         break;
       case FlowEntry::Kind::kExec:
       case FlowEntry::Kind::kExecEnd:

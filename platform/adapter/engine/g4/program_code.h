@@ -122,12 +122,16 @@ struct ProgramCode {
   bool readsPreviousScalar = true;
   // The temporaries that some slot reads, one bit each; the others' values never matter.
   uint64_t readRegisters = ~uint64_t{0};
-  // A program whose control flow goes straight to its EXEC_END, reserving its buffers before any slot runs: the
-  // slots in the order they run, and the sizes reserved. None where it loops, where its flow faults, or where it
-  // reserves a buffer after a slot.
+  // A program whose control flow goes straight to its EXEC_END: the slots in the order they run, and the buffers
+  // reserved on the way, each before the slot it came before. None where it loops or where its flow faults.
   struct Straight {
+    struct Reserve {
+      uint32_t before;  // The place in `slots` of the first slot run after it.
+      uint8_t buffer;
+      uint32_t size;
+    };
     std::vector<uint32_t> slots;
-    std::array<uint32_t, 4> allocations{};
+    std::vector<Reserve> reserves;
   };
   std::optional<Straight> straight;
 

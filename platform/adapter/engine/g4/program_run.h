@@ -212,10 +212,19 @@ bool RunProgram(const ProgramCode& code, const ProgramBank& bank, ProgramLane& l
                                              : fail(code.Fault(slot.fault));
   };
   if (code.straight) {
-    lane.allocations = code.straight->allocations;
-    for (uint32_t i : code.straight->slots) {
-      if (!run(code.slots[i])) return false;
+    const std::vector<uint32_t>& slots = code.straight->slots;
+    const auto& reserves = code.straight->reserves;
+    size_t reserved = 0;
+    const auto reserve = [&](size_t before) {
+      for (; reserved < reserves.size() && reserves[reserved].before <= before; ++reserved) {
+        lane.allocations[reserves[reserved].buffer] = reserves[reserved].size;
+      }
+    };
+    for (size_t n = 0; n < slots.size(); ++n) {
+      reserve(n);
+      if (!run(code.slots[slots[n]])) return false;
     }
+    reserve(slots.size());
     return true;
   }
   const auto entries = static_cast<uint32_t>(code.flow.size());
