@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +162,27 @@ class StreamReads {
     if (uint64_t{dword} * 4 + 4 > size) return std::nullopt;
     return ReadWord(pages_[constant], address + 4 * dword);
   }
+  // The same for the dwords from `dword` on: at once where all lie in the stream and in one mapped page.
+  bool FetchWords(uint32_t constant, uint32_t dword, std::span<uint32_t> words) {
+    if (constant < kStreams && streams_[constant] && dword <= UINT32_MAX - words.size()) {
+      const uint32_t address = (*streams_[constant])[0] & kStreamAddressBits;
+      const uint32_t size = (*streams_[constant])[1] & kStreamSizeBits;
+      const uint32_t first = address + 4 * dword;
+      const uint32_t start = first & ~(kPageBytes - 1);
+      Page& page = pages_[constant];
+      if ((uint64_t{dword} + words.size()) * 4 <= size && first - start + 4 * words.size() <= kPageBytes &&
+          Reached(page, start)) {
+        std::memcpy(words.data(), page.bytes + (first - start), 4 * words.size());
+        return true;
+      }
+    }
+    for (uint32_t k = 0; k < words.size(); ++k) {
+      const std::optional<uint32_t> word = FetchWord(constant, dword + k);
+      if (!word) return false;
+      words[k] = *word;
+    }
+    return true;
+  }
   bool Samples(FetchSlot::Kind) const { return false; }
   Vector Sample(FetchSlot::Kind, uint32_t, const Vector&, const FetchGradient&, std::optional<float>) const {
     return {};
@@ -174,14 +197,19 @@ class StreamReads {
     const uint8_t* bytes = nullptr;
   };
 
-  std::optional<uint32_t> ReadWord(Page& page, uint32_t address) const {
-    const uint32_t start = address & ~(kPageBytes - 1);
+  // Whether the page at `start` is mapped whole, making it the stream's page where it is.
+  bool Reached(Page& page, uint32_t start) const {
     if (page.bytes == nullptr || page.start != start) {
       const std::span<uint8_t> whole = chip_.Reach(start, kPageBytes);
       page = {start, whole.size() == kPageBytes ? whole.data() : nullptr};
     }
+    return page.bytes != nullptr;
+  }
+
+  std::optional<uint32_t> ReadWord(Page& page, uint32_t address) const {
+    const uint32_t start = address & ~(kPageBytes - 1);
     uint32_t word = 0;
-    if (page.bytes != nullptr) {
+    if (Reached(page, start)) {
       std::memcpy(&word, page.bytes + (address - start), 4);
       return word;
     }

@@ -1,5 +1,6 @@
 #include "platform/adapter/engine/g4/program_code.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 #include <optional>
@@ -33,6 +34,28 @@ bool ScalarSetsPredicate(uint32_t op) { return op >= 27 && op <= 34; }
 bool ScalarReadsPrevious(uint32_t op) { return op == 1 || op == 3 || op == 26; }
 bool VectorSetsPredicate(uint32_t op) { return op >= 20 && op <= 23; }
 constexpr uint32_t kVectorSetA0 = 29;
+constexpr uint32_t kSignBit = 0x80000000u;
+
+constexpr uint32_t kVectorMax = 2;
+
+bool SameSource(const AluSource& a, const AluSource& b) {
+  return a.from == b.from && a.index == b.index && a.byA0 == b.byA0 && a.byLoop == b.byLoop &&
+         a.absolute == b.absolute && a.negate == b.negate && a.swizzle == b.swizzle;
+}
+
+// The maximum of a source and itself, with nothing else that the slot does.
+bool Copies(const AluSlot& alu) {
+  const auto fixed = [](const AluSource& source) { return !source.relative && !source.outside; };
+  return alu.vectorMask != 0 && alu.vectorOp == kVectorMax && SameSource(alu.sources[0], alu.sources[1]) &&
+         std::ranges::all_of(alu.sources, fixed) && alu.scalarMask == 0 && !alu.vectorDestByA0;
+}
+
+// The sources that a vector operation reads: the first alone, the first two, or all three.
+uint8_t VectorOpReads(uint32_t op) {
+  const bool firstOnly = (op >= 8 && op <= 10) || op == 18 || op == 19 || op == 29;
+  const bool three = (op >= 11 && op <= 14) || op == 17 || !KnownVectorOp(op);
+  return firstOnly ? 0b001 : three ? 0b111 : 0b011;
+}
 
 uint32_t VertexFormatDwords(uint32_t format) {
   switch (format) {
@@ -72,6 +95,26 @@ uint64_t ReadRegisters(const std::vector<Slot>& slots) {
   return read;
 }
 
+std::optional<ProgramCode::Straight> StraightRun(const std::vector<FlowEntry>& flows) {
+  ProgramCode::Straight straight;
+  for (const FlowEntry& flow : flows) {
+    if (flow.fault >= 0) return std::nullopt;
+    switch (flow.kind) {
+      case FlowEntry::Kind::kNop: break;
+      case FlowEntry::Kind::kAlloc:
+        straight.reserves.push_back({static_cast<uint32_t>(straight.slots.size()), flow.buffer, flow.size});
+        break;
+      case FlowEntry::Kind::kExec:
+      case FlowEntry::Kind::kExecEnd:
+        for (uint32_t i = flow.first; i < flow.first + flow.count; ++i) straight.slots.push_back(i);
+        if (flow.kind == FlowEntry::Kind::kExecEnd) return straight;
+        break;
+      default: return std::nullopt;
+    }
+  }
+  return std::nullopt;  // It runs off its end.
+}
+
 class Decoder {
  public:
   explicit Decoder(std::span<const std::byte> image) : image_(image) {}
@@ -83,6 +126,7 @@ class Decoder {
     code_.fetchesFollowSamples = FetchesFollowSamples();
     code_.readsPreviousScalar = ReadsPreviousScalar(code_.slots);
     code_.readRegisters = ReadRegisters(code_.slots);
+    code_.straight = StraightRun(code_.flow);
     return std::move(code_);
   }
 
@@ -220,6 +264,10 @@ class Decoder {
       source.negate = Bits(w1, 26 - k, 1) != 0;
       source.plain = !source.byA0 && !source.byLoop && !source.absolute && !source.negate &&
                      source.swizzle == std::array<uint8_t, 4>{0, 1, 2, 3};
+      source.relative = source.byA0 || source.byLoop;
+      source.outside = !source.relative && source.from == AluSource::From::kLiteral && source.index >= 32;
+      source.clearSign = source.absolute ? kSignBit : 0;
+      source.flipSign = source.negate ? kSignBit : 0;
     }
     alu.vectorOp = static_cast<uint8_t>(Bits(w2, 24, 5));
     alu.vectorMask = static_cast<uint8_t>(Bits(w0, 16, 4));
@@ -236,6 +284,8 @@ class Decoder {
     alu.scalarDestByA0 = Bits(w0, 14, 1) != 0;
     alu.scalarClamp = Bits(w0, 25, 1) != 0;
     alu.fogShare = alu.exported && !alu.scalarDestByA0 && alu.scalarDest == kFoggedColourExport;
+    if (alu.vectorMask != 0) alu.vectorReads = VectorOpReads(alu.vectorOp);
+    alu.copies = Copies(alu);
     if (alu.vectorMask != 0 && !KnownVectorOp(alu.vectorOp)) {
       alu.vectorFault = Fault("vector opcode " + std::to_string(alu.vectorOp));
     }
@@ -396,6 +446,7 @@ class FetchPlaceSlice {
     }
     slice.readsPreviousScalar = ReadsPreviousScalar(slice.slots);
     slice.readRegisters = ReadRegisters(slice.slots);
+    slice.straight = StraightRun(slice.flow);
     return slice;
   }
 

@@ -25,6 +25,12 @@ struct AluSource {
   std::array<uint8_t, 4> swizzle{};  // The component that each result component reads.
   // Read as the register holds it: no relative address, swizzle or modifier.
   bool plain = false;
+  // Resolved once: whether an address register moves the index, whether a fixed index lies outside the literal
+  // block, and the sign bits that the modifiers clear and then flip.
+  bool relative = false;
+  bool outside = false;
+  uint32_t clearSign = 0;
+  uint32_t flipSign = 0;
 };
 
 struct AluSlot {
@@ -46,6 +52,11 @@ struct AluSlot {
   bool scalarDestByA0 = false;
   bool vectorClamp = false;
   bool scalarClamp = false;
+  // The sources that the vector half reads through their swizzles, one bit each; none while it writes nothing.
+  uint8_t vectorReads = 0;
+  // The whole slot copies its first source: its vector half takes the larger of that source and itself, which is
+  // the source bit for bit, NaN included; its scalar half writes nothing, and no address or fault is in play.
+  bool copies = false;
   // Faults of a slot whose halves do what the machine refuses, found where the half runs.
   int16_t vectorFault = -1;
   int16_t scalarFault = -1;
@@ -111,6 +122,18 @@ struct ProgramCode {
   bool readsPreviousScalar = true;
   // The temporaries that some slot reads, one bit each; the others' values never matter.
   uint64_t readRegisters = ~uint64_t{0};
+  // A program whose control flow goes straight to its EXEC_END: the slots in the order they run, and the buffers
+  // reserved on the way, each before the slot it came before. None where it loops or where its flow faults.
+  struct Straight {
+    struct Reserve {
+      uint32_t before;  // The place in `slots` of the first slot run after it.
+      uint8_t buffer;
+      uint32_t size;
+    };
+    std::vector<uint32_t> slots;
+    std::vector<Reserve> reserves;
+  };
+  std::optional<Straight> straight;
 
   const std::string& Fault(int16_t index) const { return faults[static_cast<size_t>(index)]; }
 };

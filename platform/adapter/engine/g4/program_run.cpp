@@ -1,12 +1,31 @@
 #include "platform/adapter/engine/g4/program_run.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace sim::g4 {
 namespace {
 
 float Clamp01(float x) { return x < 0 ? 0 : x > 1 ? 1 : x; }  // NaN stays
+
+// A register's four components as the processor holds them in one of its own registers, and their bits. A value is
+// read from and written to memory whole: one stored in parts and then loaded whole waits for the parts.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneBits = uint32_t __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+
+Lanes Load(const Vector& v) {
+  Lanes lanes;
+  std::memcpy(&lanes, v.data(), sizeof lanes);
+  return lanes;
+}
+void Store(Vector& v, Lanes lanes) { std::memcpy(v.data(), &lanes, sizeof lanes); }
+Lanes Fill(float x) { return Lanes{x, x, x, x}; }
+// 1 where the comparison holds, 0 elsewhere; or the other way round.
+Lanes Where(LaneMask holds) { return holds ? Fill(1) : Fill(0); }
+Lanes WhereNot(LaneMask holds) { return holds ? Fill(0) : Fill(1); }
+Lanes Clamp01(Lanes x) { return x < 0 ? Fill(0) : x > 1 ? Fill(1) : x; }  // NaN stays
 
 // The cube operation: of a direction, twice its major axis's length, the face it points at (+x, -x, +y, -y, +z,
 // -z), and its place down and across that face before the division by the major axis.
@@ -17,8 +36,10 @@ Vector CubeFace(const Vector& d) {
   return {2 * z, d[2] >= 0 ? 4.0f : 5.0f, -d[1], d[2] >= 0 ? d[0] : -d[0]};
 }
 
-// The register that a source reads, before its swizzle; null where its address leaves the registers or bank.
-const Vector* Read(const AluSource& source, const ProgramBank& bank, const ProgramLane& lane, std::string_view& why) {
+// The register that a source reads through a0 or the loop index, before its swizzle; null where its address leaves
+// the registers or bank.
+[[gnu::noinline]] const Vector* ReadRelative(const AluSource& source, const ProgramBank& bank, const ProgramLane& lane,
+                                             std::string_view& why) {
   int32_t index = source.index;
   switch (source.from) {
     case AluSource::From::kTemporary:
@@ -39,104 +60,118 @@ const Vector* Read(const AluSource& source, const ProgramBank& bank, const Progr
   return nullptr;
 }
 
+// The register that a source reads, before its swizzle; null where its address leaves the registers or bank.
+[[gnu::always_inline]] inline const Vector* Read(const AluSource& source, const ProgramBank& bank,
+                                                 const ProgramLane& lane, std::string_view& why) {
+  if (source.relative) return ReadRelative(source, bank, lane, why);
+  if (source.outside) return why = "a literal constant outside the block", nullptr;
+  return source.from == AluSource::From::kTemporary  ? &lane.registers[source.index]
+         : source.from == AluSource::From::kConstant ? &bank.constants[source.index]
+                                                     : &bank.literals[source.index];
+}
+
 // The absolute value clears the sign and negation then flips it, as the machine does to the bits, NaN included.
 float Modified(float x, uint32_t clear, uint32_t flip) {
   return std::bit_cast<float>((std::bit_cast<uint32_t>(x) & ~clear) ^ flip);
 }
 
-// Written in place a component at a time, and read so too: a vector stored in parts and loaded whole waits.
-void Swizzle(const AluSource& source, const Vector& v, Vector& out) {
-  const uint32_t clear = source.absolute ? 0x80000000u : 0, flip = source.negate ? 0x80000000u : 0;
-  for (uint32_t i = 0; i < 4; ++i) out[i] = Modified(v[source.swizzle[i]], clear, flip);
+// A source's components after its swizzle and modifiers.
+[[gnu::always_inline]] inline Lanes Swizzled(const AluSource& source, const Vector& v) {
+  const Lanes picked{v[source.swizzle[0]], v[source.swizzle[1]], v[source.swizzle[2]], v[source.swizzle[3]]};
+  return reinterpret_cast<Lanes>((reinterpret_cast<LaneBits>(picked) & ~source.clearSign) ^ source.flipSign);
 }
 
-// Writes the components of `mask`, clamped to [0, 1] where asked.
-void WriteMasked(Vector& target, uint32_t mask, bool clamp, const Vector& result) {
-  if (mask == 0xF && !clamp) {
-    target = result;
-    return;
+// Writes the components of `mask`, clamped to [0, 1] where asked, as one store of the whole register.
+[[gnu::always_inline]] inline void WriteMasked(Vector& target, uint32_t mask, bool clamp, Lanes result) {
+  if (clamp) result = Clamp01(result);
+  if (mask != 0xF) {
+    const LaneMask written{-int32_t(mask & 1), -int32_t(mask >> 1 & 1), -int32_t(mask >> 2 & 1), -int32_t(mask >> 3)};
+    result = written ? result : Load(target);
   }
-  for (uint32_t i = 0; i < 4; ++i) {
-    if ((mask >> i & 1) != 0) target[i] = clamp ? Clamp01(result[i]) : result[i];
-  }
+  Store(target, result);
 }
 
-// Each component of the vector half of opcode `op`, which is neither a predicate push nor refused.
-template <typename Component>
-void EachComponent(Vector& r, Component&& component) {
-  for (uint32_t i = 0; i < 4; ++i) r[i] = component(i);
-}
-
-Vector VectorResult(uint32_t op, const Vector& a, const Vector& b, const Vector& c) {
-  Vector r{};
+// Each component of the vector half of opcode `op`, which is neither a predicate push nor refused. Sums of products
+// add in order from x.
+Lanes VectorResult(uint32_t op, Lanes a, Lanes b, Lanes c) {
+  const auto each = [&](auto component) {
+    return Lanes{component(a[0]), component(a[1]), component(a[2]), component(a[3])};
+  };
   switch (op) {
-    case 0: EachComponent(r, [&](uint32_t i) { return a[i] + b[i]; }); break;
-    case 1: EachComponent(r, [&](uint32_t i) { return a[i] * b[i]; }); break;
-    case 2: EachComponent(r, [&](uint32_t i) { return a[i] >= b[i] ? a[i] : b[i]; }); break;
-    case 3: EachComponent(r, [&](uint32_t i) { return a[i] < b[i] ? a[i] : b[i]; }); break;
-    case 4: EachComponent(r, [&](uint32_t i) { return a[i] == b[i] ? 1.0f : 0.0f; }); break;
-    case 5: EachComponent(r, [&](uint32_t i) { return a[i] > b[i] ? 1.0f : 0.0f; }); break;
-    case 6: EachComponent(r, [&](uint32_t i) { return a[i] >= b[i] ? 1.0f : 0.0f; }); break;
-    case 7: EachComponent(r, [&](uint32_t i) { return a[i] != b[i] ? 1.0f : 0.0f; }); break;
-    case 8: EachComponent(r, [&](uint32_t i) { return a[i] - std::floor(a[i]); }); break;
-    case 9: EachComponent(r, [&](uint32_t i) { return std::trunc(a[i]); }); break;
-    case 10: EachComponent(r, [&](uint32_t i) { return std::floor(a[i]); }); break;
-    case 11: EachComponent(r, [&](uint32_t i) { return a[i] * b[i] + c[i]; }); break;
-    case 12: EachComponent(r, [&](uint32_t i) { return a[i] == 0 ? b[i] : c[i]; }); break;
-    case 13: EachComponent(r, [&](uint32_t i) { return a[i] >= 0 ? b[i] : c[i]; }); break;
-    case 14: EachComponent(r, [&](uint32_t i) { return a[i] > 0 ? b[i] : c[i]; }); break;
-    case 15: r.fill(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]); break;
-    case 16: r.fill(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]); break;
-    case 17: r.fill(a[0] * b[0] + a[1] * b[1] + c[0]); break;
-    case 18: r = CubeFace(a); break;
-    case 19: r.fill(std::fmax(std::fmax(a[0], a[1]), std::fmax(a[2], a[3]))); break;
-    case 24: EachComponent(r, [&](uint32_t i) { return a[i] == b[i] ? 0.0f : 1.0f; }); break;
-    case 25: EachComponent(r, [&](uint32_t i) { return a[i] > b[i] ? 0.0f : 1.0f; }); break;
-    case 26: EachComponent(r, [&](uint32_t i) { return a[i] >= b[i] ? 0.0f : 1.0f; }); break;
-    case 27: EachComponent(r, [&](uint32_t i) { return a[i] != b[i] ? 0.0f : 1.0f; }); break;
-    case 28: r = {1.0f, a[1] * b[1], a[2], b[3]}; break;
-    case 29: r = a; break;
-    default: break;
+    case 0: return a + b;
+    case 1: return a * b;
+    case 2: return a >= b ? a : b;
+    case 3: return a < b ? a : b;
+    case 4: return Where(a == b);
+    case 5: return Where(a > b);
+    case 6: return Where(a >= b);
+    case 7: return Where(a != b);
+    case 8: return each([](float x) { return x - std::floor(x); });
+    case 9: return each([](float x) { return std::trunc(x); });
+    case 10: return each([](float x) { return std::floor(x); });
+    case 11: return a * b + c;
+    case 12: return a == 0 ? b : c;
+    case 13: return a >= 0 ? b : c;
+    case 14: return a > 0 ? b : c;
+    case 15: {
+      const Lanes p = a * b;
+      return Fill(p[0] + p[1] + p[2] + p[3]);
+    }
+    case 16: {
+      const Lanes p = a * b;
+      return Fill(p[0] + p[1] + p[2]);
+    }
+    case 17: return Fill(a[0] * b[0] + a[1] * b[1] + c[0]);
+    case 18: return Load(CubeFace({a[0], a[1], a[2], a[3]}));
+    case 19: return Fill(std::fmax(std::fmax(a[0], a[1]), std::fmax(a[2], a[3])));
+    case 24: return WhereNot(a == b);
+    case 25: return WhereNot(a > b);
+    case 26: return WhereNot(a >= b);
+    case 27: return WhereNot(a != b);
+    case 28: return Lanes{1.0f, a[1] * b[1], a[2], b[3]};
+    case 29: return a;
+    default: return Fill(0);
   }
-  return r;
+}
+
+// A slot that copies its first source to its vector destination.
+void Copy(const AluSlot& alu, const ProgramBank& bank, ProgramLane& lane) {
+  const AluSource& source = alu.sources[0];
+  std::string_view unused;
+  const Vector& raw = *Read(source, bank, lane, unused);
+  const Lanes copied = source.plain ? Load(raw) : Swizzled(source, raw);
+  Vector& to = alu.exported ? lane.exports.At(alu.vectorDest) : lane.registers[alu.vectorDest];
+  WriteMasked(to, alu.vectorMask, alu.vectorClamp, copied);
 }
 
 }  // namespace
 
 bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank, ProgramLane& lane) {
   if (alu.predicated && lane.predicate != alu.condition) return true;
+  if (alu.copies) {
+    Copy(alu, bank, lane);
+    return true;
+  }
   const auto fail = [&](std::string_view why) {
     lane.fault = why;
     return false;
   };
 
-  // Sources 1-3, each after its swizzle, absolute value and negation; a plain source is read where it lies.
+  // Sources 1-3, and the values that the vector half reads of them after swizzle and modifiers.
   std::array<const Vector*, 3> raw;
-  std::array<const Vector*, 3> read;
-  std::array<Vector, 3> value;
+  std::array<Lanes, 3> value{};
   for (uint32_t k = 0; k < 3; ++k) {
     const AluSource& source = alu.sources[k];
-    if (source.plain) {
-      raw[k] = source.from == AluSource::From::kTemporary ? &lane.registers[source.index]
-               : source.from == AluSource::From::kConstant || source.index < 32
-                   ? (source.from == AluSource::From::kConstant ? &bank.constants[source.index]
-                                                                : &bank.literals[source.index])
-                   : nullptr;
-      if (raw[k] == nullptr) return fail("a literal constant outside the block");
-      read[k] = raw[k];
-      continue;
-    }
     std::string_view why;
     raw[k] = Read(source, bank, lane, why);
     if (raw[k] == nullptr) return fail(why);
-    Swizzle(source, *raw[k], value[k]);
-    read[k] = &value[k];
+    if ((alu.vectorReads >> k & 1) != 0) value[k] = source.plain ? Load(*raw[k]) : Swizzled(source, *raw[k]);
   }
 
   // The vector half.
-  const Vector &a = *read[0], &b = *read[1], &c = *read[2];
+  const Lanes a = value[0], b = value[1], c = value[2];
   const uint32_t vectorOp = alu.vectorOp;
-  Vector vr{};
+  Lanes vr = Fill(0);
   bool setA0 = false;
   int32_t newA0 = 0;
   std::optional<bool> newPredicate;
@@ -150,7 +185,7 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
                                           : compared >= 0;
       const bool runs = depth == 0 && holds;
       newPredicate = runs;
-      vr.fill(runs ? 0.0f : depth + 1);
+      vr = Fill(runs ? 0.0f : depth + 1);
     } else {
       vr = VectorResult(vectorOp, a, b, c);
       if (vectorOp == 29) {
@@ -171,7 +206,7 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
   if (alu.scalarMask != 0) {
     if (alu.scalarFault >= 0) return fail(code.Fault(alu.scalarFault));
     const AluSource& third = alu.sources[2];
-    const uint32_t clear = third.absolute ? 0x80000000u : 0, flip = third.negate ? 0x80000000u : 0;
+    const uint32_t clear = third.clearSign, flip = third.flipSign;
     const float s0 = Modified((*raw[2])[alu.scalarFirst], clear, flip);
     const float s1 = Modified((*raw[2])[alu.scalarSecond], clear, flip);
     const float previous = lane.previousScalar;
@@ -272,11 +307,22 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
   } else if (alu.scalarMask != 0) {
     Vector* to = target(alu.scalarDest, alu.scalarDestByA0);
     if (to == nullptr) return fail("a relative destination outside the registers");
-    WriteMasked(*to, alu.scalarMask, alu.scalarClamp, Vector{sr, sr, sr, sr});
+    WriteMasked(*to, alu.scalarMask, alu.scalarClamp, Fill(sr));
   }
   if (setA0) lane.a0 = newA0;
   if (newPredicate) lane.predicate = *newPredicate;
   return true;
+}
+
+void WriteFetched(const FetchSlot& fetch, const Vector& fetched, Vector& dest) {
+  const auto chosen = [&](uint32_t i) {
+    const uint32_t select = fetch.select[i];
+    return select < 4 ? fetched[select] : select == 4 ? 0.0f : 1.0f;
+  };
+  const auto kept = [&](uint32_t i) { return fetch.select[i] >= 6 ? -1 : 0; };
+  const Lanes written{chosen(0), chosen(1), chosen(2), chosen(3)};
+  const LaneMask keeps{kept(0), kept(1), kept(2), kept(3)};
+  Store(dest, keeps ? Load(dest) : written);
 }
 
 Vector VertexElement(const FetchSlot& fetch, const std::array<uint32_t, 4>& raw) {

@@ -1,6 +1,7 @@
 // Runs a decoded fourth-generation program on one lane, a vertex or a pixel: its temporaries, export registers and
 // the machine state that a run keeps. What a fetch reads comes from the caller's environment, a type with
 //   bool HasStreams();  std::optional<uint32_t> FetchWord(uint32_t constant, uint32_t dword);
+//   (optionally) bool FetchWords(uint32_t constant, uint32_t dword, std::span<uint32_t> words);
 //   bool Samples(FetchSlot::Kind kind);
 //   Vector Sample(FetchSlot::Kind kind, uint32_t constant, const Vector& at, const FetchGradient& change,
 //                 std::optional<float> lod);
@@ -12,6 +13,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -122,6 +124,24 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
 // A vertex fetch's element of `format` from its raw dwords.
 Vector VertexElement(const FetchSlot& fetch, const std::array<uint32_t, 4>& raw);
 
+// Writes the components that a fetch selects, each a fetched one, 0 or 1.
+void WriteFetched(const FetchSlot& fetch, const Vector& fetched, Vector& dest);
+
+// The dwords of a vertex fetch's element, `at` dwords into its stream: all at once where the environment reads so.
+template <typename Environment>
+bool ReadElement(Environment& environment, const FetchSlot& fetch, uint32_t at, std::span<uint32_t> raw) {
+  if constexpr (requires { environment.FetchWords(fetch.constant, at, raw); }) {
+    return environment.FetchWords(fetch.constant, at, raw);
+  } else {
+    for (uint32_t k = 0; k < raw.size(); ++k) {
+      const std::optional<uint32_t> read = environment.FetchWord(fetch.constant, at + k);
+      if (!read) return false;
+      raw[k] = *read;
+    }
+    return true;
+  }
+}
+
 template <typename Environment>
 bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramLane& lane, Environment& environment) {
   if (fetch.predicated && lane.predicate != fetch.condition) return true;
@@ -134,10 +154,8 @@ bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramLane& lane
       const uint32_t at = index * fetch.stride + fetch.offset;
       if (fetch.fault >= 0) return lane.fault = code.Fault(fetch.fault), false;
       std::array<uint32_t, 4> raw{};
-      for (uint32_t k = 0; k < fetch.dwords; ++k) {
-        const std::optional<uint32_t> read = environment.FetchWord(fetch.constant, at + k);
-        if (!read) return lane.fault = "a fetch past the end of its stream", false;
-        raw[k] = *read;
+      if (!ReadElement(environment, fetch, at, std::span(raw).first(fetch.dwords))) {
+        return lane.fault = "a fetch past the end of its stream", false;
       }
       fetched = VertexElement(fetch, raw);
       break;
@@ -165,12 +183,7 @@ bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramLane& lane
     }
     case FetchSlot::Kind::kRefused: return lane.fault = code.Fault(fetch.fault), false;
   }
-  Vector& dest = lane.registers[fetch.dest];
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t select = fetch.select[i];
-    if (select >= 6) continue;
-    dest[i] = select < 4 ? fetched[select] : select == 4 ? 0.0f : 1.0f;
-  }
+  WriteFetched(fetch, fetched, lane.registers[fetch.dest]);
   return true;
 }
 
@@ -193,6 +206,27 @@ bool RunProgram(const ProgramCode& code, const ProgramBank& bank, ProgramLane& l
     lane.fault = why;
     return false;
   };
+  const auto run = [&](const Slot& slot) {
+    return slot.kind == Slot::Kind::kAlu     ? RunAlu(slot.alu, code, bank, lane)
+           : slot.kind == Slot::Kind::kFetch ? RunFetch(slot.fetch, code, lane, environment)
+                                             : fail(code.Fault(slot.fault));
+  };
+  if (code.straight) {
+    const std::vector<uint32_t>& slots = code.straight->slots;
+    const auto& reserves = code.straight->reserves;
+    size_t reserved = 0;
+    const auto reserve = [&](size_t before) {
+      for (; reserved < reserves.size() && reserves[reserved].before <= before; ++reserved) {
+        lane.allocations[reserves[reserved].buffer] = reserves[reserved].size;
+      }
+    };
+    for (size_t n = 0; n < slots.size(); ++n) {
+      reserve(n);
+      if (!run(code.slots[slots[n]])) return false;
+    }
+    reserve(slots.size());
+    return true;
+  }
   const auto entries = static_cast<uint32_t>(code.flow.size());
   for (uint32_t entry = 0, steps = 0; steps < kStepLimit; ++entry, ++steps) {
     if (entry >= entries) return fail("the program runs off the end of its image");
@@ -203,11 +237,7 @@ bool RunProgram(const ProgramCode& code, const ProgramBank& bank, ProgramLane& l
       case FlowEntry::Kind::kExec:
       case FlowEntry::Kind::kExecEnd: {
         for (uint32_t i = flow.first; i < flow.first + flow.count; ++i) {
-          const Slot& slot = code.slots[i];
-          const bool ran = slot.kind == Slot::Kind::kAlu     ? RunAlu(slot.alu, code, bank, lane)
-                           : slot.kind == Slot::Kind::kFetch ? RunFetch(slot.fetch, code, lane, environment)
-                                                             : fail(code.Fault(slot.fault));
-          if (!ran) return false;
+          if (!run(code.slots[i])) return false;
         }
         if (flow.kind == FlowEntry::Kind::kExecEnd) return true;
         break;

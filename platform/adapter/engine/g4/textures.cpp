@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -213,16 +214,21 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
     unknown.Note(mode > kSignedComponent, "fetch constant: component mode");
     signedComponents[i] = mode == kSignedComponent;
   }
+  // Most textures take each component as it is, in order.
+  const bool anySigned = std::ranges::any_of(signedComponents, std::identity{});
+  const bool inOrder = selects == std::array<uint32_t, 4>{0, 1, 2, 3};
   const texture::LevelShape common{
       .tiling = tiled ? Surface::kMacroTiled : 0u,
       .decode =
-          [format, selects, signedComponents, reading](std::span<const uint8_t> element, uint32_t, uint32_t) {
+          [format, selects, signedComponents, reading, anySigned, inOrder](std::span<const uint8_t> element, uint32_t,
+                                                                           uint32_t) {
             if (reading == Reading::kBorderShare) return texture::Rgba{};
             std::array<float, 4> components;
             Components(format, element, components);
-            for (uint32_t i = 0; i < 4; ++i) {
+            for (uint32_t i = 0; i < 4 && anySigned; ++i) {
               if (signedComponents[i]) components[i] = SignedOf(format, i, components[i]);
             }
+            if (inOrder) return components;
             texture::Rgba texel;
             for (uint32_t i = 0; i < 4; ++i) {
               texel[i] = selects[i] < 4 ? components[selects[i]] : selects[i] == 4 ? 0.0f : 1.0f;

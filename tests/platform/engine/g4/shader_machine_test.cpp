@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -142,6 +143,28 @@ TEST(ShaderMachine, TheCubeOperationFindsTheFaceADirectionPointsAt) {
     ASSERT_TRUE(machine.Run(image)) << machine.fault;
     EXPECT_EQ(machine.registers[2], c.want);
   }
+}
+
+// An ALLOC reserves its buffer where the control flow reaches it: a run that faults in the clause before the second
+// ALLOC has reserved only the first buffer.
+TEST(ShaderMachine, ReservesEachBufferWhereTheFlowReachesIt) {
+  constexpr uint64_t kAlloc = 12, kExec = 1, kExecEnd = 2, kRefusedScalar = 4, kSubtract = 25;
+  const auto image = [&](uint32_t first) {
+    const uint64_t flow[] = {kAlloc << 44 | 1ull << 41 | 1, kExec << 44 | 1ull << 12 | 2, kAlloc << 44 | 2ull << 41 | 2,
+                             kExecEnd << 44 | 1ull << 12 | 3};
+    const std::array<uint32_t, 3> slots[] = {Scalar(first, 1, 0), Move(2, 1, 0)};
+    std::vector<std::byte> bytes(48);
+    for (size_t k = 0; k < 4; ++k) std::memcpy(bytes.data() + 6 * k, &flow[k], 6);
+    for (size_t k = 0; k < 2; ++k) std::memcpy(bytes.data() + 12 * (k + 2), slots[k].data(), 12);
+    return bytes;
+  };
+  ShaderMachine machine;
+  machine.constants[1] = {1, 2, 3, 4};
+  EXPECT_FALSE(machine.Run(image(kRefusedScalar)));
+  EXPECT_EQ(machine.allocations, (std::map<uint32_t, uint32_t>{{1, 2}}));
+  ASSERT_TRUE(machine.Run(image(kSubtract))) << machine.fault;
+  EXPECT_EQ(machine.allocations, (std::map<uint32_t, uint32_t>{{1, 2}, {2, 3}}));
+  EXPECT_EQ(machine.registers[2], machine.constants[1]);
 }
 
 }  // namespace
