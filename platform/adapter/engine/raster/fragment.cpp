@@ -401,10 +401,12 @@ void FragmentStage::WriteColourTo(const ColourTarget& target, int32_t column, in
   if (at == nullptr) return;
   const uint32_t bytes = target.layout->bytes;
   const uint64_t old = LoadPixel(at, bytes);
+  // The most common target's layout is known here, so that its fields' shifts and sizes are constants.
+  const bool common = target.layout == &kArgb8888;
   if (state_.blend.enabled) {
-    colour = Blend(state_.blend, colour, target.layout->Unpack(old));
+    colour = Blend(state_.blend, colour, common ? kArgb8888.Unpack(old) : target.layout->Unpack(old));
   }
-  uint64_t pixel = target.layout->Pack(colour);
+  uint64_t pixel = common ? kArgb8888.Pack(colour) : target.layout->Pack(colour);
   if (state_.logicOp) {
     pixel = (pixel & ~uint64_t{0xFFFFFFFF}) |
             LogicOp(state_.logicOpCode, static_cast<uint32_t>(pixel), static_cast<uint32_t>(old));

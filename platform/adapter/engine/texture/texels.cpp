@@ -30,6 +30,8 @@ uint32_t Word16(std::span<const uint8_t> bytes, size_t at) { return bytes[at] | 
 
 uint32_t Word32(std::span<const uint8_t> bytes, size_t at) { return Word16(bytes, at) | Word16(bytes, at + 2) << 16; }
 
+Rgba Argb(uint32_t word) { return {Field(word, 16, 8), Field(word, 8, 8), Field(word, 0, 8), Field(word, 24, 8)}; }
+
 Rgba Rgb565(uint32_t word) { return {Field(word, 11, 5), Field(word, 5, 6), Field(word, 0, 5), 1.0f}; }
 
 Rgba Mix(const Rgba& a, const Rgba& b, float weightOfB) {
@@ -135,7 +137,7 @@ Rgba DecodeTexel(TexelCode code, std::span<const uint8_t> element, uint32_t x, u
       const uint32_t word = Word16(element, 0);
       return {Field(word, 8, 4), Field(word, 4, 4), Field(word, 0, 4), Field(word, 12, 4)};
     }
-    case TexelCode::kArgb8888: return UnpackArgb(Word32(element, 0));
+    case TexelCode::kArgb8888: return Argb(Word32(element, 0));
     case TexelCode::kAbgr8888: return {Byte(element[0]), Byte(element[1]), Byte(element[2]), Byte(element[3])};
     case TexelCode::kRgba8888: return {Byte(element[3]), Byte(element[2]), Byte(element[1]), Byte(element[0])};
     case TexelCode::kDxt1: return BlockColour(element, x, y, true);
@@ -161,6 +163,17 @@ Rgba Read(const uint8_t* element) {
   return DecodeTexel(Code, {element, BytesPerElement(Code)});
 }
 
+template <TexelCode Code>
+Rgba Blend(const std::array<const uint8_t*, 4>& elements, const std::array<float, 4>& weights) {
+  Rgba sum{};
+  for (size_t n = 0; n < elements.size(); ++n) {
+    if (weights[n] == 0.0f) continue;
+    const Rgba texel = Read<Code>(elements[n]);
+    for (size_t i = 0; i < sum.size(); ++i) sum[i] += weights[n] * texel[i];
+  }
+  return sum;
+}
+
 }  // namespace
 
 TexelReader ReaderOf(TexelCode code) {
@@ -181,8 +194,24 @@ TexelReader ReaderOf(TexelCode code) {
   return nullptr;
 }
 
-Rgba UnpackArgb(uint32_t word) {
-  return {Field(word, 16, 8), Field(word, 8, 8), Field(word, 0, 8), Field(word, 24, 8)};
+TexelBlender BlenderOf(TexelCode code) {
+  switch (code) {
+    case TexelCode::kIntensity8: return Blend<TexelCode::kIntensity8>;
+    case TexelCode::kLuminanceAlpha8: return Blend<TexelCode::kLuminanceAlpha8>;
+    case TexelCode::kArgb1555: return Blend<TexelCode::kArgb1555>;
+    case TexelCode::kRgb565: return Blend<TexelCode::kRgb565>;
+    case TexelCode::kArgb4444: return Blend<TexelCode::kArgb4444>;
+    case TexelCode::kArgb8888: return Blend<TexelCode::kArgb8888>;
+    case TexelCode::kRgba8888: return Blend<TexelCode::kRgba8888>;
+    case TexelCode::kSignedPair: return Blend<TexelCode::kSignedPair>;
+    case TexelCode::kAbgr8888: return Blend<TexelCode::kAbgr8888>;
+    case TexelCode::kDxt1:
+    case TexelCode::kDxt3:
+    case TexelCode::kDxt5: break;
+  }
+  return nullptr;
 }
+
+Rgba UnpackArgb(uint32_t word) { return Argb(word); }
 
 }  // namespace sim::texture
