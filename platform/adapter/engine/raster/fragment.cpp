@@ -297,6 +297,13 @@ void FragmentStage::Process(TexturedFragment& fragment, float z, float fog, floa
 
 void FragmentStage::Finish(int32_t x, int32_t y, float z, Rgba colour, const Rgba& secondary, float fog,
                            float coverage) {
+  if (!Coloured(colour, secondary, fog, coverage)) return;
+  if (!StencilAndDepth(x, y, z)) return;
+  ++passed_;
+  WriteColour(x, y, colour);
+}
+
+bool FragmentStage::Coloured(Rgba& colour, const Rgba& secondary, float fog, float coverage) const {
   const RasterState& s = state_;
   if (s.colourSum) {
     for (int i = 0; i < 3; ++i) colour[i] = Clamp01(colour[i]) + Clamp01(secondary[i]);
@@ -313,11 +320,26 @@ void FragmentStage::Finish(int32_t x, int32_t y, float z, Rgba colour, const Rgb
   if (s.alphaTest) {
     const auto alpha =
         static_cast<uint32_t>(std::min<long>(std::lround(colour[3] * static_cast<float>(s.alphaSteps)), 255));
-    if (!Passes(s.alphaFunction, alpha, s.alphaReference)) return;
+    if (!Passes(s.alphaFunction, alpha, s.alphaReference)) return false;
   }
-  if (!StencilAndDepth(x, y, z)) return;
+  return true;
+}
+
+AlikeFragment FragmentStage::PrepareAlike(TexturedFragment& fragment, float z, float fog, float coverage) const {
+  AlikeFragment alike{.colour = fragment.primary, .z = z};
+  if (shading_.Active()) {
+    fragment.fog = Clamp01(fog);
+    if (!Shade(fragment, alike.colour, alike.z)) return alike;
+  }
+  alike.passes = Coloured(alike.colour, fragment.secondary, fog, coverage);
+  return alike;
+}
+
+void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32_t y, bool polygon) {
+  if (!fragment.passes || !Visible(x, y, polygon)) return;
+  if (!StencilAndDepth(x, y, fragment.z)) return;
   ++passed_;
-  WriteColour(x, y, colour);
+  WriteColour(x, y, fragment.colour);
 }
 
 // The stencil test comes first; what the depth test then says picks the stencil operation.
@@ -379,10 +401,12 @@ void FragmentStage::WriteColourTo(const ColourTarget& target, int32_t column, in
   if (at == nullptr) return;
   const uint32_t bytes = target.layout->bytes;
   const uint64_t old = LoadPixel(at, bytes);
+  // The most common target's layout is known here, so that its fields' shifts and sizes are constants.
+  const bool common = target.layout == &kArgb8888;
   if (state_.blend.enabled) {
-    colour = Blend(state_.blend, colour, target.layout->Unpack(old));
+    colour = Blend(state_.blend, colour, common ? kArgb8888.Unpack(old) : target.layout->Unpack(old));
   }
-  uint64_t pixel = target.layout->Pack(colour);
+  uint64_t pixel = common ? kArgb8888.Pack(colour) : target.layout->Pack(colour);
   if (state_.logicOp) {
     pixel = (pixel & ~uint64_t{0xFFFFFFFF}) |
             LogicOp(state_.logicOpCode, static_cast<uint32_t>(pixel), static_cast<uint32_t>(old));

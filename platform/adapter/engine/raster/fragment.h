@@ -13,6 +13,14 @@
 
 namespace sim::raster {
 
+// What the fragment stage makes of fragments alike in all but their place, before the tests that depend on the place:
+// shaded, coloured and through the alpha test once for them all.
+struct AlikeFragment {
+  Rgba colour{0, 0, 0, 1};
+  float z = 0;
+  bool passes = false;  // False when the shading kills them or the alpha test fails them.
+};
+
 struct Fragment {
   int32_t x = 0;
   int32_t y = 0;
@@ -43,6 +51,13 @@ class FragmentStage {
   void Process(TexturedFragment& fragment, float z, float fog, float coverage, bool polygon);
   uint64_t Passed() const { return passed_; }
 
+  // Whether fragments alike in their colours, fog, depth and coverage come out alike wherever they lie.
+  bool ShadesAlike() const { return !shading_.Active() || shading_.ShadesAlike(); }
+  // Where ShadesAlike holds: the steps of Process that do not depend on the place, taken once for many fragments, and
+  // those that do, taken for each. Each fragment then ends as Process would end it.
+  AlikeFragment PrepareAlike(TexturedFragment& fragment, float z, float fog, float coverage) const;
+  void ProcessAlike(const AlikeFragment& fragment, int32_t x, int32_t y, bool polygon);
+
  private:
   // The memory of a surface that the draw may reach, from its address, reached once for the draw.
   std::span<uint8_t> Reachable(const Surface& surface) const;
@@ -54,6 +69,8 @@ class FragmentStage {
   bool Shade(const TexturedFragment& fragment, Rgba& colour, float& z) const;
   // Colour sum, fog, then the tests and the writes.
   void Finish(int32_t x, int32_t y, float z, Rgba colour, const Rgba& secondary, float fog, float coverage);
+  // Colour sum, fog and coverage on `colour`, then the alpha test, which it answers.
+  bool Coloured(Rgba& colour, const Rgba& secondary, float fog, float coverage) const;
   bool StencilAndDepth(int32_t x, int32_t y, float z);
   void WriteColour(int32_t x, int32_t y, const Rgba& colour);
   void WriteColourTo(const ColourTarget& target, int32_t x, int32_t y, Rgba colour);

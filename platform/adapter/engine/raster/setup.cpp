@@ -174,6 +174,25 @@ CornerValues CornersOf(const std::array<Homogeneous, 3>& h, uint32_t corrected, 
   return corners;
 }
 
+// Whether every fragment of a triangle gets the same colours, fog and depth: when its corners carry the same finite
+// values of them at a w of 1. The weights of a pixel inside then sum to 1 closer than a float's rounding can tell, for
+// a triangle at least this large in a window no larger than this, so that each value comes out as the same float.
+bool CornersAlike(const std::array<const WindowVertex*, 3>& v, const std::array<Homogeneous, 3>& h, double twiceArea) {
+  constexpr float kFarthest = 1 << 14;
+  constexpr double kSmallestTwiceArea = 1 << 10;
+  if (!(twiceArea >= kSmallestTwiceArea)) return false;
+  for (int i = 0; i < 3; ++i) {
+    const WindowVertex& corner = *v[i];
+    if (!(std::fabs(corner.x) <= kFarthest && std::fabs(corner.y) <= kFarthest)) return false;
+    if (corner.invW != 1 || !std::isfinite(corner.z) || corner.z != v[0]->z) return false;
+    for (uint32_t n = 0; n < kTexture; ++n) {
+      if (!std::isfinite(h[i].values[n])) return false;
+    }
+    if (std::memcmp(h[i].values.data(), h[0].values.data(), kTexture * sizeof(float)) != 0) return false;
+  }
+  return true;
+}
+
 // s/q, t/q and r/q of the coordinates of the nth unit of the list.
 std::array<float, 3> ProjectedSet(const Values& values, uint32_t n) {
   const float* strq = &values[kTexture + 4 * n];
@@ -272,6 +291,10 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
     stepY[i] = edges[i].b / twiceArea;
   }
 
+  // Fragments that the shading colours alike are shaded and coloured once, and only tested and written at each pixel.
+  const bool alike = !smooth && !neighbours && stage_.ShadesAlike() && CornersAlike(v, h, twiceArea);
+  std::optional<AlikeFragment> prepared;
+
   WalkedFragment fragment;
   fragment.shading.frontFacing = plane.front;
   Values values{};
@@ -313,14 +336,27 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
       for (int i = 0; i < 3; ++i) {
         const double e = edges[i].a * px + edges[i].b * qy + edges[i].c;
         inside &= smooth || e > 0 || (e == 0 && edges[i].includesTies);
-        weights[i] = e / twiceArea;
+        weights[i] = e;
       }
       if (!inside) continue;
+      if (prepared) {
+        stage_.ProcessAlike(*prepared, x, y, true);
+        continue;
+      }
+      for (double& weight : weights) weight /= twiceArea;
       corners.Interpolate(weights, values, 0);
       fragment.shading.x = x;
       fragment.shading.y = y;
       fragment.z =
           static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) + plane.offset;
+      if (alike) {
+        TexturedFragment& shading = fragment.shading;
+        std::copy_n(&values[kColour], 4, shading.primary.begin());
+        std::copy_n(&values[kSecondary], 4, shading.secondary.begin());
+        prepared = stage_.PrepareAlike(shading, fragment.z, values[kFog], fragment.coverage);
+        stage_.ProcessAlike(*prepared, x, y, true);
+        continue;
+      }
       if (usesUnits || neighbours) {
         // Only the units' coordinates are needed beside, unless the shading reads all that the neighbours have.
         const uint32_t first = neighbours ? 0 : kTexture;

@@ -37,6 +37,8 @@ Texturing::Texturing(const Chip& chip, bool imageOnly)
     if (unit.combines) unknownState_.Note(texture::Combine(unit.colourWord, unit.alphaWord, {}, inputs).unknownState);
     combiners_[n] = texture::ReadCombinerWords(unit.colourWord, unit.alphaWord);
   }
+  const bool twoPasses = !imageOnly_ && units_.stages && units_.stages->twoPasses;
+  alike_ = !twoPasses && std::ranges::none_of(units_.units, [](const texture::Unit& unit) { return unit.samples; });
 }
 
 texture::Rgba Texturing::Sample(const texture::Unit& unit, uint32_t index, const TexturedFragment& fragment,

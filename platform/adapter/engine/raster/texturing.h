@@ -74,6 +74,9 @@ class FragmentShading {
   virtual bool UsesUnit(uint32_t unit) const = 0;
   // Whether the shading needs the values of each fragment's neighbours.
   virtual bool WantsNeighbours() const { return false; }
+  // Whether the colour depends on nothing but the fragment's colours and fog: not on where it lies, its coordinates or
+  // its facing, so that fragments alike in those are shaded alike.
+  virtual bool ShadesAlike() const { return false; }
   virtual ShadedFragment Run(const TexturedFragment& fragment) const = 0;
 };
 
@@ -86,6 +89,8 @@ class Texturing final : public FragmentShading {
   // False when no unit is enabled.
   bool Active() const override { return active_; }
   bool UsesUnit(uint32_t unit) const override { return (unitsRead_ >> unit & 1) != 0; }
+  // No unit samples and no first pass reads coordinates.
+  bool ShadesAlike() const override { return alike_; }
   ShadedFragment Run(const TexturedFragment& fragment) const override { return {.colour = Shade(fragment)}; }
   // Whether the third coordinate of the set of unit `unit` is r, as a cube map's direction and a volume need, rather
   // than q. A volume on unit 0 takes its r and q from the set of unit 2, whose s is r and whose third is q.
@@ -110,6 +115,7 @@ class Texturing final : public FragmentShading {
   uint32_t thirdIsR_ = 0;
   UnknownField unknownState_;
   bool imageOnly_ = false;
+  bool alike_ = false;
 };
 
 }  // namespace sim::raster

@@ -69,7 +69,10 @@ LevelImage::LevelImage(const Chip& chip, uint32_t address, const LevelShape& sha
                .bytesPerPixel = shape.ElementBytes(),
                .placeOf = shape.placeOf} {
   compressed_ = shape.Compressed();
-  if (!shape.decode && !compressed_) reader_ = ReaderOf(shape.code);
+  if (!shape.decode && !compressed_) {
+    reader_ = ReaderOf(shape.code);
+    blender_ = BlenderOf(shape.code);
+  }
   const uint32_t length = sliceBytes_ * depth_;
   bytes_ = chip.Reach(address, length);
   if (bytes_.size() == length) return;

@@ -1,6 +1,7 @@
 // A texture's levels, faces and slices as the units find them in memory, and the texels they read there.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -61,6 +62,23 @@ class LevelImage {
     if (at + surface_.bytesPerPixel > bytes_.size()) return {};
     return reader_(bytes_.data() + at);
   }
+  // The texels at columns × rows of the base slice, row by row, each weighed as `weights` says and summed, for a level
+  // of the units' own uncompressed formats whose four texels lie in its memory; false otherwise.
+  bool BlendFour(const std::array<int32_t, 2>& columns, const std::array<int32_t, 2>& rows,
+                 const std::array<float, 4>& weights, Rgba& sum) const {
+    if (blender_ == nullptr) return false;
+    std::array<const uint8_t*, 4> elements{};
+    for (size_t row = 0; row < 2; ++row) {
+      for (size_t column = 0; column < 2; ++column) {
+        const size_t at = surface_.OffsetOfPixel(static_cast<uint32_t>(columns[column]) + shape_.originX,
+                                                 static_cast<uint32_t>(rows[row]) + shape_.originY);
+        if (at + surface_.bytesPerPixel > bytes_.size()) return false;
+        elements[2 * row + column] = bytes_.data() + at;
+      }
+    }
+    sum = blender_(elements, weights);
+    return true;
+  }
 
  private:
   // The texel of a compressed, tiled or later generation's level.
@@ -74,6 +92,7 @@ class LevelImage {
   std::vector<uint8_t> copy_;  // When the level does not lie together on the host.
   bool compressed_ = false;
   TexelReader reader_ = nullptr;  // For one of the units' own formats, uncompressed.
+  TexelBlender blender_ = nullptr;
 };
 
 }  // namespace sim::texture

@@ -212,6 +212,14 @@ Rgba Sampler::Bilinear(const LevelImage& level, const std::array<std::array<int3
   const float across[2] = {1.0f - weights[0], weights[0]};
   const float down[2] = {1.0f - weights[1], weights[1]};
   Rgba sum{};
+  const auto within = [](const std::array<int32_t, 2>& pair, int32_t size) {
+    return pair[0] >= 0 && pair[0] < size && pair[1] >= 0 && pair[1] < size;
+  };
+  if (within(taps[0], width) && within(taps[1], height)) {
+    const std::array<float, 4> each = {across[0] * down[0], across[1] * down[0], across[0] * down[1],
+                                       across[1] * down[1]};
+    if (level.BlendFour(taps[0], taps[1], each, sum)) return sum;
+  }
   for (uint32_t row = 0; row < 2; ++row) {
     const int32_t y = taps[1][row];
     for (uint32_t column = 0; column < 2; ++column) {

@@ -28,7 +28,7 @@ float Byte(uint8_t value) { return kSteps.ofBits[8][value]; }
 
 uint32_t Word16(std::span<const uint8_t> bytes, size_t at) { return bytes[at] | uint32_t{bytes[at + 1]} << 8; }
 
-uint32_t Word32(std::span<const uint8_t> bytes, size_t at) { return Word16(bytes, at) | Word16(bytes, at + 2) << 16; }
+Rgba Argb(uint32_t word) { return {Field(word, 16, 8), Field(word, 8, 8), Field(word, 0, 8), Field(word, 24, 8)}; }
 
 Rgba Rgb565(uint32_t word) { return {Field(word, 11, 5), Field(word, 5, 6), Field(word, 0, 5), 1.0f}; }
 
@@ -79,6 +79,39 @@ float InterpolatedAlpha(std::span<const uint8_t> half, uint32_t x, uint32_t y) {
 
 float SignedByte(uint8_t byte) { return std::max(static_cast<int8_t>(byte) / 127.0f, -1.0f); }
 
+uint32_t Word16At(const uint8_t* bytes) { return bytes[0] | uint32_t{bytes[1]} << 8; }
+
+uint32_t Word32At(const uint8_t* bytes) { return Word16At(bytes) | Word16At(bytes + 2) << 16; }
+
+// One texel of an uncompressed format, the format known where it is read.
+template <TexelCode Code>
+[[gnu::always_inline]] inline Rgba Uncompressed(const uint8_t* element) {
+  if constexpr (Code == TexelCode::kIntensity8) {
+    const float value = Byte(element[0]);
+    return {value, value, value, value};
+  } else if constexpr (Code == TexelCode::kLuminanceAlpha8) {
+    const float luminance = Byte(element[0]);
+    return {luminance, luminance, luminance, Byte(element[1])};
+  } else if constexpr (Code == TexelCode::kArgb1555) {
+    const uint32_t word = Word16At(element);
+    return {Field(word, 10, 5), Field(word, 5, 5), Field(word, 0, 5), Field(word, 15, 1)};
+  } else if constexpr (Code == TexelCode::kRgb565) {
+    return Rgb565(Word16At(element));
+  } else if constexpr (Code == TexelCode::kArgb4444) {
+    const uint32_t word = Word16At(element);
+    return {Field(word, 8, 4), Field(word, 4, 4), Field(word, 0, 4), Field(word, 12, 4)};
+  } else if constexpr (Code == TexelCode::kArgb8888) {
+    return Argb(Word32At(element));
+  } else if constexpr (Code == TexelCode::kAbgr8888) {
+    return {Byte(element[0]), Byte(element[1]), Byte(element[2]), Byte(element[3])};
+  } else if constexpr (Code == TexelCode::kRgba8888) {
+    return {Byte(element[3]), Byte(element[2]), Byte(element[1]), Byte(element[0])};
+  } else {
+    static_assert(Code == TexelCode::kSignedPair);
+    return {SignedByte(element[0]), SignedByte(element[1]), 0.0f, 1.0f};
+  }
+}
+
 }  // namespace
 
 std::optional<TexelCode> TexelCodeOf(uint32_t code) {
@@ -117,27 +150,16 @@ uint32_t BytesPerElement(TexelCode code) {
 }
 
 Rgba DecodeTexel(TexelCode code, std::span<const uint8_t> element, uint32_t x, uint32_t y) {
+  if (element.size() < BytesPerElement(code)) return {};
   switch (code) {
-    case TexelCode::kIntensity8: {
-      const float value = Byte(element[0]);
-      return {value, value, value, value};
-    }
-    case TexelCode::kLuminanceAlpha8: {
-      const float luminance = Byte(element[0]);
-      return {luminance, luminance, luminance, Byte(element[1])};
-    }
-    case TexelCode::kArgb1555: {
-      const uint32_t word = Word16(element, 0);
-      return {Field(word, 10, 5), Field(word, 5, 5), Field(word, 0, 5), Field(word, 15, 1)};
-    }
-    case TexelCode::kRgb565: return Rgb565(Word16(element, 0));
-    case TexelCode::kArgb4444: {
-      const uint32_t word = Word16(element, 0);
-      return {Field(word, 8, 4), Field(word, 4, 4), Field(word, 0, 4), Field(word, 12, 4)};
-    }
-    case TexelCode::kArgb8888: return UnpackArgb(Word32(element, 0));
-    case TexelCode::kAbgr8888: return {Byte(element[0]), Byte(element[1]), Byte(element[2]), Byte(element[3])};
-    case TexelCode::kRgba8888: return {Byte(element[3]), Byte(element[2]), Byte(element[1]), Byte(element[0])};
+    case TexelCode::kIntensity8: return Uncompressed<TexelCode::kIntensity8>(element.data());
+    case TexelCode::kLuminanceAlpha8: return Uncompressed<TexelCode::kLuminanceAlpha8>(element.data());
+    case TexelCode::kArgb1555: return Uncompressed<TexelCode::kArgb1555>(element.data());
+    case TexelCode::kRgb565: return Uncompressed<TexelCode::kRgb565>(element.data());
+    case TexelCode::kArgb4444: return Uncompressed<TexelCode::kArgb4444>(element.data());
+    case TexelCode::kArgb8888: return Uncompressed<TexelCode::kArgb8888>(element.data());
+    case TexelCode::kAbgr8888: return Uncompressed<TexelCode::kAbgr8888>(element.data());
+    case TexelCode::kRgba8888: return Uncompressed<TexelCode::kRgba8888>(element.data());
     case TexelCode::kDxt1: return BlockColour(element, x, y, true);
     case TexelCode::kDxt3: {
       Rgba colour = BlockColour(element.subspan(8), x, y, false);
@@ -149,7 +171,7 @@ Rgba DecodeTexel(TexelCode code, std::span<const uint8_t> element, uint32_t x, u
       colour[3] = InterpolatedAlpha(element, x, y);
       return colour;
     }
-    case TexelCode::kSignedPair: return {SignedByte(element[0]), SignedByte(element[1]), 0.0f, 1.0f};
+    case TexelCode::kSignedPair: return Uncompressed<TexelCode::kSignedPair>(element.data());
   }
   return {};
 }
@@ -158,7 +180,18 @@ namespace {
 
 template <TexelCode Code>
 Rgba Read(const uint8_t* element) {
-  return DecodeTexel(Code, {element, BytesPerElement(Code)});
+  return Uncompressed<Code>(element);
+}
+
+template <TexelCode Code>
+Rgba Blend(const std::array<const uint8_t*, 4>& elements, const std::array<float, 4>& weights) {
+  Rgba sum{};
+  for (size_t n = 0; n < elements.size(); ++n) {
+    if (weights[n] == 0.0f) continue;
+    const Rgba texel = Read<Code>(elements[n]);
+    for (size_t i = 0; i < sum.size(); ++i) sum[i] += weights[n] * texel[i];
+  }
+  return sum;
 }
 
 }  // namespace
@@ -181,8 +214,24 @@ TexelReader ReaderOf(TexelCode code) {
   return nullptr;
 }
 
-Rgba UnpackArgb(uint32_t word) {
-  return {Field(word, 16, 8), Field(word, 8, 8), Field(word, 0, 8), Field(word, 24, 8)};
+TexelBlender BlenderOf(TexelCode code) {
+  switch (code) {
+    case TexelCode::kIntensity8: return Blend<TexelCode::kIntensity8>;
+    case TexelCode::kLuminanceAlpha8: return Blend<TexelCode::kLuminanceAlpha8>;
+    case TexelCode::kArgb1555: return Blend<TexelCode::kArgb1555>;
+    case TexelCode::kRgb565: return Blend<TexelCode::kRgb565>;
+    case TexelCode::kArgb4444: return Blend<TexelCode::kArgb4444>;
+    case TexelCode::kArgb8888: return Blend<TexelCode::kArgb8888>;
+    case TexelCode::kRgba8888: return Blend<TexelCode::kRgba8888>;
+    case TexelCode::kSignedPair: return Blend<TexelCode::kSignedPair>;
+    case TexelCode::kAbgr8888: return Blend<TexelCode::kAbgr8888>;
+    case TexelCode::kDxt1:
+    case TexelCode::kDxt3:
+    case TexelCode::kDxt5: break;
+  }
+  return nullptr;
 }
+
+Rgba UnpackArgb(uint32_t word) { return Argb(word); }
 
 }  // namespace sim::texture

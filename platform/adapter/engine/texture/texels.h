@@ -42,6 +42,12 @@ using TexelReader = Rgba (*)(const uint8_t* element);
 // None for a compressed format.
 TexelReader ReaderOf(TexelCode code);
 
+// What weighs up to four texels of an uncompressed format into one colour, the format chosen once: each texel whose
+// weight is not 0, in order, adds its channels times its weight to the sum.
+using TexelBlender = Rgba (*)(const std::array<const uint8_t*, 4>& elements, const std::array<float, 4>& weights);
+// None for a compressed format.
+TexelBlender BlenderOf(TexelCode code);
+
 // A colour word with alpha in bits 31-24 and blue in bits 7-0, as the border and factor words hold it.
 Rgba UnpackArgb(uint32_t word);
 
