@@ -7,8 +7,8 @@
 #include "common/flags.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g1/draw/draw_state.h"
-#include "opengl/layers/g1/shadow.h"
 #include "opengl/layers/g1/software/layout.h"
+#include "opengl/layers/g1/state/shadow.h"
 
 namespace zrv::gl {
 

@@ -10,10 +10,10 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
 #include "opengl/layers/common/layer_state.h"
-#include "opengl/layers/g2/arrays/fast_path.h"
-#include "opengl/layers/g2/primitive_codes.h"
+#include "opengl/layers/g2/draw/fast_path.h"
+#include "opengl/layers/g2/draw/primitive_codes.h"
+#include "opengl/layers/g2/programs/vertex_engine/array_fields.h"
 #include "opengl/layers/g2/registers.h"
-#include "opengl/layers/g2/vertex_engine/array_fields.h"
 
 namespace zrv::gl {
 

@@ -3,7 +3,7 @@
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/g1/draw/arrays.h"
 #include "opengl/layers/g1/draw/attributes.h"
-#include "opengl/layers/g1/draw_paths.h"
+#include "opengl/layers/g1/validate/draw_paths.h"
 #include "opengl/state/array_device_formats.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/component_types.h"

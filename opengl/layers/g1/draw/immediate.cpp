@@ -10,7 +10,7 @@
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/layers/g1/draw/vertex_buffer.h"
-#include "opengl/layers/g1/validate.h"
+#include "opengl/layers/g1/validate/validate.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/source_slots.h"

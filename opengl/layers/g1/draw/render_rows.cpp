@@ -2,7 +2,7 @@
 #include "opengl/base/repeated.h"
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw/rows.h"
-#include "opengl/layers/g1/validate.h"
+#include "opengl/layers/g1/validate/validate.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 

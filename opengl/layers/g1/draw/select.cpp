@@ -7,7 +7,7 @@
 #include "opengl/layers/g1/draw/immediate.h"
 #include "opengl/layers/g1/draw/rows.h"
 #include "opengl/layers/g1/draw/texgen.h"
-#include "opengl/layers/g1/draw_paths.h"
+#include "opengl/layers/g1/validate/draw_paths.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/polygon_state.h"

@@ -10,8 +10,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/draw/immediate.h"
+#include "opengl/layers/g2/draw/vertex_format.h"
 #include "opengl/layers/g2/state.h"
-#include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/validation_state.h"
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "opengl/layers/g2/arrays/fast_path.h"
+#include "opengl/layers/g2/draw/fast_path.h"
 
 namespace zrv::gl {
 

@@ -15,7 +15,7 @@
 #include "opengl/layers/common/vetch/hash.h"
 #include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g2/attribute_packets.h"
-#include "opengl/layers/g2/material_entries.h"
+#include "opengl/layers/g2/draw/material_entries.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/current_state.h"

@@ -7,7 +7,7 @@
 #include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/frontend/services/dispatch.h"
-#include "opengl/layers/g2/arrays/draw_entries.h"
+#include "opengl/layers/g2/draw/array_entries.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vetch/vetch.h"

@@ -5,7 +5,7 @@
 #include "opengl/base/call_if_set.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/layers/common/list_capture.h"
-#include "opengl/layers/g2/list_nodes.h"
+#include "opengl/layers/g2/lists/nodes.h"
 #include "opengl/layers/g3/arrays/list_blocks.h"
 #include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_packets.h"

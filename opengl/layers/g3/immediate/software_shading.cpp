@@ -7,7 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/hardware_lock.h"
-#include "opengl/layers/g2/vertex_engine/interpreter.h"
+#include "opengl/layers/g2/programs/vertex_engine/interpreter.h"
 #include "opengl/layers/g3/shaders/compiled_vertex_shader.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/shading/fixed/engine_instruction.h"

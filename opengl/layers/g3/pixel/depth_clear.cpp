@@ -15,7 +15,7 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g1/quads.h"
+#include "opengl/layers/g1/pixel/quads.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"

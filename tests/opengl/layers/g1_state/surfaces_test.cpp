@@ -6,7 +6,7 @@
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/tiling.h"
-#include "opengl/layers/g1/quads.h"
+#include "opengl/layers/g1/pixel/quads.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_surface_slots.h"

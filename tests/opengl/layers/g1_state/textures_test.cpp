@@ -1,6 +1,6 @@
 // Textures on their way into video memory and back.
-#include "opengl/layers/g1/texture_memory.h"
-#include "opengl/layers/g1/texture_words_of.h"
+#include "opengl/layers/g1/texture/texture_memory.h"
+#include "opengl/layers/g1/texture/texture_words_of.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_env_record.h"
 #include "opengl/state/texture_settings.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "opengl/layers/g2/arrays/fast_path.h"
+#include "opengl/layers/g2/draw/fast_path.h"
 #include "opengl/state/command_cursor.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 

@@ -1,6 +1,6 @@
 // The array commands of the hardware transform path: their errors, the per-layout emitters they reach, and the
 // immediate draws they fall back on without a layout.
-#include "opengl/layers/g2/arrays/draw_entries.h"
+#include "opengl/layers/g2/draw/array_entries.h"
 #include "opengl/state/dispatch_table.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <vector>
 
-#include "opengl/layers/g2/array_emitters.h"
+#include "opengl/layers/g2/draw/array_emitters.h"
 #include "opengl/state/dispatch_table.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/kernel/device/flush.h"
-#include "opengl/layers/g2/color_entries.h"
+#include "opengl/layers/g2/draw/color_entries.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"

@@ -12,7 +12,7 @@
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/vertex_copy.h"
-#include "opengl/layers/g2/material_entries.h"
+#include "opengl/layers/g2/draw/material_entries.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dirty_bit_a.h"

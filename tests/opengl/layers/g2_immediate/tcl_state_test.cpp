@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "opengl/layers/common/staging.h"
-#include "opengl/layers/g2/hooks.h"
-#include "opengl/layers/g2/tcl_state.h"
+#include "opengl/layers/g2/state/hooks.h"
+#include "opengl/layers/g2/state/tcl_state.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/staging_state.h"

@@ -7,7 +7,7 @@
 #include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/layers/g2/list_nodes.h"
+#include "opengl/layers/g2/lists/nodes.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_list_slots.h"
 #include "opengl/state/list_state.h"

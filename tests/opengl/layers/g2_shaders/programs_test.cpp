@@ -3,7 +3,7 @@
 #include <cmath>
 #include <span>
 
-#include "opengl/layers/g2/vertex_engine/interpreter.h"
+#include "opengl/layers/g2/programs/vertex_engine/interpreter.h"
 #include "opengl/state/path_state.h"
 #include "tests/opengl/layers/g2_shaders/shader_fixture.h"
 

@@ -4,11 +4,11 @@
 #include <span>
 
 #include "opengl/core/state/validate.h"
-#include "opengl/layers/g2/draw/paths.h"
-#include "opengl/layers/g2/tcl_transform.h"
-#include "opengl/layers/g2/vertex_engine/array_formats.h"
-#include "opengl/layers/g2/vertex_engine/compiled.h"
-#include "opengl/layers/g2/vertex_engine/validate.h"
+#include "opengl/layers/g2/programs/vertex_engine/array_formats.h"
+#include "opengl/layers/g2/programs/vertex_engine/compiled.h"
+#include "opengl/layers/g2/programs/vertex_engine/validate.h"
+#include "opengl/layers/g2/state/tcl_transform.h"
+#include "opengl/layers/g2/validate/paths.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <tuple>
 
-#include "opengl/layers/g2/texture_units.h"
+#include "opengl/layers/g2/texture/texture_units.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/settings.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"

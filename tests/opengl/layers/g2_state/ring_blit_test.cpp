@@ -6,7 +6,7 @@
 #include "common/qbx_ring.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
-#include "opengl/layers/g2/ring_blit.h"
+#include "opengl/layers/g2/surface/ring_blit.h"
 #include "opengl/state/device.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 

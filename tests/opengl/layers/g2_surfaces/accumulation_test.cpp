@@ -4,7 +4,7 @@
 
 #include "opengl/base/cpu_features.h"
 #include "opengl/core/transform/viewport.h"
-#include "opengl/layers/g2/accumulation.h"
+#include "opengl/layers/g2/pixel/accumulation.h"
 #include "opengl/state/buffer_set.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 

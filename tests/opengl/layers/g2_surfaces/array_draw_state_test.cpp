@@ -1,5 +1,5 @@
 // What an array draw on the processor's road sets first: the projective lookups of units whose coordinates have q.
-#include "opengl/layers/g2/array_draw_state.h"
+#include "opengl/layers/g2/draw/array_draw_state.h"
 #include "opengl/state/material_record.h"
 #include "opengl/state/vertex.h"
 #include "opengl/state/vertex_buffer.h"

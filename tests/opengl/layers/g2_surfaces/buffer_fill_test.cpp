@@ -4,7 +4,7 @@
 
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g2/buffer_fill.h"
+#include "opengl/layers/g2/pixel/buffer_fill.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"

@@ -2,7 +2,7 @@
 // and the tile-status clear of a whole depth buffer.
 #include <bit>
 
-#include "opengl/layers/g2/clear.h"
+#include "opengl/layers/g2/pixel/clear.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/raster_path_settings.h"

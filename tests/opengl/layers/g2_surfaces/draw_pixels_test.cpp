@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "opengl/base/driver.h"
-#include "opengl/layers/g1/pixels.h"
-#include "opengl/layers/g2/pixels.h"
+#include "opengl/layers/g1/pixel/pixels.h"
+#include "opengl/layers/g2/pixel/pixels.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "platform/adapter/adapter.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"

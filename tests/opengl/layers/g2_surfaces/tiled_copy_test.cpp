@@ -5,7 +5,7 @@
 
 #include "common/numeric.h"
 #include "opengl/kernel/device/device_heap.h"
-#include "opengl/layers/g2/tiled_copy.h"
+#include "opengl/layers/g2/surface/tiled_copy.h"
 #include "opengl/state/linear_block.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "opengl/context/command_prologue.h"
-#include "opengl/layers/g2/material_entries.h"
+#include "opengl/layers/g2/draw/material_entries.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/path_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "opengl/base/vector.h"
-#include "opengl/layers/g2/vertex_engine/compile.h"
-#include "opengl/layers/g2/vertex_engine/engine_memory.h"
-#include "opengl/layers/g2/vertex_engine/interpreter.h"
-#include "opengl/layers/g2/vertex_engine/recorded_optimize.h"
-#include "opengl/layers/g2/vertex_engine/routing.h"
+#include "opengl/layers/g2/programs/vertex_engine/compile.h"
+#include "opengl/layers/g2/programs/vertex_engine/engine_memory.h"
+#include "opengl/layers/g2/programs/vertex_engine/interpreter.h"
+#include "opengl/layers/g2/programs/vertex_engine/recorded_optimize.h"
+#include "opengl/layers/g2/programs/vertex_engine/routing.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/record.h"
 #include "platform/adapter/engine/g2/vertex_program.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "opengl/layers/g2/vertex_engine/compiled.h"
-#include "opengl/layers/g2/vertex_engine/interpreter.h"
+#include "opengl/layers/g2/programs/vertex_engine/compiled.h"
+#include "opengl/layers/g2/programs/vertex_engine/interpreter.h"
 #include "platform/adapter/engine/g2/vertex_program.h"
 
 namespace zrv::test {

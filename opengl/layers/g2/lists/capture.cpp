@@ -1,0 +1,89 @@
+// Recording a small geometry node: the generic replay runs through the immediate entries with a dozen of them
+// replaced by procedures that write the node's packets into its video buffer, exactly as sized beforehand.
+#include <utility>
+
+#include "opengl/base/call_if_set.h"
+#include "opengl/kernel/device/block_list.h"
+#include "opengl/layers/common/list_capture.h"
+#include "opengl/layers/g2/attribute_packets.h"
+#include "opengl/layers/g2/draw/primitive_codes.h"
+#include "opengl/layers/g2/lists/nodes.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_list_slots.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+}  // namespace
+
+void G2CaptureBegin(GLenum mode) { CaptureOut().Write(kTclPrimitive, kPrimitiveCodes[mode] | kStreamedPrimitive); }
+void G2CaptureEnd() { CaptureOut().Write(kPrimitiveEnd, uint32_t{0}); }
+void G2CaptureVertex3fv(const GLfloat* v) { CaptureFloats<3>(kPosition, v); }
+void G3CaptureVertex4fv(const GLfloat* v) { CaptureFloats<4>(kPosition4, v); }
+void G3CaptureNormal3fv(const GLfloat* v) { CaptureFloats<3>(kNormal, v); }
+void G2CaptureColor3fv(const GLfloat* v) { CaptureFloats<3>(kColor, v); }
+void G2CaptureColor4fv(const GLfloat* v) { CaptureFloats<4>(kColor, v); }
+void G2CaptureColor4ubv(const GLubyte* v) { CapturePackedColor(kPackedColor, v); }
+void G2CaptureTexCoord1fv(const GLfloat* v) { CaptureOut().Write(kTexCoord0, v[0], 0.0f); }
+void G2CaptureTexCoord2fv(const GLfloat* v) { CaptureFloats<2>(kTexCoord0, v); }
+void G3CaptureTexCoord3fv(const GLfloat* v) { CaptureFloats<3>(kTexCoord0, v); }
+void G3CaptureTexCoord4fv(const GLfloat* v) { CaptureFloats<4>(kTexCoord0, v); }
+
+namespace {
+
+// The entries that a recording borrows from the immediate table, with what stands in them meanwhile.
+#define G2_CAPTURED_ENTRIES(X)           \
+  X(glBegin, G2CaptureBegin)             \
+  X(glEnd, G2CaptureEnd)                 \
+  X(glVertex3fv, G2CaptureVertex3fv)     \
+  X(glVertex4fv, G3CaptureVertex4fv)     \
+  X(glNormal3fv, G3CaptureNormal3fv)     \
+  X(glColor3fv, G2CaptureColor3fv)       \
+  X(glColor4fv, G2CaptureColor4fv)       \
+  X(glColor4ubv, G2CaptureColor4ubv)     \
+  X(glTexCoord1fv, G2CaptureTexCoord1fv) \
+  X(glTexCoord2fv, G2CaptureTexCoord2fv) \
+  X(glTexCoord3fv, G3CaptureTexCoord3fv) \
+  X(glTexCoord4fv, G3CaptureTexCoord4fv)
+
+struct CaptureEntries {
+#define G2_CAPTURE_ENTRY(entry, procedure) decltype(DispatchTable::entry) entry = procedure;
+  G2_CAPTURED_ENTRIES(G2_CAPTURE_ENTRY)
+#undef G2_CAPTURE_ENTRY
+
+  // Twice gives the table back what it had.
+  void SwapWith(DispatchTable& table) {
+#define G2_SWAP_ENTRY(entry, procedure) std::swap(table.entry, entry);
+    G2_CAPTURED_ENTRIES(G2_SWAP_ENTRY)
+#undef G2_SWAP_ENTRY
+  }
+};
+
+}  // namespace
+
+uint32_t G2CapturedVertexBytes(uint32_t layoutNumber) { return CapturedVertexBytes(layoutNumber); }
+
+bool G2DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
+  const GeometryNode& node = *buffer.node;
+  buffer.bytesPerVertex = G2CapturedVertexBytes(node.layout.number);
+  const uint64_t size =
+      uint64_t{node.vertexCount} * buffer.bytesPerVertex + uint64_t{node.primitiveCount} * kG2CapturedPrimitiveBytes;
+  // The recorder of repeated frames gives its video memory up to the list.
+  CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
+  if (size > UINT32_MAX || !KifAllocContextBlock(ctx, buffer.block, static_cast<uint32_t>(size))) {
+    buffer.block = {};
+    return false;
+  }
+  if (!IsSmallGeometryNode(node)) {
+    KifFreeBlock(ctx, buffer.block);
+    buffer.block = {};
+    return false;
+  }
+
+  CaptureNodeIntoBlock<CaptureEntries>(ctx, buffer, size);
+  return true;
+}
+
+}  // namespace zrv::gl
