@@ -12,7 +12,7 @@
 #include "opengl/layers/g1/state/attach.h"
 #include "opengl/layers/g2/state/attach.h"
 #include "opengl/layers/g3/state/attach.h"
-#include "opengl/layers/g4/context/attach.h"
+#include "opengl/layers/g4/state/attach.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/layer_query_slots.h"

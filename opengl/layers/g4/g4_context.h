@@ -9,7 +9,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g4/draw/draw_state.h"
-#include "opengl/layers/g4/lwp_bridge.h"
+#include "opengl/layers/g4/state/lwp_bridge.h"
 
 namespace zrv::gl {
 

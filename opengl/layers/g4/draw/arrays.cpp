@@ -21,7 +21,7 @@
 #include "opengl/layers/g4/draw/immediate.h"
 #include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"
-#include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/layers/g4/programs/vertex_shader.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/blits.h"
 #include "opengl/shading/vshader/current_shader.h"

@@ -4,7 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/g4_context.h"
-#include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/layers/g4/programs/vertex_shader.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/shading/vshader/current_shader.h"

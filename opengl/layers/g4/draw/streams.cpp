@@ -4,10 +4,10 @@
 #include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/data_buffer.h"
-#include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/blits.h"
+#include "opengl/layers/g4/validate/validate.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 

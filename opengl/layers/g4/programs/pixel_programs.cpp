@@ -5,9 +5,9 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
-#include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/layers/g4/programs/vertex_shader.h"
 #include "opengl/layers/g4/state/state_words.h"
-#include "opengl/layers/g4/state/texture_hooks.h"
+#include "opengl/layers/g4/texture/texture_hooks.h"
 #include "opengl/lwp/library/state_layout.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "opengl/layers/g4/g4_context.h"
-#include "opengl/layers/g4/il/writer.h"
+#include "opengl/layers/g4/programs/il_writer.h"
 
 namespace zrv::gl {
 

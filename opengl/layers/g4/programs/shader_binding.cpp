@@ -8,7 +8,7 @@
 #include "opengl/layers/g3/immediate/extension_draws.h"
 #include "opengl/layers/g4/draw/attributes.h"
 #include "opengl/layers/g4/g4_context.h"
-#include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/layers/g4/programs/vertex_shader.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/lwp/library/state_layout.h"
 #include "opengl/shading/software/state_fetch.h"

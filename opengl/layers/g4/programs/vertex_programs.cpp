@@ -7,7 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g4/g4_context.h"
-#include "opengl/layers/g4/il/fixed_function.h"
+#include "opengl/layers/g4/programs/fixed_function.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/programs/shader_binding.h"
 #include "opengl/layers/g4/state/state_hooks.h"

@@ -1,20 +1,16 @@
-// The fourth generation's own drawing: the solid-fill quad behind its clears, and the copies of one surface into
-// another, by the card or by the processor.
+// The fourth generation's own drawing through its blit sets: the vertices and the set committed together, the
+// solid-fill quad behind its clears, and the copies of one surface into another on the card.
 #pragma once
 
-#include <GL/gl.h>
-
 #include <cstdint>
+#include <span>
 
 #include "opengl/layers/g4/g4_context.h"
 
 namespace zrv::gl {
 
 struct Drawable;
-struct DrawableBuffer;
 struct GlContext;
-struct ImageDescriptor;
-struct Rect;
 struct SurfaceDescription;
 struct SurfaceCopyRequest;
 
@@ -29,28 +25,29 @@ inline constexpr uint32_t DrawWord(uint32_t vertices, uint32_t primitive) {
 inline constexpr uint32_t kSkipEighteenWords = 0xC0111000;
 }  // namespace g4
 
+// A blit's rectangle is drawn as three of its corners.
+inline constexpr uint32_t kBlitRectangleCorners = 3;
+
 struct G4FillRect {
   float left, top, right, bottom;
 };
 
+// Points the source unit of a blit set at the surface.
+void G4SetBlitSource(LwpStateSet& set, const SurfaceDescription& source, uint32_t sourceFormat);
+// Reserves the vertices' room in the data buffer and the stream's room for the set together, writes the vertices,
+// points the set's two streams at them (the second that many bytes into each vertex) and commits the set. False,
+// with nothing to draw, when no room could be had or the library refused the set.
+[[nodiscard]] bool G4CommitBlitVertices(GlContext& ctx, G4BlitSet& blit, std::span<const float> vertices,
+                                        uint32_t secondStreamOffset);
+// The draw packet that follows a committed blit.
+void G4WriteDrawPacket(GlContext& ctx, uint32_t drawWord);
+
 // Draws the quad with the set's words, its corners at the clear depth in the clear colour. False when no room could
 // be had for it; nothing is drawn then.
 bool G4DrawFillQuad(GlContext& ctx, G4BlitSet& blit, const G4FillRect& rect);
-void G4FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable, const Rect& rect, uint32_t value);
-void G4Clear(GlContext& ctx, GLbitfield mask);
-void G4ClearWithQuad(GlContext& ctx, GLbitfield mask);
 bool G4EmitSurfaceCopy(GlContext& ctx, Drawable& drawable, const SurfaceCopyRequest& request);
-// Draws the source's rectangle at the raster position with the pixel zoom. False, drawing nothing, when its set cannot
-// be made or the source's format has no texture code.
-bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceDescription& source, int width,
-                        int height, int widthLog2, int heightLog2);
-// False, leaving the copy to the processor, for everything that the card's copy would not do as GL asks.
-bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request);
 
 // Writes a copy through the context's drawable-copy set into its command buffer, the vertices behind a skip packet.
 bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request);
-
-// The processor's copy of a tiled surface into a linear one, converting each pixel.
-bool G4CopyDrawableRect(Drawable& drawable, const SurfaceCopyRequest& request);
 
 }  // namespace zrv::gl

@@ -1,6 +1,6 @@
 // A context of the fourth-generation layer made as the front end makes one: attached, opened on its board and
 // initialised, then destroyed.
-#include "opengl/layers/g4/context/attach.h"
+#include "opengl/layers/g4/state/attach.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/layers/g4/g4_context.h"
-#include "opengl/layers/g4/il/vertex_shader.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/programs/vertex_programs.h"
+#include "opengl/layers/g4/programs/vertex_shader.h"
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/device.h"

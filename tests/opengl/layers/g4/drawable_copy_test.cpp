@@ -6,7 +6,7 @@
 #include "opengl/base/surface_description.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g4/surface/address.h"
-#include "opengl/layers/g4/surface/blits.h"
+#include "opengl/layers/g4/surface/processor_copy.h"
 
 namespace zrv::test {
 namespace {

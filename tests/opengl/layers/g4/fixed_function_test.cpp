@@ -1,6 +1,6 @@
 // Programs generated from fixed-function state for the IL target, run on the reference evaluator against the
 // equations of OpenGL.
-#include "opengl/layers/g4/il/fixed_function.h"
+#include "opengl/layers/g4/programs/fixed_function.h"
 
 #include <bit>
 #include <cstdlib>

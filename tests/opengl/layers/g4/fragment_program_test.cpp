@@ -3,7 +3,7 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
-#include "opengl/layers/g4/il/fragment_program.h"
+#include "opengl/layers/g4/programs/fragment_program.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_program_state.h"

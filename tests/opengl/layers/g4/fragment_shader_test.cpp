@@ -1,5 +1,5 @@
 // Fragment shaders as IL pixel streams, run on the reference evaluator.
-#include "opengl/layers/g4/il/fragment_shader.h"
+#include "opengl/layers/g4/programs/fragment_shader.h"
 #include "opengl/context/context.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "tests/support/gl_fixture.h"

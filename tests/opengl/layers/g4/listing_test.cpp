@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "opengl/layers/g4/il/listing.h"
+#include "opengl/layers/g4/programs/il_listing.h"
 
 namespace zrv::test {
 namespace {

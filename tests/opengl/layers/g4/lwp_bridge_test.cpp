@@ -1,4 +1,4 @@
-#include "opengl/layers/g4/lwp_bridge.h"
+#include "opengl/layers/g4/state/lwp_bridge.h"
 
 #include "common/boards.h"
 #include "opengl/lwp/library/state_set.h"

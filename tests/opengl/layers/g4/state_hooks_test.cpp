@@ -11,7 +11,7 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
-#include "opengl/layers/g4/state/texture_hooks.h"
+#include "opengl/layers/g4/texture/texture_hooks.h"
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/state_set.h"
 #include "opengl/state/ancillary_format.h"

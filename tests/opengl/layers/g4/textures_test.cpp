@@ -1,5 +1,5 @@
 // The fourth generation's texture records and the placement of a texture's levels in video memory.
-#include "opengl/layers/g4/surface/textures.h"
+#include "opengl/layers/g4/texture/textures.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "opengl/context/context.h"
-#include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/layers/g4/programs/vertex_shader.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/shader_state.h"

@@ -9,9 +9,9 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/filler_packets.h"
-#include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
+#include "opengl/layers/g4/validate/validate.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"

@@ -11,10 +11,10 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/g4_context.h"
-#include "opengl/layers/g4/il/vertex_shader.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/programs/shader_binding.h"
 #include "opengl/layers/g4/programs/vertex_programs.h"
+#include "opengl/layers/g4/programs/vertex_shader.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/program_table.h"

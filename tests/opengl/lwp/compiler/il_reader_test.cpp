@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "opengl/layers/g4/il/writer.h"
+#include "opengl/layers/g4/programs/il_writer.h"
 #include "opengl/lwp/compiler/il_program.h"
 #include "opengl/lwp/compiler/il_reader.h"
 #include "tests/opengl/lwp/compiler/ir_fixture.h"

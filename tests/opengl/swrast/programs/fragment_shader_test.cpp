@@ -2,7 +2,7 @@
 #include <cstring>
 #include <functional>
 
-#include "opengl/layers/g4/il/fragment_shader.h"
+#include "opengl/layers/g4/programs/fragment_shader.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "tests/opengl/swrast/programs/program_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <numbers>
 
-#include "opengl/layers/g4/il/fragment_program.h"
+#include "opengl/layers/g4/programs/fragment_program.h"
 #include "opengl/shading/fragment/record.h"
 #include "tests/opengl/swrast/programs/program_fixture.h"
 #include "tests/support/il_evaluator.h"

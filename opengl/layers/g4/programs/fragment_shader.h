@@ -1,7 +1,7 @@
 // Fragment shaders as IL pixel streams.
 #pragma once
 
-#include "opengl/layers/g4/il/writer.h"
+#include "opengl/layers/g4/programs/il_writer.h"
 #include "opengl/state/fragment_shader_state.h"
 
 namespace zrv::gl {

@@ -1,10 +1,10 @@
-#include "opengl/layers/g4/il/fragment_program.h"
+#include "opengl/layers/g4/programs/fragment_program.h"
 
 #include <cmath>
 #include <numbers>
 
 #include "opengl/context/context.h"
-#include "opengl/layers/g4/il/writer.h"
+#include "opengl/layers/g4/programs/il_writer.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_program_state.h"
 

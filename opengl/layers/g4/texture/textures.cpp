@@ -1,4 +1,4 @@
-#include "opengl/layers/g4/surface/textures.h"
+#include "opengl/layers/g4/texture/textures.h"
 
 #include <algorithm>
 #include <bit>

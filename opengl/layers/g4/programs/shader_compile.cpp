@@ -5,9 +5,9 @@
 
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
-#include "opengl/layers/g4/il/listing.h"
-#include "opengl/layers/g4/il/shader_operands.h"
-#include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/layers/g4/programs/il_listing.h"
+#include "opengl/layers/g4/programs/shader_operands.h"
+#include "opengl/layers/g4/programs/vertex_shader.h"
 #include "opengl/shading/vshader/parameter_groups.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/dirty_bit_a.h"

@@ -1,6 +1,6 @@
-#include "opengl/layers/g4/il/shader_operands.h"
+#include "opengl/layers/g4/programs/shader_operands.h"
 
-#include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/layers/g4/programs/vertex_shader.h"
 
 namespace zrv::gl {
 namespace {

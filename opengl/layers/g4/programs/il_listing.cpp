@@ -1,4 +1,4 @@
-#include "opengl/layers/g4/il/listing.h"
+#include "opengl/layers/g4/programs/il_listing.h"
 
 #include <algorithm>
 #include <string_view>

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "opengl/base/vector.h"
-#include "opengl/layers/g4/il/writer.h"
+#include "opengl/layers/g4/programs/il_writer.h"
 #include "opengl/shading/fragment/code.h"
 
 namespace zrv::gl {

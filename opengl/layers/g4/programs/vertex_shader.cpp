@@ -1,10 +1,10 @@
 // The compiled forms of vertex shaders, their limits, and the procedures that give their symbols new values.
-#include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/layers/g4/programs/vertex_shader.h"
 
 #include <utility>
 
 #include "opengl/context/context.h"
-#include "opengl/layers/g4/lwp_bridge.h"
+#include "opengl/layers/g4/state/lwp_bridge.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/shader_state.h"

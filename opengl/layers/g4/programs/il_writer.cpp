@@ -1,4 +1,4 @@
-#include "opengl/layers/g4/il/writer.h"
+#include "opengl/layers/g4/programs/il_writer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "opengl/layers/g4/state/texture_hooks.h"
+#include "opengl/layers/g4/texture/texture_hooks.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/state/state_words.h"
-#include "opengl/layers/g4/surface/textures.h"
+#include "opengl/layers/g4/texture/textures.h"
 #include "opengl/lwp/library/state_layout.h"
 #include "opengl/state/color_scaling.h"
 #include "opengl/state/feature_state.h"

@@ -1,4 +1,4 @@
-#include "opengl/layers/g4/draw/program.h"
+#include "opengl/layers/g4/programs/draw_programs.h"
 
 #include <array>
 

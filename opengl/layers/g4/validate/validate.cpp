@@ -1,4 +1,4 @@
-#include "opengl/layers/g4/draw/validate.h"
+#include "opengl/layers/g4/validate/validate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,16 +21,16 @@
 #include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g4/draw/arrays.h"
 #include "opengl/layers/g4/draw/attribute_list.h"
-#include "opengl/layers/g4/draw/dispatch.h"
 #include "opengl/layers/g4/draw/emitters.h"
 #include "opengl/layers/g4/draw/immediate.h"
-#include "opengl/layers/g4/draw/program.h"
 #include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/programs/draw_programs.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/programs/shader_binding.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
-#include "opengl/layers/g4/surface/textures.h"
+#include "opengl/layers/g4/texture/textures.h"
+#include "opengl/layers/g4/validate/dispatch.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/dirty_bit_a.h"

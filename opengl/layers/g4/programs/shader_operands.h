@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "opengl/layers/g4/il/writer.h"
+#include "opengl/layers/g4/programs/il_writer.h"
 #include "opengl/shading/vshader/instruction.h"
 #include "opengl/shading/vshader/symbols.h"
 

@@ -1,12 +1,12 @@
-#include "opengl/layers/g4/il/fixed_function.h"
+#include "opengl/layers/g4/programs/fixed_function.h"
 
 #include <array>
 #include <optional>
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/draw/attribute_list.h"
-#include "opengl/layers/g4/il/listing.h"
-#include "opengl/layers/g4/il/writer.h"
+#include "opengl/layers/g4/programs/il_listing.h"
+#include "opengl/layers/g4/programs/il_writer.h"
 #include "opengl/shading/fixed/builder.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"

@@ -1,9 +1,9 @@
-#include "opengl/layers/g4/il/fragment_shader.h"
+#include "opengl/layers/g4/programs/fragment_shader.h"
 
 #include <algorithm>
 
 #include "opengl/base/vector.h"
-#include "opengl/layers/g4/il/writer.h"
+#include "opengl/layers/g4/programs/il_writer.h"
 
 namespace zrv::gl {
 namespace {
