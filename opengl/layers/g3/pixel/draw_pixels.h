@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "opengl/base/surface_description.h"
-#include "opengl/layers/g3/pixel/blit.h"
+#include "opengl/layers/g3/surface/blit.h"
 
 namespace zrv::gl {
 

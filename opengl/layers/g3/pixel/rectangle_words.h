@@ -7,12 +7,12 @@
 
 #include "common/bit_field.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/pixel/code_addresses.h"
-#include "opengl/layers/g3/pixel/instruction_words.h"
-#include "opengl/layers/g3/pixel/raster_words.h"
-#include "opengl/layers/g3/pixel/tex_env_words.h"
-#include "opengl/layers/g3/shaders/engine_words.h"
-#include "opengl/layers/g3/surface/tex_words.h"
+#include "opengl/layers/g3/programs/code_addresses.h"
+#include "opengl/layers/g3/programs/engine_words.h"
+#include "opengl/layers/g3/programs/instruction_words.h"
+#include "opengl/layers/g3/programs/raster_words.h"
+#include "opengl/layers/g3/texture/tex_env_words.h"
+#include "opengl/layers/g3/texture/tex_words.h"
 
 namespace zrv::gl::g3::rectangle {
 

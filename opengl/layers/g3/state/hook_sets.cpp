@@ -1,8 +1,8 @@
 #include "opengl/layers/g3/state/hook_sets.h"
 
 #include "opengl/context/context.h"
-#include "opengl/layers/g3/immediate/material.h"
-#include "opengl/layers/g3/shaders/vertex_upload.h"
+#include "opengl/layers/g3/draw/material.h"
+#include "opengl/layers/g3/programs/vertex_upload.h"
 #include "opengl/layers/g3/state/fragment_hooks.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/texture_hooks.h"

@@ -5,10 +5,10 @@
 
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/programs/pixel_shader_memory.h"
+#include "opengl/layers/g3/state/dirty_groups.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/state/command_cursor.h"

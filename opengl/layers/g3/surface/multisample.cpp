@@ -6,10 +6,10 @@
 
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
-#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/pixel/blit.h"
+#include "opengl/layers/g3/state/dirty_groups.h"
+#include "opengl/layers/g3/surface/blit.h"
 #include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"

@@ -5,9 +5,9 @@
 
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/pbuffer.h"
-#include "opengl/layers/g3/surface/tex_layout.h"
-#include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
+#include "opengl/layers/g3/texture/tex_layout.h"
+#include "opengl/layers/g3/texture/tex_words.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/texture_object.h"
 

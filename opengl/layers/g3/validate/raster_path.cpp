@@ -12,7 +12,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/pixel/tex_env_shader.h"
+#include "opengl/layers/g3/texture/tex_env_shader.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/validate_state.h"

@@ -16,7 +16,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/pixel/tex_env_shader.h"
+#include "opengl/layers/g3/texture/tex_env_shader.h"
 #include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/emulation.h"

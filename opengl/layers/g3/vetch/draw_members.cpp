@@ -12,7 +12,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/common/vetch/recording_record.h"
-#include "opengl/layers/g3/arrays/fast_path_format.h"
+#include "opengl/layers/g3/draw/fast_path_format.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/input_regs.h"

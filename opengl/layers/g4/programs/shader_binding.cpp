@@ -5,7 +5,7 @@
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
-#include "opengl/layers/g3/immediate/extension_draws.h"
+#include "opengl/layers/g3/draw/extension_draws.h"
 #include "opengl/layers/g4/draw/attributes.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/programs/vertex_shader.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-#include "opengl/layers/g3/pixel/macro_ops.h"
+#include "opengl/layers/g3/programs/macro_ops.h"
 
 namespace zrv::gl {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "opengl/layers/g3/pixel/code_addresses.h"
-#include "opengl/layers/g3/pixel/pixel_shader_record.h"
+#include "opengl/layers/g3/programs/code_addresses.h"
+#include "opengl/layers/g3/programs/pixel_shader_record.h"
 
 namespace zrv::gl {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
-#include "opengl/layers/g3/pixel/fragment_compiler.h"
+#include "opengl/layers/g3/programs/fragment_compiler.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/program_state.h"
 #include "tests/opengl/layers/g3/fragment_meaning.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "opengl/layers/g3/pixel/fragment_shader_slots.h"
+#include "opengl/layers/g3/programs/fragment_shader_slots.h"
 #include "tests/opengl/layers/g3/fragment_shader_meaning.h"
 #include "tests/support/pixel_alu.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "opengl/layers/g3/pixel/il_alu_encoder.h"
+#include "opengl/layers/g3/programs/il_alu_encoder.h"
 #include "tests/support/pixel_alu.h"
 
 namespace zrv::gl::g3il {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "opengl/layers/g3/pixel/il_decode.h"
+#include "opengl/layers/g3/programs/il_decode.h"
 #include "tests/support/pixel_alu.h"
 
 namespace zrv::gl::g3il {

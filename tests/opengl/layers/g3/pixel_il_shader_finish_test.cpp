@@ -4,8 +4,8 @@
 
 #include <bit>
 
-#include "opengl/layers/g3/pixel/code_addresses.h"
-#include "opengl/layers/g3/pixel/il_shader_finish.h"
+#include "opengl/layers/g3/programs/code_addresses.h"
+#include "opengl/layers/g3/programs/il_shader_finish.h"
 #include "tests/support/pixel_alu.h"
 
 namespace zrv::gl::g3il {

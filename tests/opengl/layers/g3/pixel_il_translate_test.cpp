@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "opengl/layers/g3/pixel/code_addresses.h"
-#include "opengl/layers/g3/pixel/il_shader_finish.h"
-#include "opengl/layers/g3/pixel/il_translate.h"
+#include "opengl/layers/g3/programs/code_addresses.h"
+#include "opengl/layers/g3/programs/il_shader_finish.h"
+#include "opengl/layers/g3/programs/il_translate.h"
 #include "tests/support/pixel_alu.h"
 
 namespace zrv::gl::g3il {

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "opengl/layers/g3/pixel/macro_ops.h"
+#include "opengl/layers/g3/programs/macro_ops.h"
 #include "tests/opengl/layers/g3/fragment_meaning.h"
 #include "tests/support/pixel_alu.h"
 

@@ -10,9 +10,9 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/base/unit_counts.h"
-#include "opengl/layers/g3/pixel/fragment_compiler.h"
-#include "opengl/layers/g3/pixel/pixel_optimizer.h"
-#include "opengl/layers/g3/pixel/tex_env_shader.h"
+#include "opengl/layers/g3/programs/fragment_compiler.h"
+#include "opengl/layers/g3/programs/pixel_optimizer.h"
+#include "opengl/layers/g3/texture/tex_env_shader.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/program_state.h"
 #include "tests/support/core_fixture.h"

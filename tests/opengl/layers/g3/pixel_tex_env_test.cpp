@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "opengl/layers/g3/pixel/tex_env_shader.h"
+#include "opengl/layers/g3/texture/tex_env_shader.h"
 #include "opengl/texture/texel/environment.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/pixel_alu.h"

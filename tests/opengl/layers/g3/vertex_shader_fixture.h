@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/layers/g3/programs/vertex_shaders.h"
 #include "opengl/shading/fixed/engine_instruction.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/lifecycle.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "opengl/kernel/device/flush.h"
-#include "opengl/layers/g3/arrays/fast_paths.h"
+#include "opengl/layers/g3/draw/fast_paths.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"

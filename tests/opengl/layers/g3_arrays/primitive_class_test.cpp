@@ -1,5 +1,5 @@
 // The emulation class of each primitive mode: lines by the line stipple, filled primitives by the polygon stipple.
-#include "opengl/layers/g3/arrays/primitive_class.h"
+#include "opengl/layers/g3/draw/primitive_class.h"
 #include "opengl/state/point_state.h"
 #include "tests/opengl/layers/g3_arrays/g3_arrays_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g3/arrays/stream_packets.h"
+#include "opengl/layers/g3/draw/stream_packets.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/streams.h"

@@ -5,9 +5,9 @@
 
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/kernel/device/flush.h"
-#include "opengl/layers/g3/immediate/immediate_state.h"
-#include "opengl/layers/g3/immediate/material.h"
-#include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/layers/g3/draw/immediate_state.h"
+#include "opengl/layers/g3/draw/material.h"
+#include "opengl/layers/g3/draw/wrap.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/validation_state.h"

@@ -3,7 +3,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/kernel/device/flush.h"
-#include "opengl/layers/g3/immediate/extension_draws.h"
+#include "opengl/layers/g3/draw/extension_draws.h"
 #include "opengl/state/program_state.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
 

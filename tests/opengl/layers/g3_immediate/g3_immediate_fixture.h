@@ -8,10 +8,10 @@
 #include <map>
 #include <vector>
 
+#include "opengl/layers/g3/draw/begin_end.h"
+#include "opengl/layers/g3/draw/fog.h"
+#include "opengl/layers/g3/draw/material.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/immediate/begin_end.h"
-#include "opengl/layers/g3/immediate/fog.h"
-#include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/context_proc.h"

@@ -2,10 +2,10 @@
 // output of its number, and the program is sent only when the engine may not hold it.
 #include <gmock/gmock.h>
 
+#include "opengl/layers/g3/draw/pass_through.h"
+#include "opengl/layers/g3/draw/vertex_emit.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/immediate/pass_through.h"
-#include "opengl/layers/g3/immediate/vertex_emit.h"
-#include "opengl/layers/g3/shaders/fixed_programs.h"
+#include "opengl/layers/g3/programs/fixed_programs.h"
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/path_state.h"

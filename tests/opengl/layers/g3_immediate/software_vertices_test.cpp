@@ -5,9 +5,9 @@
 #include <numeric>
 
 #include "opengl/kernel/device/command_buffer.h"
-#include "opengl/layers/g3/immediate/pass_through.h"
-#include "opengl/layers/g3/immediate/software_batches.h"
-#include "opengl/layers/g3/immediate/vertex_emit.h"
+#include "opengl/layers/g3/draw/pass_through.h"
+#include "opengl/layers/g3/draw/software_batches.h"
+#include "opengl/layers/g3/draw/vertex_emit.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/lighting_state.h"

@@ -5,8 +5,8 @@
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/vertex_copy.h"
-#include "opengl/layers/g3/immediate/immediate_state.h"
-#include "opengl/layers/g3/immediate/staging.h"
+#include "opengl/layers/g3/draw/immediate_state.h"
+#include "opengl/layers/g3/draw/staging.h"
 #include "opengl/state/staging_state.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
 

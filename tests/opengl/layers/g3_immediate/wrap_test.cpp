@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "opengl/kernel/device/command_buffer.h"
-#include "opengl/layers/g3/immediate/immediate_state.h"
+#include "opengl/layers/g3/draw/immediate_state.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
 
 namespace zrv::test {

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "opengl/layers/g3/pixel/blit.h"
+#include "opengl/layers/g3/surface/blit.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
 #include "tests/opengl/layers/g3_pixel/packet_reader.h"
 

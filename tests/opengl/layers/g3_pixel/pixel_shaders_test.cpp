@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "opengl/kernel/device/command_buffer.h"
-#include "opengl/layers/g3/dirty_groups.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
-#include "opengl/layers/g3/pixel/tex_env_shader.h"
+#include "opengl/layers/g3/programs/pixel_shader_memory.h"
+#include "opengl/layers/g3/state/dirty_groups.h"
 #include "opengl/layers/g3/state/surface.h"
+#include "opengl/layers/g3/texture/tex_env_shader.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_cursor.h"

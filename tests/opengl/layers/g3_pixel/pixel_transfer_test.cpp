@@ -4,8 +4,8 @@
 #include <bit>
 
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
+#include "opengl/layers/g3/programs/pixel_shader_record.h"
 #include "opengl/state/draw_buffer_state.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 

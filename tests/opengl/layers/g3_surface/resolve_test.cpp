@@ -4,7 +4,7 @@
 #include <bit>
 #include <vector>
 
-#include "opengl/layers/g3/pixel/blit.h"
+#include "opengl/layers/g3/surface/blit.h"
 #include "opengl/layers/g3/surface/resolve.h"
 #include "tests/opengl/layers/g3_pixel/packet_reader.h"
 

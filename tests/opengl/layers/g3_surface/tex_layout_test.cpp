@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "opengl/layers/g3/surface/tex_layout.h"
-#include "opengl/layers/g3/surface/tex_words_of.h"
 #include "opengl/layers/g3/surface/tiling.h"
+#include "opengl/layers/g3/texture/tex_layout.h"
+#include "opengl/layers/g3/texture/tex_words_of.h"
 #include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_target.h"
 #include "tests/support/gl_fixture.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "opengl/context/context.h"
-#include "opengl/layers/g3/surface/tex_layout.h"
-#include "opengl/layers/g3/surface/tex_words_of.h"
+#include "opengl/layers/g3/texture/tex_layout.h"
+#include "opengl/layers/g3/texture/tex_words_of.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/settings.h"
 #include "opengl/state/texture_bindings.h"

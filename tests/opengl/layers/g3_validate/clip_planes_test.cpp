@@ -1,6 +1,6 @@
 // The user clip planes and point constants in the vertex engine's constant memory.
 #include "opengl/layers/g3/validate/clip_planes.h"
-#include "opengl/layers/g3/dirty_groups.h"
+#include "opengl/layers/g3/state/dirty_groups.h"
 
 #include "opengl/layers/g3/g3_regs.h"
 

@@ -4,7 +4,7 @@
 
 #include <GL/glext.h>
 
-#include "opengl/layers/g3/dirty_groups.h"
+#include "opengl/layers/g3/state/dirty_groups.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/texture_bindings.h"

@@ -8,7 +8,7 @@
 #include "opengl/context/part_marks.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/shaders/fixed_programs.h"
+#include "opengl/layers/g3/programs/fixed_programs.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/path_draw_entries.h"
 #include "opengl/layers/g3/validate/paths.h"

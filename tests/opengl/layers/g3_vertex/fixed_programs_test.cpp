@@ -9,10 +9,10 @@
 
 #include "opengl/context/command_prologue.h"
 #include "opengl/core/transform/lighting.h"
+#include "opengl/layers/g3/draw/pass_through.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/immediate/pass_through.h"
-#include "opengl/layers/g3/shaders/fixed_programs.h"
-#include "opengl/layers/g3/shaders/instruction_builders.h"
+#include "opengl/layers/g3/programs/fixed_programs.h"
+#include "opengl/layers/g3/programs/instruction_builders.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate_state.h"

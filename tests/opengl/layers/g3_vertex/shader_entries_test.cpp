@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "opengl/base/coord_unit_counts.h"
-#include "opengl/layers/g3/shaders/vertex_shaders.h"
-#include "opengl/layers/g3/shaders/vertex_upload.h"
+#include "opengl/layers/g3/programs/vertex_shaders.h"
+#include "opengl/layers/g3/programs/vertex_upload.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"

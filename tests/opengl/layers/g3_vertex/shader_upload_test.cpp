@@ -2,8 +2,8 @@
 #include <GL/glext.h>
 
 #include "opengl/context/command_prologue.h"
-#include "opengl/layers/g3/shaders/vertex_shaders.h"
-#include "opengl/layers/g3/shaders/vertex_upload.h"
+#include "opengl/layers/g3/programs/vertex_shaders.h"
+#include "opengl/layers/g3/programs/vertex_upload.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/layer_validation_slots.h"

@@ -1,6 +1,6 @@
 // Primitives recorded as blocks of vertices: glBegin, glVertex and glEnd record and compare through the recorder's
 // entries, and each vertex is staged in the primitive's block. Replayed, the blocks draw what immediate mode drew.
-#include "opengl/layers/g3/arrays/array_streams.h"
+#include "opengl/layers/g3/draw/array_streams.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/vetch/record.h"
 #include "tests/opengl/layers/g3_vetch/g3_vetch_fixture.h"

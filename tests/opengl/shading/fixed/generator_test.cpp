@@ -2,7 +2,7 @@
 #include <numeric>
 
 #include "opengl/core/transform/lighting.h"
-#include "opengl/layers/g3/shaders/instruction_builders.h"
+#include "opengl/layers/g3/programs/instruction_builders.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/fixed/stages.h"

@@ -1,0 +1,87 @@
+// Recording a small geometry node: the generic replay runs through the immediate entries with a dozen of them
+// replaced by procedures that write the node's packets into its video buffer, exactly as sized beforehand.
+#include <utility>
+
+#include "opengl/base/call_if_set.h"
+#include "opengl/kernel/device/block_list.h"
+#include "opengl/layers/common/list_capture.h"
+#include "opengl/layers/g2/lists/nodes.h"
+#include "opengl/layers/g3/draw/stream_packets.h"
+#include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/input_regs.h"
+#include "opengl/layers/g3/lists/list_blocks.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_list_slots.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+}  // namespace
+
+void G3CaptureBegin(GLenum mode) { CaptureOut().Write(vertex_input::kPrimitiveType, StreamPrimitiveCode(mode)); }
+void G3CaptureEnd() { CaptureOut().Write(vertex_input::kPrimitiveEnd, uint32_t{0}); }
+void G3CaptureColor3fv(const GLfloat* v) { CaptureFloats<3>(vertex_input::kColor, v); }
+void G3CaptureColor4fv(const GLfloat* v) { CaptureFloats<4>(vertex_input::kColor, v); }
+void G3CaptureColor4ubv(const GLubyte* v) { CapturePackedColor(vertex_input::kPackedColor, v); }
+void G3CaptureVertex3fv(const GLfloat* v) { CaptureFloats<3>(vertex_input::kPosition3, v); }
+
+namespace {
+
+// The entries that a recording borrows from the immediate table, with what stands in them meanwhile. The normal,
+// coordinate and four-component position packets are the second generation's.
+#define G3_CAPTURED_ENTRIES(X)           \
+  X(glBegin, G3CaptureBegin)             \
+  X(glEnd, G3CaptureEnd)                 \
+  X(glVertex3fv, G3CaptureVertex3fv)     \
+  X(glVertex4fv, G3CaptureVertex4fv)     \
+  X(glNormal3fv, G3CaptureNormal3fv)     \
+  X(glColor3fv, G3CaptureColor3fv)       \
+  X(glColor4fv, G3CaptureColor4fv)       \
+  X(glColor4ubv, G3CaptureColor4ubv)     \
+  X(glTexCoord1fv, G2CaptureTexCoord1fv) \
+  X(glTexCoord2fv, G2CaptureTexCoord2fv) \
+  X(glTexCoord3fv, G3CaptureTexCoord3fv) \
+  X(glTexCoord4fv, G3CaptureTexCoord4fv)
+
+struct CaptureEntries {
+#define G3_CAPTURE_ENTRY(entry, procedure) decltype(DispatchTable::entry) entry = procedure;
+  G3_CAPTURED_ENTRIES(G3_CAPTURE_ENTRY)
+#undef G3_CAPTURE_ENTRY
+
+  // Twice gives the table back what it had.
+  void SwapWith(DispatchTable& table) {
+#define G3_SWAP_ENTRY(entry, procedure) std::swap(table.entry, entry);
+    G3_CAPTURED_ENTRIES(G3_SWAP_ENTRY)
+#undef G3_SWAP_ENTRY
+  }
+};
+
+}  // namespace
+
+uint32_t G3CapturedVertexBytes(uint32_t layoutNumber) { return CapturedVertexBytes(layoutNumber); }
+
+bool G3DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
+  const GeometryNode& node = *buffer.node;
+  buffer.bytesPerVertex = G3CapturedVertexBytes(node.layout.number);
+  const uint64_t size =
+      uint64_t{node.vertexCount} * buffer.bytesPerVertex + uint64_t{node.primitiveCount} * kG3CapturedPrimitiveBytes;
+  // Only a small node is recorded; the check comes before anything is allocated or borrowed, so that a refusal
+  // leaves the stream's write position and the immediate entries as they were.
+  if (!IsSmallGeometryNode(node) || size > UINT32_MAX) {
+    buffer.block = {};
+    return false;
+  }
+  // The recorder of repeated frames gives its video memory up to the list.
+  CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
+  if (!KifAllocContextBlock(ctx, buffer.block, static_cast<uint32_t>(size))) {
+    buffer.block = {};
+    return false;
+  }
+
+  CaptureNodeIntoBlock<CaptureEntries>(ctx, buffer, size);
+  return true;
+}
+
+}  // namespace zrv::gl
