@@ -46,8 +46,6 @@ using namespace g4;
 using lwp_stream_word::kByteType, lwp_stream_word::kShortType, lwp_stream_word::kIntType, lwp_stream_word::kFloatType;
 constexpr uint32_t kStreamAlignWords = 4;  // Each stream's copy starts on a 16-byte boundary.
 constexpr uint32_t kDrawPacketWords = 2;
-constexpr uint32_t kIndicesPerPacket = 0x2000;
-constexpr uint64_t kLargestIndexSpan = 0x10000;  // Rebased indices are sixteen bits.
 constexpr uint32_t kSmallestChunk = 24;
 
 // Whole words, one block copy when the elements lie side by side.
@@ -417,8 +415,9 @@ bool EmitIndexedDraw(GlContext& ctx, GLenum mode, const IndexRange& range, const
   });
   if (!committed) return false;
   uint32_t*& out = ctx.cursor->CommandWritePointer;
-  *out++ = kDrawPacket | indexWords << 16;
-  *out++ = count << 16 | kIndexedVertices | kPrimitiveCodes[mode];
+  *out++ = CommandHeader(kDraw, 1 + indexWords);
+  *out++ = draw_control::Count::Encode(count) | draw_control::IndicesInPacket::kMask |
+           draw_control::Primitive::Encode(kPrimitiveCodes[mode]);
   out = CorePackIndices(out, list, range.minimum);
   return true;
 }
@@ -431,9 +430,9 @@ bool DrawListInChunks(GlContext& ctx, GLenum mode, const IndexList& list, uint32
 }
 
 bool TryDrawList(GlContext& ctx, GLenum mode, const IndexList& list) {
-  if (list.count > kIndicesPerPacket) return DrawListInChunks(ctx, mode, list, kIndicesPerPacket);
+  if (list.count > kIndicesPerDrawPacket) return DrawListInChunks(ctx, mode, list, kIndicesPerDrawPacket);
   const IndexRange range = CoreIndexRangeOf(list);
-  if (range.span <= kLargestIndexSpan && FitsDataBuffer(ctx, range.span)) {
+  if (range.span <= kLargestRebasedIndexSpan && FitsDataBuffer(ctx, range.span)) {
     return EmitIndexedDraw(ctx, mode, range, list);
   }
   // The indices of a mesh mostly stay near their neighbours, so a part of the list needs a part of the range.

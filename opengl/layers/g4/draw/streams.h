@@ -4,16 +4,17 @@
 #include <cstdint>
 #include <functional>
 
+#include "opengl/layers/g4/registers.h"
+#include "opengl/lwp/state_words.h"
+
 namespace zrv::gl {
 
 struct GlContext;
 
 namespace g4 {
-inline constexpr uint32_t kIndexedVertices = 0x40;
-inline constexpr uint32_t kStreamFormatFloat = 17;
 inline constexpr uint32_t kUnboundedFetchBytes = 0x3FFFFFC;
 inline constexpr uint32_t kConstantFetchBytes = 16;
-inline constexpr uint32_t kLargestDrawCount = 0xFFFF;  // The control word's count has sixteen bits.
+inline constexpr uint32_t kLargestDrawCount = draw_control::Count::kMax;
 }  // namespace g4
 
 // Reserves `streamWords` of the command buffer beyond the room of the set's packets and `dataWords` of the data buffer,
@@ -32,7 +33,7 @@ struct G4StreamWords {
   uint32_t address = 0;
   uint32_t offsetBytes = 0;
   uint32_t strideBytes = 0;
-  uint32_t dataType = g4::kStreamFormatFloat;
+  uint32_t dataType = lwp_stream_word::kFloatType;
   uint32_t components = 4;
   uint32_t isSigned = 1;
   uint32_t fetch = 0;

@@ -8,6 +8,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/registers.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/color_buffer_state.h"
@@ -33,67 +34,22 @@ namespace {
 using namespace g4;
 
 constexpr uint32_t kPolygonStippleRows = 32;  // Row 31 goes to the word after row 30's, or it is lost.
-// The engine's raster operation of each of GL's logic operations, GL_CLEAR's first.
-constexpr std::array<uint32_t, 16> kRasterOperations{0x00, 0x88, 0x44, 0xCC, 0x22, 0xAA, 0x66, 0xEE,
-                                                     0x11, 0x99, 0x55, 0xDD, 0x33, 0xBB, 0x77, 0xFF};
-constexpr uint32_t kLogicOpCopy = kRasterOperations[GL_COPY - GL_CLEAR];
-
 LwpStateSet& MainSet(const GlContext& ctx) { return *G4(ctx).stateSet; }
 
 void Set(const GlContext& ctx, uint32_t word, uint32_t value) { G4SetStateWord(MainSet(ctx), word, value); }
 void SetFloat(const GlContext& ctx, uint32_t word, float value) { G4SetStateFloat(MainSet(ctx), word, value); }
 
-// GL's comparison functions are numbered from GL_NEVER.
-uint32_t FunctionCode(GLenum function) { return function - GL_NEVER; }
+uint32_t FunctionCode(GLenum function) { return CodeOf(kCompareFunctions, function, 0); }
 
-uint32_t BlendFactorIndex(GLenum factor) {
-  constexpr std::array<GLenum, 15> kFactors{GL_ZERO,
-                                            GL_ONE,
-                                            GL_SRC_COLOR,
-                                            GL_ONE_MINUS_SRC_COLOR,
-                                            GL_DST_COLOR,
-                                            GL_ONE_MINUS_DST_COLOR,
-                                            GL_SRC_ALPHA,
-                                            GL_ONE_MINUS_SRC_ALPHA,
-                                            GL_DST_ALPHA,
-                                            GL_ONE_MINUS_DST_ALPHA,
-                                            GL_SRC_ALPHA_SATURATE,
-                                            GL_CONSTANT_COLOR,
-                                            GL_ONE_MINUS_CONSTANT_COLOR,
-                                            GL_CONSTANT_ALPHA,
-                                            GL_ONE_MINUS_CONSTANT_ALPHA};
-  const auto* row = std::ranges::find(kFactors, factor);
-  return row == kFactors.end() ? 1 : static_cast<uint32_t>(row - kFactors.begin());
-}
+uint32_t BlendFactorIndex(GLenum factor) { return CodeOf(kBlendFactors, factor, kBlendFactorOne); }
 
-uint32_t BlendEquationCode(GLenum equation) {
-  switch (equation) {
-    case GL_FUNC_SUBTRACT: return 1;
-    case GL_MIN: return 2;
-    case GL_MAX: return 3;
-    case GL_FUNC_REVERSE_SUBTRACT: return 4;
-    default: return 0;
-  }
-}
+uint32_t BlendEquationCode(GLenum equation) { return CodeOf(kBlendEquations, equation, 0); }
 
-uint32_t RasterOperation(GLenum logicOp) {
-  return logicOp >= GL_CLEAR && logicOp <= GL_SET ? kRasterOperations[logicOp - GL_CLEAR] : kLogicOpCopy;
-}
+uint32_t RasterOperation(GLenum logicOp) { return CodeOf(kRasterOperations, logicOp, kRasterCopy); }
 
-uint32_t StencilOpCode(GLenum op) {
-  switch (op) {
-    case GL_ZERO: return 1;
-    case GL_REPLACE: return 2;
-    case GL_INCR: return 3;
-    case GL_DECR: return 4;
-    case GL_INVERT: return 5;
-    case GL_INCR_WRAP: return 6;
-    case GL_DECR_WRAP: return 7;
-    default: return 0;
-  }
-}
+uint32_t StencilOpCode(GLenum op) { return CodeOf(kStencilOps, op, 0); }
 
-uint32_t PolygonModeCode(GLenum mode) { return mode == GL_POINT ? 0 : mode == GL_LINE ? 1 : 2; }
+uint32_t PolygonModeCode(GLenum mode) { return CodeOf(kPolygonModes, mode, CodeOf(kPolygonModes, GL_FILL, 0)); }
 
 bool OffsetEnabledFor(const RasterEnables& enables, GLenum mode) {
   switch (mode) {
@@ -222,7 +178,7 @@ void G4UpdateBlendState(GlContext& ctx) {
     Set(ctx, lwp_word::kBlendEnable, 0);
     return;
   }
-  Set(ctx, lwp_word::kRasterOperation, kLogicOpCopy);
+  Set(ctx, lwp_word::kRasterOperation, kRasterCopy);
   if (!ctx.fragmentEnables->Has(FragmentEnable::kBlend)) {
     Set(ctx, lwp_word::kBlendEnable, 0);
     return;
@@ -273,7 +229,7 @@ void G4UpdateColorMask(GlContext& ctx) {
     Set(ctx, lwp_word::kColorMask + i, Bit(mask[i] != GL_FALSE));
     Set(ctx, lwp_word::kSecondColorMask + i, Bit(mask[i] != GL_FALSE));
   }
-  Set(ctx, lwp_word::kShadeModel, ctx.lighting->shadeModel == GL_SMOOTH ? 2 : 1);
+  Set(ctx, lwp_word::kShadeModel, CodeOf(kShadeModels, ctx.lighting->shadeModel, CodeOf(kShadeModels, GL_FLAT, 0)));
 }
 
 void G4UpdateCullState(GlContext& ctx) {
@@ -299,9 +255,11 @@ void G4UpdateFog(GlContext& ctx) {
   const FogState& fog = *ctx.fog;
   Set(ctx, lwp_word::kFogEnable, 1);
   Set(ctx, lwp_word::kFogCleared, 0);
-  if (fog.mode == GL_EXP) Set(ctx, lwp_word::kFogMode, 1);
-  if (fog.mode == GL_EXP2) Set(ctx, lwp_word::kFogMode, 2);
-  if (fog.mode == GL_LINEAR) Set(ctx, lwp_word::kFogMode, 3);
+  // A mode that the word has no code for leaves the word as it was.
+  constexpr uint32_t kNoFogMode = 0;
+  if (const uint32_t mode = CodeOf(kFogModes, fog.mode, kNoFogMode); mode != kNoFogMode) {
+    Set(ctx, lwp_word::kFogMode, mode);
+  }
   for (uint32_t i = 0; i < 3; ++i) SetFloat(ctx, lwp_word::kFogColor + i, fog.color[i]);
   // The vertex program's fog: linear is scale + factor x distance, the others e to the factor times the distance, or
   // its square. Fog that starts where it ends has no ramp.

@@ -9,6 +9,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/registers.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/lwp/format_codes.h"
@@ -46,7 +47,7 @@ constexpr std::array<FormatCodes, 17> kFormatCodes{{{2, kLwpSurfaceLuminance8, k
                                                     {23, kLwpSurface1616Float, kLwpTex1616Float},
                                                     {24, kLwpSurface3232Float, kLwpTex3232Float},
                                                     {25, kLwpSurface32Float, kLwpTex32Float},
-                                                    {29, 0, 0x7E}}};
+                                                    {29, 0, kSurface29TextureFormat}}};
 
 const FormatCodes* FindFormat(uint32_t surfaceFormat) {
   const auto* row = std::ranges::find(kFormatCodes, surfaceFormat, &FormatCodes::surface);

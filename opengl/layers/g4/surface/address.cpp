@@ -98,7 +98,7 @@ uint64_t G4GetSurfaceAddress(uint32_t x, uint32_t y, const G4AddressState& state
   const uint64_t c = G4GetTileOffset(x, y, state);
   const uint64_t f = (x >> 3) + ((y & 8) != 0 ? pipes >> 1 : 0);
   return (pipes * ((c >> 6) % (32 / pipes)) + ((y >> 4) & 1) * 32 + f % pipes) * 64 +
-         ((c * pipes * 2) & ~uint64_t{0xFFF}) + c % 64;
+         ((c * pipes * 2) & ~kG4PipePageMask) + c % 64;
 }
 
 uint32_t G4SurfaceBytesPerPixel(uint32_t formatCode) {
@@ -132,8 +132,8 @@ void G4ConvertPixel(const std::byte* source, uint32_t sourceBytes, std::byte* de
   }
   uint32_t value = 0;
   if (sourceBytes < destinationBytes) {
-    if (sourceBytes == 1) value = std::to_integer<uint32_t>(source[0]) * 0x01010101u;
-    if (sourceBytes == 2) value = std::to_integer<uint32_t>(source[1]) * 0x01010101u;
+    if (sourceBytes == 1) value = std::to_integer<uint32_t>(source[0]) * kG4EveryByte;
+    if (sourceBytes == 2) value = std::to_integer<uint32_t>(source[1]) * kG4EveryByte;
   } else if (destinationBytes == 1 || destinationBytes == 2) {
     const uint32_t samples = sourceBytes / destinationBytes;
     uint64_t sum = 0;

@@ -23,6 +23,10 @@ struct G4AddressState {
 
 inline constexpr int32_t kG4MemoryPipes = 4;
 inline constexpr int32_t kG4PixelsPerTile = 64;
+// The pipes share out the 64-byte pieces of each page of this many bytes.
+inline constexpr uint64_t kG4PipePageMask = 0xFFF;
+// A byte times this fills every byte of a 32-bit pixel.
+inline constexpr uint32_t kG4EveryByte = 0x01010101;
 
 G4AddressState G4InitAddressState(int32_t pipes, int32_t bytesPerTile, uint32_t pitch, uint32_t height, int32_t tiled,
                                   uint32_t base);

@@ -5,6 +5,7 @@
 
 #include "opengl/il/tokens.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/registers.h"
 #include "opengl/layers/g4/state/state_words.h"
 
 namespace zrv::gl {
@@ -59,9 +60,8 @@ struct StreamLayout {
   uint32_t size;
 };
 
-constexpr uint32_t kAllOnes = 0xFFFFFF;
-constexpr uint32_t kStencilAlways = 7;
-constexpr uint32_t kStencilReplace = 2;
+constexpr uint32_t kStencilAlways = CodeOf(kCompareFunctions, GL_ALWAYS, 0);
+constexpr uint32_t kStencilReplace = CodeOf(kStencilOps, GL_REPLACE, 0);
 constexpr uint32_t kFullValueMask = 255;
 
 uint32_t Intern(const LwpClient& client, std::span<const uint32_t> words) {
@@ -82,7 +82,7 @@ void SetBlitWords(LwpStateSet& set) {
   G4SetStateWord(set, lwp_word::kWindowCoordinatesX, 1);
   G4SetStateWord(set, lwp_word::kWindowCoordinatesY, 1);
   G4SetStateWord(set, lwp_word::kViewportTransform, 0);
-  G4SetStateWord(set, lwp_word::kWord955, kAllOnes);
+  G4SetStateWord(set, lwp_word::kWord955, kBlitWord955);
   G4SetStateWord(set, lwp_word::kWord954, 0);
   G4SetStateWord(set, lwp_word::kBlitMode, 1);
   G4SetStateWord(set, lwp_word::kPolygonModeNotFill, 0);

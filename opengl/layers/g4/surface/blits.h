@@ -6,6 +6,7 @@
 #include <span>
 
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/registers.h"
 
 namespace zrv::gl {
 
@@ -13,17 +14,6 @@ struct Drawable;
 struct GlContext;
 struct SurfaceDescription;
 struct SurfaceCopyRequest;
-
-namespace g4 {
-// Every blit ends in one draw packet: the vertex count, the mark of vertices in the data area, and the primitive.
-inline constexpr uint32_t kDrawPacket = 0xC0003600;
-inline constexpr uint32_t kDataAreaVertices = 0x80;
-inline constexpr uint32_t DrawWord(uint32_t vertices, uint32_t primitive) {
-  return vertices << 16 | kDataAreaVertices | primitive;
-}
-// The vertices of a drawable copy travel in the command stream, behind a packet that the card skips.
-inline constexpr uint32_t kSkipEighteenWords = 0xC0111000;
-}  // namespace g4
 
 // A blit's rectangle is drawn as three of its corners.
 inline constexpr uint32_t kBlitRectangleCorners = 3;

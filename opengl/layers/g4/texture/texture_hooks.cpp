@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
+#include "opengl/layers/g4/registers.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/texture/textures.h"
 #include "opengl/lwp/library/state_layout.h"
@@ -46,7 +47,7 @@ void WriteUnit(LwpStateSet& set, uint32_t unit, const TextureObject* texture) {
   G4SetStateWord(set, w + lwp_unit_word::kWidth, data.levelWidth[base]);
   G4SetStateWord(set, w + lwp_unit_word::kHeight, data.levelHeight[base]);
   G4SetStateWord(set, w + lwp_unit_word::kDimension, data.dimension);
-  G4SetStateWord(set, w + lwp_unit_word::kTiled, data.tiled & 0xFF);
+  G4SetStateWord(set, w + lwp_unit_word::kTiled, g4::texture_tiling::UnitWord::Get(data.tiled));
   G4SetStateWord(set, w + lwp_unit_word::kNonPowerOfTwo, data.nonPowerOfTwo);
   for (uint32_t axis = 0; axis < data.wrap.size(); ++axis) {
     G4SetStateWord(set, w + lwp_unit_word::kWrap + axis, static_cast<uint32_t>(data.wrap[axis]));

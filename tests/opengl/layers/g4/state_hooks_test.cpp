@@ -5,10 +5,12 @@
 
 #include <array>
 #include <bit>
+#include <string>
 
 #include "opengl/context/context.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/registers.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/layers/g4/texture/texture_hooks.h"
@@ -45,6 +47,12 @@ class G4StateHooks : public GlTest {
   }
 
   uint32_t Word(uint32_t number) const { return G4GetStateWord(*state.stateSet, number); }
+  // The words from `first` on as the describer names them, one a line.
+  std::string Listing(uint32_t first, uint32_t count) const {
+    std::string text;
+    for (uint32_t w = first; w < first + count; ++w) text.append(g4::Describe({w, Word(w)}).View()).append("\n");
+    return text;
+  }
   float Float(uint32_t number) const { return std::bit_cast<float>(Word(number)); }
 
   LwpTestClient client;
@@ -62,6 +70,26 @@ TEST_F(G4StateHooks, TheMainSetStartsWithTheDefaultsAndItsOwnWords) {
   EXPECT_EQ(Float(lwp_word::kWord124 + 3), 1.0f);
   EXPECT_EQ(Word(lwp_word::kWord991), 1u);
   EXPECT_EQ(Word(lwp_word::kRasterOperation), 0xCCu);
+}
+
+TEST_F(G4StateHooks, TheBlendWordsReadAsTheBlendThatGlAskedFor) {
+  glEnable(GL_BLEND);
+  ctx().colorBuffer->blendFactors = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_DST_ALPHA};
+  ctx().colorBuffer->blendEquation = GL_FUNC_SUBTRACT;
+  ctx().colorBuffer->blendColor = {0.25f, 0.5f, 0.75f, 1.0f};
+  G4UpdateBlendState(ctx());
+  EXPECT_EQ(Listing(lwp_word::kBlendEnable, lwp_word::kAlphaTestEnable - lwp_word::kBlendEnable),
+            "blend_enable: 1\n"
+            "blend_source_color: src_alpha\n"
+            "blend_source_alpha: one\n"
+            "blend_destination_color: one_minus_src_alpha\n"
+            "blend_destination_alpha: dst_alpha\n"
+            "blend_equation_color: subtract\n"
+            "blend_equation_alpha: subtract\n"
+            "blend_color[0]: 0.25\n"
+            "blend_color[1]: 0.5\n"
+            "blend_color[2]: 0.75\n"
+            "blend_color[3]: 1\n");
 }
 
 TEST_F(G4StateHooks, BlendingAndTheLogicOperation) {
