@@ -116,32 +116,43 @@ bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceD
   return DrawRectInto(ctx, request, source, width, height, ContextTarget(G4(ctx)));
 }
 
-// The rectangle set draws with none of the fragment operations, its pixel program samples the copy's source in place
-// of the units' textures, and the card counts none of its pixels: a copy that would need one of them, or that a query
-// or the occlusion test counts, is the processor's.
-bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
+namespace {
+
+// The rectangle set draws with none of the fragment operations, and its pixel program samples the copy's source in
+// place of the units' textures.
+bool PlainCopy(const GlContext& ctx) {
   const FragmentEnables& fragmentEnables = *ctx.fragmentEnables;
   const ColorMask& mask = ctx.colorBuffer->colorMask;
   const bool textured = std::ranges::any_of(ctx.unitTextures->unitTexture, std::identity{});
-  const bool plainCopy =
-      !textured && !fragmentEnables.Has(FragmentEnable::kBlend) && !fragmentEnables.Has(FragmentEnable::kAlphaTest) &&
-      !fragmentEnables.Has(FragmentEnable::kDepthTest) && !fragmentEnables.Has(FragmentEnable::kStencilTest) &&
-      !ctx.fogEnables->Has(FogEnable::kFog) && !fragmentEnables.Has(FragmentEnable::kScissorTest) &&
-      !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) &&
-      (!fragmentEnables.Has(FragmentEnable::kColorLogicOp) || ctx.colorBuffer->logicOp == GL_COPY) && mask[0] &&
-      mask[1] && mask[2] && mask[3];
-  Drawable& drawable = *ctx.drawable;
+  return !textured && !fragmentEnables.Has(FragmentEnable::kBlend) &&
+         !fragmentEnables.Has(FragmentEnable::kAlphaTest) && !fragmentEnables.Has(FragmentEnable::kDepthTest) &&
+         !fragmentEnables.Has(FragmentEnable::kStencilTest) && !ctx.fogEnables->Has(FogEnable::kFog) &&
+         !fragmentEnables.Has(FragmentEnable::kScissorTest) &&
+         !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading) &&
+         (!fragmentEnables.Has(FragmentEnable::kColorLogicOp) || ctx.colorBuffer->logicOp == GL_COPY) && mask[0] &&
+         mask[1] && mask[2] && mask[3];
+}
+
+// The card counts none of its pixels, so a copy that a query or the occlusion test counts is the processor's, as is
+// one from a read buffer that is not in video memory.
+bool CardCopies(GlContext& ctx, const ImageDescriptor& request) {
   const SwColorBufferRecord* read = ctx.surfaces->ReadSurface;
-  if (!plainCopy || G4CountsPixels(ctx) || request.destination.format != GL_RGBA ||
-      ctx.rasterPathSettings->forceSoftware || read == nullptr || read->buffer == nullptr ||
-      !read->buffer->inVideoMemory || (ctx.surfaces->ReadSurfaceBit & ~drawable.validBuffers) != 0 ||
-      request.width <= 0 || request.height <= 0 || !WithinReach(request)) {
-    return false;
-  }
+  return PlainCopy(ctx) && !G4CountsPixels(ctx) && request.destination.format == GL_RGBA &&
+         !ctx.rasterPathSettings->forceSoftware && read != nullptr && read->buffer != nullptr &&
+         read->buffer->inVideoMemory && (ctx.surfaces->ReadSurfaceBit & ~ctx.drawable->validBuffers) == 0 &&
+         request.width > 0 && request.height > 0 && WithinReach(request);
+}
+
+}  // namespace
+
+// False, leaving the copy to the processor, for everything that the card's copy would not do as GL asks.
+bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
+  if (!CardCopies(ctx, request)) return false;
+  Drawable& drawable = *ctx.drawable;
   std::array<const DrawableBuffer*, kColorTargetSlots> targets{};
   const size_t targetCount = HwDrawnColorBuffers(ctx, targets);
   if (targetCount == 0) return false;
-  SurfaceDescription source = IcdDescribeBuffer(drawable, *read->buffer);
+  SurfaceDescription source = IcdDescribeBuffer(drawable, *ctx.surfaces->ReadSurface->buffer);
   // The rectangle below is the window's: a read buffer that is a region of the screen's surface is copied by the
   // processor, which reaches the window's pixels in it.
   if (source.screenAddressed) return false;

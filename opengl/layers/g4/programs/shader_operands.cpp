@@ -177,6 +177,55 @@ void ToggleNegations(IlOperand& operand) {
   operand.modifier = operand.modifier.value_or(kIlIdentitySwizzle) ^ kIlNegateAll;
 }
 
+using SourceOperands = std::array<std::optional<IlOperand>, 3>;
+
+// The operands as the instruction's form rearranges them: negated, swapped for a matrix, masked, or moved to the
+// component that an insert or an extract names. False for a component that no vector has.
+bool ShapeOperands(Form form, const VsSymbolList& symbols, const VsRecordedInstruction& instruction, IlOperand& to,
+                   SourceOperands& from) {
+  const uint32_t component = instruction.Component();
+  const GLenum destinationType = ProgGetOperandDataType(symbols, instruction.result);
+  switch (form) {
+    case Form::kNegate: ToggleNegations(*from[0]); break;
+    case Form::kMatrix: std::swap(from[0], from[1]); break;
+    case Form::kWriteMask: to.modifier = IlWriteModifier(instruction.result.writeMask); break;
+    case Form::kInsert:
+      if (component > kW) return false;
+      if (destinationType == GL_VECTOR_EXT) {
+        to.modifier = IlWriteField(component);
+        from[0]->modifier = Replicated(from[0]->modifier.value_or(kIlIdentitySwizzle), component);
+      } else {
+        to.registerWord = IlRegisterNumber::With(to.registerWord, IlRegisterNumber::Get(to.registerWord) + component);
+      }
+      break;
+    case Form::kExtract:
+      if (component > kW) return false;
+      if (destinationType == GL_SCALAR_EXT) {
+        from[0]->modifier = Replicated(from[0]->modifier.value_or(kIlIdentitySwizzle), component);
+      } else {
+        from[0]->registerWord =
+            IlRegisterNumber::With(from[0]->registerWord, IlRegisterNumber::Get(from[0]->registerWord) + component);
+      }
+      break;
+    default: break;
+  }
+  return true;
+}
+
+// The IL's clamp lets the upper bound win where the bounds cross, the extension the lower one: the upper bound is
+// taken first, into the kept temporary.
+void WriteClamp(IlWriter& writer, const IlOperand& to, const SourceOperands& from) {
+  const uint32_t scratch = IlRegisterWord(kIlTemporary, kG4ClampTemporary);
+  writer.Opcode(IL_MIN);
+  writer.Operand(scratch, to.modifier);
+  writer.Operand(from[0]->registerWord, from[0]->modifier);
+  writer.Operand(from[2]->registerWord, from[2]->modifier);
+  writer.Opcode(IL_MAX);
+  writer.Operand(to.registerWord, to.modifier);
+  writer.Operand(scratch, std::nullopt);
+  writer.Operand(from[1]->registerWord, from[1]->modifier);
+}
+
 template <size_t kIndex>
 int32_t Translate(IlWriter& writer, const VsSymbolList& symbols, const VsRecordedInstruction& instruction) {
   constexpr Translation kTranslation = kTranslations[kIndex];
@@ -184,59 +233,21 @@ int32_t Translate(IlWriter& writer, const VsSymbolList& symbols, const VsRecorde
     return -1;
   } else {
     std::optional<IlOperand> to = G4ShaderDestination(symbols, instruction.result);
-    std::array<std::optional<IlOperand>, 3> from;
+    SourceOperands from;
     for (uint32_t i = 0; i < kTranslation.sources; ++i) {
       from[i] = G4ShaderSource(symbols, instruction.sources[i]);
       if (!from[i]) return -1;
     }
-    if (!to) return -1;
-
-    const uint32_t component = instruction.Component();
-    const GLenum destinationType = ProgGetOperandDataType(symbols, instruction.result);
-    switch (kTranslation.form) {
-      case Form::kNegate: ToggleNegations(*from[0]); break;
-      case Form::kMatrix: std::swap(from[0], from[1]); break;
-      case Form::kWriteMask: to->modifier = IlWriteModifier(instruction.result.writeMask); break;
-      case Form::kInsert:
-        if (component > kW) return -1;
-        if (destinationType == GL_VECTOR_EXT) {
-          to->modifier = IlWriteField(component);
-          from[0]->modifier = Replicated(from[0]->modifier.value_or(kIlIdentitySwizzle), component);
-        } else {
-          to->registerWord =
-              IlRegisterNumber::With(to->registerWord, IlRegisterNumber::Get(to->registerWord) + component);
-        }
-        break;
-      case Form::kExtract:
-        if (component > kW) return -1;
-        if (destinationType == GL_SCALAR_EXT) {
-          from[0]->modifier = Replicated(from[0]->modifier.value_or(kIlIdentitySwizzle), component);
-        } else {
-          from[0]->registerWord =
-              IlRegisterNumber::With(from[0]->registerWord, IlRegisterNumber::Get(from[0]->registerWord) + component);
-        }
-        break;
-      default: break;
-    }
+    if (!to || !ShapeOperands(kTranslation.form, symbols, instruction, *to, from)) return -1;
 
     const uint32_t before = writer.Count();
     if constexpr (kTranslation.form == Form::kClamp) {
-      // The IL's clamp lets the upper bound win where the bounds cross, the extension the lower one: the upper
-      // bound is taken first, into the kept temporary.
-      const uint32_t scratch = IlRegisterWord(kIlTemporary, kG4ClampTemporary);
-      writer.Opcode(IL_MIN);
-      writer.Operand(scratch, to->modifier);
-      writer.Operand(from[0]->registerWord, from[0]->modifier);
-      writer.Operand(from[2]->registerWord, from[2]->modifier);
-      writer.Opcode(IL_MAX);
+      WriteClamp(writer, *to, from);
+    } else {
+      writer.Opcode(kTranslation.opcode, kTranslation.control);
       writer.Operand(to->registerWord, to->modifier);
-      writer.Operand(scratch, std::nullopt);
-      writer.Operand(from[1]->registerWord, from[1]->modifier);
-      return static_cast<int32_t>(writer.Count() - before);
+      for (uint32_t i = 0; i < kTranslation.sources; ++i) writer.Operand(from[i]->registerWord, from[i]->modifier);
     }
-    writer.Opcode(kTranslation.opcode, kTranslation.control);
-    writer.Operand(to->registerWord, to->modifier);
-    for (uint32_t i = 0; i < kTranslation.sources; ++i) writer.Operand(from[i]->registerWord, from[i]->modifier);
     return static_cast<int32_t>(writer.Count() - before);
   }
 }

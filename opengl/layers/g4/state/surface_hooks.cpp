@@ -5,6 +5,7 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/base/rect.h"
+#include "opengl/base/surface_format.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
@@ -31,23 +32,24 @@ struct FormatCodes {
   uint32_t texture;
 };
 
-constexpr std::array<FormatCodes, 17> kFormatCodes{{{2, kLwpSurfaceLuminance8, kLwpTexLuminance8},
-                                                    {3, kLwpSurface1555, kLwpTex1555Bgra},
-                                                    {4, kLwpSurface565, kLwpTex565Bgrx},
-                                                    {5, kLwpSurface8888NoAlpha, kLwpTex8888Bgrx},
-                                                    {6, kLwpSurface8888, kLwpTex8888Bgra},
-                                                    {15, kLwpSurface4444, kLwpTex4444Bgra},
-                                                    {16, kLwpSurfaceLuminance16, kLwpTexLuminance16},
-                                                    {17, kLwpSurface16161616, kLwpTex16161616},
-                                                    {18, kLwpSurface1616, kLwpTex1616Rgxx},
-                                                    {19, kLwpSurfaceLuminanceAlpha88, kLwpTexLuminanceAlpha88},
-                                                    {20, kLwpSurface16Float, kLwpTex16Float},
-                                                    {21, kLwpSurface16161616Float, kLwpTex16161616Float},
-                                                    {22, kLwpSurface32323232Float, kLwpTex32323232Float},
-                                                    {23, kLwpSurface1616Float, kLwpTex1616Float},
-                                                    {24, kLwpSurface3232Float, kLwpTex3232Float},
-                                                    {25, kLwpSurface32Float, kLwpTex32Float},
-                                                    {29, 0, kSurface29TextureFormat}}};
+constexpr std::array<FormatCodes, 17> kFormatCodes{
+    {{2, kLwpSurfaceLuminance8, kLwpTexLuminance8},
+     {kSurfaceArgb1555, kLwpSurface1555, kLwpTex1555Bgra},
+     {kSurfaceRgb565, kLwpSurface565, kLwpTex565Bgrx},
+     {5, kLwpSurface8888NoAlpha, kLwpTex8888Bgrx},
+     {kSurfaceArgb8888, kLwpSurface8888, kLwpTex8888Bgra},
+     {kSurfaceArgb4444, kLwpSurface4444, kLwpTex4444Bgra},
+     {16, kLwpSurfaceLuminance16, kLwpTexLuminance16},
+     {kSurfaceArgb16, kLwpSurface16161616, kLwpTex16161616},
+     {18, kLwpSurface1616, kLwpTex1616Rgxx},
+     {19, kLwpSurfaceLuminanceAlpha88, kLwpTexLuminanceAlpha88},
+     {20, kLwpSurface16Float, kLwpTex16Float},
+     {kSurfaceArgb16Float, kLwpSurface16161616Float, kLwpTex16161616Float},
+     {kSurfaceArgb32Float, kLwpSurface32323232Float, kLwpTex32323232Float},
+     {23, kLwpSurface1616Float, kLwpTex1616Float},
+     {24, kLwpSurface3232Float, kLwpTex3232Float},
+     {25, kLwpSurface32Float, kLwpTex32Float},
+     {29, 0, kSurface29TextureFormat}}};
 
 const FormatCodes* FindFormat(uint32_t surfaceFormat) {
   const auto* row = std::ranges::find(kFormatCodes, surfaceFormat, &FormatCodes::surface);
@@ -82,16 +84,16 @@ uint32_t G4SurfaceTextureFormatCode(uint32_t surfaceFormat) {
   return row != nullptr ? row->texture : kG4NoColorFormat;
 }
 
-void G4UpdateDrawSurface(GlContext& ctx) {
-  G4ContextState& state = G4(ctx);
-  Drawable& drawable = *ctx.drawable;
-  WriteViewport(ctx);
+namespace {
 
+// The colour targets: the buffer drawn, or both halves of GL_FRONT_AND_BACK.
+void WriteColorTargets(GlContext& ctx) {
+  G4ContextState& state = G4(ctx);
   const DrawableBuffer* first = &HwColorBuffer(ctx);
   const DrawableBuffer* second = nullptr;
   if (ctx.surfaces->DrawFrontAndBack) {
-    first = drawable.frontLeft;
-    second = drawable.backLeft;
+    first = ctx.drawable->frontLeft;
+    second = ctx.drawable->backLeft;
   }
   state.colorBaseAddress = G4DrawableAddress(*first);
   state.loadedColorAddress = state.colorBaseAddress;
@@ -118,19 +120,31 @@ void G4UpdateDrawSurface(GlContext& ctx) {
   Set(ctx, lwp_word::kColorTargets, state.renderTargetCount);
   Set(ctx, lwp_word::kColorPitch, state.colorPitch);
   Set(ctx, lwp_word::kColorHeight, state.colorHeight);
+}
 
-  if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists()) {
-    state.depthBaseAddress = G4DrawableAddress(*depth);
-    state.loadedDepthAddress = state.depthBaseAddress;
-    state.depthFormat = ctx.ancillaryFormat->depthBits == 16 ? kLwpDepth16
-                        : ctx.ancillaryFormat->hasStencil    ? kLwpDepth24Stencil8
-                                                             : kLwpDepth24;
-    Set(ctx, lwp_word::kDepthAddress, state.depthBaseAddress);
-    SetFloat(ctx, lwp_word::kWord31, 0.0f);
-    Set(ctx, lwp_word::kDepthFormat, state.depthFormat);
-    // The board keeps no auxiliary depth buffer.
-    for (uint32_t w : {lwp_word::kAuxDepthA, lwp_word::kAuxDepthB, lwp_word::kAuxDepthC}) Set(ctx, w, 0);
-  }
+// The depth target, where the drawable has a depth buffer; the words keep the last one's otherwise.
+void WriteDepthTarget(GlContext& ctx) {
+  G4ContextState& state = G4(ctx);
+  const DrawableBuffer* depth = HwDepthBuffer(ctx);
+  if (depth == nullptr || !depth->Exists()) return;
+  state.depthBaseAddress = G4DrawableAddress(*depth);
+  state.loadedDepthAddress = state.depthBaseAddress;
+  state.depthFormat = ctx.ancillaryFormat->depthBits == 16 ? kLwpDepth16
+                      : ctx.ancillaryFormat->hasStencil    ? kLwpDepth24Stencil8
+                                                           : kLwpDepth24;
+  Set(ctx, lwp_word::kDepthAddress, state.depthBaseAddress);
+  SetFloat(ctx, lwp_word::kWord31, 0.0f);
+  Set(ctx, lwp_word::kDepthFormat, state.depthFormat);
+  // The board keeps no auxiliary depth buffer.
+  for (uint32_t w : {lwp_word::kAuxDepthA, lwp_word::kAuxDepthB, lwp_word::kAuxDepthC}) Set(ctx, w, 0);
+}
+
+}  // namespace
+
+void G4UpdateDrawSurface(GlContext& ctx) {
+  WriteViewport(ctx);
+  WriteColorTargets(ctx);
+  WriteDepthTarget(ctx);
   ctx.commands->DrawSurfaceValid = true;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <optional>
+#include <span>
 
 #include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
@@ -44,6 +46,34 @@ void SetCopySurfaces(LwpStateSet& set, const SurfaceDescription& source, uint32_
   SetWord(set, lwp_word::kColorFormat, destinationFormat);
   SetWord(set, lwp_word::kColorPitch, static_cast<uint32_t>(destination.pitchPixels));
   SetWord(set, lwp_word::kColorHeight, static_cast<uint32_t>(destination.height));
+}
+
+struct CopyFormats {
+  uint32_t source;       // A texture format code.
+  uint32_t destination;  // A colour format code.
+};
+
+// The codes of a copy's two surfaces; none where either surface has none or the source is empty.
+std::optional<CopyFormats> CopyFormatsOf(const SurfaceCopyRequest& request) {
+  const uint32_t source = G4SurfaceTextureFormatCode(request.source.format);
+  const uint32_t destination = G4ColorFormatCode(request.destination.format);
+  if (source == kG4NoColorFormat || destination == kG4NoColorFormat || request.source.width <= 0 ||
+      request.source.height <= 0) {
+    return std::nullopt;
+  }
+  return CopyFormats{source, destination};
+}
+
+// Writes the vertices into the command stream behind the packet that the card skips, and gives their device address.
+uint32_t WriteSkippedVertices(GlContext& ctx,
+                              std::span<const float, kCopyVertexWords * kBlitRectangleCorners> vertices) {
+  CommandCursor& cursor = *ctx.cursor;
+  uint32_t*& out = cursor.CommandWritePointer;
+  *out++ = kSkipEighteenWords;
+  const uint32_t address = ctx.commands->CommandBufferGpuAddress +
+                           static_cast<uint32_t>((out - cursor.CommandBufferStart) * sizeof(uint32_t));
+  out = std::ranges::transform(vertices, out, [](float value) { return std::bit_cast<uint32_t>(value); }).out;
+  return address;
 }
 
 }  // namespace
@@ -112,14 +142,10 @@ bool G4EmitSurfaceCopy(GlContext& ctx, Drawable&, const SurfaceCopyRequest& requ
   if (!state.surfaceCopy.Complete() && !G4BuildSurfaceCopyStateSet(state.lwpClient, state.surfaceCopy)) return false;
   const SurfaceDescription& source = request.source;
   const SurfaceDescription& destination = request.destination;
-  const uint32_t sourceFormat = G4SurfaceTextureFormatCode(source.format);
-  const uint32_t destinationFormat = G4ColorFormatCode(destination.format);
-  if (sourceFormat == kG4NoColorFormat || destinationFormat == kG4NoColorFormat || source.width <= 0 ||
-      source.height <= 0) {
-    return false;
-  }
+  const std::optional<CopyFormats> formats = CopyFormatsOf(request);
+  if (!formats) return false;
   LwpStateSet& set = *state.surfaceCopy.set;
-  SetCopySurfaces(set, source, sourceFormat, destination, destinationFormat);
+  SetCopySurfaces(set, source, formats->source, destination, formats->destination);
 
   const Rect& from = source.rect;
   const Rect& to = destination.rect;
@@ -145,12 +171,8 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
   if (!state.drawableCopy.Complete()) return false;
   const SurfaceDescription& source = request.source;
   const SurfaceDescription& destination = request.destination;
-  const uint32_t sourceFormat = G4SurfaceTextureFormatCode(source.format);
-  const uint32_t destinationFormat = G4ColorFormatCode(destination.format);
-  if (sourceFormat == kG4NoColorFormat || destinationFormat == kG4NoColorFormat || source.width <= 0 ||
-      source.height <= 0) {
-    return false;
-  }
+  const std::optional<CopyFormats> formats = CopyFormatsOf(request);
+  if (!formats) return false;
   CommandCursor& cursor = *ctx.cursor;
   constexpr uint32_t kVertexWords = kCopyVertexWords * kBlitRectangleCorners;
   // The skip packet with its vertices, then the set's loads, then the draw: all in one buffer.
@@ -159,29 +181,25 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
   state.lastDrawableCopyWord = static_cast<uint32_t>(cursor.CommandWritePointer - cursor.CommandBufferStart);
 
   LwpStateSet& set = *state.drawableCopy.set;
-  SetCopySurfaces(set, source, sourceFormat, destination, destinationFormat);
-  SetWord(set, lwp_word::kSurfaceFormat, sourceFormat);
+  SetCopySurfaces(set, source, formats->source, destination, formats->destination);
+  SetWord(set, lwp_word::kSurfaceFormat, formats->source);
   SetWord(set, lwp_word::kSurfaceSamples, std::max(ctx.drawable != nullptr ? ctx.drawable->supersample.samples : 1, 1));
 
   const Rect& from = source.rect;
   const Rect& to = destination.rect;
   const auto w = static_cast<float>(source.width);
   const auto h = static_cast<float>(source.height);
-  const std::array<std::array<float, kCopyVertexWords>, kBlitRectangleCorners> vertices{{
-      {static_cast<float>(to.right), static_cast<float>(to.bottom), 1.0f, 1.0f, static_cast<float>(from.right) / w,
-       static_cast<float>(from.bottom) / h},
-      {static_cast<float>(to.left), static_cast<float>(to.bottom), 1.0f, 1.0f, static_cast<float>(from.left) / w,
-       static_cast<float>(from.bottom) / h},
-      {static_cast<float>(to.left), static_cast<float>(to.top), 1.0f, 1.0f, static_cast<float>(from.left) / w,
-       static_cast<float>(from.top) / h},
-  }};
-  uint32_t*& out = cursor.CommandWritePointer;
-  *out++ = kSkipEighteenWords;
-  const uint32_t address = ctx.commands->CommandBufferGpuAddress +
-                           static_cast<uint32_t>((out - cursor.CommandBufferStart) * sizeof(uint32_t));
-  for (const auto& vertex : vertices) {
-    for (float value : vertex) *out++ = std::bit_cast<uint32_t>(value);
-  }
+  const auto x0 = static_cast<float>(to.left);
+  const auto x1 = static_cast<float>(to.right);
+  const auto y0 = static_cast<float>(to.top);
+  const auto y1 = static_cast<float>(to.bottom);
+  const float s0 = static_cast<float>(from.left) / w;
+  const float s1 = static_cast<float>(from.right) / w;
+  const float t0 = static_cast<float>(from.top) / h;
+  const float t1 = static_cast<float>(from.bottom) / h;
+  const std::array<float, kCopyVertexWords * kBlitRectangleCorners> vertices{
+      x1, y1, 1.0f, 1.0f, s1, t1, x0, y1, 1.0f, 1.0f, s0, t1, x0, y0, 1.0f, 1.0f, s0, t0};
+  const uint32_t address = WriteSkippedVertices(ctx, vertices);
   SetWord(set, lwp_word::Stream(0) + lwp_stream_word::kAddress, address);
   SetWord(set, lwp_word::Stream(1) + lwp_stream_word::kAddress, address + kStreamAddressStep);
   state.currentStateSet = &set;

@@ -78,18 +78,26 @@ void ConvertColour(const std::byte* source, const ColourLayout& from, uint32_t s
   std::memcpy(destination, &out, std::min<uint32_t>(destinationBytes, sizeof out));
 }
 
+// Samples are resolved by the card's drawable copy, through the set of the context that draws into the drawable.
+bool ResolveOnTheCard(Drawable& drawable, const SurfaceCopyRequest& request) {
+  GlContext* ctx = CurrentContextOrNull();
+  if (ctx == nullptr || ctx->drawable != &drawable) return false;
+  KifFlushCommandBuffer(*ctx);
+  if (!G4EmitDrawableCopy(*ctx, request)) return false;
+  KifFlushCommandBuffer(*ctx);
+  return true;
+}
+
+G4AddressState AddressStateOf(const SurfaceDescription& surface, uint32_t bytesPerPixel, uint32_t tiled) {
+  return G4InitAddressState(kG4MemoryPipes, static_cast<int32_t>(bytesPerPixel * kG4PixelsPerTile),
+                            static_cast<uint32_t>(surface.pitchPixels), static_cast<uint32_t>(surface.height), tiled,
+                            0);
+}
+
 }  // namespace
 
 bool G4CopyDrawableRect(Drawable& drawable, const SurfaceCopyRequest& request) {
-  // Samples are resolved by the card's drawable copy, through the set of the context that draws into the drawable.
-  if ((request.flags & kCopyResolve) != 0) {
-    GlContext* ctx = CurrentContextOrNull();
-    if (ctx == nullptr || ctx->drawable != &drawable) return false;
-    KifFlushCommandBuffer(*ctx);
-    if (!G4EmitDrawableCopy(*ctx, request)) return false;
-    KifFlushCommandBuffer(*ctx);
-    return true;
-  }
+  if ((request.flags & kCopyResolve) != 0) return ResolveOnTheCard(drawable, request);
   const SurfaceDescription& source = request.source;
   const SurfaceDescription& destination = request.destination;
   // A wider pixel of another colour layout is no set of samples of a narrower one (a 32-bit back buffer shown in a
@@ -109,12 +117,8 @@ bool G4CopyDrawableRect(Drawable& drawable, const SurfaceCopyRequest& request) {
       to.top < 0) {
     return false;
   }
-  const G4AddressState in = G4InitAddressState(kG4MemoryPipes, static_cast<int32_t>(sourceBytes * kG4PixelsPerTile),
-                                               static_cast<uint32_t>(source.pitchPixels),
-                                               static_cast<uint32_t>(source.height), source.tiling != 0 ? 1 : 0, 0);
-  const G4AddressState out = G4InitAddressState(
-      kG4MemoryPipes, static_cast<int32_t>(destinationBytes * kG4PixelsPerTile),
-      static_cast<uint32_t>(destination.pitchPixels), static_cast<uint32_t>(destination.height), 0, 0);
+  const G4AddressState in = AddressStateOf(source, sourceBytes, source.tiling != 0 ? 1 : 0);
+  const G4AddressState out = AddressStateOf(destination, destinationBytes, 0);
   // A surface that the card could not address is worth a line in the log; the processor copies it all the same.
   for (const G4AddressState* state : {&in, &out}) {
     if (const char* fault = G4CheckAddressState(state)) IcdLogError(fault);

@@ -247,66 +247,97 @@ uint32_t G4ComputeTextureSize(GlContext& ctx, TextureObject& texture) {
   return static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));
 }
 
+namespace {
+
+// The part of a level that a load copies: its texels' size, the source's row, and the rectangle in texels.
+struct LevelCopy {
+  uint32_t unit;
+  uint32_t rowBytes;
+  uint32_t copyWidth;
+  uint32_t rows;
+  uint32_t pitchTexels;
+  int x, y;
+};
+
+LevelCopy CopyOf(const TextureLevel& level, int x, int y, int width, int height) {
+  const uint32_t kind = level.texelCode;
+  LevelCopy copy{static_cast<uint32_t>(level.bytesPerTexel),
+                 static_cast<uint32_t>(level.width) * static_cast<uint32_t>(level.bytesPerTexel),
+                 static_cast<uint32_t>(std::max(width, 0)),
+                 static_cast<uint32_t>(std::max(height, 0)),
+                 RoundUp(static_cast<uint32_t>(level.width), kRowAlignment),
+                 x,
+                 y};
+  if (kind >= kFirstBlockKind && kind <= kLastBlockKind) {
+    // Blocks of four by four texels, moved whole, as texels of two bytes (eight-byte blocks) or of one.
+    const uint32_t across = std::max<uint32_t>(static_cast<uint32_t>(level.width) / kBlockEdge, 1);
+    copy.rows = std::max<uint32_t>(static_cast<uint32_t>(level.height) / kBlockEdge, 1);
+    copy.unit = kind == kSmallBlockKind ? 2 : 1;
+    copy.rowBytes = across * (kind == kSmallBlockKind ? 8 : 16);
+    copy.copyWidth = copy.rowBytes / copy.unit;
+    copy.pitchTexels = RoundUp(copy.copyWidth, kRowAlignment);
+    copy.x = 0;
+    copy.y = 0;
+  }
+  return copy;
+}
+
+void CopyLinearRows(GlContext& ctx, const TextureLevel& level, const LevelCopy& copy, const std::byte* source) {
+  const uint32_t pitchBytes = copy.pitchTexels * copy.unit;
+  std::byte* destination = level.videoAddress + size_t{pitchBytes} * static_cast<uint32_t>(copy.y) +
+                           size_t{copy.unit} * static_cast<uint32_t>(copy.x);
+  const uint32_t copyBytes = copy.copyWidth * copy.unit;
+  if (copy.rowBytes == copyBytes && copyBytes == pitchBytes) {
+    ctx.procs->CopyMemoryBlock(destination, source, size_t{copyBytes} * copy.rows);
+    return;
+  }
+  for (uint32_t row = 0; row < copy.rows; ++row) {
+    ctx.procs->CopyMemoryBlock(destination + size_t{row} * pitchBytes, source + size_t{row} * copy.rowBytes, copyBytes);
+  }
+}
+
+// Where in the packed tail of small levels this level lies, when the device tiles textures.
+G4MipTailOffset TailOffsetOf(GlContext& ctx, TextureObject& texture, const TextureLevel& level, int levelIndex) {
+  if (!Tiling(ctx)) return {};
+  const TextureLevel* base = FirstFaceLevels(texture)[std::max(texture.baseLevel, 0)];
+  const uint32_t baseWidth = base != nullptr ? static_cast<uint32_t>(base->width) : static_cast<uint32_t>(level.width);
+  const uint32_t baseHeight =
+      base != nullptr ? static_cast<uint32_t>(base->height) : static_cast<uint32_t>(level.height);
+  return G4GetMipTailOffset(static_cast<uint32_t>(levelIndex - std::max(texture.baseLevel, 0)), kSizeShift, baseWidth,
+                            baseHeight, 0);
+}
+
+void CopyTiledTexels(const TextureLevel& level, const LevelCopy& copy, const G4MipTailOffset& tail,
+                     const std::byte* source) {
+  const G4AddressState state =
+      G4InitAddressState(kG4MemoryPipes, static_cast<int32_t>(copy.unit * kG4PixelsPerTile), copy.pitchTexels,
+                         RoundUp(static_cast<uint32_t>(level.height), kRowAlignment), 1, 0);
+  // Texels of every size are copied: the address gives where each one starts.
+  for (uint32_t row = 0; row < copy.rows; ++row) {
+    for (uint32_t column = 0; column < copy.copyWidth; ++column) {
+      const uint64_t offset = G4GetSurfaceAddress(static_cast<uint32_t>(copy.x) + column + tail.x,
+                                                  static_cast<uint32_t>(copy.y) + row + tail.y, state);
+      std::memcpy(level.videoAddress + offset, source + size_t{row} * copy.rowBytes + size_t{column} * copy.unit,
+                  copy.unit);
+    }
+  }
+}
+
+}  // namespace
+
 void G4LoadTextureLevel(GlContext& ctx, TextureObject& texture, TextureLevel& level, int levelIndex, int x, int y,
                         int width, int height) {
   if (level.image == nullptr || level.videoAddress == nullptr) return;
   // What has been drawn with the old texels may still be on its way.
   if (texture.memory != nullptr && texture.memory->inUse == TEXMEM_DIRTY) ctx.procs->FlushForCpuAccess(ctx);
-  const G4TextureData& data = G4TextureDataOf(texture);
-  const uint32_t kind = level.texelCode;
-  uint32_t unit = static_cast<uint32_t>(level.bytesPerTexel);
-  uint32_t rowBytes = static_cast<uint32_t>(level.width) * unit;
-  uint32_t copyWidth = static_cast<uint32_t>(std::max(width, 0));
-  uint32_t rows = static_cast<uint32_t>(std::max(height, 0));
-  uint32_t pitchTexels = RoundUp(static_cast<uint32_t>(level.width), kRowAlignment);
-  if (kind >= kFirstBlockKind && kind <= kLastBlockKind) {
-    // Blocks of four by four texels, moved whole, as texels of two bytes (eight-byte blocks) or of one.
-    const uint32_t across = std::max<uint32_t>(static_cast<uint32_t>(level.width) / kBlockEdge, 1);
-    rows = std::max<uint32_t>(static_cast<uint32_t>(level.height) / kBlockEdge, 1);
-    unit = kind == kSmallBlockKind ? 2 : 1;
-    rowBytes = across * (kind == kSmallBlockKind ? 8 : 16);
-    copyWidth = rowBytes / unit;
-    pitchTexels = RoundUp(copyWidth, kRowAlignment);
-    x = 0;
-    y = 0;
-  }
-  if (unit == 0 || copyWidth == 0 || rows == 0) return;
-  const std::byte* source =
-      level.image + size_t{rowBytes} * static_cast<uint32_t>(y) + size_t{unit} * static_cast<uint32_t>(x);
-  if (data.tiled == 0) {
-    const uint32_t pitchBytes = pitchTexels * unit;
-    std::byte* destination =
-        level.videoAddress + size_t{pitchBytes} * static_cast<uint32_t>(y) + size_t{unit} * static_cast<uint32_t>(x);
-    const uint32_t copyBytes = copyWidth * unit;
-    if (rowBytes == copyBytes && copyBytes == pitchBytes) {
-      ctx.procs->CopyMemoryBlock(destination, source, size_t{copyBytes} * rows);
-      return;
-    }
-    for (uint32_t row = 0; row < rows; ++row) {
-      ctx.procs->CopyMemoryBlock(destination + size_t{row} * pitchBytes, source + size_t{row} * rowBytes, copyBytes);
-    }
-    return;
-  }
-  G4MipTailOffset tail{};
-  if (Tiling(ctx)) {
-    const TextureLevel* base = FirstFaceLevels(texture)[std::max(texture.baseLevel, 0)];
-    const uint32_t baseWidth =
-        base != nullptr ? static_cast<uint32_t>(base->width) : static_cast<uint32_t>(level.width);
-    const uint32_t baseHeight =
-        base != nullptr ? static_cast<uint32_t>(base->height) : static_cast<uint32_t>(level.height);
-    tail = G4GetMipTailOffset(static_cast<uint32_t>(levelIndex - std::max(texture.baseLevel, 0)), kSizeShift, baseWidth,
-                              baseHeight, 0);
-  }
-  const G4AddressState state =
-      G4InitAddressState(kG4MemoryPipes, static_cast<int32_t>(unit * kG4PixelsPerTile), pitchTexels,
-                         RoundUp(static_cast<uint32_t>(level.height), kRowAlignment), 1, 0);
-  // Texels of every size are copied: the address gives where each one starts.
-  for (uint32_t row = 0; row < rows; ++row) {
-    for (uint32_t column = 0; column < copyWidth; ++column) {
-      const uint64_t offset = G4GetSurfaceAddress(static_cast<uint32_t>(x) + column + tail.x,
-                                                  static_cast<uint32_t>(y) + row + tail.y, state);
-      std::memcpy(level.videoAddress + offset, source + size_t{row} * rowBytes + size_t{column} * unit, unit);
-    }
+  const LevelCopy copy = CopyOf(level, x, y, width, height);
+  if (copy.unit == 0 || copy.copyWidth == 0 || copy.rows == 0) return;
+  const std::byte* source = level.image + size_t{copy.rowBytes} * static_cast<uint32_t>(copy.y) +
+                            size_t{copy.unit} * static_cast<uint32_t>(copy.x);
+  if (G4TextureDataOf(texture).tiled == 0) {
+    CopyLinearRows(ctx, level, copy, source);
+  } else {
+    CopyTiledTexels(level, copy, TailOffsetOf(ctx, texture, level, levelIndex), source);
   }
 }
 

@@ -321,40 +321,29 @@ void MoveLights(GlContext& ctx) {
   if (!InShaderMode(ctx)) ProgClassifyLights(ctx);
 }
 
-// One pass of either validate procedure. In vertex-shader mode the shader takes the place of the generated program:
-// nothing is derived for one, and the constants that it takes from GL state follow that state.
-Pass RunPass(GlContext& ctx) {
-  DirtyState& dirty = *ctx.dirty;
-  G4ContextState& state = G4(ctx);
-  const bool shader = InShaderMode(ctx);
-  HwFlushUnusableStream(ctx);
-  UpdateMatrices(ctx);
-  const G4ShaderFacts facts = shader ? G4ReadShaderFacts(ctx) : G4ShaderFacts{};
-  if (OnlyMatricesChanged(dirty) && !HwProjectionHidesClipPlanes(ctx)) {
-    if (state.draw.eyeSpaceNeeded) {
-      TexUpdateEyePlaneMatrix(ctx);
-      MoveLights(ctx);
-    }
-    if (shader) MarkShaderConstants(ctx, facts);
-    FinishValidation(ctx);
-    SelectProgram(ctx);
-    return Pass::kDone;
+// Only the matrices changed: what follows them alone is brought up to date.
+void FollowMatrices(GlContext& ctx, bool shader, const G4ShaderFacts& facts) {
+  if (G4(ctx).draw.eyeSpaceNeeded) {
+    TexUpdateEyePlaneMatrix(ctx);
+    MoveLights(ctx);
   }
   if (shader) MarkShaderConstants(ctx, facts);
-  if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.pickers->SelectDrawBuffers, ctx);
-  // These are switched without a full pass, which alone chooses the rasteriser.
+  FinishValidation(ctx);
+  SelectProgram(ctx);
+}
+
+// These are switched without a full pass, which alone chooses the rasteriser.
+void RechooseRasterPath(GlContext& ctx) {
+  const DirtyState& dirty = *ctx.dirty;
   if (!ctx.path->SoftwareRasterPath &&
       (RasterFeaturesLeftToProcessor(ctx) || dirty.DirtyA.Any({kTexture, kFragmentProgram}))) {
     CoreChooseRasterPath(ctx);
   }
-  if (G4SelectTransformPath(ctx)) {
-    SwitchToSoftware(ctx);
-    return Pass::kDone;
-  }
-  if (!shader && dirty.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
-  if (dirty.DirtyA.Has(kFragmentProgram))
-    dirty.DirtyTextureUnits |= UnitBits(ctx.textureUnitCounts->MaxTextureImageUnits);
-  DeriveVertexBlend(ctx);
+}
+
+// What the primitives' paths and the generated program read of the polygon modes, the points and eye space.
+void DeriveDrawFacts(GlContext& ctx, const G4ShaderFacts& facts) {
+  G4ContextState& state = G4(ctx);
   const auto [front, back] = ctx.polygon->mode;
   state.polygonModeNotFill = front != GL_FILL || back != GL_FILL;
   state.specialPointState = ctx.point->aliasedSize > 1 || ctx.point->attenuated ||
@@ -367,15 +356,16 @@ Pass RunPass(GlContext& ctx) {
     if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
   }
   ctx.fixedFunction->eyeSpace = eyeSpace;
+}
 
-  if (dirty.DirtyB.Has(DIRTY_FULL)) {
-    FullDerivation(ctx);
-    return Pass::kDone;
-  }
+// What a pass short of a full one brings up to date, each for what changed. kAgain when textures had to be made
+// resident or resolved first.
+Pass UpdateChangedState(GlContext& ctx, bool shader) {
+  DirtyState& dirty = *ctx.dirty;
   if (dirty.DirtyA.Any({kPixel, kGeneral}) || dirty.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
     ctx.pickers->PickRasterProcs(ctx);
   }
-  if (eyeSpace && (dirty.DirtyC.Has(DirtyBitC::kModelview) || dirty.DirtyA.Has(kTexGen))) {
+  if (G4(ctx).draw.eyeSpaceNeeded && (dirty.DirtyC.Has(DirtyBitC::kModelview) || dirty.DirtyA.Has(kTexGen))) {
     TexUpdateEyePlaneMatrix(ctx);
     if (dirty.DirtyC.Has(DirtyBitC::kModelview)) MoveLights(ctx);
   }
@@ -396,6 +386,37 @@ Pass RunPass(GlContext& ctx) {
   FinishValidation(ctx);
   SelectProgram(ctx);
   return Pass::kDone;
+}
+
+// One pass of either validate procedure. In vertex-shader mode the shader takes the place of the generated program:
+// nothing is derived for one, and the constants that it takes from GL state follow that state.
+Pass RunPass(GlContext& ctx) {
+  DirtyState& dirty = *ctx.dirty;
+  const bool shader = InShaderMode(ctx);
+  HwFlushUnusableStream(ctx);
+  UpdateMatrices(ctx);
+  const G4ShaderFacts facts = shader ? G4ReadShaderFacts(ctx) : G4ShaderFacts{};
+  if (OnlyMatricesChanged(dirty) && !HwProjectionHidesClipPlanes(ctx)) {
+    FollowMatrices(ctx, shader, facts);
+    return Pass::kDone;
+  }
+  if (shader) MarkShaderConstants(ctx, facts);
+  if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.pickers->SelectDrawBuffers, ctx);
+  RechooseRasterPath(ctx);
+  if (G4SelectTransformPath(ctx)) {
+    SwitchToSoftware(ctx);
+    return Pass::kDone;
+  }
+  if (!shader && dirty.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
+  if (dirty.DirtyA.Has(kFragmentProgram))
+    dirty.DirtyTextureUnits |= UnitBits(ctx.textureUnitCounts->MaxTextureImageUnits);
+  DeriveVertexBlend(ctx);
+  DeriveDrawFacts(ctx, facts);
+  if (dirty.DirtyB.Has(DIRTY_FULL)) {
+    FullDerivation(ctx);
+    return Pass::kDone;
+  }
+  return UpdateChangedState(ctx, shader);
 }
 
 // Back to the fixed functions: everything that the two modes treat apart is derived again, under the fixed
