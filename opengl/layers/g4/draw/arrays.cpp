@@ -232,6 +232,17 @@ G4ArrayStream StreamOf(const GlContext& ctx, const G4AttributeEntry& entry) {
 
 uint32_t AlignUp(uint32_t words) { return (words + kStreamAlignWords - 1) / kStreamAlignWords * kStreamAlignWords; }
 
+// A stream of the draw, with the room that its data takes: a current value's one aligned vector, or the elements
+// copied of an array that no buffer object holds.
+void AddStream(G4DrawState& draw, const G4ArrayStream& stream) {
+  if (stream.array == nullptr) {
+    draw.constantWords += kStreamAlignWords;
+  } else if (!stream.fromObject) {
+    draw.copiedWords += stream.format.words;
+  }
+  draw.arrayStreams[draw.arrayStreamCount++] = stream;
+}
+
 }  // namespace
 
 const std::array<G4ArrayFormat, kG4ArrayFormatRows> G4ArrayFormatTable = BuildFormatTable();
@@ -258,12 +269,7 @@ void G4SetupArrayFormats(GlContext& ctx) {
       state.arrayFormatKind = 0;  // A type that no stream reads.
       return;
     }
-    if (stream.array == nullptr) {
-      draw.constantWords += kStreamAlignWords;
-    } else if (!stream.fromObject) {
-      draw.copiedWords += stream.format.words;
-    }
-    draw.arrayStreams[draw.arrayStreamCount++] = stream;
+    AddStream(draw, stream);
   }
 }
 
@@ -296,12 +302,7 @@ void G4SetupShaderArrayFormats(GlContext& ctx) {
       state.arrayFormatKind = 0;
       return;
     }
-    if (stream.array == nullptr) {
-      draw.constantWords += kStreamAlignWords;
-    } else if (!stream.fromObject) {
-      draw.copiedWords += stream.format.words;
-    }
-    draw.arrayStreams[draw.arrayStreamCount++] = stream;
+    AddStream(draw, stream);
   }
 }
 

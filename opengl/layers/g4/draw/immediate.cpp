@@ -80,6 +80,17 @@ void StartBatch(GlContext& ctx) {
   draw.dataLimit = data.end - vertexWords;
 }
 
+// Flushes the command buffer inside the primitive and opens its next batch in the fresh one. False when the batch
+// found no room and the primitive is dropped.
+bool ContinueInFreshBuffer(GlContext& ctx) {
+  ValidationState& validation = *ctx.validation;
+  validation.BeginMode = BeginState::kOutside;
+  KifFlushCommandBuffer(ctx);
+  validation.BeginMode = BeginState::kInsidePrimitive;
+  StartBatch(ctx);
+  return DrawState(ctx).primitiveStart != nullptr;
+}
+
 void WriteBatchPacket(GlContext& ctx) {
   G4DrawState& draw = DrawState(ctx);
   if (draw.immediateVertexCount != 0) G4WriteStreamDraw(ctx, draw.immediatePrimitive, draw.immediateVertexCount);
@@ -124,12 +135,7 @@ void CarryAll(GlContext& ctx) {
     return;
   }
   std::memcpy(draw.carryBuffer.data(), draw.primitiveStart, words * kWordBytes);
-  ValidationState& validation = *ctx.validation;
-  validation.BeginMode = BeginState::kOutside;
-  KifFlushCommandBuffer(ctx);
-  validation.BeginMode = BeginState::kInsidePrimitive;
-  StartBatch(ctx);
-  if (draw.primitiveStart == nullptr) return;
+  if (!ContinueInFreshBuffer(ctx)) return;
   DataBuffer(ctx).write = Put(draw.primitiveStart, draw.carryBuffer.data(), words);
 }
 
@@ -327,12 +333,7 @@ void G4WrapImmediatePrimitive(GlContext& ctx) {
   draw.immediateVertexCount -= next.leftOut;
   WriteBatchPacket(ctx);
 
-  ValidationState& validation = *ctx.validation;
-  validation.BeginMode = BeginState::kOutside;
-  KifFlushCommandBuffer(ctx);
-  validation.BeginMode = BeginState::kInsidePrimitive;
-  StartBatch(ctx);
-  if (draw.primitiveStart == nullptr) return;
+  if (!ContinueInFreshBuffer(ctx)) return;
   uint32_t* out = draw.primitiveStart;
   draw.immediateVertexCount = carried;
   const GLenum mode = draw.immediatePrimitive;

@@ -39,15 +39,8 @@ namespace {
 
 using namespace g4;
 
-void SetWord(LwpStateSet& set, uint32_t word, uint32_t value) { G4SetStateWord(set, word, value); }
-
 // At most this many colour buffers are drawn at once: both halves of both eyes.
 constexpr size_t kColorTargetSlots = 4;
-
-// The colour target of a rectangle: the context's own, or one buffer of the drawable's.
-struct RectTarget {
-  uint32_t address, tiled, format, pitch, height;
-};
 
 // GL takes any zoom; a copy's rectangle takes one that reaches no further than this from the window's corner, and a
 // copy that reaches further is the processor's.
@@ -58,17 +51,17 @@ bool WithinReach(const ImageDescriptor& request) {
          ZoomAxis::Rows(request).EndsWithin(kWindowOrigin, kZoomReach);
 }
 
-RectTarget ContextTarget(const G4ContextState& state) {
+G4BlitTarget ContextTarget(const G4ContextState& state) {
   return {state.colorBaseAddress, state.colorSurfaceFlag, state.colorFormat, state.colorPitch, state.colorHeight};
 }
 
-RectTarget BufferTarget(const DrawableBuffer& buffer) {
+G4BlitTarget BufferTarget(const DrawableBuffer& buffer) {
   return {G4DrawableAddress(buffer), buffer.tiling != 0 ? 1u : 0u, G4ColorFormatCode(buffer.format),
           static_cast<uint32_t>(buffer.pitchPixels), static_cast<uint32_t>(buffer.height)};
 }
 
 bool DrawRectInto(GlContext& ctx, ImageDescriptor& request, const SurfaceDescription& source, int width, int height,
-                  const RectTarget& into) {
+                  const G4BlitTarget& into) {
   G4ContextState& state = G4(ctx);
   if (!state.rect.Complete() && !G4BuildRectStateSet(state.lwpClient, state.rect)) return false;
   const uint32_t sourceFormat = G4SurfaceTextureFormatCode(source.format);
@@ -76,11 +69,7 @@ bool DrawRectInto(GlContext& ctx, ImageDescriptor& request, const SurfaceDescrip
     return false;
   LwpStateSet& set = *state.rect.set;
   G4SetBlitSource(set, source, sourceFormat);
-  SetWord(set, lwp_word::kColorAddress, into.address);
-  SetWord(set, lwp_word::kColorTargetsTiled, into.tiled);
-  SetWord(set, lwp_word::kColorFormat, into.format);
-  SetWord(set, lwp_word::kColorPitch, into.pitch);
-  SetWord(set, lwp_word::kColorHeight, into.height);
+  G4SetBlitTarget(set, into);
 
   const Rect& from = source.rect;
   const auto sourceWidth = static_cast<float>(source.width);

@@ -41,11 +41,8 @@ void SetWord(LwpStateSet& set, uint32_t word, uint32_t value) { G4SetStateWord(s
 void SetCopySurfaces(LwpStateSet& set, const SurfaceDescription& source, uint32_t sourceFormat,
                      const SurfaceDescription& destination, uint32_t destinationFormat) {
   G4SetBlitSource(set, source, sourceFormat);
-  SetWord(set, lwp_word::kColorAddress, destination.address);
-  SetWord(set, lwp_word::kColorTargetsTiled, 0);
-  SetWord(set, lwp_word::kColorFormat, destinationFormat);
-  SetWord(set, lwp_word::kColorPitch, static_cast<uint32_t>(destination.pitchPixels));
-  SetWord(set, lwp_word::kColorHeight, static_cast<uint32_t>(destination.height));
+  G4SetBlitTarget(set, {destination.address, 0, destinationFormat, static_cast<uint32_t>(destination.pitchPixels),
+                        static_cast<uint32_t>(destination.height)});
 }
 
 struct CopyFormats {
@@ -77,6 +74,14 @@ uint32_t WriteSkippedVertices(GlContext& ctx,
 }
 
 }  // namespace
+
+void G4SetBlitTarget(LwpStateSet& set, const G4BlitTarget& target) {
+  SetWord(set, lwp_word::kColorAddress, target.address);
+  SetWord(set, lwp_word::kColorTargetsTiled, target.tiled);
+  SetWord(set, lwp_word::kColorFormat, target.format);
+  SetWord(set, lwp_word::kColorPitch, target.pitch);
+  SetWord(set, lwp_word::kColorHeight, target.height);
+}
 
 // A blit samples its source through unit 0.
 void G4SetBlitSource(LwpStateSet& set, const SurfaceDescription& source, uint32_t sourceFormat) {

@@ -22,6 +22,12 @@ struct G4FillRect {
   float left, top, right, bottom;
 };
 
+// The colour target of a blit: its address, whether it lies in tiles, its colour format code, pitch and height.
+struct G4BlitTarget {
+  uint32_t address, tiled, format, pitch, height;
+};
+
+void G4SetBlitTarget(LwpStateSet& set, const G4BlitTarget& target);
 // Points the source unit of a blit set at the surface.
 void G4SetBlitSource(LwpStateSet& set, const SurfaceDescription& source, uint32_t sourceFormat);
 // Reserves the vertices' room in the data buffer and the stream's room for the set together, writes the vertices,

@@ -341,7 +341,13 @@ void G4LoadTextureLevel(GlContext& ctx, TextureObject& texture, TextureLevel& le
   }
 }
 
-void G4LoadTextureMipChain(GlContext& ctx, TextureObject& texture, VideoPlacement placement) {
+namespace {
+
+// Walks the levels from the base to the last usable one, each at its place, and counts them as loaded. The levels
+// after the packed tail's own lie in the tail. `load` loads one level at the place given, which it takes that many
+// bytes of.
+template <typename LoadLevel>
+void LoadLevels(GlContext& ctx, TextureObject& texture, VideoPlacement placement, LoadLevel load) {
   const int32_t base = std::max(texture.baseLevel, 0);
   const int32_t last = LastUsable(texture);
   if (base > last || texture.levels[base] == nullptr) return;
@@ -353,49 +359,50 @@ void G4LoadTextureMipChain(GlContext& ctx, TextureObject& texture, VideoPlacemen
     if (level == nullptr || level->loadProc == nullptr) break;
     if (BeyondTail(sizes, index, base)) placement = tail;
     tail = placement;
-    Place(*level, placement);
-    ctx.layerTextures->SetTextureLevelOffset(ctx, texture, index);
-    Load(ctx, texture, *level, index);
-    level->ResetDirtyRegion();
-    if (const uint32_t bytes = LevelBytes(sizes, *level, index, base); bytes != 0) Advance(placement, bytes);
+    const uint32_t bytes = LevelBytes(sizes, *level, index, base);
+    load(*level, index, placement, bytes);
+    if (bytes != 0) Advance(placement, bytes);
     ++loaded;
   }
   texture.loadedLevelCount = loaded;
 }
 
-void G4UploadTextureImage(GlContext& ctx, TextureObject& texture, VideoPlacement placement) {
-  const int32_t base = std::max(texture.baseLevel, 0);
-  const int32_t last = LastUsable(texture);
-  if (base > last || texture.levels[base] == nullptr) return;
-  const LevelSizes sizes = SizesOf(ctx, *texture.levels[base]);
-  VideoPlacement tail = placement;
-  int32_t loaded = 0;
-  for (int32_t index = base; index <= last; ++index) {
-    TextureLevel* level = texture.levels[index];
-    if (level == nullptr || level->loadProc == nullptr) break;
-    if (BeyondTail(sizes, index, base)) placement = tail;
-    tail = placement;
-    const uint32_t depth = static_cast<uint32_t>(std::max(level->depth, 1));
-    const uint32_t levelBytes = LevelBytes(sizes, *level, index, base);
-    const uint32_t sliceBytes = levelBytes / depth;
-    const size_t imageSliceBytes =
-        static_cast<size_t>(level->texelCount2D) * static_cast<uint32_t>(level->bitsPerTexel) / 8;
-    std::byte* const image = level->image;
-    for (int32_t z = level->dirtyZ; z < level->dirtyZ + level->dirtyDepth; ++z) {
-      Place(*level, {placement.offset + sliceBytes * static_cast<uint32_t>(z),
-                     placement.address != nullptr ? placement.address + size_t{sliceBytes} * static_cast<uint32_t>(z)
-                                                  : nullptr});
-      level->image = image + imageSliceBytes * static_cast<uint32_t>(z);
-      Load(ctx, texture, *level, index);
-    }
-    level->image = image;
-    level->ResetDirtyRegion();
-    Place(*level, placement);
-    ctx.layerTextures->SetTextureLevelOffset(ctx, texture, index);
-    if (levelBytes != 0) Advance(placement, levelBytes);
-    ++loaded;
+// The dirty slices of a level one by one, each at its own place within the level's.
+void LoadDirtySlices(GlContext& ctx, TextureObject& texture, TextureLevel& level, int32_t index,
+                     VideoPlacement placement, uint32_t levelBytes) {
+  const uint32_t depth = static_cast<uint32_t>(std::max(level.depth, 1));
+  const uint32_t sliceBytes = levelBytes / depth;
+  const size_t imageSliceBytes =
+      static_cast<size_t>(level.texelCount2D) * static_cast<uint32_t>(level.bitsPerTexel) / 8;
+  std::byte* const image = level.image;
+  for (int32_t z = level.dirtyZ; z < level.dirtyZ + level.dirtyDepth; ++z) {
+    Place(level,
+          {placement.offset + sliceBytes * static_cast<uint32_t>(z),
+           placement.address != nullptr ? placement.address + size_t{sliceBytes} * static_cast<uint32_t>(z) : nullptr});
+    level.image = image + imageSliceBytes * static_cast<uint32_t>(z);
+    Load(ctx, texture, level, index);
   }
-  texture.loadedLevelCount = loaded;
+  level.image = image;
+}
+
+}  // namespace
+
+void G4LoadTextureMipChain(GlContext& ctx, TextureObject& texture, VideoPlacement placement) {
+  LoadLevels(ctx, texture, placement, [&](TextureLevel& level, int32_t index, VideoPlacement at, uint32_t) {
+    Place(level, at);
+    ctx.layerTextures->SetTextureLevelOffset(ctx, texture, index);
+    Load(ctx, texture, level, index);
+    level.ResetDirtyRegion();
+  });
+}
+
+void G4UploadTextureImage(GlContext& ctx, TextureObject& texture, VideoPlacement placement) {
+  LoadLevels(ctx, texture, placement, [&](TextureLevel& level, int32_t index, VideoPlacement at, uint32_t bytes) {
+    LoadDirtySlices(ctx, texture, level, index, at, bytes);
+    level.ResetDirtyRegion();
+    Place(level, at);
+    ctx.layerTextures->SetTextureLevelOffset(ctx, texture, index);
+  });
 }
 
 void G4UploadTextureSubImage(GlContext& ctx, TextureObject& texture, VideoPlacement placement) {
