@@ -3,12 +3,12 @@
 #include "opengl/base/empty_proc.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
-#include "opengl/core/state/validate.h"
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/layers/common/array_draws.h"
+#include "opengl/layers/common/software_dispatch.h"
 #include "opengl/layers/g4/draw/arrays.h"
 #include "opengl/layers/g4/draw/attributes.h"
 #include "opengl/layers/g4/draw/immediate.h"
@@ -23,8 +23,6 @@
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
-#include "opengl/swrast/vertex/immediate.h"
-#include "opengl/swrast/vertex/paths.h"
 
 namespace zrv::gl {
 namespace {
@@ -82,23 +80,7 @@ void G4InstallSoftwareDispatch(GlContext& ctx) {
   hooks.FlushTclState = hooks.EmitCurrentAttributes = hooks.UpdateVertexBlendState = nullptr;
   hooks.UpdateVertexShaderState = hooks.UpdateMaterialState = hooks.UpdateClipPlanes = nullptr;
   hooks.UpdateCurvettaState = nullptr;
-  ctx.validation->ValidateProc = CoreValidateState;
-  ctx.layerValidation->SelectRenderProcs = SwSetupVertexPath;
-  ctx.pickers->PickVertexProcs = SwPickVertexProcs;
-
-  DispatchTable& table = *ctx.immediate;
-  SwInstallPlainEntries(ctx);
-  table.plainBeginEntry = table.glBegin;
-  CoreInstallConvertingVertexEntries(table);
-  CoreInstallCurrentEntries(table);
-  InstallMaterialEntries(table);
-  InstallFogCoordEntries(table);
-  table.glDrawElements = CoreDrawElements;
-  table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
-  table.glDrawRangeElements = CoreDrawRangeElementsEXT;
-  table.glMultiDrawArraysEXT = CoreMultiDrawArraysEXT;
-  table.glMultiDrawElementsEXT = CoreMultiDrawElementsEXT;
-  table.glArrayElement = table.glArrayElementEXT = CoreArrayElement;
+  HwInstallSoftwarePipeline(ctx);
 }
 
 }  // namespace zrv::gl
