@@ -75,6 +75,8 @@ struct LwpWordName {
   X(kCullBack, 65, 1)                                                                                                  \
   X(kFrontCounterClockwise, 66, 1)                                                                                     \
   X(kBlitMode, 67, 1)                                                                                                  \
+  /* Six user clip planes of five words each: on, then the plane's four floats in clip space. */                      \
+  X(kClipPlanes, 68, 5 * 6)                                                                                            \
   X(kPointSize, 100, 1)                                                                                                \
   X(kViewport, 108, 6) /* x scale, x offset, y scale, y offset, z scale, z offset. */                                  \
   X(kPipelineOn, 114, 6) /* Six words, 1 in every set that the layer uses. */                                          \
@@ -149,6 +151,8 @@ inline constexpr uint32_t kColorTargetWords = 7;
 inline constexpr uint32_t kColorTargetCount = 4;
 inline constexpr uint32_t ColorTargetAddress(uint32_t t) { return kColorAddress + kColorTargetWords * t; }
 inline constexpr uint32_t ColorTargetFormat(uint32_t t) { return kColorFormat + kColorTargetWords * t; }
+inline constexpr uint32_t kClipPlaneWords = 5;
+inline constexpr uint32_t ClipPlane(uint32_t plane) { return kClipPlanes + kClipPlaneWords * plane; }
 inline constexpr uint32_t kStreamWords = 10;
 inline constexpr uint32_t kStreamCount = 24;
 inline constexpr uint32_t Stream(uint32_t k) { return kStreams + kStreamWords * k; }

@@ -38,6 +38,9 @@ inline constexpr uint32_t kCommandBufferRequestBytes = 0x4000;
 
 inline constexpr float kCoordinateLimit = 2047.625f;
 
+// Room in the command buffer for a set's binding and register loads, so that its commit needs no flush of its own.
+inline constexpr uint32_t kStateSetCommitRoom = 1024;
+
 }  // namespace g4
 
 // A translated texture environment: its IL stream, its block once the library has it, and the state it came from.

@@ -18,7 +18,7 @@ struct ValueKind {
 
 constexpr std::span<const StateCode> kFloat{};
 
-constexpr std::array<ValueKind, 27> kValueKinds{{
+constexpr std::array<ValueKind, 33> kValueKinds{{
     {lwp_word::kBlendSourceColor, 4, kBlendFactors},
     {lwp_word::kBlendEquationColor, 1, kBlendEquations},
     {lwp_word::kBlendEquationAlpha, 1, kBlendEquations},
@@ -46,6 +46,13 @@ constexpr std::array<ValueKind, 27> kValueKinds{{
     {lwp_word::kAuxClearColor, 4, kFloat},
     {lwp_word::kSecondColorWord, 1, kFloat},
     {lwp_word::kWord31, 1, kFloat},
+    // A clip plane's word 0 says whether it is on.
+    {lwp_word::ClipPlane(0) + 1, 4, kFloat},
+    {lwp_word::ClipPlane(1) + 1, 4, kFloat},
+    {lwp_word::ClipPlane(2) + 1, 4, kFloat},
+    {lwp_word::ClipPlane(3) + 1, 4, kFloat},
+    {lwp_word::ClipPlane(4) + 1, 4, kFloat},
+    {lwp_word::ClipPlane(5) + 1, 4, kFloat},
 }};
 
 // Text added at the end of a description, cut short at its capacity.

@@ -113,6 +113,7 @@ using UnitWord = BitField<7, 0>;
 // The draw packet that ends every draw: a command whose data is the control word, then whatever indices it carries.
 inline constexpr Opcode kDraw = Opcode{0x36};
 inline constexpr uint32_t kDrawPacket = CommandHeader(kDraw, 1);
+inline constexpr uint32_t kDrawPacketWords = 2;  // The header and the control word.
 
 // The control word of a draw packet.
 namespace draw_control {

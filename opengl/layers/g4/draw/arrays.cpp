@@ -45,7 +45,6 @@ using namespace g4;
 
 using lwp_stream_word::kByteType, lwp_stream_word::kShortType, lwp_stream_word::kIntType, lwp_stream_word::kFloatType;
 constexpr uint32_t kStreamAlignWords = 4;  // Each stream's copy starts on a 16-byte boundary.
-constexpr uint32_t kDrawPacketWords = 2;
 constexpr uint32_t kSmallestChunk = 24;
 
 // Whole words, one block copy when the elements lie side by side.

@@ -12,6 +12,7 @@
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/kernel/device/flush.h"
+#include "opengl/layers/common/clip_planes.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g4/draw/streams.h"
@@ -39,10 +40,7 @@ namespace {
 
 using namespace g4;
 
-constexpr uint32_t kDrawPacketWords = 2;
 constexpr uint32_t kFirstBatchVertices = 16;  // What a primitive is given room for when it begins.
-constexpr uint32_t kClipPlaneWords = 5;
-constexpr uint32_t kFirstClipPlaneWord = 68;
 
 G4DrawState& DrawState(GlContext& ctx) { return G4(ctx).draw; }
 LayerDataBuffer& DataBuffer(GlContext& ctx) { return *G4(ctx).data->current; }
@@ -350,22 +348,12 @@ void G4InstallVertexEntries(DispatchTable& table) { InstallVertexFamily<Immediat
 void G4UpdateClipPlanes(GlContext& ctx) {
   TransformState& transform = *ctx.transform;
   const uint32_t enabled = ctx.transformEnables->ClipPlaneEnables;
-  if (enabled != 0) {
-    MatrixStackEntry& projection = transform.Projection();
-    CoreUpdateMatrixInverse(ctx, projection);
-    if (projection.inverse.valid) {
-      for (uint32_t plane = 0; plane < kMaxClipPlanes; ++plane) {
-        if (((enabled >> plane) & 1) == 0) continue;
-        projection.inverse.transform4(transform.ClipSpaceClipPlanes[plane], transform.EyeClipPlanes[plane].data(),
-                                      projection.inverse);
-      }
-    }
-  }
+  HwMoveClipPlanesToClipSpace(ctx);
   LwpStateSet& set = *G4(ctx).stateSet;
   uint32_t& changed = ctx.dirty->DirtyClipPlanes;
   for (uint32_t plane = 0; plane < kMaxClipPlanes; ++plane) {
     if (((changed >> plane) & 1) == 0) continue;
-    const uint32_t first = kFirstClipPlaneWord + kClipPlaneWords * plane;
+    const uint32_t first = lwp_word::ClipPlane(plane);
     const bool on = ((enabled >> plane) & 1) != 0;
     G4SetStateWord(set, first, on ? 1 : 0);
     if (!on) continue;

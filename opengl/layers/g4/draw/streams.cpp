@@ -16,8 +16,6 @@ namespace {
 
 using namespace g4;
 
-// Room for the set's binding and register loads, so that the commit needs no flush of its own.
-constexpr uint32_t kCommitRoom = 1024;
 constexpr uint32_t kPipelineWords = 6;
 
 // The library's caches are the device's, which other contexts commit into too.
@@ -38,7 +36,7 @@ bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWord
   DataStreamState& data = *state.data;
   if (state.stateSet == nullptr) return false;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const uint32_t address = ctx.layer->ReserveCommandSpace(ctx, kCommitRoom + streamWords, dataWords);
+    const uint32_t address = ctx.layer->ReserveCommandSpace(ctx, kStateSetCommitRoom + streamWords, dataWords);
     if (address == 0) return false;
     const uint32_t generation = data.generation;
     write(address);

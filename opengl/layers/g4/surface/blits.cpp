@@ -30,9 +30,6 @@ constexpr uint32_t kFanPrimitive = kPrimitiveCodes[GL_TRIANGLE_FAN];
 constexpr uint32_t kFillVertexWords = 8;
 constexpr uint32_t kFillVertices = 4;
 constexpr uint32_t kCopyVertexWords = 6;
-constexpr uint32_t kDrawPacketWords = 2;
-// Room in the stream for the set's binding and register loads, so that the commit needs no flush of its own.
-constexpr uint32_t kCommitRoom = 1024;
 constexpr uint32_t kStreamAddressStep = 16;  // From a vertex's position to its second attribute.
 
 void SetWord(LwpStateSet& set, uint32_t word, uint32_t value) { G4SetStateWord(set, word, value); }
@@ -104,7 +101,7 @@ bool G4CommitBlitVertices(GlContext& ctx, G4BlitSet& blit, std::span<const float
   DataStreamState& data = *state.data;
   const auto dataWords = static_cast<uint32_t>(vertices.size());
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const uint32_t address = ctx.layer->ReserveCommandSpace(ctx, kCommitRoom + kDrawPacketWords, dataWords);
+    const uint32_t address = ctx.layer->ReserveCommandSpace(ctx, kStateSetCommitRoom + kDrawPacketWords, dataWords);
     if (address == 0) return false;
     const uint32_t generation = data.generation;
     data.current->write = std::ranges::transform(vertices, data.current->write, [](float value) {
@@ -181,8 +178,8 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
   CommandCursor& cursor = *ctx.cursor;
   constexpr uint32_t kVertexWords = kCopyVertexWords * kBlitRectangleCorners;
   // The skip packet with its vertices, then the set's loads, then the draw: all in one buffer.
-  if (cursor.FreeDwords() < 1 + kVertexWords + kCommitRoom + kDrawPacketWords) KifFlushCommandBuffer(ctx);
-  if (cursor.FreeDwords() < 1 + kVertexWords + kCommitRoom + kDrawPacketWords) return false;
+  if (cursor.FreeDwords() < 1 + kVertexWords + kStateSetCommitRoom + kDrawPacketWords) KifFlushCommandBuffer(ctx);
+  if (cursor.FreeDwords() < 1 + kVertexWords + kStateSetCommitRoom + kDrawPacketWords) return false;
   state.lastDrawableCopyWord = static_cast<uint32_t>(cursor.CommandWritePointer - cursor.CommandBufferStart);
 
   LwpStateSet& set = *state.drawableCopy.set;

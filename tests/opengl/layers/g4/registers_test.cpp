@@ -38,6 +38,8 @@ TEST(G4Registers, AWriteReadsAsItsWordsNameAndItsValueByKind) {
       {lwp_word::kFogColor + 1, std::bit_cast<uint32_t>(0.25f), "fog_color[1]: 0.25"},
       {lwp_word::kPolygonStipple + 30, 0xAAAA5555, "polygon_stipple[30]: 0xaaaa5555"},
       {lwp_word::kScissorBottom, 480, "scissor_bottom: 480"},
+      {lwp_word::ClipPlane(1), 1, "clip_planes[5]: 1"},
+      {lwp_word::ClipPlane(1) + 4, std::bit_cast<uint32_t>(-2.0f), "clip_planes[9]: -2"},
       {lwp_word::kWord991, 1, "word991: 1"},
       {lwp_word::kColorAddress, 0x00100000, "color_address: 0x100000"},
       {lwp_word::TextureUnit(23) + lwp_unit_word::kAddress, 0x00200000, "texture_units[23].address: 0x200000"},
