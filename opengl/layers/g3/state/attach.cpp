@@ -17,6 +17,7 @@
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/program_limits.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/draw/array_streams.h"
 #include "opengl/layers/g3/draw/immediate_state.h"
@@ -78,27 +79,6 @@ constexpr int32_t kAliasedLineWidthAtAttach = 63;
 constexpr uint32_t kDrawBuffers = 4;
 // What the fixed-function programs that the generator makes for this engine may use of its constants.
 constexpr uint32_t kFixedFunctionLayerValue = 72;
-
-constexpr ProgramLimits kFragmentProgramLimits{
-    .instructions = 94,
-    .nativeInstructions = 96,
-    .temporaries = 16,
-    .nativeTemporaries = 32,
-    .parameters = 32,
-    .nativeParameters = 32,
-    .attributes = 10,
-    .nativeAttributes = 10,
-    .addressRegisters = 0,
-    .nativeAddressRegisters = 0,
-    .localParameters = 32,
-    .envParameters = 32,
-    .aluInstructions = 63,
-    .texInstructions = 31,
-    .texIndirections = 4,
-    .nativeAluInstructions = 64,
-    .nativeTexInstructions = 32,
-    .nativeTexIndirections = 4,
-};
 
 // The ring words of one submission, counted before they are written.
 constexpr uint32_t kUnclippedRingWords = 27;
@@ -177,8 +157,6 @@ void G3RefreshCommandBuffer(GlContext& ctx) {
   HwReleaseCommandBuffer(ctx);
   HwAllocateCommandBuffer(ctx);
 }
-
-void G3SetFragmentProgramLimits(GlContext& ctx) { ctx.programs->fragmentLimits = kFragmentProgramLimits; }
 
 QbxStatus G3MemoryBlitCallback(KifDevice& device, DirectRingRequest& request) {
   DirectRing& ring = device.ring;
@@ -288,7 +266,7 @@ bool G3AttachContext(GlContext& ctx) {
   slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;
   slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
   slots.MemoryBlitCallback = G3MemoryBlitCallback;
-  ctx.layerPrograms->SetFragmentProgramLimits = G3SetFragmentProgramLimits;
+  ctx.layerPrograms->SetFragmentProgramLimits = HwSetFragmentProgramLimits;
   slots.InitContext = G3InitContext;
   G3InstallPixelProcs(ctx);
   ctx.layerSurfaces->GetPixelAddress = ctx.layerSurfaces->GetReadPixelAddress = G3GetPixelAddress;

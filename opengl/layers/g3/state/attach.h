@@ -25,7 +25,6 @@ void G3DiscardCaches(GlContext& ctx);
 void G3DestroyContext(GlContext& ctx);
 void G3AllocateCommandBuffer(GlContext& ctx);
 void G3RefreshCommandBuffer(GlContext& ctx);
-void G3SetFragmentProgramLimits(GlContext& ctx);
 void G3EmitPerDrawState(GlContext& ctx);
 
 // Writes the ring words that run a submitted buffer once for every four clip rectangles of the window, then a fence.

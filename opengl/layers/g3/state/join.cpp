@@ -3,6 +3,7 @@
 #include "opengl/base/empty_proc.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
+#include "opengl/layers/common/program_limits.h"
 #include "opengl/layers/g3/draw/begin_end.h"
 #include "opengl/layers/g3/draw/draw_entries.h"
 #include "opengl/layers/g3/draw/extension_draws.h"
@@ -69,7 +70,7 @@ void JoinVertexShaderBackEnd(GlContext& ctx) {
   if (procs.CompileVertexShader != G3CompileVertexShader) return;
   procs.VsShadeVertex = G3VsShadeVertex;
   ctx.layerValidation->BindVertexShader = G3BindVertexShader;
-  procs.SetVertexProgramNativeLimits = G3SetVertexProgramNativeLimits;
+  procs.SetVertexProgramNativeLimits = HwSetVertexProgramNativeLimits;
   ctx.geometry->program.VsGatherVertexInputs = G3VsGatherVertexInputs;
   ctx.geometry->program.VsSetupVariantArrays = G3VsSetupVariantArrays;
   // Shaders that fit the engine run there, with their own validation and vertex streams.
