@@ -56,11 +56,6 @@ void G3InstallPixelProcs(GlContext& ctx) {
   G3TexEnvContext& texEnv = *G3(ctx).texEnv;
   texEnv.shaderOptimizeEnabled = ctx.shaderSettings->vertexShaderPostOptimize;
   texEnv.outputs.secondFormatVariant = HasCapability(kCapsAlternateColorFormats);
-  g3::PeerProcs& peers = G3(ctx).paths->peers;
-  peers.selectPixelShader = G3SelectPixelShader;
-  peers.pixelShaderTakesPattern = G3PixelShaderTakesPattern;
-  peers.routeInterpolators = G3RouteInterpolators;
-  peers.updateFragmentStage = G3UpdateFragmentStage;
   G3InstallFragmentStageProcs(ctx);
   G3InstallBitmapProcs(ctx);
   G3InstallAccumProcs(ctx);

@@ -146,14 +146,6 @@ void G3InitContext(GlContext& ctx) {
   state.blendHint = false;
   state.stencilWritesEnabled = false;
   G3JoinLayerParts(ctx);
-  // The dispatch installers switch the transform-dependent hooks, and the vertex engine's hooks run the register
-  // groups' own updates.
-  g3::PeerProcs& peers = state.paths->peers;
-  peers.installTclStateHooks = G3InstallTclStateHooks;
-  peers.installNonTclStateHooks = G3InstallNonTclStateHooks;
-  peers.updateCullState = G3UpdateCullState;
-  peers.updateFogState = G3UpdateFogState;
-  peers.updateLightingState = G3UpdateLightingState;
   G3InstallValidationProcs(ctx);
 }
 
