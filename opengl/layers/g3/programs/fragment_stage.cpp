@@ -40,13 +40,6 @@ bool ShaderIsTheStage(const GlContext& ctx) {
          !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
 }
 
-// The program that runs: the bound one, or in place of one whose text is not valid the empty one.
-FragmentProgramRecord& ProgramThatRuns(const GlContext& ctx) {
-  FragmentProgramRecord& bound = ProgBoundFragmentProgram(ctx);
-  if (bound.parsed && bound.parsed->valid) return bound;
-  return *ctx.programs->table->entries[kFallbackFragmentProgram].fragmentRecord;
-}
-
 // This context's record among the program's compiled forms, made zero-filled when there is none.
 PixelShaderRecord* RecordOf(const GlContext& ctx, FragmentProgramRecord& program, bool& fresh) {
   const uint32_t slot = ctx.programs->contextSlot;
@@ -189,7 +182,7 @@ void ForgetFreedRecord(GlContext& ctx, const void* form) {
 
 void RecompileTheStage(GlContext& ctx) {
   if (ProgramIsTheStage(ctx)) {
-    G3CompileFragmentProgram(ctx, false);
+    G3CompileFragmentProgram(ctx, ProgFragmentProgramThatRuns(ctx), false);
   } else if (ShaderIsTheStage(ctx)) {
     G3CompileFragmentShaderInForce(ctx);
   }
@@ -197,10 +190,9 @@ void RecompileTheStage(GlContext& ctx) {
 
 }  // namespace
 
-bool G3CompileFragmentProgram(GlContext& ctx, bool force) {
+bool G3CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bool force) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return false;
-  FragmentProgramRecord& program = ProgramThatRuns(ctx);
   bool fresh = false;
   PixelShaderRecord* record = RecordOf(ctx, program, fresh);
   if (record == nullptr) {
@@ -257,7 +249,7 @@ bool G3CompileFragmentShaderInForce(GlContext& ctx) {
 bool G3UpdateFragmentStage(GlContext& ctx) {
   G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
   if (ProgramIsTheStage(ctx)) {
-    if (!G3CompileFragmentProgram(ctx, false)) shaders.fragmentProgramFallback = 1;
+    if (!G3CompileFragmentProgram(ctx, ProgFragmentProgramThatRuns(ctx), false)) shaders.fragmentProgramFallback = 1;
     return shaders.programPixelShader != nullptr && shaders.fragmentProgramFallback == 0;
   }
   if (ShaderIsTheStage(ctx)) {

@@ -5,12 +5,13 @@
 
 namespace zrv::gl {
 
+struct FragmentProgramRecord;
 struct GlContext;
 
-// The CompileFragmentProgram slot. With `force` the bound program is translated again; otherwise only when its record
-// is new or marked for rebuilding. False when it does not fit ("program exceeded native resources" then stands as the
+// The CompileFragmentProgram slot. With `force` the program is translated again; otherwise only when its record is new
+// or marked for rebuilding. False when it does not fit ("program exceeded native resources" then stands as the
 // program error string), when an IL text is refused, or when there is no memory for the record.
-bool G3CompileFragmentProgram(GlContext& ctx, bool force);
+bool G3CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bool force);
 
 // The CompileFragmentShader slot: the fragment shader in force. False when it does not fit or no record could be made;
 // the context then draws it on the software pipeline.
