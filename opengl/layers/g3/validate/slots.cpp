@@ -1,4 +1,4 @@
-#include "opengl/layers/g3/state/join.h"
+#include "opengl/layers/g3/validate/slots.h"
 #include "opengl/layers/g3/vetch/entries.h"
 
 #include "opengl/base/empty_proc.h"
