@@ -170,25 +170,22 @@ G3FragmentShaderTarget ShaderTargetOf(const GlContext& ctx) {
   return target;
 }
 
-// The block of a compiled program or shader is about to be freed: neither the program's record nor the loaded one
-// may name it any more. The stage finds its record again at its next update. It runs while a context is torn down too,
-// whose set-up may not have reached the pixel shaders.
-void ForgetFreedRecord(GlContext& ctx, const void* form) {
+}  // namespace
+
+void G3ForgetFreedPixelShaderRecord(GlContext& ctx, const void* form) {
   G3PixelShaderState* shaders = G3(ctx).pixelShaders.get();
   if (shaders == nullptr) return;
   if (shaders->programPixelShader == form) shaders->programPixelShader = nullptr;
   if (shaders->loadedPixelShader == form) shaders->loadedPixelShader = nullptr;
 }
 
-void RecompileTheStage(GlContext& ctx) {
+void G3RecompileFragmentStage(GlContext& ctx) {
   if (ProgramIsTheStage(ctx)) {
     G3CompileFragmentProgram(ctx, ProgFragmentProgramThatRuns(ctx), false);
   } else if (ShaderIsTheStage(ctx)) {
     G3CompileFragmentShaderInForce(ctx);
   }
 }
-
-}  // namespace
 
 bool G3CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bool force) {
   const HardwareLock lock(ctx.SharesObjects);
@@ -277,13 +274,6 @@ void G3NoteRectangleUnits(GlContext& ctx) {
   known = rectangles;
   // The compiled forms scale the coordinates of the units they took for rectangles.
   ForEachCompiledRecord(ctx, [](PixelShaderRecord& record) { record.compileStamp = kRebuild; });
-}
-
-void G3InstallFragmentStageProcs(GlContext& ctx) {
-  ctx.layerPrograms->CompileFragmentProgram = G3CompileFragmentProgram;
-  ctx.layerPrograms->CompileFragmentShader = G3CompileFragmentShaderInForce;
-  ctx.layerPrograms->ForgetCompiledForm = ForgetFreedRecord;
-  G3(ctx).pixelShaders->recompileProgram = RecompileTheStage;
 }
 
 }  // namespace zrv::gl

@@ -36,6 +36,5 @@ bool G3SubmitColorCacheFlush(Drawable& drawable);
 bool G3SubmitDepthCacheFlush(Drawable& drawable, const DrawableBuffer& depth);
 // Gives back the drawable's use of the process's cache of fixed-function programs.
 void G3ReleaseDrawableCaches(Drawable& drawable);
-void G3InstallVertexShaderProcs(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -126,19 +126,7 @@ void G3InitContext(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   ReadBoardConfig(ctx);
   SetLimits(ctx);
-  LayerProcSlots& slots = *ctx.layer;
-  slots.GetRendererString = G3GetRendererString;
-  slots.QueryCapabilities = G3QueryCapabilities;
-  slots.FlushRenderCaches = G3FlushRenderCaches;
-  slots.WriteBackRenderCaches = G3WriteBackRenderCaches;
-  ctx.layerValidation->EmitFullState = G3EmitFullState;
-  ctx.layerValidation->UpdateDrawSurface = G3UpdateDrawSurface;
-  ctx.layerValidation->UpdateBlendControl = G3UpdateBlendControl;
-  slots.ResetPatchList = G3ResetPatchList;
-  slots.ApplyPatchList = G3ApplyPatchList;
-  ctx.layerValidation->EmitTextureUnitControl = G3EmitTextureUnitControl;
-  ctx.layerValidation->ComputeTclVertexFormat = G3ComputeTclVertexFormat;
-  ctx.layerValidation->EmitDirtyState = G3EmitDirtyState;
+  G3InstallInitProcs(ctx);
   G3InstallStateHooks(ctx);
   G3ResetRegisterState(ctx);
   if (ctx.vertexPathSettings->FastTclEnabled)
