@@ -5,6 +5,7 @@
 
 namespace zrv::gl {
 
+struct FragmentProgramRecord;
 struct GlContext;
 
 struct LayerProgramSlots {
@@ -18,8 +19,9 @@ struct LayerProgramSlots {
 
   // Fragment programs.
   ContextProc SetFragmentProgramLimits = nullptr;
-  // Translates the bound program, even if it has a compiled form when `force` is set. False when it does not fit.
-  bool (*CompileFragmentProgram)(GlContext&, bool force) = nullptr;
+  // Translates `program` (the one that runs, or a candidate that is being loaded) into its compiled form for this
+  // context, even if it has one when `force` is set. False when it does not fit.
+  bool (*CompileFragmentProgram)(GlContext&, FragmentProgramRecord& program, bool force) = nullptr;
   ContextProc FpRelease = nullptr;
 };
 

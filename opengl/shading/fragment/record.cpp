@@ -22,17 +22,8 @@ constexpr std::string_view kIlHeader = "!!ILfs1.0\n";
 constexpr std::string_view kEmptyProgram = "!!ARBfp1.0\nEND\n";
 
 // A layer without fragment programs has no limits of its own to exceed.
-bool Compile(GlContext& ctx) {
-  return !ctx.layerPrograms->CompileFragmentProgram || ctx.layerPrograms->CompileFragmentProgram(ctx, true);
-}
-
-// The layer compiles whatever is bound, so the candidate stands in for the bound record meanwhile.
-bool FitsHardware(GlContext& ctx, FragmentProgramRecord& candidate) {
-  FragmentProgramRecord*& bound = ctx.programs->FragmentEntry().fragmentRecord;
-  FragmentProgramRecord* const loaded = std::exchange(bound, &candidate);
-  const bool fits = Compile(ctx);
-  bound = loaded;
-  return fits;
+bool Compile(GlContext& ctx, FragmentProgramRecord& program) {
+  return !ctx.layerPrograms->CompileFragmentProgram || ctx.layerPrograms->CompileFragmentProgram(ctx, program, true);
 }
 
 bool PrepareCandidate(GlContext& ctx, FragmentProgramRecord& candidate, std::string_view text) {
@@ -53,7 +44,7 @@ bool PrepareCandidate(GlContext& ctx, FragmentProgramRecord& candidate, std::str
   parsed.text = text;
   candidate.localParameters = ProgBoundFragmentProgram(ctx).localParameters;
 
-  if (!FitsHardware(ctx, candidate)) {
+  if (!Compile(ctx, candidate)) {
     ctx.programs->ProgramErrorPosition = static_cast<int32_t>(text.size());
     IcdSetGlError(GL_INVALID_OPERATION);
     return false;
@@ -73,7 +64,7 @@ void RecompileInSharingContexts(GlContext& ctx) {
   IcdNotifySharingContexts(ctx, [&](GlContext& other) {
     if (other.programs->table != programs.table) return;
     if (other.programs->currentFragmentProgram != programs.currentFragmentProgram) return;
-    Compile(other);
+    Compile(other, ProgFragmentProgramThatRuns(other));
     NoteProgramChanged(other);
   });
 }
@@ -155,6 +146,12 @@ void ProgBindFragmentProgram(GlContext& ctx, uint32_t entryIndex) {
 
 FragmentProgramRecord& ProgBoundFragmentProgram(const GlContext& ctx) {
   return *ctx.programs->FragmentEntry().fragmentRecord;
+}
+
+FragmentProgramRecord& ProgFragmentProgramThatRuns(const GlContext& ctx) {
+  FragmentProgramRecord& bound = ProgBoundFragmentProgram(ctx);
+  if (bound.parsed && bound.parsed->valid) return bound;
+  return *ctx.programs->table->entries[kFallbackFragmentProgram].fragmentRecord;
 }
 
 void ProgSetFragmentEnvParameter(GlContext& ctx, GLuint index, const Vec4& value) {

@@ -54,6 +54,8 @@ void ProgLoadFragmentProgram(GlContext& ctx, GLenum format, std::string_view tex
 void ProgBindFragmentProgram(GlContext& ctx, uint32_t entryIndex);
 
 FragmentProgramRecord& ProgBoundFragmentProgram(const GlContext& ctx);
+// The program that runs: the bound one, or in place of one whose text is not valid the fallback.
+FragmentProgramRecord& ProgFragmentProgramThatRuns(const GlContext& ctx);
 
 // An index beyond the limit is GL_INVALID_VALUE; the getters then answer false and write nothing.
 void ProgSetFragmentEnvParameter(GlContext& ctx, GLuint index, const Vec4& value);

@@ -271,13 +271,4 @@ void G3InstallExtensionDraws(DispatchTable& table) {
   table.glDrawWireTrianglesQVL = G3DrawWireTrianglesQVL;
 }
 
-void G3SetVertexProgramNativeLimits(GlContext& ctx) {
-  ProgramLimits& limits = ctx.programs->vertexLimits;
-  limits.nativeInstructions = 256;
-  limits.nativeTemporaries = 32;
-  limits.nativeParameters = 256;
-  limits.nativeAttributes = 18;
-  limits.nativeAddressRegisters = 1;
-}
-
 }  // namespace zrv::gl

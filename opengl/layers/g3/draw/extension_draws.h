@@ -7,15 +7,11 @@
 namespace zrv::gl {
 
 struct DispatchTable;
-struct GlContext;
 
 void G3DrawElementsQVL(GLenum mode, GLsizei count, const GLuint* vertexIndices, const GLuint* normalIndices,
                        const GLuint* texCoordIndices);
 void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* unused, const GLfloat* vertices);
 
 void G3InstallExtensionDraws(DispatchTable& table);
-
-// The native limits of the engine's vertex programs.
-void G3SetVertexProgramNativeLimits(GlContext& ctx);
 
 }  // namespace zrv::gl

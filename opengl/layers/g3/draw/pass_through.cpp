@@ -1,4 +1,5 @@
 #include "opengl/layers/g3/draw/pass_through.h"
+#include "opengl/layers/g3/programs/pixel_shader_memory.h"
 
 #include <array>
 
@@ -181,7 +182,7 @@ void G3SetupPassThroughVertexFormat(GlContext& ctx) {
   // The interpolators are routed from what the vertices now bring, not from the format of the last validation.
   state.texEnv->vertexColorOutputs = f.outputs & vertex_format::Colors::kMask;
   state.texEnv->vertexTexCoordOutputs = f.coordinates;
-  CallIfSet(paths.peers.routeInterpolators, ctx);
+  G3RouteInterpolators(ctx);
 }
 
 void G3BindPassThroughVertexProgram(GlContext& ctx) {

@@ -272,19 +272,6 @@ void G3AccumReturn(SwAccumBufferRecord& record, float value) { Run(record, Opera
 void G3AccumMultiply(SwAccumBufferRecord& record, float value) { Run(record, Operation::kMultiply, value); }
 void G3AccumAdd(SwAccumBufferRecord& record, float value) { Run(record, Operation::kAdd, value); }
 
-void G3InstallAccumProcs(GlContext& ctx) {
-  if (!ctx.ancillaryFormat->hasAccum || ctx.colorModeFormat->colorIndex) return;
-  SwAccumBufferRecord& record = ctx.buffers->accum;
-  G3(ctx).processorAccum = {record.ClearAccumBuffer, record.AccumAccumulate, record.AccumLoad,
-                            record.AccumReturn,      record.AccumMultiply,   record.AccumAdd};
-  record.ClearAccumBuffer = G3ClearAccumBuffer;
-  record.AccumAccumulate = G3AccumAccumulate;
-  record.AccumLoad = G3AccumLoad;
-  record.AccumReturn = G3AccumReturn;
-  record.AccumMultiply = G3AccumMultiply;
-  record.AccumAdd = G3AccumAdd;
-}
-
 void G3ClearAccumBuffer(SwAccumBufferRecord& record) {
   GlContext& ctx = *record.context;
   if (OnProcessor(record)) {

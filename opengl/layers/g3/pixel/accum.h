@@ -38,8 +38,5 @@ void G3AccumReturn(SwAccumBufferRecord& record, float value);
 void G3AccumMultiply(SwAccumBufferRecord& record, float value);
 void G3AccumAdd(SwAccumBufferRecord& record, float value);
 void G3ClearAccumBuffer(SwAccumBufferRecord& record);
-// Puts the procedures above in the accumulation record of a context whose visual has the buffer, keeping the
-// processor's for a buffer outside video memory and for forced software.
-void G3InstallAccumProcs(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -265,10 +265,4 @@ void G3DrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bit
   });
 }
 
-void G3InstallBitmapProcs(GlContext& ctx) {
-  if (ctx.rasterPathSettings->forceSoftware || ctx.rasterPathSettings->softwareBitmaps) return;
-  ctx.commandProcs->RasterizeBitmap = G3RasterizeBitmap;
-  ctx.commandProcs->DrawBitmap = G3DrawBitmap;
-}
-
 }  // namespace zrv::gl

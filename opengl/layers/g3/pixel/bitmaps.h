@@ -15,6 +15,4 @@ void G3RasterizeBitmap(GlContext& ctx, GLsizei width, GLsizei height, float xori
 // The DrawBitmap slot, for the bitmaps of display lists: their bits are packed, one byte aligned.
 void G3DrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bits);
 
-void G3InstallBitmapProcs(GlContext& ctx);
-
 }  // namespace zrv::gl

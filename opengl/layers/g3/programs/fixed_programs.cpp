@@ -305,16 +305,6 @@ void G3UseTwoClockForms(std::span<VertexEngineInstruction> code) {
   }
 }
 
-void G3InstallFixedFunctionProgramProcs(GlContext& ctx) {
-  VertexProgramProcs& procs = ctx.fixedFunction->procs;
-  // Material colours come from constants, or from the colour that they track: the engine's vertices bring none.
-  ctx.fixedFunction->materialLayout = MaterialLayout::kMapped;
-  G3InstallInstructionBuilders(procs);
-  procs.AssignVertexProgramOutputs = G3AssignVertexProgramOutputs;
-  procs.VpUploadCode = G3UploadVertexProgram;
-  procs.UploadVertexProgramConstants = G3UploadVertexProgramConstants;
-}
-
 void G3SelectFixedFunctionVertexProgram(GlContext& ctx) {
   SetFailed(ctx, false);
   if (ctx.fixedFunction->passThroughMode || ctx.path->SoftwareTransformActive) {

@@ -13,9 +13,6 @@ struct GlContext;
 struct VertexEngineInstruction;
 struct VertexProgramBuilder;
 
-// Fills the builders, the listing, the output assignment and the normal pair of upload procedures.
-void G3InstallFixedFunctionProgramProcs(GlContext& ctx);
-
 // Selects, finishes, binds and uploads the program of the current key; moves transform and lighting to the
 // processor when the key cannot run on the engine.
 void G3SelectFixedFunctionVertexProgram(GlContext& ctx);

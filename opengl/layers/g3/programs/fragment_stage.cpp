@@ -40,13 +40,6 @@ bool ShaderIsTheStage(const GlContext& ctx) {
          !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram);
 }
 
-// The program that runs: the bound one, or in place of one whose text is not valid the empty one.
-FragmentProgramRecord& ProgramThatRuns(const GlContext& ctx) {
-  FragmentProgramRecord& bound = ProgBoundFragmentProgram(ctx);
-  if (bound.parsed && bound.parsed->valid) return bound;
-  return *ctx.programs->table->entries[kFallbackFragmentProgram].fragmentRecord;
-}
-
 // This context's record among the program's compiled forms, made zero-filled when there is none.
 PixelShaderRecord* RecordOf(const GlContext& ctx, FragmentProgramRecord& program, bool& fresh) {
   const uint32_t slot = ctx.programs->contextSlot;
@@ -177,30 +170,26 @@ G3FragmentShaderTarget ShaderTargetOf(const GlContext& ctx) {
   return target;
 }
 
-// The block of a compiled program or shader is about to be freed: neither the program's record nor the loaded one
-// may name it any more. The stage finds its record again at its next update. It runs while a context is torn down too,
-// whose set-up may not have reached the pixel shaders.
-void ForgetFreedRecord(GlContext& ctx, const void* form) {
+}  // namespace
+
+void G3ForgetFreedPixelShaderRecord(GlContext& ctx, const void* form) {
   G3PixelShaderState* shaders = G3(ctx).pixelShaders.get();
   if (shaders == nullptr) return;
   if (shaders->programPixelShader == form) shaders->programPixelShader = nullptr;
   if (shaders->loadedPixelShader == form) shaders->loadedPixelShader = nullptr;
 }
 
-void RecompileTheStage(GlContext& ctx) {
+void G3RecompileFragmentStage(GlContext& ctx) {
   if (ProgramIsTheStage(ctx)) {
-    G3CompileFragmentProgram(ctx, false);
+    G3CompileFragmentProgram(ctx, ProgFragmentProgramThatRuns(ctx), false);
   } else if (ShaderIsTheStage(ctx)) {
     G3CompileFragmentShaderInForce(ctx);
   }
 }
 
-}  // namespace
-
-bool G3CompileFragmentProgram(GlContext& ctx, bool force) {
+bool G3CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bool force) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return false;
-  FragmentProgramRecord& program = ProgramThatRuns(ctx);
   bool fresh = false;
   PixelShaderRecord* record = RecordOf(ctx, program, fresh);
   if (record == nullptr) {
@@ -257,7 +246,7 @@ bool G3CompileFragmentShaderInForce(GlContext& ctx) {
 bool G3UpdateFragmentStage(GlContext& ctx) {
   G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
   if (ProgramIsTheStage(ctx)) {
-    if (!G3CompileFragmentProgram(ctx, false)) shaders.fragmentProgramFallback = 1;
+    if (!G3CompileFragmentProgram(ctx, ProgFragmentProgramThatRuns(ctx), false)) shaders.fragmentProgramFallback = 1;
     return shaders.programPixelShader != nullptr && shaders.fragmentProgramFallback == 0;
   }
   if (ShaderIsTheStage(ctx)) {
@@ -285,13 +274,6 @@ void G3NoteRectangleUnits(GlContext& ctx) {
   known = rectangles;
   // The compiled forms scale the coordinates of the units they took for rectangles.
   ForEachCompiledRecord(ctx, [](PixelShaderRecord& record) { record.compileStamp = kRebuild; });
-}
-
-void G3InstallFragmentStageProcs(GlContext& ctx) {
-  ctx.layerPrograms->CompileFragmentProgram = G3CompileFragmentProgram;
-  ctx.layerPrograms->CompileFragmentShader = G3CompileFragmentShaderInForce;
-  ctx.layerPrograms->ForgetCompiledForm = ForgetFreedRecord;
-  G3(ctx).pixelShaders->recompileProgram = RecompileTheStage;
 }
 
 }  // namespace zrv::gl

@@ -5,12 +5,13 @@
 
 namespace zrv::gl {
 
+struct FragmentProgramRecord;
 struct GlContext;
 
-// The CompileFragmentProgram slot. With `force` the bound program is translated again; otherwise only when its record
-// is new or marked for rebuilding. False when it does not fit ("program exceeded native resources" then stands as the
+// The CompileFragmentProgram slot. With `force` the program is translated again; otherwise only when its record is new
+// or marked for rebuilding. False when it does not fit ("program exceeded native resources" then stands as the
 // program error string), when an IL text is refused, or when there is no memory for the record.
-bool G3CompileFragmentProgram(GlContext& ctx, bool force);
+bool G3CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bool force);
 
 // The CompileFragmentShader slot: the fragment shader in force. False when it does not fit or no record could be made;
 // the context then draws it on the software pipeline.
@@ -28,6 +29,11 @@ void G3MarkFragmentStageRecordsEvicted(GlContext& ctx);
 // translated again before their next use.
 void G3NoteRectangleUnits(GlContext& ctx);
 
-void G3InstallFragmentStageProcs(GlContext& ctx);
+// The ForgetCompiledForm slot: the block of a compiled program or shader is about to be freed, and neither the
+// program's record nor the loaded one may name it any more. The stage finds its record again at its next update. It
+// runs while a context is torn down too, whose set-up may not have reached the pixel shaders.
+void G3ForgetFreedPixelShaderRecord(GlContext& ctx, const void* form);
+// Compiles the enabled stage again, the program or the shader.
+void G3RecompileFragmentStage(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -72,77 +72,54 @@ bool ReadsConstant(const Operands& o, uint32_t n, bool one) {
   return rgbReads && alphaReads;
 }
 
-void Expand(Expansion& e, const Operands& o) {
-  const IlAluInstruction& in = o.in;
+// frc(x) into the first temporary, and a next slot that reads operand 0 and that temporary.
+void FractionIntoFirst(Expansion& e, const Operands& o, Arg x) {
+  e.Both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, x);
+  e.To(e.t1());
+  e.Carry();
+  e.Registers(o.Reg(0), e.t1());
+}
+
+// A clamp to 0 and 1 is the output clamp of one slot; any other is a max and a min.
+void Clamp(Expansion& e, const Operands& o) {
   const auto [a, b, c] = o.args;
-  const uint32_t t = e.t1(), u = e.t2();
-  const uint32_t ra = o.Reg(0), rb = o.Reg(1), rc = o.Reg(2);
-  auto both = [&](PixelRgbOp rgbOp, PixelAlphaOp alphaOp, Arg x = kZero, Arg y = kZero, Arg z = kZero) {
-    e.Both(rgbOp, alphaOp, x, y, z);
-  };
-  // frc(x) into t, and a next slot that reads operand 0 and t.
-  auto fractionIntoT = [&](Arg x) {
-    both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, x);
-    e.To(t);
-    e.Carry();
-    e.Registers(ra, t);
-  };
+  const uint32_t t = e.t1();
+  const uint32_t rb = o.Reg(1), rc = o.Reg(2);
+  if (ReadsConstant(o, 1, false) && ReadsConstant(o, 2, true)) {
+    e.Mad(a, kOne, kZero);
+    e.ClampBoth(e.Current(), true);
+    return;
+  }
+  e.Both(PixelRgbOp::kMax, PixelAlphaOp::kMax, a, b);
+  e.To(t);
+  e.Carry();
+  e.Registers(t, rb, rc);
+  e.Both(PixelRgbOp::kMin, PixelAlphaOp::kMin, At(0), c);
   e.ToDest();
-  switch (in.opcode) {
-    case IL_ABS: e.Move(Absolute(a)); return;
-    case IL_ADD: e.Mad(a, kOne, b); return;
-    case IL_SUB: e.Mad(a, kOne, Negated(b)); return;
-    case IL_MUL: e.Mad(a, b, kZero); return;
-    case IL_MAD: e.Mad(a, b, c); return;
-    case IL_MOV:
-      if (in.presub < 0) {
-        e.Move(a);
-      } else {
-        e.Move({kPresub.rgbSelect, a.rgbModifier, kPresub.alphaSelect, a.alphaModifier});
-        e.Presub(static_cast<Presub>(in.presub & 3));
-      }
-      return;
-    case IL_MAX: both(PixelRgbOp::kMax, PixelAlphaOp::kMax, a, b); return;
-    case IL_MIN: both(PixelRgbOp::kMin, PixelAlphaOp::kMin, a, b); return;
-    case IL_FRC: both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, a); return;
-    case IL_DP3: both(PixelRgbOp::kDp3, PixelAlphaOp::kDp, a, b); return;
-    case IL_DP4: both(PixelRgbOp::kDp4, PixelAlphaOp::kDp, a, b); return;
-    case IL_DP2ADD: both(PixelRgbOp::kD2a, PixelAlphaOp::kDp, a, b, c); return;
-    case IL_RCP: both(PixelRgbOp::kRepl, PixelAlphaOp::kRcp, a); return;
-    case IL_RSQ: both(PixelRgbOp::kRepl, PixelAlphaOp::kRsq, a); return;
-    case IL_EX2:
-    case IL_EX2_ALT: both(PixelRgbOp::kRepl, PixelAlphaOp::kEx2, a); return;
-    case IL_LG2:
-    case IL_LG2_ALT: both(PixelRgbOp::kRepl, PixelAlphaOp::kLn2, a); return;
-    case IL_CLAMP:
-      if (ReadsConstant(o, 1, false) && ReadsConstant(o, 2, true)) {
-        e.Mad(a, kOne, kZero);
-        e.ClampBoth(e.Current(), true);
-        return;
-      }
-      both(PixelRgbOp::kMax, PixelAlphaOp::kMax, a, b);
-      e.To(t);
-      e.Carry();
-      e.Registers(t, rb, rc);
-      both(PixelRgbOp::kMin, PixelAlphaOp::kMin, At(0), c);
-      e.ToDest();
-      return;
+}
+
+// Ceiling, floor, truncation and rounding, from the fraction of the operand.
+void RoundToInteger(Expansion& e, const Operands& o) {
+  const Arg a = o.args[0];
+  const uint32_t t = e.t1();
+  const uint32_t ra = o.Reg(0);
+  switch (o.in.opcode) {
     case IL_CEIL:
-      fractionIntoT(Negated(a));
+      FractionIntoFirst(e, o, Negated(a));
       e.Mad(At(1), kOne, a);
       e.ToDest();
       return;
     case IL_FLR:
-      fractionIntoT(a);
+      FractionIntoFirst(e, o, a);
       e.Mad(a, kOne, Negated(At(1)));
       e.ToDest();
       return;
     case IL_TRUNC:
-      fractionIntoT(Absolute(a));
+      FractionIntoFirst(e, o, Absolute(a));
       e.Mad(Absolute(a), kOne, Negated(At(1)));
       e.To(t);
       e.Carry();
-      both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, At(1), Negated(At(1)), a);
+      e.Both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, At(1), Negated(At(1)), a);
       e.ToDest();
       return;
     case IL_RND:
@@ -150,7 +127,7 @@ void Expand(Expansion& e, const Operands& o) {
       e.To(t);
       e.Carry();
       e.Registers(ra, t);
-      both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, At(1));
+      e.Both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, At(1));
       e.To(t);
       e.Carry();
       e.Registers(t, ra);
@@ -158,57 +135,76 @@ void Expand(Expansion& e, const Operands& o) {
       e.Presub(Presub::kOneMinusTwice0);
       e.ToDest();
       return;
-    case IL_SGN:
-      both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, kOne, kZero, a);
-      e.To(t);
-      e.Carry();
-      both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, Negated(kOne), kZero, Negated(a));
-      e.To(u);
-      e.Carry();
-      e.Registers(t, u);
-      e.Mad(At(0), kOne, At(1));
-      e.ToDest();
-      return;
-    case IL_CROSS: {
-      const bool aWhole = a.rgbSelect == rgb::Operand(0, rgb::kXyz), bWhole = b.rgbSelect == rgb::Operand(1, rgb::kXyz);
-      auto rotate = [](Arg arg, bool whole, uint32_t n, uint32_t rotation) {
-        return whole ? WithRgb(arg, rgb::Operand(n, rotation)) : arg;
-      };
-      e.Rgb(PixelRgbOp::kMad, rotate(a, aWhole, 0, rgb::kZxy), rotate(b, bWhole, 1, rgb::kYzx), kZero);
-      e.Alpha(PixelAlphaOp::kMad, kZero, kZero, kOne);
-      e.RgbTo(t, e.RgbMask());
-      e.Carry();
-      // The alpha half of the first slot writes the destination's w and keeps the instruction's scale and clamp.
-      pixel_inst::OutputScale::Set(e.Previous().alphaInst, e.InstructionScale());
-      pixel_inst::Clamp::Set(e.Previous().alphaInst, in.saturate);
-      e.Registers(ra, rb, t);
-      e.Rgb(PixelRgbOp::kMad, rotate(a, aWhole, 0, rgb::kYzx), rotate(b, bWhole, 1, rgb::kZxy), Negated(At(2)));
-      e.Fixed(in.dest, e.RgbMask(), false);
-      return;
-    }
+    default: return;
+  }
+}
+
+// The sign, 1, 0 or -1, as the sum of two comparisons.
+void Sign(Expansion& e, const Operands& o) {
+  const Arg a = o.args[0];
+  const uint32_t t = e.t1(), u = e.t2();
+  e.Both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, kOne, kZero, a);
+  e.To(t);
+  e.Carry();
+  e.Both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, Negated(kOne), kZero, Negated(a));
+  e.To(u);
+  e.Carry();
+  e.Registers(t, u);
+  e.Mad(At(0), kOne, At(1));
+  e.ToDest();
+}
+
+// The cross product: two products of rotated operands, the second less the first.
+void Cross(Expansion& e, const Operands& o) {
+  const IlAluInstruction& in = o.in;
+  const auto [a, b, c] = o.args;
+  const uint32_t t = e.t1();
+  const uint32_t ra = o.Reg(0), rb = o.Reg(1);
+  const bool aWhole = a.rgbSelect == rgb::Operand(0, rgb::kXyz), bWhole = b.rgbSelect == rgb::Operand(1, rgb::kXyz);
+  auto rotate = [](Arg arg, bool whole, uint32_t n, uint32_t rotation) {
+    return whole ? WithRgb(arg, rgb::Operand(n, rotation)) : arg;
+  };
+  e.Rgb(PixelRgbOp::kMad, rotate(a, aWhole, 0, rgb::kZxy), rotate(b, bWhole, 1, rgb::kYzx), kZero);
+  e.Alpha(PixelAlphaOp::kMad, kZero, kZero, kOne);
+  e.RgbTo(t, e.RgbMask());
+  e.Carry();
+  // The alpha half of the first slot writes the destination's w and keeps the instruction's scale and clamp.
+  pixel_inst::OutputScale::Set(e.Previous().alphaInst, e.InstructionScale());
+  pixel_inst::Clamp::Set(e.Previous().alphaInst, in.saturate);
+  e.Registers(ra, rb, t);
+  e.Rgb(PixelRgbOp::kMad, rotate(a, aWhole, 0, rgb::kYzx), rotate(b, bWhole, 1, rgb::kZxy), Negated(At(2)));
+  e.Fixed(in.dest, e.RgbMask(), false);
+}
+
+// Distance, length and normalisation, through the reciprocal square root of a dot product.
+void Length(Expansion& e, const Operands& o) {
+  const auto [a, b, c] = o.args;
+  const uint32_t t = e.t1();
+  const uint32_t ra = o.Reg(0), rb = o.Reg(1);
+  switch (o.in.opcode) {
     case IL_DIST:
       e.Mad(a, kOne, Negated(b));
       e.Fixed(t, kXyz, true);
       e.Carry();
       e.Registers(t, rb);
-      both(PixelRgbOp::kDp4, PixelAlphaOp::kDp, At(0), At(0));
+      e.Both(PixelRgbOp::kDp4, PixelAlphaOp::kDp, At(0), At(0));
       e.Fixed(t, kXyz, true);
       e.Carry();
-      both(PixelRgbOp::kRepl, PixelAlphaOp::kRsq, At(0));
+      e.Both(PixelRgbOp::kRepl, PixelAlphaOp::kRsq, At(0));
       e.Fixed(t, kXyz, true);
       e.Carry();
-      both(PixelRgbOp::kRepl, PixelAlphaOp::kRcp, At(0));
+      e.Both(PixelRgbOp::kRepl, PixelAlphaOp::kRcp, At(0));
       e.ToDest();
       return;
     case IL_LEN:
-      both(PixelRgbOp::kDp4, PixelAlphaOp::kDp, a, a);
+      e.Both(PixelRgbOp::kDp4, PixelAlphaOp::kDp, a, a);
       e.Fixed(t, kXyz, true);
       e.Carry();
       e.Registers(t);
-      both(PixelRgbOp::kRepl, PixelAlphaOp::kRsq, At(0));
+      e.Both(PixelRgbOp::kRepl, PixelAlphaOp::kRsq, At(0));
       e.Fixed(t, kXyz, true);
       e.Carry();
-      both(PixelRgbOp::kRepl, PixelAlphaOp::kRcp, At(0));
+      e.Both(PixelRgbOp::kRepl, PixelAlphaOp::kRcp, At(0));
       e.ToDest();
       return;
     case IL_NRM:
@@ -217,12 +213,22 @@ void Expand(Expansion& e, const Operands& o) {
       e.Fixed(t, kNoWrite, true);
       e.Carry();
       e.Registers(ra, t);
-      both(PixelRgbOp::kRepl, PixelAlphaOp::kRsq, At(1));
+      e.Both(PixelRgbOp::kRepl, PixelAlphaOp::kRsq, At(1));
       e.To(t);
       e.Carry();
       e.Mad(a, At(1), kZero);
       e.ToDest();
       return;
+    default: return;
+  }
+}
+
+// Reflection about a normal, and a normal turned to face the other way from an incident vector.
+void Reflection(Expansion& e, const Operands& o) {
+  const auto [a, b, c] = o.args;
+  const uint32_t t = e.t1();
+  const uint32_t ra = o.Reg(0), rb = o.Reg(1), rc = o.Reg(2);
+  switch (o.in.opcode) {
     case IL_REFLECT:
       e.Rgb(PixelRgbOp::kDp4, a, b);
       e.Alpha(PixelAlphaOp::kDp, a, b);
@@ -238,72 +244,97 @@ void Expand(Expansion& e, const Operands& o) {
       e.To(t);
       e.Carry();
       e.Registers(t, rb, rc);
-      both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, Negated(c), c, At(0));
+      e.Both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, Negated(c), c, At(0));
       e.ToDest();
       return;
-    case IL_LRP:
-      if (LerpFitsOneSlot(o.args[1], o.args[2])) {
-        e.Registers(rc, rb, ra);
-        e.Mad(o.Read(0, 2), kPresub, At(0));  // a (b - c) + c
-        e.Presub(Presub::kOneMinus0Of1);
-        return;
-      }
-      e.Mad(a, c, Negated(c));
-      e.To(t);
-      e.Carry();
-      e.Registers(ra, rb, t);
-      e.Mad(a, b, Negated(At(2)));
-      e.ToDest();
-      return;
-    case IL_DIV:
-    case IL_MOD:
-      Reciprocals(e, o);
-      e.Carry();
-      e.Registers(ra, t);
-      e.Mad(a, At(1), kZero);
-      if (in.opcode == IL_DIV) {
-        e.ToDest();
-        return;
-      }
-      e.To(t);  // the quotient q
-      e.Carry();
-      both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, Absolute(At(1)));
-      e.To(u);
-      e.Carry();
-      e.Registers(ra, t, u);
-      e.Mad(Absolute(At(1)), kOne, Negated(At(2)));
-      e.To(u);  // trunc |q|
-      e.Carry();
-      both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, At(2), Negated(At(2)), At(1));
-      e.To(t);  // trunc q
-      e.Carry();
-      e.Registers(ra, rb, t);
-      e.Mad(At(2), Negated(b), a);
-      e.ToDest();
-      return;
-    case IL_DST:
-      e.Rgb(PixelRgbOp::kMad, kZero, kZero, kOne);
-      e.Alpha(PixelAlphaOp::kMad, kZero, kZero, b);
-      e.Fixed(t, kX, true);
-      e.Carry();
-      e.Rgb(PixelRgbOp::kMad, kZero, kZero, a);
-      e.Fixed(t, kYz, false);
-      e.Carry();
-      e.RgbRegisters(t, rb);
-      e.Rgb(PixelRgbOp::kMad, At(0), b, kZero);
-      e.Fixed(t, kY, false);
-      e.Carry();
-      e.Registers(t, rb);
-      e.Move(At(0));
-      e.ToDest();
-      return;
+    default: return;
+  }
+}
+
+// Linear interpolation, in one slot where the pre-subtraction can take it.
+void Lerp(Expansion& e, const Operands& o) {
+  const auto [a, b, c] = o.args;
+  const uint32_t t = e.t1();
+  const uint32_t ra = o.Reg(0), rb = o.Reg(1), rc = o.Reg(2);
+  if (LerpFitsOneSlot(o.args[1], o.args[2])) {
+    e.Registers(rc, rb, ra);
+    e.Mad(o.Read(0, 2), kPresub, At(0));  // a (b - c) + c
+    e.Presub(Presub::kOneMinus0Of1);
+    return;
+  }
+  e.Mad(a, c, Negated(c));
+  e.To(t);
+  e.Carry();
+  e.Registers(ra, rb, t);
+  e.Mad(a, b, Negated(At(2)));
+  e.ToDest();
+}
+
+// Division and modulo, through the reciprocal of the divisor.
+void DivideOrModulo(Expansion& e, const Operands& o) {
+  const IlAluInstruction& in = o.in;
+  const auto [a, b, c] = o.args;
+  const uint32_t t = e.t1(), u = e.t2();
+  const uint32_t ra = o.Reg(0), rb = o.Reg(1);
+  Reciprocals(e, o);
+  e.Carry();
+  e.Registers(ra, t);
+  e.Mad(a, At(1), kZero);
+  if (in.opcode == IL_DIV) {
+    e.ToDest();
+    return;
+  }
+  e.To(t);  // the quotient q
+  e.Carry();
+  e.Both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, Absolute(At(1)));
+  e.To(u);
+  e.Carry();
+  e.Registers(ra, t, u);
+  e.Mad(Absolute(At(1)), kOne, Negated(At(2)));
+  e.To(u);  // trunc |q|
+  e.Carry();
+  e.Both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, At(2), Negated(At(2)), At(1));
+  e.To(t);  // trunc q
+  e.Carry();
+  e.Registers(ra, rb, t);
+  e.Mad(At(2), Negated(b), a);
+  e.ToDest();
+}
+
+// The distance vector, component by component.
+void DistanceVector(Expansion& e, const Operands& o) {
+  const auto [a, b, c] = o.args;
+  const uint32_t t = e.t1();
+  const uint32_t rb = o.Reg(1);
+  e.Rgb(PixelRgbOp::kMad, kZero, kZero, kOne);
+  e.Alpha(PixelAlphaOp::kMad, kZero, kZero, b);
+  e.Fixed(t, kX, true);
+  e.Carry();
+  e.Rgb(PixelRgbOp::kMad, kZero, kZero, a);
+  e.Fixed(t, kYz, false);
+  e.Carry();
+  e.RgbRegisters(t, rb);
+  e.Rgb(PixelRgbOp::kMad, At(0), b, kZero);
+  e.Fixed(t, kY, false);
+  e.Carry();
+  e.Registers(t, rb);
+  e.Move(At(0));
+  e.ToDest();
+}
+
+// Exponent, natural logarithm, power and square root, from the scalar half's base-2 operations.
+void ExponentOrLogarithm(Expansion& e, const Operands& o) {
+  const auto [a, b, c] = o.args;
+  const uint32_t t = e.t1();
+  const uint32_t ra = o.Reg(0), rb = o.Reg(1);
+  switch (o.in.opcode) {
     case IL_EXP:
       e.RgbRegisters(ra, o.emit.k1);
       e.Alpha(PixelAlphaOp::kMad, a, Replicated(1, 1), kZero);  // a log2 e
       e.Fixed(t, kNoWrite, true);
       e.Carry();
       e.Registers(t, o.emit.k1);
-      both(PixelRgbOp::kRepl, PixelAlphaOp::kEx2, At(0));
+      e.Both(PixelRgbOp::kRepl, PixelAlphaOp::kEx2, At(0));
       e.ToDest();
       return;
     case IL_LN:
@@ -322,7 +353,7 @@ void Expand(Expansion& e, const Operands& o) {
       e.Alpha(PixelAlphaOp::kMad, Replicated(0, 3), b, kZero);
       e.Fixed(t, kNoWrite, true);
       e.Carry();
-      both(PixelRgbOp::kRepl, PixelAlphaOp::kEx2, At(0));
+      e.Both(PixelRgbOp::kRepl, PixelAlphaOp::kEx2, At(0));
       e.ToDest();
       return;
     case IL_SQRT:
@@ -330,21 +361,89 @@ void Expand(Expansion& e, const Operands& o) {
       e.Fixed(t, kNoWrite, true);
       e.Carry();
       e.Registers(t);
-      both(PixelRgbOp::kRepl, PixelAlphaOp::kRcp, At(0));
+      e.Both(PixelRgbOp::kRepl, PixelAlphaOp::kRcp, At(0));
       e.ToDest();
       return;
-    case IL_REDUCE_PI:
-      e.Registers(ra, o.emit.k2);
-      e.Alpha(PixelAlphaOp::kMad, a, Replicated(1, 3), kHalf);  // a / (2 pi) + 0.5
-      e.Fixed(t, kNoWrite, true);
-      e.Carry();
-      e.Registers(t, o.emit.k2);
-      e.Alpha(PixelAlphaOp::kFrc, Replicated(0, 3));
-      e.Fixed(t, kNoWrite, true);
-      e.Carry(Scale::k2);
-      e.Mad(Replicated(0, 3), Replicated(1, 2), Negated(Replicated(1, 2)));
-      e.ToDest();
-      return;
+    default: return;
+  }
+}
+
+// An angle reduced by whole turns, for the angle functions.
+void ReducePi(Expansion& e, const Operands& o) {
+  const Arg a = o.args[0];
+  const uint32_t t = e.t1();
+  const uint32_t ra = o.Reg(0);
+  e.Registers(ra, o.emit.k2);
+  e.Alpha(PixelAlphaOp::kMad, a, Replicated(1, 3), kHalf);  // a / (2 pi) + 0.5
+  e.Fixed(t, kNoWrite, true);
+  e.Carry();
+  e.Registers(t, o.emit.k2);
+  e.Alpha(PixelAlphaOp::kFrc, Replicated(0, 3));
+  e.Fixed(t, kNoWrite, true);
+  e.Carry(Scale::k2);
+  e.Mad(Replicated(0, 3), Replicated(1, 2), Negated(Replicated(1, 2)));
+  e.ToDest();
+}
+
+// The operations that take one slot. False for any other.
+bool ExpandInOneSlot(Expansion& e, const Operands& o) {
+  const IlAluInstruction& in = o.in;
+  const auto [a, b, c] = o.args;
+  switch (in.opcode) {
+    case IL_ABS: e.Move(Absolute(a)); return true;
+    case IL_ADD: e.Mad(a, kOne, b); return true;
+    case IL_SUB: e.Mad(a, kOne, Negated(b)); return true;
+    case IL_MUL: e.Mad(a, b, kZero); return true;
+    case IL_MAD: e.Mad(a, b, c); return true;
+    case IL_MOV:
+      if (in.presub < 0) {
+        e.Move(a);
+      } else {
+        e.Move({kPresub.rgbSelect, a.rgbModifier, kPresub.alphaSelect, a.alphaModifier});
+        e.Presub(static_cast<Presub>(in.presub & 3));
+      }
+      return true;
+    case IL_MAX: e.Both(PixelRgbOp::kMax, PixelAlphaOp::kMax, a, b); return true;
+    case IL_MIN: e.Both(PixelRgbOp::kMin, PixelAlphaOp::kMin, a, b); return true;
+    case IL_FRC: e.Both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, a); return true;
+    case IL_DP3: e.Both(PixelRgbOp::kDp3, PixelAlphaOp::kDp, a, b); return true;
+    case IL_DP4: e.Both(PixelRgbOp::kDp4, PixelAlphaOp::kDp, a, b); return true;
+    case IL_DP2ADD: e.Both(PixelRgbOp::kD2a, PixelAlphaOp::kDp, a, b, c); return true;
+    case IL_RCP: e.Both(PixelRgbOp::kRepl, PixelAlphaOp::kRcp, a); return true;
+    case IL_RSQ: e.Both(PixelRgbOp::kRepl, PixelAlphaOp::kRsq, a); return true;
+    case IL_EX2:
+    case IL_EX2_ALT: e.Both(PixelRgbOp::kRepl, PixelAlphaOp::kEx2, a); return true;
+    case IL_LG2:
+    case IL_LG2_ALT: e.Both(PixelRgbOp::kRepl, PixelAlphaOp::kLn2, a); return true;
+    default: return false;
+  }
+}
+
+void Expand(Expansion& e, const Operands& o) {
+  e.ToDest();
+  if (ExpandInOneSlot(e, o)) return;
+  switch (o.in.opcode) {
+    case IL_CLAMP: Clamp(e, o); return;
+    case IL_CEIL:
+    case IL_FLR:
+    case IL_TRUNC:
+    case IL_RND: RoundToInteger(e, o); return;
+    case IL_SGN: Sign(e, o); return;
+    case IL_CROSS: Cross(e, o); return;
+    case IL_DIST:
+    case IL_LEN:
+    case IL_NRM: Length(e, o); return;
+    case IL_REFLECT:
+    case IL_FACEFORWARD: Reflection(e, o); return;
+    case IL_LRP: Lerp(e, o); return;
+    case IL_DIV:
+    case IL_MOD: DivideOrModulo(e, o); return;
+    case IL_DST: DistanceVector(e, o); return;
+    case IL_EXP:
+    case IL_LN:
+    case IL_POW:
+    case IL_SQRT: ExponentOrLogarithm(e, o); return;
+    case IL_REDUCE_PI: ReducePi(e, o); return;
     case IL_LIT: Lit(e, o); return;
     case IL_COS:
     case IL_SIN:

@@ -11,6 +11,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g3/draw/stream_layout.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/programs/fixed_programs.h"
 #include "opengl/layers/g3/programs/shader_mode.h"
 #include "opengl/layers/g3/programs/vertex_shaders.h"
 #include "opengl/layers/g3/validate/validate.h"
@@ -45,7 +46,7 @@ void LeaveShaderMode(GlContext& ctx) {
   CallIfSet(ctx.layerValidation->InstallImmediateDispatch, ctx);
   CallIfSet(ctx.layerValidation->EmitPerDrawState, ctx);
   ctx.layerValidation->SetupArrayFormats = G3SetupArrayFormats;
-  validation.ValidateProc = paths.peers.fixedFunctionValidate ? paths.peers.fixedFunctionValidate : G3ValidateState;
+  validation.ValidateProc = G3ValidateAndSelectFixedFunctionProgram;
   CoreMarkDirty(ctx, kVertexBlend);
   CoreMarkDirty(ctx, kVertexShader);
   CoreMarkDirty(ctx, kArrays);

@@ -17,6 +17,7 @@
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/program_limits.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/draw/array_streams.h"
 #include "opengl/layers/g3/draw/immediate_state.h"
@@ -26,7 +27,6 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/input_regs.h"
 #include "opengl/layers/g3/pixel/pixel_maps.h"
-#include "opengl/layers/g3/pixel/pixel_procs.h"
 #include "opengl/layers/g3/programs/pixel_shader_memory.h"
 #include "opengl/layers/g3/programs/vertex_shaders.h"
 #include "opengl/layers/g3/programs/vertex_upload.h"
@@ -41,6 +41,7 @@
 #include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/layers/g3/validate/install.h"
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/validate/slots.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/shading/fixed/cache.h"
@@ -78,27 +79,6 @@ constexpr int32_t kAliasedLineWidthAtAttach = 63;
 constexpr uint32_t kDrawBuffers = 4;
 // What the fixed-function programs that the generator makes for this engine may use of its constants.
 constexpr uint32_t kFixedFunctionLayerValue = 72;
-
-constexpr ProgramLimits kFragmentProgramLimits{
-    .instructions = 94,
-    .nativeInstructions = 96,
-    .temporaries = 16,
-    .nativeTemporaries = 32,
-    .parameters = 32,
-    .nativeParameters = 32,
-    .attributes = 10,
-    .nativeAttributes = 10,
-    .addressRegisters = 0,
-    .nativeAddressRegisters = 0,
-    .localParameters = 32,
-    .envParameters = 32,
-    .aluInstructions = 63,
-    .texInstructions = 31,
-    .texIndirections = 4,
-    .nativeAluInstructions = 64,
-    .nativeTexInstructions = 32,
-    .nativeTexIndirections = 4,
-};
 
 // The ring words of one submission, counted before they are written.
 constexpr uint32_t kUnclippedRingWords = 27;
@@ -178,8 +158,6 @@ void G3RefreshCommandBuffer(GlContext& ctx) {
   HwAllocateCommandBuffer(ctx);
 }
 
-void G3SetFragmentProgramLimits(GlContext& ctx) { ctx.programs->fragmentLimits = kFragmentProgramLimits; }
-
 QbxStatus G3MemoryBlitCallback(KifDevice& device, DirectRingRequest& request) {
   DirectRing& ring = device.ring;
   const bool clipped = ring.clipCount >= 0;
@@ -244,26 +222,6 @@ bool G3SubmitDepthCacheFlush(Drawable& drawable, const DrawableBuffer& depth) {
 
 void G3ReleaseDrawableCaches(Drawable&) { ProgReleaseFixedFunctionCache(); }
 
-// With the engine transforming, shaders are compiled for it; otherwise the front end's procedures run them.
-void G3InstallVertexShaderProcs(GlContext& ctx) {
-  VertexShaderProcs& procs = ctx.vertexShader->procs;
-  procs.InitVertexShaderLimits = G3InitVertexShaderLimits;
-  procs.VsFree = G3VsFree;
-  procs.VsAllocCompiled = G3VsAllocCompiled;
-  procs.VsFreeCompiled = G3VsFreeCompiled;
-  procs.VsFreeLeavingCompiled = G3VsFreeLeavingCompiled;
-  procs.OptimizeVertexShader = G3SimplifyVertexShader;
-  procs.CompileVertexShader = G3CompileVertexShader;
-  procs.VsOptimize = G3OptimizeVertexShader;
-  procs.VsSetVariant1 = G3VsSetVariant1;
-  procs.VsSetVariant4 = G3VsSetVariant4;
-  procs.VsSetVariant16 = G3VsSetVariant16;
-  procs.VsSetConstant1 = G3VsSetConstant1Software;
-  procs.VsSetConstant4 = G3VsSetConstant4Software;
-  procs.VsSetConstant16 = G3VsSetConstant16Software;
-  procs.VsMarkDirty = G3VsMarkDirty;
-}
-
 bool G3SubmitColorCacheFlush(Drawable& drawable) {
   return HwRunShortOneShot(drawable, std::array{RegistersHeader(color_cache::kRegister, 1), color_cache::kWriteBack});
 }
@@ -282,23 +240,7 @@ bool G3AttachContext(GlContext& ctx) {
   if (!state.texEnv || !state.pixelShaders || !state.arrayStreams || !state.vetchState || !state.immediate ||
       !state.paths)
     return false;
-  slots.DiscardCaches = G3DiscardCaches;
-  slots.AllocateCommandBuffer = G3AllocateCommandBuffer;
-  slots.ReallocateCommandBuffer = G3RefreshCommandBuffer;
-  slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;
-  slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
-  slots.MemoryBlitCallback = G3MemoryBlitCallback;
-  ctx.layerPrograms->SetFragmentProgramLimits = G3SetFragmentProgramLimits;
-  slots.InitContext = G3InitContext;
-  G3InstallPixelProcs(ctx);
-  ctx.layerSurfaces->GetPixelAddress = ctx.layerSurfaces->GetReadPixelAddress = G3GetPixelAddress;
-  G3InstallTextureWordProcs(ctx);
-  G3InstallTextureMemoryProcs(ctx);
-  G3InstallTextureCopyProcs(ctx);
-  // Bound textures are put in video memory, with generated levels made first, before the chip samples them.
-  ctx.layerValidation->ValidateBoundTextures = TexValidateBoundTextures;
-  ctx.layerTextures->UpdateObjectBuffer = G3UpdateObjectBuffer;
-  ctx.layerValidation->EmitPerDrawState = G3EmitPerDrawState;
+  G3InstallAttachProcs(ctx);
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 

@@ -25,7 +25,6 @@ void G3DiscardCaches(GlContext& ctx);
 void G3DestroyContext(GlContext& ctx);
 void G3AllocateCommandBuffer(GlContext& ctx);
 void G3RefreshCommandBuffer(GlContext& ctx);
-void G3SetFragmentProgramLimits(GlContext& ctx);
 void G3EmitPerDrawState(GlContext& ctx);
 
 // Writes the ring words that run a submitted buffer once for every four clip rectangles of the window, then a fence.
@@ -37,6 +36,5 @@ bool G3SubmitColorCacheFlush(Drawable& drawable);
 bool G3SubmitDepthCacheFlush(Drawable& drawable, const DrawableBuffer& depth);
 // Gives back the drawable's use of the process's cache of fixed-function programs.
 void G3ReleaseDrawableCaches(Drawable& drawable);
-void G3InstallVertexShaderProcs(GlContext& ctx);
 
 }  // namespace zrv::gl

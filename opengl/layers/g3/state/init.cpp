@@ -18,7 +18,6 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/fragment_hooks.h"
 #include "opengl/layers/g3/state/hook_sets.h"
-#include "opengl/layers/g3/state/join.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
@@ -26,6 +25,7 @@
 #include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/layers/g3/surface/depth_access.h"
 #include "opengl/layers/g3/validate/install.h"
+#include "opengl/layers/g3/validate/slots.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/engine_settings.h"
 #include "opengl/state/layer_procs.h"
@@ -126,19 +126,7 @@ void G3InitContext(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   ReadBoardConfig(ctx);
   SetLimits(ctx);
-  LayerProcSlots& slots = *ctx.layer;
-  slots.GetRendererString = G3GetRendererString;
-  slots.QueryCapabilities = G3QueryCapabilities;
-  slots.FlushRenderCaches = G3FlushRenderCaches;
-  slots.WriteBackRenderCaches = G3WriteBackRenderCaches;
-  ctx.layerValidation->EmitFullState = G3EmitFullState;
-  ctx.layerValidation->UpdateDrawSurface = G3UpdateDrawSurface;
-  ctx.layerValidation->UpdateBlendControl = G3UpdateBlendControl;
-  slots.ResetPatchList = G3ResetPatchList;
-  slots.ApplyPatchList = G3ApplyPatchList;
-  ctx.layerValidation->EmitTextureUnitControl = G3EmitTextureUnitControl;
-  ctx.layerValidation->ComputeTclVertexFormat = G3ComputeTclVertexFormat;
-  ctx.layerValidation->EmitDirtyState = G3EmitDirtyState;
+  G3InstallInitProcs(ctx);
   G3InstallStateHooks(ctx);
   G3ResetRegisterState(ctx);
   if (ctx.vertexPathSettings->FastTclEnabled)
@@ -146,14 +134,6 @@ void G3InitContext(GlContext& ctx) {
   state.blendHint = false;
   state.stencilWritesEnabled = false;
   G3JoinLayerParts(ctx);
-  // The dispatch installers switch the transform-dependent hooks, and the vertex engine's hooks run the register
-  // groups' own updates.
-  g3::PeerProcs& peers = state.paths->peers;
-  peers.installTclStateHooks = G3InstallTclStateHooks;
-  peers.installNonTclStateHooks = G3InstallNonTclStateHooks;
-  peers.updateCullState = G3UpdateCullState;
-  peers.updateFogState = G3UpdateFogState;
-  peers.updateLightingState = G3UpdateLightingState;
   G3InstallValidationProcs(ctx);
 }
 

@@ -1,4 +1,5 @@
 #include "opengl/layers/g3/state/texture_hooks.h"
+#include "opengl/shading/fragment/record.h"
 
 #include <algorithm>
 #include <array>
@@ -313,7 +314,7 @@ void G3ReselectPixelShader(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) {
     if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) {
-      if (ctx.layerPrograms->CompileFragmentProgram != nullptr) ctx.layerPrograms->CompileFragmentProgram(ctx, false);
+      G3CompileFragmentProgram(ctx, ProgFragmentProgramThatRuns(ctx), false);
     } else if (ctx.layerPrograms->CompileFragmentShader != nullptr) {
       ctx.layerPrograms->CompileFragmentShader(ctx);
     }

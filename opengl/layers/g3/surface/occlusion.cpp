@@ -266,19 +266,4 @@ void G3FreeOcclusionTest(GlContext& ctx) {
   test.pending = 0;
 }
 
-void G3InstallOcclusionProcs(GlContext& ctx) {
-  ctx.layerQueries->BeginOcclusionQuery = G3BeginOcclusionQuery;
-  ctx.layerQueries->EndOcclusionQuery = G3EndOcclusionQuery;
-  ctx.layerQueries->IsOcclusionQueryReady = G3IsOcclusionQueryReady;
-  ctx.layerQueries->GetOcclusionQueryState = G3GetOcclusionQueryState;
-  ctx.layerQueries->DeleteOcclusionQuery = G3DeleteOcclusionQuery;
-  ctx.layerQueries->PauseOcclusionCount = G3PauseOcclusionCount;
-  ctx.layerQueries->ResumeOcclusionCount = G3ResumeOcclusionCount;
-  ctx.layerQueries->BeginOcclusionTest = G3BeginOcclusionTest;
-  ctx.layerQueries->EndOcclusionTest = G3EndOcclusionTest;
-  ctx.layerQueries->CollectOcclusionTest = G3CollectOcclusionTest;
-  ctx.layerQueries->GetOcclusionTestResult = G3GetOcclusionTestResult;
-  ctx.layerQueries->FreeOcclusionTest = G3FreeOcclusionTest;
-}
-
 }  // namespace zrv::gl

@@ -28,6 +28,4 @@ void G3CollectOcclusionTest(GlContext& ctx);
 void G3GetOcclusionTestResult(GlContext& ctx);
 void G3FreeOcclusionTest(GlContext& ctx);
 
-void G3InstallOcclusionProcs(GlContext& ctx);
-
 }  // namespace zrv::gl

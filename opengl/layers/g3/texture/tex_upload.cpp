@@ -290,14 +290,4 @@ void G3FinishTextureLevels(GlContext& ctx, TextureObject& texture) {
   G3SetTextureLevelOffset(ctx, texture, base);
 }
 
-void G3InstallTextureMemoryProcs(GlContext& ctx) {
-  ctx.layerTextures->GetTextureLayout = G3GetTextureLayout;
-  ctx.layerTextures->ComputeTextureVideoSize = G3ComputeTextureSize;
-  ctx.layerTextures->LoadTextureImage = G3LoadTextureLevel;
-  ctx.layerTextures->UploadTextureLevels2D = TexUploadLevels2D;
-  ctx.layerTextures->UploadTextureLevels3D = G3UploadTextureImage;
-  ctx.layerTextures->UploadTextureLevelsCube = G3UploadTextureSubImage;
-  ctx.layerTextures->FinishTextureLevels = G3FinishTextureLevels;
-}
-
 }  // namespace zrv::gl

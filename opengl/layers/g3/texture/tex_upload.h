@@ -19,7 +19,4 @@ void G3UploadTextureSubImage(GlContext& ctx, TextureObject& texture, VideoPlacem
 // Points the base level at the start of the texture's memory.
 void G3FinishTextureLevels(GlContext& ctx, TextureObject& texture);
 
-// Puts these, the layout procedures and the generic loader of plane textures into their slots.
-void G3InstallTextureMemoryProcs(GlContext& ctx);
-
 }  // namespace zrv::gl

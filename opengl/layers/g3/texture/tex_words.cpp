@@ -444,20 +444,4 @@ void G3SetPatternTextureWords(TextureObject& texture) {
   data.extraWord = 0;
 }
 
-void G3InstallTextureWordProcs(GlContext& ctx) {
-  ctx.layerTextures->SetTextureMinFilter = G3SetTextureMinFilter;
-  ctx.layerTextures->SetTextureMagFilter = G3SetTextureMagFilter;
-  ctx.layerTextures->SetTextureWrapS = G3SetTextureWrapS;
-  ctx.layerTextures->SetTextureWrapT = G3SetTextureWrapT;
-  ctx.layerTextures->SetTextureWrapR = G3SetTextureWrapR;
-  ctx.layerTextures->SetTextureBorderColor = G3SetTextureBorderColor;
-  ctx.layerTextures->SetTextureLodBias = G3SetTextureLodBias;
-  ctx.layerTextures->ApplyTextureParameters = G3ApplyTextureParameters;
-  ctx.layerTextures->SetTextureFormat = G3SetTextureFormat;
-  ctx.layerTextures->SetTextureLevelOffset = G3SetTextureLevelOffset;
-  ctx.layerTextures->SetTextureLevelRange = G3SetTextureLevelRange;
-  ctx.layerTextures->SetTextureTiling = G3SetTextureTiling;
-  ctx.layerTextures->CopyTextureHardwareState = G3CopyTextureHardwareState;
-}
-
 }  // namespace zrv::gl

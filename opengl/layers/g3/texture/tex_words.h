@@ -161,7 +161,4 @@ void G3ResolveNearestClamp(uint32_t& filterWord);
 // shortcuts and no extra word.
 void G3SetPatternTextureWords(TextureObject& texture);
 
-// Puts the hooks into their slots.
-void G3InstallTextureWordProcs(GlContext& ctx);
-
 }  // namespace zrv::gl

@@ -415,11 +415,4 @@ void G3MakeTextureResident(GlContext& ctx, TextureObject& texture) {
   if (texture.memory != nullptr) texture.memory->inUse = TEXMEM_RESIDENT;
 }
 
-void G3InstallTextureCopyProcs(GlContext& ctx) {
-  ctx.layerTextures->WriteTextureLevel = G3WriteTextureLevel;
-  ctx.layerTextures->WriteTextureSlice = G3WriteTextureSlice;
-  ctx.layerTextures->GenerateMipmaps = G3GenerateMipmaps;
-  ctx.layerTextures->ReadBackTextureImage = G3MakeTextureResident;
-}
-
 }  // namespace zrv::gl

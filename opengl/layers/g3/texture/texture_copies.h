@@ -28,6 +28,4 @@ bool G3CopyFrameBufferToTexture(GlContext& ctx, TextureObject& texture, int leve
 // One level of the current face, from video memory into its image.
 void G3ReadBackTextureLevel(GlContext& ctx, TextureObject& texture, int level);
 
-void G3InstallTextureCopyProcs(GlContext& ctx);
-
 }  // namespace zrv::gl

@@ -1,4 +1,12 @@
 #include "opengl/layers/g3/validate/dispatch.h"
+#include "opengl/layers/g3/draw/begin_end.h"
+#include "opengl/layers/g3/draw/draw_entries.h"
+#include "opengl/layers/g3/draw/extension_draws.h"
+#include "opengl/layers/g3/draw/material.h"
+#include "opengl/layers/g3/draw/staging.h"
+#include "opengl/layers/g3/lists/list_blocks.h"
+#include "opengl/layers/g3/programs/fixed_programs.h"
+#include "opengl/layers/g3/state/hook_sets.h"
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/empty_proc.h"
@@ -61,9 +69,7 @@ void WriteDirectDraws(GlContext& ctx, const G3DrawEntries& entries) {
 }
 
 void WriteHardwareSlots(GlContext& ctx) {
-  const PathRecords& paths = *G3(ctx).paths;
-  ctx.validation->ValidateProc =
-      paths.peers.fixedFunctionValidate ? paths.peers.fixedFunctionValidate : G3ValidateState;
+  ctx.validation->ValidateProc = G3ValidateAndSelectFixedFunctionProgram;
   ctx.layerValidation->SelectRenderProcs = G3SelectRenderProcs;
   ctx.pickers->PickVertexProcs = CoreEmptyProc;
 }
@@ -79,6 +85,20 @@ void SetOwnTclHooks(GlContext& ctx, bool on) {
   hooks.UpdateTclLighting = on ? G3UpdateLightingStateTcl : nullptr;
 }
 
+// The attribute, vertex and draw commands that write straight into the stream while the engine transforms.
+void WriteDirectEntries(DispatchTable& table) {
+  G3InstallDirectImmediateEntries(table);
+  G3InstallDirectAttributeEntries(table);
+  G3InstallMaterialEntries(table);
+  G3InstallExtensionDraws(table);
+  G3InstallArrayDrawEntries(table);
+}
+
+void WriteStagingEntries(DispatchTable& table) {
+  G3InstallStagingEntries(table);
+  G3InstallArrayDrawEntries(table);
+}
+
 void UseCoreListReplay(GlContext& ctx) {
   DlInstallNodeReplayForwarders(*ctx.layerLists);
   G3(ctx).paths->listBlockProcsHardware = false;
@@ -88,12 +108,12 @@ void UseCoreListReplay(GlContext& ctx) {
 
 void G3InstallDirectDrawEntries(GlContext& ctx) {
   PathRecords& paths = *G3(ctx).paths;
-  const G3DrawEntries* entries = paths.peers.drawEntries;
+  const G3DrawEntries* entries = paths.drawEntries;
   DispatchTable& table = *ctx.immediate;
   const bool hardware = !ctx.path->SoftwareTransformActive;
   if (paths.listBlockProcsHardware != hardware) {
-    if (hardware && paths.peers.installListBlockProcs != nullptr) {
-      paths.peers.installListBlockProcs(*ctx.layerLists);
+    if (hardware) {
+      G3InstallListBlockProcs(*ctx.layerLists);
       paths.listBlockProcsHardware = true;
     } else {
       UseCoreListReplay(ctx);
@@ -114,7 +134,7 @@ void G3InstallDirectDrawEntries(GlContext& ctx) {
 
 void G3InstallStagingDrawEntries(GlContext& ctx) {
   PathRecords& paths = *G3(ctx).paths;
-  const G3DrawEntries* entries = paths.peers.drawEntries;
+  const G3DrawEntries* entries = paths.drawEntries;
   DispatchTable& table = *ctx.immediate;
   const uint32_t m = UnfilledOrCurvetta(ctx);
   if (paths.listBlockProcsHardware) UseCoreListReplay(ctx);
@@ -134,12 +154,12 @@ void G3InstallStagingDrawEntries(GlContext& ctx) {
 void G3InstallTclImmediateDispatch(GlContext& ctx) {
   PathRecords& paths = *G3(ctx).paths;
   SetOwnTclHooks(ctx, true);
-  CallIfSet(paths.peers.installTclStateHooks, ctx);
+  G3InstallTclStateHooks(ctx);
   DispatchTable& table = *ctx.immediate;
   if (table.dispatchChangeWord != kDispatchHandOver) {
     paths.directPathFlag = true;
-    if (paths.peers.writeDirectEntries != nullptr) paths.peers.writeDirectEntries(ctx, table);
-    if (const G3DrawEntries* entries = paths.peers.drawEntries; entries != nullptr && entries->begin != nullptr) {
+    WriteDirectEntries(table);
+    if (const G3DrawEntries* entries = paths.drawEntries; entries != nullptr && entries->begin != nullptr) {
       table.glBegin =
           VetchReplays(ctx, *entries) && entries->vetchEnterBegin ? entries->vetchEnterBegin : entries->begin;
       table.plainBeginEntry = entries->begin;
@@ -153,7 +173,7 @@ void G3InstallTclImmediateDispatch(GlContext& ctx) {
 void G3InstallImmediateDispatch(GlContext& ctx) {
   PathRecords& paths = *G3(ctx).paths;
   DispatchTable& table = *ctx.immediate;
-  const G3DrawEntries* entries = paths.peers.drawEntries;
+  const G3DrawEntries* entries = paths.drawEntries;
   paths.directPathFlag = false;
   if (!paths.vertexBufferPathActive) {
     if (entries != nullptr && entries->sharedStagingBegin != nullptr) {
@@ -165,7 +185,7 @@ void G3InstallImmediateDispatch(GlContext& ctx) {
     CoreInstallStagedNormalEntries(table);
     CoreInstallStagedEntries(table);
   } else if (table.dispatchChangeWord != kDispatchHandOver) {
-    if (paths.peers.writeStagingEntries != nullptr) paths.peers.writeStagingEntries(ctx, table);
+    WriteStagingEntries(table);
     if (entries != nullptr && entries->vertexBufferBegin != nullptr) {
       const uint32_t m = UnfilledOrCurvetta(ctx);
       table.glBegin = table.plainBeginEntry = entries->vertexBufferBegin;
@@ -180,7 +200,7 @@ void G3InstallImmediateDispatch(GlContext& ctx) {
 
 void G3InstallSoftwareDispatch(GlContext& ctx) {
   SetOwnTclHooks(ctx, false);
-  CallIfSet(G3(ctx).paths->peers.installNonTclStateHooks, ctx);
+  G3InstallNonTclStateHooks(ctx);
   UseCoreListReplay(ctx);
   ctx.validation->ValidateProc = CoreValidateState;
   ctx.layerValidation->SelectRenderProcs = SwSetupVertexPath;

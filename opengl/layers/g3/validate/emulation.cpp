@@ -1,4 +1,5 @@
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/programs/pixel_shader_memory.h"
 
 #include <algorithm>
 #include <bit>
@@ -169,9 +170,7 @@ void ClearEmulationRegisters(G3ContextState& state) {
   state.registerShadow[vertex_route::kRegister] &= ~vertex_route::kCoordinateGeneration;
 }
 
-void SelectPixelShader(GlContext& ctx, int32_t emulation) {
-  CallIfSet(G3(ctx).paths->peers.selectPixelShader, ctx, emulation);
-}
+void SelectPixelShader(GlContext& ctx, int32_t emulation) { G3SelectPixelShader(ctx, emulation); }
 
 // The point size and line width, and the pattern's scales, come from the current variant.
 void FollowVariant(GlContext& ctx) {
@@ -181,7 +180,6 @@ void FollowVariant(GlContext& ctx) {
 
 void TearDown(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  CallIfSet(state.paths->peers.markPixelShadersStale, ctx);
   for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
     if (ctx.textureEnables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget)) SwResolveUnitTexture(ctx, unit);
   }

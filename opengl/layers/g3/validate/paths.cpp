@@ -1,4 +1,9 @@
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/draw/staging.h"
+#include "opengl/layers/g3/programs/fixed_programs.h"
+#include "opengl/layers/g3/programs/fragment_stage.h"
+#include "opengl/layers/g3/programs/pixel_shader_memory.h"
+#include "opengl/swrast/curvetta/curvetta.h"
 
 #include <bit>
 #include <cmath>
@@ -137,15 +142,13 @@ bool ProgramsRunOnChip(GlContext& ctx) {
   const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
   // Without its compiler joined, or where that cannot fit it, the fragment stage is shaded in software.
   if (fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading)) {
-    const auto update = G3(ctx).paths->peers.updateFragmentStage;
-    if (update == nullptr || !update(ctx)) return false;
+    if (!G3UpdateFragmentStage(ctx)) return false;
   }
   if (!vertexProgramEnables.Has(VertexProgramEnable::kVertexShading) &&
       !fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentProgram))
     return true;
   // Without the shader mode's own validation, a shader is shaded in software.
-  if (vertexProgramEnables.Has(VertexProgramEnable::kVertexShading) &&
-      G3(ctx).paths->peers.validateVertexShaderState == nullptr)
+  if (vertexProgramEnables.Has(VertexProgramEnable::kVertexShading) && !G3(ctx).paths->vertexShadersOnEngine)
     return false;
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return false;
@@ -160,8 +163,7 @@ bool ProgramsRunOnChip(GlContext& ctx) {
 bool G3EngineCouldTransform(GlContext& ctx) {
   const PathRecords& paths = *G3(ctx).paths;
   // The engine is fed by the layer's own immediate and draw entries.
-  if (paths.peers.drawEntries == nullptr || !ctx.vertexPathSettings->FastTclEnabled || !paths.texturesReady)
-    return false;
+  if (paths.drawEntries == nullptr || !ctx.vertexPathSettings->FastTclEnabled || !paths.texturesReady) return false;
   // A primitive that the processor's pipeline took over stays with it until its next glBegin.
   if (ctx.geometry->PolygonFallback) return false;
   const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.textureUnitCounts->MaxTextureImageUnits);
@@ -242,16 +244,15 @@ CopyVertexProc ChooseVertexCopy(const GlContext& ctx, const DrawFlags& flags, bo
 
 void SelectStagingProcs(GlContext& ctx, const DrawFlags& flags) {
   PathRecords& paths = *G3(ctx).paths;
-  const RenderRows& rows = paths.peers.renderRows;
-  paths.renderRow = rows.staging != nullptr ? &rows.staging[StagingRowIndex(ctx, flags)] : nullptr;
-  if (paths.curvettaActive && rows.curvetta != nullptr) {
+  paths.renderRow = &kG3RenderProcTable[StagingRowIndex(ctx, flags)];
+  if (paths.curvettaActive) {
     // The patch row tessellates each triangle and hands its patch to the row that sends the attributes.
     paths.savedRenderRow = paths.renderRow;
-    paths.renderRow = &rows.curvetta[CurvettaRowIndex(ctx, flags)];
+    paths.renderRow = &CurvettaRenderRows[CurvettaRowIndex(ctx, flags)];
     ctx.staging->downstreamRowProcs = paths.savedRenderRow;
   }
   // The staging path draws its batches with the row of the state.
-  if (paths.renderRow != nullptr) G3(ctx).immediate->renderRow = paths.renderRow;
+  G3(ctx).immediate->renderRow = paths.renderRow;
   const bool normalNeeded = flags.lighting || flags.reflection || paths.curvettaActive;
   G2VertexBuffer& staging = *ctx.staging;
   staging.copyVertexProc = ChooseVertexCopy(ctx, flags, normalNeeded);
@@ -272,8 +273,7 @@ void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
   const RasterEnables& rasterEnables = *ctx.rasterEnables;
   const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
   if (!paths.vertexBufferPathActive) {
-    paths.renderRow = paths.peers.renderRows.staging;
-    paths.captureDrawRow = paths.peers.renderRows.capture;
+    paths.renderRow = kG3RenderProcTable.data();
     ctx.staging->copyVertexProc = ChooseVertexCopy(ctx, flags, flags.lighting || flags.reflection);
   }
   paths.captureStageCount = 0;
@@ -415,7 +415,7 @@ bool G3SelectTransformPath(GlContext& ctx) {
     path.SoftwareTransformActive = false;
     paths.softwarePathMarker = false;
     paths.vertexProgramReselect = true;
-    CallIfSet(paths.peers.selectFixedFunctionProgram, ctx);
+    G3SelectFixedFunctionVertexProgram(ctx);
     if (path.SoftwareTransformActive) return true;
     CallIfSet(ctx.layerValidation->EmitPerDrawState, ctx);
     return false;
@@ -521,8 +521,8 @@ void G3ResetHardwareState(GlContext& ctx) {
   if (!ctx.path->SoftwareTransformActive && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
     G3SetupTclOutputStreams(ctx);
   }
-  CallIfSet(paths.peers.assignVertexInputSlots, ctx);
-  CallIfSet(paths.peers.routeInterpolators, ctx);
+  G3AssignVertexInputSlots(ctx);
+  G3RouteInterpolators(ctx);
   paths.vertexProgramReselect = false;
 }
 

@@ -1,4 +1,8 @@
 #include "opengl/layers/g3/validate/raster_path.h"
+#include "opengl/layers/g3/draw/pass_through.h"
+#include "opengl/layers/g3/draw/software_batches.h"
+#include "opengl/layers/g3/draw/vertex_emit.h"
+#include "opengl/layers/g3/programs/pixel_shader_memory.h"
 
 #include <algorithm>
 
@@ -66,6 +70,9 @@
 
 namespace zrv::gl {
 namespace {
+
+// The primitives that the processor transformed, in draw packets of the layout that the primitive paths chose.
+const SwRenderTables kSoftwareBatchRows = G3SoftwareBatchRows();
 
 using namespace g3;
 
@@ -161,7 +168,6 @@ bool FloatBufferNeedsSoftware(const GlContext& ctx) {
 
 bool EmulationMissing(GlContext& ctx) {
   const G3ContextState& state = G3(ctx);
-  const auto takesPattern = state.paths->peers.pixelShaderTakesPattern;
   // The pattern is a texture too, whose coordinates only the engine's fixed-function program generates: the
   // pass-through program of vertices that the processor transformed carries none. The processor transforms on while
   // the engine cannot take the state back, and else hands it back with the rasteriser, as a primitive that it took
@@ -169,7 +175,7 @@ bool EmulationMissing(GlContext& ctx) {
   if (!EmulatedFeaturesOf(ctx).Any()) return false;
   const bool processorTransforms = ctx.path->SoftwareTransformActive && !G3EngineCouldTransform(ctx);
   return state.paths->currentEmulationVariant == nullptr || state.emulationUnit == kNoEmulationUnit ||
-         !TextureStateWritten(ctx) || processorTransforms || (takesPattern != nullptr && !takesPattern(ctx));
+         !TextureStateWritten(ctx) || processorTransforms || !G3PixelShaderTakesPattern(ctx);
 }
 
 // The shader made of the texture environment has room for every stage, taking each at its largest.
@@ -342,20 +348,19 @@ void G3SelectPrimitivePaths(GlContext& ctx) {
   } else if (ctx.path->SoftwareRasterPath) {
     SwChooseRenderRows(ctx);
     return;
-  } else if (paths.peers.rows != nullptr && BothFacesFilled(ctx)) {
-    SwSetRenderTables(ctx, *paths.peers.rows);
+  } else if (BothFacesFilled(ctx)) {
+    SwSetRenderTables(ctx, kSoftwareBatchRows);
   } else {
     SwChooseRenderRows(ctx);
   }
   paths.vertexLayoutIndex = ComputeLayoutIndex(ctx);
-  if (ctx.path->SoftwareTransformActive) CallIfSet(paths.peers.bindPassThroughProgram, ctx);
+  if (ctx.path->SoftwareTransformActive) G3BindPassThroughVertexProgram(ctx);
 }
 
 void G3PickPointProcs(GlContext& ctx) {
-  const PeerProcs& chip = G3(ctx).paths->peers;
-  if (ctx.path->SoftwareRasterPath || chip.emitPoint == nullptr) return SwPickPointProcs(ctx);
+  if (ctx.path->SoftwareRasterPath) return SwPickPointProcs(ctx);
   SwPipelineState& pipeline = *ctx.pipeline;
-  pipeline.RenderPoint = pipeline.RenderPointEntry = pipeline.PointProc = chip.emitPoint;
+  pipeline.RenderPoint = pipeline.RenderPointEntry = pipeline.PointProc = G3EmitPoint;
   // The corners of a polygon drawn as points, each one that starts an edge by its flag, go to the chip as points.
   pipeline.PolygonModePointProc = SwPolygonOffsetApplies(ctx, RasterEnable::kPolygonOffsetPoint)
                                       ? SwDrawPolygonVerticesOffset
@@ -366,10 +371,9 @@ void G3PickPointProcs(GlContext& ctx) {
 }
 
 void G3PickLineProcs(GlContext& ctx) {
-  const PeerProcs& chip = G3(ctx).paths->peers;
-  if (ctx.path->SoftwareRasterPath || chip.emitLine == nullptr) return SwPickLineProcs(ctx);
+  if (ctx.path->SoftwareRasterPath) return SwPickLineProcs(ctx);
   SwPipelineState& pipeline = *ctx.pipeline;
-  pipeline.RenderLine = pipeline.RenderLineEntry = pipeline.LineProc = chip.emitLine;
+  pipeline.RenderLine = pipeline.RenderLineEntry = pipeline.LineProc = G3EmitLine;
   // The triangles that the pipeline cut a polygon into carry no edge flags, by which the chip could leave out their
   // inner edges: the pipeline draws the edges itself, as lines.
   pipeline.PolygonModeLineProc =
@@ -377,12 +381,11 @@ void G3PickLineProcs(GlContext& ctx) {
 }
 
 void G3PickTriangleProcs(GlContext& ctx) {
-  const PeerProcs& chip = G3(ctx).paths->peers;
-  if (ctx.path->SoftwareRasterPath || chip.emitTriangle == nullptr) return SwPickTriangleProcs(ctx);
+  if (ctx.path->SoftwareRasterPath) return SwPickTriangleProcs(ctx);
   SwPipelineState& pipeline = *ctx.pipeline;
   if (SwSetupPolygonFaces(ctx)) {
-    pipeline.FillTriangle = chip.emitTriangle;
-    pipeline.TriangleProc = pipeline.RenderTriangle = pipeline.RenderTriangleEntry = chip.setupTriangle;
+    pipeline.FillTriangle = G3EmitTriangle;
+    pipeline.TriangleProc = pipeline.RenderTriangle = pipeline.RenderTriangleEntry = G3SetupTriangle;
     if (!BothFacesFilled(ctx)) {
       // Each face in its own mode: the filled ones go to the chip whole, the others as their edges or corners.
       ctx.needs->VertexNeeds |= SW_VTX_WINDOW;

@@ -1,4 +1,6 @@
 #include "opengl/layers/g3/validate/tcl_hooks.h"
+#include "opengl/layers/g3/state/raster_hooks.h"
+#include "opengl/layers/g3/state/texture_hooks.h"
 
 #include <algorithm>
 #include <span>
@@ -129,14 +131,14 @@ class PatchCodeWriter {
 
 }  // namespace
 
-void G3UpdateCullStateTcl(GlContext& ctx) { CallIfSet(G3(ctx).paths->peers.updateCullState, ctx); }
+void G3UpdateCullStateTcl(GlContext& ctx) { G3UpdateCullState(ctx); }
 
-void G3UpdateFogStateTcl(GlContext& ctx) { CallIfSet(G3(ctx).paths->peers.updateFogState, ctx); }
+void G3UpdateFogStateTcl(GlContext& ctx) { G3UpdateFogState(ctx); }
 
 void G3UpdateLightingStateTcl(GlContext& ctx) {
   G3UpdateColorMaterialSelect(ctx);
   ProgClassifyLights(ctx);
-  CallIfSet(G3(ctx).paths->peers.updateLightingState, ctx);
+  G3UpdateLightingState(ctx);
 }
 
 void G3UpdateColorMaterialSelect(GlContext& ctx) {

@@ -1,4 +1,9 @@
 #include "opengl/layers/g3/validate/validate.h"
+#include "opengl/layers/g3/draw/fog.h"
+#include "opengl/layers/g3/programs/fragment_stage.h"
+#include "opengl/layers/g3/programs/shader_mode.h"
+#include "opengl/layers/g3/programs/vertex_upload.h"
+#include "opengl/layers/g3/surface/sample_address.h"
 
 #include <bit>
 #include <utility>
@@ -108,7 +113,7 @@ void Finish(GlContext& ctx) {
 // In shader mode the variant's routes and output words go into the shadow before the dirty groups are written.
 void EmitDirtyState(GlContext& ctx) {
   PathRecords& paths = *G3(ctx).paths;
-  if (std::exchange(paths.shaderOutputsPending, false)) CallIfSet(paths.peers.applyShaderOutputs, ctx);
+  if (std::exchange(paths.shaderOutputsPending, false)) G3ApplyVertexShaderOutputs(ctx);
   CallIfSet(ctx.layerValidation->EmitDirtyState, ctx);
 }
 
@@ -207,8 +212,7 @@ bool FollowCurvetta(GlContext& ctx) {
   paths.vertexBufferPathActive = active;
   ctx.layerValidation->InstallImmediateDispatch = active ? G3InstallImmediateDispatch : G3InstallTclImmediateDispatch;
   // A fog coordinate goes where the path's vertices go: into the staged vertex, or to the engine with the vertex.
-  const auto fogProc = active ? paths.peers.stageFogCoordinate : paths.peers.writeFogCoordinatePacket;
-  if (fogProc != nullptr) ctx.layerVertices->ComputeVertexFog = fogProc;
+  ctx.layerVertices->ComputeVertexFog = active ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
   ctx.immediate->dispatchChangeWord |= kDispatchReinstall;
   if (!active) G3EmitCurrentAttributes(ctx);
   return true;
@@ -216,9 +220,8 @@ bool FollowCurvetta(GlContext& ctx) {
 
 void PickFogProc(GlContext& ctx) {
   if (!FogInEffect(ctx) || ctx.fog->coordinateSource != GL_FOG_COORDINATE_EXT) return;
-  const PeerProcs& peers = G3(ctx).paths->peers;
-  const auto proc = G3(ctx).paths->vertexBufferPathActive ? peers.stageFogCoordinate : peers.writeFogCoordinatePacket;
-  if (proc != nullptr) ctx.layerVertices->ComputeVertexFog = proc;
+  ctx.layerVertices->ComputeVertexFog =
+      G3(ctx).paths->vertexBufferPathActive ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
 }
 
 void PickLightingProcs(GlContext& ctx) {
@@ -285,7 +288,7 @@ void SwitchToSoftware(GlContext& ctx) {
   dirty.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
   dirty.DirtyCurvettaParts = CurvettaPart::kAll;
   // The software stages reach a multisampled buffer's samples through the layer's procedures too.
-  CallIfSet(G3(ctx).paths->peers.selectMultisampleProcs, ctx);
+  G3SelectMultisampleProcs(ctx);
   validation.ValidateProc(ctx);
   validation.ValidateProc = G3ValidateSoftwareState;
 }
@@ -358,24 +361,23 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   // A dispatch installed meanwhile may have put this validation back in the slot: shader mode is still left through
   // its own validation, which marks what the fixed functions derive otherwise.
   if (!shaderMode && paths.shaderModeEntered && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) &&
-      paths.peers.validateVertexShaderState != nullptr) {
-    paths.peers.validateVertexShaderState(ctx);
+      paths.vertexShadersOnEngine) {
+    G3ValidateVertexShaderState(ctx);
     return Pass::kDone;
   }
   if (!shaderMode && ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) &&
-      paths.peers.validateVertexShaderState != nullptr) {
-    CallIfSet(paths.peers.shaderModeArrayFormats, ctx);
-    if (paths.peers.shaderModeArrayFormats) ctx.layerValidation->SetupArrayFormats = paths.peers.shaderModeArrayFormats;
+      paths.vertexShadersOnEngine) {
+    G3SetupShaderArrayFormats(ctx);
+    ctx.layerValidation->SetupArrayFormats = G3SetupShaderArrayFormats;
     // Patches end with the fixed functions: the shader-mode pass follows them again.
     CoreMarkDirty(ctx, kCurvetta);
-    validation.ValidateProc = paths.peers.validateVertexShaderState;
+    validation.ValidateProc = G3ValidateVertexShaderState;
     validation.ValidateProc(ctx);
     return Pass::kDone;
   }
 
   UpdateMatrices(ctx);
   if (!validation.StateChangePending) {
-    CallIfSet(paths.peers.mergeSampleMask, ctx);
     EmitDirtyState(ctx);
     Finish(ctx);
     return Pass::kDone;
@@ -385,7 +387,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     return Pass::kDone;
   }
 
-  CallIfSet(paths.peers.selectMultisampleProcs, ctx);
+  G3SelectMultisampleProcs(ctx);
   G3SelectPrimitiveEmulation(ctx);
   if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.pickers->SelectDrawBuffers, ctx);
   if (G3SelectTransformPath(ctx)) {
@@ -398,7 +400,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
       state.texEnv->cache.currentPixelShader = nullptr;  // chosen again once the program is gone
     } else {
       CoreMarkDirty(ctx, DirtyBitB::kTextureEnv);
-      CallIfSet(paths.peers.updateFragmentStage, ctx);
+      G3UpdateFragmentStage(ctx);
     }
     CoreMarkDirty(ctx, kTexture);
     dirty.DirtyTextureUnits |= UnitBits(ctx.textureUnitCounts->MaxTextureImageUnits);
@@ -498,7 +500,7 @@ void G3ValidateStateInShaderMode(GlContext& ctx) {
 void G3ValidateSoftwareState(GlContext& ctx) {
   G3(ctx).paths->fixedFunctionProgramFailed = false;
   ctx.fixedFunction->ffProgramFailed = false;
-  if (Validation(ctx).StateChangePending) CallIfSet(G3(ctx).paths->peers.selectMultisampleProcs, ctx);
+  if (Validation(ctx).StateChangePending) G3SelectMultisampleProcs(ctx);
   CoreValidateState(ctx);
 }
 

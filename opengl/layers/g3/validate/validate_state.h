@@ -10,13 +10,9 @@
 
 namespace zrv::gl {
 
-struct DispatchTable;
 struct G3DrawEntries;
 struct GlContext;
-struct LayerListSlots;
 struct PrimitiveEmulationVariant;
-struct SwRenderTables;
-struct SwVertex;
 
 namespace g3 {
 
@@ -24,61 +20,10 @@ inline constexpr uint32_t kCoordinateSets = 8;
 inline constexpr uint32_t kArrayFormatNone = 32;
 inline constexpr uint32_t kCurvettaRampSlots = 24;
 
-// The staging path's render procedures by primitive mode, and the rows that a state picks.
+// The staging path's render procedures by primitive mode.
 using RenderRow = std::array<ContextProc, 10>;
-inline constexpr uint32_t kStagingRows = 33;  // row 0 measures a captured primitive; then 4 coordinate kinds x 8
-inline constexpr uint32_t kCurvettaRows = 8;
+// The attribute slots of a staged vertex that geometry capture records at most.
 inline constexpr uint32_t kCaptureStageSlots = 16;
-
-struct RenderRows {
-  const RenderRow* staging = nullptr;   // kStagingRows of them
-  const RenderRow* curvetta = nullptr;  // kCurvettaRows of them
-  const RenderRow* capture = nullptr;
-};
-
-// Procedures of the layer's other parts that path selection and emulation call: the primitive emitters and render
-// rows of immediate mode, the pass-through program and the pixel-shader selection. Each part fills its own when it
-// comes up; while one is missing, the pickers leave the software pipeline's procedures in place and the rest is
-// skipped.
-struct PeerProcs {
-  void (*emitPoint)(GlContext&, SwVertex&) = nullptr;
-  void (*emitLine)(GlContext&, SwVertex&, SwVertex&) = nullptr;
-  void (*emitTriangle)(GlContext&, SwVertex&, SwVertex&, SwVertex&) = nullptr;
-  void (*setupTriangle)(GlContext&, SwVertex&, SwVertex&, SwVertex&) = nullptr;
-  const SwRenderTables* rows = nullptr;          // the render procedures that write draw packets, range and indexed
-  ContextProc bindPassThroughProgram = nullptr;  // programs the chip's inputs for vertices transformed in software
-  // With 0 the pixel shader of the fragment state; with 2 or 3 the same, ending in a lookup of the emulation unit.
-  void (*selectPixelShader)(GlContext&, int32_t emulation) = nullptr;
-  ContextProc markPixelShadersStale = nullptr;  // every fragment shader's and program's compiled form
-  // Whether the shader in force can take the lookup that selection adds to it.
-  bool (*pixelShaderTakesPattern)(GlContext&) = nullptr;
-  // Compiles or refreshes the enabled fragment program or shader, and answers whether the chip can run it.
-  bool (*updateFragmentStage)(GlContext&) = nullptr;
-  ContextProc selectFixedFunctionProgram = nullptr;  // the fixed-function vertex program of the state
-  ContextProc fixedFunctionValidate = nullptr;       // validation, then that program: the hardware path's validator
-  RenderRows renderRows;
-  ContextProc assignVertexInputSlots = nullptr;
-  ContextProc routeInterpolators = nullptr;
-  ContextProc installTclStateHooks = nullptr;
-  ContextProc installNonTclStateHooks = nullptr;
-  // The glBegin, glEnd and draw entries that each path wants, and the columns of attribute entries.
-  const G3DrawEntries* drawEntries = nullptr;
-  void (*writeDirectEntries)(GlContext&, DispatchTable&) = nullptr;
-  void (*writeStagingEntries)(GlContext&, DispatchTable&) = nullptr;
-  void (*installListBlockProcs)(LayerListSlots&) = nullptr;
-  // Shader mode, and the fog coordinate of the direct and the staging path.
-  ContextProc validateVertexShaderState = nullptr;
-  ContextProc shaderModeArrayFormats = nullptr;
-  ContextProc applyShaderOutputs = nullptr;
-  void (*writeFogCoordinatePacket)(GlContext&, float) = nullptr;
-  void (*stageFogCoordinate)(GlContext&, float) = nullptr;
-  ContextProc selectMultisampleProcs = nullptr;
-  // The register groups' own updates, which the hardware-transform hooks run.
-  ContextProc updateCullState = nullptr;
-  ContextProc updateFogState = nullptr;
-  ContextProc updateLightingState = nullptr;
-  ContextProc mergeSampleMask = nullptr;
-};
 
 // The fields of CurvettaProgram::controlWord, which also opens the fixed-function program's key.
 namespace curvetta_control {
@@ -130,7 +75,10 @@ struct PathRecords {
   uint32_t vertexLayoutIndex = 0;
   std::array<int32_t, kCoordinateSets> texCoordUnits{};
   uint32_t texCoordSetCount = 0;
-  PeerProcs peers;
+  // The glBegin, glEnd and draw entries that each way of drawing wants in the dispatch slots.
+  const G3DrawEntries* drawEntries = nullptr;
+  // Vertex shaders that fit the engine run there, with their own validation and vertex streams.
+  bool vertexShadersOnEngine = false;
 
   // Primitive emulation.
   PrimitiveEmulationVariant* emulationVariants = nullptr;
@@ -166,7 +114,6 @@ struct PathRecords {
   VertexOutputWords outputs;
   const RenderRow* renderRow = nullptr;
   const RenderRow* savedRenderRow = nullptr;
-  const RenderRow* captureDrawRow = nullptr;
   void (*snapshotCopyProc)(GlContext&, const struct CurrentAttributes&, std::array<float, 4>&) = nullptr;
   bool captureActive = false;                                // geometry capture records what is drawn
   std::array<uint32_t, kCaptureStageSlots> captureStages{};  // the attribute slots of the staged vertex, in order

@@ -213,11 +213,4 @@ void G3InstallVetchDispatch(GlContext& ctx) {
   G3VetchInstallMaterialEntries(compare, emit);
 }
 
-void G3JoinVetch(GlContext& ctx) {
-  ctx.layerLists->InstallVetchDispatch = G3InstallVetchDispatch;
-  ctx.layerLists->VetchBreakStream = G3VetchBreakStream;
-  ctx.layerLists->ReplayListBlockVetch = G3VetchReplayListBlock;
-  VetchInit(ctx);
-}
-
 }  // namespace zrv::gl

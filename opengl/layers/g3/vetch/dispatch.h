@@ -8,7 +8,5 @@ struct GlContext;
 
 // The layer's InstallVetchDispatch.
 void G3InstallVetchDispatch(GlContext& ctx);
-// Puts the recorder's slots into a context that the engine transforms for, and starts the recorder for it.
-void G3JoinVetch(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -24,13 +24,6 @@
 namespace zrv::gl {
 namespace {
 
-// The program that runs: the bound one, or in place of one whose text is not valid the fallback.
-FragmentProgramRecord& ProgramThatRuns(const GlContext& ctx) {
-  FragmentProgramRecord& bound = ProgBoundFragmentProgram(ctx);
-  if (bound.parsed && bound.parsed->valid) return bound;
-  return *ctx.programs->table->entries[kFallbackFragmentProgram].fragmentRecord;
-}
-
 // The units that a fragment shader's sample reads a texture of: those with an enabled target and a texture on it.
 uint32_t TexturedUnits(const GlContext& ctx) {
   uint32_t units = 0;
@@ -87,11 +80,10 @@ void G4UploadFragmentProgramParameters(GlContext& ctx, const FragmentProgramReco
   }
 }
 
-bool G4CompileFragmentProgram(GlContext& ctx, bool force) {
+bool G4CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bool force) {
   if (!Ready(ctx)) return true;
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return true;
-  FragmentProgramRecord& program = ProgramThatRuns(ctx);
   const uint32_t slot = ctx.programs->contextSlot;
   if (!ProgGrowFragmentCompiledSlots(program, slot + 1)) {
     IcdSetGlError(GL_OUT_OF_MEMORY);

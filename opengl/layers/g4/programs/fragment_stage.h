@@ -29,7 +29,7 @@ struct G4CompiledFragmentShader {
 
 // The CompileFragmentProgram and CompileFragmentShader slots: compiled when new (or forced, or changed), constants
 // loaded, and made the set's pixel program while that kind of fragment shading is on.
-bool G4CompileFragmentProgram(GlContext& ctx, bool force);
+bool G4CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bool force);
 bool G4CompileFragmentShader(GlContext& ctx);
 
 void G4UploadFragmentProgramParameters(GlContext& ctx, const FragmentProgramRecord& program);

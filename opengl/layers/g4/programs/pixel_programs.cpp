@@ -1,4 +1,5 @@
 #include "opengl/layers/g4/programs/pixel_programs.h"
+#include "opengl/shading/fragment/record.h"
 
 #include <algorithm>
 #include <array>
@@ -393,7 +394,9 @@ PixelProgramEntry* AddEntry(GlContext& ctx, const Key& words) {
 
 void CompileFragmentShading(GlContext& ctx) {
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) {
-    if (ctx.layerPrograms->CompileFragmentProgram != nullptr) ctx.layerPrograms->CompileFragmentProgram(ctx, false);
+    if (ctx.layerPrograms->CompileFragmentProgram != nullptr) {
+      ctx.layerPrograms->CompileFragmentProgram(ctx, ProgFragmentProgramThatRuns(ctx), false);
+    }
   } else if (ctx.layerPrograms->CompileFragmentShader != nullptr) {
     ctx.layerPrograms->CompileFragmentShader(ctx);
   }

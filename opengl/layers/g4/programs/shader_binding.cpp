@@ -5,7 +5,7 @@
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
-#include "opengl/layers/g3/draw/extension_draws.h"
+#include "opengl/layers/common/program_limits.h"
 #include "opengl/layers/g4/draw/attributes.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/programs/vertex_shader.h"
@@ -299,7 +299,7 @@ void G4InstallVertexShaderProcs(GlContext& ctx) {
   procs.CompileVertexShader = G4CompileVertexShader;
   procs.VsMarkDirty = G4MarkVertexShaderDirty;
   procs.VsInterpreterForm = G4InterpreterFormWithin;
-  procs.SetVertexProgramNativeLimits = G3SetVertexProgramNativeLimits;
+  procs.SetVertexProgramNativeLimits = HwSetVertexProgramNativeLimits;
   InstallSetters(ctx);
   ctx.layerValidation->BindVertexShader = G4BindVertexShader;
 }

@@ -18,7 +18,7 @@
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/layer_state.h"
-#include "opengl/layers/g3/state/attach.h"
+#include "opengl/layers/common/program_limits.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/pixel/clears.h"
 #include "opengl/layers/g4/pixel/textured_rects.h"
@@ -127,7 +127,7 @@ bool G4AttachContext(GlContext& ctx) {
   slots.OpenContext = G4OpenContext;
   slots.InitContext = G4InitContext;
   ctx.layerValidation->SetDrawBufferFrontAndBack = nullptr;
-  ctx.layerPrograms->SetFragmentProgramLimits = G3SetFragmentProgramLimits;
+  ctx.layerPrograms->SetFragmentProgramLimits = HwSetFragmentProgramLimits;
   ctx.layerPrograms->CompileFragmentProgram = G4CompileFragmentProgram;
   ctx.layerPrograms->CompileFragmentShader = G4CompileFragmentShader;
   slots.GetRendererString = G4GetRendererString;

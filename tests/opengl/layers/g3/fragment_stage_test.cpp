@@ -279,7 +279,7 @@ TEST_F(G3FragmentStage, AnIlShaderThatReadsThePositionIsGivenTheViewport) {
 
   // A change of viewport reaches the constants at the next refresh.
   glViewport(0, 0, 32, 32);
-  EXPECT_TRUE(ctx().layerPrograms->CompileFragmentProgram(ctx(), false));
+  EXPECT_TRUE(ctx().layerPrograms->CompileFragmentProgram(ctx(), ProgFragmentProgramThatRuns(ctx()), false));
   EXPECT_NEAR(ColorOutput(*record)[0], p[0] / p[3] * 16 + 16, 1e-2f);
 }
 
@@ -310,7 +310,7 @@ TEST_F(G3FragmentStage, AnIlConstantWithoutALiteralReadsTheLocalParameterOfItsNu
               ::testing::Pointwise(::testing::FloatNear(1e-3f), Vector{0.375f, 0.5f, 0.5625f, 0.4375f}));
 
   glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 5, 0.0f, 0.0f, 0.0f, 0.5f);
-  EXPECT_TRUE(ctx().layerPrograms->CompileFragmentProgram(ctx(), false));
+  EXPECT_TRUE(ctx().layerPrograms->CompileFragmentProgram(ctx(), ProgFragmentProgramThatRuns(ctx()), false));
   EXPECT_THAT(ColorOutput(*record),
               ::testing::Pointwise(::testing::FloatNear(1e-3f), Vector{0.25f, 0.5f, 0.0625f, 0.6875f}));
 }
@@ -420,7 +420,7 @@ TEST_F(G3FragmentStage, ARectangleTargetComingOrGoingRecompilesTheProgram) {
   use(GL_TEXTURE_RECTANGLE_NV, textures[1]);
   EXPECT_EQ(record->compileStamp, 1u);
   glEnable(GL_FRAGMENT_PROGRAM_ARB);
-  ASSERT_TRUE(G3CompileFragmentProgram(ctx(), false));
+  ASSERT_TRUE(G3CompileFragmentProgram(ctx(), ProgFragmentProgramThatRuns(ctx()), false));
   EXPECT_EQ(record->compileStamp, 0u) << "translated again";
   glDisable(GL_FRAGMENT_PROGRAM_ARB);
   use(GL_TEXTURE_RECTANGLE_NV, textures[1]);
@@ -445,10 +445,10 @@ TEST_F(G3FragmentStage, ARecordThatDidNotFitIsTranslatedAgainBeforeItIsUsed) {
   ProgParseFragmentProgram(ctx(), *program.parsed, text);
   ASSERT_TRUE(program.parsed->valid);
   Shaders().programPixelShader = nullptr;
-  EXPECT_FALSE(ctx().layerPrograms->CompileFragmentProgram(ctx(), true));
+  EXPECT_FALSE(ctx().layerPrograms->CompileFragmentProgram(ctx(), ProgFragmentProgramThatRuns(ctx()), true));
   EXPECT_FALSE(program.native.underNativeLimits);
   // Without `force` the half-written record is not taken either.
-  EXPECT_FALSE(ctx().layerPrograms->CompileFragmentProgram(ctx(), false));
+  EXPECT_FALSE(ctx().layerPrograms->CompileFragmentProgram(ctx(), ProgFragmentProgramThatRuns(ctx()), false));
   EXPECT_EQ(Shaders().programPixelShader, nullptr);
   EXPECT_FALSE(G3UpdateFragmentStage(ctx()));
 }

@@ -3,6 +3,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/kernel/device/flush.h"
+#include "opengl/layers/common/program_limits.h"
 #include "opengl/layers/g3/draw/extension_draws.h"
 #include "opengl/state/program_state.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
@@ -167,7 +168,7 @@ TEST_F(ExtensionDraws, RefusedWireFramesWriteNothing) {
 }
 
 TEST_F(ExtensionDraws, TheEnginesVertexProgramLimits) {
-  G3SetVertexProgramNativeLimits(ctx());
+  HwSetVertexProgramNativeLimits(ctx());
   const ProgramLimits& limits = ctx().programs->vertexLimits;
   EXPECT_EQ(limits.nativeInstructions, 256);
   EXPECT_EQ(limits.nativeTemporaries, 32);

@@ -477,8 +477,6 @@ TEST_F(G3PixelShaders, TheContextStartsWithTheDefaultShaderAndPatternSelectionIs
   EXPECT_EQ(record.rsCount, 0x80u);
   EXPECT_EQ(state().texEnv->cache.currentPixelShader, &record);
   EXPECT_EQ(memory().aluSlotsUsed, 0u);
-  EXPECT_EQ(state().paths->peers.selectPixelShader, &G3SelectPixelShader);
-  EXPECT_EQ(state().paths->peers.routeInterpolators, &G3RouteInterpolators);
   for (const PixelShaderRecord& builtin : state().pixelShaders->builtins) EXPECT_GE(builtin.aluTotal, 1u);
 }
 

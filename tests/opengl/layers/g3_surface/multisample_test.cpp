@@ -353,7 +353,6 @@ TEST_F(G3Multisample, DepthSamplesOfAPixelLieApartFromOtherPixels) {
 // Validation gives the software paths the sampling procedures while the drawable keeps samples side by side, and the
 // plain ones otherwise.
 TEST_F(G3Multisample, ValidationPicksTheSampleProceduresForASampledBuffer) {
-  ASSERT_EQ(G3(ctx()).paths->peers.selectMultisampleProcs, &G3SelectMultisampleProcs);
   Interleave(3, 4);
   ctx().drawable->supersample.scale = {4, 1};
   G3SelectMultisampleProcs(ctx());

@@ -1,6 +1,7 @@
 // What the third generation's validation chooses: the array fast path, the engine's outputs, the staging rows and
 // the current attributes that the engine takes over.
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/draw/staging.h"
 
 #include <GL/glext.h>
 
@@ -189,20 +190,17 @@ class StagingRows : public G3ValidateTest {
  protected:
   void SetUp() override {
     G3ValidateTest::SetUp();
-    Layer().paths->peers.renderRows.staging = rows_.data();
     Layer().paths->vertexBufferPathActive = true;
   }
   ptrdiff_t Row() {
     SwComputeTexCoordSources(ctx());
     G3SelectRenderProcs(ctx());
-    return Layer().paths->renderRow - rows_.data();
+    return Layer().paths->renderRow - kG3RenderProcTable.data();
   }
   void Texture(uint32_t unit) {
     glActiveTextureARB(GL_TEXTURE0_ARB + unit);
     glEnable(GL_TEXTURE_2D);
   }
-
-  std::array<g3::RenderRow, g3::kStagingRows> rows_{};
 };
 
 TEST_F(StagingRows, TheRowFollowsCoordinatesColoursAndLighting) {

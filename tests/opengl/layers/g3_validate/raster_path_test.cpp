@@ -3,8 +3,13 @@
 
 #include <GL/glext.h>
 
+#include <utility>
+
 #include "opengl/base/empty_proc.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/layers/g3/programs/instruction_words.h"
+#include "opengl/layers/g3/programs/pixel_shader_record.h"
+#include "opengl/layers/g3/texture/tex_env_shader.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/ancillary_format.h"
@@ -298,6 +303,7 @@ TEST_F(RasterPath, EmulatedFeaturesNeedAVariantAndAUnit) {
     GLenum enable;
     bool emulated;
   };
+  PixelShaderRecord full{};  // stands in for the shader in force, full to its last ALU slot or not
   glLineStipple(1, 0xFFFF);
   for (const Row& row : {Row{GL_LINE_STIPPLE, false}, Row{GL_POINT_SMOOTH, true}, Row{GL_POLYGON_STIPPLE, true}}) {
     SCOPED_TRACE(row.enable);
@@ -316,12 +322,13 @@ TEST_F(RasterPath, EmulatedFeaturesNeedAVariantAndAUnit) {
     EXPECT_EQ(Software(), row.enable == GL_POINT_SMOOTH)
         << "Once the engine can take the transform back, but for smooth points, which the processor transforms";
     ctx().path->SoftwareTransformActive = false;
-    g3::PeerProcs& peers = G3(ctx()).paths->peers;
-    peers.pixelShaderTakesPattern = [](GlContext&) { return false; };
+    PixelShaderRecord*& inForce = G3(ctx()).texEnv->cache.currentPixelShader;
+    PixelShaderRecord* const built = std::exchange(inForce, &full);
+    full.aluTotal = kPixelAluSlots;
     EXPECT_EQ(Software(), row.emulated) << "While the pixel shader has no room for the pattern's lookup";
-    peers.pixelShaderTakesPattern = [](GlContext&) { return true; };
+    full.aluTotal = 0;
     EXPECT_FALSE(Software());
-    peers.pixelShaderTakesPattern = nullptr;
+    inForce = built;
     glDisable(row.enable);
     G3SelectPrimitiveEmulation(ctx());
   }

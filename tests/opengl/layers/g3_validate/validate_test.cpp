@@ -16,6 +16,7 @@
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/texture_object.h"
@@ -65,10 +66,9 @@ class Validation : public G3ValidateTest {
     G3ValidateTest::SetUp();
     vetchReplays = false;
     drawable().validBuffers = ~0u;
-    Layer().paths->peers.drawEntries = &kEntries;
-    Layer().paths->peers.selectMultisampleProcs = [](GlContext&) { ++derivations; };
+    Layer().paths->drawEntries = &kEntries;
     ctx().layerValidation->EmitDirtyState = [](GlContext&) { ++emissions; };
-    derivations = emissions = 0;
+    emissions = 0;
   }
   void TearDown() override {
     ctx().unitTextures->unitTexture = {};
@@ -80,12 +80,11 @@ class Validation : public G3ValidateTest {
   bool OnEngine() { return ctx().validation->ValidateProc == G3ValidateAndSelectFixedFunctionProgram; }
   const DispatchTable& Table() { return *ctx().immediate; }
 
-  inline static int derivations = 0;
   inline static int emissions = 0;
 };
 
 TEST_F(Validation, WithoutTheLayersEntriesEverythingIsDrawnInSoftware) {
-  Layer().paths->peers.drawEntries = nullptr;
+  Layer().paths->drawEntries = nullptr;
   glEnable(GL_CULL_FACE);
   Validate();
   EXPECT_EQ(ctx().validation->ValidateProc, G3ValidateSoftwareState);
@@ -133,16 +132,21 @@ TEST_F(Validation, AMatrixAloneIsEmittedWithoutDerivingAgain) {
   glEnable(GL_CULL_FACE);
   Validate();
   ASSERT_TRUE(OnEngine());
-  const int derived = derivations;
+  // Deriving picks the depth procedures for the drawable's samples again, among the first of its steps.
+  auto& depthAddress = ctx().layerSurfaces->GetDepthAddress;
+  depthAddress = nullptr;
   const int emitted = emissions;
   glMatrixMode(GL_MODELVIEW);
   glTranslatef(1, 2, 3);
   Validate();
-  EXPECT_EQ(derivations, derived);
+  EXPECT_EQ(depthAddress, nullptr) << "Not derived again";
   EXPECT_EQ(emissions, emitted + 1);
   EXPECT_TRUE(ctx().dirty->DirtyA.Empty());
   EXPECT_FALSE(ctx().validation->StateChangePending);
   EXPECT_FALSE(ctx().fixedFunctionKey->state.Has(FixedFunctionBit::kIdentityComposite));
+  glEnable(GL_BLEND);
+  Validate();
+  EXPECT_NE(depthAddress, nullptr) << "Another change derives again";
 }
 
 TEST_F(Validation, ATextureWithLevelOfDetailLimitsGoesToSoftware) {
@@ -192,11 +196,11 @@ TEST_F(Validation, OnlyTheEnginePathRunsTheEnginesHooks) {
     const Words words = Emitted([&] { Validate(); });
     return std::ranges::find(words, 0x860u) != words.end();
   };
-  Layer().paths->peers.drawEntries = nullptr;
+  Layer().paths->drawEntries = nullptr;
   glEnable(GL_LIGHTING);
   EXPECT_FALSE(selectWritten()) << "In software";
 
-  Layer().paths->peers.drawEntries = &kEntries;
+  Layer().paths->drawEntries = &kEntries;
   glEnable(GL_CULL_FACE);
   Validate();
   ASSERT_TRUE(OnEngine());

@@ -286,8 +286,7 @@ TEST_F(FragmentProgram, BindingsFetchTheCurrentState) {
 }
 
 TEST_F(FragmentProgram, TheLayerSeesTheCandidateAndMayRefuseIt) {
-  ctx().layerPrograms->CompileFragmentProgram = [](GlContext& ctx, bool) {
-    FragmentProgramRecord& record = ProgBoundFragmentProgram(ctx);
+  ctx().layerPrograms->CompileFragmentProgram = [](GlContext&, FragmentProgramRecord& record, bool) {
     record.compiled[0] = IcdAlloc(8);
     record.native.instructions = record.parsed->text.size();
     return record.parsed->isIlText;
