@@ -1,5 +1,4 @@
 #include "opengl/layers/g3/draw/pass_through.h"
-#include "opengl/layers/g3/programs/pixel_shader_memory.h"
 
 #include <array>
 
@@ -12,6 +11,7 @@
 #include "opengl/layers/g3/draw/vertex_emit.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/programs/pixel_shader_memory.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/texture/tex_env_shader.h"
 #include "opengl/layers/g3/validate/program_upload.h"

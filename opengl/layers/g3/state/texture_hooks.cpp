@@ -1,5 +1,4 @@
 #include "opengl/layers/g3/state/texture_hooks.h"
-#include "opengl/shading/fragment/record.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +15,7 @@
 #include "opengl/layers/g3/texture/tex_words_of.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/validate_state.h"
+#include "opengl/shading/fragment/record.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/color_mode_format.h"
 #include "opengl/state/draw_buffer_state.h"

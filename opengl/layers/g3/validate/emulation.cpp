@@ -1,5 +1,4 @@
 #include "opengl/layers/g3/validate/emulation.h"
-#include "opengl/layers/g3/programs/pixel_shader_memory.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,6 +16,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/programs/pixel_shader_memory.h"
 #include "opengl/layers/g3/state/dirty_groups.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/texture/tex_words.h"

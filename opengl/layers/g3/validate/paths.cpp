@@ -1,9 +1,4 @@
 #include "opengl/layers/g3/validate/paths.h"
-#include "opengl/layers/g3/draw/staging.h"
-#include "opengl/layers/g3/programs/fixed_programs.h"
-#include "opengl/layers/g3/programs/fragment_stage.h"
-#include "opengl/layers/g3/programs/pixel_shader_memory.h"
-#include "opengl/swrast/curvetta/curvetta.h"
 
 #include <bit>
 #include <cmath>
@@ -21,9 +16,13 @@
 #include "opengl/layers/g3/draw/array_streams.h"
 #include "opengl/layers/g3/draw/fog.h"
 #include "opengl/layers/g3/draw/immediate_state.h"
+#include "opengl/layers/g3/draw/staging.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/input_regs.h"
+#include "opengl/layers/g3/programs/fixed_programs.h"
+#include "opengl/layers/g3/programs/fragment_stage.h"
+#include "opengl/layers/g3/programs/pixel_shader_memory.h"
 #include "opengl/layers/g3/state/dirty_groups.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/dispatch.h"
@@ -65,6 +64,7 @@
 #include "opengl/state/vertex_path_settings.h"
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
+#include "opengl/swrast/curvetta/curvetta.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,8 +1,4 @@
 #include "opengl/layers/g3/validate/raster_path.h"
-#include "opengl/layers/g3/draw/pass_through.h"
-#include "opengl/layers/g3/draw/software_batches.h"
-#include "opengl/layers/g3/draw/vertex_emit.h"
-#include "opengl/layers/g3/programs/pixel_shader_memory.h"
 
 #include <algorithm>
 
@@ -15,7 +11,11 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/g3/draw/pass_through.h"
+#include "opengl/layers/g3/draw/software_batches.h"
+#include "opengl/layers/g3/draw/vertex_emit.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/programs/pixel_shader_memory.h"
 #include "opengl/layers/g3/texture/tex_env_shader.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/paths.h"

@@ -1,6 +1,4 @@
 #include "opengl/layers/g3/validate/tcl_hooks.h"
-#include "opengl/layers/g3/state/raster_hooks.h"
-#include "opengl/layers/g3/state/texture_hooks.h"
 
 #include <algorithm>
 #include <span>
@@ -14,6 +12,8 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/programs/engine_words.h"
+#include "opengl/layers/g3/state/raster_hooks.h"
+#include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/layers/g3/validate/program_upload.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/generate.h"

@@ -1,9 +1,4 @@
 #include "opengl/layers/g3/validate/validate.h"
-#include "opengl/layers/g3/draw/fog.h"
-#include "opengl/layers/g3/programs/fragment_stage.h"
-#include "opengl/layers/g3/programs/shader_mode.h"
-#include "opengl/layers/g3/programs/vertex_upload.h"
-#include "opengl/layers/g3/surface/sample_address.h"
 
 #include <bit>
 #include <utility>
@@ -20,7 +15,12 @@
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/unusable_stream.h"
+#include "opengl/layers/g3/draw/fog.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/programs/fragment_stage.h"
+#include "opengl/layers/g3/programs/shader_mode.h"
+#include "opengl/layers/g3/programs/vertex_upload.h"
+#include "opengl/layers/g3/surface/sample_address.h"
 #include "opengl/layers/g3/texture/tex_env_shader.h"
 #include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/layers/g3/validate/dispatch.h"

@@ -1,5 +1,4 @@
 #include "opengl/layers/g4/programs/pixel_programs.h"
-#include "opengl/shading/fragment/record.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/texture/texture_hooks.h"
 #include "opengl/lwp/library/state_layout.h"
+#include "opengl/shading/fragment/record.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/color_enables.h"

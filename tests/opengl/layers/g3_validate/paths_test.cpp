@@ -1,10 +1,10 @@
 // What the third generation's validation chooses: the array fast path, the engine's outputs, the staging rows and
 // the current attributes that the engine takes over.
 #include "opengl/layers/g3/validate/paths.h"
-#include "opengl/layers/g3/draw/staging.h"
 
 #include <GL/glext.h>
 
+#include "opengl/layers/g3/draw/staging.h"
 #include "opengl/layers/g3/state/dirty_groups.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/staging_state.h"
