@@ -38,6 +38,10 @@ namespace reg {
 inline constexpr ChipRegister kWindowIndex = DwordRegister(0);
 inline constexpr ChipRegister kWindowData = DwordRegister(1);
 inline constexpr ChipRegister kPllIndex = DwordRegister(2);
+namespace pll_index {
+using Index = BitField<5, 0>;
+inline constexpr uint32_t kWriteEnable = 1u << 7;
+}  // namespace pll_index
 inline constexpr ChipRegister kPllData = DwordRegister(3);
 inline constexpr ChipRegister kBiosScratch0 = DwordRegister(4);
 inline constexpr ChipRegister kBiosScratch4 = DwordRegister(8);
@@ -59,6 +63,8 @@ inline constexpr ChipRegister kMemoryControl = DwordRegister(80);
 inline constexpr ChipRegister kMemoryTiming = DwordRegister(81);
 inline constexpr ChipRegister kVideoMemoryLocation = DwordRegister(82);
 inline constexpr ChipRegister kMemoryStatus = DwordRegister(84);
+inline constexpr uint32_t kMemoryReady = 1u << 2;  // Of kMemoryStatus, and on a wide bus:
+inline constexpr uint32_t kWideMemoryReady = 1u << 4;
 inline constexpr ChipRegister kMemoryLatency = DwordRegister(85);
 inline constexpr ChipRegister kMemoryMode = DwordRegister(86);
 inline constexpr ChipRegister kAgpPads = DwordRegister(90);
@@ -72,6 +78,7 @@ inline constexpr ChipRegister kMemoryDebug = DwordRegister(98);
 inline constexpr ChipRegister kMemoryStrobe = DwordRegister(99);
 inline constexpr ChipRegister kGartControl = DwordRegister(116);
 inline constexpr ChipRegister kMcIndex = DwordRegister(126);
+inline constexpr uint32_t kMcWriteEnable = 1u << 8;  // Of kMcIndex
 inline constexpr ChipRegister kMcData = DwordRegister(127);
 inline constexpr ChipRegister kHorizontalTiming = DwordRegister(128);
 inline constexpr ChipRegister kMemoryPower = DwordRegister(138);
@@ -91,6 +98,7 @@ inline constexpr ChipRegister kScratchAddress = DwordRegister(477);
 inline constexpr ChipRegister kDisplayPowerMode = DwordRegister(832);
 inline constexpr ChipRegister kDisplayPower = DwordRegister(834);
 inline constexpr ChipRegister kEngineStatus = DwordRegister(912);
+inline constexpr uint32_t kEngineBusy = 1u << 31;  // Of kEngineStatus
 inline constexpr ChipRegister kPciCommandMirror = DwordRegister(961);
 inline constexpr ChipRegister kEngineScratch0 = DwordRegister(1400);
 inline constexpr ChipRegister kEngineArbiter = DwordRegister(1410);
@@ -133,7 +141,9 @@ inline constexpr PllRegister kMemoryClockMisc{31};
 inline constexpr PllRegister kTvClock{36};
 inline constexpr PllRegister kDisplayClocks{45};
 inline constexpr PllRegister kEngineDivider{52};
+inline constexpr uint32_t kHalfSpeedDivider = 1u << 27;  // Of kEngineDivider
 inline constexpr PllRegister kMoreEngineClocks{53};
+inline constexpr uint32_t kHalfSpeedEnabled = 1u << 16;  // Of kMoreEngineClocks
 }  // namespace pll
 
 inline constexpr uint32_t kPanelOn = 1u << 0;
