@@ -274,11 +274,149 @@ void SkinControlSet::Tick(Control& control) {
   SetTimer(control.window, reinterpret_cast<UINT_PTR>(control.window), kSkinRepeat, nullptr);
 }
 
+void SkinControlSet::SetBit(Control& control, int bit, bool on) {
+  control.state = on ? control.state | bit : control.state & ~bit;
+}
+
+void SkinControlSet::Invalidate(const Control& control) { InvalidateRect(control.window, nullptr, TRUE); }
+
+void SkinControlSet::EndRepeat(Control& control) {
+  StopRepeat(control);
+  control.repeating = false;
+}
+
+// A toggle shows what a click would make of it; every other kind shows itself pressed.
+bool SkinControlSet::LooksPressedUnderPointer(const Control& control) {
+  return control.behaviour == kSkinToggle ? (control.state & kPressed) == 0 : true;
+}
+
+void SkinControlSet::LoseFocus(Control& control) {
+  SetBit(control, kFocused, false);
+  if (control.behaviour == kSkinPushButton || control.behaviour == kSkinRepeatButton) SetBit(control, kPressed, false);
+  if (control.behaviour == kSkinRepeatButton && control.repeating) EndRepeat(control);
+  if (GetCapture() == control.window) ReleaseCapture();
+  control.tracking = false;
+  Invalidate(control);
+}
+
+// A message that sets lookOnly changes the picture alone; any other acts on the button as its kind does.
+void SkinControlSet::SetState(Control& control, bool pressed, bool lookOnly) {
+  if (control.tracking) return;
+  if (lookOnly) {
+    SetBit(control, kPressed, pressed);
+    Invalidate(control);
+    return;
+  }
+  switch (control.behaviour) {
+    case kSkinPushButton:
+      SetBit(control, kPressed, pressed);
+      if (pressed) SetFocus(control.window);
+      Invalidate(control);
+      break;
+    case kSkinRepeatButton:
+      if (pressed) {
+        control.repeating = true;
+        SetBit(control, kPressed, true);
+        StartRepeat(control);
+        SetFocus(control.window);
+        Invalidate(control);
+      } else if (control.repeating) {
+        EndRepeat(control);
+        SetBit(control, kPressed, false);
+        Invalidate(control);
+      }
+      break;
+    case kSkinToggle:
+      if (pressed) {
+        control.state ^= kPressed;
+        Command(control, true);
+        SetFocus(control.window);
+        Invalidate(control);
+      }
+      break;
+    case kSkinLatch:
+      if (pressed) {
+        SetBit(control, kPressed, true);
+        Invalidate(control);
+        SetFocus(control.window);
+      }
+      break;
+    default: break;
+  }
+}
+
+// Answers whether the button's own procedure should still see the key.
+bool SkinControlSet::ReleaseKey(Control& control, WPARAM key) {
+  if (control.tracking) return false;
+  if (key == VK_SPACE && control.behaviour == kSkinPushButton) {
+    SetBit(control, kPressed, false);
+    Invalidate(control);
+    Command(control, true);
+  } else if (key == VK_SPACE && control.behaviour == kSkinRepeatButton && control.repeating) {
+    EndRepeat(control);
+    SetBit(control, kPressed, false);
+    Invalidate(control);
+    Command(control, true);
+  }
+  // After a push button's command the button's own procedure would click it a second time; a toggle or a latch
+  // is clicked there, once.
+  return control.behaviour != kSkinPushButton && control.behaviour != kSkinRepeatButton;
+}
+
+void SkinControlSet::PressMouse(Control& control, LPARAM point) {
+  if (IgnoresMouse(control) || !Inside(control, point)) return;
+  SetCapture(control.window);
+  SetFocus(control.window);
+  control.pressedLook = LooksPressedUnderPointer(control);
+  if (control.behaviour == kSkinRepeatButton) StartRepeat(control);
+  control.pointerOutside = false;
+  control.tracking = true;
+  Invalidate(control);
+}
+
+void SkinControlSet::MoveMouse(Control& control, LPARAM point) {
+  if (IgnoresMouse(control) || GetCapture() != control.window) return;
+  const bool inside = Inside(control, point);
+  if (!inside && !control.pointerOutside) {
+    control.pointerOutside = true;
+    if (control.behaviour == kSkinRepeatButton) StopRepeat(control);
+    control.pressedLook =
+        control.behaviour == kSkinToggle || control.behaviour == kSkinLatch ? (control.state & kPressed) != 0 : false;
+    Invalidate(control);
+  } else if (inside && control.pointerOutside) {
+    control.pointerOutside = false;
+    if (control.behaviour == kSkinRepeatButton) StartRepeat(control);
+    control.pressedLook = LooksPressedUnderPointer(control);
+    Invalidate(control);
+  }
+}
+
+void SkinControlSet::ReleaseMouse(Control& control, LPARAM point) {
+  if (IgnoresMouse(control)) return;
+  control.tracking = false;
+  if (GetCapture() != control.window) return;
+  ReleaseCapture();
+  if (!Inside(control, point)) {
+    Invalidate(control);
+    return;
+  }
+  switch (control.behaviour) {
+    case kSkinRepeatButton:
+      StopRepeat(control);
+      SetBit(control, kPressed, false);
+      break;
+    case kSkinPushButton: SetBit(control, kPressed, false); break;
+    case kSkinToggle: SetBit(control, kPressed, control.pressedLook); break;
+    case kSkinLatch: SetBit(control, kPressed, true); break;
+    default: break;
+  }
+  Invalidate(control);
+  Command(control, false);
+}
+
 LRESULT SkinControlSet::Handle(Control& control, UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND window = control.window;
   const WNDPROC previous = control.previous;
-  const auto invalidate = [&] { InvalidateRect(window, nullptr, TRUE); };
-  const auto setBit = [&](int bit, bool on) { control.state = on ? control.state | bit : control.state & ~bit; };
 
   switch (message) {
     case WM_GETDLGCODE: {
@@ -290,149 +428,30 @@ LRESULT SkinControlSet::Handle(Control& control, UINT message, WPARAM wParam, LP
       return code;
     }
     case WM_SETFOCUS:
-      setBit(kFocused, true);
-      invalidate();
+      SetBit(control, kFocused, true);
+      Invalidate(control);
       return 0;
-    case WM_KILLFOCUS:
-      setBit(kFocused, false);
-      if (control.behaviour == kSkinPushButton || control.behaviour == kSkinRepeatButton) setBit(kPressed, false);
-      if (control.behaviour == kSkinRepeatButton && control.repeating) {
-        StopRepeat(control);
-        control.repeating = false;
-      }
-      if (GetCapture() == window) ReleaseCapture();
-      control.tracking = false;
-      invalidate();
-      return 0;
+    case WM_KILLFOCUS: LoseFocus(control); return 0;
     case WM_ENABLE:
-      invalidate();
+      Invalidate(control);
       if (wParam == 0 && GetFocus() == nullptr) SetFocus(dialog);
       return 0;
     case WM_SETTEXT:
     case WM_CHANGEUISTATE:
     case WM_QUERYUISTATE: return DefWindowProcA(window, message, wParam, lParam);
-    case WM_UPDATEUISTATE: invalidate(); return DefWindowProcA(window, message, wParam, lParam);
+    case WM_UPDATEUISTATE: Invalidate(control); return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND: return TRUE;
     case WM_PAINT: Paint(control); return 0;
     case BM_GETSTATE: return control.state & kPressed;
-    case BM_SETSTATE:
-      if (control.tracking) return 0;
-      if (lParam != 0) {
-        setBit(kPressed, wParam != 0);
-        invalidate();
-        return 0;
-      }
-      switch (control.behaviour) {
-        case kSkinPushButton:
-          setBit(kPressed, wParam != 0);
-          if (wParam != 0) SetFocus(window);
-          invalidate();
-          break;
-        case kSkinRepeatButton:
-          if (wParam != 0) {
-            control.repeating = true;
-            setBit(kPressed, true);
-            StartRepeat(control);
-            SetFocus(window);
-            invalidate();
-          } else if (control.repeating) {
-            StopRepeat(control);
-            control.repeating = false;
-            setBit(kPressed, false);
-            invalidate();
-          }
-          break;
-        case kSkinToggle:
-          if (wParam != 0) {
-            control.state ^= kPressed;
-            Command(control, true);
-            SetFocus(window);
-            invalidate();
-          }
-          break;
-        case kSkinLatch:
-          if (wParam != 0) {
-            setBit(kPressed, true);
-            invalidate();
-            SetFocus(window);
-          }
-          break;
-        default: break;
-      }
-      return 0;
+    case BM_SETSTATE: SetState(control, wParam != 0, lParam != 0); return 0;
     case WM_KEYDOWN:
-      if (control.tracking) return 0;
-      if (wParam == VK_RETURN) return 0;
+      if (control.tracking || wParam == VK_RETURN) return 0;
       return CallWindowProcA(previous, window, message, wParam, lParam);
-    case WM_KEYUP:
-      if (control.tracking) return 0;
-      if (wParam == VK_SPACE && control.behaviour == kSkinPushButton) {
-        setBit(kPressed, false);
-        invalidate();
-        Command(control, true);
-      } else if (wParam == VK_SPACE && control.behaviour == kSkinRepeatButton && control.repeating) {
-        StopRepeat(control);
-        control.repeating = false;
-        setBit(kPressed, false);
-        invalidate();
-        Command(control, true);
-      }
-      // After a push button's command the button's own procedure would click it a second time; a toggle or a latch
-      // is clicked there, once.
-      if (control.behaviour == kSkinPushButton || control.behaviour == kSkinRepeatButton) return 0;
-      return CallWindowProcA(previous, window, message, wParam, lParam);
+    case WM_KEYUP: return ReleaseKey(control, wParam) ? CallWindowProcA(previous, window, message, wParam, lParam) : 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (IgnoresMouse(control) || !Inside(control, lParam)) return 0;
-      SetCapture(window);
-      SetFocus(window);
-      control.pressedLook = control.behaviour == kSkinToggle ? (control.state & kPressed) == 0 : true;
-      if (control.behaviour == kSkinRepeatButton) StartRepeat(control);
-      control.pointerOutside = false;
-      control.tracking = true;
-      invalidate();
-      return 0;
-    case WM_MOUSEMOVE: {
-      if (IgnoresMouse(control) || GetCapture() != window) return 0;
-      const bool inside = Inside(control, lParam);
-      if (!inside && !control.pointerOutside) {
-        control.pointerOutside = true;
-        if (control.behaviour == kSkinRepeatButton) StopRepeat(control);
-        control.pressedLook = control.behaviour == kSkinToggle || control.behaviour == kSkinLatch
-                                  ? (control.state & kPressed) != 0
-                                  : false;
-        invalidate();
-      } else if (inside && control.pointerOutside) {
-        control.pointerOutside = false;
-        if (control.behaviour == kSkinRepeatButton) StartRepeat(control);
-        control.pressedLook = control.behaviour == kSkinToggle ? (control.state & kPressed) == 0 : true;
-        invalidate();
-      }
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      if (IgnoresMouse(control)) return 0;
-      control.tracking = false;
-      if (GetCapture() != window) return 0;
-      ReleaseCapture();
-      if (!Inside(control, lParam)) {
-        invalidate();
-        return 0;
-      }
-      switch (control.behaviour) {
-        case kSkinRepeatButton:
-          StopRepeat(control);
-          setBit(kPressed, false);
-          break;
-        case kSkinPushButton: setBit(kPressed, false); break;
-        case kSkinToggle: setBit(kPressed, control.pressedLook); break;
-        case kSkinLatch: setBit(kPressed, true); break;
-        default: break;
-      }
-      invalidate();
-      Command(control, false);
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: PressMouse(control, lParam); return 0;
+    case WM_MOUSEMOVE: MoveMouse(control, lParam); return 0;
+    case WM_LBUTTONUP: ReleaseMouse(control, lParam); return 0;
     case WM_TIMER:
       if (wParam == reinterpret_cast<UINT_PTR>(window)) {
         Tick(control);

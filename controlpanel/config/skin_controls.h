@@ -54,6 +54,16 @@ class SkinControlSet {
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(Control& control, UINT message, WPARAM wParam, LPARAM lParam);
+  static void SetBit(Control& control, int bit, bool on);
+  static void Invalidate(const Control& control);
+  static bool LooksPressedUnderPointer(const Control& control);
+  void EndRepeat(Control& control);
+  void LoseFocus(Control& control);
+  void SetState(Control& control, bool pressed, bool lookOnly);
+  bool ReleaseKey(Control& control, WPARAM key);
+  void PressMouse(Control& control, LPARAM point);
+  void MoveMouse(Control& control, LPARAM point);
+  void ReleaseMouse(Control& control, LPARAM point);
   Control* Find(HWND window);
   bool Inside(const Control& control, LPARAM point) const;
   bool IgnoresMouse(const Control& control) const;
