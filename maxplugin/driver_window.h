@@ -448,6 +448,13 @@ class DriverWindow final : public HostGraphicsWindow {
   IPoint3 ProjectClipped(const std::array<float, 4>& clip) const;
   void HitTestPolyline(int count, const IPoint3* points, int closed, const int* edges);
   void HitTestPolygon(int count, const IPoint3* points);
+  std::optional<std::vector<IPoint3>> HostPointsNearRegion(int count, const IPoint3* points) const;
+  void HitTestFence(const std::vector<IPoint3>& host, int segments);
+  void HitTestSegmentNearPoint(const IPoint3& a, const IPoint3& b);
+  bool SegmentMeetsRegion(const IPoint3& a, const IPoint3& b) const;
+  static int FanTriangleHolding(const std::vector<IPoint3>& host, const IPoint3& q);
+  void HitTestPolygonAtPoint(const std::vector<IPoint3>& host);
+  bool PolygonCrossesRegion(const std::vector<IPoint3>& host);
   bool InFence(const IPoint3& point) const;
   bool SegmentCrossesFence(const IPoint3& a, const IPoint3& b) const;
   void Hit() { hit_.hit = 1; }
