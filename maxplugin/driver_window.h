@@ -409,6 +409,12 @@ class DriverWindow final : public HostGraphicsWindow {
   void EnableStipple(bool on);
   void SendLight(int index, const LightRecord& record);
   void SetClearColor();
+  // The render flags that a material changes: no highlight without specular colour and strength, its shade limit and
+  // its two sides.
+  static DWORD WithMaterialFlags(DWORD flags, const Material& material);
+  // The material's textures on the units; the flags lose kTextured when none is bound.
+  void LoadMaterialTextures(const Material& material, DWORD& flags);
+  void SendMaterialTerms(const Material& material, DWORD flags);
 
   // Lines, markers and text.
   void DrawModelPolyline(int count, const Point3* points, const Point3* normals, int closed, const int* edges);
