@@ -165,6 +165,9 @@ class MonitorPage : public pagekit::PropertyPage {
   void FinishApply(bool failed, bool restartNeeded);
   void KeepApplied(int displays, const std::array<std::string, 2>& lastDetected);
   bool DesktopSpanned() const;
+  void LoadMonitorOf(int display);
+  void ShowDisplayTabs(int displays);
+  bool OpenDiskFiles(const std::string& chosen);
 
   std::string helpFilePath;
   std::string monitorFilePath;
