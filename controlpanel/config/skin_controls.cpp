@@ -135,6 +135,43 @@ SkinControlSet::Control* SkinControlSet::Find(HWND window) {
   return found != controls.end() ? &*found : nullptr;
 }
 
+namespace {
+
+// The window takes its type's size; only the width of some types follows the dialog's layout.
+RECT SizeToType(HWND window, const TypeRow& row) {
+  RECT client{};
+  GetClientRect(window, &client);
+  int width = row.width, height = row.height;
+  if (row.sizing == Sizing::kAtLeast) width = std::max<int>(width, client.right);
+  if (row.sizing == Sizing::kKeepWidth) width = client.right;
+  if (client.right != width || client.bottom != height) {
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return {0, 0, width, height};
+}
+
+}  // namespace
+
+// The type's region image becomes the window's outline, or only the area that takes clicks; the caption goes where the
+// region leaves room for it.
+void SkinControlSet::ApplyRegion(Control& control, HWND window, Shape& shape) {
+  const TypeRow& row = kTypes[size_t(shape.type)];
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  if (region != nullptr && row.regionImage != kNoImage) strip->MakeRegion(row.regionImage, shape.bounds.right, region);
+  if (TextUsesBounds(shape.type)) {
+    shape.text = shape.bounds;
+  } else if (IsEmptyRect(shape.text) && region != nullptr) {
+    shape.text = TextRectOf(region, shape.type);
+  }
+  if (row.hitTestOnly) {
+    control.hitRegion = region;
+  } else if (row.regionImage == kNoImage) {
+    if (region != nullptr) DeleteObject(region);
+  } else if (region != nullptr) {
+    SetWindowRgn(window, region, FALSE);
+  }
+}
+
 bool SkinControlSet::Attach(int id, int behaviour, int type, std::optional<COLORREF> up,
                             std::optional<COLORREF> pressed, std::optional<COLORREF> disabled) {
   if (!initialised || behaviour < 0 || behaviour >= kSkinBehaviours || type < 0 || type >= kSkinControlTypes) {
@@ -154,16 +191,7 @@ bool SkinControlSet::Attach(int id, int behaviour, int type, std::optional<COLOR
     control = &controls.back();
   }
 
-  RECT client{};
-  GetClientRect(window, &client);
-  int width = row.width, height = row.height;
-  if (row.sizing == Sizing::kAtLeast) width = std::max<int>(width, client.right);
-  if (row.sizing == Sizing::kKeepWidth) width = client.right;
-  if (client.right != width || client.bottom != height) {
-    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-
-  const RECT bounds{0, 0, width, height};
+  const RECT bounds = SizeToType(window, row);
   auto shape = std::ranges::find_if(shapes, [&](const Shape& each) {
     return each.type == type && SameRect(each.bounds, bounds) && each.up == up && each.pressed == pressed &&
            each.disabled == disabled;
@@ -172,21 +200,7 @@ bool SkinControlSet::Attach(int id, int behaviour, int type, std::optional<COLOR
     shapes.push_back({{}, type, bounds, up, pressed, disabled});
     shape = shapes.end() - 1;
   }
-
-  HRGN region = CreateRectRgn(0, 0, 0, 0);
-  if (region != nullptr && row.regionImage != kNoImage) strip->MakeRegion(row.regionImage, width, region);
-  if (TextUsesBounds(type)) {
-    shape->text = bounds;
-  } else if (IsEmptyRect(shape->text) && region != nullptr) {
-    shape->text = TextRectOf(region, type);
-  }
-  if (row.hitTestOnly) {
-    control->hitRegion = region;
-  } else if (row.regionImage == kNoImage) {
-    if (region != nullptr) DeleteObject(region);
-  } else if (region != nullptr) {
-    SetWindowRgn(window, region, FALSE);
-  }
+  ApplyRegion(*control, window, *shape);
 
   control->window = window;
   // A box that was ticked stays ticked: its check, not only a pushed state, carries over.
@@ -464,6 +478,51 @@ LRESULT SkinControlSet::Handle(Control& control, UINT message, WPARAM wParam, LP
   }
 }
 
+// The face image in the row's way of painting, clipped to the window's shape where one is given.
+void SkinControlSet::DrawFace(HDC dc, const Shape& shape, int face, bool pressed, const SkinTextLayout& layout,
+                              HRGN clip) {
+  const TypeRow& row = kTypes[size_t(shape.type)];
+  const int width = shape.bounds.right, height = shape.bounds.bottom;
+  if (row.painter == Painter::kImage && HasCaption(layout.text))
+    return DrawCaptionedImage(dc, face, width, height, layout);
+  if (clip != nullptr && row.painter != Painter::kNone) SelectClipRgn(dc, clip);
+  switch (row.painter) {
+    case Painter::kImage: strip->Draw(dc, 0, 0, width, height, face); break;
+    case Painter::kSliced:
+      strip->DrawSliced(dc, 0, 0, face, width, height, HasCaption(layout.text) ? &layout : nullptr);
+      break;
+    case Painter::kWithText: {
+      SkinTextLayout caption = layout;
+      if (shape.type == 15) caption.text.assign(1, pressed ? '2' : '1');
+      if (HasCaption(caption.text)) {
+        strip->DrawWithText(dc, face, caption);
+      } else {
+        strip->Draw(dc, 0, 0, width, height, face);
+      }
+      break;
+    }
+    case Painter::kNone: break;
+  }
+}
+
+// Drawn scaled to the bounds, with the caption over it, then copied at once.
+void SkinControlSet::DrawCaptionedImage(HDC dc, int face, int width, int height, const SkinTextLayout& layout) {
+  const HDC memory = CreateCompatibleDC(dc);
+  BITMAPINFOHEADER header{sizeof header, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  const HBITMAP bitmap = CreateDIBitmap(dc, &header, 0, nullptr, nullptr, DIB_RGB_COLORS);
+  const HGDIOBJ before = bitmap != nullptr ? SelectObject(memory, bitmap) : nullptr;
+  if (before != nullptr) {
+    strip->Draw(memory, 0, 0, width, height, face);
+    SkinImageStrip::DrawText(layout.window, memory, layout.weight, layout.rect, layout.text, layout.colour,
+                             layout.flags);
+    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    DeleteObject(SelectObject(memory, before));
+  } else if (bitmap != nullptr) {
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+}
+
 void SkinControlSet::Paint(Control& control) {
   PAINTSTRUCT paint{};
   const HDC dc = BeginPaint(control.window, &paint);
@@ -481,59 +540,12 @@ void SkinControlSet::Paint(Control& control) {
     textRect.left += 2;
     textRect.top += 2;
   }
-  const int weight = row.bold ? FW_BOLD : 0;
-  const int width = shape.bounds.right, height = shape.bounds.bottom;
-
   HRGN windowRegion = CreateRectRgn(0, 0, 0, 0);
   const bool hasRegion = windowRegion != nullptr && GetWindowRgn(control.window, windowRegion) != ERROR;
-  const auto clip = [&] {
-    if (hasRegion) SelectClipRgn(dc, windowRegion);
-  };
-
   if (face != kNoImage && (!row.tinted || strip->Tint(face, tint)) && strip->Load(face) != nullptr) {
-    switch (row.painter) {
-      case Painter::kImage:
-        if (HasCaption(text)) {
-          // Drawn scaled to the bounds, with the caption over it, then copied at once.
-          const HDC memory = CreateCompatibleDC(dc);
-          BITMAPINFOHEADER header{sizeof header, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-          const HBITMAP bitmap = CreateDIBitmap(dc, &header, 0, nullptr, nullptr, DIB_RGB_COLORS);
-          const HGDIOBJ before = bitmap != nullptr ? SelectObject(memory, bitmap) : nullptr;
-          if (before != nullptr) {
-            strip->Draw(memory, 0, 0, width, height, face);
-            SkinImageStrip::DrawText(control.window, memory, weight, textRect, text, std::nullopt,
-                                     DT_CENTER | DT_VCENTER);
-            BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-            DeleteObject(SelectObject(memory, before));
-          } else if (bitmap != nullptr) {
-            DeleteObject(bitmap);
-          }
-          DeleteDC(memory);
-        } else {
-          clip();
-          strip->Draw(dc, 0, 0, width, height, face);
-        }
-        break;
-      case Painter::kSliced: {
-        clip();
-        const SkinTextLayout layout{control.window, weight, textRect, text, std::nullopt, DT_CENTER | DT_VCENTER};
-        strip->DrawSliced(dc, 0, 0, face, width, height, HasCaption(text) ? &layout : nullptr);
-        break;
-      }
-      case Painter::kWithText: {
-        clip();
-        std::string caption = text;
-        if (shape.type == 15) caption.assign(1, pressed ? '2' : '1');
-        if (HasCaption(caption)) {
-          strip->DrawWithText(dc, face,
-                              {control.window, weight, textRect, caption, std::nullopt, DT_CENTER | DT_VCENTER});
-        } else {
-          strip->Draw(dc, 0, 0, width, height, face);
-        }
-        break;
-      }
-      case Painter::kNone: break;
-    }
+    const SkinTextLayout layout{control.window, row.bold ? FW_BOLD : 0, textRect,
+                                text,           std::nullopt,           DT_CENTER | DT_VCENTER};
+    DrawFace(dc, shape, face, pressed, layout, hasRegion ? windowRegion : nullptr);
   }
   SelectClipRgn(dc, nullptr);
   if ((control.state & kFocused) != 0) {

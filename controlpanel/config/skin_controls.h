@@ -71,7 +71,10 @@ class SkinControlSet {
   void StopRepeat(Control& control);
   void Command(const Control& control, bool post) const;
   void Tick(Control& control);
+  void ApplyRegion(Control& control, HWND window, Shape& shape);
   void Paint(Control& control);
+  void DrawFace(HDC dc, const Shape& shape, int face, bool pressed, const SkinTextLayout& layout, HRGN clip);
+  void DrawCaptionedImage(HDC dc, int face, int width, int height, const SkinTextLayout& layout);
   void DrawFocusMark(HDC dc, const Control& control, const Shape& shape);
   void Detach(Control& control);
 
