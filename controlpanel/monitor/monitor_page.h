@@ -163,6 +163,8 @@ class MonitorPage : public pagekit::PropertyPage {
   void StoreGamma();
   // What follows an apply that worked or failed: the stored display state, the OEM files, a restart.
   void FinishApply(bool failed, bool restartNeeded);
+  bool ConfirmWritten(int displays, bool listsStale, bool monitorChanged, bool& restartNeeded,
+                      std::array<MonitorKeyBackup, 2>& backups);
   void KeepApplied(int displays, const std::array<std::string, 2>& lastDetected);
   bool DesktopSpanned() const;
   void LoadMonitorOf(int display);

@@ -230,17 +230,8 @@ void MonitorPage::ApplyChanges(bool& failed) {
       if (modified[j]) ApplyDisplay(display, failed, monitorChanged, listsStale, lastDetected[j], limits[j]);
     }
     if (!failed) {
-      if (listsStale) {
-        RebuildModeLists();
-        previewActive = false;
-      }
-      if (!ConfirmModeChange(restartNeeded, monitorChanged, backups)) {
-        for (int display = 0; display < displays; ++display) backups[static_cast<size_t>(display)].Restore();
-        RebuildModeLists();
-        failed = true;
-      } else {
-        kept = true;
-      }
+      kept = ConfirmWritten(displays, listsStale, monitorChanged, restartNeeded, backups);
+      failed = !kept;
     }
   }
 
@@ -256,6 +247,19 @@ void MonitorPage::ApplyChanges(bool& failed) {
   }
   for (MonitorKeyBackup& backup : backups) backup.Drop();
   FinishApply(failed, restartNeeded);
+}
+
+// The mode lists follow the new keys, and the user may still take the change back.
+bool MonitorPage::ConfirmWritten(int displays, bool listsStale, bool monitorChanged, bool& restartNeeded,
+                                 std::array<MonitorKeyBackup, 2>& backups) {
+  if (listsStale) {
+    RebuildModeLists();
+    previewActive = false;
+  }
+  if (ConfirmModeChange(restartNeeded, monitorChanged, backups)) return true;
+  for (int display = 0; display < displays; ++display) backups[static_cast<size_t>(display)].Restore();
+  RebuildModeLists();
+  return false;
 }
 
 void MonitorPage::FinishApply(bool failed, bool restartNeeded) {
