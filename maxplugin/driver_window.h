@@ -419,6 +419,7 @@ class DriverWindow final : public HostGraphicsWindow {
   // Lines, markers and text.
   void DrawModelPolyline(int count, const Point3* points, const Point3* normals, int closed, const int* edges);
   void OpenPointState();
+  void DrawDot(const Point3& point, float size);
   void RestoreTransparency();
   IPoint3 FlippedY(const IPoint3& point) const;
   void RunPolylineRoutine(int count, const IPoint3* points, int hidden, int closed, const int* edges);
