@@ -409,6 +409,8 @@ class DriverWindow final : public HostGraphicsWindow {
   void EnableStipple(bool on);
   void SendLight(int index, const LightRecord& record);
   void SetClearColor();
+  void PushWindowProjection();
+  void DrawBackgroundQuad();
   // The render flags that a material changes: no highlight without specular colour and strength, its shade limit and
   // its two sides.
   static DWORD WithMaterialFlags(DWORD flags, const Material& material);
