@@ -437,6 +437,8 @@ class DriverWindow final : public HostGraphicsWindow {
   bool MultitextureOn() const;
   void SendCoordinates(const Point3* coordinates, int stages, int stride, int i);
   void SendColor(const Point3& color);
+  void SendTriangle(const Point3* points, const Point3* normals, const Point3* colors, bool colorsWithOpacity,
+                    const StageCoordinates* coordinates, int stages);
   void SendWireTriangle(const Point3* points, const Point3* normals, const int* edges, bool shaded);
 
   // Textures.
