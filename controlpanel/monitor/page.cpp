@@ -106,13 +106,8 @@ void MonitorPage::ShowDisplayTabs(int displays) {
     return;
   }
   const HWND tabs = Item(kDisplayTabs);
-  for (const auto& [index, text] : {std::pair{0, kFirstTab}, std::pair{1, kSecondTab}}) {
-    std::string title = ResourceString(text);
-    TCITEMA item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = title.data();
-    SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-  }
+  PageInsertTab(tabs, 0, ResourceString(kFirstTab));
+  PageInsertTab(tabs, 1, ResourceString(kSecondTab));
   SendMessageA(tabs, TCM_SETCURSEL, static_cast<WPARAM>(currentTab), 0);
 }
 

@@ -168,13 +168,8 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
 
   void InsertTabs() {
     const HWND tabs = Item(kTabs);
-    for (const auto& [index, text] : {std::pair{0, kOpenGLTab}, std::pair{1, kOtherTab}}) {
-      std::string title = ResourceString(text);
-      TCITEMA item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = title.data();
-      SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-    }
+    PageInsertTab(tabs, 0, ResourceString(kOpenGLTab));
+    PageInsertTab(tabs, 1, ResourceString(kOtherTab));
     SendMessageA(tabs, TCM_SETCURSEL, static_cast<WPARAM>(currentTab), 0);
   }
 
