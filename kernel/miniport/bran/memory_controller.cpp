@@ -15,11 +15,10 @@ constexpr uint32_t kIdleClockField = 0xFF;
 constexpr uint32_t kDefaultIdleClocks = 32;
 
 void SetUpTwoChipBridge(const Chip& chip) {
-  constexpr ChipRegister kBridgePorts[] = {DwordRegister(32), DwordRegister(33), DwordRegister(34)};
   constexpr uint32_t kBridgeBusControl = 0x5133A3B0;
   const RegisterAperture bridge = chip.description.auxRegisters;
   if (!chip.Has(cap::kTwoChipBridge) || !bridge) return;
-  for (ChipRegister port : kBridgePorts) bridge.Write(port, kBridgeBusControl);
+  for (ChipRegister port : reg::kBridgePorts) bridge.Write(port, kBridgeBusControl);
 }
 
 uint32_t BusControlOf(const Chip& chip) {

@@ -77,6 +77,8 @@ inline constexpr ChipRegister kChannelBReadTiming = DwordRegister(97);
 inline constexpr ChipRegister kMemoryDebug = DwordRegister(98);
 inline constexpr ChipRegister kMemoryStrobe = DwordRegister(99);
 inline constexpr ChipRegister kGartControl = DwordRegister(116);
+// The bus-control registers of a two-chip board's bridge, in its own aperture.
+inline constexpr ChipRegister kBridgePorts[] = {DwordRegister(32), DwordRegister(33), DwordRegister(34)};
 inline constexpr ChipRegister kMcIndex = DwordRegister(126);
 inline constexpr uint32_t kMcWriteEnable = 1u << 8;  // Of kMcIndex
 inline constexpr ChipRegister kMcData = DwordRegister(127);

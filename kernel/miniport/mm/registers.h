@@ -42,6 +42,14 @@ inline constexpr uint32_t kShowLastBuffer = 0x3;
 inline constexpr uint32_t kOddField = 0x40000;
 inline constexpr uint32_t kFlipToggle = 0x40;
 
+// ---- Interrupts ----
+
+// Each group's enable and status registers; writing 1 to a status bit clears it.
+inline constexpr ChipRegister kInterruptEnable = DwordRegister(16);
+inline constexpr ChipRegister kInterruptStatus = DwordRegister(17);
+inline constexpr ChipRegister kSecondInterruptEnable = DwordRegister(578);
+inline constexpr ChipRegister kSecondInterruptStatus = DwordRegister(579);
+
 // ---- The bus-master engine ----
 
 inline constexpr ChipRegister kBusControl = DwordRegister(12);
