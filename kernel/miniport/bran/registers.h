@@ -1,4 +1,5 @@
-// The registers that BRAN uses, in their three spaces. Bits that one file alone needs are named there.
+// The registers that BRAN uses, in their three spaces, and the words and bits that its set-up writes to them. The power
+// states' bits are named in power.cpp, beside the steps that change them.
 #pragma once
 
 #include <cstdint>
