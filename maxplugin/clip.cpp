@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "maxplugin/clip_codes.h"
 #include "maxplugin/driver_window.h"
 
 namespace zrv::max {
@@ -18,28 +19,16 @@ struct ClipVertex {
   int edge = 1;  // Of the segment that starts here.
 };
 
-constexpr DWORD kPlanes[6] = {256, 512, 1024, 2048, 4096, 8192};
-
-DWORD Outcode(const Clip& c) {
-  const auto [x, y, z, w] = c;
-  DWORD code = 0;
-  if (x < -w) code |= 256;
-  if (x > w) code |= 512;
-  if (y < -w) code |= 1024;
-  if (y > w) code |= 2048;
-  if (z < -w) code |= 4096;
-  if (z > w) code |= 8192;
-  return code;
-}
+constexpr DWORD kPlanes[6] = {kBeyondLeft, kBeyondRight, kBeyondBottom, kBeyondTop, kBeyondNear, kBeyondFar};
 
 float Distance(DWORD plane, const Clip& c) {
   const auto [x, y, z, w] = c;
   switch (plane) {
-    case 256: return w + x;
-    case 512: return w - x;
-    case 1024: return w + y;
-    case 2048: return w - y;
-    case 4096: return w + z;
+    case kBeyondLeft: return w + x;
+    case kBeyondRight: return w - x;
+    case kBeyondBottom: return w + y;
+    case kBeyondTop: return w - y;
+    case kBeyondNear: return w + z;
     default: return w - z;
   }
 }
@@ -53,7 +42,7 @@ Clip Intersect(DWORD plane, const Clip& s, const Clip& n) {
   return out;
 }
 
-bool Outside(DWORD plane, const Clip& c) { return (Outcode(c) & plane) != 0; }
+bool Outside(DWORD plane, const Clip& c) { return (ClipCodeOf(c) & plane) != 0; }
 
 // One plane of a closed or open list that ends with its closing copy.
 std::vector<ClipVertex> ClipPolyline(DWORD plane, const std::vector<ClipVertex>& in) {
@@ -96,7 +85,7 @@ std::vector<ClipVertex> ClipPolygon(DWORD plane, const std::vector<ClipVertex>& 
 std::vector<ClipVertex> ClipToVolume(std::vector<ClipVertex> list, bool closing, size_t least, auto&& clipPlane) {
   DWORD all = ~0u, any = 0;
   for (const ClipVertex& v : list) {
-    const DWORD code = Outcode(v.clip);
+    const DWORD code = ClipCodeOf(v.clip);
     all &= code;
     any |= code;
   }

@@ -409,10 +409,19 @@ class DriverWindow final : public HostGraphicsWindow {
   void EnableStipple(bool on);
   void SendLight(int index, const LightRecord& record);
   void SetClearColor();
+  void PushWindowProjection();
+  void DrawBackgroundQuad();
+  // The render flags that a material changes: no highlight without specular colour and strength, its shade limit and
+  // its two sides.
+  static DWORD WithMaterialFlags(DWORD flags, const Material& material);
+  // The material's textures on the units; the flags lose kTextured when none is bound.
+  void LoadMaterialTextures(const Material& material, DWORD& flags);
+  void SendMaterialTerms(const Material& material, DWORD flags);
 
   // Lines, markers and text.
   void DrawModelPolyline(int count, const Point3* points, const Point3* normals, int closed, const int* edges);
   void OpenPointState();
+  void DrawDot(const Point3& point, float size);
   void RestoreTransparency();
   IPoint3 FlippedY(const IPoint3& point) const;
   void RunPolylineRoutine(int count, const IPoint3* points, int hidden, int closed, const int* edges);
@@ -428,6 +437,8 @@ class DriverWindow final : public HostGraphicsWindow {
   bool MultitextureOn() const;
   void SendCoordinates(const Point3* coordinates, int stages, int stride, int i);
   void SendColor(const Point3& color);
+  void SendTriangle(const Point3* points, const Point3* normals, const Point3* colors, bool colorsWithOpacity,
+                    const StageCoordinates* coordinates, int stages);
   void SendWireTriangle(const Point3* points, const Point3* normals, const int* edges, bool shaded);
 
   // Textures.
@@ -448,6 +459,13 @@ class DriverWindow final : public HostGraphicsWindow {
   IPoint3 ProjectClipped(const std::array<float, 4>& clip) const;
   void HitTestPolyline(int count, const IPoint3* points, int closed, const int* edges);
   void HitTestPolygon(int count, const IPoint3* points);
+  std::optional<std::vector<IPoint3>> HostPointsNearRegion(int count, const IPoint3* points) const;
+  void HitTestFence(const std::vector<IPoint3>& host, int segments);
+  void HitTestSegmentNearPoint(const IPoint3& a, const IPoint3& b);
+  bool SegmentMeetsRegion(const IPoint3& a, const IPoint3& b) const;
+  static int FanTriangleHolding(const std::vector<IPoint3>& host, const IPoint3& q);
+  void HitTestPolygonAtPoint(const std::vector<IPoint3>& host);
+  bool PolygonCrossesRegion(const std::vector<IPoint3>& host);
   bool InFence(const IPoint3& point) const;
   bool SegmentCrossesFence(const IPoint3& a, const IPoint3& b) const;
   void Hit() { hit_.hit = 1; }

@@ -202,9 +202,8 @@ bool DriverWindow::SegmentCrossesFence(const IPoint3& a, const IPoint3& b) const
   return false;
 }
 
-void DriverWindow::HitTestPolyline(int count, const IPoint3* points, int closed, const int* edges) {
-  if (count <= 0) return;
-  const HitRegion& region = hit_.region;
+// The points in the host's coordinates, or nothing when their box misses the region.
+std::optional<std::vector<IPoint3>> DriverWindow::HostPointsNearRegion(int count, const IPoint3* points) const {
   std::vector<IPoint3> host(static_cast<size_t>(count));
   for (size_t i = 0; i < host.size(); ++i) host[i] = FlippedY(points[i]);
   RECT box{host[0].x, host[0].y, host[0].x, host[0].y};
@@ -214,141 +213,140 @@ void DriverWindow::HitTestPolyline(int count, const IPoint3* points, int closed,
   }
   if (box.right == box.left) ++box.right;
   if (box.bottom == box.top) ++box.bottom;
-  if (!BoxesMeet(box, getRegionRect(region))) return;
+  if (!BoxesMeet(box, getRegionRect(hit_.region))) return std::nullopt;
+  return host;
+}
 
-  const int segments = closed != 0 ? count : count - 1;
-  const auto end = [&](int s) { return host[static_cast<size_t>((s + 1) % count)]; };
+// Segment s runs from point s to the next, the last of a closed figure back to the first.
+void DriverWindow::HitTestFence(const std::vector<IPoint3>& host, int segments) {
   const auto inFence = [&](const IPoint3& p) { return InFence(p); };
-  if (region.type == kFenceRegion) {
 #if MAX_SDK_GENERATION >= 5
-    const auto crosses = [&] {
-      for (int s = 0; s < segments; ++s) {
-        if (SegmentCrossesFence(host[static_cast<size_t>(s)], end(s))) return true;
+  const auto crosses = [&] {
+    for (int s = 0; s < segments; ++s) {
+      if (SegmentCrossesFence(host[static_cast<size_t>(s)], host[(static_cast<size_t>(s) + 1) % host.size()])) {
+        return true;
       }
-      return false;
-    };
-#else
-    // The older hosts' fences test points only.
-    const auto crosses = [] { return false; };
-#endif
-    if (region.crossing != 0) {
-      if (std::any_of(host.begin(), host.end(), inFence) || crosses()) Hit();
-    } else if (std::all_of(host.begin(), host.end(), inFence) && !crosses()) {
-      Hit();
     }
-    return;
+    return false;
+  };
+#else
+  // The older hosts' fences test points only.
+  static_cast<void>(segments);
+  const auto crosses = [] { return false; };
+#endif
+  if (hit_.region.crossing != 0) {
+    if (std::any_of(host.begin(), host.end(), inFence) || crosses()) Hit();
+  } else if (std::all_of(host.begin(), host.end(), inFence) && !crosses()) {
+    Hit();
   }
+}
+
+// A point region takes every segment near enough, and keeps the nearest distance.
+void DriverWindow::HitTestSegmentNearPoint(const IPoint3& a, const IPoint3& b) {
+  const HitRegion& region = hit_.region;
+  const float f = std::fabs(distToLine(region.point.x, region.point.y, a, b));
+  if (f > static_cast<float>(region.distance)) return;
+  Hit();
+  const auto distance = static_cast<DWORD>(f);
+  if (distance < hit_.closest) hit_.closest = distance;
+}
+
+bool DriverWindow::SegmentMeetsRegion(const IPoint3& a, const IPoint3& b) const {
+  const HitRegion& region = hit_.region;
+  if (pointInRegion(a.x, a.y, region) || pointInRegion(b.x, b.y, region)) return true;
+  return region.type == kRectangleRegion
+             ? lineCrossesRect(region.rectangle, a, b)
+             : segCrossesCircle(region.circle.x, region.circle.y, region.circle.radius, a, b);
+}
+
+void DriverWindow::HitTestPolyline(int count, const IPoint3* points, int closed, const int* edges) {
+  if (count <= 0) return;
+  const HitRegion& region = hit_.region;
+  const std::optional<std::vector<IPoint3>> host = HostPointsNearRegion(count, points);
+  if (!host) return;
+  const int segments = closed != 0 ? count : count - 1;
+  if (region.type == kFenceRegion) return HitTestFence(*host, segments);
   if (region.type == kPointRegion || region.crossing != 0) {
     for (int s = 0; s < segments; ++s) {
       if (edges != nullptr && edges[s] != 1 && !(edges[s] == 2 && (effectiveFlags_ & kStippledEdges) != 0)) continue;
-      const IPoint3& a = host[static_cast<size_t>(s)];
-      const IPoint3 b = end(s);
-      switch (region.type) {
-        case kPointRegion: {
-          const float f = std::fabs(distToLine(region.point.x, region.point.y, a, b));
-          if (f <= static_cast<float>(region.distance)) {
-            Hit();
-            const auto distance = static_cast<DWORD>(f);
-            if (distance < hit_.closest) hit_.closest = distance;
-          }
-          break;
-        }
-        case kRectangleRegion:
-          if (pointInRegion(a.x, a.y, region) || pointInRegion(b.x, b.y, region) ||
-              lineCrossesRect(region.rectangle, a, b)) {
-            return Hit();
-          }
-          break;
-        case kCircleRegion:
-          if (pointInRegion(a.x, a.y, region) || pointInRegion(b.x, b.y, region) ||
-              segCrossesCircle(region.circle.x, region.circle.y, region.circle.radius, a, b)) {
-            return Hit();
-          }
-          break;
-        default: return;
+      const IPoint3& a = (*host)[static_cast<size_t>(s)];
+      const IPoint3& b = (*host)[static_cast<size_t>((s + 1) % count)];
+      if (region.type == kPointRegion) {
+        HitTestSegmentNearPoint(a, b);
+      } else if (region.type != kRectangleRegion && region.type != kCircleRegion) {
+        return;
+      } else if (SegmentMeetsRegion(a, b)) {
+        return Hit();
       }
     }
     return;
   }
-  if (std::all_of(host.begin(), host.end(), [&](const IPoint3& p) { return pointInRegion(p.x, p.y, region); })) Hit();
+  if (std::all_of(host->begin(), host->end(), [&](const IPoint3& p) { return pointInRegion(p.x, p.y, region); })) {
+    Hit();
+  }
+}
+
+// The index m of the fan triangle (0, m - 1, m) that holds the point, or 0.
+int DriverWindow::FanTriangleHolding(const std::vector<IPoint3>& host, const IPoint3& q) {
+  for (size_t m = 2; m < host.size(); ++m) {
+    if (insideTriangle(host[0], host[m - 1], host[m], q)) return static_cast<int>(m);
+  }
+  return 0;
+}
+
+void DriverWindow::HitTestPolygonAtPoint(const std::vector<IPoint3>& host) {
+  const HitRegion& region = hit_.region;
+  const IPoint3 pick{region.point.x, region.point.y, 0};
+  const int m = FanTriangleHolding(host, pick);
+  if (m == 0) return;
+  if ((effectiveFlags_ & kZBuffer) != 0) {
+    const auto depth = static_cast<DWORD>(
+        getZfromTriangle(host[0], host[static_cast<size_t>(m - 1)], host[static_cast<size_t>(m)], pick));
+    if (depth < hit_.closest) hit_.closest = depth;
+  }
+  Hit();
+}
+
+bool DriverWindow::PolygonCrossesRegion(const std::vector<IPoint3>& host) {
+  const HitRegion& region = hit_.region;
+  const auto inRegion = [&](const IPoint3& p) { return pointInRegion(p.x, p.y, region); };
+  if (std::any_of(host.begin(), host.end(), inRegion)) return true;
+  const auto edgeMeets = [&](auto meets) {
+    for (size_t i = 0; i < host.size(); ++i) {
+      if (meets(host[i], host[(i + 1) % host.size()])) return true;
+    }
+    return false;
+  };
+  if (region.type == kRectangleRegion) {
+    const RECT& r = region.rectangle;
+    const IPoint3 corners[4] = {{r.left, r.top, 0}, {r.left, r.bottom, 0}, {r.right, r.top, 0}, {r.right, r.bottom, 0}};
+    for (const IPoint3& corner : corners) {
+      if (FanTriangleHolding(host, corner) != 0) return true;
+    }
+    return edgeMeets([&](const IPoint3& a, const IPoint3& b) { return segCrossesRect(r, a, b); });
+  }
+  if (region.type == kCircleRegion) {
+    return edgeMeets([&](const IPoint3& a, const IPoint3& b) {
+      return segCrossesCircle(region.circle.x, region.circle.y, region.circle.radius, a, b);
+    });
+  }
+  return false;
 }
 
 void DriverWindow::HitTestPolygon(int count, const IPoint3* points) {
   if (count <= 0) return;
   const HitRegion& region = hit_.region;
-  std::vector<IPoint3> host(static_cast<size_t>(count));
-  for (size_t i = 0; i < host.size(); ++i) host[i] = FlippedY(points[i]);
-  RECT box{host[0].x, host[0].y, host[0].x, host[0].y};
-  for (const IPoint3& p : host) {
-    box = {std::min<LONG>(box.left, p.x), std::min<LONG>(box.top, p.y), std::max<LONG>(box.right, p.x),
-           std::max<LONG>(box.bottom, p.y)};
-  }
-  if (box.right == box.left) ++box.right;
-  if (box.bottom == box.top) ++box.bottom;
-  if (!BoxesMeet(box, getRegionRect(region))) return;
-
-  const auto edge = [&](int i) {
-    return std::pair{host[static_cast<size_t>(i)], host[static_cast<size_t>((i + 1) % count)]};
-  };
-  const auto inRegion = [&](const IPoint3& p) { return pointInRegion(p.x, p.y, region); };
-  if (region.type == kFenceRegion) {
-    const auto inFence = [&](const IPoint3& p) { return InFence(p); };
-#if MAX_SDK_GENERATION >= 5
-    const auto crosses = [&] {
-      for (int i = 0; i < count; ++i) {
-        const auto [a, b] = edge(i);
-        if (SegmentCrossesFence(a, b)) return true;
-      }
-      return false;
-    };
-#else
-    const auto crosses = [] { return false; };
-#endif
-    if (region.crossing != 0) {
-      if (std::any_of(host.begin(), host.end(), inFence) || crosses()) Hit();
-    } else if (std::all_of(host.begin(), host.end(), inFence) && !crosses()) {
+  const std::optional<std::vector<IPoint3>> host = HostPointsNearRegion(count, points);
+  if (!host) return;
+  if (region.type == kFenceRegion) return HitTestFence(*host, count);
+  if (region.type == kPointRegion) return HitTestPolygonAtPoint(*host);
+  if (region.crossing == 0) {
+    if (std::all_of(host->begin(), host->end(), [&](const IPoint3& p) { return pointInRegion(p.x, p.y, region); })) {
       Hit();
     }
     return;
   }
-  const auto fanContains = [&](const IPoint3& q) -> int {
-    for (int m = 2; m < count; ++m) {
-      if (insideTriangle(host[0], host[static_cast<size_t>(m - 1)], host[static_cast<size_t>(m)], q)) return m;
-    }
-    return 0;
-  };
-  if (region.type == kPointRegion) {
-    const IPoint3 pick{region.point.x, region.point.y, 0};
-    const int m = fanContains(pick);
-    if (m == 0) return;
-    if ((effectiveFlags_ & kZBuffer) != 0) {
-      const auto depth = static_cast<DWORD>(
-          getZfromTriangle(host[0], host[static_cast<size_t>(m - 1)], host[static_cast<size_t>(m)], pick));
-      if (depth < hit_.closest) hit_.closest = depth;
-    }
-    return Hit();
-  }
-  if (region.crossing == 0) {
-    if (std::all_of(host.begin(), host.end(), inRegion)) Hit();
-    return;
-  }
-  if (std::any_of(host.begin(), host.end(), inRegion)) return Hit();
-  if (region.type == kRectangleRegion) {
-    const RECT& r = region.rectangle;
-    const IPoint3 corners[4] = {{r.left, r.top, 0}, {r.left, r.bottom, 0}, {r.right, r.top, 0}, {r.right, r.bottom, 0}};
-    for (const IPoint3& corner : corners) {
-      if (fanContains(corner) != 0) return Hit();
-    }
-    for (int i = 0; i < count; ++i) {
-      const auto [a, b] = edge(i);
-      if (segCrossesRect(r, a, b)) return Hit();
-    }
-  } else if (region.type == kCircleRegion) {
-    for (int i = 0; i < count; ++i) {
-      const auto [a, b] = edge(i);
-      if (segCrossesCircle(region.circle.x, region.circle.y, region.circle.radius, a, b)) return Hit();
-    }
-  }
+  if (PolygonCrossesRegion(*host)) Hit();
 }
 
 }  // namespace zrv::max

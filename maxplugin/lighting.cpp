@@ -156,80 +156,92 @@ void DriverWindow::SetClearColor() {
   glClearColor(clear.x, clear.y, clear.z, 0);
 }
 
+DWORD DriverWindow::WithMaterialFlags(DWORD flags, const Material& material) {
+  using namespace render_flag;
+  const Point3& s = material.specular;
+  if ((s.x <= 0 && s.y <= 0 && s.z <= 0) || material.shininessStrength <= 0 || material.shininess <= 0) {
+    flags &= ~kSpecular;
+  }
+  if (material.shadeLimit == 0) flags |= kWireframe;
+  if (material.shadeLimit == 1) flags |= kShadeLimited;
+  if (material.doubleSided) flags |= kTwoSided;
+  return flags;
+}
+
 #if MAX_SDK_GENERATION >= 4
+void DriverWindow::LoadMaterialTextures(const Material& material, DWORD& flags) {
+  using namespace render_flag;
+  const int units = std::min(unitSlots_, Plugin().unitCount);
+  const int entries = material.textures.Count();
+  if ((flags & kTextured) == 0 || (flags & kWireframe) != 0 || entries <= 0) {
+    for (int j = 0; j < units; ++j) LoadTextureStage(0, j);
+    flags &= ~kTextured;
+    return;
+  }
+  bool anyTexture = false;
+  // Entries beyond the texture units have no stage to go to.
+  for (int j = 0; j < std::min(entries, units); ++j) {
+    const MaterialTexture& entry = material.textures[j];
+    if (entry.texture == 0) {
+      LoadTextureStage(0, j);
+      continue;
+    }
+    anyTexture = true;
+    LoadTextureStage(entry.texture, j);
+    SetTextureParameters(entry.wrapU, entry.wrapV, entry.wrapW, j);
+    if (entry.colorOperation == 2) material_.ambient = material_.diffuse = Point3{1, 1, 1};
+    SetTextureTransform(entry.transform, j);
+    SetStageColorCombiner(j, entry.colorOperation, entry.colorArgument, entry.colorScale);
+    SetStageAlphaCombiner(j, entry.alphaOperation, entry.alphaArgument, entry.alphaScale);
+  }
+  for (int j = entries; j < units; ++j) LoadTextureStage(0, j);
+  if (!anyTexture) flags &= ~kTextured;
+}
+
+// The lighting terms, each with the material's opacity; a texture that replaces the colour has whitened material_.
+void DriverWindow::SendMaterialTerms(const Material& material, DWORD flags) {
+  using namespace render_flag;
+  const float opacity = material.opacity;
+  const GLenum face = (flags & kTwoSided) != 0 ? GL_FRONT_AND_BACK : GL_FRONT;
+  glMaterialfv(face, GL_AMBIENT, WithAlpha(material_.ambient, opacity).v);
+  glMaterialfv(face, GL_DIFFUSE, WithAlpha(material_.diffuse, opacity).v);
+  Rgba emission = {{0, 0, 0, opacity}};
+#if MAX_SDK_GENERATION >= 5
+  if (material.selfIllumination < 0) {
+    if (const auto* own = static_cast<const MaterialEmission*>(material.GetInterface(kEmissionInterface))) {
+      emission = WithAlpha(own->color, own->amount);
+    }
+  }
+#endif
+  if (material.selfIllumination > 0) emission = WithAlpha(Scale(material_.diffuse, material.selfIllumination), opacity);
+  glMaterialfv(face, GL_EMISSION, emission.v);
+  const Rgba specular =
+      (flags & kSpecular) != 0 ? WithAlpha(Scale(material.specular, material.shininessStrength), opacity) : Rgba{};
+  glMaterialfv(face, GL_SPECULAR, specular.v);
+  glMaterialf(face, GL_SHININESS, material.shininess);
+}
+
 void DriverWindow::SetMaterial(const Material& material, int) {
   using namespace render_flag;
-  PluginProcess& plugin = Plugin();
   MakeCurrent();
   const DWORD before = effectiveFlags_;
   material_ = material;
   DWORD flags = hostFlags_;
   if ((flags & kHitTest) == 0) {
-    const Point3& s = material.specular;
-    if ((s.x <= 0 && s.y <= 0 && s.z <= 0) || material.shininessStrength <= 0 || material.shininess <= 0) {
-      flags &= ~kSpecular;
-    }
-    if (material.shadeLimit == 0) flags |= kWireframe;
-    if (material.shadeLimit == 1) flags |= kShadeLimited;
-    if (material.doubleSided) flags |= kTwoSided;
+    flags = WithMaterialFlags(flags, material);
     if ((flags & (kWireframe | kShadeLimited)) != 0) {
       SetColor((flags & kWireframe) != 0 ? 0 : 1, material.diffuse.x, material.diffuse.y, material.diffuse.z);
     }
-
-    const int units = std::min(unitSlots_, plugin.unitCount);
-    const int entries = material.textures.Count();
-    if ((flags & kTextured) != 0 && (flags & kWireframe) == 0 && entries > 0) {
-      bool anyTexture = false;
-      // Entries beyond the texture units have no stage to go to.
-      for (int j = 0; j < std::min(entries, units); ++j) {
-        const MaterialTexture& entry = material.textures[j];
-        if (entry.texture == 0) {
-          LoadTextureStage(0, j);
-          continue;
-        }
-        anyTexture = true;
-        LoadTextureStage(entry.texture, j);
-        SetTextureParameters(entry.wrapU, entry.wrapV, entry.wrapW, j);
-        if (entry.colorOperation == 2) material_.ambient = material_.diffuse = Point3{1, 1, 1};
-        SetTextureTransform(entry.transform, j);
-        SetStageColorCombiner(j, entry.colorOperation, entry.colorArgument, entry.colorScale);
-        SetStageAlphaCombiner(j, entry.alphaOperation, entry.alphaArgument, entry.alphaScale);
-      }
-      for (int j = entries; j < units; ++j) LoadTextureStage(0, j);
-      if (!anyTexture) flags &= ~kTextured;
-    } else {
-      for (int j = 0; j < units; ++j) LoadTextureStage(0, j);
-      flags &= ~kTextured;
-    }
-
+    LoadMaterialTextures(material, flags);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, (flags & kPerspectiveCorrect) != 0 ? GL_NICEST : GL_FASTEST);
-    const float opacity = material.opacity;
-    colors_.opacity = opacity;
-    if ((flags & (kAlphaTested | kNoScreenDoor)) != 0 || opacity >= 0.95f) {
+    colors_.opacity = material.opacity;
+    if ((flags & (kAlphaTested | kNoScreenDoor)) != 0 || material.opacity >= 0.95f) {
       EnableStipple(false);
     } else {
-      LoadStipple(opacity);
+      LoadStipple(material.opacity);
       EnableStipple(true);
     }
-
-    const GLenum face = (flags & kTwoSided) != 0 ? GL_FRONT_AND_BACK : GL_FRONT;
-    glMaterialfv(face, GL_AMBIENT, WithAlpha(material_.ambient, opacity).v);
-    glMaterialfv(face, GL_DIFFUSE, WithAlpha(material_.diffuse, opacity).v);
-    Rgba emission = {{0, 0, 0, opacity}};
-#if MAX_SDK_GENERATION >= 5
-    if (material.selfIllumination < 0) {
-      if (const auto* own = static_cast<const MaterialEmission*>(material.GetInterface(kEmissionInterface))) {
-        emission = WithAlpha(own->color, own->amount);
-      }
-    }
-#endif
-    if (material.selfIllumination > 0)
-      emission = WithAlpha(Scale(material_.diffuse, material.selfIllumination), opacity);
-    glMaterialfv(face, GL_EMISSION, emission.v);
-    const Rgba specular =
-        (flags & kSpecular) != 0 ? WithAlpha(Scale(material.specular, material.shininessStrength), opacity) : Rgba{};
-    glMaterialfv(face, GL_SPECULAR, specular.v);
-    glMaterialf(face, GL_SHININESS, material.shininess);
+    SendMaterialTerms(material, flags);
     SetWire((flags & kWireframe) != 0);
   }
   effectiveFlags_ = flags;

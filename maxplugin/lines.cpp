@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "maxplugin/driver_window.h"
@@ -220,6 +222,30 @@ void DriverWindow::EndMarkers() {
 }
 #endif
 
+#if MAX_SDK_GENERATION >= 4
+// A dot joins the open batch of markers, whose points are ended and begun again only for a change of size; outside a
+// batch it is a batch of its own.
+void DriverWindow::DrawDot(const Point3& point, float size) {
+  const bool open = cache_.markerBatch == 1;
+  if (size != cache_.pointSize) {
+    if (open) glEnd();
+    glPointSize(size);
+    cache_.pointSize = size;
+    if (open) glBegin(GL_POINTS);
+  }
+  if (!open) {
+    OpenPointState();
+    glBegin(GL_POINTS);
+    if (cache_.markerBatch == -1) cache_.markerBatch = 1;
+  }
+  Vertex(point);
+  if (cache_.markerBatch == 0) {
+    glEnd();
+    RestoreTransparency();
+  }
+}
+#endif
+
 void DriverWindow::DrawMarker(const Point3& point, int type) {
   if (HitTesting()) {
     if (TransformPoint(point, &markerPoint_) == 0) DrawWindowMarker(&markerPoint_, type);
@@ -229,27 +255,7 @@ void DriverWindow::DrawMarker(const Point3& point, int type) {
   if (type < 0 || type > kSmallDot) return;
   SetShading(false, false);
 #if MAX_SDK_GENERATION >= 4
-  if (type == kLargeDot || type == kSmallDot) {
-    const float size = type == kLargeDot ? 6.0f : 4.0f;
-    const bool open = cache_.markerBatch == 1;
-    if (size != cache_.pointSize) {
-      if (open) glEnd();
-      glPointSize(size);
-      cache_.pointSize = size;
-      if (open) glBegin(GL_POINTS);
-    }
-    if (!open) {
-      OpenPointState();
-      glBegin(GL_POINTS);
-      if (cache_.markerBatch == -1) cache_.markerBatch = 1;
-    }
-    Vertex(point);
-    if (cache_.markerBatch == 0) {
-      glEnd();
-      RestoreTransparency();
-    }
-    return;
-  }
+  if (type == kLargeDot || type == kSmallDot) return DrawDot(point, type == kLargeDot ? 6.0f : 4.0f);
   if (cache_.markerBatch == 1) {
     glEnd();
     RestoreTransparency();
@@ -274,69 +280,96 @@ void DriverWindow::DrawMarker(const Point3& point, int type) {
 
 // Window coordinates.
 
-void DriverWindow::DrawWindowMarker(const IPoint3* point, int type) {
-  if (type < 0 || type > kSmallDot) return;
-  const Viewport& v = viewport_;
-  const int x = point->x, y = point->y;
-  const auto clampX = [&](int value) { return std::clamp(value, v.minX, std::max(v.minX, v.maxX)); };
-  const auto clampY = [&](int value) { return std::clamp(value, v.minY, std::max(v.minY, v.maxY)); };
-  const auto at = [&](int dx, int dy) { return IPoint3{clampX(x + dx), clampY(y + dy), point->z}; };
-  const auto segment = [&](IPoint3 a, IPoint3 b) {
+namespace {
+
+// Draws a marker's strokes around a point, each end held inside the viewport, through the window's polyline routine.
+template <typename Polyline>
+class MarkerPen {
+ public:
+  MarkerPen(const Viewport& viewport, const IPoint3& centre, Polyline polyline)
+      : v_(viewport), centre_(centre), polyline_(polyline) {}
+
+  IPoint3 At(int dx, int dy) const {
+    return {std::clamp(centre_.x + dx, v_.minX, std::max(v_.minX, v_.maxX)),
+            std::clamp(centre_.y + dy, v_.minY, std::max(v_.minY, v_.maxY)), centre_.z};
+  }
+  void Segment(IPoint3 a, IPoint3 b) const {
     const IPoint3 pair[2] = {a, b};
-    RunPolylineRoutine(2, pair, 0, 0, nullptr);
-  };
-  const auto outline = [&](std::initializer_list<std::pair<int, int>> corners) {
+    polyline_(2, pair, false);
+  }
+  void Outline(std::initializer_list<std::pair<int, int>> corners) const {
     std::vector<IPoint3> shape;
-    for (const auto& [dx, dy] : corners) shape.push_back(at(dx, dy));
-    RunPolylineRoutine(static_cast<int>(shape.size()), shape.data(), 0, 1, nullptr);
-  };
-  const auto inside = [&](int dx, int dy) {
-    return x + dx >= v.minX && x + dx <= v.maxX && y + dy >= v.minY && y + dy <= v.maxY;
-  };
+    for (const auto& [dx, dy] : corners) shape.push_back(At(dx, dy));
+    polyline_(static_cast<int>(shape.size()), shape.data(), true);
+  }
   // A diagonal that would leave the viewport shrinks to the point itself rather than bend at the border.
-  const auto diagonal = [&](int dx0, int dy0, int dx1, int dy1) {
-    if (inside(dx0, dy0) && inside(dx1, dy1)) {
-      segment(at(dx0, dy0), at(dx1, dy1));
+  void Diagonal(int dx0, int dy0, int dx1, int dy1) const {
+    if (Inside(dx0, dy0) && Inside(dx1, dy1)) {
+      Segment(At(dx0, dy0), At(dx1, dy1));
     } else {
-      segment(at(0, 0), at(0, 0));
+      Segment(At(0, 0), At(0, 0));
     }
-  };
-  const auto plus = [&] {
-    segment(at(-3, 0), at(3, 0));
-    segment(at(0, -3), at(0, 3));
-  };
-  const auto cross = [&] {
-    diagonal(-3, -3, 3, 3);
-    diagonal(-3, 3, 3, -3);
-  };
-  const auto square = [&](int h) { outline({{-h, -h}, {h, -h}, {h, h}, {-h, h}}); };
-  const auto octagon = [&](int r) {
+  }
+  void Plus() const {
+    Segment(At(-3, 0), At(3, 0));
+    Segment(At(0, -3), At(0, 3));
+  }
+  void Cross() const {
+    Diagonal(-3, -3, 3, 3);
+    Diagonal(-3, 3, 3, -3);
+  }
+  void Square(int h) const { Outline({{-h, -h}, {h, -h}, {h, h}, {-h, h}}); }
+  void Octagon(int r) const {
     const int d = r == 4 ? 3 : 2;
-    outline({{r, 0}, {d, d}, {0, r}, {-d, d}, {-r, 0}, {-d, -d}, {0, -r}, {d, -d}});
-  };
-  const auto triangle = [&](int s) { outline({{-s, -s}, {s, -s}, {0, s}}); };
-  const auto diamond = [&](int s) { outline({{0, -s}, {s, 0}, {0, s}, {-s, 0}}); };
+    Outline({{r, 0}, {d, d}, {0, r}, {-d, d}, {-r, 0}, {-d, -d}, {0, -r}, {d, -d}});
+  }
+  void Triangle(int s) const { Outline({{-s, -s}, {s, -s}, {0, s}}); }
+  void Diamond(int s) const { Outline({{0, -s}, {s, 0}, {0, s}, {-s, 0}}); }
+
+ private:
+  bool Inside(int dx, int dy) const {
+    const int x = centre_.x + dx, y = centre_.y + dy;
+    return x >= v_.minX && x <= v_.maxX && y >= v_.minY && y <= v_.maxY;
+  }
+
+  const Viewport& v_;
+  IPoint3 centre_;
+  Polyline polyline_;
+};
+
+template <typename Polyline>
+void DrawMarkerShape(const MarkerPen<Polyline>& pen, int type) {
   switch (type) {
-    case 0: segment(at(0, 0), at(0, 1)); break;
-    case 1: square(3); break;
-    case 2: plus(); break;
+    case 0: pen.Segment(pen.At(0, 0), pen.At(0, 1)); break;
+    case 1: pen.Square(3); break;
+    case 2: pen.Plus(); break;
     case 3:
-      plus();
-      cross();
+      pen.Plus();
+      pen.Cross();
       break;
-    case 4: cross(); break;
-    case 5: square(6); break;
-    case 6: octagon(4); break;
-    case 7: triangle(4); break;
-    case 8: diamond(4); break;
-    case 9: square(2); break;
-    case 10: octagon(3); break;
-    case 11: triangle(2); break;
-    case 12: diamond(2); break;
+    case 4: pen.Cross(); break;
+    case 5: pen.Square(6); break;
+    case 6: pen.Octagon(4); break;
+    case 7: pen.Triangle(4); break;
+    case 8: pen.Diamond(4); break;
+    case 9: pen.Square(2); break;
+    case 10: pen.Octagon(3); break;
+    case 11: pen.Triangle(2); break;
+    case 12: pen.Diamond(2); break;
     default:
-      for (int dy = -1; dy <= 1; ++dy) segment(at(-1, dy), at(1, dy));
+      for (int dy = -1; dy <= 1; ++dy) pen.Segment(pen.At(-1, dy), pen.At(1, dy));
       break;
   }
+}
+
+}  // namespace
+
+void DriverWindow::DrawWindowMarker(const IPoint3* point, int type) {
+  if (type < 0 || type > kSmallDot) return;
+  const MarkerPen pen(viewport_, *point, [this](int count, const IPoint3* points, bool closed) {
+    RunPolylineRoutine(count, points, 0, closed ? 1 : 0, nullptr);
+  });
+  DrawMarkerShape(pen, type);
 }
 
 IPoint3 DriverWindow::FlippedY(const IPoint3& point) const { return {point.x, viewport_.maxY - point.y, point.z}; }

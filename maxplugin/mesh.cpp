@@ -3,7 +3,10 @@
 #include <GL/gl.h>
 #include <wingdi_paint.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "maxplugin/driver_window.h"
 #include "maxplugin/plugin_state.h"
@@ -97,6 +100,89 @@ Point3 ColorOf(COLORREF color) {
 
 bool EdgeVisible(const MeshFace& face, int edge) { return (face.flags & (1u << edge)) != 0; }
 
+void SendColor(const Point3& c) { glColor3f(c.x, c.y, c.z); }
+
+// The face's three corners, each edge flagged as `edges` says.
+void SendFace(const float* vertices, const MeshFace& face, const std::array<bool, 3>& edges) {
+  for (int j = 0; j < 3; ++j) {
+    glEdgeFlag(edges[static_cast<size_t>(j)] ? GL_TRUE : GL_FALSE);
+    const float* p = vertices + 3 * static_cast<size_t>(face.vertex[j]);
+    glVertex3f(p[0], p[1], p[2]);
+  }
+}
+
+std::array<bool, 3> VisibleEdges(const MeshFace& face) {
+  return {EdgeVisible(face, 0), EdgeVisible(face, 1), EdgeVisible(face, 2)};
+}
+
+// Selected faces in the second colour, pulled towards the viewer.
+void DrawFaceSelection(const float* vertices, std::span<const MeshFace> faces, const BitArray* selectedFaces,
+                       const Point3& colorA, const Point3& colorB) {
+  bool selectedRun = false;
+  glDisable(GL_POLYGON_OFFSET_LINE);
+  SendColor(colorA);
+  glBegin(GL_TRIANGLES);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    if ((faces[i].flags & kHiddenFace) != 0) continue;
+    const bool selected = selectedFaces != nullptr && (*selectedFaces)[static_cast<int>(i)];
+    if (selected != selectedRun) {
+      glEnd();
+      selected ? glEnable(GL_POLYGON_OFFSET_LINE) : glDisable(GL_POLYGON_OFFSET_LINE);
+      SendColor(selected ? colorB : colorA);
+      glBegin(GL_TRIANGLES);
+      selectedRun = selected;
+    }
+    SendFace(vertices, faces[i], VisibleEdges(faces[i]));
+  }
+  glEnd();
+}
+
+// Each face is sent once for each kind of edge it has, with only that kind's edges flagged.
+void DrawEdgeSelection(const float* vertices, std::span<const MeshFace> faces, const BitArray* selectedEdges,
+                       const Point3& colorA, const Point3& colorB) {
+  struct Pass {
+    bool visible, selected, stippled;
+    const Point3* color;
+  };
+  const Pass passes[3] = {{true, false, false, &colorA}, {true, true, false, &colorB}, {false, true, true, &colorB}};
+  bool stippled = false;
+  const Point3* current = nullptr;
+  glBegin(GL_TRIANGLES);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    const MeshFace& face = faces[i];
+    if ((face.flags & kHiddenFace) != 0) continue;
+    for (const Pass& pass : passes) {
+      std::array<bool, 3> marked{};
+      for (int j = 0; j < 3; ++j) {
+        const bool selected = selectedEdges != nullptr && (*selectedEdges)[static_cast<int>(3 * i) + j];
+        marked[static_cast<size_t>(j)] = EdgeVisible(face, j) == pass.visible && selected == pass.selected;
+      }
+      if (std::ranges::none_of(marked, [](bool each) { return each; })) continue;
+      if (pass.stippled != stippled) {
+        glEnd();
+        pass.stippled ? glEnable(GL_LINE_STIPPLE) : glDisable(GL_LINE_STIPPLE);
+        stippled = pass.stippled;
+        glBegin(GL_TRIANGLES);
+      }
+      if (current != pass.color) {
+        SendColor(*pass.color);
+        current = pass.color;
+      }
+      SendFace(vertices, face, marked);
+    }
+  }
+  glEnd();
+  if (stippled) glDisable(GL_LINE_STIPPLE);
+}
+
+void DrawVisibleEdges(const float* vertices, std::span<const MeshFace> faces) {
+  glBegin(GL_TRIANGLES);
+  for (const MeshFace& face : faces) {
+    if ((face.flags & kHiddenFace) == 0) SendFace(vertices, face, VisibleEdges(face));
+  }
+  glEnd();
+}
+
 }  // namespace
 
 int DriverWindow::DrawMeshEdges(int key, const float* vertices, int faceCount, const MeshFace* faces, DWORD flags,
@@ -106,81 +192,18 @@ int DriverWindow::DrawMeshEdges(int key, const float* vertices, int faceCount, c
   SetShading(false, false);
   const bool alphaTested = cache_.alphaTest;
   if (alphaTested) glDisable(GL_ALPHA_TEST);
-  const auto corner = [&](const MeshFace& face, int j) {
-    const float* p = vertices + 3 * static_cast<size_t>(face.vertex[j]);
-    glVertex3f(p[0], p[1], p[2]);
-  };
   const int count = faces != nullptr && vertices != nullptr ? faceCount : 0;
+  const std::span<const MeshFace> shown(faces, static_cast<size_t>(count));
 
   if ((flags & kShowSelection) != 0 && (flags & kAnySelection) != 0) {
     const Point3 colorA = ColorOf(GetUIColor(0));
     const Point3 colorB = ColorOf(GetUIColor(1));
-    const auto color = [](const Point3& c) { glColor3f(c.x, c.y, c.z); };
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glPolygonOffset(-2, -1);
     if ((flags & kFaceSelection) != 0) {
-      bool selectedRun = false;
-      glDisable(GL_POLYGON_OFFSET_LINE);
-      color(colorA);
-      glBegin(GL_TRIANGLES);
-      for (int i = 0; i < count; ++i) {
-        const MeshFace& face = faces[i];
-        if ((face.flags & kHiddenFace) != 0) continue;
-        const bool selected = selectedFaces != nullptr && (*selectedFaces)[i];
-        if (selected != selectedRun) {
-          glEnd();
-          selected ? glEnable(GL_POLYGON_OFFSET_LINE) : glDisable(GL_POLYGON_OFFSET_LINE);
-          color(selected ? colorB : colorA);
-          glBegin(GL_TRIANGLES);
-          selectedRun = selected;
-        }
-        for (int j = 0; j < 3; ++j) {
-          glEdgeFlag(EdgeVisible(face, j) ? GL_TRUE : GL_FALSE);
-          corner(face, j);
-        }
-      }
-      glEnd();
+      DrawFaceSelection(vertices, shown, selectedFaces, colorA, colorB);
     } else {
-      // Each face is sent once for each kind of edge it has, with only that kind's edges flagged.
-      struct Pass {
-        bool visible, selected, stippled;
-        const Point3* color;
-      };
-      const Pass passes[3] = {
-          {true, false, false, &colorA}, {true, true, false, &colorB}, {false, true, true, &colorB}};
-      bool stippled = false;
-      const Point3* current = nullptr;
-      glBegin(GL_TRIANGLES);
-      for (int i = 0; i < count; ++i) {
-        const MeshFace& face = faces[i];
-        if ((face.flags & kHiddenFace) != 0) continue;
-        for (const Pass& pass : passes) {
-          bool marked[3];
-          bool any = false;
-          for (int j = 0; j < 3; ++j) {
-            const bool selected = selectedEdges != nullptr && (*selectedEdges)[3 * i + j];
-            marked[j] = EdgeVisible(face, j) == pass.visible && selected == pass.selected;
-            any = any || marked[j];
-          }
-          if (!any) continue;
-          if (pass.stippled != stippled) {
-            glEnd();
-            pass.stippled ? glEnable(GL_LINE_STIPPLE) : glDisable(GL_LINE_STIPPLE);
-            stippled = pass.stippled;
-            glBegin(GL_TRIANGLES);
-          }
-          if (current != pass.color) {
-            color(*pass.color);
-            current = pass.color;
-          }
-          for (int j = 0; j < 3; ++j) {
-            glEdgeFlag(marked[j] ? GL_TRUE : GL_FALSE);
-            corner(face, j);
-          }
-        }
-      }
-      glEnd();
-      if (stippled) glDisable(GL_LINE_STIPPLE);
+      DrawEdgeSelection(vertices, shown, selectedEdges, colorA, colorB);
     }
     glEdgeFlag(GL_TRUE);
     glPolygonOffset(1, 1);
@@ -191,15 +214,7 @@ int DriverWindow::DrawMeshEdges(int key, const float* vertices, int faceCount, c
                                        vertices);
   } else {
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glBegin(GL_TRIANGLES);
-    for (int i = 0; i < count; ++i) {
-      if ((faces[i].flags & kHiddenFace) != 0) continue;
-      for (int j = 0; j < 3; ++j) {
-        glEdgeFlag(EdgeVisible(faces[i], j) ? GL_TRUE : GL_FALSE);
-        corner(faces[i], j);
-      }
-    }
-    glEnd();
+    DrawVisibleEdges(vertices, shown);
     glEdgeFlag(GL_TRUE);
   }
   if (alphaTested) glEnable(GL_ALPHA_TEST);

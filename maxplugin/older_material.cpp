@@ -9,19 +9,35 @@
 namespace zrv::max {
 
 #if MAX_SDK_GENERATION < 4
+namespace {
+
+// A textured material lights white, so that the texture shows its own colours.
+void SendOlderTerms(const Material& material, GLenum face, bool textured, bool specular) {
+  const Point3& d = material.diffuse;
+  const Point3& s = material.specular;
+  const GLfloat white[4] = {1, 1, 1, 1};
+  const GLfloat ambient[4] = {material.ambient.x, material.ambient.y, material.ambient.z, 1};
+  const GLfloat diffuse[4] = {d.x, d.y, d.z, 1};
+  glMaterialfv(face, GL_AMBIENT, textured ? white : ambient);
+  glMaterialfv(face, GL_DIFFUSE, textured ? white : diffuse);
+  const float glow = material.selfIllumination;
+  const GLfloat emission[4] = {glow > 0 ? glow * d.x : 0, glow > 0 ? glow * d.y : 0, glow > 0 ? glow * d.z : 0, 1};
+  glMaterialfv(face, GL_EMISSION, emission);
+  const float strength = material.shininessStrength;
+  const GLfloat shine[4] = {specular ? s.x * strength : 0, specular ? s.y * strength : 0, specular ? s.z * strength : 0,
+                            specular ? 1.0f : 0.0f};
+  glMaterialfv(face, GL_SPECULAR, shine);
+  glMaterialf(face, GL_SHININESS, material.shininess);
+}
+
+}  // namespace
+
 void DriverWindow::SetMaterial(const Material& material, int) {
   using namespace render_flag;
   MakeCurrent();
   const DWORD before = effectiveFlags_;
   material_ = material;
-  DWORD flags = hostFlags_;
-  const Point3& s = material.specular;
-  if ((s.x <= 0 && s.y <= 0 && s.z <= 0) || material.shininessStrength <= 0 || material.shininess <= 0) {
-    flags &= ~kSpecular;
-  }
-  if (material.shadeLimit == 0) flags |= kWireframe;
-  if (material.shadeLimit == 1) flags |= kShadeLimited;
-  if (material.doubleSided) flags |= kTwoSided;
+  DWORD flags = WithMaterialFlags(hostFlags_, material);
 
   if ((flags & kHitTest) == 0) {
     const Point3& d = material.diffuse;
@@ -43,21 +59,7 @@ void DriverWindow::SetMaterial(const Material& material, int) {
     const bool wanted = (flags & kTwoSided) != 0;
     if (wanted != (twoSided != 0)) glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, wanted ? 1 : 0);
 
-    const GLenum face = wanted ? GL_FRONT_AND_BACK : GL_FRONT;
-    const GLfloat white[4] = {1, 1, 1, 1};
-    const GLfloat ambient[4] = {material.ambient.x, material.ambient.y, material.ambient.z, 1};
-    const GLfloat diffuse[4] = {d.x, d.y, d.z, 1};
-    glMaterialfv(face, GL_AMBIENT, textured ? white : ambient);
-    glMaterialfv(face, GL_DIFFUSE, textured ? white : diffuse);
-    const float glow = material.selfIllumination;
-    const GLfloat emission[4] = {glow > 0 ? glow * d.x : 0, glow > 0 ? glow * d.y : 0, glow > 0 ? glow * d.z : 0, 1};
-    glMaterialfv(face, GL_EMISSION, emission);
-    const float strength = material.shininessStrength;
-    const bool specular = (flags & kSpecular) != 0;
-    const GLfloat shine[4] = {specular ? s.x * strength : 0, specular ? s.y * strength : 0,
-                              specular ? s.z * strength : 0, specular ? 1.0f : 0.0f};
-    glMaterialfv(face, GL_SPECULAR, shine);
-    glMaterialf(face, GL_SHININESS, material.shininess);
+    SendOlderTerms(material, wanted ? GL_FRONT_AND_BACK : GL_FRONT, textured, (flags & kSpecular) != 0);
     if (material.opacity < 0.95f) {
       LoadStipple(material.opacity);
       glEnable(GL_POLYGON_STIPPLE);

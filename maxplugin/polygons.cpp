@@ -103,68 +103,39 @@ void DriverWindow::BeginTriangles() {
   glBegin(GL_TRIANGLES);
 }
 
-void DriverWindow::DrawTriangleColored(const Point3* points, const Point3* colors) {
-  if (HitTesting()) {
-    DrawPolygonOverload(3, points, nullptr, nullptr, 1);
-    return;
-  }
+// One triangle inside the open batch. The newer hosts' vertex colours carry the material's opacity.
+void DriverWindow::SendTriangle(const Point3* points, const Point3* normals, const Point3* colors,
+                                bool colorsWithOpacity, const StageCoordinates* coordinates, int stages) {
+  const bool textured = coordinates != nullptr && (appliedFlags_ & kTextured) != 0;
   for (int i = 0; i < 3; ++i) {
-#if MAX_SDK_GENERATION >= 4
-    if (colors != nullptr) SendColor(colors[i]);
-#else
-    if (colors != nullptr) glColor3f(colors[i].x, colors[i].y, colors[i].z);
-#endif
+    if (textured) SendCoordinates(coordinates, stages, 3, i);
+    if (normals != nullptr) Normal(normals[i]);
+    if (colors != nullptr && colorsWithOpacity) SendColor(colors[i]);
+    if (colors != nullptr && !colorsWithOpacity) glColor3f(colors[i].x, colors[i].y, colors[i].z);
     Vertex(points[i]);
   }
+}
+
+void DriverWindow::DrawTriangleColored(const Point3* points, const Point3* colors) {
+  if (HitTesting()) return DrawPolygonOverload(3, points, nullptr, nullptr, 1);
+  SendTriangle(points, nullptr, colors, MAX_SDK_GENERATION >= 4, nullptr, 0);
 }
 
 void DriverWindow::DrawTriangle(const Point3* points, const Point3* normals, const StageCoordinates* coordinates,
                                 int stages) {
-  if (HitTesting()) {
-    DrawPolygonOverload(3, points, nullptr, coordinates, 1);
-    return;
-  }
-  const bool textured = coordinates != nullptr && (appliedFlags_ & kTextured) != 0;
-  for (int i = 0; i < 3; ++i) {
-    if (textured) SendCoordinates(coordinates, stages, 3, i);
-    if (normals != nullptr) Normal(normals[i]);
-    Vertex(points[i]);
-  }
+  if (HitTesting()) return DrawPolygonOverload(3, points, nullptr, coordinates, 1);
+  SendTriangle(points, normals, nullptr, false, coordinates, stages);
 }
 
 void DriverWindow::DrawTriangleVertexColors(const Point3* points, const Point3* normals, const Point3* colors) {
-  if (HitTesting()) {
-    DrawPolygonOverload(3, points, nullptr, nullptr, 1);
-    return;
-  }
-  for (int i = 0; i < 3; ++i) {
-    if (normals != nullptr) Normal(normals[i]);
-#if MAX_SDK_GENERATION >= 5
-    if (colors != nullptr) SendColor(colors[i]);
-#else
-    if (colors != nullptr) glColor3f(colors[i].x, colors[i].y, colors[i].z);
-#endif
-    Vertex(points[i]);
-  }
+  if (HitTesting()) return DrawPolygonOverload(3, points, nullptr, nullptr, 1);
+  SendTriangle(points, normals, colors, MAX_SDK_GENERATION >= 5, nullptr, 0);
 }
 
 void DriverWindow::DrawTriangleFull(const Point3* points, const Point3* normals, const Point3* colors,
                                     const StageCoordinates* coordinates, int stages) {
-  if (HitTesting()) {
-    DrawPolygonOverload(3, points, nullptr, nullptr, 1);
-    return;
-  }
-  const bool textured = coordinates != nullptr && (appliedFlags_ & kTextured) != 0;
-  for (int i = 0; i < 3; ++i) {
-    if (textured) SendCoordinates(coordinates, stages, 3, i);
-    if (normals != nullptr) Normal(normals[i]);
-#if MAX_SDK_GENERATION >= 5
-    if (colors != nullptr) SendColor(colors[i]);
-#else
-    if (colors != nullptr) glColor3f(colors[i].x, colors[i].y, colors[i].z);
-#endif
-    Vertex(points[i]);
-  }
+  if (HitTesting()) return DrawPolygonOverload(3, points, nullptr, nullptr, 1);
+  SendTriangle(points, normals, colors, MAX_SDK_GENERATION >= 5, coordinates, stages);
 }
 
 void DriverWindow::DrawWireTriangle(const Point3* points, const int* edges) {

@@ -135,17 +135,10 @@ void DriverWindow::ClearViewport(const RECT* rect, bool withBackground, bool dep
   SetScissor(0, 0, maxX + 1, maxY + 1);
 }
 
-void DriverWindow::DrawBackground() {
+// Window coordinates on the first unit, without a texture matrix. The model view and projection are pushed, for the
+// caller to pop.
+void DriverWindow::PushWindowProjection() {
   const Viewport& v = viewport_;
-  SetShading(false, true);
-  SetWire(false);
-#if MAX_SDK_GENERATION >= 4
-  EnableStipple(false);
-#else
-  glDisable(GL_POLYGON_STIPPLE);
-  cache_.stipple = false;
-#endif
-  glColor3f(1, 1, 1);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
@@ -158,17 +151,11 @@ void DriverWindow::DrawBackground() {
   glLoadIdentity();
   glOrtho(v.minX, v.maxX, v.minY, v.maxY, -1, 1);
   glMatrixMode(GL_MODELVIEW);
-  glBindTexture(GL_TEXTURE_2D, background_.texture);
-  // The unit may have held no texture when the shading switch ran, which then left texturing off on it.
-  glEnable(GL_TEXTURE_2D);
-  GLint minify = 0, magnify = 0;
-  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minify);
-  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magnify);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(MinifyingFilter()));
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(MagnifyingFilter()));
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+}
+
+// The image, centred in the viewport and moved by its offset, its rows from the top.
+void DriverWindow::DrawBackgroundQuad() {
+  const Viewport& v = viewport_;
   const int w = background_.width, h = background_.height;
   const int x = background_.offsetX + (v.maxX - w) / 2;
   const int y = (v.maxY - h) / 2 - background_.offsetY;
@@ -182,6 +169,31 @@ void DriverWindow::DrawBackground() {
   glTexCoord2f(1, 0);
   glVertex2i(x + w, y + h);
   glEnd();
+}
+
+void DriverWindow::DrawBackground() {
+  SetShading(false, true);
+  SetWire(false);
+#if MAX_SDK_GENERATION >= 4
+  EnableStipple(false);
+#else
+  glDisable(GL_POLYGON_STIPPLE);
+  cache_.stipple = false;
+#endif
+  glColor3f(1, 1, 1);
+  PushWindowProjection();
+  glBindTexture(GL_TEXTURE_2D, background_.texture);
+  // The unit may have held no texture when the shading switch ran, which then left texturing off on it.
+  glEnable(GL_TEXTURE_2D);
+  GLint minify = 0, magnify = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minify);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magnify);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(MinifyingFilter()));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(MagnifyingFilter()));
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  DrawBackgroundQuad();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);

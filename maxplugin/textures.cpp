@@ -93,6 +93,38 @@ void SetFilters() {
 
 GLint WrapMode(int wrap) { return wrap != 0 ? GL_REPEAT : GL_CLAMP; }
 
+// The host's bottom-up rows, top row first, with a transparent border, so that clamped coordinates fade out rather
+// than smear the edge.
+void CopyTopDownWithClearBorder(const BYTE* source, int width, int height, BYTE* pixels) {
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  for (int row = 0; row < height; ++row) {
+    std::memcpy(pixels + static_cast<size_t>(row) * rowBytes, source + static_cast<size_t>(height - 1 - row) * rowBytes,
+                rowBytes);
+  }
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      if (row == 0 || row == height - 1 || column == 0 || column == width - 1) {
+        pixels[static_cast<size_t>(row) * rowBytes + static_cast<size_t>(column) * 4 + 3] = 0;
+      }
+    }
+  }
+}
+
+// At the sixteen-bit setting the texture goes up in four bits a channel, dithered from a copy where asked.
+void UploadAtSettingDepth(const Settings& settings, int width, int height, const BYTE* pixels, size_t bytes) {
+  if (settings.textureDepth != 1) return Upload(4, width, height, pixels);
+  std::unique_ptr<BYTE[]> dithered;
+  if (settings.dither == 1 || settings.dither == 2) {
+    dithered.reset(new (std::nothrow) BYTE[bytes]);
+    if (dithered != nullptr) {
+      std::memcpy(dithered.get(), pixels, bytes);
+      settings.dither == 1 ? DitherOrdered(dithered.get(), width, height)
+                           : DitherDiffused(dithered.get(), width, height);
+    }
+  }
+  Upload(GL_RGBA4, width, height, dithered != nullptr ? dithered.get() : pixels);
+}
+
 }  // namespace
 
 std::optional<size_t> BitmapPixelBytes(const BITMAPINFO* bitmap) {
@@ -134,21 +166,8 @@ TextureHandle DriverWindow::CreateTexture(const BITMAPINFO* bitmap) {
   record->width = width;
   record->height = height;
   std::memcpy(record->copy.get(), &bitmap->bmiHeader, kHeaderBytes);
-  const size_t rowBytes = static_cast<size_t>(width) * 4;
-  const auto* source = reinterpret_cast<const BYTE*>(bitmap) + kHeaderBytes;
   BYTE* pixels = record->Pixels();
-  for (int row = 0; row < height; ++row) {
-    std::memcpy(pixels + static_cast<size_t>(row) * rowBytes, source + static_cast<size_t>(height - 1 - row) * rowBytes,
-                rowBytes);
-  }
-  // A transparent border, so that clamped coordinates fade out rather than smear the edge.
-  for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) {
-      if (row == 0 || row == height - 1 || column == 0 || column == width - 1) {
-        pixels[static_cast<size_t>(row) * rowBytes + static_cast<size_t>(column) * 4 + 3] = 0;
-      }
-    }
-  }
+  CopyTopDownWithClearBorder(reinterpret_cast<const BYTE*>(bitmap) + kHeaderBytes, width, height, pixels);
 
   MakeCurrent();
   glGenTextures(1, &record->name);
@@ -157,21 +176,7 @@ TextureHandle DriverWindow::CreateTexture(const BITMAPINFO* bitmap) {
   ForgetBinding(activeUnit_);
   if (activeUnit_ < kStageRecords) stages_[static_cast<size_t>(activeUnit_)].texture = record->name;
 
-  const Settings& settings = Plugin().settings;
-  if (settings.textureDepth == 1) {
-    std::unique_ptr<BYTE[]> dithered;
-    if (settings.dither == 1 || settings.dither == 2) {
-      dithered.reset(new (std::nothrow) BYTE[*bytes]);
-      if (dithered != nullptr) {
-        std::memcpy(dithered.get(), pixels, *bytes);
-        settings.dither == 1 ? DitherOrdered(dithered.get(), width, height)
-                             : DitherDiffused(dithered.get(), width, height);
-      }
-    }
-    Upload(GL_RGBA4, width, height, dithered != nullptr ? dithered.get() : pixels);
-  } else {
-    Upload(4, width, height, pixels);
-  }
+  UploadAtSettingDepth(Plugin().settings, width, height, pixels, *bytes);
   SetFilters();
 #if MAX_SDK_GENERATION >= 4
   if (cache_.textured) glEnable(GL_TEXTURE_2D);

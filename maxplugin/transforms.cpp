@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "maxplugin/clip_codes.h"
 #include "maxplugin/driver_window.h"
 
 namespace zrv::max {
@@ -33,18 +34,6 @@ float Determinant3(const Matrix3& matrix) {
   const auto& m = matrix.m;
   return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-}
-
-DWORD Outcode(const std::array<float, 4>& clip) {
-  const auto [x, y, z, w] = clip;
-  DWORD code = 0;
-  if (x < -w) code |= 256;
-  if (x > w) code |= 512;
-  if (y < -w) code |= 1024;
-  if (y > w) code |= 2048;
-  if (z < -w) code |= 4096;
-  if (z > w) code |= 8192;
-  return code;
 }
 
 WindowMapping GlMapping(int x, int y, int width, int height) {
@@ -190,36 +179,40 @@ Normalised Divide(const std::array<float, 4>& clip) {
   return {clip[0] / w, clip[1] / w, clip[2] / w};
 }
 
+// The point's place in a window mapping, and the depth that it carries when depth is wanted.
+Normalised Mapped(const std::array<float, 4>& clip, const WindowMapping& map, bool perspective, float depthScale) {
+  const Normalised n = Divide(clip);
+  return {n.x * map.scaleX + map.offsetX, n.y * map.scaleY + map.offsetY,
+          depthScale * ((perspective ? n.z : clip[2]) + 1)};
+}
+
 }  // namespace
 
 DWORD DriverWindow::TransformPoint(const Point3& point, IPoint3* out) {
   const auto clip = Project(point);
-  const Normalised n = Divide(clip);
-  const WindowMapping& map = viewport_.gl;
-  out->x = Round(n.x * map.scaleX + map.offsetX);
-  out->y = Round(n.y * map.scaleY + map.offsetY);
-  if (DepthWanted()) out->z = Round(kDepthScale * ((transforms_.perspective ? n.z : clip[2]) + 1));
-  return Outcode(clip);
+  const Normalised at = Mapped(clip, viewport_.gl, transforms_.perspective, kDepthScale);
+  out->x = Round(at.x);
+  out->y = Round(at.y);
+  if (DepthWanted()) out->z = Round(at.z);
+  return ClipCodeOf(clip);
 }
 
 DWORD DriverWindow::TransformPointNoClip(const Point3& point, IPoint3* out) {
   const auto clip = Project(point);
-  const Normalised n = Divide(clip);
-  const WindowMapping& map = viewport_.host;
-  out->x = Round(n.x * map.scaleX + map.offsetX);
-  out->y = Round(n.y * map.scaleY + map.offsetY);
-  if (DepthWanted()) out->z = Round(kDepthScale * ((transforms_.perspective ? n.z : clip[2]) + 1));
-  return Outcode(clip);
+  const Normalised at = Mapped(clip, viewport_.host, transforms_.perspective, kDepthScale);
+  out->x = Round(at.x);
+  out->y = Round(at.y);
+  if (DepthWanted()) out->z = Round(at.z);
+  return ClipCodeOf(clip);
 }
 
 DWORD DriverWindow::TransformVector(const Point3& point, Point3* out) {
   const auto clip = Project(point);
-  const Normalised n = Divide(clip);
-  const WindowMapping& map = viewport_.host;
-  out->x = n.x * map.scaleX + map.offsetX;
-  out->y = n.y * map.scaleY + map.offsetY;
-  if (DepthWanted()) out->z = kDepthScale * ((transforms_.perspective ? n.z : clip[2]) + 1);
-  return Outcode(clip);
+  const Normalised at = Mapped(clip, viewport_.host, transforms_.perspective, kDepthScale);
+  out->x = at.x;
+  out->y = at.y;
+  if (DepthWanted()) out->z = at.z;
+  return ClipCodeOf(clip);
 }
 
 float DriverWindow::GetPointDepth(const Point3& p0, const Point3& p1, float t, Point3* out) {

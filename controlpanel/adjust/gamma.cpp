@@ -113,13 +113,8 @@ void GammaPageBase::GammaInitFirst() {
   PageAdjQueryAdapterState();
   // A tab a display, numbered from 1; with a single display to adjust the strip stays empty.
   if (const int displays = PageAdjCountDisplays(); displays > 1) {
-    for (int display = 0; display < displays; ++display) {
-      std::string label = std::to_string(display + 1);
-      TCITEMA item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = label.data();
-      SendMessageA(Item(kTabs), TCM_INSERTITEMA, static_cast<WPARAM>(display), reinterpret_cast<LPARAM>(&item));
-    }
+    for (int display = 0; display < displays; ++display)
+      PageInsertTab(Item(kTabs), display, std::to_string(display + 1));
   }
   PageChooseRegistryRoute();
   appliedGamma = currentGamma = PageReadStoredGamma();

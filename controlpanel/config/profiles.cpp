@@ -125,36 +125,33 @@ int PageCfgRestartNeed(const ProfileStore& store, ProfileRecord record) {
   return need;
 }
 
-int PageCfgApplyProfiles(ProfileStore& store) {
-  // Whatever could not be written stays unapplied: the page is left changed, so that the next Apply writes it.
+namespace {
+
+// Deletes the stored profiles that the page no longer lists. Answers whether every one of them went.
+bool DeleteDroppedProfiles(const ProfileStore& store) {
   bool whole = true;
   PageRegKey profilesKey;
-  if (profilesKey.Open(kProfilesKey, KEY_ALL_ACCESS) == ERROR_SUCCESS) {
-    for (DWORD index = 0;;) {
-      const std::string name = profilesKey.EnumSubKey(index);
-      if (name.empty()) break;
-      // A key with a name too long for a profile was never listed, so it is not the page's to delete; one that
-      // cannot be deleted is stepped over.
-      const bool known = PageCfgProfileNameExists(store, name) || !PageCfgProfileNameUsable(name);
-      PageRegKey doomed;
-      if (known) {
-        ++index;
-      } else if (doomed.DeleteTree(ProfileKeyOf(name).c_str()) == 0) {
-        ++index;
-        whole = false;
-      }
+  if (profilesKey.Open(kProfilesKey, KEY_ALL_ACCESS) != ERROR_SUCCESS) return true;
+  for (DWORD index = 0;;) {
+    const std::string name = profilesKey.EnumSubKey(index);
+    if (name.empty()) break;
+    // A key with a name too long for a profile was never listed, so it is not the page's to delete; one that
+    // cannot be deleted is stepped over.
+    const bool known = PageCfgProfileNameExists(store, name) || !PageCfgProfileNameUsable(name);
+    PageRegKey doomed;
+    if (known) {
+      ++index;
+    } else if (doomed.DeleteTree(ProfileKeyOf(name).c_str()) == 0) {
+      ++index;
+      whole = false;
     }
   }
-  for (size_t i = 1; i < store.profiles.size(); ++i) {
-    whole = PageCfgWriteProfile(ProfileKeyOf(store.profiles[i].name), store.profiles[i]) && whole;
-  }
+  return whole;
+}
 
-  const int need = PageCfgRestartNeed(store, store.workingProfile);
-  whole = PageCfgWriteProfile(store.deviceKeyPath, store.workingProfile) && whole;
-  if (!store.secondDeviceKeyPath.empty()) {
-    whole = PageCfgWriteProfile(store.secondDeviceKeyPath, store.workingProfile) && whole;
-  }
-
+// The current profile's name and the device option, in each device's key. Answers whether all of it was written.
+bool WriteCurrentProfile(ProfileStore& store) {
+  bool whole = true;
   const std::string current =
       store.workingProfile.name == store.defaultProfile.name ? kDefaultProfileKey : store.workingProfile.name;
   DWORD capabilities = 0;
@@ -183,6 +180,11 @@ int PageCfgApplyProfiles(ProfileStore& store) {
       whole = false;
     }
   }
+  return whole;
+}
+
+// On a consumer board, the overlay switch in each device's private key.
+bool WriteOverlaySwitch(ProfileStore& store) {
   bool overlayWritten = true;
   if (store.consumerBoardMode) {
     for (const std::string* path : {&store.deviceKeyPath, &store.secondDeviceKeyPath}) {
@@ -193,6 +195,25 @@ int PageCfgApplyProfiles(ProfileStore& store) {
     }
   }
   if (overlayWritten) store.appliedForceIrisOverlay = store.forceIrisOverlay;
+  return overlayWritten;
+}
+
+}  // namespace
+
+int PageCfgApplyProfiles(ProfileStore& store) {
+  // Whatever could not be written stays unapplied: the page is left changed, so that the next Apply writes it.
+  bool whole = DeleteDroppedProfiles(store);
+  for (size_t i = 1; i < store.profiles.size(); ++i) {
+    whole = PageCfgWriteProfile(ProfileKeyOf(store.profiles[i].name), store.profiles[i]) && whole;
+  }
+
+  const int need = PageCfgRestartNeed(store, store.workingProfile);
+  whole = PageCfgWriteProfile(store.deviceKeyPath, store.workingProfile) && whole;
+  if (!store.secondDeviceKeyPath.empty()) {
+    whole = PageCfgWriteProfile(store.secondDeviceKeyPath, store.workingProfile) && whole;
+  }
+  whole = WriteCurrentProfile(store) && whole;
+  const bool overlayWritten = WriteOverlaySwitch(store);
   store.unwritten = !(whole && overlayWritten);
   return need;
 }

@@ -135,6 +135,43 @@ SkinControlSet::Control* SkinControlSet::Find(HWND window) {
   return found != controls.end() ? &*found : nullptr;
 }
 
+namespace {
+
+// The window takes its type's size; only the width of some types follows the dialog's layout.
+RECT SizeToType(HWND window, const TypeRow& row) {
+  RECT client{};
+  GetClientRect(window, &client);
+  int width = row.width, height = row.height;
+  if (row.sizing == Sizing::kAtLeast) width = std::max<int>(width, client.right);
+  if (row.sizing == Sizing::kKeepWidth) width = client.right;
+  if (client.right != width || client.bottom != height) {
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return {0, 0, width, height};
+}
+
+}  // namespace
+
+// The type's region image becomes the window's outline, or only the area that takes clicks; the caption goes where the
+// region leaves room for it.
+void SkinControlSet::ApplyRegion(Control& control, HWND window, Shape& shape) {
+  const TypeRow& row = kTypes[size_t(shape.type)];
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  if (region != nullptr && row.regionImage != kNoImage) strip->MakeRegion(row.regionImage, shape.bounds.right, region);
+  if (TextUsesBounds(shape.type)) {
+    shape.text = shape.bounds;
+  } else if (IsEmptyRect(shape.text) && region != nullptr) {
+    shape.text = TextRectOf(region, shape.type);
+  }
+  if (row.hitTestOnly) {
+    control.hitRegion = region;
+  } else if (row.regionImage == kNoImage) {
+    if (region != nullptr) DeleteObject(region);
+  } else if (region != nullptr) {
+    SetWindowRgn(window, region, FALSE);
+  }
+}
+
 bool SkinControlSet::Attach(int id, int behaviour, int type, std::optional<COLORREF> up,
                             std::optional<COLORREF> pressed, std::optional<COLORREF> disabled) {
   if (!initialised || behaviour < 0 || behaviour >= kSkinBehaviours || type < 0 || type >= kSkinControlTypes) {
@@ -154,16 +191,7 @@ bool SkinControlSet::Attach(int id, int behaviour, int type, std::optional<COLOR
     control = &controls.back();
   }
 
-  RECT client{};
-  GetClientRect(window, &client);
-  int width = row.width, height = row.height;
-  if (row.sizing == Sizing::kAtLeast) width = std::max<int>(width, client.right);
-  if (row.sizing == Sizing::kKeepWidth) width = client.right;
-  if (client.right != width || client.bottom != height) {
-    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-
-  const RECT bounds{0, 0, width, height};
+  const RECT bounds = SizeToType(window, row);
   auto shape = std::ranges::find_if(shapes, [&](const Shape& each) {
     return each.type == type && SameRect(each.bounds, bounds) && each.up == up && each.pressed == pressed &&
            each.disabled == disabled;
@@ -172,21 +200,7 @@ bool SkinControlSet::Attach(int id, int behaviour, int type, std::optional<COLOR
     shapes.push_back({{}, type, bounds, up, pressed, disabled});
     shape = shapes.end() - 1;
   }
-
-  HRGN region = CreateRectRgn(0, 0, 0, 0);
-  if (region != nullptr && row.regionImage != kNoImage) strip->MakeRegion(row.regionImage, width, region);
-  if (TextUsesBounds(type)) {
-    shape->text = bounds;
-  } else if (IsEmptyRect(shape->text) && region != nullptr) {
-    shape->text = TextRectOf(region, type);
-  }
-  if (row.hitTestOnly) {
-    control->hitRegion = region;
-  } else if (row.regionImage == kNoImage) {
-    if (region != nullptr) DeleteObject(region);
-  } else if (region != nullptr) {
-    SetWindowRgn(window, region, FALSE);
-  }
+  ApplyRegion(*control, window, *shape);
 
   control->window = window;
   // A box that was ticked stays ticked: its check, not only a pushed state, carries over.
@@ -274,11 +288,149 @@ void SkinControlSet::Tick(Control& control) {
   SetTimer(control.window, reinterpret_cast<UINT_PTR>(control.window), kSkinRepeat, nullptr);
 }
 
+void SkinControlSet::SetBit(Control& control, int bit, bool on) {
+  control.state = on ? control.state | bit : control.state & ~bit;
+}
+
+void SkinControlSet::Invalidate(const Control& control) { InvalidateRect(control.window, nullptr, TRUE); }
+
+void SkinControlSet::EndRepeat(Control& control) {
+  StopRepeat(control);
+  control.repeating = false;
+}
+
+// A toggle shows what a click would make of it; every other kind shows itself pressed.
+bool SkinControlSet::LooksPressedUnderPointer(const Control& control) {
+  return control.behaviour == kSkinToggle ? (control.state & kPressed) == 0 : true;
+}
+
+void SkinControlSet::LoseFocus(Control& control) {
+  SetBit(control, kFocused, false);
+  if (control.behaviour == kSkinPushButton || control.behaviour == kSkinRepeatButton) SetBit(control, kPressed, false);
+  if (control.behaviour == kSkinRepeatButton && control.repeating) EndRepeat(control);
+  if (GetCapture() == control.window) ReleaseCapture();
+  control.tracking = false;
+  Invalidate(control);
+}
+
+// A message that sets lookOnly changes the picture alone; any other acts on the button as its kind does.
+void SkinControlSet::SetState(Control& control, bool pressed, bool lookOnly) {
+  if (control.tracking) return;
+  if (lookOnly) {
+    SetBit(control, kPressed, pressed);
+    Invalidate(control);
+    return;
+  }
+  switch (control.behaviour) {
+    case kSkinPushButton:
+      SetBit(control, kPressed, pressed);
+      if (pressed) SetFocus(control.window);
+      Invalidate(control);
+      break;
+    case kSkinRepeatButton:
+      if (pressed) {
+        control.repeating = true;
+        SetBit(control, kPressed, true);
+        StartRepeat(control);
+        SetFocus(control.window);
+        Invalidate(control);
+      } else if (control.repeating) {
+        EndRepeat(control);
+        SetBit(control, kPressed, false);
+        Invalidate(control);
+      }
+      break;
+    case kSkinToggle:
+      if (pressed) {
+        control.state ^= kPressed;
+        Command(control, true);
+        SetFocus(control.window);
+        Invalidate(control);
+      }
+      break;
+    case kSkinLatch:
+      if (pressed) {
+        SetBit(control, kPressed, true);
+        Invalidate(control);
+        SetFocus(control.window);
+      }
+      break;
+    default: break;
+  }
+}
+
+// Answers whether the button's own procedure should still see the key.
+bool SkinControlSet::ReleaseKey(Control& control, WPARAM key) {
+  if (control.tracking) return false;
+  if (key == VK_SPACE && control.behaviour == kSkinPushButton) {
+    SetBit(control, kPressed, false);
+    Invalidate(control);
+    Command(control, true);
+  } else if (key == VK_SPACE && control.behaviour == kSkinRepeatButton && control.repeating) {
+    EndRepeat(control);
+    SetBit(control, kPressed, false);
+    Invalidate(control);
+    Command(control, true);
+  }
+  // After a push button's command the button's own procedure would click it a second time; a toggle or a latch
+  // is clicked there, once.
+  return control.behaviour != kSkinPushButton && control.behaviour != kSkinRepeatButton;
+}
+
+void SkinControlSet::PressMouse(Control& control, LPARAM point) {
+  if (IgnoresMouse(control) || !Inside(control, point)) return;
+  SetCapture(control.window);
+  SetFocus(control.window);
+  control.pressedLook = LooksPressedUnderPointer(control);
+  if (control.behaviour == kSkinRepeatButton) StartRepeat(control);
+  control.pointerOutside = false;
+  control.tracking = true;
+  Invalidate(control);
+}
+
+void SkinControlSet::MoveMouse(Control& control, LPARAM point) {
+  if (IgnoresMouse(control) || GetCapture() != control.window) return;
+  const bool inside = Inside(control, point);
+  if (!inside && !control.pointerOutside) {
+    control.pointerOutside = true;
+    if (control.behaviour == kSkinRepeatButton) StopRepeat(control);
+    control.pressedLook =
+        control.behaviour == kSkinToggle || control.behaviour == kSkinLatch ? (control.state & kPressed) != 0 : false;
+    Invalidate(control);
+  } else if (inside && control.pointerOutside) {
+    control.pointerOutside = false;
+    if (control.behaviour == kSkinRepeatButton) StartRepeat(control);
+    control.pressedLook = LooksPressedUnderPointer(control);
+    Invalidate(control);
+  }
+}
+
+void SkinControlSet::ReleaseMouse(Control& control, LPARAM point) {
+  if (IgnoresMouse(control)) return;
+  control.tracking = false;
+  if (GetCapture() != control.window) return;
+  ReleaseCapture();
+  if (!Inside(control, point)) {
+    Invalidate(control);
+    return;
+  }
+  switch (control.behaviour) {
+    case kSkinRepeatButton:
+      StopRepeat(control);
+      SetBit(control, kPressed, false);
+      break;
+    case kSkinPushButton: SetBit(control, kPressed, false); break;
+    case kSkinToggle: SetBit(control, kPressed, control.pressedLook); break;
+    case kSkinLatch: SetBit(control, kPressed, true); break;
+    default: break;
+  }
+  Invalidate(control);
+  Command(control, false);
+}
+
 LRESULT SkinControlSet::Handle(Control& control, UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND window = control.window;
   const WNDPROC previous = control.previous;
-  const auto invalidate = [&] { InvalidateRect(window, nullptr, TRUE); };
-  const auto setBit = [&](int bit, bool on) { control.state = on ? control.state | bit : control.state & ~bit; };
 
   switch (message) {
     case WM_GETDLGCODE: {
@@ -290,149 +442,30 @@ LRESULT SkinControlSet::Handle(Control& control, UINT message, WPARAM wParam, LP
       return code;
     }
     case WM_SETFOCUS:
-      setBit(kFocused, true);
-      invalidate();
+      SetBit(control, kFocused, true);
+      Invalidate(control);
       return 0;
-    case WM_KILLFOCUS:
-      setBit(kFocused, false);
-      if (control.behaviour == kSkinPushButton || control.behaviour == kSkinRepeatButton) setBit(kPressed, false);
-      if (control.behaviour == kSkinRepeatButton && control.repeating) {
-        StopRepeat(control);
-        control.repeating = false;
-      }
-      if (GetCapture() == window) ReleaseCapture();
-      control.tracking = false;
-      invalidate();
-      return 0;
+    case WM_KILLFOCUS: LoseFocus(control); return 0;
     case WM_ENABLE:
-      invalidate();
+      Invalidate(control);
       if (wParam == 0 && GetFocus() == nullptr) SetFocus(dialog);
       return 0;
     case WM_SETTEXT:
     case WM_CHANGEUISTATE:
     case WM_QUERYUISTATE: return DefWindowProcA(window, message, wParam, lParam);
-    case WM_UPDATEUISTATE: invalidate(); return DefWindowProcA(window, message, wParam, lParam);
+    case WM_UPDATEUISTATE: Invalidate(control); return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND: return TRUE;
     case WM_PAINT: Paint(control); return 0;
     case BM_GETSTATE: return control.state & kPressed;
-    case BM_SETSTATE:
-      if (control.tracking) return 0;
-      if (lParam != 0) {
-        setBit(kPressed, wParam != 0);
-        invalidate();
-        return 0;
-      }
-      switch (control.behaviour) {
-        case kSkinPushButton:
-          setBit(kPressed, wParam != 0);
-          if (wParam != 0) SetFocus(window);
-          invalidate();
-          break;
-        case kSkinRepeatButton:
-          if (wParam != 0) {
-            control.repeating = true;
-            setBit(kPressed, true);
-            StartRepeat(control);
-            SetFocus(window);
-            invalidate();
-          } else if (control.repeating) {
-            StopRepeat(control);
-            control.repeating = false;
-            setBit(kPressed, false);
-            invalidate();
-          }
-          break;
-        case kSkinToggle:
-          if (wParam != 0) {
-            control.state ^= kPressed;
-            Command(control, true);
-            SetFocus(window);
-            invalidate();
-          }
-          break;
-        case kSkinLatch:
-          if (wParam != 0) {
-            setBit(kPressed, true);
-            invalidate();
-            SetFocus(window);
-          }
-          break;
-        default: break;
-      }
-      return 0;
+    case BM_SETSTATE: SetState(control, wParam != 0, lParam != 0); return 0;
     case WM_KEYDOWN:
-      if (control.tracking) return 0;
-      if (wParam == VK_RETURN) return 0;
+      if (control.tracking || wParam == VK_RETURN) return 0;
       return CallWindowProcA(previous, window, message, wParam, lParam);
-    case WM_KEYUP:
-      if (control.tracking) return 0;
-      if (wParam == VK_SPACE && control.behaviour == kSkinPushButton) {
-        setBit(kPressed, false);
-        invalidate();
-        Command(control, true);
-      } else if (wParam == VK_SPACE && control.behaviour == kSkinRepeatButton && control.repeating) {
-        StopRepeat(control);
-        control.repeating = false;
-        setBit(kPressed, false);
-        invalidate();
-        Command(control, true);
-      }
-      // After a push button's command the button's own procedure would click it a second time; a toggle or a latch
-      // is clicked there, once.
-      if (control.behaviour == kSkinPushButton || control.behaviour == kSkinRepeatButton) return 0;
-      return CallWindowProcA(previous, window, message, wParam, lParam);
+    case WM_KEYUP: return ReleaseKey(control, wParam) ? CallWindowProcA(previous, window, message, wParam, lParam) : 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (IgnoresMouse(control) || !Inside(control, lParam)) return 0;
-      SetCapture(window);
-      SetFocus(window);
-      control.pressedLook = control.behaviour == kSkinToggle ? (control.state & kPressed) == 0 : true;
-      if (control.behaviour == kSkinRepeatButton) StartRepeat(control);
-      control.pointerOutside = false;
-      control.tracking = true;
-      invalidate();
-      return 0;
-    case WM_MOUSEMOVE: {
-      if (IgnoresMouse(control) || GetCapture() != window) return 0;
-      const bool inside = Inside(control, lParam);
-      if (!inside && !control.pointerOutside) {
-        control.pointerOutside = true;
-        if (control.behaviour == kSkinRepeatButton) StopRepeat(control);
-        control.pressedLook = control.behaviour == kSkinToggle || control.behaviour == kSkinLatch
-                                  ? (control.state & kPressed) != 0
-                                  : false;
-        invalidate();
-      } else if (inside && control.pointerOutside) {
-        control.pointerOutside = false;
-        if (control.behaviour == kSkinRepeatButton) StartRepeat(control);
-        control.pressedLook = control.behaviour == kSkinToggle ? (control.state & kPressed) == 0 : true;
-        invalidate();
-      }
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      if (IgnoresMouse(control)) return 0;
-      control.tracking = false;
-      if (GetCapture() != window) return 0;
-      ReleaseCapture();
-      if (!Inside(control, lParam)) {
-        invalidate();
-        return 0;
-      }
-      switch (control.behaviour) {
-        case kSkinRepeatButton:
-          StopRepeat(control);
-          setBit(kPressed, false);
-          break;
-        case kSkinPushButton: setBit(kPressed, false); break;
-        case kSkinToggle: setBit(kPressed, control.pressedLook); break;
-        case kSkinLatch: setBit(kPressed, true); break;
-        default: break;
-      }
-      invalidate();
-      Command(control, false);
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: PressMouse(control, lParam); return 0;
+    case WM_MOUSEMOVE: MoveMouse(control, lParam); return 0;
+    case WM_LBUTTONUP: ReleaseMouse(control, lParam); return 0;
     case WM_TIMER:
       if (wParam == reinterpret_cast<UINT_PTR>(window)) {
         Tick(control);
@@ -443,6 +476,51 @@ LRESULT SkinControlSet::Handle(Control& control, UINT message, WPARAM wParam, LP
       if (message >= WM_MOUSEMOVE && message <= kLastMouseMessage && GetCapture() == window) return 0;
       return CallWindowProcA(previous, window, message, wParam, lParam);
   }
+}
+
+// The face image in the row's way of painting, clipped to the window's shape where one is given.
+void SkinControlSet::DrawFace(HDC dc, const Shape& shape, int face, bool pressed, const SkinTextLayout& layout,
+                              HRGN clip) {
+  const TypeRow& row = kTypes[size_t(shape.type)];
+  const int width = shape.bounds.right, height = shape.bounds.bottom;
+  if (row.painter == Painter::kImage && HasCaption(layout.text))
+    return DrawCaptionedImage(dc, face, width, height, layout);
+  if (clip != nullptr && row.painter != Painter::kNone) SelectClipRgn(dc, clip);
+  switch (row.painter) {
+    case Painter::kImage: strip->Draw(dc, 0, 0, width, height, face); break;
+    case Painter::kSliced:
+      strip->DrawSliced(dc, 0, 0, face, width, height, HasCaption(layout.text) ? &layout : nullptr);
+      break;
+    case Painter::kWithText: {
+      SkinTextLayout caption = layout;
+      if (shape.type == 15) caption.text.assign(1, pressed ? '2' : '1');
+      if (HasCaption(caption.text)) {
+        strip->DrawWithText(dc, face, caption);
+      } else {
+        strip->Draw(dc, 0, 0, width, height, face);
+      }
+      break;
+    }
+    case Painter::kNone: break;
+  }
+}
+
+// Drawn scaled to the bounds, with the caption over it, then copied at once.
+void SkinControlSet::DrawCaptionedImage(HDC dc, int face, int width, int height, const SkinTextLayout& layout) {
+  const HDC memory = CreateCompatibleDC(dc);
+  BITMAPINFOHEADER header{sizeof header, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  const HBITMAP bitmap = CreateDIBitmap(dc, &header, 0, nullptr, nullptr, DIB_RGB_COLORS);
+  const HGDIOBJ before = bitmap != nullptr ? SelectObject(memory, bitmap) : nullptr;
+  if (before != nullptr) {
+    strip->Draw(memory, 0, 0, width, height, face);
+    SkinImageStrip::DrawText(layout.window, memory, layout.weight, layout.rect, layout.text, layout.colour,
+                             layout.flags);
+    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    DeleteObject(SelectObject(memory, before));
+  } else if (bitmap != nullptr) {
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
 }
 
 void SkinControlSet::Paint(Control& control) {
@@ -462,59 +540,12 @@ void SkinControlSet::Paint(Control& control) {
     textRect.left += 2;
     textRect.top += 2;
   }
-  const int weight = row.bold ? FW_BOLD : 0;
-  const int width = shape.bounds.right, height = shape.bounds.bottom;
-
   HRGN windowRegion = CreateRectRgn(0, 0, 0, 0);
   const bool hasRegion = windowRegion != nullptr && GetWindowRgn(control.window, windowRegion) != ERROR;
-  const auto clip = [&] {
-    if (hasRegion) SelectClipRgn(dc, windowRegion);
-  };
-
   if (face != kNoImage && (!row.tinted || strip->Tint(face, tint)) && strip->Load(face) != nullptr) {
-    switch (row.painter) {
-      case Painter::kImage:
-        if (HasCaption(text)) {
-          // Drawn scaled to the bounds, with the caption over it, then copied at once.
-          const HDC memory = CreateCompatibleDC(dc);
-          BITMAPINFOHEADER header{sizeof header, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-          const HBITMAP bitmap = CreateDIBitmap(dc, &header, 0, nullptr, nullptr, DIB_RGB_COLORS);
-          const HGDIOBJ before = bitmap != nullptr ? SelectObject(memory, bitmap) : nullptr;
-          if (before != nullptr) {
-            strip->Draw(memory, 0, 0, width, height, face);
-            SkinImageStrip::DrawText(control.window, memory, weight, textRect, text, std::nullopt,
-                                     DT_CENTER | DT_VCENTER);
-            BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-            DeleteObject(SelectObject(memory, before));
-          } else if (bitmap != nullptr) {
-            DeleteObject(bitmap);
-          }
-          DeleteDC(memory);
-        } else {
-          clip();
-          strip->Draw(dc, 0, 0, width, height, face);
-        }
-        break;
-      case Painter::kSliced: {
-        clip();
-        const SkinTextLayout layout{control.window, weight, textRect, text, std::nullopt, DT_CENTER | DT_VCENTER};
-        strip->DrawSliced(dc, 0, 0, face, width, height, HasCaption(text) ? &layout : nullptr);
-        break;
-      }
-      case Painter::kWithText: {
-        clip();
-        std::string caption = text;
-        if (shape.type == 15) caption.assign(1, pressed ? '2' : '1');
-        if (HasCaption(caption)) {
-          strip->DrawWithText(dc, face,
-                              {control.window, weight, textRect, caption, std::nullopt, DT_CENTER | DT_VCENTER});
-        } else {
-          strip->Draw(dc, 0, 0, width, height, face);
-        }
-        break;
-      }
-      case Painter::kNone: break;
-    }
+    const SkinTextLayout layout{control.window, row.bold ? FW_BOLD : 0, textRect,
+                                text,           std::nullopt,           DT_CENTER | DT_VCENTER};
+    DrawFace(dc, shape, face, pressed, layout, hasRegion ? windowRegion : nullptr);
   }
   SelectClipRgn(dc, nullptr);
   if ((control.state & kFocused) != 0) {

@@ -54,6 +54,16 @@ class SkinControlSet {
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(Control& control, UINT message, WPARAM wParam, LPARAM lParam);
+  static void SetBit(Control& control, int bit, bool on);
+  static void Invalidate(const Control& control);
+  static bool LooksPressedUnderPointer(const Control& control);
+  void EndRepeat(Control& control);
+  void LoseFocus(Control& control);
+  void SetState(Control& control, bool pressed, bool lookOnly);
+  bool ReleaseKey(Control& control, WPARAM key);
+  void PressMouse(Control& control, LPARAM point);
+  void MoveMouse(Control& control, LPARAM point);
+  void ReleaseMouse(Control& control, LPARAM point);
   Control* Find(HWND window);
   bool Inside(const Control& control, LPARAM point) const;
   bool IgnoresMouse(const Control& control) const;
@@ -61,7 +71,10 @@ class SkinControlSet {
   void StopRepeat(Control& control);
   void Command(const Control& control, bool post) const;
   void Tick(Control& control);
+  void ApplyRegion(Control& control, HWND window, Shape& shape);
   void Paint(Control& control);
+  void DrawFace(HDC dc, const Shape& shape, int face, bool pressed, const SkinTextLayout& layout, HRGN clip);
+  void DrawCaptionedImage(HDC dc, int face, int width, int height, const SkinTextLayout& layout);
   void DrawFocusMark(HDC dc, const Control& control, const Shape& shape);
   void Detach(Control& control);
 

@@ -141,6 +141,9 @@ class MonitorPage : public pagekit::PropertyPage {
 
   // Mode lists, preview and gamma.
   void RebuildModeLists();
+  void WritePendingMonitor(int group);
+  std::vector<MonitorModeEntry> TableRows(int group);
+  void ShowTable(const std::vector<MonitorModeEntry>& rows);
   void PreviewModes(bool requery);
   void FillRefreshCombo();
   void OnRefreshChanged();
@@ -156,7 +159,17 @@ class MonitorPage : public pagekit::PropertyPage {
   bool ConfirmModeChange(bool& restartNeeded, bool monitorChanged, std::array<MonitorKeyBackup, 2>& backups);
   void ApplyDisplay(int display, bool& failed, bool& monitorChanged, bool& listsStale, std::string& lastDetected,
                     std::optional<VoxDisplayLimits>& limits);
+  void StoreDetectedEdid(int display, bool& monitorChanged, bool& listsStale, std::string& lastDetected);
+  void StoreGamma();
+  // What follows an apply that worked or failed: the stored display state, the OEM files, a restart.
+  void FinishApply(bool failed, bool restartNeeded);
+  bool ConfirmWritten(int displays, bool listsStale, bool monitorChanged, bool& restartNeeded,
+                      std::array<MonitorKeyBackup, 2>& backups);
+  void KeepApplied(int displays, const std::array<std::string, 2>& lastDetected);
   bool DesktopSpanned() const;
+  void LoadMonitorOf(int display);
+  void ShowDisplayTabs(int displays);
+  bool OpenDiskFiles(const std::string& chosen);
 
   std::string helpFilePath;
   std::string monitorFilePath;

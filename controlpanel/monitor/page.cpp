@@ -83,6 +83,34 @@ void MonitorPage::DoDataExchange(pagekit::DataExchange& exchange) {
   InvalidateRect(Window(), &place, TRUE);
 }
 
+// A display whose monitor keys or EDID do not hold up is chosen by hand, as if its keys had never been written.
+void MonitorPage::LoadMonitorOf(int display) {
+  const size_t i = static_cast<size_t>(display);
+  const bool loaded = appliedMonitor[i].LoadFromRegistry(display);
+  pendingMonitor[i] = appliedMonitor[i];
+  edid[i].LoadFromRegistry(display);
+  MonitorEdid stored = edid[i];
+  if ((!loaded || !stored.Validate()) && monitorMode[i] != kMonitorCustom) {
+    monitorMode[i] = kMonitorByHand;
+    savedMonitorMode[i] = kMonitorKeysUnwritten;
+  }
+  if (display == currentTab && loaded && monitorMode[i] != kMonitorCustom) {
+    SetDlgItemTextA(Window(), kDescription, appliedMonitor[i].driverDesc.c_str());
+  }
+}
+
+void MonitorPage::ShowDisplayTabs(int displays) {
+  if (displays != 2) {
+    // With one display there is nothing to choose: an empty tab strip would only draw its frame across the banner.
+    Show(Window(), kDisplayTabs, false);
+    return;
+  }
+  const HWND tabs = Item(kDisplayTabs);
+  PageInsertTab(tabs, 0, ResourceString(kFirstTab));
+  PageInsertTab(tabs, 1, ResourceString(kSecondTab));
+  SendMessageA(tabs, TCM_SETCURSEL, static_cast<WPARAM>(currentTab), 0);
+}
+
 BOOL MonitorPage::OnInitDialog() {
   currentTab = 0;
   ReadOptions();
@@ -94,37 +122,11 @@ BOOL MonitorPage::OnInitDialog() {
   GiveTreesTheirImages();
   helpFilePath = PageHelpFile(kHelpName);
   const PageAdapterState& state = AdapterState();
-  for (int display = 0; display < state.activeDisplayCount; ++display) {
-    const size_t i = static_cast<size_t>(display);
-    const bool loaded = appliedMonitor[i].LoadFromRegistry(display);
-    pendingMonitor[i] = appliedMonitor[i];
-    edid[i].LoadFromRegistry(display);
-    MonitorEdid stored = edid[i];
-    if ((!loaded || !stored.Validate()) && monitorMode[i] != kMonitorCustom) {
-      monitorMode[i] = kMonitorByHand;
-      savedMonitorMode[i] = kMonitorKeysUnwritten;
-    }
-    if (display == currentTab && loaded && monitorMode[i] != kMonitorCustom) {
-      SetDlgItemTextA(Window(), kDescription, appliedMonitor[i].driverDesc.c_str());
-    }
-  }
+  for (int display = 0; display < state.activeDisplayCount; ++display) LoadMonitorOf(display);
   const std::string placeholder = ResourceString(kPlaceholderItem);
   PageMonShowSingleModel(Item(kModelTree), placeholder);
   PageMonShowSingleModel(Item(kCurrentModelTree), placeholder);
-  if (state.activeDisplayCount == 2) {
-    const HWND tabs = Item(kDisplayTabs);
-    for (const auto& [index, text] : {std::pair{0, kFirstTab}, std::pair{1, kSecondTab}}) {
-      std::string title = ResourceString(text);
-      TCITEMA item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = title.data();
-      SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-    }
-    SendMessageA(tabs, TCM_SETCURSEL, static_cast<WPARAM>(currentTab), 0);
-  } else {
-    // With one display there is nothing to choose: an empty tab strip would only draw its frame across the banner.
-    Show(Window(), kDisplayTabs, false);
-  }
+  ShowDisplayTabs(state.activeDisplayCount);
   Show(Window(), kRefreshLabel, false);
   Show(Window(), kRefreshCombo, false);
   SetDlgItemTextA(Window(), kProblemText, PageAdapterProblem().c_str());

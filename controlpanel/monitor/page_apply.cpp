@@ -123,6 +123,23 @@ bool MonitorPage::AutoDetect() {
   return true;
 }
 
+// The monitor's EDID goes with a detected monitor whose model the user kept; any other choice drops it.
+void MonitorPage::StoreDetectedEdid(int display, bool& monitorChanged, bool& listsStale, std::string& lastDetected) {
+  const size_t j = static_cast<size_t>(display);
+  PageRegKey key = PageRegKey::OpenOnConstruct(MonitorKeyPath(display).c_str());
+  if (!IsValid(edid[j]) || monitorMode[j] != kMonitorDetected) {
+    key.DeleteValue("EDID");
+    listsStale = true;
+    return;
+  }
+  const std::string id = edid[j].PnpId();
+  listsStale = true;
+  if (!pendingMonitor[j].MatchesHardwareId(id) && !pendingMonitor[j].MatchesHardwareId(kGenericMonitorId)) return;
+  lastDetected = id;
+  key.SetBinary("EDID", edid[j].data.data(), edid[j].length);
+  monitorChanged = true;
+}
+
 void MonitorPage::ApplyDisplay(int display, bool& failed, bool& monitorChanged, bool& listsStale,
                                std::string& lastDetected, std::optional<VoxDisplayLimits>& limits) {
   const size_t j = static_cast<size_t>(display);
@@ -143,20 +160,7 @@ void MonitorPage::ApplyDisplay(int display, bool& failed, bool& monitorChanged, 
       }
       monitorChanged = true;
     }
-    PageRegKey key = PageRegKey::OpenOnConstruct(path.c_str());
-    if (IsValid(edid[j]) && mode == kMonitorDetected) {
-      const std::string id = edid[j].PnpId();
-      if (!pending.MatchesHardwareId(id) && !pending.MatchesHardwareId(kGenericMonitorId)) {
-        listsStale = true;
-      } else {
-        lastDetected = id;
-        key.SetBinary("EDID", edid[j].data.data(), edid[j].length);
-        monitorChanged = listsStale = true;
-      }
-    } else {
-      key.DeleteValue("EDID");
-      listsStale = true;
-    }
+    StoreDetectedEdid(display, monitorChanged, listsStale, lastDetected);
   }
 
   PageRegKey key = PageRegKey::OpenOnConstruct(path.c_str());
@@ -176,6 +180,30 @@ void MonitorPage::ApplyDisplay(int display, bool& failed, bool& monitorChanged, 
   if (limits) PageMonSendOpenLimits(display, *limits, mode != kMonitorDetected);
 }
 
+void MonitorPage::StoreGamma() {
+  appliedGamma = gamma;
+  PageRegKey key;
+  if (key.Create(kAdjustmentKey) == 0) return;
+  const DWORD bits = std::bit_cast<DWORD>(gamma);
+  for (const char* name : {"DisplayGammaValueR", "DisplayGammaValueG", "DisplayGammaValueB"}) key.SetDword(name, bits);
+}
+
+// What was applied becomes what the page started from, and each display's detected monitor is remembered.
+void MonitorPage::KeepApplied(int displays, const std::array<std::string, 2>& lastDetected) {
+  const size_t tab = static_cast<size_t>(currentTab);
+  ShowDescription(pendingMonitor[tab], monitorMode[tab]);
+  InvalidateRect(Window(), nullptr, TRUE);
+  PageRegKey settings = PageRegKey::OpenOnConstruct(kMonitorSelectKey);
+  for (int display = 0; display < displays; ++display) {
+    const size_t j = static_cast<size_t>(display);
+    savedMonitorMode[j] = monitorMode[j];
+    appliedMonitor[j] = pendingMonitor[j];
+    if (!lastDetected[j].empty()) {
+      settings.SetString(LastDetectedName(AdapterState().monitorNumber[j]).c_str(), lastDetected[j].c_str());
+    }
+  }
+}
+
 void MonitorPage::ApplyChanges(bool& failed) {
   failed = false;
   const int displays = AdapterState().activeDisplayCount;
@@ -192,16 +220,7 @@ void MonitorPage::ApplyChanges(bool& failed) {
   if (!PageMonCanWriteDeviceKey()) {
     cannotWrite();
   } else {
-    if (showGamma) {
-      appliedGamma = gamma;
-      PageRegKey key;
-      if (key.Create(kAdjustmentKey) != 0) {
-        const DWORD bits = std::bit_cast<DWORD>(gamma);
-        for (const char* name : {"DisplayGammaValueR", "DisplayGammaValueG", "DisplayGammaValueB"}) {
-          key.SetDword(name, bits);
-        }
-      }
-    }
+    if (showGamma) StoreGamma();
     for (int display = 0; display < displays && !failed; ++display) {
       // No monitor key is changed without a whole copy to return to.
       if (!backups[static_cast<size_t>(display)].Take(display)) cannotWrite();
@@ -211,33 +230,13 @@ void MonitorPage::ApplyChanges(bool& failed) {
       if (modified[j]) ApplyDisplay(display, failed, monitorChanged, listsStale, lastDetected[j], limits[j]);
     }
     if (!failed) {
-      if (listsStale) {
-        RebuildModeLists();
-        previewActive = false;
-      }
-      if (!ConfirmModeChange(restartNeeded, monitorChanged, backups)) {
-        for (int display = 0; display < displays; ++display) backups[static_cast<size_t>(display)].Restore();
-        RebuildModeLists();
-        failed = true;
-      } else {
-        kept = true;
-      }
+      kept = ConfirmWritten(displays, listsStale, monitorChanged, restartNeeded, backups);
+      failed = !kept;
     }
   }
 
   if (kept) {
-    const size_t tab = static_cast<size_t>(currentTab);
-    ShowDescription(pendingMonitor[tab], monitorMode[tab]);
-    InvalidateRect(Window(), nullptr, TRUE);
-    PageRegKey settings = PageRegKey::OpenOnConstruct(kMonitorSelectKey);
-    for (int display = 0; display < displays; ++display) {
-      const size_t j = static_cast<size_t>(display);
-      savedMonitorMode[j] = monitorMode[j];
-      appliedMonitor[j] = pendingMonitor[j];
-      if (!lastDetected[j].empty()) {
-        settings.SetString(LastDetectedName(AdapterState().monitorNumber[j]).c_str(), lastDetected[j].c_str());
-      }
-    }
+    KeepApplied(displays, lastDetected);
   } else {
     // The page keeps the user's choices and what it last applied; the keys and limits return to theirs.
     for (int display = 0; display < displays; ++display) {
@@ -247,6 +246,23 @@ void MonitorPage::ApplyChanges(bool& failed) {
     }
   }
   for (MonitorKeyBackup& backup : backups) backup.Drop();
+  FinishApply(failed, restartNeeded);
+}
+
+// The mode lists follow the new keys, and the user may still take the change back.
+bool MonitorPage::ConfirmWritten(int displays, bool listsStale, bool monitorChanged, bool& restartNeeded,
+                                 std::array<MonitorKeyBackup, 2>& backups) {
+  if (listsStale) {
+    RebuildModeLists();
+    previewActive = false;
+  }
+  if (ConfirmModeChange(restartNeeded, monitorChanged, backups)) return true;
+  for (int display = 0; display < displays; ++display) backups[static_cast<size_t>(display)].Restore();
+  RebuildModeLists();
+  return false;
+}
+
+void MonitorPage::FinishApply(bool failed, bool restartNeeded) {
   PageStoreDisplayState(AdapterState().deviceName.c_str());
   if (failed) {
     SetTimer(Window(), kModifiedTimer, kDeferMilliseconds, nullptr);

@@ -26,6 +26,29 @@ void MonitorPage::ReadMonitorFileSettings() {
   lastOem = source.lastOem;
 }
 
+// Every file that the chosen name matches, the first that opens as the list and the others added to it.
+bool MonitorPage::OpenDiskFiles(const std::string& chosen) {
+  bool taken = false;
+  haveDiskFiles.clear();
+  const size_t slash = chosen.rfind('\\');
+  const std::string folder = slash == std::string::npos ? "" : chosen.substr(0, slash + 1);
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA(chosen.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::string file = folder + found.cFileName;
+    if (!taken) {
+      taken = haveDiskDatabase.Open(file, -1);
+    } else {
+      MonitorInfDatabase scratch;
+      if (!scratch.Open(file, -1) || !haveDiskDatabase.AppendInf(file)) continue;
+    }
+    if (taken) haveDiskFiles.push_back(file);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return taken;
+}
+
 void MonitorPage::HaveDisk() {
   char path[MAX_PATH] = "";
   OPENFILENAMEA request{};
@@ -41,25 +64,7 @@ void MonitorPage::HaveDisk() {
   bool taken = false;
   {
     const PageWaitCursor wait;
-    haveDiskFiles.clear();
-    const std::string chosen = path;
-    const size_t slash = chosen.rfind('\\');
-    const std::string folder = slash == std::string::npos ? "" : chosen.substr(0, slash + 1);
-    WIN32_FIND_DATAA found{};
-    const HANDLE search = FindFirstFileA(chosen.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        const std::string file = folder + found.cFileName;
-        if (!taken) {
-          taken = haveDiskDatabase.Open(file, -1);
-        } else {
-          MonitorInfDatabase scratch;
-          if (!scratch.Open(file, -1) || !haveDiskDatabase.AppendInf(file)) continue;
-        }
-        if (taken) haveDiskFiles.push_back(file);
-      } while (FindNextFileA(search, &found));
-      FindClose(search);
-    }
+    taken = OpenDiskFiles(path);
     if (taken) {
       haveDiskDatabase.LoadManufacturers();
       activeDatabase = nullptr;

@@ -41,9 +41,57 @@ bool MonitorPage::DesktopSpanned() const {
   return ClassifyDesktop(modeState.currentMode.dmPelsWidth, modeState.currentMode.dmPelsHeight) != DesktopSpan::kNone;
 }
 
+// The pending monitor, written to the display's key as an apply would write it, for the mode lists to follow.
+void MonitorPage::WritePendingMonitor(int group) {
+  const size_t tab = static_cast<size_t>(group);
+  const int mode = monitorMode[tab];
+  PageRegKey key;
+  if (mode != kMonitorCustom) {
+    pendingMonitor[tab].SaveToRegistry(group);
+    key.Open(MonitorKeyPath(group).c_str(), KEY_ALL_ACCESS);
+    if (edid[tab].length != 0 && (pendingMonitor[tab].MatchesHardwareId(edid[tab].PnpId()) ||
+                                  pendingMonitor[tab].MatchesHardwareId(kGenericMonitorId))) {
+      key.SetBinary("EDID", edid[tab].data.data(), std::min<uint32_t>(edid[tab].length, 256));
+    }
+    key.SetDword("Autodetect", mode == kMonitorDetected ? 1 : 0);
+  } else if (key.Create(MonitorKeyPath(group).c_str()) != 0) {
+    key.SetDword("DisableSettings", 1);
+  }
+}
+
+// One row for each size, with its highest rate.
+std::vector<MonitorModeEntry> MonitorPage::TableRows(int group) {
+  std::vector<MonitorModeEntry> rows;
+  MonitorModeEntry entry;
+  for (size_t k = 0; modeState.GetMode(group, k, entry); ++k) {
+    const auto row = std::ranges::find_if(
+        rows, [&](const MonitorModeEntry& each) { return each.width == entry.width && each.height == entry.height; });
+    if (row != rows.end()) {
+      row->refresh = std::max(row->refresh, entry.refresh);
+      continue;
+    }
+    rows.push_back(entry);
+    // A full table ends the walk: later modes raise no row's rate either.
+    if (rows.size() == kTableRows) break;
+  }
+  return rows;
+}
+
+void MonitorPage::ShowTable(const std::vector<MonitorModeEntry>& rows) {
+  for (size_t row = 0; row < rows.size(); ++row) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ux%u", rows[row].width, rows[row].height);
+    SetDlgItemTextA(Window(), kFirstSizeCell + static_cast<int>(row), text);
+    std::snprintf(text, sizeof text, "%uHz", rows[row].refresh);
+    SetDlgItemTextA(Window(), kFirstRefreshCell + static_cast<int>(row), text);
+  }
+  const bool wide = rows.size() > kRowsBeforeWideFrame && !IsWindowVisible(Item(kRefreshLabel));
+  Show(Window(), kWideTableFrame, wide);
+  Show(Window(), kTableFrame, !wide);
+}
+
 void MonitorPage::PreviewModes(bool requery) {
   const int group = currentTab;
-  const size_t tab = static_cast<size_t>(group);
   for (int row = 0; row < kTableRows; ++row) {
     SetDlgItemTextA(Window(), kFirstSizeCell + row, "");
     SetDlgItemTextA(Window(), kFirstRefreshCell + row, "");
@@ -64,54 +112,17 @@ void MonitorPage::PreviewModes(bool requery) {
       return;
     }
     previewActive = true;
-    const int mode = monitorMode[tab];
-    PageRegKey key;
-    if (mode != kMonitorCustom) {
-      pendingMonitor[tab].SaveToRegistry(group);
-      key.Open(MonitorKeyPath(group).c_str(), KEY_ALL_ACCESS);
-      if (edid[tab].length != 0 && (pendingMonitor[tab].MatchesHardwareId(edid[tab].PnpId()) ||
-                                    pendingMonitor[tab].MatchesHardwareId(kGenericMonitorId))) {
-        key.SetBinary("EDID", edid[tab].data.data(), std::min<uint32_t>(edid[tab].length, 256));
-      }
-      key.SetDword("Autodetect", mode == kMonitorDetected ? 1 : 0);
-    } else if (key.Create(MonitorKeyPath(group).c_str()) != 0) {
-      key.SetDword("DisableSettings", 1);
-    }
-    key.Close();
-    if (limits) PageMonSendOpenLimits(group, *limits, mode != kMonitorDetected);
+    WritePendingMonitor(group);
+    if (limits) PageMonSendOpenLimits(group, *limits, monitorMode[static_cast<size_t>(group)] != kMonitorDetected);
     RebuildModeLists();
   }
-
-  std::vector<MonitorModeEntry> rows;
-  MonitorModeEntry entry;
-  for (size_t k = 0; modeState.GetMode(group, k, entry); ++k) {
-    const auto row = std::ranges::find_if(
-        rows, [&](const MonitorModeEntry& each) { return each.width == entry.width && each.height == entry.height; });
-    if (row != rows.end()) {
-      row->refresh = std::max(row->refresh, entry.refresh);
-      continue;
-    }
-    rows.push_back(entry);
-    // A full table ends the walk: later modes raise no row's rate either.
-    if (rows.size() == kTableRows) break;
-  }
-
+  const std::vector<MonitorModeEntry> rows = TableRows(group);
   if (requery) {
     backup.Restore();
     backup.Drop();
     if (limits) PageMonSendLimits(group, *limits);
   }
-
-  for (size_t row = 0; row < rows.size(); ++row) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%ux%u", rows[row].width, rows[row].height);
-    SetDlgItemTextA(Window(), kFirstSizeCell + static_cast<int>(row), text);
-    std::snprintf(text, sizeof text, "%uHz", rows[row].refresh);
-    SetDlgItemTextA(Window(), kFirstRefreshCell + static_cast<int>(row), text);
-  }
-  const bool wide = rows.size() > kRowsBeforeWideFrame && !IsWindowVisible(Item(kRefreshLabel));
-  Show(Window(), kWideTableFrame, wide);
-  Show(Window(), kTableFrame, !wide);
+  ShowTable(rows);
   invalidateTable();
 }
 

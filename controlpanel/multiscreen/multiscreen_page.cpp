@@ -332,6 +332,40 @@ class MultiScreenPage final : public pagekit::PropertyPage {
     ApplyAll();
   }
 
+  // Both controllers show the primary's desktop, each at a rate it can keep; the first expands it.
+  void SizeClonesLike(const DEVMODEA& mode) {
+    for (VoxControllerConfig& record : pairConfig) {
+      record.size = sizeof record;
+      record.width = mode.dmPelsWidth;
+      record.height = mode.dmPelsHeight;
+      if (record.refresh < 40 || record.refresh > 150) record.refresh = mode.dmDisplayFrequency;
+    }
+    pairConfig[0].expansion = 1;
+    pairConfig[1].expansion = 0;
+  }
+
+  // One controller may drive both displays in one timing; the clone gives the second its own controller. The records
+  // count displays in the miniport's order.
+  void GiveEachGroupAController(HDC dc) {
+    const DisplayTypeMap types(dc);
+    const uint32_t connected = DetectedDisplays(dc);
+    const uint32_t a = connected & types.DisplaysOf(kFirstGroup), b = connected & types.DisplaysOf(kSecondGroup);
+    for (size_t i = 0; i < pairConfig.size(); ++i) {
+      if ((pairConfig[i].displays & a) != 0 && (pairConfig[i].displays & b) != 0) {
+        pairConfig[i].displays = a;
+        pairConfig[1 - i].displays = b;
+      }
+    }
+    if (pairConfig[0].displays == a) {
+      pairConfig[1].displays = b;
+    } else if (pairConfig[0].displays == b) {
+      pairConfig[1].displays = a;
+    } else if (pairConfig[1].displays == a) {
+      pairConfig[0].displays = b;
+    }
+    if (pairConfig[1].displays == b) pairConfig[0].displays = a;
+  }
+
   void CloneOn() {
     const DWORD keep = restoreLargeDesktop;
     const int switched = PageMscrSwitchPrimary();
@@ -348,39 +382,11 @@ class MultiScreenPage final : public pagekit::PropertyPage {
         hooks.SetDword("SwitchPrimary", static_cast<DWORD>(switched));
       }
     }
-    const DEVMODEA mode = ModeOf(primaryDevice, ENUM_CURRENT_SETTINGS);
-    for (VoxControllerConfig& record : pairConfig) {
-      record.size = sizeof record;
-      record.width = mode.dmPelsWidth;
-      record.height = mode.dmPelsHeight;
-      if (record.refresh < 40 || record.refresh > 150) record.refresh = mode.dmDisplayFrequency;
-    }
-    pairConfig[0].expansion = 1;
-    pairConfig[1].expansion = 0;
-
+    SizeClonesLike(ModeOf(primaryDevice, ENUM_CURRENT_SETTINGS));
     HDC dc = CreateDCA(nullptr, primaryDevice.DeviceName, nullptr, nullptr);
     if (dc == nullptr) dc = CreateDCA(nullptr, otherDevice.DeviceName, nullptr, nullptr);
     if (dc == nullptr) return;
-    // The records count displays in the miniport's order.
-    const DisplayTypeMap types(dc);
-    const uint32_t connected = DetectedDisplays(dc);
-    const uint32_t a = connected & types.DisplaysOf(kFirstGroup), b = connected & types.DisplaysOf(kSecondGroup);
-    // One controller may drive both displays in one timing; the clone gives the second its own controller.
-    for (size_t i = 0; i < pairConfig.size(); ++i) {
-      if ((pairConfig[i].displays & a) != 0 && (pairConfig[i].displays & b) != 0) {
-        pairConfig[i].displays = a;
-        pairConfig[1 - i].displays = b;
-      }
-    }
-    if (pairConfig[0].displays == a) {
-      pairConfig[1].displays = b;
-    } else if (pairConfig[0].displays == b) {
-      pairConfig[1].displays = a;
-    } else if (pairConfig[1].displays == a) {
-      pairConfig[0].displays = b;
-    }
-    if (pairConfig[1].displays == b) pairConfig[0].displays = a;
-
+    GiveEachGroupAController(dc);
     const auto send = [&](uint32_t index) {
       return PageSendPacket(dc, VOX_ESC_SET_CONTROLLER_CONFIG, index, sizeof pairConfig, pairConfig.data(), 0,
                             nullptr) == kPacketOk;

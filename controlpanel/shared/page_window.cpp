@@ -59,6 +59,13 @@ void PageShowHelpTopic(const PageHelpRequest& request, const std::string& helpFi
   WinHelpA(request.window, helpFile.c_str(), HELP_CONTEXTPOPUP, topic + static_cast<DWORD>(base));
 }
 
+void PageInsertTab(HWND tabs, int index, std::string label) {
+  TCITEMA item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = label.data();
+  SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+}
+
 std::string ResourceString(UINT id) {
   char text[512] = {};
   if (LoadStringA(Application().ResourceInstance(), id, text, sizeof text) <= 0) return {};

@@ -18,6 +18,8 @@ RECT ItemRectInClient(HWND dialog, int item);
 // Makes a tab control answer its background-erase message as done without drawing, so that the banner behind it
 // shows through. Subclassing twice does nothing more.
 void SubclassEraselessTab(HWND tab);
+// Inserts a tab with the label at the index of the tab control.
+void PageInsertTab(HWND tabs, int index, std::string label);
 // Puts the wait cursor up for the length of a scope.
 class PageWaitCursor {
  public:

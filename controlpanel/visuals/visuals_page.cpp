@@ -168,13 +168,8 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
 
   void InsertTabs() {
     const HWND tabs = Item(kTabs);
-    for (const auto& [index, text] : {std::pair{0, kOpenGLTab}, std::pair{1, kOtherTab}}) {
-      std::string title = ResourceString(text);
-      TCITEMA item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = title.data();
-      SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-    }
+    PageInsertTab(tabs, 0, ResourceString(kOpenGLTab));
+    PageInsertTab(tabs, 1, ResourceString(kOtherTab));
     SendMessageA(tabs, TCM_SETCURSEL, static_cast<WPARAM>(currentTab), 0);
   }
 
@@ -195,21 +190,39 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
   // Apply replaces it, and is told of.
   void PageEvisLoadSettings() {
     const std::string device = AdapterState().deviceKeyPath.c_str();
-    const auto refuse = [&] {
-      modified = true;
-      unreadable = true;
-    };
     PageRegKey key;
     key.Open((device + "\\OpenGL").c_str(), KEY_READ);
+    LoadOpenGLSettings(key);
+    key.Open(device.c_str(), KEY_READ);
+    LoadOtherSettings(key);
+    key.Open(device.c_str(), KEY_READ);
+    DWORD value = 0;
+    if (key.GetDword("VisualEnhancements_Capabilities", value)) {
+      enhancement1 = (value & 0x1) != 0;
+      enhancement2 = (value & 0x2) != 0;
+    }
+  }
+
+  void Refuse() {
+    modified = true;
+    unreadable = true;
+  }
+
+  // A value of the wrong type is refused as one out of range is.
+  void RefuseIfMistyped(const PageRegKey& key, const char* name) {
+    if (key.ValueType(name)) Refuse();
+  }
+
+  void LoadOpenGLSettings(PageRegKey& key) {
     DWORD value = 0;
     if (key.GetDword("OGLEnableFastFullSceneAA", value)) {
       if (value <= 1) {
         fastMode[0] = static_cast<int>(value);
       } else {
-        refuse();
+        Refuse();
       }
-    } else if (key.ValueType("OGLEnableFastFullSceneAA")) {
-      refuse();
+    } else {
+      RefuseIfMistyped(key, "OGLEnableFastFullSceneAA");
     }
     if (key.GetDword("OGLFullSceneAAScale", value)) {
       if (value == 0) {
@@ -218,13 +231,15 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
         level[0] = 2;
         samples[0] = static_cast<int>(value) - 2;
       } else {
-        refuse();
+        Refuse();
       }
-    } else if (key.ValueType("OGLFullSceneAAScale")) {
-      refuse();
+    } else {
+      RefuseIfMistyped(key, "OGLFullSceneAAScale");
     }
+  }
 
-    key.Open(device.c_str(), KEY_READ);
+  // The other programs' level and fast mode share one string; a level without smoothing is always the fast one.
+  void LoadOtherSettings(PageRegKey& key) {
     if (const std::string antiAlias = key.GetString("AntiAlias"); !antiAlias.empty()) {
       const std::optional<long> number = NumberOf(antiAlias);
       if (number && *number >= 0 && *number <= 2) {
@@ -234,20 +249,20 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
         fastMode[1] = 1;
         level[1] = static_cast<int>(*number) - kFastFlag;
       } else {
-        refuse();
+        Refuse();
       }
-    } else if (key.ValueType("AntiAlias")) {
-      refuse();
+    } else {
+      RefuseIfMistyped(key, "AntiAlias");
     }
     if (const std::string ratio = key.GetString("AntiAliasRatio"); !ratio.empty()) {
       const auto found = std::find(kRatios.begin(), kRatios.end(), ratio);
       if (found != kRatios.end()) {
         samples[1] = static_cast<int>(found - kRatios.begin());
       } else {
-        refuse();
+        Refuse();
       }
-    } else if (key.ValueType("AntiAliasRatio")) {
-      refuse();
+    } else {
+      RefuseIfMistyped(key, "AntiAliasRatio");
     }
     if (level[1] == 0 && fastMode[1] == 0) {
       fastMode[1] = 1;
@@ -256,12 +271,6 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
     if (level[1] < 2 && samples[1] > 0) {
       samples[1] = 0;
       modified = true;
-    }
-
-    key.Open(device.c_str(), KEY_READ);
-    if (key.GetDword("VisualEnhancements_Capabilities", value)) {
-      enhancement1 = (value & 0x1) != 0;
-      enhancement2 = (value & 0x2) != 0;
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include "common/ioctl_codes.h"
 #include "common/vox_escapes.h"
+#include "common/vox_status.h"
 
 namespace zrv::disp {
 namespace {
@@ -13,19 +14,6 @@ constexpr size_t kMaxPacketBytes = 4096;
 // The miniport keeps this address for good, so it is not a device's.
 std::array<std::byte, kMaxPacketBytes> escapeBuffer;
 
-VoxStatus ToVoxStatus(DWORD status) {
-  switch (status) {
-    case NO_ERROR: return VoxStatus::kDone;
-    case ERROR_DEVICE_REINITIALIZATION_NEEDED: return VoxStatus::kDoneAtNextModeSet;
-    case ERROR_INVALID_FUNCTION: return VoxStatus::kNotSupported;
-    case ERROR_DEV_NOT_EXIST: return VoxStatus::kNotFound;
-    case ERROR_INSUFFICIENT_BUFFER: return VoxStatus::kInputTooShort;
-    case ERROR_INVALID_NAME: return VoxStatus::kOutputTooShort;
-    case ERROR_INVALID_PARAMETER: return VoxStatus::kRefused;
-    default: return VoxStatus::kFailed;
-  }
-}
-
 VoxStatus Send(const Call& call, EscapePacketHeader header, std::span<std::byte> reply) {
   EngineArray<std::byte> packet;
   if (call.input.size() > kMaxPacketBytes - sizeof header) return VoxStatus::kRefused;
@@ -34,7 +22,7 @@ VoxStatus Send(const Call& call, EscapePacketHeader header, std::span<std::byte>
   header.flags = call.device.record.ViewIndex;
   StoreUnaligned(packet.Elements().data(), header);
   std::ranges::copy(call.input, packet.Elements().begin() + sizeof header);
-  return ToVoxStatus(call.device.miniport.Control(IOCTL_ZRV_VOX_ESCAPE, packet.Elements(), reply));
+  return VoxStatusOf(call.device.miniport.Control(IOCTL_ZRV_VOX_ESCAPE, packet.Elements(), reply));
 }
 
 // Its senders want no reply, but the driver needs one: it names the controllers that now show the view.

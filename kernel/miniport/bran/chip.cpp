@@ -5,15 +5,10 @@
 namespace zrv::mini::bran {
 namespace {
 
-constexpr uint32_t kPllIndexField = 0x3F;
-constexpr uint32_t kPllWriteEnable = 0x80;
-constexpr uint32_t kMcWriteEnable = 0x100;
-
-constexpr uint32_t kEngineBusy = 1u << 31;
-constexpr uint32_t kMemoryReady = 1u << 2;
-constexpr uint32_t kWideMemoryReady = 1u << 4;
-constexpr uint32_t kHalfSpeedEnabled = 1u << 16;
-constexpr uint32_t kHalfSpeedDivider = 1u << 27;
+constexpr uint32_t kPllIndexField = reg::pll_index::Index::kMask;
+constexpr uint32_t kPllWriteEnable = reg::pll_index::kWriteEnable;
+using pll::kHalfSpeedDivider, pll::kHalfSpeedEnabled;
+using reg::kEngineBusy, reg::kMcWriteEnable, reg::kMemoryReady, reg::kWideMemoryReady;
 
 constexpr uint32_t kLongestStall = 100;
 constexpr uint32_t kClockSwitchMicroseconds = 500;

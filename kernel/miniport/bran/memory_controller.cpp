@@ -11,37 +11,31 @@ namespace zrv::mini {
 namespace bran {
 namespace {
 
-constexpr uint32_t kIdleClockField = 0xFF;
+constexpr uint32_t kIdleClockField = agp_control::IdleClocks::kMask;
 constexpr uint32_t kDefaultIdleClocks = 32;
 
 void SetUpTwoChipBridge(const Chip& chip) {
-  constexpr ChipRegister kBridgePorts[] = {DwordRegister(32), DwordRegister(33), DwordRegister(34)};
-  constexpr uint32_t kBridgeBusControl = 0x5133A3B0;
   const RegisterAperture bridge = chip.description.auxRegisters;
   if (!chip.Has(cap::kTwoChipBridge) || !bridge) return;
-  for (ChipRegister port : kBridgePorts) bridge.Write(port, kBridgeBusControl);
+  for (ChipRegister port : reg::kBridgePorts) bridge.Write(port, bus_control::kBridgeSetUp);
 }
 
 uint32_t BusControlOf(const Chip& chip) {
-  constexpr uint32_t kBase = 0x5133A2A0;
-  constexpr uint32_t kAgpReads = 1u << 5;
-  constexpr uint32_t kReadCombining = 1u << 8;
-  constexpr uint32_t kWriteCombining = 1u << 9;
+  using namespace bus_control;
   return (Set(kReadCombining).If(!chip.Has(cap::kNoReadCombining)) +
           Clear(kAgpReads).If(chip.description.busKind != BranBusKind::kAgp) +
           Clear(kReadCombining | kWriteCombining).If(chip.Is(Family::k5, 1)) +
           Clear(kWriteCombining).If(!chip.Has(cap::kThirdGeneration)))
-      .Apply(kBase);
+      .Apply(kSetUp);
 }
 
 void SetUpCommonPart(const Chip& chip) {
-  constexpr BitChange kNoVgaDecode = Clear(1u << 8);
-  constexpr uint8_t kLongestLatency = 0xFF;
-  constexpr BitChange kStaticPowerControl = Set(1u << 10);
-  constexpr BitChange kPllsMaySleep = Set(0x7);
-  constexpr BitChange kSharedPllsMaySleep = Set(0x6);
-  constexpr BitChange kForceMemoryClocks = Replace(0xFF0000, 0x030000);
-  constexpr uint32_t kFastWriteTiming = 0x8BBBB;
+  constexpr BitChange kNoVgaDecode = Clear(kVgaDecode);
+  constexpr uint8_t kLongestLatency = UINT8_MAX;
+  constexpr BitChange kPllsMaySleep = Set(pll_power::kAllMaySleep);
+  constexpr BitChange kSharedPllsMaySleep = Set(pll_power::kSharedMaySleep);
+  constexpr BitChange kForceMemoryClocks =
+      Replace(ForcedMemoryClocks::kMask, ForcedMemoryClocks::Encode(kAllMemoryClocksForced));
 
   SetUpTwoChipBridge(chip);
   chip.Write(reg::kBusControl, BusControlOf(chip));
@@ -49,10 +43,10 @@ void SetUpCommonPart(const Chip& chip) {
   if (!chip.bran.options.Has(BranOption::kDisableProgPciLatency)) {
     ConfigSpace(chip.bran).Put(ConfigSpace::kLatencyTimer, kLongestLatency);
   }
-  chip.Change(pll::kClockPower, kStaticPowerControl);
+  chip.Change(pll::kClockPower, Set(kStaticPowerControl));
   chip.Change(pll::kPllPower, chip.Has(cap::kSharedMemory) ? kSharedPllsMaySleep : kPllsMaySleep);
   if (!chip.Has(cap::kSharedMemory)) chip.Change(pll::kMemoryClock, kForceMemoryClocks);
-  if (chip.Has(cap::kFastWrite)) chip.Write(reg::kFastWriteTiming, kFastWriteTiming);
+  if (chip.Has(cap::kFastWrite)) chip.Write(reg::kFastWriteTiming, kFastWriteSetUp);
 }
 
 void SetLatencyTimer(const Chip& chip) {
@@ -65,8 +59,8 @@ bool ConfigurePipes(const Chip& chip) {
     uint32_t select;
     uint32_t tileConfig;
   };
-  constexpr Pipes kOnePipe{1, 0x10011};
-  constexpr Pipes kTwoPipes{3, 0x10017};
+  constexpr Pipes kOnePipe{1, tile_config::kOnePipe};
+  constexpr Pipes kTwoPipes{3, tile_config::kTwoPipes};
   constexpr uint32_t kReg4263Value = 1024;
 
   const Pipes pipes = chip.bran.options.Has(BranOption::kDisableRxConfig) ? kOnePipe : kTwoPipes;
@@ -79,8 +73,7 @@ bool ConfigurePipes(const Chip& chip) {
 }
 
 void RelaxTightMemoryTiming(const Chip& chip) {
-  constexpr uint32_t kTooTight = 0x1A3A5523;
-  constexpr uint32_t kRelaxed = 0x1A39B424;
+  using namespace memory_timing;
   if (BoardHas(chip.description.deviceId, kBoardMemoryTimingFix) && chip.Read(reg::kMemoryTiming) == kTooTight) {
     chip.Write(reg::kMemoryTiming, kRelaxed);
   }
@@ -92,9 +85,7 @@ void FixAgpPads(const Chip& chip) {
   constexpr uint32_t kAgpCommand = 96;
   using MajorVersion = BitField<23, 20>;
   constexpr uint32_t kHighestRate = 1u << 1;
-  using PullDown = BitField<4, 0>;
-  using PullUp = BitField<12, 8>;
-  constexpr uint32_t kFixedStrengths = 0x95190A19;
+  using namespace agp_pads;
 
   const ConfigSpace space(chip.bran);
   if (MajorVersion::Get(space.Get<uint32_t>(kAgpCapability).value_or(0)) < 3) return;
@@ -104,13 +95,12 @@ void FixAgpPads(const Chip& chip) {
 }
 
 bool SetUpThirdGeneration(const Chip& chip) {
-  constexpr BitChange kForceEngineClocks = Set(0x810000);
-  constexpr BitChange kAutomaticFlush = Set(1u << 17);
-  constexpr BitChange kFavourDisplay = {0xEE00, 0x1100};
+  constexpr BitChange kForceEngineClocks = Set(kSetUpClocksForced);
+  constexpr BitChange kFavourDisplay = {memory_arbitration::kDisplayShare, memory_arbitration::kFavourDisplay};
 
   chip.Change(pll::kEngineClock, kForceEngineClocks);
   chip.Change(reg::kAgpControl, Clear(kIdleClockField));
-  chip.Change(reg::kBlitCacheMode, kAutomaticFlush);
+  chip.Change(reg::kBlitCacheMode, Set(kAutomaticFlush));
   if (!ConfigurePipes(chip)) return false;
   SetLatencyTimer(chip);
   chip.Change(reg::kMemoryArbitration, kFavourDisplay);
@@ -124,11 +114,13 @@ void SetAgpPowerSaving(const Chip& chip) {
     BitChange earlier;
     BitChange later;
   };
-  constexpr BusPower kForMobileBridge{KeepAndSet(0x03FFFFFF, 0x08000000), KeepAndSet(0x1FFF3F7F, 0x8000)};
-  constexpr BusPower kForSlowBridge{KeepAndSet(0x73FFFFFF, 0x84000000), {0xC081, 0x4080}};
-  constexpr BusPower kForOtherBridges{KeepAndSet(0x73FFFFFF, 0), KeepAndSet(0xFFFF3F7F, 0)};
-  constexpr BitChange kForSharedMemory = Clear(1u << 31);
-  constexpr BitChange kKeepBusPllRunning = Clear(0xFu << 5);
+  using namespace bus_power;
+  constexpr BusPower kForMobileBridge{KeepAndSet(kEarlierMobileKept, kEarlierMobileSet),
+                                      KeepAndSet(kLaterMobileKept, kLaterMobileSet)};
+  constexpr BusPower kForSlowBridge{KeepAndSet(kEarlierKept, kEarlierSlowSet), {kLaterSlowCleared, kLaterSlowSet}};
+  constexpr BusPower kForOtherBridges{KeepAndSet(kEarlierKept, 0), KeepAndSet(kLaterKept, 0)};
+  constexpr BitChange kForSharedMemory = Clear(kSharedMemoryBit);
+  constexpr BitChange kKeepBusPllRunning = Clear(pll_power::kBusPllRunning);
 
   const auto choose = [&](const BusPower& power) {
     return chip.Has(cap::kLaterBusInterface) ? power.later : power.earlier;
@@ -151,12 +143,8 @@ void SetAgpPowerSaving(const Chip& chip) {
 }
 
 void SetUpEarlierGenerations(const Chip& chip) {
-  constexpr uint32_t kSetupEngineFixBits = 1u << 4 | 1u << 8;
-  constexpr BitChange kNoDisplayPowerDelay = Clear(0xFF0000);
-  constexpr BitChange kAgpHoldOff = Set(0xE0000);
-  using CacheLineSize = BitField<3, 2>;
-  constexpr uint32_t kDepthCacheFixBit = 1u << 27;
-  constexpr BitChange kDriverLoaded = Set(1u << 14);
+  constexpr BitChange kNoDisplayPowerDelay = Clear(kDisplayPowerDelay);
+  constexpr BitChange kAgpHoldOff = Set(agp_control::kHoldOff);
 
   chip.SuspendHalfSpeedClock();
   if (chip.Has(cap::kSecondEngine)) {
@@ -171,7 +159,7 @@ void SetUpEarlierGenerations(const Chip& chip) {
   chip.Change(reg::kColourCacheMode, Replace(CacheLineSize::kMask, CacheLineSize::Encode(lineSize)));
   chip.Change(reg::kDepthCacheMode, Assign(kDepthCacheFixBit, chip.Has(cap::kDepthCacheFix)));
   if (chip.Is(Family::k42) && !chip.bran.options.Has(BranOption::kDisableSClkHalfSpeed)) chip.ResumeHalfSpeedClock();
-  chip.Change(reg::kBiosScratch6, kDriverLoaded);
+  chip.Change(reg::kBiosScratch6, Set(kDriverLoaded));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "common/scope_guard.h"
+#include "common/vox_status.h"
 #include "kernel/miniport/core/pool.h"
 #include "kernel/miniport/core/registry.h"
 #include "kernel/miniport/core/vox_access.h"
@@ -122,18 +123,6 @@ VP_STATUS SetMarqueeMode(MiniportDeviceExtension& ext, Request request) {
 
 // ---- Escapes ----
 
-VP_STATUS ToPortStatus(VoxStatus status) {
-  switch (status) {
-    case VoxStatus::kDone: return NO_ERROR;
-    case VoxStatus::kDoneAtNextModeSet: return ERROR_DEVICE_REINITIALIZATION_NEEDED;
-    case VoxStatus::kNotFound: return ERROR_DEV_NOT_EXIST;
-    case VoxStatus::kInputTooShort: return ERROR_INSUFFICIENT_BUFFER;
-    case VoxStatus::kOutputTooShort: return ERROR_INVALID_NAME;
-    case VoxStatus::kRefused: return ERROR_INVALID_PARAMETER;
-    default: return ERROR_INVALID_FUNCTION;
-  }
-}
-
 VP_STATUS MpVoxEscapePassThrough(MiniportDeviceExtension& ext, Request request) {
   // The reply overwrites the input, which a function may not have read to its end yet.
   const std::span sent = request.InputArray<std::byte>();
@@ -150,7 +139,7 @@ VP_STATUS MpVoxEscapePassThrough(MiniportDeviceExtension& ext, Request request) 
     std::ranges::copy(escape.first(std::min(escape.size(), reply.size())), reply.begin());
   }
   const VoxStatus status = VoxEscape(ext.Vox(), escape, reply, replySize);
-  return status == VoxStatus::kDone ? request.Replied(replySize) : ToPortStatus(status);
+  return status == VoxStatus::kDone ? request.Replied(replySize) : PortStatusOf(status);
 }
 
 // The display driver offers a buffer for that copy, but not its size, so the miniport uses its own.

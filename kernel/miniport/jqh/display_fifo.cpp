@@ -10,15 +10,8 @@
 namespace zrv::mini {
 namespace {
 
-namespace fifo {
-using StartRequest = BitField<6, 0>;
-using StopRequest = BitField<14, 8>;
-using CriticalPoint = BitField<22, 16>;
-constexpr uint32_t kCriticalAtFrameStart = 1u << 28;
-constexpr uint32_t kFullSize = 1u << 29;
-constexpr uint32_t kModeBits = 0xFu << 28;
-constexpr uint32_t kEntryBits = 128;
-}  // namespace fifo
+// Bits of the display FIFO that one entry holds.
+constexpr uint32_t kFifoEntryBits = 128;
 
 constexpr FixedPoint Whole(uint32_t value) { return {value}; }
 constexpr FixedPoint Halves(uint32_t count) { return FixedPoint::FromScaled(count * (FixedPoint::kScale / 2)); }
@@ -64,7 +57,7 @@ FixedPoint RowCycle(const MemoryDelays& delays, FixedPoint busy, const Clocks& c
 // FIFO entries per microsecond.
 FixedPoint DrainRate(uint32_t pixelClock, uint32_t bitsPerPixel) {
   if (bitsPerPixel == 0) return {};
-  return Megahertz(pixelClock) / Whole(fifo::kEntryBits / bitsPerPixel);
+  return Megahertz(pixelClock) / Whole(kFifoEntryBits / bitsPerPixel);
 }
 
 // ---- One controller ----
@@ -99,7 +92,7 @@ uint32_t StopRequestFor(const JqhObjectData& jqh, uint32_t controller) {
   const CrtcRegisters& crtc = Crtc(controller);
   const uint32_t characters = jqh.ReadField<crtc_horizontal::Display>(crtc.hTotalDisplay) + 1;
   const uint32_t bits = kBitsOfPixelFormat[jqh.ReadField<crtc_control::PixelFormat>(crtc.control)];
-  const uint32_t entriesPerLine = characters * kCharacterPixels * bits / fifo::kEntryBits;
+  const uint32_t entriesPerLine = characters * kCharacterPixels * bits / kFifoEntryBits;
   return std::min<uint32_t>(entriesPerLine, jqh.Has(JqhOutputCap::kShortStopRequest) ? 92 : 124);
 }
 
@@ -110,11 +103,11 @@ void ProgramRequestMarks(const JqhObjectData& jqh, uint32_t controller) {
   if (jqh.Has(JqhRule::kFlickerWorkaround) && jqh.Needs(access_workaround::kStopRequest)) {
     const uint32_t stop = StopRequestFor(jqh, controller);
     const bool demanding = IsDemandingPriorityClass(jqh.State(controller).priorityClass);
-    fifo::StopRequest::Set(word, stop);
-    if (deep) fifo::StartRequest::Set(word, demanding ? std::min(stop, kDemandingStartRequest) : stop);
+    crtc_fifo::StopRequest::Set(word, stop);
+    if (deep) crtc_fifo::StartRequest::Set(word, demanding ? std::min(stop, kDemandingStartRequest) : stop);
   }
   jqh.Write(Crtc(controller).fifo,
-            (word & ~fifo::kModeBits) | fifo::kFullSize | (deep ? fifo::kCriticalAtFrameStart : 0));
+            (word & ~crtc_fifo::kModeBits) | crtc_fifo::kFullSize | (deep ? crtc_fifo::kCriticalAtFrameStart : 0));
 }
 
 FixedPoint ReadReturnDelay(const JqhObjectData& jqh) {
@@ -218,7 +211,7 @@ std::array<uint32_t, kMaxControllers> DualCriticalPoints(const JqhObjectData& jq
   }
   // The second controller may also have to wait while the first refills.
   const FixedPoint supply =
-      std::min(Whole((doubleRate ? 2 : 1) * busWidth) * clocks.memory / Whole(fifo::kEntryBits), clocks.engine);
+      std::min(Whole((doubleRate ? 2 : 1) * busWidth) * clocks.memory / Whole(kFifoEntryBits), clocks.engine);
   const FixedPoint refill = Whole(first) / (supply - rate(0));
   return {first, limited((latency + latency + refill) * rate(1))};
 }
@@ -229,14 +222,14 @@ void JqhProgramDisplayPriority(const JqhObjectData& jqh, uint32_t pixelClock, ui
   constexpr uint32_t kLargestCriticalPoint = 120;
   constexpr uint32_t kHighPriorityMargin = 3;
   if (jqh.Has(JqhDebugFlag::kNoFifo)) return;
-  jqh.Write(kFirstCrtc.fifo, fifo::kFullSize | fifo::StopRequest::kMask | fifo::StartRequest::kMask);
+  jqh.Write(kFirstCrtc.fifo, crtc_fifo::kFullSize | crtc_fifo::StopRequest::kMask | crtc_fifo::StartRequest::kMask);
 
   uint32_t critical = (SingleControllerLatency(jqh) * DrainRate(pixelClock, bitsPerPixel)).integer + 1;
   if (critical > kLargestCriticalPoint || bitsPerPixel == 0) critical = 0;
   if (jqh.Has(JqhRule::kHighDisplayPriority)) {
-    jqh.WriteField<fifo::StartRequest>(kFirstCrtc.fifo, critical + kHighPriorityMargin);
+    jqh.WriteField<crtc_fifo::StartRequest>(kFirstCrtc.fifo, critical + kHighPriorityMargin);
   } else if (!jqh.Has(JqhDebugFlag::kNoCriticalPoint)) {
-    jqh.WriteField<fifo::CriticalPoint>(kFirstCrtc.fifo, critical);
+    jqh.WriteField<crtc_fifo::CriticalPoint>(kFirstCrtc.fifo, critical);
   }
 }
 
@@ -250,8 +243,8 @@ void JqhProgramDisplayPriorityDual(const JqhObjectData& jqh) {
   auto [first, second] = DualCriticalPoints(jqh);
   if (jqh.Has(JqhRule::kHighDisplayPriority)) first = second = 0;
   if (jqh.Has(JqhFeature::kNoSecondCriticalPoint)) second = 0;
-  jqh.WriteField<fifo::CriticalPoint>(kFirstCrtc.fifo, first);
-  jqh.WriteField<fifo::CriticalPoint>(kSecondCrtc.fifo, second);
+  jqh.WriteField<crtc_fifo::CriticalPoint>(kFirstCrtc.fifo, first);
+  jqh.WriteField<crtc_fifo::CriticalPoint>(kSecondCrtc.fifo, second);
 }
 
 void JqhProgramDisplayFifo(const JqhObjectData& jqh) {

@@ -14,8 +14,8 @@ struct PalettePort {
   unsigned channelBits;
   bool needsPacing;  // It neither advances the index nor takes two writes in a row.
 };
-constexpr PalettePort kEightBitPort{kEightBitPaletteData, 8, false};
-constexpr PalettePort kTenBitPort{kTenBitPaletteData, 10, true};
+constexpr PalettePort kEightBitPort{palette::kEightBitData, 8, false};
+constexpr PalettePort kTenBitPort{palette::kTenBitData, 10, true};
 
 // A byte repeated: 0 stays 0 and 255 becomes 65535.
 constexpr uint16_t Widen(uint32_t byte) { return static_cast<uint16_t>((byte << 8) + byte); }
@@ -65,11 +65,11 @@ void Load(const JqhObjectData& jqh, uint32_t controller, const PalettePort& port
   SelectPalette(jqh, controller);
   jqh.Modify(primary_dac::kRegister, primary_dac::kVgaPalette, primary_dac::kEightBit);
   for (uint32_t entry = 0; entry < kPaletteSize; entry += stride) {
-    if (entry == 0 || indexEachEntry) jqh.registers.WriteByte(kPaletteIndex, static_cast<uint8_t>(entry));
+    if (entry == 0 || indexEachEntry) jqh.registers.WriteByte(palette::kIndex, static_cast<uint8_t>(entry));
     jqh.Write(port.data, PackEntry(state, entry, port.channelBits));
     if (port.needsPacing) jqh.Read(port.data);
   }
-  if (indexEachEntry) jqh.registers.WriteByte(kPaletteIndex, kParkedPaletteIndex);
+  if (indexEachEntry) jqh.registers.WriteByte(palette::kIndex, kParkedPaletteIndex);
   SelectPalette(jqh, 0);
 }
 

@@ -120,7 +120,8 @@ void JqhSetTmdsPllControl(const JqhObjectData& jqh, uint32_t displayVector, uint
   if ((displayVector & VOX_DISPLAY_DFP) == 0) return;
   if (jqh.Has(JqhOutputCap::kCoherentMode))
     jqh.AssignBits(tmds_link::kRegister, tmds_link::kCoherentMode, jqh.coherent);
-  if (!jqh.tmdsPllControl.empty()) jqh.Write(kTmdsPllControl, JqhLookUpPllControl(jqh.tmdsPllControl, pixelClock));
+  if (!jqh.tmdsPllControl.empty())
+    jqh.Write(tmds_pll_control::kRegister, JqhLookUpPllControl(jqh.tmdsPllControl, pixelClock));
 }
 
 }  // namespace zrv::mini

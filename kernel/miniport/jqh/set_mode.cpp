@@ -158,7 +158,6 @@ void WriteRaster(const JqhObjectData& jqh, const RasterRegisters& to, const Crtc
 }
 
 void WriteTiming(const JqhObjectData& jqh, const ModePlan& plan) {
-  using namespace crtc_overscan;
   const CrtcRegisters& crtc = Crtc(plan.controller);
   const CrtcRegisterTiming& t = plan.timing;
   const bool interlaced = jqh.Has(JqhChipFlag::kInterlacedOutput) && (t.flags & timing_flag::kInterlace) != 0 &&
@@ -169,8 +168,10 @@ void WriteTiming(const JqhObjectData& jqh, const ModePlan& plan) {
   }
   WriteRaster(jqh, {crtc.hTotalDisplay, crtc.vTotalDisplay, crtc.hSync, crtc.vSync}, t);
   jqh.Write(crtc.overscanColor, 0);
-  jqh.Write(crtc.hOverscan, HBorderA::Encode(t.hBorderA) | HBorderB::Encode(t.hBorderB));
-  jqh.Write(crtc.vOverscan, VBorderA::Encode(t.vBorderA) | VBorderB::Encode(t.vBorderB));
+  jqh.Write(crtc.hOverscan,
+            crtc_h_overscan::BorderA::Encode(t.hBorderA) | crtc_h_overscan::BorderB::Encode(t.hBorderB));
+  jqh.Write(crtc.vOverscan,
+            crtc_v_overscan::BorderA::Encode(t.vBorderA) | crtc_v_overscan::BorderB::Encode(t.vBorderB));
 }
 
 // The digital outputs follow a second copy of the raster. The second controller has one for the syncs only.

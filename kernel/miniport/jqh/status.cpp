@@ -3,9 +3,8 @@
 namespace zrv::mini {
 namespace {
 
-constexpr uint32_t kCrcEnable = 1u << 19;
-using CrcFirst = BitField<9, 0>;
-using CrcSecond = BitField<25, 16>;
+constexpr uint32_t kCrcEnable = primary_dac::kCrcEnable;
+static_assert(kCrcEnable == dac_routing::kCrcEnable);
 constexpr unsigned kCrcChannelBits = 10;
 
 // A line lasts only some microseconds, so a coarser poll could miss line 0 in every frame.
@@ -18,8 +17,8 @@ bool WaitForFrameStart(const JqhObjectData& jqh, const CrtcRegisters& crtc) {
 
 uint32_t ReadCrc(const JqhObjectData& jqh, const CrtcRegisters& crtc) {
   const uint32_t low = jqh.Read(crtc.crcLow);
-  return CrcFirst::Get(low) | CrcSecond::Get(low) << kCrcChannelBits |
-         jqh.ReadField<CrcFirst>(crtc.crcHigh) << 2 * kCrcChannelBits;
+  return crtc_crc::First::Get(low) | crtc_crc::Second::Get(low) << kCrcChannelBits |
+         jqh.ReadField<crtc_crc::First>(crtc.crcHigh) << 2 * kCrcChannelBits;
 }
 
 }  // namespace

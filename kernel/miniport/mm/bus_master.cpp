@@ -30,13 +30,13 @@ struct ListWalker {
   uint32_t idle;
   uint32_t source;
 
-  using State = BitField<4, 0>;  // Of `status`
-
-  bool IsIdle(RegisterAperture registers) const { return State::Get(registers.Read(status)) == idle; }
+  bool IsIdle(RegisterAperture registers) const { return WalkerState::Get(registers.Read(status)) == idle; }
 };
 
-constexpr ListWalker kVideoWalker{RegisterAt(0x7A0), 0, RegisterAt(0x7B0), 8, source::kVideoDma};
-constexpr ListWalker kEngineWalker{RegisterAt(0x780), 1, RegisterAt(0x790), 2, source::kEngineDma};
+constexpr ListWalker kVideoWalker{video_walker::kStart, 0, video_walker::kStatus, video_walker::kIdle,
+                                  source::kVideoDma};
+constexpr ListWalker kEngineWalker{engine_walker::kStart, engine_walker::kStartBits, engine_walker::kStatus,
+                                   engine_walker::kIdle, source::kEngineDma};
 
 const ListWalker& WalkerOf(const MmInstance& mm) {
   return mm.options.EnableUseGUIForVIDDMA ? kEngineWalker : kVideoWalker;

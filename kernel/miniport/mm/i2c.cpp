@@ -1,6 +1,7 @@
 #include "kernel/miniport/mm/i2c.h"
 
 #include "kernel/miniport/mm/instance.h"
+#include "kernel/miniport/mm/registers.h"
 #include "kernel/miniport/support/poll.h"
 
 namespace zrv::mini::mm {
@@ -15,7 +16,9 @@ constexpr I2cWiring kWirings[] = {
     {9, kPinBlockB, 0x4000, 0x8000},
 };
 
-// The chip's own I2C engine. All of its registers are bytes.
+// The chip's own I2C engine.
+using namespace reg::i2c_engine;
+
 class Engine {
  public:
   explicit Engine(const MmInstance& mm) : registers_(mm.registers) {}
@@ -50,23 +53,6 @@ class Engine {
   }
 
  private:
-  static constexpr ChipRegister kStatus = RegisterAt(0x90);
-  static constexpr uint8_t kDone = 0x1, kNotAcknowledged = 0x2, kHalted = 0x4, kSoftReset = 0x20, kDriveLines = 0x80;
-  static constexpr uint8_t kOutcome = kDone | kNotAcknowledged | kHalted;
-  static constexpr ChipRegister kControl = RegisterAt(0x91);
-  static constexpr uint8_t kReceive = 0x4, kAbort = 0x8, kGo = 0x10;
-  static constexpr ChipRegister kPrescaleLow = RegisterAt(0x92);
-  static constexpr ChipRegister kPrescaleHigh = RegisterAt(0x93);
-  static constexpr uint8_t kPrescale = 0x32;
-  static constexpr ChipRegister kDataCount = RegisterAt(0x94);
-  static constexpr uint8_t kDataCountBits = 0xF;
-  static constexpr ChipRegister kAddressCount = RegisterAt(0x95);
-  static constexpr uint8_t kAddressCountBits = 0x7;
-  static constexpr ChipRegister kEnable = RegisterAt(0x96);
-  static constexpr uint8_t kHeldInReset = 0x1, kEnabled = 0x2;
-  static constexpr ChipRegister kTimeLimit = RegisterAt(0x97);
-  static constexpr ChipRegister kData = RegisterAt(0x98);
-
   static constexpr uint8_t TimeLimitFor(uint32_t clockRate) { return clockRate * 5 >> 10; }
 
   void Modify(ChipRegister reg, uint8_t clear, uint8_t set) const {

@@ -20,8 +20,8 @@ struct GroupRegisters {
   ChipRegister status;  // Writing 1 clears a bit.
 };
 
-constexpr GroupRegisters kGroupRegisters[] = {{DwordRegister(16), DwordRegister(17)},
-                                              {DwordRegister(578), DwordRegister(579)}};
+constexpr GroupRegisters kGroupRegisters[] = {{reg::kInterruptEnable, reg::kInterruptStatus},
+                                              {reg::kSecondInterruptEnable, reg::kSecondInterruptStatus}};
 constexpr uint32_t kGroupCount = std::size(kGroupRegisters);
 constexpr uint32_t kStatusClearedAtStart = 0x10;
 constexpr uint32_t kTimestampBit = 0x40000000;

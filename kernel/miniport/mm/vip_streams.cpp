@@ -15,16 +15,6 @@ namespace {
 using Status = MmDeviceStatus;
 using State = VipStream::State;
 
-constexpr ChipRegister ChannelTarget(uint32_t channel) { return RegisterAt(0xC10 + 4 * channel); }
-using TargetFifo = BitField<3, 0>;
-using TargetEnabled = Bit<4>;
-using TargetIsRead = Bit<5>;
-using TargetDevice = BitField<7, 6>;
-
-constexpr ChipRegister ChannelLength(uint32_t channel) { return RegisterAt(0xC20 + 4 * channel); }
-constexpr ChipRegister ChannelRemainder(uint32_t channel) { return RegisterAt(0xC30 + 4 * channel); }
-using Remainder = BitField<19, 0>;
-
 using namespace reg;
 
 bool IsChannelBusy(const MmInstance& mm, uint32_t channel) {
@@ -49,7 +39,7 @@ VipStream* FindByHandle(VipPort& vip, uint32_t device, uint32_t handle) {
 std::optional<uint32_t> ChooseChannel(const MmInstance& mm, uint32_t target) {
   std::optional<uint32_t> idle;
   for (uint32_t channel = 0; channel < kVipChannelCount; ++channel) {
-    if (mm.registers.Read(ChannelTarget(channel)) == target) return channel;
+    if (mm.registers.Read(vip_channel::Target(channel)) == target) return channel;
     if (!idle && mm.vip.streamsOnChannel[channel] == 0) idle = channel;
   }
   return idle;
@@ -59,7 +49,7 @@ void OnStreamStarted(void* context, const MmTransferInfo*) {
   const VipStream& stream = *static_cast<VipStream*>(context);
   const RegisterAperture registers = stream.instance->registers;
   VipHost(registers).WaitUntilReady();
-  registers.Write(ChannelLength(stream.channel), stream.byteCount);
+  registers.Write(vip_channel::Length(stream.channel), stream.byteCount);
 }
 
 void OnStreamFinished(void* context, const MmTransferInfo* info) {
@@ -78,8 +68,8 @@ void OnStreamFinished(void* context, const MmTransferInfo* info) {
 
 NTSTATUS QueueStream(MmInstance& mm, uint32_t device, MmDeviceRecord& record, uint32_t& channel) {
   const bool reading = record.type == MmDeviceOperation::kStreamRead;
-  const uint32_t target = TargetFifo::Encode(record.address) | TargetEnabled::Encode(true) |
-                          TargetIsRead::Encode(reading) | TargetDevice::Encode(device);
+  const uint32_t target = vip_channel::Fifo::Encode(record.address) | vip_channel::Enabled::Encode(true) |
+                          vip_channel::IsRead::Encode(reading) | vip_channel::Device::Encode(device);
 
   const std::lock_guard guard(mm.vip.streamLock);
   VipStream* stream = FindStream(StreamsOf(mm.vip, device), [](auto& each) { return each.state == State::kFree; });
@@ -107,7 +97,7 @@ NTSTATUS QueueStream(MmInstance& mm, uint32_t device, MmDeviceRecord& record, ui
     request.source = reinterpret_cast<uintptr_t>(stream->copy.data());
   }
 
-  if (mm.vip.streamsOnChannel[channel] == 0) mm.registers.Write(ChannelTarget(channel), target);
+  if (mm.vip.streamsOnChannel[channel] == 0) mm.registers.Write(vip_channel::Target(channel), target);
   if (QueueTransfer(mm, request, stream->handle) != BusMasterStatus::kDone) return Refuse(record);
   stream->state = State::kRunning;
   ++mm.vip.streamsOnChannel[channel];
@@ -123,7 +113,8 @@ bool WaitForChannel(const MmInstance& mm, uint32_t channel, uint32_t timeLimit) 
 // Answers how many bytes had been moved.
 uint32_t Halt(MmInstance& mm, VipStream& stream, MmDeviceRecord& record) {
   --mm.vip.streamsOnChannel[stream.channel];
-  const uint32_t remainder = Remainder::Get(mm.registers.Read(ChannelRemainder(stream.channel)));
+  const uint32_t remainder =
+      vip_channel::RemainderBytes::Get(mm.registers.Read(vip_channel::Remainder(stream.channel)));
   const TransferState was = CancelTransfer(mm, stream.handle);
   stream.state = State::kStopped;
   if (was == TransferState::kDone) return stream.byteCount;

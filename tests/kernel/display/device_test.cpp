@@ -61,6 +61,31 @@ TEST_F(Device, PacketsSayWhatIsWrongWithTheirBuffers) {
   EXPECT_LT(Escape(ZRV_ESCAPE_PACKET, Bytes(15)), 0);
 }
 
+// The display driver hands user mode the status that the miniport's escape function gave, whatever road it took.
+TEST_F(Device, AVoxPacketComesBackWithTheStatusOfItsFunction) {
+  Start();
+  struct Case {
+    uint32_t function;
+    Bytes payload;
+    size_t reply;
+    VoxStatus status;
+  };
+  const Case kCases[] = {
+      {VOX_ESC_GET_VIEW_CONTROLLERS, {}, 12, VoxStatus::kDone},
+      {0x110008, {}, 0, VoxStatus::kNotSupported},
+      {VOX_ESC_ENUM_CONTROLLER_MODE, Pack(1u << 20, 1u), 24, VoxStatus::kNotFound},
+      {VOX_ESC_GET_TMDS_OPTION, {}, 8, VoxStatus::kInputTooShort},
+      {VOX_ESC_GET_VIEW_CONTROLLERS, {}, 4, VoxStatus::kOutputTooShort},
+      {VOX_ESC_VALIDATE_DISPLAY_MAPPING, Pack(VoxDisplayMapping{12, 0, 0}), 28, VoxStatus::kRefused},
+      {VOX_ESC_OVERLAY_RESTORE_CONTROLLER_MODE, {}, 0, VoxStatus::kFailed},
+  };
+  for (const Case& each : kCases) {
+    Bytes reply(each.reply);
+    EXPECT_EQ(Packet(each.function, each.payload, reply.data(), reply.size()), ToUnderlying(each.status))
+        << sim::Hex(each.function);
+  }
+}
+
 // Every packet that user mode sends is served, and refused a payload or a reply a byte shorter than its record.
 TEST_F(Device, PacketsAreServedAtTheSizesOfTheirRecords) {
   Start();

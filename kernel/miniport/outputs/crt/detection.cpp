@@ -29,16 +29,14 @@ bool SensePrimaryDac(const CrtObjectData& crt) {
 
 // Forces the level through the TV encoder's output stage.
 bool SenseSecondDac(const CrtObjectData& crt) {
-  constexpr ChipRegister kEncoderOutput{0x888};
-  constexpr uint32_t kForceAllChannels = 0x6667;
-  constexpr unsigned kLevelShift = 16;
   const ScopedBits ungated(crt, kSecondCrtc.clockSource, kBothGatings);
-  const SavedRegisters saved(crt, tv_master::kRegister, dac_routing::kRegister, tv_dac::kRegister, kEncoderOutput);
+  const SavedRegisters saved(crt, tv_master::kRegister, dac_routing::kRegister, tv_dac::kRegister,
+                             tv_dac_force::kRegister);
 
   crt.ClearBits(tv_master::kRegister, tv_master::kClockGating);
   crt.ClearBits(dac_routing::kRegister, dac_routing::kSecondDacIsCrt);
   crt.Write(tv_dac::kRegister, crt.secondDacControl | kSecondDacAsCrt | tv_dac::kComparator);
-  crt.Write(kEncoderOutput, crt.detectionLevel << kLevelShift | kForceAllChannels);
+  crt.Write(tv_dac_force::kRegister, tv_dac_force::Level::Encode(crt.detectionLevel) | tv_dac_force::kAllChannels);
   StallMilliseconds(kComparatorSettleMs);
   return crt.AnySet(tv_dac::kRegister, tv_dac::kLoadSensed);
 }
@@ -46,12 +44,12 @@ bool SenseSecondDac(const CrtObjectData& crt) {
 // A DAC chip cannot be forced, so the second controller sends it a tiny white raster. The chip's own comparator pulls a
 // pin low whenever it sees no load.
 bool SenseExternalDac(const CrtObjectData& crt) {
-  constexpr ChipRegister kSensePins{0x068};
-  constexpr uint32_t kDriveSensePin = 1u << 16;
-  constexpr uint32_t kSensePin = 1u << 8;
-  constexpr uint32_t kPortForDac = 0x0A000C0C;
-  constexpr uint32_t kThroughMatrix = 0x12;
-  constexpr uint32_t kMatrixFromSecondCrtc = 0x1000;
+  // The chip's comparator pulls the first DDC line's data wire.
+  constexpr ChipRegister kSensePins = ddc_line::kLine1;
+  constexpr uint32_t kDriveSensePin = ddc_line::kDataDrive;
+  constexpr uint32_t kSensePin = ddc_line::kDataInput;
+  using namespace transmitter;
+  constexpr uint32_t kPortForDac = kEnable | kFullColor | Source::Encode(Source::kMax) | kPortEnable | kPortSingleRate;
   constexpr uint32_t kWhite = 0x3F0;
   constexpr PollLimit kWatch{.stepMicroseconds = 1000, .steps = 199};
 
@@ -62,7 +60,8 @@ bool SenseExternalDac(const CrtObjectData& crt) {
                              crtc.vSync);
   crt.ClearBits(kSensePins, kDriveSensePin);
   crt.Write(transmitter::kExternal, kPortForDac);
-  crt.Write(output_select::kRegister, kThroughMatrix | (crt.controller == 1 ? kMatrixFromSecondCrtc : 0));
+  crt.Write(output_select::kRegister, output_select::kExternalDacThroughMatrix |
+                                          (crt.controller == 1 ? output_select::kMatrixFromSecondCrtc : 0));
   crt.Write(crtc.control, crtc_control::kEnable | crtc_control::kNoMemoryRequests);
   for (size_t i = 0; i < m.size(); ++i) crt.Write(m[i], i % 2 == 0 ? 0 : kWhite);
   crt.Write(crtc.hTotalDisplay, crtc_horizontal::Total::Encode(8) | crtc_horizontal::Display::Encode(256));

@@ -53,14 +53,6 @@ class PowerSequence {
 };
 
 // The link PLL of the chips that calibrate it.
-namespace link_pll {
-constexpr uint32_t kBiasOn = 3u << 20;
-constexpr uint32_t kSleep = 1u << 22;
-constexpr uint32_t kCalibrate = 1u << 23;
-constexpr uint32_t kDriversOff = 7u << 24;
-constexpr uint32_t kTestModes = 3u << 27;
-}  // namespace link_pll
-
 // Of the later link: the resets and test modes that must be off, and what must be on, for it to send.
 constexpr uint32_t kLaterLinkHolds = 7u << 1 | 1u << 7 | 1u << 13 | 3u << 30;
 constexpr uint32_t kLaterLinkRun = 1u << 6;
@@ -97,10 +89,10 @@ void SetLinkPllPower(const DfpObjectData& dfp, bool on) {
 }
 
 void CalibrateLinkPll(const DfpObjectData& dfp) {
-  dfp.Modify(kTmdsPllControl, link_pll::kDriversOff | link_pll::kSleep, link_pll::kBiasOn);
+  dfp.Modify(tmds_pll_control::kRegister, link_pll::kDriversOff | link_pll::kSleep, link_pll::kBiasOn);
   dfp.ClearBits(tmds_link::kRegister, tmds_link::kPhaseReset);
   StallMilliseconds(1);
-  dfp.SetBits(kTmdsPllControl, link_pll::kCalibrate);
+  dfp.SetBits(tmds_pll_control::kRegister, link_pll::kCalibrate);
   dfp.SetBits(tmds_link::kRegister, tmds_link::kPhaseReset);
   dfp.ClearBits(tmds_link::kRegister, tmds_link::kPhaseReset);
 }
@@ -131,7 +123,7 @@ void StopLink(const DfpObjectData& dfp) {
     MpClearRegisterBits(*dfp.service, bios_output_state::kRegister, ~bios_output_state::kDfpOn);
   }
   if (dfp.Has(DfpTrait::kCalibratedPll)) {
-    dfp.Modify(kTmdsPllControl, link_pll::kCalibrate | link_pll::kBiasOn, link_pll::kSleep);
+    dfp.Modify(tmds_pll_control::kRegister, link_pll::kCalibrate | link_pll::kBiasOn, link_pll::kSleep);
   }
 }
 
@@ -142,7 +134,7 @@ void DfpInitializeTransmitter(const DfpObjectData& dfp) {
   if (!dfp.IsInternal()) return;
   DfpArmHotPlug(dfp);
   if (!dfp.Has(DfpTrait::kCalibratedPll)) return;
-  dfp.Modify(kTmdsPllControl, kTestModes | kCalibrate | kBiasOn, kDriversOff | kSleep);
+  dfp.Modify(tmds_pll_control::kRegister, kTestModes | kCalibrate | kBiasOn, kDriversOff | kSleep);
   dfp.Modify(tmds_link::kRegister, tmds_link::kPhaseReset | tmds_link::kPllPower, tmds_link::kPllReset);
 }
 

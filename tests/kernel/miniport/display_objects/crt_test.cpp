@@ -3,6 +3,8 @@
 namespace zrv::test {
 namespace {
 
+using ::testing::IsEmpty;
+
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::FieldsAre;
@@ -72,7 +74,7 @@ TEST_F(Crt, EveryKindOfDacSensesItsMonitorAndLeavesNoTrace) {
     EXPECT_FALSE(crt->DisplayDetect(crt.data()));
     // The DDC register reads back with its input pins.
     SetReg(0x68, Reg(0x68) & ~0x300u);
-    EXPECT_EQ(AllRegisters(), before);
+    EXPECT_THAT(Changes(before, AllRegisters()), IsEmpty());
   }
 }
 
@@ -171,7 +173,7 @@ TEST_F(Crt, ADdc1MonitorGetsSyncOnlyForTheTransaction) {
   EXPECT_EQ(adapter().Mode().width, 1024u);
   EXPECT_EQ(Reg(0x54), 0x8000u);
   crt->DisplayDdcPostQuery(crt.data(), true);
-  EXPECT_EQ(AllRegisters(), before);
+  EXPECT_THAT(Changes(before, AllRegisters()), IsEmpty());
 
   adapter().outputs().Unplug(sim::Output::kCrt);
   EXPECT_FALSE(crt->DisplayDdcPreQuery(crt.data()));

@@ -3,6 +3,8 @@
 namespace zrv::test {
 namespace {
 
+using ::testing::IsEmpty;
+
 using display_request::kExpansion;
 using testing::ElementsAre;
 using testing::FieldsAre;
@@ -108,7 +110,7 @@ TEST_F(ModeSet, AModeThatCannotBeShownChangesNothing) {
   timings[0] = {0, VOX_DISPLAY_CRT, 0, 0, 0, kSxgaPanel};
   timings[0].timing.pixelClock = 0;
   EXPECT_FALSE(SetMode(Mode(1280, 1024)));
-  EXPECT_EQ(AllRegisters(), before);
+  EXPECT_THAT(Changes(before, AllRegisters()), IsEmpty());
 }
 
 TEST_F(ModeSet, FailsOnADamagedPllBlockInsteadOfHangingOrDividingByZero) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/numeric.h"
+#include "kernel/miniport/jqh/registers.h"
 #include "platform/adapter/video_bios.h"
 
 namespace zrv::test {
@@ -138,11 +139,40 @@ void ObjectTest::ShowOn(Display& display, VoxModeRecord mode, uint32_t controlle
 }
 
 // Without the clock block's data window, which only holds whatever went through it last.
+namespace {
+
+constexpr uint32_t kFirstListedRegister = 4;
+constexpr uint32_t kApertureRegisters = 0x1000 / 4;
+
+std::string Described(uint32_t index, uint32_t value) {
+  if (index >= kApertureRegisters - kFirstListedRegister) {
+    return "pll " + sim::Hex(index - (kApertureRegisters - kFirstListedRegister)) + ": " + sim::Hex(value);
+  }
+  std::string text(JqhDescribeRegisterWrite(DwordRegister(index + kFirstListedRegister), value, {}), '\0');
+  JqhDescribeRegisterWrite(DwordRegister(index + kFirstListedRegister), value, text);
+  return text;
+}
+
+}  // namespace
+
 std::vector<uint32_t> ObjectTest::AllRegisters() {
   std::vector<uint32_t> values;
-  for (uint32_t index = 4; index < 0x1000 / 4; ++index) values.push_back(chip().Stored(index));
+  for (uint32_t index = kFirstListedRegister; index < kApertureRegisters; ++index)
+    values.push_back(chip().Stored(index));
   for (uint32_t index = 0; index < 64; ++index) values.push_back(Pll(index));
   return values;
+}
+
+std::vector<std::string> ObjectTest::Changes(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {
+  std::vector<std::string> changes;
+  for (size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+    if (before[i] != after[i]) {
+      changes.push_back(Described(static_cast<uint32_t>(i), before[i]) + " -> " +
+                        Described(static_cast<uint32_t>(i), after[i]));
+    }
+  }
+  if (before.size() != after.size()) changes.push_back("a different number of registers");
+  return changes;
 }
 
 std::chrono::milliseconds ObjectTest::TimeTaken(const std::function<void()>& action) {

@@ -103,6 +103,8 @@ class ObjectTest : public MiniportTest {
   LibraryServiceContext& service() { return service_; }
   uint32_t& Pll(uint32_t index) { return adapter().clocks().Pll(index); }
   std::vector<uint32_t> AllRegisters();
+  // Each register that differs between two of those, described by name and fields, as "before -> after".
+  static std::vector<std::string> Changes(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after);
   std::chrono::milliseconds TimeTaken(const std::function<void()>& action);
 
   AdapterInfoRecord info{};

@@ -229,7 +229,7 @@ TEST_F(BuiltInPanel, BorrowsGeneralPurposePinsForDdc) {
   EXPECT_THAT((std::array{Reg(0x1A8), Reg(0x1AC), Reg(0x1B0)}), ElementsAre(0x300, 0x001, 0x200));
   EXPECT_TRUE(lcd->DisplayDdcReadLine(lcd.data(), DdcLine::kClock));
   lcd->DisplayDdcPostQuery(lcd.data(), true);
-  EXPECT_EQ(AllRegisters(), before);
+  EXPECT_THAT(Changes(before, AllRegisters()), IsEmpty());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 namespace zrv::test {
 namespace {
 
+using ::testing::IsEmpty;
+
 constexpr uint32_t kNtsc = 0x1;
 constexpr uint32_t kPal = 0x8;
 constexpr uint32_t kPalM = 0x1000;
@@ -117,7 +119,7 @@ TEST_F(Tv, AForcedAnswerIsRecordedWithoutTouchingTheEncoder) {
   scratch = (scratch & ~0x30u) | 0x10;  // Composite found.
 
   EXPECT_TRUE(tv()->DisplayDetect(tv().data()));
-  EXPECT_EQ(AllRegisters(), expected);
+  EXPECT_THAT(Changes(expected, AllRegisters()), IsEmpty());
   tv()->DisplayGetConnectorInfo(tv().data(), connector);
   EXPECT_EQ(connector.kind, ConnectorKind{0}) << "the output is off";
   tv()->DisplayEnableOutput(tv().data(), 0);

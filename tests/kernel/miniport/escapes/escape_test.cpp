@@ -11,7 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 
 constexpr uint32_t kNotSupported = ERROR_INVALID_FUNCTION;
-constexpr uint32_t kFailed = ERROR_INVALID_FUNCTION;
+constexpr uint32_t kFailed = ERROR_GEN_FAILURE;
 constexpr uint32_t kNotFound = ERROR_DEV_NOT_EXIST;
 constexpr uint32_t kRefused = ERROR_INVALID_PARAMETER;
 

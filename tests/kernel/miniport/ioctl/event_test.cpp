@@ -121,7 +121,7 @@ TEST_F(Events, AMessageFromUserModeReachesTheRingWithItsData) {
     payload.resize(payloadSize);
     return Escape(VOX_ESC_QUEUE_MESSAGE, 0, payload).status;
   };
-  EXPECT_EQ(send(0x4320, 8), ERROR_INVALID_FUNCTION);  // Nobody listens yet
+  EXPECT_EQ(send(0x4320, 8), ERROR_GEN_FAILURE);  // Nobody listens yet
   ASSERT_EQ(Tell(IOCTL_ZRV_REGISTER_MESSAGE_EVENT, object), NO_ERROR);
 
   ASSERT_EQ(send(0x4321, 8), NO_ERROR);
@@ -131,7 +131,7 @@ TEST_F(Events, AMessageFromUserModeReachesTheRingWithItsData) {
   EXPECT_EQ(message.As<uint64_t>(sizeof(MessageHeader)), 0xAC'000000ABu);
 
   // 300 bytes of payload hold 288 of data after the three words.
-  EXPECT_EQ(send(0x4322, 289), ERROR_INVALID_FUNCTION);
+  EXPECT_EQ(send(0x4322, 289), ERROR_GEN_FAILURE);
   EXPECT_EQ(send(0x4323, 4, 296), ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(ReadMessage(8).status, ERROR_INSUFFICIENT_BUFFER);
 }

@@ -1,0 +1,129 @@
+#include "kernel/miniport/jqh/registers.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <string_view>
+
+namespace zrv::mini {
+namespace {
+
+struct RegisterRow {
+  std::string_view space;
+  std::string_view name;  // kRegister for the one register of its space
+  uint32_t offset;
+  std::string_view layout;
+};
+
+// A field or a flag of a layout. A flag is named when all of its bits are set; a field always, with its value.
+struct FieldRow {
+  std::string_view layout;
+  std::string_view name;
+  uint32_t mask;
+  bool flag;
+};
+
+constexpr RegisterRow kRegisterRows[] = {
+#define ZRV_REGISTER(space, name, at, layout) {#space, #name, space::name.offset, #layout},
+#define ZRV_FIELD(space, name, high, low)
+#define ZRV_FLAG(space, name, bits)
+#include "kernel/miniport/jqh/display_registers.inc"
+#undef ZRV_REGISTER
+#undef ZRV_FIELD
+#undef ZRV_FLAG
+};
+
+constexpr FieldRow kFieldRows[] = {
+#define ZRV_REGISTER(space, name, at, layout)
+#define ZRV_FIELD(space, name, high, low) {#space, #name, space::name::kMask, false},
+#define ZRV_FLAG(space, name, bits) {#space, #name, space::name, true},
+#include "kernel/miniport/jqh/display_registers.inc"
+#undef ZRV_REGISTER
+#undef ZRV_FIELD
+#undef ZRV_FLAG
+};
+
+// Writes what fits and counts all, so that the caller learns the length it needs.
+class Writer {
+ public:
+  explicit Writer(std::span<char> out) : out_(out) {}
+
+  Writer& operator<<(std::string_view text) {
+    for (char c : text) {
+      if (length_ < out_.size()) out_[length_] = c;
+      ++length_;
+    }
+    return *this;
+  }
+  Writer& Hex(uint32_t value) {
+    char digits[8];
+    const auto end = std::to_chars(digits, std::end(digits), value, 16).ptr;
+    *this << "0x";
+    for (const char* c = digits; c != end; ++c) *this << std::string_view(c, 1);
+    return *this;
+  }
+  size_t length() const { return length_; }
+
+ private:
+  std::span<char> out_;
+  size_t length_ = 0;
+};
+
+// The flags' names are written without their k, as the fields' are.
+std::string_view Bare(std::string_view name) { return name.size() > 1 && name[0] == 'k' ? name.substr(1) : name; }
+
+void WriteName(Writer& out, const RegisterRow& row) {
+  out << row.space;
+  if (row.name != "kRegister") out << "::" << row.name;
+}
+
+void WriteValue(Writer& out, std::string_view name, uint32_t value) {
+  out << " " << name << "=";
+  out.Hex(value);
+}
+
+// The flags that are set, each as a word (one that is partly set with its bits), then every field with its value, then
+// whatever bits no name covers. Two flags may share bits, as a group and its members do.
+void WriteFields(Writer& out, std::string_view layout, uint32_t value) {
+  uint32_t named = 0;
+  for (const FieldRow& field : kFieldRows) {
+    if (field.layout != layout) continue;
+    named |= field.mask;
+    const uint32_t bits = value & field.mask;
+    if (!field.flag || bits == 0) continue;
+    if (bits == field.mask) {
+      out << " " << Bare(field.name);
+    } else {
+      WriteValue(out, Bare(field.name), bits);
+    }
+  }
+  for (const FieldRow& field : kFieldRows) {
+    if (field.layout == layout && !field.flag) {
+      WriteValue(out, field.name, (value & field.mask) >> std::countr_zero(field.mask));
+    }
+  }
+  if (named == 0) {
+    out << " ";
+    out.Hex(value);
+  } else if (const uint32_t rest = value & ~named; rest != 0) {
+    WriteValue(out, "unnamed", rest);
+  }
+}
+
+}  // namespace
+
+size_t display_registers::JqhDescribeRegisterWrite(ChipRegister reg, uint32_t value, std::span<char> out) {
+  Writer writer(out);
+  const auto* row = std::ranges::find(kRegisterRows, reg.offset, &RegisterRow::offset);
+  if (row == std::end(kRegisterRows)) {
+    writer.Hex(reg.offset) << ": ";
+    writer.Hex(value);
+    return writer.length();
+  }
+  WriteName(writer, *row);
+  writer << ":";
+  WriteFields(writer, row->layout, value);
+  return writer.length();
+}
+
+}  // namespace zrv::mini
