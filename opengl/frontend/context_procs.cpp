@@ -4,7 +4,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/transform/viewport.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/copy_memory.h"
 #include "opengl/kernel/device/device.h"

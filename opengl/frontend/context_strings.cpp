@@ -1,4 +1,4 @@
-#include "opengl/frontend/services/context_strings.h"
+#include "opengl/services/context_strings.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include "common/fixed_text.h"
 #include "opengl/base/cpu_features.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/patch_enables.h"

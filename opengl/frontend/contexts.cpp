@@ -1,4 +1,4 @@
-#include "opengl/frontend/services/contexts.h"
+#include "opengl/services/contexts.h"
 
 #include <gldrv.h>
 
@@ -9,12 +9,12 @@
 #include "opengl/frontend/entries.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/frontend/linked_list.h"
-#include "opengl/frontend/services/context_description.h"
-#include "opengl/frontend/services/context_lifecycle.h"
-#include "opengl/frontend/services/context_settings.h"
-#include "opengl/frontend/services/drawable_services.h"
-#include "opengl/frontend/services/pixel_formats.h"
-#include "opengl/frontend/services/settings.h"
+#include "opengl/services/context_description.h"
+#include "opengl/services/context_lifecycle.h"
+#include "opengl/services/context_settings.h"
+#include "opengl/services/drawable_services.h"
+#include "opengl/services/pixel_formats.h"
+#include "opengl/services/settings.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"

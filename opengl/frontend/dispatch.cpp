@@ -1,4 +1,4 @@
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 
 #include <gldrv.h>
 

@@ -1,9 +1,9 @@
 // Bringing a drawable back after the display has changed under it.
 #include "opengl/base/current_context.h"
 #include "opengl/context/state_change.h"
-#include "opengl/frontend/services/context_lifecycle.h"
-#include "opengl/frontend/services/desktop_shape.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/context_lifecycle.h"
+#include "opengl/services/desktop_shape.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/hardware_lock.h"

@@ -7,7 +7,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/context_strings.h"
+#include "opengl/services/context_strings.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g1/state/attach.h"
 #include "opengl/layers/g2/state/attach.h"

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "opengl/base/errors.h"
-#include "opengl/frontend/services/drawable_services.h"
-#include "opengl/frontend/services/pixel_formats.h"
+#include "opengl/services/drawable_services.h"
+#include "opengl/services/pixel_formats.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"

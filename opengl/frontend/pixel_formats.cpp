@@ -1,4 +1,4 @@
-#include "opengl/frontend/services/pixel_formats.h"
+#include "opengl/services/pixel_formats.h"
 
 #include <gldrv.h>
 

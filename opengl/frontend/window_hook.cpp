@@ -2,7 +2,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/frontend/linked_list.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/fast_swap.h"
 

@@ -8,7 +8,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"

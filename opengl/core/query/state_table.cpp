@@ -21,7 +21,7 @@
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/array_pointers.h"
-#include "opengl/frontend/services/listed_targets.h"
+#include "opengl/services/listed_targets.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"

@@ -10,7 +10,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/transform/viewport.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/accum_buffer_record.h"

@@ -13,7 +13,7 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/array_validation.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_scaling.h"

@@ -4,7 +4,7 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/shared_section.h"

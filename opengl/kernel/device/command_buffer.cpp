@@ -7,7 +7,7 @@
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/cpu_features.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/settings.h"
+#include "opengl/services/settings.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/direct_ring.h"

@@ -5,7 +5,7 @@
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/hardware_lock.h"

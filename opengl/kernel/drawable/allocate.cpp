@@ -5,7 +5,7 @@
 #include "common/flags.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/surface_format.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/hardware_lock.h"

@@ -6,7 +6,7 @@
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"

@@ -8,7 +8,7 @@
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"

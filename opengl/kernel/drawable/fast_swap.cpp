@@ -4,7 +4,7 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/lock_threads.h"

@@ -8,7 +8,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/base/surface_format.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/hardware_lock.h"

@@ -6,8 +6,8 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
-#include "opengl/frontend/services/pixel_formats.h"
+#include "opengl/services/drawable_services.h"
+#include "opengl/services/pixel_formats.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"

@@ -2,7 +2,7 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"

@@ -5,7 +5,7 @@
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/surface_format.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "opengl/base/call_if_set.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"

@@ -10,7 +10,7 @@
 #include "common/scope_guard.h"
 #include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"

@@ -6,7 +6,7 @@
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/state/accum_buffer_record.h"

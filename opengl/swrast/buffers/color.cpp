@@ -4,7 +4,7 @@
 #include <bit>
 #include <utility>
 
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"

@@ -13,7 +13,7 @@
 #include "opengl/base/surface_format.h"
 #include "opengl/context/context.h"
 #include "opengl/context/part_marks.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"

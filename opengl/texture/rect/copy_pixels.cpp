@@ -5,7 +5,7 @@
 #include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/layer_procs.h"

@@ -11,7 +11,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/frontend/entry_stubs.h"
-#include "opengl/frontend/services/settings.h"
+#include "opengl/services/settings.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/command_cursor.h"

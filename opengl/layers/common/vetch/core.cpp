@@ -12,7 +12,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/store/execute.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"

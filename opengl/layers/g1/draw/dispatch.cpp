@@ -4,7 +4,7 @@
 #include "opengl/core/transform/color.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/attribute_entries.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/layers/common/array_draws.h"
 #include "opengl/layers/common/classify_box.h"
 #include "opengl/layers/g1/draw/arrays.h"

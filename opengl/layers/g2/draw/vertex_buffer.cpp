@@ -10,7 +10,7 @@
 #include "opengl/context/gl_error.h"
 #include "opengl/context/part_marks.h"
 #include "opengl/core/vertex/attribute_entries.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/primitive_checks.h"

@@ -15,7 +15,7 @@
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/core/vertex/array_draw.h"
-#include "opengl/frontend/services/context_strings.h"
+#include "opengl/services/context_strings.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"

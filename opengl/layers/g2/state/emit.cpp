@@ -5,7 +5,7 @@
 #include "opengl/layers/g2/programs/fragment_shader.h"
 
 #include "opengl/base/vector.h"
-#include "opengl/frontend/services/context_lifecycle.h"
+#include "opengl/services/context_lifecycle.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/burst_padding.h"
 #include "opengl/layers/common/helpers.h"

@@ -9,7 +9,7 @@
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/core/vertex/attribute_entries.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"

@@ -11,7 +11,7 @@
 #include "opengl/core/state/frame_commands.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/index_lists.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/vetch/hash.h"
 #include "opengl/layers/common/vetch/recording_record.h"

@@ -6,7 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/draw_arguments.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/layers/g2/draw/array_entries.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"

@@ -7,7 +7,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/hash.h"
 #include "opengl/layers/common/vetch/recording_record.h"

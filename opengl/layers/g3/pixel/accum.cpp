@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/patch_list.h"

@@ -5,7 +5,7 @@
 
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/flush.h"

@@ -11,7 +11,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"

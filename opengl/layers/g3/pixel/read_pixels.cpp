@@ -15,7 +15,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/drawable/drawable.h"

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"

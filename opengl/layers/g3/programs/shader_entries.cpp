@@ -10,7 +10,7 @@
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/core/vertex/weights.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/draw/begin_end.h"

@@ -9,7 +9,7 @@
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/draw_buffer_counts.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/filler_packets.h"

@@ -9,7 +9,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/packets.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/stream.h"

@@ -9,7 +9,7 @@
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/dlist/optimise/replay.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/validate/clip_planes.h"

@@ -11,7 +11,7 @@
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/index_lists.h"
 #include "opengl/dlist/store/execute.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/primitive_checks.h"

@@ -11,7 +11,7 @@
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packet_codes.h"

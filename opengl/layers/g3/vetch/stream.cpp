@@ -6,7 +6,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"

@@ -9,7 +9,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"

@@ -3,7 +3,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/vertex/attribute_entries.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g3/draw/extension_draws.h"
 #include "opengl/layers/g4/draw/attributes.h"

@@ -12,7 +12,7 @@
 #include "opengl/base/vertex_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
-#include "opengl/frontend/services/context_strings.h"
+#include "opengl/services/context_strings.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"

@@ -6,7 +6,7 @@
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/attribute_entries.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/layers/common/array_draws.h"
 #include "opengl/layers/common/software_dispatch.h"
 #include "opengl/layers/g4/draw/arrays.h"

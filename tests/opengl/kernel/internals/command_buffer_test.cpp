@@ -7,7 +7,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"

@@ -10,7 +10,7 @@
 #include "common/vox_escapes.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/monitors.h"

@@ -2,7 +2,7 @@
 
 #include "common/escape.h"
 #include "opengl/base/current_context.h"
-#include "opengl/frontend/services/settings.h"
+#include "opengl/services/settings.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/state/device.h"

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/surface/surface_copies.h"

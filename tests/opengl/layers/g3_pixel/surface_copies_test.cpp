@@ -7,7 +7,7 @@
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/context/command_prologue.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/g3/g3_context.h"

@@ -10,7 +10,7 @@
 #include "opengl/base/surface_format.h"
 #include "opengl/context/command_prologue.h"
 #include "opengl/core/state/validate.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"

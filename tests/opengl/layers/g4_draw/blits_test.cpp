@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g4/surface/blits.h"

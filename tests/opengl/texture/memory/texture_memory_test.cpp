@@ -3,7 +3,7 @@
 
 #include "opengl/context/command_prologue.h"
 #include "opengl/frontend/entry_stubs.h"
-#include "opengl/frontend/services/context_lifecycle.h"
+#include "opengl/services/context_lifecycle.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"

@@ -8,7 +8,7 @@
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/core/vertex/weights.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/draw/color_entries.h"
 #include "opengl/layers/g2/state.h"
