@@ -1,16 +1,15 @@
-// The process's contexts, which the system OpenGL library creates, binds and deletes through the Drv* exports.
+// The process's list of contexts, which the system OpenGL library creates, binds and deletes through the Drv* exports.
 #pragma once
 
-#include "opengl/context/context.h"
+#include "opengl/state/context_handle.h"
 
 namespace zrv::gl {
 
 // The head of the list, which the hardware lock guards.
 ContextHandleRecord* IcdFirstContextHandle();
 
-// Leaves the calling thread without a context.
-void IcdReleaseCurrentContext();
-
-void IcdDestroyAllContexts();
+void IcdListContextHandle(ContextHandleRecord& handle);
+// Nothing for a handle that is not in the list.
+void IcdUnlistContextHandle(ContextHandleRecord& handle);
 
 }  // namespace zrv::gl

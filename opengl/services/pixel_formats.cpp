@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "opengl/base/driver.h"
-#include "opengl/base/errors.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/wgl_pixel_format.h"
@@ -279,28 +278,15 @@ void IcdAddMultisamplePixelFormats(HDC dc) {
   if (const HardwareLock lock; lock) FormatsOf(dc).AddMultisampled();
 }
 
-DLLEXPORT LONG DrvDescribePixelFormat(HDC dc, INT number, ULONG size, PIXELFORMATDESCRIPTOR* descriptor) {
+int IcdCountPixelFormats(HDC dc) {
   const HardwareLock lock;
-  if (!lock) return 0;
-  const FormatList& formats = FormatsOf(dc);
-  if (!descriptor || size == 0) return formats.Count();
-
-  const PixelFormat* format = formats.Find(number);
-  if (!format) {
-    IcdSetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const PIXELFORMATDESCRIPTOR description = ToDescriptor(*format);
-  std::memcpy(descriptor, &description, std::min<size_t>(size, sizeof description));
-  return formats.Count();
+  return lock ? FormatsOf(dc).Count() : 0;
 }
 
-DLLEXPORT BOOL DrvDescribeLayerPlane(HDC dc, INT number, INT plane, UINT size, LPLAYERPLANEDESCRIPTOR descriptor) {
-  const std::optional<LAYERPLANEDESCRIPTOR> description =
-      descriptor ? IcdDescribeLayerPlane(dc, number, plane) : std::nullopt;
-  if (!description) return FALSE;
-  std::memcpy(descriptor, &*description, std::min<size_t>(size, sizeof *description));
-  return TRUE;
+std::optional<PIXELFORMATDESCRIPTOR> IcdDescribePixelFormat(HDC dc, int number) {
+  const HardwareLock lock;
+  const PixelFormat* format = lock ? FormatsOf(dc).Find(number) : nullptr;
+  return format ? std::optional(ToDescriptor(*format)) : std::nullopt;
 }
 
 }  // namespace zrv::gl
