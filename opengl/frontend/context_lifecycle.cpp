@@ -1,4 +1,4 @@
-#include "opengl/frontend/services/context_lifecycle.h"
+#include "opengl/frontend/context_lifecycle.h"
 
 #include "common/numeric.h"
 #include "opengl/base/call_if_set.h"
@@ -14,12 +14,11 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/lifecycle.h"
 #include "opengl/dlist/lifecycle.h"
+#include "opengl/frontend/context_description.h"
 #include "opengl/frontend/context_procs.h"
+#include "opengl/frontend/context_strings.h"
+#include "opengl/frontend/dispatch.h"
 #include "opengl/frontend/hardware_layers.h"
-#include "opengl/frontend/services/context_description.h"
-#include "opengl/frontend/services/context_strings.h"
-#include "opengl/frontend/services/dispatch.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/stream_chunks.h"
@@ -27,6 +26,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/vshader/lifecycle.h"
@@ -183,7 +183,7 @@ void IcdEnterDrawable(GlContext& ctx) {
   IcdBindDrawableBuffers(ctx);
   CoreReapplyDepthRange(ctx);
   ctx.procs->ApplyViewport(ctx);
-  IcdInvalidateAllState(ctx);
+  CoreMarkAllDirty(ctx);
 }
 
 bool IcdShareContextObjects(GlContext& ctx, GlContext& source) {
@@ -201,8 +201,6 @@ void IcdRecoverContextMemory(GlContext& ctx) {
   CoreRecoverObjectBuffers(ctx);
   DlNoteVideoMemoryLost(ctx);
 }
-
-void IcdInvalidateAllState(GlContext& ctx) { CoreMarkAllDirty(ctx); }
 
 void IcdDestroyContext(GlContext* ctx) {
   if (!ctx) return;

@@ -1,13 +1,12 @@
-#include "opengl/frontend/services/context_strings.h"
+#include "opengl/frontend/context_strings.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "common/fixed_text.h"
-#include "opengl/base/cpu_features.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/patch_enables.h"
@@ -222,13 +221,6 @@ bool AdvertisesAny(const GlContext& ctx, const CommandGroup& group) {
   return std::ranges::any_of(group.extensions, [&](std::string_view name) { return AdvertisesNamed(ctx, name); });
 }
 
-std::string_view ProcessorSuffix(uint32_t features) {
-  if (features & kCpu3dNow) return " Athlon (3DNow!)";
-  if (features & kCpuSse2) return " Pentium 4 (SSE2)";
-  if (features & kCpuSse) return " Pentium III (SSE)";
-  return "";
-}
-
 }  // namespace
 
 void IcdBuildExtensionString(GlContext& ctx) {
@@ -253,7 +245,5 @@ void IcdBuildExtensionString(GlContext& ctx) {
     if (!advertised[group]) kCommandGroups[group].withdraw(ctx);
   }
 }
-
-void IcdAppendProcessorSuffix(GlContext& ctx) { ctx.rendererString->Append(ProcessorSuffix(ctx.CpuFeatures)); }
 
 }  // namespace zrv::gl

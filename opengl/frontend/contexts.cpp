@@ -1,4 +1,4 @@
-#include "opengl/frontend/services/contexts.h"
+#include "opengl/frontend/contexts.h"
 
 #include <gldrv.h>
 
@@ -6,21 +6,22 @@
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
+#include "opengl/base/linked_list.h"
+#include "opengl/frontend/context_description.h"
+#include "opengl/frontend/context_lifecycle.h"
 #include "opengl/frontend/entries.h"
 #include "opengl/frontend/hardware_layers.h"
-#include "opengl/frontend/linked_list.h"
-#include "opengl/frontend/services/context_description.h"
-#include "opengl/frontend/services/context_lifecycle.h"
-#include "opengl/frontend/services/context_settings.h"
-#include "opengl/frontend/services/drawable_services.h"
-#include "opengl/frontend/services/pixel_formats.h"
-#include "opengl/frontend/services/settings.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/services/context_settings.h"
+#include "opengl/services/contexts.h"
+#include "opengl/services/drawable_services.h"
+#include "opengl/services/pixel_formats.h"
+#include "opengl/services/settings.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set_format.h"
@@ -40,7 +41,6 @@
 namespace zrv::gl {
 namespace {
 
-constinit ContextHandleRecord* firstHandle = nullptr;
 constinit DHGLRC lastHandleId = 0;
 
 // For the exports, all of which answer a failure with zero.
@@ -51,7 +51,7 @@ Result Fail(uint32_t error) {
 }
 
 GlContext* FindContext(DHGLRC id) {
-  const ContextHandleRecord* handle = FindLinked(firstHandle, &ContextHandleRecord::nextInProcess,
+  const ContextHandleRecord* handle = FindLinked(IcdFirstContextHandle(), &ContextHandleRecord::nextInProcess,
                                                  [&](const ContextHandleRecord& each) { return each.id == id; });
   return handle ? handle->context : nullptr;
 }
@@ -137,7 +137,7 @@ OwnedContext IcdCreateContext(HDC dc, Drawable& drawable, int plane) {
 void DeleteContext(GlContext& ctx) {
   if (&ctx == CurrentContextOrNull()) IcdReleaseCurrentContext();
   if (ctx.drawable) LeaveDrawable(ctx);  // Its thread ended with the process.
-  Unlink(firstHandle, *ctx.handle, &ContextHandleRecord::nextInProcess);
+  IcdUnlistContextHandle(*ctx.handle);
   IcdWaitForIdle(ctx);
   IcdDestroyContext(&ctx);
 }
@@ -191,8 +191,6 @@ HDC IcdGetCurrentReadDCARB() {
 
 }  // namespace
 
-ContextHandleRecord* IcdFirstContextHandle() { return firstHandle; }
-
 void IcdReleaseCurrentContext() {
   GlContext* ctx = CurrentContextOrNull();
   if (!ctx) return;
@@ -208,7 +206,7 @@ void IcdReleaseCurrentContext() {
 }
 
 void IcdDestroyAllContexts() {
-  while (firstHandle) DeleteContext(*firstHandle->context);
+  while (ContextHandleRecord* handle = IcdFirstContextHandle()) DeleteContext(*handle->context);
 }
 
 void IcdInstallMakeCurrentEntries(DispatchTable& table) {
@@ -225,7 +223,7 @@ DLLEXPORT DHGLRC DrvCreateLayerContext(HDC dc, INT plane) {
 
   GlContext* ctx = IcdCreateContext(dc, *drawable, plane).release();
   if (!ctx) return Fail<DHGLRC>(ERROR_NOT_ENOUGH_MEMORY);
-  PushFront(firstHandle, *ctx->handle, &ContextHandleRecord::nextInProcess);
+  IcdListContextHandle(*ctx->handle);
   return ctx->handle->id = ++lastHandleId;
 }
 

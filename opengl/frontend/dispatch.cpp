@@ -1,4 +1,4 @@
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/frontend/dispatch.h"
 
 #include <gldrv.h>
 
@@ -12,6 +12,7 @@
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
 #include "opengl/kernel/drawable/wgl_pixel_format.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/software/list_forms.h"
@@ -107,12 +108,6 @@ const DispatchTable& CompileDispatchTable() {
 const DispatchTable& NoContextDispatchTable() {
   static const DispatchTable table = BuildNoContextTable();
   return table;
-}
-
-void IcdSetDispatchTable(GlContext& ctx, DispatchTable& table) {
-  // The system library jumps through the table in place, so it need not hear of the same one twice.
-  if (std::exchange(ctx.dispatch, &table) == &table) return;
-  if (ctx.handle->setTable) ctx.handle->setTable(reinterpret_cast<PGLCLTPROCTABLE>(&table));
 }
 
 }  // namespace zrv::gl

@@ -1,14 +1,9 @@
-// The process's drawables: one for each window or pbuffer that has a pixel format.
+// The making of a drawable, when a window or pbuffer is given a pixel format.
 #include <gldrv.h>
 
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/hardware_layers.h"
-#include "opengl/frontend/linked_list.h"
-#include "opengl/frontend/services/desktop_shape.h"
-#include "opengl/frontend/services/drawable_services.h"
-#include "opengl/frontend/services/pixel_formats.h"
-#include "opengl/frontend/services/settings.h"
 #include "opengl/frontend/window_hook.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
@@ -19,6 +14,10 @@
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/services/desktop_shape.h"
+#include "opengl/services/drawable_services.h"
+#include "opengl/services/pixel_formats.h"
+#include "opengl/services/settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 
@@ -27,13 +26,6 @@ namespace {
 
 constexpr uint32_t kRetryIntervalLimit = 16;
 constexpr int kInterleavingGeneration = 3;  // It keeps the samples of a pixel side by side.
-
-constinit Drawable* firstDrawable = nullptr;
-
-template <typename Predicate>
-Drawable* FindDrawable(Predicate matches) {
-  return FindLinked(firstDrawable, &Drawable::next, matches);
-}
 
 void ReadSettings(Drawable& drawable, const KeyPath& key) {
   const auto read = [&](const Setting& setting) { return IcdReadSetting(key, setting); };
@@ -103,26 +95,6 @@ bool SetUp(Drawable& drawable, PbufferRecord* pbuffer) {
   return true;
 }
 
-void DestroyDrawable(Drawable& drawable) {
-  Unlink(firstDrawable, drawable, &Drawable::next);
-  if (drawable.procs.Swap) {
-    KifUnflipPrimary(drawable);
-    IcdWaitForDrawable(drawable);
-    IcdDiscardDrawableMemory(true, drawable);
-    KifFreeDrawableScratchSurface(drawable);
-    KifFreeDrawableBuffers(drawable);
-  }
-  if (drawable.hasOverlay && !FindDrawable([](const Drawable& other) { return other.hasOverlay; })) {
-    KifDestroySharedBuffers(OverlaySet());
-  }
-  if (drawable.hardwareReady) KifCloseDrawableHeap(drawable);
-  if (drawable.layer->Release) drawable.layer->Release(drawable);
-  if (drawable.device) KifCloseDevice(*drawable.device);
-  if (drawable.fastSwapMutex) CloseHandle(drawable.fastSwapMutex);
-  if (drawable.window && drawable.dc) ReleaseDC(drawable.window, drawable.dc);
-  IcdDelete(&drawable);
-}
-
 // Its first reference belongs to the window or the pbuffer.
 Drawable* CreateDrawable(HDC dc, int formatNumber) {
   const HWND window = WindowFromDC(dc);
@@ -145,50 +117,16 @@ Drawable* CreateDrawable(HDC dc, int formatNumber) {
     // The application may give its own DC back at any time.
     drawable->dc = pbuffer ? dc : GetDC(window);
     if (drawable->dc && SetUp(*drawable, pbuffer)) {
-      PushFront(firstDrawable, *drawable, &Drawable::next);
+      IcdListDrawable(*drawable);
       return drawable;
     }
-    DestroyDrawable(*drawable);
+    IcdDestroyDrawable(*drawable);
   }
   IcdSetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return nullptr;
 }
 
 }  // namespace
-
-Drawable* IcdFirstDrawable() { return firstDrawable; }
-
-Drawable* IcdFindWindowDrawable(HWND window) {
-  if (!window) return nullptr;
-  return FindDrawable([&](const Drawable& drawable) { return drawable.window == window && !drawable.windowDestroyed; });
-}
-
-Drawable* IcdFindDrawable(HDC dc) {
-  Drawable* pbuffer = FindDrawable([&](const Drawable& drawable) { return !drawable.window && drawable.dc == dc; });
-  return pbuffer ? pbuffer : IcdFindWindowDrawable(WindowFromDC(dc));
-}
-
-void IcdReleaseDrawable(Drawable& drawable) {
-  const HardwareLock lock;
-  if (lock && --drawable.refCount == 0) DestroyDrawable(drawable);
-}
-
-void IcdHandleWindowDestroyed(Drawable& drawable) {
-  const HWND window = drawable.window;
-  // A context that is still current keeps the drawable, and draws where nothing shows.
-  drawable.windowDestroyed = true;
-  IcdHandleWindowChange(drawable);
-  IcdReleaseDrawable(drawable);
-  KifLeaveFastSwap(window);
-}
-
-void IcdDestroyAllDrawables() {
-  while (Drawable* drawable = firstDrawable) {
-    const HWND window = drawable->windowDestroyed ? nullptr : drawable->window;
-    DestroyDrawable(*drawable);
-    if (window) KifLeaveFastSwap(window);
-  }
-}
 
 DLLEXPORT BOOL DrvSetPixelFormat(HDC dc, LONG formatNumber) {
   const HardwareLock lock;

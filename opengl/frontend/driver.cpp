@@ -3,27 +3,22 @@
 
 #include <gldrv.h>
 
-#include "common/boards.h"
 #include "common/registry_key.h"
 #include "opengl/base/errors.h"
-#include "opengl/frontend/services/contexts.h"
-#include "opengl/frontend/services/drawable_services.h"
-#include "opengl/frontend/services/listed_targets.h"
-#include "opengl/frontend/services/settings.h"
+#include "opengl/frontend/contexts.h"
 #include "opengl/frontend/window_hook.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/lock_threads.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/pbuffer.h"
+#include "opengl/services/drawable_services.h"
+#include "opengl/services/settings.h"
 
 namespace zrv::gl {
 namespace {
 
 constexpr ULONG kOldestDriverVersion = 1;
-
-// The main windows of applications that need to be told of a 16-bit depth buffer on the listed boards.
-constexpr const char* kListedWindowClasses[] = {"ModelerViewFrame", "DraftViewFrame"};
 
 constexpr SIZE_T kSmallSystemBytes = 0x8000000;
 constexpr uint32_t kSmallSystemVetchBytes = 0x1000000;
@@ -86,18 +81,6 @@ void DetachThread() {
 }
 
 }  // namespace
-
-bool IcdIsListedBoard() {
-  const OwnedDc dc(KifCreateDisplayDc());
-  const std::optional<uint32_t> board = dc ? KifQueryBoardId(dc.Get()) : std::nullopt;
-  return board && BoardHas(static_cast<uint16_t>(*board), kBoardListedForDepthBits);
-}
-
-bool IcdIsListedApplication() {
-  char name[64];
-  if (GetClassNameA(GetActiveWindow(), name, sizeof name) == 0) return false;
-  return std::ranges::any_of(kListedWindowClasses, [&](const char* listed) { return lstrcmpiA(name, listed) == 0; });
-}
 
 DLLEXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
   switch (reason) {

@@ -2,7 +2,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/frontend/dispatch.h"
 
 namespace zrv::gl {
 namespace {

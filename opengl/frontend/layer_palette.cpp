@@ -5,12 +5,12 @@
 #include <span>
 
 #include "opengl/base/errors.h"
-#include "opengl/frontend/services/drawable_services.h"
-#include "opengl/frontend/services/pixel_formats.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/services/drawable_services.h"
+#include "opengl/services/pixel_formats.h"
 
 namespace zrv::gl {
 namespace {

@@ -8,7 +8,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/entry_stubs.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {

@@ -1,10 +1,10 @@
 #include "opengl/frontend/window_hook.h"
 
 #include "opengl/base/allocation.h"
-#include "opengl/frontend/linked_list.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/base/linked_list.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/fast_swap.h"
+#include "opengl/services/drawable_services.h"
 
 namespace zrv::gl {
 namespace {

@@ -31,6 +31,12 @@ struct CoreProcSlots {
   bool (*ApplyScissorViewport)(GlContext&) = nullptr;
   ContextProc UpdateWindowClip = nullptr;
 
+  // Set by the front end, for the drawable services: what the folders above them do for a context whose drawable has
+  // new buffers (the viewport, the window clip, the state that follows the buffers' size, the textures' view of the
+  // display), and for one whose video memory has been taken (its buffer objects and display lists).
+  ContextProc FollowNewBuffers = nullptr;
+  ContextProc RecoverVideoMemory = nullptr;
+
   // Set by the display lists: records an error in the open list, (at each glClear) starts the call cache's next
   // frame, and names the list being compiled for the state table (0 while none is).
   void (*SaveListError)(GlContext&, GLenum error) = nullptr;

@@ -3,8 +3,8 @@
 #include "opengl/base/current_context.h"
 #include "opengl/base/empty_proc.h"
 #include "opengl/base/surface_format.h"
-#include "opengl/frontend/services/context_settings.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/services/context_settings.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/context_handle.h"
 
 namespace zrv::test {

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "opengl/base/current_context.h"
+#include "opengl/frontend/context_description.h"
+#include "opengl/frontend/context_lifecycle.h"
 #include "opengl/frontend/entry_stubs.h"
-#include "opengl/frontend/services/context_description.h"
-#include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "platform/machine/machine.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "opengl/frontend/services/settings.h"
+#include "opengl/services/settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "platform/adapter/image.h"
 #include "platform/machine/machine.h"

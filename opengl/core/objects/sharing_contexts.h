@@ -2,8 +2,8 @@
 #pragma once
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/contexts.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/services/contexts.h"
 #include "opengl/state/context_handle.h"
 
 namespace zrv::gl {

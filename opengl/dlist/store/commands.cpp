@@ -7,7 +7,7 @@
 #include "opengl/dlist/lifecycle.h"
 #include "opengl/dlist/store/execute.h"
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/validation_state.h"

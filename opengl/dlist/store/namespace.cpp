@@ -4,7 +4,7 @@
 #include "opengl/context/gl_error.h"
 #include "opengl/dlist/optimise/optimizer.h"
 #include "opengl/dlist/optimise/video_buffers.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/validation_state.h"
 

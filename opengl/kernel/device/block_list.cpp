@@ -4,11 +4,11 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/shared_section.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/memory_placement.h"
 

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <utility>
 
-#include "opengl/frontend/services/settings.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/escape_interface.h"
 #include "opengl/kernel/device/monitors.h"
+#include "opengl/services/settings.h"
 
 namespace zrv::gl {
 namespace {

@@ -5,12 +5,12 @@
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/services/drawable_services.h"
 
 namespace zrv::gl {
 namespace {

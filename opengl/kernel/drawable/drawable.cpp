@@ -1,9 +1,9 @@
 // The making and freeing of a drawable's record and the blocks that it holds.
 #include "opengl/kernel/drawable/drawable.h"
 
-#include "opengl/frontend/services/desktop_shape.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/drawable/surfaces.h"
+#include "opengl/services/desktop_shape.h"
 #include "opengl/state/device.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/generations.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {

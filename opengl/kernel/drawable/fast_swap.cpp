@@ -4,12 +4,12 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/lock_threads.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/device.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"

@@ -8,7 +8,6 @@
 #include "opengl/base/driver.h"
 #include "opengl/base/surface_format.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -17,6 +16,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 

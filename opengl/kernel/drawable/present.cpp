@@ -2,12 +2,12 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/engine_copy.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/context_handle.h"
 #include "opengl/state/drawable_layer.h"
 

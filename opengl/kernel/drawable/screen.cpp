@@ -5,13 +5,13 @@
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/surface_format.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/generations.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/buffer_access_bits.h"
 
 namespace zrv::gl {

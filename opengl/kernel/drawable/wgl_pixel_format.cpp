@@ -5,7 +5,7 @@
 
 #include "common/numeric.h"
 #include "opengl/base/allocation.h"
-#include "opengl/frontend/services/pixel_formats.h"
+#include "opengl/services/pixel_formats.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {

@@ -4,10 +4,10 @@
 #include <bit>
 #include <utility>
 
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/buffer_set.h"

@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/services/display_epoch.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_state.h"
@@ -34,10 +35,7 @@ static_assert(TEXMEM_VIDEO_NEWER == VideoMemoryRecord::kOnlyCopy);
 
 constexpr int kFirstGenerationWithBorders = 4;
 
-// Counts the changes of the display.
-constinit std::atomic<uint32_t> displayEpoch;
-
-bool PredatesDisplayChange(const TextureObject& texture) { return texture.displayEpoch != displayEpoch; }
+bool PredatesDisplayChange(const TextureObject& texture) { return texture.displayEpoch != IcdDisplayEpoch(); }
 
 void SetMemoryState(TextureObject& texture, uint32_t state) {
   if (texture.memory) texture.memory->inUse = state;
@@ -72,7 +70,7 @@ TextureObject& TextureOf(void* key) { return *static_cast<TextureObject*>(key); 
 // New memory holds nothing, whatever regions were noted for the old: another process evicts without telling.
 void TexUploadAllocated(GlContext& ctx, void* key) {
   TextureObject& texture = TextureOf(key);
-  texture.displayEpoch = displayEpoch;
+  texture.displayEpoch = IcdDisplayEpoch();
   ResetDirtyRegions(texture);
   CallIfSet(ctx.layerTextures->FinishTextureLevels, ctx, texture);
   UploadDirtyRegions(ctx, texture);
@@ -191,10 +189,8 @@ bool TexIsVideoCopyCurrent(const TextureObject& texture) {
   return TexMemoryState(texture) == TEXMEM_RESIDENT && !PredatesDisplayChange(texture);
 }
 
-void TexDistrustVideoCopies() { ++displayEpoch; }
-
 void TexCatchUpWithDisplay(GlContext& ctx) {
-  const uint32_t epoch = displayEpoch;
+  const uint32_t epoch = IcdDisplayEpoch();
   if (std::exchange(ctx.textureBindings->displayEpoch, epoch) == epoch) return;
   CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.textureUnitCounts->MaxTextureImageUnits));
 }

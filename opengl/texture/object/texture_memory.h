@@ -17,10 +17,7 @@ uint32_t TexMemoryState(const TextureObject& texture);
 // Whether the card can sample the video copy as it is.
 bool TexIsVideoCopyCurrent(const TextureObject& texture);
 
-// A change of the display may have overwritten any video copy of the process. Those that are bound or named in pending
-// work cannot be taken away on the spot, so each is made again when it is next drawn with.
-void TexDistrustVideoCopies();
-// Has the context look at the textures of its units again, if that has happened since the last call.
+// Has the context look at the textures of its units again, if the display has changed since the last call.
 void TexCatchUpWithDisplay(GlContext& ctx);
 
 // Gives the object its `memory` record, without any memory.

@@ -2,8 +2,8 @@
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"

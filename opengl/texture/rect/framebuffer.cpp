@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_mode_format.h"

@@ -11,9 +11,9 @@
 
 #include "opengl/context/context.h"
 #include "opengl/frontend/entry_stubs.h"
-#include "opengl/frontend/services/settings.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/services/settings.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/settings.h"

@@ -5,7 +5,7 @@
 #include "opengl/layers/g2/programs/fragment_shader.h"
 
 #include "opengl/base/vector.h"
-#include "opengl/frontend/services/context_lifecycle.h"
+#include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/burst_padding.h"
 #include "opengl/layers/common/helpers.h"
@@ -342,7 +342,7 @@ void G2ResetRegisterShadow(GlContext& ctx) {
   shadow.tcl.control = tcl_control::kInitial;
   shadow.colorMask = ~0u;
   for (auto& sent : state.combinerSent) sent.fill(~0u);
-  IcdInvalidateAllState(ctx);
+  CoreMarkAllDirty(ctx);
 }
 
 void G2EmitDirtyState(GlContext& ctx) {

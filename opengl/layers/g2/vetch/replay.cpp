@@ -7,7 +7,6 @@
 
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
-#include "opengl/frontend/services/dispatch.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vetch/hash.h"
 #include "opengl/layers/common/vetch/recording_record.h"
@@ -16,6 +15,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vetch/recording_words.h"
 #include "opengl/layers/g2/vetch/vetch.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/validation_state.h"

@@ -5,7 +5,6 @@
 #include <bit>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/patch_list.h"
@@ -21,6 +20,7 @@
 #include "opengl/layers/g3/state/save.h"
 #include "opengl/layers/g3/surface/blit.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/accum_buffer_record.h"
 #include "opengl/state/accum_state.h"

@@ -5,7 +5,6 @@
 
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/flush.h"
@@ -27,6 +26,7 @@
 #include "opengl/layers/g3/state/save.h"
 #include "opengl/layers/g3/surface/blit.h"
 #include "opengl/layers/g3/surface/clear_point.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/ancillary_format.h"
 #include "opengl/state/command_buffer.h"

@@ -6,7 +6,6 @@
 #include <array>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -24,6 +23,7 @@
 #include "opengl/layers/g3/surface/blit.h"
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/layers/g3/surface/resolve.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/command_buffer.h"

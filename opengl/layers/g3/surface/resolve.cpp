@@ -9,7 +9,6 @@
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/packets.h"
@@ -22,6 +21,7 @@
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/surface/blit.h"
 #include "opengl/layers/g3/surface/multisample.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_scaling.h"

@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/stream.h"
@@ -21,6 +20,7 @@
 #include "opengl/layers/g3/surface/blit.h"
 #include "opengl/layers/g3/texture/tex_layout.h"
 #include "opengl/layers/g3/texture/tex_words_of.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/memory_placement.h"
 #include "opengl/state/raster_path_settings.h"

@@ -6,7 +6,6 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
@@ -28,6 +27,7 @@
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 #include "opengl/layers/g3/vetch/words.h"
+#include "opengl/services/dispatch.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/validation_state.h"

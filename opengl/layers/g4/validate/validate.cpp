@@ -15,7 +15,6 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/array_validation.h"
-#include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/unusable_stream.h"

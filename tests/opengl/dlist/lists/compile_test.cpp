@@ -3,7 +3,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/frontend/dispatch.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/pixel_state.h"
 #include "tests/opengl/dlist/lists/list_fixture.h"

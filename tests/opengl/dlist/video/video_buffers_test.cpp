@@ -2,8 +2,8 @@
 
 #include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/store/namespace.h"
+#include "opengl/frontend/context_lifecycle.h"
 #include "opengl/frontend/entry_stubs.h"
-#include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/layer_list_slots.h"

@@ -1,4 +1,4 @@
-#include "opengl/frontend/services/dispatch.h"
+#include "opengl/services/dispatch.h"
 
 #include <gldrv.h>
 #include <gmock/gmock.h>
@@ -8,7 +8,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/base/empty_proc.h"
 #include "opengl/base/errors.h"
-#include "opengl/frontend/services/context_strings.h"
+#include "opengl/frontend/context_strings.h"
 #include "opengl/state/context_handle.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"

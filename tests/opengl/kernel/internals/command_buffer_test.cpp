@@ -7,7 +7,6 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
@@ -16,6 +15,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/buffer_access.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"

@@ -2,9 +2,9 @@
 
 #include "common/escape.h"
 #include "opengl/base/current_context.h"
-#include "opengl/frontend/services/settings.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/monitors.h"
+#include "opengl/services/settings.h"
 #include "opengl/state/device.h"
 #include "opengl/state/linear_block.h"
 #include "platform/win32/win32.h"

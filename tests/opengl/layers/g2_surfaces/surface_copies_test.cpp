@@ -3,10 +3,10 @@
 #include <bit>
 #include <cstring>
 
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/surface/surface_copies.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "platform/adapter/engine/draw_engine.h"

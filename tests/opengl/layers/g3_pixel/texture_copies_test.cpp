@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g4/surface/blits.h"
+#include "opengl/services/drawable_services.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 
 namespace zrv::test {

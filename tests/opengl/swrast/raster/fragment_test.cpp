@@ -2,7 +2,7 @@
 
 #include "opengl/base/repeated.h"
 #include "opengl/base/surface_format.h"
-#include "opengl/frontend/services/pixel_formats.h"
+#include "opengl/services/pixel_formats.h"
 #include "opengl/state/buffer_access_bits.h"
 #include "opengl/state/buffer_set.h"
 #include "opengl/state/color_buffer_record.h"

@@ -2,8 +2,8 @@
 #include "opengl/state/layer_texture_slots.h"
 
 #include "opengl/context/command_prologue.h"
+#include "opengl/frontend/context_lifecycle.h"
 #include "opengl/frontend/entry_stubs.h"
-#include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"

@@ -1,9 +1,9 @@
-#include "opengl/frontend/services/context_settings.h"
+#include "opengl/services/context_settings.h"
 
 #include <algorithm>
 #include <array>
 
-#include "opengl/frontend/services/settings.h"
+#include "opengl/services/settings.h"
 
 namespace zrv::gl {
 namespace {

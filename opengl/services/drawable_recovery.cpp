@@ -1,9 +1,7 @@
 // Bringing a drawable back after the display has changed under it.
 #include "opengl/base/current_context.h"
+#include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
-#include "opengl/frontend/services/context_lifecycle.h"
-#include "opengl/frontend/services/desktop_shape.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -15,11 +13,14 @@
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/saved_back.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/services/desktop_shape.h"
+#include "opengl/services/display_epoch.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
-#include "opengl/texture/object/texture_memory.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -78,8 +79,8 @@ void IcdRecoverDrawable(Drawable& drawable) {
   if (!lock) return;
   // The kernel refuses a submission for a window that has merely moved, too; textures survive that.
   if (IcdRevalidateDrawableBuffers(drawable)) {
-    TexDistrustVideoCopies();
-    ForEachContext(drawable, IcdRecoverContextMemory);
+    IcdDistrustVideoCopies();
+    ForEachContext(drawable, [](GlContext& ctx) { ctx.procs->RecoverVideoMemory(ctx); });
     KifRefreshBufferSurfaces(drawable);
   }
   IcdHandleWindowChange(drawable);
@@ -92,11 +93,11 @@ bool IcdHandleDisplayChange(Drawable& drawable) {
   const DesktopShape desktop = IcdQueryDesktopShape();
   if (std::exchange(*drawable.desktop, desktop) == desktop) return false;
 
-  TexDistrustVideoCopies();
+  IcdDistrustVideoCopies();
   KifRecreateDisplayDcs(*drawable.device);
   ForEachContext(drawable, [](GlContext& ctx) {
     KifRecreateDisplayDcs(*ctx.device);
-    IcdRecoverContextMemory(ctx);
+    ctx.procs->RecoverVideoMemory(ctx);
   });
   std::ignore = KifQueryAdapterInfo(drawable.dc, *drawable.adapter);
   KifQueryFastSwap();

@@ -5,11 +5,11 @@
 #include "common/scope_guard.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/drawable_layer.h"
 
 namespace zrv::gl {

@@ -2,13 +2,13 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/page_flip.h"
+#include "opengl/services/drawable_services.h"
 #include "opengl/state/context_handle.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"

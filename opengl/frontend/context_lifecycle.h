@@ -33,6 +33,4 @@ bool IcdShareContextObjects(GlContext& ctx, GlContext& source);
 // After a display change has taken video memory away. The hardware lock is held.
 void IcdRecoverContextMemory(GlContext& ctx);
 
-void IcdInvalidateAllState(GlContext& ctx);
-
 }  // namespace zrv::gl

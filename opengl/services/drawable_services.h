@@ -1,4 +1,5 @@
-// What the front end does for a drawable: it keeps the record, follows the window and repairs lost buffers.
+// The drawable services: the process's list of drawables, how a drawable follows its window and the display and has
+// its lost buffers repaired, the copies between its buffers, its swaps, and how a context follows its drawable.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +24,10 @@ Drawable* IcdFindWindowDrawable(HWND window);
 Drawable* IcdFirstDrawable();
 void IcdHandleWindowDestroyed(Drawable& drawable);
 void IcdDestroyAllDrawables();
+// Puts a drawable that has been set up into the list.
+void IcdListDrawable(Drawable& drawable);
+// Takes the drawable out of the list, if it is in it, and frees it with all that it holds, whatever its references.
+void IcdDestroyDrawable(Drawable& drawable);
 
 // Reads the window's origin, size and visible region, and notes whether it has moved or been resized.
 // IcdResizeDrawable must follow before anything is drawn.
@@ -43,6 +48,10 @@ void IcdApplyResize(GlContext& ctx);
 void IcdApplyMove(GlContext& ctx);
 void IcdBindDrawableBuffers(GlContext& ctx);
 void IcdUnbindDrawableBuffers(GlContext& ctx);
+// Runs the release procedure of every software buffer record.
+void IcdFreeBufferRecords(GlContext& ctx);
+// Brings the drawable up to date with its window and the display, and the context with the drawable.
+void IcdFollowDrawable(GlContext& ctx);
 
 DesktopShape IcdQueryDesktopShape();
 
@@ -68,6 +77,8 @@ void IcdCopyBufferRect(Drawable& drawable, DrawableBuffer& buffer, const Rect* r
 bool IcdCopySurfaceRect(Drawable& drawable, DrawableBuffer& source, const Rect& sourceRect, DrawableBuffer& destination,
                         const Rect& destinationRect);
 
+// The calling thread's context, if it draws into the drawable.
+GlContext* IcdCurrentContextOn(const Drawable& drawable);
 bool IcdSwapDrawable(Drawable& drawable);
 void IcdSwapAllDrawables();
 // Brings the offscreen front buffer up to date before the processor draws into it.

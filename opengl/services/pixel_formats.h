@@ -19,7 +19,12 @@ struct PixelFormatExtras {
   bool floatColor = false;
 };
 
-// Formats are numbered from 1. All zeros for a number that is not in the list.
+// How many formats the list holds once it has followed the DC's desktop; none without the hardware lock.
+int IcdCountPixelFormats(HDC dc);
+// Formats are numbered from 1. Nothing for a number that is not in the list.
+std::optional<PIXELFORMATDESCRIPTOR> IcdDescribePixelFormat(HDC dc, int number);
+
+// All zeros for a number that is not in the list.
 PixelFormatExtras IcdGetPixelFormatExtras(int format);
 
 std::optional<DrawableFormat> IcdGetDrawableFormat(HDC dc, int format);

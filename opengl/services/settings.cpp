@@ -1,4 +1,4 @@
-#include "opengl/frontend/services/settings.h"
+#include "opengl/services/settings.h"
 
 #include <charconv>
 #include <string_view>

@@ -1,20 +1,12 @@
-// The process's dispatch tables, and the switch from one table to another.
+// The switch from one dispatch table to another, and what stands in a table's slot for a command not offered.
 #pragma once
+
 #include "opengl/context/gl_error.h"
 
 namespace zrv::gl {
 
 struct DispatchTable;
 struct GlContext;
-
-// The template of every context's immediate table.
-const DispatchTable& ImmediateDispatchTable();
-
-// The template of the table that is current while a list is compiled. What is never recorded has its immediate entry.
-const DispatchTable& CompileDispatchTable();
-
-// For a thread without a context: only the WGL commands that need none do anything.
-const DispatchTable& NoContextDispatchTable();
 
 // Makes the table the one that the entry stubs jump through, and hands it to the system OpenGL library.
 void IcdSetDispatchTable(GlContext& ctx, DispatchTable& table);
