@@ -31,7 +31,7 @@ struct ClockRegister {
   namespace space {                      \
   inline constexpr uint32_t name = bits; \
   }
-#include "kernel/miniport/jqh/display_registers.inc"
+#include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
 #undef ZRV_FLAG

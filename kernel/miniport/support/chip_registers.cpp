@@ -27,7 +27,7 @@ constexpr RegisterRow kRegisterRows[] = {
 #define ZRV_REGISTER(space, name, at, layout) {#space, #name, space::name.offset, #layout},
 #define ZRV_FIELD(space, name, high, low)
 #define ZRV_FLAG(space, name, bits)
-#include "kernel/miniport/jqh/display_registers.inc"
+#include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
 #undef ZRV_FLAG
@@ -37,7 +37,7 @@ constexpr FieldRow kFieldRows[] = {
 #define ZRV_REGISTER(space, name, at, layout)
 #define ZRV_FIELD(space, name, high, low) {#space, #name, space::name::kMask, false},
 #define ZRV_FLAG(space, name, bits) {#space, #name, space::name, true},
-#include "kernel/miniport/jqh/display_registers.inc"
+#include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
 #undef ZRV_FLAG
