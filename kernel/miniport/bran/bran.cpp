@@ -79,11 +79,11 @@ bool IdentifyChip(BranInstance& instance) {
   BranChipDescription& chip = instance.chip;
   const bran::ConfigSpace space(instance);
   chip.busKind = FindBusKind(space);
-  if (!chip.registers.AnySet(bran::reg::kPciCommandMirror, PCI_ENABLE_BUS_MASTER) &&
+  if (!chip.registers.AnySet(pci_mirror::kCommand, PCI_ENABLE_BUS_MASTER) &&
       !space.Change<uint16_t>(bran::ConfigSpace::kCommand, bran::Set(PCI_ENABLE_BUS_MASTER))) {
     instance.chipsetFlags.Set(BranChipsetFlag::kNoBusMaster);
   }
-  instance.state.Set(BranStateFlag::kNoIdleClockLimit, !chip.registers.AnySet(bran::reg::kAgpControl, kIdleClockField));
+  instance.state.Set(BranStateFlag::kNoIdleClockLimit, !chip.registers.AnySet(agp_control::kRegister, kIdleClockField));
 
   const BranAsicEntry* asic = bran::FindAsic(chip.deviceId, chip.revisionKey);
   if (asic == nullptr) return false;

@@ -31,7 +31,7 @@ bool Prepare(const Chip& chip) {
   Flags<BranOption>& options = chip.bran.options;
   if (options.Any({kDisableXRegisterInit, kDisableMemInit, kDisablePllInit})) options.Set(kDisableMultiAdapter);
 
-  const uint32_t timing = chip.Read(reg::kHorizontalTiming);
+  const uint32_t timing = chip.Read(first_crtc::kHTotalDisplay);
   const bool untouched = timing == 0 || timing == 0xFF;
   chip.bran.biosFlags.Set(BranBiosFlag::kChipUntouched, untouched);
 
@@ -124,7 +124,7 @@ BranStatus RunIfPresent(const Chip& chip, uint32_t table, TableMode mode) {
 BranStatus StartMemoryController(const Chip& chip, const BiosHeader& header, uint32_t activeDisplays) {
   {
     const SlowMemoryClock slowClock(chip);
-    chip.Write(reg::kBiosScratch5, activeDisplays);
+    chip.Write(bios_routing::kRegister, activeDisplays);
     const BranStatus status = RunIfPresent(chip, header.memoryRegisterTable, TableMode::kOptional);
     if (status != BranStatus::kSuccess) return status;
   }
@@ -165,21 +165,20 @@ BranStatus RunInitialization(const Chip& chip, const BiosHeader& header, uint32_
 }  // namespace bran
 
 BranStatus BranInitializeChip(BranInstance& instance, RegisterAperture registers, uint32_t& location) {
-  namespace reg = bran::reg;
   if (!registers) return BranStatus::kInvalid;
   const bran::Chip chip(instance, registers);
-  const uint32_t connectedDisplays = chip.Read(reg::kBiosScratch4);
-  const uint32_t activeDisplays = chip.Read(reg::kBiosScratch5);
-  const uint32_t crtcControl = chip.Read(reg::kCrtcControl);
+  const uint32_t connectedDisplays = chip.Read(bios_connected::kRegister);
+  const uint32_t activeDisplays = chip.Read(bios_routing::kRegister);
+  const uint32_t crtcControl = chip.Read(first_crtc::kControl);
 
   const auto header = bran::Bios(instance).Header();
   if (!header || !bran::Prepare(chip)) return BranStatus::kFailed;
 
   const BranStatus status = bran::RunInitialization(chip, *header, activeDisplays, location);
   if (status != BranStatus::kSuccess) {
-    chip.Write(reg::kBiosScratch4, connectedDisplays);
-    chip.Write(reg::kBiosScratch5, activeDisplays);
-    chip.Write(reg::kCrtcControl, crtcControl);
+    chip.Write(bios_connected::kRegister, connectedDisplays);
+    chip.Write(bios_routing::kRegister, activeDisplays);
+    chip.Write(first_crtc::kControl, crtcControl);
   }
   chip.UnblankPanel();
   return status;

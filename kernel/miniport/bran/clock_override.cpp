@@ -67,17 +67,17 @@ void SetRefreshInterval(const Chip& chip, uint32_t clock) {
   const uint32_t divisor = chip.description.memoryKind == memory_kind::kDgd1 ? 1'280'000 : 640'000;
   const uint32_t interval = clock * kRowInterval / divisor;
   if (chip.Has(cap::kDoubleRateController)) {
-    chip.Change(reg::kMemoryRefresh, Put<RefreshInterval>(interval) + Clear(kRefreshControlBits));
+    chip.Change(memory_refresh::kRegister, Put<RefreshInterval>(interval) + Clear(kRefreshControlBits));
   } else {
-    chip.Change(reg::kMemoryTiming, Put<OldRefreshInterval>(interval));
+    chip.Change(memory_timing::kRegister, Put<OldRefreshInterval>(interval));
   }
 }
 
 void LeaveSelfRefresh(const Chip& chip) {
   if (chip.Has(cap::kDoubleRateController)) {
-    chip.Change(reg::kMemoryRefresh, Clear(kSelfRefresh));
+    chip.Change(memory_refresh::kRegister, Clear(kSelfRefresh));
   } else {
-    chip.Change(reg::kMemoryTiming, Clear(kOldSelfRefresh));
+    chip.Change(memory_timing::kRegister, Clear(kOldSelfRefresh));
   }
 }
 

@@ -18,13 +18,13 @@ class ForcedClocks {
     }
     if (!chip.Has(cap::kMoreEngineClocks)) return;
     more_ = chip.Read(pll::kMoreEngineClocks) & kMoreEngineClocksForced;
-    setupEngine_ = chip.Read(reg::kSetupEngineDebug);
+    setupEngine_ = chip.Read(setup_engine_debug::kRegister);
   }
 
   void ForceAgain() const {
     if (engine_ != 0) chip_.Change(pll::kEngineClock, Set(engine_));
     if (more_ != 0) chip_.Change(pll::kMoreEngineClocks, Set(more_));
-    if (setupEngine_ != 0) chip_.Change(reg::kSetupEngineDebug, Set(setupEngine_));
+    if (setupEngine_ != 0) chip_.Change(setup_engine_debug::kRegister, Set(setupEngine_));
   }
 
  private:
@@ -44,11 +44,11 @@ uint32_t BlocksToReset(const Chip& chip) {
 
 // Each read makes the write before it reach the chip.
 void PulseReset(const Chip& chip) {
-  chip.Write(reg::kCommandQueueControl, 0);
-  chip.Read(reg::kCommandQueueControl);
-  chip.Write(reg::kSoftReset, BlocksToReset(chip));
-  chip.Read(reg::kSoftReset);
-  chip.Write(reg::kSoftReset, 0);
+  chip.Write(command_queue_control::kRegister, 0);
+  chip.Read(command_queue_control::kRegister);
+  chip.Write(soft_reset::kRegister, BlocksToReset(chip));
+  chip.Read(soft_reset::kRegister);
+  chip.Write(soft_reset::kRegister, 0);
 }
 
 bool ResetEngine(const Chip& chip) {
@@ -64,7 +64,7 @@ bool ResetEngine(const Chip& chip) {
   chip.Wait(15 * kMillisecond);
   if (!chip.bran.options.Has(BranOption::kDisableDynamicEnableMode)) SetClockGating(chip, ClockGating::kDynamic);
   forced.ForceAgain();
-  if (chip.Has(cap::kArbiterTuning)) chip.Change(reg::kEngineArbiter, kTunedArbitration);
+  if (chip.Has(cap::kArbiterTuning)) chip.Change(engine_arbiter::kRegister, kTunedArbitration);
   return true;
 }
 

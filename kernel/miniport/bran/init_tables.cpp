@@ -54,7 +54,7 @@ constexpr uint32_t TicksToMicroseconds(uint32_t ticks) { return ticks * 2386 / 2
 // The tables know only one display controller; the second gets what the first does.
 void ForBothControllers(ChipRegister reg, auto action) {
   action(reg);
-  if (reg == reg::kCrtcControl) action(reg::kCrtc2Control);
+  if (reg == first_crtc::kControl) action(second_crtc::kControl);
 }
 
 bool RunRegisterEntry(const Chip& chip, uint16_t lead, TableCursor& cursor) {
@@ -66,7 +66,7 @@ bool RunRegisterEntry(const Chip& chip, uint16_t lead, TableCursor& cursor) {
     });
   }
   // The bus interface is in use, and is set up separately.
-  if (target == reg::kBusControl) return cursor.Next<uint32_t>().has_value();
+  if (target == bus_control::kRegister) return cursor.Next<uint32_t>().has_value();
   if ((lead & kDelayEntry) != 0)
     return cursor.With<uint16_t>([&](uint16_t ticks) { chip.Wait(TicksToMicroseconds(ticks)); });
   return cursor.With<uint32_t>(
@@ -159,15 +159,15 @@ void WriteSerialDevice(const Chip& chip, const FurtherBlockHeader& block, const 
   if (!block.IsOnSerialBus()) return;
 
   const uint32_t prescale = std::max(chip.description.engineClock / 1000u, 1u);
-  chip.Change(reg::kSerialControl, kPrepareWrite + Set(Prescale::Encode(prescale)));
-  chip.Change(reg::kSerialSetup, kEnableEngine + Set(static_cast<uint32_t>(data.size())));
-  chip.Write(reg::kSerialData, block.deviceAddress);
-  for (uint8_t byte : data) chip.Write(reg::kSerialData, byte);
-  chip.Change(reg::kSerialControl, Set(kGo));
+  chip.Change(i2c_engine::kStatus, kPrepareWrite + Set(Prescale::Encode(prescale)));
+  chip.Change(i2c_engine::kDataCount, kEnableEngine + Set(static_cast<uint32_t>(data.size())));
+  chip.Write(i2c_engine::kData, block.deviceAddress);
+  for (uint8_t byte : data) chip.Write(i2c_engine::kData, byte);
+  chip.Change(i2c_engine::kStatus, Set(kGo));
   chip.Wait(kTransferMicroseconds);
-  chip.Read(reg::kSerialControl);
-  chip.Change(reg::kSerialSetup, Clear(kEngineEnabled));
-  chip.Change(reg::kSerialControl, Set(kAcknowledgeStatus));
+  chip.Read(i2c_engine::kStatus);
+  chip.Change(i2c_engine::kDataCount, Clear(kEngineEnabled));
+  chip.Change(i2c_engine::kStatus, Set(kAcknowledgeStatus));
 }
 
 bool RunFurtherEntry(const Chip& chip, const FurtherBlockHeader& block, uint16_t lead, TableCursor& cursor) {

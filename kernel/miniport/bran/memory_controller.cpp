@@ -17,7 +17,7 @@ constexpr uint32_t kDefaultIdleClocks = 32;
 void SetUpTwoChipBridge(const Chip& chip) {
   const RegisterAperture bridge = chip.description.auxRegisters;
   if (!chip.Has(cap::kTwoChipBridge) || !bridge) return;
-  for (ChipRegister port : reg::kBridgePorts) bridge.Write(port, bus_control::kBridgeSetUp);
+  for (ChipRegister port : bridge::kBusControlPorts) bridge.Write(port, bus_control::kBridgeSetUp);
 }
 
 uint32_t BusControlOf(const Chip& chip) {
@@ -30,7 +30,7 @@ uint32_t BusControlOf(const Chip& chip) {
 }
 
 void SetUpCommonPart(const Chip& chip) {
-  constexpr BitChange kNoVgaDecode = Clear(kVgaDecode);
+  constexpr BitChange kNoVgaDecode = Clear(chip_config::kVgaDecode);
   constexpr uint8_t kLongestLatency = UINT8_MAX;
   constexpr BitChange kPllsMaySleep = Set(pll_power::kAllMaySleep);
   constexpr BitChange kSharedPllsMaySleep = Set(pll_power::kSharedMaySleep);
@@ -38,20 +38,20 @@ void SetUpCommonPart(const Chip& chip) {
       Replace(ForcedMemoryClocks::kMask, ForcedMemoryClocks::Encode(kAllMemoryClocksForced));
 
   SetUpTwoChipBridge(chip);
-  chip.Write(reg::kBusControl, BusControlOf(chip));
-  if (!chip.BiosIsUsable()) chip.Change(reg::kConfigControl, kNoVgaDecode);
+  chip.Write(bus_control::kRegister, BusControlOf(chip));
+  if (!chip.BiosIsUsable()) chip.Change(chip_config::kRegister, kNoVgaDecode);
   if (!chip.bran.options.Has(BranOption::kDisableProgPciLatency)) {
     ConfigSpace(chip.bran).Put(ConfigSpace::kLatencyTimer, kLongestLatency);
   }
   chip.Change(pll::kClockPower, Set(kStaticPowerControl));
   chip.Change(pll::kPllPower, chip.Has(cap::kSharedMemory) ? kSharedPllsMaySleep : kPllsMaySleep);
   if (!chip.Has(cap::kSharedMemory)) chip.Change(pll::kMemoryClock, kForceMemoryClocks);
-  if (chip.Has(cap::kFastWrite)) chip.Write(reg::kFastWriteTiming, kFastWriteSetUp);
+  if (chip.Has(cap::kFastWrite)) chip.Write(fast_write_timing::kRegister, fast_write_timing::kSetUp);
 }
 
 void SetLatencyTimer(const Chip& chip) {
   const uint32_t timer = chip.bran.registry.memInitLatencyTimer;
-  if (timer != 0) chip.Write(reg::kMemoryLatency, timer);
+  if (timer != 0) chip.Write(memory_latency::kRegister, timer);
 }
 
 bool ConfigurePipes(const Chip& chip) {
@@ -64,18 +64,18 @@ bool ConfigurePipes(const Chip& chip) {
   constexpr uint32_t kReg4263Value = 1024;
 
   const Pipes pipes = chip.bran.options.Has(BranOption::kDisableRxConfig) ? kOnePipe : kTwoPipes;
-  chip.Write(reg::kPipeSelect, pipes.select);
-  chip.Write(reg::kTileConfig, pipes.tileConfig);
-  chip.Write(reg::kReg4263, kReg4263Value);
+  chip.Write(pipe_select::kRegister, pipes.select);
+  chip.Write(tile_config::kRegister, pipes.tileConfig);
+  chip.Write(reg_429c::kRegister, kReg4263Value);
   if (!chip.WaitForEngineIdle()) return false;
-  chip.Write(reg::kTileConfig, pipes.tileConfig);
+  chip.Write(tile_config::kRegister, pipes.tileConfig);
   return true;
 }
 
 void RelaxTightMemoryTiming(const Chip& chip) {
   using namespace memory_timing;
-  if (BoardHas(chip.description.deviceId, kBoardMemoryTimingFix) && chip.Read(reg::kMemoryTiming) == kTooTight) {
-    chip.Write(reg::kMemoryTiming, kRelaxed);
+  if (BoardHas(chip.description.deviceId, kBoardMemoryTimingFix) && chip.Read(memory_timing::kRegister) == kTooTight) {
+    chip.Write(memory_timing::kRegister, kRelaxed);
   }
 }
 
@@ -90,8 +90,8 @@ void FixAgpPads(const Chip& chip) {
   const ConfigSpace space(chip.bran);
   if (MajorVersion::Get(space.Get<uint32_t>(kAgpCapability).value_or(0)) < 3) return;
   if ((space.Get<uint32_t>(kAgpCommand).value_or(0) & kHighestRate) == 0) return;
-  const uint32_t pads = chip.Read(reg::kAgpPads);
-  if (PullDown::Get(pads) == PullDown::kMax || PullUp::Get(pads) == 0) chip.Write(reg::kAgpPads, kFixedStrengths);
+  const uint32_t pads = chip.Read(agp_pads::kRegister);
+  if (PullDown::Get(pads) == PullDown::kMax || PullUp::Get(pads) == 0) chip.Write(agp_pads::kRegister, kFixedStrengths);
 }
 
 bool SetUpThirdGeneration(const Chip& chip) {
@@ -99,11 +99,11 @@ bool SetUpThirdGeneration(const Chip& chip) {
   constexpr BitChange kFavourDisplay = {memory_arbitration::kDisplayShare, memory_arbitration::kFavourDisplay};
 
   chip.Change(pll::kEngineClock, kForceEngineClocks);
-  chip.Change(reg::kAgpControl, Clear(kIdleClockField));
-  chip.Change(reg::kBlitCacheMode, Set(kAutomaticFlush));
+  chip.Change(agp_control::kRegister, Clear(kIdleClockField));
+  chip.Change(blit_cache_mode::kRegister, Set(blit_cache_mode::kAutomaticFlush));
   if (!ConfigurePipes(chip)) return false;
   SetLatencyTimer(chip);
-  chip.Change(reg::kMemoryArbitration, kFavourDisplay);
+  chip.Change(memory_arbitration::kRegister, kFavourDisplay);
   RelaxTightMemoryTiming(chip);
   FixAgpPads(chip);
   return true;
@@ -119,7 +119,7 @@ void SetAgpPowerSaving(const Chip& chip) {
                                       KeepAndSet(kLaterMobileKept, kLaterMobileSet)};
   constexpr BusPower kForSlowBridge{KeepAndSet(kEarlierKept, kEarlierSlowSet), {kLaterSlowCleared, kLaterSlowSet}};
   constexpr BusPower kForOtherBridges{KeepAndSet(kEarlierKept, 0), KeepAndSet(kLaterKept, 0)};
-  constexpr BitChange kForSharedMemory = Clear(kSharedMemoryBit);
+  constexpr BitChange kForSharedMemory = Clear(kSharedMemory);
   constexpr BitChange kKeepBusPllRunning = Clear(pll_power::kBusPllRunning);
 
   const auto choose = [&](const BusPower& power) {
@@ -129,37 +129,38 @@ void SetAgpPowerSaving(const Chip& chip) {
   const BranAgpWorkaround workaround = chip.bran.agpWorkaround;
   if (workaround != BranAgpWorkaround::kNone) {
     const bool mobile = workaround == BranAgpWorkaround::kMobileBridge;
-    chip.Change(reg::kAgpControl, Replace(kIdleClockField, kDefaultIdleClocks));
-    chip.Change(reg::kBusPower, choose(mobile ? kForMobileBridge : kForSlowBridge));
+    chip.Change(agp_control::kRegister, Replace(kIdleClockField, kDefaultIdleClocks));
+    chip.Change(bus_power::kRegister, choose(mobile ? kForMobileBridge : kForSlowBridge));
     if (mobile) chip.Change(pll::kPllPower, kKeepBusPllRunning);
   } else if (chip.Is(Family::k8)) {
     const BranChipDescription& description = chip.description;
     const RegisterAperture busSide = chip.Has(cap::kTwoChipBridge) ? description.auxRegisters : description.registers;
-    if (busSide) busSide.Modify(reg::kIdleClockLimit, kIdleClockField, idleClocks & kIdleClockField);
+    if (busSide) busSide.Modify(i2c_engine::kIdleClockLimit, kIdleClockField, idleClocks & kIdleClockField);
   } else {
-    chip.Change(reg::kBusPower, chip.Has(cap::kSharedMemory) ? kForSharedMemory : choose(kForOtherBridges));
-    chip.Change(reg::kAgpControl, Replace(kIdleClockField, idleClocks != 0 ? idleClocks : kDefaultIdleClocks));
+    chip.Change(bus_power::kRegister, chip.Has(cap::kSharedMemory) ? kForSharedMemory : choose(kForOtherBridges));
+    chip.Change(agp_control::kRegister, Replace(kIdleClockField, idleClocks != 0 ? idleClocks : kDefaultIdleClocks));
   }
 }
 
 void SetUpEarlierGenerations(const Chip& chip) {
-  constexpr BitChange kNoDisplayPowerDelay = Clear(kDisplayPowerDelay);
+  constexpr BitChange kNoDisplayPowerDelay = Clear(display_power::kDelay);
   constexpr BitChange kAgpHoldOff = Set(agp_control::kHoldOff);
 
   chip.SuspendHalfSpeedClock();
   if (chip.Has(cap::kSecondEngine)) {
-    chip.Change(reg::kSetupEngineDebug, Assign(kSetupEngineFixBits, chip.Has(cap::kSetupEngineFix)));
+    chip.Change(setup_engine_debug::kRegister, Assign(setup_engine_debug::kFixBits, chip.Has(cap::kSetupEngineFix)));
   }
   SetLatencyTimer(chip);
-  if (chip.Is(Family::k5)) chip.Change(reg::kDisplayPower, kNoDisplayPowerDelay);
-  if (chip.Has(cap::kAgpHoldOff)) chip.Change(reg::kAgpControl, kAgpHoldOff);
+  if (chip.Is(Family::k5)) chip.Change(display_power::kRegister, kNoDisplayPowerDelay);
+  if (chip.Has(cap::kAgpHoldOff)) chip.Change(agp_control::kRegister, kAgpHoldOff);
   SetAgpPowerSaving(chip);
 
   const uint32_t lineSize = IsDoubleRate(chip.description.memoryKind) ? 0 : chip.bran.registry.sdrDcLineSize;
-  chip.Change(reg::kColourCacheMode, Replace(CacheLineSize::kMask, CacheLineSize::Encode(lineSize)));
-  chip.Change(reg::kDepthCacheMode, Assign(kDepthCacheFixBit, chip.Has(cap::kDepthCacheFix)));
+  chip.Change(colour_cache_mode::kRegister,
+              Replace(colour_cache_mode::LineSize::kMask, colour_cache_mode::LineSize::Encode(lineSize)));
+  chip.Change(depth_cache_mode::kRegister, Assign(depth_cache_mode::kFixBit, chip.Has(cap::kDepthCacheFix)));
   if (chip.Is(Family::k42) && !chip.bran.options.Has(BranOption::kDisableSClkHalfSpeed)) chip.ResumeHalfSpeedClock();
-  chip.Change(reg::kBiosScratch6, Set(kDriverLoaded));
+  chip.Change(bios_driver_state::kRegister, Set(bios_driver_state::kDriverLoaded));
 }
 
 }  // namespace

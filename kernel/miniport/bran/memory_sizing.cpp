@@ -56,8 +56,8 @@ struct Channel {
   PllRegister dll;
   uint32_t longStrobe;
 };
-constexpr Channel kChannelA{kChannelAOnly, kLowerId, reg::kChannelAReadTiming, pll::kChannelADll, 1u << 0};
-constexpr Channel kChannelB{kChannelBOnly, kUpperId, reg::kChannelBReadTiming, pll::kChannelBDll, 1u << 16};
+constexpr Channel kChannelA{kChannelAOnly, kLowerId, memory_read_delay::kLowerPair, pll::kChannelADll, 1u << 0};
+constexpr Channel kChannelB{kChannelBOnly, kUpperId, memory_read_delay::kSecondChannel, pll::kChannelBDll, 1u << 16};
 
 struct ChannelSizes {
   uint32_t a = 0;
@@ -86,13 +86,13 @@ ChannelSizes Distribute(uint32_t mode, uint32_t sizeOfEach) {
 }
 
 void WriteMemory(const Chip& chip, uint32_t address, uint32_t value) {
-  chip.Write(reg::kWindowIndex, kWindowSelectsMemory | address);
-  chip.Write(reg::kWindowData, value);
+  chip.Write(register_window::kIndex, kWindowSelectsMemory | address);
+  chip.Write(register_window::kData, value);
 }
 
 uint32_t ReadMemory(const Chip& chip, uint32_t address) {
-  chip.Write(reg::kWindowIndex, kWindowSelectsMemory | address);
-  return chip.Read(reg::kWindowData);
+  chip.Write(register_window::kIndex, kWindowSelectsMemory | address);
+  return chip.Read(register_window::kData);
 }
 
 bool BranTestMemory(const Chip& chip, uint32_t value) {
@@ -127,11 +127,11 @@ class Sizer {
 
   Memory SizeTwoChannels() {
     if (Options().Has(BranOption::kDisableXRegisterInit) && !Options().Has(BranOption::kDisableMemInit)) {
-      chip_.Write(reg::kMemoryControl, kDefaultMemoryControl);
+      chip_.Write(memory_config::kRegister, kDefaultMemoryControl);
     }
     if (TrustsBios()) return UseChannels(ListedChannels());
     chip_.BlankPanel();
-    const SavedRegister control(chip_, reg::kCrtcControl, kStopFetching);
+    const SavedRegister control(chip_, first_crtc::kControl, kStopFetching);
     return UseChannels(ProbeChannels([&](const Channel& channel) { return TestWithRelaxedRetry(channel); }));
   }
 
@@ -145,7 +145,7 @@ class Sizer {
   }
 
   Memory SizeWideBus() {
-    if (TrustsBios()) return UseWideChannels({chip_.Read(reg::kMemoryControl) & kWideModeField, ListedSize()});
+    if (TrustsBios()) return UseWideChannels({chip_.Read(memory_config::kRegister) & kWideModeField, ListedSize()});
     return WithDisplayStopped([&] {
       if (!record_) return UseWideChannels(ProbeWideChannels());
       return UseWideChannels({record_->mode & kWideModeField, ConfigureFromRecord() / ChannelCount(record_->mode)});
@@ -163,31 +163,31 @@ class Sizer {
     using SizeInUnits = BitField<31, 24>;
     constexpr uint32_t kUnit = 4 * kMegabyte;
     using namespace memory_location;
-    location = Start::Get(chip_.Read(reg::kVideoMemoryLocation)) << kHalfShift;
-    chip_.Write(reg::kDisplayBase, location);
-    chip_.Write(reg::kDisplayBase2, location);
+    location = Start::Get(chip_.Read(memory_location::kRegister)) << kHalfShift;
+    chip_.Write(first_crtc::kBase, location);
+    chip_.Write(second_crtc::kBase, location);
     chip_.Wait(5);
-    return {(SizeInUnits::Get(chip_.Read(reg::kMemorySize)) + 1) * kUnit, SingleChannelWidth()};
+    return {(SizeInUnits::Get(chip_.Read(memory_size::kRegister)) + 1) * kUnit, SingleChannelWidth()};
   }
 
  private:
   Flags<BranOption> Options() const { return chip_.bran.options; }
   bool TrustsBios() const { return Options().Any({BranOption::kDisableMemInit, BranOption::kDisableFullAdapterInit}); }
   bool PrefersFewerChannels() const { return chip_.description.setup.channelPreference == kPreferFewerChannels; }
-  bool IsHalfWidth() const { return chip_.AnySet(reg::kMemoryControl, kHalfWidth); }
+  bool IsHalfWidth() const { return chip_.AnySet(memory_config::kRegister, kHalfWidth); }
   uint32_t SingleChannelWidth() const { return IsHalfWidth() ? kChannelWidth / 2 : kChannelWidth; }
 
   void SetId(uint32_t shift, uint32_t id) const {
-    chip_.Change(reg::kMemoryControl, Replace(kIdMask << shift, id << shift));
+    chip_.Change(memory_config::kRegister, Replace(kIdMask << shift, id << shift));
   }
 
   Memory WithDisplayStopped(auto size) {
     chip_.BlankPanel();
-    const SavedRegister first(chip_, reg::kCrtcControl, kStopFetching);
-    const SavedRegister second(chip_, reg::kCrtc2Control, kStopFetching);
-    chip_.Change(reg::kMemoryRefresh, kPauseRefresh);
+    const SavedRegister first(chip_, first_crtc::kControl, kStopFetching);
+    const SavedRegister second(chip_, second_crtc::kControl, kStopFetching);
+    chip_.Change(memory_refresh::kRegister, kPauseRefresh);
     const Memory memory = size();
-    chip_.Change(reg::kMemoryRefresh, kResumeRefresh);
+    chip_.Change(memory_refresh::kRegister, kResumeRefresh);
     return memory;
   }
 
@@ -207,7 +207,7 @@ class Sizer {
 
   bool TestWithStrobes(const Channel& channel) {
     const auto testWith = [&](bool longSetting) {
-      chip_.Change(reg::kMemoryStrobe, Assign(channel.longStrobe, longSetting));
+      chip_.Change(memory_strobe::kRegister, Assign(channel.longStrobe, longSetting));
       chip_.Change(channel.dll, Assign(kLongDllDelay, longSetting));
       return StartAndTest();
     };
@@ -230,7 +230,7 @@ class Sizer {
   ChannelSizes ProbeChannels(auto test) {
     bool sizeless = false;
     const auto probe = [&](const Channel& channel) -> uint32_t {
-      chip_.Change(reg::kMemoryControl, Replace(kChannelModeField, channel.mode));
+      chip_.Change(memory_config::kRegister, Replace(kChannelModeField, channel.mode));
       if (!test(channel)) {
         SetId(channel.idShift, 0);
         return 0;
@@ -245,51 +245,51 @@ class Sizer {
 
   WideChannels ProbeWideChannels() {
     const auto works = [&](uint32_t mode) {
-      chip_.Change(reg::kMemoryControl, Replace(kWideModeField, mode));
+      chip_.Change(memory_config::kRegister, Replace(kWideModeField, mode));
       return StartAndTest();
     };
     for (uint32_t mode : {kFourChannels, kLowerPair, kUpperPair, kOneChannel}) {
       if (!works(mode)) continue;
       const uint32_t size = Probe(kLowerId, ChannelCount(mode));
-      SetId(kUpperId, chip_.Read(reg::kMemoryControl) >> kLowerId);
+      SetId(kUpperId, chip_.Read(memory_config::kRegister) >> kLowerId);
       return {mode, size};
     }
     return {};
   }
 
   uint32_t ProbeNarrow() {
-    const SavedRegister extended(chip_, reg::kCrtcExtendedControl, kDisplayOff);
-    const SavedRegister control(chip_, reg::kCrtcControl, kStopAllFetching);
-    chip_.Change(reg::kMemoryDebug, kLeaveDebugMode);
+    const SavedRegister extended(chip_, crtc_ext_control::kRegister, kDisplayOff);
+    const SavedRegister control(chip_, first_crtc::kControl, kStopAllFetching);
+    chip_.Change(memory_debug::kRegister, kLeaveDebugMode);
     return TestWithRelaxedRetry(kChannelA) ? Probe(kLowerId) : 0;
   }
 
   // The whole size, or 0 when the memory does not start.
   uint32_t ConfigureFromRecord() {
-    chip_.Change(reg::kMemoryControl, Replace(kModeByte, record_->mode));
+    chip_.Change(memory_config::kRegister, Replace(kModeByte, record_->mode));
     return StartMemory() ? record_->megabytes * kMegabyte : 0;
   }
 
   // The size of a channel according to the configuration that the BIOS left in the chip.
   uint32_t ListedSize() const {
-    const uint32_t control = chip_.Read(reg::kMemoryControl);
+    const uint32_t control = chip_.Read(memory_config::kRegister);
     const bool upper =
         (chip_.Has(cap::kDualChannel) || chip_.Has(cap::kWideBus)) && (control & kChannelModeField) == kChannelBOnly;
     return table_ ? table_->SizeOf(control >> (upper ? kUpperId : kLowerId) & kIdMask) : 0;
   }
 
-  ChannelSizes ListedChannels() const { return Distribute(chip_.Read(reg::kMemoryControl), ListedSize()); }
+  ChannelSizes ListedChannels() const { return Distribute(chip_.Read(memory_config::kRegister), ListedSize()); }
 
   Memory UseChannels(ChannelSizes sizes) const {
     if (sizes.a != 0 && PrefersFewerChannels()) sizes.b = 0;
     const uint32_t mode = sizes.b == 0 ? kChannelAOnly : sizes.a == 0 ? kChannelBOnly : kBothChannels;
-    chip_.Change(reg::kMemoryControl, Replace(kChannelModeField, mode));
+    chip_.Change(memory_config::kRegister, Replace(kChannelModeField, mode));
     return {sizes.a + sizes.b, mode == kBothChannels ? 2 * kChannelWidth : kChannelWidth};
   }
 
   Memory UseWideChannels(WideChannels channels) const {
     if (ChannelCount(channels.mode) == 4) channels.mode = PrefersFewerChannels() ? kLowerPair : kFourChannels;
-    chip_.Change(reg::kMemoryControl, Replace(kWideModeField, channels.mode));
+    chip_.Change(memory_config::kRegister, Replace(kWideModeField, channels.mode));
     const uint32_t count = ChannelCount(channels.mode);
     return {count * channels.sizeOfEach, count * kChannelWidth};
   }
@@ -324,8 +324,8 @@ Memory Measure(const Chip& chip, SizingMethod method, const BiosHeader& header, 
 void BlankProbedTextCells(const Chip& chip) {
   constexpr uint16_t kBlankCell = 0x720;
   for (uint32_t address : {0x00, 0x80}) {
-    chip.Write(reg::kWindowIndex, kWindowSelectsMemory | address);
-    chip.WriteWord(reg::kWindowData, kBlankCell);
+    chip.Write(register_window::kIndex, kWindowSelectsMemory | address);
+    chip.WriteWord(register_window::kData, kBlankCell);
   }
 }
 
@@ -335,17 +335,17 @@ void ProgramLayout(const Chip& chip, uint32_t location) {
   const BranChipDescription& memory = chip.description;
   const uint32_t span = std::max(memory.setup.apertureLength, memory.setup.hiddenMemorySize + memory.visibleMemorySize);
 
-  chip.Write(reg::kMemorySize,
+  chip.Write(memory_size::kRegister,
              memory.memorySize & (chip.Has(cap::kCoarseMemorySize) ? kCoarseSizeField : kFineSizeField));
   chip.Wait(5 * kMillisecond);
   // Memory answers everywhere while the displays move, so that they never fetch from nowhere.
   using namespace memory_location;
-  chip.Write(reg::kVideoMemoryLocation, End::kMask);
-  chip.Write(reg::kDisplayBase, location);
-  if (chip.Has(cap::kSecondController)) chip.Write(reg::kDisplayBase2, location);
+  chip.Write(memory_location::kRegister, End::kMask);
+  chip.Write(first_crtc::kBase, location);
+  if (chip.Has(cap::kSecondController)) chip.Write(second_crtc::kBase, location);
   chip.Wait(5);
   const uint32_t last = location + span - 1;
-  chip.Write(reg::kVideoMemoryLocation, Start::Encode(location >> kHalfShift) | End::Encode(last >> kHalfShift));
+  chip.Write(memory_location::kRegister, Start::Encode(location >> kHalfShift) | End::Encode(last >> kHalfShift));
   if (chip.BiosIsUsable() && !chip.bran.options.Has(BranOption::kDisableFullAdapterInit)) BlankProbedTextCells(chip);
 }
 

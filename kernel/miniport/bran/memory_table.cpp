@@ -30,14 +30,14 @@ constexpr uint32_t kModeComplete = 1u << 28;
 
 bool WaitForChannelsIdle(const Chip& chip) {
   const uint32_t idle = chip.Has(cap::kWideBus) && chip.Has(cap::kFourChannels) ? 0b1111 : 0b11;
-  return chip.WaitUntil([&] { return HasAllBits(chip.Read(reg::kMemoryStatus), idle); }, kIdleWait);
+  return chip.WaitUntil([&] { return HasAllBits(chip.Read(memory_status::kRegister), idle); }, kIdleWait);
 }
 
 void IssueModeCommand(const Chip& chip, uint8_t command, uint16_t data) {
   const BitChange idle = Clear(kModeStrobe) + Clear(kModeComplete).If(!chip.Has(cap::kWideBus));
-  const uint32_t mode = idle.Apply(ModeData::With(chip.Read(reg::kMemoryMode), data));
-  chip.Write(reg::kMemoryMode, mode);
-  chip.Write(reg::kMemoryMode, ModeCommand::With(mode, command));
+  const uint32_t mode = idle.Apply(ModeData::With(chip.Read(memory_mode::kRegister), data));
+  chip.Write(memory_mode::kRegister, mode);
+  chip.Write(memory_mode::kRegister, ModeCommand::With(mode, command));
 }
 
 }  // namespace

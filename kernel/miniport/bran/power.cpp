@@ -14,14 +14,20 @@ namespace {
 using Slot = BranPowerSaveArea::Slot;
 using enum BranPowerState;
 
-constexpr std::array kAgpRegisters{reg::kAgpBase, reg::kAgpControl};
-constexpr std::array kScratchRegisters{reg::kScratchMask,         reg::kScratchAddress,     reg::kEngineScratch0,
-                                       reg::kEngineScratch0 + 4,  reg::kEngineScratch0 + 8, reg::kEngineScratch0 + 12,
-                                       reg::kEngineScratch0 + 16, reg::kEngineScratch0 + 20};
-constexpr std::array kBiosStateRegisters{reg::kBiosScratch0,      reg::kBiosScratch0 + 4,  reg::kBiosScratch0 + 8,
-                                         reg::kBiosScratch0 + 12, reg::kBiosScratch0 + 16, reg::kBiosScratch0 + 20,
-                                         reg::kBiosScratch0 + 24, reg::kBiosScratch0 + 28, reg::kOverlayBase};
-constexpr std::array kPanelRegisters{reg::kPanelControl, reg::kPanelPll, reg::kPanelSpread};
+constexpr std::array kAgpRegisters{agp_base::kRegister, agp_control::kRegister};
+constexpr std::array kScratchRegisters{scratch::kMask,
+                                       scratch::kAddress,
+                                       engine_scratch::kFirst,
+                                       engine_scratch::kFirst + 4,
+                                       engine_scratch::kFirst + 8,
+                                       engine_scratch::kFirst + 12,
+                                       engine_scratch::kFirst + 16,
+                                       engine_scratch::kFirst + 20};
+constexpr std::array kBiosStateRegisters{
+    bios_output_state::kRegister,      bios_output_state::kRegister + 4,  bios_output_state::kRegister + 8,
+    bios_output_state::kRegister + 12, bios_output_state::kRegister + 16, bios_output_state::kRegister + 20,
+    bios_output_state::kRegister + 24, bios_output_state::kRegister + 28, overlay_base::kRegister};
+constexpr std::array kPanelRegisters{lvds_control::kRegister, lvds_pll::kRegister, lvds_spread::kRegister};
 
 constexpr McRegister kPairControls[] = {{12}, {14}};
 constexpr McRegister kWideControls[] = {{26}, {28}};
@@ -54,13 +60,13 @@ void PowerTransmitterDown(const Chip& chip, BranPowerState state) {
   constexpr uint32_t kTransmitterLevel = 1u << 0;
   constexpr uint32_t kTransmitterReset = 1u << 1;
   const uint32_t sleepLevel = chip.Has(cap::kTransmitterSleepsHigh) ? kTransmitterLevel : 0;
-  if (chip.Has(cap::kSharedMemory) || !chip.AnySet(reg::kFlatPanelControl, kPanelEnabled)) return;
-  if ((chip.Read(reg::kTransmitterControl) & (kTransmitterLevel | kTransmitterReset)) != sleepLevel) return;
+  if (chip.Has(cap::kSharedMemory) || !chip.AnySet(transmitter::kInternal, kPanelEnabled)) return;
+  if ((chip.Read(tmds_link::kRegister) & (kTransmitterLevel | kTransmitterReset)) != sleepLevel) return;
 
   if (state == kStandby || state == kSuspend) {
-    chip.Change(reg::kFlatPanelControl, Set(kPanelBlank));
+    chip.Change(transmitter::kInternal, Set(kPanelBlank));
   } else {
-    chip.Change(reg::kTransmitterControl, Replace(kTransmitterLevel, sleepLevel));
+    chip.Change(tmds_link::kRegister, Replace(kTransmitterLevel, sleepLevel));
   }
 }
 
@@ -80,7 +86,7 @@ class ClockLowering {
     if (state_ != kStandby && chip_.Has(cap::kMobile)) LetBusSleep();
     StopDisplays();
     chip_.Wait(17 * kMillisecond);
-    chip_.Write(reg::kCommandQueueControl, 0);
+    chip_.Write(command_queue_control::kRegister, 0);
     state_ == kStandby ? EnterStandby() : EnterSuspend();
   }
 
@@ -98,7 +104,7 @@ class ClockLowering {
     constexpr BitChange kScalerOff = Clear(0x3u << 4);
     constexpr BitChange kTvClockOff = Set(1u << 12);
     if (chip_.Is(Family::k42) || chip_.Is(Family::k43)) {
-      chip_.Change(reg::kScalerControl, kScalerOff);
+      chip_.Change(panel_scaler::kControl, kScalerOff);
       chip_.Wait(10 * kMillisecond);
     }
     if (state_ != kHibernate && kFamiliesWithDllReset.Contains(chip_.description.family)) {
@@ -176,10 +182,10 @@ class ClockLowering {
     constexpr BitChange kBusClockMayStop = Clear(1u << 11);
     if (chip_.Has(cap::kSharedMemory)) {
       Lower(pll::kSharedMemoryPower);
-      return Lower(reg::kBusPower, saved_.busPower, {});
+      return Lower(bus_power::kRegister, saved_.busPower, {});
     }
-    Lower(reg::kBusPower, saved_.busPower, chip_.Has(cap::kLaterBusInterface) ? kLaterBusSleeps : kBusSleeps);
-    Lower(reg::kMemoryPower, saved_.memoryPower, kMemoryPadsOff);
+    Lower(bus_power::kRegister, saved_.busPower, chip_.Has(cap::kLaterBusInterface) ? kLaterBusSleeps : kBusSleeps);
+    Lower(first_crtc::kOffsetControl, saved_.memoryPower, kMemoryPadsOff);
     Lower(pll::kClockPins, kBusClockMayStop);
   }
 
@@ -190,17 +196,17 @@ class ClockLowering {
     constexpr BitChange kControllerOff = Clear(1u << 25);
 
     chip_.Change(pll::kPllPower, kNoWakeOnDisplay);
-    Lower(reg::kDisplayPowerMode, saved_.displayPowerMode,
+    Lower(display_power_mode::kRegister, saved_.displayPowerMode,
           chip_.Has(cap::kTvClockGating) ? kDisplayBlocksOffButTv : kDisplayBlocksOff);
-    Lower(reg::kDisplayPower, saved_.displayPower,
+    Lower(display_power::kRegister, saved_.displayPower,
           (kDisplaysStandBy + kDisplaysFollowState).If(chip_.Has(cap::kPowerManagementBlock)));
     if (state_ == kHibernate) return;
-    chip_.Change(reg::kCrtcControl, kControllerOff);
-    if (chip_.Has(cap::kSecondController)) chip_.Change(reg::kCrtc2Control, kControllerOff);
+    chip_.Change(first_crtc::kControl, kControllerOff);
+    if (chip_.Has(cap::kSecondController)) chip_.Change(second_crtc::kControl, kControllerOff);
   }
 
   void EnterStandby() const {
-    chip_.Change(reg::kDisplayPower, kDisplaysStandBy);
+    chip_.Change(display_power::kRegister, kDisplaysStandBy);
     if (chip_.Has(cap::kForcesDisplayClock)) chip_.Change(pll::kPllPower, kDisplayPllSleeps);
   }
 
@@ -221,9 +227,10 @@ class ClockLowering {
                                      kIdleClockRuns.If(stopsBusClock));
     chip_.Change(pll::kClockPins, kSuspendPins + kSlowReferenceClock.If(chip_.Has(cap::kMoreEngineClocks)));
     if (stopsBusClock && (chip_.Has(cap::kLaterBusInterface) || chip_.Has(cap::kLaterMobile) || !thirdGeneration)) {
-      chip_.Change(reg::kReg2128, kReg2128Suspend);
+      chip_.Change(reg_2140::kRegister, kReg2128Suspend);
     }
-    chip_.Change(reg::kDisplayPower, kDisplaysStandBy + kDisplaysSuspend + kDisplaysFollowState.If(thirdGeneration));
+    chip_.Change(display_power::kRegister,
+                 kDisplaysStandBy + kDisplaysSuspend + kDisplaysFollowState.If(thirdGeneration));
   }
 
   static constexpr BitChange kDisplaysStandBy = Clear(0x11);
@@ -253,10 +260,10 @@ void RaiseClocks(const Chip& chip) {
     for (PllRegister reg : registers) restore(reg, saved.pll[reg.index]);
   };
 
-  restore(reg::kDisplayPower, saved.displayPower);
-  restore(reg::kDisplayPowerMode, saved.displayPowerMode);
-  restore(reg::kBusPower, saved.busPower);
-  restore(reg::kMemoryPower, saved.memoryPower);
+  restore(display_power::kRegister, saved.displayPower);
+  restore(display_power_mode::kRegister, saved.displayPowerMode);
+  restore(bus_power::kRegister, saved.busPower);
+  restore(first_crtc::kOffsetControl, saved.memoryPower);
   restorePlls({pll::kSharedMemoryPower, pll::kClockPins, pll::kMemoryClockMisc, pll::kPllPower, pll::kClockPower});
   for (uint32_t index = 0; index < saved.memoryController.size(); ++index) {
     const Slot slot = saved.memoryController[index];
@@ -289,9 +296,9 @@ BranStatus Resume(const Chip& chip) {
 
   RestoreGroup(chip, kBiosStateRegisters, saved.biosState);
   if (bran.biosFlags.Has(BranBiosFlag::kChipUntouched)) RestoreGroup(chip, kPanelRegisters, saved.panel);
-  chip.Change(reg::kBiosScratch6, kDisplaysAwake);
+  chip.Change(bios_driver_state::kRegister, kDisplaysAwake);
   RestoreGroup(chip, kAgpRegisters, saved.agpControl);
-  if (NeedsGartWakeUp(chip)) chip.Change(reg::kGartControl, kGartWakeUp);
+  if (NeedsGartWakeUp(chip)) chip.Change(gart::kControl, kGartWakeUp);
   status = BranSetupMemoryController(bran);
   if (status != BranStatus::kSuccess) return status;
 

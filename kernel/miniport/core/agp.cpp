@@ -134,7 +134,7 @@ bool MpReserveAgpAperture(MiniportDeviceExtension& ext) {
 bool AgpWritesAreUnsafe(const MiniportDeviceExtension& ext) {
   constexpr uint32_t kLastAffectedStep = 6;
   if (ext.ChipFamily == Family::k5 && ext.ChipStep >= 1 && ext.ChipStep <= kLastAffectedStep &&
-      !ext.Registers[0].AnySet(core_reg::kAgpStatusMirror, core_reg::kAgpRate4Supported)) {
+      !ext.Registers[0].AnySet(agp_mirror::kStatus, agp_mirror_status::kRate4x)) {
     return true;
   }
   return BoardHas(ext.DeviceId, kBoardNoAgpWrites) || ext.ChipCaps.Has(ChipCap::kNoAgpWrites);
@@ -158,7 +158,7 @@ void MpEnableBridgeAgp() {
 }
 
 void MpClearAgpControlBits(const MiniportDeviceExtension& ext) {
-  ext.Registers[0].ClearBits(core_reg::kAgpControl, core_reg::kAgpSelfCalibration);
+  ext.Registers[0].ClearBits(agp_calibration::kRegister, agp_calibration::kSelf);
 }
 
 PciFunction DriftingBridge() { return {pci::kHostBus, kDriftingBridgeSlot}; }

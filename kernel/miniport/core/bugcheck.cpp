@@ -56,9 +56,9 @@ void MpBugcheckCallback(void* extension, ULONG, UCHAR* buffer, ULONG length) {
                     .engineClock = ext.BiosChipInfo.engineClock};
   if (const RegisterAperture registers = ext.Registers[0];
       registers && kFamiliesWithDumpedRegisters.Contains(ext.ChipFamily)) {
-    dump.ringReadIndex = registers.Read(core_reg::kRingReadIndex);
-    dump.engineStatus = registers.Read(core_reg::kEngineStatus);
-    dump.ringWriteIndex = registers.Read(core_reg::kRingWriteIndex);
+    dump.ringReadIndex = registers.Read(ring::kReadIndex);
+    dump.engineStatus = registers.Read(engine_status::kRegister);
+    dump.ringWriteIndex = registers.Read(ring::kWriteIndex);
   }
   StoreUnaligned(buffer, dump);
 }

@@ -9,7 +9,9 @@ namespace zrv::mini {
 
 using namespace core_reg;
 
-bool MpIsEngineBusy(const MiniportDeviceExtension& ext) { return ext.Registers[0].AnySet(kEngineStatus, kEngineBusy); }
+bool MpIsEngineBusy(const MiniportDeviceExtension& ext) {
+  return ext.Registers[0].AnySet(engine_status::kRegister, engine_status::kBusy);
+}
 
 bool MpWaitEngineIdle(const MiniportDeviceExtension& ext) {
   constexpr PollLimit kLongestBatch{.stepMicroseconds = 100, .steps = 20'000};
@@ -22,25 +24,27 @@ bool MpResetEngine(MiniportDeviceExtension& ext) {
 }
 
 uint32_t MpReadChipConfigBits(const MiniportDeviceExtension& ext) {
-  return ConfigStrapsField::Get(ext.Registers[0].Read(kStraps));
+  return straps::Configuration::Get(ext.Registers[0].Read(straps::kRegister));
 }
 
 uint32_t MpReadFrameBufferBase(const MiniportDeviceExtension& ext) {
-  return ext.Registers[0].Read(kFrameBufferLocation) << kFrameBufferLocationShift;
+  return ext.Registers[0].Read(memory_location::kRegister) << memory_location::kHalfShift;
 }
 
-uint32_t MpReadMemorySizeRegister(const MiniportDeviceExtension& ext) { return ext.Registers[0].Read(kMemorySize); }
+uint32_t MpReadMemorySizeRegister(const MiniportDeviceExtension& ext) {
+  return ext.Registers[0].Read(memory_size::kRegister);
+}
 
 bool MpIsApertureSplit(const MiniportDeviceExtension& ext) {
-  return !ext.Registers[0].AnySet(kHostPathControl, kSingleAperture);
+  return !ext.Registers[0].AnySet(host_path_control::kRegister, host_path_control::kSingleAperture);
 }
 
 void MpSetRomBank(RegisterAperture registers, uint32_t bank) {
-  registers.Modify(kRomControl, RomBankField::kMask, RomBankField::Encode(bank));
+  registers.Modify(rom_control::kRegister, rom_control::Bank::kMask, rom_control::Bank::Encode(bank));
 }
 
 bool MpIsPrimaryChip(RegisterAperture registers) {
-  return BoardHas(DeviceIdField::Get(registers.Read(kPciConfigMirror)), kBoardPrimaryChip);
+  return BoardHas(pci_identifiers::DeviceId::Get(registers.Read(pci_mirror::kIdentifiers)), kBoardPrimaryChip);
 }
 
 bool MpWantsHotPlug(const MiniportDeviceExtension& ext) {
@@ -48,35 +52,37 @@ bool MpWantsHotPlug(const MiniportDeviceExtension& ext) {
 }
 
 void MpEnableHotPlugSense(const MiniportDeviceExtension& ext) {
-  ext.Registers[0].SetBits(kFlatPanelControl, kHotPlugSenseEnable);
+  ext.Registers[0].SetBits(transmitter::kInternal, transmitter::kHotPlugArmed);
 }
 
 void MpEnsureHotPlugPolarity(const MiniportDeviceExtension& ext) {
-  const uint32_t control = ext.Registers[0].Read(kFlatPanelControl);
-  if ((control & kPanelPlugged) == 0) ext.Registers[0].Write(kFlatPanelControl, control | kInterruptOnPlugIn);
+  const uint32_t control = ext.Registers[0].Read(transmitter::kInternal);
+  if ((control & transmitter::kPanelSensed) == 0)
+    ext.Registers[0].Write(transmitter::kInternal, control | transmitter::kPlugInterrupt);
 }
 
 void MpClearDisplayPowerDown(const MiniportDeviceExtension& ext) {
-  ext.Registers[0].ClearBits(kBiosScratch6, kScratchDisplaysPoweredDown);
+  ext.Registers[0].ClearBits(bios_driver_state::kRegister, bios_driver_state::kDisplaysPoweredDown);
 }
 
 void MpSetDisplayPowerDown(const MiniportDeviceExtension& ext) {
-  if (ext.DisplaysPoweredOn == 0) ext.Registers[0].SetBits(kBiosScratch6, kScratchDisplaysPoweredDown);
+  if (ext.DisplaysPoweredOn == 0)
+    ext.Registers[0].SetBits(bios_driver_state::kRegister, bios_driver_state::kDisplaysPoweredDown);
 }
 
 void MpQuietForShutdown(const MiniportDeviceExtension& ext) {
-  ext.Registers[0].ClearBits(kControllerControl[0], kCursorEnable);
-  if (ext.Has(MP_FLAG_TWO_VIEWS)) ext.Registers[0].ClearBits(kControllerControl[1], kCursorEnable);
+  ext.Registers[0].ClearBits(kControllerControl[0], crtc_control::kCursor);
+  if (ext.Has(MP_FLAG_TWO_VIEWS)) ext.Registers[0].ClearBits(kControllerControl[1], crtc_control::kCursor);
 }
 
 void MpQuietForTextMode(const MiniportDeviceExtension& ext) {
   const RegisterAperture registers = ext.Registers[0];
   for (const auto& [reg, bits] : kUnitsOffInTextMode) registers.ClearBits(reg, bits);
   if (ext.Has(MP_FLAG_TWO_VIEWS)) {
-    registers.ClearBits(kControllerControl[1], kSecondControllerEnable);
+    registers.ClearBits(kControllerControl[1], crtc_control::kEnable);
     // A panel must not stay lit once its controller has stopped.
     if (ext.SecondControllerDisplays & ext.DisplaysOf(DisplayClass::kLcd)) {
-      registers.ClearBits(kPanelControl, kBacklightOn);
+      registers.ClearBits(lvds_control::kRegister, lvds_control::kBacklight);
     }
   }
   MpQuietForShutdown(ext);

@@ -93,13 +93,13 @@ uint32_t MpLeadingChip(const MiniportDeviceExtension& ext) {
 
 void MpSetupChipPairRegisters(RegisterAperture leader, RegisterAperture follower) {
   for (RegisterAperture chip : {leader, follower}) {
-    chip.SetBits(kLinkPinMask, kLinkPins);
-    chip.Modify(kLinkPinDirection, kLinkPins, kLinkOutputPins);
-    chip.SetBits(kAuxPinMask, kAuxPins);
-    chip.ClearBits(kAuxPinDirection, kAuxPins);
+    chip.SetBits(pad_gpio::kSelect, pad_gpio::kLinkPins);
+    chip.Modify(pad_gpio::kDrive, pad_gpio::kLinkPins, pad_gpio::kLinkOutputPins);
+    chip.SetBits(media_gpio::kSelect, media_gpio::kAuxPins);
+    chip.ClearBits(media_gpio::kDrive, media_gpio::kAuxPins);
   }
-  leader.Write(kLinkPinOutput, kLinkLeads);
-  follower.Write(kLinkPinOutput, kLinkFollows);
+  leader.Write(pad_gpio::kValue, pad_gpio::kLinkLeads);
+  follower.Write(pad_gpio::kValue, pad_gpio::kLinkFollows);
 }
 
 void MpJoinChipsAfterModeSet(MiniportDeviceExtension& ext) {

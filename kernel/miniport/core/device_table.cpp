@@ -84,11 +84,11 @@ bool IsWorkstation(const MiniportDeviceExtension& ext) {
   if (has(kBoardWorkstation)) return true;
   if (has(kBoardWorkstationBySwitch) && !ext.Disabled(feature::DisableWorkstation)) return true;
   if (has(kBoardWorkstationByStrap) && (ext.PciRevision & kWorkstationRevision) &&
-      (MpReadChipConfigBits(ext) & core_reg::kConfigStrapWorkstation)) {
+      (MpReadChipConfigBits(ext) & straps::kWorkstation)) {
     return true;
   }
   return kFamiliesWithWorkstationScratch.Contains(ext.ChipFamily) &&
-         ext.Registers[0].AnySet(core_reg::kBiosScratch6, core_reg::kScratchWorkstation);
+         ext.Registers[0].AnySet(bios_driver_state::kRegister, bios_driver_state::kWorkstation);
 }
 
 void MpSetFamilyFlags(MiniportDeviceExtension& ext) {

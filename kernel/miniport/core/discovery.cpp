@@ -109,7 +109,7 @@ VP_STATUS MapAdapter(MiniportDeviceExtension& ext, const PCI_COMMON_HEADER& head
 }
 
 bool DescribeChip(MiniportDeviceExtension& ext) {
-  ext.ChipRevision = core_reg::ChipRevisionField::Get(ext.Registers[0].Read(core_reg::kChipConfig));
+  ext.ChipRevision = chip_config::Revision::Get(ext.Registers[0].Read(chip_config::kRegister));
   ext.ChipStep = MpChipStepOf(ext.ChipFamily, ext.ChipRevision, ext.PciRevision);
   ext.BiosHeaderOffset = ext.Bios().Word(kBiosHeaderPointer).value_or(0);
   ext.BiosHeaderWord = ext.Bios().Table(ext.BiosHeaderOffset).Word(kBiosHeaderWordOffset).value_or(0);

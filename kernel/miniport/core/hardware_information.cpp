@@ -66,7 +66,7 @@ WideText ChipType(const MiniportDeviceExtension& ext) {
   WideText name;
   name += device->chipType;
   if (ext.ChipFamily == Family::k47 && !BoardHas(ext.DeviceId, kBoardNoProSuffix) &&
-      !ext.Registers[0].AnySet(core_reg::kStraps, core_reg::kStrapNotPro)) {
+      !ext.Registers[0].AnySet(straps::kRegister, straps::kNotPro)) {
     name += u" Pro";
   }
   return name;

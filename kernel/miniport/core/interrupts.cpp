@@ -25,8 +25,8 @@ bool ServesTimestampItself(const MiniportDeviceExtension& ext) {
 
 // 0 for a source that our own handler does not know.
 uint32_t InterruptBitOf(uint32_t source) {
-  if (source == interrupt_source::kTimestamp) return kTimestampInterrupt;
-  return source == interrupt_source::kSoftware ? kSoftwareInterrupt : 0;
+  if (source == interrupt_source::kTimestamp) return interrupt_bits::kTimestamp;
+  return source == interrupt_source::kSoftware ? interrupt_bits::kSoftware : 0;
 }
 
 void SignalTimestamp(void* extension, void*) {
@@ -60,9 +60,9 @@ bool AskMultimediaAboutTimestamp(MiniportDeviceExtension& ext, MmInterruptOperat
 bool ServeTimestamp(MiniportDeviceExtension& ext) {
   const RegisterAperture registers = ext.Registers[0];
   if (!ServesTimestampItself(ext)) return false;
-  const uint32_t pending = registers.Read(kInterruptStatus) & InterruptBitOf(ext.TimestampInterruptSource);
+  const uint32_t pending = registers.Read(interrupt_group::kStatus) & InterruptBitOf(ext.TimestampInterruptSource);
   if (pending == 0) return false;
-  registers.Write(kInterruptStatus, pending);
+  registers.Write(interrupt_group::kStatus, pending);
   VideoPortQueueDpc(&ext, SignalTimestamp, nullptr);
   return true;
 }
@@ -82,17 +82,18 @@ InterruptEventEntry* FindEntry(InterruptEvents& table, uint32_t source) {
 
 // The chip interrupts on one edge only, so it must be told to watch for the other after each.
 void ArmHotPlug(const MiniportDeviceExtension& ext, InterruptEventEntry& entry, bool readPlugState) {
-  const uint32_t control = ext.Registers[0].Read(kFlatPanelControl);
-  entry.plugged = readPlugState ? (control & kPanelPlugged) != 0 : !entry.plugged;
-  ext.Registers[0].Write(kFlatPanelControl,
-                         entry.plugged ? control & ~kInterruptOnPlugIn : control | kInterruptOnPlugIn);
+  const uint32_t control = ext.Registers[0].Read(transmitter::kInternal);
+  entry.plugged = readPlugState ? (control & transmitter::kPanelSensed) != 0 : !entry.plugged;
+  ext.Registers[0].Write(transmitter::kInternal, entry.plugged ? control & ~transmitter::kPlugInterrupt
+                                                               : control | transmitter::kPlugInterrupt);
 }
 
 void MpInterruptEventCallback(void* extension, const MmInterruptInfo* info) {
   MiniportDeviceExtension& ext = ExtensionOf(extension);
   InterruptEventEntry* entry = FindEntry(ext.InterruptEventTable, info->source);
   if (!entry) return;
-  if (info->source == interrupt_source::kSoftware) ext.Registers[0].Write(kInterruptStatus, kSoftwareInterrupt);
+  if (info->source == interrupt_source::kSoftware)
+    ext.Registers[0].Write(interrupt_group::kStatus, interrupt_bits::kSoftware);
   if (info->source == interrupt_source::kHotPlug) ArmHotPlug(ext, *entry, kPanelAwareFamilies.Contains(ext.ChipFamily));
   MpSetEvent(ext, entry->event);
 }
@@ -146,21 +147,21 @@ bool MpEnableInterruptSource(MiniportDeviceExtension& ext, uint32_t source) {
   if (IsServedByMultimedia(ext, source)) return AskMultimediaAboutTimestamp(ext, MmInterruptOperation::kRegister);
   if (!ext.Registers[0]) return false;
   VideoPortEnableInterrupt(&ext);
-  ext.Registers[0].SetBits(kInterruptEnable, InterruptBitOf(source));
+  ext.Registers[0].SetBits(interrupt_group::kEnable, InterruptBitOf(source));
   return true;
 }
 
 bool MpDisableInterruptSource(MiniportDeviceExtension& ext, uint32_t source) {
   if (IsServedByMultimedia(ext, source)) return AskMultimediaAboutTimestamp(ext, MmInterruptOperation::kUnregister);
   if (!ext.Registers[0]) return false;
-  ext.Registers[0].ClearBits(kInterruptEnable, InterruptBitOf(source));
+  ext.Registers[0].ClearBits(interrupt_group::kEnable, InterruptBitOf(source));
   VideoPortDisableInterrupt(&ext);
   return true;
 }
 
 void MpRestoreOwnInterrupt(const MiniportDeviceExtension& ext) {
   if (ServesTimestampItself(ext)) {
-    ext.Registers[0].SetBits(kInterruptEnable, InterruptBitOf(ext.TimestampInterruptSource));
+    ext.Registers[0].SetBits(interrupt_group::kEnable, InterruptBitOf(ext.TimestampInterruptSource));
   }
 }
 

@@ -93,9 +93,9 @@ void MpGetAdapterInfo(LibraryServiceContext& context, AdapterInfoRecord& record)
 bool MpCallVideoBios(LibraryServiceContext& context, VIDEO_X86_BIOS_ARGUMENTS& registers) {
   MiniportDeviceExtension& ext = *context.extension;
   if (!ext.VgaEnabled) return false;
-  const uint32_t saved = ext.Registers[0].Read(core_reg::kReg0D14);
+  const uint32_t saved = ext.Registers[0].Read(second_dac_source::kRegister);
   const VP_STATUS status = VideoPortInt10(&ext, &registers);
-  ext.Registers[0].Write(core_reg::kReg0D14, saved);
+  ext.Registers[0].Write(second_dac_source::kRegister, saved);
   return status == NO_ERROR;
 }
 

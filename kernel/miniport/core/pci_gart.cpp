@@ -77,8 +77,8 @@ bool MpAllocateGartTable(MiniportDeviceExtension& ext) {
 
 // The chip forgets its cached translations while the GART is off.
 void FlushGartCache(const MiniportDeviceExtension& ext) {
-  ext.Registers[0].ClearBits(kGartControl, kGartEnable);
-  ext.Registers[0].SetBits(kGartControl, kGartEnable);
+  ext.Registers[0].ClearBits(gart::kControl, gart::kEnable);
+  ext.Registers[0].SetBits(gart::kControl, gart::kEnable);
 }
 
 std::span<uint32_t> UsableEntries(const PciGartTable& table) { return {table.entries, table.usableEntries}; }
@@ -144,21 +144,21 @@ void MpProgramPciGart(MiniportDeviceExtension& view) {
   const RegisterAperture registers = ext.Registers[0];
   // The leading chip of a Pellham board reaches the same addresses over AGP.
   if (!ext.GartTable.entries || (ext.Has(MP_FLAG_PELLHAM_BOARD) && MpIsPrimaryChip(registers))) {
-    registers.ClearBits(kGartControl, kGartEnable);
+    registers.ClearBits(gart::kControl, gart::kEnable);
     return;
   }
   const auto start = static_cast<uint32_t>(ext.GartWindowBase);
-  registers.Write(kGartTableAddress, ext.GartTable.busAddress.LowPart);
-  registers.Write(kGartWindowStart, start);
-  registers.Write(kGartWindowEnd, start + ext.GartTable.windowSize - 1);
-  registers.SetBits(kGartControl, kGartEnable);
+  registers.Write(gart::kTableAddress, ext.GartTable.busAddress.LowPart);
+  registers.Write(gart::kWindowStart, start);
+  registers.Write(gart::kWindowEnd, start + ext.GartTable.windowSize - 1);
+  registers.SetBits(gart::kControl, gart::kEnable);
 }
 
 void MpFreeGartTable(MiniportDeviceExtension& view) {
   MiniportDeviceExtension& ext = view.Primary();
   const PciGartTable table = std::exchange(ext.GartTable, {});
   if (!table.entries) return;
-  ext.Registers[0].ClearBits(kGartControl, kGartEnable);
+  ext.Registers[0].ClearBits(gart::kControl, gart::kEnable);
   MpFreeCommonBuffer(ext, table.entryCount * sizeof(uint32_t), table.busAddress, table.entries, kTableCached);
 }
 

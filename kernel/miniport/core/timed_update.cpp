@@ -12,8 +12,9 @@ using namespace core_reg;
 bool WaitForNewFrame(RegisterAperture registers, TimedUpdateRequest& parameters) {
   const bool arrived = PollUntil([&] {
     // The counter is not latched, so a value counts only when it reads the same twice, outside the blank.
-    const uint32_t frame = registers.Read(kFrameCounter);
-    if (frame != registers.Read(kFrameCounter) || registers.AnySet(kVerticalBlankStatus, kInVerticalBlank))
+    const uint32_t frame = registers.Read(first_crtc::kFrameCount);
+    if (frame != registers.Read(first_crtc::kFrameCount) ||
+        registers.AnySet(first_crtc::kStatus, crtc_status::kVerticalBlank))
       return false;
     parameters.currentFrame = frame;
     return frame != parameters.lastFrame;
@@ -23,17 +24,17 @@ bool WaitForNewFrame(RegisterAperture registers, TimedUpdateRequest& parameters)
 }
 
 void SelectField(RegisterAperture registers, const TimedUpdateRequest& parameters) {
-  const uint32_t control = registers.Read(kOverlayFlipControl);
+  const uint32_t control = registers.Read(overlay_flip::kRegister);
   registers.Write(
-      kOverlayFlipControl,
-      OverlayOddField::With(control, parameters.flags.Has(TimedUpdateFlag::kMoveDown)) ^ kOverlayFlipToggle);
+      overlay_flip::kRegister,
+      overlay_flip::OddField::With(control, parameters.flags.Has(TimedUpdateFlag::kMoveDown)) ^ overlay_flip::kToggle);
 }
 
 // Points the idle buffer at the shown one's picture, shifted, and flips to it.
 void ShiftPicture(RegisterAperture registers, const TimedUpdateRequest& parameters) {
-  uint32_t control = registers.Read(kOverlayFlipControl);
+  uint32_t control = registers.Read(overlay_flip::kRegister);
   if (parameters.flags.Any({TimedUpdateFlag::kMoveDown, TimedUpdateFlag::kMoveUp})) {
-    const bool secondShown = OverlayBufferField::Get(control) != 0;
+    const bool secondShown = overlay_flip::Buffer::Get(control) != 0;
     const OverlayBuffer& shown = kOverlayBuffers[secondShown];
     const OverlayBuffer& idle = kOverlayBuffers[!secondShown];
     const uint32_t shift = parameters.flags.Has(TimedUpdateFlag::kMoveDown) ? -parameters.offset : parameters.offset;
@@ -42,25 +43,27 @@ void ShiftPicture(RegisterAperture registers, const TimedUpdateRequest& paramete
       registers.Write(idle.planeBases[plane], (base + shift) | idle.pitchSelect);
     }
     registers.Write(idle.pitch, registers.Read(shown.pitch));
-    OverlayBufferField::Set(control, idle.bufferSelect);
+    overlay_flip::Buffer::Set(control, idle.bufferSelect);
   }
-  registers.Write(kOverlayFlipControl, control ^ kOverlayFlipToggle);
+  registers.Write(overlay_flip::kRegister, control ^ overlay_flip::kToggle);
 }
 
 uint32_t RunUpdate(RegisterAperture registers, TimedUpdateRequest& parameters) {
-  const bool showsFields = registers.AnySet(kOverlayScaleControl, kOverlayShowsFields);
+  const bool showsFields = registers.AnySet(overlay_scale::kRegister, overlay_scale::kShowsFields);
   if (!showsFields && parameters.flags.Has(TimedUpdateFlag::kSkip)) return timer_status::kSkipped;
-  if (!WaitForNewFrame(registers, parameters) || registers.AnySet(kOverlayUpdateControl, kOverlayLockRequest)) {
+  if (!WaitForNewFrame(registers, parameters) ||
+      registers.AnySet(overlay_update::kRegister, overlay_update::kLockRequest)) {
     return timer_status::kFailed;
   }
 
   // The lock keeps the controller from taking over a half-written set of registers.
-  registers.SetBits(kOverlayUpdateControl, kOverlayLockRequest);
+  registers.SetBits(overlay_update::kRegister, overlay_update::kLockRequest);
   ScopeGuard unlock([&] {
-    registers.ClearBits(kOverlayUpdateControl, kOverlayLockRequest);
-    registers.SetBits(kVerticalBlankStatus, kVerticalBlankSeenClear);
+    registers.ClearBits(overlay_update::kRegister, overlay_update::kLockRequest);
+    registers.SetBits(first_crtc::kStatus, crtc_status::kVerticalBlankSeen);
   });
-  if (!PollUntil([&] { return registers.AnySet(kOverlayUpdateControl, kOverlayLockGranted); }, kBriefWait)) {
+  if (!PollUntil([&] { return registers.AnySet(overlay_update::kRegister, overlay_update::kLockGranted); },
+                 kBriefWait)) {
     return timer_status::kFailed;
   }
   showsFields ? SelectField(registers, parameters) : ShiftPicture(registers, parameters);

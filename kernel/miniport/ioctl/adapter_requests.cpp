@@ -162,7 +162,7 @@ class RegisterPorts {
   void Write(uint32_t offset, uint32_t value) const { VideoPortWritePortUlong(Select(offset), value); }
 
   bool ReachOurChip() const {
-    return index_ && core_reg::VendorIdField::Get(Read(core_reg::kPciConfigMirror.offset)) == kPciVendorId;
+    return index_ && pci_identifiers::VendorId::Get(Read(pci_mirror::kIdentifiers.offset)) == kPciVendorId;
   }
 
  private:

@@ -96,9 +96,10 @@ void SetDisplayPriority(const MiniportDeviceExtension& ext, uint32_t width) {
   constexpr uint32_t kWidestRelaxedMode = 1280;
   const bool relaxed = ext.ChipFamily == Family::k44 && ext.Has(kAdapterWorkstation) && width <= kWidestRelaxedMode;
   const RegisterAperture registers = ext.Registers[0];
-  registers.SetBits(kMemoryPriority, kDisplayPriorityBits);
-  registers.Write(kMemoryControllerIndex, kWriteDisplayLatency);
-  registers.Write(kMemoryControllerData, relaxed ? kDisplayLatencyRelaxed : kDisplayLatencyUrgent);
+  registers.SetBits(memory_arbitration::kRegister, memory_arbitration::kDisplayPriority);
+  registers.Write(memory_window::kIndex, memory_window::kWriteDisplayLatency);
+  registers.Write(memory_window::kData,
+                  relaxed ? memory_window::kDisplayLatencyRelaxed : memory_window::kDisplayLatencyUrgent);
 }
 
 // Returns the controllers that show the view, or 0. The second chip follows only when the first has taken the mode.

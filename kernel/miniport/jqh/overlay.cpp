@@ -169,7 +169,7 @@ bool IsUnderHeavyLoad(const JqhObjectData& jqh) {
     return jqh.IsControllerOn(controller) && IsHeavyMode(jqh.State(controller).mode, {1792, 1344});
   };
   if (runsHugeMode(0) && runsHugeMode(1)) return true;
-  return jqh.overlay.owner && jqh.Read(kMemoryLatencyTimers) > kLongLatencyTimers &&
+  return jqh.overlay.owner && jqh.Read(memory_latency::kRegister) > memory_latency::kLongTimers &&
          IsHeavyMode(jqh.State(*jqh.overlay.owner).mode, {1600, 1200});
 }
 

@@ -162,7 +162,8 @@ void WriteSegments(const JqhObjectData& jqh, const std::array<Segment, N>& segme
 
 void JqhApplyOverlayGammaCurve(const JqhObjectData& jqh, int32_t value) {
   const GammaCurve& curve = CurveFor(jqh, value);
-  if (!jqh.Has(JqhChipFlag::kNoGammaSelector)) jqh.WriteField<CurveSelector>(kScaleControl, curve.selector);
+  if (!jqh.Has(JqhChipFlag::kNoGammaSelector))
+    jqh.WriteField<overlay_scale::CurveSelector>(overlay_scale::kRegister, curve.selector);
   if (jqh.longGammaCurves) {
     WriteSegments(jqh, kLongSegments, curve.longWords);
   } else {

@@ -1,4 +1,4 @@
-// The registers of the overlay: its colour matrix, its gamma curves and the switch between them.
+// The registers of the overlay's colour matrix and gamma curves; the switch between the curves is in the one list.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,6 @@ using Luminance = BitField<31, 17>;
 using Offset = BitField<12, 0>;
 using Cr = BitField<31, 17>;
 }  // namespace matrix
-
-inline constexpr ChipRegister kScaleControl{0x420};
-using CurveSelector = BitField<7, 5>;
 
 // A gamma segment's register holds its slope above its start.
 namespace gamma_segment {

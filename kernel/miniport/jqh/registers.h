@@ -1,6 +1,7 @@
-// The registers of the display controllers and their outputs, named once in display_registers.inc: each register and
-// each set of fields is a namespace here, and the describer reads the same list. Those of the engine and memory clocks
-// and of the overlay have headers of their own; those of the component-video encoder lie beside their only user.
+// The display controllers and their outputs as sets of the registers that the one list names
+// (support/chip_registers.h), with the clock block's indexes and the codes of their fields. Those of the engine and
+// memory clocks and of the overlay have headers of their own; those of the component-video encoder lie beside their
+// only user.
 #pragma once
 
 #include <array>
@@ -9,32 +10,15 @@
 #include <span>
 
 #include "common/bit_field.h"
-#include "kernel/miniport/support/register_aperture.h"
+#include "kernel/miniport/support/chip_registers.h"
 
 namespace zrv::mini {
-inline namespace display_registers {
+inline namespace chip_registers {
 
 // A register of the clock block, reached through the clock index and data registers.
 struct ClockRegister {
   uint32_t index;
 };
-
-#define ZRV_REGISTER(space, name, offset, layout) \
-  namespace space {                               \
-  inline constexpr ChipRegister name{offset};     \
-  }
-#define ZRV_FIELD(space, name, high, low) \
-  namespace space {                       \
-  using name = BitField<high, low>;       \
-  }
-#define ZRV_FLAG(space, name, bits)      \
-  namespace space {                      \
-  inline constexpr uint32_t name = bits; \
-  }
-#include "kernel/miniport/support/chip_registers.inc"
-#undef ZRV_REGISTER
-#undef ZRV_FIELD
-#undef ZRV_FLAG
 
 // ---- The two controllers ----
 
@@ -191,10 +175,5 @@ inline constexpr ChipRegister kDdcLines[] = {ddc_line::kLine1, ddc_line::kLine2,
 
 inline constexpr uint8_t kParkedPaletteIndex = 0xFF;  // Where the palette index rests between loads
 
-// The register at a byte offset of the aperture and its fields, by name, as "crtc_ext_control: DisplayOff
-// CursorBlinkRate=0x1". It writes what fits into `out` and answers the length of the whole description, which is
-// the offset alone for a register that is not listed.
-size_t JqhDescribeRegisterWrite(ChipRegister reg, uint32_t value, std::span<char> out);
-
-}  // namespace display_registers
+}  // namespace chip_registers
 }  // namespace zrv::mini

@@ -159,11 +159,11 @@ std::optional<uint32_t> KilohertzOf(BiosReader reference, uint32_t feedback, uin
 
 Clocks ComputeClocks(RegisterAperture registers, BiosReader table) {
   if (!table) return {};
-  const uint32_t index = registers.Read(kPllIndex);
-  const ScopeGuard restoreIndex([&] { registers.Write(kPllIndex, index); });
+  const uint32_t index = registers.Read(clock_window::kIndex);
+  const ScopeGuard restoreIndex([&] { registers.Write(clock_window::kIndex, index); });
   const auto readPll = [&](uint32_t pll) {
-    registers.Write(kPllIndex, PllIndexField::With(index, pll));
-    return registers.Read(kPllData);
+    registers.Write(clock_window::kIndex, clock_window::Address::With(index, pll));
+    return registers.Read(clock_window::kData);
   };
 
   const uint32_t feedback = readPll(kFeedbackPll);

@@ -30,7 +30,7 @@ struct ListWalker {
   uint32_t idle;
   uint32_t source;
 
-  bool IsIdle(RegisterAperture registers) const { return WalkerState::Get(registers.Read(status)) == idle; }
+  bool IsIdle(RegisterAperture registers) const { return walker_status::State::Get(registers.Read(status)) == idle; }
 };
 
 constexpr ListWalker kVideoWalker{video_walker::kStart, 0, video_walker::kStatus, video_walker::kIdle,
@@ -146,8 +146,8 @@ void StartVideoList(const MmInstance& mm, uint32_t list) {
   const RegisterAperture registers = mm.registers;
   const bool alone = mm.options.EnableBMFixOverride != 0;
   std::ignore = !alone || PollUntil([&] {
-    return registers.Read(kRingReadPointer) == registers.Read(kRingWritePointer) &&
-           !registers.AnySet(kEngineStatus, kEngineBusy);
+    return registers.Read(ring::kReadIndex) == registers.Read(ring::kWriteIndex) &&
+           !registers.AnySet(engine_status::kRegister, engine_status::kBusy);
   });
   registers.Write(WalkerOf(mm).start, list | WalkerOf(mm).startBits);
   std::ignore = !alone || PollUntil([&] { return kEngineWalker.IsIdle(registers) && kVideoWalker.IsIdle(registers); });
@@ -164,7 +164,7 @@ void StartChannel(MmInstance& mm, uint32_t number) {
   channel.running = &block;
 
   BuildDescriptors(mm, block);
-  mm.registers.ClearBits(kBusControl, kBusMasterDisabled);
+  mm.registers.ClearBits(bus_control::kRegister, bus_control::kBusMasterDisabled);
   if (number == kVideoChannel) {
     StartVideoList(mm, block.descriptorsPhysical);
   } else {
@@ -289,7 +289,8 @@ void AbandonTransfer(MmInstance& mm, uint32_t id) {
 bool WaitForBusMaster(const MmInstance& mm) {
   return PollUntil([&] {
     return WalkerOf(mm).IsIdle(mm.registers) &&
-           (mm.Has(MM_FLAG_NO_VIP) || mm.registers.ReadWord(kVipDmaStatus) == kVipChannelsIdle);
+           (mm.Has(MM_FLAG_NO_VIP) ||
+            mm.registers.ReadWord(vip_dma_status::kRegister) == vip_dma_status::kChannelsIdle);
   });
 }
 

@@ -17,39 +17,42 @@ constexpr I2cWiring kWirings[] = {
 };
 
 // The chip's own I2C engine.
-using namespace reg::i2c_engine;
 
 class Engine {
  public:
   explicit Engine(const MmInstance& mm) : registers_(mm.registers) {}
 
   void Initialize() const {
-    registers_.WriteByte(kEnable, kEnabled | kHeldInReset);
-    registers_.WriteByte(kEnable, kEnabled);
-    registers_.WriteByte(kStatus, kDriveLines | kSoftReset | kOutcome);
+    registers_.WriteByte(i2c_engine::kEnable, i2c_enable::kEnabled | i2c_enable::kHeldInReset);
+    registers_.WriteByte(i2c_engine::kEnable, i2c_enable::kEnabled);
+    registers_.WriteByte(i2c_engine::kStatus, i2c_status::kDriveLines | i2c_status::kSoftReset | i2c_status::kOutcome);
   }
 
   bool Reset() const {
-    Modify(kStatus, kOutcome, 0);
-    registers_.WriteByte(kControl, kGo | kAbort);
-    return PollUntil([&] { return (registers_.ReadByte(kControl) & kGo) == 0; });
+    Modify(i2c_engine::kStatus, i2c_status::kOutcome, 0);
+    registers_.WriteByte(i2c_engine::kControl, i2c_control::kGo | i2c_control::kAbort);
+    return PollUntil([&] { return (registers_.ReadByte(i2c_engine::kControl) & i2c_control::kGo) == 0; });
   }
 
   bool Transfer(I2CControl& control) const {
     Prepare(control);
     const bool reading = control.Command == I2C_COMMAND_READ;
-    registers_.WriteByte(kStatus, kHalted);
-    registers_.WriteByte(kControl,
-                         (control.Flags & (I2C_FLAGS_START | I2C_FLAGS_STOP)) | (reading ? kReceive : 0) | kGo);
+    registers_.WriteByte(i2c_engine::kStatus, i2c_status::kHalted);
+    registers_.WriteByte(i2c_engine::kControl, (control.Flags & (I2C_FLAGS_START | I2C_FLAGS_STOP)) |
+                                                   (reading ? i2c_control::kReceive : 0) | i2c_control::kGo);
 
     uint8_t status = 0;
-    if (!PollUntil([&] { return ((status = registers_.ReadByte(kStatus)) & (kDone | kHalted)) != 0; })) return false;
-    if ((status & kDone) == 0) {
-      registers_.WriteByte(kStatus, kHalted);
+    if (!PollUntil([&] {
+          return ((status = registers_.ReadByte(i2c_engine::kStatus)) & (i2c_status::kDone | i2c_status::kHalted)) != 0;
+        }))
+      return false;
+    if ((status & i2c_status::kDone) == 0) {
+      registers_.WriteByte(i2c_engine::kStatus, i2c_status::kHalted);
       return false;
     }
-    if (reading) control.Data = registers_.ReadByte(kData);
-    return !(control.Command == I2C_COMMAND_WRITE && (control.Flags & I2C_FLAGS_ACK) && (status & kNotAcknowledged));
+    if (reading) control.Data = registers_.ReadByte(i2c_engine::kData);
+    return !(control.Command == I2C_COMMAND_WRITE && (control.Flags & I2C_FLAGS_ACK) &&
+             (status & i2c_status::kNotAcknowledged));
   }
 
  private:
@@ -60,15 +63,15 @@ class Engine {
   }
 
   void Prepare(const I2CControl& control) const {
-    registers_.WriteByte(kStatus, kOutcome);
-    registers_.WriteByte(kStatus, kSoftReset);
-    registers_.WriteByte(kPrescaleLow, kPrescale);
-    registers_.WriteByte(kPrescaleHigh, kPrescale);
-    registers_.WriteByte(kTimeLimit, TimeLimitFor(control.ClockRate));
+    registers_.WriteByte(i2c_engine::kStatus, i2c_status::kOutcome);
+    registers_.WriteByte(i2c_engine::kStatus, i2c_status::kSoftReset);
+    registers_.WriteByte(i2c_engine::kPrescaleLow, i2c_prescale::kPrescale);
+    registers_.WriteByte(i2c_engine::kPrescaleHigh, i2c_prescale::kPrescale);
+    registers_.WriteByte(i2c_engine::kTimeLimit, TimeLimitFor(control.ClockRate));
     if (control.Command == I2C_COMMAND_NULL) return;
-    if (control.Command == I2C_COMMAND_WRITE) registers_.WriteByte(kData, control.Data);
-    Modify(kDataCount, kDataCountBits, 1);
-    Modify(kAddressCount, kAddressCountBits, 0);
+    if (control.Command == I2C_COMMAND_WRITE) registers_.WriteByte(i2c_engine::kData, control.Data);
+    Modify(i2c_engine::kDataCount, i2c_data_count::kCountBits, 1);
+    Modify(i2c_engine::kAddressCount, i2c_address_count::kCountBits, 0);
   }
 
   RegisterAperture registers_;

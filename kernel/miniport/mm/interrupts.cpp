@@ -20,12 +20,12 @@ struct GroupRegisters {
   ChipRegister status;  // Writing 1 clears a bit.
 };
 
-constexpr GroupRegisters kGroupRegisters[] = {{reg::kInterruptEnable, reg::kInterruptStatus},
-                                              {reg::kSecondInterruptEnable, reg::kSecondInterruptStatus}};
+constexpr GroupRegisters kGroupRegisters[] = {{interrupt_group::kEnable, interrupt_group::kStatus},
+                                              {interrupt_group::kSecondEnable, interrupt_group::kSecondStatus}};
 constexpr uint32_t kGroupCount = std::size(kGroupRegisters);
 constexpr uint32_t kStatusClearedAtStart = 0x10;
 constexpr uint32_t kTimestampBit = 0x40000000;
-using reg::kHorizontalTiming;
+using first_crtc::kHTotalDisplay;
 
 struct Wire {
   uint32_t group;
@@ -86,7 +86,7 @@ uint32_t AcknowledgePending(const MmInstance& mm, uint32_t group) {
   const uint32_t enabled = mm.interrupts.groups[group].enabled;
   if (enabled == 0) return 0;
   const uint32_t status = mm.registers.Read(kGroupRegisters[group].status);
-  if (status == ~0u && mm.registers.Read(kHorizontalTiming) == ~0u) return 0;
+  if (status == ~0u && mm.registers.Read(first_crtc::kHTotalDisplay) == ~0u) return 0;
   const uint32_t pending = status & enabled;
   if (pending != 0) mm.registers.Write(kGroupRegisters[group].status, pending);
   return pending;

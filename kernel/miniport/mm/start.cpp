@@ -27,7 +27,7 @@ bool MmIdentifyChip(MmInstance& mm) {
   const uint16_t deviceId = MmReadPciConfig(mm, offsetof(PCI_COMMON_HEADER, DeviceID)).value_or(0);
   if (deviceId == 0 || MmReadPciConfig(mm, kRegisterBaseUpperWord).value_or(0) == 0) return false;
   mm.deviceId = deviceId;
-  mm.localMemorySize = mm.registers.Read(kMemorySize) & kMemorySizeBits;
+  mm.localMemorySize = mm.registers.Read(memory_size::kRegister) & memory_size::kSizeBits;
   MmReadOptions(mm);
   return true;
 }

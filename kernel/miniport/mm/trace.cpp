@@ -42,14 +42,17 @@ void FlipOverlay(MmInstance& mm, const TraceRecord& record) {
   const RegisterAperture registers = mm.registers;
   const bool second = trace.flipsSecondBuffer;
   const bool oddField = (trace.flipFlags & (kFlipBob | kFlipWeave)) == kFlipBob && (record.flags & kRecordIsOddField);
-  const uint32_t select = second ? kShowLastBuffer : oddField ? kOddField : 0;
+  const uint32_t select = second ? overlay_flip::kShowLastBuffer : oddField ? overlay_flip::kTraceOddField : 0;
 
-  registers.SetBits(kOverlayLock, kLockWanted);
-  std::ignore = PollUntil([&] { return registers.AnySet(kOverlayLock, kLockHeld); }, kBriefWait);
+  registers.SetBits(overlay_update::kRegister, overlay_update::kLockRequest);
+  std::ignore =
+      PollUntil([&] { return registers.AnySet(overlay_update::kRegister, overlay_update::kLockGranted); }, kBriefWait);
   registers.Write(second ? capture_reg::kOverlayBuffers.back() : capture_reg::kOverlayBuffers.front(),
                   record.pairs[0].value + trace.flipOffset);
-  registers.Write(kOverlayFlip, ((registers.Read(kOverlayFlip) & ~kFlipSelectBits) | select) ^ kFlipToggle);
-  registers.ClearBits(kOverlayLock, kLockWanted);
+  registers.Write(
+      overlay_flip::kRegister,
+      ((registers.Read(overlay_flip::kRegister) & ~overlay_flip::kSelectBits) | select) ^ overlay_flip::kToggle);
+  registers.ClearBits(overlay_update::kRegister, overlay_update::kLockRequest);
   trace.flipsSecondBuffer = !second;
 }
 
@@ -61,7 +64,7 @@ void Step(void* instance, const MmInterruptInfo*) {
   if (trace.options.Has(kFlip)) FlipOverlay(mm, trace.Pending(0));
   trace.repeating = trace.options.Has(kEverySecondInterrupt) && !trace.repeating;
   if (trace.repeating) return;
-  mm.registers.Write(kFrameCounter, ++trace.frame);
+  mm.registers.Write(trace_frame::kRegister, ++trace.frame);
   trace.readAt = (trace.readAt + 1) % trace.ringSize;
   --trace.pending;
 }
@@ -114,7 +117,7 @@ void ApplyTraceOptions(MmInstance& mm, const TraceOptions& given) {
   if (given.options.Has(kSetFlipFlags)) trace.flipFlags = given.flipFlags;
   if (given.options.Has(kSetFlipOffset)) trace.flipOffset = given.flipOffset;
   if (given.options.Has(kSetRingSize)) trace.askedRingSize = given.ringSize;
-  if (given.options.Has(kResetFrameCounter)) mm.registers.Write(kFrameCounter, trace.frame = 0);
+  if (given.options.Has(kResetFrameCounter)) mm.registers.Write(trace_frame::kRegister, trace.frame = 0);
 }
 
 uint32_t AppendTraceRecord(MmInstance& mm, const TraceRecord& record) {

@@ -145,7 +145,7 @@ NTSTATUS SetInterruptRoutine(MmInstance& mm, VipHold& connection, MmDeviceRecord
 
 bool IsChipAway(const MmInstance& mm) {
   return mm.options.EnableNoVIPDuringModeChange && mm.saved.nesting != 0 &&
-         mm.registers.ReadWord(kConfigMirror) != kPciVendorId;
+         mm.registers.ReadWord(pci_mirror::kIdentifiers) != kPciVendorId;
 }
 
 bool IsPortQuiet(const VipPort& vip) {
@@ -162,7 +162,7 @@ NTSTATUS CheckAvailable(void* instance, MmDeviceRecord* record) {
 }  // namespace
 
 void StartVipPort(MmInstance& mm) {
-  if (mm.board.VipClass() != kFullHostPortClass || !mm.registers.AnySet(kStraps, kStrapVipHost)) {
+  if (mm.board.VipClass() != kFullHostPortClass || !mm.registers.AnySet(straps::kRegister, straps::kVipHost)) {
     return mm.flags.Set(MM_FLAG_NO_VIP);
   }
   mm.vip.capabilities = OfferedChannelTypes(mm) != 0 ? kCanStream | kCanStreamIn | kInterruptDriven : 0;

@@ -5,7 +5,6 @@
 #include "kernel/miniport/support/poll.h"
 
 namespace zrv::mini::mm {
-using namespace reg::vip_host;
 
 uint32_t VipHost::DividerFor(uint32_t coreClockKhz) {
   constexpr uint32_t kBusLimitKhz = 33'000, kSmallest = 3, kLargest = 255, kSafe = 9;
@@ -16,19 +15,19 @@ uint32_t VipHost::DividerFor(uint32_t coreClockKhz) {
 }
 
 void VipHost::Initialize(uint32_t divider) const {
-  registers_.Write(kControl, divider | kControlSettings);
+  registers_.Write(vip_host::kControl, divider | vip_host_control::kSettings);
   HoldData(true);
-  registers_.Write(kLatency, kLatencySettings);
+  registers_.Write(vip_host::kLatency, vip_host_latency::kSettings);
 }
 
 bool VipHost::WaitUntilReady() const {
   bool timedOut = false;
   const auto isIdle = [&] {
-    if (const uint32_t status = registers_.Read(kStatus); status & kTimedOut) {
-      registers_.Write(kStatus, (status & ~kAcknowledgeBits) | kTimedOut);
+    if (const uint32_t status = registers_.Read(vip_host::kStatus); status & vip_host_status::kTimedOut) {
+      registers_.Write(vip_host::kStatus, (status & ~vip_host_status::kAcknowledgeBits) | vip_host_status::kTimedOut);
       timedOut = true;
     }
-    return !registers_.AnySet(kControl, kBusy);
+    return !registers_.AnySet(vip_host::kControl, vip_host_control::kBusy);
   };
   return PollUntil(isIdle, kBriefWait) && !timedOut;
 }
@@ -49,29 +48,32 @@ std::optional<uint32_t> VipHost::Read(VipAddress address, uint32_t width) const 
 bool VipHost::Write(VipAddress address, uint32_t width, uint32_t value) const {
   if (!Select(address, false)) return false;
   switch (width) {
-    case sizeof(uint8_t): registers_.WriteByte(kData, value); break;
-    case sizeof(uint16_t): registers_.WriteWord(kData, value); break;
-    default: registers_.Write(kData, value);
+    case sizeof(uint8_t): registers_.WriteByte(vip_host::kData, value); break;
+    case sizeof(uint16_t): registers_.WriteWord(vip_host::kData, value); break;
+    default: registers_.Write(vip_host::kData, value);
   }
   return WaitUntilReady();
 }
 
 bool VipHost::Select(VipAddress address, bool forReading) const {
-  registers_.Write(kAddress, Device::Encode(address.device) | IsRead::Encode(forReading) |
-                                 IsFifo::Encode(address.fifo) | RegisterNumber::Encode(address.reg));
+  registers_.Write(vip_host::kAddress, vip_host_address::Device::Encode(address.device) |
+                                           vip_host_address::IsRead::Encode(forReading) |
+                                           vip_host_address::IsFifo::Encode(address.fifo) |
+                                           vip_host_address::RegisterNumber::Encode(address.reg));
   return WaitUntilReady();
 }
 
 uint32_t VipHost::ReadData(uint32_t width) const {
   switch (width) {
-    case sizeof(uint8_t): return registers_.ReadByte(kData);
-    case sizeof(uint16_t): return registers_.ReadWord(kData);
-    default: return registers_.Read(kData);
+    case sizeof(uint8_t): return registers_.ReadByte(vip_host::kData);
+    case sizeof(uint16_t): return registers_.ReadWord(vip_host::kData);
+    default: return registers_.Read(vip_host::kData);
   }
 }
 
 void VipHost::HoldData(bool hold) const {
-  registers_.Modify(kStatus, kAcknowledgeBits | kHoldData, hold ? kHoldData : 0);
+  registers_.Modify(vip_host::kStatus, vip_host_status::kAcknowledgeBits | vip_host_status::kHoldData,
+                    hold ? vip_host_status::kHoldData : 0);
 }
 
 }  // namespace zrv::mini::mm

@@ -18,7 +18,7 @@ using State = VipStream::State;
 using namespace reg;
 
 bool IsChannelBusy(const MmInstance& mm, uint32_t channel) {
-  return mm.registers.AnySet(kVipDmaStatus, VipChannelBusy(channel));
+  return mm.registers.AnySet(vip_dma_status::kRegister, VipChannelBusy(channel));
 }
 
 std::span<VipStream> StreamsOf(VipPort& vip, uint32_t device) {
@@ -39,7 +39,7 @@ VipStream* FindByHandle(VipPort& vip, uint32_t device, uint32_t handle) {
 std::optional<uint32_t> ChooseChannel(const MmInstance& mm, uint32_t target) {
   std::optional<uint32_t> idle;
   for (uint32_t channel = 0; channel < kVipChannelCount; ++channel) {
-    if (mm.registers.Read(vip_channel::Target(channel)) == target) return channel;
+    if (mm.registers.Read(VipChannelTarget(channel)) == target) return channel;
     if (!idle && mm.vip.streamsOnChannel[channel] == 0) idle = channel;
   }
   return idle;
@@ -49,7 +49,7 @@ void OnStreamStarted(void* context, const MmTransferInfo*) {
   const VipStream& stream = *static_cast<VipStream*>(context);
   const RegisterAperture registers = stream.instance->registers;
   VipHost(registers).WaitUntilReady();
-  registers.Write(vip_channel::Length(stream.channel), stream.byteCount);
+  registers.Write(VipChannelLength(stream.channel), stream.byteCount);
 }
 
 void OnStreamFinished(void* context, const MmTransferInfo* info) {
@@ -68,8 +68,8 @@ void OnStreamFinished(void* context, const MmTransferInfo* info) {
 
 NTSTATUS QueueStream(MmInstance& mm, uint32_t device, MmDeviceRecord& record, uint32_t& channel) {
   const bool reading = record.type == MmDeviceOperation::kStreamRead;
-  const uint32_t target = vip_channel::Fifo::Encode(record.address) | vip_channel::Enabled::Encode(true) |
-                          vip_channel::IsRead::Encode(reading) | vip_channel::Device::Encode(device);
+  const uint32_t target = vip_channel_target::Fifo::Encode(record.address) | vip_channel_target::Enabled::Encode(true) |
+                          vip_channel_target::IsRead::Encode(reading) | vip_channel_target::Device::Encode(device);
 
   const std::lock_guard guard(mm.vip.streamLock);
   VipStream* stream = FindStream(StreamsOf(mm.vip, device), [](auto& each) { return each.state == State::kFree; });
@@ -97,7 +97,7 @@ NTSTATUS QueueStream(MmInstance& mm, uint32_t device, MmDeviceRecord& record, ui
     request.source = reinterpret_cast<uintptr_t>(stream->copy.data());
   }
 
-  if (mm.vip.streamsOnChannel[channel] == 0) mm.registers.Write(vip_channel::Target(channel), target);
+  if (mm.vip.streamsOnChannel[channel] == 0) mm.registers.Write(VipChannelTarget(channel), target);
   if (QueueTransfer(mm, request, stream->handle) != BusMasterStatus::kDone) return Refuse(record);
   stream->state = State::kRunning;
   ++mm.vip.streamsOnChannel[channel];
@@ -114,15 +114,15 @@ bool WaitForChannel(const MmInstance& mm, uint32_t channel, uint32_t timeLimit) 
 uint32_t Halt(MmInstance& mm, VipStream& stream, MmDeviceRecord& record) {
   --mm.vip.streamsOnChannel[stream.channel];
   const uint32_t remainder =
-      vip_channel::RemainderBytes::Get(mm.registers.Read(vip_channel::Remainder(stream.channel)));
+      vip_channel_remainder::RemainderBytes::Get(mm.registers.Read(VipChannelRemainder(stream.channel)));
   const TransferState was = CancelTransfer(mm, stream.handle);
   stream.state = State::kStopped;
   if (was == TransferState::kDone) return stream.byteCount;
   if (was != TransferState::kRunning) return 0;
 
   record.channelWasIdle = !IsChannelBusy(mm, stream.channel);
-  mm.registers.Write(kVipChannelReset, VipChannelResetBit(stream.channel));
-  mm.registers.Write(kVipChannelReset, 0);
+  mm.registers.Write(vip_channel_reset::kRegister, VipChannelResetBit(stream.channel));
+  mm.registers.Write(vip_channel_reset::kRegister, 0);
   AbandonTransfer(mm, stream.handle);
   stream.state = State::kFree;
   record.stream = 0;

@@ -1,4 +1,4 @@
-#include "kernel/miniport/jqh/registers.h"
+#include "kernel/miniport/support/chip_registers.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,21 +26,29 @@ struct FieldRow {
 constexpr RegisterRow kRegisterRows[] = {
 #define ZRV_REGISTER(space, name, at, layout) {#space, #name, space::name.offset, #layout},
 #define ZRV_FIELD(space, name, high, low)
+#define ZRV_BIT(space, name, bit)
 #define ZRV_FLAG(space, name, bits)
+#define ZRV_VALUE(space, name, value)
 #include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
+#undef ZRV_BIT
 #undef ZRV_FLAG
+#undef ZRV_VALUE
 };
 
 constexpr FieldRow kFieldRows[] = {
 #define ZRV_REGISTER(space, name, at, layout)
 #define ZRV_FIELD(space, name, high, low) {#space, #name, space::name::kMask, false},
+#define ZRV_BIT(space, name, bit) {#space, #name, space::name::kMask, false},
 #define ZRV_FLAG(space, name, bits) {#space, #name, space::name, true},
+#define ZRV_VALUE(space, name, value)
 #include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
+#undef ZRV_BIT
 #undef ZRV_FLAG
+#undef ZRV_VALUE
 };
 
 // Writes what fits and counts all, so that the caller learns the length it needs.
@@ -112,7 +120,7 @@ void WriteFields(Writer& out, std::string_view layout, uint32_t value) {
 
 }  // namespace
 
-size_t display_registers::JqhDescribeRegisterWrite(ChipRegister reg, uint32_t value, std::span<char> out) {
+size_t chip_registers::DescribeRegisterWrite(ChipRegister reg, uint32_t value, std::span<char> out) {
   Writer writer(out);
   const auto* row = std::ranges::find(kRegisterRows, reg.offset, &RegisterRow::offset);
   if (row == std::end(kRegisterRows)) {

@@ -148,8 +148,8 @@ std::string Described(uint32_t index, uint32_t value) {
   if (index >= kApertureRegisters - kFirstListedRegister) {
     return "pll " + sim::Hex(index - (kApertureRegisters - kFirstListedRegister)) + ": " + sim::Hex(value);
   }
-  std::string text(JqhDescribeRegisterWrite(DwordRegister(index + kFirstListedRegister), value, {}), '\0');
-  JqhDescribeRegisterWrite(DwordRegister(index + kFirstListedRegister), value, text);
+  std::string text(DescribeRegisterWrite(DwordRegister(index + kFirstListedRegister), value, {}), '\0');
+  DescribeRegisterWrite(DwordRegister(index + kFirstListedRegister), value, text);
   return text;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kernel/miniport/jqh/registers.h"
 
@@ -8,8 +10,8 @@ namespace zrv::mini {
 namespace {
 
 std::string Describe(ChipRegister reg, uint32_t value) {
-  std::string text(JqhDescribeRegisterWrite(reg, value, {}), '\0');
-  JqhDescribeRegisterWrite(reg, value, text);
+  std::string text(DescribeRegisterWrite(reg, value, {}), '\0');
+  DescribeRegisterWrite(reg, value, text);
   return text;
 }
 
@@ -35,10 +37,54 @@ TEST(RegisterDescription, NamesTheRegisterAndTheFieldsAWordWasBuiltFrom) {
   for (const Case& each : kCases) EXPECT_EQ(Describe(each.reg, each.value), each.text);
 }
 
+// The registers that the bus, memory, engine and capture set-ups write are named from the same list as the display's.
+TEST(RegisterDescription, NamesTheRegistersOfEveryLibrary) {
+  struct Case {
+    ChipRegister reg;
+    uint32_t value;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {bus_control::kRegister, bus_control::kReadCombining | bus_control::kBusMasterDisabled,
+       "bus_control: BusMasterDisabled ReadCombining"},
+      {memory_location::kRegister, memory_location::Start::Encode(0x10) | memory_location::End::Encode(0x2F),
+       "memory_location: Start=0x10 End=0x2f"},
+      {first_crtc::kOffsetControl, crtc_offset_control::kMemoryPads,
+       "first_crtc::kOffsetControl: MemoryPads TileLine=0x0"},
+      {interrupt_group::kStatus, interrupt_bits::kTimestamp, "interrupt_group::kStatus: Timestamp"},
+      {overlay_flip::kRegister, overlay_flip::Buffer::Encode(3) | overlay_flip::OddField::Encode(true),
+       "overlay_flip: SelectBits=0x3 Buffer=0x3 OddField=0x1"},
+      {vip_channel::kTarget2, vip_channel_target::Fifo::Encode(5) | vip_channel_target::IsRead::Encode(true),
+       "vip_channel::kTarget2: Fifo=0x5 Enabled=0x0 IsRead=0x1 Device=0x0"},
+      {i2c_engine::kControl, i2c_control::kGo, "i2c_engine::kControl: Go"},
+      {tile_config::kRegister, tile_config::kTwoPipes, "tile_config: 0x10017"},
+  };
+  for (const Case& each : kCases) EXPECT_EQ(Describe(each.reg, each.value), each.text);
+}
+
+// One name for each place of the aperture: two names for one register would make the describer answer with either.
+TEST(RegisterDescription, NamesEachRegisterOnce) {
+  std::vector<uint32_t> offsets = {
+#define ZRV_REGISTER(space, name, at, layout) space::name.offset,
+#define ZRV_FIELD(space, name, high, low)
+#define ZRV_BIT(space, name, bit)
+#define ZRV_FLAG(space, name, bits)
+#define ZRV_VALUE(space, name, value)
+#include "kernel/miniport/support/chip_registers.inc"
+#undef ZRV_REGISTER
+#undef ZRV_FIELD
+#undef ZRV_BIT
+#undef ZRV_FLAG
+#undef ZRV_VALUE
+  };
+  std::ranges::sort(offsets);
+  EXPECT_EQ(std::ranges::adjacent_find(offsets), offsets.end());
+}
+
 TEST(RegisterDescription, WritesOnlyWhatFitsAndCountsTheWhole) {
   char out[8];
   const std::string whole = Describe(crtc_ext_control::kRegister, crtc_ext_control::kDacOn);
-  EXPECT_EQ(JqhDescribeRegisterWrite(crtc_ext_control::kRegister, crtc_ext_control::kDacOn, out), whole.size());
+  EXPECT_EQ(DescribeRegisterWrite(crtc_ext_control::kRegister, crtc_ext_control::kDacOn, out), whole.size());
   EXPECT_EQ(std::string(out, sizeof out), whole.substr(0, sizeof out));
 }
 

@@ -1,0 +1,48 @@
+// The chip's registers as the miniport reaches them through its aperture, named once in chip_registers.inc: each
+// register and each set of fields is a namespace here, and the describer reads the same list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "common/bit_field.h"
+#include "kernel/miniport/support/register_aperture.h"
+
+namespace zrv::mini {
+inline namespace chip_registers {
+
+#define ZRV_REGISTER(space, name, offset, layout) \
+  namespace space {                               \
+  inline constexpr ChipRegister name{offset};     \
+  }
+#define ZRV_FIELD(space, name, high, low) \
+  namespace space {                       \
+  using name = BitField<high, low>;       \
+  }
+#define ZRV_BIT(space, name, bit) \
+  namespace space {               \
+  using name = Bit<bit>;          \
+  }
+#define ZRV_FLAG(space, name, bits)      \
+  namespace space {                      \
+  inline constexpr uint32_t name = bits; \
+  }
+#define ZRV_VALUE(space, name, value)     \
+  namespace space {                       \
+  inline constexpr uint32_t name = value; \
+  }
+#include "kernel/miniport/support/chip_registers.inc"
+#undef ZRV_REGISTER
+#undef ZRV_FIELD
+#undef ZRV_BIT
+#undef ZRV_FLAG
+#undef ZRV_VALUE
+
+// The register at a byte offset of the aperture and its fields, by name, as "crtc_ext_control: DisplayOff
+// CursorBlinkRate=0x1". It writes what fits into `out` and answers the length of the whole description, which is
+// the offset alone for a register that is not listed.
+size_t DescribeRegisterWrite(ChipRegister reg, uint32_t value, std::span<char> out);
+
+}  // namespace chip_registers
+}  // namespace zrv::mini
