@@ -198,10 +198,41 @@ float FogShare(const RasterState& s, float value) {
   return value;
 }
 
+template <const PixelLayout& kLayout>
+uint64_t PackAs(const PixelLayout&, const Rgba& colour) {
+  return kLayout.Pack(colour);
+}
+
+template <const PixelLayout& kLayout>
+Rgba UnpackAs(const PixelLayout&, uint64_t pixel) {
+  return kLayout.Unpack(pixel);
+}
+
+uint64_t PackAny(const PixelLayout& layout, const Rgba& colour) { return layout.Pack(colour); }
+Rgba UnpackAny(const PixelLayout& layout, uint64_t pixel) { return layout.Unpack(pixel); }
+
+template <const PixelLayout& kLayout>
+constexpr std::pair<const PixelLayout*, PixelCodec> KnownCodec() {
+  return {&kLayout, {PackAs<kLayout>, UnpackAs<kLayout>}};
+}
+
 }  // namespace
 
+PixelCodec PixelCodec::Of(const PixelLayout* layout) {
+  static const std::array kKnown = {KnownCodec<kArgb8888>(), KnownCodec<kRgb565>(), KnownCodec<kArgb1555>(),
+                                    KnownCodec<kArgb4444>(), KnownCodec<kRgb332>(), KnownCodec<kRed8>(),
+                                    KnownCodec<kAbgr8888>(), KnownCodec<kGrey8>(),  KnownCodec<kGreyAlpha88>()};
+  for (const auto& [known, codec] : kKnown) {
+    if (layout == known) return codec;
+  }
+  return {PackAny, UnpackAny};
+}
+
 FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading)
-    : chip_(chip), state_(state), shading_(shading) {}
+    : chip_(chip), state_(state), shading_(shading), colourCodec_(PixelCodec::Of(state.colour.layout)) {
+  moreCodecs_.reserve(state.moreColours.size());
+  for (const ColourTarget& target : state.moreColours) moreCodecs_.push_back(PixelCodec::Of(target.layout));
+}
 
 std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
   for (uint32_t n = 0; n < reachedCount_; ++n) {
@@ -387,12 +418,14 @@ bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
 }
 
 void FragmentStage::WriteColour(int32_t x, int32_t y, const Rgba& colour) {
-  WriteColourTo(state_.colour, x, y, colour);
-  for (const ColourTarget& target : state_.moreColours) WriteColourTo(target, x, y, colour);
+  WriteColourTo(state_.colour, colourCodec_, x, y, colour);
+  for (size_t n = 0; n < state_.moreColours.size(); ++n)
+    WriteColourTo(state_.moreColours[n], moreCodecs_[n], x, y, colour);
 }
 
 // Each buffer blends with its own pixels.
-void FragmentStage::WriteColourTo(const ColourTarget& target, int32_t column, int32_t row, Rgba colour) {
+void FragmentStage::WriteColourTo(const ColourTarget& target, const PixelCodec& codec, int32_t column, int32_t row,
+                                  Rgba colour) {
   if (target.writeMask == 0 || target.layout == nullptr) return;
   const bool sampled = target.samples > 1 && target.samplePlace != nullptr;
   const auto x = static_cast<uint32_t>(column), y = static_cast<uint32_t>(row);
@@ -401,12 +434,8 @@ void FragmentStage::WriteColourTo(const ColourTarget& target, int32_t column, in
   if (at == nullptr) return;
   const uint32_t bytes = target.layout->bytes;
   const uint64_t old = LoadPixel(at, bytes);
-  // The most common target's layout is known here, so that its fields' shifts and sizes are constants.
-  const bool common = target.layout == &kArgb8888;
-  if (state_.blend.enabled) {
-    colour = Blend(state_.blend, colour, common ? kArgb8888.Unpack(old) : target.layout->Unpack(old));
-  }
-  uint64_t pixel = common ? kArgb8888.Pack(colour) : target.layout->Pack(colour);
+  if (state_.blend.enabled) colour = Blend(state_.blend, colour, codec.unpack(*target.layout, old));
+  uint64_t pixel = codec.pack(*target.layout, colour);
   if (state_.logicOp) {
     pixel = (pixel & ~uint64_t{0xFFFFFFFF}) |
             LogicOp(state_.logicOpCode, static_cast<uint32_t>(pixel), static_cast<uint32_t>(old));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/raster/raster_state.h"
@@ -33,6 +34,15 @@ struct Fragment {
   std::array<UnitCoordinates, kTextureUnits> units;
   std::optional<std::array<Neighbour, 2>> beside;
   PrimitivePlace place;
+};
+
+// A colour target's layout packed and unpacked, with its fields known where it is one of the card's own: chosen once
+// for a draw, not for each fragment.
+struct PixelCodec {
+  uint64_t (*pack)(const PixelLayout& layout, const Rgba& colour) = nullptr;
+  Rgba (*unpack)(const PixelLayout& layout, uint64_t pixel) = nullptr;
+
+  static PixelCodec Of(const PixelLayout* layout);
 };
 
 class FragmentStage {
@@ -73,11 +83,13 @@ class FragmentStage {
   bool Coloured(Rgba& colour, const Rgba& secondary, float fog, float coverage) const;
   bool StencilAndDepth(int32_t x, int32_t y, float z);
   void WriteColour(int32_t x, int32_t y, const Rgba& colour);
-  void WriteColourTo(const ColourTarget& target, int32_t x, int32_t y, Rgba colour);
+  void WriteColourTo(const ColourTarget& target, const PixelCodec& codec, int32_t x, int32_t y, Rgba colour);
 
   Chip& chip_;
   const RasterState& state_;
   const FragmentShading& shading_;
+  PixelCodec colourCodec_;
+  std::vector<PixelCodec> moreCodecs_;  // Of the further colour buffers, in order.
   uint64_t passed_ = 0;
   mutable bool faulted_ = false;
   struct Reached {
