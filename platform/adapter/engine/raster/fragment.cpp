@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace sim::raster {
 namespace {
@@ -198,14 +199,41 @@ float FogShare(const RasterState& s, float value) {
   return value;
 }
 
+// PixelLayout's Pack and Unpack of an unsigned layout, written out channel by channel with the layout's fields as
+// constants.
+template <const PixelLayout& kLayout, size_t... kChannel>
+uint64_t PackChannels(const Rgba& colour, std::index_sequence<kChannel...>) {
+  constexpr PixelLayout layout = kLayout;
+  static_assert(!layout.isSigned);
+  const auto channel = [&](size_t i, uint32_t bits, uint32_t shift) {
+    const auto largest = static_cast<double>(static_cast<int64_t>((uint64_t{1} << bits) - 1));
+    return PixelLayout::Rounded(PixelLayout::UnitClamped(colour[i]) * largest) << shift;
+  };
+  return (channel(kChannel, layout.bits[kChannel], layout.shift[kChannel]) | ...);
+}
+
+template <const PixelLayout& kLayout, size_t... kChannel>
+Rgba UnpackChannels(uint64_t pixel, std::index_sequence<kChannel...>) {
+  constexpr PixelLayout layout = kLayout;
+  static_assert(!layout.isSigned);
+  const auto channel = [&](uint32_t bits, uint32_t shift) {
+    const uint64_t most = (uint64_t{1} << bits) - 1;
+    const uint64_t raw = pixel >> shift & most;
+    if (bits == 0) return 1.0f;
+    if (bits == 8) return kByteSteps[raw];
+    return static_cast<float>(static_cast<int64_t>(raw)) / static_cast<float>(static_cast<int64_t>(most));
+  };
+  return {channel(layout.bits[kChannel], layout.shift[kChannel])...};
+}
+
 template <const PixelLayout& kLayout>
 uint64_t PackAs(const PixelLayout&, const Rgba& colour) {
-  return kLayout.Pack(colour);
+  return PackChannels<kLayout>(colour, std::make_index_sequence<4>());
 }
 
 template <const PixelLayout& kLayout>
 Rgba UnpackAs(const PixelLayout&, uint64_t pixel) {
-  return kLayout.Unpack(pixel);
+  return UnpackChannels<kLayout>(pixel, std::make_index_sequence<4>());
 }
 
 uint64_t PackAny(const PixelLayout& layout, const Rgba& colour) { return layout.Pack(colour); }
