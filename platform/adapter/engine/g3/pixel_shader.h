@@ -77,6 +77,8 @@ class PixelShader final : public raster::FragmentShading {
     uint8_t rgbOp = 0, alphaOp = 0;
     float rgbScale = 1, alphaScale = 1;
     bool rgbClamps = false, alphaClamps = false;
+    bool presubtracts = false;  // Whether an argument picks a lane of the presubtracted value.
+    bool dots = false;          // Whether an operation takes the dot product.
     uint8_t rgbTarget = 0, rgbTargetLanes = 0, rgbOutput = 0, rgbOutputLanes = 0;
     uint8_t alphaTarget = 0, alphaOutput = 0;
     bool alphaToTarget = false, alphaToOutput = false, alphaToDepth = false;
