@@ -401,6 +401,15 @@ void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32
   WriteColour(x, y, fragment.colour);
 }
 
+void FragmentStage::ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, int32_t from, int32_t to, bool polygon) {
+  if (!fragment.passes) return;
+  for (int32_t x = from; x < to; ++x) {
+    if (!Visible(x, y, polygon) || !StencilAndDepth(x, y, fragment.z)) continue;
+    ++passed_;
+    WriteColour(x, y, fragment.colour);
+  }
+}
+
 // The stencil test comes first; what the depth test then says picks the stencil operation.
 bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
   const RasterState& s = state_;
@@ -463,7 +472,16 @@ void FragmentStage::WriteColourTo(const ColourTarget& target, const PixelCodec& 
   const uint32_t bytes = target.layout->bytes;
   const uint64_t old = LoadPixel(at, bytes);
   if (state_.blend.enabled) colour = Blend(state_.blend, colour, codec.unpack(*target.layout, old));
-  uint64_t pixel = codec.pack(*target.layout, colour);
+  uint64_t pixel = 0;
+  if (&target != &state_.colour) {
+    pixel = codec.pack(*target.layout, colour);
+  } else if (packedOnce_ && std::memcmp(&lastPacked_, &colour, sizeof colour) == 0) {
+    pixel = lastPixel_;
+  } else {
+    pixel = lastPixel_ = codec.pack(*target.layout, colour);
+    lastPacked_ = colour;
+    packedOnce_ = true;
+  }
   if (state_.logicOp) {
     pixel = (pixel & ~uint64_t{0xFFFFFFFF}) |
             LogicOp(state_.logicOpCode, static_cast<uint32_t>(pixel), static_cast<uint32_t>(old));

@@ -67,6 +67,8 @@ class FragmentStage {
   // those that do, taken for each. Each fragment then ends as Process would end it.
   AlikeFragment PrepareAlike(TexturedFragment& fragment, float z, float fog, float coverage) const;
   void ProcessAlike(const AlikeFragment& fragment, int32_t x, int32_t y, bool polygon);
+  // ProcessAlike for each pixel of the run [from, to) of row y, in order.
+  void ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, int32_t from, int32_t to, bool polygon);
 
  private:
   // The memory of a surface that the draw may reach, from its address, reached once for the draw.
@@ -89,6 +91,10 @@ class FragmentStage {
   const RasterState& state_;
   const FragmentShading& shading_;
   PixelCodec colourCodec_;
+  // The colour that the main target last packed, bit for bit, and its pixel: fragments in a row often share one.
+  Rgba lastPacked_{};
+  uint64_t lastPixel_ = 0;
+  bool packedOnce_ = false;
   std::vector<PixelCodec> moreCodecs_;  // Of the further colour buffers, in order.
   uint64_t passed_ = 0;
   mutable bool faulted_ = false;

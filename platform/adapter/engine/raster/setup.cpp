@@ -336,6 +336,35 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
       }
     }
     if (empty || from >= to) continue;
+    if (alike) {
+      // Each edge's function only grows or only falls along a row, as its rounded sums do, so the pixels of a row
+      // inside all three lie together: found from either end, they are written as one run.
+      const auto inside = [&](int32_t x) {
+        const double px = x + 0.5;
+        bool all = true;
+        for (const EdgeFunction& edge : edges) all &= edge.Holds(px, py);
+        return all;
+      };
+      auto first = static_cast<int32_t>(from), last = static_cast<int32_t>(to) - 1;
+      while (first <= last && !inside(first)) ++first;
+      while (last > first && !inside(last)) --last;
+      if (first > last) continue;
+      if (!prepared) {
+        std::array<double, 3> weights;
+        for (int i = 0; i < 3; ++i) weights[i] = edges[i].At(first + 0.5, py) / twiceArea;
+        corners.Interpolate(weights, values, 0);
+        fragment.z =
+            static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) + plane.offset;
+        TexturedFragment& shading = fragment.shading;
+        shading.x = first;
+        shading.y = y;
+        std::copy_n(&values[kColour], 4, shading.primary.begin());
+        std::copy_n(&values[kSecondary], 4, shading.secondary.begin());
+        prepared = stage_.PrepareAlike(shading, fragment.z, values[kFog], fragment.coverage);
+      }
+      stage_.ProcessAlikeRow(*prepared, y, first, last + 1, true);
+      continue;
+    }
     for (auto x = static_cast<int32_t>(from); x < static_cast<int32_t>(to); ++x) {
       double px = x + 0.5;
       double qy = py;
@@ -354,24 +383,12 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
         weights[i] = e;
       }
       if (!inside) continue;
-      if (prepared) {
-        stage_.ProcessAlike(*prepared, x, y, true);
-        continue;
-      }
       for (double& weight : weights) weight /= twiceArea;
       corners.Interpolate(weights, values, 0);
       fragment.shading.x = x;
       fragment.shading.y = y;
       fragment.z =
           static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) + plane.offset;
-      if (alike) {
-        TexturedFragment& shading = fragment.shading;
-        std::copy_n(&values[kColour], 4, shading.primary.begin());
-        std::copy_n(&values[kSecondary], 4, shading.secondary.begin());
-        prepared = stage_.PrepareAlike(shading, fragment.z, values[kFog], fragment.coverage);
-        stage_.ProcessAlike(*prepared, x, y, true);
-        continue;
-      }
       if (usesUnits || neighbours) {
         // Only the units' coordinates are needed beside, unless the shading reads all that the neighbours have.
         const uint32_t first = neighbours ? 0 : kTexture;
