@@ -262,10 +262,14 @@ FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const Fragmen
   for (const ColourTarget& target : state.moreColours) moreCodecs_.push_back(PixelCodec::Of(target.layout));
 }
 
-std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
+inline std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
   for (uint32_t n = 0; n < reachedCount_; ++n) {
     if (reached_[n].address == surface.address) return reached_[n].bytes;
   }
+  return ReachFirst(surface);
+}
+
+std::span<uint8_t> FragmentStage::ReachFirst(const Surface& surface) const {
   if (reachedCount_ == reached_.size()) return {};
   // The rows that the bounds hold, and those that a depth buffer's offset and the tiles of either reach beyond them.
   constexpr uint64_t kRowsBeyond = 64;
@@ -277,10 +281,14 @@ std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
   return reached.bytes;
 }
 
-uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
+inline uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
   const std::span<uint8_t> whole = Reachable(surface);
   const uint32_t size = surface.bytesPerPixel;
   if (size != 0 && offset <= whole.size() && size <= whole.size() - offset) return whole.data() + offset;
+  return LocateBeyond(surface, offset);
+}
+
+uint8_t* FragmentStage::LocateBeyond(const Surface& surface, uint32_t offset) const {
   const std::span<uint8_t> bytes = chip_.Reach(surface.address + offset, surface.bytesPerPixel);
   if (bytes.size() == surface.bytesPerPixel) return bytes.data();
   if (!std::exchange(faulted_, true))

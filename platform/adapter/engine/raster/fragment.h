@@ -73,7 +73,9 @@ class FragmentStage {
  private:
   // The memory of a surface that the draw may reach, from its address, reached once for the draw.
   std::span<uint8_t> Reachable(const Surface& surface) const;
+  std::span<uint8_t> ReachFirst(const Surface& surface) const;  // The first time a draw reaches the surface.
   uint8_t* Locate(const Surface& surface, uint32_t offset) const;
+  uint8_t* LocateBeyond(const Surface& surface, uint32_t offset) const;  // Where Reachable does not hold the place.
   uint8_t* DepthAt(int32_t x, int32_t y) const;
   // The scissor, the clip rectangles and the polygon stipple.
   bool Visible(int32_t x, int32_t y, bool polygon) const;
