@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/draw.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sim {
 
@@ -40,6 +41,22 @@ std::vector<std::vector<DrawVertex>> Draw::Primitives() const {
     }
   }
   return primitives;
+}
+
+std::vector<uint32_t> Draw::FirstOfEachIndex() const {
+  // Compared as bytes: a vertex is four-float vectors and nothing between them.
+  static_assert(sizeof(DrawVertex) == 11 * sizeof(DrawVertex::Vector));
+  std::vector<uint32_t> first;
+  if (indices.empty() || indices.size() != vertices.size()) return first;
+  first.resize(vertices.size());
+  std::vector<int64_t> latest(size_t{*std::ranges::max_element(indices)} + 1, -1);
+  for (size_t n = 0; n < vertices.size(); ++n) {
+    int64_t& at = latest[indices[n]];
+    const bool same = at >= 0 && std::memcmp(&vertices[static_cast<size_t>(at)], &vertices[n], sizeof(DrawVertex)) == 0;
+    if (!same) at = static_cast<int64_t>(n);
+    first[n] = static_cast<uint32_t>(at);
+  }
+  return first;
 }
 
 std::array<float, 16> Draw::Matrix(uint32_t slot) const {

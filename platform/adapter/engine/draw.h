@@ -72,6 +72,9 @@ using MaterialWords = std::array<uint32_t, 34>;
 struct Draw {
   // The vertices of each point, line or triangle, with the winding that the engine gives a strip's.
   std::vector<std::vector<DrawVertex>> Primitives() const;
+  // For each vertex, the first one of the draw that has its index and holds the same values bit for bit, or itself:
+  // a vertex engine whose result depends on nothing but the vertex takes that one's result. Empty without indices.
+  std::vector<uint32_t> FirstOfEachIndex() const;
 
   uint32_t Register(uint32_t index) const { return registers.at(index); }
   // A matrix of the transform unit, row by row.

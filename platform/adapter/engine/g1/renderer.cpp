@@ -162,7 +162,14 @@ UnknownField Renderer::Render(const Draw& draw) {
 
   std::vector<ClipVertex> vertices;
   vertices.reserve(draw.vertices.size());
-  for (const DrawVertex& vertex : draw.vertices) {
+  // A vertex that an index fetches again is transformed once.
+  const std::vector<uint32_t> firstOf = draw.FirstOfEachIndex();
+  for (size_t n = 0; n < draw.vertices.size(); ++n) {
+    if (!firstOf.empty() && firstOf[n] != n) {
+      vertices.push_back(vertices[firstOf[n]]);
+      continue;
+    }
+    const DrawVertex& vertex = draw.vertices[n];
     vertices.push_back(engine ? engine->Transform(vertex) : Untransformed(vertex, draw.format, thirdIsR));
     if (registers.solidColour) std::ranges::copy(*registers.solidColour, &vertices.back().attributes[kColour]);
   }

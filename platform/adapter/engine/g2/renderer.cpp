@@ -186,7 +186,13 @@ UnknownField Renderer::Render(const Draw& draw) {
   vertices.reserve(draw.vertices.size());
   const uint32_t routing = chip_.Stored(reg::kOutputRouting);
   const bool ownMaterials = draw.materials.size() == draw.vertices.size();
+  // A vertex that an index fetches again is transformed once, unless it brings a material of its own.
+  const std::vector<uint32_t> firstOf = shaded || ownMaterials ? std::vector<uint32_t>{} : draw.FirstOfEachIndex();
   for (size_t i = 0; i < draw.vertices.size(); ++i) {
+    if (!firstOf.empty() && firstOf[i] != i) {
+      vertices.push_back(vertices[firstOf[i]]);
+      continue;
+    }
     const MaterialWords* material = ownMaterials ? &draw.materials[i] : nullptr;
     vertices.push_back(shaded ? FromProgram(draw.shaded[i], routing) : engine.Transform(draw.vertices[i], material));
     if (registers.solidColour) std::ranges::copy(*registers.solidColour, &vertices.back().attributes[kColour]);

@@ -264,6 +264,11 @@ PixelShader::AluStep PixelShader::DecodeAlu(uint32_t rgbAddress, uint32_t alphaA
   step.alphaToOutput = Flag(alphaAddress, 24);
   step.alphaOutput = static_cast<uint8_t>(Field(alphaAddress, 26, 25));
   step.alphaToDepth = Flag(alphaAddress, 27);
+  const auto presubtracted = [](uint8_t place) { return place >= kPresubtracted && place < kPresubtracted + 4; };
+  for (int n = 0; n < 3; ++n) {
+    step.presubtracts |= std::ranges::any_of(step.rgbPicks[n], presubtracted) || presubtracted(step.alphaPicks[n]);
+  }
+  step.dots = step.rgbOp == kDp3 || step.rgbOp == kDp4 || step.rgbOp == kD2a || step.alphaOp == kADot;
   return step;
 }
 
@@ -319,8 +324,10 @@ void PixelShader::Alu(const AluStep& step, std::array<Vec, kShaderTemporaries>& 
     pool[4 * n + 2] = rgb[2];
     pool[4 * n + 3] = alpha[3];
   }
-  for (int c = 0; c < 3; ++c) pool[kPresubtracted + c] = Presubtract(step.rgbPresubtract, pool[c], pool[4 + c]);
-  pool[kPresubtracted + 3] = Presubtract(step.alphaPresubtract, pool[3], pool[7]);
+  if (step.presubtracts) {
+    for (int c = 0; c < 3; ++c) pool[kPresubtracted + c] = Presubtract(step.rgbPresubtract, pool[c], pool[4 + c]);
+    pool[kPresubtracted + 3] = Presubtract(step.alphaPresubtract, pool[3], pool[7]);
+  }
   pool[kZero] = 0.0f;
   pool[kOne] = 1.0f;
   pool[kHalf] = 0.5f;
@@ -334,10 +341,13 @@ void PixelShader::Alu(const AluStep& step, std::array<Vec, kShaderTemporaries>& 
   }
 
   const uint32_t rgbOp = step.rgbOp, alphaOp = step.alphaOp;
-  const float dp3 = a[0][0] * a[1][0] + a[0][1] * a[1][1] + a[0][2] * a[1][2];
-  const float dot = rgbOp == kDp4   ? dp3 + alpha[0] * alpha[1]
-                    : rgbOp == kD2a ? a[0][0] * a[1][0] + a[0][1] * a[1][1] + a[2][0]
-                                    : dp3;
+  float dot = 0;
+  if (step.dots) {
+    const float dp3 = a[0][0] * a[1][0] + a[0][1] * a[1][1] + a[0][2] * a[1][2];
+    dot = rgbOp == kDp4   ? dp3 + alpha[0] * alpha[1]
+          : rgbOp == kD2a ? a[0][0] * a[1][0] + a[0][1] * a[1][1] + a[2][0]
+                          : dp3;
+  }
   const auto finish = [](float value, float scale, bool clamps) {
     value *= scale;
     return clamps ? std::clamp(value, 0.0f, 1.0f) : value;
@@ -360,22 +370,24 @@ void PixelShader::Alu(const AluStep& step, std::array<Vec, kShaderTemporaries>& 
   }
   w = finish(w, step.alphaScale, step.alphaClamps);
   Triple rgb{};
-  for (int c = 0; c < 3; ++c) {
-    switch (rgbOp) {
-      case kMad: rgb[c] = a[0][c] * a[1][c] + a[2][c]; break;
-      case kDp3:
-      case kDp4:
-      case kD2a: rgb[c] = dot; break;
-      case kMin: rgb[c] = std::fmin(a[0][c], a[1][c]); break;
-      case kMax: rgb[c] = std::fmax(a[0][c], a[1][c]); break;
-      case kCnd: rgb[c] = a[2][c] > 0.5f ? a[0][c] : a[1][c]; break;
-      case kCmp: rgb[c] = a[2][c] >= 0 ? a[0][c] : a[1][c]; break;
-      case kFrc: rgb[c] = a[0][c] - std::floor(a[0][c]); break;
-      case kRepl: rgb[c] = w; break;
-      default: break;
-    }
-    rgb[c] = finish(rgb[c], step.rgbScale, step.rgbClamps);
+  // The operation chosen once for the three lanes.
+  const auto lanes = [&](auto operation) {
+    for (int c = 0; c < 3; ++c) rgb[c] = operation(c);
+  };
+  switch (rgbOp) {
+    case kMad: lanes([&](int c) { return a[0][c] * a[1][c] + a[2][c]; }); break;
+    case kDp3:
+    case kDp4:
+    case kD2a: rgb = {dot, dot, dot}; break;
+    case kMin: lanes([&](int c) { return std::fmin(a[0][c], a[1][c]); }); break;
+    case kMax: lanes([&](int c) { return std::fmax(a[0][c], a[1][c]); }); break;
+    case kCnd: lanes([&](int c) { return a[2][c] > 0.5f ? a[0][c] : a[1][c]; }); break;
+    case kCmp: lanes([&](int c) { return a[2][c] >= 0 ? a[0][c] : a[1][c]; }); break;
+    case kFrc: lanes([&](int c) { return a[0][c] - std::floor(a[0][c]); }); break;
+    case kRepl: rgb = {w, w, w}; break;
+    default: break;
   }
+  for (float& lane : rgb) lane = finish(lane, step.rgbScale, step.rgbClamps);
 
   Vec& rgbTarget = temporaries[step.rgbTarget];
   for (int c = 0; c < 3; ++c) {

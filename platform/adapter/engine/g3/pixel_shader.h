@@ -52,6 +52,9 @@ class PixelShader final : public raster::FragmentShading {
   // Only the sets that the routing hands to a temporary are interpolated.
   bool UsesUnit(uint32_t unit) const override { return (routedSets_ >> unit & 1) != 0; }
   raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override;
+  // With no set routed to a temporary and no pattern, the program reads nothing of a fragment but its colours: a
+  // texture instruction then samples at coordinates that it computed from them, which do not change across the screen.
+  bool ShadesAlike() const override { return routedSets_ == 0 && !pattern_; }
   // Whether a fragment's place in its primitive or on the surface changes what it is shaded to, besides its colours
   // and coordinates: only the pattern's coordinates, which the rasteriser makes from that place, do.
   bool ShadesByPlace() const { return pattern_.has_value(); }
@@ -77,6 +80,8 @@ class PixelShader final : public raster::FragmentShading {
     uint8_t rgbOp = 0, alphaOp = 0;
     float rgbScale = 1, alphaScale = 1;
     bool rgbClamps = false, alphaClamps = false;
+    bool presubtracts = false;  // Whether an argument picks a lane of the presubtracted value.
+    bool dots = false;          // Whether an operation takes the dot product.
     uint8_t rgbTarget = 0, rgbTargetLanes = 0, rgbOutput = 0, rgbOutputLanes = 0;
     uint8_t alphaTarget = 0, alphaOutput = 0;
     bool alphaToTarget = false, alphaToOutput = false, alphaToDepth = false;
@@ -148,6 +153,7 @@ class DrawShading final : public raster::FragmentShading {
 
   bool Active() const override { return true; }
   bool UsesUnit(uint32_t unit) const override { return shader_.UsesUnit(unit); }
+  bool ShadesAlike() const override { return shader_.ShadesAlike(); }
   raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override {
     return held_ ? *held_ : shader_.Run(fragment);
   }

@@ -276,6 +276,40 @@ Rgba TexelFormat::Decode(std::span<const uint8_t> element, uint32_t x, uint32_t 
   return {channel(swizzle >> 3 & 7), channel(swizzle >> 6 & 7), channel(swizzle >> 9 & 7), channel(swizzle & 7)};
 }
 
+std::optional<texture::TexelCode> TexelFormat::UnitsOwnCode() const {
+  using texture::TexelCode;
+  const Packing* packing = PackingOf(code);
+  if (packing == nullptr || code == kDepth24) return std::nullopt;
+  uint32_t count = 0;
+  while (count < 4 && packing->bits[count] != 0) ++count;
+  if ((signs & ((1u << count) - 1)) != 0) return std::nullopt;
+  // Each channel's source as Decode finds it: a component, or the constant 0 (kZero) or 1 (kOne) that a selector
+  // past the packing's components or beyond them gives.
+  constexpr uint32_t kZero = 4, kOne = 5;
+  const auto source = [&](uint32_t select) {
+    if (select < count) return select;
+    if (select < 3 || select == 4) return kZero;
+    return kOne;
+  };
+  const std::array<uint32_t, 4> rgba = {source(swizzle >> 3 & 7), source(swizzle >> 6 & 7), source(swizzle >> 9 & 7),
+                                        source(swizzle & 7)};
+  struct Match {
+    uint32_t code;
+    std::array<uint32_t, 4> rgba;
+    TexelCode same;
+  };
+  static constexpr Match kMatches[] = {
+      {kOneByte, {0, 0, 0, 0}, TexelCode::kIntensity8}, {kTwoBytes, {0, 0, 0, 1}, TexelCode::kLuminanceAlpha8},
+      {k1555, {2, 1, 0, 3}, TexelCode::kArgb1555},      {k565, {2, 1, 0, kOne}, TexelCode::kRgb565},
+      {k4444, {2, 1, 0, 3}, TexelCode::kArgb4444},      {k8888, {2, 1, 0, 3}, TexelCode::kArgb8888},
+      {k8888, {0, 1, 2, 3}, TexelCode::kAbgr8888},      {k8888, {3, 2, 1, 0}, TexelCode::kRgba8888},
+  };
+  for (const Match& match : kMatches) {
+    if (match.code == code && match.rgba == rgba) return match.same;
+  }
+  return std::nullopt;
+}
+
 uint32_t LevelPitch(uint32_t width, const TexelFormat& format, uint32_t flags) {
   const uint32_t b = format.ElementBytes();
   const uint32_t columns = format.Blocks() ? std::max((width + 3) / 4, 1u) : width;
@@ -330,6 +364,7 @@ void TextureUnits::ReadSlot(const Chip& chip, uint32_t slot) {
   // A cube map's six faces of a level follow one another, and its next level follows the sixth face; the sampler
   // takes each face's chain in turn.
   const uint32_t faces = cubeMap ? 6 : 1, chain = mipmapped ? levels : 1;
+  const std::optional<texture::TexelCode> sameAs = format.UnitsOwnCode();
   std::vector<texture::LevelImage> images;
   images.reserve(size_t{faces} * chain);
   std::vector<std::vector<texture::LevelImage>> faceChains(faces);
@@ -343,6 +378,7 @@ void TextureUnits::ReadSlot(const Chip& chip, uint32_t slot) {
     // A level takes the rows that it is written in, and is padded to the texture's block: the next level follows it.
     const uint32_t written = pitch * AlignUp(rows, format.Blocks() ? 1 : tileRows);
     texture::LevelShape shape{
+        .code = sameAs.value_or(texture::TexelCode::kIntensity8),
         .width = width,
         .height = height,
         .tiling = tiling,
@@ -353,6 +389,7 @@ void TextureUnits::ReadSlot(const Chip& chip, uint32_t slot) {
         .blocks = format.Blocks(),
         .placeOf = PlaceOf,
         .bytes = pitched ? written : std::max(written, LevelStepBytes(format, baseTiling, width, height))};
+    if (sameAs) shape.decode = nullptr;
     for (uint32_t face = 0; face < faces; ++face) {
       faceChains[face].emplace_back(chip, address, shape, volume ? depth : 1);
       address += shape.bytes * (volume ? depth : 1);

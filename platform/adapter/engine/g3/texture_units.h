@@ -27,6 +27,9 @@ struct TexelFormat {
   bool Blocks() const;  // 4 x 4 texels to an element.
   uint32_t ElementBytes() const;
   texture::Rgba Decode(std::span<const uint8_t> element, uint32_t x = 0, uint32_t y = 0) const;
+  // The units' own format whose texels lie and read as this format's do, component for component, so that a level
+  // of it is read and filtered with its layout known; none where no such format matches.
+  std::optional<texture::TexelCode> UnitsOwnCode() const;
 };
 
 // The pitch in bytes of a row of `width` texels as the chip addresses a level of the tiling in `flags`.

@@ -165,6 +165,7 @@ VertexProgram VertexEngine::Program() const {
       decoded.selects[lane] = static_cast<uint8_t>(select);
       decoded.negates |= static_cast<uint8_t>((word >> (25 + lane) & 1) << lane);
     }
+    decoded.whole = decoded.selects == std::array<uint8_t, 4>{0, 1, 2, 3} && decoded.negates == 0;
     if (decoded.source == VertexProgram::Source::kConstant) {
       const Vector value = ConstantAt(program.constants_, index);
       for (int lane = 0; lane < 4; ++lane) decoded.value[lane] = Pick(value, word, lane);
@@ -222,6 +223,7 @@ void VertexProgram::Run(const std::array<Vector, kInputs>& inputs, VertexOutputs
   // A nop leaves the result as the last instruction left it.
   Vector result{};
   const auto picked = [](const Vector& value, const Operand& operand) {
+    if (operand.whole) return value;
     Vector lanes;
     for (int lane = 0; lane < 4; ++lane) {
       const uint8_t select = operand.selects[lane];

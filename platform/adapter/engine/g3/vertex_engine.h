@@ -45,6 +45,7 @@ class VertexProgram {
     uint8_t addressLane = 0;
     std::array<uint8_t, 4> selects{};  // 0-3 a lane, 4 zero and 5 one.
     uint8_t negates = 0;               // A bit for each lane.
+    bool whole = false;                // Each lane its own, none negated: the register as it is.
     Vector value{};  // A constant's whole value, its lanes picked; a relative constant's is that of its index.
   };
   enum class Target : uint8_t { kTemporary, kAddress, kOutput, kOutputSplat };

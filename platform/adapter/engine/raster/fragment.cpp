@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace sim::raster {
 namespace {
@@ -198,15 +199,77 @@ float FogShare(const RasterState& s, float value) {
   return value;
 }
 
+// PixelLayout's Pack and Unpack of an unsigned layout, written out channel by channel with the layout's fields as
+// constants.
+template <const PixelLayout& kLayout, size_t... kChannel>
+uint64_t PackChannels(const Rgba& colour, std::index_sequence<kChannel...>) {
+  constexpr PixelLayout layout = kLayout;
+  static_assert(!layout.isSigned);
+  const auto channel = [&](size_t i, uint32_t bits, uint32_t shift) {
+    const auto largest = static_cast<double>(static_cast<int64_t>((uint64_t{1} << bits) - 1));
+    return PixelLayout::Rounded(PixelLayout::UnitClamped(colour[i]) * largest) << shift;
+  };
+  return (channel(kChannel, layout.bits[kChannel], layout.shift[kChannel]) | ...);
+}
+
+template <const PixelLayout& kLayout, size_t... kChannel>
+Rgba UnpackChannels(uint64_t pixel, std::index_sequence<kChannel...>) {
+  constexpr PixelLayout layout = kLayout;
+  static_assert(!layout.isSigned);
+  const auto channel = [&](uint32_t bits, uint32_t shift) {
+    const uint64_t most = (uint64_t{1} << bits) - 1;
+    const uint64_t raw = pixel >> shift & most;
+    if (bits == 0) return 1.0f;
+    if (bits == 8) return kByteSteps[raw];
+    return static_cast<float>(static_cast<int64_t>(raw)) / static_cast<float>(static_cast<int64_t>(most));
+  };
+  return {channel(layout.bits[kChannel], layout.shift[kChannel])...};
+}
+
+template <const PixelLayout& kLayout>
+uint64_t PackAs(const PixelLayout&, const Rgba& colour) {
+  return PackChannels<kLayout>(colour, std::make_index_sequence<4>());
+}
+
+template <const PixelLayout& kLayout>
+Rgba UnpackAs(const PixelLayout&, uint64_t pixel) {
+  return UnpackChannels<kLayout>(pixel, std::make_index_sequence<4>());
+}
+
+uint64_t PackAny(const PixelLayout& layout, const Rgba& colour) { return layout.Pack(colour); }
+Rgba UnpackAny(const PixelLayout& layout, uint64_t pixel) { return layout.Unpack(pixel); }
+
+template <const PixelLayout& kLayout>
+constexpr std::pair<const PixelLayout*, PixelCodec> KnownCodec() {
+  return {&kLayout, {PackAs<kLayout>, UnpackAs<kLayout>}};
+}
+
 }  // namespace
 
-FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading)
-    : chip_(chip), state_(state), shading_(shading) {}
+PixelCodec PixelCodec::Of(const PixelLayout* layout) {
+  static const std::array kKnown = {KnownCodec<kArgb8888>(), KnownCodec<kRgb565>(), KnownCodec<kArgb1555>(),
+                                    KnownCodec<kArgb4444>(), KnownCodec<kRgb332>(), KnownCodec<kRed8>(),
+                                    KnownCodec<kAbgr8888>(), KnownCodec<kGrey8>(),  KnownCodec<kGreyAlpha88>()};
+  for (const auto& [known, codec] : kKnown) {
+    if (layout == known) return codec;
+  }
+  return {PackAny, UnpackAny};
+}
 
-std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
+FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading)
+    : chip_(chip), state_(state), shading_(shading), colourCodec_(PixelCodec::Of(state.colour.layout)) {
+  moreCodecs_.reserve(state.moreColours.size());
+  for (const ColourTarget& target : state.moreColours) moreCodecs_.push_back(PixelCodec::Of(target.layout));
+}
+
+inline std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
   for (uint32_t n = 0; n < reachedCount_; ++n) {
     if (reached_[n].address == surface.address) return reached_[n].bytes;
   }
+  return ReachFirst(surface);
+}
+
+std::span<uint8_t> FragmentStage::ReachFirst(const Surface& surface) const {
   if (reachedCount_ == reached_.size()) return {};
   // The rows that the bounds hold, and those that a depth buffer's offset and the tiles of either reach beyond them.
   constexpr uint64_t kRowsBeyond = 64;
@@ -218,10 +281,14 @@ std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
   return reached.bytes;
 }
 
-uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
+inline uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
   const std::span<uint8_t> whole = Reachable(surface);
   const uint32_t size = surface.bytesPerPixel;
   if (size != 0 && offset <= whole.size() && size <= whole.size() - offset) return whole.data() + offset;
+  return LocateBeyond(surface, offset);
+}
+
+uint8_t* FragmentStage::LocateBeyond(const Surface& surface, uint32_t offset) const {
   const std::span<uint8_t> bytes = chip_.Reach(surface.address + offset, surface.bytesPerPixel);
   if (bytes.size() == surface.bytesPerPixel) return bytes.data();
   if (!std::exchange(faulted_, true))
@@ -342,6 +409,15 @@ void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32
   WriteColour(x, y, fragment.colour);
 }
 
+void FragmentStage::ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, int32_t from, int32_t to, bool polygon) {
+  if (!fragment.passes) return;
+  for (int32_t x = from; x < to; ++x) {
+    if (!Visible(x, y, polygon) || !StencilAndDepth(x, y, fragment.z)) continue;
+    ++passed_;
+    WriteColour(x, y, fragment.colour);
+  }
+}
+
 // The stencil test comes first; what the depth test then says picks the stencil operation.
 bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
   const RasterState& s = state_;
@@ -387,12 +463,14 @@ bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
 }
 
 void FragmentStage::WriteColour(int32_t x, int32_t y, const Rgba& colour) {
-  WriteColourTo(state_.colour, x, y, colour);
-  for (const ColourTarget& target : state_.moreColours) WriteColourTo(target, x, y, colour);
+  WriteColourTo(state_.colour, colourCodec_, x, y, colour);
+  for (size_t n = 0; n < state_.moreColours.size(); ++n)
+    WriteColourTo(state_.moreColours[n], moreCodecs_[n], x, y, colour);
 }
 
 // Each buffer blends with its own pixels.
-void FragmentStage::WriteColourTo(const ColourTarget& target, int32_t column, int32_t row, Rgba colour) {
+void FragmentStage::WriteColourTo(const ColourTarget& target, const PixelCodec& codec, int32_t column, int32_t row,
+                                  Rgba colour) {
   if (target.writeMask == 0 || target.layout == nullptr) return;
   const bool sampled = target.samples > 1 && target.samplePlace != nullptr;
   const auto x = static_cast<uint32_t>(column), y = static_cast<uint32_t>(row);
@@ -401,12 +479,17 @@ void FragmentStage::WriteColourTo(const ColourTarget& target, int32_t column, in
   if (at == nullptr) return;
   const uint32_t bytes = target.layout->bytes;
   const uint64_t old = LoadPixel(at, bytes);
-  // The most common target's layout is known here, so that its fields' shifts and sizes are constants.
-  const bool common = target.layout == &kArgb8888;
-  if (state_.blend.enabled) {
-    colour = Blend(state_.blend, colour, common ? kArgb8888.Unpack(old) : target.layout->Unpack(old));
+  if (state_.blend.enabled) colour = Blend(state_.blend, colour, codec.unpack(*target.layout, old));
+  uint64_t pixel = 0;
+  if (&target != &state_.colour) {
+    pixel = codec.pack(*target.layout, colour);
+  } else if (packedOnce_ && std::memcmp(&lastPacked_, &colour, sizeof colour) == 0) {
+    pixel = lastPixel_;
+  } else {
+    pixel = lastPixel_ = codec.pack(*target.layout, colour);
+    lastPacked_ = colour;
+    packedOnce_ = true;
   }
-  uint64_t pixel = common ? kArgb8888.Pack(colour) : target.layout->Pack(colour);
   if (state_.logicOp) {
     pixel = (pixel & ~uint64_t{0xFFFFFFFF}) |
             LogicOp(state_.logicOpCode, static_cast<uint32_t>(pixel), static_cast<uint32_t>(old));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/raster/raster_state.h"
@@ -35,6 +36,15 @@ struct Fragment {
   PrimitivePlace place;
 };
 
+// A colour target's layout packed and unpacked, with its fields known where it is one of the card's own: chosen once
+// for a draw, not for each fragment.
+struct PixelCodec {
+  uint64_t (*pack)(const PixelLayout& layout, const Rgba& colour) = nullptr;
+  Rgba (*unpack)(const PixelLayout& layout, uint64_t pixel) = nullptr;
+
+  static PixelCodec Of(const PixelLayout* layout);
+};
+
 class FragmentStage {
  public:
   FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading);
@@ -57,11 +67,15 @@ class FragmentStage {
   // those that do, taken for each. Each fragment then ends as Process would end it.
   AlikeFragment PrepareAlike(TexturedFragment& fragment, float z, float fog, float coverage) const;
   void ProcessAlike(const AlikeFragment& fragment, int32_t x, int32_t y, bool polygon);
+  // ProcessAlike for each pixel of the run [from, to) of row y, in order.
+  void ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, int32_t from, int32_t to, bool polygon);
 
  private:
   // The memory of a surface that the draw may reach, from its address, reached once for the draw.
   std::span<uint8_t> Reachable(const Surface& surface) const;
+  std::span<uint8_t> ReachFirst(const Surface& surface) const;  // The first time a draw reaches the surface.
   uint8_t* Locate(const Surface& surface, uint32_t offset) const;
+  uint8_t* LocateBeyond(const Surface& surface, uint32_t offset) const;  // Where Reachable does not hold the place.
   uint8_t* DepthAt(int32_t x, int32_t y) const;
   // The scissor, the clip rectangles and the polygon stipple.
   bool Visible(int32_t x, int32_t y, bool polygon) const;
@@ -73,11 +87,17 @@ class FragmentStage {
   bool Coloured(Rgba& colour, const Rgba& secondary, float fog, float coverage) const;
   bool StencilAndDepth(int32_t x, int32_t y, float z);
   void WriteColour(int32_t x, int32_t y, const Rgba& colour);
-  void WriteColourTo(const ColourTarget& target, int32_t x, int32_t y, Rgba colour);
+  void WriteColourTo(const ColourTarget& target, const PixelCodec& codec, int32_t x, int32_t y, Rgba colour);
 
   Chip& chip_;
   const RasterState& state_;
   const FragmentShading& shading_;
+  PixelCodec colourCodec_;
+  // The colour that the main target last packed, bit for bit, and its pixel: fragments in a row often share one.
+  Rgba lastPacked_{};
+  uint64_t lastPixel_ = 0;
+  bool packedOnce_ = false;
+  std::vector<PixelCodec> moreCodecs_;  // Of the further colour buffers, in order.
   uint64_t passed_ = 0;
   mutable bool faulted_ = false;
   struct Reached {

@@ -119,7 +119,8 @@ using Pair = double __attribute__((vector_size(16)));
 // are read, with the value of each at the three corners. A fragment's values lie in the same order: the colours and
 // fog where they always are, and the coordinates of the nth unit of the list from kTexture + 4 n.
 struct CornerValues {
-  std::array<std::array<double, kAttributes>, 3> at{};
+  // Only the first `count` of each corner are set.
+  std::array<std::array<double, kAttributes>, 3> at;
   std::array<double, 3> invW{};
   uint32_t count = 0;
   uint32_t corrected = 0;  // The first attribute that is corrected for perspective.
@@ -158,26 +159,41 @@ struct CornerValues {
   }
 };
 
-CornerValues CornersOf(const std::array<Homogeneous, 3>& h, uint32_t corrected, const UnitList& units) {
+// The colours and fog of the three corners as a face shows them, divided by w from `corrected` on, as Divided takes
+// them: what CornersAlike compares.
+using CornerColours = std::array<std::array<float, kTexture>, 3>;
+
+// The corners' values as Divided takes them from what Shown gives, of only the attributes that the triangle
+// interpolates.
+CornerValues CornersOf(const std::array<const WindowVertex*, 3>& v, const WindowVertex& provoking, bool smooth,
+                       bool back, uint32_t corrected, const UnitList& units, CornerColours& colours) {
   CornerValues corners;
   corners.units = units;
   corners.corrected = corrected;
-  const auto add = [&](uint32_t i) {
-    for (int k = 0; k < 3; ++k) corners.at[k][corners.count] = h[k].values[i];
-    ++corners.count;
-  };
-  for (uint32_t i = 0; i < kTexture; ++i) add(i);
-  for (uint32_t n = 0; n < units.count; ++n) {
-    for (uint32_t i = 0; i < 4; ++i) add(kTexture + 4 * units.list[n] + i);
+  for (int k = 0; k < 3; ++k) {
+    const WindowVertex& vertex = *v[k];
+    const WindowVertex& coloured = smooth ? vertex : provoking;
+    const float invW = vertex.invW;
+    for (uint32_t i = 0; i < kTexture; ++i) {
+      const float shown = i >= kFog ? vertex.attributes[i] : back ? coloured.back[i] : coloured.attributes[i];
+      colours[k][i] = i >= corrected ? shown * invW : shown;
+      corners.at[k][i] = colours[k][i];
+    }
+    uint32_t count = kTexture;
+    for (uint32_t n = 0; n < units.count; ++n) {
+      for (uint32_t i = 0; i < 4; ++i)
+        corners.at[k][count++] = vertex.attributes[kTexture + 4 * units.list[n] + i] * invW;
+    }
+    corners.count = count;
+    corners.invW[k] = invW;
   }
-  for (int k = 0; k < 3; ++k) corners.invW[k] = h[k].invW;
   return corners;
 }
 
 // Whether every fragment of a triangle gets the same colours, fog and depth: when its corners carry the same finite
 // values of them at a w of 1. The weights of a pixel inside then sum to 1 closer than a float's rounding can tell, for
 // a triangle at least this large in a window no larger than this, so that each value comes out as the same float.
-bool CornersAlike(const std::array<const WindowVertex*, 3>& v, const std::array<Homogeneous, 3>& h, double twiceArea) {
+bool CornersAlike(const std::array<const WindowVertex*, 3>& v, const CornerColours& colours, double twiceArea) {
   constexpr float kFarthest = 1 << 14;
   constexpr double kSmallestTwiceArea = 1 << 10;
   if (!(twiceArea >= kSmallestTwiceArea)) return false;
@@ -186,9 +202,9 @@ bool CornersAlike(const std::array<const WindowVertex*, 3>& v, const std::array<
     if (!(std::fabs(corner.x) <= kFarthest && std::fabs(corner.y) <= kFarthest)) return false;
     if (corner.invW != 1 || !std::isfinite(corner.z) || corner.z != v[0]->z) return false;
     for (uint32_t n = 0; n < kTexture; ++n) {
-      if (!std::isfinite(h[i].values[n])) return false;
+      if (!std::isfinite(colours[i][n])) return false;
     }
-    if (std::memcmp(h[i].values.data(), h[0].values.data(), kTexture * sizeof(float)) != 0) return false;
+    if (std::memcmp(colours[i].data(), colours[0].data(), kTexture * sizeof(float)) != 0) return false;
   }
   return true;
 }
@@ -255,9 +271,7 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
   if (area < 0) std::swap(v[1], v[2]);
   const double twiceArea = std::fabs(area);
   const bool back = twoSided && !plane.front;
-  std::array<Homogeneous, 3> h;
   const uint32_t corrected = FirstCorrected(s);
-  for (int i = 0; i < 3; ++i) h[i] = Divided(*v[i], Shown(*v[i], provoking, s.smoothShading, back), corrected);
 
   std::array<EdgeFunction, 3> edges;
   for (int i = 0; i < 3; ++i) {
@@ -281,7 +295,8 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
   const int32_t bottom = std::min(s.bounds.bottom, firstPixel(maxY) + 1);
   if (left >= right || top >= bottom) return;
 
-  const CornerValues corners = CornersOf(h, corrected, UnitsUsed(stage_));
+  CornerColours colours;
+  const CornerValues corners = CornersOf(v, provoking, s.smoothShading, back, corrected, UnitsUsed(stage_), colours);
   const bool neighbours = stage_.WantsNeighbours();
   const bool usesUnits = corners.units.count != 0;
   // The weights of the pixel to the right and of the one below differ from a pixel's by these.
@@ -292,7 +307,7 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
   }
 
   // Fragments that the shading colours alike are shaded and coloured once, and only tested and written at each pixel.
-  const bool alike = !smooth && !neighbours && stage_.ShadesAlike() && CornersAlike(v, h, twiceArea);
+  const bool alike = !smooth && !neighbours && stage_.ShadesAlike() && CornersAlike(v, colours, twiceArea);
   std::optional<AlikeFragment> prepared;
 
   WalkedFragment fragment;
@@ -321,6 +336,35 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
       }
     }
     if (empty || from >= to) continue;
+    if (alike) {
+      // Each edge's function only grows or only falls along a row, as its rounded sums do, so the pixels of a row
+      // inside all three lie together: found from either end, they are written as one run.
+      const auto inside = [&](int32_t x) {
+        const double px = x + 0.5;
+        bool all = true;
+        for (const EdgeFunction& edge : edges) all &= edge.Holds(px, py);
+        return all;
+      };
+      auto first = static_cast<int32_t>(from), last = static_cast<int32_t>(to) - 1;
+      while (first <= last && !inside(first)) ++first;
+      while (last > first && !inside(last)) --last;
+      if (first > last) continue;
+      if (!prepared) {
+        std::array<double, 3> weights;
+        for (int i = 0; i < 3; ++i) weights[i] = edges[i].At(first + 0.5, py) / twiceArea;
+        corners.Interpolate(weights, values, 0);
+        fragment.z =
+            static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) + plane.offset;
+        TexturedFragment& shading = fragment.shading;
+        shading.x = first;
+        shading.y = y;
+        std::copy_n(&values[kColour], 4, shading.primary.begin());
+        std::copy_n(&values[kSecondary], 4, shading.secondary.begin());
+        prepared = stage_.PrepareAlike(shading, fragment.z, values[kFog], fragment.coverage);
+      }
+      stage_.ProcessAlikeRow(*prepared, y, first, last + 1, true);
+      continue;
+    }
     for (auto x = static_cast<int32_t>(from); x < static_cast<int32_t>(to); ++x) {
       double px = x + 0.5;
       double qy = py;
@@ -339,24 +383,12 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
         weights[i] = e;
       }
       if (!inside) continue;
-      if (prepared) {
-        stage_.ProcessAlike(*prepared, x, y, true);
-        continue;
-      }
       for (double& weight : weights) weight /= twiceArea;
       corners.Interpolate(weights, values, 0);
       fragment.shading.x = x;
       fragment.shading.y = y;
       fragment.z =
           static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) + plane.offset;
-      if (alike) {
-        TexturedFragment& shading = fragment.shading;
-        std::copy_n(&values[kColour], 4, shading.primary.begin());
-        std::copy_n(&values[kSecondary], 4, shading.secondary.begin());
-        prepared = stage_.PrepareAlike(shading, fragment.z, values[kFog], fragment.coverage);
-        stage_.ProcessAlike(*prepared, x, y, true);
-        continue;
-      }
       if (usesUnits || neighbours) {
         // Only the units' coordinates are needed beside, unless the shading reads all that the neighbours have.
         const uint32_t first = neighbours ? 0 : kTexture;
