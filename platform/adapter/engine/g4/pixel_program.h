@@ -43,8 +43,13 @@ class PixelProgram final : public raster::FragmentShading {
   PixelProgram(const PixelShader& shader, uint32_t inputs, const ExportFog& fog = {}, bool gradients = false);
 
   bool Active() const override { return true; }
-  bool UsesUnit(uint32_t unit) const override { return unit < kCoordinateSets && (inputs_ >> (2 + unit) & 1) != 0; }
-  bool WantsNeighbours() const override { return gradients_; }
+  // A set that the vertex program did not export, or whose register no slot reads, need not be interpolated.
+  bool UsesUnit(uint32_t unit) const override {
+    return unit < kCoordinateSets && (inputs_ >> (2 + unit) & 1) != 0 &&
+           (shader_.code.readRegisters >> (2 + unit) & 1) != 0;
+  }
+  // A neighbour's run that fetches no texture tells nothing, so it need not be interpolated either.
+  bool WantsNeighbours() const override { return gradients_ && besideFetches_; }
   raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override;
   // Why the program could not run on some fragment, which it then killed; empty when every fragment ran.
   const std::string& Fault() const { return fault_; }
