@@ -105,7 +105,8 @@ UnknownField Engine::Rasterise(const Draw& draw) {
       .code = program.code,
       .fetchPlaces = program.fetchPlaces ? &*program.fetchPlaces : nullptr,
       .bank = {.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(1)},
-      .textures = textures};
+      .textures = textures,
+      .lockstep = program.lockstep};
   UnknownField drawn = renderer_.Render(draw.primitive, draw.exported, shader, LevelsMatter());
   drawn.Note(textures.Unknown());
   return drawn;
@@ -118,7 +119,8 @@ const Engine::DecodedProgram& Engine::Decoded(uint32_t unit, const std::vector<u
   }
   DecodedProgram decoded{.words = words, .code = DecodeProgram(std::as_bytes(std::span(words)))};
   if (unit == 1) decoded.fetchPlaces = FetchPlaces(decoded.code);
-  if (unit == 0) decoded.lockstep = RunsInLockstep(decoded.code);
+  // A pixel program's neighbours run its fetches' part in lockstep too.
+  decoded.lockstep = RunsInLockstep(decoded.code) && (!decoded.fetchPlaces || RunsInLockstep(*decoded.fetchPlaces));
   if (kept.size() < kKeptPrograms) return kept.emplace_back(std::move(decoded));
   DecodedProgram& replaced = kept[nextReplaced_[unit]];
   nextReplaced_[unit] = (nextReplaced_[unit] + 1) % kKeptPrograms;

@@ -195,6 +195,13 @@ void WriteMasked(Rows& target, uint32_t mask, bool clamp, const Rows& result) {
   }
 }
 
+// The lanes where a mask holds, one bit each.
+uint32_t LaneBits(LaneRowMask holds) {
+  uint32_t bits = 0;
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) bits |= (holds[lane] != 0 ? 1u : 0u) << lane;
+  return bits;
+}
+
 bool ScalarReadsPrevious(uint32_t op) { return op == 1 || op == 3 || op == 26; }
 
 }  // namespace
@@ -207,13 +214,13 @@ bool RunsInLockstep(const ProgramCode& code) {
       case Slot::Kind::kFault: return false;
       case Slot::Kind::kFetch: {
         const FetchSlot& fetch = slot.fetch;
-        if (fetch.kind != FetchSlot::Kind::kVertex || fetch.predicated || fetch.fault >= 0) return false;
+        if (fetch.predicated || fetch.fault >= 0) return false;
         break;
       }
       case Slot::Kind::kAlu: {
         const AluSlot& alu = slot.alu;
         if (alu.predicated || alu.vectorFault >= 0 || alu.scalarFault >= 0) return false;
-        if (alu.vectorDestByA0 || alu.scalarDestByA0 || alu.fogShare) return false;
+        if (alu.vectorDestByA0 || alu.scalarDestByA0) return false;
         if (alu.scalarMask != 0 && ScalarReadsPrevious(alu.scalarOp)) return false;
         for (const AluSource& source : alu.sources) {
           if (source.relative || source.outside) return false;
@@ -259,6 +266,14 @@ void RunAlu(const AluSlot& alu, const ProgramBank& bank, ProgramBatch& batch) {
       vector = {pushed, pushed, pushed, pushed};
     } else {
       vector = VectorResult(op, value[0], value[1], value[2]);
+      // A mask operation kills the lanes where some component that it writes is not 0.
+      if (op >= 24 && op <= 27) {
+        LaneRowMask kills{};
+        for (uint32_t i = 0; i < 4; ++i) {
+          if ((alu.vectorMask >> i & 1) != 0) kills |= vector[i] != 0;
+        }
+        batch.killed |= LaneBits(kills);
+      }
     }
   }
   LaneRow scalar{};
@@ -267,9 +282,13 @@ void RunAlu(const AluSlot& alu, const ProgramBank& bank, ProgramBatch& batch) {
     const LaneRow s0 = Modified(third[alu.scalarFirst], source.clearSign, source.flipSign);
     const LaneRow s1 = Modified(third[alu.scalarSecond], source.clearSign, source.flipSign);
     scalar = ScalarResult(alu.scalarOp, s0, s1);
+    if (alu.scalarOp >= 35 && alu.scalarOp <= 39) batch.killed |= LaneBits(scalar != 0);
   }
   if (alu.vectorMask != 0) WriteMasked(target(alu.vectorDest), alu.vectorMask, alu.vectorClamp, vector);
-  if (alu.scalarMask != 0) {
+  if (alu.scalarMask != 0 && alu.fogShare) {
+    batch.fogShare = alu.scalarClamp ? Clamp01(scalar) : scalar;
+    batch.fogShared = true;
+  } else if (alu.scalarMask != 0) {
     WriteMasked(target(alu.scalarDest), alu.scalarMask, alu.scalarClamp, {scalar, scalar, scalar, scalar});
   }
 }

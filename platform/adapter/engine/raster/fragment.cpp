@@ -201,7 +201,7 @@ float FogShare(const RasterState& s, float value) {
 }  // namespace
 
 FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading)
-    : chip_(chip), state_(state), shading_(shading) {}
+    : chip_(chip), state_(state), shading_(shading), inSpans_(shading.Active() && shading.ShadesInSpans()) {}
 
 std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
   for (uint32_t n = 0; n < reachedCount_; ++n) {
@@ -268,6 +268,7 @@ bool FragmentStage::Shade(const TexturedFragment& fragment, Rgba& colour, float&
 }
 
 void FragmentStage::Process(Fragment& fragment, bool polygon) {
+  Flush();
   if (!Visible(fragment.x, fragment.y, polygon)) return;
   Rgba colour = fragment.colour;
   if (shading_.Active()) {
@@ -287,12 +288,33 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
 
 void FragmentStage::Process(TexturedFragment& fragment, float z, float fog, float coverage, bool polygon) {
   if (!Visible(fragment.x, fragment.y, polygon)) return;
+  if (inSpans_) {
+    fragment.fog = Clamp01(fog);
+    held_[heldCount_] = fragment;
+    heldFinish_[heldCount_] = {.z = z, .fog = fog, .coverage = coverage};
+    if (++heldCount_ == kSpan) Flush();
+    return;
+  }
   Rgba colour = fragment.primary;
   if (shading_.Active()) {
     fragment.fog = Clamp01(fog);
     if (!Shade(fragment, colour, z)) return;
   }
   Finish(fragment.x, fragment.y, z, colour, fragment.secondary, fog, coverage);
+}
+
+void FragmentStage::Flush() {
+  if (heldCount_ == 0) return;
+  const size_t count = std::exchange(heldCount_, 0);
+  shading_.RunSpan(std::span(held_).first(count), std::span(heldShaded_).first(count));
+  for (size_t i = 0; i < count; ++i) {
+    const TexturedFragment& fragment = held_[i];
+    const ShadedFragment& shaded = heldShaded_[i];
+    if (shaded.killed) continue;
+    const Held& finish = heldFinish_[i];
+    Finish(fragment.x, fragment.y, shaded.depth.value_or(finish.z), shaded.colour, fragment.secondary, finish.fog,
+           finish.coverage);
+  }
 }
 
 void FragmentStage::Finish(int32_t x, int32_t y, float z, Rgba colour, const Rgba& secondary, float fog,
@@ -336,6 +358,7 @@ AlikeFragment FragmentStage::PrepareAlike(TexturedFragment& fragment, float z, f
 }
 
 void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32_t y, bool polygon) {
+  Flush();
   if (!fragment.passes || !Visible(x, y, polygon)) return;
   if (!StencilAndDepth(x, y, fragment.z)) return;
   ++passed_;
