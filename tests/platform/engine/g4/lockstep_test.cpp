@@ -1,7 +1,8 @@
 // A program whose lanes run in lockstep computes on each lane, bit for bit, what a run on that lane alone computes:
 // every vector and scalar operation, with modifiers, clamps and constants, on values that include signed zeros,
-// infinities, NaN and denormals; and each vertex fetch format, at each lane's own index. A program whose lanes could
-// part ways is left to run one lane at a time.
+// infinities, NaN and denormals; each vertex fetch format, at each lane's own index; and a pixel's texture fetches,
+// with the gradients from its own neighbours' places, the level of detail it set, its kills and its fog share. A
+// program whose lanes could part ways is left to run one lane at a time.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -224,6 +225,99 @@ TEST(Lockstep, AFetchPastTheStreamOnAnyLaneFailsTheBatch) {
   EXPECT_TRUE(RunProgram(code, {constants, literals, loops}, batch, stream));
 }
 
+// A texture fetch of constant `constant` at r`from` (its y, z and x) into r`dest`, at the computed level of detail or
+// at the one that SetTexLOD gave.
+Slot TextureFetch(uint32_t from, uint32_t dest, uint32_t constant, bool registerLod) {
+  return {1 | from << 5 | dest << 12 | constant << 20 | 1u << 26 | 2u << 28 | 0u << 30,
+          0x688 | 1u << 28 | (registerLod ? 1u << 29 : 0), 0};
+}
+// SetTexLOD from r`from`.z.
+Slot SetLod(uint32_t from) { return {24 | from << 5 | 2u << 26, 0, 0}; }
+
+// Samples that tell apart every input of a fetch: its constant, place, gradients and level of detail; and the places
+// that one lane's neighbours fetched from.
+struct Sampling {
+  const std::array<std::vector<FetchCoordinates>, 2>* neighbours = nullptr;
+
+  bool HasStreams() const { return false; }
+  std::optional<uint32_t> FetchWord(uint32_t, uint32_t) const { return std::nullopt; }
+  bool Samples(FetchSlot::Kind) const { return true; }
+  Vector Sample(FetchSlot::Kind kind, uint32_t constant, const Vector& at, const FetchGradient& change,
+                std::optional<float> lod) const {
+    const float border = kind == FetchSlot::Kind::kBorderShare ? 100 : 0;
+    return {at[0] + 3 * change.perX[0] + 5 * change.perY[2] + border, at[1] - 7 * change.perX[1] + float(constant),
+            at[2] * 2 + 11 * change.perY[0], lod.value_or(-1) + at[3]};
+  }
+  const FetchCoordinates* Neighbour(uint32_t axis, size_t nth) const {
+    if (neighbours == nullptr || nth >= (*neighbours)[axis].size()) return nullptr;
+    return &(*neighbours)[axis][nth];
+  }
+};
+
+TEST(Lockstep, EachPixelSamplesWithItsOwnNeighboursPlacesAndLevelOfDetail) {
+  // r1 = the sample of constant 16 at r1; r3 = that of constant 17 at the level of detail from r2.z; r2 = the border
+  // share of constant 18 at r1; then export 0 = r1 + r3, export 1 = r2 with a kill where r2.x != r3.x, and the fog
+  // share from r3.
+  Slot border = TextureFetch(1, 2, 18, false);
+  border[0] = (border[0] & ~0x1Fu) | 16;
+  Slot kill = Alu(27, 0, {Source{2}, Source{3}, Source{3}});
+  kill[0] = (kill[0] & ~0x3Fu) | 1;  // The mask into export 1.
+  Slot fog = Alu(0, 0, {Source{1}, Source{3}, Source{3}});
+  fog[0] = (fog[0] & ~(0x3Fu << 8)) | 16u << 8;  // The scalar half gives the fogged colour's share.
+  const ProgramCode code = DecodeProgram(
+      Program({TextureFetch(1, 1, 16, false), SetLod(2), TextureFetch(1, 3, 17, true), border, fog, kill}, 0b001111));
+  ASSERT_TRUE(RunsInLockstep(code));
+  std::array<Vector, 256> constants{};
+  std::array<Vector, 32> literals{};
+  std::array<uint32_t, 32> loops{};
+  const ProgramBank bank{constants, literals, loops};
+
+  // Lane 2 has no neighbours; lane 1's neighbour along y fetched only once.
+  const std::vector<std::array<float, 16>> values = LaneValues(true);
+  std::array<std::array<std::vector<FetchCoordinates>, 2>, kBatchLanes> neighbours;
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+    for (uint32_t axis = 0; axis < 2; ++axis) {
+      for (uint32_t nth = 0; nth < 3; ++nth) {
+        const float f = float(lane * 10 + axis * 5 + nth);
+        neighbours[lane][axis].push_back({f * 0.5f, 1 - f, f * f});
+      }
+    }
+  }
+  neighbours[1][1].resize(1);
+  ProgramBatch batch;
+  std::array<ProgramLane, kBatchLanes> lanes;
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+    const std::array<float, 16>& v = values[lane];
+    for (uint32_t r = 1; r < 4; ++r) lanes[lane].registers[r] = {v[4 * r], v[4 * r + 1], v[4 * r + 2], v[4 * r + 3]};
+    for (uint32_t r = 1; r < 4; ++r) {
+      for (uint32_t i = 0; i < 4; ++i) batch.registers[r].component[i][lane] = lanes[lane].registers[r][i];
+    }
+    if (lane != 2) batch.neighbours[lane] = {&neighbours[lane][0], &neighbours[lane][1]};
+  }
+  Sampling none;
+  ASSERT_TRUE(RunProgram(code, bank, batch, none)) << batch.fault;
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+    SCOPED_TRACE("lane " + std::to_string(lane));
+    Sampling own{lane != 2 ? &neighbours[lane] : nullptr};
+    ProgramLane& alone = lanes[lane];
+    ASSERT_TRUE(RunProgram(code, bank, alone, own)) << alone.fault;
+    for (const uint32_t number : {0u, 1u}) {
+      const Vector* expected = alone.exports.Find(number);
+      ASSERT_NE(expected, nullptr);
+      ASSERT_NE(batch.exported >> number & 1, 0u);
+      const Vector together = ProgramBatch::Lane(batch.exports[number], lane);
+      for (uint32_t i = 0; i < 4; ++i) EXPECT_PRED2(Same, together[i], (*expected)[i]) << number << " " << i;
+    }
+    EXPECT_EQ(batch.killed >> lane & 1, alone.killed ? 1u : 0u);
+    ASSERT_TRUE(alone.fogShare && batch.fogShared);
+    EXPECT_PRED2(Same, batch.fogShare[lane], *alone.fogShare);
+    EXPECT_EQ(batch.fetchedCoordinates[lane], alone.fetchedCoordinates);
+  }
+  // The values chosen kill some lanes and keep others.
+  EXPECT_NE(batch.killed, 0u);
+  EXPECT_NE(batch.killed, (1u << kBatchLanes) - 1);
+}
+
 TEST(Lockstep, AProgramWhoseLanesCouldPartWaysRunsOneLaneAtATime) {
   const Slot add = Alu(0, 0, {Source{1}, Source{2}, Source{3}});
   Slot predicated = add;
@@ -231,9 +325,6 @@ TEST(Lockstep, AProgramWhoseLanesCouldPartWaysRunsOneLaneAtATime) {
   Slot relative = add;
   relative[2] |= 0x40u << 16;  // The first source moves by a0.
   const Slot previous = Alu(0, 1, {Source{1}, Source{2}, Source{3}});
-  const Slot texture = {1 | 1u << 5 | 2u << 12 | 16u << 20, 0x688, 0};
-  Slot fogged = add;
-  fogged[0] = (fogged[0] & ~(0x3Fu << 8)) | 16u << 8;  // The scalar half gives the fogged colour's share.
   Slot refused = add;
   refused[0] = (refused[0] & ~(0x3Fu << 26)) | 4u << 26;
   EXPECT_TRUE(RunsInLockstep(DecodeProgram(Program({add}))));
@@ -244,7 +335,6 @@ TEST(Lockstep, AProgramWhoseLanesCouldPartWaysRunsOneLaneAtATime) {
   for (const Case& c :
        {Case{"a predicated slot", Program({add, predicated})}, Case{"a source through a0", Program({relative})},
         Case{"the scalar result of the run before", Program({previous})},
-        Case{"a texture fetch", Program({texture}, 0b1)}, Case{"the fogged colour's share", Program({fogged})},
         Case{"a refused opcode", Program({refused})}}) {
     EXPECT_FALSE(RunsInLockstep(DecodeProgram(c.image))) << c.what;
   }
