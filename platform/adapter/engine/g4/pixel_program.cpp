@@ -34,6 +34,12 @@ struct PixelReads {
   }
 };
 
+// The coordinates of a set, at a fragment or at its neighbour.
+const std::array<float, 4>& StrqOf(const raster::TexturedFragment& fragment, uint32_t unit) {
+  return fragment.units[unit].strq;
+}
+const std::array<float, 4>& StrqOf(const raster::Neighbour& neighbour, uint32_t unit) { return neighbour.strq[unit]; }
+
 // A neighbour's run that has no texture fetch gives an empty list of places.
 bool HasTextureFetch(const ProgramCode& code) {
   for (const Slot& slot : code.slots) {
@@ -120,16 +126,19 @@ void PixelProgram::RunSpan(std::span<const raster::TexturedFragment> fragments,
 
 namespace {
 
-// Loads a lane's interpolated values into the first temporaries, after the caller has cleared those that the code
-// reads.
-void LoadLane(ProgramBatch& batch, uint32_t lane, const raster::Rgba& primary, const raster::Rgba& secondary,
-              const std::array<const std::array<float, 4>*, kCoordinateSets>& strq) {
-  const auto load = [&](uint32_t number, const std::array<float, 4>& value) {
-    for (uint32_t i = 0; i < 4; ++i) batch.registers[number].component[i][lane] = value[i];
-  };
-  load(0, primary);
-  load(1, secondary);
-  for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) load(2 + unit, *strq[unit]);
+// Loads every lane's interpolated values into the first temporaries, after the caller has cleared those that the
+// code reads: each lane's from what `of(lane)` gives, a fragment or a neighbour.
+template <typename Values>
+void LoadLanes(ProgramBatch& batch, Values of) {
+  std::array<const Vector*, kBatchLanes> lanes;
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &of(lane).primary;
+  LoadLanes(batch.registers[0], lanes);
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &of(lane).secondary;
+  LoadLanes(batch.registers[1], lanes);
+  for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) {
+    for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &StrqOf(of(lane), unit);
+    LoadLanes(batch.registers[2 + unit], lanes);
+  }
 }
 
 }  // namespace
@@ -154,12 +163,9 @@ void PixelProgram::RunBatch(std::span<const raster::TexturedFragment> fragments,
     const uint32_t filler = static_cast<uint32_t>(std::countr_zero(besideLanes));
     for (uint32_t axis = 0; axis < 2; ++axis) {
       ClearRead(code, batch_);
-      for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
-        const raster::Neighbour& at = (*fragments[(besideLanes >> lane & 1) != 0 ? lane : filler].beside)[axis];
-        std::array<const std::array<float, 4>*, kCoordinateSets> strq;
-        for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) strq[unit] = &at.strq[unit];
-        LoadLane(batch_, lane, at.primary, at.secondary, strq);
-      }
+      LoadLanes(batch_, [&](uint32_t lane) -> const raster::Neighbour& {
+        return (*fragments[(besideLanes >> lane & 1) != 0 ? lane : filler].beside)[axis];
+      });
       RunProgram(code, shader_.bank, batch_, reads);
       for (uint32_t lane = 0; lane < count; ++lane) {
         if ((besideLanes >> lane & 1) != 0)
@@ -174,12 +180,7 @@ void PixelProgram::RunBatch(std::span<const raster::TexturedFragment> fragments,
 
   const ProgramCode& code = shader_.code;
   ClearRead(code, batch_);
-  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
-    const raster::TexturedFragment& fragment = fragmentOf(lane);
-    std::array<const std::array<float, 4>*, kCoordinateSets> strq;
-    for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) strq[unit] = &fragment.units[unit].strq;
-    LoadLane(batch_, lane, fragment.primary, fragment.secondary, strq);
-  }
+  LoadLanes(batch_, fragmentOf);
   PixelReads reads{shader_.textures, nullptr, true};
   if (!RunProgram(code, shader_.bank, batch_, reads)) {
     if (fault_.empty()) fault_ = batch_.fault;

@@ -47,7 +47,7 @@ LaneRow Each(LaneRow x, F f) {
   return spread;
 }
 
-Rows Swizzled(const AluSource& source, const Rows& raw) {
+[[gnu::always_inline]] inline Rows Swizzled(const AluSource& source, const Rows& raw) {
   Rows out;
   for (uint32_t i = 0; i < 4; ++i) out[i] = Modified(raw[source.swizzle[i]], source.clearSign, source.flipSign);
   return out;
@@ -189,7 +189,7 @@ LaneRow ScalarResult(uint32_t op, LaneRow s0, LaneRow s1) {
 }
 
 // Writes the components of `mask`, clamped to [0, 1] where asked.
-void WriteMasked(Rows& target, uint32_t mask, bool clamp, const Rows& result) {
+[[gnu::always_inline]] inline void WriteMasked(Rows& target, uint32_t mask, bool clamp, const Rows& result) {
   for (uint32_t i = 0; i < 4; ++i) {
     if ((mask >> i & 1) != 0) target[i] = clamp ? Clamp01(result[i]) : result[i];
   }

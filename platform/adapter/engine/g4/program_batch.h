@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -62,6 +63,22 @@ struct ProgramBatch {
     return {v.component[0][lane], v.component[1][lane], v.component[2][lane], v.component[3][lane]};
   }
 };
+
+// Loads a register of every lane from each lane's own value of it.
+inline void LoadLanes(BatchVector& dest, const std::array<const Vector*, kBatchLanes>& lanes) {
+  static_assert(kBatchLanes == 4);
+  std::array<LaneRow, 4> v;
+  for (uint32_t lane = 0; lane < 4; ++lane) std::memcpy(&v[lane], lanes[lane]->data(), sizeof(LaneRow));
+  using Pick = LaneRowMask;
+  const LaneRow xy01 = __builtin_shuffle(v[0], v[1], Pick{0, 4, 1, 5});
+  const LaneRow xy23 = __builtin_shuffle(v[2], v[3], Pick{0, 4, 1, 5});
+  const LaneRow zw01 = __builtin_shuffle(v[0], v[1], Pick{2, 6, 3, 7});
+  const LaneRow zw23 = __builtin_shuffle(v[2], v[3], Pick{2, 6, 3, 7});
+  dest.component[0] = __builtin_shuffle(xy01, xy23, Pick{0, 1, 4, 5});
+  dest.component[1] = __builtin_shuffle(xy01, xy23, Pick{2, 3, 6, 7});
+  dest.component[2] = __builtin_shuffle(zw01, zw23, Pick{0, 1, 4, 5});
+  dest.component[3] = __builtin_shuffle(zw01, zw23, Pick{2, 3, 6, 7});
+}
 
 // Whether the program's lanes can run in lockstep, as the header says.
 bool RunsInLockstep(const ProgramCode& code);

@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/raster/fragment.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -201,7 +202,11 @@ float FogShare(const RasterState& s, float value) {
 }  // namespace
 
 FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading)
-    : chip_(chip), state_(state), shading_(shading), inSpans_(shading.Active() && shading.ShadesInSpans()) {}
+    : chip_(chip), state_(state), shading_(shading), inSpans_(shading.Active() && shading.ShadesInSpans()) {
+  for (uint32_t unit = 0; unit < kTextureUnits && inSpans_; ++unit) {
+    if (shading.UsesUnit(unit)) heldUnits_ |= 1u << unit;
+  }
+}
 
 std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
   for (uint32_t n = 0; n < reachedCount_; ++n) {
@@ -290,7 +295,7 @@ void FragmentStage::Process(TexturedFragment& fragment, float z, float fog, floa
   if (!Visible(fragment.x, fragment.y, polygon)) return;
   if (inSpans_) {
     fragment.fog = Clamp01(fog);
-    held_[heldCount_] = fragment;
+    Hold(fragment);
     heldFinish_[heldCount_] = {.z = z, .fog = fog, .coverage = coverage};
     if (++heldCount_ == kSpan) Flush();
     return;
@@ -301,6 +306,23 @@ void FragmentStage::Process(TexturedFragment& fragment, float z, float fog, floa
     if (!Shade(fragment, colour, z)) return;
   }
   Finish(fragment.x, fragment.y, z, colour, fragment.secondary, fog, coverage);
+}
+
+// All that the shading reads of the fragment: the coordinates of the units that it reads and not the others.
+void FragmentStage::Hold(const TexturedFragment& fragment) {
+  TexturedFragment& held = held_[heldCount_];
+  held.x = fragment.x;
+  held.y = fragment.y;
+  for (uint32_t units = heldUnits_; units != 0; units &= units - 1) {
+    const auto unit = static_cast<uint32_t>(std::countr_zero(units));
+    held.units[unit] = fragment.units[unit];
+  }
+  held.primary = fragment.primary;
+  held.secondary = fragment.secondary;
+  held.fog = fragment.fog;
+  held.frontFacing = fragment.frontFacing;
+  held.beside = fragment.beside;
+  held.place = fragment.place;
 }
 
 void FragmentStage::Flush() {

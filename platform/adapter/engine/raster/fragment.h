@@ -91,7 +91,9 @@ class FragmentStage {
     float coverage = 1;
   };
   static constexpr size_t kSpan = 8;
+  void Hold(const TexturedFragment& fragment);
   bool inSpans_ = false;
+  uint32_t heldUnits_ = 0;  // The units whose coordinates the shading reads, one bit each.
   size_t heldCount_ = 0;
   std::array<TexturedFragment, kSpan> held_;
   std::array<Held, kSpan> heldFinish_;
