@@ -81,18 +81,24 @@ void PixelProgram::RunBeside(const raster::Neighbour& at, std::vector<FetchCoord
   std::swap(fetches, lane_.fetchedCoordinates);
 }
 
-raster::ShadedFragment PixelProgram::Exported(const Vector* colour, const Vector* fogged, const Vector* depthExport,
-                                              bool killed, std::optional<float> fogShare) const {
-  std::optional<float> depth;
-  if (depthExport != nullptr) depth = std::clamp((*depthExport)[2], 0.0f, 1.0f);
-  if (colour != nullptr) return {.colour = *colour, .killed = killed, .depth = depth};
-  if (fogged == nullptr) return {.killed = true};
-  Vector blended = *fogged;
+void PixelProgram::Exported(const Vector* colour, const Vector* fogged, const Vector* depthExport, bool killed,
+                            std::optional<float> fogShare, raster::ShadedFragment& shaded) const {
+  shaded.depth.reset();
+  if (depthExport != nullptr) shaded.depth = std::clamp((*depthExport)[2], 0.0f, 1.0f);
+  shaded.killed = killed;
+  if (colour != nullptr) {
+    shaded.colour = *colour;
+    return;
+  }
+  if (fogged == nullptr) {
+    shaded = {.killed = true};
+    return;
+  }
+  shaded.colour = *fogged;
   if (fog_.enabled && fogShare) {
     const float share = *fogShare;
-    for (uint32_t c = 0; c < 3; ++c) blended[c] = share * blended[c] + (1 - share) * fog_.colour[c];
+    for (uint32_t c = 0; c < 3; ++c) shaded.colour[c] = share * shaded.colour[c] + (1 - share) * fog_.colour[c];
   }
-  return {.colour = blended, .killed = killed, .depth = depth};
 }
 
 raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragment) const {
@@ -111,8 +117,10 @@ raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragmen
     return {.killed = true};
   }
   const ExportRegisters& exports = lane_.exports;
-  return Exported(exports.Find(kColourExport), exports.Find(kFoggedColourExport), exports.Find(kDepthExport),
-                  lane_.killed, lane_.fogShare);
+  raster::ShadedFragment shaded;
+  Exported(exports.Find(kColourExport), exports.Find(kFoggedColourExport), exports.Find(kDepthExport), lane_.killed,
+           lane_.fogShare, shaded);
+  return shaded;
 }
 
 void PixelProgram::RunSpan(std::span<const raster::TexturedFragment> fragments,
@@ -195,8 +203,8 @@ void PixelProgram::RunBatch(std::span<const raster::TexturedFragment> fragments,
   for (uint32_t lane = 0; lane < count; ++lane) {
     Vector colour, fogged, depth;
     const std::optional<float> share = batch_.fogShared ? std::optional<float>(batch_.fogShare[lane]) : std::nullopt;
-    shaded[lane] = Exported(exported(kColourExport, lane, colour), exported(kFoggedColourExport, lane, fogged),
-                            exported(kDepthExport, lane, depth), (batch_.killed >> lane & 1) != 0, share);
+    Exported(exported(kColourExport, lane, colour), exported(kFoggedColourExport, lane, fogged),
+             exported(kDepthExport, lane, depth), (batch_.killed >> lane & 1) != 0, share, shaded[lane]);
   }
 }
 

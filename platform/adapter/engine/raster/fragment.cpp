@@ -321,7 +321,21 @@ void FragmentStage::Hold(const TexturedFragment& fragment) {
   held.secondary = fragment.secondary;
   held.fog = fragment.fog;
   held.frontFacing = fragment.frontFacing;
-  held.beside = fragment.beside;
+  if (!fragment.beside) {
+    held.beside.reset();
+  } else {
+    if (!held.beside) held.beside.emplace();
+    for (size_t axis = 0; axis < 2; ++axis) {
+      const Neighbour& from = (*fragment.beside)[axis];
+      Neighbour& to = (*held.beside)[axis];
+      to.primary = from.primary;
+      to.secondary = from.secondary;
+      for (uint32_t units = heldUnits_; units != 0; units &= units - 1) {
+        const auto unit = static_cast<uint32_t>(std::countr_zero(units));
+        to.strq[unit] = from.strq[unit];
+      }
+    }
+  }
   held.place = fragment.place;
 }
 
