@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/g4/textures.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -27,13 +28,31 @@ uint32_t TileOffset(uint32_t x, uint32_t y, uint32_t pitch, uint32_t tileBytes) 
          ((((x / 8) & 3) / kPipes) << 1 | (y >> 3 & 1)) * tileBytes + ((y & 1) | (d >> 4) << 1) * 16 + (d & 15);
 }
 
+// An unsigned fraction of `width` bits as a float: the field over the largest field. Fields of up to a byte are looked
+// up, each entry the same division done once.
+float Unorm(uint32_t field, uint32_t width) {
+  static const std::array<std::array<float, 256>, 9> kFractions = [] {
+    std::array<std::array<float, 256>, 9> fractions{};
+    for (uint32_t bits = 1; bits <= 8; ++bits) {
+      for (uint32_t f = 0; f < (1u << bits); ++f) {
+        fractions[bits][f] = static_cast<float>(f) / static_cast<float>((1ull << bits) - 1);
+      }
+    }
+    return fractions;
+  }();
+  if (width <= 8) return kFractions[width][field];
+  return static_cast<float>(field) / static_cast<float>((1ull << width) - 1);
+}
+
 // The components of an element of a data format, x first; false for a format that the engine does not read.
 bool Components(uint32_t format, std::span<const uint8_t> element, std::array<float, 4>& out) {
   uint32_t word = 0;
-  std::memcpy(&word, element.data(), std::min<size_t>(element.size(), 4));
-  const auto unorm = [&](uint32_t low, uint32_t width) {
-    return static_cast<float>(Bits(word, low, width)) / static_cast<float>((1ull << width) - 1);
-  };
+  if (element.size() >= 4) {
+    std::memcpy(&word, element.data(), 4);
+  } else {
+    std::memcpy(&word, element.data(), element.size());
+  }
+  const auto unorm = [&](uint32_t low, uint32_t width) { return Unorm(Bits(word, low, width), width); };
   out = {0, 0, 0, 1};
   switch (format) {
     // An element of one or two bytes repeats its last byte in the components it lacks, so that a fetch constant can
