@@ -82,7 +82,7 @@ void PixelProgram::RunBeside(const raster::Neighbour& at, std::vector<FetchCoord
 }
 
 void PixelProgram::Exported(const Vector* colour, const Vector* fogged, const Vector* depthExport, bool killed,
-                            std::optional<float> fogShare, raster::ShadedFragment& shaded) const {
+                            const float* fogShare, raster::ShadedFragment& shaded) const {
   shaded.depth.reset();
   if (depthExport != nullptr) shaded.depth = std::clamp((*depthExport)[2], 0.0f, 1.0f);
   shaded.killed = killed;
@@ -95,7 +95,7 @@ void PixelProgram::Exported(const Vector* colour, const Vector* fogged, const Ve
     return;
   }
   shaded.colour = *fogged;
-  if (fog_.enabled && fogShare) {
+  if (fog_.enabled && fogShare != nullptr) {
     const float share = *fogShare;
     for (uint32_t c = 0; c < 3; ++c) shaded.colour[c] = share * shaded.colour[c] + (1 - share) * fog_.colour[c];
   }
@@ -119,7 +119,7 @@ raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragmen
   const ExportRegisters& exports = lane_.exports;
   raster::ShadedFragment shaded;
   Exported(exports.Find(kColourExport), exports.Find(kFoggedColourExport), exports.Find(kDepthExport), lane_.killed,
-           lane_.fogShare, shaded);
+           lane_.fogShare ? &*lane_.fogShare : nullptr, shaded);
   return shaded;
 }
 
@@ -202,9 +202,10 @@ void PixelProgram::RunBatch(std::span<const raster::TexturedFragment> fragments,
   };
   for (uint32_t lane = 0; lane < count; ++lane) {
     Vector colour, fogged, depth;
-    const std::optional<float> share = batch_.fogShared ? std::optional<float>(batch_.fogShare[lane]) : std::nullopt;
+    const float share = batch_.fogShare[lane];
     Exported(exported(kColourExport, lane, colour), exported(kFoggedColourExport, lane, fogged),
-             exported(kDepthExport, lane, depth), (batch_.killed >> lane & 1) != 0, share, shaded[lane]);
+             exported(kDepthExport, lane, depth), (batch_.killed >> lane & 1) != 0, batch_.fogShared ? &share : nullptr,
+             shaded[lane]);
   }
 }
 

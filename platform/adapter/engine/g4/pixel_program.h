@@ -71,9 +71,9 @@ class PixelProgram final : public raster::FragmentShading {
   void RunBeside(const raster::Neighbour& at, std::vector<FetchCoordinates>& fetches) const;
   // Shades at most a batch of fragments in lockstep.
   void RunBatch(std::span<const raster::TexturedFragment> fragments, std::span<raster::ShadedFragment> shaded) const;
-  // The fragment that a run's exports give, written in place.
-  void Exported(const Vector* colour, const Vector* fogged, const Vector* depth, bool killed,
-                std::optional<float> fogShare, raster::ShadedFragment& shaded) const;
+  // The fragment that a run's exports give, written in place; `fogShare` is null where the run gave none.
+  void Exported(const Vector* colour, const Vector* fogged, const Vector* depth, bool killed, const float* fogShare,
+                raster::ShadedFragment& shaded) const;
 
   PixelShader shader_;
   uint32_t inputs_;
