@@ -245,8 +245,13 @@ void RunAlu(const AluSlot& alu, const ProgramBank& bank, ProgramBatch& batch) {
   if (alu.copies) {
     const AluSource& source = alu.sources[0];
     Rows spread;
-    const Rows copied = Swizzled(source, Raw(source, bank, batch, spread));
-    WriteMasked(target(alu.vectorDest), alu.vectorMask, alu.vectorClamp, copied);
+    const Rows& raw = Raw(source, bank, batch, spread);
+    Rows& to = target(alu.vectorDest);
+    if (source.plain) {
+      WriteMasked(to, alu.vectorMask, alu.vectorClamp, raw);
+    } else {
+      WriteMasked(to, alu.vectorMask, alu.vectorClamp, Swizzled(source, raw));
+    }
     return;
   }
 
@@ -255,17 +260,26 @@ void RunAlu(const AluSlot& alu, const ProgramBank& bank, ProgramBatch& batch) {
   const Rows& third = Raw(alu.sources[2], bank, batch, spread[2]);
   Rows vector;
   if (alu.vectorMask != 0) {
-    std::array<Rows, 3> value;
+    // A plain source is read where it lies; one that the operation does not read stands in as the third.
+    std::array<Rows, 3> swizzled;
+    std::array<const Rows*, 3> value{&third, &third, &third};
     for (uint32_t k = 0; k < 3; ++k) {
       if ((alu.vectorReads >> k & 1) == 0) continue;
-      value[k] = Swizzled(alu.sources[k], k == 2 ? third : Raw(alu.sources[k], bank, batch, spread[k]));
+      const AluSource& source = alu.sources[k];
+      const Rows& raw = k == 2 ? third : Raw(source, bank, batch, spread[k]);
+      if (source.plain) {
+        value[k] = &raw;
+      } else {
+        swizzled[k] = Swizzled(source, raw);
+        value[k] = &swizzled[k];
+      }
     }
     const uint32_t op = alu.vectorOp;
     if (op >= 20 && op <= 23) {
-      const LaneRow pushed = PushResult(op, value[0][0], value[1][0]);
+      const LaneRow pushed = PushResult(op, (*value[0])[0], (*value[1])[0]);
       vector = {pushed, pushed, pushed, pushed};
     } else {
-      vector = VectorResult(op, value[0], value[1], value[2]);
+      vector = VectorResult(op, *value[0], *value[1], *value[2]);
       // A mask operation kills the lanes where some component that it writes is not 0.
       if (op >= 24 && op <= 27) {
         LaneRowMask kills{};
