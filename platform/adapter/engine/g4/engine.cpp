@@ -177,7 +177,7 @@ class StreamReads {
       Page& page = pages_[constant];
       if ((uint64_t{dword} + words.size()) * 4 <= size && first - start + 4 * words.size() <= kPageBytes &&
           Reached(page, start)) {
-        std::memcpy(words.data(), page.bytes + (first - start), 4 * words.size());
+        CopyWords(words, page.bytes + (first - start));
         return true;
       }
     }
@@ -201,6 +201,16 @@ class StreamReads {
     uint32_t start = 0;
     const uint8_t* bytes = nullptr;
   };
+
+  // An element's one, two or four dwords are copied whole.
+  static void CopyWords(std::span<uint32_t> words, const uint8_t* from) {
+    switch (words.size()) {
+      case 1: std::memcpy(words.data(), from, 4); break;
+      case 2: std::memcpy(words.data(), from, 8); break;
+      case 4: std::memcpy(words.data(), from, 16); break;
+      default: std::memcpy(words.data(), from, 4 * words.size()); break;
+    }
+  }
 
   // Whether the page at `start` is mapped whole, making it the stream's page where it is.
   bool Reached(Page& page, uint32_t start) const {
