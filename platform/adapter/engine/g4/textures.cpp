@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -71,6 +72,15 @@ bool Components(uint32_t format, std::span<const uint8_t> element, std::array<fl
       return true;
     }
     default: return false;
+  }
+}
+
+// The units' own format whose texels read as an element of a data format does, with each component as it is.
+std::optional<texture::TexelCode> OwnFormat(uint32_t format) {
+  switch (format) {
+    case format::k8: return texture::TexelCode::kIntensity8;   // The byte in every component.
+    case format::k8888: return texture::TexelCode::kAbgr8888;  // x in the first byte, w in the last.
+    default: return std::nullopt;
   }
 }
 
@@ -236,7 +246,7 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
   // Most textures take each component as it is, in order.
   const bool anySigned = std::ranges::any_of(signedComponents, std::identity{});
   const bool inOrder = selects == std::array<uint32_t, 4>{0, 1, 2, 3};
-  const texture::LevelShape common{
+  texture::LevelShape common{
       .tiling = tiled ? Surface::kMacroTiled : 0u,
       .decode =
           [format, selects, signedComponents, reading, anySigned, inOrder](std::span<const uint8_t> element, uint32_t,
@@ -257,6 +267,13 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
       .elementBytes = bytes,
       .placeOf = tiled ? TiledPlace : nullptr,
   };
+  // A texture whose elements read, component for component, as one of the units' own formats does is read through
+  // that format's readers, which take the four texels of a linear sample at once.
+  if (const std::optional<texture::TexelCode> own = OwnFormat(format);
+      own && reading == Reading::kTexels && inOrder && !anySigned) {
+    common.code = *own;
+    common.decode = nullptr;
+  }
   const ChainShape chain{.width = width,
                          .height = dimension == k1D ? 1 : height,
                          .bytes = bytes,
