@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/g4/engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/adapter/engine/g4/program_batch.h"
 #include "platform/adapter/engine/g4/program_run.h"
 #include "platform/adapter/engine/g4/registers.h"
 #include "platform/adapter/engine/g4/texture_fetch.h"
@@ -103,7 +105,8 @@ UnknownField Engine::Rasterise(const Draw& draw) {
       .code = program.code,
       .fetchPlaces = program.fetchPlaces ? &*program.fetchPlaces : nullptr,
       .bank = {.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(1)},
-      .textures = textures};
+      .textures = textures,
+      .lockstep = program.lockstep};
   UnknownField drawn = renderer_.Render(draw.primitive, draw.exported, shader, LevelsMatter());
   drawn.Note(textures.Unknown());
   return drawn;
@@ -116,6 +119,8 @@ const Engine::DecodedProgram& Engine::Decoded(uint32_t unit, const std::vector<u
   }
   DecodedProgram decoded{.words = words, .code = DecodeProgram(std::as_bytes(std::span(words)))};
   if (unit == 1) decoded.fetchPlaces = FetchPlaces(decoded.code);
+  // A pixel program's neighbours run its fetches' part in lockstep too.
+  decoded.lockstep = RunsInLockstep(decoded.code) && (!decoded.fetchPlaces || RunsInLockstep(*decoded.fetchPlaces));
   if (kept.size() < kKeptPrograms) return kept.emplace_back(std::move(decoded));
   DecodedProgram& replaced = kept[nextReplaced_[unit]];
   nextReplaced_[unit] = (nextReplaced_[unit] + 1) % kKeptPrograms;
@@ -172,7 +177,7 @@ class StreamReads {
       Page& page = pages_[constant];
       if ((uint64_t{dword} + words.size()) * 4 <= size && first - start + 4 * words.size() <= kPageBytes &&
           Reached(page, start)) {
-        std::memcpy(words.data(), page.bytes + (first - start), 4 * words.size());
+        CopyWords(words, page.bytes + (first - start));
         return true;
       }
     }
@@ -196,6 +201,16 @@ class StreamReads {
     uint32_t start = 0;
     const uint8_t* bytes = nullptr;
   };
+
+  // An element's one, two or four dwords are copied whole.
+  static void CopyWords(std::span<uint32_t> words, const uint8_t* from) {
+    switch (words.size()) {
+      case 1: std::memcpy(words.data(), from, 4); break;
+      case 2: std::memcpy(words.data(), from, 8); break;
+      case 4: std::memcpy(words.data(), from, 16); break;
+      default: std::memcpy(words.data(), from, 4 * words.size()); break;
+    }
+  }
 
   // Whether the page at `start` is mapped whole, making it the stream's page where it is.
   bool Reached(Page& page, uint32_t start) const {
@@ -222,12 +237,38 @@ class StreamReads {
   std::array<Page, kStreams> pages_{};
 };
 
+// The exports of each vertex that `runs` names, a batch of them at a time, into `exported` in that order; false, with
+// nothing kept, where some run cannot.
+bool ShadeInBatches(const ProgramCode& code, const ProgramBank& bank, StreamReads& reads,
+                    const std::vector<uint32_t>& runs, std::vector<Exports>& exported) {
+  ProgramBatch batch;
+  for (size_t first = 0; first < runs.size(); first += kBatchLanes) {
+    const size_t lanes = std::min<size_t>(kBatchLanes, runs.size() - first);
+    ClearRead(code, batch);
+    // The lanes past the last vertex run the first one again, and what they export is dropped.
+    LaneRow& index = batch.registers[0].component[0];
+    for (uint32_t lane = 0; lane < kBatchLanes; ++lane)
+      index[lane] = static_cast<float>(runs[first + (lane < lanes ? lane : 0)]);
+    for (uint32_t i = 1; i < 4; ++i) batch.registers[0].component[i] = index;
+    if (!RunProgram(code, bank, batch, reads)) return false;
+    for (uint32_t lane = 0; lane < lanes; ++lane) {
+      Exports& exports = exported.emplace_back();
+      for (uint64_t bits = batch.exported; bits != 0; bits &= bits - 1) {
+        const auto number = static_cast<uint32_t>(std::countr_zero(bits));
+        exports.emplace(number, ProgramBatch::Lane(batch.exports[number], lane));
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Engine::ShadeVertices(Draw& draw, const std::vector<uint32_t>& order) {
   const std::vector<uint32_t> words = ReadCode(0);
   if (words.empty()) return false;
-  const ProgramCode& code = Decoded(0, words).code;
+  const DecodedProgram& program = Decoded(0, words);
+  const ProgramCode& code = program.code;
   std::array<Vector, 32> literals;
   std::array<Vector, 256> constants;
   for (uint32_t v = 0; v < kLiterals; ++v) literals[v] = state_.Vector(v);
@@ -241,21 +282,46 @@ bool Engine::ShadeVertices(Draw& draw, const std::vector<uint32_t>& order) {
   if (!code.readsPreviousScalar && !draw.indices.empty()) {
     firstOf.assign(size_t{*std::max_element(order.begin(), order.end())} + 1, -1);
   }
-  ProgramLane lane;
-  std::vector<std::map<uint32_t, std::array<float, 4>>> exported;
+  std::vector<Exports> exported;
   exported.reserve(order.size());
-  for (uint32_t index : order) {
-    if (!firstOf.empty() && firstOf[index] >= 0) {
-      exported.push_back(exported[static_cast<size_t>(firstOf[index])]);
-      continue;
+  if (program.lockstep) {
+    // Each vertex runs once, in the order it first comes, and each place of the draw takes its vertex's exports.
+    std::vector<uint32_t> runs;
+    std::vector<uint32_t> runOf(order.size());
+    runs.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      const uint32_t index = order[i];
+      if (!firstOf.empty() && firstOf[index] >= 0) {
+        runOf[i] = static_cast<uint32_t>(firstOf[index]);
+        continue;
+      }
+      if (!firstOf.empty()) firstOf[index] = static_cast<int32_t>(runs.size());
+      runOf[i] = static_cast<uint32_t>(runs.size());
+      runs.push_back(index);
     }
-    if (!firstOf.empty()) firstOf[index] = static_cast<int32_t>(exported.size());
-    ClearRead(code, lane);
-    const auto at = static_cast<float>(index);
-    lane.registers[0] = {at, at, at, at};
-    if (!RunProgram(code, bank, lane, reads)) return false;
-    std::map<uint32_t, std::array<float, 4>>& exports = exported.emplace_back();
-    lane.exports.ForEach([&](uint32_t number, const Vector& value) { exports.emplace(number, value); });
+    std::vector<Exports> ran;
+    ran.reserve(runs.size());
+    if (!ShadeInBatches(code, bank, reads, runs, ran)) return false;
+    if (runs.size() == order.size()) {
+      exported = std::move(ran);
+    } else {
+      for (size_t i = 0; i < order.size(); ++i) exported.push_back(ran[runOf[i]]);
+    }
+  } else {
+    ProgramLane lane;
+    for (uint32_t index : order) {
+      if (!firstOf.empty() && firstOf[index] >= 0) {
+        exported.push_back(exported[static_cast<size_t>(firstOf[index])]);
+        continue;
+      }
+      if (!firstOf.empty()) firstOf[index] = static_cast<int32_t>(exported.size());
+      ClearRead(code, lane);
+      const auto at = static_cast<float>(index);
+      lane.registers[0] = {at, at, at, at};
+      if (!RunProgram(code, bank, lane, reads)) return false;
+      Exports& exports = exported.emplace_back();
+      lane.exports.ForEach([&](uint32_t number, const Vector& value) { exports.emplace(number, value); });
+    }
   }
   draw.exported = std::move(exported);
   draw.vertices.resize(order.size());

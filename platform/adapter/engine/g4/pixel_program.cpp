@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/g4/pixel_program.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <utility>
 
@@ -32,6 +33,12 @@ struct PixelReads {
     return &(*neighbours)[axis][nth];
   }
 };
+
+// The coordinates of a set, at a fragment or at its neighbour.
+const std::array<float, 4>& StrqOf(const raster::TexturedFragment& fragment, uint32_t unit) {
+  return fragment.units[unit].strq;
+}
+const std::array<float, 4>& StrqOf(const raster::Neighbour& neighbour, uint32_t unit) { return neighbour.strq[unit]; }
 
 // A neighbour's run that has no texture fetch gives an empty list of places.
 bool HasTextureFetch(const ProgramCode& code) {
@@ -74,6 +81,26 @@ void PixelProgram::RunBeside(const raster::Neighbour& at, std::vector<FetchCoord
   std::swap(fetches, lane_.fetchedCoordinates);
 }
 
+void PixelProgram::Exported(const Vector* colour, const Vector* fogged, const Vector* depthExport, bool killed,
+                            const float* fogShare, raster::ShadedFragment& shaded) const {
+  shaded.depth.reset();
+  if (depthExport != nullptr) shaded.depth = std::clamp((*depthExport)[2], 0.0f, 1.0f);
+  shaded.killed = killed;
+  if (colour != nullptr) {
+    shaded.colour = *colour;
+    return;
+  }
+  if (fogged == nullptr) {
+    shaded = {.killed = true};
+    return;
+  }
+  shaded.colour = *fogged;
+  if (fog_.enabled && fogShare != nullptr) {
+    const float share = *fogShare;
+    for (uint32_t c = 0; c < 3; ++c) shaded.colour[c] = share * shaded.colour[c] + (1 - share) * fog_.colour[c];
+  }
+}
+
 raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragment) const {
   const ProgramCode& code = shader_.code;
   // The neighbours first, whose fetches only tell where they read.
@@ -89,19 +116,97 @@ raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragmen
     if (fault_.empty()) fault_ = lane_.fault;
     return {.killed = true};
   }
-  std::optional<float> depth;
-  if (const Vector* written = lane_.exports.Find(kDepthExport)) depth = std::clamp((*written)[2], 0.0f, 1.0f);
-  if (const Vector* colour = lane_.exports.Find(kColourExport)) {
-    return {.colour = *colour, .killed = lane_.killed, .depth = depth};
+  const ExportRegisters& exports = lane_.exports;
+  raster::ShadedFragment shaded;
+  Exported(exports.Find(kColourExport), exports.Find(kFoggedColourExport), exports.Find(kDepthExport), lane_.killed,
+           lane_.fogShare ? &*lane_.fogShare : nullptr, shaded);
+  return shaded;
+}
+
+void PixelProgram::RunSpan(std::span<const raster::TexturedFragment> fragments,
+                           std::span<raster::ShadedFragment> shaded) const {
+  if (!shader_.lockstep) return FragmentShading::RunSpan(fragments, shaded);
+  for (size_t first = 0; first < fragments.size(); first += kBatchLanes) {
+    const size_t count = std::min<size_t>(kBatchLanes, fragments.size() - first);
+    RunBatch(fragments.subspan(first, count), shaded.subspan(first, count));
   }
-  const Vector* fogged = lane_.exports.Find(kFoggedColourExport);
-  if (fogged == nullptr) return {.killed = true};
-  Vector colour = *fogged;
-  if (fog_.enabled && lane_.fogShare) {
-    const float share = *lane_.fogShare;
-    for (uint32_t c = 0; c < 3; ++c) colour[c] = share * colour[c] + (1 - share) * fog_.colour[c];
+}
+
+namespace {
+
+// Loads every lane's interpolated values into the first temporaries, after the caller has cleared those that the
+// code reads: each lane's from what `of(lane)` gives, a fragment or a neighbour.
+template <typename Values>
+void LoadLanes(ProgramBatch& batch, Values of) {
+  std::array<const Vector*, kBatchLanes> lanes;
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &of(lane).primary;
+  LoadLanes(batch.registers[0], lanes);
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &of(lane).secondary;
+  LoadLanes(batch.registers[1], lanes);
+  for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) {
+    for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &StrqOf(of(lane), unit);
+    LoadLanes(batch.registers[2 + unit], lanes);
   }
-  return {.colour = colour, .killed = lane_.killed, .depth = depth};
+}
+
+}  // namespace
+
+// As Run does each fragment in turn: the neighbours of every fragment that has them first, along x and then along
+// y, a batch of lanes each; then the fragments. A lane past the last fragment, or a neighbour's lane of a fragment
+// without neighbours, runs another lane's values again, and what it gives is dropped.
+void PixelProgram::RunBatch(std::span<const raster::TexturedFragment> fragments,
+                            std::span<raster::ShadedFragment> shaded) const {
+  const size_t count = fragments.size();
+  const auto fragmentOf = [&](uint32_t lane) -> const raster::TexturedFragment& {
+    return fragments[lane < count ? lane : 0];
+  };
+  uint32_t besideLanes = 0;
+  for (uint32_t lane = 0; lane < count; ++lane) {
+    if (fragments[lane].beside && besideFetches_) besideLanes |= 1u << lane;
+  }
+  batch_.neighbours = {};
+  if (besideLanes != 0) {
+    const ProgramCode& code = shader_.fetchPlaces != nullptr ? *shader_.fetchPlaces : shader_.code;
+    PixelReads reads{shader_.textures, nullptr, code.fetchesFollowSamples};
+    const uint32_t filler = static_cast<uint32_t>(std::countr_zero(besideLanes));
+    for (uint32_t axis = 0; axis < 2; ++axis) {
+      ClearRead(code, batch_);
+      LoadLanes(batch_, [&](uint32_t lane) -> const raster::Neighbour& {
+        return (*fragments[(besideLanes >> lane & 1) != 0 ? lane : filler].beside)[axis];
+      });
+      RunProgram(code, shader_.bank, batch_, reads);
+      for (uint32_t lane = 0; lane < count; ++lane) {
+        if ((besideLanes >> lane & 1) != 0)
+          std::swap(batchNeighbourFetches_[lane][axis], batch_.fetchedCoordinates[lane]);
+      }
+    }
+    for (uint32_t lane = 0; lane < count; ++lane) {
+      if ((besideLanes >> lane & 1) == 0) continue;
+      for (uint32_t axis = 0; axis < 2; ++axis) batch_.neighbours[lane][axis] = &batchNeighbourFetches_[lane][axis];
+    }
+  }
+
+  const ProgramCode& code = shader_.code;
+  ClearRead(code, batch_);
+  LoadLanes(batch_, fragmentOf);
+  PixelReads reads{shader_.textures, nullptr, true};
+  if (!RunProgram(code, shader_.bank, batch_, reads)) {
+    if (fault_.empty()) fault_ = batch_.fault;
+    for (raster::ShadedFragment& each : shaded) each = {.killed = true};
+    return;
+  }
+  const auto exported = [&](uint32_t number, uint32_t lane, Vector& value) -> const Vector* {
+    if ((batch_.exported >> number & 1) == 0) return nullptr;
+    value = ProgramBatch::Lane(batch_.exports[number], lane);
+    return &value;
+  };
+  for (uint32_t lane = 0; lane < count; ++lane) {
+    Vector colour, fogged, depth;
+    const float share = batch_.fogShare[lane];
+    Exported(exported(kColourExport, lane, colour), exported(kFoggedColourExport, lane, fogged),
+             exported(kDepthExport, lane, depth), (batch_.killed >> lane & 1) != 0, batch_.fogShared ? &share : nullptr,
+             shaded[lane]);
+  }
 }
 
 }  // namespace sim::g4

@@ -6,9 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/adapter/engine/g4/program_batch.h"
 #include "platform/adapter/engine/g4/program_code.h"
 #include "platform/adapter/engine/g4/program_run.h"
 #include "platform/adapter/engine/g4/texture_fetch.h"
@@ -34,6 +37,8 @@ struct PixelShader {
   const ProgramCode* fetchPlaces;  // What a neighbour runs, where the program has it (FetchPlaces).
   ProgramBank bank;
   TextureFetches& textures;
+  // Whether the fragments' lanes, and their neighbours', can run in lockstep (RunsInLockstep).
+  bool lockstep = false;
 };
 
 class PixelProgram final : public raster::FragmentShading {
@@ -43,9 +48,18 @@ class PixelProgram final : public raster::FragmentShading {
   PixelProgram(const PixelShader& shader, uint32_t inputs, const ExportFog& fog = {}, bool gradients = false);
 
   bool Active() const override { return true; }
-  bool UsesUnit(uint32_t unit) const override { return unit < kCoordinateSets && (inputs_ >> (2 + unit) & 1) != 0; }
-  bool WantsNeighbours() const override { return gradients_; }
+  // A set that the vertex program did not export, or whose register no slot reads, need not be interpolated.
+  bool UsesUnit(uint32_t unit) const override {
+    return unit < kCoordinateSets && (inputs_ >> (2 + unit) & 1) != 0 &&
+           (shader_.code.readRegisters >> (2 + unit) & 1) != 0;
+  }
+  // A neighbour's run that fetches no texture tells nothing, so it need not be interpolated either.
+  bool WantsNeighbours() const override { return gradients_ && besideFetches_; }
   raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override;
+  // A program that runs in lockstep shades a batch of fragments at a time, their neighbours first.
+  bool ShadesInSpans() const override { return shader_.lockstep; }
+  void RunSpan(std::span<const raster::TexturedFragment> fragments,
+               std::span<raster::ShadedFragment> shaded) const override;
   // Why the program could not run on some fragment, which it then killed; empty when every fragment ran.
   const std::string& Fault() const { return fault_; }
 
@@ -55,6 +69,11 @@ class PixelProgram final : public raster::FragmentShading {
             const std::array<const std::array<float, 4>*, kCoordinateSets>& strq) const;
   // Runs a neighbour's part of the program there, for the places its fetches read.
   void RunBeside(const raster::Neighbour& at, std::vector<FetchCoordinates>& fetches) const;
+  // Shades at most a batch of fragments in lockstep.
+  void RunBatch(std::span<const raster::TexturedFragment> fragments, std::span<raster::ShadedFragment> shaded) const;
+  // The fragment that a run's exports give, written in place; `fogShare` is null where the run gave none.
+  void Exported(const Vector* colour, const Vector* fogged, const Vector* depth, bool killed, const float* fogShare,
+                raster::ShadedFragment& shaded) const;
 
   PixelShader shader_;
   uint32_t inputs_;
@@ -66,6 +85,9 @@ class PixelProgram final : public raster::FragmentShading {
   // into the next; the neighbours' fetches are kept for the fragment's run.
   mutable ProgramLane lane_;
   mutable std::array<std::vector<FetchCoordinates>, 2> neighbourFetches_;
+  // The lanes of a batch, and where each lane's neighbours fetched.
+  mutable ProgramBatch batch_;
+  mutable std::array<std::array<std::vector<FetchCoordinates>, 2>, kBatchLanes> batchNeighbourFetches_;
   mutable std::string fault_;
 };
 

@@ -146,6 +146,7 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Exports>& v
   Rasteriser rasteriser(stage, stippleCounter_);
   Assembly assembly(rasteriser, stage, read);
   Assemble(primitive, clipped, assembly);
+  stage.Flush();
   unknown.Note(!program.Fault().empty(), "pixel program: an instruction the engine cannot run");
   return unknown;
 }

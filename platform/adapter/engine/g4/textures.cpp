@@ -1,10 +1,12 @@
 #include "platform/adapter/engine/g4/textures.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -27,13 +29,31 @@ uint32_t TileOffset(uint32_t x, uint32_t y, uint32_t pitch, uint32_t tileBytes) 
          ((((x / 8) & 3) / kPipes) << 1 | (y >> 3 & 1)) * tileBytes + ((y & 1) | (d >> 4) << 1) * 16 + (d & 15);
 }
 
+// An unsigned fraction of `width` bits as a float: the field over the largest field. Fields of up to a byte are looked
+// up, each entry the same division done once.
+float Unorm(uint32_t field, uint32_t width) {
+  static const std::array<std::array<float, 256>, 9> kFractions = [] {
+    std::array<std::array<float, 256>, 9> fractions{};
+    for (uint32_t bits = 1; bits <= 8; ++bits) {
+      for (uint32_t f = 0; f < (1u << bits); ++f) {
+        fractions[bits][f] = static_cast<float>(f) / static_cast<float>((1ull << bits) - 1);
+      }
+    }
+    return fractions;
+  }();
+  if (width <= 8) return kFractions[width][field];
+  return static_cast<float>(field) / static_cast<float>((1ull << width) - 1);
+}
+
 // The components of an element of a data format, x first; false for a format that the engine does not read.
 bool Components(uint32_t format, std::span<const uint8_t> element, std::array<float, 4>& out) {
   uint32_t word = 0;
-  std::memcpy(&word, element.data(), std::min<size_t>(element.size(), 4));
-  const auto unorm = [&](uint32_t low, uint32_t width) {
-    return static_cast<float>(Bits(word, low, width)) / static_cast<float>((1ull << width) - 1);
-  };
+  if (element.size() >= 4) {
+    std::memcpy(&word, element.data(), 4);
+  } else {
+    std::memcpy(&word, element.data(), element.size());
+  }
+  const auto unorm = [&](uint32_t low, uint32_t width) { return Unorm(Bits(word, low, width), width); };
   out = {0, 0, 0, 1};
   switch (format) {
     // An element of one or two bytes repeats its last byte in the components it lacks, so that a fetch constant can
@@ -52,6 +72,15 @@ bool Components(uint32_t format, std::span<const uint8_t> element, std::array<fl
       return true;
     }
     default: return false;
+  }
+}
+
+// The units' own format whose texels read as an element of a data format does, with each component as it is.
+std::optional<texture::TexelCode> OwnFormat(uint32_t format) {
+  switch (format) {
+    case format::k8: return texture::TexelCode::kIntensity8;   // The byte in every component.
+    case format::k8888: return texture::TexelCode::kAbgr8888;  // x in the first byte, w in the last.
+    default: return std::nullopt;
   }
 }
 
@@ -217,7 +246,7 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
   // Most textures take each component as it is, in order.
   const bool anySigned = std::ranges::any_of(signedComponents, std::identity{});
   const bool inOrder = selects == std::array<uint32_t, 4>{0, 1, 2, 3};
-  const texture::LevelShape common{
+  texture::LevelShape common{
       .tiling = tiled ? Surface::kMacroTiled : 0u,
       .decode =
           [format, selects, signedComponents, reading, anySigned, inOrder](std::span<const uint8_t> element, uint32_t,
@@ -238,6 +267,13 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
       .elementBytes = bytes,
       .placeOf = tiled ? TiledPlace : nullptr,
   };
+  // A texture whose elements read, component for component, as one of the units' own formats does is read through
+  // that format's readers, which take the four texels of a linear sample at once.
+  if (const std::optional<texture::TexelCode> own = OwnFormat(format);
+      own && reading == Reading::kTexels && inOrder && !anySigned) {
+    common.code = *own;
+    common.decode = nullptr;
+  }
   const ChainShape chain{.width = width,
                          .height = dimension == k1D ? 1 : height,
                          .bytes = bytes,

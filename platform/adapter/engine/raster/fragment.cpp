@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/raster/fragment.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -257,9 +258,16 @@ PixelCodec PixelCodec::Of(const PixelLayout* layout) {
 }
 
 FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading)
-    : chip_(chip), state_(state), shading_(shading), colourCodec_(PixelCodec::Of(state.colour.layout)) {
+    : chip_(chip),
+      state_(state),
+      shading_(shading),
+      colourCodec_(PixelCodec::Of(state.colour.layout)),
+      inSpans_(shading.Active() && shading.ShadesInSpans()) {
   moreCodecs_.reserve(state.moreColours.size());
   for (const ColourTarget& target : state.moreColours) moreCodecs_.push_back(PixelCodec::Of(target.layout));
+  for (uint32_t unit = 0; unit < kTextureUnits && inSpans_; ++unit) {
+    if (shading.UsesUnit(unit)) heldUnits_ |= 1u << unit;
+  }
 }
 
 inline std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
@@ -335,6 +343,7 @@ bool FragmentStage::Shade(const TexturedFragment& fragment, Rgba& colour, float&
 }
 
 void FragmentStage::Process(Fragment& fragment, bool polygon) {
+  Flush();
   if (!Visible(fragment.x, fragment.y, polygon)) return;
   Rgba colour = fragment.colour;
   if (shading_.Active()) {
@@ -354,12 +363,64 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
 
 void FragmentStage::Process(TexturedFragment& fragment, float z, float fog, float coverage, bool polygon) {
   if (!Visible(fragment.x, fragment.y, polygon)) return;
+  if (inSpans_) {
+    fragment.fog = Clamp01(fog);
+    Hold(fragment);
+    heldFinish_[heldCount_] = {.z = z, .fog = fog, .coverage = coverage};
+    if (++heldCount_ == kSpan) Flush();
+    return;
+  }
   Rgba colour = fragment.primary;
   if (shading_.Active()) {
     fragment.fog = Clamp01(fog);
     if (!Shade(fragment, colour, z)) return;
   }
   Finish(fragment.x, fragment.y, z, colour, fragment.secondary, fog, coverage);
+}
+
+// All that the shading reads of the fragment: the coordinates of the units that it reads and not the others.
+void FragmentStage::Hold(const TexturedFragment& fragment) {
+  TexturedFragment& held = held_[heldCount_];
+  held.x = fragment.x;
+  held.y = fragment.y;
+  for (uint32_t units = heldUnits_; units != 0; units &= units - 1) {
+    const auto unit = static_cast<uint32_t>(std::countr_zero(units));
+    held.units[unit] = fragment.units[unit];
+  }
+  held.primary = fragment.primary;
+  held.secondary = fragment.secondary;
+  held.fog = fragment.fog;
+  held.frontFacing = fragment.frontFacing;
+  if (!fragment.beside) {
+    held.beside.reset();
+  } else {
+    if (!held.beside) held.beside.emplace();
+    for (size_t axis = 0; axis < 2; ++axis) {
+      const Neighbour& from = (*fragment.beside)[axis];
+      Neighbour& to = (*held.beside)[axis];
+      to.primary = from.primary;
+      to.secondary = from.secondary;
+      for (uint32_t units = heldUnits_; units != 0; units &= units - 1) {
+        const auto unit = static_cast<uint32_t>(std::countr_zero(units));
+        to.strq[unit] = from.strq[unit];
+      }
+    }
+  }
+  held.place = fragment.place;
+}
+
+void FragmentStage::Flush() {
+  if (heldCount_ == 0) return;
+  const size_t count = std::exchange(heldCount_, 0);
+  shading_.RunSpan(std::span(held_).first(count), std::span(heldShaded_).first(count));
+  for (size_t i = 0; i < count; ++i) {
+    const TexturedFragment& fragment = held_[i];
+    const ShadedFragment& shaded = heldShaded_[i];
+    if (shaded.killed) continue;
+    const Held& finish = heldFinish_[i];
+    Finish(fragment.x, fragment.y, shaded.depth.value_or(finish.z), shaded.colour, fragment.secondary, finish.fog,
+           finish.coverage);
+  }
 }
 
 void FragmentStage::Finish(int32_t x, int32_t y, float z, Rgba colour, const Rgba& secondary, float fog,
@@ -403,6 +464,7 @@ AlikeFragment FragmentStage::PrepareAlike(TexturedFragment& fragment, float z, f
 }
 
 void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32_t y, bool polygon) {
+  Flush();
   if (!fragment.passes || !Visible(x, y, polygon)) return;
   if (!StencilAndDepth(x, y, fragment.z)) return;
   ++passed_;

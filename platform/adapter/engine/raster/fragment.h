@@ -58,7 +58,13 @@ class FragmentStage {
   void Process(Fragment& fragment, bool polygon);
   // The same for a fragment that the rasteriser made in the form that the shading reads, which it need not copy:
   // `fog` is the value before the clamp that the shading sees, and the fragment's own fog field is set from it.
+  // For a shading that runs in spans the fragment is held back, shaded with the ones after it, and finished once
+  // they are: fragments are still finished in the order they came, each after every one before it.
   void Process(TexturedFragment& fragment, float z, float fog, float coverage, bool polygon);
+  // Shades and finishes the fragments held back. The stage's user calls it once it has drawn; a fragment processed
+  // any other way flushes them first.
+  void Flush();
+  // Of the fragments finished so far.
   uint64_t Passed() const { return passed_; }
 
   // Whether fragments alike in their colours, fog, depth and coverage come out alike wherever they lie.
@@ -98,6 +104,20 @@ class FragmentStage {
   uint64_t lastPixel_ = 0;
   bool packedOnce_ = false;
   std::vector<PixelCodec> moreCodecs_;  // Of the further colour buffers, in order.
+  // The fragments held back for a shading that runs in spans, with what their finishing takes.
+  struct Held {
+    float z = 0;
+    float fog = 0;
+    float coverage = 1;
+  };
+  static constexpr size_t kSpan = 8;
+  void Hold(const TexturedFragment& fragment);
+  bool inSpans_ = false;
+  uint32_t heldUnits_ = 0;  // The units whose coordinates the shading reads, one bit each.
+  size_t heldCount_ = 0;
+  std::array<TexturedFragment, kSpan> held_;
+  std::array<Held, kSpan> heldFinish_;
+  std::array<ShadedFragment, kSpan> heldShaded_;
   uint64_t passed_ = 0;
   mutable bool faulted_ = false;
   struct Reached {

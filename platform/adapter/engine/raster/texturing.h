@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/texture/combiner.h"
@@ -78,6 +79,13 @@ class FragmentShading {
   // its facing, so that fragments alike in those are shaded alike.
   virtual bool ShadesAlike() const { return false; }
   virtual ShadedFragment Run(const TexturedFragment& fragment) const = 0;
+  // Whether the shading colours several fragments at once faster than one at a time: then the fragment stage holds
+  // back the fragments that the rasteriser walks and hands them over in spans (FragmentStage::Flush).
+  virtual bool ShadesInSpans() const { return false; }
+  // Each of `fragments` shaded into the same place of `shaded`, as Run would shade them one after another.
+  virtual void RunSpan(std::span<const TexturedFragment> fragments, std::span<ShadedFragment> shaded) const {
+    for (size_t i = 0; i < fragments.size(); ++i) shaded[i] = Run(fragments[i]);
+  }
 };
 
 class Texturing final : public FragmentShading {

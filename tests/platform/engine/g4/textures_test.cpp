@@ -80,6 +80,36 @@ TEST_F(TextureConstant, EachFormatGivesItsComponentsThroughTheSwizzle) {
   }
 }
 
+// A texture of whole-byte components in order reads each byte over 255, and a linear sample sums its four texels
+// row by row, each times its weight, exactly as the filter adds them.
+TEST_F(TextureConstant, WholeByteComponentsInOrderReadExactly) {
+  constexpr uint32_t k8888 = 6, k8 = 2, kClamp = 2;
+  const std::array<uint32_t, 4> inOrder{0, 1, 2, 3};
+  const std::array<std::array<uint8_t, 4>, 4> texels{
+      {{0, 17, 128, 255}, {3, 254, 77, 1}, {200, 9, 64, 130}, {91, 33, 250, 6}}};
+  for (const uint32_t format : {k8888, k8}) {
+    SCOPED_TRACE(format);
+    const uint32_t bytes = format == k8888 ? 4 : 1;
+    // Two rows of two texels, the rows 32 texels apart.
+    for (uint32_t n = 0; n < 4; ++n) Put((n / 2) * 32 * bytes + (n % 2) * bytes, texels[n].data(), bytes);
+    const auto component = [&](uint32_t n, uint32_t i) {
+      return static_cast<float>(texels[n][format == k8888 ? i : 0]) / 255.0f;
+    };
+    for (uint32_t n = 0; n < 4; ++n) {
+      const texture::Rgba got = At(Constant(format, 2, 2, inOrder), (n % 2 + 0.5f) / 2, (n / 2 + 0.5f) / 2);
+      for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(got[i], component(n, i)) << n << " " << i;
+    }
+    // A quarter of the way from the first column to the second, half way down: weights 3/8, 1/8, 3/8, 1/8.
+    const texture::Rgba got = At(Constant(format, 2, 2, inOrder, kClamp, kClamp, true), 0.375f, 0.5f);
+    const std::array<float, 4> weights{0.375f, 0.125f, 0.375f, 0.125f};
+    for (uint32_t i = 0; i < 4; ++i) {
+      float sum = 0;
+      for (uint32_t n = 0; n < 4; ++n) sum += weights[n] * component(n, i);
+      EXPECT_EQ(got[i], sum) << i;
+    }
+  }
+}
+
 // A 32 x 2 texture whose texels count their place: the pitch and rows come from the constant, a repeating wrap
 // comes round, a clamped one stops at the edge, and the linear filter averages the neighbours.
 TEST_F(TextureConstant, PitchWrapsAndFiltersComeFromTheConstant) {

@@ -1,0 +1,170 @@
+// Runs a decoded fourth-generation program on a batch of lanes in lockstep: each slot is taken apart once and applied
+// to every lane's registers, which lie component by component, one lane beside the next, so that one operation of
+// the processor works on all lanes at once. What a lane computes is what a run on that lane alone (program_run.h)
+// computes, bit for bit, but for what no caller of a batch reads: the buffers that ALLOC reserves, and the predicate
+// and a0 that no slot of such a program reads.
+//
+// Only a program whose lanes cannot part ways runs so: one that goes straight to its end, reads no register through
+// an address register, predicates nothing, carries no scalar result from one run to the next and meets no fault that
+// the decoding found. Any other runs one lane at a time. What a fetch reads comes from the caller's environment, as
+// for a lane (program_run.h); the places that a lane's neighbours fetched from come from the batch.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/adapter/engine/g4/program_code.h"
+#include "platform/adapter/engine/g4/program_run.h"
+
+namespace sim::g4 {
+
+// As many as one of the processor's vector registers holds of floats.
+inline constexpr uint32_t kBatchLanes = 4;
+
+// One component of a register across the lanes of a batch.
+using LaneRow = float __attribute__((vector_size(4 * kBatchLanes)));
+using LaneRowBits = uint32_t __attribute__((vector_size(4 * kBatchLanes)));
+using LaneRowMask = int32_t __attribute__((vector_size(4 * kBatchLanes)));
+
+// A register of every lane: its x of each lane, then its y, z and w.
+struct BatchVector {
+  std::array<LaneRow, 4> component;
+};
+
+struct ProgramBatch {
+  // Preloaded by the caller, as a lane's.
+  std::array<BatchVector, 64> registers{};
+
+  // Where the texture fetches of each lane's neighbours read, along x and along y, as their runs found them; none
+  // for a lane without them.
+  std::array<std::array<const std::vector<FetchCoordinates>*, 2>, kBatchLanes> neighbours{};
+
+  // Written by a run: the export registers that it wrote, the same on every lane, each starting at 0.
+  std::array<BatchVector, 64> exports{};
+  uint64_t exported = 0;
+  LaneRow fogShare{};
+  bool fogShared = false;
+  uint32_t killed = 0;  // One bit for each lane that a mask operation killed.
+  std::array<std::vector<FetchCoordinates>, kBatchLanes> fetchedCoordinates;
+  std::string_view fault;  // Why the run refused; empty when it ran to the end.
+
+  // The state of one run.
+  LaneRow textureLod{};
+
+  // The value of register or export `v` on lane `lane`.
+  static Vector Lane(const BatchVector& v, uint32_t lane) {
+    return {v.component[0][lane], v.component[1][lane], v.component[2][lane], v.component[3][lane]};
+  }
+};
+
+// Loads a register of every lane from each lane's own value of it.
+inline void LoadLanes(BatchVector& dest, const std::array<const Vector*, kBatchLanes>& lanes) {
+  static_assert(kBatchLanes == 4);
+  std::array<LaneRow, 4> v;
+  for (uint32_t lane = 0; lane < 4; ++lane) std::memcpy(&v[lane], lanes[lane]->data(), sizeof(LaneRow));
+  using Pick = LaneRowMask;
+  const LaneRow xy01 = __builtin_shuffle(v[0], v[1], Pick{0, 4, 1, 5});
+  const LaneRow xy23 = __builtin_shuffle(v[2], v[3], Pick{0, 4, 1, 5});
+  const LaneRow zw01 = __builtin_shuffle(v[0], v[1], Pick{2, 6, 3, 7});
+  const LaneRow zw23 = __builtin_shuffle(v[2], v[3], Pick{2, 6, 3, 7});
+  dest.component[0] = __builtin_shuffle(xy01, xy23, Pick{0, 1, 4, 5});
+  dest.component[1] = __builtin_shuffle(xy01, xy23, Pick{2, 3, 6, 7});
+  dest.component[2] = __builtin_shuffle(zw01, zw23, Pick{0, 1, 4, 5});
+  dest.component[3] = __builtin_shuffle(zw01, zw23, Pick{2, 3, 6, 7});
+}
+
+// Whether the program's lanes can run in lockstep, as the header says.
+bool RunsInLockstep(const ProgramCode& code);
+
+// Sets to 0 the temporaries that the code reads, on every lane.
+inline void ClearRead(const ProgramCode& code, ProgramBatch& batch) {
+  for (uint64_t bits = code.readRegisters; bits != 0; bits &= bits - 1) batch.registers[std::countr_zero(bits)] = {};
+}
+
+// Runs one ALU slot on every lane.
+void RunAlu(const AluSlot& alu, const ProgramBank& bank, ProgramBatch& batch);
+
+// A fetch on every lane; false, with the batch's fault, where the machine refuses it or some lane reads outside its
+// stream.
+template <typename Environment>
+bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramBatch& batch, Environment& environment) {
+  const BatchVector& source = batch.registers[fetch.source];
+  const auto write = [&](const Vector& fetched, uint32_t lane) {
+    BatchVector& dest = batch.registers[fetch.dest];
+    for (uint32_t i = 0; i < 4; ++i) {
+      const uint32_t select = fetch.select[i];
+      if (select < 6) dest.component[i][lane] = select < 4 ? fetched[select] : select == 4 ? 0.0f : 1.0f;
+    }
+  };
+  switch (fetch.kind) {
+    case FetchSlot::Kind::kVertex: {
+      if (!environment.HasStreams()) return batch.fault = code.Fault(fetch.noStreamFault), false;
+      for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+        const auto index = static_cast<uint32_t>(source.component[fetch.indexComponent][lane]);
+        const uint32_t at = index * fetch.stride + fetch.offset;
+        std::array<uint32_t, 4> raw{};
+        if (!ReadElement(environment, fetch, at, std::span(raw).first(fetch.dwords))) {
+          return batch.fault = "a fetch past the end of its stream", false;
+        }
+        write(VertexElement(fetch, raw), lane);
+      }
+      return true;
+    }
+    case FetchSlot::Kind::kSetLod: batch.textureLod = source.component[fetch.lodComponent]; return true;
+    case FetchSlot::Kind::kTexture:
+    case FetchSlot::Kind::kBorderShare: {
+      if (!environment.Samples(fetch.kind)) return batch.fault = "a texture fetch without a sampler", false;
+      for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+        const auto component = [&](uint32_t k) { return source.component[k][lane]; };
+        const Vector at{component(fetch.swizzle[0]), component(fetch.swizzle[1]), component(fetch.swizzle[2]),
+                        component(3)};
+        std::vector<FetchCoordinates>& fetched = batch.fetchedCoordinates[lane];
+        const size_t nth = fetched.size();
+        fetched.push_back({at[0], at[1], at[2]});
+        // Without the computed level of detail the fetch reads the base level, as a magnification would.
+        FetchGradient change;
+        for (uint32_t axis = 0; axis < 2 && fetch.computedLod; ++axis) {
+          const std::vector<FetchCoordinates>* beside = batch.neighbours[lane][axis];
+          if (beside == nullptr || nth >= beside->size()) continue;
+          const FetchCoordinates& there = (*beside)[nth];
+          for (uint32_t k = 0; k < 3; ++k) (axis == 0 ? change.perX : change.perY)[k] = there[k] - at[k];
+        }
+        const std::optional<float> lod =
+            fetch.registerLod ? std::optional<float>(batch.textureLod[lane]) : std::nullopt;
+        write(environment.Sample(fetch.kind, fetch.constant, at, change, lod), lane);
+      }
+      return true;
+    }
+    case FetchSlot::Kind::kRefused: break;
+  }
+  return batch.fault = code.Fault(fetch.fault), false;
+}
+
+// Runs a program for which RunsInLockstep holds to its end, after the caller has loaded the registers.
+template <typename Environment>
+bool RunProgram(const ProgramCode& code, const ProgramBank& bank, ProgramBatch& batch, Environment& environment) {
+  batch.exported = 0;
+  batch.fogShared = false;
+  batch.killed = 0;
+  for (std::vector<FetchCoordinates>& fetched : batch.fetchedCoordinates) fetched.clear();
+  batch.fault = {};
+  batch.textureLod = LaneRow{};
+  for (const uint32_t n : code.straight->slots) {
+    const Slot& slot = code.slots[n];
+    if (slot.kind == Slot::Kind::kAlu) {
+      RunAlu(slot.alu, bank, batch);
+    } else if (!RunFetch(slot.fetch, code, batch, environment)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace sim::g4
