@@ -17,6 +17,7 @@ enum class BlendFactorCode : uint32_t;
 namespace zrv::gl::g2 {
 
 inline constexpr uint32_t kTextureUnits = 6;
+inline constexpr uint32_t kSampledUnits = 3;  // The units whose textures the card fetches.
 inline constexpr uint32_t kCombinerBlocks = 16;
 inline constexpr uint32_t kCubeFaceWords = 5;  // The faces after the first.
 

@@ -17,13 +17,13 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/engine_pixels.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/texture_words.h"
 #include "opengl/layers/common/unusable_stream.h"
-#include "opengl/layers/g1/pixel/pixels.h"
-#include "opengl/layers/g1/texture/texture_words.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/state/emit.h"
 #include "opengl/state/channel_format.h"
@@ -56,8 +56,8 @@ constexpr uint32_t kScaledImageRouting = unit_routing::kScaledImage;
 constexpr uint32_t kWindowVertexWithDepth = 1;
 constexpr uint32_t kUnit0Coordinates = 2;
 // Nearest texels, clamped on both axes: a pixel rectangle's zoom repeats or drops whole pixels.
-constexpr uint32_t kNearestClamped = g1::texture_filter::WrapS::Encode(g1::WrapCode::kClampToEdge) |
-                                     g1::texture_filter::WrapT::Encode(g1::WrapCode::kClampToEdge);
+constexpr uint32_t kNearestClamped = texture_unit::texture_filter::WrapS::Encode(texture_unit::WrapCode::kClampToEdge) |
+                                     texture_unit::texture_filter::WrapT::Encode(texture_unit::WrapCode::kClampToEdge);
 // A rectangle is drawn whichever way it faces.
 constexpr uint32_t kNoCulling = raster_a::Culling::Encode(raster_a::kCullNone);
 // The units' texel codes of four-byte pixels, by the order of their bytes.
@@ -313,7 +313,7 @@ bool G2DrawIndexPixels(GlContext& ctx, int width, int height, const void* pixels
 }  // namespace
 
 bool G2CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
-  return CopiedFragmentsStayAsTheyAre(ctx) && G1CopyPixelsByBlit(ctx, copy);
+  return CopiedFragmentsStayAsTheyAre(ctx) && HwCopyPixelsByBlit(ctx, copy);
 }
 
 bool G2DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
@@ -325,6 +325,11 @@ bool G2DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
     return G2DrawPixelsTextured(ctx, width, height, format, pixels);
   }
   return false;
+}
+
+bool G2DrawPixelsThroughSurface(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels,
+                                bool packed) {
+  return HwDrawPixelsThroughSurface(ctx, kSampledUnits, width, height, format, type, pixels, packed);
 }
 
 bool G2DrawPixelsTextured(GlContext& ctx, int width, int height, GLenum format, const void* pixels) {

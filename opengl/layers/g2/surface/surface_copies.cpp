@@ -8,7 +8,7 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g1/texture/texture_words.h"
+#include "opengl/layers/common/texture_words.h"
 #include "opengl/layers/g2/draw/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/command_cursor.h"
@@ -23,19 +23,19 @@ using namespace g2;
 constexpr uint32_t kTexturedPixelControl = pixel_control::UnitEnable(0);
 constexpr uint32_t kCopyRasterA = raster_a::Bit27::kMask | raster_a::Culling::Encode(raster_a::kCullNone);
 constexpr uint32_t kTexturedOutput = 2;  // One pair of coordinates, for unit 0.
-constexpr uint32_t kBilinear =
-    g1::texture_filter::Magnify::kMask | g1::texture_filter::Minify::Encode(g1::MinifyCode::kLinear);
+constexpr uint32_t kBilinear = texture_unit::texture_filter::Magnify::kMask |
+                               texture_unit::texture_filter::Minify::Encode(texture_unit::MinifyCode::kLinear);
 // The source's edges are not repeated: a copy that samples beyond them takes the edge's texels.
-constexpr uint32_t kClampedToEdges = g1::texture_filter::WrapS::Encode(g1::WrapCode::kClampToEdge) |
-                                     g1::texture_filter::WrapT::Encode(g1::WrapCode::kClampToEdge);
+constexpr uint32_t kClampedToEdges = texture_unit::texture_filter::WrapS::Encode(texture_unit::WrapCode::kClampToEdge) |
+                                     texture_unit::texture_filter::WrapT::Encode(texture_unit::WrapCode::kClampToEdge);
 
 // The 2D engine's copy of the overlay's indices into a colour buffer.
 constexpr uint32_t kIndexSource = kSurfaceIndex8;
 
 uint32_t Log2Ceiling(int32_t size) { return std::bit_width(static_cast<uint32_t>(std::max(size, 1)) - 1); }
 
-g1::TextureCode TextureCodeOf(SurfaceFormat format, bool sourceHasAlpha) {
-  using enum g1::TextureCode;
+texture_unit::TextureCode TextureCodeOf(SurfaceFormat format, bool sourceHasAlpha) {
+  using enum texture_unit::TextureCode;
   switch (format) {
     case kSurfaceArgb1555: return kArgb1555;
     case kSurfaceRgb565: return kRgb565;
@@ -86,7 +86,7 @@ uint32_t DestinationControl(const SurfaceDescription& destination) {
 // folds back onto the source.
 uint32_t CombineWord(uint32_t flags) {
   uint32_t word = flags & kCopyExpand ? kClampedToEdges : kClampedToEdges | kBilinear;
-  if (flags & kCopyFlipRows) g1::texture_filter::WrapT::Set(word, g1::WrapCode::kMirrorClampToEdge);
+  if (flags & kCopyFlipRows) texture_unit::texture_filter::WrapT::Set(word, texture_unit::WrapCode::kMirrorClampToEdge);
   return word;
 }
 
@@ -228,7 +228,7 @@ constexpr uint32_t kResolveRasterA =
 constexpr uint32_t kResolveRasterB = 1u << raster_b::UnitTargetShift(0);
 constexpr uint32_t kResolveRouting = unit_routing::kSurfaceCopy | unit_routing::AnySize::kMask;
 constexpr uint32_t kResolveTclControl = tcl_control::kResolve;
-constexpr uint32_t kResolveFilterWord = kClampedToEdges | g1::texture_filter::PureBorder::kMask;
+constexpr uint32_t kResolveFilterWord = kClampedToEdges | texture_unit::texture_filter::PureBorder::kMask;
 constexpr uint32_t kUnitFormatBits = texture_format::Always::kMask | texture_format::AnySize::kMask;
 constexpr uint32_t kTapCoordinates = 2;  // One pair of coordinates.
 

@@ -13,8 +13,8 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/texture_procs.h"
 #include "opengl/layers/common/unusable_stream.h"
-#include "opengl/layers/g1/validate/validate.h"
 #include "opengl/layers/g2/draw/array_entries.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/draw/material_entries.h"
@@ -82,7 +82,6 @@ namespace {
 using namespace g2;
 
 constexpr uint32_t kFirstUnitOnly = 1;
-constexpr uint32_t kSampledUnits = 3;  // The units whose textures the card fetches.
 
 bool HasTarget(const GlContext& ctx, uint32_t unit) {
   return ctx.textureEnables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
@@ -142,7 +141,7 @@ bool EngineSamples(GlContext& ctx) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) continue;
     if (unit >= kSampledUnits || FiltersCubeLevels(*texture) || texture->dimensions == 3 || texture->generateMipmap ||
-        !G1CanSampleTexture(ctx, unit) || SamplesAsTheCardCannot(ctx, unit, *texture)) {
+        !SamplerTakesTexture(*texture) || SamplesAsTheCardCannot(ctx, unit, *texture)) {
       return false;
     }
     textured = true;
