@@ -34,18 +34,8 @@ enum class FogMode : uint32_t { kOff, kExp, kExp2, kLinear };
 enum class MaterialSource : uint32_t { kPremultiplied, kRegister, kVertexColor, kVertexSecondary };
 
 // The register words and their fields, listed once in registers.inc, which the describer reads too.
-#define ZRV_WORD(name, index) \
-  inline constexpr Register name { index }
-#define ZRV_REGISTER(name, index) \
-  namespace name {                \
-  inline constexpr Register kRegister { index }
-#define ZRV_FIELD(name, high, low, Type) using name = BitField<high, low, Type>
-#define ZRV_END_REGISTER() }  // namespace
-#include "opengl/layers/g1/registers.inc"
-#undef ZRV_WORD
-#undef ZRV_REGISTER
-#undef ZRV_FIELD
-#undef ZRV_END_REGISTER
+#define ZRV_REGISTER_LIST "opengl/layers/g1/registers.inc"
+#include "opengl/layers/common/register_definitions.inc"
 
 // The name and the fields of a register that the list names.
 RegisterText Describe(RegisterWrite write);

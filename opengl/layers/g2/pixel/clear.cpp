@@ -84,16 +84,16 @@ QuadState NeutralState(const RegisterShadow& shadow) {
 
 void WriteState(PacketWriter& out, const QuadState& state) {
   out.Write(kTclSelect, 0u);
-  out.Write(kTclControl, state.tclControl);
-  out.Write(kUnitRouting, state.unitRouting);
-  out.Write(kInputFormat, state.inputFormat);
+  out.Write(tcl_control::kRegister, state.tclControl);
+  out.Write(unit_routing::kRegister, state.unitRouting);
+  out.Write(input_format::kRegister, state.inputFormat);
   out.Write(CombinerBlock(0), state.combiner);
-  out.Write(kDepthControl, state.depthControl);
-  out.Write(kPixelControl, state.pixelControl);
-  out.Write(kRenderControl, state.renderControl);
-  out.Write(kRasterA, state.rasterA);
-  out.Write(kRasterB, state.rasterB);
-  out.Write(kStencil, state.stencil);
+  out.Write(depth_control::kRegister, state.depthControl);
+  out.Write(pixel_control::kRegister, state.pixelControl);
+  out.Write(render_control::kRegister, state.renderControl);
+  out.Write(raster_a::kRegister, state.rasterA);
+  out.Write(raster_b::kRegister, state.rasterB);
+  out.Write(stencil::kRegister, state.stencil);
   out.Write(kColorMask, state.colorMask);
   out.Write(kSolidColor, state.solidColor);
 }

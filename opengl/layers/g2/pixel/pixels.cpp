@@ -52,7 +52,8 @@ using namespace g2;
 
 constexpr uint32_t kImageRouting = unit_routing::kImage;
 constexpr uint32_t kScaledImageRouting = unit_routing::kScaledImage;
-// Of kInputFormat: each vertex brings x, y and z; of kInputCoordinates: unit 0 takes s and t from it.
+// Of input_format::kRegister: each vertex brings x, y and z; of input_coordinates::kRegister: unit 0 takes s and t from
+// it.
 constexpr uint32_t kWindowVertexWithDepth = 1;
 constexpr uint32_t kUnit0Coordinates = 2;
 // Nearest texels, clamped on both axes: a pixel rectangle's zoom repeats or drops whole pixels.
@@ -116,13 +117,14 @@ void WriteImageState(const GlContext& ctx, PacketWriter& out, const ImageRect& i
   const UnitRegisters& unit = kUnitRegisters[0];
   out.Write(kViewport, 0.0f, 0.0f, 0.0f, 0.0f);
   // GL stipples no pixel rectangle.
-  out.Write(kRasterA, shadow.rasterA | kNoCulling, shadow.rasterB & ~raster_b::PolygonStipple::kMask, kNearestClamped,
-            image.texelCode | texture_format::Always::kMask | texture_format::AnySize::kMask);
-  out.Write(kPixelControl, pixel_control::UnitEnable(0) | (shadow.pixelControl & pixel_control::AlphaTest::kMask));
-  out.Write(kUnitRouting, routing);
-  out.Write(kTclControl, 0u);
+  out.Write(raster_a::kRegister, shadow.rasterA | kNoCulling, shadow.rasterB & ~raster_b::PolygonStipple::kMask,
+            kNearestClamped, image.texelCode | texture_format::Always::kMask | texture_format::AnySize::kMask);
+  out.Write(pixel_control::kRegister,
+            pixel_control::UnitEnable(0) | (shadow.pixelControl & pixel_control::AlphaTest::kMask));
+  out.Write(unit_routing::kRegister, routing);
+  out.Write(tcl_control::kRegister, 0u);
   out.Write(unit.LevelOfDetail(), 0u);
-  out.Write(kInputFormat, kWindowVertexWithDepth, kUnit0Coordinates);
+  out.Write(input_format::kRegister, kWindowVertexWithDepth, kUnit0Coordinates);
   out.Write(unit.size, static_cast<uint32_t>(image.width - 1) | static_cast<uint32_t>(image.rows - 1) << 16,
             (image.pitchBytes - kRowAlignment) & texture_size::kPitch);
   out.Write(unit.Address(), image.address & ~(kRowAlignment - 1));
@@ -153,11 +155,11 @@ void RestoreState(GlContext& ctx) {
   const UnitRegisters& unit = kUnitRegisters[0];
   PacketWriter out = ReservePackets(ctx, kRestoreWords);
   G2EmitViewport(ctx, out);
-  out.Write(kUnitRouting, shadow.unitRouting);
-  out.Write(kTclControl, shadow.tcl.control);
-  out.Write(kInputFormat, shadow.tcl.inputFormat);
-  out.Write(kRasterA, shadow.rasterA, shadow.rasterB, unit0.filter, unit0.format, unit0.address);
-  out.Write(kPixelControl, shadow.pixelControl);
+  out.Write(unit_routing::kRegister, shadow.unitRouting);
+  out.Write(tcl_control::kRegister, shadow.tcl.control);
+  out.Write(input_format::kRegister, shadow.tcl.inputFormat);
+  out.Write(raster_a::kRegister, shadow.rasterA, shadow.rasterB, unit0.filter, unit0.format, unit0.address);
+  out.Write(pixel_control::kRegister, shadow.pixelControl);
   out.Write(unit.LevelOfDetail(), unit0.levelOfDetail);
   out.Write(unit.size, unit0.size);
 }

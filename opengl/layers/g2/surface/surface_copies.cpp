@@ -142,18 +142,18 @@ uint32_t* WriteTexturedCopyWords(uint32_t* position, const SurfaceCopyRequest& r
   PacketWriter out(position);
   out.Write(kCopyCacheControl, kCopyCacheFlush);
   out.Write(kEngineWait, kEngineWaitIdle);
-  out.Write(kPixelControl, kTexturedPixelControl, DestinationControl(destination),
+  out.Write(pixel_control::kRegister, kTexturedPixelControl, DestinationControl(destination),
             destination.address & render_surface::Address::kMask, BottomRightWord(to), ColorLayoutOf(destination),
             kCopyRasterA, 0u);
-  out.Write(kUnitRouting, unit_routing::kSurfaceCopy);
-  out.Write(kTclControl, 0u);
+  out.Write(unit_routing::kRegister, unit_routing::kSurfaceCopy);
+  out.Write(tcl_control::kRegister, 0u);
   out.Write(kScissorFirst, CornerWord(to.left, to.top));
   if (destination.hasWriteMask) out.Write(kColorMask, destination.writeMask);
   const UnitRegisters& unit = kUnitRegisters[0];
   out.Write(unit.first, CombineWord(request.flags), TextureFormatWord(request), TextureAddressWord(source));
   out.Write(unit.second, 0u);
   out.Write(unit.size, TextureSizeWords(source));
-  out.Write(kInputFormat, 0u, kTexturedOutput);
+  out.Write(input_format::kRegister, 0u, kTexturedOutput);
 
   const float width = static_cast<float>(source.width), height = static_cast<float>(source.height);
   const float s0 = source.rect.left / width, s1 = source.rect.right / width;
@@ -168,16 +168,16 @@ uint32_t* WriteTexturedCopyWords(uint32_t* position, const SurfaceCopyRequest& r
 }
 
 void RestoreCopiedState(PacketWriter& out, const RegisterShadow& shadow, bool writeMask) {
-  out.Write(kPixelControl, shadow.pixelControl, shadow.renderControl, shadow.colorAddress, shadow.scissorLast,
-            shadow.colorLayout, shadow.rasterA, shadow.rasterB);
-  out.Write(kUnitRouting, shadow.unitRouting);
-  out.Write(kTclControl, shadow.tcl.control);
+  out.Write(pixel_control::kRegister, shadow.pixelControl, shadow.renderControl, shadow.colorAddress,
+            shadow.scissorLast, shadow.colorLayout, shadow.rasterA, shadow.rasterB);
+  out.Write(unit_routing::kRegister, shadow.unitRouting);
+  out.Write(tcl_control::kRegister, shadow.tcl.control);
   out.Write(kScissorFirst, shadow.scissorFirst);
   if (writeMask) out.Write(kColorMask, shadow.colorMask);
   const UnitShadow& unit = shadow.units[0];
   out.Write(kUnitRegisters[0].first, unit.filter, unit.format, unit.address);
   out.Write(kUnitRegisters[0].second, unit.levelOfDetail);
-  out.Write(kInputFormat, shadow.tcl.inputFormat);
+  out.Write(input_format::kRegister, shadow.tcl.inputFormat);
 }
 
 // The filters that resolve a supersampled source: each tap is a unit that samples it at an offset, in source pixels,
@@ -283,14 +283,14 @@ uint32_t* G2WriteResolveCopy(Drawable& drawable, uint32_t* position, const Surfa
     rasterB |= 1u << raster_b::UnitTargetShift(tap);
     coordinates |= kTapCoordinates << input_coordinates::Shift(tap);
   }
-  out.Write(kPixelControl, pixelControl, DestinationControl(destination),
+  out.Write(pixel_control::kRegister, pixelControl, DestinationControl(destination),
             destination.address & render_surface::Address::kMask, BottomRightWord(to), ColorLayoutOf(destination),
             kResolveRasterA, rasterB);
-  out.Write(kUnitRouting, kResolveRouting);
-  out.Write(kTclControl, kResolveTclControl);
+  out.Write(unit_routing::kRegister, kResolveRouting);
+  out.Write(tcl_control::kRegister, kResolveTclControl);
   out.Write(kScissorFirst, CornerWord(to.left, to.top));
   if (destination.hasWriteMask) out.Write(kColorMask, destination.writeMask);
-  out.Write(kInputFormat, 0u, coordinates);
+  out.Write(input_format::kRegister, 0u, coordinates);
 
   using namespace texture_format;
   const uint32_t format = TextureCodeWord(source.format, request.flags & kCopySourceHasAlpha) | kUnitFormatBits |

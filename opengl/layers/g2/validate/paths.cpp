@@ -423,7 +423,7 @@ void G2SetLineStippleMode(GlContext& ctx, StippledLineKind kind) {
   line_stipple::AutoReset::Set(stipple, kind == StippledLineKind::kLines);
   // Each primitive starts the pattern from its first bit; a strip or loop then runs it on across its segments.
   constexpr uint32_t kFirstBit = line_stipple::StartBit::Encode(0) | line_stipple::StartRepeat::Encode(1);
-  WriteRegisters(ctx, kLineStipple, stipple, kFirstBit);
+  WriteRegisters(ctx, line_stipple::kRegister, stipple, kFirstBit);
 }
 
 void G2InitDrawPaths(GlContext& ctx) {
