@@ -35,6 +35,18 @@ void CaptureFloats(Register first, const GLfloat* v) {
   CaptureOut().Write(first, values);
 }
 
+// A stand-in that writes the entry's `kCount` floats into the registers from `kFirst` on.
+template <Register kFirst, size_t kCount>
+void CaptureFloatsInto(const GLfloat* v) {
+  CaptureFloats<kCount>(kFirst, v);
+}
+
+// A stand-in for a single texture coordinate, which the engine takes as s and a t of 0.
+template <Register kFirst>
+void CaptureCoordinateSInto(const GLfloat* v) {
+  CaptureOut().Write(kFirst, v[0], 0.0f);
+}
+
 inline void CapturePackedColor(Register reg, const GLubyte* v) {
   CaptureOut().Write(reg, uint32_t{v[0]} | uint32_t{v[1]} << 8 | uint32_t{v[2]} << 16 | uint32_t{v[3]} << 24);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
+#include "opengl/layers/common/register_list.h"
 
 namespace zrv::gl {
 enum class Opcode : uint32_t;  // packet_codes.h
@@ -17,84 +18,18 @@ enum class BlendFactorCode : uint32_t;
 namespace zrv::gl::g2 {
 
 inline constexpr uint32_t kTextureUnits = 6;
+inline constexpr uint32_t kSampledUnits = 3;  // The units whose textures the card fetches.
 inline constexpr uint32_t kCombinerBlocks = 16;
 inline constexpr uint32_t kCubeFaceWords = 5;  // The faces after the first.
 
-// The fragment pipeline, in register order.
-inline constexpr Register kAlphaTest{0x705};
-inline constexpr Register kFogControl{0x706};
-inline constexpr Register kBlendFunction{0x708};
-inline constexpr Register kDepthAddress{0x709};
-inline constexpr Register kDepthPitch{0x70A};
-inline constexpr Register kDepthControl{0x70B};
-inline constexpr Register kDepthClearValue{0x70C};
-inline constexpr Register kDepthTileStatus{0x70D};
-inline constexpr Register kPixelControl{0x70E};
-inline constexpr Register kRenderControl{0x70F};
-inline constexpr Register kColorAddress{0x710};
-inline constexpr Register kScissorLast{0x711};
-inline constexpr Register kColorLayout{0x712};
-inline constexpr Register kRasterA{0x713};
-inline constexpr Register kRasterB{0x714};
-inline constexpr Register kStippleControl{0x731};  // Two words.
-inline constexpr Register kStipplePattern{0x733};  // A port.
-inline constexpr Register kLineStipple{0x734};
-inline constexpr Register kLineStipplePosition{0x735};
-inline constexpr Register kDepthWindowOffset{0x758};
-inline constexpr Register kStencil{0x75F};
-inline constexpr Register kLogicOp{0x760};
-inline constexpr Register kColorMask{0x761};
-inline constexpr Register kViewport{0x766};       // Six floats: x scale and offset, then y, then z.
-inline constexpr Register kPolygonOffset{0x76C};  // The factor, then the units.
-inline constexpr Register kLineWidth{0x76E};
-inline constexpr Register kPointRaster{0x992};
-inline constexpr Register kDepthCache{0x998};
-inline constexpr Register kRasterExtra{0x9A0};
-inline constexpr Register kScissorFirst{0x9B0};
-inline constexpr Register kClipControl{0x9C0};  // Two words.
-inline constexpr Register kStageEnables{0xB31};
-inline constexpr Register kBumpEnvironment{0xB3C};  // Two words.
-inline constexpr Register kStageWord{0xB3E};
-inline constexpr Register kTextureState{0xB67};
-inline constexpr Register kCombinerConstants{0xBBE};  // Two words.
-inline constexpr Register kBlendColor{0xC86};         // Then the alpha factors.
-inline constexpr Register kStartupControl{0xC98};
-inline constexpr Register kCompressedDepthClearValue{0xC8C};  // And the tile status word behind it.
+// The register words and their fields, listed once in registers.inc, which the describer reads too.
+#define ZRV_REGISTER_LIST "opengl/layers/g2/registers.inc"
+#include "opengl/layers/common/register_definitions.inc"
 
-// The vertex engine.
-inline constexpr Register kTclControl{0x820};
-inline constexpr Register kTclPrimitive{0x821};
-// What each vertex brings to the engine and which coordinate sets come with it; then what the engine hands on.
-inline constexpr Register kInputFormat{0x822};
-inline constexpr Register kInputCoordinates{0x823};
-inline constexpr Register kOutputFormat{0x824};  // Two words.
-inline constexpr Register kUnitRouting{0x82C};
-inline constexpr Register kTclFlush{0x830};
-inline constexpr Register kClipMask{0x843};  // Two words.
-inline constexpr Register kArrayFormat{0x854};
-inline constexpr Register kColorSourceSelect{0x860};
-inline constexpr Register kVectorIndex{0x880};
-inline constexpr Register kVectorData{0x881};  // A port.
-inline constexpr Register kVectorPortIndex{0x882};
-inline constexpr Register kVectorPortData{0x883};  // A port.
-inline constexpr Register kTessellation{0x884};    // Four words.
-inline constexpr Register kInputRouting{0x88C};    // Six words.
-inline constexpr Register kOutputRouting{0x894};   // Five words.
-inline constexpr Register kLightControl{0x89A};    // With the light-slot map after it.
-inline constexpr Register kTclLightFlags{0x89C};   // Four words, two lights to a word.
-inline constexpr Register kTclSelect{0x8A1};
-inline constexpr Register kTclLimits{0x8AA};  // Five words.
-inline constexpr Register kTclControlB{0x8B0};
-inline constexpr Register kTclOutputControl{0x8B1};
-inline constexpr Register kSecondaryColor{0x8CC};  // Four floats.
-inline constexpr Register kSolidColor{0x707};      // A8 R8 G8 B8, of a primitive without shading.
-inline constexpr Register kEngineWait{0x5C8};
+// The name and the fields of a register that the list names.
+RegisterText Describe(RegisterWrite write);
+
 inline constexpr uint32_t kEngineWaitIdle = 0x30000;
-inline constexpr Register kWindowClipControl{0x9BC};
-// The address, then the length in words, which runs that many words of packets from the address and goes on after.
-inline constexpr Register kRecordedPackets{0x1CC};
-// The first register of the vertex engine's inputs past the first unit's coordinates and the colours.
-inline constexpr Register kFirstOtherInput{0x8C5};
 
 // What a blit through the ring writes around the buffer it runs.
 namespace ring {
@@ -116,26 +51,11 @@ inline constexpr uint32_t kWholeScreen = 0x1FFF1FFF;
 inline constexpr uint32_t kUsesSecondClipList = 0x2000000;
 inline constexpr uint32_t kStampWhenRead = 0x1000;
 }  // namespace ring
-// A copy of the 2D engine that registers give, from the blit's source and destination addresses and pitches: the
-// points in the source and the destination, counted from the 16-byte unit of each address (CopyPoint words), then
-// the size, whose writing starts the copy.
-inline constexpr Register kCopyCacheControl{0xC97};
 inline constexpr uint32_t kCopyCacheFlush = 3;
-inline constexpr Register kBlitCacheControl{0xD0B};
 inline constexpr uint32_t kBlitCacheFlush = 0xF;
-inline constexpr Register kTexCoord0{0x8E8};  // s, t of the first unit.
 // The coordinates of the units whose textures the card fetches, four registers each from the first unit's.
 inline constexpr uint32_t kFetchedUnits = 3;
 constexpr Register TexCoordRegister(uint32_t unit) { return {kTexCoord0.index + 4 * unit}; }
-inline constexpr Register kFogFactor{0x901};      // Also input 15's y lane, the fog coordinate of a vertex program.
-inline constexpr Register kShaderWeights{0x904};  // Input 12 of a vertex program: the weights.
-inline constexpr Register kColor{0x910};          // Three or four floats.
-inline constexpr Register kPackedColor{0x923};    // Red in the low byte.
-// Positions of two and four components, beside kPosition's three. A triangle that draws nothing writes its vertices
-// to the first.
-inline constexpr Register kPosition2{0x920};
-inline constexpr Register kPosition4{0x8C0};
-inline constexpr Register kPrimitiveEnd{0x927};  // Ends the primitive that kTclPrimitive began.
 
 // A rectangle of four vertices in window coordinates, each of x, y, z and what the control word names.
 inline constexpr Opcode kDrawRectangle{0x35};
@@ -187,23 +107,10 @@ inline constexpr std::array<UnitRegisters, kTextureUnits> kUnitRegisters{{
 // Blocks 0-7 from 0xBC0, blocks 8-15 from 0xBE0, four registers each.
 constexpr Register CombinerBlock(uint32_t block) { return {0xBC0 + 4 * block}; }
 
-namespace alpha_test {
-using Reference = BitField<7, 0>;
-using Function = BitField<10, 8, CompareCode>;
-}  // namespace alpha_test
-
 namespace fog_control {
-using Color = BitField<23, 0>;
-using Source = BitField<27, 24>;
 inline constexpr uint32_t kFromCoordinate = 0x8;  // In Source: the vertex engine's fog factor.
 inline constexpr uint32_t kFromDepth = 0x6;
 }  // namespace fog_control
-
-namespace blend_function {
-using Equation = BitField<14, 12>;
-using Source = BitField<21, 16>;
-using Destination = BitField<29, 24>;
-}  // namespace blend_function
 
 namespace depth_control {
 struct Tag;
@@ -221,7 +128,6 @@ using Decompress = WordBit<Tag, 31>;
 }  // namespace depth_control
 
 namespace pixel_control {
-using UnitEnables = BitField<9, 4>;  // A bit for each unit that samples.
 constexpr uint32_t UnitEnable(uint32_t unit) { return UnitEnables::Encode(1u << unit); }
 using Stages = BitField<18, 11>;
 using Stage7 = Bit<11>;
@@ -262,7 +168,6 @@ constexpr Word WithoutTests(Word word) {
 }
 }  // namespace render_control
 
-// The pitches are in pixels, in place: a colour pitch is a multiple of 8, a depth pitch of 32.
 namespace color_layout {
 inline constexpr uint32_t kPitch = 0x1FF8;
 using Tiling = BitField<17, 16>;
@@ -306,7 +211,6 @@ constexpr uint32_t UnitTarget(uint32_t unit) { return 0x3u << UnitTargetShift(un
 using UnitTargets = BitField<27, 16>;  // Those of all six units.
 }  // namespace raster_b
 
-// kInputCoordinates: three bits for each unit, unit 0 lowest, saying where its coordinates come from.
 namespace input_coordinates {
 inline constexpr uint32_t kUnitBits = 3;
 inline constexpr uint32_t kField = 0x7;
@@ -362,7 +266,6 @@ using Units035 = Bit<1>;
 using Units124 = Bit<2>;
 }  // namespace texture_cache
 
-// kUnitRouting.
 namespace unit_routing {
 inline constexpr uint32_t kInitial = 0x43F;
 // A surface copy's. The copy leaves AnySize clear even for a source whose sizes are not powers of two, as the
@@ -376,10 +279,7 @@ inline constexpr uint32_t kScaledImage = 0x32A;
 inline constexpr uint32_t kBitmap = 0x33A;
 }  // namespace unit_routing
 
-// kStageEnables.
 namespace stage_enables {
-using FirstPassUnits = BitField<5, 0>;       // The units that the first pass routes.
-using FirstPassRegisters = BitField<11, 6>;  // The registers that the first pass writes.
 constexpr uint32_t FirstPassBlock(uint32_t k) { return 0x1000u << k; }
 }  // namespace stage_enables
 
@@ -461,46 +361,17 @@ constexpr render_control::Word RenderControl(render_control::Word current) {
 }
 }  // namespace flat_fill
 
-// The first word of kStippleControl: the column and row of the pattern at which drawing starts.
-namespace stipple_control {
-using StartColumn = BitField<4, 0>;
-using StartRow = BitField<12, 8>;
-}  // namespace stipple_control
-
 namespace line_stipple {
-using Pattern = BitField<15, 0>;
-using Factor = BitField<23, 16>;
-using Cleared = BitField<28, 24>;
-using AutoReset = Bit<29>;
 // Of kLineStipplePosition: the pattern's bit to start from, and the count of pixels already given to it.
 using StartBit = BitField<3, 0>;
 using StartRepeat = BitField<15, 8>;
 }  // namespace line_stipple
-
-namespace line_width {
-using Sixteenths = BitField<9, 0>;
-using PointMinimum = BitField<31, 16>;
-}  // namespace line_width
-
-namespace point_raster {
-using Size = BitField<15, 0>;
-using Maximum = BitField<31, 16>;
-}  // namespace point_raster
-
-namespace stencil {
-using Reference = BitField<7, 0>;
-using ValueMask = BitField<23, 16>;
-using WriteMask = BitField<31, 24>;
-}  // namespace stencil
 
 namespace logic_op {
 using Code = BitField<11, 8>;
 }
 
 namespace input_format {
-using FogFromCoordinate = Bit<8>;
-using PointSize = Bit<7>;
-using FogAndSecondary = BitField<14, 13>;
 inline constexpr uint32_t kPlain = 0x1803;
 inline constexpr uint32_t kSecondary = 0x5803;
 inline constexpr uint32_t kFog = 0x6000;
@@ -531,15 +402,11 @@ inline constexpr uint32_t kPass = 0x240000;
 inline constexpr uint32_t kResolve = 0x270000;
 }  // namespace tcl_control
 
-// kTclFlush: every cache of the engine.
 namespace tcl_flush {
 inline constexpr uint32_t kAll = 0x4000;
 }  // namespace tcl_flush
 
-// kTessellation while Curvetta tessellates: the level, a fixed second word, and the two input-format words of the
-// vertices, a nibble for each input.
 namespace tessellation {
-using Level = BitField<5, 2>;
 inline constexpr uint32_t kLevelValid = 0x100 << 2;
 inline constexpr uint32_t kSecondWord = 0x550000;
 using PointMode = BitField<2, 0>;
@@ -550,8 +417,6 @@ constexpr uint32_t Nibble(uint32_t n, uint32_t value) { return value << 4 * n; }
 }  // namespace tessellation
 
 namespace tcl_control_b {
-using ClipPlanes = BitField<5, 0>;  // A bit for each user clip plane that the engine tests.
-using FogMode = BitField<9, 8>;
 inline constexpr uint32_t kNoFog = 0, kExp = 1, kExp2 = 2, kLinear = 3;
 using ClippingOff = Bit<11>;  // The engine does not clip: the processor has, or the vertices lie inside.
 using VertexBlend = Bit<16>;
@@ -596,20 +461,7 @@ inline constexpr std::array<uint32_t, 6> kInitialInputRouting{
 inline constexpr std::array<uint32_t, 5> kInitialOutputRouting{1, 0, RoutingWord(2, 3, 0, 0), RoutingWord(6, 7, 8, 9),
                                                                RoutingWord(10, 11, 0, 0)};
 
-// kLightControl: how the engine lights.
 namespace light_control {
-using Lighting = Bit<0>;
-using Infinite = Bit<1>;
-using EyeNormals = Bit<2>;  // A local viewer, or coordinates generated from the eye-space normal.
-using Normalize = Bit<3>;
-using RescaleNormals = Bit<4>;
-using Specular = Bit<5>;
-using SingleColor = Bit<6>;
-using TwoSided = Bit<10>;
-using Shortcut = Bit<11>;
-using Fixed = BitField<14, 12>;
-using Plain = BitField<16, 15>;  // Neither clip planes, blending, a program nor two faces.
-using PlainRest = Bit<16>;
 inline constexpr uint32_t kPlainBoth = 3;
 inline constexpr uint32_t kUnlit = 0x1F140;
 inline constexpr uint32_t kUnlitFixed = 0x7140;
@@ -626,8 +478,8 @@ inline constexpr uint16_t kRangeAttenuation = 0x40;
 inline constexpr uint16_t kConstantAttenuation = 0x80;
 }  // namespace light_flags
 
-// The word after kLightControl: the engine's light slots 2 to 9, a nibble each, in order; unlit with a fogged
-// secondary colour, slot 4 serves the fog instead.
+// The word after light_control::kRegister: the engine's light slots 2 to 9, a nibble each, in order; unlit with a
+// fogged secondary colour, slot 4 serves the fog instead.
 namespace light_slots {
 inline constexpr uint32_t kInOrder = 0x98765432;
 inline constexpr uint32_t kFoggedSecondary = 0x98763432;

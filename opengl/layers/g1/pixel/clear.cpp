@@ -5,6 +5,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/clear_depth.h"
 #include "opengl/layers/common/hardware_code_types.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/packet_codes.h"
@@ -163,7 +164,7 @@ void ClearTileStatus(GlContext& ctx) {
   DrawableBuffer& depth = *HwDepthBuffer(ctx);
   const bool compressed = depth_control::Compress::Get(shadow.depthControl);
 
-  uint32_t value = G1ConvertClearDepth(ctx);
+  uint32_t value = ConvertClearDepth(ctx);
   if (ctx.ancillaryFormat->hasStencil) StencilByte::Set(value, ctx.stencil->clearValue);
   depth.fastClearState = shadow.depthClearValue = value;
 
@@ -203,12 +204,6 @@ void WriteDepthRegion(PacketWriter out, const Drawable& drawable, const Rect& re
 }
 
 }  // namespace
-
-uint32_t G1ConvertClearDepth(const GlContext& ctx) {
-  const int32_t bits = ctx.ancillaryFormat->depthBits;
-  const uint32_t largest = bits == 16 || bits == 24 ? LowBits(bits) : UINT32_MAX;
-  return static_cast<uint32_t>(static_cast<long double>(largest) * ctx.depth->clearValue);
-}
 
 void G1Clear(GlContext& ctx, GLbitfield mask) {
   if (!CanClearTileStatus(ctx, mask)) return G1ClearDepthStencilWithQuad(ctx, mask);

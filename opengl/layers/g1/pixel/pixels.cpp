@@ -8,16 +8,17 @@
 #include "opengl/base/limits.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/engine_pixels.h"
 #include "opengl/layers/common/generic_procs.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/texture_words.h"
 #include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g1/pixel/quads.h"
 #include "opengl/layers/g1/state/emit.h"
-#include "opengl/layers/g1/texture/texture_words.h"
 #include "opengl/state/accum_state.h"
 #include "opengl/state/channel_format.h"
 #include "opengl/state/color_buffer_record.h"
@@ -49,21 +50,12 @@ namespace zrv::gl {
 namespace {
 
 using namespace g1;
+using namespace texture_unit;
 
 struct ImageVertex {
   static constexpr uint32_t kFormat = vertex_format::kZ | vertex_format::kSt[0];
   float x, y, z, s, t;
 };
-
-bool EngineDrawsPixels(const GlContext& ctx) {
-  return !ctx.rasterPathSettings->forceSoftware && ctx.feedback->RenderMode == GL_RENDER && ctx.colorModeFormat->rgba &&
-         ctx.drawable->yInverted && !ctx.drawable->supersample.Active() && HwCanReachDrawBuffers(ctx);
-}
-
-// The engine would have to use the texture units for this, which an image takes for itself.
-bool TexturesFragments(const GlContext& ctx) {
-  return std::ranges::any_of(std::span(ctx.unitTextures->unitTexture).first(kTextureUnits), std::identity{});
-}
 
 float RasterZ(const GlContext& ctx) { return ctx.raster->RasterVertex.win[kZ] * ctx.limits->inverseDepthMaximum; }
 
@@ -96,7 +88,7 @@ void WriteBitmapState(PacketWriter out, uint32_t enables, uint32_t setupControl,
 }
 
 bool EngineDrawsBitmaps(const GlContext& ctx) {
-  return !ctx.path->SoftwareRasterPath && EngineDrawsPixels(ctx) && !TexturesFragments(ctx);
+  return !ctx.path->SoftwareRasterPath && HwEngineDrawsPixels(ctx) && !HwTexturesFragments(ctx, kTextureUnits);
 }
 
 void RasterizeBitmap(GlContext& ctx, GLsizei width, GLsizei height, float xOrigin, float yOrigin, float xMove,
@@ -115,44 +107,8 @@ bool FragmentsAreStoredAsTheyAre(const GlContext& ctx) {
   using enum FragmentEnable;
   const bool logicOp = ctx.fragmentEnables->Has(kColorLogicOp) && ctx.colorBuffer->logicOp != GL_COPY;
   return !logicOp && !ctx.fogEnables->Has(FogEnable::kFog) &&
-         !ctx.fragmentEnables->flags.Any({kBlend, kAlphaTest, kDepthTest, kStencilTest}) && !TexturesFragments(ctx) &&
-         G1(ctx).shadow.planeMask == ~0u;
-}
-
-std::optional<uint32_t> PackedSurfaceOf(const DrawableBuffer& buffer) {
-  using namespace packed_surface;
-  const bool fits = buffer.gpuAddress % kAddressUnit == 0 && buffer.pitchBytes % kPitchUnit == 0 &&
-                    buffer.pitchBytes / kPitchUnit <= Pitch::kMax && (buffer.tiling & ~kMacroTiled) == 0;
-  if (!buffer.inVideoMemory || !fits) return std::nullopt;
-  return Address::Encode(buffer.gpuAddress / kAddressUnit) | Pitch::Encode(buffer.pitchBytes / kPitchUnit) |
-         MacroTiled::Encode(buffer.tiling != 0);
-}
-
-bool Covers(const Drawable& drawable, const DrawableBuffer& buffer, const Rect& rect) {
-  return rect.Intersection(AreaOf(drawable, buffer)) == rect;
-}
-
-// Both rectangles are in window coordinates.
-bool G1CopyPixelsBlit(GlContext& ctx, const DrawableBuffer& source, const Rect& from, const Rect& to) {
-  const Drawable& drawable = *ctx.drawable;
-  const DrawableBuffer& destination = HwColorBuffer(ctx);
-  const std::optional<uint32_t> packedSource = PackedSurfaceOf(source);
-  const std::optional<uint32_t> packedDestination = PackedSurfaceOf(destination);
-  if (!packedSource || !packedDestination || source.format != destination.format) return false;
-  if (!Covers(drawable, source, from) || !Covers(drawable, destination, to)) return false;
-
-  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(3) + PacketWords(3) + kEngineHandOverWords);
-  out.Write(blit_control::kRegister,
-            blit_control::kPixelCopy | blit_control::DataType::Encode(static_cast<BlitDataType>(source.format)));
-  out.Write(blit::kPackedSource, *packedSource);
-  out.Write(blit::kPackedDestination, *packedDestination);
-  uint32_t* points = out.Position() + 1;
-  out.Command(Opcode::kCopyRect, CopyPoint::Encode(from.left, from.top), CopyPoint::Encode(to.left, to.top),
-              CopyPoint::Encode(to.Width(), to.Height()));
-  if (HwIsWindowRelative(drawable, source)) Hw(ctx).patches->Add(PatchKind::kCopyPoint, &points[0]);
-  if (HwIsWindowRelative(drawable, destination)) Hw(ctx).patches->Add(PatchKind::kCopyPoint, &points[1]);
-  HwWriteEngineHandOver(out);
-  return true;
+         !ctx.fragmentEnables->flags.Any({kBlend, kAlphaTest, kDepthTest, kStencilTest}) &&
+         !HwTexturesFragments(ctx, kTextureUnits) && G1(ctx).shadow.planeMask == ~0u;
 }
 
 // The accumulation buffer.
@@ -207,18 +163,7 @@ void WriteReturnedRows(GlContext& ctx, const DrawableBuffer& color, const Rect& 
 }  // namespace
 
 bool G1DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
-  const PixelTransferState& transfer = ctx.pixel->transfer;
-  if (!EngineDrawsPixels(ctx) || TexturesFragments(ctx) || std::max(width, height) > kMaxViewportSize) return false;
-  if (ctx.fogEnables->Has(FogEnable::kFog) || ctx.rasterEnables->Has(RasterEnable::kPolygonStipple)) return false;
-  if (transfer.mapColor || transfer.zoomX != 1.0f || transfer.zoomY != 1.0f) return false;
-
-  ImageDescriptor image;
-  PixSetupDrawSpans(ctx, image, width, height, format, type, pixels);
-  PixLoadUnpackState(ctx, image, packed);
-  PixInitImageDescriptor(image);
-  return PixDrawPixelsViaSurface(
-      ctx, image,
-      PixFindDrawPixelsFormat(DrawPixelsFormatTable, image, PixScaleBiasActive(ctx), PixColorMatrixActive(ctx)));
+  return HwDrawPixelsThroughSurface(ctx, kTextureUnits, width, height, format, type, pixels, packed);
 }
 
 bool G1DrawTexturedRect(GlContext& ctx, ImageDescriptor& image, const SurfaceDescription& texture, int width,
@@ -251,27 +196,7 @@ bool G1DrawTexturedRect(GlContext& ctx, ImageDescriptor& image, const SurfaceDes
 }
 
 bool G1CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
-  return FragmentsAreStoredAsTheyAre(ctx) && G1CopyPixelsByBlit(ctx, copy);
-}
-
-bool G1CopyPixelsByBlit(GlContext& ctx, ImageDescriptor& copy) {
-  if (!EngineDrawsPixels(ctx) || copy.destination.format != GL_RGBA) return false;
-  // The copy's fragments count, and the 2D engine's pixels pass no counter.
-  if (ctx.objects->activeQuery != 0 || ctx.features->occlusionTestActive) return false;
-  // Rows grow downwards here, so an upright copy steps by -1.
-  if (copy.zoomX != 1.0f || copy.zoomY != -1.0f) return false;
-  // A stream may run more than once: for both buffers, or for each visible part of the window.
-  const bool clipped = HwIsWindowRelative(ctx) && ctx.drawable->clipRects.size() > 1;
-  if (HwRepeatsPass(ctx) || (clipped && copy.overlapMode)) return false;
-
-  const auto rectAbove = [&](int64_t left, int64_t lastRow) {
-    const auto x = static_cast<int32_t>(left - kWindowOrigin),
-               bottom = static_cast<int32_t>(lastRow - kWindowOrigin) + 1;
-    return Rect{x, bottom - copy.height, x + copy.width, bottom};
-  };
-  HwFlushUnusableStream(ctx);
-  return G1CopyPixelsBlit(ctx, *ctx.surfaces->ReadSurface->buffer, rectAbove(copy.readX, copy.readY),
-                          rectAbove(copy.firstColumn, copy.currentRow));
+  return FragmentsAreStoredAsTheyAre(ctx) && HwCopyPixelsByBlit(ctx, copy);
 }
 
 void G1DrawImageRect(GlContext& ctx, float left, float right, float top, float bottom, float z, int rowCount,

@@ -16,8 +16,6 @@ bool G1DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
 bool G1DrawTexturedRect(GlContext& ctx, ImageDescriptor& image, const SurfaceDescription& texture, int width,
                         int height, int widthLog2, int heightLog2);
 bool G1CopyPixels(GlContext& ctx, ImageDescriptor& copy);
-// The copy itself, by the 2D engine, for a caller that has found that the fragments would be stored as they are.
-bool G1CopyPixelsByBlit(GlContext& ctx, ImageDescriptor& copy);
 // A block of a bitmap, of at most 32 x 32 pixels, drawn through the polygon stipple.
 void G1DrawImageRect(GlContext& ctx, float left, float right, float top, float bottom, float z, int rowCount,
                      const uint32_t* rows);

@@ -16,9 +16,6 @@ struct Rect;
 struct SurfaceCopyRequest;
 struct SurfaceDescription;
 
-// The clear depth as the depth buffer stores it.
-uint32_t G1ConvertClearDepth(const GlContext& ctx);
-
 void G1Clear(GlContext& ctx, GLbitfield mask);
 void G1ClearDepthStencilWithQuad(GlContext& ctx, GLbitfield mask);
 void G1ClearWithQuad(GlContext& ctx, GLbitfield mask);
@@ -33,8 +30,8 @@ bool G1StretchBlitRectOneShot(Drawable& drawable, const SurfaceCopyRequest& requ
 bool G1EmitSurfaceCopy(GlContext& ctx, Drawable& drawable, const SurfaceCopyRequest& request);
 
 // Makes unit 0 replace each fragment's colour by a texel of a surface, of which it sees `width` x `height` pixels.
-inline constexpr uint32_t kG1SurfaceTextureWords =
-    PacketWords(kWordsOf<g1::SamplerWords, g1::CombineWords>) + PacketWords(kWordsOf<g1::RectangleWords>);
+inline constexpr uint32_t kG1SurfaceTextureWords = PacketWords(kWordsOf<texture_unit::SamplerWords, g1::CombineWords>) +
+                                                   PacketWords(kWordsOf<texture_unit::RectangleWords>);
 void G1WriteSurfaceTexture(PacketWriter out, const SurfaceDescription& surface, int width, int height, uint32_t filter);
 
 template <typename Vertex, size_t kCount>

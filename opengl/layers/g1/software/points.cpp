@@ -4,12 +4,12 @@
 #include "opengl/base/limits.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/texture_words.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/software/raster_path.h"
 #include "opengl/layers/g1/software/window_packet.h"
 #include "opengl/layers/g1/state/emit.h"
 #include "opengl/layers/g1/texture/combine.h"
-#include "opengl/layers/g1/texture/texture_words.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_path_settings.h"
@@ -40,15 +40,16 @@ constexpr float kSpriteMargin = 1.0f / 4096;
 // The last unit filters the 8-bit disc, clamped at its edges and sampled by its own coordinates, and multiplies the
 // fragment's alpha by it: an alpha texture under GL_MODULATE.
 constexpr uint32_t kCoverageUnit = g1::kTextureUnits - 1;
-constexpr uint32_t kCoverageFilter = g1::texture_filter::Magnify::Encode(true) |
-                                     g1::texture_filter::Minify::Encode(g1::MinifyCode::kLinear) |
-                                     g1::texture_filter::WrapS::Encode(g1::WrapCode::kClampToEdge) |
-                                     g1::texture_filter::WrapT::Encode(g1::WrapCode::kClampToEdge);
-constexpr uint32_t kCoverageFormat = g1::texture_format::Code::Encode(g1::TextureCode::kIntensity8) |
-                                     g1::texture_format::HasAlpha::Encode(true) |
-                                     g1::texture_format::WidthLog2::Encode(g1::CeilLog2(kSmoothPointTextureSize)) |
-                                     g1::texture_format::HeightLog2::Encode(g1::CeilLog2(kSmoothPointTextureSize)) |
-                                     g1::texture_format::CoordinateSet::Encode(kCoverageUnit);
+constexpr uint32_t kCoverageFilter = texture_unit::texture_filter::Magnify::Encode(true) |
+                                     texture_unit::texture_filter::Minify::Encode(texture_unit::MinifyCode::kLinear) |
+                                     texture_unit::texture_filter::WrapS::Encode(texture_unit::WrapCode::kClampToEdge) |
+                                     texture_unit::texture_filter::WrapT::Encode(texture_unit::WrapCode::kClampToEdge);
+constexpr uint32_t kCoverageFormat =
+    texture_unit::texture_format::Code::Encode(texture_unit::TextureCode::kIntensity8) |
+    texture_unit::texture_format::HasAlpha::Encode(true) |
+    texture_unit::texture_format::WidthLog2::Encode(texture_unit::CeilLog2(kSmoothPointTextureSize)) |
+    texture_unit::texture_format::HeightLog2::Encode(texture_unit::CeilLog2(kSmoothPointTextureSize)) |
+    texture_unit::texture_format::CoordinateSet::Encode(kCoverageUnit);
 constexpr uint32_t kTextureAlignment = 32;
 
 // While it lives, the engine takes window coordinates and culls nothing. The changes are made in the shadow, so a
@@ -58,6 +59,7 @@ class WindowSpaceFrame {
   WindowSpaceFrame(GlContext& ctx, bool ownCoordinates, bool coverageTexture)
       : ctx_(ctx), coverageTexture_(coverageTexture), saved_(Read(G1(ctx).shadow)) {
     using namespace g1;
+    using namespace texture_unit;
     Words words = saved_;
     words.setupControl &= ~setup_control::OffsetFill::kMask;
     words.setupControl |= setup_control::ViewportTransform::kMask | setup_control::kBothFaces;
@@ -84,7 +86,7 @@ class WindowSpaceFrame {
     uint32_t coordinateMode;
     uint32_t enables;
     g1::Viewport viewport;
-    g1::SamplerWords sampler;
+    texture_unit::SamplerWords sampler;
     g1::CombineWords combine;
   };
 

@@ -16,14 +16,15 @@
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/texture_drawing.h"
+#include "opengl/layers/common/texture_memory.h"
+#include "opengl/layers/common/texture_procs.h"
+#include "opengl/layers/common/texture_words.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/pixel/pixels.h"
 #include "opengl/layers/g1/pixel/quads.h"
 #include "opengl/layers/g1/state/emit.h"
 #include "opengl/layers/g1/state/hooks.h"
-#include "opengl/layers/g1/texture/texture_drawing.h"
-#include "opengl/layers/g1/texture/texture_memory.h"
-#include "opengl/layers/g1/texture/texture_words.h"
 #include "opengl/layers/g1/validate/draw_paths.h"
 #include "opengl/services/context_strings.h"
 #include "opengl/services/drawable_services.h"
@@ -44,6 +45,7 @@ namespace zrv::gl {
 namespace {
 
 using namespace g1;
+using namespace texture_unit;
 
 constexpr uint32_t kLargestDataBuffer = 0x40000;
 
@@ -158,37 +160,6 @@ void G1InitContext(GlContext& ctx) {
 size_t G1GetContextSize() { return sizeof(G1State); }
 
 size_t G1GetTextureDataSize() { return sizeof(TextureWords); }
-
-void G1InstallTextureProcs(GlContext& ctx) {
-  ctx.layerTextures->SetTextureMinFilter = G1SetTextureMinFilter;
-  ctx.layerTextures->SetTextureMagFilter = G1SetTextureMagFilter;
-  ctx.layerTextures->SetTextureWrapS = G1SetTextureWrapS;
-  ctx.layerTextures->SetTextureWrapT = G1SetTextureWrapT;
-  ctx.layerTextures->SetTextureWrapR = G1SetTextureWrapR;
-  ctx.layerTextures->SetTextureBorderColor = G1SetTextureBorderColor;
-  ctx.layerTextures->SetTextureLodBias = G1SetTextureLodBias;
-  ctx.layerTextures->ApplyTextureParameters = G1ApplyTextureParameters;
-  ctx.layerTextures->SetTextureFormat = G1SetTextureFormat;
-  ctx.layerTextures->SetTextureLevelOffset = G1SetTextureLevelOffset;
-  ctx.layerTextures->SetTextureLevelRange = G1SetTextureLevelRange;
-  ctx.layerTextures->SetTextureSizeLog2 = G1SetTextureSizeLog2;
-  ctx.layerTextures->SetCubeFaceOffset = G1SetCubeFaceOffset;
-  ctx.layerTextures->SetTextureTiling = G1SetTextureTiling;
-  ctx.layerTextures->CopyTextureHardwareState = G1CopyTextureHardwareState;
-
-  ctx.layerValidation->ValidateBoundTextures = TexValidateBoundTextures;
-  ctx.layerTextures->GetTextureLayout = G1GetTextureLayout;
-  ctx.layerTextures->ComputeTextureVideoSize = G1ComputeTextureSize;
-  ctx.layerTextures->LoadTextureImage = G1LoadTextureLevel;
-  ctx.layerTextures->UploadTextureLevels2D = TexUploadLevels2D;
-  ctx.layerTextures->UploadTextureLevels3D = G1UploadTextureImage;
-  ctx.layerTextures->UploadTextureLevelsCube = G1UploadTextureSubImage;
-  ctx.layerTextures->FinishTextureLevels = G1FinishTextureLevels;
-  ctx.layerTextures->ReadBackTextureImage = G1MakeTextureResident;
-  ctx.layerTextures->WriteTextureLevel = G1WriteTextureLevel;
-  ctx.layerTextures->WriteTextureSlice = G1WriteTextureSlice;
-  ctx.layerTextures->GenerateMipmaps = G1GenerateMipmaps;
-}
 
 bool G1AttachContext(GlContext& ctx) {
   G1State& state = ConstructLayerState<G1State>(ctx);

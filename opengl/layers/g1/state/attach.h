@@ -13,7 +13,4 @@ size_t G1GetTextureDataSize();
 bool G1AttachContext(GlContext& ctx);
 void G1InitDrawable(Drawable& drawable);
 
-// The texture procedures of the first generation, whose texture words the second generation shares.
-void G1InstallTextureProcs(GlContext& ctx);
-
 }  // namespace zrv::gl

@@ -8,10 +8,10 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/texture_words_of.h"
 #include "opengl/layers/g1/state/line_stipple.h"
 #include "opengl/layers/g1/state/tcl.h"
 #include "opengl/layers/g1/state/tcl_memory_writes.h"
-#include "opengl/layers/g1/texture/texture_words_of.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/feature_state.h"
@@ -26,6 +26,7 @@ namespace zrv::gl {
 namespace {
 
 using namespace g1;
+using namespace texture_unit;
 
 // No run of the two emitters below writes a word of the shadow more than once, or a header for each of more than its
 // words. The rest is for the few registers that have no shadow or are repeated, and for the padding.

@@ -7,6 +7,7 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
+#include "opengl/layers/common/texture_words.h"
 #include "opengl/layers/g1/registers.h"
 
 namespace zrv::gl::g1 {
@@ -22,33 +23,19 @@ struct Viewport {
 
 inline constexpr Viewport kIdentityViewport;
 
-struct SamplerWords {
-  uint32_t filter = 0;
-  uint32_t format = 0;
-  uint32_t address = 0;
-};
-
 struct CombineWords {
   uint32_t color = 0;
   uint32_t alpha = 0;
 };
 
-struct RectangleWords {
-  uint32_t size = 0;
-  uint32_t pitch = 0;
-};
-
-// The sixth face lies at the sampler's address.
-using CubeFaceAddresses = std::array<uint32_t, 5>;
-
 struct TextureUnitShadow {
-  SamplerWords sampler;
+  texture_unit::SamplerWords sampler;
   CombineWords combine;
   uint32_t factor = 0;
   uint32_t border = 0;
-  RectangleWords rectangle;
+  texture_unit::RectangleWords rectangle;
   uint32_t cubeSize = 0;
-  CubeFaceAddresses cubeFaces{};
+  texture_unit::CubeFaceAddresses cubeFaces{};
 };
 
 struct TclWords {

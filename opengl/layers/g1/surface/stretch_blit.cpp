@@ -6,16 +6,17 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/texture_words.h"
 #include "opengl/layers/g1/pixel/quads.h"
 #include "opengl/layers/g1/state/emit.h"
 #include "opengl/layers/g1/texture/combine.h"
-#include "opengl/layers/g1/texture/texture_words.h"
 #include "opengl/state/command_cursor.h"
 
 namespace zrv::gl {
 namespace {
 
 using namespace g1;
+using namespace texture_unit;
 
 struct TexturedVertex {
   static constexpr uint32_t kFormat = vertex_format::kSt[0];

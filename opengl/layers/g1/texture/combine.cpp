@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "opengl/layers/common/bump_pair.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
@@ -149,7 +150,7 @@ void SetUpBumpStage(GlContext& ctx, const TextureUnitState& unit) {
   if (const uint32_t target = unit.env.bumpTarget - GL_TEXTURE0; target < kTextureUnits) {
     enables::BumpTarget::Set(shadow.enables, target);
   }
-  shadow.bumpMatrix = {G1PackBumpPair(matrix[0], matrix[1]), G1PackBumpPair(matrix[2], matrix[3])};
+  shadow.bumpMatrix = {PackBumpPair(matrix[0], matrix[1]), PackBumpPair(matrix[2], matrix[3])};
   G1(ctx).dirty |= RegisterGroup::kBumpMatrix;
 }
 
@@ -232,28 +233,6 @@ bool G1BumpMapFitsTheCard(const GlContext& ctx) {
     if (target < unit || ++moving > 1) return false;
   }
   return true;
-}
-
-uint32_t G1PackBumpPair(float x, float y) {
-  using Exponent = BitField<31, 27, int32_t>;
-  using XNegative = Bit<26>;
-  using XMantissa = BitField<24, 16>;
-  using YNegative = Bit<10>;
-  using YMantissa = BitField<8, 0>;
-  constexpr int kMantissaBits = 9;
-  constexpr int kSmallestExponent = -8;
-  constexpr int kLargestExponent = 15;
-  if (x == 0 && y == 0) return Exponent::Encode(1);
-
-  // The larger of the two is a fraction below 1, times two to this power.
-  int exponent = 0;
-  std::frexp(std::max(std::abs(x), std::abs(y)), &exponent);
-  exponent = std::clamp(exponent, kSmallestExponent, kLargestExponent);
-  const auto mantissa = [&](float value) {
-    return std::min(SaturatingCast<uint32_t>(std::ldexp(std::abs(value), kMantissaBits - exponent)), XMantissa::kMax);
-  };
-  return Exponent::Encode(exponent) | XNegative::Encode(x < 0) | XMantissa::Encode(mantissa(x)) |
-         YNegative::Encode(y < 0) | YMantissa::Encode(mantissa(y));
 }
 
 }  // namespace zrv::gl

@@ -29,7 +29,4 @@ void G1BuildCombineWords(GlContext& ctx, uint32_t unit, GLenum baseFormat);
 // the processor.
 bool G1BumpMapFitsTheCard(const GlContext& ctx);
 
-// Two signed mantissas with one exponent.
-uint32_t G1PackBumpPair(float x, float y);
-
 }  // namespace zrv::gl

@@ -1,9 +1,9 @@
 // The state hook that loads the first generation's three texture units.
 #include "opengl/state/texture_units.h"
+#include "opengl/layers/common/texture_words_of.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/state/hooks.h"
 #include "opengl/layers/g1/texture/combine.h"
-#include "opengl/layers/g1/texture/texture_words_of.h"
 #include "opengl/state/texture_settings.h"
 #include "opengl/state/texture_target.h"
 #include "opengl/state/unit_textures.h"
@@ -12,6 +12,7 @@ namespace zrv::gl {
 namespace {
 
 using namespace g1;
+using namespace texture_unit;
 
 const TextureLevel& BaseImageOf(const TextureObject& texture) {
   return *texture.faceLevels[texture.FirstFace()][BaseLevelOf(texture)];

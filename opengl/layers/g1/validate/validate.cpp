@@ -10,12 +10,13 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/texture_procs.h"
+#include "opengl/layers/common/texture_words_of.h"
 #include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g1/state/emit.h"
 #include "opengl/layers/g1/state/hooks.h"
 #include "opengl/layers/g1/state/tcl.h"
 #include "opengl/layers/g1/texture/combine.h"
-#include "opengl/layers/g1/texture/texture_words_of.h"
 #include "opengl/layers/g1/validate/draw_paths.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
@@ -57,6 +58,7 @@ namespace zrv::gl {
 namespace {
 
 using namespace g1;
+using namespace texture_unit;
 using enum DirtyBitA;
 
 constexpr int kCheapLights = 4;
@@ -285,12 +287,6 @@ void SwitchToSoftwareTransform(GlContext& ctx) {
   ctx.validation->ValidateProc(ctx);
 }
 
-// The card has no depth texels and no comparison of them.
-bool HoldsDepths(const TextureObject& texture) {
-  const TextureLevel* base = texture.faceLevels[texture.FirstFace()][BaseLevelOf(texture)];
-  return base != nullptr && base->baseFormat == GL_DEPTH_COMPONENT;
-}
-
 // The sampler's clamps go on to the border, and it filters anisotropically where the processor does not. Unless
 // the clamp setting lets GL_CLAMP mean the edge, a clamp that stops at the edge is the processor's, and so is a
 // texture's own anisotropy.
@@ -310,13 +306,10 @@ bool SamplerDiffers(const GlContext& ctx, const TextureObject& texture) {
 }  // namespace
 
 bool G1CanSampleTexture(const GlContext& ctx, uint32_t unit) {
-  constexpr TextureParameters kDefaults;
   const TextureObject& texture = *ctx.unitTextures->unitTexture[unit];
   const bool volumeFits =
       unit == 0 && !ctx.unitTextures->unitTexture[kVolumeDepthUnit] && texture.wrapS == texture.wrapR;
-  return !texture.hasBorder && !HoldsDepths(texture) && (texture.dimensions != 3 || volumeFits) &&
-         texture.minLod == kDefaults.minLod && texture.maxLod == kDefaults.maxLod &&
-         (texture.wrapS == GL_CLAMP_TO_BORDER) == (texture.wrapT == GL_CLAMP_TO_BORDER);
+  return SamplerTakesTexture(texture) && (texture.dimensions != 3 || volumeFits);
 }
 
 bool G1SamplesAsGl(const GlContext& ctx, uint32_t unit) {

@@ -42,8 +42,8 @@ void G2EmitArrayDrawState(GlContext& ctx, SwVertexBuffer& buffer) {
       buffer.unitDirty[unit] = true;
     }
   }
-  out.Write(kAlphaTest, shadow.alphaTest, shadow.fogControl);
-  out.Write(kPixelControl, shadow.pixelControl);
+  out.Write(alpha_test::kRegister, shadow.alphaTest, shadow.fogControl);
+  out.Write(pixel_control::kRegister, shadow.pixelControl);
 }
 
 }  // namespace zrv::gl

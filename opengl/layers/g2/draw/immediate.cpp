@@ -157,7 +157,7 @@ void G2EmitCurrentAttributes(GlContext& ctx) {
 void G2WritePointSprites(GlContext& ctx, bool drawing) {
   uint32_t& rasterB = G2(ctx).shadow.rasterB;
   raster_b::PointQuads::Set(rasterB, !drawing);
-  StreamWriter(ctx).Write(kRasterB, rasterB);
+  StreamWriter(ctx).Write(raster_b::kRegister, rasterB);
 }
 
 void G2OpenPrimitive(GlContext& ctx, GLenum mode) {

@@ -298,17 +298,17 @@ void G2ReplayNodeFromStreams(GlContext& ctx, DrawNodeProc LayerListSlots::*slot,
   const std::array<uint32_t, 2> savedFormat = tcl.inputFormat;
   const std::array<uint32_t, 2> savedLighting = tcl.lightControl;
   const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
-  WriteRegisters(ctx, kInputFormat, setup->inputFormat);
+  WriteRegisters(ctx, input_format::kRegister, setup->inputFormat);
   if (lit) {
     const std::array<uint32_t, 2> framing = {(savedLighting[0] & ~stream_lighting::kCleared) | stream_lighting::kSet,
                                              state.tclLighting};
-    WriteRegisters(ctx, kLightControl, framing);
+    WriteRegisters(ctx, light_control::kRegister, framing);
   }
   state.listStreams = setup->streams;
   draws(ctx, *buffer, node, first, count);
-  WriteRegisters(ctx, kInputFormat, savedFormat);
+  WriteRegisters(ctx, input_format::kRegister, savedFormat);
   // The lighting procedures own the pair, and the immediate path goes on with what they wrote.
-  if (lit) WriteRegisters(ctx, kLightControl, savedLighting);
+  if (lit) WriteRegisters(ctx, light_control::kRegister, savedLighting);
   G2AdoptNodeValues(ctx, node, true);
 }
 

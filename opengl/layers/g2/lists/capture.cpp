@@ -21,32 +21,26 @@ using namespace g2;
 void G2CaptureBegin(GLenum mode) { CaptureOut().Write(kTclPrimitive, kPrimitiveCodes[mode] | kStreamedPrimitive); }
 void G2CaptureEnd() { CaptureOut().Write(kPrimitiveEnd, uint32_t{0}); }
 void G2CaptureVertex3fv(const GLfloat* v) { CaptureFloats<3>(kPosition, v); }
-void G3CaptureVertex4fv(const GLfloat* v) { CaptureFloats<4>(kPosition4, v); }
-void G3CaptureNormal3fv(const GLfloat* v) { CaptureFloats<3>(kNormal, v); }
 void G2CaptureColor3fv(const GLfloat* v) { CaptureFloats<3>(kColor, v); }
 void G2CaptureColor4fv(const GLfloat* v) { CaptureFloats<4>(kColor, v); }
 void G2CaptureColor4ubv(const GLubyte* v) { CapturePackedColor(kPackedColor, v); }
-void G2CaptureTexCoord1fv(const GLfloat* v) { CaptureOut().Write(kTexCoord0, v[0], 0.0f); }
-void G2CaptureTexCoord2fv(const GLfloat* v) { CaptureFloats<2>(kTexCoord0, v); }
-void G3CaptureTexCoord3fv(const GLfloat* v) { CaptureFloats<3>(kTexCoord0, v); }
-void G3CaptureTexCoord4fv(const GLfloat* v) { CaptureFloats<4>(kTexCoord0, v); }
 
 namespace {
 
 // The entries that a recording borrows from the immediate table, with what stands in them meanwhile.
-#define G2_CAPTURED_ENTRIES(X)           \
-  X(glBegin, G2CaptureBegin)             \
-  X(glEnd, G2CaptureEnd)                 \
-  X(glVertex3fv, G2CaptureVertex3fv)     \
-  X(glVertex4fv, G3CaptureVertex4fv)     \
-  X(glNormal3fv, G3CaptureNormal3fv)     \
-  X(glColor3fv, G2CaptureColor3fv)       \
-  X(glColor4fv, G2CaptureColor4fv)       \
-  X(glColor4ubv, G2CaptureColor4ubv)     \
-  X(glTexCoord1fv, G2CaptureTexCoord1fv) \
-  X(glTexCoord2fv, G2CaptureTexCoord2fv) \
-  X(glTexCoord3fv, G3CaptureTexCoord3fv) \
-  X(glTexCoord4fv, G3CaptureTexCoord4fv)
+#define G2_CAPTURED_ENTRIES(X)                         \
+  X(glBegin, G2CaptureBegin)                           \
+  X(glEnd, G2CaptureEnd)                               \
+  X(glVertex3fv, G2CaptureVertex3fv)                   \
+  X(glVertex4fv, (CaptureFloatsInto<kPosition4, 4>))   \
+  X(glNormal3fv, (CaptureFloatsInto<kNormal, 3>))      \
+  X(glColor3fv, G2CaptureColor3fv)                     \
+  X(glColor4fv, G2CaptureColor4fv)                     \
+  X(glColor4ubv, G2CaptureColor4ubv)                   \
+  X(glTexCoord1fv, CaptureCoordinateSInto<kTexCoord0>) \
+  X(glTexCoord2fv, (CaptureFloatsInto<kTexCoord0, 2>)) \
+  X(glTexCoord3fv, (CaptureFloatsInto<kTexCoord0, 3>)) \
+  X(glTexCoord4fv, (CaptureFloatsInto<kTexCoord0, 4>))
 
 struct CaptureEntries {
 #define G2_CAPTURE_ENTRY(entry, procedure) decltype(DispatchTable::entry) entry = procedure;

@@ -62,15 +62,9 @@ void G2ReplayNodeThroughEntries(GlContext& ctx, const GeometryNode& node, uint32
 void G2CaptureBegin(GLenum mode);
 void G2CaptureEnd();
 void G2CaptureVertex3fv(const GLfloat* v);
-void G3CaptureVertex4fv(const GLfloat* v);
-void G3CaptureNormal3fv(const GLfloat* v);
 void G2CaptureColor3fv(const GLfloat* v);
 void G2CaptureColor4fv(const GLfloat* v);
 void G2CaptureColor4ubv(const GLubyte* v);
-void G2CaptureTexCoord1fv(const GLfloat* v);
-void G2CaptureTexCoord2fv(const GLfloat* v);
-void G3CaptureTexCoord3fv(const GLfloat* v);
-void G3CaptureTexCoord4fv(const GLfloat* v);
 
 // The captured bytes of one vertex of a node layout, and of the begin and end of one primitive.
 uint32_t G2CapturedVertexBytes(uint32_t layout);

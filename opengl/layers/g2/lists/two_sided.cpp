@@ -174,7 +174,7 @@ void WriteLightWord(GlContext& ctx, FacingFrame& frame, uint32_t word) {
   PacketWriter out = ReservePackets(ctx, 2 * PacketWords(1));
   // Bit 16 changes only after a write of 0x8A1.
   if ((word ^ frame.word) & facing_bits::kFastLightingHigh) out.Write(kTclSelect, 0u);
-  out.Write(kLightControl, word);
+  out.Write(light_control::kRegister, word);
   frame.word = word;
 }
 

@@ -83,18 +83,18 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   out.Write(kViewportXOffset, 0u);
   out.Write(kViewportYOffset, 0u);
   if (patching) Hw(ctx).patches->Add(PatchKind::kBitmapAlignment, out.Position() + 1);
-  out.Write(kStippleControl, BitmapAlignment(rowCount, left, top), 0u);
+  out.Write(stipple_control::kRegister, BitmapAlignment(rowCount, left, top), 0u);
   out.Write(kTclSelect, 0u);
-  out.Write(kTclControl, shadow.tcl.control);
-  out.Write(kUnitRouting, kBitmapRouting);
-  out.Write(kInputFormat, fogged ? kFoggedBitmapInputFormat : kBitmapInputFormat,
+  out.Write(tcl_control::kRegister, shadow.tcl.control);
+  out.Write(unit_routing::kRegister, kBitmapRouting);
+  out.Write(input_format::kRegister, fogged ? kFoggedBitmapInputFormat : kBitmapInputFormat,
             shadow.tcl.inputFormat[1] & ~kCoordinateFields);
   out.Write(wait_until::kRegister, wait_until::k3dIdle);
   out.Put(PortHeader(kStipplePattern, patternRows));
   out.PutWords(std::span(rows, patternRows));
   // The rectangle comes unclipped, and only the scissor keeps it inside the buffer (see G2UpdateScissor): of the
   // raster switches the bitmap turns off all but that one.
-  out.Write(kRasterB, shadow.rasterB & raster_b::Scissor::kMask);
+  out.Write(raster_b::kRegister, shadow.rasterB & raster_b::Scissor::kMask);
 
   const SwVertex& raster = ctx.raster->RasterVertex;
   const float depth = z * ctx.limits->inverseDepthMaximum * (raster.clip[kW] != 0 ? 1.0f / raster.clip[kW] : 1.0f);
@@ -110,10 +110,10 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
     }
   }
 
-  out.Write(kRasterB, shadow.rasterB);
-  out.Write(kInputFormat, shadow.tcl.inputFormat);
-  out.Write(kUnitRouting, shadow.unitRouting);
-  out.Write(kTclControl, shadow.tcl.control);
+  out.Write(raster_b::kRegister, shadow.rasterB);
+  out.Write(input_format::kRegister, shadow.tcl.inputFormat);
+  out.Write(unit_routing::kRegister, shadow.unitRouting);
+  out.Write(tcl_control::kRegister, shadow.tcl.control);
   if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kViewport, out.Position() + 2);
   out.Write(kViewport, shadow.viewport.xScale, shadow.viewport.xOffset, shadow.viewport.yScale,
             shadow.viewport.yOffset);
@@ -122,7 +122,7 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
     out.Write(wait_until::kRegister, wait_until::k3dIdle);
     G2EmitPolygonStipple(ctx, out);
   } else {
-    out.Write(kStippleControl, shadow.stippleControl);
+    out.Write(stipple_control::kRegister, shadow.stippleControl);
   }
 }
 

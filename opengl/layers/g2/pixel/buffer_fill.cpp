@@ -58,14 +58,14 @@ void WriteRectangle(PacketWriter& out, const Rect& rect) {
 }
 
 void RestoreFromShadow(PacketWriter& out, const RegisterShadow& shadow) {
-  out.Write(kTclControl, shadow.tcl.control);
-  out.Write(kUnitRouting, shadow.unitRouting);
-  out.Write(kInputFormat, shadow.tcl.inputFormat);
-  out.Write(kRasterA, shadow.rasterA);
-  out.Write(kPixelControl, shadow.pixelControl);
+  out.Write(tcl_control::kRegister, shadow.tcl.control);
+  out.Write(unit_routing::kRegister, shadow.unitRouting);
+  out.Write(input_format::kRegister, shadow.tcl.inputFormat);
+  out.Write(raster_a::kRegister, shadow.rasterA);
+  out.Write(pixel_control::kRegister, shadow.pixelControl);
   out.Write(CombinerBlock(0), shadow.combiner[0]);
-  out.Put(RegisterPairHeader(kColorAddress, kColorLayout), shadow.colorAddress, shadow.colorLayout);
-  out.Put(RegisterPairHeader(kRenderControl, kRasterB), shadow.renderControl, shadow.rasterB);
+  out.Put(RegisterPairHeader(kColorAddress, color_layout::kRegister), shadow.colorAddress, shadow.colorLayout);
+  out.Put(RegisterPairHeader(render_control::kRegister, raster_b::kRegister), shadow.renderControl, shadow.rasterB);
 }
 
 }  // namespace
@@ -80,14 +80,15 @@ void G2FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   const uint32_t fill = buffer.bitsPerPixel == 16 ? ClearColorBytes(ctx) : value;
 
   out.Write(kTclSelect, 0u);
-  out.Write(kTclControl, (shadow.tcl.control & flat_fill::kKeptTclControl) | flat_fill::kTclControl);
-  out.Write(kUnitRouting, flat_fill::kUnitRouting);
-  out.Write(kInputFormat, 0u, 0u);
-  out.Write(kRasterA, (shadow.rasterA & ~flat_fill::kRasterAShading) | flat_fill::kRasterA);
+  out.Write(tcl_control::kRegister, (shadow.tcl.control & flat_fill::kKeptTclControl) | flat_fill::kTclControl);
+  out.Write(unit_routing::kRegister, flat_fill::kUnitRouting);
+  out.Write(input_format::kRegister, 0u, 0u);
+  out.Write(raster_a::kRegister, (shadow.rasterA & ~flat_fill::kRasterAShading) | flat_fill::kRasterA);
   out.Write(kSolidColor, fill);
-  out.Put(RegisterPairHeader(kRenderControl, kRasterB), flat_fill::RenderControl(shadow.renderControl), 0u);
-  out.Put(RegisterPairHeader(kColorAddress, kColorLayout), buffer.gpuAddress, ColorLayoutOf(buffer));
-  out.Write(kPixelControl, flat_fill::kPixelControl);
+  out.Put(RegisterPairHeader(render_control::kRegister, raster_b::kRegister),
+          flat_fill::RenderControl(shadow.renderControl), 0u);
+  out.Put(RegisterPairHeader(kColorAddress, color_layout::kRegister), buffer.gpuAddress, ColorLayoutOf(buffer));
+  out.Write(pixel_control::kRegister, flat_fill::kPixelControl);
   out.Write(CombinerBlock(0), kPassPrimaryColor);
   WriteRectangle(out, area);
   RestoreFromShadow(out, shadow);

@@ -7,6 +7,8 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/clear_depth.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/hardware_code_types.h"
 #include "opengl/layers/common/helpers.h"
@@ -14,7 +16,6 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/tiling.h"
-#include "opengl/layers/g1/pixel/quads.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/state/emit.h"
 #include "opengl/state/ancillary_format.h"
@@ -83,16 +84,16 @@ QuadState NeutralState(const RegisterShadow& shadow) {
 
 void WriteState(PacketWriter& out, const QuadState& state) {
   out.Write(kTclSelect, 0u);
-  out.Write(kTclControl, state.tclControl);
-  out.Write(kUnitRouting, state.unitRouting);
-  out.Write(kInputFormat, state.inputFormat);
+  out.Write(tcl_control::kRegister, state.tclControl);
+  out.Write(unit_routing::kRegister, state.unitRouting);
+  out.Write(input_format::kRegister, state.inputFormat);
   out.Write(CombinerBlock(0), state.combiner);
-  out.Write(kDepthControl, state.depthControl);
-  out.Write(kPixelControl, state.pixelControl);
-  out.Write(kRenderControl, state.renderControl);
-  out.Write(kRasterA, state.rasterA);
-  out.Write(kRasterB, state.rasterB);
-  out.Write(kStencil, state.stencil);
+  out.Write(depth_control::kRegister, state.depthControl);
+  out.Write(pixel_control::kRegister, state.pixelControl);
+  out.Write(render_control::kRegister, state.renderControl);
+  out.Write(raster_a::kRegister, state.rasterA);
+  out.Write(raster_b::kRegister, state.rasterB);
+  out.Write(stencil::kRegister, state.stencil);
   out.Write(kColorMask, state.colorMask);
   out.Write(kSolidColor, state.solidColor);
 }
@@ -204,6 +205,12 @@ bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
   return allDepth && allStencil && ownsSurface && IsWholeBuffer(ctx, *depth);
 }
 
+// The engine writes back and forgets what it holds of the depth buffer at the address.
+void FlushDepthCache(PacketWriter out, uint32_t depthAddress) {
+  out.Write(kDepthAddress, depthAddress);
+  out.Write(depth_cache::kRegister, depth_cache::kFlushAndFree);
+}
+
 void ClearTileStatus(GlContext& ctx) {
   using StencilByte = BitField<31, 24>;
   constexpr uint32_t kAllTilesCleared = 0x11111111;
@@ -213,12 +220,11 @@ void ClearTileStatus(GlContext& ctx) {
   DrawableBuffer& depth = *HwDepthBuffer(ctx);
   const bool compressed = depth_control::Compress::Get(shadow.depthControl);
 
-  uint32_t value = G1ConvertClearDepth(ctx);
+  uint32_t value = ConvertClearDepth(ctx);
   if (ctx.ancillaryFormat->hasStencil) StencilByte::Set(value, ctx.stencil->clearValue);
   depth.fastClearState = shadow.depthClearValue = value;
 
-  out.Write(kDepthAddress, shadow.depthAddress);
-  out.Write(depth_cache::kRegister, depth_cache::kFlushAndFree);
+  FlushDepthCache(out, shadow.depthAddress);
   out.Command(Opcode::kSetTileStatusPattern, kAllTilesCleared);
   out.Command(Opcode::kClearTileStatus, shadow.depthTileStatus, HwTileStatusWords(depth, compressed), 0u);
   out.Write(compressed ? kCompressedDepthClearValue : kDepthClearValue, value);
@@ -259,13 +265,19 @@ void G2DrawScreenQuad(GlContext& ctx, int x, int y, int width, int height) {
   depth_control::Decompress::Set(state.depthControl, true);
   DrawQuad(ctx, rect, state, 0.0f, Color{});
   PacketWriter out = ReservePackets(ctx, kDepthCacheFlushWords);
-  out.Write(kDepthAddress, shadow.depthAddress);
-  out.Write(depth_cache::kRegister, depth_cache::kFlushAndFree);
+  FlushDepthCache(out, shadow.depthAddress);
   // The next stream begins with the registers as the shadow has them.
   ctx.procs->FlushContext(ctx);
 }
 
 void G2InvalidateFastDepthClear(GlContext& ctx) { G2(ctx).ordinaryDepthClear = true; }
+
+bool G2SetColorOffsetOneShot(Drawable& drawable, const DrawableBuffer& buffer) {
+  std::array<uint32_t, kDepthCacheFlushWords> packets;
+  uint32_t* end = packets.data();
+  FlushDepthCache(PacketWriter(end), buffer.gpuAddress);
+  return HwRunShortOneShot(drawable, packets);
+}
 
 // The second generation lays its depth buffers out as the first does.
 std::byte* G2GetDepthAddress(GlContext& ctx, const DrawableBuffer& buffer, int x, int y) {

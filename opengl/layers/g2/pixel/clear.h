@@ -8,6 +8,7 @@
 
 namespace zrv::gl {
 
+struct Drawable;
 struct DrawableBuffer;
 struct GlContext;
 
@@ -20,6 +21,8 @@ void G2ClearWithQuad(GlContext& ctx, GLbitfield mask);
 void G2DrawScreenQuad(GlContext& ctx, int x, int y, int width, int height);
 // The InvalidateFastDepthClear slot: the next depth clear does not trust the tile status.
 void G2InvalidateFastDepthClear(GlContext& ctx);
+// The SetColorOffsetOneShot slot: flushes the depth cache at the buffer, in a stream of its own.
+bool G2SetColorOffsetOneShot(Drawable& drawable, const DrawableBuffer& buffer);
 // The GetDepthAddress and GetStencilAddress slots, in device coordinates.
 std::byte* G2GetDepthAddress(GlContext& ctx, const DrawableBuffer& buffer, int x, int y);
 

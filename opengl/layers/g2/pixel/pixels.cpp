@@ -17,13 +17,13 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/engine_pixels.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/texture_words.h"
 #include "opengl/layers/common/unusable_stream.h"
-#include "opengl/layers/g1/pixel/pixels.h"
-#include "opengl/layers/g1/texture/texture_words.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/state/emit.h"
 #include "opengl/state/channel_format.h"
@@ -52,12 +52,13 @@ using namespace g2;
 
 constexpr uint32_t kImageRouting = unit_routing::kImage;
 constexpr uint32_t kScaledImageRouting = unit_routing::kScaledImage;
-// Of kInputFormat: each vertex brings x, y and z; of kInputCoordinates: unit 0 takes s and t from it.
+// Of input_format::kRegister: each vertex brings x, y and z; of input_coordinates::kRegister: unit 0 takes s and t from
+// it.
 constexpr uint32_t kWindowVertexWithDepth = 1;
 constexpr uint32_t kUnit0Coordinates = 2;
 // Nearest texels, clamped on both axes: a pixel rectangle's zoom repeats or drops whole pixels.
-constexpr uint32_t kNearestClamped = g1::texture_filter::WrapS::Encode(g1::WrapCode::kClampToEdge) |
-                                     g1::texture_filter::WrapT::Encode(g1::WrapCode::kClampToEdge);
+constexpr uint32_t kNearestClamped = texture_unit::texture_filter::WrapS::Encode(texture_unit::WrapCode::kClampToEdge) |
+                                     texture_unit::texture_filter::WrapT::Encode(texture_unit::WrapCode::kClampToEdge);
 // A rectangle is drawn whichever way it faces.
 constexpr uint32_t kNoCulling = raster_a::Culling::Encode(raster_a::kCullNone);
 // The units' texel codes of four-byte pixels, by the order of their bytes.
@@ -116,13 +117,14 @@ void WriteImageState(const GlContext& ctx, PacketWriter& out, const ImageRect& i
   const UnitRegisters& unit = kUnitRegisters[0];
   out.Write(kViewport, 0.0f, 0.0f, 0.0f, 0.0f);
   // GL stipples no pixel rectangle.
-  out.Write(kRasterA, shadow.rasterA | kNoCulling, shadow.rasterB & ~raster_b::PolygonStipple::kMask, kNearestClamped,
-            image.texelCode | texture_format::Always::kMask | texture_format::AnySize::kMask);
-  out.Write(kPixelControl, pixel_control::UnitEnable(0) | (shadow.pixelControl & pixel_control::AlphaTest::kMask));
-  out.Write(kUnitRouting, routing);
-  out.Write(kTclControl, 0u);
+  out.Write(raster_a::kRegister, shadow.rasterA | kNoCulling, shadow.rasterB & ~raster_b::PolygonStipple::kMask,
+            kNearestClamped, image.texelCode | texture_format::Always::kMask | texture_format::AnySize::kMask);
+  out.Write(pixel_control::kRegister,
+            pixel_control::UnitEnable(0) | (shadow.pixelControl & pixel_control::AlphaTest::kMask));
+  out.Write(unit_routing::kRegister, routing);
+  out.Write(tcl_control::kRegister, 0u);
   out.Write(unit.LevelOfDetail(), 0u);
-  out.Write(kInputFormat, kWindowVertexWithDepth, kUnit0Coordinates);
+  out.Write(input_format::kRegister, kWindowVertexWithDepth, kUnit0Coordinates);
   out.Write(unit.size, static_cast<uint32_t>(image.width - 1) | static_cast<uint32_t>(image.rows - 1) << 16,
             (image.pitchBytes - kRowAlignment) & texture_size::kPitch);
   out.Write(unit.Address(), image.address & ~(kRowAlignment - 1));
@@ -153,11 +155,11 @@ void RestoreState(GlContext& ctx) {
   const UnitRegisters& unit = kUnitRegisters[0];
   PacketWriter out = ReservePackets(ctx, kRestoreWords);
   G2EmitViewport(ctx, out);
-  out.Write(kUnitRouting, shadow.unitRouting);
-  out.Write(kTclControl, shadow.tcl.control);
-  out.Write(kInputFormat, shadow.tcl.inputFormat);
-  out.Write(kRasterA, shadow.rasterA, shadow.rasterB, unit0.filter, unit0.format, unit0.address);
-  out.Write(kPixelControl, shadow.pixelControl);
+  out.Write(unit_routing::kRegister, shadow.unitRouting);
+  out.Write(tcl_control::kRegister, shadow.tcl.control);
+  out.Write(input_format::kRegister, shadow.tcl.inputFormat);
+  out.Write(raster_a::kRegister, shadow.rasterA, shadow.rasterB, unit0.filter, unit0.format, unit0.address);
+  out.Write(pixel_control::kRegister, shadow.pixelControl);
   out.Write(unit.LevelOfDetail(), unit0.levelOfDetail);
   out.Write(unit.size, unit0.size);
 }
@@ -313,7 +315,7 @@ bool G2DrawIndexPixels(GlContext& ctx, int width, int height, const void* pixels
 }  // namespace
 
 bool G2CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
-  return CopiedFragmentsStayAsTheyAre(ctx) && G1CopyPixelsByBlit(ctx, copy);
+  return CopiedFragmentsStayAsTheyAre(ctx) && HwCopyPixelsByBlit(ctx, copy);
 }
 
 bool G2DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
@@ -325,6 +327,11 @@ bool G2DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
     return G2DrawPixelsTextured(ctx, width, height, format, pixels);
   }
   return false;
+}
+
+bool G2DrawPixelsThroughSurface(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels,
+                                bool packed) {
+  return HwDrawPixelsThroughSurface(ctx, kSampledUnits, width, height, format, type, pixels, packed);
 }
 
 bool G2DrawPixelsTextured(GlContext& ctx, int width, int height, GLenum format, const void* pixels) {

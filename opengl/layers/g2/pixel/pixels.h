@@ -14,6 +14,10 @@ struct SurfaceDescription;
 bool G2DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed);
 // Its form for unsigned bytes of the RGBA family, copied band by band into stream memory.
 bool G2DrawPixelsTextured(GlContext& ctx, int width, int height, GLenum format, const void* pixels);
+// The DrawPixels slot where the driver's options give the pixel paths to the generic procedures: the image becomes a
+// texture that G2DrawTexturedRect draws.
+bool G2DrawPixelsThroughSurface(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels,
+                                bool packed);
 // The CopyPixels slot: a copy that the fragment pipeline would store unchanged goes to the 2D engine.
 bool G2CopyPixels(GlContext& ctx, ImageDescriptor& copy);
 // The DrawTexturedRect slot: `image` placed at its raster position and zoom, its texels read from `texture`.

@@ -27,12 +27,10 @@
 #include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/texture_drawing.h"
+#include "opengl/layers/common/texture_procs.h"
+#include "opengl/layers/common/texture_words.h"
 #include "opengl/layers/common/tiling.h"
-#include "opengl/layers/g1/pixel/pixels.h"
-#include "opengl/layers/g1/pixel/quads.h"
-#include "opengl/layers/g1/state/attach.h"
-#include "opengl/layers/g1/texture/texture_drawing.h"
-#include "opengl/layers/g1/texture/texture_words.h"
 #include "opengl/layers/g2/draw/array_draw_state.h"
 #include "opengl/layers/g2/draw/staged_batch.h"
 #include "opengl/layers/g2/draw/vertex_format.h"
@@ -181,7 +179,7 @@ void InstallPixelRectangles(GlContext& ctx) {
     ctx.layerSurfaces->DrawPixels = G2DrawPixels;
     ctx.layerSurfaces->ReadPixels = G2ReadPixelsGeneric;
   } else {
-    ctx.layerSurfaces->DrawPixels = G1DrawPixels;
+    ctx.layerSurfaces->DrawPixels = G2DrawPixelsThroughSurface;
     ctx.layerSurfaces->ReadPixels = ctx.rasterPathSettings->pinnedReadPixels ? G2ReadPixels : G2ReadPixelsRgba;
   }
 }
@@ -284,7 +282,7 @@ void G2InitContext(GlContext& ctx) {
 size_t G2GetContextSize() { return sizeof(G2State); }
 
 // The units' words are the first generation's, and so are the procedures that keep them in the texture.
-size_t G2GetTextureDataSize() { return sizeof(g1::TextureWords); }
+size_t G2GetTextureDataSize() { return sizeof(texture_unit::TextureWords); }
 
 void G2EmitStartupControl(GlContext& ctx) {
   if (ctx.rasterPathSettings->forceSoftware) return;
@@ -388,7 +386,7 @@ void G2InitDrawable(Drawable& drawable) {
       .BlitSurfaceOneShot = G2BlitSurfaceOneShot,
       .BlitSurfaceInStream = G2BlitSurfaceInStream,
       .CopyTiledSurface = G2CopyTiledSurface,
-      .SetColorOffsetOneShot = G1SetColorOffsetOneShot,
+      .SetColorOffsetOneShot = G2SetColorOffsetOneShot,
       .FlushDestCacheOneShot = G1FlushDestCacheOneShot,
       .WriteFlipPackets = G1WriteFlipPackets,
       .cacheControlRegister = destination_cache::kRegister.index,

@@ -70,8 +70,8 @@ void WriteSurfaces(GlContext& ctx, PacketWriter& out) {
             shadow.depthTileStatus);
   MarkForRepeat(ctx, out, PatchKind::kColorAddress, kColorAddress, kColorAddress);
   out.Write(kColorAddress, shadow.colorAddress);
-  MarkForRepeat(ctx, out, PatchKind::kColorPitch, kColorLayout, kColorLayout);
-  out.Write(kColorLayout, shadow.colorLayout);
+  MarkForRepeat(ctx, out, PatchKind::kColorPitch, color_layout::kRegister, color_layout::kRegister);
+  out.Write(color_layout::kRegister, shadow.colorLayout);
   out.Write(kDepthCache, shadow.depthCache);
   if (state.pointExpansion != 0) {
     out.Write(kVectorIndex, kPointRow);
@@ -82,14 +82,14 @@ void WriteSurfaces(GlContext& ctx, PacketWriter& out) {
 }
 
 void WriteBlend(PacketWriter& out, const RegisterShadow& shadow) {
-  out.Write(kBlendFunction, shadow.blendFunction);
+  out.Write(blend_function::kRegister, shadow.blendFunction);
   out.Write(kBlendColor, shadow.blendColor);
 }
 
 void WriteStageEnables(PacketWriter& out, const RegisterShadow& shadow) {
   // The first pass's registers go off first, so that the stages restart together.
-  out.Write(kStageEnables, stage_enables::FirstPassRegisters::With(shadow.stageEnables, 0));
-  out.Write(kStageEnables, shadow.stageEnables);
+  out.Write(stage_enables::kRegister, stage_enables::FirstPassRegisters::With(shadow.stageEnables, 0));
+  out.Write(stage_enables::kRegister, shadow.stageEnables);
 }
 
 void WriteOutputFormat(PacketWriter& out, const TclShadow& tcl) {
@@ -155,33 +155,33 @@ void WriteDirtyUnits(GlContext& ctx, PacketWriter& out, uint32_t dirty1, uint32_
 
 void WriteDirtyGroups(GlContext& ctx, PacketWriter& out, uint32_t dirty) {
   const RegisterShadow& shadow = G2(ctx).shadow;
-  if (dirty & dirty0::kRasterB) out.Write(kRasterB, shadow.rasterB);
-  if (dirty & dirty0::kRasterA) out.Write(kRasterA, shadow.rasterA);
-  if (dirty & dirty0::kUnitRouting) out.Write(kUnitRouting, shadow.unitRouting);
+  if (dirty & dirty0::kRasterB) out.Write(raster_b::kRegister, shadow.rasterB);
+  if (dirty & dirty0::kRasterA) out.Write(raster_a::kRegister, shadow.rasterA);
+  if (dirty & dirty0::kUnitRouting) out.Write(unit_routing::kRegister, shadow.unitRouting);
   if (dirty & dirty0::kOutputFormat) WriteOutputFormat(out, shadow.tcl);
   if (dirty & dirty0::kTclOutputControl) out.Write(kTclOutputControl, shadow.tcl.outputControl);
   if (dirty & dirty0::kBlend) WriteBlend(out, shadow);
   if (dirty & dirty0::kSurfaces) WriteSurfaces(ctx, out);
   if (dirty & dirty0::kStageWord) out.Write(kStageWord, shadow.stageWord);
   if (dirty & dirty0::kTextureState) out.Write(kTextureState, shadow.textureState);
-  if (dirty & dirty0::kInputFormat) out.Write(kInputFormat, shadow.tcl.inputFormat[0]);
-  if (dirty & dirty0::kInputCoordinates) out.Write(kInputCoordinates, shadow.tcl.inputFormat[1]);
+  if (dirty & dirty0::kInputFormat) out.Write(input_format::kRegister, shadow.tcl.inputFormat[0]);
+  if (dirty & dirty0::kInputCoordinates) out.Write(input_coordinates::kRegister, shadow.tcl.inputFormat[1]);
   if (dirty & dirty0::kStageEnables) WriteStageEnables(out, shadow);
-  if (dirty & dirty0::kTclControlB) out.Write(kTclControlB, shadow.tcl.controlB);
+  if (dirty & dirty0::kTclControlB) out.Write(tcl_control_b::kRegister, shadow.tcl.controlB);
 
   if (dirty & dirty0::kFirstCommon) {
     if (dirty & dirty0::kScissor) G2EmitScissor(ctx, out);
     if (dirty & dirty0::kViewport) G2EmitViewport(ctx, out);
-    if (dirty & dirty0::kStencil) out.Write(kStencil, shadow.stencil);
+    if (dirty & dirty0::kStencil) out.Write(stencil::kRegister, shadow.stencil);
     if (dirty & dirty0::kColorMask) out.Write(kColorMask, shadow.colorMask);
     if (dirty & dirty0::kPolygonOffset) out.Write(kPolygonOffset, shadow.polygonOffset);
   }
   if (dirty & dirty0::kSecondCommon) {
     if (dirty & dirty0::kLogicOp) out.Write(kLogicOp, shadow.logicOp);
     if (dirty & dirty0::kBumpEnvironment) out.Write(kBumpEnvironment, shadow.bumpEnvironment);
-    if (dirty & dirty0::kLineStipple) out.Write(kLineStipple, shadow.lineStipple);
-    if (dirty & dirty0::kLineWidth) out.Write(kLineWidth, shadow.lineWidth);
-    if (dirty & dirty0::kPointRaster) out.Write(kPointRaster, shadow.pointRaster);
+    if (dirty & dirty0::kLineStipple) out.Write(line_stipple::kRegister, shadow.lineStipple);
+    if (dirty & dirty0::kLineWidth) out.Write(line_width::kRegister, shadow.lineWidth);
+    if (dirty & dirty0::kPointRaster) out.Write(point_raster::kRegister, shadow.pointRaster);
     if (dirty & dirty0::kPolygonStipple) {
       // The pattern must not change under polygons that are still being drawn.
       out.Write(wait_until::kRegister, wait_until::k3dIdle);
@@ -194,20 +194,20 @@ void WriteDirtyGroups(GlContext& ctx, PacketWriter& out, uint32_t dirty) {
 
 void WriteFragmentState(GlContext& ctx, PacketWriter& out) {
   const RegisterShadow& shadow = G2(ctx).shadow;
-  MarkForRepeat(ctx, out, PatchKind::kDepthAddress, kAlphaTest, kDepthAddress);
-  MarkForRepeat(ctx, out, PatchKind::kDepthPitch, kAlphaTest, kDepthPitch);
-  out.Write(kAlphaTest, shadow.alphaTest, shadow.fogControl, shadow.solidColor, shadow.blendFunction,
+  MarkForRepeat(ctx, out, PatchKind::kDepthAddress, alpha_test::kRegister, kDepthAddress);
+  MarkForRepeat(ctx, out, PatchKind::kDepthPitch, alpha_test::kRegister, kDepthPitch);
+  out.Write(alpha_test::kRegister, shadow.alphaTest, shadow.fogControl, shadow.solidColor, shadow.blendFunction,
             shadow.depthAddress, shadow.depthPitch, shadow.depthControl, shadow.depthClearValue,
             shadow.depthTileStatus);
-  MarkForRepeat(ctx, out, PatchKind::kColorAddress, kPixelControl, kColorAddress);
-  out.Write(kPixelControl, shadow.pixelControl, shadow.renderControl, shadow.colorAddress);
-  MarkForRepeat(ctx, out, PatchKind::kColorPitch, kColorLayout, kColorLayout);
-  out.Write(kColorLayout, shadow.colorLayout, shadow.rasterA, shadow.rasterB);
+  MarkForRepeat(ctx, out, PatchKind::kColorAddress, pixel_control::kRegister, kColorAddress);
+  out.Write(pixel_control::kRegister, shadow.pixelControl, shadow.renderControl, shadow.colorAddress);
+  MarkForRepeat(ctx, out, PatchKind::kColorPitch, color_layout::kRegister, color_layout::kRegister);
+  out.Write(color_layout::kRegister, shadow.colorLayout, shadow.rasterA, shadow.rasterB);
   WriteStageEnables(out, shadow);
-  out.Write(kInputFormat, shadow.tcl.inputFormat);
-  out.Write(kUnitRouting, shadow.unitRouting);
+  out.Write(input_format::kRegister, shadow.tcl.inputFormat);
+  out.Write(unit_routing::kRegister, shadow.unitRouting);
   G2EmitViewport(ctx, out);
-  out.Write(kPointRaster, shadow.pointRaster);
+  out.Write(point_raster::kRegister, shadow.pointRaster);
   out.Write(kDepthCache, shadow.depthCache);
   out.Write(kStageWord, shadow.stageWord);
   out.Write(kRasterExtra, 0u);
@@ -262,12 +262,12 @@ void WriteEnabledFeatures(GlContext& ctx, PacketWriter& out) {
   const RegisterShadow& shadow = G2(ctx).shadow;
   // A bitmap borrows the stipple unit and may have left its pattern there, so the pattern goes in every stream.
   G2EmitPolygonStipple(ctx, out);
-  if (ctx.rasterEnables->Has(RasterEnable::kLineStipple)) out.Write(kLineStipple, shadow.lineStipple);
+  if (ctx.rasterEnables->Has(RasterEnable::kLineStipple)) out.Write(line_stipple::kRegister, shadow.lineStipple);
   if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.ancillaryFormat->hasStencil)
-    out.Write(kStencil, shadow.stencil);
+    out.Write(stencil::kRegister, shadow.stencil);
   if (ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp)) out.Write(kLogicOp, shadow.logicOp);
   if (render_control::PlaneMask::Get(shadow.renderControl)) out.Write(kColorMask, shadow.colorMask);
-  if (PointRegisterInUse(ctx)) out.Write(kLineWidth, shadow.lineWidth);
+  if (PointRegisterInUse(ctx)) out.Write(line_width::kRegister, shadow.lineWidth);
   if (raster_a::OffsetEnables::Get(shadow.rasterA) != 0) out.Write(kPolygonOffset, shadow.polygonOffset);
   if (render_control::DepthOffsetReset::Get(shadow.renderControl)) {
     Hw(ctx).patches->Add(PatchKind::kDepthWindowOffset, out.Position());
@@ -285,7 +285,7 @@ void WriteVertexEngine(GlContext& ctx) {
   if (!ctx.vertexPathSettings->FastTclEnabled) {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
     out.Write(kTclSelect, 0u);
-    out.Write(kTclControl, tcl_control::kInitial);
+    out.Write(tcl_control::kRegister, tcl_control::kInitial);
     return;
   }
   if (!ctx.beingDestroyed && !state.immediatePath && state.tclReemit && ctx.layerValidation->EmitPerDrawState) {
@@ -295,9 +295,9 @@ void WriteVertexEngine(GlContext& ctx) {
   {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(3));
     out.Write(kTclSelect, 0u);
-    out.Write(kTclControl, tcl.control);
+    out.Write(tcl_control::kRegister, tcl.control);
     tcl_control_b::ClippingOff::Set(tcl.controlB, true);
-    out.Write(kTclControlB, 0u);
+    out.Write(tcl_control_b::kRegister, 0u);
   }
   // Another context may have used the engine's memory since.
   if (const HardwareLock lock(ctx.SharesObjects); lock) G2EmitVertexShaderState(ctx);
@@ -321,7 +321,7 @@ void G2EmitScissor(GlContext& ctx, PacketWriter& out) {
 void G2EmitPolygonStipple(GlContext& ctx, PacketWriter& out) {
   const RegisterShadow& shadow = G2(ctx).shadow;
   Hw(ctx).patches->Add(PatchKind::kStippleAlignment, out.Position());
-  out.Write(kStippleControl, shadow.stippleControl);
+  out.Write(stipple_control::kRegister, shadow.stippleControl);
   out.WritePort(kStipplePattern, shadow.stipplePattern);
 }
 
@@ -349,10 +349,10 @@ void G2EmitDirtyState(GlContext& ctx) {
   G2State& state = G2(ctx);
   PacketWriter out = ReservePackets(ctx, kDirtyStateWords);
   const RegisterShadow& shadow = state.shadow;
-  out.Write(kAlphaTest, shadow.alphaTest, shadow.fogControl);
-  out.Write(kPixelControl, shadow.pixelControl);
-  out.Write(kDepthControl, shadow.depthControl);
-  out.Write(kRenderControl, shadow.renderControl);
+  out.Write(alpha_test::kRegister, shadow.alphaTest, shadow.fogControl);
+  out.Write(pixel_control::kRegister, shadow.pixelControl);
+  out.Write(depth_control::kRegister, shadow.depthControl);
+  out.Write(render_control::kRegister, shadow.renderControl);
   WriteDirtyUnits(ctx, out, state.dirty[1], state.dirty[2]);
   WriteDirtyGroups(ctx, out, state.dirty[0]);
   PadToBurst(out, ctx.cursor->CommandBufferStart);
@@ -380,7 +380,7 @@ void G2EmitFullState(GlContext& ctx) {
 void G2EmitTextureUnitControl(GlContext& ctx, int unit) {
   const RegisterShadow& shadow = G2(ctx).shadow;
   PacketWriter out = ReservePackets(ctx, PacketWords(2) + PacketWords(1));
-  out.Write(kAlphaTest, shadow.alphaTest, shadow.fogControl);
+  out.Write(alpha_test::kRegister, shadow.alphaTest, shadow.fogControl);
   out.Write(kUnitRegisters[unit].Address(), shadow.units[unit].address);
 }
 

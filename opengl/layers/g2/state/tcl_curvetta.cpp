@@ -72,7 +72,7 @@ void TakeProgramInputs(GlContext& ctx, std::array<uint32_t, 4>& words) {
     }
   }
   tcl.lightControl[0] |= light_control::Normalize::kMask;  // A vertex program's patches need it.
-  WriteRegisters(ctx, kLightControl, tcl.lightControl[0]);
+  WriteRegisters(ctx, light_control::kRegister, tcl.lightControl[0]);
 }
 
 void ProgramTessellation(GlContext& ctx) {
@@ -101,7 +101,7 @@ void ProgramTessellation(GlContext& ctx) {
     case GL_PN_TRIANGLES_NORMAL_MODE_QUADRATIC_ZRV: NormalMode::Set(words[2], kQuadraticNormals); break;
     default: break;
   }
-  WriteRegisters(ctx, kTessellation, words);
+  WriteRegisters(ctx, tessellation::kRegister, words);
   G2EmitCurvettaConstants(ctx);
 }
 
@@ -122,7 +122,7 @@ void G2UpdateCurvettaState(GlContext& ctx) {
   }
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
   out.Write(kTclSelect, 0u);
-  out.Write(kTclControl, tcl.control);
+  out.Write(tcl_control::kRegister, tcl.control);
 }
 
 void G2EmitCurvettaConstants(GlContext& ctx) {

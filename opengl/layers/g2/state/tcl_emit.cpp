@@ -44,18 +44,18 @@ void WriteBlock(GlContext& ctx) {
   TclShadow& tcl = G2(ctx).shadow.tcl;
   tcl_control_b::ClippingOff::Set(tcl.controlB, false);
   PacketWriter out = ReservePackets(ctx, kBlockWords);
-  out.Write(kInputFormat, tcl.inputFormat, tcl.outputFormat);
+  out.Write(input_format::kRegister, tcl.inputFormat, tcl.outputFormat);
   out.Write(kClipMask, tcl.clipMask);
   out.Write(kColorSourceSelect, tcl.colorSourceSelect);
-  out.Write(kTessellation, tcl.tessellation);
+  out.Write(tessellation::kRegister, tcl.tessellation);
   out.Write(kInputRouting, tcl.inputRouting);
   out.Write(kOutputRouting, tcl.outputRouting);
-  out.Write(kLightControl, tcl.lightControl, HalfPairWords(tcl));
+  out.Write(light_control::kRegister, tcl.lightControl, HalfPairWords(tcl));
   out.Write(kTclLimits, tcl.limits);
-  out.Write(kTclControlB, tcl.controlB, tcl.outputControl);
+  out.Write(tcl_control_b::kRegister, tcl.controlB, tcl.outputControl);
   out.Write(kVectorPortIndex, kVectorPortRow);
   out.WritePort(kVectorPortData, kVectorPortOnes);
-  out.Write(kTclFlush, tcl_flush::kAll);
+  out.Write(tcl_flush::kRegister, tcl_flush::kAll);
 }
 
 // The fog factor of the current fog coordinate, for vertices that carry none of their own.
@@ -80,7 +80,7 @@ void G2EmitPerDrawState(GlContext& ctx) {
   {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
     out.Write(kTclSelect, 0u);
-    out.Write(kTclControl, tcl.control);
+    out.Write(tcl_control::kRegister, tcl.control);
   }
   const bool fog = ctx.fogEnables->Has(FogEnable::kFixedFog);
   if (fog) G2EmitFogConstants(ctx);

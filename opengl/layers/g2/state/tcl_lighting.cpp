@@ -227,7 +227,7 @@ void FollowPlainForm(GlContext& ctx) {
   WriteRegisters(ctx, kTclSelect, 0u);
   if (suppressed && tcl_control_b::Culling::Get(tcl.controlB) != 0) {
     tcl_control_b::Culling::Set(tcl.controlB, 0);
-    WriteRegisters(ctx, kTclControlB, tcl.controlB);
+    WriteRegisters(ctx, tcl_control_b::kRegister, tcl.controlB);
   }
 }
 
@@ -262,7 +262,7 @@ void UpdateLit(GlContext& ctx) {
   FollowPlainForm(ctx);
 
   PacketWriter out = ReservePackets(ctx, PacketWords(2) + PacketWords(4));
-  out.Write(kLightControl, tcl.lightControl);
+  out.Write(light_control::kRegister, tcl.lightControl);
   out.Write(kTclLightFlags, std::bit_cast<std::array<uint32_t, 4>>(tcl.halfPairs));
 }
 
@@ -284,7 +284,7 @@ void UpdateUnlit(GlContext& ctx) {
     Normalize::Set(control, ctx.transformEnables->Has(TransformEnable::kNormalize));
   }
   tcl.lightControl[0] = control;
-  WriteRegisters(ctx, kLightControl, tcl.lightControl);
+  WriteRegisters(ctx, light_control::kRegister, tcl.lightControl);
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ void G2UpdateFogStateTcl(GlContext& ctx) {
     }
     G2EmitFogConstants(ctx);
   }
-  WriteRegisters(ctx, kTclControlB, word);
+  WriteRegisters(ctx, tcl_control_b::kRegister, word);
   G2UpdateFogState(ctx);
 }
 

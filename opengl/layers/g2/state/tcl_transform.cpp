@@ -24,8 +24,8 @@ void EmitProcessorState(GlContext& ctx) {
   tcl_control_b::ClippingOff::Set(tcl.controlB, true);
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(3));
   out.Write(kTclSelect, 0u);
-  out.Write(kTclControl, tcl.control);
-  out.Write(kTclControlB, 0u);
+  out.Write(tcl_control::kRegister, tcl.control);
+  out.Write(tcl_control_b::kRegister, 0u);
 }
 
 constexpr std::array<ContextProc, static_cast<size_t>(VertexMode::kCount)> kVertexModeEmitters{

@@ -8,7 +8,7 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g1/texture/texture_words.h"
+#include "opengl/layers/common/texture_words.h"
 #include "opengl/layers/g2/draw/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/command_cursor.h"
@@ -23,19 +23,19 @@ using namespace g2;
 constexpr uint32_t kTexturedPixelControl = pixel_control::UnitEnable(0);
 constexpr uint32_t kCopyRasterA = raster_a::Bit27::kMask | raster_a::Culling::Encode(raster_a::kCullNone);
 constexpr uint32_t kTexturedOutput = 2;  // One pair of coordinates, for unit 0.
-constexpr uint32_t kBilinear =
-    g1::texture_filter::Magnify::kMask | g1::texture_filter::Minify::Encode(g1::MinifyCode::kLinear);
+constexpr uint32_t kBilinear = texture_unit::texture_filter::Magnify::kMask |
+                               texture_unit::texture_filter::Minify::Encode(texture_unit::MinifyCode::kLinear);
 // The source's edges are not repeated: a copy that samples beyond them takes the edge's texels.
-constexpr uint32_t kClampedToEdges = g1::texture_filter::WrapS::Encode(g1::WrapCode::kClampToEdge) |
-                                     g1::texture_filter::WrapT::Encode(g1::WrapCode::kClampToEdge);
+constexpr uint32_t kClampedToEdges = texture_unit::texture_filter::WrapS::Encode(texture_unit::WrapCode::kClampToEdge) |
+                                     texture_unit::texture_filter::WrapT::Encode(texture_unit::WrapCode::kClampToEdge);
 
 // The 2D engine's copy of the overlay's indices into a colour buffer.
 constexpr uint32_t kIndexSource = kSurfaceIndex8;
 
 uint32_t Log2Ceiling(int32_t size) { return std::bit_width(static_cast<uint32_t>(std::max(size, 1)) - 1); }
 
-g1::TextureCode TextureCodeOf(SurfaceFormat format, bool sourceHasAlpha) {
-  using enum g1::TextureCode;
+texture_unit::TextureCode TextureCodeOf(SurfaceFormat format, bool sourceHasAlpha) {
+  using enum texture_unit::TextureCode;
   switch (format) {
     case kSurfaceArgb1555: return kArgb1555;
     case kSurfaceRgb565: return kRgb565;
@@ -86,7 +86,7 @@ uint32_t DestinationControl(const SurfaceDescription& destination) {
 // folds back onto the source.
 uint32_t CombineWord(uint32_t flags) {
   uint32_t word = flags & kCopyExpand ? kClampedToEdges : kClampedToEdges | kBilinear;
-  if (flags & kCopyFlipRows) g1::texture_filter::WrapT::Set(word, g1::WrapCode::kMirrorClampToEdge);
+  if (flags & kCopyFlipRows) texture_unit::texture_filter::WrapT::Set(word, texture_unit::WrapCode::kMirrorClampToEdge);
   return word;
 }
 
@@ -142,18 +142,18 @@ uint32_t* WriteTexturedCopyWords(uint32_t* position, const SurfaceCopyRequest& r
   PacketWriter out(position);
   out.Write(kCopyCacheControl, kCopyCacheFlush);
   out.Write(kEngineWait, kEngineWaitIdle);
-  out.Write(kPixelControl, kTexturedPixelControl, DestinationControl(destination),
+  out.Write(pixel_control::kRegister, kTexturedPixelControl, DestinationControl(destination),
             destination.address & render_surface::Address::kMask, BottomRightWord(to), ColorLayoutOf(destination),
             kCopyRasterA, 0u);
-  out.Write(kUnitRouting, unit_routing::kSurfaceCopy);
-  out.Write(kTclControl, 0u);
+  out.Write(unit_routing::kRegister, unit_routing::kSurfaceCopy);
+  out.Write(tcl_control::kRegister, 0u);
   out.Write(kScissorFirst, CornerWord(to.left, to.top));
   if (destination.hasWriteMask) out.Write(kColorMask, destination.writeMask);
   const UnitRegisters& unit = kUnitRegisters[0];
   out.Write(unit.first, CombineWord(request.flags), TextureFormatWord(request), TextureAddressWord(source));
   out.Write(unit.second, 0u);
   out.Write(unit.size, TextureSizeWords(source));
-  out.Write(kInputFormat, 0u, kTexturedOutput);
+  out.Write(input_format::kRegister, 0u, kTexturedOutput);
 
   const float width = static_cast<float>(source.width), height = static_cast<float>(source.height);
   const float s0 = source.rect.left / width, s1 = source.rect.right / width;
@@ -168,16 +168,16 @@ uint32_t* WriteTexturedCopyWords(uint32_t* position, const SurfaceCopyRequest& r
 }
 
 void RestoreCopiedState(PacketWriter& out, const RegisterShadow& shadow, bool writeMask) {
-  out.Write(kPixelControl, shadow.pixelControl, shadow.renderControl, shadow.colorAddress, shadow.scissorLast,
-            shadow.colorLayout, shadow.rasterA, shadow.rasterB);
-  out.Write(kUnitRouting, shadow.unitRouting);
-  out.Write(kTclControl, shadow.tcl.control);
+  out.Write(pixel_control::kRegister, shadow.pixelControl, shadow.renderControl, shadow.colorAddress,
+            shadow.scissorLast, shadow.colorLayout, shadow.rasterA, shadow.rasterB);
+  out.Write(unit_routing::kRegister, shadow.unitRouting);
+  out.Write(tcl_control::kRegister, shadow.tcl.control);
   out.Write(kScissorFirst, shadow.scissorFirst);
   if (writeMask) out.Write(kColorMask, shadow.colorMask);
   const UnitShadow& unit = shadow.units[0];
   out.Write(kUnitRegisters[0].first, unit.filter, unit.format, unit.address);
   out.Write(kUnitRegisters[0].second, unit.levelOfDetail);
-  out.Write(kInputFormat, shadow.tcl.inputFormat);
+  out.Write(input_format::kRegister, shadow.tcl.inputFormat);
 }
 
 // The filters that resolve a supersampled source: each tap is a unit that samples it at an offset, in source pixels,
@@ -228,7 +228,7 @@ constexpr uint32_t kResolveRasterA =
 constexpr uint32_t kResolveRasterB = 1u << raster_b::UnitTargetShift(0);
 constexpr uint32_t kResolveRouting = unit_routing::kSurfaceCopy | unit_routing::AnySize::kMask;
 constexpr uint32_t kResolveTclControl = tcl_control::kResolve;
-constexpr uint32_t kResolveFilterWord = kClampedToEdges | g1::texture_filter::PureBorder::kMask;
+constexpr uint32_t kResolveFilterWord = kClampedToEdges | texture_unit::texture_filter::PureBorder::kMask;
 constexpr uint32_t kUnitFormatBits = texture_format::Always::kMask | texture_format::AnySize::kMask;
 constexpr uint32_t kTapCoordinates = 2;  // One pair of coordinates.
 
@@ -283,14 +283,14 @@ uint32_t* G2WriteResolveCopy(Drawable& drawable, uint32_t* position, const Surfa
     rasterB |= 1u << raster_b::UnitTargetShift(tap);
     coordinates |= kTapCoordinates << input_coordinates::Shift(tap);
   }
-  out.Write(kPixelControl, pixelControl, DestinationControl(destination),
+  out.Write(pixel_control::kRegister, pixelControl, DestinationControl(destination),
             destination.address & render_surface::Address::kMask, BottomRightWord(to), ColorLayoutOf(destination),
             kResolveRasterA, rasterB);
-  out.Write(kUnitRouting, kResolveRouting);
-  out.Write(kTclControl, kResolveTclControl);
+  out.Write(unit_routing::kRegister, kResolveRouting);
+  out.Write(tcl_control::kRegister, kResolveTclControl);
   out.Write(kScissorFirst, CornerWord(to.left, to.top));
   if (destination.hasWriteMask) out.Write(kColorMask, destination.writeMask);
-  out.Write(kInputFormat, 0u, coordinates);
+  out.Write(input_format::kRegister, 0u, coordinates);
 
   using namespace texture_format;
   const uint32_t format = TextureCodeWord(source.format, request.flags & kCopySourceHasAlpha) | kUnitFormatBits |

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "opengl/layers/g1/texture/combine.h"
+#include "opengl/layers/common/bump_pair.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
@@ -139,7 +139,7 @@ void G2SetupCombineEnvironment(GlContext& ctx, uint32_t unit) {
   state.bumpUnits = {unit, target};
   // The rotation of the offsets, packed as the first generation packs it.
   const Vec4& matrix = ctx.textureUnits->units[unit].bumpRotMatrix;
-  state.shadow.bumpEnvironment = {G1PackBumpPair(matrix[0], matrix[1]), G1PackBumpPair(matrix[2], matrix[3])};
+  state.shadow.bumpEnvironment = {PackBumpPair(matrix[0], matrix[1]), PackBumpPair(matrix[2], matrix[3])};
   state.dirty[0] |= dirty0::kBumpEnvironment;
 }
 

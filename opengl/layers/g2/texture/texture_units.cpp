@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "opengl/layers/g1/texture/texture_words_of.h"
+#include "opengl/layers/common/texture_words_of.h"
 #include "opengl/layers/g2/programs/fragment_shader.h"
 #include "opengl/layers/g2/texture/combine.h"
 #include "opengl/state/engine_settings.h"
@@ -20,9 +20,9 @@ namespace {
 using namespace g2;
 
 // The words that the texture procedures keep in a texture are the first generation's (one layout for both).
-const g1::TextureWords& WordsOf(const TextureObject& texture) {
-  static constexpr g1::TextureWords kUndescribed{};
-  return texture.layerData ? g1::WordsOf(texture) : kUndescribed;
+const texture_unit::TextureWords& WordsOf(const TextureObject& texture) {
+  static constexpr texture_unit::TextureWords kUndescribed{};
+  return texture.layerData ? texture_unit::WordsOf(texture) : kUndescribed;
 }
 
 // The environment's stage words are chosen by mode and by the base format of the texture, in this order.
@@ -122,9 +122,9 @@ const TextureObject* SampledTexture(const GlContext& ctx, uint32_t unit) { retur
 
 // A volume's depth and the levels below its base, in the unit's level-of-detail word.
 void SetVolumeFields(uint32_t& levelOfDetail, const TextureObject& texture) {
-  const TextureLevel& base = *texture.levels[g1::BaseLevelOf(texture)];
-  const uint32_t levelsBelow = std::max(texture.LastLevel() - g1::BaseLevelOf(texture), 0);
-  texture_lod::DepthLog2::Set(levelOfDetail, g1::CeilLog2(base.depth));
+  const TextureLevel& base = *texture.levels[texture_unit::BaseLevelOf(texture)];
+  const uint32_t levelsBelow = std::max(texture.LastLevel() - texture_unit::BaseLevelOf(texture), 0);
+  texture_lod::DepthLog2::Set(levelOfDetail, texture_unit::CeilLog2(base.depth));
   texture_lod::LastLevel::Set(levelOfDetail, levelsBelow);
   texture_lod::Mipmapped::Set(levelOfDetail, levelsBelow > 0);
 }
@@ -147,7 +147,7 @@ void G2UpdateTextureUnit(GlContext& ctx) {
     return;
   }
 
-  const g1::TextureWords& source = WordsOf(*texture);
+  const texture_unit::TextureWords& source = WordsOf(*texture);
   const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
   coordinates = (coordinates & ~coordinateField) | input_coordinates::kFromUnit << input_coordinates::Shift(unit);
   shadow.pixelControl |= enable;

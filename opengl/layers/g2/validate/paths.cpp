@@ -1,5 +1,7 @@
 #include "opengl/layers/g2/validate/paths.h"
 
+#include <optional>
+
 #include "opengl/base/call_if_set.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
@@ -12,8 +14,8 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/texture_procs.h"
 #include "opengl/layers/common/unusable_stream.h"
-#include "opengl/layers/g1/validate/validate.h"
 #include "opengl/layers/g2/draw/array_entries.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/draw/material_entries.h"
@@ -82,7 +84,6 @@ namespace {
 using namespace g2;
 
 constexpr uint32_t kFirstUnitOnly = 1;
-constexpr uint32_t kSampledUnits = 3;  // The units whose textures the card fetches.
 
 bool HasTarget(const GlContext& ctx, uint32_t unit) {
   return ctx.textureEnables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
@@ -142,7 +143,7 @@ bool EngineSamples(GlContext& ctx) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
     if (texture == nullptr) continue;
     if (unit >= kSampledUnits || FiltersCubeLevels(*texture) || texture->dimensions == 3 || texture->generateMipmap ||
-        !G1CanSampleTexture(ctx, unit) || SamplesAsTheCardCannot(ctx, unit, *texture)) {
+        !SamplerTakesTexture(*texture) || SamplesAsTheCardCannot(ctx, unit, *texture)) {
       return false;
     }
     textured = true;
@@ -285,34 +286,29 @@ void G2ValidateSoftwareSide(GlContext& ctx) {
   if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) TexValidateTextureResidency(ctx);
 }
 
-G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
-  const auto& records = ctx.arrays->ArrayRecords;
-  const LightingEnables& lightingEnables = *ctx.lightingEnables;
-  const ColorEnables& colorEnables = *ctx.colorEnables;
-  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
-  const VertexEnables& vertexEnables = *ctx.vertexEnables;
-  if (ctx.feedback->RenderMode != GL_RENDER || !ArrayEnabled(ctx, kVertexArray)) return G2_FAST_PATH_NONE;
-  if (G2(ctx).vertexBufferPath) return G2_FAST_PATH_NONE;  // The emitters only fill.
-  const ArraySource& position = records[kVertexArray];
-  if (position.size != 3 || (position.type != GL_FLOAT && position.type != GL_DOUBLE)) return G2_FAST_PATH_NONE;
-  G2FastPathFormat format = position.type == GL_DOUBLE ? G2_FAST_PATH_POSITION_DOUBLE : 0;
+namespace {
 
-  const bool lighting = lightingEnables.Has(LightingEnable::kLighting);
-  const bool reflecting = [&] {
-    for (const TexGenCoord& coord : ctx.textureUnits->units[0].texGen) {
-      if (coord.genMode == GL_SPHERE_MAP || coord.genMode == GL_NORMAL_MAP || coord.genMode == GL_REFLECTION_MAP) {
-        return HasGeneration(ctx, 0);
-      }
+// Unit 0 generates coordinates from the normal.
+bool ReflectsOnUnit0(const GlContext& ctx) {
+  for (const TexGenCoord& coord : ctx.textureUnits->units[0].texGen) {
+    if (coord.genMode == GL_SPHERE_MAP || coord.genMode == GL_NORMAL_MAP || coord.genMode == GL_REFLECTION_MAP) {
+      return HasGeneration(ctx, 0);
     }
-    return false;
-  }();
-  const bool normalsUsed = lighting || reflecting || ctx.patchEnables->Has(PatchEnable::kPnTriangles);
+  }
+  return false;
+}
+
+// The layout bits of the normal, colour and first coordinate arrays that the state uses, or none when an array has a
+// form that no layout takes.
+std::optional<G2FastPathFormat> AttributeArrayBits(const GlContext& ctx, bool normalsUsed, bool colorsUsed,
+                                                   bool texCoordsUsed) {
+  const auto& records = ctx.arrays->ArrayRecords;
+  G2FastPathFormat format = 0;
   if (normalsUsed && ArrayEnabled(ctx, kNormalArray)) {
     const ArraySource& normal = records[kNormalArray];
-    if (normal.type != GL_FLOAT || normal.size != 3) return G2_FAST_PATH_NONE;
+    if (normal.type != GL_FLOAT || normal.size != 3) return std::nullopt;
     format |= G2_FAST_PATH_NORMAL;
   }
-  const bool colorsUsed = !lighting || colorEnables.Has(ColorEnable::kColorMaterial);
   if (colorsUsed && ArrayEnabled(ctx, kColorArray)) {
     const ArraySource& color = records[kColorArray];
     if (color.type == GL_UNSIGNED_BYTE && color.size == 4) {
@@ -322,41 +318,58 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
     } else if (color.type == GL_FLOAT && color.size == 4) {
       format |= G2_FAST_PATH_COLOR_FLOAT4;
     } else {
-      return G2_FAST_PATH_NONE;
+      return std::nullopt;
     }
   }
+  if (texCoordsUsed && ArrayEnabled(ctx, kTexCoordArray)) {
+    const ArraySource& texCoord = records[kTexCoordArray];
+    if (texCoord.type != GL_FLOAT || texCoord.size != 2) return std::nullopt;
+    format |= G2_FAST_PATH_TEXCOORD0;
+  }
+  return format;
+}
+
+// The arrays and units that no layout has.
+bool NeedsWhatNoLayoutHas(const GlContext& ctx, bool lighting, bool normalsUsed, bool shading, bool shaderInForce) {
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
+  if (ArrayEnabled(ctx, kFogCoordArray)) return true;
+  const bool blending = vertexEnables.Has(VertexEnable::kVertexBlend);
+  if (blending && ArrayEnabled(ctx, kWeightArray)) return true;
+  if (!lighting && ArrayEnabled(ctx, kSecondaryColorArray) && G2SecondaryColorReachesFragments(ctx)) return true;
+  for (uint32_t unit = kFirstUnitOnly; unit < kTextureUnitSlots; ++unit) {
+    if (!HasTarget(ctx, unit)) continue;
+    if (ArrayEnabled(ctx, kTexCoordArray + unit)) return true;
+    if (!shading && !HasGeneration(ctx, unit)) return true;
+  }
+  if (shaderInForce && (ctx.features->fragmentTexCoordUnits & ~1u) != 0) return true;
+  return blending && vertexEnables.VertexUnitMask > 1 &&
+         (ArrayEnabled(ctx, kVertexArray + 1) || (normalsUsed && ArrayEnabled(ctx, kNormalArray + 1)));
+}
+
+}  // namespace
+
+G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
+  if (ctx.feedback->RenderMode != GL_RENDER || !ArrayEnabled(ctx, kVertexArray)) return G2_FAST_PATH_NONE;
+  if (G2(ctx).vertexBufferPath) return G2_FAST_PATH_NONE;  // The emitters only fill.
+  const ArraySource& position = ctx.arrays->ArrayRecords[kVertexArray];
+  if (position.size != 3 || (position.type != GL_FLOAT && position.type != GL_DOUBLE)) return G2_FAST_PATH_NONE;
+
+  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
+  const bool lighting = ctx.lightingEnables->Has(LightingEnable::kLighting);
+  const bool normalsUsed = lighting || ReflectsOnUnit0(ctx) || ctx.patchEnables->Has(PatchEnable::kPnTriangles);
+  const bool colorsUsed = !lighting || ctx.colorEnables->Has(ColorEnable::kColorMaterial);
   const bool shading = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading);
   // A program takes the place of an enabled shader.
   const bool shaderInForce = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShader) &&
                              !fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentProgram);
   const bool shaderReadsUnit0 = shaderInForce && HasBit(ctx.features->fragmentTexCoordUnits, 0);
   const bool texCoordsUsed = shading ? shaderReadsUnit0 : HasTarget(ctx, 0) && !HasGeneration(ctx, 0);
-  if (texCoordsUsed && ArrayEnabled(ctx, kTexCoordArray)) {
-    const ArraySource& texCoord = records[kTexCoordArray];
-    if (texCoord.type != GL_FLOAT || texCoord.size != 2) return G2_FAST_PATH_NONE;
-    format |= G2_FAST_PATH_TEXCOORD0;
-  }
 
-  // The arrays and units that no layout has.
-  if (ArrayEnabled(ctx, kFogCoordArray)) return G2_FAST_PATH_NONE;
-  const bool blending = vertexEnables.Has(VertexEnable::kVertexBlend);
-  if (blending && ArrayEnabled(ctx, kWeightArray)) return G2_FAST_PATH_NONE;
-  if (!lighting && ArrayEnabled(ctx, kSecondaryColorArray) && G2SecondaryColorReachesFragments(ctx)) {
+  const std::optional<G2FastPathFormat> attributes = AttributeArrayBits(ctx, normalsUsed, colorsUsed, texCoordsUsed);
+  if (!attributes || NeedsWhatNoLayoutHas(ctx, lighting, normalsUsed, shading, shaderInForce)) {
     return G2_FAST_PATH_NONE;
   }
-  for (uint32_t unit = kFirstUnitOnly; unit < kTextureUnitSlots; ++unit) {
-    if (!HasTarget(ctx, unit)) continue;
-    if (ArrayEnabled(ctx, kTexCoordArray + unit)) return G2_FAST_PATH_NONE;
-    if (!shading && !HasGeneration(ctx, unit)) return G2_FAST_PATH_NONE;
-  }
-  if (shaderInForce && (ctx.features->fragmentTexCoordUnits & ~1u) != 0) {
-    return G2_FAST_PATH_NONE;
-  }
-  if (blending && vertexEnables.VertexUnitMask > 1 &&
-      (ArrayEnabled(ctx, kVertexArray + 1) || (normalsUsed && ArrayEnabled(ctx, kNormalArray + 1)))) {
-    return G2_FAST_PATH_NONE;
-  }
-  return format;
+  return (position.type == GL_DOUBLE ? G2_FAST_PATH_POSITION_DOUBLE : 0) | *attributes;
 }
 
 bool G2SelectTransformPath(GlContext& ctx) {
@@ -424,7 +437,7 @@ void G2SetLineStippleMode(GlContext& ctx, StippledLineKind kind) {
   line_stipple::AutoReset::Set(stipple, kind == StippledLineKind::kLines);
   // Each primitive starts the pattern from its first bit; a strip or loop then runs it on across its segments.
   constexpr uint32_t kFirstBit = line_stipple::StartBit::Encode(0) | line_stipple::StartRepeat::Encode(1);
-  WriteRegisters(ctx, kLineStipple, stipple, kFirstBit);
+  WriteRegisters(ctx, line_stipple::kRegister, stipple, kFirstBit);
 }
 
 void G2InitDrawPaths(GlContext& ctx) {

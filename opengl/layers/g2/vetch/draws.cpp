@@ -258,6 +258,143 @@ uint32_t CallAt(const VetchContextState& vetch, uint32_t copy, uint32_t earliest
   return earliest;
 }
 
+// Issues what the current recording holds up to `end`, which begins the next group.
+void IssueUpTo(GlContext& ctx, VetchContextState& vetch, uint32_t end) {
+  if (end > vetch.copyIssued) VetchIssueRange(ctx, vetch.copyIssued, end - vetch.copyIssued);
+  vetch.copyIssued = vetch.groupStart = end;
+}
+
+// Gives the fresh recording back, and ends recording for the frame.
+bool AbandonRecording(GlContext& ctx, VetchRecording* fresh) {
+  VetchFreeRecording(ctx, fresh);
+  G2VetchBreakStream(ctx, kVetchBreakEnd);
+  return false;
+}
+
+// How an open primitive goes on in the next recording: the vertices that it repeats there, where the recorded part
+// ends, whether the primitive's first vertex goes too, and the mode in which it opens again.
+struct CarryPlan {
+  uint32_t carried = 0;
+  uint32_t cut = 0;
+  bool first = false;
+  GLenum reopenAs = GL_POINTS;
+};
+
+CarryPlan PlanCarry(GLenum mode, const OpenVertices& vertices, uint32_t copyWrite) {
+  const uint32_t n = vertices.count;
+  const bool odd = n % 2 != 0;
+  CarryPlan plan{.cut = copyWrite, .reopenAs = mode};
+  switch (mode) {
+    case GL_LINES: plan.carried = n % 2, plan.cut = vertices.Start(n - plan.carried); break;
+    case GL_LINE_LOOP: plan.carried = 1, plan.first = true, plan.reopenAs = GL_LINE_STRIP; break;
+    case GL_LINE_STRIP: plan.carried = 1; break;
+    case GL_TRIANGLES: plan.carried = n % 3, plan.cut = vertices.Start(n - plan.carried); break;
+    case GL_TRIANGLE_STRIP:
+    case GL_QUAD_STRIP:
+      plan.carried = odd ? 3 : 2;
+      if (odd && n > 0) plan.cut = vertices.Start(n - 1);
+      break;
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON: plan.carried = 1, plan.first = true; break;
+    case GL_QUADS: plan.carried = n % 4, plan.cut = vertices.Start(n - plan.carried); break;
+    default: break;
+  }
+  return plan;
+}
+
+// Too few vertices to split: the whole primitive moves into the fresh recording, its begin word with it.
+bool MoveWholePrimitive(GlContext& ctx, VetchRecording& fresh, uint32_t header) {
+  VetchContextState& vetch = Vetch(ctx);
+  G2State& state = G2(ctx);
+  const uint32_t primitiveStart = header - (vetch.primitive.prefixed ? kPrefixWords : 0);
+  const uint32_t from = vetch.primitive.beginCompare;
+  MovedCalls moved;
+  if (!SaveCalls(vetch, from, primitiveStart, moved)) return false;
+  const uint32_t calls = vetch.compareCursor - from, packetWords = vetch.copyWrite - primitiveStart;
+  IssueUpTo(ctx, vetch, primitiveStart);
+  vetch.copyWrite = primitiveStart;
+  WriteNextMarker(vetch, from, primitiveStart);
+  VetchAttachRecording(ctx, fresh);
+  RestoreCalls(vetch, moved, calls, packetWords);
+  vetch.Current().pointers[0] = 0;
+  vetch.primitive.beginCompare = 0;
+  state.openPrimitive = vetch.Current().CopyWord(header - primitiveStart + 1);
+  return true;
+}
+
+// Opens the primitive again at the start of the current recording: its begin word, the first vertex of a fan or a
+// polygon, the attributes in force at `carriedFrom` of the old recording, and the carried vertices.
+void ReopenPrimitive(GlContext& ctx, const VetchRecording& old, uint32_t header, GLenum reopenAs,
+                     std::span<const uint32_t> firstVertex, uint32_t carriedFrom, std::span<const uint32_t> carried) {
+  VetchContextState& vetch = Vetch(ctx);
+  G2State& state = G2(ctx);
+  VetchRecording& next = vetch.Current();
+  uint32_t* at = next.CopyWord(0);
+  PacketWriter out(at);
+  if (vetch.primitive.prefixed) {
+    out.Put(kPrefixHeader);
+    std::fill_n(out.Skip(kPrefixWords - 1), kPrefixWords - 1, 0u);
+  }
+  next.carriedBegin = static_cast<uint32_t>(out.Position() - next.CopyWord(0));
+  out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, reopenAs));
+  state.openPrimitive = out.Position() - 1;
+  if (reopenAs == GL_TRIANGLE_FAN || reopenAs == GL_POLYGON) out.PutWords(firstVertex);
+  PutInForceAt(out, state.immediate, old, header + 2, carriedFrom);
+  out.PutWords(carried);
+  vetch.copyWrite = static_cast<uint32_t>(out.Position() - next.CopyWord(0));
+}
+
+// The split: the recorded part ends at the cut, and the fresh recording opens the primitive again with the vertices
+// that it carries.
+bool SplitPrimitive(GlContext& ctx, VetchRecording& fresh, uint32_t header, const OpenVertices& vertices,
+                    const CarryPlan& plan) {
+  VetchContextState& vetch = Vetch(ctx);
+  G2State& state = G2(ctx);
+  ImmediatePrimitive& primitive = state.immediate;
+  VetchRecording& old = vetch.Current();
+  const uint32_t n = vertices.count, carried = plan.carried, cut = plan.cut;
+  const uint32_t splitCall = CallAt(vetch, cut, vetch.primitive.beginCompare);
+  MovedCalls moved;
+  if (!SaveCalls(vetch, splitCall, cut, moved)) return false;
+  const uint32_t calls = vetch.compareCursor - splitCall, movedWords = vetch.copyWrite - cut;
+  // The carried vertices that lie before the cut are copied; those behind it move with their calls.
+  const uint32_t carriedFrom = carried > 0 ? vertices.Start(n - carried) : cut;
+  const uint32_t copiedWords = cut > carriedFrom ? cut - carriedFrom : 0;
+  OwnedArray<uint32_t> carry;
+  const uint32_t firstVertexWords = plan.first && n > 0 ? vertices.firstEnd - vertices.first : 0;
+  const uint32_t firstWords = firstVertexWords != 0 ? firstVertexWords + kAttributePacketWords : 0;
+  if (!carry.Allocate(copiedWords + firstWords + 1)) return false;
+  if (firstWords != 0) {
+    G2WriteAttributePackets(carry.data(), primitive.color, primitive.normal, primitive.texCoord);
+    std::copy(old.CopyWord(vertices.first), old.CopyWord(vertices.firstEnd), carry.data() + kAttributePacketWords);
+  }
+  std::copy(old.CopyWord(carriedFrom), old.CopyWord(carriedFrom + copiedWords), carry.data() + firstWords);
+  if (primitive.mode == GL_LINE_LOOP) state.openPrimitive[0] = G2PrimitiveBeginWord(ctx, GL_LINE_STRIP);
+  if (plan.first && primitive.mode == GL_LINE_LOOP && n > 0 && primitive.firstVertex.Reserve(firstWords)) {
+    std::copy(carry.data(), carry.data() + firstWords, primitive.firstVertex.data());
+    state.savedFirstVertex = {primitive.firstVertex.data(), firstWords};
+    primitive.firstVertexSaved = true;
+  }
+  uint32_t* end = old.CopyWord(cut);
+  PacketWriter(end).Write(kPrimitiveEnd, 0u);
+  vetch.copyWrite = cut + 2;
+  state.openPrimitive = nullptr;
+  IssueUpTo(ctx, vetch, vetch.copyWrite);
+  old.pointers[splitCall] = vetch.copyWrite;
+  WriteNextMarker(vetch, splitCall, vetch.copyWrite);
+  VetchAttachRecording(ctx, fresh);
+
+  VetchRecording& next = vetch.Current();
+  ReopenPrimitive(ctx, old, header, plan.reopenAs, {carry.data(), firstWords}, carriedFrom,
+                  {carry.data() + firstWords, copiedWords});
+  next.pointers[0] = 0;
+  RestoreCalls(vetch, moved, calls, movedWords);
+  next.pointers[0] = 0;
+  vetch.primitive.vertices = carried;
+  vetch.primitive.beginCompare = 0;
+  return true;
+}
+
 }  // namespace
 
 bool VetchHasRoom(const VetchContextState& vetch, uint32_t words) {
@@ -308,119 +445,19 @@ bool VetchReserveStream(GlContext& ctx, uint32_t words) {
   const bool open =
       state.openPrimitive != nullptr && state.openPrimitive >= base && state.openPrimitive < base + old.CopyWords();
   if (!open) {
-    if (vetch.copyWrite > vetch.copyIssued) VetchIssueRange(ctx, vetch.copyIssued, vetch.copyWrite - vetch.copyIssued);
-    vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+    IssueUpTo(ctx, vetch, vetch.copyWrite);
     WriteNextMarker(vetch, vetch.compareCursor, vetch.copyWrite);
     VetchAttachRecording(ctx, *fresh);
     return true;
   }
 
-  ImmediatePrimitive& primitive = state.immediate;
   const uint32_t header = static_cast<uint32_t>(state.openPrimitive - 1 - base);
-  const uint32_t primitiveStart = header - (vetch.primitive.prefixed ? kPrefixWords : 0);
   const OpenVertices vertices = WalkOpen(old, header + 2, vetch.copyWrite);
-  const uint32_t n = vertices.count;
-  const bool odd = n % 2 != 0;
-  uint32_t carried = 0;
-  uint32_t cut = vetch.copyWrite;
-  bool first = false;
-  GLenum reopenAs = primitive.mode;
-  switch (primitive.mode) {
-    case GL_LINES: carried = n % 2, cut = vertices.Start(n - carried); break;
-    case GL_LINE_LOOP: carried = 1, first = true, reopenAs = GL_LINE_STRIP; break;
-    case GL_LINE_STRIP: carried = 1; break;
-    case GL_TRIANGLES: carried = n % 3, cut = vertices.Start(n - carried); break;
-    case GL_TRIANGLE_STRIP:
-    case GL_QUAD_STRIP:
-      carried = odd ? 3 : 2;
-      if (odd && n > 0) cut = vertices.Start(n - 1);
-      break;
-    case GL_TRIANGLE_FAN:
-    case GL_POLYGON: carried = 1, first = true; break;
-    case GL_QUADS: carried = n % 4, cut = vertices.Start(n - carried); break;
-    default: break;
-  }
-
-  MovedCalls moved;
-  if (primitive.mode != GL_POINTS && carried >= n) {
-    // Too few vertices to split: the whole primitive moves, its begin word with it.
-    const uint32_t from = vetch.primitive.beginCompare;
-    if (!SaveCalls(vetch, from, primitiveStart, moved)) {
-      VetchFreeRecording(ctx, fresh);
-      G2VetchBreakStream(ctx, kVetchBreakEnd);
-      return false;
-    }
-    const uint32_t calls = vetch.compareCursor - from, packetWords = vetch.copyWrite - primitiveStart;
-    if (primitiveStart > vetch.copyIssued) VetchIssueRange(ctx, vetch.copyIssued, primitiveStart - vetch.copyIssued);
-    vetch.copyWrite = vetch.copyIssued = vetch.groupStart = primitiveStart;
-    WriteNextMarker(vetch, from, primitiveStart);
-    VetchAttachRecording(ctx, *fresh);
-    RestoreCalls(vetch, moved, calls, packetWords);
-    vetch.Current().pointers[0] = 0;
-    vetch.primitive.beginCompare = 0;
-    state.openPrimitive = vetch.Current().CopyWord(header - primitiveStart + 1);
-    return VetchHasRoom(vetch, words);
-  }
-
-  // The split: the recorded part ends at the cut, and the new recording opens the primitive again.
-  const uint32_t splitCall = CallAt(vetch, cut, vetch.primitive.beginCompare);
-  if (!SaveCalls(vetch, splitCall, cut, moved)) {
-    VetchFreeRecording(ctx, fresh);
-    G2VetchBreakStream(ctx, kVetchBreakEnd);
-    return false;
-  }
-  const uint32_t calls = vetch.compareCursor - splitCall, movedWords = vetch.copyWrite - cut;
-  // The carried vertices that lie before the cut are copied; those behind it move with their calls.
-  const uint32_t carriedFrom = carried > 0 ? vertices.Start(n - carried) : cut;
-  const uint32_t copiedWords = cut > carriedFrom ? cut - carriedFrom : 0;
-  OwnedArray<uint32_t> carry;
-  const uint32_t firstVertexWords = first && n > 0 ? vertices.firstEnd - vertices.first : 0;
-  const uint32_t firstWords = firstVertexWords != 0 ? firstVertexWords + kAttributePacketWords : 0;
-  if (!carry.Allocate(copiedWords + firstWords + 1)) {
-    VetchFreeRecording(ctx, fresh);
-    G2VetchBreakStream(ctx, kVetchBreakEnd);
-    return false;
-  }
-  if (firstWords != 0) {
-    G2WriteAttributePackets(carry.data(), primitive.color, primitive.normal, primitive.texCoord);
-    std::copy(old.CopyWord(vertices.first), old.CopyWord(vertices.firstEnd), carry.data() + kAttributePacketWords);
-  }
-  std::copy(old.CopyWord(carriedFrom), old.CopyWord(carriedFrom + copiedWords), carry.data() + firstWords);
-  if (primitive.mode == GL_LINE_LOOP) state.openPrimitive[0] = G2PrimitiveBeginWord(ctx, GL_LINE_STRIP);
-  if (first && primitive.mode == GL_LINE_LOOP && n > 0 && primitive.firstVertex.Reserve(firstWords)) {
-    std::copy(carry.data(), carry.data() + firstWords, primitive.firstVertex.data());
-    state.savedFirstVertex = {primitive.firstVertex.data(), firstWords};
-    primitive.firstVertexSaved = true;
-  }
-  uint32_t* end = old.CopyWord(cut);
-  PacketWriter(end).Write(kPrimitiveEnd, 0u);
-  vetch.copyWrite = cut + 2;
-  state.openPrimitive = nullptr;
-  if (vetch.copyWrite > vetch.copyIssued) VetchIssueRange(ctx, vetch.copyIssued, vetch.copyWrite - vetch.copyIssued);
-  vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
-  old.pointers[splitCall] = vetch.copyWrite;
-  WriteNextMarker(vetch, splitCall, vetch.copyWrite);
-  VetchAttachRecording(ctx, *fresh);
-
-  VetchRecording& next = vetch.Current();
-  uint32_t* at = next.CopyWord(0);
-  PacketWriter out(at);
-  if (vetch.primitive.prefixed) {
-    out.Put(kPrefixHeader);
-    std::fill_n(out.Skip(kPrefixWords - 1), kPrefixWords - 1, 0u);
-  }
-  next.carriedBegin = static_cast<uint32_t>(out.Position() - next.CopyWord(0));
-  out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, reopenAs));
-  state.openPrimitive = out.Position() - 1;
-  if (reopenAs == GL_TRIANGLE_FAN || reopenAs == GL_POLYGON) out.PutWords({carry.data(), firstWords});
-  PutInForceAt(out, primitive, old, header + 2, carriedFrom);
-  out.PutWords({carry.data() + firstWords, copiedWords});
-  vetch.copyWrite = static_cast<uint32_t>(out.Position() - next.CopyWord(0));
-  next.pointers[0] = 0;
-  RestoreCalls(vetch, moved, calls, movedWords);
-  next.pointers[0] = 0;
-  vetch.primitive.vertices = carried;
-  vetch.primitive.beginCompare = 0;
+  const CarryPlan plan = PlanCarry(state.immediate.mode, vertices, vetch.copyWrite);
+  const bool moved = state.immediate.mode != GL_POINTS && plan.carried >= vertices.count
+                         ? MoveWholePrimitive(ctx, *fresh, header)
+                         : SplitPrimitive(ctx, *fresh, header, vertices, plan);
+  if (!moved) return AbandonRecording(ctx, fresh);
   return VetchHasRoom(vetch, words);
 }
 

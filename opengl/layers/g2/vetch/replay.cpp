@@ -398,9 +398,9 @@ void VetchCullGroup(GlContext& ctx) {
     return;
   }
   uint32_t& controlB = state.shadow.tcl.controlB;
-  if (result == 0) WriteRegisters(ctx, kTclControlB, controlB | tcl_control_b::ClippingOff::kMask);
+  if (result == 0) WriteRegisters(ctx, tcl_control_b::kRegister, controlB | tcl_control_b::ClippingOff::kMask);
   IssueThrough(ctx, vetch.copyIssued, vetch.copyWrite);
-  if (result == 0) WriteRegisters(ctx, kTclControlB, controlB);
+  if (result == 0) WriteRegisters(ctx, tcl_control_b::kRegister, controlB);
   vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
   vetch.groupStartClean = true;
 }

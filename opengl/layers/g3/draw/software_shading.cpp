@@ -7,7 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/hardware_lock.h"
-#include "opengl/layers/g2/programs/vertex_engine/interpreter.h"
+#include "opengl/layers/common/engine_operations.h"
 #include "opengl/layers/g3/programs/compiled_vertex_shader.h"
 #include "opengl/layers/g3/programs/vertex_shaders.h"
 #include "opengl/shading/fixed/engine_instruction.h"
@@ -47,7 +47,7 @@ constexpr std::array<std::array<uint8_t, 4>, kMathOpcodes> kMathLanes{{
     {0, 0, 0, 0},
 }};
 
-G2VsVector MathOperand(uint32_t opcode, const std::array<G2VsVector, 3>& operands) {
+VsVector MathOperand(uint32_t opcode, const std::array<VsVector, 3>& operands) {
   const auto& lanes = kMathLanes[VeUnitOpcode::Get(opcode) % kMathOpcodes];
   return {operands[lanes[0]][kW], operands[lanes[1]][kW], operands[lanes[2]][kW], operands[lanes[3]][kW]};
 }
@@ -175,13 +175,13 @@ Vec4 G3VsFetchOperand(const G3VsRegisters& registers, uint32_t word) {
 
 // One value persists from instruction to instruction: an instruction without an operation writes it again.
 bool G3VsRunProgram(const CompiledVertexShader& compiled, G3VsRegisters& registers) {
-  G2VsVector result{};
+  VsVector result{};
   for (uint32_t i = 0; i < compiled.instructionCount && i < compiled.code.size(); ++i) {
     const VertexEngineInstruction& instruction = compiled.code[i];
     const uint32_t opcode = VeOpcodeByte::Get(instruction.control);
-    const G2VsOperation operation = opcode < kG2VsOpcodes ? kG2VsOperations[opcode] : nullptr;
+    const VsOperation operation = opcode < kVsOpcodes ? kVsOperations[opcode] : nullptr;
     if (operation == nullptr) return false;
-    std::array<G2VsVector, 3> operands;
+    std::array<VsVector, 3> operands;
     for (uint32_t k = 0; k < operands.size(); ++k) operands[k] = G3VsFetchOperand(registers, instruction.sources[k]);
     if (VeMathUnit::Get(opcode) && !VeMacro::Get(opcode)) {
       operation(result, MathOperand(opcode, operands), {}, {});

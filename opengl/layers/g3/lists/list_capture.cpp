@@ -5,7 +5,6 @@
 #include "opengl/base/call_if_set.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/layers/common/list_capture.h"
-#include "opengl/layers/g2/lists/nodes.h"
 #include "opengl/layers/g3/draw/stream_packets.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/input_regs.h"
@@ -29,21 +28,20 @@ void G3CaptureVertex3fv(const GLfloat* v) { CaptureFloats<3>(vertex_input::kPosi
 
 namespace {
 
-// The entries that a recording borrows from the immediate table, with what stands in them meanwhile. The normal,
-// coordinate and four-component position packets are the second generation's.
-#define G3_CAPTURED_ENTRIES(X)           \
-  X(glBegin, G3CaptureBegin)             \
-  X(glEnd, G3CaptureEnd)                 \
-  X(glVertex3fv, G3CaptureVertex3fv)     \
-  X(glVertex4fv, G3CaptureVertex4fv)     \
-  X(glNormal3fv, G3CaptureNormal3fv)     \
-  X(glColor3fv, G3CaptureColor3fv)       \
-  X(glColor4fv, G3CaptureColor4fv)       \
-  X(glColor4ubv, G3CaptureColor4ubv)     \
-  X(glTexCoord1fv, G2CaptureTexCoord1fv) \
-  X(glTexCoord2fv, G2CaptureTexCoord2fv) \
-  X(glTexCoord3fv, G3CaptureTexCoord3fv) \
-  X(glTexCoord4fv, G3CaptureTexCoord4fv)
+// The entries that a recording borrows from the immediate table, with what stands in them meanwhile.
+#define G3_CAPTURED_ENTRIES(X)                                        \
+  X(glBegin, G3CaptureBegin)                                          \
+  X(glEnd, G3CaptureEnd)                                              \
+  X(glVertex3fv, G3CaptureVertex3fv)                                  \
+  X(glVertex4fv, (CaptureFloatsInto<vertex_input::kPosition4, 4>))    \
+  X(glNormal3fv, (CaptureFloatsInto<vertex_input::kNormal, 3>))       \
+  X(glColor3fv, G3CaptureColor3fv)                                    \
+  X(glColor4fv, G3CaptureColor4fv)                                    \
+  X(glColor4ubv, G3CaptureColor4ubv)                                  \
+  X(glTexCoord1fv, CaptureCoordinateSInto<vertex_input::TexCoord(0)>) \
+  X(glTexCoord2fv, (CaptureFloatsInto<vertex_input::TexCoord(0), 2>)) \
+  X(glTexCoord3fv, (CaptureFloatsInto<vertex_input::TexCoord(0), 3>)) \
+  X(glTexCoord4fv, (CaptureFloatsInto<vertex_input::TexCoord(0), 4>))
 
 struct CaptureEntries {
 #define G3_CAPTURE_ENTRY(entry, procedure) decltype(DispatchTable::entry) entry = procedure;

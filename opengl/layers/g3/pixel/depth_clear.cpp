@@ -12,9 +12,9 @@
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/layers/common/clear_depth.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g1/pixel/quads.h"
 #include "opengl/layers/g3/draw/pass_through.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
@@ -203,7 +203,7 @@ void G3DecompressDepthRegion(GlContext& ctx, int x, int y, int width, int height
 }
 
 uint32_t G3DepthClearWord(const GlContext& ctx) {
-  uint32_t value = G1ConvertClearDepth(ctx);
+  uint32_t value = ConvertClearDepth(ctx);
   if (ctx.ancillaryFormat->depthBits == 16) {
     value = (value & 0xFFFF) * 0x10001;
   } else {

@@ -4,6 +4,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/kernel/device/filler_packets.h"
+#include "opengl/layers/common/bump_pair.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/state/emit.h"
@@ -138,9 +139,9 @@ TEST(Combiners, TheClassicEnvironmentsHaveTheirWords) {
 }
 
 TEST(Combiners, BumpPairsShareAnExponent) {
-  EXPECT_EQ(G1PackBumpPair(0, 0), 0x08000000u);
-  EXPECT_EQ(G1PackBumpPair(1, 0), 0x09000000u);
-  EXPECT_EQ(G1PackBumpPair(-0.375f, 0.125f), 0xFD800080u);
+  EXPECT_EQ(PackBumpPair(0, 0), 0x08000000u);
+  EXPECT_EQ(PackBumpPair(1, 0), 0x09000000u);
+  EXPECT_EQ(PackBumpPair(-0.375f, 0.125f), 0xFD800080u);
 }
 
 TEST_F(State, CombineEnvironmentsPlaceTheirArguments) {

@@ -1,6 +1,6 @@
 // Textures on their way into video memory and back.
-#include "opengl/layers/g1/texture/texture_memory.h"
-#include "opengl/layers/g1/texture/texture_words_of.h"
+#include "opengl/layers/common/texture_memory.h"
+#include "opengl/layers/common/texture_words_of.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_env_record.h"
 #include "opengl/state/texture_settings.h"
@@ -79,7 +79,7 @@ TEST_F(Textures, EngineAndProcessorStoreTheSameBytesWithinTheComputedSize) {
       if (each.target != GL_TEXTURE_2D) break;
     }
     TextureObject& texture = Bound(each.target);
-    EXPECT_EQ(g1::TilingOf(texture, 0), each.tiling);
+    EXPECT_EQ(texture_unit::TilingOf(texture, 0), each.tiling);
     Upload(texture, true);
     const Bytes byCpu = Reload(texture, true);
     EXPECT_TRUE(Reload(texture, false) == byCpu);
@@ -117,8 +117,8 @@ TEST_F(Textures, SubImagesSlicesAndFacesLandInTheirPlaces) {
   }
   TextureObject& cube = Bound(GL_TEXTURE_CUBE_MAP);
   for (int face = 1; face <= 6; ++face) EXPECT_TRUE(matchesAfterReadBack(cube, face)) << face;
-  EXPECT_EQ(g1::WordsOf(cube).cubeFaces[1] - g1::WordsOf(cube).cubeFaces[0], 256u);
-  EXPECT_EQ(g1::WordsOf(cube).sampler.address & ~0x1F, cube.memory->gpuAddress + 5 * 256);
+  EXPECT_EQ(texture_unit::WordsOf(cube).cubeFaces[1] - texture_unit::WordsOf(cube).cubeFaces[0], 256u);
+  EXPECT_EQ(texture_unit::WordsOf(cube).sampler.address & ~0x1F, cube.memory->gpuAddress + 5 * 256);
 }
 
 TEST_F(Textures, ParametersReachTheUnitsFilterWord) {

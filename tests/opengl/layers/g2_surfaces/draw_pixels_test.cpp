@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "opengl/base/driver.h"
-#include "opengl/layers/g1/pixel/pixels.h"
 #include "opengl/layers/g2/pixel/pixels.h"
 #include "opengl/state/layer_surface_slots.h"
 #include "platform/adapter/adapter.h"
@@ -281,7 +280,7 @@ class G2DrawPixelsThroughASurface : public G2DrawPixels {
 };
 
 TEST_F(G2DrawPixelsThroughASurface, TheSurfaceIsDrawnWhereTheImageWouldBe) {
-  ASSERT_EQ(ctx->layerSurfaces->DrawPixels, &gl::G1DrawPixels);
+  ASSERT_EQ(ctx->layerSurfaces->DrawPixels, &gl::G2DrawPixelsThroughSurface);
   ASSERT_EQ(ctx->layerSurfaces->DrawTexturedRect, &gl::G2DrawTexturedRect);
   const std::vector<uint8_t> image = ImageIn(GL_BGRA);
   ExpectBothRoadsAgree([&] { DrawImage(GL_BGRA, image); });

@@ -129,6 +129,118 @@ class FieldList {
 
 bool Enabled(const GlContext& ctx, uint32_t slot) { return HasBit(ctx.arrays->EnabledArrays, slot); }
 
+// What the steps that lay out an array draw's fields read, and whether the fast path can still send them.
+struct FieldInputs {
+  GlContext& ctx;
+  const VertexShaderRecord& shader;
+  const VariantArrays& variants;
+  const std::array<bool, kG2InputReads>& read;
+  const std::array<ArrayRecord, kArraySlots>& records;
+  bool& fastPath;
+};
+
+// Input 12's x: a scalar of the program's own; its other lanes cannot come from an array.
+void AddInput12Scalar(const FieldInputs& in, FieldList& list) {
+  if (in.variants.scalars[4]) {
+    list.AddArray(12, *in.variants.scalars[4], false);
+  } else if (in.variants.scalars[5] || in.variants.scalars[6] || in.variants.scalars[7]) {
+    in.fastPath = false;
+  } else if (list.InUse(12) && !in.read[G2_READ_INPUT12] && !G2FindVectorVariantOnInput(in.shader.symbols, 12)) {
+    in.fastPath = false;
+  }
+}
+
+void AddNormal(const FieldInputs& in, FieldList& list) {
+  if (in.read[G2_READ_NORMAL]) {
+    if (Enabled(in.ctx, kNormalArray)) {
+      list.AddArray(1, in.records[kNormalArray], true);
+    } else {
+      list.AddConstant(1, in.ctx.current->normals[0].data(), false, 3);
+    }
+  }
+}
+
+void AddInput15Scalar(const FieldInputs& in, FieldList& list) {
+  if (in.variants.scalars[0]) list.AddArray(15, *in.variants.scalars[0], false);
+  if (in.variants.scalars[1] || in.read[G2_READ_INPUT15Z] || in.variants.scalars[2] || in.read[G2_READ_INPUT15W] ||
+      in.variants.scalars[3]) {
+    in.fastPath = false;
+  }
+}
+
+// Input 2: the colour the program reads, else its variant's array, else a value.
+void AddColor(const FieldInputs& in, FieldList& list) {
+  if (in.read[G2_READ_INPUT2] && in.shader.inputMask.Has(VsInput::kColor)) {
+    if (Enabled(in.ctx, kColorArray)) {
+      list.AddArray(2, in.records[kColorArray], true);
+    } else {
+      list.AddConstant(2, in.ctx.current->color.data(), true);
+    }
+  } else if (in.variants.vectors[2]) {
+    list.AddArray(2, *in.variants.vectors[2], in.variants.vectors[2]->normalized);
+  } else if (in.read[G2_READ_INPUT2] || list.InUse(2)) {
+    list.AddVariantOrRecord(2, true);
+  }
+}
+
+// Inputs 3 to 5: material colours, or the secondary colour the program reads in input 3.
+void AddMaterialColors(const FieldInputs& in, FieldList& list) {
+  for (uint32_t input = 3; input <= 5; ++input) {
+    const bool reads = in.read[G2_READ_INPUT3 + (input - 3)];
+    if (reads && input == 3 && in.shader.inputMask.Has(VsInput::kSecondaryColor) &&
+        Enabled(in.ctx, kSecondaryColorArray)) {
+      list.AddArray(3, in.records[kSecondaryColorArray], true);
+    } else if (reads) {
+      list.AddConstant(input, ConstantRecordOf(in.ctx, in.shader, input), false);
+    } else if (in.variants.vectors[input]) {
+      list.AddArray(input, *in.variants.vectors[input], in.variants.vectors[input]->normalized);
+    } else if (list.InUse(input)) {
+      list.AddVariantOrRecord(input, true);
+    }
+  }
+}
+
+// The back material's emission, ambient and diffuse colours.
+void AddBackMaterial(const FieldInputs& in, FieldList& list) {
+  for (const auto& [input, entry] :
+       {std::pair{11u, G2_READ_BACK_EMISSION}, std::pair{12u, G2_READ_INPUT12}, std::pair{13u, G2_READ_INPUT13}}) {
+    if (in.read[entry]) list.AddConstant(input, ConstantRecordOf(in.ctx, in.shader, input), false);
+  }
+  if (in.read[G2_READ_INPUT14]) {
+    list.AddConstant(14, ConstantRecordOf(in.ctx, in.shader, 14), false);
+  } else if (list.InUse(14)) {
+    list.AddVariantOrRecord(14, true);
+  }
+}
+
+// Inputs 6 to 11: the texture coordinates of the six units.
+void AddTexCoords(const FieldInputs& in, FieldList& list) {
+  for (uint32_t unit = 0; unit < 6; ++unit) {
+    const uint32_t input = 6 + unit;
+    if (in.read[G2_READ_TEXCOORD0 + unit] && !(unit == 5 && in.read[G2_READ_BACK_EMISSION])) {
+      if (Enabled(in.ctx, kTexCoordArray + unit)) {
+        list.AddArray(input, in.records[kTexCoordArray + unit], false);
+      } else {
+        const ArrayRecord& record = in.records[kTexCoordArray + unit];
+        list.AddConstant(input, in.ctx.current->texCoords[unit].data(), false,
+                         record.currentCount > 0 ? static_cast<uint32_t>(record.currentCount) : 4);
+      }
+    } else if (in.variants.vectors[input]) {
+      list.AddArray(input, *in.variants.vectors[input], in.variants.vectors[input]->normalized);
+    } else if (list.InUse(input) && !(unit == 5 && in.read[G2_READ_BACK_EMISSION])) {
+      list.AddVariantOrRecord(input, true);
+    }
+  }
+}
+
+void AddInput13(const FieldInputs& in, FieldList& list) {
+  if (in.variants.vectors[13]) {
+    list.AddArray(13, *in.variants.vectors[13], in.variants.vectors[13]->normalized);
+  } else if (list.InUse(13) && !in.read[G2_READ_INPUT13]) {
+    list.AddVariantOrRecord(13, true);
+  }
+}
+
 // The part under the lock: the fields, and whether the fast path can send them. False when there is no layout.
 bool BuildFields(GlContext& ctx) {
   G2ShaderArrayFormat& format = G2(ctx).shaderEngine.arrays;
@@ -136,100 +248,22 @@ bool BuildFields(GlContext& ctx) {
   const G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, shader);
   if (!compiled) return false;
   const VariantArrays variants = FindVariantArrays(ctx, shader);
-  const auto& read = compiled->inputRead;
-  const auto& records = ctx.arrays->ArrayRecords;
 
   format.arraysSet = format.arraysChecked = true;
   format.fastPath = !ctx.vertexPathSettings->noBatchEmitters && !variants.matrix && !G2(ctx).vertexBufferPath;
   if (!Enabled(ctx, kVertexArray)) return false;
 
+  const FieldInputs in{ctx, shader, variants, compiled->inputRead, ctx.arrays->ArrayRecords, format.fastPath};
   FieldList list(ctx, shader, *compiled);
-  const ArrayRecord& position = records[kVertexArray];
-  list.AddArray(0, position, false);
-
-  // Input 12's x: a scalar of the program's own; its other lanes cannot come from an array.
-  if (variants.scalars[4]) {
-    list.AddArray(12, *variants.scalars[4], false);
-  } else if (variants.scalars[5] || variants.scalars[6] || variants.scalars[7]) {
-    format.fastPath = false;
-  } else if (list.InUse(12) && !read[G2_READ_INPUT12] && !G2FindVectorVariantOnInput(shader.symbols, 12)) {
-    format.fastPath = false;
-  }
-
-  if (read[G2_READ_NORMAL]) {
-    if (Enabled(ctx, kNormalArray)) {
-      list.AddArray(1, records[kNormalArray], true);
-    } else {
-      list.AddConstant(1, ctx.current->normals[0].data(), false, 3);
-    }
-  }
-
-  if (variants.scalars[0]) list.AddArray(15, *variants.scalars[0], false);
-  if (variants.scalars[1] || read[G2_READ_INPUT15Z] || variants.scalars[2] || read[G2_READ_INPUT15W] ||
-      variants.scalars[3]) {
-    format.fastPath = false;
-  }
-
-  // Input 2: the colour the program reads, else its variant's array, else a value.
-  if (read[G2_READ_INPUT2] && shader.inputMask.Has(VsInput::kColor)) {
-    if (Enabled(ctx, kColorArray)) {
-      list.AddArray(2, records[kColorArray], true);
-    } else {
-      list.AddConstant(2, ctx.current->color.data(), true);
-    }
-  } else if (variants.vectors[2]) {
-    list.AddArray(2, *variants.vectors[2], variants.vectors[2]->normalized);
-  } else if (read[G2_READ_INPUT2] || list.InUse(2)) {
-    list.AddVariantOrRecord(2, true);
-  }
-
-  // Inputs 3 to 5: material colours, or the secondary colour the program reads in input 3.
-  for (uint32_t input = 3; input <= 5; ++input) {
-    const bool reads = read[G2_READ_INPUT3 + (input - 3)];
-    if (reads && input == 3 && shader.inputMask.Has(VsInput::kSecondaryColor) && Enabled(ctx, kSecondaryColorArray)) {
-      list.AddArray(3, records[kSecondaryColorArray], true);
-    } else if (reads) {
-      list.AddConstant(input, ConstantRecordOf(ctx, shader, input), false);
-    } else if (variants.vectors[input]) {
-      list.AddArray(input, *variants.vectors[input], variants.vectors[input]->normalized);
-    } else if (list.InUse(input)) {
-      list.AddVariantOrRecord(input, true);
-    }
-  }
-
-  // The back material's emission, ambient and diffuse colours.
-  for (const auto& [input, entry] :
-       {std::pair{11u, G2_READ_BACK_EMISSION}, std::pair{12u, G2_READ_INPUT12}, std::pair{13u, G2_READ_INPUT13}}) {
-    if (read[entry]) list.AddConstant(input, ConstantRecordOf(ctx, shader, input), false);
-  }
-  if (read[G2_READ_INPUT14]) {
-    list.AddConstant(14, ConstantRecordOf(ctx, shader, 14), false);
-  } else if (list.InUse(14)) {
-    list.AddVariantOrRecord(14, true);
-  }
-
-  for (uint32_t unit = 0; unit < 6; ++unit) {
-    const uint32_t input = 6 + unit;
-    if (read[G2_READ_TEXCOORD0 + unit] && !(unit == 5 && read[G2_READ_BACK_EMISSION])) {
-      if (Enabled(ctx, kTexCoordArray + unit)) {
-        list.AddArray(input, records[kTexCoordArray + unit], false);
-      } else {
-        const ArrayRecord& record = records[kTexCoordArray + unit];
-        list.AddConstant(input, ctx.current->texCoords[unit].data(), false,
-                         record.currentCount > 0 ? static_cast<uint32_t>(record.currentCount) : 4);
-      }
-    } else if (variants.vectors[input]) {
-      list.AddArray(input, *variants.vectors[input], variants.vectors[input]->normalized);
-    } else if (list.InUse(input) && !(unit == 5 && read[G2_READ_BACK_EMISSION])) {
-      list.AddVariantOrRecord(input, true);
-    }
-  }
-
-  if (variants.vectors[13]) {
-    list.AddArray(13, *variants.vectors[13], variants.vectors[13]->normalized);
-  } else if (list.InUse(13) && !read[G2_READ_INPUT13]) {
-    list.AddVariantOrRecord(13, true);
-  }
+  list.AddArray(0, in.records[kVertexArray], false);
+  AddInput12Scalar(in, list);
+  AddNormal(in, list);
+  AddInput15Scalar(in, list);
+  AddColor(in, list);
+  AddMaterialColors(in, list);
+  AddBackMaterial(in, list);
+  AddTexCoords(in, list);
+  AddInput13(in, list);
   return true;
 }
 

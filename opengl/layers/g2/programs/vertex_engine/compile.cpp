@@ -215,18 +215,10 @@ void G2VsMarkDirty(GlContext& ctx, VertexShaderRecord& shader) {
   if (G2CompiledVertexShader* current = G2CurrentCompiled(ctx, shader)) current->needsRecompile = true;
 }
 
-GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
-  if (shader.instructionCount == 0) {
-    Fail(shader, GL_NO_ERROR);
-    return shader.ownedByProgram ? GL_NO_ERROR : GL_INVALID_OPERATION;
-  }
-  G2Translation t{ctx, shader, compiled};
-  shader.hardwareCapable = true;
-  shader.counts = {};
-  shader.inputMask = {};
-  shader.texCoordInputUsed = 0;
-  shader.writesPointSize = false;
+namespace {
 
+// Marks the outputs that the program writes, and gives the variants bound to vertex attributes their inputs.
+GLenum AssignBoundVariants(G2Translation& t, VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
   for (const VsRecordedInstruction& in : shader.Instructions()) {
     if (in.result.kind == VS_OPERAND_OUTPUT) {
       if (const std::optional<G2Output> output = OutputOf(in.result.index)) compiled.outputWritten[*output] = true;
@@ -239,6 +231,11 @@ GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2Compi
       if (G2AssignBoundVariant(t, symbol) == G2AssignResult::kOutOfMemory) return Fail(shader, GL_OUT_OF_MEMORY);
     }
   }
+  return GL_NO_ERROR;
+}
+
+// A program's back colours count only while two-sided programs are on.
+void KeepBackColours(const GlContext& ctx, const VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
   if (shader.ownedByProgram) {
     compiled.writesBackColour =
         compiled.outputWritten[G2_OUT_BACK_COLOR0] || compiled.outputWritten[G2_OUT_BACK_COLOR1];
@@ -247,7 +244,9 @@ GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2Compi
       compiled.outputWritten[G2_OUT_BACK_COLOR1] = false;
     }
   }
+}
 
+GLenum AssignSymbols(G2Translation& t, VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
   compiled.constantSymbolCount = compiled.boundInvariantCount = 0;
   for (const VsRecordedInstruction& in : shader.Instructions()) {
     if (in.opcode == GL_OP_INDEX_EXT && G2AssignIndexedVariants(t, in.sources[1]) == G2AssignResult::kOutOfMemory) {
@@ -264,6 +263,11 @@ GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2Compi
     }
   }
 
+  return GL_NO_ERROR;
+}
+
+// Translates the recorded instructions one by one, with the locals that each needs for as long as it needs them.
+GLenum TranslateInstructions(G2Translation& t, VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
   compiled.instructionCount = 0;
   uint32_t peakLocals = 0;
   for (uint32_t position = 0; position < shader.instructionCount; ++position) {
@@ -286,6 +290,12 @@ GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2Compi
   shader.counts.locals = peakLocals;
   if (!FitsRegisterFields(compiled)) return Fail(shader, GL_INVALID_OPERATION);
 
+  return GL_NO_ERROR;
+}
+
+// What the engine needs besides the instructions: the position's writer, the constants, the routing and the size of an
+// immediate vertex.
+GLenum FinishCompiled(GlContext& ctx, VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
   compiled.positionInstruction = 0;
   for (uint32_t i = 0; i < compiled.instructionCount; ++i) {
     if (VeDstType::Get(compiled.instructions[i].control) == G2_DST_POSITION) compiled.positionInstruction = i;
@@ -301,6 +311,27 @@ GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2Compi
   const auto* memory = static_cast<const G2VsMemoryRecord*>(ctx.vertexShader->vsMemoryRecord);
   if (memory && memory->positionAnalysis && !AnalysePosition(shader, compiled)) return Fail(shader, GL_OUT_OF_MEMORY);
   return GL_NO_ERROR;
+}
+
+}  // namespace
+
+GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
+  if (shader.instructionCount == 0) {
+    Fail(shader, GL_NO_ERROR);
+    return shader.ownedByProgram ? GL_NO_ERROR : GL_INVALID_OPERATION;
+  }
+  G2Translation t{ctx, shader, compiled};
+  shader.hardwareCapable = true;
+  shader.counts = {};
+  shader.inputMask = {};
+  shader.texCoordInputUsed = 0;
+  shader.writesPointSize = false;
+
+  if (const GLenum error = AssignBoundVariants(t, shader, compiled); error != GL_NO_ERROR) return error;
+  KeepBackColours(ctx, shader, compiled);
+  if (const GLenum error = AssignSymbols(t, shader, compiled); error != GL_NO_ERROR) return error;
+  if (const GLenum error = TranslateInstructions(t, shader, compiled); error != GL_NO_ERROR) return error;
+  return FinishCompiled(ctx, shader, compiled);
 }
 
 bool G2TranslateVertexShader(GlContext& ctx, VertexShaderRecord& shader) {

@@ -7,8 +7,8 @@
 namespace zrv::gl::g2 {
 
 // The slots of the running program, then where its constants lie.
-inline constexpr Register kProgramRange{0x8B4};
 namespace program_range {
+inline constexpr Register kRegister{0x8B4};
 using First = BitField<9, 0>;
 using Position = BitField<19, 10>;  // the last instruction that writes the position
 using Last = BitField<29, 20>;
@@ -18,12 +18,12 @@ using Base = BitField<7, 0>;
 using Count = BitField<23, 16>;
 }  // namespace constant_range
 
-// In kTclControl: the engine runs the program in place of the fixed functions.
+// In tcl_control::kRegister: the engine runs the program in place of the fixed functions.
 inline constexpr uint32_t kTclRunsProgram = 0x14;
 // In kEngineWait, before a draw that runs a program.
 inline constexpr uint32_t kEngineWaitProgram = 0x8000;
 
-// In kFogControl: where the fog factor comes from while a program runs.
+// In fog_control::kRegister: where the fog factor comes from while a program runs.
 namespace program_fog {
 using Source = BitField<27, 25>;
 inline constexpr uint32_t kFromProgram = 4;

@@ -60,8 +60,8 @@ void WriteControl(GlContext& ctx, const VertexShaderRecord& shader) {
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(5));
   out.Write(kEngineWait, kEngineWaitProgram);
   out.Write(kTclSelect, 0u);
-  out.Write(kTclControl, tcl.control);
-  out.Write(kLightControl, tcl.lightControl[0]);
+  out.Write(tcl_control::kRegister, tcl.control);
+  out.Write(light_control::kRegister, tcl.lightControl[0]);
   out.Write(kTclOutputControl, tcl.outputControl);
 }
 
@@ -72,7 +72,7 @@ void WriteRange(GlContext& ctx, const G2CompiledVertexShader& compiled) {
              program_range::Last::Encode(compiled.programEnd);
   constant_range::Base::Set(range[1], compiled.constantBase);
   constant_range::Count::Set(range[1], compiled.constantVectorCount);
-  ReservePackets(ctx, PacketWords(2)).Write(kProgramRange, range);
+  ReservePackets(ctx, PacketWords(2)).Write(program_range::kRegister, range);
 }
 
 void EmitPackets(GlContext& ctx, uint32_t (*writer)(const G2CompiledVertexShader&, std::span<uint32_t>),
@@ -246,7 +246,7 @@ void G2LeaveVertexShaderMode(GlContext& ctx) {
   {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
     out.Write(kTclSelect, 0u);
-    out.Write(kTclControl, tcl.control);
+    out.Write(tcl_control::kRegister, tcl.control);
   }
   if (!state.shaderEngine.active) return;
   state.shaderEngine = {};
@@ -288,11 +288,11 @@ void G2EmitVertexRouting(GlContext& ctx, const G2CompiledVertexShader& compiled)
     program_fog::Source::Set(fog, written ? program_fog::kFromProgram : program_fog::kFromDepth);
   }
   PacketWriter out = ReservePackets(ctx, 2 * PacketWords(2) + 3 * PacketWords(1));
-  out.Write(kInputFormat, tcl.inputFormat);
+  out.Write(input_format::kRegister, tcl.inputFormat);
   out.Write(kOutputFormat, tcl.outputFormat);
   out.Write(kOutputRouting, w[4]);
   out.Write(kColorSourceSelect, w[5]);
-  out.Write(kFogControl, fog);
+  out.Write(fog_control::kRegister, fog);
 }
 
 void G2StageVariantInputs(GlContext& ctx) {

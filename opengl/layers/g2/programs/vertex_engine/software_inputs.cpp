@@ -18,7 +18,7 @@
 namespace zrv::gl {
 namespace {
 
-using Vector = G2VsVector;
+using Vector = VsVector;
 
 Vector Whole(const auto& value) { return {value[0], value[1], value[2], value[3]}; }
 

@@ -15,19 +15,19 @@ class G2VsRunScratch {
   // False without memory.
   [[nodiscard]] bool Prepare(const G2CompiledVertexShader& compiled);
 
-  std::span<G2VsVector> inputs;
-  std::span<G2VsVector> temporaries;
+  std::span<VsVector> inputs;
+  std::span<VsVector> temporaries;
 
  private:
-  std::array<G2VsVector, kG2InputSlots> inputSpace_{};
-  std::array<G2VsVector, kG2TemporarySlots> temporarySpace_{};
-  OwnedArray<G2VsVector> grown_;
+  std::array<VsVector, kG2InputSlots> inputSpace_{};
+  std::array<VsVector, kG2TemporarySlots> temporarySpace_{};
+  OwnedArray<VsVector> grown_;
 };
 
 // The unbound variants' values that the vertex carries, then the attributes and material values that the program's
 // bound variants read. A block of another size than the input map is read only as far as both go.
 void G2VsLoadInputs(const GlContext& ctx, const VertexShaderRecord& shader, const SwVertex& vertex,
-                    std::span<G2VsVector> inputs);
+                    std::span<VsVector> inputs);
 // The outputs that the program writes; the vertex keeps the rest.
 void G2VsStoreOutputs(const G2CompiledVertexShader& compiled, const G2VsRegisterFiles& files, SwVertex& vertex);
 

@@ -87,8 +87,8 @@ class VertexEngineTest : public VertexShaderTest {
 
   // The inputs: the point at the origin, and the current values of the other variants. Rows of a matrix are its
   // columns' elements of one index.
-  static std::vector<G2VsVector> InputsFor(const EngineProgram& program) {
-    std::vector<G2VsVector> inputs(program.compiled->inputMap.size());
+  static std::vector<VsVector> InputsFor(const EngineProgram& program) {
+    std::vector<VsVector> inputs(program.compiled->inputMap.size());
     for (const VsSymbol& symbol : program.shader->symbols.All()) {
       const auto* registers = static_cast<const G2VsRegisterRecord*>(symbol.layerData);
       if (!symbol.usedByCompiled || symbol.storage != GL_VARIANT_EXT || !registers) continue;
@@ -108,9 +108,9 @@ class VertexEngineTest : public VertexShaderTest {
   }
 
   // The driver's interpreter of the engine code.
-  static G2VsRegisterFiles Interpret(const EngineProgram& program, const std::vector<G2VsVector>& inputs) {
+  static G2VsRegisterFiles Interpret(const EngineProgram& program, const std::vector<VsVector>& inputs) {
     G2LoadConstantImage(*program.shader, *program.compiled);
-    std::vector<G2VsVector> temporaries(program.compiled->temporaryMap.size());
+    std::vector<VsVector> temporaries(program.compiled->temporaryMap.size());
     G2VsRegisterFiles files{
         .inputs = inputs, .temporaries = temporaries, .constants = program.compiled->constantBuffer.Span()};
     G2VsRunProgram(program.Code(), files);
@@ -118,7 +118,7 @@ class VertexEngineTest : public VertexShaderTest {
   }
 
   // The card's vertex engine, with the program and its constants where a first placement puts them.
-  static sim::g2::VertexOutputs RunOnCard(const EngineProgram& program, const std::vector<G2VsVector>& inputs) {
+  static sim::g2::VertexOutputs RunOnCard(const EngineProgram& program, const std::vector<VsVector>& inputs) {
     namespace card = sim::g2;
     std::vector<float> memory(4 * card::kMemorySlots);
     const auto put = [&](uint32_t slot, const void* words) { std::memcpy(&memory[4 * slot], words, 16); };
@@ -146,7 +146,7 @@ class VertexEngineTest : public VertexShaderTest {
   // The texture coordinates of unit 0 that the engine code computes: in the driver's interpreter, and also on the
   // card when the code fits the engine.
   static Vec4 EngineResult(const EngineProgram& program) {
-    const std::vector<G2VsVector> inputs = InputsFor(program);
+    const std::vector<VsVector> inputs = InputsFor(program);
     const Vec4 interpreted = Interpret(program, inputs).texCoords[0];
     if (!program.shader->hardwareCapable) return interpreted;
     const sim::g2::VertexOutputs outputs = RunOnCard(program, inputs);

@@ -34,10 +34,10 @@ VertexEngineInstruction Into(uint32_t opcode, std::array<uint32_t, 3> sources) {
 struct Case {
   const char* what;
   VertexEngineInstruction instruction;
-  G2VsVector expected;
+  VsVector expected;
 };
 
-const std::array<G2VsVector, 3> kInputs{{{0.5f, 2, 0, 3}, {0, 0, 0, 0}, {-10, 4, 300, 2.5f}}};
+const std::array<VsVector, 3> kInputs{{{0.5f, 2, 0, 3}, {0, 0, 0, 0}, {-10, 4, 300, 2.5f}}};
 
 const Case kCases[] = {
     {"reciprocal of a zero w",
@@ -76,11 +76,11 @@ class Operations : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Operations, TheInterpreterAndTheCardGiveTheDefinedValue) {
   const Case& c = GetParam();
-  std::vector<G2VsVector> inputs(kInputs.begin(), kInputs.end());
-  std::vector<G2VsVector> temporaries(kG2TemporarySlots);
+  std::vector<VsVector> inputs(kInputs.begin(), kInputs.end());
+  std::vector<VsVector> temporaries(kG2TemporarySlots);
   G2VsRegisterFiles files{.inputs = inputs, .temporaries = temporaries};
   G2VsRunProgram({&c.instruction, 1}, files);
-  const auto same = [](const G2VsVector& actual, const G2VsVector& expected) {
+  const auto same = [](const VsVector& actual, const VsVector& expected) {
     for (int i = 0; i < 4; ++i) {
       if (std::bit_cast<uint32_t>(actual[i]) != std::bit_cast<uint32_t>(expected[i]) &&
           std::abs(actual[i] - expected[i]) > 1e-6f * std::abs(expected[i]))

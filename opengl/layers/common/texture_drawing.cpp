@@ -1,4 +1,4 @@
-#include "opengl/layers/g1/texture/texture_drawing.h"
+#include "opengl/layers/common/texture_drawing.h"
 
 #include <optional>
 
@@ -12,9 +12,9 @@
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/read_pixels.h"
+#include "opengl/layers/common/texture_memory.h"
+#include "opengl/layers/common/texture_words_of.h"
 #include "opengl/layers/common/unusable_stream.h"
-#include "opengl/layers/g1/texture/texture_memory.h"
-#include "opengl/layers/g1/texture/texture_words_of.h"
 #include "opengl/state/channel_format.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/device.h"
@@ -28,7 +28,7 @@
 namespace zrv::gl {
 namespace {
 
-using namespace g1;
+using namespace texture_unit;
 
 // Unknown for a format that the engine cannot draw.
 SurfaceFormat SurfaceFormatOf(uint32_t formatWord) {

@@ -1,4 +1,4 @@
-// The words of a texture unit's registers that a texture object carries with it, in the first two generations.
+// The words of a texture unit's registers that a texture object carries with it, alike in the first two generations.
 #pragma once
 
 #include <GL/gl.h>
@@ -11,7 +11,6 @@
 #include "common/numeric.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/tiling.h"
-#include "opengl/layers/g1/state/shadow.h"
 
 namespace zrv::gl {
 
@@ -20,7 +19,21 @@ struct TextureEnvRecord;
 struct TextureLevel;
 struct TextureObject;
 
-namespace g1 {
+namespace texture_unit {
+
+struct SamplerWords {
+  uint32_t filter = 0;
+  uint32_t format = 0;
+  uint32_t address = 0;
+};
+
+struct RectangleWords {
+  uint32_t size = 0;
+  uint32_t pitch = 0;
+};
+
+// The sixth face lies at the sampler's address.
+using CubeFaceAddresses = std::array<uint32_t, 5>;
 
 inline constexpr int32_t kTextureLevels = 12;
 
@@ -127,7 +140,7 @@ struct LevelRows {
 
 LevelRows RowsOf(const TextureObject& texture, const TextureLevel& level, uint32_t tiling);
 
-}  // namespace g1
+}  // namespace texture_unit
 
 // The slots of the same names.
 void G1SetTextureMinFilter(GlContext& ctx, TextureObject& texture, GLenum filter);

@@ -1,4 +1,4 @@
-#include "opengl/layers/g1/texture/texture_memory.h"
+#include "opengl/layers/common/texture_memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +12,8 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/texture_words_of.h"
 #include "opengl/layers/common/unusable_stream.h"
-#include "opengl/layers/g1/texture/texture_words_of.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_texture_slots.h"
@@ -25,7 +25,7 @@
 namespace zrv::gl {
 namespace {
 
-using namespace g1;
+using namespace texture_unit;
 
 constexpr int kBlockEdge = 4;
 constexpr int kLastFace = kTextureFaceSlots - 1;

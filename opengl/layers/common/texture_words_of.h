@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "opengl/layers/g1/texture/texture_words.h"
+#include "opengl/layers/common/texture_words.h"
 #include "opengl/state/texture_object.h"
 
-namespace zrv::gl::g1 {
+namespace zrv::gl::texture_unit {
 
 inline TextureWords& WordsOf(const TextureObject& texture) { return *static_cast<TextureWords*>(texture.layerData); }
 
@@ -18,4 +18,4 @@ inline uint32_t TilingOf(const TextureObject& texture, int level) {
   return texture_address::Tiling::Get(WordsOf(texture).levelAddresses[level]);
 }
 
-}  // namespace zrv::gl::g1
+}  // namespace zrv::gl::texture_unit

@@ -1,8 +1,8 @@
-#include "opengl/layers/g1/texture/texture_words.h"
+#include "opengl/layers/common/texture_words.h"
 
 #include "opengl/context/context.h"
 #include "opengl/layers/common/engine_registers.h"
-#include "opengl/layers/g1/texture/texture_words_of.h"
+#include "opengl/layers/common/texture_words_of.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texel_format.h"
 #include "opengl/state/texture_env_record.h"
@@ -12,7 +12,7 @@
 namespace zrv::gl {
 namespace {
 
-using namespace g1;
+using namespace texture_unit;
 
 constexpr int32_t kBlockEdge = 4;
 
@@ -108,7 +108,7 @@ void SetAddress(uint32_t& word, const TextureLevel& level) {
 
 }  // namespace
 
-LevelRows g1::RowsOf(const TextureObject& texture, const TextureLevel& level, uint32_t tiling) {
+LevelRows texture_unit::RowsOf(const TextureObject& texture, const TextureLevel& level, uint32_t tiling) {
   const int32_t edge = level.compressed ? kBlockEdge : 1;
   const uint32_t bytesPerBlock = edge * edge * level.bitsPerTexel / 8;
   const uint32_t rowBytes = DivideRoundingUp(level.width, edge) * bytesPerBlock;
