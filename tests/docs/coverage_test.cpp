@@ -627,8 +627,9 @@ TEST_P(Coverage, EachRowIsDrawnWhereTheTableSays) {
     const Road listed = row.roads[board];
     const bool offered = feature->extension == nullptr || Advertises(feature->extension);
     if (!offered || listed == Road::kAbsent) {
-      EXPECT_EQ(offered, listed != Road::kAbsent) << row.feature << " on g" << board + 1 << ": " << feature->extension
-                                                  << (offered ? " is advertised" : " is not advertised");
+      const char* extension = feature->extension != nullptr ? feature->extension : "GL's own feature";
+      EXPECT_EQ(offered, listed != Road::kAbsent)
+          << row.feature << " on g" << board + 1 << ": " << extension << (offered ? " is offered" : " is not offered");
       continue;
     }
     const Road drawn = DrawnBy(*feature);
