@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <list>
@@ -168,9 +170,33 @@ class Descriptor {
   int number_;
 };
 
-int CopyFile(const std::filesystem::path& file) {
+// The folder that the setting ZRV_MODULE_FOLDER names, if any. There copies of modules are files of their own, which
+// profilers can read their symbols from (they cannot read a copy in memory), and which stay after the run for them.
+std::optional<std::filesystem::path> CopyFolder() {
+  const char* const folder = std::getenv("ZRV_MODULE_FOLDER");
+  if (folder == nullptr || *folder == '\0') return std::nullopt;
+  return std::filesystem::path(folder);
+}
+
+// A new file in `folder` named for `file`, open for reading and writing.
+int CreateCopyFile(const std::filesystem::path& folder, const std::filesystem::path& file) {
+  static std::atomic<uint64_t> copies = 0;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const std::string stem = file.stem().string() + "-" + std::to_string(getpid()) + "-";
+  for (;;) {
+    const std::filesystem::path name = folder / (stem + std::to_string(++copies) + file.extension().string());
+    const int descriptor = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+  }
+}
+
+// A copy of the file that no loaded module uses: a file of its own in the setting's folder, else one in memory.
+int CopyFile(const std::filesystem::path& file, bool& copyIsFile) {
   constexpr size_t kChunk = 64 << 20;
-  Descriptor copy(memfd_create(file.filename().c_str(), MFD_CLOEXEC));
+  const std::optional<std::filesystem::path> folder = CopyFolder();
+  copyIsFile = folder.has_value();
+  Descriptor copy(folder ? CreateCopyFile(*folder, file) : memfd_create(file.filename().c_str(), MFD_CLOEXEC));
   const Descriptor original(open(file.c_str(), O_RDONLY | O_CLOEXEC));
   ssize_t copied = copy.Number() < 0 || original.Number() < 0 ? -1 : 1;
   while (copied > 0) copied = sendfile(copy.Number(), original.Number(), nullptr, kChunk);
@@ -236,6 +262,8 @@ struct Module::Image::Entry {
   int descriptor;
   bool copy;
   bool taken;
+  // Whether a copy is a file of its own rather than memory: the host then maps it under that file's path.
+  bool copyIsFile;
 
   // Every file's images, by file and whether their copies bind their own symbols first.
   static inline std::mutex mutex;
@@ -248,18 +276,21 @@ Module::Image::Image(const std::filesystem::path& file, bool bindOwnSymbolsFirst
   {
     std::lock_guard lock(Entry::mutex);
     images = &Entry::all[{file, bindOwnSymbolsFirst}];
-    const auto free = std::ranges::find(*images, false, &Entry::taken);
+    // Under the setting, a copy in memory made before it is not handed out again.
+    const bool filesOnly = CopyFolder().has_value();
+    const auto free = std::ranges::find_if(
+        *images, [&](const Entry& image) { return !image.taken && !(filesOnly && image.copy && !image.copyIsFile); });
     if (free != images->end()) {
       free->taken = true;
       entry_ = &*free;
       return;
     }
     const bool fileInUse = std::ranges::any_of(*images, [](const Entry& image) { return !image.copy; });
-    entry_ = &images->emplace_back(Entry{file, -1, fileInUse || !fileIsFree, true});
+    entry_ = &images->emplace_back(Entry{file, -1, fileInUse || !fileIsFree, true, false});
   }
   try {
     if (entry_->copy) {
-      entry_->descriptor = CopyFile(file);
+      entry_->descriptor = CopyFile(file, entry_->copyIsFile);
       if (bindOwnSymbolsFirst) BindOwnSymbolsFirst(file, entry_->descriptor);
     } else {
       entry_->descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);

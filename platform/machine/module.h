@@ -2,6 +2,10 @@
 // after it was unloaded starts with fresh ones. Inside the copy, the object's own definitions come before those of
 // every other object. A section named ".shared", which must fill whole pages, is the exception: every copy of the
 // file sees the same one, for as long as any copy is loaded.
+//
+// A module is loaded from its own file while the host's loader holds no other module of it, and otherwise from a copy
+// in memory, which profilers cannot read symbols from. With ZRV_MODULE_FOLDER set to a folder in the environment, each
+// copy is a file of its own there instead, named for the module, which stays when the run ends (scripts/profile).
 #pragma once
 
 #include <cstdint>

@@ -158,10 +158,9 @@ void AddRunOptions(CLI::App& command, sim::RunOptions& run) {
   command.add_flag("--hardware", run.hardware,
                    "Send draws to the adapter's own 3D engine instead of the software rasteriser, and end with a "
                    "line of the draws, vertices and faults that it saw and of the draws that met a register whose "
-                   "effect it does not know. It draws the first and second generations' draws; of the others' only "
-                   "screen rectangles. It does not dither, smooth polygons' edges, or blend vertices of a second "
-                   "stream, reads cube maps and volumes at their base level only, and on the second generation runs "
-                   "no vertex programs, no first pass of the combiner and no cube maps or volumes");
+                   "effect it does not know. Its engine draws every generation's draws, with their transforms, "
+                   "lighting, textures and programs; it does not dither. What each board's layer leaves to the "
+                   "processor is in docs/coverage.md");
   command
       .add_option_function<uint32_t>(
           "--frames", [&](uint32_t count) { run.frames = count; }, "Close the program's windows after N swaps")

@@ -135,6 +135,7 @@ void Blitter::Copy(CommandProcessor::Dwords data) {
     if (!source.ReadRow(chip_, box.left + dx, box.top + dy + row, std::span(pixels).subspan(row * pitch, pitch)))
       return;
   }
+  ++packetCopies_;
   Store(*target, box, box, pixels, pitch);
 }
 

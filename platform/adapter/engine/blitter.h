@@ -20,6 +20,8 @@ class Blitter final : public Unit {
 
   // How many copies that registers gave have been carried out since the card was made.
   uint64_t RegisterCopies() const { return registerCopies_; }
+  // How many copy packets have been carried out since the card was made.
+  uint64_t PacketCopies() const { return packetCopies_; }
 
  private:
   struct Upload {
@@ -50,6 +52,7 @@ class Blitter final : public Unit {
   bool uploadClipGiven_ = false;
   std::optional<Upload> upload_;
   uint64_t registerCopies_ = 0;
+  uint64_t packetCopies_ = 0;
 };
 
 }  // namespace sim

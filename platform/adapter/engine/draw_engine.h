@@ -1,5 +1,5 @@
-// The 3D engine. It fetches and decodes every draw, and rasterises those of the first three generations; of the
-// others, only the plain screen rectangles that clears and copies are made of.
+// The 3D engine. It fetches, decodes and draws the draws of every generation: the first two's through its renderers,
+// the third's and fourth's through their own engines (g3/, g4/). Plain screen rectangles it paints at once.
 #pragma once
 
 #include <array>

@@ -1,6 +1,10 @@
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/machine/machine.h"
 #include "platform/machine/module.h"
@@ -65,6 +69,35 @@ TEST_P(ModuleLoads, AModuleThatTheHostKeptIsNotOpenedAgain) {
   EXPECT_EQ(CountUpIn(next), 1);
   EXPECT_EQ(reinterpret_cast<CountUp*>(dlsym(kept, "CountUp"))(), 2);
   dlclose(kept);
+}
+
+// With the setting, every copy is a file that a profiler can read after the run, and still has globals of its own.
+TEST_P(ModuleLoads, CopiesAreFilesInTheSettingsFolder) {
+  const std::filesystem::path folder = testing::TempDir() + "module_copies_" + (GetParam() ? "by_path" : "by_name");
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(setenv("ZRV_MODULE_FOLDER", folder.c_str(), 1), 0);
+  std::vector<std::string> mapped;
+  {
+    const sim::Module first(Name());
+    const sim::Module second(Name());
+    EXPECT_EQ(CountUpIn(first), 1);
+    EXPECT_EQ(CountUpIn(second), 1);
+    EXPECT_EQ(CountUpIn(second), 2);
+    mapped = MappingsOf("counting_module");
+  }
+  unsetenv("ZRV_MODULE_FOLDER");
+  ASSERT_FALSE(mapped.empty());
+  std::set<std::string> files;
+  for (const std::string& line : mapped) {
+    EXPECT_EQ(line.find("memfd:"), std::string::npos) << line;
+    const std::string file = line.substr(line.find('/'));
+    EXPECT_TRUE(std::filesystem::exists(file)) << line;
+    files.insert(file);
+  }
+  // Two modules, two files: the module's own for one of them where it was free, and copies in the folder.
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_TRUE(std::ranges::any_of(files, [&](const std::string& file) { return file.starts_with(folder.string()); }));
+  std::filesystem::remove_all(folder);
 }
 
 // Each process of a machine has its own module, and a machine booted after another starts with fresh ones.
