@@ -94,102 +94,128 @@ std::array<bool, 4> Components(auto test) {
 }
 bool Any(const std::array<bool, 4>& chosen) { return chosen[0] || chosen[1] || chosen[2] || chosen[3]; }
 
+// Selects of the constants 0 and 1 become writes of those literals over a copy of the selected components.
+void LowerConstantSelects(Lowering& lower, const IlOperand& operand) {
+  const auto zeros = Components([&](uint32_t c) { return operand.Select(c) == kIlSelectZero; });
+  const auto ones = Components([&](uint32_t c) { return operand.Select(c) == kIlSelectOne; });
+  if (!Any(zeros) && !Any(ones)) return;
+  const int32_t t = lower.NewTemporary();
+  std::array<uint32_t, 4> selects{};
+  for (uint32_t c = 0; c < 4; ++c) selects[c] = zeros[c] || ones[c] ? c : kSelectOf[operand.Select(c)];
+  lower.Read(lower.Emit(MOV_V, t, 1), 1, &selects);
+  if (Any(zeros)) lower.Literal(lower.Emit(MOV_V, t, 1, zeros), 1, 0.0f);
+  if (Any(ones)) lower.Literal(lower.Emit(MOV_V, t, 1, ones), 1, 1.0f);
+  lower.Finish(t);
+}
+
+// 1 - x.
+void LowerComplement(Lowering& lower) {
+  const int32_t t = lower.SameOrNewTemporary();
+  IrInstruction* add = lower.Emit(ADD_V, t, 2);
+  lower.Read(add, 1);
+  if (add != nullptr) add->ToggleNegate(1);
+  lower.Literal(add, 2, 1.0f);
+  lower.Finish(t);
+}
+
+// x - 0.5.
+void LowerBias(Lowering& lower) {
+  const int32_t t = lower.SameOrNewTemporary();
+  IrInstruction* add = lower.Emit(ADD_V, t, 2);
+  lower.Read(add, 1);
+  lower.Literal(add, 2, 0.5f);
+  if (add != nullptr) add->ToggleNegate(2);
+  lower.Finish(t);
+}
+
+// 2x.
+void LowerDouble(Lowering& lower) {
+  const int32_t t = lower.SameOrNewTemporary();
+  IrInstruction* mul = lower.Emit(MUL_V, t, 2);
+  lower.Read(mul, 1);
+  lower.Literal(mul, 2, 2.0f);
+  lower.Finish(t);
+}
+
+// Above 0 gives 1, then below 0 gives -1; 0 stays.
+void LowerSign(Lowering& lower) {
+  const int32_t t = lower.NewTemporary();
+  IrInstruction* positive = lower.Emit(CNDGT_V, t, 3);
+  lower.Read(positive, 1);
+  lower.Literal(positive, 2, 1.0f);
+  lower.Read(positive, 3);
+  IrInstruction* negative = lower.Emit(CNDGE_V, t, 3);
+  lower.ReadTemporary(negative, 1, t);
+  lower.ReadTemporary(negative, 2, t);
+  lower.Literal(negative, 3, 1.0f);
+  if (negative != nullptr) negative->ToggleNegate(3);
+  lower.Finish(t);
+}
+
+// Every component divided by component `by`: a reciprocal of it, then a multiply.
+void LowerDivide(Lowering& lower, uint32_t by) {
+  const int32_t t = lower.NewTemporary();
+  const std::array<uint32_t, 4> divisor{by, by, by, by};
+  IrInstruction* recip = lower.Emit(RECIP, t, 1);
+  if (lower.Redirected()) {
+    lower.ReadTemporary(recip, 1, lower.Current());
+    if (recip != nullptr) recip->component[1] = divisor;
+  } else {
+    lower.Read(recip, 1, &divisor);
+  }
+  IrInstruction* mul = lower.Emit(MUL_V, t, 2);
+  lower.Read(mul, 1);
+  lower.ReadTemporary(mul, 2, t);
+  lower.Finish(t);
+}
+
+// Negation of some components only: a copy, then a negated move of those components. The absolute value, taken
+// before the negation, moves onto both instructions.
+void LowerPartialNegate(Lowering& lower, IlOperand& operand) {
+  const int32_t t = lower.SameOrNewTemporary();
+  const auto negated = Components([&](uint32_t c) { return operand.Negates(c); });
+  IrInstruction* copy = lower.Emit(MOV_V, t, 1);
+  lower.Read(copy, 1);
+  IrInstruction* negate = lower.Emit(MOV_V, t, 1, negated);
+  lower.Read(negate, 1);
+  if (negate != nullptr) negate->ToggleNegate(1);
+  if (operand.TakesAbsolute()) {
+    if (copy != nullptr) copy->ToggleAbsolute(1);
+    if (negate != nullptr) negate->ToggleAbsolute(1);
+  }
+  operand.ClearNegates();
+  operand.ClearAbsolute();
+  lower.Finish(t);
+}
+
+// A constant's absolute value is a flag of the slot's first constant, which the scalar half cannot claim for
+// itself: the vector half paired with it owns that flag. A scalar operation reads the magnitude from a copy.
+bool ScalarNeedsAbsoluteCopy(const Lowering& lower, const IlOperand& operand, bool scalarReader) {
+  return scalarReader && !lower.Redirected() && operand.TakesAbsolute() &&
+         IlRegisterFile(operand.RegisterType()) == kFileC;
+}
+void LowerAbsoluteCopy(Lowering& lower, IlOperand& operand) {
+  const int32_t t = lower.NewTemporary();
+  IrInstruction* copy = lower.Emit(MOV_V, t, 1);
+  lower.Read(copy, 1);
+  if (copy != nullptr) copy->ToggleAbsolute(1);
+  operand.ClearAbsolute();
+  lower.Finish(t);
+}
+
 }  // namespace
 
 bool LowerSourceModifiers(IrProgram& program, IrList<IrInstruction>& before, IlOperand& operand, int32_t& temporaries,
                           bool scalarReader) {
   Lowering lower(program, before, operand, temporaries);
-  const auto zeros = Components([&](uint32_t c) { return operand.Select(c) == kIlSelectZero; });
-  const auto ones = Components([&](uint32_t c) { return operand.Select(c) == kIlSelectOne; });
-
-  if (Any(zeros) || Any(ones)) {
-    const int32_t t = lower.NewTemporary();
-    std::array<uint32_t, 4> selects{};
-    for (uint32_t c = 0; c < 4; ++c) selects[c] = zeros[c] || ones[c] ? c : kSelectOf[operand.Select(c)];
-    lower.Read(lower.Emit(MOV_V, t, 1), 1, &selects);
-    if (Any(zeros)) lower.Literal(lower.Emit(MOV_V, t, 1, zeros), 1, 0.0f);
-    if (Any(ones)) lower.Literal(lower.Emit(MOV_V, t, 1, ones), 1, 1.0f);
-    lower.Finish(t);
-  }
-  if (operand.Complements()) {
-    const int32_t t = lower.SameOrNewTemporary();
-    IrInstruction* add = lower.Emit(ADD_V, t, 2);
-    lower.Read(add, 1);
-    if (add != nullptr) add->ToggleNegate(1);
-    lower.Literal(add, 2, 1.0f);
-    lower.Finish(t);
-  }
-  if (operand.Biases()) {
-    const int32_t t = lower.SameOrNewTemporary();
-    IrInstruction* add = lower.Emit(ADD_V, t, 2);
-    lower.Read(add, 1);
-    lower.Literal(add, 2, 0.5f);
-    if (add != nullptr) add->ToggleNegate(2);
-    lower.Finish(t);
-  }
-  if (operand.Doubles()) {
-    const int32_t t = lower.SameOrNewTemporary();
-    IrInstruction* mul = lower.Emit(MUL_V, t, 2);
-    lower.Read(mul, 1);
-    lower.Literal(mul, 2, 2.0f);
-    lower.Finish(t);
-  }
-  if (operand.TakesSign()) {
-    // Above 0 gives 1, then below 0 gives -1; 0 stays.
-    const int32_t t = lower.NewTemporary();
-    IrInstruction* positive = lower.Emit(CNDGT_V, t, 3);
-    lower.Read(positive, 1);
-    lower.Literal(positive, 2, 1.0f);
-    lower.Read(positive, 3);
-    IrInstruction* negative = lower.Emit(CNDGE_V, t, 3);
-    lower.ReadTemporary(negative, 1, t);
-    lower.ReadTemporary(negative, 2, t);
-    lower.Literal(negative, 3, 1.0f);
-    if (negative != nullptr) negative->ToggleNegate(3);
-    lower.Finish(t);
-  }
-  if (const uint32_t by = operand.DivideComponent(); by != 0) {
-    const int32_t t = lower.NewTemporary();
-    const std::array<uint32_t, 4> divisor{by, by, by, by};
-    IrInstruction* recip = lower.Emit(RECIP, t, 1);
-    if (lower.Redirected()) {
-      lower.ReadTemporary(recip, 1, lower.Current());
-      if (recip != nullptr) recip->component[1] = divisor;
-    } else {
-      lower.Read(recip, 1, &divisor);
-    }
-    IrInstruction* mul = lower.Emit(MUL_V, t, 2);
-    lower.Read(mul, 1);
-    lower.ReadTemporary(mul, 2, t);
-    lower.Finish(t);
-  }
-  if (operand.NegatesAny() && !operand.NegatesAll()) {
-    const int32_t t = lower.SameOrNewTemporary();
-    const auto negated = Components([&](uint32_t c) { return operand.Negates(c); });
-    IrInstruction* copy = lower.Emit(MOV_V, t, 1);
-    lower.Read(copy, 1);
-    IrInstruction* negate = lower.Emit(MOV_V, t, 1, negated);
-    lower.Read(negate, 1);
-    if (negate != nullptr) negate->ToggleNegate(1);
-    if (operand.TakesAbsolute()) {
-      if (copy != nullptr) copy->ToggleAbsolute(1);
-      if (negate != nullptr) negate->ToggleAbsolute(1);
-    }
-    operand.ClearNegates();
-    operand.ClearAbsolute();
-    lower.Finish(t);
-  }
-  // A constant's absolute value is a flag of the slot's first constant, which the scalar half cannot claim for
-  // itself: the vector half paired with it owns that flag. A scalar operation reads the magnitude from a copy.
-  if (scalarReader && !lower.Redirected() && operand.TakesAbsolute() &&
-      IlRegisterFile(operand.RegisterType()) == kFileC) {
-    const int32_t t = lower.NewTemporary();
-    IrInstruction* copy = lower.Emit(MOV_V, t, 1);
-    lower.Read(copy, 1);
-    if (copy != nullptr) copy->ToggleAbsolute(1);
-    operand.ClearAbsolute();
-    lower.Finish(t);
-  }
+  LowerConstantSelects(lower, operand);
+  if (operand.Complements()) LowerComplement(lower);
+  if (operand.Biases()) LowerBias(lower);
+  if (operand.Doubles()) LowerDouble(lower);
+  if (operand.TakesSign()) LowerSign(lower);
+  if (const uint32_t by = operand.DivideComponent(); by != 0) LowerDivide(lower, by);
+  if (operand.NegatesAny() && !operand.NegatesAll()) LowerPartialNegate(lower, operand);
+  if (ScalarNeedsAbsoluteCopy(lower, operand, scalarReader)) LowerAbsoluteCopy(lower, operand);
   if (lower.Redirected()) operand.Redirect(kIlTemporary, lower.Current());
   return lower.ok;
 }
