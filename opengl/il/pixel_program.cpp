@@ -128,16 +128,76 @@ bool IlPixelReader::Operand(IlPixelOperand& operand, bool destination) {
   return IlSourceRest::Get(operand.modifier) == 0 && IlDivideField::Get(operand.modifier) <= kIlDivideW ? true : Fail();
 }
 
+bool IlPixelReader::Open() {
+  uint32_t mark = 0;
+  uint32_t version = 0;
+  if (!Word(mark) || !Word(version)) return false;
+  if (IlMarkByte::Get(mark) != kIlStreamMark || IlMarkRest::Get(mark) != 0) return Fail();
+  if (IlVersionRest::Get(version) != 0 || IlShaderKindField::Get(version) != kIlPixelShader) return Fail();
+  opened_ = true;
+  return true;
+}
+
+bool IlPixelReader::SkipComment(IlOpcode opcode) {
+  // The length counts the word that holds it.
+  uint32_t length = 0;
+  if (opcode == IL_DATA || !Word(length) || IlBlockLength::Get(length) != length || length == 0) return Fail();
+  for (uint32_t skipped = 1; skipped < length; ++skipped) {
+    if (uint32_t word = 0; !Word(word)) return false;
+  }
+  return true;
+}
+
+bool IlPixelReader::SamplerDeclaration(uint32_t word) {
+  return IlSamplerKind::Get(word) <= kIlLargestKind &&
+                 (!IlSamplerRectangle::Get(word) || IlSamplerKind::Get(word) == 2) &&
+                 IlSamplerUnit::Get(word) < kIlPixelSamplers
+             ? true
+             : Fail();
+}
+
+bool IlPixelReader::InputDeclaration(IlPixelInstruction& instruction) {
+  if (!Operand(instruction.destination, false)) return false;
+  const IlRegisterType type = instruction.destination.type;
+  return type == kIlConstant || type == kIlTemporary ? Fail() : true;
+}
+
+bool IlPixelReader::LiteralDefinition(IlPixelInstruction& instruction) {
+  instruction.hasDestination = true;
+  uint32_t registerWord = 0;
+  if (!Word(registerWord) || registerWord != IlRegisterWord(kIlConstant, IlRegisterNumber::Get(registerWord)) ||
+      IlRegisterNumber::Get(registerWord) >= kIlPixelConstants) {
+    return Fail();
+  }
+  instruction.destination = {kIlConstant, IlRegisterNumber::Get(registerWord)};
+  for (float& value : literal_) {
+    uint32_t word = 0;
+    if (!Word(word)) return false;
+    value = std::bit_cast<float>(word);
+  }
+  return true;
+}
+
+bool IlPixelReader::Operation(IlPixelInstruction& instruction) {
+  if ((instruction.opcode == IL_COMPARE || instruction.opcode == IL_SET) && !ComparisonIsKnown(instruction)) {
+    return Fail();
+  }
+  const bool samples = instruction.opcode == IL_TEX || instruction.opcode == IL_TEXB;
+  if (samples && (instruction.control >= kIlPixelSamplers)) return Fail();
+  const int8_t sources = kSourceCounts[instruction.opcode];
+  instruction.hasDestination = sources > 0 && instruction.opcode != IL_KILL;
+  if (instruction.hasDestination && !Operand(instruction.destination, true)) return false;
+  instruction.sourceCount = static_cast<uint32_t>(sources);
+  for (uint32_t i = 0; i < instruction.sourceCount; ++i) {
+    if (!Operand(instruction.sources[i], false)) return false;
+  }
+  return true;
+}
+
 bool IlPixelReader::Next(IlPixelInstruction& instruction) {
   if (failed_) return false;
+  if (!opened_ && !Open()) return false;
   uint32_t word = 0;
-  if (!opened_) {
-    uint32_t version = 0;
-    if (!Word(word) || !Word(version)) return false;
-    if (IlMarkByte::Get(word) != kIlStreamMark || IlMarkRest::Get(word) != 0) return Fail();
-    if (IlVersionRest::Get(version) != 0 || IlShaderKindField::Get(version) != kIlPixelShader) return Fail();
-    opened_ = true;
-  }
   if (!Word(word)) return false;
   if (word == kIlEnd) return false;
   const uint32_t opcode = IlOpcodeField::Get(word);
@@ -152,57 +212,12 @@ bool IlPixelReader::Next(IlPixelInstruction& instruction) {
 
   switch (instruction.opcode) {
     case IL_COMMENT:
-    case IL_DATA: {
-      // The length counts the word that holds it.
-      uint32_t length = 0;
-      if (instruction.opcode == IL_DATA || !Word(length) || IlBlockLength::Get(length) != length || length == 0) {
-        return Fail();
-      }
-      for (uint32_t skipped = 1; skipped < length; ++skipped) {
-        if (!Word(word)) return false;
-      }
-      return true;
-    }
-    case IL_DCLT:
-      return IlSamplerKind::Get(word) <= kIlLargestKind &&
-                     (!IlSamplerRectangle::Get(word) || IlSamplerKind::Get(word) == 2) &&
-                     IlSamplerUnit::Get(word) < kIlPixelSamplers
-                 ? true
-                 : Fail();
-    case IL_DCLI: {
-      if (!Operand(instruction.destination, false)) return false;
-      const IlRegisterType type = instruction.destination.type;
-      return type == kIlConstant || type == kIlTemporary ? Fail() : true;
-    }
-    case IL_DEF: {
-      instruction.hasDestination = true;
-      uint32_t registerWord = 0;
-      if (!Word(registerWord) || registerWord != IlRegisterWord(kIlConstant, IlRegisterNumber::Get(registerWord)) ||
-          IlRegisterNumber::Get(registerWord) >= kIlPixelConstants) {
-        return Fail();
-      }
-      instruction.destination = {kIlConstant, IlRegisterNumber::Get(registerWord)};
-      for (float& value : literal_) {
-        if (!Word(word)) return false;
-        value = std::bit_cast<float>(word);
-      }
-      return true;
-    }
-    default: break;
+    case IL_DATA: return SkipComment(instruction.opcode);
+    case IL_DCLT: return SamplerDeclaration(word);
+    case IL_DCLI: return InputDeclaration(instruction);
+    case IL_DEF: return LiteralDefinition(instruction);
+    default: return Operation(instruction);
   }
-
-  if ((instruction.opcode == IL_COMPARE || instruction.opcode == IL_SET) && !ComparisonIsKnown(instruction)) {
-    return Fail();
-  }
-  const bool samples = instruction.opcode == IL_TEX || instruction.opcode == IL_TEXB;
-  if (samples && (instruction.control >= kIlPixelSamplers)) return Fail();
-  instruction.hasDestination = kSourceCounts[opcode] > 0 && instruction.opcode != IL_KILL;
-  if (instruction.hasDestination && !Operand(instruction.destination, true)) return false;
-  instruction.sourceCount = static_cast<uint32_t>(kSourceCounts[opcode]);
-  for (uint32_t i = 0; i < instruction.sourceCount; ++i) {
-    if (!Operand(instruction.sources[i], false)) return false;
-  }
-  return true;
 }
 
 bool IlDescribePixelProgram(std::span<const std::byte> tokens, IlPixelProgramInfo& info) {

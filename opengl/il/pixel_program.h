@@ -95,6 +95,14 @@ class IlPixelReader {
  private:
   bool Word(uint32_t& word);
   bool Operand(IlPixelOperand& operand, bool destination);
+  // The stream mark and version word that open the stream.
+  bool Open();
+  bool SkipComment(IlOpcode opcode);
+  bool SamplerDeclaration(uint32_t word);
+  bool InputDeclaration(IlPixelInstruction& instruction);
+  bool LiteralDefinition(IlPixelInstruction& instruction);
+  // An instruction that computes: its destination and sources.
+  bool Operation(IlPixelInstruction& instruction);
   bool Fail() {
     failed_ = true;
     return false;
