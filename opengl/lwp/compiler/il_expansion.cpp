@@ -31,6 +31,48 @@ uint32_t OperandTotal(const IrInstruction& instruction) {
   return instruction.ResultCount() + instruction.OperandSourceCount();
 }
 
+// The steps of a cube sampler's fixup that follow its cube instruction, run on the face coordinates it made.
+constexpr uint32_t kCubeFaceTail[] = {kStepBegin,
+                                      kStepNew,
+                                      RECIP,
+                                      64 + 1,
+                                      64 + 2,
+                                      63,
+                                      kStepTemporary,
+                                      16,
+                                      kStepTemporary,
+                                      kStepNew,
+                                      CNDGT_V,
+                                      65,
+                                      66,
+                                      63,
+                                      kStepTemporary,
+                                      16,
+                                      kStepTemporary,
+                                      16,
+                                      kStepTemporary,
+                                      kStepNegate,
+                                      16,
+                                      kStepTemporary,
+                                      kStepNew,
+                                      MULADD_V,
+                                      64,
+                                      65,
+                                      kStepTemporary,
+                                      16,
+                                      kStepTemporary,
+                                      kStepTemporary,
+                                      kStepLiteralHalf,
+                                      kStepNew,
+                                      MOV_V,
+                                      kStepTemporary,
+                                      63,
+                                      66,
+                                      65,
+                                      64,
+                                      kStepTemporary,
+                                      kStepReturn};
+
 class Machine {
  public:
   Machine(IrProgram& program, IlFlow& flow, const IlExpansionInput& input, int32_t& temporaries,
@@ -101,7 +143,14 @@ class Machine {
   const uint32_t* Execute(const uint32_t* script, uint32_t& position) {
     const uint32_t step = script[position];
     const uint32_t argument = TakesArgument(step) ? script[++position] : 0;
-    const uint32_t word = input_.word;
+    if (OperandStep(step)) return nullptr;
+    if (const uint32_t* callee = Call(step); callee != nullptr) return callee;
+    InstructionStep(step, argument, position);
+    return nullptr;
+  }
+
+  // The steps that fill the next operand of the current instruction; false for any other step.
+  bool OperandStep(uint32_t step) {
     if (step >= kStepDestination && step < kStepDestination + 4) {
       Destination(step - kStepDestination);
     } else if (step >= kStepSource0 && step <= kStepSource2) {
@@ -114,60 +163,73 @@ class Machine {
     } else if (step >= kStepPushW && step < kStepPushW + 4) {
       Push(kPushed[step - kStepPushW]);
     } else {
-      switch (step) {
-        case kStepNew: New(argument); break;
-        case kStepSkipOperand: Advance(); break;
-        case kStepClamp:
-          if (current_ != nullptr) current_->SetClamp(true);
-          break;
-        case kStepNegate: negateNext_ ^= true; break;
-        case kStepLiteralZero: Literal(Splat(0.0f)); break;
-        case kStepLiteralHalf: Literal(Splat(0.5f)); break;
-        case kStepLiteralPi: Literal(Splat(3.1415927f)); break;
-        case kStepLiteralTwoPi: Literal(Splat(6.2831855f)); break;
-        case kStepLiteralInverseTwoPi: Literal(Splat(0.15915494f)); break;
-        case kStepLiteralOne: Literal(Splat(1.0f)); break;
-        case kStepLiteralLn10: Literal(Splat(2.3025851f)); break;
-        case kStepLiteralLog2e: Literal(Splat(1.4426950f)); break;
-        case kStepLiteral65535: Literal(Splat(65535.0f)); break;
-        case kStepSeriesLow: Literal({1.5500992e-6f, 2.1701389e-5f, 0.0026041667f, 0.00026041668f}, true); break;
-        case kStepSeriesHigh: Literal({0.020833334f, 0.125f, 1.0f, 0.5f}, true); break;
-        case kStepBias:
-          if (Bias()) ++position;
-          break;
-        case kStepCondition: Condition(argument); break;
-        case kStepEndCondition:
-          if (conditionDepth_ != 0) --conditionDepth_;
-          break;
-        case kStepLoop: Loop(); break;
-        case kStepEndLoop: EndLoop(); break;
-        case kStepBreak:
-        case kStepContinue: Leave(step == kStepBreak); break;
-        case kStepIf: If(argument == kIfInverted); break;
-        case kStepElseBranch: Else(); break;
-        case kStepEndIf: EndIf(); break;
-        case kStepSampler:
-          if (current_ != nullptr) current_->textureWords[kFetchSamplerWord] = IlControl::Get(word);
-          break;
-        case kStepRegisterLod:
-          if (current_ != nullptr) current_->textureWords[kFetchRegisterLodWord] = 1;
-          break;
-        case kStepBorderFixup: BorderFixup(); break;
-        case kStepCubeFixup: CubeFixup(); break;
-        case kStepBorderCheck:
-        case kStepCubeCheck: return IlSubScript(step, 0);
-        case kStepCompare: return IlSubScript(step, IlControlLow::Get(word));
-        case kStepSetOnCompare: return IlSubScript(step, IlControlLow::Get(word));
-        case kStepMatrix:
-        case kStepAddressLoad: return IlSubScript(step, IlControl::Get(word));
-        case kStepReflect: return IlSubScript(step, IlControlBit16::Get(word));
-        case kStepSeries:
-        case kStepEmpty:
-        case 43: return IlSubScript(step, 0);
-        default: break;  // steps without an effect
-      }
+      return false;
     }
-    return nullptr;
+    return true;
+  }
+
+  // The sub-script that a call step runs, chosen by the instruction word where the call depends on it.
+  const uint32_t* Call(uint32_t step) const {
+    const uint32_t word = input_.word;
+    switch (step) {
+      case kStepBorderCheck:
+      case kStepCubeCheck: return IlSubScript(step, 0);
+      case kStepCompare: return IlSubScript(step, IlControlLow::Get(word));
+      case kStepSetOnCompare: return IlSubScript(step, IlControlLow::Get(word));
+      case kStepMatrix:
+      case kStepAddressLoad: return IlSubScript(step, IlControl::Get(word));
+      case kStepReflect: return IlSubScript(step, IlControlBit16::Get(word));
+      case kStepSeries:
+      case kStepEmpty:
+      case 43: return IlSubScript(step, 0);
+      default: return nullptr;
+    }
+  }
+
+  // The steps that start, modify or finish instructions, load literals, and open or close control flow.
+  void InstructionStep(uint32_t step, uint32_t argument, uint32_t& position) {
+    switch (step) {
+      case kStepNew: New(argument); break;
+      case kStepSkipOperand: Advance(); break;
+      case kStepClamp:
+        if (current_ != nullptr) current_->SetClamp(true);
+        break;
+      case kStepNegate: negateNext_ ^= true; break;
+      case kStepLiteralZero: Literal(Splat(0.0f)); break;
+      case kStepLiteralHalf: Literal(Splat(0.5f)); break;
+      case kStepLiteralPi: Literal(Splat(3.1415927f)); break;
+      case kStepLiteralTwoPi: Literal(Splat(6.2831855f)); break;
+      case kStepLiteralInverseTwoPi: Literal(Splat(0.15915494f)); break;
+      case kStepLiteralOne: Literal(Splat(1.0f)); break;
+      case kStepLiteralLn10: Literal(Splat(2.3025851f)); break;
+      case kStepLiteralLog2e: Literal(Splat(1.4426950f)); break;
+      case kStepLiteral65535: Literal(Splat(65535.0f)); break;
+      case kStepSeriesLow: Literal({1.5500992e-6f, 2.1701389e-5f, 0.0026041667f, 0.00026041668f}, true); break;
+      case kStepSeriesHigh: Literal({0.020833334f, 0.125f, 1.0f, 0.5f}, true); break;
+      case kStepBias:
+        if (Bias()) ++position;
+        break;
+      case kStepCondition: Condition(argument); break;
+      case kStepEndCondition:
+        if (conditionDepth_ != 0) --conditionDepth_;
+        break;
+      case kStepLoop: Loop(); break;
+      case kStepEndLoop: EndLoop(); break;
+      case kStepBreak:
+      case kStepContinue: Leave(step == kStepBreak); break;
+      case kStepIf: If(argument == kIfInverted); break;
+      case kStepElseBranch: Else(); break;
+      case kStepEndIf: EndIf(); break;
+      case kStepSampler:
+        if (current_ != nullptr) current_->textureWords[kFetchSamplerWord] = IlControl::Get(input_.word);
+        break;
+      case kStepRegisterLod:
+        if (current_ != nullptr) current_->textureWords[kFetchRegisterLodWord] = 1;
+        break;
+      case kStepBorderFixup: BorderFixup(); break;
+      case kStepCubeFixup: CubeFixup(); break;
+      default: break;  // steps without an effect
+    }
   }
 
   // The sampler of a texture instruction, and what its declaration says of it.
@@ -212,47 +274,7 @@ class Machine {
     if (!ok_) return;
     source0_ = {};
     source0_.Redirect(kIlTemporary, Temp(0));
-    static constexpr uint32_t kTail[] = {kStepBegin,
-                                         kStepNew,
-                                         RECIP,
-                                         64 + 1,
-                                         64 + 2,
-                                         63,
-                                         kStepTemporary,
-                                         16,
-                                         kStepTemporary,
-                                         kStepNew,
-                                         CNDGT_V,
-                                         65,
-                                         66,
-                                         63,
-                                         kStepTemporary,
-                                         16,
-                                         kStepTemporary,
-                                         16,
-                                         kStepTemporary,
-                                         kStepNegate,
-                                         16,
-                                         kStepTemporary,
-                                         kStepNew,
-                                         MULADD_V,
-                                         64,
-                                         65,
-                                         kStepTemporary,
-                                         16,
-                                         kStepTemporary,
-                                         kStepTemporary,
-                                         kStepLiteralHalf,
-                                         kStepNew,
-                                         MOV_V,
-                                         kStepTemporary,
-                                         63,
-                                         66,
-                                         65,
-                                         64,
-                                         kStepTemporary,
-                                         kStepReturn};
-    ok_ = ok_ && Run(kTail);
+    ok_ = ok_ && Run(kCubeFaceTail);
   }
 
   int32_t Temp(uint32_t t) {
