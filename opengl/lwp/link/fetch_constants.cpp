@@ -53,71 +53,97 @@ void PutAddressing(uint32_t& d3, uint32_t low, uint32_t value) {
   }
 }
 
-void BuildTextureConstant(const uint32_t* words, const uint32_t* r, uint32_t* d) {
-  const TextureDescriptor& own = DescribeTexture(r[16]);
-  bool surface = r[22] == kSamplerReadsSurface;
+// What every word of a sampler's constant is made from: the layer's state words, the unit's own words, the
+// descriptor of its format, and whether it reads a render surface in place of a texture.
+struct SamplerSource {
+  const uint32_t* words;
+  const uint32_t* r;
+  const TextureDescriptor& own;
+  bool surface;
+};
 
-  SetBits(d[0], 0, 2, 2);
-  for (uint32_t c = 0; c < 4; ++c) SetBits(d[0], 2 + 2 * c, 2, own.modes[c]);
-  SetBits(d[0], 10, 3, r[26]);
-  SetBits(d[0], 13, 3, r[27]);
-  if (surface) {
-    SetBits(d[0], 16, 3, words[lwp_word::kMultisampleWord1323]);
-    SetBits(d[0], 20, 2, 1);
+void PutKindAndPitch(const SamplerSource& in, uint32_t& d0) {
+  const uint32_t* r = in.r;
+  SetBits(d0, 0, 2, 2);
+  for (uint32_t c = 0; c < 4; ++c) SetBits(d0, 2 + 2 * c, 2, in.own.modes[c]);
+  SetBits(d0, 10, 3, r[26]);
+  SetBits(d0, 13, 3, r[27]);
+  if (in.surface) {
+    SetBits(d0, 16, 3, in.words[lwp_word::kMultisampleWord1323]);
+    SetBits(d0, 20, 2, 1);
   } else {
-    SetBits(d[0], 16, 3, r[28]);
-    SetBits(d[0], 20, 2, r[22]);
+    SetBits(d0, 16, 3, r[28]);
+    SetBits(d0, 20, 2, r[22]);
   }
-  SetBits(d[0], 19, 1, 0);
-  SetBits(d[0], 22, 9, GetBits(static_cast<uint32_t>(uint64_t{r[19]} * 8 / own.bits), 5, 9));
-  SetBits(d[0], 31, 1, surface ? 1 : r[23]);
+  SetBits(d0, 19, 1, 0);
+  SetBits(d0, 22, 9, GetBits(static_cast<uint32_t>(uint64_t{r[19]} * 8 / in.own.bits), 5, 9));
+  SetBits(d0, 31, 1, in.surface ? 1 : r[23]);
+}
 
-  SetBits(d[1], 12, 20, r[17] >> 12);
-  SetBits(d[1], 0, 6, surface ? TextureDataFormat(words[lwp_word::kSurfaceFormat]) : own.format);
-  SetBits(d[1], 6, 2, 0);
+void PutAddressAndFormat(const SamplerSource& in, uint32_t& d1) {
+  SetBits(d1, 12, 20, in.r[17] >> 12);
+  SetBits(d1, 0, 6, in.surface ? TextureDataFormat(in.words[lwp_word::kSurfaceFormat]) : in.own.format);
+  SetBits(d1, 6, 2, 0);
+}
 
+void PutSwizzleAndAddressing(const SamplerSource& in, uint32_t& d3) {
+  const uint32_t* r = in.r;
+  SetBits(d3, 0, 1, in.own.flag);
+  for (uint32_t c = 0; c < 4; ++c) SetBits(d3, 1 + 3 * c, 3, in.own.swizzle[c]);
+  PutAddressing(d3, 19, r[1]);
+  PutAddressing(d3, 21, r[2]);
+  if (in.surface) {
+    SetBits(d3, 28, 3, in.words[lwp_word::kSurfaceSamples] - 1);
+    SetBits(d3, 23, 2, 2);
+  } else {
+    SetBits(d3, 23, 2, r[3]);
+  }
+  SetBits(d3, 25, 3, r[4]);
+  SetBits(d3, 31, 1, in.surface ? 0 : r[15]);
+  SetBits(d3, 13, 6, 0);
+}
+
+void PutLevels(const SamplerSource& in, uint32_t& d4) {
+  const uint32_t* r = in.r;
+  if (in.surface) {
+    d4 = 0;
+    return;
+  }
+  SetBits(d4, 0, 1, r[5]);
+  SetBits(d4, 1, 1, r[6]);
+  SetBits(d4, 2, 4, r[8]);
+  SetBits(d4, 6, 4, r[7]);
+  SetBits(d4, 12, 10, r[9]);
+  SetBits(d4, 22, 10, r[10]);
+}
+
+void PutBorderAndNextAddress(const SamplerSource& in, uint32_t& d5) {
+  const uint32_t* r = in.r;
+  bool opaqueWhite = true;
+  for (uint32_t c = 11; c <= 14; ++c) opaqueWhite = opaqueWhite && std::bit_cast<float>(r[c]) == 1.0f;
+  SetBits(d5, 2, 1, 0);
+  SetBits(d5, 0, 2, opaqueWhite ? 1 : 0);
+  if (in.surface) {
+    SetBits(d5, 12, 20, in.words[lwp_word::kSurfaceWord1324]);
+    SetBits(d5, 3, 6, in.own.format);
+    SetBits(d5, 9, 3, 0);
+  } else {
+    SetBits(d5, 12, 20, r[18] >> 12);
+    SetBits(d5, 3, 2, 0);
+    SetBits(d5, 11, 1, in.words[lwp_word::kWord991]);
+  }
+}
+
+void BuildTextureConstant(const uint32_t* words, const uint32_t* r, uint32_t* d) {
+  const SamplerSource in{words, r, DescribeTexture(r[16]), r[22] == kSamplerReadsSurface};
+  PutKindAndPitch(in, d[0]);
+  PutAddressAndFormat(in, d[1]);
   // The height fills bits 16-29 whole, as the card reads it: with its lowest bit dropped an odd height would lose a
   // row, and a texture one row high, as every 1D texture is, would have none.
   d[2] = GetBits(r[20], 0, 13) | GetBits(r[21], 0, 14) << 16;
-
-  SetBits(d[3], 0, 1, own.flag);
-  for (uint32_t c = 0; c < 4; ++c) SetBits(d[3], 1 + 3 * c, 3, own.swizzle[c]);
-  PutAddressing(d[3], 19, r[1]);
-  PutAddressing(d[3], 21, r[2]);
-  if (surface) {
-    SetBits(d[3], 28, 3, words[lwp_word::kSurfaceSamples] - 1);
-    SetBits(d[3], 23, 2, 2);
-  } else {
-    SetBits(d[3], 23, 2, r[3]);
-  }
-  SetBits(d[3], 25, 3, r[4]);
-  SetBits(d[3], 31, 1, surface ? 0 : r[15]);
-  SetBits(d[3], 13, 6, 0);
-
-  if (surface) {
-    d[4] = 0;
-  } else {
-    SetBits(d[4], 0, 1, r[5]);
-    SetBits(d[4], 1, 1, r[6]);
-    SetBits(d[4], 2, 4, r[8]);
-    SetBits(d[4], 6, 4, r[7]);
-    SetBits(d[4], 12, 10, r[9]);
-    SetBits(d[4], 22, 10, r[10]);
-  }
-
-  bool opaqueWhite = true;
-  for (uint32_t c = 11; c <= 14; ++c) opaqueWhite = opaqueWhite && std::bit_cast<float>(r[c]) == 1.0f;
-  SetBits(d[5], 2, 1, 0);
-  SetBits(d[5], 0, 2, opaqueWhite ? 1 : 0);
-  if (surface) {
-    SetBits(d[5], 12, 20, words[lwp_word::kSurfaceWord1324]);
-    SetBits(d[5], 3, 6, own.format);
-    SetBits(d[5], 9, 3, 0);
-  } else {
-    SetBits(d[5], 12, 20, r[18] >> 12);
-    SetBits(d[5], 3, 2, 0);
-    SetBits(d[5], 11, 1, words[lwp_word::kWord991]);
-  }
+  PutSwizzleAndAddressing(in, d[3]);
+  PutLevels(in, d[4]);
+  PutBorderAndNextAddress(in, d[5]);
 }
 
 void BuildTextureConstants(const uint32_t* words, LwpLinkRecord& record) {
