@@ -1,6 +1,7 @@
 #include "opengl/lwp/compiler/ir_instruction.h"
 
 #include <atomic>
+#include <optional>
 
 #include "opengl/lwp/compiler/ir_register.h"
 
@@ -210,8 +211,10 @@ IrInstruction* CreateClassInstruction(const IrMemory& memory, IrCounters& counte
   return instruction;
 }
 
-IrInstruction* CreateInstruction(const IrMemory& memory, IrCounters& counters, uint32_t opcode) {
-  IrClass kind;
+namespace {
+
+// The class of an opcode that an instruction may be made of; none for the opcodes that only the encoder emits.
+std::optional<IrClass> ClassOf(uint32_t opcode) {
   switch (opcode) {
     case MOVA_V:
     case RECIP_FF:
@@ -220,11 +223,11 @@ IrInstruction* CreateInstruction(const IrMemory& memory, IrCounters& counters, u
     case LAST_OP:
     case LOAD_CONST:
     case LOAD_TEMP:
-    case LOAD_STATE: return nullptr;
+    case LOAD_STATE: return std::nullopt;
     case MULADD_V:
     case CNDE_V:
     case CNDGE_V:
-    case CNDGT_V: kind = IrClass::kAlu3; break;
+    case CNDGT_V: return IrClass::kAlu3;
     case FLOOR_V:
     case FRACT_V:
     case MAX4_V:
@@ -252,26 +255,28 @@ IrInstruction* CreateInstruction(const IrMemory& memory, IrCounters& counters, u
     case ADD_PREV:
     case MUL_PREV:
     case MUL_PREV2:
-    case SUB_PREV: kind = IrClass::kAlu1; break;
+    case SUB_PREV: return IrClass::kAlu1;
     case MOV_V:
-    case MOV: kind = IrClass::kMove; break;
+    case MOV: return IrClass::kMove;
     case NOP_V:
-    case NOP: kind = IrClass::kNop; break;
-    case LDB: kind = IrClass::kAlu0; break;
+    case NOP: return IrClass::kNop;
+    case LDB: return IrClass::kAlu0;
     case MOVA:
-    case MOVA_FLOOR: kind = IrClass::kMoveAddress; break;
-    case FETCHVERTEX: kind = IrClass::kVertexFetch; break;
-    case LOAD_ZERO_ONE: kind = IrClass::kLoadZeroOne; break;
+    case MOVA_FLOOR: return IrClass::kMoveAddress;
+    case FETCHVERTEX: return IrClass::kVertexFetch;
+    case LOAD_ZERO_ONE: return IrClass::kLoadZeroOne;
     default:
-      if (opcode >= FETCHTEXTUREMAP && opcode <= SETFILTER4WEIGHTS) {
-        kind = IrClass::kTextureFetch;
-      } else if (opcode >= ADD_V && opcode <= NOP) {
-        kind = IrClass::kAlu2;
-      } else {
-        return nullptr;
-      }
+      if (opcode >= FETCHTEXTUREMAP && opcode <= SETFILTER4WEIGHTS) return IrClass::kTextureFetch;
+      if (opcode >= ADD_V && opcode <= NOP) return IrClass::kAlu2;
+      return std::nullopt;
   }
-  return CreateClassInstruction(memory, counters, kind, opcode);
+}
+
+}  // namespace
+
+IrInstruction* CreateInstruction(const IrMemory& memory, IrCounters& counters, uint32_t opcode) {
+  const std::optional<IrClass> kind = ClassOf(opcode);
+  return kind ? CreateClassInstruction(memory, counters, *kind, opcode) : nullptr;
 }
 
 IrInstruction* CreateExport(const IrMemory& memory, IrCounters& counters, IrRegister* output) {
