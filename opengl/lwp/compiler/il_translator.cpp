@@ -111,30 +111,9 @@ class Translator {
   }
 
   bool Declare(uint32_t word, uint32_t opcode) {
-    const IrMemory& memory = program_.memory;
     reader_.Advance();
     switch (opcode) {
-      case IL_DCLI: {
-        IlOperand destination = Read(false);
-        IrList<IrInstruction> after;
-        IrInstruction* load = CreateClassInstruction(memory, program_.counters, IrClass::kLoadInterp, LOAD_INTERP);
-        bool ok = load != nullptr && LowerDestinationModifiers(program_, after, destination, temporaries_);
-        ok = ok && SetRegister(load, 0, destination);
-        if (ok) LwpApplyWriteMask(nullptr, &destination, load);
-        if (!ok) {
-          memory.Delete(load);
-          Release(after);
-          return false;
-        }
-        ok = RecordOperands(program_, load);
-        program_.entry->AppendEntryInstruction(load);
-        while (IrInstruction* instruction = after.First()) {
-          after.ListErase(after.ListBegin());
-          ok = RecordOperands(program_, instruction) && ok;
-          program_.entry->AppendEntryInstruction(instruction);
-        }
-        return ok;
-      }
+      case IL_DCLI: return DeclareInterpolant();
       case IL_DCLT: {
         // The layer writes the sampler's unit and the kind of texture it declares.
         const uint32_t unit = IlDcltUnit::Get(word);
@@ -147,25 +126,53 @@ class Translator {
         return DeclareVertexInput(program_, *state_, IlControl::Get(word), input.RegisterNumber(),
                                   input.RegisterType());
       }
-      default: {  // a literal definition
-        const IlOperand destination = Read(false);
-        const IrFile file = IlRegisterFile(destination.RegisterType());
-        if (file == kFileNone) return false;
-        IrRegister* reg =
-            program_.registers.FindOrCreateRegister(memory, file, destination.RegisterNumber(), program_.interpolators);
-        IrInstruction* load = reg != nullptr ? CreateLoadConst(memory, program_.counters, reg) : nullptr;
-        if (load == nullptr) return false;
-        for (uint32_t c = 0; c < kIlOpcodeInfo[IL_DEF].extra; ++c) {
-          const float value = std::bit_cast<float>(reader_.Word());
-          reader_.Advance();
-          reg->SetLiteralComponent(c, value);
-          load->SetLiteral(c, value);
-        }
-        const bool ok = AddDefinition(memory, reg, load);
-        program_.entry->AppendEntryInstruction(load);
-        return ok;
-      }
+      default: return DefineLiteral();
     }
+  }
+
+  // An interpolant's load opens the entry, followed by what its destination modifiers make of it.
+  bool DeclareInterpolant() {
+    const IrMemory& memory = program_.memory;
+    IlOperand destination = Read(false);
+    IrList<IrInstruction> after;
+    IrInstruction* load = CreateClassInstruction(memory, program_.counters, IrClass::kLoadInterp, LOAD_INTERP);
+    bool ok = load != nullptr && LowerDestinationModifiers(program_, after, destination, temporaries_);
+    ok = ok && SetRegister(load, 0, destination);
+    if (ok) LwpApplyWriteMask(nullptr, &destination, load);
+    if (!ok) {
+      memory.Delete(load);
+      Release(after);
+      return false;
+    }
+    ok = RecordOperands(program_, load);
+    program_.entry->AppendEntryInstruction(load);
+    while (IrInstruction* instruction = after.First()) {
+      after.ListErase(after.ListBegin());
+      ok = RecordOperands(program_, instruction) && ok;
+      program_.entry->AppendEntryInstruction(instruction);
+    }
+    return ok;
+  }
+
+  // A literal definition: the constant register takes its values, and a load of them goes into the entry.
+  bool DefineLiteral() {
+    const IrMemory& memory = program_.memory;
+    const IlOperand destination = Read(false);
+    const IrFile file = IlRegisterFile(destination.RegisterType());
+    if (file == kFileNone) return false;
+    IrRegister* reg =
+        program_.registers.FindOrCreateRegister(memory, file, destination.RegisterNumber(), program_.interpolators);
+    IrInstruction* load = reg != nullptr ? CreateLoadConst(memory, program_.counters, reg) : nullptr;
+    if (load == nullptr) return false;
+    for (uint32_t c = 0; c < kIlOpcodeInfo[IL_DEF].extra; ++c) {
+      const float value = std::bit_cast<float>(reader_.Word());
+      reader_.Advance();
+      reg->SetLiteralComponent(c, value);
+      load->SetLiteral(c, value);
+    }
+    const bool ok = AddDefinition(memory, reg, load);
+    program_.entry->AppendEntryInstruction(load);
+    return ok;
   }
 
   bool Direct(uint32_t word, const IlOpcodeInfo& info) {
