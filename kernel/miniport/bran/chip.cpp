@@ -8,7 +8,7 @@ namespace {
 constexpr uint32_t kPllIndexField = clock_window::Address::kMask;
 constexpr uint32_t kPllWriteEnable = clock_window::kWriteEnable;
 using engine_status::kBusy, memory_window::kWriteEnable, memory_status::kIdle, memory_status::kWideIdle;
-using pll::kHalfSpeedDivider, pll::kHalfSpeedEnabled;
+using power_save::kDynamicClocks, power_save::kDynamicStop;
 
 constexpr uint32_t kLongestStall = 100;
 constexpr uint32_t kClockSwitchMicroseconds = 500;
@@ -85,19 +85,19 @@ void Chip::UnblankPanel() const {
 }
 
 void Chip::SuspendHalfSpeedClock() const {
-  if (!Has(cap::kHalfSpeedEngineClock) || !AnySet(pll::kMoreEngineClocks, kHalfSpeedEnabled)) return;
-  Change(pll::kMoreEngineClocks, Clear(kHalfSpeedEnabled));
+  if (!Has(cap::kHalfSpeedEngineClock) || !AnySet(power_save::kEngineControl, kDynamicClocks)) return;
+  Change(power_save::kEngineControl, Clear(kDynamicClocks));
   Wait(kClockSwitchMicroseconds);
-  Change(pll::kEngineDivider, Clear(kHalfSpeedDivider));
+  Change(power_save::kClockControl, Clear(kDynamicStop));
   Wait(kClockSwitchMicroseconds);
   bran.state.Set(BranStateFlag::kHalfSpeedSuspended);
 }
 
 void Chip::ResumeHalfSpeedClock() const {
   if (!bran.state.Has(BranStateFlag::kHalfSpeedSuspended)) return;
-  Change(pll::kMoreEngineClocks, Set(kHalfSpeedEnabled));
+  Change(power_save::kEngineControl, Set(kDynamicClocks));
   Wait(kClockSwitchMicroseconds);
-  Change(pll::kEngineDivider, Set(kHalfSpeedDivider));
+  Change(power_save::kClockControl, Set(kDynamicStop));
   Wait(kClockSwitchMicroseconds);
   bran.state.Clear(BranStateFlag::kHalfSpeedSuspended);
 }

@@ -23,10 +23,10 @@ class Chip {
   bool BiosIsUsable() const { return bran.biosFlags.Has(BranBiosFlag::kUsable); }
 
   uint32_t Read(ChipRegister reg) const { return registers_.Read(reg); }
-  uint32_t Read(PllRegister reg) const { return BranReadPllRegister(reg.index); }
+  uint32_t Read(ClockRegister reg) const { return BranReadPllRegister(reg.index); }
   uint32_t Read(McRegister reg) const;
   void Write(ChipRegister reg, uint32_t value) const { registers_.Write(reg, value); }
-  void Write(PllRegister reg, uint32_t value) const { BranWritePllRegister(reg.index, value); }
+  void Write(ClockRegister reg, uint32_t value) const { BranWritePllRegister(reg.index, value); }
   void Write(McRegister reg, uint32_t value) const;
   void WriteWord(ChipRegister reg, uint16_t value) const { registers_.WriteWord(reg, value); }
 

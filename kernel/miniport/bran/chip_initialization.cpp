@@ -20,10 +20,10 @@ using enum BranOption;
 
 bool ArePllsStopped(const Chip& chip) {
   constexpr uint32_t kResetOrAsleep = 0x3;
-  const auto stopped = [&](PllRegister control) { return chip.AnySet(control, kResetOrAsleep); };
-  return stopped(pll::kEnginePllControl) || stopped(pll::kPixelPllControl) ||
-         (!chip.Has(cap::kSharedMemory) && stopped(pll::kMemoryPllControl)) ||
-         (chip.description.busKind == BranBusKind::kAgp && stopped(pll::kAgpPllControl));
+  const auto stopped = [&](ClockRegister control) { return chip.AnySet(control, kResetOrAsleep); };
+  return stopped(engine_pll::kControl) || stopped(first_pixel_pll::kControl) ||
+         (!chip.Has(cap::kSharedMemory) && stopped(memory_pll::kControl)) ||
+         (chip.description.busKind == BranBusKind::kAgp && stopped(agp_pll::kControl));
 }
 
 // Settles in the options how much of the initialisation runs. False when the chip needs all of it but may not have it.

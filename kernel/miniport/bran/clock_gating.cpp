@@ -22,26 +22,26 @@ void ForceClocksOn(const Chip& chip) {
   constexpr BitChange kForceThirdGenerationClocks = Set(kThirdGenerationClocksForced);
   constexpr BitChange kForceEngineClocks = Set(kEngineClocksForced);
   constexpr BitChange kMemoryClocksRun = Clear(kMemoryClocksStopped);
-  if (!chip.Has(cap::kDynamicClocks)) return chip.Change(pll::kEngineClock, kForceStaticClocks);
+  if (!chip.Has(cap::kDynamicClocks)) return chip.Change(engine_clock::kRegister, kForceStaticClocks);
 
-  const auto step = [&](PllRegister reg, BitChange change) {
+  const auto step = [&](ClockRegister reg, BitChange change) {
     chip.Change(reg, change);
     chip.Wait(16 * kMillisecond);
   };
   const bool thirdGeneration = chip.Has(cap::kThirdGeneration);
-  step(pll::kEngineClock, thirdGeneration ? kForceThirdGenerationClocks : kForceEngineClocks);
-  if (thirdGeneration) step(pll::kEngineClock2, Set(kEngineClock2Forced));
-  if (!chip.Has(cap::kSharedMemory)) step(pll::kMemoryClock, kMemoryClocksRun);
-  if (chip.Has(cap::kMoreEngineClocks)) step(pll::kMoreEngineClocks, Set(kMoreEngineClocksForced));
-  step(pll::kDisplayClocks, Clear(kDisplayClocksMayStop));
-  chip.Change(pll::kPixelClock, Clear(kPixelClockMayStop));
+  step(engine_clock::kRegister, thirdGeneration ? kForceThirdGenerationClocks : kForceEngineClocks);
+  if (thirdGeneration) step(engine_clock_gating::kRegister, Set(kEngineClock2Forced));
+  if (!chip.Has(cap::kSharedMemory)) step(memory_clock::kRegister, kMemoryClocksRun);
+  if (chip.Has(cap::kMoreEngineClocks)) step(power_save::kEngineControl, Set(kMoreEngineClocksForced));
+  step(second_pixel_clock::kSource, Clear(kDisplayClocksMayStop));
+  chip.Change(first_pixel_clock::kSource, Clear(kPixelClockMayStop));
 }
 
 void ReleaseStaticClocks(const Chip& chip) {
   constexpr uint32_t kFirstStepWithAllGates = 5;
   constexpr BitChange kRelease = KeepAndSet(kReleasedByStaticGating, 0);
   constexpr BitChange kReleaseTheRest = KeepAndSet(kReleasedAtLaterSteps, 0);
-  chip.Change(pll::kEngineClock, kRelease + kReleaseTheRest.If(chip.description.chipStep >= kFirstStepWithAllGates));
+  chip.Change(engine_clock::kRegister, kRelease + kReleaseTheRest.If(chip.description.chipStep >= kFirstStepWithAllGates));
 }
 
 // Three of the further engine clocks must stay forced on the chips that say so.
@@ -58,31 +58,31 @@ void UseDynamicClocks(const Chip& chip) {
   constexpr uint32_t kSettleTime = 15 * kMillisecond;
   if (!chip.Has(cap::kDynamicClocks)) return ReleaseStaticClocks(chip);
 
-  const auto step = [&](PllRegister reg, BitChange change) {
+  const auto step = [&](ClockRegister reg, BitChange change) {
     chip.Change(reg, change);
     chip.Wait(kSettleTime);
   };
   if (chip.Has(cap::kThirdGeneration)) {
-    step(pll::kEngineClock, kReleaseThirdGenerationClocks);
-    return chip.Change(pll::kEngineClock2, Clear(kEngineClock2Forced));
+    step(engine_clock::kRegister, kReleaseThirdGenerationClocks);
+    return chip.Change(engine_clock_gating::kRegister, Clear(kEngineClock2Forced));
   }
-  step(pll::kClockPower, kGatingDelays);
-  step(pll::kClockPins, kEnableDynamicControl);
-  chip.Change(pll::kEngineClock,
+  step(clock_power::kRegister, kGatingDelays);
+  step(clock_pins::kRegister, kEnableDynamicControl);
+  chip.Change(engine_clock::kRegister,
               KeepAndSet(kEngineClockSource, chip.Has(cap::kForcesProcessorClock) ? kProcessorClockForced : 0));
-  if (chip.Has(cap::kMoreEngineClocks)) step(pll::kMoreEngineClocks, MoreEngineClocksOf(chip));
-  if (chip.Has(cap::kIdleClockControl)) chip.Change(pll::kPllPower, kIdleClockStops);
+  if (chip.Has(cap::kMoreEngineClocks)) step(power_save::kEngineControl, MoreEngineClocksOf(chip));
+  if (chip.Has(cap::kIdleClockControl)) chip.Change(pll_power::kRegister, kIdleClockStops);
   chip.Wait(kSettleTime);
-  step(pll::kDisplayClocks, Set(kDisplayClocksMayStop));
-  step(pll::kPixelClock, Set(kPixelClockMayStop));
+  step(second_pixel_clock::kSource, Set(kDisplayClocksMayStop));
+  step(first_pixel_clock::kSource, Set(kPixelClockMayStop));
 }
 
 void UseLevel(const Chip& chip, const GatingLevel& level) {
-  chip.Change(pll::kClockPower, level.clockPower);
-  chip.Change(pll::kClockPins, kEnableDynamicControl);
-  chip.Change(pll::kEngineClock, KeepAndSet(level.engineClockKept, 0));
-  chip.Change(pll::kDisplayClocks, Set(kDisplayClocksMayStop));
-  chip.Change(pll::kPixelClock, Set(kPixelClockMayStop));
+  chip.Change(clock_power::kRegister, level.clockPower);
+  chip.Change(clock_pins::kRegister, kEnableDynamicControl);
+  chip.Change(engine_clock::kRegister, KeepAndSet(level.engineClockKept, 0));
+  chip.Change(second_pixel_clock::kSource, Set(kDisplayClocksMayStop));
+  chip.Change(first_pixel_clock::kSource, Set(kPixelClockMayStop));
 }
 
 }  // namespace

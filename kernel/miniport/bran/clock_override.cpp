@@ -96,12 +96,12 @@ bool OverrideClocks(const Chip& chip, const BiosHeader& header) {
   if (!engine || !memory) return false;
 
   const PllOverride overrides[] = {
-      {pll::kDividers, Put<EngineFeedback>(engine->feedback)},
-      {pll::kEnginePllControl, Put<VcoRange>(engine->vcoRange)},
-      {pll::kEngineClock, Put<EnginePostDivider>(engine->postCode)},
-      {pll::kDividers, Put<MemoryFeedback>(memory->feedback).If(movesMemory)},
-      {pll::kMemoryPllControl, Put<VcoRange>(memory->vcoRange).If(movesMemory)},
-      {pll::kMemoryClock, Put<MemoryPostDividers>(MemoryPostCodes(chip, memory->postCode)).If(movesMemory)},
+      {chip_clock_dividers::kRegister, Put<EngineFeedback>(engine->feedback)},
+      {engine_pll::kControl, Put<VcoRange>(engine->vcoRange)},
+      {engine_clock::kRegister, Put<EnginePostDivider>(engine->postCode)},
+      {chip_clock_dividers::kRegister, Put<MemoryFeedback>(memory->feedback).If(movesMemory)},
+      {memory_pll::kControl, Put<VcoRange>(memory->vcoRange).If(movesMemory)},
+      {memory_clock::kRegister, Put<MemoryPostDividers>(MemoryPostCodes(chip, memory->postCode)).If(movesMemory)},
   };
   if (movesMemory) SetRefreshInterval(chip, wanted.memoryClock);
   const bool ran = RunPllTable(chip, header.pllTable, overrides);

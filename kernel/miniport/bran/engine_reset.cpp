@@ -14,16 +14,16 @@ class ForcedClocks {
   explicit ForcedClocks(const Chip& chip) : chip_(chip) {
     constexpr uint32_t kEngineClocksForced = 0xFFFF8000;
     if (chip.Has(cap::kMoreEngineClocks) || chip.Has(cap::kMobile)) {
-      engine_ = chip.Read(pll::kEngineClock) & kEngineClocksForced;
+      engine_ = chip.Read(engine_clock::kRegister) & kEngineClocksForced;
     }
     if (!chip.Has(cap::kMoreEngineClocks)) return;
-    more_ = chip.Read(pll::kMoreEngineClocks) & kMoreEngineClocksForced;
+    more_ = chip.Read(power_save::kEngineControl) & kMoreEngineClocksForced;
     setupEngine_ = chip.Read(setup_engine_debug::kRegister);
   }
 
   void ForceAgain() const {
-    if (engine_ != 0) chip_.Change(pll::kEngineClock, Set(engine_));
-    if (more_ != 0) chip_.Change(pll::kMoreEngineClocks, Set(more_));
+    if (engine_ != 0) chip_.Change(engine_clock::kRegister, Set(engine_));
+    if (more_ != 0) chip_.Change(power_save::kEngineControl, Set(more_));
     if (setupEngine_ != 0) chip_.Change(setup_engine_debug::kRegister, Set(setupEngine_));
   }
 

@@ -96,19 +96,19 @@ constexpr uint32_t kClocksGatedOff = 1u << 24;
 // Gives up in silence, as the BIOS does.
 void PollClockPower(const Chip& chip, uint32_t bit, bool wanted) {
   constexpr int kMaxReads = 999;
-  for (int reads = 0; reads < kMaxReads && chip.AnySet(pll::kClockPower, bit) != wanted; ++reads) {
+  for (int reads = 0; reads < kMaxReads && chip.AnySet(clock_power::kRegister, bit) != wanted; ++reads) {
   }
 }
 
 void LeaveLowPower(const Chip& chip) {
   constexpr uint32_t kChannelAClocks = 0x11;
   constexpr uint32_t kChannelBClocks = 0x1100;
-  if (!chip.AnySet(pll::kClockPower, kClocksGatedOff)) return;
+  if (!chip.AnySet(clock_power::kRegister, kClocksGatedOff)) return;
   const uint32_t settle = (chip.Has(cap::kMobile) ? 5 : 10) * kMillisecond;
-  chip.Write(pll::kMemoryClock, kChannelAClocks);
-  chip.Write(pll::kMemoryClock, kChannelBClocks);
+  chip.Write(memory_clock::kRegister, kChannelAClocks);
+  chip.Write(memory_clock::kRegister, kChannelBClocks);
   chip.Wait(settle);
-  chip.Change(pll::kClockPower, Clear(kClocksGatedOff));
+  chip.Change(clock_power::kRegister, Clear(kClocksGatedOff));
   chip.Wait(settle);
 }
 
@@ -186,7 +186,7 @@ bool RunFurtherEntry(const Chip& chip, const FurtherBlockHeader& block, uint16_t
       return cursor.With<uint32_t>(ifApplied([&](uint32_t value) { chip.Write(target, value); }));
     case FurtherCode::kModify: return modify(target);
     case FurtherCode::kWait: return cursor.With<uint16_t>(ifApplied([&](uint16_t time) { chip.Wait(time); }));
-    case FurtherCode::kModifyPll: return modify(PllRegister{lead & uint32_t{kPllEntryIndex}});
+    case FurtherCode::kModifyPll: return modify(ClockRegister{lead & uint32_t{kPllEntryIndex}});
     case FurtherCode::kSerialWrite:
       return cursor.With<uint8_t>(ifApplied([&](uint8_t second) {
         WriteSerialDevice(chip, block, {static_cast<uint8_t>(lead), second});
@@ -242,7 +242,7 @@ std::optional<uint32_t> BranRunPllTableEntry(const Chip& chip, const std::array<
     return 1;
   }
 
-  const PllRegister target{lead & uint32_t{kPllEntryIndex}};
+  const ClockRegister target{lead & uint32_t{kPllEntryIndex}};
   BitChange replaced;
   for (const PllOverride& each : overrides) replaced = replaced + each.change.If(each.reg.index == target.index);
 

@@ -20,7 +20,7 @@ uint32_t BranGetInitTableEnd(const Bios& bios, uint32_t start, uint32_t limit);
 
 // Bits that replace a PLL table's own in every value that it writes to one register.
 struct PllOverride {
-  PllRegister reg;
+  ClockRegister reg;
   BitChange change;
 };
 

@@ -43,9 +43,9 @@ void SetUpCommonPart(const Chip& chip) {
   if (!chip.bran.options.Has(BranOption::kDisableProgPciLatency)) {
     ConfigSpace(chip.bran).Put(ConfigSpace::kLatencyTimer, kLongestLatency);
   }
-  chip.Change(pll::kClockPower, Set(kStaticPowerControl));
-  chip.Change(pll::kPllPower, chip.Has(cap::kSharedMemory) ? kSharedPllsMaySleep : kPllsMaySleep);
-  if (!chip.Has(cap::kSharedMemory)) chip.Change(pll::kMemoryClock, kForceMemoryClocks);
+  chip.Change(clock_power::kRegister, Set(kStaticPowerControl));
+  chip.Change(pll_power::kRegister, chip.Has(cap::kSharedMemory) ? kSharedPllsMaySleep : kPllsMaySleep);
+  if (!chip.Has(cap::kSharedMemory)) chip.Change(memory_clock::kRegister, kForceMemoryClocks);
   if (chip.Has(cap::kFastWrite)) chip.Write(fast_write_timing::kRegister, fast_write_timing::kSetUp);
 }
 
@@ -98,7 +98,7 @@ bool SetUpThirdGeneration(const Chip& chip) {
   constexpr BitChange kForceEngineClocks = Set(kSetUpClocksForced);
   constexpr BitChange kFavourDisplay = {memory_arbitration::kDisplayShare, memory_arbitration::kFavourDisplay};
 
-  chip.Change(pll::kEngineClock, kForceEngineClocks);
+  chip.Change(engine_clock::kRegister, kForceEngineClocks);
   chip.Change(agp_control::kRegister, Clear(kIdleClockField));
   chip.Change(blit_cache_mode::kRegister, Set(blit_cache_mode::kAutomaticFlush));
   if (!ConfigurePipes(chip)) return false;
@@ -131,7 +131,7 @@ void SetAgpPowerSaving(const Chip& chip) {
     const bool mobile = workaround == BranAgpWorkaround::kMobileBridge;
     chip.Change(agp_control::kRegister, Replace(kIdleClockField, kDefaultIdleClocks));
     chip.Change(bus_power::kRegister, choose(mobile ? kForMobileBridge : kForSlowBridge));
-    if (mobile) chip.Change(pll::kPllPower, kKeepBusPllRunning);
+    if (mobile) chip.Change(pll_power::kRegister, kKeepBusPllRunning);
   } else if (chip.Is(Family::k8)) {
     const BranChipDescription& description = chip.description;
     const RegisterAperture busSide = chip.Has(cap::kTwoChipBridge) ? description.auxRegisters : description.registers;

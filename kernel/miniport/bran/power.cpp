@@ -96,7 +96,7 @@ class ClockLowering {
     if (!slot) slot = value;
     chip_.Write(reg, change.Apply(value));
   }
-  void Lower(PllRegister reg, BitChange change = {}) const { Lower(reg, saved_.pll[reg.index], change); }
+  void Lower(ClockRegister reg, BitChange change = {}) const { Lower(reg, saved_.pll[reg.index], change); }
 
   bool HasMoreEngineClocks() const { return chip_.Has(cap::kThirdGeneration) || chip_.Has(cap::kMoreEngineClocks); }
 
@@ -108,9 +108,9 @@ class ClockLowering {
       chip_.Wait(10 * kMillisecond);
     }
     if (state_ != kHibernate && kFamiliesWithDllReset.Contains(chip_.description.family)) {
-      chip_.Change(pll::kMemoryDll, Set(kDllReset));
+      chip_.Change(memory_loops::kClock, Set(kDllReset));
     }
-    if (chip_.Has(cap::kTvClockGating)) chip_.Change(pll::kTvClock, kTvClockOff);
+    if (chip_.Has(cap::kTvClockGating)) chip_.Change(tv_clock::kRegister, kTvClockOff);
   }
 
   void SlowMemoryClocks() const {
@@ -134,16 +134,16 @@ class ClockLowering {
     constexpr BitChange kControllerClockRuns = Clear(1u << 20);
     constexpr BitChange kFullEngineSpeed = Clear(1u << 17 | 1u << 19);
 
-    Lower(pll::kEngineClock, Set(chip_.Has(cap::kLaterThirdGeneration) ? kLaterEngineClocks : kAllEngineClocks) +
+    Lower(engine_clock::kRegister, Set(chip_.Has(cap::kLaterThirdGeneration) ? kLaterEngineClocks : kAllEngineClocks) +
                                  kTvClockForced.If(!chip_.Has(cap::kTvClockGating)));
     if (!chip_.Has(cap::kSharedMemory)) {
-      Lower(pll::kMemoryClock, kChannelClocksRun + kDataClocksRun.If(chip_.Has(cap::kDoubleRateController)) +
+      Lower(memory_clock::kRegister, kChannelClocksRun + kDataClocksRun.If(chip_.Has(cap::kDoubleRateController)) +
                                    kControllerClockRuns.If(chip_.Has(cap::kThirdGeneration)));
     }
     if (!HasMoreEngineClocks()) return;
     const bool hasDivider = !chip_.Has(cap::kFirstThirdGeneration);
-    Lower(pll::kMoreEngineClocks, Set(kMoreEngineClocksForced) + kFullEngineSpeed.If(hasDivider));
-    if (hasDivider) Lower(pll::kEngineDivider);
+    Lower(power_save::kEngineControl, Set(kMoreEngineClocksForced) + kFullEngineSpeed.If(hasDivider));
+    if (hasDivider) Lower(power_save::kClockControl);
   }
 
   void ForceDisplayClocks() const {
@@ -157,9 +157,9 @@ class ClockLowering {
     } else if (chip_.Has(cap::kThirdGeneration)) {
       forced &= ~kPanelClockMayStop;
     }
-    Lower(pll::kPixelClock, Clear(kPixelClockMayStop));
-    Lower(pll::kDisplayClocks, Clear(forced));
-    if (HasMoreEngineClocks()) Lower(pll::kMemoryClockMisc, kMemoryClockStaysOn);
+    Lower(first_pixel_clock::kSource, Clear(kPixelClockMayStop));
+    Lower(second_pixel_clock::kSource, Clear(forced));
+    if (HasMoreEngineClocks()) Lower(clock_sharing_control::kRegister, kMemoryClockStaysOn);
   }
 
   void ProgramPowerManagement() const {
@@ -168,11 +168,11 @@ class ClockLowering {
     constexpr BitChange kCrystalMayStop = Clear(1u << 13);
     constexpr BitChange kMemoryClockFromCrystal = Set(1u << 18);
     if (!chip_.Has(cap::kPowerManagementBlock)) return;
-    Lower(pll::kPllPower, kAllPllsMaySleep);
-    Lower(pll::kClockPower, kStaticControl);
+    Lower(pll_power::kRegister, kAllPllsMaySleep);
+    Lower(clock_power::kRegister, kStaticControl);
     if (state_ == kStandby || chip_.Is(Family::k6, 1)) return;
-    Lower(pll::kClockPins, kCrystalMayStop);
-    Lower(pll::kMemoryClockMisc, kMemoryClockFromCrystal);
+    Lower(clock_pins::kRegister, kCrystalMayStop);
+    Lower(clock_sharing_control::kRegister, kMemoryClockFromCrystal);
   }
 
   void LetBusSleep() const {
@@ -181,12 +181,12 @@ class ClockLowering {
     constexpr BitChange kMemoryPadsOff = Clear(1u << 20);
     constexpr BitChange kBusClockMayStop = Clear(1u << 11);
     if (chip_.Has(cap::kSharedMemory)) {
-      Lower(pll::kSharedMemoryPower);
+      Lower(shared_memory_power::kRegister);
       return Lower(bus_power::kRegister, saved_.busPower, {});
     }
     Lower(bus_power::kRegister, saved_.busPower, chip_.Has(cap::kLaterBusInterface) ? kLaterBusSleeps : kBusSleeps);
     Lower(first_crtc::kOffsetControl, saved_.memoryPower, kMemoryPadsOff);
-    Lower(pll::kClockPins, kBusClockMayStop);
+    Lower(clock_pins::kRegister, kBusClockMayStop);
   }
 
   void StopDisplays() const {
@@ -195,7 +195,7 @@ class ClockLowering {
     constexpr BitChange kDisplayBlocksOffButTv = Clear(0x69077);
     constexpr BitChange kControllerOff = Clear(1u << 25);
 
-    chip_.Change(pll::kPllPower, kNoWakeOnDisplay);
+    chip_.Change(pll_power::kRegister, kNoWakeOnDisplay);
     Lower(display_power_mode::kRegister, saved_.displayPowerMode,
           chip_.Has(cap::kTvClockGating) ? kDisplayBlocksOffButTv : kDisplayBlocksOff);
     Lower(display_power::kRegister, saved_.displayPower,
@@ -207,7 +207,7 @@ class ClockLowering {
 
   void EnterStandby() const {
     chip_.Change(display_power::kRegister, kDisplaysStandBy);
-    if (chip_.Has(cap::kForcesDisplayClock)) chip_.Change(pll::kPllPower, kDisplayPllSleeps);
+    if (chip_.Has(cap::kForcesDisplayClock)) chip_.Change(pll_power::kRegister, kDisplayPllSleeps);
   }
 
   void EnterSuspend() const {
@@ -222,10 +222,10 @@ class ClockLowering {
     const bool gatesTv = chip_.Has(cap::kTvClockGating);
     const bool stopsBusClock = !chip_.Has(cap::kKeepsBusClock);
     const bool thirdGeneration = chip_.Has(cap::kThirdGeneration);
-    chip_.Change(pll::kPllPower, kSuspendPlls + kTvPllSleeps.If(gatesTv) +
+    chip_.Change(pll_power::kRegister, kSuspendPlls + kTvPllSleeps.If(gatesTv) +
                                      kDisplayPllSleeps.If(gatesTv && state_ != kSuspend) +
                                      kIdleClockRuns.If(stopsBusClock));
-    chip_.Change(pll::kClockPins, kSuspendPins + kSlowReferenceClock.If(chip_.Has(cap::kMoreEngineClocks)));
+    chip_.Change(clock_pins::kRegister, kSuspendPins + kSlowReferenceClock.If(chip_.Has(cap::kMoreEngineClocks)));
     if (stopsBusClock && (chip_.Has(cap::kLaterBusInterface) || chip_.Has(cap::kLaterMobile) || !thirdGeneration)) {
       chip_.Change(reg_2140::kRegister, kReg2128Suspend);
     }
@@ -256,25 +256,25 @@ void RaiseClocks(const Chip& chip) {
   const auto restore = [&](auto reg, Slot slot) {
     if (slot && chip.Read(reg) != *slot) chip.Write(reg, *slot);
   };
-  const auto restorePlls = [&](std::initializer_list<PllRegister> registers) {
-    for (PllRegister reg : registers) restore(reg, saved.pll[reg.index]);
+  const auto restorePlls = [&](std::initializer_list<ClockRegister> registers) {
+    for (ClockRegister reg : registers) restore(reg, saved.pll[reg.index]);
   };
 
   restore(display_power::kRegister, saved.displayPower);
   restore(display_power_mode::kRegister, saved.displayPowerMode);
   restore(bus_power::kRegister, saved.busPower);
   restore(first_crtc::kOffsetControl, saved.memoryPower);
-  restorePlls({pll::kSharedMemoryPower, pll::kClockPins, pll::kMemoryClockMisc, pll::kPllPower, pll::kClockPower});
+  restorePlls({shared_memory_power::kRegister, clock_pins::kRegister, clock_sharing_control::kRegister, pll_power::kRegister, clock_power::kRegister});
   for (uint32_t index = 0; index < saved.memoryController.size(); ++index) {
     const Slot slot = saved.memoryController[index];
     if (!slot || chip.Read(McRegister{index}) == *slot) continue;
     chip.Change(McRegister{index}, kMemoryClockFast);
     chip.Change(McRegister{index}, Replace(kMemoryDriveStrength, *slot));
   }
-  restorePlls({pll::kEngineClock, pll::kMemoryClock, pll::kMoreEngineClocks, pll::kEngineDivider, pll::kPixelClock,
-               pll::kDisplayClocks});
+  restorePlls({engine_clock::kRegister, memory_clock::kRegister, power_save::kEngineControl, power_save::kClockControl, first_pixel_clock::kSource,
+               second_pixel_clock::kSource});
   if (chip.bran.previousPowerState != kHibernate && kFamiliesWithDllReset.Contains(chip.description.family)) {
-    chip.Change(pll::kMemoryDll, Clear(kDllReset));
+    chip.Change(memory_loops::kClock, Clear(kDllReset));
   }
 }
 

@@ -1,4 +1,4 @@
-// The registers of the engine and memory clocks, in the clock block. Those of the memory controller are in the one
+// The fields of the engine and memory clocks' registers in the clock block. Those of the memory controller are in the one
 // list.
 #pragma once
 
@@ -10,7 +10,6 @@ namespace zrv::mini {
 inline namespace chip_registers {
 
 namespace chip_clock_dividers {
-inline constexpr ClockRegister kRegister{0x0A};
 using Reference = BitField<7, 0>;
 using MemoryFeedback = BitField<15, 8>;
 using EngineFeedback = BitField<23, 16>;
@@ -19,13 +18,11 @@ inline constexpr uint32_t kFromOtherPll = 7;
 }  // namespace chip_clock_dividers
 
 namespace engine_clock {
-inline constexpr ClockRegister kRegister{0x0D};
 using Source = BitField<2, 0>;
 inline constexpr uint32_t kForceOn = 1u << 17;
 }  // namespace engine_clock
 
 namespace memory_clock {
-inline constexpr ClockRegister kRegister{0x12};
 using Source = BitField<2, 0>;
 inline constexpr uint32_t kInterfaceBits = 0xFu << 3;
 using InterfaceSource = BitField<6, 4>;
@@ -35,9 +32,6 @@ inline constexpr unsigned kSecondChannelShift = 8;  // The second channel repeat
 
 // The delay loops that time the memory's clock and read strobes. The upper half of each register is a second loop.
 namespace memory_loops {
-inline constexpr ClockRegister kClock{0x0F};
-inline constexpr ClockRegister kFirstChannelStrobes{0x10};
-inline constexpr ClockRegister kSecondChannelStrobes{0x11};
 inline constexpr uint32_t kSleep = 1u << 0;
 inline constexpr uint32_t kReset = 1u << 1;
 using Range = BitField<3, 2>;
@@ -46,19 +40,9 @@ inline constexpr unsigned kSecondLoopShift = 16;
 }  // namespace memory_loops
 
 namespace clock_sharing_control {
-inline constexpr ClockRegister kRegister{0x1F};
 using EngineTap = BitField<3, 2>;
 inline constexpr uint32_t kMemoryPllTap = 2;
 }  // namespace clock_sharing_control
-
-namespace power_save {
-inline constexpr ClockRegister kClockControl{0x34};
-inline constexpr uint32_t kDynamicStop = 1u << 27;
-inline constexpr ClockRegister kEngineControl{0x35};
-inline constexpr uint32_t kForceIdleClocks = 1u << 10;
-inline constexpr uint32_t kDynamicClocks = 1u << 16;
-inline constexpr uint32_t kDynamicVoltage = 1u << 17;
-}  // namespace power_save
 
 }  // namespace chip_registers
 }  // namespace zrv::mini

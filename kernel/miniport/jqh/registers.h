@@ -15,11 +15,6 @@
 namespace zrv::mini {
 inline namespace chip_registers {
 
-// A register of the clock block, reached through the clock index and data registers.
-struct ClockRegister {
-  uint32_t index;
-};
-
 // ---- The two controllers ----
 
 struct CrtcRegisters {
@@ -76,12 +71,12 @@ inline constexpr CrtcRegisters kFirstCrtc{
     .crcHigh = first_crtc::kCrcHigh,
     .merge = first_crtc::kMerge,
     .compositeSync = 1u << 4,
-    .clockSource{0x08},
-    .pllControl{0x02},
-    .pllReference{0x03},
-    .pllDividers{0x07},
-    .pllFraction{0x04},
-    .clockControl{0x09},
+    .clockSource = first_pixel_clock::kSource,
+    .pllControl = first_pixel_pll::kControl,
+    .pllReference = first_pixel_pll::kReference,
+    .pllDividers = first_pixel_pll::kDividers,
+    .pllFraction = first_pixel_pll::kFraction,
+    .clockControl = first_pixel_clock::kControl,
 };
 
 inline constexpr CrtcRegisters kSecondCrtc{
@@ -107,12 +102,12 @@ inline constexpr CrtcRegisters kSecondCrtc{
     .crcHigh = second_crtc::kCrcHigh,
     .merge = second_crtc::kMerge,
     .compositeSync = 1u << 27,
-    .clockSource{0x2D},
-    .pllControl{0x2A},
-    .pllReference{0x2B},
-    .pllDividers{0x2C},
-    .pllFraction{0x2C},
-    .clockControl{0x2E},
+    .clockSource = second_pixel_clock::kSource,
+    .pllControl = second_pixel_pll::kControl,
+    .pllReference = second_pixel_pll::kReference,
+    .pllDividers = second_pixel_pll::kDividers,
+    .pllFraction = second_pixel_pll::kDividers,
+    .clockControl = second_pixel_clock::kControl,
 };
 
 constexpr const CrtcRegisters& Crtc(uint32_t controller) { return controller == 0 ? kFirstCrtc : kSecondCrtc; }
@@ -151,13 +146,6 @@ inline constexpr uint32_t kRecalibrated = 0x28;
 namespace transmitter {
 inline constexpr uint32_t kSourceScaler = 2;  // A value of Source
 }
-
-namespace spread_pll {
-inline constexpr ClockRegister kControl{0x30};
-inline constexpr ClockRegister kReference{0x31};
-inline constexpr ClockRegister kDividers{0x32};
-inline constexpr ClockRegister kModulation{0x33};
-}  // namespace spread_pll
 
 // ---- General-purpose pins and DDC lines ----
 

@@ -29,12 +29,14 @@ constexpr RegisterRow kRegisterRows[] = {
 #define ZRV_BIT(space, name, bit)
 #define ZRV_FLAG(space, name, bits)
 #define ZRV_VALUE(space, name, value)
+#define ZRV_CLOCK(space, name, at)
 #include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
 #undef ZRV_BIT
 #undef ZRV_FLAG
 #undef ZRV_VALUE
+#undef ZRV_CLOCK
 };
 
 constexpr FieldRow kFieldRows[] = {
@@ -43,12 +45,14 @@ constexpr FieldRow kFieldRows[] = {
 #define ZRV_BIT(space, name, bit) {#space, #name, space::name::kMask, false},
 #define ZRV_FLAG(space, name, bits) {#space, #name, space::name, true},
 #define ZRV_VALUE(space, name, value)
+#define ZRV_CLOCK(space, name, at)
 #include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
 #undef ZRV_BIT
 #undef ZRV_FLAG
 #undef ZRV_VALUE
+#undef ZRV_CLOCK
 };
 
 // Writes what fits and counts all, so that the caller learns the length it needs.

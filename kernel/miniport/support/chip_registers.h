@@ -12,6 +12,11 @@
 namespace zrv::mini {
 inline namespace chip_registers {
 
+// A register of the clock block, reached through clock_window's index and data registers.
+struct ClockRegister {
+  uint32_t index;
+};
+
 #define ZRV_REGISTER(space, name, offset, layout) \
   namespace space {                               \
   inline constexpr ChipRegister name{offset};     \
@@ -32,12 +37,17 @@ inline namespace chip_registers {
   namespace space {                       \
   inline constexpr uint32_t name = value; \
   }
+#define ZRV_CLOCK(space, name, at)          \
+  namespace space {                         \
+  inline constexpr ClockRegister name{at}; \
+  }
 #include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
 #undef ZRV_BIT
 #undef ZRV_FLAG
 #undef ZRV_VALUE
+#undef ZRV_CLOCK
 
 // The register at a byte offset of the aperture and its fields, by name, as "crtc_ext_control: DisplayOff
 // CursorBlinkRate=0x1". It writes what fits into `out` and answers the length of the whole description, which is

@@ -70,15 +70,39 @@ TEST(RegisterDescription, NamesEachRegisterOnce) {
 #define ZRV_BIT(space, name, bit)
 #define ZRV_FLAG(space, name, bits)
 #define ZRV_VALUE(space, name, value)
+#define ZRV_CLOCK(space, name, at)
 #include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
 #undef ZRV_BIT
 #undef ZRV_FLAG
 #undef ZRV_VALUE
+#undef ZRV_CLOCK
   };
   std::ranges::sort(offsets);
   EXPECT_EQ(std::ranges::adjacent_find(offsets), offsets.end());
+}
+
+// The same for the clock block: its registers are written through one window, by index.
+TEST(RegisterDescription, NamesEachClockRegisterOnce) {
+  std::vector<uint32_t> indexes = {
+#define ZRV_REGISTER(space, name, at, layout)
+#define ZRV_FIELD(space, name, high, low)
+#define ZRV_BIT(space, name, bit)
+#define ZRV_FLAG(space, name, bits)
+#define ZRV_VALUE(space, name, value)
+#define ZRV_CLOCK(space, name, at) space::name.index,
+#include "kernel/miniport/support/chip_registers.inc"
+#undef ZRV_REGISTER
+#undef ZRV_FIELD
+#undef ZRV_BIT
+#undef ZRV_FLAG
+#undef ZRV_VALUE
+#undef ZRV_CLOCK
+  };
+  ASSERT_FALSE(indexes.empty());
+  std::ranges::sort(indexes);
+  EXPECT_EQ(std::ranges::adjacent_find(indexes), indexes.end());
 }
 
 TEST(RegisterDescription, WritesOnlyWhatFitsAndCountsTheWhole) {
