@@ -41,7 +41,8 @@ void ReleaseStaticClocks(const Chip& chip) {
   constexpr uint32_t kFirstStepWithAllGates = 5;
   constexpr BitChange kRelease = KeepAndSet(kReleasedByStaticGating, 0);
   constexpr BitChange kReleaseTheRest = KeepAndSet(kReleasedAtLaterSteps, 0);
-  chip.Change(engine_clock::kRegister, kRelease + kReleaseTheRest.If(chip.description.chipStep >= kFirstStepWithAllGates));
+  chip.Change(engine_clock::kRegister,
+              kRelease + kReleaseTheRest.If(chip.description.chipStep >= kFirstStepWithAllGates));
 }
 
 // Three of the further engine clocks must stay forced on the chips that say so.

@@ -56,8 +56,10 @@ struct Channel {
   ClockRegister dll;
   uint32_t longStrobe;
 };
-constexpr Channel kChannelA{kChannelAOnly, kLowerId, memory_read_delay::kLowerPair, memory_loops::kFirstChannelStrobes, 1u << 0};
-constexpr Channel kChannelB{kChannelBOnly, kUpperId, memory_read_delay::kSecondChannel, memory_loops::kSecondChannelStrobes, 1u << 16};
+constexpr Channel kChannelA{kChannelAOnly, kLowerId, memory_read_delay::kLowerPair, memory_loops::kFirstChannelStrobes,
+                            1u << 0};
+constexpr Channel kChannelB{kChannelBOnly, kUpperId, memory_read_delay::kSecondChannel,
+                            memory_loops::kSecondChannelStrobes, 1u << 16};
 
 struct ChannelSizes {
   uint32_t a = 0;

@@ -135,10 +135,10 @@ class ClockLowering {
     constexpr BitChange kFullEngineSpeed = Clear(1u << 17 | 1u << 19);
 
     Lower(engine_clock::kRegister, Set(chip_.Has(cap::kLaterThirdGeneration) ? kLaterEngineClocks : kAllEngineClocks) +
-                                 kTvClockForced.If(!chip_.Has(cap::kTvClockGating)));
+                                       kTvClockForced.If(!chip_.Has(cap::kTvClockGating)));
     if (!chip_.Has(cap::kSharedMemory)) {
       Lower(memory_clock::kRegister, kChannelClocksRun + kDataClocksRun.If(chip_.Has(cap::kDoubleRateController)) +
-                                   kControllerClockRuns.If(chip_.Has(cap::kThirdGeneration)));
+                                         kControllerClockRuns.If(chip_.Has(cap::kThirdGeneration)));
     }
     if (!HasMoreEngineClocks()) return;
     const bool hasDivider = !chip_.Has(cap::kFirstThirdGeneration);
@@ -223,8 +223,8 @@ class ClockLowering {
     const bool stopsBusClock = !chip_.Has(cap::kKeepsBusClock);
     const bool thirdGeneration = chip_.Has(cap::kThirdGeneration);
     chip_.Change(pll_power::kRegister, kSuspendPlls + kTvPllSleeps.If(gatesTv) +
-                                     kDisplayPllSleeps.If(gatesTv && state_ != kSuspend) +
-                                     kIdleClockRuns.If(stopsBusClock));
+                                           kDisplayPllSleeps.If(gatesTv && state_ != kSuspend) +
+                                           kIdleClockRuns.If(stopsBusClock));
     chip_.Change(clock_pins::kRegister, kSuspendPins + kSlowReferenceClock.If(chip_.Has(cap::kMoreEngineClocks)));
     if (stopsBusClock && (chip_.Has(cap::kLaterBusInterface) || chip_.Has(cap::kLaterMobile) || !thirdGeneration)) {
       chip_.Change(reg_2140::kRegister, kReg2128Suspend);
@@ -264,15 +264,16 @@ void RaiseClocks(const Chip& chip) {
   restore(display_power_mode::kRegister, saved.displayPowerMode);
   restore(bus_power::kRegister, saved.busPower);
   restore(first_crtc::kOffsetControl, saved.memoryPower);
-  restorePlls({shared_memory_power::kRegister, clock_pins::kRegister, clock_sharing_control::kRegister, pll_power::kRegister, clock_power::kRegister});
+  restorePlls({shared_memory_power::kRegister, clock_pins::kRegister, clock_sharing_control::kRegister,
+               pll_power::kRegister, clock_power::kRegister});
   for (uint32_t index = 0; index < saved.memoryController.size(); ++index) {
     const Slot slot = saved.memoryController[index];
     if (!slot || chip.Read(McRegister{index}) == *slot) continue;
     chip.Change(McRegister{index}, kMemoryClockFast);
     chip.Change(McRegister{index}, Replace(kMemoryDriveStrength, *slot));
   }
-  restorePlls({engine_clock::kRegister, memory_clock::kRegister, power_save::kEngineControl, power_save::kClockControl, first_pixel_clock::kSource,
-               second_pixel_clock::kSource});
+  restorePlls({engine_clock::kRegister, memory_clock::kRegister, power_save::kEngineControl, power_save::kClockControl,
+               first_pixel_clock::kSource, second_pixel_clock::kSource});
   if (chip.bran.previousPowerState != kHibernate && kFamiliesWithDllReset.Contains(chip.description.family)) {
     chip.Change(memory_loops::kClock, Clear(kDllReset));
   }

@@ -1,5 +1,5 @@
-// The fields of the engine and memory clocks' registers in the clock block. Those of the memory controller are in the one
-// list.
+// The fields of the engine and memory clocks' registers in the clock block. Those of the memory controller are in the
+// one list.
 #pragma once
 
 #include <cstdint>

@@ -147,16 +147,7 @@ namespace transmitter {
 inline constexpr uint32_t kSourceScaler = 2;  // A value of Source
 }
 
-// ---- General-purpose pins and DDC lines ----
-
-struct GpioBank {
-  ChipRegister select;
-  ChipRegister value;
-  ChipRegister drive;
-  ChipRegister input;
-};
-inline constexpr GpioBank kPadGpio{pad_gpio::kSelect, pad_gpio::kValue, pad_gpio::kDrive, pad_gpio::kInput};
-inline constexpr GpioBank kMediaGpio{media_gpio::kSelect, media_gpio::kValue, media_gpio::kDrive, media_gpio::kInput};
+// ---- DDC lines ----
 
 // The DDC lines, by the number that the BIOS gives them from 1; each register has both wires of its pair.
 inline constexpr ChipRegister kDdcLines[] = {ddc_line::kLine1, ddc_line::kLine2, ddc_line::kLine3, ddc_line::kLine4};

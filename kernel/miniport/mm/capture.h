@@ -14,29 +14,6 @@
 
 namespace zrv::mini::mm {
 
-namespace capture_reg {
-// The card addresses of the port's buffers.
-inline constexpr ChipRegister kVideoBuffer0 = DwordRegister(584);
-inline constexpr ChipRegister kVideoBuffer1 = DwordRegister(586);
-inline constexpr ChipRegister kVideoBuffer2 = DwordRegister(585);
-inline constexpr ChipRegister kVideoBuffer3 = DwordRegister(587);
-inline constexpr ChipRegister kVbiBuffer0 = DwordRegister(591);
-inline constexpr ChipRegister kVbiBuffer1 = DwordRegister(592);
-inline constexpr ChipRegister kSingleBuffer = DwordRegister(603);
-
-inline constexpr ChipRegister kPortMode = DwordRegister(580);
-inline constexpr uint32_t kPortModeBits = 0x7;
-inline constexpr ChipRegister kControl = DwordRegister(596);
-inline constexpr uint32_t kTriggerBits = 0x3, kTriggerOnce = 0x1, kRunning = 0x10;
-inline constexpr ChipRegister kConfiguration = DwordRegister(598);
-inline constexpr uint32_t kBufferingBits = 0x180, kFrameBuffering = 0x100;
-inline constexpr ChipRegister kFieldStatus = DwordRegister(604);
-inline constexpr uint32_t kCurrentField = 0x10, kPolarity = 0x20;
-
-inline constexpr std::array kOverlayBuffers{DwordRegister(272), DwordRegister(273), DwordRegister(274),
-                                            DwordRegister(275)};
-}  // namespace capture_reg
-
 inline constexpr uint32_t kFramesInFlight = 4;
 inline constexpr uint32_t kFrameCopySize = 720 * 480 * 2;
 

@@ -5,7 +5,7 @@
 namespace zrv::mini::mm {
 namespace {
 
-using namespace capture_reg;
+using namespace capture_port;
 using Port = CapturePortFlag;
 using Field = MmFieldFlag;
 using Ask = MmCaptureRequestFlag;
@@ -35,7 +35,8 @@ MmFieldInfo DescribeField(const MmInstance& mm, uint32_t code) {
     case source::kVbiBuffer0: return describe(kVbiBuffer0, Field::kVbi, Field::kLineUnit32);
     case source::kVbiBuffer1: return describe(kVbiBuffer1, Field::kVbi, Field::kLineUnit16);
     case source::kSingleBuffer: {
-      const Field byPolarity = mm.registers.AnySet(kFieldStatus, kPolarity) ? Field::kLineUnit32 : Field::kLineUnit16;
+      const Field byPolarity =
+          mm.registers.AnySet(kFieldStatus, capture_field_status::kPolarity) ? Field::kLineUnit32 : Field::kLineUnit16;
       return describe(kSingleBuffer, Field::kVideo, unit.Empty() ? byPolarity : unit);
     }
     default: return describe(kVideoBuffer2, kind, unit);
@@ -49,7 +50,9 @@ void OnField(void* instance, const MmInterruptInfo* interrupt) {
   if (listener.routine) listener.routine(listener.context, &info);
 }
 
-void TriggerSingleCapture(const MmInstance& mm) { mm.registers.Modify(kControl, kTriggerBits, kTriggerOnce); }
+void TriggerSingleCapture(const MmInstance& mm) {
+  mm.registers.Modify(kControl, capture_control::Trigger::kMask, capture_control::kTriggerOnce);
+}
 
 // A listener without a routine ends the listening.
 bool ListenToVideo(MmInstance& mm, Listener listener) {

@@ -5,7 +5,7 @@
 namespace zrv::mini::mm {
 namespace {
 
-using namespace capture_reg;
+using namespace capture_port;
 using enum CapturePortFlag;
 
 constexpr uint32_t kNoBuffer = MmCapturePort::kNoBuffer;
@@ -38,8 +38,10 @@ void OnFieldCaptured(void* instance, const MmInterruptInfo* info) {
   MmCapturePort& port = mm.capture.port;
   const FilledBuffers filled = BuffersFilledAt(port, info->source);
   const bool bufferTellsField =
-      port.setup.videoCount != 0 && (mm.registers.Read(kConfiguration) & kBufferingBits) != kFrameBuffering;
-  port.parity = bufferTellsField ? filled.pair != 0 : mm.registers.AnySet(kFieldStatus, kCurrentField);
+      port.setup.videoCount != 0 && capture_configuration::Buffering::Get(mm.registers.Read(kConfiguration)) !=
+                                        capture_configuration::kFrameBuffering;
+  port.parity =
+      bufferTellsField ? filled.pair != 0 : mm.registers.AnySet(kFieldStatus, capture_field_status::kCurrentField);
   port.videoIndex = port.Has(kVideo) ? filled.field : kNoBuffer;
   port.vbiIndex = port.Has(kVideo) ? filled.pair : filled.field;
   ReleaseDeferredFrames(mm);
@@ -165,6 +167,9 @@ bool DxLock(MmInstance&, const DDSURFACEININFO* in, DWORD* surfaceOffset) {
 bool DxFlipOverlay(MmInstance& mm, const DDFLIPOVERLAYINFO* in, void*) {
   if (!in || !in->lpCurrentSurface || !in->lpTargetSurface) return false;
   if (in->lpTargetSurface->dwOverlayFlags & kOverlayFlipsItself) return true;
+  // The overlay's first four base registers: those of the first buffer's planes, then the second's first.
+  constexpr ChipRegister kOverlayBuffers[] = {overlay_buffer::kFirstPlane0, overlay_buffer::kFirstPlane1,
+                                              overlay_buffer::kFirstPlane2, overlay_buffer::kSecondPlane0};
   if (const auto buffer = RegisterHolding(mm, kOverlayBuffers, in->lpCurrentSurface->dwOverlayOffset)) {
     mm.registers.Write(*buffer, in->lpTargetSurface->dwOverlayOffset);
   }
@@ -180,7 +185,7 @@ bool DxFlipVideoPort(MmInstance& mm, const DDFLIPVIDEOPORTINFO* in, void*) {
 
 bool DxGetPolarity(MmInstance& mm, const DDVIDEOPORTININFO* in, DWORD* polarity) {
   if (!in || !IsOurPort(in->lpVideoPortData) || !polarity) return false;
-  *polarity = !mm.registers.AnySet(kFieldStatus, kPolarity);
+  *polarity = !mm.registers.AnySet(kFieldStatus, capture_field_status::kPolarity);
   return true;
 }
 

@@ -7,20 +7,20 @@
 namespace zrv::mini::mm {
 namespace {
 
-using namespace capture_reg;
+using namespace capture_port;
 
 void PauseCapture(MmInstance& mm) {
-  if (!mm.registers.AnySet(kControl, kRunning)) return;
+  if (!mm.registers.AnySet(kControl, capture_control::kRunning)) return;
   mm.registers.Write(kControl, 0);
-  mm.saved.pausedPortMode = mm.registers.Read(kPortMode) & kPortModeBits;
+  mm.saved.pausedPortMode = capture_port_mode::Mode::Get(mm.registers.Read(kPortMode));
 }
 
 // Not if the display driver has shut the port in the meantime.
 void ResumeCapture(MmInstance& mm) {
   const std::optional<uint32_t> mode = std::exchange(mm.saved.pausedPortMode, std::nullopt);
   if (!mode || mm.capture.port.setup.wants.Empty()) return;
-  mm.registers.SetBits(kControl, kRunning);
-  mm.registers.Modify(kPortMode, kPortModeBits, *mode);
+  mm.registers.SetBits(kControl, capture_control::kRunning);
+  mm.registers.Modify(kPortMode, capture_port_mode::Mode::kMask, *mode);
 }
 
 void Save(MmInstance& mm, bool pauseCapture) {
@@ -49,7 +49,7 @@ void PowerDown(MmInstance& mm) {
 void PowerUp(MmInstance& mm) {
   mm.interrupts.delivering |= std::exchange(mm.saved.deliveryWasOn, false);
   Restore(mm);
-  if (!MmIsRestrictedChip(mm)) mm.registers.Write(kVipDmaControl, 0);
+  if (!MmIsRestrictedChip(mm)) mm.registers.Write(vip_dma_control::kRegister, 0);
 }
 
 }  // namespace

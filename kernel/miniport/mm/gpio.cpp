@@ -75,10 +75,10 @@ NTSTATUS ReadPins(GPIOControl& control) {
 
 NTSTATUS WritePins(const MmInstance& mm, uint8_t pins, GPIOControl& control) {
   const I2cWiring* wiring = FindI2cWiring(mm.board.I2cType());
-  if ((pins & GpioPins::kOfferedPin) && wiring && wiring->pins.claim == kPinBlockB.claim) {
-    mm.registers.Write(kPinBlockB.claim, kOfferedLine);
-    mm.registers.Write(kPinBlockB.outputEnable, kOfferedLine);
-    mm.registers.Write(kPinBlockB.level, (*control.Buffer & GpioPins::kOfferedPin) ? kOfferedLine : 0);
+  if ((pins & GpioPins::kOfferedPin) && wiring && wiring->pins.select == kPadGpio.select) {
+    mm.registers.Write(kPadGpio.select, kOfferedLine);
+    mm.registers.Write(kPadGpio.drive, kOfferedLine);
+    mm.registers.Write(kPadGpio.value, (*control.Buffer & GpioPins::kOfferedPin) ? kOfferedLine : 0);
   }
   return Answer(control, GPIO_STATUS_NOERROR);
 }

@@ -11,9 +11,9 @@ constexpr uint32_t kNoI2cBoardType = 0xF;
 constexpr uint64_t kOwnerPatienceMs = 5000;
 
 constexpr I2cWiring kWirings[] = {
-    {7, kPinBlockA, 0x400000, 0x800000},
-    {8, kPinBlockB, 0x200, 0x400},
-    {9, kPinBlockB, 0x4000, 0x8000},
+    {7, kMediaGpio, 0x400000, 0x800000},
+    {8, kPadGpio, 0x200, 0x400},
+    {9, kPadGpio, 0x4000, 0x8000},
 };
 
 // The chip's own I2C engine.
@@ -90,7 +90,7 @@ class BitBang {
   void Initialize() const {
     Drive(clock_ | data_);
     for (const uint32_t line : {data_, clock_}) {
-      registers_.SetBits(pins_.level, line);
+      registers_.SetBits(pins_.value, line);
       Pause();
     }
     Set(clock_, true);
@@ -121,13 +121,13 @@ class BitBang {
   static constexpr int kBitsPerByte = 8;
 
   void Pause() const { MmDelay(pause_); }
-  void Drive(uint32_t lines) const { registers_.SetBits(pins_.outputEnable, lines); }
-  void ReleaseData() const { registers_.ClearBits(pins_.outputEnable, data_); }
+  void Drive(uint32_t lines) const { registers_.SetBits(pins_.drive, lines); }
+  void ReleaseData() const { registers_.ClearBits(pins_.drive, data_); }
 
   void Set(uint32_t line, bool high) const {
     Drive(line);
     Pause();
-    registers_.AssignBits(pins_.level, line, high);
+    registers_.AssignBits(pins_.value, line, high);
     Pause();
     Pause();
   }
@@ -194,7 +194,7 @@ class BitBang {
   }
 
   RegisterAperture registers_;
-  PinBlock pins_;
+  GpioBank pins_;
   uint32_t data_;
   uint32_t clock_;
   uint32_t pause_;

@@ -6,23 +6,13 @@
 #include <cstdint>
 
 #include "kernel/miniport/mm/mm.h"
+#include "kernel/miniport/support/chip_registers.h"
 
 namespace zrv::mini::mm {
 
-// A block of general-purpose pins, one bit of each register to a pin.
-struct PinBlock {
-  ChipRegister claim;
-  ChipRegister outputEnable;
-  ChipRegister level;
-  ChipRegister input;
-};
-
-inline constexpr PinBlock kPinBlockA{DwordRegister(106), DwordRegister(108), DwordRegister(107), DwordRegister(109)};
-inline constexpr PinBlock kPinBlockB{DwordRegister(102), DwordRegister(104), DwordRegister(103), DwordRegister(105)};
-
 struct I2cWiring {
   uint32_t boardType;
-  PinBlock pins;
+  GpioBank pins;
   uint32_t data;
   uint32_t clock;
 };

@@ -47,7 +47,7 @@ void FlipOverlay(MmInstance& mm, const TraceRecord& record) {
   registers.SetBits(overlay_update::kRegister, overlay_update::kLockRequest);
   std::ignore =
       PollUntil([&] { return registers.AnySet(overlay_update::kRegister, overlay_update::kLockGranted); }, kBriefWait);
-  registers.Write(second ? capture_reg::kOverlayBuffers.back() : capture_reg::kOverlayBuffers.front(),
+  registers.Write(second ? overlay_buffer::kSecondPlane0 : overlay_buffer::kFirstPlane0,
                   record.pairs[0].value + trace.flipOffset);
   registers.Write(
       overlay_flip::kRegister,

@@ -18,9 +18,6 @@ inline constexpr uint32_t kStreamsPerDevice = 3;
 inline constexpr uint32_t kStreamCopySize = 51200;
 inline constexpr uint32_t kLastFifo = 16;
 
-// To be cleared after a loss of power, and before a stream starts during a mode change.
-inline constexpr ChipRegister kVipDmaControl = DwordRegister(647);
-
 struct VipIdentity {
   uint32_t id = 0;
   uint32_t secondId = 0;

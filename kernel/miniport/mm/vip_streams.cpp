@@ -145,7 +145,7 @@ NTSTATUS StartStream(MmInstance& mm, uint32_t device, MmDeviceRecord& record) {
   if (!HasAllBits(OfferedChannelTypes(mm), channel_type::kVipWrites)) {
     return Answer(record, Status::kNotCapable, STATUS_INVALID_PARAMETER);
   }
-  if (mm.saved.nesting != 0) mm.registers.Write(kVipDmaControl, 0);
+  if (mm.saved.nesting != 0) mm.registers.Write(vip_dma_control::kRegister, 0);
 
   uint32_t channel = 0;
   const NTSTATUS result = QueueStream(mm, device, record, channel);

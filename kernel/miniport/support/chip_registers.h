@@ -37,8 +37,8 @@ struct ClockRegister {
   namespace space {                       \
   inline constexpr uint32_t name = value; \
   }
-#define ZRV_CLOCK(space, name, at)          \
-  namespace space {                         \
+#define ZRV_CLOCK(space, name, at)         \
+  namespace space {                        \
   inline constexpr ClockRegister name{at}; \
   }
 #include "kernel/miniport/support/chip_registers.inc"
@@ -48,6 +48,16 @@ struct ClockRegister {
 #undef ZRV_FLAG
 #undef ZRV_VALUE
 #undef ZRV_CLOCK
+
+// A bank of general-purpose pins, one bit of each register to a pin.
+struct GpioBank {
+  ChipRegister select;
+  ChipRegister value;
+  ChipRegister drive;
+  ChipRegister input;
+};
+inline constexpr GpioBank kPadGpio{pad_gpio::kSelect, pad_gpio::kValue, pad_gpio::kDrive, pad_gpio::kInput};
+inline constexpr GpioBank kMediaGpio{media_gpio::kSelect, media_gpio::kValue, media_gpio::kDrive, media_gpio::kInput};
 
 // The register at a byte offset of the aperture and its fields, by name, as "crtc_ext_control: DisplayOff
 // CursorBlinkRate=0x1". It writes what fits into `out` and answers the length of the whole description, which is

@@ -57,6 +57,10 @@ TEST(RegisterDescription, NamesTheRegistersOfEveryLibrary) {
       {vip_channel::kTarget2, vip_channel_target::Fifo::Encode(5) | vip_channel_target::IsRead::Encode(true),
        "vip_channel::kTarget2: Fifo=0x5 Enabled=0x0 IsRead=0x1 Device=0x0"},
       {i2c_engine::kControl, i2c_control::kGo, "i2c_engine::kControl: Go"},
+      {capture_port::kConfiguration, capture_configuration::Buffering::Encode(capture_configuration::kFrameBuffering),
+       "capture_port::kConfiguration: Buffering=0x2"},
+      {capture_port::kControl, capture_control::kRunning | capture_control::kTriggerOnce,
+       "capture_port::kControl: Running Trigger=0x1"},
       {tile_config::kRegister, tile_config::kTwoPipes, "tile_config: 0x10017"},
   };
   for (const Case& each : kCases) EXPECT_EQ(Describe(each.reg, each.value), each.text);
