@@ -74,9 +74,8 @@ constexpr auto kHueRotations = []() consteval {
 
 // ---- The colour matrix ----
 
-// Two registers for each of red, green and blue.
+// The fixed-point forms of the matrix's fields.
 namespace matrix {
-using namespace overlay_registers::matrix;
 constexpr FixedFormat kCoefficientFormat{15, 11};
 constexpr FixedFormat kOffsetFormat{13, 1};
 }  // namespace matrix
@@ -136,16 +135,17 @@ std::optional<ColorMatrix> ComponentMatrix(const JqhOverlayState& overlay, uint3
 }
 
 void WriteMatrix(const JqhObjectData& jqh, const ColorMatrix& rows) {
-  using namespace matrix;
-  ChipRegister reg = kFirst;
-  for (const MatrixRow& row : rows) {
-    jqh.Modify(reg, Cb::kMask | Luminance::kMask,
-               Cb::Encode(row.cb.ToRegister(kCoefficientFormat)) |
-                   Luminance::Encode(row.luminance.ToRegister(kCoefficientFormat)));
-    jqh.Modify(
-        reg + sizeof(uint32_t), Offset::kMask | Cr::kMask,
-        Offset::Encode(row.offset.ToRegister(kOffsetFormat)) | Cr::Encode(row.cr.ToRegister(kCoefficientFormat)));
-    reg = reg + kRowBytes;
+  using namespace overlay_matrix_weights;
+  using overlay_matrix_offset::Cr, overlay_matrix_offset::Offset;
+  for (size_t colour = 0; colour < rows.size(); ++colour) {
+    const MatrixRow& row = rows[colour];
+    const overlay_registers::MatrixRegisters& registers = overlay_registers::kMatrix[colour];
+    jqh.Modify(registers.weights, Cb::kMask | Luminance::kMask,
+               Cb::Encode(row.cb.ToRegister(matrix::kCoefficientFormat)) |
+                   Luminance::Encode(row.luminance.ToRegister(matrix::kCoefficientFormat)));
+    jqh.Modify(registers.offset, Offset::kMask | Cr::kMask,
+               Offset::Encode(row.offset.ToRegister(matrix::kOffsetFormat)) |
+                   Cr::Encode(row.cr.ToRegister(matrix::kCoefficientFormat)));
   }
 }
 

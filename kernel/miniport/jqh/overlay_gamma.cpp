@@ -41,9 +41,9 @@ constexpr auto kLongSegments = [] {
   std::ranges::copy(kDarkLayout, segments.begin());
   constexpr uint32_t kWidth = 64;
   constexpr uint32_t kMiddleSegments = kLongCount - kDarkSegments - 2;
+  static_assert(kMiddleSegments == std::size(kMiddle));
   for (uint32_t i = 0; i < kLongCount - kDarkSegments; ++i) {
-    const ChipRegister reg =
-        i < kMiddleSegments ? RegisterAt(kMiddleBase + 4 * i) : RegisterAt(kBrightBase + 4 * (i - kMiddleSegments));
+    const ChipRegister reg = i < kMiddleSegments ? kMiddle[i] : kBright[i - kMiddleSegments];
     const uint32_t from = (i + 2) * kWidth;
     segments[kDarkSegments + i] = {reg, from, from + kWidth, i % 2 == 1, kNarrowSlope, kWideStart};
   }
@@ -55,8 +55,8 @@ constexpr auto kShortSegments = [] {
   std::array<Segment, kShortCount> segments{};
   std::ranges::copy(kDarkLayout, segments.begin());
   constexpr uint32_t kSplit = 576;
-  segments[kDarkSegments] = {RegisterAt(kBrightBase), 128, kSplit, false, kNarrowSlope, kShortStart};
-  segments[kDarkSegments + 1] = {RegisterAt(kBrightBase + 4), kSplit, kInputRange, true, kNarrowSlope, kShortStart};
+  segments[kDarkSegments] = {kBright[0], 128, kSplit, false, kNarrowSlope, kShortStart};
+  segments[kDarkSegments + 1] = {kBright[1], kSplit, kInputRange, true, kNarrowSlope, kShortStart};
   return segments;
 }();
 

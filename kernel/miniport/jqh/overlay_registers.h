@@ -1,31 +1,35 @@
-// The registers of the overlay's colour matrix and gamma curves; the switch between the curves is in the one list.
+// The overlay's colour matrix and gamma curves as sets of the registers that the one list names, with the widths of
+// each gamma segment's fields.
 #pragma once
 
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "kernel/miniport/support/register_aperture.h"
+#include "kernel/miniport/support/chip_registers.h"
 
 namespace zrv::mini::overlay_registers {
 
-// Two registers for each of red, green and blue.
-namespace matrix {
-inline constexpr ChipRegister kFirst{0xD20};
-inline constexpr uint32_t kRowBytes = 8;
-using Cb = BitField<15, 1>;
-using Luminance = BitField<31, 17>;
-using Offset = BitField<12, 0>;
-using Cr = BitField<31, 17>;
-}  // namespace matrix
+// Each colour's two registers of the matrix: its luminance and Cb weights, then its Cr weight and offset.
+struct MatrixRegisters {
+  ChipRegister weights;
+  ChipRegister offset;
+};
+inline constexpr MatrixRegisters kMatrix[] = {{overlay_matrix::kRedWeights, overlay_matrix::kRedOffset},
+                                              {overlay_matrix::kGreenWeights, overlay_matrix::kGreenOffset},
+                                              {overlay_matrix::kBlueWeights, overlay_matrix::kBlueOffset}};
 
 // A gamma segment's register holds its slope above its start.
 namespace gamma_segment {
-inline constexpr unsigned kSlopeShift = 16;
+inline constexpr unsigned kSlopeShift = overlay_gamma_segment::Slope::kShift;
 inline constexpr uint32_t kUnitSlope = 0x100;
 // The four dark segments, the middle ones that earlier chips lack, and the two bright ones.
-inline constexpr ChipRegister kDark[] = {{0xD40}, {0xD44}, {0xD48}, {0xD4C}};
-inline constexpr uint32_t kMiddleBase = 0xE00;
-inline constexpr uint32_t kBrightBase = 0xD50;
+inline constexpr ChipRegister kDark[] = {overlay_gamma::kDark0, overlay_gamma::kDark1, overlay_gamma::kDark2,
+                                         overlay_gamma::kDark3};
+inline constexpr ChipRegister kMiddle[] = {overlay_gamma::kMiddle0, overlay_gamma::kMiddle1,  overlay_gamma::kMiddle2,
+                                           overlay_gamma::kMiddle3, overlay_gamma::kMiddle4,  overlay_gamma::kMiddle5,
+                                           overlay_gamma::kMiddle6, overlay_gamma::kMiddle7,  overlay_gamma::kMiddle8,
+                                           overlay_gamma::kMiddle9, overlay_gamma::kMiddle10, overlay_gamma::kMiddle11};
+inline constexpr ChipRegister kBright[] = {overlay_gamma::kBright0, overlay_gamma::kBright1};
 // Field widths: the slopes of the dark segments shrink as they widen, and their starts grow.
 inline constexpr uint32_t kWideSlope = 0x7FF;
 inline constexpr uint32_t kMiddleSlope = 0x3FF;
