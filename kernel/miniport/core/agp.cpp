@@ -20,6 +20,7 @@ namespace {
 using namespace feature;
 
 using namespace agp_reg;
+using namespace agp_mode;
 
 constexpr FamilySet kFamiliesWithoutFastWrite{5, 6, 7, 22, 23, 42, 43};
 
@@ -50,11 +51,11 @@ struct RateChoice {
 
 RateChoice ChooseRate(uint32_t adapterStatus, uint32_t bridgeStatus, uint32_t level) {
   if (bridgeStatus & kMode3) {
-    if ((bridgeStatus & kRate8InMode3) && level == 8) return {3, 8, kRate8InMode3};
-    if (bridgeStatus & kRate4InMode3) return {3, 4, kRate4InMode3};
-    return {3, 0, level & kRateBits};
+    if ((bridgeStatus & kRate2x) && level == 8) return {3, 8, kRate2x};
+    if (bridgeStatus & kRate1x) return {3, 4, kRate1x};
+    return {3, 0, level & Rate::kMask};
   }
-  const uint32_t rate = std::bit_floor(std::min({adapterStatus & kRateBits, bridgeStatus & kRateBits, level}));
+  const uint32_t rate = std::bit_floor(std::min({adapterStatus & Rate::kMask, bridgeStatus & Rate::kMask, level}));
   return {2, static_cast<uint8_t>(rate), rate};
 }
 
@@ -134,7 +135,7 @@ bool MpReserveAgpAperture(MiniportDeviceExtension& ext) {
 bool AgpWritesAreUnsafe(const MiniportDeviceExtension& ext) {
   constexpr uint32_t kLastAffectedStep = 6;
   if (ext.ChipFamily == Family::k5 && ext.ChipStep >= 1 && ext.ChipStep <= kLastAffectedStep &&
-      !ext.Registers[0].AnySet(agp_mirror::kStatus, agp_mirror_status::kRate4x)) {
+      !ext.Registers[0].AnySet(agp_mirror::kStatus, kRate4x)) {
     return true;
   }
   return BoardHas(ext.DeviceId, kBoardNoAgpWrites) || ext.ChipCaps.Has(ChipCap::kNoAgpWrites);
@@ -218,7 +219,7 @@ bool MpSetAgpRate(MiniportDeviceExtension& ext, uint32_t level) {
 
   const AgpPort adapter = AdapterPort(ext);
   const RateChoice choice = ChooseRate(adapter.Status(), bridge->Status(), level);
-  Renegotiate(adapter, *bridge, kRateBits, choice.commandBits);
+  Renegotiate(adapter, *bridge, Rate::kMask, choice.commandBits);
   ext.AgpRate = choice.rate;
   ext.AgpGeneration = choice.generation;
   return true;

@@ -6,21 +6,19 @@
 
 #include "common/bit_field.h"
 #include "common/miniport_requests.h"
+#include "kernel/miniport/support/chip_registers.h"
 
 namespace zrv::mini::agp_reg {
 
-// The AGP capability. Status and command have the same layout.
+// The AGP capability in configuration space: where its status and command lie, whose fields are agp_mode's in the
+// one list.
 inline constexpr uint32_t kStatusOffset = 4;
 inline constexpr uint32_t kCommandOffset = 8;
 inline constexpr uint32_t kAdapterCapability = 0x58;
 using MajorRevision = BitField<23, 20>;
-inline constexpr uint32_t kRateBits = 0x7;
-inline constexpr uint32_t kRate4InMode3 = 1u << 0;
-inline constexpr uint32_t kRate8InMode3 = 1u << 1;
-inline constexpr uint32_t kMode3 = 1u << 3;
-inline constexpr uint32_t kFastWrite = 1u << 4;
-inline constexpr uint32_t kEnable = 1u << 8;
-inline constexpr uint32_t kSideBand = 1u << 9;
+// The aperture mirrors the adapter's configuration space from pci_mirror::kIdentifiers on.
+static_assert(agp_mirror::kStatus.offset == pci_mirror::kIdentifiers.offset + kAdapterCapability + kStatusOffset);
+static_assert(agp_mirror::kCommand.offset == pci_mirror::kIdentifiers.offset + kAdapterCapability + kCommandOffset);
 
 // This vendor's AGP 3.0 chipsets show the capability on two functions, of which only the enabled one counts.
 inline constexpr uint16_t kVendorWithTwoAgpFunctions = 0x8086;

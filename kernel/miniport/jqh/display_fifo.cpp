@@ -63,7 +63,7 @@ FixedPoint DrainRate(uint32_t pixelClock, uint32_t bitsPerPixel) {
 // ---- One controller ----
 
 FixedPoint SingleControllerLatency(const JqhObjectData& jqh) {
-  const uint32_t busRate = jqh.ReadField<agp_mirror_command::Rate>(agp_mirror::kCommand);
+  const uint32_t busRate = jqh.ReadField<agp_mode::Rate>(agp_mirror::kCommand);
   Clocks clocks{
       .memory = Megahertz(jqh.testEnvironment != 0 ? jqh.pll.memoryClock : JqhReadSecondChannelClock(jqh)),
       .engine = Megahertz(jqh.pll.engineClock),
@@ -141,10 +141,10 @@ MemoryDelays ReadDelays(const JqhObjectData& jqh) {
 }
 
 uint32_t FastestBusRate(const JqhObjectData& jqh) {
-  using namespace agp_mirror_status;
+  using namespace agp_mode;
   const uint32_t mode = jqh.Read(agp_mirror::kStatus);
-  if (HasAllBits(mode, kAgp3 | kRate2x)) return 8;
-  if ((mode & (kAgp3 | kRate4x)) != 0) return 4;
+  if (HasAllBits(mode, kMode3 | kRate2x)) return 8;
+  if ((mode & (kMode3 | kRate4x)) != 0) return 4;
   return (mode & kRate2x) != 0 ? 2 : 1;
 }
 
