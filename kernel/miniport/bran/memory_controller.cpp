@@ -43,7 +43,7 @@ void SetUpCommonPart(const Chip& chip) {
   if (!chip.bran.options.Has(BranOption::kDisableProgPciLatency)) {
     ConfigSpace(chip.bran).Put(ConfigSpace::kLatencyTimer, kLongestLatency);
   }
-  chip.Change(clock_power::kRegister, Set(kStaticPowerControl));
+  chip.Change(clock_power::kRegister, Set(clock_power::kStaticControl));
   chip.Change(pll_power::kRegister, chip.Has(cap::kSharedMemory) ? kSharedPllsMaySleep : kPllsMaySleep);
   if (!chip.Has(cap::kSharedMemory)) chip.Change(memory_clock::kRegister, kForceMemoryClocks);
   if (chip.Has(cap::kFastWrite)) chip.Write(fast_write_timing::kRegister, fast_write_timing::kSetUp);

@@ -101,7 +101,7 @@ class ClockLowering {
   bool HasMoreEngineClocks() const { return chip_.Has(cap::kThirdGeneration) || chip_.Has(cap::kMoreEngineClocks); }
 
   void QuietenBlocks() const {
-    constexpr BitChange kScalerOff = Clear(0x3u << 4);
+    constexpr BitChange kScalerOff = Clear(panel_scaler::kHorizontalOn | panel_scaler::kVerticalOn);
     constexpr BitChange kTvClockOff = Set(1u << 12);
     if (chip_.Is(Family::k42) || chip_.Is(Family::k43)) {
       chip_.Change(panel_scaler::kControl, kScalerOff);
@@ -126,16 +126,15 @@ class ClockLowering {
   }
 
   void ForceEngineClocks() const {
-    constexpr uint32_t kAllEngineClocks = 0xDFFF8000;
-    constexpr uint32_t kLaterEngineClocks = 0xDEFF8000;
     constexpr BitChange kTvClockForced = Set(1u << 29);
     constexpr BitChange kChannelClocksRun = Clear(1u << 16 | 1u << 18);
     constexpr BitChange kDataClocksRun = Clear(1u << 17 | 1u << 19);
     constexpr BitChange kControllerClockRuns = Clear(1u << 20);
     constexpr BitChange kFullEngineSpeed = Clear(1u << 17 | 1u << 19);
 
-    Lower(engine_clock::kRegister, Set(chip_.Has(cap::kLaterThirdGeneration) ? kLaterEngineClocks : kAllEngineClocks) +
-                                       kTvClockForced.If(!chip_.Has(cap::kTvClockGating)));
+    Lower(engine_clock::kRegister,
+          Set(chip_.Has(cap::kLaterThirdGeneration) ? engine_clock::kLaterAllForced : engine_clock::kAllForced) +
+              kTvClockForced.If(!chip_.Has(cap::kTvClockGating)));
     if (!chip_.Has(cap::kSharedMemory)) {
       Lower(memory_clock::kRegister, kChannelClocksRun + kDataClocksRun.If(chip_.Has(cap::kDoubleRateController)) +
                                          kControllerClockRuns.If(chip_.Has(cap::kThirdGeneration)));
@@ -163,8 +162,8 @@ class ClockLowering {
   }
 
   void ProgramPowerManagement() const {
-    constexpr BitChange kAllPllsMaySleep = Set(0x1F);
-    constexpr BitChange kStaticControl = Clear(0xC00000FF) + Set(1u << 10);
+    constexpr BitChange kAllPllsMaySleep = Set(pll_power::kPllsMaySleep);
+    constexpr BitChange kStaticControl = Clear(clock_power::kDynamicControls) + Set(clock_power::kStaticControl);
     constexpr BitChange kCrystalMayStop = Clear(1u << 13);
     constexpr BitChange kMemoryClockFromCrystal = Set(1u << 18);
     if (!chip_.Has(cap::kPowerManagementBlock)) return;
@@ -176,8 +175,8 @@ class ClockLowering {
   }
 
   void LetBusSleep() const {
-    constexpr BitChange kBusSleeps = Set(0x84000000);
-    constexpr BitChange kLaterBusSleeps = Set(0x4080);
+    constexpr BitChange kBusSleeps = Set(bus_power::kEarlierSlowSet);
+    constexpr BitChange kLaterBusSleeps = Set(bus_power::kLaterSlowSet);
     constexpr BitChange kMemoryPadsOff = Clear(1u << 20);
     constexpr BitChange kBusClockMayStop = Clear(1u << 11);
     if (chip_.Has(cap::kSharedMemory)) {
@@ -191,8 +190,8 @@ class ClockLowering {
 
   void StopDisplays() const {
     constexpr BitChange kNoWakeOnDisplay = Clear(1u << 13);
-    constexpr BitChange kDisplayBlocksOff = Clear(0xF9077);
-    constexpr BitChange kDisplayBlocksOffButTv = Clear(0x69077);
+    constexpr BitChange kDisplayBlocksOff = Clear(display_power_mode::kDisplayBlocks);
+    constexpr BitChange kDisplayBlocksOffButTv = Clear(display_power_mode::kDisplayBlocksButTv);
     constexpr BitChange kControllerOff = Clear(1u << 25);
 
     chip_.Change(pll_power::kRegister, kNoWakeOnDisplay);
@@ -211,7 +210,7 @@ class ClockLowering {
   }
 
   void EnterSuspend() const {
-    constexpr BitChange kSuspendPlls = Set(0x30010);
+    constexpr BitChange kSuspendPlls = Set(pll_power::kSuspendPlls);
     constexpr BitChange kTvPllSleeps = Set(1u << 10);
     constexpr BitChange kIdleClockRuns = Clear(1u << 20);
     constexpr BitChange kSuspendPins = Set(1u << 19);
@@ -233,8 +232,9 @@ class ClockLowering {
                  kDisplaysStandBy + kDisplaysSuspend + kDisplaysFollowState.If(thirdGeneration));
   }
 
-  static constexpr BitChange kDisplaysStandBy = Clear(0x11);
-  static constexpr BitChange kDisplaysFollowState = Clear(0x30000) + Set(0x7FC0000);
+  static constexpr BitChange kDisplaysStandBy = Clear(display_power::kAwake);
+  static constexpr BitChange kDisplaysFollowState =
+      Clear(display_power::kFollowStateCleared) + Set(display_power::kFollowStateSet);
   static constexpr BitChange kDisplayPllSleeps = Set(1u << 9);
 
   const Chip& chip_;
@@ -285,7 +285,7 @@ bool NeedsGartWakeUp(const Chip& chip) {
 }
 
 BranStatus Resume(const Chip& chip) {
-  constexpr BitChange kDisplaysAwake = Clear(1u << 6 | 0x3u << 24);
+  constexpr BitChange kDisplaysAwake = Clear(1u << 6 | bios_driver_state::kDisplaysPoweredDown);
   constexpr BitChange kGartWakeUp = Set(1u << 1);
   BranInstance& bran = chip.bran;
   const BranPowerSaveArea& saved = bran.saved;

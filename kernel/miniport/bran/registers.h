@@ -39,8 +39,7 @@ inline constexpr ChipRegister kBusControlPorts[] = {DwordRegister(32), DwordRegi
 
 // ---- The words and bits of the clock block's set-up ----
 
-inline constexpr uint32_t kStaticPowerControl = 1u << 10;  // Of clock_power::kRegister
-using ForcedMemoryClocks = BitField<23, 16>;               // Of memory_clock::kRegister
+using ForcedMemoryClocks = BitField<23, 16>;  // Of memory_clock::kRegister
 inline constexpr uint32_t kAllMemoryClocksForced = 0x03;
 inline constexpr uint32_t kSetUpClocksForced =
     0x810000;  // Of engine_clock::kRegister, by the third generation's set-up
