@@ -12,12 +12,11 @@ namespace {
 class ForcedClocks {
  public:
   explicit ForcedClocks(const Chip& chip) : chip_(chip) {
-    constexpr uint32_t kEngineClocksForced = 0xFFFF8000;
     if (chip.Has(cap::kMoreEngineClocks) || chip.Has(cap::kMobile)) {
-      engine_ = chip.Read(engine_clock::kRegister) & kEngineClocksForced;
+      engine_ = chip.Read(engine_clock::kRegister) & engine_clock::kForcedBits;
     }
     if (!chip.Has(cap::kMoreEngineClocks)) return;
-    more_ = chip.Read(power_save::kEngineControl) & kMoreEngineClocksForced;
+    more_ = chip.Read(power_save::kEngineControl) & power_save::kEngineClocksForced;
     setupEngine_ = chip.Read(setup_engine_debug::kRegister);
   }
 

@@ -141,7 +141,7 @@ class ClockLowering {
     }
     if (!HasMoreEngineClocks()) return;
     const bool hasDivider = !chip_.Has(cap::kFirstThirdGeneration);
-    Lower(power_save::kEngineControl, Set(kMoreEngineClocksForced) + kFullEngineSpeed.If(hasDivider));
+    Lower(power_save::kEngineControl, Set(power_save::kEngineClocksForced) + kFullEngineSpeed.If(hasDivider));
     if (hasDivider) Lower(power_save::kClockControl);
   }
 
@@ -150,13 +150,13 @@ class ClockLowering {
     constexpr uint32_t kTransmitterClockMayStop = 1u << 14;
     constexpr BitChange kMemoryClockStaysOn = Clear(1u << 14);
 
-    uint32_t forced = kDisplayClocksMayStop;
+    uint32_t forced = kDisplayClockGatings;
     if (chip_.Has(cap::kForcesDisplayClock)) {
       forced &= ~kTransmitterClockMayStop;
     } else if (chip_.Has(cap::kThirdGeneration)) {
       forced &= ~kPanelClockMayStop;
     }
-    Lower(first_pixel_clock::kSource, Clear(kPixelClockMayStop));
+    Lower(first_pixel_clock::kSource, Clear(kPixelClockGatings));
     Lower(second_pixel_clock::kSource, Clear(forced));
     if (HasMoreEngineClocks()) Lower(clock_sharing_control::kRegister, kMemoryClockStaysOn);
   }

@@ -138,7 +138,7 @@ void JqhSetPowerSaveFeatures(const JqhObjectData& jqh, Flags<PowerSaveFeature> f
   jqh.AssignBits(kEngineControl, kDynamicClocks, dynamic);
   jqh.AssignBits(kEngineControl, kDynamicVoltage, dynamic && features.Has(PowerSaveFeature::kDynamicVoltage));
   jqh.AssignBits(kClockControl, kDynamicStop, dynamic);
-  jqh.AssignBits(kEngineControl, kForceIdleClocks, !features.Has(PowerSaveFeature::kStopIdle));
+  jqh.AssignBits(kEngineControl, kHostClockForced, !features.Has(PowerSaveFeature::kStopIdle));
   jqh.AssignBits(engine_clock::kRegister, engine_clock::kForceOn, !features.Has(PowerSaveFeature::kStopEngine));
 }
 

@@ -17,11 +17,6 @@ using EngineFeedback = BitField<23, 16>;
 inline constexpr uint32_t kFromOtherPll = 7;
 }  // namespace chip_clock_dividers
 
-namespace engine_clock {
-using Source = BitField<2, 0>;
-inline constexpr uint32_t kForceOn = 1u << 17;
-}  // namespace engine_clock
-
 namespace memory_clock {
 using Source = BitField<2, 0>;
 inline constexpr uint32_t kInterfaceBits = 0xFu << 3;
