@@ -34,11 +34,8 @@ class ForcedClocks {
 };
 
 uint32_t BlocksToReset(const Chip& chip) {
-  constexpr uint32_t kFirstGenerationBlocks = 0x25;
-  constexpr uint32_t kSecondGenerationBlocks = 0x79;
-  constexpr uint32_t kThirdGenerationBlocks = 0x21;
-  if (chip.Has(cap::kThirdGeneration)) return kThirdGenerationBlocks;
-  return chip.Has(cap::kSecondEngine) ? kSecondGenerationBlocks : kFirstGenerationBlocks;
+  if (chip.Has(cap::kThirdGeneration)) return soft_reset::kThirdGenerationBlocks;
+  return chip.Has(cap::kSecondEngine) ? soft_reset::kSecondGenerationBlocks : soft_reset::kFirstGenerationBlocks;
 }
 
 // Each read makes the write before it reach the chip.
@@ -51,7 +48,7 @@ void PulseReset(const Chip& chip) {
 }
 
 bool ResetEngine(const Chip& chip) {
-  constexpr BitChange kTunedArbitration = {0xAC00, 0x5300};
+  constexpr BitChange kTunedArbitration = {engine_arbiter::kTunedCleared, engine_arbiter::kTunedSet};
   // An engine that stays busy is the one that most needs the reset, so only the wait after it decides.
   static_cast<void>(chip.WaitForEngineIdle());
   if (!chip.WaitForMemoryReady()) return false;
