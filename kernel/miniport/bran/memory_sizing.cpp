@@ -9,26 +9,16 @@
 namespace zrv::mini::bran {
 namespace {
 
-// The memory control register.
-constexpr uint32_t kHalfWidth = 1u << 3;
-constexpr uint32_t kLowerId = 8;  // The shifts of its two configuration identifiers.
-constexpr uint32_t kUpperId = 24;
-constexpr uint32_t kIdMask = 0xFF;
-constexpr uint32_t kDefaultMemoryControl = 0x29002900;
-
-// Its channel modes on chips with two channels...
-constexpr uint32_t kChannelModeField = 0x3;
-constexpr uint32_t kChannelAOnly = 0;
-constexpr uint32_t kBothChannels = 0x1;
-constexpr uint32_t kChannelBOnly = 0x2;
-// ...and on those with four.
-constexpr uint32_t kWideModeField = 0x7;
-constexpr uint32_t kOneChannel = 0;
-constexpr uint32_t kLowerPair = 0x1;
-constexpr uint32_t kFourChannels = 0x2;
-constexpr uint32_t kUpperPair = 0x5;
-// The low byte, which a memory record's mode replaces whole.
-constexpr uint32_t kModeByte = 0xFF;
+// The memory control register's identifier fields, by their shift, and its channel modes.
+constexpr uint32_t kLowerId = memory_config::LowerId::kShift;
+constexpr uint32_t kUpperId = memory_config::UpperId::kShift;
+constexpr uint32_t kIdMask = memory_config::LowerId::kMax;
+static_assert(memory_config::UpperId::kMax == kIdMask);
+using memory_config::kChannelAOnly, memory_config::kChannelBOnly, memory_config::kOneChannel, memory_config::kLowerPair,
+    memory_config::kFourChannels, memory_config::kUpperPair;
+constexpr uint32_t kBothChannels = memory_config::kTwoChannels;
+constexpr uint32_t kChannelModeField = memory_config::Channels::kMask;
+constexpr uint32_t kWideModeField = memory_config::WideChannels::kMask;
 
 constexpr uint32_t kChannelWidth = 64;
 constexpr uint32_t kPreferFewerChannels = 1;
@@ -129,7 +119,7 @@ class Sizer {
 
   Memory SizeTwoChannels() {
     if (Options().Has(BranOption::kDisableXRegisterInit) && !Options().Has(BranOption::kDisableMemInit)) {
-      chip_.Write(memory_config::kRegister, kDefaultMemoryControl);
+      chip_.Write(memory_config::kRegister, memory_config::kDefault);
     }
     if (TrustsBios()) return UseChannels(ListedChannels());
     chip_.BlankPanel();
@@ -176,7 +166,7 @@ class Sizer {
   Flags<BranOption> Options() const { return chip_.bran.options; }
   bool TrustsBios() const { return Options().Any({BranOption::kDisableMemInit, BranOption::kDisableFullAdapterInit}); }
   bool PrefersFewerChannels() const { return chip_.description.setup.channelPreference == kPreferFewerChannels; }
-  bool IsHalfWidth() const { return chip_.AnySet(memory_config::kRegister, kHalfWidth); }
+  bool IsHalfWidth() const { return chip_.AnySet(memory_config::kRegister, memory_config::kHalfWidth); }
   uint32_t SingleChannelWidth() const { return IsHalfWidth() ? kChannelWidth / 2 : kChannelWidth; }
 
   void SetId(uint32_t shift, uint32_t id) const {
@@ -268,7 +258,7 @@ class Sizer {
 
   // The whole size, or 0 when the memory does not start.
   uint32_t ConfigureFromRecord() {
-    chip_.Change(memory_config::kRegister, Replace(kModeByte, record_->mode));
+    chip_.Change(memory_config::kRegister, Replace(memory_config::Mode::kMask, record_->mode));
     return StartMemory() ? record_->megabytes * kMegabyte : 0;
   }
 
@@ -332,13 +322,12 @@ void BlankProbedTextCells(const Chip& chip) {
 }
 
 void ProgramLayout(const Chip& chip, uint32_t location) {
-  constexpr uint32_t kCoarseSizeField = 0x1F000000;
-  constexpr uint32_t kFineSizeField = 0x1FF00000;
   const BranChipDescription& memory = chip.description;
   const uint32_t span = std::max(memory.setup.apertureLength, memory.setup.hiddenMemorySize + memory.visibleMemorySize);
 
-  chip.Write(memory_size::kRegister,
-             memory.memorySize & (chip.Has(cap::kCoarseMemorySize) ? kCoarseSizeField : kFineSizeField));
+  chip.Write(
+      memory_size::kRegister,
+      memory.memorySize & (chip.Has(cap::kCoarseMemorySize) ? memory_size::kSizeBits : memory_size::kFineSizeBits));
   chip.Wait(5 * kMillisecond);
   // Memory answers everywhere while the displays move, so that they never fetch from nowhere.
   using namespace memory_location;
