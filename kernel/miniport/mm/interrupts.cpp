@@ -24,7 +24,6 @@ constexpr GroupRegisters kGroupRegisters[] = {{interrupt_group::kEnable, interru
                                               {interrupt_group::kSecondEnable, interrupt_group::kSecondStatus}};
 constexpr uint32_t kGroupCount = std::size(kGroupRegisters);
 constexpr uint32_t kStatusClearedAtStart = 0x10;
-constexpr uint32_t kTimestampBit = 0x40000000;
 using first_crtc::kHTotalDisplay;
 
 struct Wire {
@@ -42,7 +41,7 @@ constexpr std::array<Wire, kSourceCount> kWires{{
     // The second series.
     {0, 0x1000}, {0, 0x2000}, {0, 0x4000}, {0, 0x8000},
     {1, 0x200}, {1, 0x400}, {1, 0x800}, {1, 0x1000},
-    {0, 0x100}, {0, kTimestampBit}, {0, 0x2000000},
+    {0, 0x100}, {0, interrupt_bits::kTimestamp}, {0, interrupt_bits::kSoftware},
     {0, 0x20}, {0, 0x40}, {0, 0x80}, {0, 0x200}, {0, 0x400}, {0, 0x800},
     {0, 0x8000000}, {0, 0x10000000}, {0, 0x20000000},
 }};
@@ -149,7 +148,7 @@ void Queue(DeferredCall& call, uint32_t pending) {
 // The timestamp is by far the most frequent interrupt, and seldom has a simple routine.
 bool NeedsSimpleCall(const MmInstance& mm, uint32_t group, uint32_t pending) {
   constexpr uint32_t kTimestamp = *IndexOf(source::kEngineDma);
-  const bool onlyTimestamp = group == kWires[kTimestamp].group && pending == kTimestampBit;
+  const bool onlyTimestamp = group == kWires[kTimestamp].group && pending == interrupt_bits::kTimestamp;
   return !onlyTimestamp || !mm.interrupts.sources[kTimestamp].simple.nodes.Empty();
 }
 
