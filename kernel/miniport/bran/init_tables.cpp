@@ -101,8 +101,9 @@ void PollClockPower(const Chip& chip, uint32_t bit, bool wanted) {
 }
 
 void LeaveLowPower(const Chip& chip) {
-  constexpr uint32_t kChannelAClocks = 0x11;
-  constexpr uint32_t kChannelBClocks = 0x1100;
+  using namespace memory_clock;
+  constexpr uint32_t kChannelAClocks = Source::Encode(kFromPll) | InterfaceSource::Encode(kFromPll);
+  constexpr uint32_t kChannelBClocks = kChannelAClocks << kSecondChannelShift;
   if (!chip.AnySet(clock_power::kRegister, kClocksGatedOff)) return;
   const uint32_t settle = (chip.Has(cap::kMobile) ? 5 : 10) * kMillisecond;
   chip.Write(memory_clock::kRegister, kChannelAClocks);

@@ -17,14 +17,6 @@ using EngineFeedback = BitField<23, 16>;
 inline constexpr uint32_t kFromOtherPll = 7;
 }  // namespace chip_clock_dividers
 
-namespace memory_clock {
-using Source = BitField<2, 0>;
-inline constexpr uint32_t kInterfaceBits = 0xFu << 3;
-using InterfaceSource = BitField<6, 4>;
-using SecondSource = BitField<10, 8>;
-inline constexpr unsigned kSecondChannelShift = 8;  // The second channel repeats all of the above.
-}  // namespace memory_clock
-
 // The delay loops that time the memory's clock and read strobes. The upper half of each register is a second loop.
 namespace memory_loops {
 inline constexpr uint32_t kSleep = 1u << 0;
