@@ -112,21 +112,6 @@ inline constexpr uint32_t kFromCoordinate = 0x8;  // In Source: the vertex engin
 inline constexpr uint32_t kFromDepth = 0x6;
 }  // namespace fog_control
 
-namespace depth_control {
-struct Tag;
-using Word = RegisterWord<Tag>;
-using Format = WordField<Tag, 3, 0>;
-using DepthFunction = WordField<Tag, 6, 4, CompareCode>;
-using FastMode = WordBit<Tag, 8>;
-using StencilFunction = WordField<Tag, 14, 12, CompareCode>;
-using StencilFailOp = WordField<Tag, 18, 16, StencilOpCode>;
-using DepthPassOp = WordField<Tag, 22, 20, StencilOpCode>;
-using DepthFailOp = WordField<Tag, 26, 24, StencilOpCode>;
-using Compress = WordBit<Tag, 28>;
-using DepthWrite = WordBit<Tag, 30>;
-using Decompress = WordBit<Tag, 31>;
-}  // namespace depth_control
-
 namespace pixel_control {
 constexpr uint32_t UnitEnable(uint32_t unit) { return UnitEnables::Encode(1u << unit); }
 using Stages = BitField<18, 11>;
@@ -143,20 +128,6 @@ constexpr uint32_t StageMask(uint32_t block) { return block == 7 ? Stage7::kMask
 }  // namespace pixel_control
 
 namespace render_control {
-struct Tag;
-using Word = RegisterWord<Tag>;
-using Blend = WordBit<Tag, 0>;
-using PlaneMask = WordBit<Tag, 1>;
-using Dither = WordBit<Tag, 2>;
-using DitherEnable = WordBit<Tag, 4>;
-using DitherMode = WordBit<Tag, 5>;
-using LogicOp = WordBit<Tag, 6>;
-using StencilTest = WordBit<Tag, 7>;
-using DepthTest = WordBit<Tag, 8>;
-using DepthOffsetReset = WordBit<Tag, 9>;
-using ColorFormat = WordField<Tag, 13, 10>;
-using BlendUnit = WordBit<Tag, 16>;
-
 // The word without blending, the logic operation and the stencil and depth tests, which would change what a fill
 // writes.
 constexpr Word WithoutTests(Word word) {
