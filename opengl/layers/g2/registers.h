@@ -78,8 +78,8 @@ inline constexpr uint32_t kPointRow = 0x10068;
 inline constexpr uint32_t kPointAttenuationRow = 0x100BC;
 inline constexpr uint32_t kVectorPortRow = 0x10080;
 
-// The registers of one texture unit. Units 0 to 2 carry the address in the first packet; units 3 to 5 carry the
-// level-of-detail word there and the address in the register that units 0 to 2 use for it.
+// The registers of one texture unit, as registers.inc lists them. Units 0 to 2 carry the address in the first packet;
+// units 3 to 5 carry the level-of-detail word there and the address in the register that units 0 to 2 use for it.
 struct UnitRegisters {
   Register first;   // Filter, format, then the address or the level-of-detail word.
   Register second;  // The level-of-detail word or the address.
@@ -96,16 +96,21 @@ struct UnitRegisters {
 };
 
 inline constexpr std::array<UnitRegisters, kTextureUnits> kUnitRegisters{{
-    {{0x715}, {0xB02}, {0x750}, {0x71A}, {0x741}, {0xB07}, {0x749}, {0xB41}, true},
-    {{0x71B}, {0xB0A}, {0x751}, {0x720}, {0x743}, {0xB0F}, {0x74A}, {0xB47}, true},
-    {{0x721}, {0xB12}, {0x752}, {0x726}, {0x745}, {0xB17}, {0x74B}, {0xB4D}, true},
-    {{0xB18}, {0xB52}, {0xB1D}, {0xBBB}, {0xB1B}, {0xB1F}, {0xB1E}, {0xB53}, false},
-    {{0xB20}, {0xB58}, {0xB25}, {0xBBC}, {0xB23}, {0xB27}, {0xB26}, {0xB59}, false},
-    {{0xB28}, {0xB5E}, {0xB2D}, {0xBBD}, {0xB2B}, {0xB2F}, {0xB2E}, {0xB5F}, false},
+    {kUnit0Filter, kUnit0LevelOfDetail, kUnit0Border, kUnit0EnvironmentColor, kUnit0Size, kUnit0Auxiliary,
+     kUnit0CubeFace0, kUnit0CubeFaces, true},
+    {kUnit1Filter, kUnit1LevelOfDetail, kUnit1Border, kUnit1EnvironmentColor, kUnit1Size, kUnit1Auxiliary,
+     kUnit1CubeFace0, kUnit1CubeFaces, true},
+    {kUnit2Filter, kUnit2LevelOfDetail, kUnit2Border, kUnit2EnvironmentColor, kUnit2Size, kUnit2Auxiliary,
+     kUnit2CubeFace0, kUnit2CubeFaces, true},
+    {kUnit3Filter, kUnit3Address, kUnit3Border, kUnit3EnvironmentColor, kUnit3Size, kUnit3Auxiliary, kUnit3CubeFace0,
+     kUnit3CubeFaces, false},
+    {kUnit4Filter, kUnit4Address, kUnit4Border, kUnit4EnvironmentColor, kUnit4Size, kUnit4Auxiliary, kUnit4CubeFace0,
+     kUnit4CubeFaces, false},
+    {kUnit5Filter, kUnit5Address, kUnit5Border, kUnit5EnvironmentColor, kUnit5Size, kUnit5Auxiliary, kUnit5CubeFace0,
+     kUnit5CubeFaces, false},
 }};
 
-// Blocks 0-7 from 0xBC0, blocks 8-15 from 0xBE0, four registers each.
-constexpr Register CombinerBlock(uint32_t block) { return {0xBC0 + 4 * block}; }
+constexpr Register CombinerBlock(uint32_t block) { return kCombinerBlockWords + 4 * block; }
 
 namespace fog_control {
 inline constexpr uint32_t kFromCoordinate = 0x8;  // In Source: the vertex engine's fog factor.
