@@ -236,12 +236,6 @@ inline constexpr uint32_t kPlane = 0, kCube = 1, kVolume = 2, kProjective = 3;
 using Bias = BitField<31, 19>;
 }  // namespace texture_lod
 
-// kTextureState: the halves of the texture cache.
-namespace texture_cache {
-using Units035 = Bit<1>;
-using Units124 = Bit<2>;
-}  // namespace texture_cache
-
 namespace unit_routing {
 inline constexpr uint32_t kInitial = 0x43F;
 // A surface copy's. The copy leaves AnySize clear even for a source whose sizes are not powers of two, as the
@@ -343,10 +337,6 @@ using StartBit = BitField<3, 0>;
 using StartRepeat = BitField<15, 8>;
 }  // namespace line_stipple
 
-namespace logic_op {
-using Code = BitField<11, 8>;
-}
-
 namespace input_format {
 inline constexpr uint32_t kPlain = 0x1803;
 inline constexpr uint32_t kSecondary = 0x5803;
@@ -355,11 +345,6 @@ inline constexpr uint32_t kWindowCorner = 0x1801;  // A corner of a window recta
 }  // namespace input_format
 
 namespace tcl_output {
-using Unclamped = Bit<0>;
-using Attenuation = Bit<1>;
-using FixedSize = Bit<2>;
-using NoMiddleTerm = Bit<3>;
-using ShaderSize = Bit<16>;
 // A point sprite's corners replace the unit's coordinates.
 constexpr uint32_t ReplacedCoordinates(uint32_t unit) { return 1u << (8 + unit); }
 }  // namespace tcl_output
@@ -411,11 +396,9 @@ namespace clip_mask {
 inline constexpr uint32_t kInitial = 0xFFFFFF;
 }
 
-// kColorSourceSelect: two bits for each material colour of each face, 1 to take the vertex colour: the front face in
-// the low byte, and within a byte emission, ambient, diffuse and specular from the lowest bits up.
+// color_select::kRegister: two bits for each material colour of each face, 1 to take the vertex colour: the front face
+// in the low byte, and within a byte emission, ambient, diffuse and specular from the lowest bits up.
 namespace color_select {
-using Select = BitField<15, 0>;
-using Bit16 = Bit<16>;  // Set from the start; what it does is not known.
 inline constexpr uint32_t kAllFromVertex = 0x5555;
 inline constexpr uint32_t kAmbientFromMaterial = 0xC;
 enum class Face : uint32_t { kFront = 0, kBack = 1 };
