@@ -447,7 +447,19 @@ inline constexpr uint32_t kFoggedSecondary = 0x98763432;
 namespace scissor_point {
 using X = BitField<10, 0>;
 using Y = BitField<26, 16>;
+// The bits above each corner's, which a box that the processor clips for keeps, and the corner one past the start.
+inline constexpr uint32_t kHighBits = BitField<15, 11>::kMask | BitField<31, 27>::kMask;
+inline constexpr uint32_t kPastEnd = X::Encode(1) | Y::Encode(1);
 }  // namespace scissor_point
+
+// kColorAddress: the low bits stay as the context set them.
+inline constexpr uint32_t kColorAddressKeptBits = 0xF;
+// kColorMask of a colour buffer of 16-bit pixels: the mask of one pixel, repeated for both of a word.
+inline constexpr uint32_t kColorMaskBothHalves = 0x00010001;
+// The tile status pattern of a cleared depth buffer: a nibble for each tile.
+inline constexpr uint32_t kAllTilesCleared = 0x11111111;
+// The most words that a kRecordedPackets write runs.
+inline constexpr uint32_t kLongestRecordedRun = 0x7FFFFF;
 
 // Fields of the packed vertex-array format words: two to a word.
 namespace array_field {

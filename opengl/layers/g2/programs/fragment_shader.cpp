@@ -291,7 +291,8 @@ bool ReadsRegister(const Compiled::Block& block, uint32_t reg) {
 
 // Red, green and blue in bits 2-0, alpha in bit 3.
 // The channels of a register that a block writes: red, green and blue in the low three bits, alpha in the fourth.
-constexpr uint32_t kColorChannels = 0x7, kAlphaChannel = 0x8, kAllChannels = kColorChannels | kAlphaChannel;
+constexpr uint32_t kColorChannels = combiner_b::WriteDisable::kMax, kAlphaChannel = kColorChannels + 1,
+                   kAllChannels = kColorChannels | kAlphaChannel;
 
 uint32_t ChannelsWritten(const Compiled::Block& block, uint32_t reg) {
   uint32_t channels = 0;

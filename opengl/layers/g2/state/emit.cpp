@@ -162,7 +162,7 @@ void WriteDirtyGroups(GlContext& ctx, PacketWriter& out, uint32_t dirty) {
   if (dirty & dirty0::kTclOutputControl) out.Write(tcl_output::kRegister, shadow.tcl.outputControl);
   if (dirty & dirty0::kBlend) WriteBlend(out, shadow);
   if (dirty & dirty0::kSurfaces) WriteSurfaces(ctx, out);
-  if (dirty & dirty0::kStageWord) out.Write(kStageWord, shadow.stageWord);
+  if (dirty & dirty0::kStageWord) out.Write(stage_word::kRegister, shadow.stageWord);
   if (dirty & dirty0::kTextureState) out.Write(texture_cache::kRegister, shadow.textureState);
   if (dirty & dirty0::kInputFormat) out.Write(input_format::kRegister, shadow.tcl.inputFormat[0]);
   if (dirty & dirty0::kInputCoordinates) out.Write(input_coordinates::kRegister, shadow.tcl.inputFormat[1]);
@@ -209,7 +209,7 @@ void WriteFragmentState(GlContext& ctx, PacketWriter& out) {
   G2EmitViewport(ctx, out);
   out.Write(point_raster::kRegister, shadow.pointRaster);
   out.Write(kDepthCache, shadow.depthCache);
-  out.Write(kStageWord, shadow.stageWord);
+  out.Write(stage_word::kRegister, shadow.stageWord);
   out.Write(kRasterExtra, 0u);
 }
 

@@ -208,7 +208,6 @@ uint32_t TextureCacheWord(const RegisterShadow& shadow) {
 }
 
 // The engine may take a cheaper filter between mipmap levels when every texture it samples has levels of one colour.
-constexpr uint32_t kAverageColorsMask = 0x1F;
 bool AllLevelsAgree(const GlContext& ctx) {
   const uint32_t enabled = pixel_control::UnitEnables::Get(G2(ctx).shadow.pixelControl);
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
@@ -322,8 +321,9 @@ void G2UpdateTextureEnvironment(GlContext& ctx) {
     pixel_control::StageAuxiliaries::Set(shadow.pixelControl, false);
     shadow.stageEnables = 0;
   }
-  shadow.stageWord =
-      AllLevelsAgree(ctx) ? static_cast<uint32_t>(ctx.textureSettings->averageColors) & kAverageColorsMask : 0;
+  shadow.stageWord = AllLevelsAgree(ctx)
+                         ? stage_word::AverageColors::Encode(static_cast<uint32_t>(ctx.textureSettings->averageColors))
+                         : 0;
   state.dirty[0] |= dirty0::kStageWord | dirty0::kRasterB | dirty0::kStageEnables | dirty0::kInputCoordinates;
 }
 
