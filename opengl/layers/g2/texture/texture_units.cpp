@@ -129,6 +129,26 @@ void SetVolumeFields(uint32_t& levelOfDetail, const TextureObject& texture) {
   texture_lod::Mipmapped::Set(levelOfDetail, levelsBelow > 0);
 }
 
+// The unit's lookup kind and coordinate count for the texture's target, and a cube map's faces.
+void SetUnitTarget(G2State& state, uint32_t unit, const TextureObject& texture,
+                   const texture_unit::TextureWords& source) {
+  RegisterShadow& shadow = state.shadow;
+  UnitShadow& words = shadow.units[unit];
+  const bool cube = texture.IsCubeMap();
+  const bool volume = texture.targetIndex == kTexture3D;
+  using namespace texture_lod;
+  LookupKind::Set(words.levelOfDetail, volume ? kVolume : cube ? kCube : kPlane);
+  if (volume) SetVolumeFields(words.levelOfDetail, texture);
+  shadow.rasterB = (shadow.rasterB & ~raster_b::UnitTarget(unit)) | (volume || cube ? 1u : 0u)
+                                                                        << raster_b::UnitTargetShift(unit);
+  if (!cube) return;
+  // The six faces in order: the first, then the five that the texture keeps beside its base address.
+  words.cubeFace0 = source.cubeFaces[0];
+  std::copy(source.cubeFaces.begin() + 1, source.cubeFaces.end(), words.cubeFaces.begin());
+  words.cubeFaces.back() = source.sampler.address;
+  state.dirty[1] |= dirty1::CubeFaces(unit);
+}
+
 template <uint32_t unit>
 void G2UpdateTextureUnit(GlContext& ctx) {
   G2State& state = G2(ctx);
@@ -161,20 +181,7 @@ void G2UpdateTextureUnit(GlContext& ctx) {
   words.environmentColor = env.envColorPacked;
   SetBits(shadow.tcl.outputControl, tcl_output::ReplacedCoordinates(unit), env.coordReplace);
   words.border = source.border;
-  const bool cube = texture->IsCubeMap();
-  const bool volume = texture->targetIndex == kTexture3D;
-  using namespace texture_lod;
-  LookupKind::Set(words.levelOfDetail, volume ? kVolume : cube ? kCube : kPlane);
-  if (volume) SetVolumeFields(words.levelOfDetail, *texture);
-  shadow.rasterB = (shadow.rasterB & ~raster_b::UnitTarget(unit)) | (volume || cube ? 1u : 0u)
-                                                                        << raster_b::UnitTargetShift(unit);
-  if (cube) {
-    // The six faces in order: the first, then the five that the texture keeps beside its base address.
-    words.cubeFace0 = source.cubeFaces[0];
-    std::copy(source.cubeFaces.begin() + 1, source.cubeFaces.end(), words.cubeFaces.begin());
-    words.cubeFaces.back() = source.sampler.address;
-    state.dirty[1] |= dirty1::CubeFaces(unit);
-  }
+  SetUnitTarget(state, unit, *texture, source);
   if (ctx.engineSettings->textureFilterOverride) {
     words.filter &= ~texture_filter::kOverridden;
     words.format &= ~texture_format::kOverridden;
