@@ -27,12 +27,16 @@ std::string_view Decimal(uint32_t value, std::array<char, 10>& text) {
 
 RegisterText DescribeRegisterWrite(std::span<const RegisterListRow> rows, RegisterWrite write) {
   RegisterText text;
-  const auto named = std::ranges::find_if(
-      rows, [&](const RegisterListRow& row) { return !row.field && row.index == write.target.index; });
+  const auto named = std::ranges::find_if(rows, [&](const RegisterListRow& row) { return row.Holds(write.target); });
   std::array<char, 10> value;
   if (named == rows.end()) {
     std::array<char, 6> index;
     text.Append(Hex<4>(write.target.index, index), "=", Hex<8>(write.value, value));
+    return text;
+  }
+  if (const uint32_t word = write.target.index - named->index; word != 0) {
+    std::array<char, 10> place;
+    text.Append(named->name, "[", Decimal(word, place), "]=", Hex<8>(write.value, value));
     return text;
   }
   const auto fields = std::span(named + 1, rows.end());

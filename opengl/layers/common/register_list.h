@@ -14,13 +14,19 @@
 
 namespace zrv::gl {
 
-// A register, or a field of the register in the nearest row above it.
+// A register, or a field of the register in the nearest row above it. A register of several words names the words
+// after its first by their place ("kViewport[2]"); its fields are those of the first.
 struct RegisterListRow {
   std::string_view name;
   uint32_t index = 0;  // Of a register.
   uint8_t high = 0;    // Of a field.
   uint8_t low = 0;
   bool field = false;
+  uint32_t words = 1;  // Of a register.
+
+  constexpr bool Holds(Register target) const {
+    return !field && target.index >= index && target.index - index < words;
+  }
 };
 
 struct RegisterWrite {
@@ -32,7 +38,8 @@ inline constexpr size_t kRegisterTextCapacity = 512;
 using RegisterText = FixedText<kRegisterTextCapacity>;
 
 // "blend_control: Equation=0 SourceFactor=4 DestinationFactor=5", each field's value in decimal; a register of no
-// fields as "kFogColor=0x00FF8000", and one that the list does not name as "0x0123=0x00000001".
+// fields as "kFogColor=0x00FF8000", a later word of a register as "kViewport[2]=0x3F800000", and one that the list
+// does not name as "0x0123=0x00000001".
 RegisterText DescribeRegisterWrite(std::span<const RegisterListRow> rows, RegisterWrite write);
 
 // Calls visit(RegisterWrite) for each word that the register packets of a stream write, in order, and stops at the

@@ -9,10 +9,7 @@
 
 namespace zrv::gl::g2 {
 
-inline constexpr Register kPackedSecondaryColor{0x919};
 inline constexpr uint32_t kOpaqueAlphaByte = 0xFF000000;
-inline constexpr Register kNormal{0x8C4};    // Three floats.
-inline constexpr Register kPosition{0x924};  // x, y, z: writing z completes the vertex.
 
 // Vertices written into the stream between the start and the end of a primitive: three floats each, or a normal of
 // three floats before each position.
@@ -28,8 +25,8 @@ struct FaceMaterialRegisters {
   Register shininess;
 };
 inline constexpr std::array<FaceMaterialRegisters, 2> kMaterialRegisters{{
-    {{0x8C8}, {0x8CC}, {0x8D0}, {0x8D4}, {0x902}},
-    {{0x8D8}, {0x8DC}, {0x8E0}, {0x8E4}, {0x903}},
+    {kFrontEmission, kFrontAmbient, kFrontDiffuse, kFrontSpecular, kFrontShininess},
+    {kBackEmission, kBackAmbient, kBackDiffuse, kBackSpecular, kBackShininess},
 }};
 
 // The scalar constants of the lighting engine that hold the specular cut-off, one for each light.

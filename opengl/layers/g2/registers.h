@@ -78,8 +78,8 @@ inline constexpr uint32_t kPointRow = 0x10068;
 inline constexpr uint32_t kPointAttenuationRow = 0x100BC;
 inline constexpr uint32_t kVectorPortRow = 0x10080;
 
-// The registers of one texture unit. Units 0 to 2 carry the address in the first packet; units 3 to 5 carry the
-// level-of-detail word there and the address in the register that units 0 to 2 use for it.
+// The registers of one texture unit, as registers.inc lists them. Units 0 to 2 carry the address in the first packet;
+// units 3 to 5 carry the level-of-detail word there and the address in the register that units 0 to 2 use for it.
 struct UnitRegisters {
   Register first;   // Filter, format, then the address or the level-of-detail word.
   Register second;  // The level-of-detail word or the address.
@@ -96,36 +96,26 @@ struct UnitRegisters {
 };
 
 inline constexpr std::array<UnitRegisters, kTextureUnits> kUnitRegisters{{
-    {{0x715}, {0xB02}, {0x750}, {0x71A}, {0x741}, {0xB07}, {0x749}, {0xB41}, true},
-    {{0x71B}, {0xB0A}, {0x751}, {0x720}, {0x743}, {0xB0F}, {0x74A}, {0xB47}, true},
-    {{0x721}, {0xB12}, {0x752}, {0x726}, {0x745}, {0xB17}, {0x74B}, {0xB4D}, true},
-    {{0xB18}, {0xB52}, {0xB1D}, {0xBBB}, {0xB1B}, {0xB1F}, {0xB1E}, {0xB53}, false},
-    {{0xB20}, {0xB58}, {0xB25}, {0xBBC}, {0xB23}, {0xB27}, {0xB26}, {0xB59}, false},
-    {{0xB28}, {0xB5E}, {0xB2D}, {0xBBD}, {0xB2B}, {0xB2F}, {0xB2E}, {0xB5F}, false},
+    {kUnit0Filter, kUnit0LevelOfDetail, kUnit0Border, kUnit0EnvironmentColor, kUnit0Size, kUnit0Auxiliary,
+     kUnit0CubeFace0, kUnit0CubeFaces, true},
+    {kUnit1Filter, kUnit1LevelOfDetail, kUnit1Border, kUnit1EnvironmentColor, kUnit1Size, kUnit1Auxiliary,
+     kUnit1CubeFace0, kUnit1CubeFaces, true},
+    {kUnit2Filter, kUnit2LevelOfDetail, kUnit2Border, kUnit2EnvironmentColor, kUnit2Size, kUnit2Auxiliary,
+     kUnit2CubeFace0, kUnit2CubeFaces, true},
+    {kUnit3Filter, kUnit3Address, kUnit3Border, kUnit3EnvironmentColor, kUnit3Size, kUnit3Auxiliary, kUnit3CubeFace0,
+     kUnit3CubeFaces, false},
+    {kUnit4Filter, kUnit4Address, kUnit4Border, kUnit4EnvironmentColor, kUnit4Size, kUnit4Auxiliary, kUnit4CubeFace0,
+     kUnit4CubeFaces, false},
+    {kUnit5Filter, kUnit5Address, kUnit5Border, kUnit5EnvironmentColor, kUnit5Size, kUnit5Auxiliary, kUnit5CubeFace0,
+     kUnit5CubeFaces, false},
 }};
 
-// Blocks 0-7 from 0xBC0, blocks 8-15 from 0xBE0, four registers each.
-constexpr Register CombinerBlock(uint32_t block) { return {0xBC0 + 4 * block}; }
+constexpr Register CombinerBlock(uint32_t block) { return kCombinerBlockWords + 4 * block; }
 
 namespace fog_control {
 inline constexpr uint32_t kFromCoordinate = 0x8;  // In Source: the vertex engine's fog factor.
 inline constexpr uint32_t kFromDepth = 0x6;
 }  // namespace fog_control
-
-namespace depth_control {
-struct Tag;
-using Word = RegisterWord<Tag>;
-using Format = WordField<Tag, 3, 0>;
-using DepthFunction = WordField<Tag, 6, 4, CompareCode>;
-using FastMode = WordBit<Tag, 8>;
-using StencilFunction = WordField<Tag, 14, 12, CompareCode>;
-using StencilFailOp = WordField<Tag, 18, 16, StencilOpCode>;
-using DepthPassOp = WordField<Tag, 22, 20, StencilOpCode>;
-using DepthFailOp = WordField<Tag, 26, 24, StencilOpCode>;
-using Compress = WordBit<Tag, 28>;
-using DepthWrite = WordBit<Tag, 30>;
-using Decompress = WordBit<Tag, 31>;
-}  // namespace depth_control
 
 namespace pixel_control {
 constexpr uint32_t UnitEnable(uint32_t unit) { return UnitEnables::Encode(1u << unit); }
@@ -143,20 +133,6 @@ constexpr uint32_t StageMask(uint32_t block) { return block == 7 ? Stage7::kMask
 }  // namespace pixel_control
 
 namespace render_control {
-struct Tag;
-using Word = RegisterWord<Tag>;
-using Blend = WordBit<Tag, 0>;
-using PlaneMask = WordBit<Tag, 1>;
-using Dither = WordBit<Tag, 2>;
-using DitherEnable = WordBit<Tag, 4>;
-using DitherMode = WordBit<Tag, 5>;
-using LogicOp = WordBit<Tag, 6>;
-using StencilTest = WordBit<Tag, 7>;
-using DepthTest = WordBit<Tag, 8>;
-using DepthOffsetReset = WordBit<Tag, 9>;
-using ColorFormat = WordField<Tag, 13, 10>;
-using BlendUnit = WordBit<Tag, 16>;
-
 // The word without blending, the logic operation and the stencil and depth tests, which would change what a fill
 // writes.
 constexpr Word WithoutTests(Word word) {
@@ -260,12 +236,6 @@ inline constexpr uint32_t kPlane = 0, kCube = 1, kVolume = 2, kProjective = 3;
 using Bias = BitField<31, 19>;
 }  // namespace texture_lod
 
-// kTextureState: the halves of the texture cache.
-namespace texture_cache {
-using Units035 = Bit<1>;
-using Units124 = Bit<2>;
-}  // namespace texture_cache
-
 namespace unit_routing {
 inline constexpr uint32_t kInitial = 0x43F;
 // A surface copy's. The copy leaves AnySize clear even for a source whose sizes are not powers of two, as the
@@ -367,10 +337,6 @@ using StartBit = BitField<3, 0>;
 using StartRepeat = BitField<15, 8>;
 }  // namespace line_stipple
 
-namespace logic_op {
-using Code = BitField<11, 8>;
-}
-
 namespace input_format {
 inline constexpr uint32_t kPlain = 0x1803;
 inline constexpr uint32_t kSecondary = 0x5803;
@@ -379,11 +345,6 @@ inline constexpr uint32_t kWindowCorner = 0x1801;  // A corner of a window recta
 }  // namespace input_format
 
 namespace tcl_output {
-using Unclamped = Bit<0>;
-using Attenuation = Bit<1>;
-using FixedSize = Bit<2>;
-using NoMiddleTerm = Bit<3>;
-using ShaderSize = Bit<16>;
 // A point sprite's corners replace the unit's coordinates.
 constexpr uint32_t ReplacedCoordinates(uint32_t unit) { return 1u << (8 + unit); }
 }  // namespace tcl_output
@@ -435,11 +396,9 @@ namespace clip_mask {
 inline constexpr uint32_t kInitial = 0xFFFFFF;
 }
 
-// kColorSourceSelect: two bits for each material colour of each face, 1 to take the vertex colour: the front face in
-// the low byte, and within a byte emission, ambient, diffuse and specular from the lowest bits up.
+// color_select::kRegister: two bits for each material colour of each face, 1 to take the vertex colour: the front face
+// in the low byte, and within a byte emission, ambient, diffuse and specular from the lowest bits up.
 namespace color_select {
-using Select = BitField<15, 0>;
-using Bit16 = Bit<16>;  // Set from the start; what it does is not known.
 inline constexpr uint32_t kAllFromVertex = 0x5555;
 inline constexpr uint32_t kAmbientFromMaterial = 0xC;
 enum class Face : uint32_t { kFront = 0, kBack = 1 };
@@ -488,7 +447,19 @@ inline constexpr uint32_t kFoggedSecondary = 0x98763432;
 namespace scissor_point {
 using X = BitField<10, 0>;
 using Y = BitField<26, 16>;
+// The bits above each corner's, which a box that the processor clips for keeps, and the corner one past the start.
+inline constexpr uint32_t kHighBits = BitField<15, 11>::kMask | BitField<31, 27>::kMask;
+inline constexpr uint32_t kPastEnd = X::Encode(1) | Y::Encode(1);
 }  // namespace scissor_point
+
+// kColorAddress: the low bits stay as the context set them.
+inline constexpr uint32_t kColorAddressKeptBits = 0xF;
+// kColorMask of a colour buffer of 16-bit pixels: the mask of one pixel, repeated for both of a word.
+inline constexpr uint32_t kColorMaskBothHalves = 0x00010001;
+// The tile status pattern of a cleared depth buffer: a nibble for each tile.
+inline constexpr uint32_t kAllTilesCleared = 0x11111111;
+// The most words that a kRecordedPackets write runs.
+inline constexpr uint32_t kLongestRecordedRun = 0x7FFFFF;
 
 // Fields of the packed vertex-array format words: two to a word.
 namespace array_field {

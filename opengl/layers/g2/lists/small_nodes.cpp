@@ -28,7 +28,6 @@ namespace {
 using namespace g2;
 
 constexpr uint32_t kRecordedPacketsWords = PacketWords(2);
-constexpr uint32_t kLongestRecordedRun = 0x7FFFFF;
 
 struct RecordedRange {
   uint32_t gpuAddress;

@@ -2,6 +2,7 @@
 #include "opengl/layers/g2/pixel/bitmaps.h"
 
 #include <algorithm>
+#include <array>
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
@@ -50,6 +51,65 @@ bool EngineDrawsBitmaps(const GlContext& ctx) {
   return ctx.pipeline->texturedUnits == 0 && !ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading);
 }
 
+// Turns the engine over to the bitmap: no viewport offset, the rows as the stipple pattern, the corners as they come.
+void WriteBitmapSetup(GlContext& ctx, PacketWriter& out, int rowCount, float left, float top, const uint32_t* rows,
+                      uint32_t patternRows, bool fogged, bool patching) {
+  const RegisterShadow& shadow = G2(ctx).shadow;
+  out.Write(kViewportXOffset, 0u);
+  out.Write(kViewportYOffset, 0u);
+  if (patching) Hw(ctx).patches->Add(PatchKind::kBitmapAlignment, out.Position() + 1);
+  out.Write(stipple_control::kRegister, BitmapAlignment(rowCount, left, top), 0u);
+  out.Write(kTclSelect, 0u);
+  out.Write(tcl_control::kRegister, shadow.tcl.control);
+  out.Write(unit_routing::kRegister, kBitmapRouting);
+  out.Write(input_format::kRegister, fogged ? kFoggedBitmapInputFormat : kBitmapInputFormat,
+            shadow.tcl.inputFormat[1] & ~kCoordinateFields);
+  out.Write(wait_until::kRegister, wait_until::k3dIdle);
+  out.Put(PortHeader(kStipplePattern, patternRows));
+  out.PutWords(std::span(rows, patternRows));
+  // The rectangle comes unclipped, and only the scissor keeps it inside the buffer (see G2UpdateScissor): of the
+  // raster switches the bitmap turns off all but that one.
+  out.Write(raster_b::kRegister, shadow.rasterB & raster_b::Scissor::kMask);
+}
+
+// The rectangle's four corners, in the raster position's colour and depth.
+void WriteBitmapRectangle(GlContext& ctx, PacketWriter& out, const std::array<float, 4>& edges, float z,
+                          uint32_t vertexWords, bool fogged, bool patching) {
+  const auto [left, right, top, bottom] = edges;
+  const SwVertex& raster = ctx.raster->RasterVertex;
+  const float depth = z * ctx.limits->inverseDepthMaximum * (raster.clip[kW] != 0 ? 1.0f / raster.clip[kW] : 1.0f);
+  out.Put(CommandHeader(kDrawRectangle, 1 + 4 * vertexWords), kStripOfFour);
+  for (const float x : {left, right}) {
+    for (const float y : {top, bottom}) {
+      if (patching) Hw(ctx).patches->Add(PatchKind::kWindowVertex, out.Position());
+      out.Put(x, y, depth, raster.frontColor);
+      if (fogged) {
+        out.Put(raster.frontSecondary[kRed], raster.frontSecondary[kGreen], raster.frontSecondary[kBlue]);
+        out.Put(raster.fogFactor);
+      }
+    }
+  }
+}
+
+// Gives the engine back the context's words that the bitmap replaced.
+void RestoreAfterBitmap(GlContext& ctx, PacketWriter& out) {
+  const RegisterShadow& shadow = G2(ctx).shadow;
+  out.Write(raster_b::kRegister, shadow.rasterB);
+  out.Write(input_format::kRegister, shadow.tcl.inputFormat);
+  out.Write(unit_routing::kRegister, shadow.unitRouting);
+  out.Write(tcl_control::kRegister, shadow.tcl.control);
+  if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kViewport, out.Position() + 2);
+  out.Write(kViewport, shadow.viewport.xScale, shadow.viewport.xOffset, shadow.viewport.yScale,
+            shadow.viewport.yOffset);
+  // The bitmap's rows took the pattern's place, and polygons that follow need it back.
+  if (ctx.rasterEnables->Has(RasterEnable::kPolygonStipple)) {
+    out.Write(wait_until::kRegister, wait_until::k3dIdle);
+    G2EmitPolygonStipple(ctx, out);
+  } else {
+    out.Write(stipple_control::kRegister, shadow.stippleControl);
+  }
+}
+
 }  // namespace
 
 void G2RasterizeBitmap(GlContext& ctx, GLsizei width, GLsizei height, float xOrigin, float yOrigin, float xMove,
@@ -75,55 +135,12 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
     state.dummyTriangle = false;
   }
   PacketWriter out = ReservePackets(ctx, patternRows + 4 * vertexWords + 40 + kG2PolygonStippleWords);
-  const RegisterShadow& shadow = state.shadow;
   // The engine draws a window rectangle at its corners as they are given: in a buffer that the window shares with
   // the screen, the corners are moved by the window's place, as a clear's are, and no viewport offset moves them.
   const bool patching = HwPatchingApplies(ctx);
-
-  out.Write(kViewportXOffset, 0u);
-  out.Write(kViewportYOffset, 0u);
-  if (patching) Hw(ctx).patches->Add(PatchKind::kBitmapAlignment, out.Position() + 1);
-  out.Write(stipple_control::kRegister, BitmapAlignment(rowCount, left, top), 0u);
-  out.Write(kTclSelect, 0u);
-  out.Write(tcl_control::kRegister, shadow.tcl.control);
-  out.Write(unit_routing::kRegister, kBitmapRouting);
-  out.Write(input_format::kRegister, fogged ? kFoggedBitmapInputFormat : kBitmapInputFormat,
-            shadow.tcl.inputFormat[1] & ~kCoordinateFields);
-  out.Write(wait_until::kRegister, wait_until::k3dIdle);
-  out.Put(PortHeader(kStipplePattern, patternRows));
-  out.PutWords(std::span(rows, patternRows));
-  // The rectangle comes unclipped, and only the scissor keeps it inside the buffer (see G2UpdateScissor): of the
-  // raster switches the bitmap turns off all but that one.
-  out.Write(raster_b::kRegister, shadow.rasterB & raster_b::Scissor::kMask);
-
-  const SwVertex& raster = ctx.raster->RasterVertex;
-  const float depth = z * ctx.limits->inverseDepthMaximum * (raster.clip[kW] != 0 ? 1.0f / raster.clip[kW] : 1.0f);
-  out.Put(CommandHeader(kDrawRectangle, 1 + 4 * vertexWords), kStripOfFour);
-  for (const float x : {left, right}) {
-    for (const float y : {top, bottom}) {
-      if (patching) Hw(ctx).patches->Add(PatchKind::kWindowVertex, out.Position());
-      out.Put(x, y, depth, raster.frontColor);
-      if (fogged) {
-        out.Put(raster.frontSecondary[kRed], raster.frontSecondary[kGreen], raster.frontSecondary[kBlue]);
-        out.Put(raster.fogFactor);
-      }
-    }
-  }
-
-  out.Write(raster_b::kRegister, shadow.rasterB);
-  out.Write(input_format::kRegister, shadow.tcl.inputFormat);
-  out.Write(unit_routing::kRegister, shadow.unitRouting);
-  out.Write(tcl_control::kRegister, shadow.tcl.control);
-  if (HwPatchingApplies(ctx)) Hw(ctx).patches->Add(PatchKind::kViewport, out.Position() + 2);
-  out.Write(kViewport, shadow.viewport.xScale, shadow.viewport.xOffset, shadow.viewport.yScale,
-            shadow.viewport.yOffset);
-  // The bitmap's rows took the pattern's place, and polygons that follow need it back.
-  if (ctx.rasterEnables->Has(RasterEnable::kPolygonStipple)) {
-    out.Write(wait_until::kRegister, wait_until::k3dIdle);
-    G2EmitPolygonStipple(ctx, out);
-  } else {
-    out.Write(stipple_control::kRegister, shadow.stippleControl);
-  }
+  WriteBitmapSetup(ctx, out, rowCount, left, top, rows, patternRows, fogged, patching);
+  WriteBitmapRectangle(ctx, out, {left, right, top, bottom}, z, vertexWords, fogged, patching);
+  RestoreAfterBitmap(ctx, out);
 }
 
 }  // namespace zrv::gl

@@ -213,7 +213,6 @@ void FlushDepthCache(PacketWriter out, uint32_t depthAddress) {
 
 void ClearTileStatus(GlContext& ctx) {
   using StencilByte = BitField<31, 24>;
-  constexpr uint32_t kAllTilesCleared = 0x11111111;
   WriteDummyTriangleIfDue(ctx);
   PacketWriter out = ReservePackets(ctx, kTileStatusClearWords);
   RegisterShadow& shadow = G2(ctx).shadow;

@@ -291,7 +291,8 @@ bool ReadsRegister(const Compiled::Block& block, uint32_t reg) {
 
 // Red, green and blue in bits 2-0, alpha in bit 3.
 // The channels of a register that a block writes: red, green and blue in the low three bits, alpha in the fourth.
-constexpr uint32_t kColorChannels = 0x7, kAlphaChannel = 0x8, kAllChannels = kColorChannels | kAlphaChannel;
+constexpr uint32_t kColorChannels = combiner_b::WriteDisable::kMax, kAlphaChannel = kColorChannels + 1,
+                   kAllChannels = kColorChannels | kAlphaChannel;
 
 uint32_t ChannelsWritten(const Compiled::Block& block, uint32_t reg) {
   uint32_t channels = 0;
@@ -539,16 +540,11 @@ void G2MarkShaderRoutingStale(GlContext& ctx) {
   }
 }
 
-void G2ApplyFragmentShader(GlContext& ctx) {
-  // Held over the copy too: another context may redefine the shader and free its compiled forms.
-  const HardwareLock lock(ctx.SharesObjects);
-  if (!lock || !G2CompileFragmentShader(ctx)) return;
-  G2State& state = G2(ctx);
-  RegisterShadow& shadow = state.shadow;
-  bool fresh = false;
-  const Compiled& compiled = *CompiledForm(*ctx.fragmentShaders, fresh);
-  const bool twoPasses = pixel_control::StageAuxiliaries::Get(compiled.pixelControl);
+namespace {
 
+// The units that the shader samples or routes, of those that have a texture, and the units' targets.
+void ApplyShaderUnits(GlContext& ctx, const Compiled& compiled) {
+  RegisterShadow& shadow = G2(ctx).shadow;
   constexpr uint32_t kKeptPixelControl =
       ~(pixel_control::UnitEnables::kMask | pixel_control::Stages::kMask | pixel_control::StageAuxiliaries::kMask);
   shadow.pixelControl = (compiled.pixelControl & ~compiled.sampledUnits) | (shadow.pixelControl & kKeptPixelControl);
@@ -560,12 +556,11 @@ void G2ApplyFragmentShader(GlContext& ctx) {
   }
   constexpr uint32_t kKeptRasterB = ~raster_b::UnitTargets::kMask;
   shadow.rasterB = compiled.rasterB | (shadow.rasterB & kKeptRasterB);
-  // Vertices that the processor transformed bring the coordinates that its own format names.
-  const bool processorFormat = state.vertexMode != VertexMode::kFixedFunction && !state.immediatePath;
-  if (!processorFormat) {
-    shadow.tcl.inputFormat[1] = compiled.inputCoordinates;
-    state.dirty[0] |= dirty0::kInputCoordinates;
-  }
+}
+
+// Each unit's lookup kind and, with two passes, its first-pass routing; then the combiner blocks of both passes.
+void ApplyShaderWords(G2State& state, const Compiled& compiled, bool twoPasses) {
+  RegisterShadow& shadow = state.shadow;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     UnitShadow& words = shadow.units[unit];
     texture_format::ShaderLookup::Set(words.format, compiled.formatBits[unit]);
@@ -584,6 +579,13 @@ void G2ApplyFragmentShader(GlContext& ctx) {
       state.dirty[1] |= dirty1::Combiner(kFragmentShaderInstructionsPerPass + k);
     }
   }
+}
+
+// The constants that the shader sets or that are set for every shader: the first in the units' environment colours,
+// the rest in the combiner's constants.
+void ApplyShaderConstants(GlContext& ctx, const Compiled& compiled) {
+  G2State& state = G2(ctx);
+  RegisterShadow& shadow = state.shadow;
   const FragmentShaderConstants& globals = ctx.fragmentShaders->table->globalConstants;
   for (uint32_t i = 0; i < kFragmentShaderConstants; ++i) {
     if ((compiled.ownConstants >> i & 1) == 0 && !globals[i].isSet) continue;
@@ -595,6 +597,27 @@ void G2ApplyFragmentShader(GlContext& ctx) {
       state.dirty[2] |= dirty2::kFirstConstant << (i - kTextureUnits);
     }
   }
+}
+
+}  // namespace
+
+void G2ApplyFragmentShader(GlContext& ctx) {
+  // Held over the copy too: another context may redefine the shader and free its compiled forms.
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock || !G2CompileFragmentShader(ctx)) return;
+  G2State& state = G2(ctx);
+  bool fresh = false;
+  const Compiled& compiled = *CompiledForm(*ctx.fragmentShaders, fresh);
+  const bool twoPasses = pixel_control::StageAuxiliaries::Get(compiled.pixelControl);
+  ApplyShaderUnits(ctx, compiled);
+  // Vertices that the processor transformed bring the coordinates that its own format names.
+  const bool processorFormat = state.vertexMode != VertexMode::kFixedFunction && !state.immediatePath;
+  if (!processorFormat) {
+    state.shadow.tcl.inputFormat[1] = compiled.inputCoordinates;
+    state.dirty[0] |= dirty0::kInputCoordinates;
+  }
+  ApplyShaderWords(state, compiled, twoPasses);
+  ApplyShaderConstants(ctx, compiled);
   state.dirty[0] |= dirty0::kStageEnables | dirty0::kRasterB;
 }
 

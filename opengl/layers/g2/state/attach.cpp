@@ -246,7 +246,7 @@ void StartVertexEngine(GlContext& ctx) {
   tcl = kInitialTcl;
   if (ctx.engineSettings->fixedLightingControl) tcl.lightControl[0] = light_control::kUnlitFixed;
   tcl_control::ArrayPath::Set(tcl.control, !state.immediatePath);
-  WriteRegisters(ctx, kColorSourceSelect, tcl.colorSourceSelect);
+  WriteRegisters(ctx, color_select::kRegister, tcl.colorSourceSelect);
   HwInitVertexStaging(ctx);
   ctx.arrayFormats->deviceFormats = kNativeArrayFormats;
 }

@@ -65,7 +65,7 @@ void WriteSurfaces(GlContext& ctx, PacketWriter& out) {
   G2State& state = G2(ctx);
   const RegisterShadow& shadow = state.shadow;
   MarkForRepeat(ctx, out, PatchKind::kDepthAddress, kDepthAddress, kDepthAddress);
-  MarkForRepeat(ctx, out, PatchKind::kDepthPitch, kDepthAddress, kDepthPitch);
+  MarkForRepeat(ctx, out, PatchKind::kDepthPitch, kDepthAddress, depth_pitch::kRegister);
   out.Write(kDepthAddress, shadow.depthAddress, shadow.depthPitch, shadow.depthControl, shadow.depthClearValue,
             shadow.depthTileStatus);
   MarkForRepeat(ctx, out, PatchKind::kColorAddress, kColorAddress, kColorAddress);
@@ -93,7 +93,7 @@ void WriteStageEnables(PacketWriter& out, const RegisterShadow& shadow) {
 }
 
 void WriteOutputFormat(PacketWriter& out, const TclShadow& tcl) {
-  out.Write(kOutputFormat, tcl.outputFormat);
+  out.Write(output_format::kRegister, tcl.outputFormat);
   out.Write(kOutputRouting, tcl.outputRouting[0]);
 }
 
@@ -159,11 +159,11 @@ void WriteDirtyGroups(GlContext& ctx, PacketWriter& out, uint32_t dirty) {
   if (dirty & dirty0::kRasterA) out.Write(raster_a::kRegister, shadow.rasterA);
   if (dirty & dirty0::kUnitRouting) out.Write(unit_routing::kRegister, shadow.unitRouting);
   if (dirty & dirty0::kOutputFormat) WriteOutputFormat(out, shadow.tcl);
-  if (dirty & dirty0::kTclOutputControl) out.Write(kTclOutputControl, shadow.tcl.outputControl);
+  if (dirty & dirty0::kTclOutputControl) out.Write(tcl_output::kRegister, shadow.tcl.outputControl);
   if (dirty & dirty0::kBlend) WriteBlend(out, shadow);
   if (dirty & dirty0::kSurfaces) WriteSurfaces(ctx, out);
-  if (dirty & dirty0::kStageWord) out.Write(kStageWord, shadow.stageWord);
-  if (dirty & dirty0::kTextureState) out.Write(kTextureState, shadow.textureState);
+  if (dirty & dirty0::kStageWord) out.Write(stage_word::kRegister, shadow.stageWord);
+  if (dirty & dirty0::kTextureState) out.Write(texture_cache::kRegister, shadow.textureState);
   if (dirty & dirty0::kInputFormat) out.Write(input_format::kRegister, shadow.tcl.inputFormat[0]);
   if (dirty & dirty0::kInputCoordinates) out.Write(input_coordinates::kRegister, shadow.tcl.inputFormat[1]);
   if (dirty & dirty0::kStageEnables) WriteStageEnables(out, shadow);
@@ -177,7 +177,7 @@ void WriteDirtyGroups(GlContext& ctx, PacketWriter& out, uint32_t dirty) {
     if (dirty & dirty0::kPolygonOffset) out.Write(kPolygonOffset, shadow.polygonOffset);
   }
   if (dirty & dirty0::kSecondCommon) {
-    if (dirty & dirty0::kLogicOp) out.Write(kLogicOp, shadow.logicOp);
+    if (dirty & dirty0::kLogicOp) out.Write(logic_op::kRegister, shadow.logicOp);
     if (dirty & dirty0::kBumpEnvironment) out.Write(kBumpEnvironment, shadow.bumpEnvironment);
     if (dirty & dirty0::kLineStipple) out.Write(line_stipple::kRegister, shadow.lineStipple);
     if (dirty & dirty0::kLineWidth) out.Write(line_width::kRegister, shadow.lineWidth);
@@ -195,7 +195,7 @@ void WriteDirtyGroups(GlContext& ctx, PacketWriter& out, uint32_t dirty) {
 void WriteFragmentState(GlContext& ctx, PacketWriter& out) {
   const RegisterShadow& shadow = G2(ctx).shadow;
   MarkForRepeat(ctx, out, PatchKind::kDepthAddress, alpha_test::kRegister, kDepthAddress);
-  MarkForRepeat(ctx, out, PatchKind::kDepthPitch, alpha_test::kRegister, kDepthPitch);
+  MarkForRepeat(ctx, out, PatchKind::kDepthPitch, alpha_test::kRegister, depth_pitch::kRegister);
   out.Write(alpha_test::kRegister, shadow.alphaTest, shadow.fogControl, shadow.solidColor, shadow.blendFunction,
             shadow.depthAddress, shadow.depthPitch, shadow.depthControl, shadow.depthClearValue,
             shadow.depthTileStatus);
@@ -209,7 +209,7 @@ void WriteFragmentState(GlContext& ctx, PacketWriter& out) {
   G2EmitViewport(ctx, out);
   out.Write(point_raster::kRegister, shadow.pointRaster);
   out.Write(kDepthCache, shadow.depthCache);
-  out.Write(kStageWord, shadow.stageWord);
+  out.Write(stage_word::kRegister, shadow.stageWord);
   out.Write(kRasterExtra, 0u);
 }
 
@@ -265,7 +265,7 @@ void WriteEnabledFeatures(GlContext& ctx, PacketWriter& out) {
   if (ctx.rasterEnables->Has(RasterEnable::kLineStipple)) out.Write(line_stipple::kRegister, shadow.lineStipple);
   if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.ancillaryFormat->hasStencil)
     out.Write(stencil::kRegister, shadow.stencil);
-  if (ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp)) out.Write(kLogicOp, shadow.logicOp);
+  if (ctx.fragmentEnables->Has(FragmentEnable::kColorLogicOp)) out.Write(logic_op::kRegister, shadow.logicOp);
   if (render_control::PlaneMask::Get(shadow.renderControl)) out.Write(kColorMask, shadow.colorMask);
   if (PointRegisterInUse(ctx)) out.Write(line_width::kRegister, shadow.lineWidth);
   if (raster_a::OffsetEnables::Get(shadow.rasterA) != 0) out.Write(kPolygonOffset, shadow.polygonOffset);
@@ -373,7 +373,7 @@ void G2EmitFullState(GlContext& ctx) {
   WriteEnabledFeatures(ctx, out);
   WriteVertexEngine(ctx);
   PacketWriter tail = ReservePackets(ctx, SingleRegisterWords(2));
-  tail.Write(kTextureState, G2(ctx).shadow.textureState);
+  tail.Write(texture_cache::kRegister, G2(ctx).shadow.textureState);
   if (ctx.features->occlusionTestActive) tail.Write(pixel_counter::kValue, 0u);
 }
 

@@ -79,7 +79,6 @@ void UpdatePolygonOffset(GlContext& ctx) {
 
 // The bits of a 32-bit word of the colour buffer that may be written; all of them when nothing is masked.
 uint32_t WritablePlanes(const GlContext& ctx) {
-  constexpr uint32_t kBothHalves = 0x00010001;
   const ChannelFormat& format = *ctx.channelFormat;
   if (ctx.colorModeFormat->colorIndex)
     return ctx.colorBuffer->indexMask == UINT8_MAX ? ~0u : ctx.colorBuffer->indexMask;
@@ -87,7 +86,7 @@ uint32_t WritablePlanes(const GlContext& ctx) {
   if (mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || format.alphaBits == 0)) return ~0u;
   const uint32_t planes = (mask[kRed] ? format.redMask : 0) | (mask[kGreen] ? format.greenMask : 0) |
                           (mask[kBlue] ? format.blueMask : 0) | (mask[kAlpha] ? format.alphaMask : 0);
-  return format.colorBits <= kNarrowColorBits ? planes * kBothHalves : planes;
+  return format.colorBits <= kNarrowColorBits ? planes * kColorMaskBothHalves : planes;
 }
 
 uint32_t EquationCode(GLenum equation) {

@@ -45,8 +45,8 @@ void WriteBlock(GlContext& ctx) {
   tcl_control_b::ClippingOff::Set(tcl.controlB, false);
   PacketWriter out = ReservePackets(ctx, kBlockWords);
   out.Write(input_format::kRegister, tcl.inputFormat, tcl.outputFormat);
-  out.Write(kClipMask, tcl.clipMask);
-  out.Write(kColorSourceSelect, tcl.colorSourceSelect);
+  out.Write(clip_mask::kRegister, tcl.clipMask);
+  out.Write(color_select::kRegister, tcl.colorSourceSelect);
   out.Write(tessellation::kRegister, tcl.tessellation);
   out.Write(kInputRouting, tcl.inputRouting);
   out.Write(kOutputRouting, tcl.outputRouting);

@@ -238,7 +238,7 @@ void G2UpdateColorSourceSelect(GlContext& ctx) {
   }
   uint32_t& word = G2(ctx).shadow.tcl.colorSourceSelect;
   Select::Set(word, select);
-  WriteRegisters(ctx, kColorSourceSelect, word);
+  WriteRegisters(ctx, color_select::kRegister, word);
 }
 
 void G2EmitVertexFogLinear(GlContext& ctx, float fogCoord) { EmitFactor<LinearFactor>(ctx, fogCoord); }

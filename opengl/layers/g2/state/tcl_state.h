@@ -13,7 +13,7 @@ struct GlContext;
 void G2UpdateCullStateTcl(GlContext& ctx);
 void G2UpdateFogStateTcl(GlContext& ctx);
 
-// kColorSourceSelect: for each face and material colour, whether the vertex colour takes its place.
+// color_select::kRegister: for each face and material colour, whether the vertex colour takes its place.
 void G2UpdateColorSourceSelect(GlContext& ctx);
 
 // Puts the vertex engine's forms into the hooks that it keeps up to date.

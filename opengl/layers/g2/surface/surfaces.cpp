@@ -80,8 +80,7 @@ void G2UpdateDrawSurface(GlContext& ctx) {
 
   render_control::DepthOffsetReset::Set(shadow.renderControl, DepthNeedsOffset(ctx, color, depth));
   UpdateViewport(ctx);
-  constexpr uint32_t kKeptAddressBits = 0xF;
-  shadow.colorAddress = (color.gpuAddress & ~kKeptAddressBits) | (shadow.colorAddress & kKeptAddressBits);
+  shadow.colorAddress = (color.gpuAddress & ~kColorAddressKeptBits) | (shadow.colorAddress & kColorAddressKeptBits);
   uint32_t layout = (shadow.colorLayout & ~color_layout::kPitch) | (color.pitchPixels & color_layout::kPitch);
   color_layout::Tiling::Set(layout, color.tiling & color_layout::Tiling::kMax);
   color_layout::Unused::Set(layout, 0);
@@ -110,8 +109,7 @@ void G2UpdateScissor(GlContext& ctx) {
   raster_b::Scissor::Set(shadow.rasterB, true);
   if (softwareScissor) {
     // The processor clips, so the engine's box keeps only the high bits of each corner, and starts after its end.
-    constexpr uint32_t kHighBits = 0xF800F800;
-    constexpr uint32_t kPastEnd = 0x00010001;
+    using scissor_point::kHighBits, scissor_point::kPastEnd;
     shadow.scissorFirst = (shadow.scissorFirst & (kHighBits | kPastEnd)) | kPastEnd;
     shadow.scissorLast &= kHighBits;
   }

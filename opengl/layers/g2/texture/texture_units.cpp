@@ -129,6 +129,26 @@ void SetVolumeFields(uint32_t& levelOfDetail, const TextureObject& texture) {
   texture_lod::Mipmapped::Set(levelOfDetail, levelsBelow > 0);
 }
 
+// The unit's lookup kind and coordinate count for the texture's target, and a cube map's faces.
+void SetUnitTarget(G2State& state, uint32_t unit, const TextureObject& texture,
+                   const texture_unit::TextureWords& source) {
+  RegisterShadow& shadow = state.shadow;
+  UnitShadow& words = shadow.units[unit];
+  const bool cube = texture.IsCubeMap();
+  const bool volume = texture.targetIndex == kTexture3D;
+  using namespace texture_lod;
+  LookupKind::Set(words.levelOfDetail, volume ? kVolume : cube ? kCube : kPlane);
+  if (volume) SetVolumeFields(words.levelOfDetail, texture);
+  shadow.rasterB = (shadow.rasterB & ~raster_b::UnitTarget(unit)) | (volume || cube ? 1u : 0u)
+                                                                        << raster_b::UnitTargetShift(unit);
+  if (!cube) return;
+  // The six faces in order: the first, then the five that the texture keeps beside its base address.
+  words.cubeFace0 = source.cubeFaces[0];
+  std::copy(source.cubeFaces.begin() + 1, source.cubeFaces.end(), words.cubeFaces.begin());
+  words.cubeFaces.back() = source.sampler.address;
+  state.dirty[1] |= dirty1::CubeFaces(unit);
+}
+
 template <uint32_t unit>
 void G2UpdateTextureUnit(GlContext& ctx) {
   G2State& state = G2(ctx);
@@ -161,20 +181,7 @@ void G2UpdateTextureUnit(GlContext& ctx) {
   words.environmentColor = env.envColorPacked;
   SetBits(shadow.tcl.outputControl, tcl_output::ReplacedCoordinates(unit), env.coordReplace);
   words.border = source.border;
-  const bool cube = texture->IsCubeMap();
-  const bool volume = texture->targetIndex == kTexture3D;
-  using namespace texture_lod;
-  LookupKind::Set(words.levelOfDetail, volume ? kVolume : cube ? kCube : kPlane);
-  if (volume) SetVolumeFields(words.levelOfDetail, *texture);
-  shadow.rasterB = (shadow.rasterB & ~raster_b::UnitTarget(unit)) | (volume || cube ? 1u : 0u)
-                                                                        << raster_b::UnitTargetShift(unit);
-  if (cube) {
-    // The six faces in order: the first, then the five that the texture keeps beside its base address.
-    words.cubeFace0 = source.cubeFaces[0];
-    std::copy(source.cubeFaces.begin() + 1, source.cubeFaces.end(), words.cubeFaces.begin());
-    words.cubeFaces.back() = source.sampler.address;
-    state.dirty[1] |= dirty1::CubeFaces(unit);
-  }
+  SetUnitTarget(state, unit, *texture, source);
   if (ctx.engineSettings->textureFilterOverride) {
     words.filter &= ~texture_filter::kOverridden;
     words.format &= ~texture_format::kOverridden;
@@ -208,7 +215,6 @@ uint32_t TextureCacheWord(const RegisterShadow& shadow) {
 }
 
 // The engine may take a cheaper filter between mipmap levels when every texture it samples has levels of one colour.
-constexpr uint32_t kAverageColorsMask = 0x1F;
 bool AllLevelsAgree(const GlContext& ctx) {
   const uint32_t enabled = pixel_control::UnitEnables::Get(G2(ctx).shadow.pixelControl);
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
@@ -267,47 +273,50 @@ void G2SetupBumpEnvironment(GlContext& ctx) {
   state.dirty[2] |= dirty2::Auxiliary(m) | dirty2::Auxiliary(n);
 }
 
-void G2UpdateTextureEnvironment(GlContext& ctx) {
-  G2State& state = G2(ctx);
-  if (G2FragmentShaderActive(ctx)) {
-    G2ApplyFragmentShader(ctx);
-    return;
-  }
-  RegisterShadow& shadow = state.shadow;
-  const uint32_t enabled = pixel_control::UnitEnables::Get(shadow.pixelControl);
-  const bool companion = enabled == 1 && texture_filter::Bits4To1::Get(shadow.units[0].filter) > 2;
-  if (companion) {
-    shadow.units[1].format = texture_format::Companion::kMask;
-    shadow.pixelControl |= pixel_control::UnitEnable(1);
-    state.secondFormat = 1;
-    state.dirty[1] |= dirty1::Unit(1);
-  } else {
-    state.secondFormat = 0;
-  }
+namespace {
 
+// Unit 0 alone with a filter that needs the companion format takes unit 1's format word for it.
+void UpdateCompanionFormat(G2State& state, uint32_t enabled) {
+  RegisterShadow& shadow = state.shadow;
+  const bool companion = enabled == 1 && texture_filter::Bits4To1::Get(shadow.units[0].filter) > 2;
+  state.secondFormat = companion ? 1 : 0;
+  if (!companion) return;
+  shadow.units[1].format = texture_format::Companion::kMask;
+  shadow.pixelControl |= pixel_control::UnitEnable(1);
+  state.dirty[1] |= dirty1::Unit(1);
+}
+
+// The combiner block of a unit's fixed-function environment in the given stage.
+std::array<uint32_t, 4> FixedFunctionBlock(GlContext& ctx, uint32_t unit, const TextureObject& texture,
+                                           uint32_t stage) {
+  // Masked, kPrevious reads the primary colour in the first stage and register 0 later.
+  using combiner_a::InEverySource, combiner_a::kPrimaryColor, combiner_a::kFirstTexture;
+  constexpr uint32_t kFirstColorMask = InEverySource(kPrimaryColor | 1);
+  constexpr uint32_t kLaterColorMask = InEverySource(kFirstTexture | 1);
+  constexpr uint32_t kFirstAlphaMask = InEverySource(kPrimaryColor);
+  constexpr uint32_t kLaterAlphaMask = InEverySource(kFirstTexture);
+  const UnitStage words = FixedFunctionStage(ctx, unit, texture);
+  const uint32_t wordB = StageWordB(unit) | kToOutput;
+  return {
+      words.colorBase | (words.colorSelector & (stage == 0 ? kFirstColorMask : kLaterColorMask)),
+      wordB,
+      words.alphaBase | (words.alphaSelector & (stage == 0 ? kFirstAlphaMask : kLaterAlphaMask)),
+      wordB,
+  };
+}
+
+// A stage for each enabled unit with a texture, in unit order, or one that passes the primary colour.
+void UpdateCombinerStages(GlContext& ctx, uint32_t enabled) {
+  G2State& state = G2(ctx);
+  RegisterShadow& shadow = state.shadow;
   shadow.pixelControl = pixel_control::Stages::With(shadow.pixelControl, 0) | pixel_control::StageMask(0);
   uint32_t stage = 0;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     const TextureObject* texture = SampledTexture(ctx, unit);
     if ((enabled & 1u << unit) == 0 || texture == nullptr) continue;
-    if (ctx.textureUnits->units[unit].env.mode == GL_COMBINE) {
-      shadow.combiner[stage] = G2CombineStageWords(ctx, unit, stage);
-    } else {
-      // Masked, kPrevious reads the primary colour in the first stage and register 0 later.
-      using combiner_a::InEverySource, combiner_a::kPrimaryColor, combiner_a::kFirstTexture;
-      constexpr uint32_t kFirstColorMask = InEverySource(kPrimaryColor | 1);
-      constexpr uint32_t kLaterColorMask = InEverySource(kFirstTexture | 1);
-      constexpr uint32_t kFirstAlphaMask = InEverySource(kPrimaryColor);
-      constexpr uint32_t kLaterAlphaMask = InEverySource(kFirstTexture);
-      const UnitStage words = FixedFunctionStage(ctx, unit, *texture);
-      const uint32_t wordB = StageWordB(unit) | kToOutput;
-      shadow.combiner[stage] = {
-          words.colorBase | (words.colorSelector & (stage == 0 ? kFirstColorMask : kLaterColorMask)),
-          wordB,
-          words.alphaBase | (words.alphaSelector & (stage == 0 ? kFirstAlphaMask : kLaterAlphaMask)),
-          wordB,
-      };
-    }
+    shadow.combiner[stage] = ctx.textureUnits->units[unit].env.mode == GL_COMBINE
+                                 ? G2CombineStageWords(ctx, unit, stage)
+                                 : FixedFunctionBlock(ctx, unit, *texture, stage);
     if (stage > 0) shadow.pixelControl |= pixel_control::StageMask(stage);
     state.dirty[1] |= dirty1::Combiner(stage);
     ++stage;
@@ -316,14 +325,29 @@ void G2UpdateTextureEnvironment(GlContext& ctx) {
     shadow.combiner[0] = kPassPrimaryColor;
     state.dirty[1] |= dirty1::Combiner(0);
   }
+}
+
+}  // namespace
+
+void G2UpdateTextureEnvironment(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  if (G2FragmentShaderActive(ctx)) {
+    G2ApplyFragmentShader(ctx);
+    return;
+  }
+  RegisterShadow& shadow = state.shadow;
+  const uint32_t enabled = pixel_control::UnitEnables::Get(shadow.pixelControl);
+  UpdateCompanionFormat(state, enabled);
+  UpdateCombinerStages(ctx, enabled);
   if (state.bumpEnvironmentMask != 0) {
     G2SetupBumpEnvironment(ctx);
   } else {
     pixel_control::StageAuxiliaries::Set(shadow.pixelControl, false);
     shadow.stageEnables = 0;
   }
-  shadow.stageWord =
-      AllLevelsAgree(ctx) ? static_cast<uint32_t>(ctx.textureSettings->averageColors) & kAverageColorsMask : 0;
+  shadow.stageWord = AllLevelsAgree(ctx)
+                         ? stage_word::AverageColors::Encode(static_cast<uint32_t>(ctx.textureSettings->averageColors))
+                         : 0;
   state.dirty[0] |= dirty0::kStageWord | dirty0::kRasterB | dirty0::kStageEnables | dirty0::kInputCoordinates;
 }
 

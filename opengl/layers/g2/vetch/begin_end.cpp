@@ -207,6 +207,66 @@ bool Mergeable(GLenum type, uint32_t vertices) {
   }
 }
 
+// A loop that a split made a strip is closed by its first vertex, and then has the current attributes again.
+void CloseSplitLoop(GlContext& ctx, VetchContextState& vetch, VetchRecording& recording, const uint32_t* base) {
+  const std::span<const uint32_t> first = G2(ctx).savedFirstVertex;
+  if (vetch.copyWrite + first.size() + kAttributePacketWords >= recording.CopyWords() - 2) return;
+  uint32_t* at = recording.CopyWord(vetch.copyWrite);
+  PacketWriter out(at);
+  out.PutWords(first);
+  G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current->color, ctx.current->normals[0],
+                          ctx.current->texCoords[0]);
+  vetch.copyWrite = static_cast<uint32_t>(at - base);
+  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+}
+
+// A whole primitive of the type of the one that ended just before it joins that one: the end between them goes.
+void MergeWithPreviousEnd(G2State& state, VetchContextState& vetch, VetchRecording& recording, GLenum type) {
+  const uint32_t beginCompare = vetch.primitive.beginCompare;
+  if (beginCompare == kVetchNoPosition || beginCompare == 0 || vetch.primitive.lastEndCompare != beginCompare - 1 ||
+      vetch.primitive.lastEndType != type || recording.compare[beginCompare - 1] != kVetchEndWord) {
+    return;
+  }
+  *recording.CopyWord(recording.pointers[beginCompare - 1]) = kNopHeader;
+  state.openPrimitive[-1] = kNopHeader;
+  recording.compare[beginCompare - 1] = kVetchMarkerEnd;
+}
+
+// Closes the recording's group at the end just written, when it has grown past the threshold and another is free.
+bool EndGroupIfFull(VetchContextState& vetch, VetchRecording& recording, uint32_t endAt) {
+  const uint32_t group = recording.groupsUsed;
+  if (!vetch.groupsAllowed || vetch.copyWrite - vetch.groupStart < vetch.groupThreshold ||
+      group + 1 >= recording.groups.size()) {
+    return false;
+  }
+  recording.groups[group].copyEnd = endAt;
+  recording.groups[group].word = kVetchEndWord;
+  recording.compare[vetch.compareCursor] = kVetchMarkerGroup;
+  recording.pointers[vetch.compareCursor] = group;
+  vetch.compareCursor += 1;
+  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+  recording.groupsUsed += 1;
+  recording.groups[recording.groupsUsed] = {};
+  vetch.groupStart = vetch.copyWrite;
+  vetch.primitive.lastEndCompare = kVetchNoPosition;
+  vetch.groupsAllowed = true;
+  return true;
+}
+
+// Writes the primitive's end into the copy and its mark into the compare words.
+void RecordPrimitiveEnd(VetchContextState& vetch, VetchRecording& recording, GLenum type, bool whole) {
+  const uint32_t endAt = vetch.copyWrite;
+  uint32_t* at = recording.CopyWord(endAt);
+  PacketWriter(at).Write(kPrimitiveEnd, 0u);
+  vetch.copyWrite = endAt + 2;
+  if (EndGroupIfFull(vetch, recording, endAt)) return;
+  // Only a whole primitive may take the next one in.
+  vetch.primitive.lastEndCompare = whole ? vetch.compareCursor : kVetchNoPosition;
+  vetch.primitive.lastEndType = type;
+  recording.compare[vetch.compareCursor++] = kVetchEndWord;
+  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+}
+
 void VetchRecordEnd() {
   GlContext& ctx = CurrentContext();
   VetchContextState& vetch = Vetch(ctx);
@@ -222,61 +282,17 @@ void VetchRecordEnd() {
     G2VetchBreakStream(ctx, kVetchBreakPause);
     return ctx.immediate->glEnd();
   }
-  // A loop that a split made a strip is closed by its first vertex, and then has the current attributes again.
-  if (primitive.mode == GL_LINE_LOOP && primitive.firstVertexSaved) {
-    const std::span<const uint32_t> first = state.savedFirstVertex;
-    if (vetch.copyWrite + first.size() + kAttributePacketWords < recording.CopyWords() - 2) {
-      uint32_t* at = recording.CopyWord(vetch.copyWrite);
-      PacketWriter out(at);
-      out.PutWords(first);
-      G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current->color, ctx.current->normals[0],
-                              ctx.current->texCoords[0]);
-      vetch.copyWrite = static_cast<uint32_t>(at - base);
-      recording.pointers[vetch.compareCursor] = vetch.copyWrite;
-    }
-  }
+  if (primitive.mode == GL_LINE_LOOP && primitive.firstVertexSaved) CloseSplitLoop(ctx, vetch, recording, base);
   ctx.validation->BeginMode = BeginState::kOutside;
   G2ClosePreamble(ctx);  // Into the recording's prefix block.
 
   const uint32_t vertices = vetch.primitive.vertices;
   const GLenum type = ShortenedType(primitive.mode, vertices);
   if (type != primitive.mode) *state.openPrimitive = G2PrimitiveBeginWord(ctx, type);
-  const uint32_t beginCompare = vetch.primitive.beginCompare;
   const bool whole = Mergeable(type, vertices);
-  if (whole && beginCompare != kVetchNoPosition && beginCompare > 0 &&
-      vetch.primitive.lastEndCompare == beginCompare - 1 && vetch.primitive.lastEndType == type &&
-      recording.compare[beginCompare - 1] == kVetchEndWord) {
-    *recording.CopyWord(recording.pointers[beginCompare - 1]) = kNopHeader;
-    state.openPrimitive[-1] = kNopHeader;
-    recording.compare[beginCompare - 1] = kVetchMarkerEnd;
-  }
+  if (whole) MergeWithPreviousEnd(state, vetch, recording, type);
   Closed(ctx);
-
-  const uint32_t endAt = vetch.copyWrite;
-  uint32_t* at = recording.CopyWord(endAt);
-  PacketWriter(at).Write(kPrimitiveEnd, 0u);
-  vetch.copyWrite = endAt + 2;
-  const uint32_t group = recording.groupsUsed;
-  if (vetch.groupsAllowed && vetch.copyWrite - vetch.groupStart >= vetch.groupThreshold &&
-      group + 1 < recording.groups.size()) {
-    recording.groups[group].copyEnd = endAt;
-    recording.groups[group].word = kVetchEndWord;
-    recording.compare[vetch.compareCursor] = kVetchMarkerGroup;
-    recording.pointers[vetch.compareCursor] = group;
-    vetch.compareCursor += 1;
-    recording.pointers[vetch.compareCursor] = vetch.copyWrite;
-    recording.groupsUsed += 1;
-    recording.groups[recording.groupsUsed] = {};
-    vetch.groupStart = vetch.copyWrite;
-    vetch.primitive.lastEndCompare = kVetchNoPosition;
-    vetch.groupsAllowed = true;
-    return;
-  }
-  // Only a whole primitive may take the next one in.
-  vetch.primitive.lastEndCompare = whole ? vetch.compareCursor : kVetchNoPosition;
-  vetch.primitive.lastEndType = type;
-  recording.compare[vetch.compareCursor++] = kVetchEndWord;
-  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+  RecordPrimitiveEnd(vetch, recording, type, whole);
 }
 
 }  // namespace

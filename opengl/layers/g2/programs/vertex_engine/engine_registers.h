@@ -6,18 +6,6 @@
 
 namespace zrv::gl::g2 {
 
-// The slots of the running program, then where its constants lie.
-namespace program_range {
-inline constexpr Register kRegister{0x8B4};
-using First = BitField<9, 0>;
-using Position = BitField<19, 10>;  // the last instruction that writes the position
-using Last = BitField<29, 20>;
-}  // namespace program_range
-namespace constant_range {
-using Base = BitField<7, 0>;
-using Count = BitField<23, 16>;
-}  // namespace constant_range
-
 // In tcl_control::kRegister: the engine runs the program in place of the fixed functions.
 inline constexpr uint32_t kTclRunsProgram = 0x14;
 // In kEngineWait, before a draw that runs a program.
@@ -34,10 +22,11 @@ inline constexpr uint32_t kFromDepth = 1;
 // an input that takes scalars.
 namespace input_values {
 inline constexpr uint32_t kVectorWords = 4;
-inline constexpr Register kColors{0x8C8};  // Inputs 2 to 5; inputs 6 to 11 are the units' coordinates.
-inline constexpr Register kInput13{0x908};
-inline constexpr Register kInput15{0x900};            // Its four components.
-inline constexpr Register kInput12Components{0x904};  // The same for input 12.
+// Inputs 2 to 5 lie over the front face's material; inputs 6 to 11 are the units' coordinates.
+inline constexpr Register kColors = kFrontEmission;
+inline constexpr Register kInput13 = kVectorInput13;
+inline constexpr Register kInput15 = kScalarInput15;            // Its four components.
+inline constexpr Register kInput12Components = kShaderWeights;  // The same for input 12.
 constexpr Register VectorRegister(uint32_t input) {
   if (input < 6) return kColors + kVectorWords * (input - 2);
   if (input < 12) return TexCoordRegister(input - 6);
@@ -50,11 +39,9 @@ constexpr uint32_t ScalarHeader(Register component) { return RegistersHeader(com
 constexpr Register MaterialRegister(color_select::Face face, color_select::MaterialColor color) {
   return kColors + kVectorWords * (4 * static_cast<uint32_t>(face) + static_cast<uint32_t>(color));
 }
-// Input 15's components: the fog coordinate, then the front and back shininess; input 12's first takes the weights.
-inline constexpr Register kFogCoordinate = kInput15 + 1;
-inline constexpr Register kFrontShininess = kInput15 + 2;
-inline constexpr Register kBackShininess = kInput15 + 3;
-inline constexpr Register kWeights = kInput12Components;
+// Input 15's components after the first are the fog coordinate (kFogFactor) and the front and back shininess; input
+// 12's first takes the weights (kShaderWeights).
+static_assert(kFogFactor == kInput15 + 1 && kFrontShininess == kInput15 + 2 && kBackShininess == kInput15 + 3);
 // The inputs that have a vector place, in the order in which variants take them.
 inline constexpr std::array<uint32_t, 11> kVectorInputs{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13};
 }  // namespace input_values

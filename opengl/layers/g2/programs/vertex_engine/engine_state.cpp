@@ -62,7 +62,7 @@ void WriteControl(GlContext& ctx, const VertexShaderRecord& shader) {
   out.Write(kTclSelect, 0u);
   out.Write(tcl_control::kRegister, tcl.control);
   out.Write(light_control::kRegister, tcl.lightControl[0]);
-  out.Write(kTclOutputControl, tcl.outputControl);
+  out.Write(tcl_output::kRegister, tcl.outputControl);
 }
 
 void WriteRange(GlContext& ctx, const G2CompiledVertexShader& compiled) {
@@ -186,11 +186,11 @@ void EmitMaterials(const GlContext& ctx, const VertexShaderRecord& shader, const
   if (!read[G2_READ_WEIGHT]) colour(G2_READ_INPUT12, Material(Face::kBack, MaterialColor::kAmbient), back.ambient);
   colour(G2_READ_INPUT13, Material(Face::kBack, MaterialColor::kDiffuse), back.diffuse);
   colour(G2_READ_INPUT14, Material(Face::kBack, MaterialColor::kSpecular), back.specular);
-  if (read[G2_READ_INPUT15Z]) WriteRegister(values::kFrontShininess, front.shininess);
-  if (read[G2_READ_INPUT15W]) WriteRegister(values::kBackShininess, back.shininess);
+  if (read[G2_READ_INPUT15Z]) WriteRegister(kFrontShininess, front.shininess);
+  if (read[G2_READ_INPUT15W]) WriteRegister(kBackShininess, back.shininess);
   // The attributes whose entries write them only while such a program is bound.
-  if (read[G2_READ_FOG_COORD]) WriteRegister(values::kFogCoordinate, ctx.current->fogCoord);
-  if (read[G2_READ_WEIGHT]) WriteRegister(values::kWeights, ctx.current->weights);
+  if (read[G2_READ_FOG_COORD]) WriteRegister(kFogFactor, ctx.current->fogCoord);
+  if (read[G2_READ_WEIGHT]) WriteRegister(kShaderWeights, ctx.current->weights);
 }
 
 }  // namespace
@@ -289,9 +289,9 @@ void G2EmitVertexRouting(GlContext& ctx, const G2CompiledVertexShader& compiled)
   }
   PacketWriter out = ReservePackets(ctx, 2 * PacketWords(2) + 3 * PacketWords(1));
   out.Write(input_format::kRegister, tcl.inputFormat);
-  out.Write(kOutputFormat, tcl.outputFormat);
+  out.Write(output_format::kRegister, tcl.outputFormat);
   out.Write(kOutputRouting, w[4]);
-  out.Write(kColorSourceSelect, w[5]);
+  out.Write(color_select::kRegister, w[5]);
   out.Write(fog_control::kRegister, fog);
 }
 

@@ -31,10 +31,7 @@ struct InputRow {
 using namespace g2::routing;
 namespace coordinates = g2::input_coordinates;
 
-constexpr Change Lane(uint32_t input) {
-  const uint32_t low = LaneShift(input);
-  return {LaneWord(input), 0x3u << (low + 1), 1u << low};
-}
+constexpr Change Lane(uint32_t input) { return {LaneWord(input), LaneCleared(input), LaneInUse(input)}; }
 constexpr Change Sets(G2RoutingWord word, uint32_t bits) { return {word, 0, bits}; }
 // Inputs 6 to 11 bring the coordinates of units 0 to 5.
 constexpr Change Coordinates(uint32_t input) {

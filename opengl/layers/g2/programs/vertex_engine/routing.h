@@ -56,6 +56,8 @@ using BothColors = Bit<0>;
 // are cleared; inputs 2 to 7 in W6 and 8 to 15 in W7.
 constexpr G2RoutingWord LaneWord(uint32_t input) { return input < 8 ? G2_W6 : G2_W7; }
 constexpr uint32_t LaneShift(uint32_t input) { return 4 * (input % 8); }
+constexpr uint32_t LaneInUse(uint32_t input) { return 1u << LaneShift(input); }
+constexpr uint32_t LaneCleared(uint32_t input) { return 0x3u << (LaneShift(input) + 1); }
 
 }  // namespace g2::routing
 
