@@ -23,25 +23,39 @@ std::string_view Decimal(uint32_t value, std::array<char, 10>& text) {
   return {text.data(), static_cast<size_t>(end - text.begin())};
 }
 
+bool Names(const RegisterListRow& row, Register target) {
+  return !row.field && target.index >= row.index && target.index - row.index < row.count;
+}
+
+// The register's name: its group's before it, and its place in its block after it.
+void AppendName(RegisterText& text, const RegisterListRow& row, Register target) {
+  if (!row.group.empty()) text.Append(row.group, ".");
+  text.Append(row.name);
+  if (row.count > 1) {
+    std::array<char, 10> place;
+    text.Append("[", Decimal(target.index - row.index, place), "]");
+  }
+}
+
 }  // namespace
 
 RegisterText DescribeRegisterWrite(std::span<const RegisterListRow> rows, RegisterWrite write) {
   RegisterText text;
-  const auto named = std::ranges::find_if(
-      rows, [&](const RegisterListRow& row) { return !row.field && row.index == write.target.index; });
+  const auto named = std::ranges::find_if(rows, [&](const RegisterListRow& row) { return Names(row, write.target); });
   std::array<char, 10> value;
   if (named == rows.end()) {
     std::array<char, 6> index;
     text.Append(Hex<4>(write.target.index, index), "=", Hex<8>(write.value, value));
     return text;
   }
+  AppendName(text, *named, write.target);
   const auto fields = std::span(named + 1, rows.end());
   const auto end = std::ranges::find_if(fields, [](const RegisterListRow& row) { return !row.field; });
   if (end == fields.begin()) {
-    text.Append(named->name, "=", Hex<8>(write.value, value));
+    text.Append("=", Hex<8>(write.value, value));
     return text;
   }
-  text.Append(named->name, ":");
+  text.Append(":");
   for (const RegisterListRow& field : std::span(fields.begin(), end)) {
     const uint32_t bits = (write.value >> field.low) & (~0u >> (31 - (field.high - field.low)));
     text.Append(" ", field.name, "=", Decimal(bits, value));
