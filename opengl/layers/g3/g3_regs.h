@@ -45,6 +45,7 @@ inline constexpr uint32_t kBias = 0xB405A0;
 
 // The vertex engine's constant memory: an index, then its data through one port.
 namespace vertex_constants {
+inline constexpr uint32_t kFirstProgramConstant = 0x200;
 inline constexpr uint32_t kFirstClipPlane = 0x400;
 }  // namespace vertex_constants
 
@@ -124,6 +125,11 @@ inline constexpr uint32_t kColorBuffers = 4;
 inline constexpr uint32_t kDepth24 = 2;
 inline constexpr uint32_t kDepthScale24 = 0x4B7FFFFF;
 inline constexpr uint32_t kDepthScaleDefault = 0x477FFF00;
+inline constexpr uint32_t kSampleFlushRest = 0x300;  // The flush word's other bits, whose roles are not known.
+// The clear value of a 16-bit depth buffer: its depth in both halves.
+constexpr uint32_t DepthClear16(uint32_t depth) {
+  return BitField<15, 0>::Encode(depth) | BitField<31, 16>::Encode(depth);
+}
 }  // namespace surface
 
 namespace multisample {
@@ -132,6 +138,13 @@ inline constexpr uint32_t kFineB = 0x08888888;
 inline constexpr uint32_t kCoarseA = 0x66666666;
 inline constexpr uint32_t kCoarseB = 0x06666666;
 inline constexpr uint32_t kAllSamples = 0xFFFFFF;
+// The sample positions of two, four and six samples.
+inline constexpr uint32_t kTwoSamplesA = 0x33393993;
+inline constexpr uint32_t kTwoSamplesB = 0x03393939;
+inline constexpr uint32_t kFourSamplesA = 0x11A4417A;
+inline constexpr uint32_t kFourSamplesB = 0x01171717;
+inline constexpr uint32_t kSixSamplesA = 0x11951153;
+inline constexpr uint32_t kSixSamplesB = 0x017B37B9;
 }  // namespace multisample
 
 namespace scissor {
@@ -145,6 +158,7 @@ namespace vertex_format {
 inline constexpr uint32_t kInterpolatorRouteCount = 8;
 using Floats = BitField<6, 0>;  // Of kStreamLayout, the two counts read as one: the floats that a vertex brings.
 inline constexpr uint32_t kRoutingDefault = 1087;
+inline constexpr uint32_t kRoutingResolve = 0x300;  // What a resolve's points take: no viewport transform.
 inline constexpr uint32_t kViewportTransform =
     ScaleX::kMask | OffsetX::kMask | ScaleY::kMask | OffsetY::kMask | ScaleZ::kMask | OffsetZ::kMask;
 // Of kOutputB: the coordinate components of each unit, three bits a unit.
@@ -221,6 +235,7 @@ inline constexpr uint32_t kVertexControlClear = 0xC0BA5;
 inline constexpr uint32_t kVertexControlSet = 0x30045A;
 inline constexpr uint32_t kWideLimitBase = 0x7C80;
 inline constexpr uint32_t kWideLimitFactor = 12;
+inline constexpr uint32_t kAccumBits10A3 = 0x30;  // Bits that the accumulation point sets in kReg10A3.
 }  // namespace misc
 
 namespace pixel_counters {
@@ -300,6 +315,12 @@ inline constexpr uint32_t kCopyDepthFunction = 7;
 
 // Destinations: four colour outputs, or the depth buffer.
 inline constexpr uint32_t kColorOutputs = 4;
+// Of an output that is not written.
+using OutputAbsentFormat = BitField<3, 0>;
+using OutputAbsentBit4 = Bit<4>;
+inline constexpr uint32_t kAbsentFormat = 15;
+// Of OutputSelectors: the four channels, two bits each, in their own order.
+inline constexpr uint32_t kSelectorsInOrder = 3 | 2 << 2 | 1 << 4 | 0 << 6;
 namespace pitch_word {
 using Pitch = BitField<13, 1>;
 using MacroTiled = Bit<16>;

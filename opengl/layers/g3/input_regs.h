@@ -19,6 +19,11 @@ inline constexpr Register kPackedFogCoord = kPackedScalars + 1;
 constexpr Register TexCoord(uint32_t unit) { return kTexCoords + 4 * unit; }
 constexpr Register Weight(uint32_t unit) { return kWeights + unit; }
 
+// A channel of kPackedColor's word, from red at 0 to alpha at 3, as a fraction of one.
+constexpr float PackedChannel(uint32_t word, uint32_t channel) {
+  return static_cast<float>(word >> PackedGreen::kShift * channel & PackedRed::kMax) / PackedRed::kMax;
+}
+
 // How glEnd and a full stream close a primitive.
 inline constexpr uint32_t kEndPrimitive = 0;
 inline constexpr uint32_t kEndCarried = 1;  // Its last vertices go on in the next stream.

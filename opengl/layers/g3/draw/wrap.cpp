@@ -251,8 +251,7 @@ Vec4 VectorOf(const uint32_t* packet, const Vec4& absent) {
 
 Color UnpackColor(uint32_t word) {
   Color c;
-  for (uint32_t channel = 0; channel < 4; ++channel)
-    c[channel] = static_cast<float>(word >> 8 * channel & 0xFF) / 255.0f;
+  for (uint32_t channel = 0; channel < 4; ++channel) c[channel] = PackedChannel(word, channel);
   return c;
 }
 

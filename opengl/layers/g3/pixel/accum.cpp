@@ -307,9 +307,7 @@ void G3ClearAccumBuffer(SwAccumBufferRecord& record) {
   Reg(out, surface::kColorAddress, surface.address);
   if (windowRelative) Hw(ctx).patches->Add(PatchKind::kColorAddress, address + 1);
   Reg(out, surface::kColorWord, G3ColorPitchWord(surface));
-  // Bits that the accumulation point sets in a register whose purpose is not known.
-  constexpr uint32_t kAccumOutputBits = 0x30;
-  Reg(out, misc::kReg10A3, shadow[misc::kReg10A3] | kAccumOutputBits);
+  Reg(out, misc::kReg10A3, shadow[misc::kReg10A3] | misc::kAccumBits10A3);
   Reg(out, kOutputFormat, AccumOutputFormat(ctx));
   Reg(out, clip_rects::kMask, kClipNone);
 

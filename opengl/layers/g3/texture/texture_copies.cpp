@@ -43,7 +43,6 @@ namespace bf = blit_flags;
 
 constexpr uint32_t kAllChannels = color_mask::kAll;
 constexpr uint32_t kMipmapCacheFlush = 2;
-constexpr uint32_t kMipmapSync = 0x11111111;  // what the engine is given to wait on before each level
 constexpr uint32_t kLevelCopyWords =
     SingleRegisterWords(2) + PacketWords(1) + kMaxBlitWords + SingleRegisterWords(2) + PacketWords(1);
 
@@ -384,7 +383,7 @@ bool G3GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel) {
       PacketWriter out = ReservePackets(ctx, kLevelCopyWords);
       out.Write(color_cache::kRegister, kMipmapCacheFlush);
       out.Write(texture_slot::kUnitControl, uint32_t{0});
-      out.Command(kWaitForIdle, kMipmapSync);
+      out.Command(kWaitForIdle, kWaitBeforeLevelCopy);
       uint32_t*& position = ctx.cursor->CommandWritePointer;
       position = G3EmitBlit(target, position, request);
     }
