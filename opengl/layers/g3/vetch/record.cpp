@@ -388,48 +388,143 @@ void AppendNextMarker(GlContext& ctx) {
 // again in a block of the new recording, and the compare words of the calls after the last kept vertex move with them,
 // behind an opening word that replay steps over when it reaches the recording inside the primitive. Where nothing can
 // be closed, the whole primitive moves. False when no recording could be had: the primitive goes on immediately.
+// What of the open primitive stays in the old recording and what goes on in the next.
+struct CarryPlan {
+  Carry carry;
+  uint32_t n = 0;     // The open block's vertices.
+  uint32_t kept = 0;  // Those that the old recording closes.
+  uint32_t size = 0;  // Of a vertex, in words.
+  bool blockWasOpen = false;
+  bool whole = false;  // The whole primitive moves.
+};
+
+CarryPlan PlanCarry(const G3VetchState& own) {
+  CarryPlan plan;
+  plan.blockWasOpen = own.blockOpen;
+  plan.n = plan.blockWasOpen ? own.vertexCount : 0;
+  const GLenum mode = own.primitiveMode;
+  plan.carry = CarryOf(mode, plan.n);
+  plan.whole = !plan.blockWasOpen || (mode != GL_POINTS && plan.carry.carried >= plan.n);
+  if (plan.whole) plan.carry = {plan.n, plan.n, false, mode};
+  if (mode == GL_POINTS) plan.carry = {0, 0, false, GL_POINTS};
+  plan.kept = plan.n - plan.carry.dropped;
+  plan.size = own.vertexSize;
+  return plan;
+}
+
+// The vertices to stage again: a fan's or polygon's first where it is kept (`first` of them), then the carried ones.
+struct StagedVertices {
+  std::vector<uint32_t> words;
+  uint32_t first = 0;
+};
+
+StagedVertices SaveCarriedVertices(GlContext& ctx, const CarryPlan& plan) {
+  const uint32_t size = plan.size;
+  StagedVertices staged{std::vector<uint32_t>(size_t{size} * (plan.carry.carried + 1))};
+  if (plan.carry.first && plan.n > 0) std::copy_n(Staging(ctx), size, staged.words.data()), staged.first = 1;
+  std::copy_n(Staging(ctx) + (plan.n - plan.carry.carried) * size, plan.carry.carried * size,
+              staged.words.data() + staged.first * size);
+  return staged;
+}
+
+// Closes in the old recording what it keeps of the primitive; returns the first compare word that moves to the next.
+uint32_t CloseKeptPart(GlContext& ctx, const CarryPlan& plan, const VetchRecording& old) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  const uint32_t open = own.openPrimitive;
+  const GLenum mode = own.primitiveMode;
+  if (plan.whole) {
+    vetch.copyWrite = std::min(old.pointers[open], plan.blockWasOpen ? own.primitiveStart : old.pointers[open]);
+    return open;
+  }
+  const uint32_t keptEnd = own.vertexDataPos + plan.kept * plan.size;
+  uint32_t moveFrom = vetch.compareCursor;
+  while (moveFrom > open + 2 && old.pointers[moveFrom - 1] >= keptEnd) --moveFrom;
+  if (mode == GL_LINE_LOOP) {
+    std::copy_n(Staging(ctx), plan.size, own.loopFirst.data());
+    own.loopFirstSaved = true;
+  }
+  CloseBlock(ctx, plan.kept, kPrimitiveCodes[mode == GL_LINE_LOOP ? GL_LINE_STRIP : mode]);
+  vetch.copyWrite = keptEnd;
+  return moveFrom;
+}
+
+// The opening of the carried part in the new recording: its mode and no constants to patch.
+void OpenCarriedPart(VetchContextState& vetch, G3VetchState& own, VetchRecording& recording, const Carry& carry) {
+  own.primitiveMode = carry.mode;
+  recording.compare[0] = carry.mode;
+  recording.compare[1] = kG3VetchNoAttributePatch;
+  vetch.compareCursor = 2;
+  recording.carriedBegin = 0;
+  // Replay that leaves the loop in this part hands the first vertex to immediate mode, which closes the loop.
+  recording.carriesLoop = own.loopFirstSaved;
+  recording.carriedLoopFirst = own.loopFirst;
+}
+
+// A block of the new recording with the staged vertices again; false when none could be opened.
+bool RestageVertices(GlContext& ctx, const StagedVertices& staged, uint32_t carried, uint32_t size) {
+  G3VetchState& own = Own(ctx);
+  if (G3VetchOpenPrimitiveBlock(ctx, own.primitiveMode, false) != 0) {
+    EndStreamAt(ctx, 0);
+    own.vertexCount = 0;
+    ContinueImmediately(ctx, 0);
+    return false;
+  }
+  const uint32_t count = staged.first + carried;
+  std::copy_n(staged.words.data(), size_t{count} * size, Staging(ctx));
+  own.vertexCount = count;
+  const uint32_t position = own.primitiveLayout & vetch_layout::kPosition2 ? 2 : 3;
+  for (uint32_t v = 0; v < count; ++v) {
+    const float* at = reinterpret_cast<const float*>(staged.words.data() + size_t{v} * size);
+    G3VetchWidenGroup(ctx, at[0], at[1], position == 3 ? at[2] : 0.0f);
+  }
+  return true;
+}
+
+// Where the compare words that moved pointed in the old block, and where the carried vertices lie in the new one.
+struct OldBlock {
+  uint32_t data = 0;
+  uint32_t constants = 0;
+};
+
+// The moved calls' entries point at the same places of the new block.
+void AppendMovedWords(GlContext& ctx, const CarryPlan& plan, const StagedVertices& staged, OldBlock old,
+                      std::span<const uint32_t> moved, std::span<const uint32_t> movedAt) {
+  VetchContextState& vetch = Core(ctx);
+  const G3VetchState& own = Own(ctx);
+  VetchRecording& recording = vetch.Current();
+  const uint32_t size = plan.size;
+  const uint32_t data = own.vertexDataPos;
+  const uint32_t constants = own.dataHeader + 1;
+  if (!plan.whole) recording.pointers[1] = constants;
+  for (size_t k = 0; k < moved.size(); ++k) {
+    const uint32_t at = movedAt[k];
+    uint32_t rebased = 0;
+    if (plan.blockWasOpen && at >= old.data && size != 0) {
+      const uint32_t j = (at - old.data) / size;
+      rebased = data + (staged.first + j - (plan.n - plan.carry.carried)) * size;
+    } else if (plan.blockWasOpen && at >= old.constants) {
+      rebased = constants;
+    }
+    recording.compare[vetch.compareCursor] = moved[k];
+    recording.pointers[vetch.compareCursor++] = rebased;
+  }
+  if (plan.blockWasOpen) vetch.copyWrite = data + own.vertexCount * size;
+  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+}
+
 bool CarryPrimitive(GlContext& ctx) {
   VetchContextState& vetch = Core(ctx);
   G3VetchState& own = Own(ctx);
   VetchRecording* next = VetchAllocateRecording(ctx);
   if (next == nullptr) return StopInPrimitive(ctx);
   VetchRecording& old = vetch.Current();
-  const uint32_t open = own.openPrimitive;
-  const uint32_t size = own.vertexSize;
-  const bool blockWasOpen = own.blockOpen;
-  const uint32_t n = blockWasOpen ? own.vertexCount : 0;
-  const GLenum mode = own.primitiveMode;
-  Carry carry = CarryOf(mode, n);
-  const bool whole = !blockWasOpen || (mode != GL_POINTS && carry.carried >= n);
-  if (whole) carry = {n, n, false, mode};
-  if (mode == GL_POINTS) carry = {0, 0, false, GL_POINTS};
-  const uint32_t kept = n - carry.dropped;
-
-  // The vertices to stage again, and where the old ones lay.
-  std::vector<uint32_t> staged(size_t{size} * (carry.carried + 1));
-  uint32_t off = 0;
-  if (carry.first && n > 0) std::copy_n(Staging(ctx), size, staged.data()), off = 1;
-  std::copy_n(Staging(ctx) + (n - carry.carried) * size, carry.carried * size, staged.data() + off * size);
-  const uint32_t oldData = own.vertexDataPos;
-  const uint32_t oldConstants = own.dataHeader + 1;
-  const uint32_t oldStart = own.primitiveStart;
-
-  uint32_t moveFrom = open;
-  if (!whole) {
-    const uint32_t keptEnd = oldData + kept * size;
-    moveFrom = vetch.compareCursor;
-    while (moveFrom > open + 2 && old.pointers[moveFrom - 1] >= keptEnd) --moveFrom;
-    if (mode == GL_LINE_LOOP) {
-      std::copy_n(Staging(ctx), size, own.loopFirst.data());
-      own.loopFirstSaved = true;
-    }
-    CloseBlock(ctx, kept, kPrimitiveCodes[mode == GL_LINE_LOOP ? GL_LINE_STRIP : mode]);
-    vetch.copyWrite = keptEnd;
-  } else {
-    vetch.copyWrite = std::min(old.pointers[open], blockWasOpen ? oldStart : old.pointers[open]);
-  }
+  const CarryPlan plan = PlanCarry(own);
+  const StagedVertices staged = SaveCarriedVertices(ctx, plan);
+  const OldBlock oldBlock{own.vertexDataPos, own.dataHeader + 1};
+  const uint32_t moveFrom = CloseKeptPart(ctx, plan, old);
   const std::vector<uint32_t> moved(old.compare.data() + moveFrom, old.compare.data() + vetch.compareCursor);
-  std::vector<uint32_t> movedAt(old.pointers.data() + moveFrom, old.pointers.data() + vetch.compareCursor);
+  const std::vector<uint32_t> movedAt(old.pointers.data() + moveFrom, old.pointers.data() + vetch.compareCursor);
 
   // The old recording: what it holds runs, and the stream goes on in the next one where the moved words began.
   G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
@@ -439,57 +534,14 @@ bool CarryPrimitive(GlContext& ctx) {
   AppendNextMarker(ctx);
   VetchAttachRecording(ctx, *next);
   FreshGroup(*next);
-  VetchRecording& recording = vetch.Current();
   own.lastEnd = kG3VetchNone;
   own.lastMode = -1;
 
   own.blockOpen = false;
-  if (!whole) {
-    // The opening of the carried part: its mode and no constants to patch.
-    own.primitiveMode = carry.mode;
-    recording.compare[0] = carry.mode;
-    recording.compare[1] = kG3VetchNoAttributePatch;
-    vetch.compareCursor = 2;
-    recording.carriedBegin = 0;
-    // Replay that leaves the loop in this part hands the first vertex to immediate mode, which closes the loop.
-    recording.carriesLoop = own.loopFirstSaved;
-    recording.carriedLoopFirst = own.loopFirst;
-  }
+  if (!plan.whole) OpenCarriedPart(vetch, own, vetch.Current(), plan.carry);
   own.openPrimitive = 0;
-  if (blockWasOpen) {
-    if (G3VetchOpenPrimitiveBlock(ctx, own.primitiveMode, false) != 0) {
-      EndStreamAt(ctx, 0);
-      own.vertexCount = 0;
-      ContinueImmediately(ctx, 0);
-      return false;
-    }
-    const uint32_t count = off + carry.carried;
-    std::copy_n(staged.data(), size_t{count} * size, Staging(ctx));
-    own.vertexCount = count;
-    const uint32_t position = own.primitiveLayout & vetch_layout::kPosition2 ? 2 : 3;
-    for (uint32_t v = 0; v < count; ++v) {
-      const float* at = reinterpret_cast<const float*>(staged.data() + size_t{v} * size);
-      G3VetchWidenGroup(ctx, at[0], at[1], position == 3 ? at[2] : 0.0f);
-    }
-  }
-  const uint32_t data = own.vertexDataPos;
-  const uint32_t constants = own.dataHeader + 1;
-  if (!whole) recording.pointers[1] = constants;
-  // The moved calls' entries point at the same places of the new block.
-  for (size_t k = 0; k < moved.size(); ++k) {
-    const uint32_t at = movedAt[k];
-    uint32_t rebased = 0;
-    if (blockWasOpen && at >= oldData && size != 0) {
-      const uint32_t j = (at - oldData) / size;
-      rebased = data + (off + j - (n - carry.carried)) * size;
-    } else if (blockWasOpen && at >= oldConstants) {
-      rebased = constants;
-    }
-    recording.compare[vetch.compareCursor] = moved[k];
-    recording.pointers[vetch.compareCursor++] = rebased;
-  }
-  if (blockWasOpen) vetch.copyWrite = data + own.vertexCount * size;
-  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+  if (plan.blockWasOpen && !RestageVertices(ctx, staged, plan.carry.carried, plan.size)) return false;
+  AppendMovedWords(ctx, plan, staged, oldBlock, moved, movedAt);
   return true;
 }
 
