@@ -125,31 +125,19 @@ uint32_t G3EmitIlPositionPrologue(IlDecodeState& decode, IlEmitState& emit) {
   return kIlSuccess;
 }
 
-uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeState& decode, IlEmitState& emit,
-                                     const uint32_t* tokens, const uint32_t* end, PixelShaderRecord& record,
-                                     G3FragmentRouting& routing) {
-  decode = IlDecodeState{};
-  decode.boundDimension = target.boundDimension;
-  decode.tokens = decode.cursor = tokens;
-  decode.end = end;
+namespace {
 
-  while (!Ended(decode)) G3DecodeIlInstruction(decode, true);
-  if (decode.result != kIlSuccess) return decode.result;
-
+void ResetRecord(PixelShaderRecord& record) {
   record.rsEmulationKind = record.emulationKind = record.driverConstFlags = record.paramBase = 0;
   record.compileStamp = 0;
   record.resident = 0;
   record.changed = 1;
   record.aluCount = {};
   record.texCount = {};
-  emit = IlEmitState{};
-  emit.record = &record;
-  if (const uint32_t r = G3AllocateIlRegisters(decode, emit)) return r;
-  if (decode.dataBlock) return kIlNotSupported;
-  if (decode.positionRead) {
-    if (const uint32_t r = G3EmitIlPositionPrologue(decode, emit)) return r;
-  }
+}
 
+// The second pass over the stream: each instruction decoded again and translated.
+uint32_t TranslateInstructions(IlDecodeState& decode, IlEmitState& emit, const uint32_t* tokens) {
   decode.cursor = tokens;
   decode.item = 0;
   decode.declaring = true;
@@ -162,9 +150,12 @@ uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeS
     G3TranslateIlInstruction(decode, emit);
     if (decode.result != kIlSuccess) return decode.result;
   }
-  if (const uint32_t r = G3FinishIlShader(emit, decode)) return r;
+  return kIlSuccess;
+}
 
-  routing = G3FragmentRouting{};
+// The interpolated slots that the shader reads, and where its fog and position come in.
+G3FragmentRouting RoutingOf(const IlDecodeState& decode) {
+  G3FragmentRouting routing;
   for (uint32_t r = kIlFirstInterpolated; r < kIlFirstInterpolated + kIlInterpolatedSlots; ++r) {
     const uint32_t set = r - kIlFirstInterpolated;
     bool used = (decode.fogRead && decode.fogSlot == r) || (decode.positionRead && decode.positionSlot == r);
@@ -178,8 +169,11 @@ uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeS
   if (decode.fogRead) routing.fogSlot = decode.fogSlot - kIlFirstInterpolated;
   if (decode.positionRead) routing.positionSlot = decode.positionSlot - kIlFirstInterpolated;
   routing.readsSecondaryColor = decode.secondaryRead;
+  return routing;
+}
 
-  G3LoadIlInternalConstants(decode, emit);
+// The constants that follow state: the local parameters, the viewport's and the rectangles' scales.
+void MapStateConstants(const IlDecodeState& decode, const IlEmitState& emit, PixelShaderRecord& record) {
   // A constant that the stream gives no value reads the program's local parameter of its number, loaded with the
   // other constants that follow state.
   record.ilLocalOfConstant.fill(kNoLocal);
@@ -204,6 +198,34 @@ uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeS
         G3FloatToFp24(std::bit_cast<uint32_t>(1.0f));
     record.constantMask |= 1u << k;
   }
+}
+
+}  // namespace
+
+uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeState& decode, IlEmitState& emit,
+                                     const uint32_t* tokens, const uint32_t* end, PixelShaderRecord& record,
+                                     G3FragmentRouting& routing) {
+  decode = IlDecodeState{};
+  decode.boundDimension = target.boundDimension;
+  decode.tokens = decode.cursor = tokens;
+  decode.end = end;
+  while (!Ended(decode)) G3DecodeIlInstruction(decode, true);
+  if (decode.result != kIlSuccess) return decode.result;
+
+  ResetRecord(record);
+  emit = IlEmitState{};
+  emit.record = &record;
+  if (const uint32_t r = G3AllocateIlRegisters(decode, emit)) return r;
+  if (decode.dataBlock) return kIlNotSupported;
+  if (decode.positionRead) {
+    if (const uint32_t r = G3EmitIlPositionPrologue(decode, emit)) return r;
+  }
+  if (const uint32_t r = TranslateInstructions(decode, emit, tokens)) return r;
+  if (const uint32_t r = G3FinishIlShader(emit, decode)) return r;
+
+  routing = RoutingOf(decode);
+  G3LoadIlInternalConstants(decode, emit);
+  MapStateConstants(decode, emit, record);
   G3SetPixelShaderCodeAddresses(record, false, target.outputs);
   return kIlSuccess;
 }
