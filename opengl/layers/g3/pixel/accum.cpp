@@ -264,6 +264,54 @@ void Run(SwAccumBufferRecord& record, Operation op, float value) {
   KifFlushCommandBuffer(ctx);
 }
 
+// The accumulation buffer as the colour target of the point, and the output format that writes it.
+void WriteAccumTarget(GlContext& ctx, PacketWriter& out, const SurfaceDescription& surface, bool windowRelative) {
+  const RegisterShadow& shadow = G3(ctx).registerShadow;
+  Reg(out, color_cache::kRegister, kCacheForAccumClear);
+  uint32_t* address = out.Position();
+  Reg(out, surface::kColorAddress, surface.address);
+  if (windowRelative) Hw(ctx).patches->Add(PatchKind::kColorAddress, address + 1);
+  Reg(out, surface::kColorWord, G3ColorPitchWord(surface));
+  Reg(out, misc::kReg10A3, shadow[misc::kReg10A3] | misc::kAccumBits10A3);
+  Reg(out, kOutputFormat, AccumOutputFormat(ctx));
+  Reg(out, clip_rects::kMask, kClipNone);
+}
+
+// No samples, every sample covered, and no resolve on write while the point is drawn.
+void WriteSingleSample(GlContext& ctx, PacketWriter& out) {
+  RegisterShadow& shadow = G3(ctx).registerShadow;
+  shadow[multisample::kControl] = 0;
+  shadow[multisample::kPositionsA] = multisample::kCoarseA;
+  shadow[multisample::kPositionsB] = multisample::kCoarseB;
+  surface::ResolveOnWrite::Set(shadow[surface::kColorControl], false);
+  surface::ResolveMode::Set(shadow[surface::kColorControl], false);
+  shadow[multisample::kMask] = multisample::kAllSamples;
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
+  position = G3EmitColorControl(ctx, position, shadow[surface::kColorControl]);
+  for (const Register r :
+       {multisample::kControl, multisample::kPositionsA, multisample::kPositionsB, multisample::kMask}) {
+    Reg(out, r, shadow[r]);
+  }
+}
+
+// One point over the rectangle in the clear colour, and the point size back as it was.
+void DrawClearPoint(GlContext& ctx, PacketWriter& out, const BlitTarget& target, const Rect& rect,
+                    const SurfaceDescription& surface, const std::array<float, 4>& color, bool windowRelative) {
+  const RegisterShadow& shadow = G3(ctx).registerShadow;
+  const auto half = [&](int32_t extent) {
+    return static_cast<uint32_t>(static_cast<float>(extent) * target.subPixelScale * 0.5f);
+  };
+  Reg(out, point::kSize, point::Low::Encode(half(rect.Height())) | point::High::Encode(half(rect.Width())));
+  out.Put(DrawPacketHeader(9), kOnePoint);
+  uint32_t* vertex = out.Position();
+  const Rect& at = surface.rect;
+  out.Put(static_cast<float>(at.left + at.right) * 0.5f, static_cast<float>(at.top + at.bottom) * 0.5f, 0.0f, 1.0f,
+          color);
+  if (windowRelative) Hw(ctx).patches->Add(PatchKind::kWindowVertex, vertex);
+  Reg(out, point::kSize, shadow[point::kSize]);
+  Reg(out, color_cache::kRegister, color_cache::kFlush);
+}
+
 }  // namespace
 
 void G3AccumAccumulate(SwAccumBufferRecord& record, float value) { Run(record, Operation::kAccumulate, value); }
@@ -301,41 +349,9 @@ void G3ClearAccumBuffer(SwAccumBufferRecord& record) {
   uint32_t*& position = ctx.cursor->CommandWritePointer;
   position = G3EmitFillPointState(target, position, surface);
   G3VertexEngineOverwritten(ctx);
-  RegisterShadow& shadow = G3(ctx).registerShadow;
-  Reg(out, color_cache::kRegister, kCacheForAccumClear);
-  uint32_t* address = out.Position();
-  Reg(out, surface::kColorAddress, surface.address);
-  if (windowRelative) Hw(ctx).patches->Add(PatchKind::kColorAddress, address + 1);
-  Reg(out, surface::kColorWord, G3ColorPitchWord(surface));
-  Reg(out, misc::kReg10A3, shadow[misc::kReg10A3] | misc::kAccumBits10A3);
-  Reg(out, kOutputFormat, AccumOutputFormat(ctx));
-  Reg(out, clip_rects::kMask, kClipNone);
-
-  // No samples, every sample covered, and no resolve on write while the point is drawn.
-  shadow[multisample::kControl] = 0;
-  shadow[multisample::kPositionsA] = multisample::kCoarseA;
-  shadow[multisample::kPositionsB] = multisample::kCoarseB;
-  surface::ResolveOnWrite::Set(shadow[surface::kColorControl], false);
-  surface::ResolveMode::Set(shadow[surface::kColorControl], false);
-  shadow[multisample::kMask] = multisample::kAllSamples;
-  position = G3EmitColorControl(ctx, position, shadow[surface::kColorControl]);
-  for (const Register r :
-       {multisample::kControl, multisample::kPositionsA, multisample::kPositionsB, multisample::kMask}) {
-    Reg(out, r, shadow[r]);
-  }
-
-  const auto half = [&](int32_t extent) {
-    return static_cast<uint32_t>(static_cast<float>(extent) * target.subPixelScale * 0.5f);
-  };
-  Reg(out, point::kSize, point::Low::Encode(half(rect.Height())) | point::High::Encode(half(rect.Width())));
-  out.Put(DrawPacketHeader(9), kOnePoint);
-  uint32_t* vertex = out.Position();
-  const Rect& at = surface.rect;
-  out.Put(static_cast<float>(at.left + at.right) * 0.5f, static_cast<float>(at.top + at.bottom) * 0.5f, 0.0f, 1.0f,
-          color);
-  if (windowRelative) Hw(ctx).patches->Add(PatchKind::kWindowVertex, vertex);
-  Reg(out, point::kSize, shadow[point::kSize]);
-  Reg(out, color_cache::kRegister, color_cache::kFlush);
+  WriteAccumTarget(ctx, out, surface, windowRelative);
+  WriteSingleSample(ctx, out);
+  DrawClearPoint(ctx, out, target, rect, surface, color, windowRelative);
 
   ProgReemitCurrentVertexProgram(ctx);
   G3EndBuiltinPixelShader(ctx);

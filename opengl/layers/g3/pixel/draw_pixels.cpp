@@ -280,39 +280,46 @@ int32_t DeviceEdge(const ZoomAxis& axis, int32_t pixel) { return axis.Edge(pixel
 // GL takes any zoom; the blit's rectangles take a copy that reaches no further than this from the window's corner.
 constexpr double kZoomReach = 1 << 16;
 
-}  // namespace
-
-std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescriptor& copy) {
-  if (!HardwareRenders(ctx) || copy.width <= 0 || copy.height <= 0) return std::nullopt;
-  Drawable& drawable = *ctx.drawable;
-  const GLenum kind = copy.destination.format;
-  const bool depth = kind == GL_DEPTH_COMPONENT;
-  const bool stencil = kind == GL_STENCIL_INDEX;
-  if (!depth && !stencil && (G3PixelFragmentsTextured(ctx) || ctx.pipeline->Has(kStagesNoBlitHas))) return std::nullopt;
-  const bool shortDepth = drawable.format->depthBits == 16;
+// Whether the card can copy this kind of pixels with the context's state as it is.
+bool CardCopies(GlContext& ctx, bool depth, bool stencil) {
+  const Drawable& drawable = *ctx.drawable;
+  if (!depth && !stencil && (G3PixelFragmentsTextured(ctx) || ctx.pipeline->Has(kStagesNoBlitHas))) return false;
   // Besides the fragments' colour, a 16-bit depth buffer is written as colour, which the colour mask would let
   // through.
-  if (depth && G3DepthFragmentsColorBuffer(ctx)) return std::nullopt;
-  if ((depth || stencil) && (drawable.supersample.Interleaved() || drawable.tileStatus.valid)) return std::nullopt;
+  if (depth && G3DepthFragmentsColorBuffer(ctx)) return false;
+  return !((depth || stencil) && (drawable.supersample.Interleaved() || drawable.tileStatus.valid));
+}
 
-  const DrawableBuffer* sourceBuffer = nullptr;
-  std::array<const DrawableBuffer*, kMaxCopyTargets> targetBuffers{};
+// The buffer that a copy reads and those that it writes, all in video memory.
+struct CopyBuffers {
+  const DrawableBuffer* source = nullptr;
+  std::array<const DrawableBuffer*, kMaxCopyTargets> targets{};
   size_t targetCount = 0;
+
+  std::span<const DrawableBuffer* const> Targets() const { return {targets.data(), targetCount}; }
+};
+
+std::optional<CopyBuffers> BuffersOfCopy(GlContext& ctx, bool depth, bool stencil) {
+  const Drawable& drawable = *ctx.drawable;
+  CopyBuffers buffers;
   if (depth || stencil) {
-    sourceBuffer = drawable.depth->Exists() ? drawable.depth : nullptr;
-    targetBuffers[targetCount++] = sourceBuffer;
+    buffers.source = drawable.depth->Exists() ? drawable.depth : nullptr;
+    buffers.targets[buffers.targetCount++] = buffers.source;
   } else {
     const SwColorBufferRecord* read = ctx.surfaces->ReadSurface;
-    sourceBuffer = read != nullptr ? read->buffer : nullptr;
-    targetCount = HwDrawnColorBuffers(ctx, targetBuffers);
+    buffers.source = read != nullptr ? read->buffer : nullptr;
+    buffers.targetCount = HwDrawnColorBuffers(ctx, buffers.targets);
   }
   const auto usable = [](const DrawableBuffer* buffer) { return buffer != nullptr && buffer->inVideoMemory; };
-  const std::span<const DrawableBuffer* const> targets(targetBuffers.data(), targetCount);
-  if (!usable(sourceBuffer) || targets.empty() || !std::ranges::all_of(targets, usable) ||
+  const auto targets = buffers.Targets();
+  if (!usable(buffers.source) || targets.empty() || !std::ranges::all_of(targets, usable) ||
       (!depth && !stencil && drawable.supersample.Interleaved())) {
     return std::nullopt;
   }
+  return buffers;
+}
 
+uint32_t CopyFlags(bool depth, bool stencil, bool shortDepth) {
   uint32_t flags = blit_flags::kSameRowOrder;
   if (depth) {
     flags |= blit_flags::kDepthDestination | blit_flags::kDepthSource | (shortDepth ? blit_flags::kShortDepth : 0);
@@ -321,7 +328,39 @@ std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescri
   } else {
     flags |= blit_flags::kAllDrawBuffers;
   }
-  SurfaceDescription source = IcdDescribeBuffer(drawable, *sourceBuffer);
+  return flags;
+}
+
+// Each target's surface with the copy's rectangle on the window, and whether any overlaps the source.
+void PlaceDestinations(const Drawable& drawable, std::span<const DrawableBuffer* const> targets, const Rect& onWindow,
+                       CopyPixelsPlan& plan) {
+  const SurfaceDescription& source = plan.request.source;
+  plan.destinationCount = targets.size();
+  for (size_t i = 0; i < targets.size(); ++i) {
+    SurfaceDescription& destination = plan.destinations[i];
+    destination = IcdDescribeBuffer(drawable, *targets[i]);
+    destination.rect = destination.screenAddressed ? onWindow.Moved(drawable.originX, drawable.originY) : onWindow;
+    plan.overlaps = plan.overlaps || CopyOverlaps(source, destination);
+  }
+  plan.request.destination = plan.destinations[0];
+  // Each buffer is a blit of its own, which writes one output.
+  if (targets.size() > 1) plan.request.drawBufferMask = 1;
+}
+
+}  // namespace
+
+std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescriptor& copy) {
+  if (!HardwareRenders(ctx) || copy.width <= 0 || copy.height <= 0) return std::nullopt;
+  Drawable& drawable = *ctx.drawable;
+  const GLenum kind = copy.destination.format;
+  const bool depth = kind == GL_DEPTH_COMPONENT;
+  const bool stencil = kind == GL_STENCIL_INDEX;
+  if (!CardCopies(ctx, depth, stencil)) return std::nullopt;
+  const std::optional<CopyBuffers> buffers = BuffersOfCopy(ctx, depth, stencil);
+  if (!buffers) return std::nullopt;
+  const uint32_t flags = CopyFlags(depth, stencil, drawable.format->depthBits == 16);
+
+  SurfaceDescription source = IcdDescribeBuffer(drawable, *buffers->source);
   // Both rectangles name the image's first row first, so that the copy is upright unless a zoom turns it.
   const auto lastRow = static_cast<int32_t>(copy.readY - kWindowOrigin);
   const auto left = static_cast<int32_t>(copy.readX - kWindowOrigin);
@@ -341,16 +380,7 @@ std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescri
   if (large && (!plainZoom || depth || stencil || copy.zoomX < 0 || copy.zoomY > 0)) return std::nullopt;
 
   CopyPixelsPlan plan{{source, {}, flags, ctx.drawBuffers->DrawBufferMask}, large, false};
-  plan.destinationCount = targets.size();
-  for (size_t i = 0; i < targets.size(); ++i) {
-    SurfaceDescription& destination = plan.destinations[i];
-    destination = IcdDescribeBuffer(drawable, *targets[i]);
-    destination.rect = destination.screenAddressed ? onWindow.Moved(drawable.originX, drawable.originY) : onWindow;
-    plan.overlaps = plan.overlaps || CopyOverlaps(source, destination);
-  }
-  plan.request.destination = plan.destinations[0];
-  // Each buffer is a blit of its own, which writes one output.
-  if (targets.size() > 1) plan.request.drawBufferMask = 1;
+  PlaceDestinations(drawable, buffers->Targets(), onWindow, plan);
   return plan;
 }
 

@@ -129,17 +129,10 @@ std::optional<PatternPlace> PlacePattern(const PixelShaderRecord& record) {
   return place;
 }
 
-// The pattern fetch and the alpha multiply. False, with the record unchanged, when the shader has no room for them.
-bool InsertPatternFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t& patternRegister) {
+// The fetch of the pattern into register g, which opens the first node executed.
+void InsertFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t g) {
   using namespace pixel_node_address;
-  const std::optional<PatternPlace> place = PlacePattern(record);
-  if (!place) return false;
-  const uint32_t g = place->patternRegister;
   const uint32_t first = FirstWord(record);
-  const bool colorOut = place->colorOut;
-  PixelSizeHighestTemporary::Set(record.pixelSize, place->OwnAlphaRegister() ? g + 1 : g);
-
-  // The fetch opens the first node executed.
   uint32_t& firstNode = record.nodeAddress[first];
   const uint32_t t0 = TexStart::Get(firstNode);
   std::copy_backward(record.texInst.begin() + t0, record.texInst.begin() + record.texTotal,
@@ -162,47 +155,66 @@ bool InsertPatternFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t& pat
   } else {
     pixel_config::FirstNodeSamples::Set(record.config, true);
   }
+}
 
-  if (colorOut) {
-    uint32_t& last = record.nodeAddress[kPixelNodes - 1];
-    const uint32_t start = AluStart::Get(last);
-    const uint32_t end = start + AluSizeMinus1::Get(last) + 1;
-    const uint32_t total = record.aluTotal;
-    for (auto* array : {&record.rgbInst, &record.rgbAddr, &record.alphaInst, &record.alphaAddr}) {
-      std::copy_backward(array->begin() + end, array->begin() + total, array->begin() + total + 1);
-    }
-    for (uint32_t w = first; w + 1 < kPixelNodes; ++w) {
-      if (AluStart::Get(record.nodeAddress[w]) >= end)
-        AluStart::Set(record.nodeAddress[w], AluStart::Get(record.nodeAddress[w]) + 1);
-    }
-    uint32_t slot = end;
-    bool found = false;
-    while (slot > start) {
-      --slot;
-      if (pixel_alpha_addr::Output::Get(record.alphaAddr[slot])) {
-        found = true;
-        break;
-      }
-    }
-    uint32_t source1 = 0;
-    const uint32_t target = pixel_alpha_addr::OutputTarget::Get(record.alphaAddr[slot]);
-    if (found) {
-      uint32_t& writer = record.alphaAddr[slot];
-      pixel_alpha_addr::Output::Set(writer, false);
-      pixel_alpha_addr::Write::Set(writer, true);
-      if (place->colorOut && place->depthOut) pixel_addr::Dest::Set(writer, place->AlphaRegister());
-      source1 = pixel_addr::Dest::Get(writer);
-    }
-    record.rgbAddr[end] = pixel_addr::Src0::Encode(g) | pixel_addr::Src1::Encode(g) | pixel_addr::Src2::Encode(g);
-    record.rgbInst[end] = kIdleRgbInstruction;
-    record.alphaAddr[end] = pixel_addr::Src0::Encode(g) | pixel_addr::Src1::Encode(source1) |
-                            pixel_alpha_addr::Output::Encode(true) | pixel_alpha_addr::OutputTarget::Encode(target);
-    record.alphaInst[end] = kPatternAlphaInstruction;
-    ++record.aluTotal;
-    ++record.aluCount[0];
-    pixel_code_offset::AluTotalMinus1::Set(record.codeOffset, record.aluTotal - 1);
-    AluSizeMinus1::Set(last, AluSizeMinus1::Get(last) + 1);
+// Room for one slot after the last node's code, at `end`: the later code and the nodes that start after it move up.
+void OpenSlotAfterLastNode(PixelShaderRecord& record, uint32_t end) {
+  using namespace pixel_node_address;
+  const uint32_t total = record.aluTotal;
+  for (auto* array : {&record.rgbInst, &record.rgbAddr, &record.alphaInst, &record.alphaAddr}) {
+    std::copy_backward(array->begin() + end, array->begin() + total, array->begin() + total + 1);
   }
+  for (uint32_t w = FirstWord(record); w + 1 < kPixelNodes; ++w) {
+    if (AluStart::Get(record.nodeAddress[w]) >= end)
+      AluStart::Set(record.nodeAddress[w], AluStart::Get(record.nodeAddress[w]) + 1);
+  }
+}
+
+// The alpha multiply by the pattern in g, after the last node's code: the slot that wrote the output alpha writes a
+// register instead, which the multiply reads and writes out.
+void AppendAlphaMultiply(PixelShaderRecord& record, const PatternPlace& place, uint32_t g) {
+  using namespace pixel_node_address;
+  uint32_t& last = record.nodeAddress[kPixelNodes - 1];
+  const uint32_t start = AluStart::Get(last);
+  const uint32_t end = start + AluSizeMinus1::Get(last) + 1;
+  OpenSlotAfterLastNode(record, end);
+  uint32_t slot = end;
+  bool found = false;
+  while (slot > start) {
+    --slot;
+    if (pixel_alpha_addr::Output::Get(record.alphaAddr[slot])) {
+      found = true;
+      break;
+    }
+  }
+  uint32_t source1 = 0;
+  const uint32_t target = pixel_alpha_addr::OutputTarget::Get(record.alphaAddr[slot]);
+  if (found) {
+    uint32_t& writer = record.alphaAddr[slot];
+    pixel_alpha_addr::Output::Set(writer, false);
+    pixel_alpha_addr::Write::Set(writer, true);
+    if (place.colorOut && place.depthOut) pixel_addr::Dest::Set(writer, place.AlphaRegister());
+    source1 = pixel_addr::Dest::Get(writer);
+  }
+  record.rgbAddr[end] = pixel_addr::Src0::Encode(g) | pixel_addr::Src1::Encode(g) | pixel_addr::Src2::Encode(g);
+  record.rgbInst[end] = kIdleRgbInstruction;
+  record.alphaAddr[end] = pixel_addr::Src0::Encode(g) | pixel_addr::Src1::Encode(source1) |
+                          pixel_alpha_addr::Output::Encode(true) | pixel_alpha_addr::OutputTarget::Encode(target);
+  record.alphaInst[end] = kPatternAlphaInstruction;
+  ++record.aluTotal;
+  ++record.aluCount[0];
+  pixel_code_offset::AluTotalMinus1::Set(record.codeOffset, record.aluTotal - 1);
+  AluSizeMinus1::Set(last, AluSizeMinus1::Get(last) + 1);
+}
+
+// The pattern fetch and the alpha multiply. False, with the record unchanged, when the shader has no room for them.
+bool InsertPatternFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t& patternRegister) {
+  const std::optional<PatternPlace> place = PlacePattern(record);
+  if (!place) return false;
+  const uint32_t g = place->patternRegister;
+  PixelSizeHighestTemporary::Set(record.pixelSize, place->OwnAlphaRegister() ? g + 1 : g);
+  InsertFetch(ctx, record, g);
+  if (place->colorOut) AppendAlphaMultiply(record, *place, g);
   patternRegister = g;
   return true;
 }
