@@ -183,7 +183,10 @@ uint32_t* G3WriteImageDraw(GlContext& ctx, uint32_t* position, const ImageDraw& 
   return position;
 }
 
-bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
+namespace {
+
+// Whether the card can draw the image with the pixel transfer as it is.
+bool CardDraws(GlContext& ctx, int width, int height, GLenum format, GLenum type) {
   if (!HardwareRenders(ctx) || DeclinedType(type) || (format == GL_STENCIL_INDEX && type == GL_FLOAT)) return false;
   if (format != GL_DEPTH_COMPONENT && format != GL_STENCIL_INDEX && G3PixelFragmentsTextured(ctx)) return false;
   if (format == GL_DEPTH_COMPONENT && G3DepthFragmentsColorBuffer(ctx)) return false;
@@ -193,19 +196,49 @@ bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
   const bool lookup = format == GL_COLOR_INDEX || (transfer.mapColor && format == GL_STENCIL_INDEX);
   // With the colour maps on, only indices get a shader; nothing would apply the maps to colours.
   if (transfer.mapColor && !lookup) return false;
-  if (lookup && !MapsFitTheirRows(ctx)) return false;
-  Drawable& drawable = *ctx.drawable;
-  const bool depth = format == GL_DEPTH_COMPONENT;
-  const bool stencil = format == GL_STENCIL_INDEX;
+  return !lookup || MapsFitTheirRows(ctx);
+}
+
+// The buffer that the image goes to, where the card can write it.
+const DrawableBuffer* ImageTarget(const GlContext& ctx, bool depth, bool stencil) {
+  const Drawable& drawable = *ctx.drawable;
   // Compressed depth would have to be expanded first, which this layer does not do for pixel rectangles yet.
-  if ((stencil || depth) && drawable.tileStatus.valid) return false;
+  if ((stencil || depth) && drawable.tileStatus.valid) return nullptr;
   const DrawableBuffer* target = nullptr;
   if (depth || stencil) {
     target = drawable.depth->Exists() ? drawable.depth : nullptr;
   } else if (const SwColorBufferRecord* record = ctx.surfaces->DrawSurfaces[0]) {
     target = record->buffer;
   }
-  if (target == nullptr || !target->inVideoMemory) return false;
+  return target != nullptr && target->inVideoMemory ? target : nullptr;
+}
+
+// The first image row lies at the raster position; s and t run from 0 there to 1 at the far corner. The fog comes
+// from the raster position too.
+void PlaceImage(GlContext& ctx, const ImageDescriptor& image, ImageDraw& draw) {
+  const Drawable& drawable = *ctx.drawable;
+  draw.left = {image.rasterX - kWindowOrigin, 0.0f};
+  draw.top = {image.rasterY - kWindowOrigin, 0.0f};
+  draw.right = {static_cast<float>(draw.width) * image.zoomX + draw.left.position, 1.0f};
+  draw.bottom = {static_cast<float>(draw.height) * image.zoomY + draw.top.position, 1.0f};
+  const SurfaceDescription& surface = draw.destination;
+  G3ClampImageAxis(draw.left, draw.right, static_cast<float>(draw.multisampled ? drawable.width : surface.width));
+  G3ClampImageAxis(draw.top, draw.bottom, static_cast<float>(draw.multisampled ? drawable.height : surface.height));
+  if (ctx.fogEnables->flags.Any({FogEnable::kFog})) {
+    draw.fogged = true;
+    draw.fogFactor = CoreComputeFogFactor(ctx, ctx.raster->RasterVertex);
+  }
+}
+
+}  // namespace
+
+bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
+  if (!CardDraws(ctx, width, height, format, type)) return false;
+  Drawable& drawable = *ctx.drawable;
+  const bool depth = format == GL_DEPTH_COMPONENT;
+  const bool stencil = format == GL_STENCIL_INDEX;
+  const DrawableBuffer* target = ImageTarget(ctx, depth, stencil);
+  if (target == nullptr) return false;
 
   ImageDescriptor image;
   PixSetupDrawSpans(ctx, image, width, height, format, type, pixels);
@@ -219,9 +252,7 @@ bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
   if (texelBytes == 0 || !KifAllocLinearVideoMemory(*ctx.device, block)) return false;
   CopyRows(image, block.cpuAddress, pitch, expand);
 
-  // The first image row lies at the raster position; s and t run from 0 there to 1 at the far corner.
   const SurfaceDescription surface = IcdDescribeBuffer(drawable, *target);
-  const bool multisampled = drawable.supersample.Interleaved() && surface.multisampled;
   ImageDraw draw{.format = format,
                  .type = type,
                  .width = width,
@@ -231,17 +262,8 @@ bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
                  .destination = surface,
                  .depth = depth,
                  .stencil = stencil,
-                 .multisampled = multisampled};
-  draw.left = {image.rasterX - kWindowOrigin, 0.0f};
-  draw.top = {image.rasterY - kWindowOrigin, 0.0f};
-  draw.right = {static_cast<float>(width) * image.zoomX + draw.left.position, 1.0f};
-  draw.bottom = {static_cast<float>(height) * image.zoomY + draw.top.position, 1.0f};
-  G3ClampImageAxis(draw.left, draw.right, static_cast<float>(multisampled ? drawable.width : surface.width));
-  G3ClampImageAxis(draw.top, draw.bottom, static_cast<float>(multisampled ? drawable.height : surface.height));
-  if (ctx.fogEnables->flags.Any({FogEnable::kFog})) {
-    draw.fogged = true;
-    draw.fogFactor = CoreComputeFogFactor(ctx, ctx.raster->RasterVertex);
-  }
+                 .multisampled = drawable.supersample.Interleaved() && surface.multisampled};
+  PlaceImage(ctx, image, draw);
 
   KifFlushCommandBuffer(ctx);
   ReservePackets(ctx, kDrawWords);

@@ -734,84 +734,113 @@ bool G3VetchStageVertex(GlContext& ctx, std::span<const uint32_t> words, float x
   return true;
 }
 
+namespace {
+
+// Whether a block can describe each of the draw's streams.
+bool BlockDescribes(const StreamLayout& layout) {
+  if (layout.count == 0) return false;
+  for (uint32_t i = 0; i < layout.count; ++i) {
+    const StreamInput& input = layout.inputs[i];
+    const bool described = input.kind == InputKind::kPosition || input.kind == InputKind::kNormal ||
+                           input.kind == InputKind::kColor || (input.kind == InputKind::kTexCoord && input.unit == 0);
+    if (!described) return false;
+  }
+  return true;
+}
+
+// The streams of a vertex-buffer draw in its block of video memory: the varying ones interleaved in each vertex
+// after the position, the constant ones after the vertices.
+class BufferDrawStreams {
+ public:
+  BufferDrawStreams(const VetchVideoWords& block, uint32_t count, uint32_t vertexWords)
+      : block_(block), constantAt_(count * vertexWords), constants_(block.cpuAddress + constantAt_) {
+    streams.vertexWords = vertexWords;
+  }
+
+  // False for a stream that a block cannot describe.
+  bool Place(uint32_t i, const StreamInput& input, uint32_t formatFlags, const float* sharedNormal,
+             const CurrentAttributes& current) {
+    streams.type[i] = GL_FLOAT;
+    switch (input.kind) {
+      case InputKind::kPosition:
+        addresses[i] = block_.gpuAddress;
+        streams.components[i] = 3;
+        return true;
+      case InputKind::kNormal:
+        if (fast_path_index::Normal::Get(formatFlags)) {
+          Varying(i, 3, 3, GL_FLOAT, false);
+        } else {
+          Constant(i, sharedNormal != nullptr ? sharedNormal : current.normals[0].data(), 3);
+        }
+        return true;
+      case InputKind::kColor:
+        switch (fast_path_index::Color::Get(formatFlags)) {
+          case FastColor::kFourFloats: Varying(i, 4, 4, GL_FLOAT, false); break;
+          case FastColor::kThreeFloats: Varying(i, 3, 3, GL_FLOAT, false); break;
+          case FastColor::kBytes: Varying(i, 1, 4, GL_UNSIGNED_BYTE, true); break;
+          case FastColor::kNone: Constant(i, current.color.data(), 4); break;
+        }
+        return true;
+      case InputKind::kTexCoord:
+        if (input.unit != 0) return false;
+        if (fast_path_index::TexCoord::Get(formatFlags)) {
+          Varying(i, 2, 2, GL_FLOAT, false);
+        } else {
+          Constant(i, current.texCoords[0].data(), 4);
+        }
+        return true;
+      default: return false;
+    }
+  }
+
+  BlockStreams streams;
+  std::array<uint32_t, kMaxArrayStreams> addresses{};
+
+ private:
+  void Constant(uint32_t i, const float* values, uint32_t words) {
+    std::memcpy(constants_, values, 4 * size_t{words});
+    addresses[i] = block_.gpuAddress + 4 * constantAt_;
+    constants_ += words, constantAt_ += words;
+    streams.components[i] = words;
+    streams.constant[i] = true;
+  }
+  void Varying(uint32_t i, uint32_t words, uint32_t components, GLenum type, bool normalized) {
+    addresses[i] = block_.gpuAddress + 4 * offset_;
+    offset_ += words;
+    streams.components[i] = components;
+    streams.type[i] = type;
+    streams.normalized[i] = normalized;
+  }
+
+  const VetchVideoWords& block_;
+  uint32_t offset_ = 3;  // After the position.
+  uint32_t constantAt_;
+  uint32_t* constants_;
+};
+
+}  // namespace
+
 uint32_t G3VetchRecordVertexBufferDraw(GlContext& ctx, uint32_t*& out, GLenum mode, uint32_t count,
                                        uint32_t vertexWords, uint32_t totalWords, uint32_t formatFlags,
                                        const float* sharedNormal) {
   VetchContextState& vetch = Core(ctx);
   const StreamLayout& layout = G3(ctx).arrayStreams->layout;
   // A draw that the block cannot describe, or whose commands have no room, takes no video memory.
-  if (layout.count == 0) return 1;
-  for (uint32_t i = 0; i < layout.count; ++i) {
-    const StreamInput& input = layout.inputs[i];
-    const bool described = input.kind == InputKind::kPosition || input.kind == InputKind::kNormal ||
-                           input.kind == InputKind::kColor || (input.kind == InputKind::kTexCoord && input.unit == 0);
-    if (!described) return 1;
-  }
+  if (!BlockDescribes(layout)) return 1;
   const uint32_t s = layout.count;
   const uint32_t headerWords = (s + 1) / 2 * 2 + 3 * (s / 2) + 2 * (s % 2) + 4 + 2;
   if (FreeCommandWords(vetch) <= headerWords) return 2;
   VetchVideoWords block;
   if (!VetchAllocVideoWords(ctx, block, totalWords)) return 2;
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
-  const CurrentAttributes& current = *ctx.current;
-  BlockStreams streams;
-  streams.vertexWords = vertexWords;
-  uint32_t offset = 3;
-  uint32_t constantAt = count * vertexWords;
-  std::array<uint32_t, kMaxArrayStreams> addresses{};
-  uint32_t* constants = block.cpuAddress + constantAt;
+  BufferDrawStreams placed(block, count, vertexWords);
   for (uint32_t i = 0; i < layout.count; ++i) {
-    const StreamInput& input = layout.inputs[i];
-    streams.type[i] = GL_FLOAT;
-    const auto constant = [&](const float* values, uint32_t words) {
-      std::memcpy(constants, values, 4 * size_t{words});
-      addresses[i] = block.gpuAddress + 4 * constantAt;
-      constants += words, constantAt += words;
-      streams.components[i] = words;
-      streams.constant[i] = true;
-    };
-    const auto varying = [&](uint32_t words, uint32_t components, GLenum type, bool normalized) {
-      addresses[i] = block.gpuAddress + 4 * offset;
-      offset += words;
-      streams.components[i] = components;
-      streams.type[i] = type;
-      streams.normalized[i] = normalized;
-    };
-    switch (input.kind) {
-      case InputKind::kPosition:
-        addresses[i] = block.gpuAddress;
-        streams.components[i] = 3;
-        break;
-      case InputKind::kNormal:
-        if (fast_path_index::Normal::Get(formatFlags)) {
-          varying(3, 3, GL_FLOAT, false);
-        } else {
-          constant(sharedNormal != nullptr ? sharedNormal : current.normals[0].data(), 3);
-        }
-        break;
-      case InputKind::kColor:
-        switch (fast_path_index::Color::Get(formatFlags)) {
-          case FastColor::kFourFloats: varying(4, 4, GL_FLOAT, false); break;
-          case FastColor::kThreeFloats: varying(3, 3, GL_FLOAT, false); break;
-          case FastColor::kBytes: varying(1, 4, GL_UNSIGNED_BYTE, true); break;
-          case FastColor::kNone: constant(current.color.data(), 4); break;
-        }
-        break;
-      case InputKind::kTexCoord:
-        if (input.unit != 0) return 1;
-        if (fast_path_index::TexCoord::Get(formatFlags)) {
-          varying(2, 2, GL_FLOAT, false);
-        } else {
-          constant(current.texCoords[0].data(), 4);
-        }
-        break;
-      default: return 1;
-    }
+    if (!placed.Place(i, layout.inputs[i], formatFlags, sharedNormal, *ctx.current)) return 1;
   }
-  streams.count = layout.count;
+  placed.streams.count = layout.count;
   VetchRecording& recording = vetch.Current();
   uint32_t* at = recording.CopyWord(vetch.copyWrite);
-  WriteStreamPackets(ctx, at, streams, [&](uint32_t i) { return addresses[i]; });
+  WriteStreamPackets(ctx, at, placed.streams, [&](uint32_t i) { return placed.addresses[i]; });
   *at++ = kBufferDraw;
   *at++ = DrawControl(kPrimitiveCodes[mode], count);
   vetch.copyWrite = static_cast<uint32_t>(at - recording.CopyWord(0));
@@ -907,84 +936,112 @@ void G3VetchRecordBegin(GLenum mode) {
   begin = BeginState::kInsidePrimitive;
 }
 
-void G3VetchRecordEnd() {
-  GlContext& ctx = CurrentContext();
-  VetchContextState& vetch = Core(ctx);
+namespace {
+
+// A split loop is closed by its first vertex, and goes on as a strip. Returns the mode that the block draws, and the
+// block's vertices in n.
+GLenum CloseSplitLoop(GlContext& ctx, uint32_t& n) {
   G3VetchState& own = Own(ctx);
-  BeginState& begin = ctx.validation->BeginMode;
-  if (begin != BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
-  begin = BeginState::kOutside;
-  GLenum a = own.primitiveMode;
-  uint32_t n = own.blockOpen ? own.vertexCount : 0;
-  // A split loop is closed by its first vertex.
+  GLenum mode = own.primitiveMode;
+  n = own.blockOpen ? own.vertexCount : 0;
   if (own.loopFirstSaved && n > 0 && own.blockOpen) {
     std::copy_n(own.loopFirst.data(), own.vertexSize, Staging(ctx) + n * own.vertexSize);
-    vetch.copyWrite += own.vertexSize;
+    Core(ctx).copyWrite += own.vertexSize;
     n = ++own.vertexCount;
-    a = GL_LINE_STRIP;
+    mode = GL_LINE_STRIP;
   }
   own.loopFirstSaved = false;
-  // Strips, fans and loops of one primitive are recorded as the independent primitive they draw, which may merge. A
-  // polygon stays one: flat shading takes its first vertex's colours, where a triangle takes its last's.
-  if (n == 2 && (a == GL_LINE_STRIP || a == GL_LINE_LOOP)) a = GL_LINES;
-  if (n == 3 && (a == GL_TRIANGLE_STRIP || a == GL_TRIANGLE_FAN)) a = GL_TRIANGLES;
+  return mode;
+}
+
+// Strips, fans and loops of one primitive are recorded as the independent primitive they draw, which may merge. A
+// polygon stays one: flat shading takes its first vertex's colours, where a triangle takes its last's.
+GLenum AsIndependent(GLenum mode, uint32_t n) {
+  if (n == 2 && (mode == GL_LINE_STRIP || mode == GL_LINE_LOOP)) return GL_LINES;
+  if (n == 3 && (mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN)) return GL_TRIANGLES;
+  return mode;
+}
+
+// Joins the block to the draw of the block before it, where both draw whole independent primitives of the same mode,
+// layout and constants, one right after the other; else marks the mode as changed. True when they joined.
+bool JoinPreviousBlock(GlContext& ctx, GLenum a, uint32_t n) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
   VetchRecording& recording = vetch.Current();
   const uint32_t open = own.openPrimitive;
   const uint32_t perPrimitive = a == GL_LINES ? 2 : a == GL_TRIANGLES ? 3 : a == GL_QUADS ? 4 : 1;
   const bool independent = a == GL_POINTS || a == GL_LINES || a == GL_TRIANGLES || a == GL_QUADS;
-  bool merged = false;
-  if (n > 0 && independent && static_cast<int32_t>(a) == own.lastMode && own.lastEnd != kG3VetchNone &&
-      own.lastEnd + 1 == open && n % perPrimitive == 0) {
-    // Only whole primitives join, so that no vertex left over shifts the ones after it.
-    const uint32_t* prevType = recording.CopyWord(own.prevTypeWord);
-    const uint32_t prevCount = *prevType >> 16;
-    const uint32_t prevFormat = *recording.CopyWord(own.prevTypeWord - 2);
-    const uint32_t headerWords = own.vertexDataPos - own.primitiveStart;
-    const bool sameLayout = (prevFormat & vetch_format::kLayoutMask) ==
-                            ((own.primitiveLayout << vetch_format::kLayoutShift) & vetch_format::kLayoutMask);
-    const bool whole = prevCount % perPrimitive == 0;
-    const bool fits =
-        whole && n + prevCount < kJoinLimit && 4 * (vetch.copyWrite - headerWords - own.prevDataHeader) < kJoinLimit;
-    // The joined vertices take the earlier block's constants: only blocks whose constants are the same join.
-    const uint32_t constants = own.vertexDataPos - own.dataHeader - 1;
-    const uint32_t* format = recording.CopyWord(own.typeWord - 2);
-    const bool sameConstants =
-        (*format & ~vetch_format::kVertexWordsMask) == (prevFormat & ~vetch_format::kVertexWordsMask) &&
-        std::equal(recording.CopyWord(own.dataHeader + 1), recording.CopyWord(own.dataHeader + 1 + constants),
-                   recording.CopyWord(own.prevDataHeader + 1));
-    if (sameLayout && fits && sameConstants) {
-      uint32_t* prevTypeWord = recording.CopyWord(own.prevTypeWord);
-      stream_draw::Code::Set(*prevTypeWord, kPrimitiveCodes[a]);
-      own.dataHeader = own.prevDataHeader;
-      own.vertexDataPos = own.primitiveStart;
-      recording.pointers[open + 1] = recording.pointers[open];
-      for (uint32_t k = open + 2; k <= vetch.compareCursor; ++k) recording.pointers[k] -= headerWords;
-      vetch.copyWrite -= headerWords;
-      own.vertexCount += prevCount;
-      recording.compare[own.lastEnd] = kVetchMarkerEnd;
-      recording.compare[open + 1] = kG3VetchNoAttributePatch;
-      own.typeWord = own.prevTypeWord;
-      merged = true;
-    } else {
-      recording.compare[open] |= kG3VetchModeChanged;
-    }
+  if (n == 0 || !independent || static_cast<int32_t>(a) != own.lastMode || own.lastEnd == kG3VetchNone ||
+      own.lastEnd + 1 != open || n % perPrimitive != 0) {
+    return false;
   }
-  const uint32_t endAt = vetch.compareCursor;
+  // Only whole primitives join, so that no vertex left over shifts the ones after it.
+  const uint32_t* prevType = recording.CopyWord(own.prevTypeWord);
+  const uint32_t prevCount = *prevType >> 16;
+  const uint32_t prevFormat = *recording.CopyWord(own.prevTypeWord - 2);
+  const uint32_t headerWords = own.vertexDataPos - own.primitiveStart;
+  const bool sameLayout = (prevFormat & vetch_format::kLayoutMask) ==
+                          ((own.primitiveLayout << vetch_format::kLayoutShift) & vetch_format::kLayoutMask);
+  const bool whole = prevCount % perPrimitive == 0;
+  const bool fits =
+      whole && n + prevCount < kJoinLimit && 4 * (vetch.copyWrite - headerWords - own.prevDataHeader) < kJoinLimit;
+  // The joined vertices take the earlier block's constants: only blocks whose constants are the same join.
+  const uint32_t constants = own.vertexDataPos - own.dataHeader - 1;
+  const uint32_t* format = recording.CopyWord(own.typeWord - 2);
+  const bool sameConstants =
+      (*format & ~vetch_format::kVertexWordsMask) == (prevFormat & ~vetch_format::kVertexWordsMask) &&
+      std::equal(recording.CopyWord(own.dataHeader + 1), recording.CopyWord(own.dataHeader + 1 + constants),
+                 recording.CopyWord(own.prevDataHeader + 1));
+  if (!sameLayout || !fits || !sameConstants) {
+    recording.compare[open] |= kG3VetchModeChanged;
+    return false;
+  }
+  uint32_t* prevTypeWord = recording.CopyWord(own.prevTypeWord);
+  stream_draw::Code::Set(*prevTypeWord, kPrimitiveCodes[a]);
+  own.dataHeader = own.prevDataHeader;
+  own.vertexDataPos = own.primitiveStart;
+  recording.pointers[open + 1] = recording.pointers[open];
+  for (uint32_t k = open + 2; k <= vetch.compareCursor; ++k) recording.pointers[k] -= headerWords;
+  vetch.copyWrite -= headerWords;
+  own.vertexCount += prevCount;
+  recording.compare[own.lastEnd] = kVetchMarkerEnd;
+  recording.compare[open + 1] = kG3VetchNoAttributePatch;
+  own.typeWord = own.prevTypeWord;
+  return true;
+}
+
+// The block's draw gets its count and mode, and its vertices from the staging; the merged draw's earlier vertices
+// are in place already, so only this primitive's are copied.
+void CloseRecordedBlock(GlContext& ctx, GLenum a, uint32_t n, bool merged) {
+  G3VetchState& own = Own(ctx);
+  VetchRecording& recording = Core(ctx).Current();
+  if (!merged) own.prevTypeWord = own.typeWord, own.prevDataHeader = own.dataHeader;
+  const uint32_t count = merged ? own.vertexCount : n;
+  uint32_t* type = recording.CopyWord(own.typeWord);
+  *type = (*type & ~stream_draw::Count::kMask) | count << stream_draw::Count::kShift;
+  if (!merged) stream_draw::Code::Set(*type, kPrimitiveCodes[a]);
+  const uint32_t dataEnd = own.vertexDataPos + n * own.vertexSize;
+  std::memcpy(recording.CopyWord(own.vertexDataPos), Staging(ctx), 4 * size_t{n} * own.vertexSize);
+  *recording.CopyWord(own.dataHeader) = (dataEnd - own.dataHeader - 2) << kCountShift | kNop;
+  own.vertexCount = 0;
+  own.blockOpen = false;
+}
+
+}  // namespace
+
+void G3VetchRecordEnd() {
+  GlContext& ctx = CurrentContext();
+  G3VetchState& own = Own(ctx);
+  BeginState& begin = ctx.validation->BeginMode;
+  if (begin != BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
+  begin = BeginState::kOutside;
+  uint32_t n = 0;
+  const GLenum a = AsIndependent(CloseSplitLoop(ctx, n), n);
+  const bool merged = JoinPreviousBlock(ctx, a, n);
+  const uint32_t endAt = Core(ctx).compareCursor;
   own.openPrimitive = kG3VetchNone;
   own.lastMode = static_cast<int32_t>(a);
-  if (n > 0) {
-    if (!merged) own.prevTypeWord = own.typeWord, own.prevDataHeader = own.dataHeader;
-    const uint32_t count = merged ? own.vertexCount : n;
-    // The merged draw's earlier vertices are in place already; only this primitive's are copied.
-    uint32_t* type = recording.CopyWord(own.typeWord);
-    *type = (*type & ~stream_draw::Count::kMask) | count << stream_draw::Count::kShift;
-    if (!merged) stream_draw::Code::Set(*type, kPrimitiveCodes[a]);
-    const uint32_t dataEnd = own.vertexDataPos + n * own.vertexSize;
-    std::memcpy(recording.CopyWord(own.vertexDataPos), Staging(ctx), 4 * size_t{n} * own.vertexSize);
-    *recording.CopyWord(own.dataHeader) = (dataEnd - own.dataHeader - 2) << kCountShift | kNop;
-    own.vertexCount = 0;
-    own.blockOpen = false;
-  }
+  if (n > 0) CloseRecordedBlock(ctx, a, n, merged);
   own.lastEnd = n > 0 ? endAt : kG3VetchNone;
   if (n == 0) own.lastMode = -1;
   G3VetchAppendClosingWord(ctx, kG3VetchWordEnd);
