@@ -406,67 +406,84 @@ std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescri
   return plan;
 }
 
+namespace {
+
+// A surface of the source's size, for a copy whose source and destination overlap.
+bool AllocateOverlapTemporary(GlContext& ctx, const SurfaceDescription& source, TemporarySurface& temporary) {
+  const Rect& r = source.rect;
+  temporary.width = r.Width();
+  temporary.height = std::abs(r.Height());
+  temporary.format = source.format;
+  temporary.tiling = temporary.height > kTiledTemporaryRows ? source.tiling : 0;
+  temporary.glFormat = source.glFormat;
+  temporary.glType = source.glType;
+  return KifAllocTemporarySurface(*ctx.device, temporary);
+}
+
+// The source copied into the temporary first; returns the temporary as the copy's source.
+SurfaceDescription CopyToTemporary(GlContext& ctx, const BlitTarget& target, const SurfaceDescription& source,
+                                   uint32_t flags, const TemporarySurface& temporary) {
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
+  const bool depth = flags & blit_flags::kDepthDestination;
+  const bool shortDepth = flags & blit_flags::kShortDepth;
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(4) + kMaxBlitWords);
+  const bool deepDepth = depth && !shortDepth;
+  Reg(out, kRasterXOffset, 0);
+  Reg(out, depth_stencil::kControl, deepDepth ? kDepthCopyWrites : 0);
+  Reg(out, depth_stencil::kFunctions, deepDepth ? kCopyDepthFunction : 0);
+  if (depth) Reg(out, color_mask::kRegister, shortDepth ? kWriteAllChannels : 0);
+  SurfaceDescription copyTarget = temporary;
+  copyTarget.rect = {0, 0, temporary.width, temporary.height};
+  // The temporary holds the rows top-down, whatever order the source rectangle names them in.
+  SurfaceDescription upright = source;
+  upright.rect = {source.rect.left, std::min(source.rect.top, source.rect.bottom), source.rect.right,
+                  std::max(source.rect.top, source.rect.bottom)};
+  position = G3EmitBlit(target, position,
+                        {upright, copyTarget, (flags & ~blit_flags::kAllDrawBuffers) | blit_flags::kNoClipRects});
+  KifFlushCommandBuffer(ctx);
+  SurfaceDescription fromTemporary = temporary;
+  fromTemporary.rect = {0, temporary.height, temporary.width, 0};
+  return fromTemporary;
+}
+
+// A blit from the source to each destination; sections go by the source's own rows, top-down, from the
+// destination's top left corner.
+void BlitToDestinations(GlContext& ctx, const BlitTarget& target, const CopyPixelsPlan& plan,
+                        const SurfaceDescription& source) {
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
+  ReservePackets(ctx, kMaxBlitWords * 16);
+  BlitRequest request = plan.request;
+  request.source = source;
+  const auto topDown = [&](Rect& rect) {
+    if (plan.large && rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+  };
+  topDown(request.source.rect);
+  for (size_t i = 0; i < plan.destinationCount; ++i) {
+    if (i != 0) ReservePackets(ctx, kMaxBlitWords * 16);
+    request.destination = plan.destinations[i];
+    topDown(request.destination.rect);
+    position = plan.large ? G3EmitBlitSplit(target, position, request) : G3EmitBlit(target, position, request);
+  }
+}
+
+}  // namespace
+
 bool G3CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
   const std::optional<CopyPixelsPlan> plan = G3PlanCopyPixels(ctx, copy);
   if (!plan) return false;
   Drawable& drawable = *ctx.drawable;
   SurfaceDescription source = plan->request.source;
-  const uint32_t flags = plan->request.flags;
-  const bool depth = flags & blit_flags::kDepthDestination;
-  const bool shortDepth = flags & blit_flags::kShortDepth;
-  const bool overlaps = plan->overlaps;
   TemporarySurface temporary;
-  if (overlaps) {
-    const Rect& r = source.rect;
-    temporary.width = r.Width();
-    temporary.height = std::abs(r.Height());
-    temporary.format = source.format;
-    temporary.tiling = temporary.height > kTiledTemporaryRows ? source.tiling : 0;
-    temporary.glFormat = source.glFormat;
-    temporary.glType = source.glType;
-    if (!KifAllocTemporarySurface(*ctx.device, temporary)) return false;
-  }
+  if (plan->overlaps && !AllocateOverlapTemporary(ctx, source, temporary)) return false;
   CallIfSet(ctx.layer->WriteBackRenderCaches, ctx);
   KifFlushCommandBuffer(ctx);
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
-  uint32_t*& position = ctx.cursor->CommandWritePointer;
   G3ForgetDrawState(ctx);
-  if (overlaps) {
-    PacketWriter out = ReservePackets(ctx, SingleRegisterWords(4) + kMaxBlitWords);
-    const bool deepDepth = depth && !shortDepth;
-    Reg(out, kRasterXOffset, 0);
-    Reg(out, depth_stencil::kControl, deepDepth ? kDepthCopyWrites : 0);
-    Reg(out, depth_stencil::kFunctions, deepDepth ? kCopyDepthFunction : 0);
-    if (depth) Reg(out, color_mask::kRegister, shortDepth ? kWriteAllChannels : 0);
-    SurfaceDescription copyTarget = temporary;
-    copyTarget.rect = {0, 0, temporary.width, temporary.height};
-    // The temporary holds the rows top-down, whatever order the source rectangle names them in.
-    SurfaceDescription upright = source;
-    upright.rect = {source.rect.left, std::min(source.rect.top, source.rect.bottom), source.rect.right,
-                    std::max(source.rect.top, source.rect.bottom)};
-    position = G3EmitBlit(target, position,
-                          {upright, copyTarget, (flags & ~blit_flags::kAllDrawBuffers) | blit_flags::kNoClipRects});
-    KifFlushCommandBuffer(ctx);
-    source = temporary;
-    source.rect = {0, temporary.height, temporary.width, 0};
-  }
-  ReservePackets(ctx, kMaxBlitWords * 16);
-  BlitRequest request = plan->request;
-  request.source = source;
-  // Sections go by the source's own rows, top-down, from the destination's top left corner.
-  const auto topDown = [&](Rect& rect) {
-    if (plan->large && rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
-  };
-  topDown(request.source.rect);
-  for (size_t i = 0; i < plan->destinationCount; ++i) {
-    if (i != 0) ReservePackets(ctx, kMaxBlitWords * 16);
-    request.destination = plan->destinations[i];
-    topDown(request.destination.rect);
-    position = plan->large ? G3EmitBlitSplit(target, position, request) : G3EmitBlit(target, position, request);
-  }
+  if (plan->overlaps) source = CopyToTemporary(ctx, target, source, plan->request.flags, temporary);
+  BlitToDestinations(ctx, target, *plan, source);
   G3VertexEngineOverwritten(ctx);
   KifFlushCommandBuffer(ctx);
-  if (overlaps) KifFreeTemporarySurface(*ctx.device, temporary, ctx.commands->LastSubmitTimestamp);
+  if (plan->overlaps) KifFreeTemporarySurface(*ctx.device, temporary, ctx.commands->LastSubmitTimestamp);
   return true;
 }
 

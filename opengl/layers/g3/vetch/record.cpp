@@ -190,6 +190,28 @@ void PutConstant(BlockStreams& streams, const float* values, uint32_t words) {
   streams.constantWords += words;
 }
 
+// A stream that the primitive's layout has lies in each vertex; one that it lacks takes the current value as a
+// constant of the block. True for a constant.
+bool ConstantUnlessPresent(BlockStreams& out, uint32_t i, uint32_t presentBit, const float* current,
+                           uint32_t currentWords, uint32_t constantFlag) {
+  if (presentBit != 0) {
+    out.layout |= presentBit;
+    return false;
+  }
+  out.offset[i] = out.constantWords;
+  PutConstant(out, current, currentWords);
+  out.constantFlags |= constantFlag;
+  return true;
+}
+
+// Of two sizes given for one attribute the larger is kept, so that no component is lost.
+uint32_t PositionWords(uint32_t layout, BlockStreams& out) {
+  out.layout |= layout & vetch_layout::kPosition4   ? vetch_layout::kPosition4
+                : layout & vetch_layout::kPosition3 ? vetch_layout::kPosition3
+                                                    : vetch_layout::kPosition2;
+  return layout & vetch_layout::kPosition4 ? 4 : layout & vetch_layout::kPosition3 ? 3 : 2;
+}
+
 // The layout's streams for a recorded primitive; false for a stream the block cannot describe.
 bool DescribePrimitiveStreams(GlContext& ctx, uint32_t layout, BlockStreams& out) {
   const StreamLayout& streams = G3(ctx).arrayStreams->layout;
@@ -200,34 +222,16 @@ bool DescribePrimitiveStreams(GlContext& ctx, uint32_t layout, BlockStreams& out
     uint32_t words = 0;
     bool constant = false;
     switch (input.kind) {
-      // Of two sizes given for one attribute the larger is kept, so that no component is lost.
-      case InputKind::kPosition:
-        words = layout & vetch_layout::kPosition4 ? 4 : layout & vetch_layout::kPosition3 ? 3 : 2;
-        out.layout |= layout & vetch_layout::kPosition4   ? vetch_layout::kPosition4
-                      : layout & vetch_layout::kPosition3 ? vetch_layout::kPosition3
-                                                          : vetch_layout::kPosition2;
-        break;
+      case InputKind::kPosition: words = PositionWords(layout, out); break;
       case InputKind::kNormal:
         words = 3;
-        constant = (layout & vetch_layout::kNormal) == 0;
-        if (constant) {
-          out.offset[i] = out.constantWords;
-          PutConstant(out, current.normals[0].data(), 3);
-          out.constantFlags |= vetch_format::kConstantNormal;
-        } else {
-          out.layout |= vetch_layout::kNormal;
-        }
+        constant = ConstantUnlessPresent(out, i, layout & vetch_layout::kNormal, current.normals[0].data(), 3,
+                                         vetch_format::kConstantNormal);
         break;
       case InputKind::kColor:
         words = layout & vetch_layout::kColor4 ? 4 : layout & vetch_layout::kColor3 ? 3 : 4;
-        constant = (layout & vetch_layout::kColors) == 0;
-        if (constant) {
-          out.offset[i] = out.constantWords;
-          PutConstant(out, current.color.data(), 4);
-          out.constantFlags |= vetch_format::kConstantColor;
-        } else {
-          out.layout |= std::bit_floor(layout & vetch_layout::kColors);
-        }
+        constant = ConstantUnlessPresent(out, i, std::bit_floor(layout & vetch_layout::kColors), current.color.data(),
+                                         4, vetch_format::kConstantColor);
         break;
       case InputKind::kTexCoord:
         if (input.unit != 0) return false;
@@ -235,14 +239,8 @@ bool DescribePrimitiveStreams(GlContext& ctx, uint32_t layout, BlockStreams& out
                 : layout & vetch_layout::kTexCoord3 ? 3
                 : layout & vetch_layout::kTexCoord2 ? 2
                                                     : 4;
-        constant = (layout & vetch_layout::kTexCoords) == 0;
-        if (constant) {
-          out.offset[i] = out.constantWords;
-          PutConstant(out, current.texCoords[0].data(), 4);
-          out.constantFlags |= vetch_format::kConstantTexCoord;
-        } else {
-          out.layout |= std::bit_floor(layout & vetch_layout::kTexCoords);
-        }
+        constant = ConstantUnlessPresent(out, i, std::bit_floor(layout & vetch_layout::kTexCoords),
+                                         current.texCoords[0].data(), 4, vetch_format::kConstantTexCoord);
         break;
       default: return false;
     }
