@@ -23,7 +23,7 @@ struct Workspace {
 
 namespace {
 
-constexpr uint16_t kMaskXyz = 0x7, kMaskW = 0x8;
+constexpr uint16_t kMaskXyz = component_mask::kXyz, kMaskW = component_mask::kW;
 constexpr uint32_t kColorOutputs = 4;
 // The bits of a rasteriser word that belong to its colour delivery and to its texture-coordinate delivery.
 constexpr std::array<uint32_t, 2> kRasterizerHalfBits{

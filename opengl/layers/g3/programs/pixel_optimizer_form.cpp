@@ -9,7 +9,8 @@ namespace zrv::gl {
 
 namespace {
 
-constexpr uint16_t kMaskXyz = 0x7, kMaskYz = 0x6, kMaskW = 0x8, kMaskAll = 0xF;
+constexpr uint16_t kMaskXyz = component_mask::kXyz, kMaskYz = component_mask::kY | component_mask::kZ,
+                   kMaskW = component_mask::kW, kMaskAll = component_mask::kAll;
 constexpr uint32_t kTexKnownBits = pixel_tex_inst::kWrittenBits;
 constexpr uint32_t kRsKnownBits = rs_inst::TexInterpolator::kMask | rs_inst::TexWrite::kMask | rs_inst::TexDest::kMask |
                                   rs_inst::ColorInterpolator::kMask | rs_inst::ColorWrite::kMask |
