@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <optional>
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/flush.h"
@@ -202,28 +203,27 @@ bool ReturnsIntoOneBuffer(const GlContext& ctx, Operation op) {
   return op != Operation::kReturn || std::popcount(ctx.surfaces->DrawSurfaceMask) == 1;
 }
 
-void Run(SwAccumBufferRecord& record, Operation op, float value) {
-  GlContext& ctx = *record.context;
-  if (OnProcessor(record) || !AddsAsTheProcessorDoes(op, value) || !ReturnsIntoOneBuffer(ctx, op)) {
-    const G3ContextState::ProcessorAccum& cpu = G3(ctx).processorAccum;
-    SwAccumBufferRecord::Operation proc = nullptr;
-    switch (op) {
-      case Operation::kAccumulate: proc = cpu.accumulate; break;
-      case Operation::kLoad: proc = cpu.load; break;
-      case Operation::kReturn: proc = cpu.ret; break;
-      case Operation::kMultiply: proc = cpu.multiply; break;
-      case Operation::kAdd: proc = cpu.add; break;
-    }
-    if (proc != nullptr) proc(record, value);
-    return;
+// The processor's own operation, for what the card leaves to it.
+void RunOnProcessor(SwAccumBufferRecord& record, Operation op, float value) {
+  const G3ContextState::ProcessorAccum& cpu = G3(*record.context).processorAccum;
+  SwAccumBufferRecord::Operation proc = nullptr;
+  switch (op) {
+    case Operation::kAccumulate: proc = cpu.accumulate; break;
+    case Operation::kLoad: proc = cpu.load; break;
+    case Operation::kReturn: proc = cpu.ret; break;
+    case Operation::kMultiply: proc = cpu.multiply; break;
+    case Operation::kAdd: proc = cpu.add; break;
   }
-  Drawable& drawable = *ctx.drawable;
-  DrawableBuffer* accum = record.buffer;
-  const Rect rect = ScissoredWindow(ctx);
-  if (accum == nullptr || !accum->HasMemory() || rect.Empty()) return;
+  if (proc != nullptr) proc(record, value);
+}
 
-  DrawableBuffer* source = accum;
-  DrawableBuffer* destination = accum;
+// The blit of an operation over the rectangle: from the read buffer into the accumulation buffer, back into the draw
+// buffer, or within the accumulation buffer; nothing where a buffer is missing.
+std::optional<BlitRequest> RequestOf(SwAccumBufferRecord& record, Operation op, const Rect& rect) {
+  GlContext& ctx = *record.context;
+  Drawable& drawable = *ctx.drawable;
+  DrawableBuffer* source = record.buffer;
+  DrawableBuffer* destination = record.buffer;
   uint32_t flags = kInPlaceFlags;
   switch (op) {
     case Operation::kAccumulate:
@@ -240,24 +240,43 @@ void Run(SwAccumBufferRecord& record, Operation op, float value) {
     case Operation::kMultiply:
     case Operation::kAdd: break;
   }
-  if (source == nullptr || destination == nullptr || !source->HasMemory() || !destination->HasMemory()) return;
-  const BlitRequest request{Described(drawable, *source, rect), Described(drawable, *destination, rect), flags, 1};
+  if (source == nullptr || destination == nullptr || !source->HasMemory() || !destination->HasMemory()) {
+    return std::nullopt;
+  }
+  return BlitRequest{Described(drawable, *source, rect), Described(drawable, *destination, rect), flags, 1};
+}
+
+// RETURN keeps the context's write mask and output format; the others write all four channels.
+void WriteOperationState(GlContext& ctx, PacketWriter& out, Operation op) {
+  if (op != Operation::kReturn) Reg(out, color_mask::kRegister, kWriteAllChannels);
+  if (op != Operation::kReturn && op != Operation::kAccumulate) Reg(out, kOutputFormat, AccumOutputFormat(ctx));
+  Reg(out, depth_stencil::kControl, 0);
+  Reg(out, depth_stencil::kFunctions, kAllDepthFunctions);
+  if (op == Operation::kAccumulate) Reg(out, kOutputFormat, AccumOutputFormat(ctx));
+}
+
+void Run(SwAccumBufferRecord& record, Operation op, float value) {
+  GlContext& ctx = *record.context;
+  if (OnProcessor(record) || !AddsAsTheProcessorDoes(op, value) || !ReturnsIntoOneBuffer(ctx, op)) {
+    return RunOnProcessor(record, op, value);
+  }
+  Drawable& drawable = *ctx.drawable;
+  DrawableBuffer* accum = record.buffer;
+  const Rect rect = ScissoredWindow(ctx);
+  if (accum == nullptr || !accum->HasMemory() || rect.Empty()) return;
+  const std::optional<BlitRequest> request = RequestOf(record, op, rect);
+  if (!request) return;
 
   KifFlushCommandBuffer(ctx);
   ReservePackets(ctx, kG3ShaderSwitchWords);
   G3UseBuiltinPixelShader(ctx, ShaderOf(op), {value, 0, 0, 0});
   G3ForgetDrawState(ctx);
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
-  PacketWriter out = ReservePackets(ctx, kStateWords + G3AccumBlitWords(request));
-  // RETURN keeps the context's write mask and output format; the others write all four channels.
-  if (op != Operation::kReturn) Reg(out, color_mask::kRegister, kWriteAllChannels);
-  if (op != Operation::kReturn && op != Operation::kAccumulate) Reg(out, kOutputFormat, AccumOutputFormat(ctx));
-  Reg(out, depth_stencil::kControl, 0);
-  Reg(out, depth_stencil::kFunctions, kAllDepthFunctions);
-  if (op == Operation::kAccumulate) Reg(out, kOutputFormat, AccumOutputFormat(ctx));
+  PacketWriter out = ReservePackets(ctx, kStateWords + G3AccumBlitWords(*request));
+  WriteOperationState(ctx, out, op);
   uint32_t*& position = ctx.cursor->CommandWritePointer;
-  position =
-      op == Operation::kAccumulate ? G3EmitAccumBlit(target, position, request) : G3EmitBlit(target, position, request);
+  position = op == Operation::kAccumulate ? G3EmitAccumBlit(target, position, *request)
+                                          : G3EmitBlit(target, position, *request);
   G3VertexEngineOverwritten(ctx);
   G3EndBuiltinPixelShader(ctx);
   ProgReemitCurrentVertexProgram(ctx);

@@ -41,13 +41,8 @@ IlAluOperand Whole(uint32_t reg) { return {reg, {0, 1, 2, 3}, false, false, fals
 
 bool Ended(const IlDecodeState& decode) { return decode.ended || decode.result != kIlSuccess; }
 
-}  // namespace
-
-uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
-  const uint32_t inputs = std::popcount(decode.texCoordUsed) + std::popcount(decode.inputAUsed) +
-                          std::popcount(decode.inputBUsed) + (decode.fogRead ? 1 : 0) + (decode.positionRead ? 1 : 0);
-  if (inputs > kIlInterpolatedSlots) return kIlResourcesExceeded;
-
+// The constants that the driver adds after the program's own; returns how many constants there are in all.
+uint32_t AllocateDriverConstants(IlDecodeState& decode, IlEmitState& emit) {
   uint32_t constants = decode.constantCount;
   auto constant = [&] { return kPixelConstantBit + constants++; };
   if (decode.positionRead) {
@@ -66,6 +61,11 @@ uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
   }
   constants += rectangles;
 
+  return constants;
+}
+
+// The temporaries that the translation adds after the program's own; returns how many there are in all.
+uint32_t AllocateDriverTemporaries(const IlDecodeState& decode, IlEmitState& emit) {
   uint32_t temporaries = decode.temporaryCount;
   auto temporary = [&](uint32_t count) {
     const uint32_t first = kIlFirstTemporary + temporaries;
@@ -77,9 +77,11 @@ uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
   emit.firstTexTemp = emit.nextTexTemp = temporary(decode.maxNodeCoordinates);
   if (decode.needsT1) emit.t1 = temporary(1);
   if (decode.needsT2) emit.t2 = temporary(1);
-  if (temporaries > kIlMaxTemporaries || constants > kIlConstants) return kIlResourcesExceeded;
-  PixelSizeHighestTemporary::Set(emit.record->pixelSize, kIlFirstTemporary - 1 + temporaries);
+  return temporaries;
+}
 
+// The interpolated slots of the inputs that the shader reads.
+void PlaceInterpolatedInputs(IlDecodeState& decode, IlEmitState& emit) {
   // Texture coordinate n keeps slot 2 + n; the others take the free slots in turn.
   bool fogPlaced = !decode.fogRead, positionPlaced = !decode.positionRead;
   uint32_t inputAOpen = decode.inputAUsed, inputBOpen = decode.inputBUsed;
@@ -105,6 +107,19 @@ uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
       decode.inputBSlot[n] = r;
     }
   }
+}
+
+}  // namespace
+
+uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
+  const uint32_t inputs = std::popcount(decode.texCoordUsed) + std::popcount(decode.inputAUsed) +
+                          std::popcount(decode.inputBUsed) + (decode.fogRead ? 1 : 0) + (decode.positionRead ? 1 : 0);
+  if (inputs > kIlInterpolatedSlots) return kIlResourcesExceeded;
+  const uint32_t constants = AllocateDriverConstants(decode, emit);
+  const uint32_t temporaries = AllocateDriverTemporaries(decode, emit);
+  if (temporaries > kIlMaxTemporaries || constants > kIlConstants) return kIlResourcesExceeded;
+  PixelSizeHighestTemporary::Set(emit.record->pixelSize, kIlFirstTemporary - 1 + temporaries);
+  PlaceInterpolatedInputs(decode, emit);
   return kIlSuccess;
 }
 

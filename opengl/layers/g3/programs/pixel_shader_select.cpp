@@ -311,6 +311,55 @@ void G3SelectPixelShader(GlContext& ctx, int32_t emulation) {
   WriteInterpolators(ctx, *record);
 }
 
+namespace {
+
+// Where each unit's coordinates start among the interpolated components, and how many components and colours come.
+void CountInterpolated(GlContext& ctx, PixelShaderRecord& record, uint32_t units) {
+  const G3ContextState& state = G3(ctx);
+  const G3TexEnvContext& texEnv = *state.texEnv;
+  uint32_t colors = static_cast<uint32_t>(std::popcount(g3::vertex_format::Colors::Get(texEnv.vertexColorOutputs)));
+  if (colors == 4) colors = 2;
+  const bool emulating = EmulationActive(ctx);
+  uint32_t offset = 0;
+  for (uint32_t i = 0; i < units; ++i) {
+    interpolator::FirstComponent::Set(record.rsInterp[i], offset);
+    const bool patternUnit = emulating && static_cast<int32_t>(i) == state.emulationUnit;
+    offset += patternUnit ? record.rsEmulationKind : g3::vertex_format::CoordinatesOf(texEnv.vertexTexCoordOutputs, i);
+  }
+  raster_count::Components::Set(record.rsCount, offset);
+  raster_count::Colors::Set(record.rsCount, offset == 0 && colors == 0 ? 1 : colors);
+}
+
+// The order in which the interpolators take the colours, by the first colour that the vertex stage writes.
+void GroupColors(PixelShaderRecord& record, uint32_t colorWord) {
+  static constexpr std::array<std::array<uint32_t, 4>, 4> kColorGroups{{
+      {0, 1, 2, 3},
+      {1, 0, 2, 3},
+      {2, 3, 0, 1},
+      {3, 0, 1, 2},
+  }};
+  const uint32_t first = static_cast<uint32_t>(std::countr_zero(g3::vertex_format::Colors::Get(colorWord)));
+  const uint32_t row = std::min<uint32_t>(first, kColorGroups.size() - 1);
+  for (uint32_t i = 0; i < 4; ++i) interpolator::ColorGroup::Set(record.rsInterp[i], kColorGroups[row][i]);
+}
+
+// The texture environment's coordinates: all four, with r and q made up where a vertex shader writes neither.
+void SelectEnvironmentCoordinates(GlContext& ctx, PixelShaderRecord& record, uint32_t units) {
+  const G3TexEnvContext& texEnv = *G3(ctx).texEnv;
+  const bool programCoords =
+      !ctx.path->SoftwareTransformActive && ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
+  for (uint32_t u = 0; u < units; ++u) {
+    uint32_t& word = record.rsInterp[u];
+    interpolator::Selects::Set(word, interpolator::kStrq);
+    const uint32_t flags = texEnv.units[u].programCoordFlags;
+    if (!programCoords || flags == 0) continue;
+    if (!tex_env_coord_flags::WritesR::Get(flags)) interpolator::R::Set(word, interpolator::kZero);
+    if (!tex_env_coord_flags::WritesQ::Get(flags)) interpolator::Q::Set(word, interpolator::kOne);
+  }
+}
+
+}  // namespace
+
 void G3RouteInterpolators(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   G3TexEnvContext& texEnv = *state.texEnv;
@@ -325,51 +374,13 @@ void G3RouteInterpolators(GlContext& ctx) {
   texEnv.vertexColorOutputs = state.registerShadow[g3::vertex_format::kOutputA] & g3::vertex_format::Colors::kMask;
   texEnv.vertexTexCoordOutputs = state.registerShadow[g3::vertex_format::kOutputB];
   if (!ForcedBuiltin::Get(record->key[0])) {
-    const uint32_t colorWord = texEnv.vertexColorOutputs;
-    uint32_t colors = static_cast<uint32_t>(std::popcount(g3::vertex_format::Colors::Get(colorWord)));
-    if (colors == 4) colors = 2;
     const uint32_t units = std::min(texEnv.unitCount, kG3Interpolators);
-    const bool emulating = EmulationActive(ctx);
-    uint32_t offset = 0;
-    for (uint32_t i = 0; i < units; ++i) {
-      interpolator::FirstComponent::Set(record->rsInterp[i], offset);
-      const bool patternUnit = emulating && static_cast<int32_t>(i) == state.emulationUnit;
-      offset +=
-          patternUnit ? record->rsEmulationKind : g3::vertex_format::CoordinatesOf(texEnv.vertexTexCoordOutputs, i);
-    }
-    raster_count::Components::Set(record->rsCount, offset);
-    raster_count::Colors::Set(record->rsCount, offset == 0 && colors == 0 ? 1 : colors);
-
-    const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
-    if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram) ||
-        vertexProgramEnables.Has(VertexProgramEnable::kVertexProgram)) {
-      interpolator::Routing::Set(record->rsInterp[1], 0);
-    } else {
-      interpolator::Routing::Set(record->rsInterp[1], 1);
-    }
-    static constexpr std::array<std::array<uint32_t, 4>, 4> kColorGroups{{
-        {0, 1, 2, 3},
-        {1, 0, 2, 3},
-        {2, 3, 0, 1},
-        {3, 0, 1, 2},
-    }};
-    // By the first colour that the vertex stage writes.
-    const uint32_t first = static_cast<uint32_t>(std::countr_zero(g3::vertex_format::Colors::Get(colorWord)));
-    const uint32_t row = std::min<uint32_t>(first, kColorGroups.size() - 1);
-    for (uint32_t i = 0; i < 4; ++i) interpolator::ColorGroup::Set(record->rsInterp[i], kColorGroups[row][i]);
-
-    if (!program && !emulating) {
-      const bool programCoords =
-          !ctx.path->SoftwareTransformActive && vertexProgramEnables.Has(VertexProgramEnable::kVertexShading);
-      for (uint32_t u = 0; u < units; ++u) {
-        uint32_t& word = record->rsInterp[u];
-        interpolator::Selects::Set(word, interpolator::kStrq);
-        const uint32_t flags = texEnv.units[u].programCoordFlags;
-        if (!programCoords || flags == 0) continue;
-        if (!tex_env_coord_flags::WritesR::Get(flags)) interpolator::R::Set(word, interpolator::kZero);
-        if (!tex_env_coord_flags::WritesQ::Get(flags)) interpolator::Q::Set(word, interpolator::kOne);
-      }
-    }
+    CountInterpolated(ctx, *record, units);
+    const bool programRoute = ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram) &&
+                              !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgram);
+    interpolator::Routing::Set(record->rsInterp[1], programRoute ? 1 : 0);
+    GroupColors(*record, texEnv.vertexColorOutputs);
+    if (!program && !EmulationActive(ctx)) SelectEnvironmentCoordinates(ctx, *record, units);
   }
   G3LoadedPixelShader& loaded = state.pixelShaders->loaded;
   loaded.rsCount = record->rsCount;
