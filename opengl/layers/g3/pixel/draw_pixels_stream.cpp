@@ -305,6 +305,17 @@ Batch PlaceBatch(const ImageDescriptor& image, const StreamDraw& draw, const Sec
   return batch;
 }
 
+// The rest of the image of `width` by `height` from a row of a section on: that section's rows from it, then the
+// sections to its right.
+void DrawRestInSoftware(GlContext& ctx, const ImageDescriptor& image, int32_t width, int32_t height,
+                        const Section& section, int32_t row) {
+  G3VertexEngineOverwritten(ctx);
+  const int32_t column = section.column;
+  const int32_t columns = section.columns;
+  DrawRegionInSoftware(ctx, image, column, columns, row, height - row);
+  DrawRegionInSoftware(ctx, image, column + columns, width - column - columns, 0, height);
+}
+
 }  // namespace
 
 bool G3DrawPixelsStream(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels) {
@@ -343,9 +354,7 @@ bool G3DrawPixelsStream(GlContext& ctx, int width, int height, GLenum format, GL
         // What is drawn stays; the rest of this section and the sections after it go by the processor.
         if (column == 0 && row == 0) return false;
         if (!flushed) KifFlushCommandBuffer(ctx);
-        G3VertexEngineOverwritten(ctx);
-        DrawRegionInSoftware(ctx, image, column, columns, row, height - row);
-        DrawRegionInSoftware(ctx, image, column + columns, width - column - columns, 0, height);
+        DrawRestInSoftware(ctx, image, width, height, section, row);
         return true;
       }
       const auto rows = static_cast<int32_t>(std::min<uint32_t>(grant.count, static_cast<uint32_t>(height - row)));
