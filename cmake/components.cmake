@@ -44,8 +44,14 @@ if(ZRV_BUILD_TESTS)
 endif()
 
 # Compiles every source at and below this folder as OWNER_NAME, one component of a deliverable or of the platform.
+# With HERE_ONLY, only the sources in this folder itself, for a folder whose children are components of their own.
 function(zrv_component owner name)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp)
+  cmake_parse_arguments(ARG "HERE_ONLY" "" "" ${ARGN})
+  if(ARG_HERE_ONLY)
+    file(GLOB sources CONFIGURE_DEPENDS *.cpp)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp)
+  endif()
   if(NOT sources)
     return()
   endif()

@@ -23,6 +23,16 @@ std::string_view Decimal(uint32_t value, std::array<char, 10>& text) {
   return {text.data(), static_cast<size_t>(end - text.begin())};
 }
 
+// The register's name: its group's before it, and its place in its block after it.
+void AppendName(RegisterText& text, const RegisterListRow& row, Register target) {
+  if (!row.group.empty()) text.Append(row.group, ".");
+  text.Append(row.name);
+  if (row.count > 1) {
+    std::array<char, 10> place;
+    text.Append("[", Decimal(target.index - row.index, place), "]");
+  }
+}
+
 }  // namespace
 
 RegisterText DescribeRegisterWrite(std::span<const RegisterListRow> rows, RegisterWrite write) {
@@ -34,18 +44,19 @@ RegisterText DescribeRegisterWrite(std::span<const RegisterListRow> rows, Regist
     text.Append(Hex<4>(write.target.index, index), "=", Hex<8>(write.value, value));
     return text;
   }
-  if (const uint32_t word = write.target.index - named->index; word != 0) {
+  AppendName(text, *named, write.target);
+  if (const uint32_t word = write.target.index - named->index; named->words > 1 && word != 0) {
     std::array<char, 10> place;
-    text.Append(named->name, "[", Decimal(word, place), "]=", Hex<8>(write.value, value));
+    text.Append("[", Decimal(word, place), "]=", Hex<8>(write.value, value));
     return text;
   }
   const auto fields = std::span(named + 1, rows.end());
   const auto end = std::ranges::find_if(fields, [](const RegisterListRow& row) { return !row.field; });
   if (end == fields.begin()) {
-    text.Append(named->name, "=", Hex<8>(write.value, value));
+    text.Append("=", Hex<8>(write.value, value));
     return text;
   }
-  text.Append(named->name, ":");
+  text.Append(":");
   for (const RegisterListRow& field : std::span(fields.begin(), end)) {
     const uint32_t bits = (write.value >> field.low) & (~0u >> (31 - (field.high - field.low)));
     text.Append(" ", field.name, "=", Decimal(bits, value));

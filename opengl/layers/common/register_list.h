@@ -1,8 +1,13 @@
 // What a generation's describer is made of. A generation lists its register words and their fields once, in a file
 // of rows (ZRV_WORD, ZRV_REGISTER with its ZRV_FIELDs up to ZRV_END_REGISTER), which its register header reads as the
 // definitions and its describer as the rows below: the names are written once and read both ways.
+//
+// A list may also gather registers in a namespace of their own (ZRV_GROUP up to ZRV_END_GROUP), where a ZRV_WORD's
+// fields follow it as a register's do; name a block of like registers by its first (ZRV_BLOCK, with its count); and
+// give a register a word type of its own (ZRV_TYPED_WORD, whose fields are ZRV_TYPED_FIELDs of the same tag).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,10 +27,12 @@ struct RegisterListRow {
   uint8_t high = 0;    // Of a field.
   uint8_t low = 0;
   bool field = false;
-  uint32_t words = 1;  // Of a register.
+  uint32_t words = 1;      // Of a register of several words, whose later words have no fields.
+  std::string_view group;  // The namespace that the register lies in, if any.
+  uint32_t count = 1;      // Of the registers of a block, which share their fields.
 
   constexpr bool Holds(Register target) const {
-    return !field && target.index >= index && target.index - index < words;
+    return !field && target.index >= index && target.index - index < std::max(words, count);
   }
 };
 
@@ -39,7 +46,8 @@ using RegisterText = FixedText<kRegisterTextCapacity>;
 
 // "blend_control: Equation=0 SourceFactor=4 DestinationFactor=5", each field's value in decimal; a register of no
 // fields as "kFogColor=0x00FF8000", a later word of a register as "kViewport[2]=0x3F800000", and one that the list
-// does not name as "0x0123=0x00000001".
+// does not name as "0x0123=0x00000001". A register of a group reads as "blend.kColor: ...", the fourth of a block as
+// "texture_slot.kWord0[3]=...".
 RegisterText DescribeRegisterWrite(std::span<const RegisterListRow> rows, RegisterWrite write);
 
 // Calls visit(RegisterWrite) for each word that the register packets of a stream write, in order, and stops at the

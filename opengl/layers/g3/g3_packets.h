@@ -10,8 +10,9 @@
 
 namespace zrv::gl::g3 {
 
-inline constexpr Opcode kClipWindow = Opcode{0x1E};   // Two words: the first corner, then the last.
-inline constexpr Opcode kWaitForIdle = Opcode{0x26};  // One word, 0.
+inline constexpr Opcode kClipWindow = Opcode{0x1E};           // Two words: the first corner, then the last.
+inline constexpr Opcode kWaitForIdle = Opcode{0x26};          // One word, 0.
+inline constexpr uint32_t kWaitBeforeLevelCopy = 0x11111111;  // What a copy of texture levels waits on.
 // Whole vertices in the packet: normal and position, or position alone, three floats each.
 inline constexpr Opcode kDrawNormalPositions = Opcode{0x2B};
 inline constexpr Opcode kDrawPositions = Opcode{0x2D};
@@ -24,6 +25,10 @@ inline constexpr uint32_t kVertexCountShift = 16;
 // The depth buffer's tile flags: the first flag, the number of 16-tile units, and the flag written to each. Then the
 // coarse depth data: its start (in half words), its size in words, and the byte written to it four times.
 inline constexpr Opcode kClearTileFlags = Opcode{0x32};
+inline constexpr uint32_t kTileFlagsCleared = 0;            // The tile holds the clear value.
+inline constexpr uint32_t kTileFlagsAsStored = 0xFFFFFFFF;  // The tile is as in memory.
+// The byte written four times to each word of the coarse depth data.
+constexpr uint32_t CoarseDepthFill(uint32_t byte) { return byte * 0x01010101u; }
 inline constexpr Opcode kClearHierarchicalDepth = Opcode{0x37};
 // Fills a sample buffer with the clear colour: the buffer's address, its size, and 0.
 inline constexpr Opcode kClearSamples = Opcode{0x38};

@@ -1,5 +1,6 @@
 // The third generation's registers that carry a vertex's values into the engine: the inputs that immediate mode, the
-// array fast paths and the recorder write for every vertex, and the material's. Numbers appear here only.
+// array fast paths and the recorder write for every vertex, and the material's. The registers are listed in
+// input_regs.inc, which the describer reads too. Numbers appear here only.
 #pragma once
 
 #include <cstdint>
@@ -8,31 +9,20 @@
 
 namespace zrv::gl::g3 {
 
+#define ZRV_REGISTER_LIST "opengl/layers/g3/input_regs.inc"
+#include "opengl/layers/common/register_definitions.inc"
+
 namespace vertex_input {
-inline constexpr Register kPrimitiveType{0x821};
-inline constexpr Register kPrimitiveEnd{0x92B};
-inline constexpr Register kNormal{0x8C4};
-inline constexpr Register kColor{0x918};        // Three or four floats.
-inline constexpr Register kPackedColor{0x927};  // Red in the low byte.
-inline constexpr Register kSecondaryColor{0x8CC};
-inline constexpr Register kPackedSecondaryColor{0x91D};
-// The fixed functions' fog coordinate is the first of input 9's own registers; a shader's is the second of its
-// packed scalars, whose other registers carry the shininess and scalars of the shader's own.
-inline constexpr Register kFogCoord{0x8E4};
-inline constexpr Register kPackedScalars{0x908};
+inline constexpr uint32_t kTexCoordUnits = 8;
+inline constexpr uint32_t kWeightRegisters = 4;
 inline constexpr Register kPackedFogCoord = kPackedScalars + 1;
-inline constexpr Register kEdgeFlag{0x917};
-inline constexpr Register kPosition2{0x924};
-inline constexpr Register kPosition3{0x928};
-inline constexpr Register kPosition4{0x8C0};
-inline constexpr Register kStreamPosition{0x910};
-inline constexpr Register kStreamNormal{0x914};
-// A vertex shader's input slots of four registers each, from the front material's first colour on.
-inline constexpr Register kFirstSlot{0x8C8};
-inline constexpr uint32_t kTexCoordFirst = 0x8E8;
-inline constexpr uint32_t kWeightFirst = 0x90C;
-constexpr Register TexCoord(uint32_t unit) { return {kTexCoordFirst + 4 * unit}; }
-constexpr Register Weight(uint32_t unit) { return {kWeightFirst + unit}; }
+constexpr Register TexCoord(uint32_t unit) { return kTexCoords + 4 * unit; }
+constexpr Register Weight(uint32_t unit) { return kWeights + unit; }
+
+// A channel of kPackedColor's word, from red at 0 to alpha at 3, as a fraction of one.
+constexpr float PackedChannel(uint32_t word, uint32_t channel) {
+  return static_cast<float>(word >> PackedGreen::kShift * channel & PackedRed::kMax) / PackedRed::kMax;
+}
 
 // How glEnd and a full stream close a primitive.
 inline constexpr uint32_t kEndPrimitive = 0;
@@ -45,8 +35,8 @@ namespace material_input {
 inline constexpr uint32_t kFirst = vertex_input::kFirstSlot.index;
 inline constexpr uint32_t kColorWords = 4;
 inline constexpr uint32_t kFaceWords = 4 * kColorWords;
-inline constexpr Register kFrontShininess{0x90A};
-inline constexpr Register kBackShininess{0x90B};
+inline constexpr Register kFrontShininess = vertex_input::kFrontShininess;
+inline constexpr Register kBackShininess = vertex_input::kBackShininess;
 }  // namespace material_input
 
 }  // namespace zrv::gl::g3

@@ -238,7 +238,7 @@ void FogCoord(T value) {
 
 void SyncColor(Color& color, const uint32_t* packet) {
   if (CommandPacketHeader::FirstRegister::Get(*packet) == kPackedColor.index) {
-    for (int channel = 0; channel < 4; ++channel) color[channel] = (packet[1] >> 8 * channel & 0xFF) / 255.0f;
+    for (uint32_t channel = 0; channel < 4; ++channel) color[channel] = PackedChannel(packet[1], channel);
     return;
   }
   const bool alpha = DataWords(*packet) == 4;

@@ -172,6 +172,106 @@ void G3DrawElementsQVL(GLenum mode, GLsizei count, const GLuint* p, const GLuint
   CloseElementPrimitive(ctx);
 }
 
+namespace {
+
+// Which triangles culling keeps: with culling, each vertex is put in the window once, and each triangle's face is read
+// from there.
+struct WireCulling {
+  bool on = false;
+  int wanted = 0;  // The sign of the area that is drawn, or 2 where no face is.
+};
+
+// False when there is no room for the window positions.
+bool PlaceWireVertices(GlContext& ctx, G3ImmediateState& immediate, intptr_t m, const GLfloat* positions,
+                       WireCulling& culling) {
+  culling.on = ctx.rasterEnables->Has(RasterEnable::kCullFace);
+  if (!culling.on) return true;
+  if (!immediate.wireScratch.Reserve(static_cast<size_t>(m))) return false;
+  const MatrixElements& e = ctx.transform->Modelview().combined.m;
+  const bool affine = e[3] == 0 && e[7] == 0 && e[11] == 0 && e[15] == 1;
+  const Vec3& scale = ctx.mapping->ViewportScale;
+  const Vec3& centre = ctx.mapping->ViewportCentre;
+  for (intptr_t k = 0; k < m; ++k) {
+    const GLfloat* v = MeshElement(positions, static_cast<size_t>(k));
+    const auto row = [&](int i) { return e[i] * v[0] + e[4 + i] * v[1] + e[8 + i] * v[2] + e[12 + i]; };
+    const float w = affine ? 1.0f : row(3);
+    immediate.wireScratch[static_cast<size_t>(k)] = {centre[kX] + scale[kX] * (row(0) / w),
+                                                     centre[kY] + scale[kY] * (row(1) / w)};
+  }
+  const bool flipped = ctx.drawable != nullptr && ctx.drawable->yInverted;
+  const bool ccw = (ctx.polygon->frontFace == GL_CCW) != flipped;
+  const bool cullBack = ctx.polygon->cullFace == GL_BACK;
+  culling.wanted = ctx.polygon->cullFace == GL_FRONT_AND_BACK ? 2 : (ccw ? cullBack : !cullBack);
+  return true;
+}
+
+bool PassesCulling(const WireCulling& culling, const G3ImmediateState& immediate, const WireTriangle& t) {
+  if (!culling.on) return true;
+  const Vec2& a = immediate.wireScratch[static_cast<size_t>(t.corners[0])];
+  const Vec2& b = immediate.wireScratch[static_cast<size_t>(t.corners[1])];
+  const Vec2& c = immediate.wireScratch[static_cast<size_t>(t.corners[2])];
+  const float area = (b[kY] - c[kY]) * (a[kX] - c[kX]) - (a[kY] - c[kY]) * (b[kX] - c[kX]);
+  return culling.wanted == (area >= 0 ? 1 : 0);
+}
+
+// The packets of positions of the triangles, with the edge flag written between them where it changes.
+class WirePositions {
+ public:
+  explicit WirePositions(GlContext& ctx) : ctx_(ctx) {}
+
+  // Whether the buffer or the open packet lacks the room for another triangle.
+  bool Full() const {
+    const uint32_t* write = ctx_.cursor->CommandWritePointer;
+    return ctx_.cursor->FreeDwords() < kWireTriangleWords ||
+           (packet_ != nullptr && write - packet_ + 9 > static_cast<ptrdiff_t>(kMaxPacketDataWords));
+  }
+
+  void Put(const WireTriangle& triangle, const GLfloat* positions) {
+    for (uint32_t k = 0; k < 3; ++k) {
+      const int due = (triangle.flags >> k) & 1;
+      if (due != edge_) {
+        Close();
+        StreamWriter(ctx_).Write(kEdgeFlag, static_cast<uint32_t>(due));
+        edge_ = due;
+      }
+      if (packet_ == nullptr) packet_ = StreamWriter(ctx_).Skip(1);
+      StreamWriter(ctx_).Put(Vec3At(MeshElement(positions, static_cast<size_t>(triangle.corners[k]))));
+    }
+  }
+
+  void Close() {
+    if (packet_ == nullptr) return;
+    const auto words = static_cast<uint32_t>(ctx_.cursor->CommandWritePointer - packet_ - 1);
+    *packet_ = CommandHeader(kDrawPositions, words);
+    packet_ = nullptr;
+  }
+
+ private:
+  GlContext& ctx_;
+  uint32_t* packet_ = nullptr;  // The open packet; none at the start.
+  int edge_ = -1;               // The edge flag in force; none at the start.
+};
+
+// The triangles that are shown and kept, as one primitive that is closed and opened again where a buffer fills.
+void EmitWireTriangles(GlContext& ctx, G3ImmediateState& immediate, std::span<const WireTriangle> list,
+                       const GLfloat* positions, const WireCulling& culling) {
+  WirePositions packets(ctx);
+  for (const WireTriangle& triangle : list) {
+    if ((triangle.flags & WireTriangle::kHidden) != 0 || !PassesCulling(culling, immediate, triangle)) continue;
+    if (packets.Full()) {
+      packets.Close();
+      StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
+      immediate.openPrimitive = nullptr;
+      if (ctx.cursor->FreeDwords() < kWireTriangleWords) KifFlushCommandBuffer(ctx);
+      G3OpenPrimitive(ctx, GL_TRIANGLES);
+    }
+    packets.Put(triangle, positions);
+  }
+  packets.Close();
+}
+
+}  // namespace
+
 void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* vertexCount, const GLfloat* positions) {
   GlContext& ctx = CurrentContext();
   const intptr_t m = WireVertexCount(vertexCount);
@@ -188,82 +288,21 @@ void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* ve
   immediate.openPrimitive = nullptr;
   immediate.mergeEnd = nullptr;
   immediate.mode = GL_TRIANGLES;
+  WireCulling culling;
+  if (!PlaceWireVertices(ctx, immediate, m, positions, culling)) return IcdSetGlError(GL_OUT_OF_MEMORY);
 
-  // With culling, each vertex is put in the window once, and each triangle's face is read from there.
-  const bool culling = ctx.rasterEnables->Has(RasterEnable::kCullFace);
-  int wanted = 0;
-  if (culling) {
-    if (!immediate.wireScratch.Reserve(static_cast<size_t>(m))) return IcdSetGlError(GL_OUT_OF_MEMORY);
-    const MatrixElements& e = ctx.transform->Modelview().combined.m;
-    const bool affine = e[3] == 0 && e[7] == 0 && e[11] == 0 && e[15] == 1;
-    const Vec3& scale = ctx.mapping->ViewportScale;
-    const Vec3& centre = ctx.mapping->ViewportCentre;
-    for (intptr_t k = 0; k < m; ++k) {
-      const GLfloat* v = MeshElement(positions, static_cast<size_t>(k));
-      const auto row = [&](int i) { return e[i] * v[0] + e[4 + i] * v[1] + e[8 + i] * v[2] + e[12 + i]; };
-      const float w = affine ? 1.0f : row(3);
-      immediate.wireScratch[static_cast<size_t>(k)] = {centre[kX] + scale[kX] * (row(0) / w),
-                                                       centre[kY] + scale[kY] * (row(1) / w)};
-    }
-    const bool flipped = ctx.drawable != nullptr && ctx.drawable->yInverted;
-    const bool ccw = (ctx.polygon->frontFace == GL_CCW) != flipped;
-    const bool cullBack = ctx.polygon->cullFace == GL_BACK;
-    wanted = ctx.polygon->cullFace == GL_FRONT_AND_BACK ? 2 : (ccw ? cullBack : !cullBack);
-  }
-  const auto passes = [&](const WireTriangle& t) {
-    if (!culling) return true;
-    const Vec2& a = immediate.wireScratch[static_cast<size_t>(t.corners[0])];
-    const Vec2& b = immediate.wireScratch[static_cast<size_t>(t.corners[1])];
-    const Vec2& c = immediate.wireScratch[static_cast<size_t>(t.corners[2])];
-    const float area = (b[kY] - c[kY]) * (a[kX] - c[kX]) - (a[kY] - c[kY]) * (b[kX] - c[kX]);
-    return wanted == (area >= 0 ? 1 : 0);
-  };
-
-  uint32_t*& write = ctx.cursor->CommandWritePointer;
   if (ctx.cursor->FreeDwords() < 4) KifFlushCommandBuffer(ctx);
   const uint32_t saved = immediate.setupControl;
   immediate.setupControl = (saved & ~setup_control::kWireClear) | setup_control::kWireSet;
   StreamWriter(ctx).Write(polygon_mode::kRegister, immediate.setupControl);
   G3OpenPrimitive(ctx, GL_TRIANGLES);
-
-  // The open packet of positions, and the edge flag in force; none at the start.
-  uint32_t* packet = nullptr;
-  int edge = -1;
-  const auto closePacket = [&] {
-    if (packet == nullptr) return;
-    const auto words = static_cast<uint32_t>(write - packet - 1);
-    *packet = CommandHeader(kDrawPositions, words);
-    packet = nullptr;
-  };
-  const auto openPacket = [&] { packet = StreamWriter(ctx).Skip(1); };
-  for (const WireTriangle& triangle : list) {
-    if ((triangle.flags & WireTriangle::kHidden) != 0 || !passes(triangle)) continue;
-    if (ctx.cursor->FreeDwords() < kWireTriangleWords ||
-        (packet != nullptr && write - packet + 9 > static_cast<ptrdiff_t>(kMaxPacketDataWords))) {
-      closePacket();
-      StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
-      immediate.openPrimitive = nullptr;
-      if (ctx.cursor->FreeDwords() < kWireTriangleWords) KifFlushCommandBuffer(ctx);
-      G3OpenPrimitive(ctx, GL_TRIANGLES);
-    }
-    for (uint32_t k = 0; k < 3; ++k) {
-      const int due = (triangle.flags >> k) & 1;
-      if (due != edge) {
-        closePacket();
-        StreamWriter(ctx).Write(kEdgeFlag, static_cast<uint32_t>(due));
-        edge = due;
-      }
-      if (packet == nullptr) openPacket();
-      StreamWriter(ctx).Put(Vec3At(MeshElement(positions, static_cast<size_t>(triangle.corners[k]))));
-    }
-  }
-  closePacket();
+  EmitWireTriangles(ctx, immediate, list, positions, culling);
   immediate.openPrimitive = nullptr;
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
   if (ctx.cursor->FreeDwords() < 2) KifFlushCommandBuffer(ctx);
   immediate.setupControl = saved;
   StreamWriter(ctx).Write(polygon_mode::kRegister, saved);
-  if (write >= ctx.cursor->CommandBufferLimit) KifFlushCommandBuffer(ctx);
+  if (ctx.cursor->CommandWritePointer >= ctx.cursor->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 
 void G3InstallExtensionDraws(DispatchTable& table) {

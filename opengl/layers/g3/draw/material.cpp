@@ -78,6 +78,45 @@ void ReloadProgramConstants(GlContext& ctx) {
   }
 }
 
+// Whether the processor's pipeline takes the open primitive over for the material change, and so makes the call. On
+// the staging path the program's constants would light the whole primitive, and every patch made of it, with the
+// material in force at glBegin; where the primitive cannot stop on whole primitives, the vertices on either side of
+// the change would share the constants. The processor's pipeline lights each vertex with its own material.
+template <typename T>
+bool HandedToSoftware(GlContext& ctx, GLenum face, GLenum name, const T* values) {
+  if (!IsInsidePrimitive(ctx) || !LitByFixedFunctionProgram(ctx)) return false;
+  if (!G3MoveStagedPrimitiveToSoftware(ctx) &&
+      (G3SplitsImmediatePrimitive(ctx) || !G3MoveImmediatePrimitiveToSoftware(ctx))) {
+    return false;
+  }
+  if constexpr (std::is_same_v<T, GLfloat>) {
+    ctx.immediate->glMaterialfv(face, name, values);
+  } else {
+    ctx.immediate->glMaterialiv(face, name, values);
+  }
+  return true;
+}
+
+// The material's words to the engine, and the constants of the programs that light with it marked to load again.
+void SendMaterial(GlContext& ctx, std::span<const Face> faces, MaterialName part,
+                  const PerFace<MaterialRecord>& materials) {
+  // At most two packets of eight colour words, which the room behind the limit holds.
+  PacketWriter out = StreamWriter(ctx);
+  if (part == MaterialName::kShininess) {
+    WriteShininess(out, faces, materials);
+  } else {
+    for (Face each : faces) WriteColor(out, each, part, materials[each]);
+  }
+  G3AfterImmediatePacket(ctx);
+  // The engine's fixed-function programs light with the material of their constants, which only validation loads:
+  // the next primitive must find it changed, and inside a primitive the vertices after a whole one already do.
+  CoreMarkDirty(ctx, DirtyBitA::kMaterial);
+  if (IsInsidePrimitive(ctx) && LitByFixedFunctionProgram(ctx)) {
+    G3SplitImmediatePrimitive(ctx, ReloadProgramConstants);
+    G3AfterImmediatePacket(ctx);
+  }
+}
+
 template <typename T>
 void DirectMaterial(GLenum face, GLenum name, const T* values) {
   const std::span<const Face> faces = FacesOf(face);
@@ -90,25 +129,7 @@ void DirectMaterial(GLenum face, GLenum name, const T* values) {
   }
 
   GlContext& ctx = CurrentContext();
-  // On the staging path the program's constants would light the whole primitive, and every patch made of it, with
-  // the material in force at glBegin: the processor's pipeline takes the staged primitive over.
-  if (IsInsidePrimitive(ctx) && LitByFixedFunctionProgram(ctx) && G3MoveStagedPrimitiveToSoftware(ctx)) {
-    if constexpr (std::is_same_v<T, GLfloat>) {
-      return ctx.immediate->glMaterialfv(face, name, values);
-    } else {
-      return ctx.immediate->glMaterialiv(face, name, values);
-    }
-  }
-  // Where the primitive cannot stop on whole primitives, the vertices on either side of the change would share the
-  // constants: the processor's pipeline, which lights each vertex with its own material, takes the primitive over.
-  if (IsInsidePrimitive(ctx) && LitByFixedFunctionProgram(ctx) && !G3SplitsImmediatePrimitive(ctx) &&
-      G3MoveImmediatePrimitiveToSoftware(ctx)) {
-    if constexpr (std::is_same_v<T, GLfloat>) {
-      return ctx.immediate->glMaterialfv(face, name, values);
-    } else {
-      return ctx.immediate->glMaterialiv(face, name, values);
-    }
-  }
+  if (HandedToSoftware(ctx, face, name, values)) return;
   PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
   const Color color = part == MaterialName::kShininess ? Color{} : HwMaterialColorOf(values);
   for (Face each : faces) {
@@ -122,21 +143,7 @@ void DirectMaterial(GLenum face, GLenum name, const T* values) {
     Hw(ctx).staging->materialChanges |= HwMaterialChangeOf(*part);
     return CoreMarkDirty(ctx, DirtyBitA::kMaterial);
   }
-  // At most two packets of eight colour words, which the room behind the limit holds.
-  PacketWriter out = StreamWriter(ctx);
-  if (part == MaterialName::kShininess) {
-    WriteShininess(out, faces, materials);
-  } else {
-    for (Face each : faces) WriteColor(out, each, *part, materials[each]);
-  }
-  G3AfterImmediatePacket(ctx);
-  // The engine's fixed-function programs light with the material of their constants, which only validation loads:
-  // the next primitive must find it changed, and inside a primitive the vertices after a whole one already do.
-  CoreMarkDirty(ctx, DirtyBitA::kMaterial);
-  if (IsInsidePrimitive(ctx) && LitByFixedFunctionProgram(ctx)) {
-    G3SplitImmediatePrimitive(ctx, ReloadProgramConstants);
-    G3AfterImmediatePacket(ctx);
-  }
+  SendMaterial(ctx, faces, *part, materials);
 }
 
 template <typename T>

@@ -72,6 +72,15 @@ void PutMaterial(PacketWriter& out, const StagedMaterial& material, uint32_t slo
   out.Write(Register{first + 3 * material_input::kColorWords}, material.specular[slot]);
 }
 
+// The material of a vertex staged while it changed: the shininess of both faces, and the front's colours, then the
+// back's where both faces are lit.
+void PutMaterialSnapshot(PacketWriter& out, const VertexStaging& staging, uint32_t i, bool twoSided) {
+  out.Write(material_input::kFrontShininess, staging.materials[kFrontFace].shininess[i]);
+  out.Write(material_input::kBackShininess, staging.materials[twoSided ? kBackFace : kFrontFace].shininess[i]);
+  PutMaterial(out, staging.materials[kFrontFace], i, material_input::kFirst);
+  if (twoSided) PutMaterial(out, staging.materials[kBackFace], i, material_input::kFirst + material_input::kFaceWords);
+}
+
 // A batch: the type packet, each staged vertex's packets in the row's order, and the end packet, in one room check.
 template <uint32_t kTextureClass, StagedGroup kGroup>
 void EmitStagedBatch(GlContext& ctx) {
@@ -107,14 +116,7 @@ void EmitStagedBatch(GlContext& ctx) {
       out.Write(kNormal, Xyz(stream(STREAM_NORMAL, i)));
     if constexpr (HasColor(kGroup)) out.Write(kColor, stream(STREAM_COLOR, i));
     if constexpr (HasSecondary(kGroup)) out.Write(kSecondaryColor, Rgb(stream(STREAM_SECONDARY_COLOR, i)));
-    if (snapshot) {
-      out.Write(material_input::kFrontShininess, staging.materials[kFrontFace].shininess[i]);
-      out.Write(material_input::kBackShininess, staging.materials[twoSided ? kBackFace : kFrontFace].shininess[i]);
-      PutMaterial(out, staging.materials[kFrontFace], i, material_input::kFirst);
-      if (twoSided) {
-        PutMaterial(out, staging.materials[kBackFace], i, material_input::kFirst + material_input::kFaceWords);
-      }
-    }
+    if (snapshot) PutMaterialSnapshot(out, staging, i, twoSided);
     for (uint32_t unit = 0; unit < kUnitsOfClass[kTextureClass]; ++unit) {
       out.Write(TexCoord(unit), stream(STREAM_TEXCOORD0 + unit, i));
     }

@@ -11,6 +11,7 @@
 #include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/draw/array_streams.h"
+#include "opengl/layers/g3/g3_regs.h"
 
 namespace zrv::gl {
 
@@ -18,8 +19,8 @@ struct GlContext;
 
 namespace g3 {
 
-inline constexpr Register kStreamFormat{0x830};
-inline constexpr Register kRunPackets{0x1CC};  // The engine address of a packet image, then its length in words.
+inline constexpr Register kStreamFormat = vertex_format::kStreamFormat;
+inline constexpr Register kRunPackets = packet_images::kRun;  // The engine address of a packet image, then its length.
 inline constexpr Opcode kStreamDraw{0x34};
 
 inline constexpr uint32_t kStreamDrawMaxVertices = 0xFFFC;

@@ -82,10 +82,10 @@ constexpr uint32_t KindOf(uint32_t header, uint32_t fog) {
   if (reg == kEdgeFlag.index) return kEdgeKind;
   if (reg == kStreamPosition.index) return kStreamPositionKind;
   if (reg == kStreamNormal.index) return kStreamNormalKind;
-  if (reg >= kTexCoordFirst && reg < kTexCoordFirst + 32 && (reg - kTexCoordFirst) % 4 == 0) {
-    return kTexCoordKind + (reg - kTexCoordFirst) / 4;
+  if (reg >= TexCoord(0).index && reg < TexCoord(kTexCoordUnits).index && (reg - TexCoord(0).index) % 4 == 0) {
+    return kTexCoordKind + (reg - TexCoord(0).index) / 4;
   }
-  if (reg >= kWeightFirst && reg < kWeightFirst + 4) return kWeightKind + reg - kWeightFirst;
+  if (reg >= Weight(0).index && reg < Weight(kWeightRegisters).index) return kWeightKind + reg - Weight(0).index;
   return kNoKind;
 }
 
@@ -251,8 +251,7 @@ Vec4 VectorOf(const uint32_t* packet, const Vec4& absent) {
 
 Color UnpackColor(uint32_t word) {
   Color c;
-  for (uint32_t channel = 0; channel < 4; ++channel)
-    c[channel] = static_cast<float>(word >> 8 * channel & 0xFF) / 255.0f;
+  for (uint32_t channel = 0; channel < 4; ++channel) c[channel] = PackedChannel(word, channel);
   return c;
 }
 

@@ -243,6 +243,73 @@ struct StreamSource {
   bool normalized;
 };
 
+// Whether the node's block can feed the layout's streams: the fixed-function program's inputs, the position first; a
+// vertex program reads others.
+bool BlockFeedsLayout(GlContext& ctx, const ListVideoBuffer* buffer, const StreamLayout& layout) {
+  if (!buffer || !buffer->block.chunk || layout.count == 0 || layout.inputs[0].kind != InputKind::kPosition ||
+      ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
+    return false;
+  }
+  for (uint32_t i = 1; i < layout.count; ++i) {
+    const StreamInput& input = layout.inputs[i];
+    const bool taken = input.kind == InputKind::kNormal || input.kind == InputKind::kColor ||
+                       (input.kind == InputKind::kTexCoord && input.unit == 0);
+    if (!taken) return false;
+  }
+  return true;
+}
+
+// Where each stream of a node's block comes from: the block's vertices, or a value of the current state inline.
+class NodeStreamSources {
+ public:
+  NodeStreamSources(GlContext& ctx, const GeometryNode& node, const ListVideoBuffer& buffer)
+      : ctx_(ctx), vertex_(node.layout), buffer_(buffer) {}
+
+  std::optional<StreamSource> Of(uint32_t stream, InputKind kind) const {
+    switch (kind) {
+      case InputKind::kPosition: {
+        const uint32_t words = vertex_.HasW() ? 4 : 3;
+        return FromNode(0, words, GL_FLOAT, words, false);
+      }
+      case InputKind::kNormal:
+        return vertex_.HasNormal() ? FromNode(buffer_.normalOffset, 3, GL_FLOAT, 3, false)
+                                   : Inline(stream, StreamKind::kNormal);
+      case InputKind::kColor:
+        switch (vertex_.ColorKind()) {
+          // Four bytes in one word, each read as a fraction of 255.
+          case NodeColor::kBytes: return FromNode(buffer_.colorOffset, 1, GL_UNSIGNED_BYTE, 4, true);
+          case NodeColor::kRgb: return FromNode(buffer_.colorOffset, 3, GL_FLOAT, 3, false);
+          case NodeColor::kRgba: return FromNode(buffer_.colorOffset, 4, GL_FLOAT, 4, false);
+          case NodeColor::kNone: return Inline(stream, StreamKind::kColor);
+        }
+        return std::nullopt;
+      default: {
+        const uint32_t size = vertex_.TexCoordSize();
+        return size != 0 ? FromNode(buffer_.texCoordOffset, size, GL_FLOAT, size, false)
+                         : Inline(stream, StreamKind::kTexCoord0);
+      }
+    }
+  }
+
+ private:
+  StreamSource FromNode(uint32_t offset, uint32_t words, GLenum type, uint32_t components, bool normalized) const {
+    return StreamSource{buffer_.block.gpuAddress + offset, StreamSizeEntry(words, buffer_.bytesPerVertex), type,
+                        components, normalized};
+  }
+  std::optional<StreamSource> Inline(uint32_t stream, StreamKind kind) const {
+    ArrayStreams& streams = *G3(ctx_).arrayStreams;
+    const InlineValue value = G3InlineValueOf(ctx_, kind);
+    const uint32_t address = G3EmitInlineStreamData(ctx_, value.Words());
+    if (address == 0) return std::nullopt;
+    streams.inlineStreams[streams.inlineCount++] = {static_cast<uint8_t>(stream), kind};
+    return StreamSource{address, StreamSizeEntry(value.count, 0), GL_FLOAT, value.count, false};
+  }
+
+  GlContext& ctx_;
+  const VertexLayout vertex_;
+  const ListVideoBuffer& buffer_;
+};
+
 }  // namespace
 
 uint32_t G3SetListBlockStreams(GlContext& ctx, const GeometryNode& node, std::span<uint32_t> control,
@@ -251,68 +318,19 @@ uint32_t G3SetListBlockStreams(GlContext& ctx, const GeometryNode& node, std::sp
   G3ContextState& state = G3(ctx);
   ArrayStreams& streams = *state.arrayStreams;
   const StreamLayout& layout = streams.layout;
-  // The layout's streams are the fixed-function program's inputs; a vertex program reads others.
-  if (!buffer || !buffer->block.chunk || layout.count == 0 || layout.inputs[0].kind != InputKind::kPosition ||
-      ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) {
-    return 0;
-  }
-  for (uint32_t i = 1; i < layout.count; ++i) {
-    const StreamInput& input = layout.inputs[i];
-    const bool taken = input.kind == InputKind::kNormal || input.kind == InputKind::kColor ||
-                       (input.kind == InputKind::kTexCoord && input.unit == 0);
-    if (!taken) return 0;
-  }
+  if (!BlockFeedsLayout(ctx, buffer, layout)) return 0;
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   if (ctx.cursor->FreeDwords() < kSetupWords) KifFlushCommandBuffer(ctx);
   if (ctx.cursor->FreeDwords() < kSetupWords) return 0;
 
-  const VertexLayout vertex = node.layout;
-  const uint32_t stride = buffer->bytesPerVertex;
-  const uint32_t base = buffer->block.gpuAddress;
-  const auto fromNode = [&](uint32_t offset, uint32_t words, GLenum type, uint32_t components, bool normalized) {
-    return StreamSource{base + offset, StreamSizeEntry(words, stride), type, components, normalized};
-  };
   streams.inlineCount = 0;
-  const auto inlineValue = [&](uint32_t stream, StreamKind kind) -> std::optional<StreamSource> {
-    const InlineValue value = G3InlineValueOf(ctx, kind);
-    const uint32_t address = G3EmitInlineStreamData(ctx, value.Words());
-    if (address == 0) return std::nullopt;
-    streams.inlineStreams[streams.inlineCount++] = {static_cast<uint8_t>(stream), kind};
-    return StreamSource{address, StreamSizeEntry(value.count, 0), GL_FLOAT, value.count, false};
-  };
-
+  const NodeStreamSources sources(ctx, node, *buffer);
   const std::array<uint8_t, kMaxArrayStreams> destinations = G3ArrayStreamDestinations(ctx);
   streams.image = {};
   streams.image.streams = layout.count;
   state.arrayStreamCount = 0;
   for (uint32_t i = 0; i < layout.count; ++i) {
-    std::optional<StreamSource> source;
-    switch (layout.inputs[i].kind) {
-      case InputKind::kPosition: {
-        const uint32_t words = vertex.HasW() ? 4 : 3;
-        source = fromNode(0, words, GL_FLOAT, words, false);
-        break;
-      }
-      case InputKind::kNormal:
-        source = vertex.HasNormal() ? fromNode(buffer->normalOffset, 3, GL_FLOAT, 3, false)
-                                    : inlineValue(i, StreamKind::kNormal);
-        break;
-      case InputKind::kColor:
-        switch (vertex.ColorKind()) {
-          // Four bytes in one word, each read as a fraction of 255.
-          case NodeColor::kBytes: source = fromNode(buffer->colorOffset, 1, GL_UNSIGNED_BYTE, 4, true); break;
-          case NodeColor::kRgb: source = fromNode(buffer->colorOffset, 3, GL_FLOAT, 3, false); break;
-          case NodeColor::kRgba: source = fromNode(buffer->colorOffset, 4, GL_FLOAT, 4, false); break;
-          case NodeColor::kNone: source = inlineValue(i, StreamKind::kColor); break;
-        }
-        break;
-      default: {
-        const uint32_t size = vertex.TexCoordSize();
-        source = size != 0 ? fromNode(buffer->texCoordOffset, size, GL_FLOAT, size, false)
-                           : inlineValue(i, StreamKind::kTexCoord0);
-        break;
-      }
-    }
+    const std::optional<StreamSource> source = sources.Of(i, layout.inputs[i].kind);
     if (!source) {
       state.arrayStreamCount = 0;
       streams.inlineCount = 0;
@@ -323,6 +341,7 @@ uint32_t G3SetListBlockStreams(GlContext& ctx, const GeometryNode& node, std::sp
     G3AddVertexStream(ctx, destinations[i], source->type, source->components, source->normalized);
   }
   G3EndVertexStreams(ctx, control, swizzle);
+  const uint32_t stride = buffer->bytesPerVertex;
   return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{stride} * node.vertexCount, UINT32_MAX));
 }
 

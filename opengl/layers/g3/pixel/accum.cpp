@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <optional>
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/flush.h"
@@ -202,28 +203,27 @@ bool ReturnsIntoOneBuffer(const GlContext& ctx, Operation op) {
   return op != Operation::kReturn || std::popcount(ctx.surfaces->DrawSurfaceMask) == 1;
 }
 
-void Run(SwAccumBufferRecord& record, Operation op, float value) {
-  GlContext& ctx = *record.context;
-  if (OnProcessor(record) || !AddsAsTheProcessorDoes(op, value) || !ReturnsIntoOneBuffer(ctx, op)) {
-    const G3ContextState::ProcessorAccum& cpu = G3(ctx).processorAccum;
-    SwAccumBufferRecord::Operation proc = nullptr;
-    switch (op) {
-      case Operation::kAccumulate: proc = cpu.accumulate; break;
-      case Operation::kLoad: proc = cpu.load; break;
-      case Operation::kReturn: proc = cpu.ret; break;
-      case Operation::kMultiply: proc = cpu.multiply; break;
-      case Operation::kAdd: proc = cpu.add; break;
-    }
-    if (proc != nullptr) proc(record, value);
-    return;
+// The processor's own operation, for what the card leaves to it.
+void RunOnProcessor(SwAccumBufferRecord& record, Operation op, float value) {
+  const G3ContextState::ProcessorAccum& cpu = G3(*record.context).processorAccum;
+  SwAccumBufferRecord::Operation proc = nullptr;
+  switch (op) {
+    case Operation::kAccumulate: proc = cpu.accumulate; break;
+    case Operation::kLoad: proc = cpu.load; break;
+    case Operation::kReturn: proc = cpu.ret; break;
+    case Operation::kMultiply: proc = cpu.multiply; break;
+    case Operation::kAdd: proc = cpu.add; break;
   }
-  Drawable& drawable = *ctx.drawable;
-  DrawableBuffer* accum = record.buffer;
-  const Rect rect = ScissoredWindow(ctx);
-  if (accum == nullptr || !accum->HasMemory() || rect.Empty()) return;
+  if (proc != nullptr) proc(record, value);
+}
 
-  DrawableBuffer* source = accum;
-  DrawableBuffer* destination = accum;
+// The blit of an operation over the rectangle: from the read buffer into the accumulation buffer, back into the draw
+// buffer, or within the accumulation buffer; nothing where a buffer is missing.
+std::optional<BlitRequest> RequestOf(SwAccumBufferRecord& record, Operation op, const Rect& rect) {
+  GlContext& ctx = *record.context;
+  Drawable& drawable = *ctx.drawable;
+  DrawableBuffer* source = record.buffer;
+  DrawableBuffer* destination = record.buffer;
   uint32_t flags = kInPlaceFlags;
   switch (op) {
     case Operation::kAccumulate:
@@ -240,28 +240,95 @@ void Run(SwAccumBufferRecord& record, Operation op, float value) {
     case Operation::kMultiply:
     case Operation::kAdd: break;
   }
-  if (source == nullptr || destination == nullptr || !source->HasMemory() || !destination->HasMemory()) return;
-  const BlitRequest request{Described(drawable, *source, rect), Described(drawable, *destination, rect), flags, 1};
+  if (source == nullptr || destination == nullptr || !source->HasMemory() || !destination->HasMemory()) {
+    return std::nullopt;
+  }
+  return BlitRequest{Described(drawable, *source, rect), Described(drawable, *destination, rect), flags, 1};
+}
+
+// RETURN keeps the context's write mask and output format; the others write all four channels.
+void WriteOperationState(GlContext& ctx, PacketWriter& out, Operation op) {
+  if (op != Operation::kReturn) Reg(out, color_mask::kRegister, kWriteAllChannels);
+  if (op != Operation::kReturn && op != Operation::kAccumulate) Reg(out, kOutputFormat, AccumOutputFormat(ctx));
+  Reg(out, depth_stencil::kControl, 0);
+  Reg(out, depth_stencil::kFunctions, kAllDepthFunctions);
+  if (op == Operation::kAccumulate) Reg(out, kOutputFormat, AccumOutputFormat(ctx));
+}
+
+void Run(SwAccumBufferRecord& record, Operation op, float value) {
+  GlContext& ctx = *record.context;
+  if (OnProcessor(record) || !AddsAsTheProcessorDoes(op, value) || !ReturnsIntoOneBuffer(ctx, op)) {
+    return RunOnProcessor(record, op, value);
+  }
+  Drawable& drawable = *ctx.drawable;
+  DrawableBuffer* accum = record.buffer;
+  const Rect rect = ScissoredWindow(ctx);
+  if (accum == nullptr || !accum->HasMemory() || rect.Empty()) return;
+  const std::optional<BlitRequest> request = RequestOf(record, op, rect);
+  if (!request) return;
 
   KifFlushCommandBuffer(ctx);
   ReservePackets(ctx, kG3ShaderSwitchWords);
   G3UseBuiltinPixelShader(ctx, ShaderOf(op), {value, 0, 0, 0});
   G3ForgetDrawState(ctx);
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
-  PacketWriter out = ReservePackets(ctx, kStateWords + G3AccumBlitWords(request));
-  // RETURN keeps the context's write mask and output format; the others write all four channels.
-  if (op != Operation::kReturn) Reg(out, color_mask::kRegister, kWriteAllChannels);
-  if (op != Operation::kReturn && op != Operation::kAccumulate) Reg(out, kOutputFormat, AccumOutputFormat(ctx));
-  Reg(out, depth_stencil::kControl, 0);
-  Reg(out, depth_stencil::kFunctions, kAllDepthFunctions);
-  if (op == Operation::kAccumulate) Reg(out, kOutputFormat, AccumOutputFormat(ctx));
+  PacketWriter out = ReservePackets(ctx, kStateWords + G3AccumBlitWords(*request));
+  WriteOperationState(ctx, out, op);
   uint32_t*& position = ctx.cursor->CommandWritePointer;
-  position =
-      op == Operation::kAccumulate ? G3EmitAccumBlit(target, position, request) : G3EmitBlit(target, position, request);
+  position = op == Operation::kAccumulate ? G3EmitAccumBlit(target, position, *request)
+                                          : G3EmitBlit(target, position, *request);
   G3VertexEngineOverwritten(ctx);
   G3EndBuiltinPixelShader(ctx);
   ProgReemitCurrentVertexProgram(ctx);
   KifFlushCommandBuffer(ctx);
+}
+
+// The accumulation buffer as the colour target of the point, and the output format that writes it.
+void WriteAccumTarget(GlContext& ctx, PacketWriter& out, const SurfaceDescription& surface, bool windowRelative) {
+  const RegisterShadow& shadow = G3(ctx).registerShadow;
+  Reg(out, color_cache::kRegister, kCacheForAccumClear);
+  uint32_t* address = out.Position();
+  Reg(out, surface::kColorAddress, surface.address);
+  if (windowRelative) Hw(ctx).patches->Add(PatchKind::kColorAddress, address + 1);
+  Reg(out, surface::kColorWord, G3ColorPitchWord(surface));
+  Reg(out, misc::kReg10A3, shadow[misc::kReg10A3] | misc::kAccumBits10A3);
+  Reg(out, kOutputFormat, AccumOutputFormat(ctx));
+  Reg(out, clip_rects::kMask, kClipNone);
+}
+
+// No samples, every sample covered, and no resolve on write while the point is drawn.
+void WriteSingleSample(GlContext& ctx, PacketWriter& out) {
+  RegisterShadow& shadow = G3(ctx).registerShadow;
+  shadow[multisample::kControl] = 0;
+  shadow[multisample::kPositionsA] = multisample::kCoarseA;
+  shadow[multisample::kPositionsB] = multisample::kCoarseB;
+  surface::ResolveOnWrite::Set(shadow[surface::kColorControl], false);
+  surface::ResolveMode::Set(shadow[surface::kColorControl], false);
+  shadow[multisample::kMask] = multisample::kAllSamples;
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
+  position = G3EmitColorControl(ctx, position, shadow[surface::kColorControl]);
+  for (const Register r :
+       {multisample::kControl, multisample::kPositionsA, multisample::kPositionsB, multisample::kMask}) {
+    Reg(out, r, shadow[r]);
+  }
+}
+
+// One point over the rectangle in the clear colour, and the point size back as it was.
+void DrawClearPoint(GlContext& ctx, PacketWriter& out, const BlitTarget& target, const Rect& rect,
+                    const SurfaceDescription& surface, const std::array<float, 4>& color, bool windowRelative) {
+  const RegisterShadow& shadow = G3(ctx).registerShadow;
+  const auto half = [&](int32_t extent) {
+    return static_cast<uint32_t>(static_cast<float>(extent) * target.subPixelScale * 0.5f);
+  };
+  Reg(out, point::kSize, point::Low::Encode(half(rect.Height())) | point::High::Encode(half(rect.Width())));
+  out.Put(DrawPacketHeader(9), kOnePoint);
+  uint32_t* vertex = out.Position();
+  const Rect& at = surface.rect;
+  out.Put(static_cast<float>(at.left + at.right) * 0.5f, static_cast<float>(at.top + at.bottom) * 0.5f, 0.0f, 1.0f,
+          color);
+  if (windowRelative) Hw(ctx).patches->Add(PatchKind::kWindowVertex, vertex);
+  Reg(out, point::kSize, shadow[point::kSize]);
+  Reg(out, color_cache::kRegister, color_cache::kFlush);
 }
 
 }  // namespace
@@ -301,43 +368,9 @@ void G3ClearAccumBuffer(SwAccumBufferRecord& record) {
   uint32_t*& position = ctx.cursor->CommandWritePointer;
   position = G3EmitFillPointState(target, position, surface);
   G3VertexEngineOverwritten(ctx);
-  RegisterShadow& shadow = G3(ctx).registerShadow;
-  Reg(out, color_cache::kRegister, kCacheForAccumClear);
-  uint32_t* address = out.Position();
-  Reg(out, surface::kColorAddress, surface.address);
-  if (windowRelative) Hw(ctx).patches->Add(PatchKind::kColorAddress, address + 1);
-  Reg(out, surface::kColorWord, G3ColorPitchWord(surface));
-  // Bits that the accumulation point sets in a register whose purpose is not known.
-  constexpr uint32_t kAccumOutputBits = 0x30;
-  Reg(out, misc::kReg10A3, shadow[misc::kReg10A3] | kAccumOutputBits);
-  Reg(out, kOutputFormat, AccumOutputFormat(ctx));
-  Reg(out, clip_rects::kMask, kClipNone);
-
-  // No samples, every sample covered, and no resolve on write while the point is drawn.
-  shadow[multisample::kControl] = 0;
-  shadow[multisample::kPositionsA] = multisample::kCoarseA;
-  shadow[multisample::kPositionsB] = multisample::kCoarseB;
-  surface::ResolveOnWrite::Set(shadow[surface::kColorControl], false);
-  surface::ResolveMode::Set(shadow[surface::kColorControl], false);
-  shadow[multisample::kMask] = multisample::kAllSamples;
-  position = G3EmitColorControl(ctx, position, shadow[surface::kColorControl]);
-  for (const Register r :
-       {multisample::kControl, multisample::kPositionsA, multisample::kPositionsB, multisample::kMask}) {
-    Reg(out, r, shadow[r]);
-  }
-
-  const auto half = [&](int32_t extent) {
-    return static_cast<uint32_t>(static_cast<float>(extent) * target.subPixelScale * 0.5f);
-  };
-  Reg(out, point::kSize, point::Low::Encode(half(rect.Height())) | point::High::Encode(half(rect.Width())));
-  out.Put(DrawPacketHeader(9), kOnePoint);
-  uint32_t* vertex = out.Position();
-  const Rect& at = surface.rect;
-  out.Put(static_cast<float>(at.left + at.right) * 0.5f, static_cast<float>(at.top + at.bottom) * 0.5f, 0.0f, 1.0f,
-          color);
-  if (windowRelative) Hw(ctx).patches->Add(PatchKind::kWindowVertex, vertex);
-  Reg(out, point::kSize, shadow[point::kSize]);
-  Reg(out, color_cache::kRegister, color_cache::kFlush);
+  WriteAccumTarget(ctx, out, surface, windowRelative);
+  WriteSingleSample(ctx, out);
+  DrawClearPoint(ctx, out, target, rect, surface, color, windowRelative);
 
   ProgReemitCurrentVertexProgram(ctx);
   G3EndBuiltinPixelShader(ctx);

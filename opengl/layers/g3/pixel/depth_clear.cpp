@@ -50,8 +50,8 @@ constexpr uint32_t kTilesPerUnit = 16;
 // The first of a new buffer's flags lie in columns of 32 pixels.
 constexpr int32_t kTileColumns = 32;
 // The flag that marks a tile as holding the clear value, and the one of a new buffer's tiles: "as in memory".
-constexpr uint32_t kTilesCleared = 0;
-constexpr uint32_t kTilesAsStored = 0xFFFFFFFF;
+constexpr uint32_t kTilesCleared = kTileFlagsCleared;
+constexpr uint32_t kTilesAsStored = kTileFlagsAsStored;
 constexpr uint32_t kFastClearWords = SingleRegisterWords(2) + 2 * PacketWords(3);
 constexpr uint32_t kFlagWordsPerUnit = 2;
 constexpr int32_t kDecompressMargin = 4;
@@ -203,13 +203,11 @@ void G3DecompressDepthRegion(GlContext& ctx, int x, int y, int width, int height
 }
 
 uint32_t G3DepthClearWord(const GlContext& ctx) {
-  uint32_t value = ConvertClearDepth(ctx);
-  if (ctx.ancillaryFormat->depthBits == 16) {
-    value = (value & 0xFFFF) * 0x10001;
-  } else {
-    value <<= 8;
-  }
-  if (ctx.ancillaryFormat->hasStencil) value |= static_cast<uint32_t>(ctx.stencil->clearValue) & 0xFF;
+  const uint32_t depth = ConvertClearDepth(ctx);
+  uint32_t value =
+      ctx.ancillaryFormat->depthBits == 16 ? surface::DepthClear16(depth) : surface::ClearDepth::Encode(depth);
+  if (ctx.ancillaryFormat->hasStencil)
+    value |= surface::ClearStencil::Encode(static_cast<uint32_t>(ctx.stencil->clearValue));
   return value;
 }
 
@@ -230,7 +228,7 @@ void G3FastClearDepth(GlContext& ctx, bool hierarchical) {
     if (hierarchical) {
       const uint32_t top8 = value >> 24;
       out.Command(kClearHierarchicalDepth, depth.hierarchicalArea.offset * 2,
-                  depth.hierarchicalArea.bytes / 4 / samples, top8 * 0x01010101u);
+                  depth.hierarchicalArea.bytes / 4 / samples, CoarseDepthFill(top8));
     }
     Reg(out, surface::kDepthClearValue, value);
     G3(ctx).registerShadow[surface::kDepthClearValue] = value;

@@ -183,7 +183,10 @@ uint32_t* G3WriteImageDraw(GlContext& ctx, uint32_t* position, const ImageDraw& 
   return position;
 }
 
-bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
+namespace {
+
+// Whether the card can draw the image with the pixel transfer as it is.
+bool CardDraws(GlContext& ctx, int width, int height, GLenum format, GLenum type) {
   if (!HardwareRenders(ctx) || DeclinedType(type) || (format == GL_STENCIL_INDEX && type == GL_FLOAT)) return false;
   if (format != GL_DEPTH_COMPONENT && format != GL_STENCIL_INDEX && G3PixelFragmentsTextured(ctx)) return false;
   if (format == GL_DEPTH_COMPONENT && G3DepthFragmentsColorBuffer(ctx)) return false;
@@ -193,19 +196,49 @@ bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
   const bool lookup = format == GL_COLOR_INDEX || (transfer.mapColor && format == GL_STENCIL_INDEX);
   // With the colour maps on, only indices get a shader; nothing would apply the maps to colours.
   if (transfer.mapColor && !lookup) return false;
-  if (lookup && !MapsFitTheirRows(ctx)) return false;
-  Drawable& drawable = *ctx.drawable;
-  const bool depth = format == GL_DEPTH_COMPONENT;
-  const bool stencil = format == GL_STENCIL_INDEX;
+  return !lookup || MapsFitTheirRows(ctx);
+}
+
+// The buffer that the image goes to, where the card can write it.
+const DrawableBuffer* ImageTarget(const GlContext& ctx, bool depth, bool stencil) {
+  const Drawable& drawable = *ctx.drawable;
   // Compressed depth would have to be expanded first, which this layer does not do for pixel rectangles yet.
-  if ((stencil || depth) && drawable.tileStatus.valid) return false;
+  if ((stencil || depth) && drawable.tileStatus.valid) return nullptr;
   const DrawableBuffer* target = nullptr;
   if (depth || stencil) {
     target = drawable.depth->Exists() ? drawable.depth : nullptr;
   } else if (const SwColorBufferRecord* record = ctx.surfaces->DrawSurfaces[0]) {
     target = record->buffer;
   }
-  if (target == nullptr || !target->inVideoMemory) return false;
+  return target != nullptr && target->inVideoMemory ? target : nullptr;
+}
+
+// The first image row lies at the raster position; s and t run from 0 there to 1 at the far corner. The fog comes
+// from the raster position too.
+void PlaceImage(GlContext& ctx, const ImageDescriptor& image, ImageDraw& draw) {
+  const Drawable& drawable = *ctx.drawable;
+  draw.left = {image.rasterX - kWindowOrigin, 0.0f};
+  draw.top = {image.rasterY - kWindowOrigin, 0.0f};
+  draw.right = {static_cast<float>(draw.width) * image.zoomX + draw.left.position, 1.0f};
+  draw.bottom = {static_cast<float>(draw.height) * image.zoomY + draw.top.position, 1.0f};
+  const SurfaceDescription& surface = draw.destination;
+  G3ClampImageAxis(draw.left, draw.right, static_cast<float>(draw.multisampled ? drawable.width : surface.width));
+  G3ClampImageAxis(draw.top, draw.bottom, static_cast<float>(draw.multisampled ? drawable.height : surface.height));
+  if (ctx.fogEnables->flags.Any({FogEnable::kFog})) {
+    draw.fogged = true;
+    draw.fogFactor = CoreComputeFogFactor(ctx, ctx.raster->RasterVertex);
+  }
+}
+
+}  // namespace
+
+bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
+  if (!CardDraws(ctx, width, height, format, type)) return false;
+  Drawable& drawable = *ctx.drawable;
+  const bool depth = format == GL_DEPTH_COMPONENT;
+  const bool stencil = format == GL_STENCIL_INDEX;
+  const DrawableBuffer* target = ImageTarget(ctx, depth, stencil);
+  if (target == nullptr) return false;
 
   ImageDescriptor image;
   PixSetupDrawSpans(ctx, image, width, height, format, type, pixels);
@@ -219,9 +252,7 @@ bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
   if (texelBytes == 0 || !KifAllocLinearVideoMemory(*ctx.device, block)) return false;
   CopyRows(image, block.cpuAddress, pitch, expand);
 
-  // The first image row lies at the raster position; s and t run from 0 there to 1 at the far corner.
   const SurfaceDescription surface = IcdDescribeBuffer(drawable, *target);
-  const bool multisampled = drawable.supersample.Interleaved() && surface.multisampled;
   ImageDraw draw{.format = format,
                  .type = type,
                  .width = width,
@@ -231,17 +262,8 @@ bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
                  .destination = surface,
                  .depth = depth,
                  .stencil = stencil,
-                 .multisampled = multisampled};
-  draw.left = {image.rasterX - kWindowOrigin, 0.0f};
-  draw.top = {image.rasterY - kWindowOrigin, 0.0f};
-  draw.right = {static_cast<float>(width) * image.zoomX + draw.left.position, 1.0f};
-  draw.bottom = {static_cast<float>(height) * image.zoomY + draw.top.position, 1.0f};
-  G3ClampImageAxis(draw.left, draw.right, static_cast<float>(multisampled ? drawable.width : surface.width));
-  G3ClampImageAxis(draw.top, draw.bottom, static_cast<float>(multisampled ? drawable.height : surface.height));
-  if (ctx.fogEnables->flags.Any({FogEnable::kFog})) {
-    draw.fogged = true;
-    draw.fogFactor = CoreComputeFogFactor(ctx, ctx.raster->RasterVertex);
-  }
+                 .multisampled = drawable.supersample.Interleaved() && surface.multisampled};
+  PlaceImage(ctx, image, draw);
 
   KifFlushCommandBuffer(ctx);
   ReservePackets(ctx, kDrawWords);
@@ -280,39 +302,46 @@ int32_t DeviceEdge(const ZoomAxis& axis, int32_t pixel) { return axis.Edge(pixel
 // GL takes any zoom; the blit's rectangles take a copy that reaches no further than this from the window's corner.
 constexpr double kZoomReach = 1 << 16;
 
-}  // namespace
-
-std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescriptor& copy) {
-  if (!HardwareRenders(ctx) || copy.width <= 0 || copy.height <= 0) return std::nullopt;
-  Drawable& drawable = *ctx.drawable;
-  const GLenum kind = copy.destination.format;
-  const bool depth = kind == GL_DEPTH_COMPONENT;
-  const bool stencil = kind == GL_STENCIL_INDEX;
-  if (!depth && !stencil && (G3PixelFragmentsTextured(ctx) || ctx.pipeline->Has(kStagesNoBlitHas))) return std::nullopt;
-  const bool shortDepth = drawable.format->depthBits == 16;
+// Whether the card can copy this kind of pixels with the context's state as it is.
+bool CardCopies(GlContext& ctx, bool depth, bool stencil) {
+  const Drawable& drawable = *ctx.drawable;
+  if (!depth && !stencil && (G3PixelFragmentsTextured(ctx) || ctx.pipeline->Has(kStagesNoBlitHas))) return false;
   // Besides the fragments' colour, a 16-bit depth buffer is written as colour, which the colour mask would let
   // through.
-  if (depth && G3DepthFragmentsColorBuffer(ctx)) return std::nullopt;
-  if ((depth || stencil) && (drawable.supersample.Interleaved() || drawable.tileStatus.valid)) return std::nullopt;
+  if (depth && G3DepthFragmentsColorBuffer(ctx)) return false;
+  return !((depth || stencil) && (drawable.supersample.Interleaved() || drawable.tileStatus.valid));
+}
 
-  const DrawableBuffer* sourceBuffer = nullptr;
-  std::array<const DrawableBuffer*, kMaxCopyTargets> targetBuffers{};
+// The buffer that a copy reads and those that it writes, all in video memory.
+struct CopyBuffers {
+  const DrawableBuffer* source = nullptr;
+  std::array<const DrawableBuffer*, kMaxCopyTargets> targets{};
   size_t targetCount = 0;
+
+  std::span<const DrawableBuffer* const> Targets() const { return {targets.data(), targetCount}; }
+};
+
+std::optional<CopyBuffers> BuffersOfCopy(GlContext& ctx, bool depth, bool stencil) {
+  const Drawable& drawable = *ctx.drawable;
+  CopyBuffers buffers;
   if (depth || stencil) {
-    sourceBuffer = drawable.depth->Exists() ? drawable.depth : nullptr;
-    targetBuffers[targetCount++] = sourceBuffer;
+    buffers.source = drawable.depth->Exists() ? drawable.depth : nullptr;
+    buffers.targets[buffers.targetCount++] = buffers.source;
   } else {
     const SwColorBufferRecord* read = ctx.surfaces->ReadSurface;
-    sourceBuffer = read != nullptr ? read->buffer : nullptr;
-    targetCount = HwDrawnColorBuffers(ctx, targetBuffers);
+    buffers.source = read != nullptr ? read->buffer : nullptr;
+    buffers.targetCount = HwDrawnColorBuffers(ctx, buffers.targets);
   }
   const auto usable = [](const DrawableBuffer* buffer) { return buffer != nullptr && buffer->inVideoMemory; };
-  const std::span<const DrawableBuffer* const> targets(targetBuffers.data(), targetCount);
-  if (!usable(sourceBuffer) || targets.empty() || !std::ranges::all_of(targets, usable) ||
+  const auto targets = buffers.Targets();
+  if (!usable(buffers.source) || targets.empty() || !std::ranges::all_of(targets, usable) ||
       (!depth && !stencil && drawable.supersample.Interleaved())) {
     return std::nullopt;
   }
+  return buffers;
+}
 
+uint32_t CopyFlags(bool depth, bool stencil, bool shortDepth) {
   uint32_t flags = blit_flags::kSameRowOrder;
   if (depth) {
     flags |= blit_flags::kDepthDestination | blit_flags::kDepthSource | (shortDepth ? blit_flags::kShortDepth : 0);
@@ -321,7 +350,39 @@ std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescri
   } else {
     flags |= blit_flags::kAllDrawBuffers;
   }
-  SurfaceDescription source = IcdDescribeBuffer(drawable, *sourceBuffer);
+  return flags;
+}
+
+// Each target's surface with the copy's rectangle on the window, and whether any overlaps the source.
+void PlaceDestinations(const Drawable& drawable, std::span<const DrawableBuffer* const> targets, const Rect& onWindow,
+                       CopyPixelsPlan& plan) {
+  const SurfaceDescription& source = plan.request.source;
+  plan.destinationCount = targets.size();
+  for (size_t i = 0; i < targets.size(); ++i) {
+    SurfaceDescription& destination = plan.destinations[i];
+    destination = IcdDescribeBuffer(drawable, *targets[i]);
+    destination.rect = destination.screenAddressed ? onWindow.Moved(drawable.originX, drawable.originY) : onWindow;
+    plan.overlaps = plan.overlaps || CopyOverlaps(source, destination);
+  }
+  plan.request.destination = plan.destinations[0];
+  // Each buffer is a blit of its own, which writes one output.
+  if (targets.size() > 1) plan.request.drawBufferMask = 1;
+}
+
+}  // namespace
+
+std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescriptor& copy) {
+  if (!HardwareRenders(ctx) || copy.width <= 0 || copy.height <= 0) return std::nullopt;
+  Drawable& drawable = *ctx.drawable;
+  const GLenum kind = copy.destination.format;
+  const bool depth = kind == GL_DEPTH_COMPONENT;
+  const bool stencil = kind == GL_STENCIL_INDEX;
+  if (!CardCopies(ctx, depth, stencil)) return std::nullopt;
+  const std::optional<CopyBuffers> buffers = BuffersOfCopy(ctx, depth, stencil);
+  if (!buffers) return std::nullopt;
+  const uint32_t flags = CopyFlags(depth, stencil, drawable.format->depthBits == 16);
+
+  SurfaceDescription source = IcdDescribeBuffer(drawable, *buffers->source);
   // Both rectangles name the image's first row first, so that the copy is upright unless a zoom turns it.
   const auto lastRow = static_cast<int32_t>(copy.readY - kWindowOrigin);
   const auto left = static_cast<int32_t>(copy.readX - kWindowOrigin);
@@ -341,80 +402,88 @@ std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescri
   if (large && (!plainZoom || depth || stencil || copy.zoomX < 0 || copy.zoomY > 0)) return std::nullopt;
 
   CopyPixelsPlan plan{{source, {}, flags, ctx.drawBuffers->DrawBufferMask}, large, false};
-  plan.destinationCount = targets.size();
-  for (size_t i = 0; i < targets.size(); ++i) {
-    SurfaceDescription& destination = plan.destinations[i];
-    destination = IcdDescribeBuffer(drawable, *targets[i]);
-    destination.rect = destination.screenAddressed ? onWindow.Moved(drawable.originX, drawable.originY) : onWindow;
-    plan.overlaps = plan.overlaps || CopyOverlaps(source, destination);
-  }
-  plan.request.destination = plan.destinations[0];
-  // Each buffer is a blit of its own, which writes one output.
-  if (targets.size() > 1) plan.request.drawBufferMask = 1;
+  PlaceDestinations(drawable, buffers->Targets(), onWindow, plan);
   return plan;
 }
+
+namespace {
+
+// A surface of the source's size, for a copy whose source and destination overlap.
+bool AllocateOverlapTemporary(GlContext& ctx, const SurfaceDescription& source, TemporarySurface& temporary) {
+  const Rect& r = source.rect;
+  temporary.width = r.Width();
+  temporary.height = std::abs(r.Height());
+  temporary.format = source.format;
+  temporary.tiling = temporary.height > kTiledTemporaryRows ? source.tiling : 0;
+  temporary.glFormat = source.glFormat;
+  temporary.glType = source.glType;
+  return KifAllocTemporarySurface(*ctx.device, temporary);
+}
+
+// The source copied into the temporary first; returns the temporary as the copy's source.
+SurfaceDescription CopyToTemporary(GlContext& ctx, const BlitTarget& target, const SurfaceDescription& source,
+                                   uint32_t flags, const TemporarySurface& temporary) {
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
+  const bool depth = flags & blit_flags::kDepthDestination;
+  const bool shortDepth = flags & blit_flags::kShortDepth;
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(4) + kMaxBlitWords);
+  const bool deepDepth = depth && !shortDepth;
+  Reg(out, kRasterXOffset, 0);
+  Reg(out, depth_stencil::kControl, deepDepth ? kDepthCopyWrites : 0);
+  Reg(out, depth_stencil::kFunctions, deepDepth ? kCopyDepthFunction : 0);
+  if (depth) Reg(out, color_mask::kRegister, shortDepth ? kWriteAllChannels : 0);
+  SurfaceDescription copyTarget = temporary;
+  copyTarget.rect = {0, 0, temporary.width, temporary.height};
+  // The temporary holds the rows top-down, whatever order the source rectangle names them in.
+  SurfaceDescription upright = source;
+  upright.rect = {source.rect.left, std::min(source.rect.top, source.rect.bottom), source.rect.right,
+                  std::max(source.rect.top, source.rect.bottom)};
+  position = G3EmitBlit(target, position,
+                        {upright, copyTarget, (flags & ~blit_flags::kAllDrawBuffers) | blit_flags::kNoClipRects});
+  KifFlushCommandBuffer(ctx);
+  SurfaceDescription fromTemporary = temporary;
+  fromTemporary.rect = {0, temporary.height, temporary.width, 0};
+  return fromTemporary;
+}
+
+// A blit from the source to each destination; sections go by the source's own rows, top-down, from the
+// destination's top left corner.
+void BlitToDestinations(GlContext& ctx, const BlitTarget& target, const CopyPixelsPlan& plan,
+                        const SurfaceDescription& source) {
+  uint32_t*& position = ctx.cursor->CommandWritePointer;
+  ReservePackets(ctx, kMaxBlitWords * 16);
+  BlitRequest request = plan.request;
+  request.source = source;
+  const auto topDown = [&](Rect& rect) {
+    if (plan.large && rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+  };
+  topDown(request.source.rect);
+  for (size_t i = 0; i < plan.destinationCount; ++i) {
+    if (i != 0) ReservePackets(ctx, kMaxBlitWords * 16);
+    request.destination = plan.destinations[i];
+    topDown(request.destination.rect);
+    position = plan.large ? G3EmitBlitSplit(target, position, request) : G3EmitBlit(target, position, request);
+  }
+}
+
+}  // namespace
 
 bool G3CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
   const std::optional<CopyPixelsPlan> plan = G3PlanCopyPixels(ctx, copy);
   if (!plan) return false;
   Drawable& drawable = *ctx.drawable;
   SurfaceDescription source = plan->request.source;
-  const uint32_t flags = plan->request.flags;
-  const bool depth = flags & blit_flags::kDepthDestination;
-  const bool shortDepth = flags & blit_flags::kShortDepth;
-  const bool overlaps = plan->overlaps;
   TemporarySurface temporary;
-  if (overlaps) {
-    const Rect& r = source.rect;
-    temporary.width = r.Width();
-    temporary.height = std::abs(r.Height());
-    temporary.format = source.format;
-    temporary.tiling = temporary.height > kTiledTemporaryRows ? source.tiling : 0;
-    temporary.glFormat = source.glFormat;
-    temporary.glType = source.glType;
-    if (!KifAllocTemporarySurface(*ctx.device, temporary)) return false;
-  }
+  if (plan->overlaps && !AllocateOverlapTemporary(ctx, source, temporary)) return false;
   CallIfSet(ctx.layer->WriteBackRenderCaches, ctx);
   KifFlushCommandBuffer(ctx);
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
-  uint32_t*& position = ctx.cursor->CommandWritePointer;
   G3ForgetDrawState(ctx);
-  if (overlaps) {
-    PacketWriter out = ReservePackets(ctx, SingleRegisterWords(4) + kMaxBlitWords);
-    const bool deepDepth = depth && !shortDepth;
-    Reg(out, kRasterXOffset, 0);
-    Reg(out, depth_stencil::kControl, deepDepth ? kDepthCopyWrites : 0);
-    Reg(out, depth_stencil::kFunctions, deepDepth ? kCopyDepthFunction : 0);
-    if (depth) Reg(out, color_mask::kRegister, shortDepth ? kWriteAllChannels : 0);
-    SurfaceDescription copyTarget = temporary;
-    copyTarget.rect = {0, 0, temporary.width, temporary.height};
-    // The temporary holds the rows top-down, whatever order the source rectangle names them in.
-    SurfaceDescription upright = source;
-    upright.rect = {source.rect.left, std::min(source.rect.top, source.rect.bottom), source.rect.right,
-                    std::max(source.rect.top, source.rect.bottom)};
-    position = G3EmitBlit(target, position,
-                          {upright, copyTarget, (flags & ~blit_flags::kAllDrawBuffers) | blit_flags::kNoClipRects});
-    KifFlushCommandBuffer(ctx);
-    source = temporary;
-    source.rect = {0, temporary.height, temporary.width, 0};
-  }
-  ReservePackets(ctx, kMaxBlitWords * 16);
-  BlitRequest request = plan->request;
-  request.source = source;
-  // Sections go by the source's own rows, top-down, from the destination's top left corner.
-  const auto topDown = [&](Rect& rect) {
-    if (plan->large && rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
-  };
-  topDown(request.source.rect);
-  for (size_t i = 0; i < plan->destinationCount; ++i) {
-    if (i != 0) ReservePackets(ctx, kMaxBlitWords * 16);
-    request.destination = plan->destinations[i];
-    topDown(request.destination.rect);
-    position = plan->large ? G3EmitBlitSplit(target, position, request) : G3EmitBlit(target, position, request);
-  }
+  if (plan->overlaps) source = CopyToTemporary(ctx, target, source, plan->request.flags, temporary);
+  BlitToDestinations(ctx, target, *plan, source);
   G3VertexEngineOverwritten(ctx);
   KifFlushCommandBuffer(ctx);
-  if (overlaps) KifFreeTemporarySurface(*ctx.device, temporary, ctx.commands->LastSubmitTimestamp);
+  if (plan->overlaps) KifFreeTemporarySurface(*ctx.device, temporary, ctx.commands->LastSubmitTimestamp);
   return true;
 }
 

@@ -243,6 +243,79 @@ void DrawRegionInSoftware(GlContext& ctx, ImageDescriptor image, int32_t firstCo
   PixDrawPixelsSpans(ctx, image);
 }
 
+// The buffer that the image goes to, where the stream can write it.
+std::optional<SurfaceDescription> StreamDestination(const GlContext& ctx, bool depth, bool stencil) {
+  const Drawable& drawable = *ctx.drawable;
+  // Nothing expands compressed depth before a pixel rectangle writes it.
+  if ((depth || stencil) && drawable.tileStatus.valid) return std::nullopt;
+  const DrawableBuffer* target = nullptr;
+  if (depth || stencil) {
+    target = drawable.depth->Exists() ? drawable.depth : nullptr;
+  } else if (const SwColorBufferRecord* record = ctx.surfaces->DrawSurfaces[0]) {
+    target = record->buffer;
+  }
+  if (target == nullptr || !target->inVideoMemory) return std::nullopt;
+  const SurfaceDescription surface = IcdDescribeBuffer(drawable, *target);
+  // Samples that the context's own state does not name are written by the rectangle path.
+  if (drawable.supersample.Interleaved() && surface.multisampled) return std::nullopt;
+  return surface;
+}
+
+// The depth, and the fog, that every pixel of the image takes from the raster position.
+void TakeRasterPosition(GlContext& ctx, StreamDraw& draw) {
+  draw.z = std::clamp(ctx.raster->RasterVertex.win[kZ] / static_cast<float>(ctx.limits->depthMaximum), 0.0f, 1.0f);
+  if (ctx.fogEnables->flags.Any({FogEnable::kFog})) {
+    draw.fogged = true;
+    draw.fogFactor = CoreComputeFogFactor(ctx, ctx.raster->RasterVertex);
+  }
+}
+
+// A section of the image: its columns, and the bytes that a row of them takes in the stream.
+struct Section {
+  int32_t column = 0;
+  int32_t columns = 0;
+  uint32_t element = 0;
+};
+
+void ConvertRows(const ImageDescriptor& image, const StreamPixels& pixels, const Section& section, int32_t row,
+                 int32_t rows, std::byte* destination) {
+  const auto sourcePixelBytes = static_cast<uint32_t>(image.source.groupSize);
+  for (int32_t k = 0; k < rows; ++k) {
+    const std::byte* in = image.source.start + (row + k) * image.source.rowStride +
+                          static_cast<ptrdiff_t>(section.column) * sourcePixelBytes;
+    ConvertRow(in, destination + static_cast<size_t>(k) * section.element, section.columns, sourcePixelBytes, pixels);
+  }
+}
+
+// Where a batch of `rows` rows from `row` lies in the window, cut where it leaves the buffer, not squeezed into it.
+Batch PlaceBatch(const ImageDescriptor& image, const StreamDraw& draw, const Section& section, int32_t row,
+                 int32_t rows, uint32_t address) {
+  const float x = image.rasterX - kWindowOrigin;
+  const float y = image.rasterY - kWindowOrigin;
+  Batch batch{.columns = section.columns,
+              .rows = rows,
+              .texturePitch = section.element / draw.pixels.pixelBytes,
+              .address = address};
+  batch.left = {x + static_cast<float>(section.column) * image.zoomX, 0.0f};
+  batch.right = {x + static_cast<float>(section.column + section.columns) * image.zoomX, 1.0f};
+  batch.top = {y + static_cast<float>(row) * image.zoomY, 0.0f};
+  batch.bottom = {y + static_cast<float>(row + rows) * image.zoomY, 1.0f};
+  G3ClampImageAxis(batch.left, batch.right, static_cast<float>(draw.destination.width));
+  G3ClampImageAxis(batch.top, batch.bottom, static_cast<float>(draw.destination.height));
+  return batch;
+}
+
+// The rest of the image of `width` by `height` from a row of a section on: that section's rows from it, then the
+// sections to its right.
+void DrawRestInSoftware(GlContext& ctx, const ImageDescriptor& image, int32_t width, int32_t height,
+                        const Section& section, int32_t row) {
+  G3VertexEngineOverwritten(ctx);
+  const int32_t column = section.column;
+  const int32_t columns = section.columns;
+  DrawRegionInSoftware(ctx, image, column, columns, row, height - row);
+  DrawRegionInSoftware(ctx, image, column + columns, width - column - columns, 0, height);
+}
+
 }  // namespace
 
 bool G3DrawPixelsStream(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels) {
@@ -251,79 +324,42 @@ bool G3DrawPixelsStream(GlContext& ctx, int width, int height, GLenum format, GL
   // The engine writes stencil indices drawn as colour into the depth buffer as 0xFF, whatever the image holds: the
   // software path draws them.
   if (!streamPixels || format == GL_STENCIL_INDEX) return false;
-  Drawable& drawable = *ctx.drawable;
   const bool depth = format == GL_DEPTH_COMPONENT;
   if (!depth && G3PixelFragmentsTextured(ctx)) return false;
   if (depth && G3DepthFragmentsColorBuffer(ctx)) return false;
   const bool stencil = format == GL_STENCIL_INDEX;
-  // Nothing expands compressed depth before a pixel rectangle writes it.
-  if ((depth || stencil) && drawable.tileStatus.valid) return false;
-  const DrawableBuffer* target = nullptr;
-  if (depth || stencil) {
-    target = drawable.depth->Exists() ? drawable.depth : nullptr;
-  } else if (const SwColorBufferRecord* record = ctx.surfaces->DrawSurfaces[0]) {
-    target = record->buffer;
-  }
-  if (target == nullptr || !target->inVideoMemory) return false;
-  const SurfaceDescription surface = IcdDescribeBuffer(drawable, *target);
-  // Samples that the context's own state does not name are written by the rectangle path.
-  if (drawable.supersample.Interleaved() && surface.multisampled) return false;
+  const std::optional<SurfaceDescription> surface = StreamDestination(ctx, depth, stencil);
+  if (!surface) return false;
 
   ImageDescriptor image;
   PixSetupDrawSpans(ctx, image, width, height, format, type, pixels);
   PixLoadUnpackState(ctx, image, false);
   PixInitImageDescriptor(image);
-  const auto sourcePixelBytes = static_cast<uint32_t>(image.source.groupSize);
-  if (sourcePixelBytes == 0) return false;
+  if (image.source.groupSize == 0) return false;
 
   StreamDraw draw{
-      .format = format, .pixels = *streamPixels, .destination = surface, .depth = depth, .stencil = stencil};
-  draw.z = std::clamp(ctx.raster->RasterVertex.win[kZ] / static_cast<float>(ctx.limits->depthMaximum), 0.0f, 1.0f);
-  if (ctx.fogEnables->flags.Any({FogEnable::kFog})) {
-    draw.fogged = true;
-    draw.fogFactor = CoreComputeFogFactor(ctx, ctx.raster->RasterVertex);
-  }
-  const float x = image.rasterX - kWindowOrigin;
-  const float y = image.rasterY - kWindowOrigin;
-  const auto limitX = static_cast<float>(surface.width);
-  const auto limitY = static_cast<float>(surface.height);
+      .format = format, .pixels = *streamPixels, .destination = *surface, .depth = depth, .stencil = stencil};
+  TakeRasterPosition(ctx, draw);
 
   KifFlushCommandBuffer(ctx);
   bool flushed = true;
   for (int32_t column = 0; column < width; column += kSectionColumns) {
     const int32_t columns = std::min(kSectionColumns, width - column);
-    const uint32_t element = ElementBytes(columns, streamPixels->pixelBytes);
+    const Section section{column, columns, ElementBytes(columns, streamPixels->pixelBytes)};
     for (int32_t row = 0; row < height;) {
       // The room comes first: stream memory is good until the next flush.
       ReservePackets(ctx, kBatchWords);
-      const StreamGrant grant = KifAllocStreamElements(ctx, element, static_cast<uint32_t>(height - row));
+      const StreamGrant grant = KifAllocStreamElements(ctx, section.element, static_cast<uint32_t>(height - row));
       if (grant.count == 0) {
         // What is drawn stays; the rest of this section and the sections after it go by the processor.
         if (column == 0 && row == 0) return false;
         if (!flushed) KifFlushCommandBuffer(ctx);
-        G3VertexEngineOverwritten(ctx);
-        DrawRegionInSoftware(ctx, image, column, columns, row, height - row);
-        DrawRegionInSoftware(ctx, image, column + columns, width - column - columns, 0, height);
+        DrawRestInSoftware(ctx, image, width, height, section, row);
         return true;
       }
       const auto rows = static_cast<int32_t>(std::min<uint32_t>(grant.count, static_cast<uint32_t>(height - row)));
-      for (int32_t k = 0; k < rows; ++k) {
-        const std::byte* in =
-            image.source.start + (row + k) * image.source.rowStride + static_cast<ptrdiff_t>(column) * sourcePixelBytes;
-        ConvertRow(in, grant.cpuAddress + static_cast<size_t>(k) * element, columns, sourcePixelBytes, *streamPixels);
-      }
-      Batch batch{.columns = columns,
-                  .rows = rows,
-                  .texturePitch = element / streamPixels->pixelBytes,
-                  .address = grant.gpuAddress};
-      batch.left = {x + static_cast<float>(column) * image.zoomX, 0.0f};
-      batch.right = {x + static_cast<float>(column + columns) * image.zoomX, 1.0f};
-      batch.top = {y + static_cast<float>(row) * image.zoomY, 0.0f};
-      batch.bottom = {y + static_cast<float>(row + rows) * image.zoomY, 1.0f};
-      // The image is cut where it leaves the buffer, not squeezed into it.
-      G3ClampImageAxis(batch.left, batch.right, limitX);
-      G3ClampImageAxis(batch.top, batch.bottom, limitY);
-      WriteBatch(ctx, draw, batch);
+      ConvertRows(image, *streamPixels, section, row, rows, grant.cpuAddress);
+      WriteBatch(ctx, draw, PlaceBatch(image, draw, section, row, rows, grant.gpuAddress));
       row += rows;
       flushed = grant.nearlyFull;
       if (flushed) KifFlushCommandBuffer(ctx);

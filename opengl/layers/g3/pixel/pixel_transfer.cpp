@@ -147,40 +147,42 @@ uint32_t* G3EmitPixelDrawState(GlContext& ctx, uint32_t* position, bool depth) {
   return position;
 }
 
-uint32_t* G3EmitColorTransferShader(GlContext& ctx, uint32_t* position, uint32_t flags, GLenum format, GLenum type) {
-  const PixelTransferState& transfer = ctx.pixel->transfer;
-  const bool depth = flags & kTransferWritesDepth;
-  const uint32_t outputs = (depth || format == GL_STENCIL_INDEX) ? 1 : DrawOutputs(ctx);
-  const bool matrix = !depth && NeedsColorMatrix(ctx);
-  PacketWriter out(position);
+namespace {
 
+// Where the colour matrix's instructions leave the pixel, and the slot after them.
+struct MatrixStage {
   uint32_t source = kScaleBiasSources;
   uint32_t first = 0;
-  if (matrix) {
-    const MatrixElements& m = ctx.transform->ColorMatrix().matrix.m;
-    WriteInstruction(out, 0, kRgbScaleBias, kRgbScaleBiasInPlace, kAlphaScaleBias, kAlphaScaleBiasInPlace);
-    // Each row's four-component dot product goes into one channel of the result: red, green and blue in the RGB half,
-    // alpha in the alpha half.
-    constexpr uint32_t kRows = 4;
-    constexpr uint32_t kRgbDot = RgbWord(PixelRgbOp::kDp4, RgbOf(0), RgbOf(1), RgbOf(2));
-    constexpr uint32_t kAlphaDot = AlphaWord(PixelAlphaOp::kDp, AlphaOf(0), AlphaOf(1), AlphaOf(2));
-    for (uint32_t row = 0; row < kRows; ++row) {
-      const uint32_t sources = Sources(kPixel, Constant(kFirstMatrixRow + row), Constant(kBias));
-      const bool alpha = row == kRows - 1;
-      const uint32_t rgbAddress = RgbWrite(sources, kMatrixResult, alpha ? 0 : 1u << row);
-      const uint32_t alphaAddress =
-          alpha ? AlphaWrite(sources, kMatrixResult) : sources | pixel_addr::Dest::Encode(kMatrixResult);
-      WriteInstruction(out, row + 1, kRgbDot, rgbAddress, kAlphaDot, alphaAddress);
-      WriteConstant(out, kFirstMatrixRow + row, m[row], m[4 + row], m[8 + row], m[12 + row]);
-    }
-    const Color& scale = transfer.postColorMatrixScale;
-    const Color& bias = transfer.postColorMatrixBias;
-    WriteConstant(out, kMatrixScale, scale[0], scale[1], scale[2], scale[3]);
-    WriteConstant(out, kMatrixBias, bias[0], bias[1], bias[2], bias[3]);
-    source = Sources(kMatrixResult, Constant(kMatrixScale), Constant(kMatrixBias));
-    first = 1 + kRows;
-  }
+};
 
+// The colour matrix: each row's four-component dot product goes into one channel of the result, red, green and blue
+// in the RGB half, alpha in the alpha half; then the scale and bias after it.
+MatrixStage WriteColorMatrix(GlContext& ctx, PacketWriter& out) {
+  const PixelTransferState& transfer = ctx.pixel->transfer;
+  const MatrixElements& m = ctx.transform->ColorMatrix().matrix.m;
+  WriteInstruction(out, 0, kRgbScaleBias, kRgbScaleBiasInPlace, kAlphaScaleBias, kAlphaScaleBiasInPlace);
+  constexpr uint32_t kRows = 4;
+  constexpr uint32_t kRgbDot = RgbWord(PixelRgbOp::kDp4, RgbOf(0), RgbOf(1), RgbOf(2));
+  constexpr uint32_t kAlphaDot = AlphaWord(PixelAlphaOp::kDp, AlphaOf(0), AlphaOf(1), AlphaOf(2));
+  for (uint32_t row = 0; row < kRows; ++row) {
+    const uint32_t sources = Sources(kPixel, Constant(kFirstMatrixRow + row), Constant(kBias));
+    const bool alpha = row == kRows - 1;
+    const uint32_t rgbAddress = RgbWrite(sources, kMatrixResult, alpha ? 0 : 1u << row);
+    const uint32_t alphaAddress =
+        alpha ? AlphaWrite(sources, kMatrixResult) : sources | pixel_addr::Dest::Encode(kMatrixResult);
+    WriteInstruction(out, row + 1, kRgbDot, rgbAddress, kAlphaDot, alphaAddress);
+    WriteConstant(out, kFirstMatrixRow + row, m[row], m[4 + row], m[8 + row], m[12 + row]);
+  }
+  const Color& scale = transfer.postColorMatrixScale;
+  const Color& bias = transfer.postColorMatrixBias;
+  WriteConstant(out, kMatrixScale, scale[0], scale[1], scale[2], scale[3]);
+  WriteConstant(out, kMatrixBias, bias[0], bias[1], bias[2], bias[3]);
+  return {Sources(kMatrixResult, Constant(kMatrixScale), Constant(kMatrixBias)), 1 + kRows};
+}
+
+// The scale and bias of the format's transfer.
+void WriteScaleAndBias(GlContext& ctx, PacketWriter& out, GLenum format, GLenum type) {
+  const PixelTransferState& transfer = ctx.pixel->transfer;
   if (format == GL_STENCIL_INDEX) {
     float s = IndexScale(ctx);
     // Sixteen-bit stencil values reach the shader scaled down by the texture's range.
@@ -199,14 +201,25 @@ uint32_t* G3EmitColorTransferShader(GlContext& ctx, uint32_t* position, uint32_t
     WriteConstant(out, kScale, scale[0], scale[1], scale[2], scale[3]);
     WriteConstant(out, kBias, bias[0], bias[1], bias[2], bias[3]);
   }
+}
 
-  const uint32_t rgbAddress = depth ? source : source | kRgbToOutput;
-  const uint32_t alphaAddress = source | (depth ? kAlphaToOutputAndDepth : kAlphaToOutput);
+}  // namespace
+
+uint32_t* G3EmitColorTransferShader(GlContext& ctx, uint32_t* position, uint32_t flags, GLenum format, GLenum type) {
+  const bool depth = flags & kTransferWritesDepth;
+  const uint32_t outputs = (depth || format == GL_STENCIL_INDEX) ? 1 : DrawOutputs(ctx);
+  const bool matrix = !depth && NeedsColorMatrix(ctx);
+  PacketWriter out(position);
+  const MatrixStage stage = matrix ? WriteColorMatrix(ctx, out) : MatrixStage{};
+  WriteScaleAndBias(ctx, out, format, type);
+
+  const uint32_t rgbAddress = depth ? stage.source : stage.source | kRgbToOutput;
+  const uint32_t alphaAddress = stage.source | (depth ? kAlphaToOutputAndDepth : kAlphaToOutput);
   for (uint32_t i = 0; i < outputs; ++i) {
-    WriteInstruction(out, first + i, kRgbScaleBias, rgbAddress | OutputIndex::Encode(i), kAlphaScaleBias,
+    WriteInstruction(out, stage.first + i, kRgbScaleBias, rgbAddress | OutputIndex::Encode(i), kAlphaScaleBias,
                      alphaAddress | AlphaOutputIndex::Encode(i));
   }
-  const uint32_t last = first + outputs - 1;
+  const uint32_t last = stage.first + outputs - 1;
   Reg(out, kShaderConfig, kOneSamplingNode);
   Reg(out, kShaderCodeRange, pixel_code_offset::AluTotalMinus1::Encode(last));
   Reg(out, kShaderNode3, (depth ? kDepthNode : kColorNode) | pixel_node_address::AluSizeMinus1::Encode(last));
@@ -216,11 +229,11 @@ uint32_t* G3EmitColorTransferShader(GlContext& ctx, uint32_t* position, uint32_t
   return position;
 }
 
-uint32_t* G3EmitIndexLookupShader(GlContext& ctx, uint32_t* position, GLenum type) {
-  const uint32_t outputs = DrawOutputs(ctx);
-  PacketWriter out(position);
-  // The index, scaled and offset, is the coordinate at which units 1 to 4 read the maps into temporaries 1 to 4; each
-  // output then takes red, green and blue from the x of the first three and alpha from the fourth.
+namespace {
+
+// The index, scaled and offset, is the coordinate at which units 1 to 4 read the maps into temporaries 1 to 4; each
+// output then takes red, green and blue from the x of the first three and alpha from the fourth.
+void WriteLookupChannels(PacketWriter& out, uint32_t outputs) {
   constexpr uint32_t kRed = 1, kGreen = 2, kBlue = 3, kAlpha = 4;
   const auto channelOf = [](uint32_t map, uint32_t select, uint32_t mask) {
     return std::array<uint32_t, 2>{RgbMad(select, pixel_rgb_sel::kOne, pixel_rgb_sel::kZero),
@@ -242,6 +255,10 @@ uint32_t* G3EmitIndexLookupShader(GlContext& ctx, uint32_t* position, GLenum typ
     WriteInstruction(out, 1 + 2 * outputs + i, blue[0], blue[1] | OutputIndex::Encode(i), kAlphaPass,
                      Sources(kAlpha, Constant(kScale), Constant(kBias)) | kAlphaToOutput | AlphaOutputIndex::Encode(i));
   }
+}
+
+// The index's scale to the maps' coordinates, by the range of the image's type, and the offset to an entry's centre.
+void WriteIndexScale(GlContext& ctx, PacketWriter& out, GLenum type) {
   float range = 1.0f;
   switch (type) {
     case GL_BYTE: range = 127.0f; break;
@@ -253,6 +270,31 @@ uint32_t* G3EmitIndexLookupShader(GlContext& ctx, uint32_t* position, GLenum typ
   const float entries = static_cast<float>(MapSize(ctx, GL_PIXEL_MAP_I_TO_R));
   WriteConstant(out, kScale, IndexScale(ctx) * range, 0, 0, 0);
   WriteConstant(out, kBias, 0.5f / entries + static_cast<float>(ctx.pixel->transfer.indexOffset), 0, 0, 1.0f);
+}
+
+// The units that read the maps, each a row of the maps' texture.
+void WriteMapUnits(GlContext& ctx, PacketWriter& out) {
+  const uint32_t maps = G3(ctx).pixelMaps.address;
+  for (uint32_t u = 1; u <= kMapUnits.size(); ++u) {
+    const MapUnit& unit = kMapUnits[u - 1];
+    // A row holds 256 entries; the draws that need more do not come here.
+    const auto size = static_cast<uint32_t>(std::min(MapSize(ctx, unit.map), kPixelMapRowEntries));
+    Reg(out, ForUnit(texture_slot::kWord0, u), texture_slot::Unit::Encode(u) | source_texture::kLookup);
+    Reg(out, ForUnit(texture_slot::kWord1, u), 0);
+    Reg(out, ForUnit(texture_slot::kWord2, u),
+        level_size::WidthLess1::Encode(size - 1) | level_size::HeightLess1::Encode(1));
+    Reg(out, ForUnit(texture_slot::kWord3, u), unit.format);
+    Reg(out, ForUnit(texture_slot::kWord5, u), maps + MapRowOffset(unit.map));
+  }
+}
+
+}  // namespace
+
+uint32_t* G3EmitIndexLookupShader(GlContext& ctx, uint32_t* position, GLenum type) {
+  const uint32_t outputs = DrawOutputs(ctx);
+  PacketWriter out(position);
+  WriteLookupChannels(out, outputs);
+  WriteIndexScale(ctx, out, type);
 
   // The first node samples the image; the second the maps, then runs the channels' instructions.
   constexpr auto kMaps = static_cast<uint32_t>(kMapUnits.size());
@@ -267,19 +309,7 @@ uint32_t* G3EmitIndexLookupShader(GlContext& ctx, uint32_t* position, GLenum typ
   Reg(out, kShaderStart, 4);
   Reg(out, texture_slot::kEnables, kLookupUnits);
   for (uint32_t n = 0; n <= kMaps; ++n) Reg(out, kTextureInstruction + n, SampleUnit(n));
-
-  const uint32_t maps = G3(ctx).pixelMaps.address;
-  for (uint32_t u = 1; u <= kMapUnits.size(); ++u) {
-    const MapUnit& unit = kMapUnits[u - 1];
-    // A row holds 256 entries; the draws that need more do not come here.
-    const auto size = static_cast<uint32_t>(std::min(MapSize(ctx, unit.map), kPixelMapRowEntries));
-    Reg(out, ForUnit(texture_slot::kWord0, u), texture_slot::Unit::Encode(u) | source_texture::kLookup);
-    Reg(out, ForUnit(texture_slot::kWord1, u), 0);
-    Reg(out, ForUnit(texture_slot::kWord2, u),
-        level_size::WidthLess1::Encode(size - 1) | level_size::HeightLess1::Encode(1));
-    Reg(out, ForUnit(texture_slot::kWord3, u), unit.format);
-    Reg(out, ForUnit(texture_slot::kWord5, u), maps + MapRowOffset(unit.map));
-  }
+  WriteMapUnits(ctx, out);
   return position;
 }
 

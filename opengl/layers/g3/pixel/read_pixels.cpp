@@ -288,29 +288,69 @@ bool ReadIndicesThroughBlitter(GlContext& ctx, int x, int y, int width, int heig
   return true;
 }
 
-}  // namespace
-
-bool G3ReadPixelsThroughEngine(GlContext& ctx, int x, int y, int width, int height, GLenum format, void* pixels) {
-  const GLenum engineFormat = format == GL_RGB ? GL_RGBA : format == GL_BGR ? GL_BGRA : format;
-  if (engineFormat != GL_RGBA && engineFormat != GL_BGRA) return false;
+// The read buffer, where the engine can read it as one texture, which is at most kBlitMaxExtent on a side.
+const DrawableBuffer* EngineReadBuffer(GlContext& ctx) {
   Drawable* drawable = ctx.drawable;
   const DrawableBuffer* buffer = ReadBuffer(ctx);
   // A buffer whose pixels own samples side by side is no texture of its pixels: it is read from its resolve.
   if (drawable != nullptr && buffer != nullptr && buffer->supersampled && drawable->supersample.Interleaved()) {
     buffer = ResolvedForReading(ctx, *drawable, *ReadSurfaceBuffer(ctx));
   }
-  // The read buffer is one texture, which is at most kBlitMaxExtent on a side.
   if (drawable == nullptr || buffer == nullptr || !buffer->inVideoMemory || buffer->format != kSurfaceArgb8888 ||
       buffer->width > kBlitMaxExtent || buffer->height > kBlitMaxExtent) {
-    return false;
+    return nullptr;
   }
+  return buffer;
+}
+
+// The rows, each a draw into the locked memory from `first` on; the read state again at the start of each buffer.
+void WriteReadRows(GlContext& ctx, const DrawableBuffer& buffer, GLenum engineFormat, const ReadRect& clipped,
+                   uint32_t first, ptrdiff_t targetStride) {
+  uint32_t lastRow = ~0u;
+  for (int64_t k = 0; k < clipped.rows; ++k) {
+    if (k == 0 || ctx.cursor->FreeDwords() < kReadRowWords) {
+      WriteReadState(ctx, buffer, engineFormat, static_cast<uint32_t>(clipped.columns));
+      lastRow = ~0u;
+    }
+    const uint32_t row = first + static_cast<uint32_t>(k * targetStride);
+    const int64_t sourceRow = clipped.SourceRow(k);
+    PacketWriter out = StreamWriter(ctx);
+    if ((row & ~(kRowAlignment - 1)) != lastRow) {
+      if (lastRow != ~0u) Reg(out, color_cache::kRegister, color_cache::kFlush);
+      lastRow = row & ~(kRowAlignment - 1);
+      Reg(out, surface::kColorAddress, lastRow);
+    }
+    WriteReadRow(out, row, clipped, sourceRow, buffer);
+  }
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1));
+  Reg(out, color_cache::kRegister, color_cache::kFlush);
+}
+
+// The engine wrote the components in the order that the application asked for; the fourth is dropped.
+void DropFourthComponents(const std::byte* staging, ptrdiff_t stagingStride, const ReadRect& clipped,
+                          ptrdiff_t stride) {
+  for (int64_t k = 0; k < clipped.rows; ++k) {
+    const std::byte* from = staging + k * stagingStride;
+    std::byte* to = clipped.destination + k * stride;
+    for (int64_t i = 0; i < clipped.columns; ++i) std::memcpy(to + 3 * i, from + kPixelBytes * i, 3);
+  }
+}
+
+}  // namespace
+
+bool G3ReadPixelsThroughEngine(GlContext& ctx, int x, int y, int width, int height, GLenum format, void* pixels) {
+  const GLenum engineFormat = format == GL_RGB ? GL_RGBA : format == GL_BGR ? GL_BGRA : format;
+  if (engineFormat != GL_RGBA && engineFormat != GL_BGRA) return false;
+  const DrawableBuffer* buffer = EngineReadBuffer(ctx);
+  if (buffer == nullptr) return false;
   const bool threeComponents = format != engineFormat;
   const uint32_t clientBytes = threeComponents ? 3 : kPixelBytes;
   const ptrdiff_t stride = PackStride(ctx, width, clientBytes);
   const PixelStoreState& pack = ctx.pixel->pack;
   auto* client = static_cast<std::byte*>(pixels) + stride * pack.skipRows + clientBytes * pack.skipPixels;
   if (IsBadWritePtr(client, static_cast<UINT_PTR>(stride * (height - 1) + int64_t{width} * clientBytes))) return false;
-  const ReadRect clipped = ClipToWindowAndBuffer(*drawable, *buffer, x, y, width, height, client, clientBytes, stride);
+  const ReadRect clipped =
+      ClipToWindowAndBuffer(*ctx.drawable, *buffer, x, y, width, height, client, clientBytes, stride);
   if (clipped.columns <= 0 || clipped.rows <= 0) return true;
 
   // The engine writes whole pixels at word addresses: three-component rows go through rows of four of its own.
@@ -330,37 +370,11 @@ bool G3ReadPixelsThroughEngine(GlContext& ctx, int x, int y, int width, int heig
       .length = static_cast<uint32_t>(targetStride * (clipped.rows - 1) + clipped.columns * kPixelBytes)};
   if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
   if (!KifLockUserMemory(*ctx.device, range)) return false;
-
-  uint32_t lastRow = ~0u;
-  for (int64_t k = 0; k < clipped.rows; ++k) {
-    if (k == 0 || ctx.cursor->FreeDwords() < kReadRowWords) {
-      WriteReadState(ctx, *buffer, engineFormat, static_cast<uint32_t>(clipped.columns));
-      lastRow = ~0u;
-    }
-    const uint32_t row = range.gpuAddress + static_cast<uint32_t>(k * targetStride);
-    const int64_t sourceRow = clipped.SourceRow(k);
-    PacketWriter out = StreamWriter(ctx);
-    if ((row & ~(kRowAlignment - 1)) != lastRow) {
-      if (lastRow != ~0u) Reg(out, color_cache::kRegister, color_cache::kFlush);
-      lastRow = row & ~(kRowAlignment - 1);
-      Reg(out, surface::kColorAddress, lastRow);
-    }
-    WriteReadRow(out, row, clipped, sourceRow, *buffer);
-  }
-  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1));
-  Reg(out, color_cache::kRegister, color_cache::kFlush);
+  WriteReadRows(ctx, *buffer, engineFormat, clipped, range.gpuAddress, targetStride);
   KifFlushCommandBuffer(ctx);
   IcdWaitForIdle(ctx);
   KifUnlockUserMemory(*ctx.device, range);
-
-  // The engine wrote the components in the order that the application asked for; the fourth is dropped.
-  if (threeComponents) {
-    for (int64_t k = 0; k < clipped.rows; ++k) {
-      const std::byte* from = staging.data() + k * targetStride;
-      std::byte* to = clipped.destination + k * stride;
-      for (int64_t i = 0; i < clipped.columns; ++i) std::memcpy(to + 3 * i, from + kPixelBytes * i, 3);
-    }
-  }
+  if (threeComponents) DropFourthComponents(staging.data(), targetStride, clipped, stride);
   return true;
 }
 

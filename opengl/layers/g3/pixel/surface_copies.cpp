@@ -224,9 +224,8 @@ uint32_t* G3BuildDrawableBlit(const BlitTarget& target, uint32_t* position, cons
     const uint32_t offset =
         destination.width <= kLargeSourceRight
             ? 0
-            : static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(kLargeSourceRight - destination.width) *
-                                                         target.subPixelScale)) &
-                  0xFFFF;
+            : XOffset::Encode(static_cast<uint32_t>(static_cast<int32_t>(
+                  static_cast<float>(kLargeSourceRight - destination.width) * target.subPixelScale)));
     Reg(out, kRasterXOffset, offset);
     return G3EmitBlitSplit(target, position, sections);
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/programs/pixel_shader_record.h"
 
 namespace zrv::gl {
@@ -20,12 +21,7 @@ constexpr std::array<std::array<uint8_t, kFormatCodes>, 2> kColorFormats{{
     {31, 31, 31, 1, 1, 1, 0, 1, 1, 1, 31, 1, 1, 31, 1, 1, 3, 5, 4, 1, 16, 18, 21, 17, 20, 19, 1, 11, 12, 10},
 }};
 
-using OutputColorFormat = BitField<4, 0>;
-using OutputAbsentFormat = BitField<3, 0>;
-using OutputAbsentBit4 = Bit<4>;
-using OutputSelectors = BitField<19, 8>;
-constexpr uint32_t kAbsentFormat = 15;
-constexpr uint32_t kSelectorPattern = 0x1B;  // 3, 2, 1, 0 in bits 8-15; bits 16-19 zero
+using namespace g3::rectangle;
 
 using WFormatBits01 = BitField<1, 0>;
 using WFormatBit2 = Bit<2>;
@@ -89,7 +85,7 @@ void G3SetOutputFormatWords(std::array<uint32_t, 4>& words, const PixelOutputBuf
       OutputAbsentFormat::Set(word, kAbsentFormat);
       OutputAbsentBit4::Set(word, false);
     }
-    OutputSelectors::Set(word, kSelectorPattern);
+    OutputSelectors::Set(word, kSelectorsInOrder);
   }
 }
 

@@ -1,6 +1,7 @@
 // The constants of a compiled fragment program that follow GL state, refreshed whenever the program is compiled or
 // its state hooks run.
 #include <bit>
+#include <numbers>
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/programs/fragment_compiler.h"
@@ -14,8 +15,8 @@ namespace zrv::gl {
 
 namespace {
 
-constexpr uint32_t kExpScaleBits = 0x3FB8AA3B;   // log2(e)
-constexpr uint32_t kExp2ScaleBits = 0x3F99BE61;  // sqrt(log2(e))
+constexpr float kExpScale = std::numbers::log2e_v<float>;
+constexpr float kExp2Scale = static_cast<float>(1.2011224087864498);  // The square root of log2(e).
 constexpr uint32_t kLinearOffsetComponent = 2;
 
 class ConstantWriter {
@@ -49,10 +50,9 @@ float Quotient(long double numerator, long double denominator) {
 }
 
 float FogScale(const FogState& fog, GLenum mode) {
-  if (mode == GL_EXP)
-    return static_cast<float>(static_cast<long double>(fog.density) * std::bit_cast<float>(kExpScaleBits));
+  if (mode == GL_EXP) return static_cast<float>(static_cast<long double>(fog.density) * kExpScale);
   if (mode == GL_EXP2) {
-    return static_cast<float>(static_cast<long double>(fog.density) * std::bit_cast<float>(kExp2ScaleBits));
+    return static_cast<float>(static_cast<long double>(fog.density) * kExp2Scale);
   }
   return Quotient(-1.0L, static_cast<long double>(fog.end) - fog.start);
 }

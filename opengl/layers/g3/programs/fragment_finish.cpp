@@ -2,6 +2,7 @@
 // of the slots that write colour and depth last, the code addresses and the native counts that the program reports.
 #include <algorithm>
 #include <bit>
+#include <numbers>
 
 #include "opengl/layers/g3/programs/fragment_compiler.h"
 
@@ -9,16 +10,21 @@ namespace zrv::gl {
 
 namespace {
 
+// The bits of a single-precision value, as the constant words hold them.
+constexpr uint32_t Single(double value) { return std::bit_cast<uint32_t>(static_cast<float>(value)); }
+
+constexpr double kPi = std::numbers::pi;
+
 // Driver constants as written at compile time, by constant; the fog, viewport and rectangle ones follow state later.
 constexpr std::array<std::array<uint32_t, 4>, kG3DriverConstants> kDriverConstants{{
-    {0xBCAAAAAB, 0xBE000000, 0x3F800000, 0x42FFFFF3},  // -1/48, -1/8, 1, 127.9999
-    {0xB5D00D01, 0xB7B60B61, 0x3B2AAAAB, 0x39888889},  // -1/645120, -1/46080, 1/384, 1/3840
-    {0x3E22F983, 0xC0490FDB, 0x40C90FDB, 0},           // 1/(2 pi), -pi, 2 pi, 0
-    {0x3F800000, 0x3F800000, 0x3F800000, 0x3F800000},
-    {0x3F800000, 0x3F800000, 0x3F800000, 0},
+    {Single(-1.0 / 48), Single(-1.0 / 8), Single(1), Single(127.9999)},
+    {Single(-1.0 / 645120), Single(-1.0 / 46080), Single(1.0 / 384), Single(1.0 / 3840)},
+    {Single(1 / (2 * kPi)), Single(-kPi), Single(2 * kPi), 0},
+    {Single(1), Single(1), Single(1), Single(1)},
+    {Single(1), Single(1), Single(1), 0},
     {0, 0, 0, 0},
 }};
-constexpr std::array<uint32_t, 4> kOnes{0x3F800000, 0x3F800000, 0x3F800000, 0x3F800000};
+constexpr std::array<uint32_t, 4> kOnes{Single(1), Single(1), Single(1), Single(1)};
 
 constexpr uint32_t kHighestTemporary = 29;
 constexpr uint32_t kTemporariesBeyondHighest = 3;

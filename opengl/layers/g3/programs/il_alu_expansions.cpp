@@ -27,20 +27,23 @@ void Reciprocals(Expansion& e, const Operands& o) {
   }
 }
 
-// IL_CMP: (a related to the compare value) ? b : c.
-void Compare(Expansion& e, const Operands& o) {
-  const IlRelation relation = IlRelationField::Get(o.in.opcodeToken);
-  const IlCompareValue value = IlCompareValueField::Get(o.in.opcodeToken);
-  const auto [a, b, c] = o.args;
-  const uint32_t t = e.t1(), u = e.t2();
-  auto finish = [&](bool cnd, Arg x, Arg y, Arg condition) {
-    if (cnd) {
-      e.Both(PixelRgbOp::kCnd, PixelAlphaOp::kCnd, x, y, condition);
-    } else {
-      e.Both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, x, y, condition);
-    }
-    e.ToDest();
-  };
+namespace {
+
+// The last slot of a compare: x where the condition holds, else y; against 0.5 (cnd) or 0.
+void FinishCompare(Expansion& e, bool cnd, Arg x, Arg y, Arg condition) {
+  if (cnd) {
+    e.Both(PixelRgbOp::kCnd, PixelAlphaOp::kCnd, x, y, condition);
+  } else {
+    e.Both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, x, y, condition);
+  }
+  e.ToDest();
+}
+
+// The compare value negated, as an argument.
+constexpr Arg kMinusValue[] = {kZero, Negated(kHalf), Negated(kOne), kHalf, kOne};
+
+// The relations that one slot decides, against 0 or 0.5 or with a negated: false for the others.
+bool CompareInOneSlot(Expansion& e, IlRelation relation, IlCompareValue value, Arg a, Arg b, Arg c) {
   struct Single {
     IlRelation relation;
     IlCompareValue value;
@@ -53,49 +56,70 @@ void Compare(Expansion& e, const Operands& o) {
   };
   for (const Single& single : kSingles) {
     if (single.relation == relation && single.value == value) {
-      finish(single.cnd, single.swap ? c : b, single.swap ? b : c, single.negate ? Negated(a) : a);
-      return;
+      FinishCompare(e, single.cnd, single.swap ? c : b, single.swap ? b : c, single.negate ? Negated(a) : a);
+      return true;
     }
   }
-  // The compare value negated, as an argument.
-  static constexpr Arg kMinusValue[] = {kZero, Negated(kHalf), Negated(kOne), kHalf, kOne};
+  return false;
+}
+
+// Equal and not equal: 1.0 exactly where a equals the value, from the two compares of its difference with it.
+void CompareEquality(Expansion& e, const Operands& o, IlRelation relation, IlCompareValue value) {
+  const auto [a, b, c] = o.args;
+  const uint32_t t = e.t1(), u = e.t2();
   const Arg diff = At(0);
-  if (relation == kIlEqual || relation == kIlNotEqual) {
-    e.Mad(a, kOne, kMinusValue[value]);
-    e.To(t);
-    e.Carry();
-    e.Registers(t, o.Reg(1), o.Reg(2));
-    e.Both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, kOne, kZero, diff);
-    e.To(u);
-    e.Carry();
-    e.Both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, kOne, kZero, Negated(diff));
-    e.To(t);
-    e.Carry();
-    e.Registers(t, u, o.Reg(2));
-    e.Mad(At(0), At(1), kZero);  // 1.0 exactly where a equals the value
-    e.To(t);
-    e.Carry();
-    e.Registers(t, o.Reg(1), o.Reg(2));
-    finish(true, relation == kIlEqual ? b : c, relation == kIlEqual ? c : b, diff);
-    return;
-  }
+  e.Mad(a, kOne, kMinusValue[value]);
+  e.To(t);
+  e.Carry();
+  e.Registers(t, o.Reg(1), o.Reg(2));
+  e.Both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, kOne, kZero, diff);
+  e.To(u);
+  e.Carry();
+  e.Both(PixelRgbOp::kCmp, PixelAlphaOp::kCmp, kOne, kZero, Negated(diff));
+  e.To(t);
+  e.Carry();
+  e.Registers(t, u, o.Reg(2));
+  e.Mad(At(0), At(1), kZero);  // 1.0 exactly where a equals the value
+  e.To(t);
+  e.Carry();
+  e.Registers(t, o.Reg(1), o.Reg(2));
+  FinishCompare(e, true, relation == kIlEqual ? b : c, relation == kIlEqual ? c : b, diff);
+}
+
+// The ordered relations: a less the value, or a plus 0.5 less the value to compare it with 0.5.
+void CompareOrdered(Expansion& e, const Operands& o, IlRelation relation, IlCompareValue value) {
+  const auto [a, b, c] = o.args;
+  const uint32_t t = e.t1();
+  const Arg diff = At(0);
   const bool above = relation == kIlGreater || relation == kIlLessEqual;
   if (above && value == kIlCompareMinusOne) {
     e.Mad(a, Negated(kOne), Negated(kOne));  // -a - 1 >= 0 where a <= -1
   } else {
-    // a - value, or a + 0.5 - value to compare it with 0.5.
     static constexpr Arg kHalfMinusValue[] = {kHalf, kZero, Negated(kHalf), kOne, kZero};
     e.Mad(a, kOne, above ? kHalfMinusValue[value] : kMinusValue[value]);
   }
   e.To(t);
   e.Carry();
   e.Registers(t, o.Reg(1), o.Reg(2));
+  const bool minusOne = value == kIlCompareMinusOne;
   switch (relation) {
-    case kIlGreaterEqual: finish(false, b, c, diff); break;
-    case kIlLess: finish(false, c, b, diff); break;
-    case kIlGreater: value == kIlCompareMinusOne ? finish(false, c, b, diff) : finish(true, b, c, diff); break;
-    default: value == kIlCompareMinusOne ? finish(false, b, c, diff) : finish(true, c, b, diff); break;
+    case kIlGreaterEqual: FinishCompare(e, false, b, c, diff); break;
+    case kIlLess: FinishCompare(e, false, c, b, diff); break;
+    case kIlGreater: minusOne ? FinishCompare(e, false, c, b, diff) : FinishCompare(e, true, b, c, diff); break;
+    default: minusOne ? FinishCompare(e, false, b, c, diff) : FinishCompare(e, true, c, b, diff); break;
   }
+}
+
+}  // namespace
+
+// IL_CMP: (a related to the compare value) ? b : c.
+void Compare(Expansion& e, const Operands& o) {
+  const IlRelation relation = IlRelationField::Get(o.in.opcodeToken);
+  const IlCompareValue value = IlCompareValueField::Get(o.in.opcodeToken);
+  const auto [a, b, c] = o.args;
+  if (CompareInOneSlot(e, relation, value, a, b, c)) return;
+  if (relation == kIlEqual || relation == kIlNotEqual) return CompareEquality(e, o, relation, value);
+  CompareOrdered(e, o, relation, value);
 }
 
 // IL_SET: 1.0 where a related to b holds, else 0.0.

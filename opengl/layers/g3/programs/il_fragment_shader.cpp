@@ -41,13 +41,8 @@ IlAluOperand Whole(uint32_t reg) { return {reg, {0, 1, 2, 3}, false, false, fals
 
 bool Ended(const IlDecodeState& decode) { return decode.ended || decode.result != kIlSuccess; }
 
-}  // namespace
-
-uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
-  const uint32_t inputs = std::popcount(decode.texCoordUsed) + std::popcount(decode.inputAUsed) +
-                          std::popcount(decode.inputBUsed) + (decode.fogRead ? 1 : 0) + (decode.positionRead ? 1 : 0);
-  if (inputs > kIlInterpolatedSlots) return kIlResourcesExceeded;
-
+// The constants that the driver adds after the program's own; returns how many constants there are in all.
+uint32_t AllocateDriverConstants(IlDecodeState& decode, IlEmitState& emit) {
   uint32_t constants = decode.constantCount;
   auto constant = [&] { return kPixelConstantBit + constants++; };
   if (decode.positionRead) {
@@ -66,6 +61,11 @@ uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
   }
   constants += rectangles;
 
+  return constants;
+}
+
+// The temporaries that the translation adds after the program's own; returns how many there are in all.
+uint32_t AllocateDriverTemporaries(const IlDecodeState& decode, IlEmitState& emit) {
   uint32_t temporaries = decode.temporaryCount;
   auto temporary = [&](uint32_t count) {
     const uint32_t first = kIlFirstTemporary + temporaries;
@@ -77,9 +77,11 @@ uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
   emit.firstTexTemp = emit.nextTexTemp = temporary(decode.maxNodeCoordinates);
   if (decode.needsT1) emit.t1 = temporary(1);
   if (decode.needsT2) emit.t2 = temporary(1);
-  if (temporaries > kIlMaxTemporaries || constants > kIlConstants) return kIlResourcesExceeded;
-  PixelSizeHighestTemporary::Set(emit.record->pixelSize, kIlFirstTemporary - 1 + temporaries);
+  return temporaries;
+}
 
+// The interpolated slots of the inputs that the shader reads.
+void PlaceInterpolatedInputs(IlDecodeState& decode, IlEmitState& emit) {
   // Texture coordinate n keeps slot 2 + n; the others take the free slots in turn.
   bool fogPlaced = !decode.fogRead, positionPlaced = !decode.positionRead;
   uint32_t inputAOpen = decode.inputAUsed, inputBOpen = decode.inputBUsed;
@@ -105,6 +107,19 @@ uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
       decode.inputBSlot[n] = r;
     }
   }
+}
+
+}  // namespace
+
+uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
+  const uint32_t inputs = std::popcount(decode.texCoordUsed) + std::popcount(decode.inputAUsed) +
+                          std::popcount(decode.inputBUsed) + (decode.fogRead ? 1 : 0) + (decode.positionRead ? 1 : 0);
+  if (inputs > kIlInterpolatedSlots) return kIlResourcesExceeded;
+  const uint32_t constants = AllocateDriverConstants(decode, emit);
+  const uint32_t temporaries = AllocateDriverTemporaries(decode, emit);
+  if (temporaries > kIlMaxTemporaries || constants > kIlConstants) return kIlResourcesExceeded;
+  PixelSizeHighestTemporary::Set(emit.record->pixelSize, kIlFirstTemporary - 1 + temporaries);
+  PlaceInterpolatedInputs(decode, emit);
   return kIlSuccess;
 }
 
@@ -125,31 +140,19 @@ uint32_t G3EmitIlPositionPrologue(IlDecodeState& decode, IlEmitState& emit) {
   return kIlSuccess;
 }
 
-uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeState& decode, IlEmitState& emit,
-                                     const uint32_t* tokens, const uint32_t* end, PixelShaderRecord& record,
-                                     G3FragmentRouting& routing) {
-  decode = IlDecodeState{};
-  decode.boundDimension = target.boundDimension;
-  decode.tokens = decode.cursor = tokens;
-  decode.end = end;
+namespace {
 
-  while (!Ended(decode)) G3DecodeIlInstruction(decode, true);
-  if (decode.result != kIlSuccess) return decode.result;
-
+void ResetRecord(PixelShaderRecord& record) {
   record.rsEmulationKind = record.emulationKind = record.driverConstFlags = record.paramBase = 0;
   record.compileStamp = 0;
   record.resident = 0;
   record.changed = 1;
   record.aluCount = {};
   record.texCount = {};
-  emit = IlEmitState{};
-  emit.record = &record;
-  if (const uint32_t r = G3AllocateIlRegisters(decode, emit)) return r;
-  if (decode.dataBlock) return kIlNotSupported;
-  if (decode.positionRead) {
-    if (const uint32_t r = G3EmitIlPositionPrologue(decode, emit)) return r;
-  }
+}
 
+// The second pass over the stream: each instruction decoded again and translated.
+uint32_t TranslateInstructions(IlDecodeState& decode, IlEmitState& emit, const uint32_t* tokens) {
   decode.cursor = tokens;
   decode.item = 0;
   decode.declaring = true;
@@ -162,9 +165,12 @@ uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeS
     G3TranslateIlInstruction(decode, emit);
     if (decode.result != kIlSuccess) return decode.result;
   }
-  if (const uint32_t r = G3FinishIlShader(emit, decode)) return r;
+  return kIlSuccess;
+}
 
-  routing = G3FragmentRouting{};
+// The interpolated slots that the shader reads, and where its fog and position come in.
+G3FragmentRouting RoutingOf(const IlDecodeState& decode) {
+  G3FragmentRouting routing;
   for (uint32_t r = kIlFirstInterpolated; r < kIlFirstInterpolated + kIlInterpolatedSlots; ++r) {
     const uint32_t set = r - kIlFirstInterpolated;
     bool used = (decode.fogRead && decode.fogSlot == r) || (decode.positionRead && decode.positionSlot == r);
@@ -178,8 +184,11 @@ uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeS
   if (decode.fogRead) routing.fogSlot = decode.fogSlot - kIlFirstInterpolated;
   if (decode.positionRead) routing.positionSlot = decode.positionSlot - kIlFirstInterpolated;
   routing.readsSecondaryColor = decode.secondaryRead;
+  return routing;
+}
 
-  G3LoadIlInternalConstants(decode, emit);
+// The constants that follow state: the local parameters, the viewport's and the rectangles' scales.
+void MapStateConstants(const IlDecodeState& decode, const IlEmitState& emit, PixelShaderRecord& record) {
   // A constant that the stream gives no value reads the program's local parameter of its number, loaded with the
   // other constants that follow state.
   record.ilLocalOfConstant.fill(kNoLocal);
@@ -204,6 +213,34 @@ uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeS
         G3FloatToFp24(std::bit_cast<uint32_t>(1.0f));
     record.constantMask |= 1u << k;
   }
+}
+
+}  // namespace
+
+uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeState& decode, IlEmitState& emit,
+                                     const uint32_t* tokens, const uint32_t* end, PixelShaderRecord& record,
+                                     G3FragmentRouting& routing) {
+  decode = IlDecodeState{};
+  decode.boundDimension = target.boundDimension;
+  decode.tokens = decode.cursor = tokens;
+  decode.end = end;
+  while (!Ended(decode)) G3DecodeIlInstruction(decode, true);
+  if (decode.result != kIlSuccess) return decode.result;
+
+  ResetRecord(record);
+  emit = IlEmitState{};
+  emit.record = &record;
+  if (const uint32_t r = G3AllocateIlRegisters(decode, emit)) return r;
+  if (decode.dataBlock) return kIlNotSupported;
+  if (decode.positionRead) {
+    if (const uint32_t r = G3EmitIlPositionPrologue(decode, emit)) return r;
+  }
+  if (const uint32_t r = TranslateInstructions(decode, emit, tokens)) return r;
+  if (const uint32_t r = G3FinishIlShader(emit, decode)) return r;
+
+  routing = RoutingOf(decode);
+  G3LoadIlInternalConstants(decode, emit);
+  MapStateConstants(decode, emit, record);
   G3SetPixelShaderCodeAddresses(record, false, target.outputs);
   return kIlSuccess;
 }

@@ -81,16 +81,23 @@ IlAluInstruction Move(uint32_t dest, std::array<uint32_t, 4> mask, IlAluOperand 
   return move;
 }
 
-uint32_t Emit(const Plan& plan, IlEmitState& emit, const IlDecodeState& decode) {
-  const IlSourceOperand& s = plan.source;
-  const uint32_t t = plan.temp;
-  const Range& range = plan.range;
-  auto encode = [&](const IlAluInstruction& in) { return G3EncodeAluInstruction(emit, decode, in); };
-  const IlAluOperand whole{t, {0, 1, 2, 3}, false, false, false};
+// Encodes one instruction of the preparation; 0 where it went in, else the encoder's error.
+struct Encoder {
+  IlEmitState& emit;
+  const IlDecodeState& decode;
 
-  // The swizzle, with the range modifiers where one move can carry them.
+  uint32_t operator()(const IlAluInstruction& in) const { return G3EncodeAluInstruction(emit, decode, in); }
+};
+
+// The temporary whole, as an operand.
+IlAluOperand Whole(uint32_t t) { return {t, {0, 1, 2, 3}, false, false, false}; }
+
+// The swizzle, with the range modifiers where one move can carry them.
+uint32_t EmitSwizzle(const Plan& plan, const Encoder& encode) {
+  const IlSourceOperand& s = plan.source;
+  const Range& range = plan.range;
   if (plan.native) {
-    IlAluInstruction move = Move(t, {1, 1, 1, 1}, {plan.reg, s.swizzle, false, false, false});
+    IlAluInstruction move = Move(plan.temp, {1, 1, 1, 1}, {plan.reg, s.swizzle, false, false, false});
     if (range.presub < 0) {
       move.shift = range.scale;
     } else if (plan.identity) {
@@ -98,80 +105,90 @@ uint32_t Emit(const Plan& plan, IlEmitState& emit, const IlDecodeState& decode) 
       move.shift = range.scale;
       move.operands[0].rgbNegate = move.operands[0].alphaNegate = range.negate;
     }
-    if (const uint32_t r = encode(move)) return r;
-  } else {
-    const bool own = !plan.uniformNegate && !plan.deferNegate;
-    for (uint32_t c = 0; c < 3; ++c) {
-      const uint32_t from = s.swizzle[c];
-      std::array<uint32_t, 4> mask{0, 0, 0, 0};
-      mask[c] = 1;
-      if (c == 0) mask[3] = 1;
-      IlAluOperand operand{plan.reg, {from, from, from, s.swizzle[3]}, false, false, plan.foldAbsolute};
-      if (own) {
-        operand.rgbNegate = s.negate[c];
-        operand.alphaNegate = s.negate[3];
-      }
-      IlAluInstruction move = Move(t, mask, operand);
-      if (range.presub < 0) move.shift = range.scale;
-      if (const uint32_t r = encode(move)) return r;
-    }
+    return encode(move);
   }
-  if (range.presub >= 0 && !plan.identity) {
-    IlAluInstruction move = Move(t, {1, 1, 1, 1}, {t, {0, 1, 2, 3}, range.negate, range.negate, false});
-    move.presub = range.presub;
-    move.shift = range.scale;
+  const bool own = !plan.uniformNegate && !plan.deferNegate;
+  for (uint32_t c = 0; c < 3; ++c) {
+    const uint32_t from = s.swizzle[c];
+    std::array<uint32_t, 4> mask{0, 0, 0, 0};
+    mask[c] = 1;
+    if (c == 0) mask[3] = 1;
+    IlAluOperand operand{plan.reg, {from, from, from, s.swizzle[3]}, false, false, plan.foldAbsolute};
+    if (own) {
+      operand.rgbNegate = s.negate[c];
+      operand.alphaNegate = s.negate[3];
+    }
+    IlAluInstruction move = Move(plan.temp, mask, operand);
+    if (range.presub < 0) move.shift = range.scale;
     if (const uint32_t r = encode(move)) return r;
   }
+  return kIlSuccess;
+}
 
-  // The sign: 1 above zero, -1 below, 0 at zero.
-  if (s.sign) {
-    struct Step {
-      IlRelation relation;
-      uint32_t selector;
-      bool negate;
-    };
-    constexpr Step kSteps[] = {
-        {kIlGreater, kIlSelectOne, false}, {kIlLess, kIlSelectOne, true}, {kIlEqual, kIlSelectZero, false}};
-    for (const Step& step : kSteps) {
-      IlAluInstruction cmp;
-      cmp.opcode = g3il::IL_CMP;
-      cmp.opcodeToken = IlRelationField::Encode(step.relation) | IlCompareValueField::Encode(kIlCompareZero);
-      cmp.dest = t;
-      cmp.operandCount = 3;
-      const uint32_t c = step.selector;
-      cmp.operands = {whole, IlAluOperand{0, {c, c, c, c}, step.negate, step.negate, false}, whole};
-      if (const uint32_t r = encode(cmp)) return r;
-    }
+// The range modifiers that the swizzle's moves could not carry.
+uint32_t EmitRange(const Plan& plan, const Encoder& encode) {
+  const Range& range = plan.range;
+  if (range.presub < 0 || plan.identity) return kIlSuccess;
+  const uint32_t t = plan.temp;
+  IlAluInstruction move = Move(t, {1, 1, 1, 1}, {t, {0, 1, 2, 3}, range.negate, range.negate, false});
+  move.presub = range.presub;
+  move.shift = range.scale;
+  return encode(move);
+}
+
+// The sign: 1 above zero, -1 below, 0 at zero.
+uint32_t EmitSign(const Plan& plan, const Encoder& encode) {
+  if (!plan.source.sign) return kIlSuccess;
+  struct Step {
+    IlRelation relation;
+    uint32_t selector;
+    bool negate;
+  };
+  constexpr Step kSteps[] = {
+      {kIlGreater, kIlSelectOne, false}, {kIlLess, kIlSelectOne, true}, {kIlEqual, kIlSelectZero, false}};
+  const IlAluOperand whole = Whole(plan.temp);
+  for (const Step& step : kSteps) {
+    IlAluInstruction cmp;
+    cmp.opcode = g3il::IL_CMP;
+    cmp.opcodeToken = IlRelationField::Encode(step.relation) | IlCompareValueField::Encode(kIlCompareZero);
+    cmp.dest = plan.temp;
+    cmp.operandCount = 3;
+    const uint32_t c = step.selector;
+    cmp.operands = {whole, IlAluOperand{0, {c, c, c, c}, step.negate, step.negate, false}, whole};
+    if (const uint32_t r = encode(cmp)) return r;
   }
+  return kIlSuccess;
+}
 
-  // The components before the divisor, divided by it.
-  if (plan.divide) {
-    const uint32_t d = s.divide;
-    if (const uint32_t r = encode([&] {
-          IlAluInstruction rcp;
-          rcp.opcode = g3il::IL_RCP;
-          rcp.dest = emit.divideTemp;
-          rcp.operandCount = 1;
-          rcp.operands[0] = {t, {d, d, d, d}, false, false, false};
-          return rcp;
-        }())) {
-      return r;
-    }
-    IlAluInstruction mul;
-    mul.opcode = g3il::IL_MUL;
-    mul.dest = t;
-    mul.writeMask = {1, d >= kIlDivideZ ? 1u : 0u, d >= kIlDivideW ? 1u : 0u, 0};
-    mul.operandCount = 2;
-    mul.operands = {whole, IlAluOperand{emit.divideTemp, {0, 1, 2, 3}, false, false, false}, {}};
-    if (const uint32_t r = encode(mul)) return r;
-  }
+// The components before the divisor, divided by it.
+uint32_t EmitDivide(const Plan& plan, const Encoder& encode) {
+  if (!plan.divide) return kIlSuccess;
+  const uint32_t t = plan.temp;
+  const uint32_t d = plan.source.divide;
+  IlAluInstruction rcp;
+  rcp.opcode = g3il::IL_RCP;
+  rcp.dest = encode.emit.divideTemp;
+  rcp.operandCount = 1;
+  rcp.operands[0] = {t, {d, d, d, d}, false, false, false};
+  if (const uint32_t r = encode(rcp)) return r;
+  IlAluInstruction mul;
+  mul.opcode = g3il::IL_MUL;
+  mul.dest = t;
+  mul.writeMask = {1, d >= kIlDivideZ ? 1u : 0u, d >= kIlDivideW ? 1u : 0u, 0};
+  mul.operandCount = 2;
+  mul.operands = {Whole(t), IlAluOperand{encode.emit.divideTemp, {0, 1, 2, 3}, false, false, false}, {}};
+  return encode(mul);
+}
 
+// The absolute value and the negation that the reading instruction cannot take, and a rectangle's scale.
+uint32_t EmitModifiers(const Plan& plan, const Encoder& encode) {
+  const uint32_t t = plan.temp;
   if (plan.absoluteMove) {
     if (const uint32_t r = encode(Move(t, {1, 1, 1, 1}, {t, {0, 1, 2, 3}, false, false, true}))) return r;
   }
   if (plan.negateMove) {
     std::array<uint32_t, 4> mask{};
-    for (uint32_t c = 0; c < 4; ++c) mask[c] = s.negate[c] ? 1 : 0;
+    for (uint32_t c = 0; c < 4; ++c) mask[c] = plan.source.negate[c] ? 1 : 0;
     if (const uint32_t r = encode(Move(t, mask, {t, {0, 1, 2, 3}, true, true, false}))) return r;
   }
   if (plan.rectangle) {
@@ -179,8 +196,16 @@ uint32_t Emit(const Plan& plan, IlEmitState& emit, const IlDecodeState& decode) 
     mul.opcode = g3il::IL_MUL;
     mul.dest = t;
     mul.operandCount = 2;
-    mul.operands = {whole, IlAluOperand{plan.rectangleTemp, {0, 1, 2, 3}, false, false, false}, {}};
+    mul.operands = {Whole(t), IlAluOperand{plan.rectangleTemp, {0, 1, 2, 3}, false, false, false}, {}};
     if (const uint32_t r = encode(mul)) return r;
+  }
+  return kIlSuccess;
+}
+
+uint32_t Emit(const Plan& plan, IlEmitState& emit, const IlDecodeState& decode) {
+  const Encoder encode{emit, decode};
+  for (const auto step : {EmitSwizzle, EmitRange, EmitSign, EmitDivide, EmitModifiers}) {
+    if (const uint32_t r = step(plan, encode)) return r;
   }
   return kIlSuccess;
 }

@@ -118,63 +118,49 @@ void BeginNode(IlDecodeState& decode, IlEmitState& emit) {
   emit.nodeAluStart = emit.aluCount;
 }
 
-void TranslateTexture(IlDecodeState& decode, IlEmitState& emit, uint32_t dest) {
+// The node's texture instructions run before its arithmetic: a destination that the arithmetic already used, a
+// temporary or an output, needs a node of its own, or the older value would win. The position is converted by the
+// ALU part of the node it was in at the start: a sample at it must come later.
+bool NeedsNodeOfItsOwn(const IlDecodeState& decode, const IlEmitState& emit, uint32_t dest, uint32_t coordinateReg) {
   const IlSourceOperand& coordinate = decode.sources[0];
-  const uint32_t opcode = decode.opcode;
-  const uint32_t c = G3GetIlSourceRegister(decode, 0);
-  // The node's texture instructions run before its arithmetic: a destination that the arithmetic already used, a
-  // temporary or an output, needs a node of its own, or the older value would win.
-  const bool destWritten = opcode != g3il::IL_KIL && (emit.touchedSet & Bit(dest)) != 0;
-  // The position is converted by the ALU part of the node it was in at the start: a sample at it must come later.
+  const bool destWritten = decode.opcode != g3il::IL_KIL && (emit.touchedSet & Bit(dest)) != 0;
   const bool position = coordinate.type == IL_REG_POSITION || coordinate.type == IL_REG_POSITION_ALT;
-  if ((position && (emit.nodeCount == 1 || emit.positionPending)) ||
-      (coordinate.type == IL_REG_TEMP && (emit.writtenSet & Bit(c)) != 0) || destWritten) {
-    BeginNode(decode, emit);
-    if (decode.result != kIlSuccess) return;
-  }
+  return (position && (emit.nodeCount == 1 || emit.positionPending)) ||
+         (coordinate.type == IL_REG_TEMP && (emit.writtenSet & Bit(coordinateReg)) != 0) || destWritten;
+}
 
-  const auto& mask = decode.writeMask;
-  const bool direct =
-      opcode == g3il::IL_KIL || (!decode.saturate && decode.shift == 0 &&
-                                 std::all_of(mask.begin(), mask.end(), [](uint32_t m) { return m == 1; }));
-  // A kill honours the range modifiers and negations of its coordinate too: the texture word carries none, so they
-  // are prepared like any other modifier.
-  const bool plainCoordinate =
-      G3IsIdentitySwizzle(decode, 0) && !coordinate.absolute && !coordinate.sign && G3HasNoDivideModifier(decode, 0) &&
-      coordinate.type != IL_REG_CONSTANT && (opcode == g3il::IL_KIL || !decode.rectangle[Unit(decode)]) &&
-      (opcode != g3il::IL_KIL || (G3HasNoRangeModifiers(decode, 0) && G3HasUniformNegate(decode, 0)));
-  uint32_t coordinateReg = c;
-  uint32_t resultTemp = 0;
-  if (plainCoordinate) {
-    if (!direct) resultTemp = emit.nextTexTemp++;
-  } else {
-    coordinateReg = resultTemp = emit.nextTexTemp++;
-    G3PrepareTextureCoordinate(decode, emit, coordinateReg);
-    if (decode.result != kIlSuccess) return;
-  }
+// Whether the texture word can read the coordinate as it stands. A kill honours the range modifiers and negations of
+// its coordinate too: the texture word carries none, so they are prepared like any other modifier.
+bool PlainCoordinate(const IlDecodeState& decode) {
+  const IlSourceOperand& coordinate = decode.sources[0];
+  const bool kill = decode.opcode == g3il::IL_KIL;
+  return G3IsIdentitySwizzle(decode, 0) && !coordinate.absolute && !coordinate.sign &&
+         G3HasNoDivideModifier(decode, 0) && coordinate.type != IL_REG_CONSTANT &&
+         (kill || !decode.rectangle[Unit(decode)]) &&
+         (!kill || (G3HasNoRangeModifiers(decode, 0) && G3HasUniformNegate(decode, 0)));
+}
 
-  if (emit.texCount + 1 > kTexLimit) {
-    decode.result = kIlResourcesExceeded;
-    return;
-  }
+// The texture word of the sample or kill; false when the node has no room for it.
+bool WriteTextureWord(const IlDecodeState& decode, IlEmitState& emit, uint32_t coordinateReg, uint32_t resultReg) {
+  if (emit.texCount + 1 > kTexLimit) return false;
   namespace tex = pixel_tex_inst;
+  const uint32_t opcode = decode.opcode;
   uint32_t& word = emit.record->texInst[emit.texCount];
   word &= ~tex::kWrittenBits;
   tex::SrcAddr::Set(word, coordinateReg);
-  tex::DestAddr::Set(word, opcode == g3il::IL_KIL ? 0 : direct ? dest : resultTemp);
+  tex::DestAddr::Set(word, opcode == g3il::IL_KIL ? 0 : resultReg);
   tex::Unit::Set(word, opcode == g3il::IL_KIL ? 0 : Unit(decode));
   tex::Op op = tex::Op::kKill;
   if (opcode == g3il::IL_TXB) op = tex::Op::kBias;
   if (opcode == g3il::IL_TEX) op = decode.sources[0].divide == kIlDivideW ? tex::Op::kProjective : tex::Op::kSample;
   tex::Opcode::Set(word, op);
   ++emit.texCount;
+  return true;
+}
 
-  if (direct) {
-    if (decode.destType == IL_REG_COLOR_OUT) emit.pendingColor = {true, true, true, true};
-    return;
-  }
-
-  // The result reaches the destination through moves at the start of the node, after its texture instructions.
+// The result reaches the destination through moves at the start of the node, after its texture instructions.
+void MoveResult(IlDecodeState& decode, IlEmitState& emit, uint32_t dest, uint32_t resultTemp) {
+  const auto& mask = decode.writeMask;
   const bool anyResult = std::any_of(mask.begin(), mask.end(), [](uint32_t m) { return m == 1; });
   const uint32_t count = (anyResult ? 1 : 0) + ConstantMoveCount(mask);
   const uint32_t end = emit.aluCount;
@@ -199,6 +185,34 @@ void TranslateTexture(IlDecodeState& decode, IlEmitState& emit, uint32_t dest) {
   if (result == kIlSuccess) result = WriteConstants(emit, decode, dest, mask);
   emit.aluCount = end + count;
   decode.result = result;
+}
+
+void TranslateTexture(IlDecodeState& decode, IlEmitState& emit, uint32_t dest) {
+  const uint32_t c = G3GetIlSourceRegister(decode, 0);
+  if (NeedsNodeOfItsOwn(decode, emit, dest, c)) {
+    BeginNode(decode, emit);
+    if (decode.result != kIlSuccess) return;
+  }
+
+  const auto& mask = decode.writeMask;
+  const bool direct =
+      decode.opcode == g3il::IL_KIL || (!decode.saturate && decode.shift == 0 &&
+                                        std::all_of(mask.begin(), mask.end(), [](uint32_t m) { return m == 1; }));
+  uint32_t coordinateReg = c;
+  uint32_t resultTemp = 0;
+  if (PlainCoordinate(decode)) {
+    if (!direct) resultTemp = emit.nextTexTemp++;
+  } else {
+    coordinateReg = resultTemp = emit.nextTexTemp++;
+    G3PrepareTextureCoordinate(decode, emit, coordinateReg);
+    if (decode.result != kIlSuccess) return;
+  }
+  if (!WriteTextureWord(decode, emit, coordinateReg, direct ? dest : resultTemp)) {
+    decode.result = kIlResourcesExceeded;
+    return;
+  }
+  if (!direct) return MoveResult(decode, emit, dest, resultTemp);
+  if (decode.destType == IL_REG_COLOR_OUT) emit.pendingColor = {true, true, true, true};
 }
 
 void TranslateAlu(IlDecodeState& decode, IlEmitState& emit, uint32_t dest) {

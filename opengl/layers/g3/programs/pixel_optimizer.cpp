@@ -23,7 +23,7 @@ struct Workspace {
 
 namespace {
 
-constexpr uint16_t kMaskXyz = 0x7, kMaskW = 0x8;
+constexpr uint16_t kMaskXyz = component_mask::kXyz, kMaskW = component_mask::kW;
 constexpr uint32_t kColorOutputs = 4;
 // The bits of a rasteriser word that belong to its colour delivery and to its texture-coordinate delivery.
 constexpr std::array<uint32_t, 2> kRasterizerHalfBits{
@@ -83,96 +83,128 @@ bool Allocate(Workspace& w, uint16_t reg, bool renumber, uint32_t& highest) {
   return true;
 }
 
-}  // namespace
+// Which outputs a later entry still writes, walking back from the end: those before it need not.
+struct LiveOutputs {
+  std::array<uint8_t, kColorOutputs> color;
+  bool depth = true;
 
-uint32_t G3AllocatePixelShaderRegisters(G3PixelShaderForm& form, PixelShaderRecord* record) {
-  Workspace& w = *form.workspace;
-  const bool renumber = record != nullptr;
+  LiveOutputs() { color.fill(kMaskXyz | kMaskW); }
+};
+
+void ResetWorkspace(Workspace& w) {
   w.live.fill(0);
   w.physical.fill(kG3NoRegister);
   w.freeCount = kPixelTemporaries;
   for (uint32_t i = 0; i < kPixelTemporaries; ++i) w.freeStack[i] = static_cast<uint16_t>(kPixelTemporaries - 1 - i);
-  std::array<uint8_t, kColorOutputs> outputLive;
-  outputLive.fill(kMaskXyz | kMaskW);
-  bool depthLive = true;
-  uint32_t highest = 0;
+}
 
-  for (uint32_t i = form.count; i-- > 0;) {
-    G3PixelEntry& e = form.entries[i];
-    if (e.kind == G3EntryKind::kAlu) {
-      for (uint32_t h = 0; h < 2; ++h) {
-        if (CopiedRegister(e, h) == e.half[h].dest) e.half[h].writeMask = 0;
-      }
-      G3PixelHalf& rgb = e.half[0];
-      G3PixelHalf& alpha = e.half[1];
-      rgb.outputMask &= outputLive[rgb.outputIndex] & kMaskXyz;
-      outputLive[rgb.outputIndex] &= ~rgb.outputMask;
-      if ((alpha.outputMask & kG3AlphaOutput) != 0) {
-        if ((outputLive[alpha.outputIndex] & kMaskW) == 0) alpha.outputMask &= ~kG3AlphaOutput;
-        outputLive[alpha.outputIndex] &= ~kMaskW;
-      }
-      if ((alpha.outputMask & kG3DepthOutput) != 0) {
-        if (!depthLive) alpha.outputMask &= ~kG3DepthOutput;
-        depthLive = false;
-      }
-    }
-
-    // Writes keep only what a later entry reads; a register that nothing reads any more goes back to the stack.
-    std::array<uint16_t, 2> destPhysical{0, 0};
-    for (uint32_t h = 0; h < 2; ++h) {
-      G3PixelHalf& half = e.half[h];
-      if (half.writeMask == 0) continue;
-      half.writeMask &= w.live[half.dest];
-      if (renumber && half.writeMask != 0) destPhysical[h] = w.physical[half.dest];
-    }
-    for (G3PixelHalf& half : e.half) {
-      if (half.writeMask != 0) w.live[half.dest] &= ~half.writeMask;
-    }
-    for (G3PixelHalf& half : e.half) {
-      if (half.writeMask == 0 || w.live[half.dest] != 0 || !renumber) continue;
-      if (w.physical[half.dest] != kG3NoRegister) {
-        w.freeStack[w.freeCount++] = w.physical[half.dest];
-        w.physical[half.dest] = kG3NoRegister;
-      }
-    }
-
-    // Reads of the halves that still do something make their registers live.
-    std::array<uint16_t, 6> needed{};
-    for (uint32_t h = 0; h < 2; ++h) {
-      const bool effect = e.kind == G3EntryKind::kTexture ? HasEffect(e) : Active(e.half[h]);
-      if (!effect) continue;
-      for (size_t s = 0; s < needed.size(); ++s) needed[s] |= e.half[h].reads[s];
-    }
-    for (size_t s = 0; s < needed.size(); ++s) {
-      if (needed[s] == 0) {
-        e.src[s] = kG3NoRegister;
-        continue;
-      }
-      const uint16_t reg = e.src[s];
-      if (!IsTemporary(reg)) continue;
-      if (!Allocate(w, reg, renumber, highest)) return kG3OptimizeTooLarge;
-      w.live[reg] |= needed[s];
-    }
-    if (!renumber) continue;
-    for (size_t s = 0; s < needed.size(); ++s) {
-      if (needed[s] != 0 && IsTemporary(e.src[s])) e.src[s] = w.physical[e.src[s]];
-    }
-    for (uint32_t h = 0; h < 2; ++h) {
-      if (e.half[h].writeMask != 0) e.half[h].dest = destPhysical[h];
-    }
-    G3ComputeInstructionUsage(e);
-    for (uint32_t h = 0; h < 2; ++h) G3OrderInstructionSources(e, h, 0);
+// An ALU entry's copies onto themselves, and its writes of outputs that a later entry writes again, are dropped.
+void DropDeadOutputs(G3PixelEntry& e, LiveOutputs& live) {
+  for (uint32_t h = 0; h < 2; ++h) {
+    if (CopiedRegister(e, h) == e.half[h].dest) e.half[h].writeMask = 0;
   }
+  G3PixelHalf& rgb = e.half[0];
+  G3PixelHalf& alpha = e.half[1];
+  rgb.outputMask &= live.color[rgb.outputIndex] & kMaskXyz;
+  live.color[rgb.outputIndex] &= ~rgb.outputMask;
+  if ((alpha.outputMask & kG3AlphaOutput) != 0) {
+    if ((live.color[alpha.outputIndex] & kMaskW) == 0) alpha.outputMask &= ~kG3AlphaOutput;
+    live.color[alpha.outputIndex] &= ~kMaskW;
+  }
+  if ((alpha.outputMask & kG3DepthOutput) != 0) {
+    if (!live.depth) alpha.outputMask &= ~kG3DepthOutput;
+    live.depth = false;
+  }
+}
 
+// Writes keep only what a later entry reads; a register that nothing reads any more goes back to the stack. Returns
+// the physical registers of the halves' writes.
+std::array<uint16_t, 2> KeepLiveWrites(Workspace& w, G3PixelEntry& e, bool renumber) {
+  std::array<uint16_t, 2> destPhysical{0, 0};
+  for (uint32_t h = 0; h < 2; ++h) {
+    G3PixelHalf& half = e.half[h];
+    if (half.writeMask == 0) continue;
+    half.writeMask &= w.live[half.dest];
+    if (renumber && half.writeMask != 0) destPhysical[h] = w.physical[half.dest];
+  }
+  for (G3PixelHalf& half : e.half) {
+    if (half.writeMask != 0) w.live[half.dest] &= ~half.writeMask;
+  }
+  for (G3PixelHalf& half : e.half) {
+    if (half.writeMask == 0 || w.live[half.dest] != 0 || !renumber) continue;
+    if (w.physical[half.dest] != kG3NoRegister) {
+      w.freeStack[w.freeCount++] = w.physical[half.dest];
+      w.physical[half.dest] = kG3NoRegister;
+    }
+  }
+  return destPhysical;
+}
+
+using SourceReads = std::array<uint16_t, 6>;
+
+// Reads of the halves that still do something make their registers live; false when the temporaries run out.
+bool MakeReadsLive(Workspace& w, G3PixelEntry& e, bool renumber, uint32_t& highest, SourceReads& needed) {
+  for (uint32_t h = 0; h < 2; ++h) {
+    const bool effect = e.kind == G3EntryKind::kTexture ? HasEffect(e) : Active(e.half[h]);
+    if (!effect) continue;
+    for (size_t s = 0; s < needed.size(); ++s) needed[s] |= e.half[h].reads[s];
+  }
+  for (size_t s = 0; s < needed.size(); ++s) {
+    if (needed[s] == 0) {
+      e.src[s] = kG3NoRegister;
+      continue;
+    }
+    const uint16_t reg = e.src[s];
+    if (!IsTemporary(reg)) continue;
+    if (!Allocate(w, reg, renumber, highest)) return false;
+    w.live[reg] |= needed[s];
+  }
+  return true;
+}
+
+// The entry's sources and writes in the physical registers, and its usage and source order again.
+void Renumber(const Workspace& w, G3PixelEntry& e, const SourceReads& needed,
+              const std::array<uint16_t, 2>& destPhysical) {
+  for (size_t s = 0; s < needed.size(); ++s) {
+    if (needed[s] != 0 && IsTemporary(e.src[s])) e.src[s] = w.physical[e.src[s]];
+  }
+  for (uint32_t h = 0; h < 2; ++h) {
+    if (e.half[h].writeMask != 0) e.half[h].dest = destPhysical[h];
+  }
+  G3ComputeInstructionUsage(e);
+  for (uint32_t h = 0; h < 2; ++h) G3OrderInstructionSources(e, h, 0);
+}
+
+// Keeps the entries that do something, in order; false when none but rasteriser entries are left.
+bool KeepEntriesWithEffect(G3PixelShaderForm& form) {
   uint32_t kept = 0;
   for (uint32_t i = 0; i < form.count; ++i) {
     if (HasEffect(form.entries[i])) form.entries[kept++] = form.entries[i];
   }
   form.count = kept;
-  form.registerCount = highest;
   bool any = false;
   for (uint32_t i = 0; i < kept; ++i) any = any || form.entries[i].kind != G3EntryKind::kRasterizer;
-  if (!any) return kG3OptimizeNothingLeft;
+  return any;
+}
+
+}  // namespace
+
+uint32_t G3AllocatePixelShaderRegisters(G3PixelShaderForm& form, PixelShaderRecord* record) {
+  Workspace& w = *form.workspace;
+  const bool renumber = record != nullptr;
+  ResetWorkspace(w);
+  LiveOutputs outputs;
+  uint32_t highest = 0;
+  for (uint32_t i = form.count; i-- > 0;) {
+    G3PixelEntry& e = form.entries[i];
+    if (e.kind == G3EntryKind::kAlu) DropDeadOutputs(e, outputs);
+    const std::array<uint16_t, 2> destPhysical = KeepLiveWrites(w, e, renumber);
+    SourceReads needed{};
+    if (!MakeReadsLive(w, e, renumber, highest, needed)) return kG3OptimizeTooLarge;
+    if (renumber) Renumber(w, e, needed, destPhysical);
+  }
+  form.registerCount = highest;
+  if (!KeepEntriesWithEffect(form)) return kG3OptimizeNothingLeft;
   return record != nullptr ? G3EncodePixelShaderInstructions(form, *record) : kG3OptimizeDone;
 }
 

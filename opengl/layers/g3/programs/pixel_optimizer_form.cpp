@@ -9,7 +9,8 @@ namespace zrv::gl {
 
 namespace {
 
-constexpr uint16_t kMaskXyz = 0x7, kMaskYz = 0x6, kMaskW = 0x8, kMaskAll = 0xF;
+constexpr uint16_t kMaskXyz = component_mask::kXyz, kMaskYz = component_mask::kY | component_mask::kZ,
+                   kMaskW = component_mask::kW, kMaskAll = component_mask::kAll;
 constexpr uint32_t kTexKnownBits = pixel_tex_inst::kWrittenBits;
 constexpr uint32_t kRsKnownBits = rs_inst::TexInterpolator::kMask | rs_inst::TexWrite::kMask | rs_inst::TexDest::kMask |
                                   rs_inst::ColorInterpolator::kMask | rs_inst::ColorWrite::kMask |
@@ -484,9 +485,12 @@ uint32_t EncodeRasterizer(const G3PixelEntry& e) {
 
 }  // namespace
 
-uint32_t G3EncodePixelShaderInstructions(G3PixelShaderForm& form, PixelShaderRecord& record) {
-  // Node numbers, from the last entry back: an ALU entry just before a texture entry closes a node, and so does the
-  // boundary between texture entries of different nodes, which may read what the earlier ones fetched.
+namespace {
+
+// Node numbers, from the last entry back: an ALU entry just before a texture entry closes a node, and so does the
+// boundary between texture entries of different nodes, which may read what the earlier ones fetched. False when the
+// program needs more nodes than there are.
+bool NumberNodes(G3PixelShaderForm& form) {
   int32_t number = kPixelNodes - 1;
   int32_t filledFrom = -1;  // the node word of the texture entries in the node being filled
   for (uint32_t i = form.count; i-- > 0;) {
@@ -500,38 +504,50 @@ uint32_t G3EncodePixelShaderInstructions(G3PixelShaderForm& form, PixelShaderRec
       if (filledFrom >= 0 && static_cast<int32_t>(e.node) < filledFrom) --number;
       filledFrom = static_cast<int32_t>(e.node);
     }
-    if (number < 0) return kG3OptimizeTooLarge;
+    if (number < 0) return false;
     e.node = static_cast<uint32_t>(number);
   }
+  return true;
+}
 
-  std::array<uint32_t, kPixelNodes> aluSize{}, texSize{};
+// What each node holds, and the first node that holds anything.
+struct NodeSizes {
+  std::array<uint32_t, kPixelNodes> alu{}, tex{};
   std::array<bool, kPixelNodes> colorOut{}, depthOut{};
   uint32_t rasterizers = 0;
   uint32_t first = kPixelNodes;
+};
+
+NodeSizes SizeNodes(const G3PixelShaderForm& form) {
+  NodeSizes sizes;
   for (uint32_t i = 0; i < form.count; ++i) {
     const G3PixelEntry& e = form.entries[i];
     if (e.kind == G3EntryKind::kRasterizer) {
-      ++rasterizers;
+      ++sizes.rasterizers;
       continue;
     }
-    first = std::min(first, e.node);
-    (e.kind == G3EntryKind::kAlu ? aluSize : texSize)[e.node]++;
+    sizes.first = std::min(sizes.first, e.node);
+    (e.kind == G3EntryKind::kAlu ? sizes.alu : sizes.tex)[e.node]++;
     if (e.kind == G3EntryKind::kAlu) {
-      colorOut[e.node] =
-          colorOut[e.node] || (e.half[0].outputMask & kMaskXyz) != 0 || (e.half[1].outputMask & kG3AlphaOutput) != 0;
-      depthOut[e.node] = depthOut[e.node] || (e.half[1].outputMask & kG3DepthOutput) != 0;
+      sizes.colorOut[e.node] = sizes.colorOut[e.node] || (e.half[0].outputMask & kMaskXyz) != 0 ||
+                               (e.half[1].outputMask & kG3AlphaOutput) != 0;
+      sizes.depthOut[e.node] = sizes.depthOut[e.node] || (e.half[1].outputMask & kG3DepthOutput) != 0;
     }
   }
-  if (first == kPixelNodes) first = kPixelNodes - 1;
-  uint32_t aluTotal = 0, texTotal = 0;
-  for (uint32_t n = first; n < kPixelNodes; ++n) {
-    aluTotal += std::max<uint32_t>(aluSize[n], 1);  // a node without ALU work runs one empty slot
-    texTotal += texSize[n];
-  }
-  if (aluTotal > kPixelAluSlots || texTotal > kPixelTexSlots || rasterizers > record.rsInst.size()) {
-    return kG3OptimizeTooLarge;
-  }
+  if (sizes.first == kPixelNodes) sizes.first = kPixelNodes - 1;
+  return sizes;
+}
 
+bool FitsTheCodeMemory(const NodeSizes& sizes, const PixelShaderRecord& record) {
+  uint32_t aluTotal = 0, texTotal = 0;
+  for (uint32_t n = sizes.first; n < kPixelNodes; ++n) {
+    aluTotal += std::max<uint32_t>(sizes.alu[n], 1);  // a node without ALU work runs one empty slot
+    texTotal += sizes.tex[n];
+  }
+  return aluTotal <= kPixelAluSlots && texTotal <= kPixelTexSlots && sizes.rasterizers <= record.rsInst.size();
+}
+
+void ClearCode(PixelShaderRecord& record) {
   record.config = 0;
   record.nodeAddress = {};
   record.texInst = {};
@@ -541,18 +557,30 @@ uint32_t G3EncodePixelShaderInstructions(G3PixelShaderForm& form, PixelShaderRec
   record.alphaInst = {};
   record.rsInst = {};
   record.rsInstCount = 0;
+}
 
+void EncodeRasterizers(const G3PixelShaderForm& form, PixelShaderRecord& record) {
   uint32_t rs = 0;
   for (uint32_t i = 0; i < form.count; ++i) {
     if (form.entries[i].kind == G3EntryKind::kRasterizer) record.rsInst[rs++] = EncodeRasterizer(form.entries[i]);
   }
   RsInstCountMinus1::Set(record.rsInstCount, rs > 0 ? rs - 1 : 0);
+}
 
-  uint32_t slot = 0, tex = 0;
-  const G3PixelEntry* previous = nullptr;
-  for (uint32_t n = first; n < kPixelNodes; ++n) {
+// Where the encoded code ends: the ALU slots and texture entries used.
+struct CodeEnd {
+  uint32_t slot = 0;
+  uint32_t tex = 0;
+};
+
+// Each node's entries in order, and the node's address word.
+CodeEnd EncodeNodes(const G3PixelShaderForm& form, const NodeSizes& sizes, PixelShaderRecord& record) {
+  CodeEnd end;
+  uint32_t& slot = end.slot;
+  uint32_t& tex = end.tex;
+  for (uint32_t n = sizes.first; n < kPixelNodes; ++n) {
     const uint32_t aluStart = slot, texStart = tex;
-    previous = nullptr;
+    const G3PixelEntry* previous = nullptr;
     for (uint32_t i = 0; i < form.count; ++i) {
       const G3PixelEntry& e = form.entries[i];
       if (e.kind == G3EntryKind::kRasterizer || e.node != n) continue;
@@ -572,25 +600,40 @@ uint32_t G3EncodePixelShaderInstructions(G3PixelShaderForm& form, PixelShaderRec
     node::AluSizeMinus1::Set(word, slot - aluStart - 1);
     node::TexStart::Set(word, texStart);
     node::TexSizeMinus1::Set(word, tex > texStart ? tex - texStart - 1 : 0);
-    node::ColorOut::Set(word, colorOut[n]);
-    node::DepthOut::Set(word, depthOut[n]);
+    node::ColorOut::Set(word, sizes.colorOut[n]);
+    node::DepthOut::Set(word, sizes.depthOut[n]);
   }
-  pixel_config::NodesMinus1::Set(record.config, kPixelNodes - 1 - first);
-  pixel_config::FirstNodeSamples::Set(record.config, texSize[first] > 0);
-  PixelSizeHighestTemporary::Set(record.pixelSize, form.registerCount > 0 ? form.registerCount - 1 : 0);
+  return end;
+}
 
-  // The per-node counts and totals that the rest of the record keeps, last node executed first.
+// The per-node counts and totals that the rest of the record keeps, last node executed first.
+void RecordCounts(const NodeSizes& sizes, CodeEnd end, PixelShaderRecord& record) {
   record.aluCount = {};
   record.texCount = {};
   record.outputFlags = 0;
-  for (uint32_t n = first; n < kPixelNodes; ++n) {
+  for (uint32_t n = sizes.first; n < kPixelNodes; ++n) {
     const uint32_t k = kPixelNodes - 1 - n;
     record.aluCount[k] = node::AluSizeMinus1::Get(record.nodeAddress[n]) + 1;
-    record.texCount[k] = texSize[n];
-    record.outputFlags |= (colorOut[n] ? 1u << k : 0) | (depthOut[n] ? 1u << (k + 4) : 0);
+    record.texCount[k] = sizes.tex[n];
+    record.outputFlags |= (sizes.colorOut[n] ? 1u << k : 0) | (sizes.depthOut[n] ? 1u << (k + 4) : 0);
   }
-  pixel_code_offset::AluTotalMinus1::Set(record.codeOffset, slot - 1);
-  pixel_code_offset::TexTotalMinus1::Set(record.codeOffset, tex > 0 ? tex - 1 : 0);
+  pixel_code_offset::AluTotalMinus1::Set(record.codeOffset, end.slot - 1);
+  pixel_code_offset::TexTotalMinus1::Set(record.codeOffset, end.tex > 0 ? end.tex - 1 : 0);
+}
+
+}  // namespace
+
+uint32_t G3EncodePixelShaderInstructions(G3PixelShaderForm& form, PixelShaderRecord& record) {
+  if (!NumberNodes(form)) return kG3OptimizeTooLarge;
+  const NodeSizes sizes = SizeNodes(form);
+  if (!FitsTheCodeMemory(sizes, record)) return kG3OptimizeTooLarge;
+  ClearCode(record);
+  EncodeRasterizers(form, record);
+  const CodeEnd end = EncodeNodes(form, sizes, record);
+  pixel_config::NodesMinus1::Set(record.config, kPixelNodes - 1 - sizes.first);
+  pixel_config::FirstNodeSamples::Set(record.config, sizes.tex[sizes.first] > 0);
+  PixelSizeHighestTemporary::Set(record.pixelSize, form.registerCount > 0 ? form.registerCount - 1 : 0);
+  RecordCounts(sizes, end, record);
   return kG3OptimizeDone;
 }
 

@@ -129,17 +129,10 @@ std::optional<PatternPlace> PlacePattern(const PixelShaderRecord& record) {
   return place;
 }
 
-// The pattern fetch and the alpha multiply. False, with the record unchanged, when the shader has no room for them.
-bool InsertPatternFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t& patternRegister) {
+// The fetch of the pattern into register g, which opens the first node executed.
+void InsertFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t g) {
   using namespace pixel_node_address;
-  const std::optional<PatternPlace> place = PlacePattern(record);
-  if (!place) return false;
-  const uint32_t g = place->patternRegister;
   const uint32_t first = FirstWord(record);
-  const bool colorOut = place->colorOut;
-  PixelSizeHighestTemporary::Set(record.pixelSize, place->OwnAlphaRegister() ? g + 1 : g);
-
-  // The fetch opens the first node executed.
   uint32_t& firstNode = record.nodeAddress[first];
   const uint32_t t0 = TexStart::Get(firstNode);
   std::copy_backward(record.texInst.begin() + t0, record.texInst.begin() + record.texTotal,
@@ -162,47 +155,66 @@ bool InsertPatternFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t& pat
   } else {
     pixel_config::FirstNodeSamples::Set(record.config, true);
   }
+}
 
-  if (colorOut) {
-    uint32_t& last = record.nodeAddress[kPixelNodes - 1];
-    const uint32_t start = AluStart::Get(last);
-    const uint32_t end = start + AluSizeMinus1::Get(last) + 1;
-    const uint32_t total = record.aluTotal;
-    for (auto* array : {&record.rgbInst, &record.rgbAddr, &record.alphaInst, &record.alphaAddr}) {
-      std::copy_backward(array->begin() + end, array->begin() + total, array->begin() + total + 1);
-    }
-    for (uint32_t w = first; w + 1 < kPixelNodes; ++w) {
-      if (AluStart::Get(record.nodeAddress[w]) >= end)
-        AluStart::Set(record.nodeAddress[w], AluStart::Get(record.nodeAddress[w]) + 1);
-    }
-    uint32_t slot = end;
-    bool found = false;
-    while (slot > start) {
-      --slot;
-      if (pixel_alpha_addr::Output::Get(record.alphaAddr[slot])) {
-        found = true;
-        break;
-      }
-    }
-    uint32_t source1 = 0;
-    const uint32_t target = pixel_alpha_addr::OutputTarget::Get(record.alphaAddr[slot]);
-    if (found) {
-      uint32_t& writer = record.alphaAddr[slot];
-      pixel_alpha_addr::Output::Set(writer, false);
-      pixel_alpha_addr::Write::Set(writer, true);
-      if (place->colorOut && place->depthOut) pixel_addr::Dest::Set(writer, place->AlphaRegister());
-      source1 = pixel_addr::Dest::Get(writer);
-    }
-    record.rgbAddr[end] = pixel_addr::Src0::Encode(g) | pixel_addr::Src1::Encode(g) | pixel_addr::Src2::Encode(g);
-    record.rgbInst[end] = kIdleRgbInstruction;
-    record.alphaAddr[end] = pixel_addr::Src0::Encode(g) | pixel_addr::Src1::Encode(source1) |
-                            pixel_alpha_addr::Output::Encode(true) | pixel_alpha_addr::OutputTarget::Encode(target);
-    record.alphaInst[end] = kPatternAlphaInstruction;
-    ++record.aluTotal;
-    ++record.aluCount[0];
-    pixel_code_offset::AluTotalMinus1::Set(record.codeOffset, record.aluTotal - 1);
-    AluSizeMinus1::Set(last, AluSizeMinus1::Get(last) + 1);
+// Room for one slot after the last node's code, at `end`: the later code and the nodes that start after it move up.
+void OpenSlotAfterLastNode(PixelShaderRecord& record, uint32_t end) {
+  using namespace pixel_node_address;
+  const uint32_t total = record.aluTotal;
+  for (auto* array : {&record.rgbInst, &record.rgbAddr, &record.alphaInst, &record.alphaAddr}) {
+    std::copy_backward(array->begin() + end, array->begin() + total, array->begin() + total + 1);
   }
+  for (uint32_t w = FirstWord(record); w + 1 < kPixelNodes; ++w) {
+    if (AluStart::Get(record.nodeAddress[w]) >= end)
+      AluStart::Set(record.nodeAddress[w], AluStart::Get(record.nodeAddress[w]) + 1);
+  }
+}
+
+// The alpha multiply by the pattern in g, after the last node's code: the slot that wrote the output alpha writes a
+// register instead, which the multiply reads and writes out.
+void AppendAlphaMultiply(PixelShaderRecord& record, const PatternPlace& place, uint32_t g) {
+  using namespace pixel_node_address;
+  uint32_t& last = record.nodeAddress[kPixelNodes - 1];
+  const uint32_t start = AluStart::Get(last);
+  const uint32_t end = start + AluSizeMinus1::Get(last) + 1;
+  OpenSlotAfterLastNode(record, end);
+  uint32_t slot = end;
+  bool found = false;
+  while (slot > start) {
+    --slot;
+    if (pixel_alpha_addr::Output::Get(record.alphaAddr[slot])) {
+      found = true;
+      break;
+    }
+  }
+  uint32_t source1 = 0;
+  const uint32_t target = pixel_alpha_addr::OutputTarget::Get(record.alphaAddr[slot]);
+  if (found) {
+    uint32_t& writer = record.alphaAddr[slot];
+    pixel_alpha_addr::Output::Set(writer, false);
+    pixel_alpha_addr::Write::Set(writer, true);
+    if (place.colorOut && place.depthOut) pixel_addr::Dest::Set(writer, place.AlphaRegister());
+    source1 = pixel_addr::Dest::Get(writer);
+  }
+  record.rgbAddr[end] = pixel_addr::Src0::Encode(g) | pixel_addr::Src1::Encode(g) | pixel_addr::Src2::Encode(g);
+  record.rgbInst[end] = kIdleRgbInstruction;
+  record.alphaAddr[end] = pixel_addr::Src0::Encode(g) | pixel_addr::Src1::Encode(source1) |
+                          pixel_alpha_addr::Output::Encode(true) | pixel_alpha_addr::OutputTarget::Encode(target);
+  record.alphaInst[end] = kPatternAlphaInstruction;
+  ++record.aluTotal;
+  ++record.aluCount[0];
+  pixel_code_offset::AluTotalMinus1::Set(record.codeOffset, record.aluTotal - 1);
+  AluSizeMinus1::Set(last, AluSizeMinus1::Get(last) + 1);
+}
+
+// The pattern fetch and the alpha multiply. False, with the record unchanged, when the shader has no room for them.
+bool InsertPatternFetch(GlContext& ctx, PixelShaderRecord& record, uint32_t& patternRegister) {
+  const std::optional<PatternPlace> place = PlacePattern(record);
+  if (!place) return false;
+  const uint32_t g = place->patternRegister;
+  PixelSizeHighestTemporary::Set(record.pixelSize, place->OwnAlphaRegister() ? g + 1 : g);
+  InsertFetch(ctx, record, g);
+  if (place->colorOut) AppendAlphaMultiply(record, *place, g);
   patternRegister = g;
   return true;
 }
@@ -299,6 +311,55 @@ void G3SelectPixelShader(GlContext& ctx, int32_t emulation) {
   WriteInterpolators(ctx, *record);
 }
 
+namespace {
+
+// Where each unit's coordinates start among the interpolated components, and how many components and colours come.
+void CountInterpolated(GlContext& ctx, PixelShaderRecord& record, uint32_t units) {
+  const G3ContextState& state = G3(ctx);
+  const G3TexEnvContext& texEnv = *state.texEnv;
+  uint32_t colors = static_cast<uint32_t>(std::popcount(g3::vertex_format::Colors::Get(texEnv.vertexColorOutputs)));
+  if (colors == 4) colors = 2;
+  const bool emulating = EmulationActive(ctx);
+  uint32_t offset = 0;
+  for (uint32_t i = 0; i < units; ++i) {
+    interpolator::FirstComponent::Set(record.rsInterp[i], offset);
+    const bool patternUnit = emulating && static_cast<int32_t>(i) == state.emulationUnit;
+    offset += patternUnit ? record.rsEmulationKind : g3::vertex_format::CoordinatesOf(texEnv.vertexTexCoordOutputs, i);
+  }
+  raster_count::Components::Set(record.rsCount, offset);
+  raster_count::Colors::Set(record.rsCount, offset == 0 && colors == 0 ? 1 : colors);
+}
+
+// The order in which the interpolators take the colours, by the first colour that the vertex stage writes.
+void GroupColors(PixelShaderRecord& record, uint32_t colorWord) {
+  static constexpr std::array<std::array<uint32_t, 4>, 4> kColorGroups{{
+      {0, 1, 2, 3},
+      {1, 0, 2, 3},
+      {2, 3, 0, 1},
+      {3, 0, 1, 2},
+  }};
+  const uint32_t first = static_cast<uint32_t>(std::countr_zero(g3::vertex_format::Colors::Get(colorWord)));
+  const uint32_t row = std::min<uint32_t>(first, kColorGroups.size() - 1);
+  for (uint32_t i = 0; i < 4; ++i) interpolator::ColorGroup::Set(record.rsInterp[i], kColorGroups[row][i]);
+}
+
+// The texture environment's coordinates: all four, with r and q made up where a vertex shader writes neither.
+void SelectEnvironmentCoordinates(GlContext& ctx, PixelShaderRecord& record, uint32_t units) {
+  const G3TexEnvContext& texEnv = *G3(ctx).texEnv;
+  const bool programCoords =
+      !ctx.path->SoftwareTransformActive && ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
+  for (uint32_t u = 0; u < units; ++u) {
+    uint32_t& word = record.rsInterp[u];
+    interpolator::Selects::Set(word, interpolator::kStrq);
+    const uint32_t flags = texEnv.units[u].programCoordFlags;
+    if (!programCoords || flags == 0) continue;
+    if (!tex_env_coord_flags::WritesR::Get(flags)) interpolator::R::Set(word, interpolator::kZero);
+    if (!tex_env_coord_flags::WritesQ::Get(flags)) interpolator::Q::Set(word, interpolator::kOne);
+  }
+}
+
+}  // namespace
+
 void G3RouteInterpolators(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   G3TexEnvContext& texEnv = *state.texEnv;
@@ -313,51 +374,13 @@ void G3RouteInterpolators(GlContext& ctx) {
   texEnv.vertexColorOutputs = state.registerShadow[g3::vertex_format::kOutputA] & g3::vertex_format::Colors::kMask;
   texEnv.vertexTexCoordOutputs = state.registerShadow[g3::vertex_format::kOutputB];
   if (!ForcedBuiltin::Get(record->key[0])) {
-    const uint32_t colorWord = texEnv.vertexColorOutputs;
-    uint32_t colors = static_cast<uint32_t>(std::popcount(g3::vertex_format::Colors::Get(colorWord)));
-    if (colors == 4) colors = 2;
     const uint32_t units = std::min(texEnv.unitCount, kG3Interpolators);
-    const bool emulating = EmulationActive(ctx);
-    uint32_t offset = 0;
-    for (uint32_t i = 0; i < units; ++i) {
-      interpolator::FirstComponent::Set(record->rsInterp[i], offset);
-      const bool patternUnit = emulating && static_cast<int32_t>(i) == state.emulationUnit;
-      offset +=
-          patternUnit ? record->rsEmulationKind : g3::vertex_format::CoordinatesOf(texEnv.vertexTexCoordOutputs, i);
-    }
-    raster_count::Components::Set(record->rsCount, offset);
-    raster_count::Colors::Set(record->rsCount, offset == 0 && colors == 0 ? 1 : colors);
-
-    const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
-    if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram) ||
-        vertexProgramEnables.Has(VertexProgramEnable::kVertexProgram)) {
-      interpolator::Routing::Set(record->rsInterp[1], 0);
-    } else {
-      interpolator::Routing::Set(record->rsInterp[1], 1);
-    }
-    static constexpr std::array<std::array<uint32_t, 4>, 4> kColorGroups{{
-        {0, 1, 2, 3},
-        {1, 0, 2, 3},
-        {2, 3, 0, 1},
-        {3, 0, 1, 2},
-    }};
-    // By the first colour that the vertex stage writes.
-    const uint32_t first = static_cast<uint32_t>(std::countr_zero(g3::vertex_format::Colors::Get(colorWord)));
-    const uint32_t row = std::min<uint32_t>(first, kColorGroups.size() - 1);
-    for (uint32_t i = 0; i < 4; ++i) interpolator::ColorGroup::Set(record->rsInterp[i], kColorGroups[row][i]);
-
-    if (!program && !emulating) {
-      const bool programCoords =
-          !ctx.path->SoftwareTransformActive && vertexProgramEnables.Has(VertexProgramEnable::kVertexShading);
-      for (uint32_t u = 0; u < units; ++u) {
-        uint32_t& word = record->rsInterp[u];
-        interpolator::Selects::Set(word, interpolator::kStrq);
-        const uint32_t flags = texEnv.units[u].programCoordFlags;
-        if (!programCoords || flags == 0) continue;
-        if (!tex_env_coord_flags::WritesR::Get(flags)) interpolator::R::Set(word, interpolator::kZero);
-        if (!tex_env_coord_flags::WritesQ::Get(flags)) interpolator::Q::Set(word, interpolator::kOne);
-      }
-    }
+    CountInterpolated(ctx, *record, units);
+    const bool programRoute = ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram) &&
+                              !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexProgram);
+    interpolator::Routing::Set(record->rsInterp[1], programRoute ? 1 : 0);
+    GroupColors(*record, texEnv.vertexColorOutputs);
+    if (!program && !EmulationActive(ctx)) SelectEnvironmentCoordinates(ctx, *record, units);
   }
   G3LoadedPixelShader& loaded = state.pixelShaders->loaded;
   loaded.rsCount = record->rsCount;

@@ -9,7 +9,6 @@
 namespace zrv::gl {
 namespace {
 
-constexpr uint32_t kSelectMask = 0x7;
 constexpr uint32_t kAllNegated = VeNegateMask::kMask;
 constexpr uint32_t kInvalid = ~0u;
 

@@ -396,19 +396,17 @@ void G3ApplyVertexShaderOutputs(GlContext& ctx) {
   state.streamLayoutChanged = {true, true};
 }
 
-void G3BuildVertexInputRoutes(GlContext& ctx, VertexShaderRecord& shader) {
-  CompiledVertexShader* variant = G3CurrentVariant(ctx, shader);
-  if (variant == nullptr) return;
-  CompiledVertexShader& v = *variant;
+namespace {
+
+// A stream for the position and for each input register that the shader reads; false when they are more than the
+// engine takes.
+bool RouteInputs(CompiledVertexShader& v) {
   v.inputRoutes.fill(0);
   v.inputSwizzles.fill(0);
   // The layout word counts the streams: the position's alone at first, and one more with each route.
   v.streamControl = vertex_format::StreamCount::With(vertex_format::StreamCountLow::With(v.streamControl, 0), 1);
-  v.outputMask = 1u << output_bits::kPosition;
-  v.texCoordFormat = 0;
   SetRoute(v, 0, kRouteFormatFourFloats);
   v.inputRouteCount = 1;
-  v.outputCount = 1;
   // The engine takes sixteen streams: a shader that reads more inputs runs on the processor.
   bool overflow = false;
   const auto add = [&](uint32_t route) {
@@ -430,8 +428,14 @@ void G3BuildVertexInputRoutes(GlContext& ctx, VertexShaderRecord& shader) {
     const uint32_t last = v.inputRouteCount - 1;
     v.inputRoutes[last / 2] |= kRouteLast << (last & 1) * streams::kHighHalf;
   }
-  if (overflow) shader.hardwareCapable = false;
+  return !overflow;
+}
 
+// The outputs that the shader writes, and the components of each unit's coordinates.
+void CountOutputs(CompiledVertexShader& v) {
+  v.outputMask = 1u << output_bits::kPosition;
+  v.texCoordFormat = 0;
+  v.outputCount = 1;
   const auto output = [&](bool written, uint32_t bit) {
     if (!written) return;
     v.outputMask |= 1u << bit;
@@ -454,6 +458,15 @@ void G3BuildVertexInputRoutes(GlContext& ctx, VertexShaderRecord& shader) {
     v.texCoordFormat |= output_bits::kFourComponents << output_bits::kComponentBits * (kVsTexCoordSlots - 1);
     v.outputCount = 2;
   }
+}
+
+}  // namespace
+
+void G3BuildVertexInputRoutes(GlContext& ctx, VertexShaderRecord& shader) {
+  CompiledVertexShader* variant = G3CurrentVariant(ctx, shader);
+  if (variant == nullptr) return;
+  if (!RouteInputs(*variant)) shader.hardwareCapable = false;
+  CountOutputs(*variant);
 }
 
 void G3ComputeImmediateVertexDwords(GlContext& ctx, VertexShaderRecord& shader) {

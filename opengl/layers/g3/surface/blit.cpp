@@ -375,18 +375,14 @@ struct TextureWords {
   uint32_t pitch;
 };
 
-TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint32_t flags, GLenum format, GLenum type,
-                       uint32_t unit) {
-  TextureWords words{};
-  words.control = ((flags & bf::kBilinear) ? source_texture::kBilinear : kNearest) | texture_slot::Unit::Encode(unit);
-  words.size = level_size::HeightLess1::Encode(static_cast<uint32_t>(height - 1)) |
-               level_size::WidthLess1::Encode(static_cast<uint32_t>(width - 1)) | Bit31::kMask;
-
+// The format word before the type's texel code: the cache blocks, the signs, and the depth or colour components,
+// whose number it also gives.
+uint32_t BaseFormatWord(uint32_t flags, GLenum format, uint32_t unit, uint32_t& components) {
   uint32_t word = (flags & bf::kDestinationCoordinates) ? texture_slot::CacheBlocks::Encode(unit + 2) : 0;
   if (flags & bf::kSourceFormatBits) word += kSigned;
   const bool depth = flags & bf::kDepthSource;
   const bool shortDepth = flags & (bf::kShortDepth | bf::kOutputBase4100);
-  uint32_t components = 1;
+  components = 1;
   if (depth) {
     if (shortDepth) {
       word |= format == GL_DEPTH_COMPONENT16 ? kShortDepth | kTexel8x2 : kDepthHighBytesOnly | kTexel8888;
@@ -400,7 +396,13 @@ TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint3
     word |= swizzle.bits;
     components = swizzle.components;
   }
+  return word;
+}
 
+// The type's texel code and the order of its components in `word`; returns the bytes of a texel.
+uint32_t ApplyType(uint32_t& word, uint32_t flags, GLenum format, GLenum type, uint32_t components) {
+  const bool depth = flags & bf::kDepthSource;
+  const bool shortDepth = flags & (bf::kShortDepth | bf::kOutputBase4100);
   const auto code = [&](uint32_t value) { word = level_format::Format::With(word, value); };
   const auto selects = [&](uint32_t value) { word = (word & ~level_format::Sources::kMask) | value; };
   const auto byCount = [&](Texel one, Texel two, Texel four) { code(ByCount(components, one, two, four)); };
@@ -453,6 +455,18 @@ TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint3
     case GL_UNSIGNED_INT_2_10_10_10_REV: selects(inOrder), code(kTexel2101010), bytes = 4; break;
     default: break;
   }
+  return bytes;
+}
+
+TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint32_t flags, GLenum format, GLenum type,
+                       uint32_t unit) {
+  TextureWords words{};
+  words.control = ((flags & bf::kBilinear) ? source_texture::kBilinear : kNearest) | texture_slot::Unit::Encode(unit);
+  words.size = level_size::HeightLess1::Encode(static_cast<uint32_t>(height - 1)) |
+               level_size::WidthLess1::Encode(static_cast<uint32_t>(width - 1)) | Bit31::kMask;
+  uint32_t components = 1;
+  uint32_t word = BaseFormatWord(flags, format, unit, components);
+  const uint32_t bytes = ApplyType(word, flags, format, type, components);
   words.format = word;
   // The engine steps a texture's rows by 16 bytes.
   constexpr uint32_t kRowAlignment = 16;

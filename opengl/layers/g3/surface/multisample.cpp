@@ -24,7 +24,10 @@ using namespace g3;
 
 // By samples / 2.
 constexpr std::array<G3SampleLayout, 4> kSampleLayouts{
-    {{}, {1, 0x33393993, 0x03393939, false}, {5, 0x11A4417A, 0x01171717, false}, {7, 0x11951153, 0x017B37B9, true}}};
+    {{},
+     {1, multisample::kTwoSamplesA, multisample::kTwoSamplesB, false},
+     {5, multisample::kFourSamplesA, multisample::kFourSamplesB, false},
+     {7, multisample::kSixSamplesA, multisample::kSixSamplesB, true}}};
 constexpr uint32_t kGroupBits = 6;
 constexpr uint32_t kQuadPixels = 4;
 constexpr uint32_t kFineGrid = 16;

@@ -54,9 +54,7 @@ constexpr uint32_t kResolveModeBit = surface::ResolveMode::kMask;
 constexpr uint32_t kPitchBits = surface::ColorPitch::kMask;
 constexpr uint32_t kAddressAlign = ~31u;
 constexpr uint32_t kPointSubPixels = 6;  // a half side, in twelfths of a pixel
-constexpr uint32_t kSampleFlushBusy = 1u << 22;
-constexpr uint32_t kSampleFlushRest = 0x300;  // the flush word's other bits, whose roles are not known
-constexpr uint32_t kSampleFlushWord = kSampleFlushBusy | kSampleFlushRest;
+constexpr uint32_t kSampleFlushWord = surface::FlushBusy::kMask | surface::kSampleFlushRest;
 // While misc::kReg13A2 holds this, a point writes the mean of each covered pixel's samples.
 constexpr uint32_t kResolveSamples = 3;
 // The resolve point's vertex program: output 0's x and y are input 0's, plus nothing.
@@ -70,7 +68,7 @@ constexpr uint32_t kPointStream = Stream(kTwoFloats, 0, true);
 constexpr uint32_t kPointSwizzle = StreamSwizzle(ve_word::kLaneX, ve_word::kLaneY, ve_word::kLaneX, ve_word::kLaneX,
                                                  ve_word::kWriteX | ve_word::kWriteY);
 // What a resolve writes where the routing, the interpolators and the colour-buffer format are concerned.
-constexpr uint32_t kResolveRouting = 0x300;
+constexpr uint32_t kResolveRouting = vertex_format::kRoutingResolve;
 constexpr uint32_t kResolveInterpolator = interpolator::Routing::Encode(0b1010);
 constexpr uint32_t kResolveColorFormat = kArgb8888ColorBuffer;
 
@@ -88,26 +86,22 @@ uint32_t ResolveBits(const BlitTarget& target, bool onWrite) {
 
 bool G3ResolvesClearOnWrite(uint32_t resolveKind) { return resolveKind == 0 || resolveKind == 4 || resolveKind == 5; }
 
-uint32_t* G3WriteResolvePass(const BlitTarget& target, uint32_t* position, const ResolveRequest& original) {
-  ResolveRequest request = original;
+namespace {
+
+// Both start at row 0 of addresses moved down to the destination's first row.
+void MoveToFirstRow(ResolveRequest& request) {
   SampleBufferRecord& source = request.source;
   ResolveDestination& destination = request.destination;
-  // Both start at row 0 of addresses moved down to the destination's first row.
-  if (destination.rect.top != 0) {
-    const int32_t height = destination.rect.Height();
-    destination.address += static_cast<uint32_t>(destination.rect.top * destination.pitchBytes);
-    source.address += static_cast<uint32_t>(source.rect.top * source.pitchBytes);
-    destination.rect.top = source.rect.top = 0;
-    destination.rect.bottom = source.rect.bottom = height;
-  }
-  const auto width = static_cast<uint32_t>(source.rect.Width());
-  const auto height = static_cast<uint32_t>(source.rect.Height());
-  const bool secondTiling = destination.tiling & kMicroTiled;
-  const bool onWrite = G3ResolvesClearOnWrite(target.resolveKind) && source.state == kSamplesCleared;
-  const bool sampleFlush = onWrite && !secondTiling;
+  if (destination.rect.top == 0) return;
+  const int32_t height = destination.rect.Height();
+  destination.address += static_cast<uint32_t>(destination.rect.top * destination.pitchBytes);
+  source.address += static_cast<uint32_t>(source.rect.top * source.pitchBytes);
+  destination.rect.top = source.rect.top = 0;
+  destination.rect.bottom = source.rect.bottom = height;
+}
 
-  PacketWriter out(position);
-  constexpr uint32_t kNoOutput = output_format::AbsentFormat::kMax;
+// The vertex engine's state for one point of the source's size, passed through untransformed.
+void WritePointVertexState(PacketWriter& out, const BlitTarget& target, uint32_t width, uint32_t height) {
   Regs(out,
        {{color_cache::kRegister, color_cache::kFlush},
         {kRasterXOffset, 0},
@@ -129,6 +123,11 @@ uint32_t* G3WriteResolvePass(const BlitTarget& target, uint32_t* position, const
   out.Write(vertex_program::kControl, 0u, 0u, 0u);
   Reg(out, vertex_constants::kIndex, 0);
   out.Write(vertex_constants::kData, kPointPosition, kPointXy, kPointZeros, kPointZeros);
+}
+
+// The rasteriser's and the pixel shader's state: one colour, passed to the first output.
+void WritePassThroughShader(PacketWriter& out) {
+  constexpr uint32_t kNoOutput = output_format::AbsentFormat::kMax;
   Regs(out, {{clip_control::kRegister, clip_control::Bypass::kMask},
              {vertex_format::kRouting, kResolveRouting},
              {vertex_format::kReg0850, 0},
@@ -149,15 +148,21 @@ uint32_t* G3WriteResolvePass(const BlitTarget& target, uint32_t* position, const
              {kAlphaInstruction, kAlphaPass},
              {kTextureInstruction, 0},
              {kShaderStart, 0},
-             {kOutputControl, 0},
-             {fog::kControl, 0},
+             {kOutputControl, 0}});
+}
+
+// The source's samples, the destination, and the colour path between them with every test off.
+void WriteResolveSurfaces(PacketWriter& out, const BlitTarget& target, const ResolveRequest& request, bool onWrite) {
+  const SampleBufferRecord& source = request.source;
+  const ResolveDestination& destination = request.destination;
+  Regs(out, {{fog::kControl, 0},
              {alpha_test::kRegister, 0},
              {texture_slot::kEnables, 0},
              {depth_stencil::kControl, 0},
              {surface::kColorAddress, source.address & kAddressAlign},
              {surface::kColorWord, (static_cast<uint32_t>(source.pitchPixels) & kPitchBits) |
                                        pitch_word::MacroTiled::Encode((destination.tiling & kMacroTiled) != 0) |
-                                       pitch_word::MicroTiled::Encode(secondTiling) |
+                                       pitch_word::MicroTiled::Encode((destination.tiling & kMicroTiled) != 0) |
                                        surface::ColorFormat::Encode(kResolveColorFormat)},
              {surface::kSampleAddress, source.sampleAddress},
              {surface::kSampleWord, source.sampleWord},
@@ -170,6 +175,22 @@ uint32_t* G3WriteResolvePass(const BlitTarget& target, uint32_t* position, const
              {blend::kLogicOp, 0},
              {color_mask::kRegister, color_mask::kAll},
              {surface::kSampleClearColor, source.clearValue}});
+}
+
+}  // namespace
+
+uint32_t* G3WriteResolvePass(const BlitTarget& target, uint32_t* position, const ResolveRequest& original) {
+  ResolveRequest request = original;
+  MoveToFirstRow(request);
+  const SampleBufferRecord& source = request.source;
+  const bool onWrite = G3ResolvesClearOnWrite(target.resolveKind) && source.state == kSamplesCleared;
+  const bool sampleFlush = onWrite && !(request.destination.tiling & kMicroTiled);
+
+  PacketWriter out(position);
+  WritePointVertexState(out, target, static_cast<uint32_t>(source.rect.Width()),
+                        static_cast<uint32_t>(source.rect.Height()));
+  WritePassThroughShader(out);
+  WriteResolveSurfaces(out, target, request, onWrite);
   if (sampleFlush) Reg(out, surface::kSampleFlush, kSampleFlushWord);
   Regs(out, {{scissor::kFirst, 0},
              {scissor::kLast, scissor::Corner::kMask},
@@ -179,7 +200,7 @@ uint32_t* G3WriteResolvePass(const BlitTarget& target, uint32_t* position, const
   const float y = static_cast<float>(source.rect.top + source.rect.bottom) / 2.0f;
   out.Put(DrawPacketHeader(3), kOnePoint, std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y));
   Regs(out, {{color_cache::kRegister, color_cache::kFlush}, {misc::kReg13A2, 0}});
-  if (sampleFlush) Reg(out, surface::kSampleFlush, kSampleFlushWord & ~kSampleFlushBusy);
+  if (sampleFlush) Reg(out, surface::kSampleFlush, surface::FlushBusy::With(kSampleFlushWord, false));
   return position;
 }
 

@@ -190,9 +190,9 @@ uint32_t G3EncodeCombineAlphaOp(GLenum function, float alphaScale, bool clamp) {
 // A mask of the source slots that an instruction reads: bits 0-2 through the RGB address word, bits 4-6 through the
 // alpha address word.
 constexpr uint32_t kAlphaWordShift = 4;
-constexpr uint32_t kRgbWordReads = 0x7;
 constexpr uint32_t ThroughRgb(uint32_t k) { return 1u << k; }
 constexpr uint32_t ThroughAlpha(uint32_t k) { return 1u << (kAlphaWordShift + k); }
+constexpr uint32_t kRgbWordReads = ThroughRgb(0) | ThroughRgb(1) | ThroughRgb(2);
 
 // The pre-subtract reads operands 0 and 1.
 uint32_t RgbSelectReads(uint32_t sel) {

@@ -257,30 +257,10 @@ uint32_t G3TexEnvStageSlots(const TextureEnvRecord& env, bool compares) {
   return (compares ? kShadowSlots : 0) + (env.mode == GL_COMBINE ? kCombineSlots : 1);
 }
 
-void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
-  G3TexEnvCache& cache = ctx.cache;
-  if (G3FindTexEnvPixelShader(ctx)) {
-    if (tex_env_key::Forced::Get(ctx.key[0]) || cache.currentPixelShader == nullptr) return;
-    G3RefreshTexEnvConstants(ctx, cache.pool[cache.current]);
-    return;
-  }
-  PixelShaderRecord& record = cache.pool[cache.current];
-  record.constantMask = 0;
-  const bool clamp = !ctx.floatColorBuffer;
+namespace {
 
-  RouteInterpolators(ctx, record);
-  cache.lastPrimitiveMode = -1;
-  record.emulationKind = 0;
-
-  // Without a texture the colour sum is still the shader's to add.
-  if (tex_env_key::EnabledUnits::Get(ctx.key[0]) == 0 && !ColorSumOn(ctx)) {
-    G3InitDefaultPixelShader(record, clamp);
-    record.aluCount[0] = 1;
-    G3SetPixelShaderCodeAddresses(record, true, ctx.outputs);
-    return;
-  }
-
-  G3TexEnvBuild build;
+// Each textured unit's result register, in the order of the units; returns how many units are textured.
+uint32_t AssignResultRegisters(const G3TexEnvContext& ctx, G3TexEnvBuild& build, PixelShaderRecord& record) {
   const uint32_t units = std::min(ctx.unitCount, kG3TexEnvUnits);
   uint32_t k = 0;
   for (uint32_t u = 0; u < units; ++u) {
@@ -289,9 +269,28 @@ void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
     record.texUnits[k] = kG3TexEnvFirstResult + k;
     ++k;
   }
+  return k;
+}
 
+// A stage of the classic environment modes, in one slot.
+uint32_t AddClassicStage(const G3TexEnvUnit& unit, uint32_t u, GLenum format, uint32_t slot, uint32_t result,
+                         const G3TexEnvBuild& build, bool clamp, PixelShaderRecord& record) {
+  const ClassicWords words = ClassicStage(unit.env.mode, format);
+  const uint32_t constant = Constant(u);
+  const uint32_t sources =
+      unit.env.mode == GL_BLEND ? Sources(constant, build.previous, result) : Sources(result, build.previous, constant);
+  record.rgbAddr[slot] = RgbWrite(sources, kG3TexEnvRunning);
+  record.alphaAddr[slot] = AlphaWrite(sources, kG3TexEnvRunning);
+  record.rgbInst[slot] = words.rgb | pixel_inst::Clamp::Encode(words.clampRgb && clamp);
+  record.alphaInst[slot] = words.alpha | pixel_inst::Clamp::Encode(words.clampAlpha && clamp);
+  return slot + 1;
+}
+
+// The fetch and the stages of each textured unit; returns the next free ALU slot.
+uint32_t BuildUnitStages(G3TexEnvContext& ctx, G3TexEnvBuild& build, bool clamp, PixelShaderRecord& record) {
+  const uint32_t units = std::min(ctx.unitCount, kG3TexEnvUnits);
   uint32_t slot = 0;
-  k = 0;
+  uint32_t k = 0;
   for (uint32_t u = 0; u < units; ++u) {
     const G3TexEnvUnit& unit = ctx.units[u];
     if (!unit.textured) continue;
@@ -316,24 +315,16 @@ void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
     if (unit.env.mode == GL_COMBINE) {
       slot = G3BuildCombineStage(ctx, u, format, slot, build, clamp);
     } else {
-      const ClassicWords words = ClassicStage(unit.env.mode, format);
-      const uint32_t constant = Constant(u);
-      const uint32_t sources = unit.env.mode == GL_BLEND ? Sources(constant, build.previous, result)
-                                                         : Sources(result, build.previous, constant);
-      record.rgbAddr[slot] = RgbWrite(sources, kG3TexEnvRunning);
-      record.alphaAddr[slot] = AlphaWrite(sources, kG3TexEnvRunning);
-      record.rgbInst[slot] = words.rgb | pixel_inst::Clamp::Encode(words.clampRgb && clamp);
-      record.alphaInst[slot] = words.alpha | pixel_inst::Clamp::Encode(words.clampAlpha && clamp);
-      ++slot;
+      slot = AddClassicStage(unit, u, format, slot, result, build, clamp, record);
     }
     build.previous = kG3TexEnvRunning;
   }
+  return slot;
+}
 
-  if (ColorSumOn(ctx)) AddColorSum(record, slot++, build.previous, clamp);
-
-  const uint32_t textured = k;
-  PixelSizeHighestTemporary::Set(record.pixelSize, build.builtCombine ? kG3TexEnvFirstArgument + 2 : 2 + textured + 7);
-
+// The counts of a shader of `slot` stages, with its output copies; or the default shader where no stage was built.
+void CountSlots(const G3TexEnvContext& ctx, const G3TexEnvBuild& build, uint32_t slot, bool clamp,
+                PixelShaderRecord& record) {
   if (slot > 0) {
     const uint32_t extra = AddOutputs(ctx, record, slot);
     record.aluCount[0] = slot + extra;
@@ -348,6 +339,39 @@ void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
     record.constantMask = mask;
     record.aluCount[0] = SignificantBits(ctx.drawBufferMask);
   }
+}
+
+}  // namespace
+
+void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
+  G3TexEnvCache& cache = ctx.cache;
+  if (G3FindTexEnvPixelShader(ctx)) {
+    if (tex_env_key::Forced::Get(ctx.key[0]) || cache.currentPixelShader == nullptr) return;
+    G3RefreshTexEnvConstants(ctx, cache.pool[cache.current]);
+    return;
+  }
+  PixelShaderRecord& record = cache.pool[cache.current];
+  record.constantMask = 0;
+  const bool clamp = !ctx.floatColorBuffer;
+
+  RouteInterpolators(ctx, record);
+  cache.lastPrimitiveMode = -1;
+  record.emulationKind = 0;
+
+  // Without a texture the colour sum is still the shader's to add.
+  if (tex_env_key::EnabledUnits::Get(ctx.key[0]) == 0 && !ColorSumOn(ctx)) {
+    G3InitDefaultPixelShader(record, clamp);
+    record.aluCount[0] = 1;
+    G3SetPixelShaderCodeAddresses(record, true, ctx.outputs);
+    return;
+  }
+
+  G3TexEnvBuild build;
+  const uint32_t textured = AssignResultRegisters(ctx, build, record);
+  uint32_t slot = BuildUnitStages(ctx, build, clamp, record);
+  if (ColorSumOn(ctx)) AddColorSum(record, slot++, build.previous, clamp);
+  PixelSizeHighestTemporary::Set(record.pixelSize, build.builtCombine ? kG3TexEnvFirstArgument + 2 : 2 + textured + 7);
+  CountSlots(ctx, build, slot, clamp, record);
 
   G3AddBumpEnvInstructions(ctx, build);
   G3RefreshTexEnvConstants(ctx, record);

@@ -43,7 +43,6 @@ namespace bf = blit_flags;
 
 constexpr uint32_t kAllChannels = color_mask::kAll;
 constexpr uint32_t kMipmapCacheFlush = 2;
-constexpr uint32_t kMipmapSync = 0x11111111;  // what the engine is given to wait on before each level
 constexpr uint32_t kLevelCopyWords =
     SingleRegisterWords(2) + PacketWords(1) + kMaxBlitWords + SingleRegisterWords(2) + PacketWords(1);
 
@@ -334,19 +333,13 @@ bool G3WriteTextureSlice(GlContext& ctx, TextureObject& texture, ImageDescriptor
                                     copy->width, copy->height);
 }
 
-bool G3GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel) {
-  if (!ByHardware(ctx) || texture.dimensions == 3 || texture.memory == nullptr) return false;
-  const uint32_t state = TexMemoryState(texture);
-  if (state != TEXMEM_RESIDENT && state != TEXMEM_PBUFFER && state != TEXMEM_VIDEO_NEWER) return false;
-  if (state == TEXMEM_PBUFFER) return true;
-  const int32_t last = std::min({texture.maxLevel, texture.levelCount - 1, kTextureLevels - 1});
-  if (baseLevel < 0 || baseLevel >= last) return last <= baseLevel;
-  const HardwareLock lock;
-  if (!lock) return false;
+namespace {
 
+// Whether the engine can make every level of every face from the one before: each face's base level in a format it
+// filters, and each level one it samples or writes at its pitch. The texture's levels are left as they were.
+bool EngineMakesLevels(GlContext& ctx, TextureObject& texture, int baseLevel, int32_t last) {
   TextureLevel** const current = texture.levels;
-  const int32_t firstFace = texture.FirstFace();
-  for (int32_t face = firstFace; face < texture.faceCount; ++face) {
+  for (int32_t face = texture.FirstFace(); face < texture.faceCount; ++face) {
     TextureLevel** levels = texture.faceLevels[face];
     if (levels == nullptr || levels[baseLevel] == nullptr || !MipmapFormatOf(levels[baseLevel]->texelCode) ||
         levels[baseLevel]->videoAddress == nullptr) {
@@ -365,6 +358,37 @@ bool G3GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel) {
     }
     texture.levels = current;
   }
+  return true;
+}
+
+// A filtered blit of each level of a face into the next, each after the engine is idle.
+void BlitFaceLevels(GlContext& ctx, const BlitTarget& target, TextureObject& texture, int baseLevel, int32_t last) {
+  const SurfaceFormat format = *MipmapFormatOf(texture.levels[baseLevel]->texelCode);
+  for (int32_t index = baseLevel + 1; index <= last; ++index) {
+    BlitRequest request{DescribeLevel(ctx, texture, index - 1, 0, format, LevelRole::kSource),
+                        DescribeLevel(ctx, texture, index, 0, format, LevelRole::kSameOrderDestination),
+                        bf::kBilinear | bf::kSameRowOrder | bf::kNoClipRects};
+    PacketWriter out = ReservePackets(ctx, kLevelCopyWords);
+    out.Write(color_cache::kRegister, kMipmapCacheFlush);
+    out.Write(texture_slot::kUnitControl, uint32_t{0});
+    out.Command(kWaitForIdle, kWaitBeforeLevelCopy);
+    uint32_t*& position = ctx.cursor->CommandWritePointer;
+    position = G3EmitBlit(target, position, request);
+  }
+}
+
+}  // namespace
+
+bool G3GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel) {
+  if (!ByHardware(ctx) || texture.dimensions == 3 || texture.memory == nullptr) return false;
+  const uint32_t state = TexMemoryState(texture);
+  if (state != TEXMEM_RESIDENT && state != TEXMEM_PBUFFER && state != TEXMEM_VIDEO_NEWER) return false;
+  if (state == TEXMEM_PBUFFER) return true;
+  const int32_t last = std::min({texture.maxLevel, texture.levelCount - 1, kTextureLevels - 1});
+  if (baseLevel < 0 || baseLevel >= last) return last <= baseLevel;
+  const HardwareLock lock;
+  if (!lock) return false;
+  if (!EngineMakesLevels(ctx, texture, baseLevel, last)) return false;
 
   CallIfSet(ctx.layer->WriteBackRenderCaches, ctx);
   KifFlushCommandBuffer(ctx);
@@ -374,20 +398,9 @@ bool G3GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel) {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
     WriteCopyState(ctx, out);
   }
-  for (int32_t face = firstFace; face < texture.faceCount; ++face) {
+  for (int32_t face = texture.FirstFace(); face < texture.faceCount; ++face) {
     texture.levels = texture.faceLevels[face];
-    const SurfaceFormat format = *MipmapFormatOf(texture.levels[baseLevel]->texelCode);
-    for (int32_t index = baseLevel + 1; index <= last; ++index) {
-      BlitRequest request{DescribeLevel(ctx, texture, index - 1, 0, format, LevelRole::kSource),
-                          DescribeLevel(ctx, texture, index, 0, format, LevelRole::kSameOrderDestination),
-                          bf::kBilinear | bf::kSameRowOrder | bf::kNoClipRects};
-      PacketWriter out = ReservePackets(ctx, kLevelCopyWords);
-      out.Write(color_cache::kRegister, kMipmapCacheFlush);
-      out.Write(texture_slot::kUnitControl, uint32_t{0});
-      out.Command(kWaitForIdle, kMipmapSync);
-      uint32_t*& position = ctx.cursor->CommandWritePointer;
-      position = G3EmitBlit(target, position, request);
-    }
+    BlitFaceLevels(ctx, target, texture, baseLevel, last);
   }
   FinishEngineWrites(ctx, texture);
   return true;

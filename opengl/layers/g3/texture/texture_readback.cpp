@@ -184,33 +184,33 @@ uint32_t* G3EmitTextureReadbackState(uint32_t* position) {
 
 using namespace g3;
 
-bool G3ReadBackLevelThroughEngine(GlContext& ctx, TextureObject& texture, int index) {
-  TextureLevel& level = *texture.levels[index];
-  if (texture.memory == nullptr || !texture.memory->HasMemory() || texture.memory->GetPlacement() != Placement::kAgp ||
-      ctx.drawable == nullptr || ctx.rasterPathSettings->forceSoftware) {
-    return false;
-  }
-  const LevelRows r = RowsOf(texture, level, index);
-  const std::optional<RawElement> raw = RawElementOf(r.elementBytes);
+namespace {
+
+// The engine's address of a slice of the level: each slice of a volume starts where the engine can begin a texture.
+uint32_t SliceAddress(GlContext& ctx, TextureObject& texture, int index, uint32_t z) {
+  return texture.dimensions == 3 ? G3ComputeSliceOffset(ctx, texture, index, static_cast<int>(z))
+                                 : texture.levels[index]->videoOffset;
+}
+
+// Whether the engine can read the level: a texture of raw elements within its reach, whose slices it can address.
+bool EngineReadsLevel(GlContext& ctx, TextureObject& texture, int index, const LevelRows& r,
+                      const std::optional<RawElement>& raw) {
+  const TextureLevel& level = *texture.levels[index];
   // The engine tiles by the element that it samples, which for blocks is not the block that they were tiled by.
   if (!raw || r.columns == 0 || r.rows == 0 || r.columns > kBlitMaxExtent || r.rows > kBlitMaxExtent ||
       (IsS3tc(level.texelCode) && Tiled(r.offsetWord)) || r.pitch % kSourcePitchAlignment != 0) {
     return false;
   }
-  // Each slice of a volume starts where the engine can begin a texture.
-  std::byte* image = level.image;
   for (uint32_t z = 0; z < r.slices; ++z) {
-    const uint32_t address =
-        texture.dimensions == 3 ? G3ComputeSliceOffset(ctx, texture, index, static_cast<int>(z)) : level.videoOffset;
-    if ((address & ~level_offset::kAddressMask) != 0) return false;
+    if ((SliceAddress(ctx, texture, index, z) & ~level_offset::kAddressMask) != 0) return false;
   }
-  if (std::bit_cast<uintptr_t>(image) % r.elementBytes != 0) return false;
+  return std::bit_cast<uintptr_t>(level.image) % r.elementBytes == 0;
+}
 
-  UserMemoryRange range{
-      .access = UserMemoryAccess::kEngineWrites, .start = image, .length = r.rowBytes * r.rows * r.slices};
-  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
-  if (!KifLockUserMemory(*ctx.device, range)) return false;
-
+// A strip for each row of each slice into the locked image from `first` on, with the level's state again at each
+// slice and each new buffer.
+void WriteLevelRows(GlContext& ctx, TextureObject& texture, int index, const LevelRows& r, const RawElement& raw,
+                    uint32_t first) {
   const uint32_t rows = r.rows * r.slices;
   uint32_t slice = ~0u;
   uint32_t lastUnit = ~0u;
@@ -218,14 +218,13 @@ bool G3ReadBackLevelThroughEngine(GlContext& ctx, TextureObject& texture, int in
     const uint32_t z = k / r.rows;
     if (z != slice || ctx.cursor->FreeDwords() < kRowWords) {
       slice = z;
-      const uint32_t address =
-          texture.dimensions == 3 ? G3ComputeSliceOffset(ctx, texture, index, static_cast<int>(z)) : level.videoOffset;
+      const uint32_t address = SliceAddress(ctx, texture, index, z);
       const uint32_t sourceWord = (address & level_offset::kAddressMask) | (r.offsetWord & ~level_offset::kAddressMask);
-      WriteLevelState(ctx, r, *raw, sourceWord, kRowAlignment / r.elementBytes + r.columns);
+      WriteLevelState(ctx, r, raw, sourceWord, kRowAlignment / r.elementBytes + r.columns);
       lastUnit = ~0u;
     }
     // Row k of the image takes row k of the level: both run from the first row in memory.
-    const uint32_t row = range.gpuAddress + k * r.rowBytes;
+    const uint32_t row = first + k * r.rowBytes;
     const uint32_t unit = row & ~(kRowAlignment - 1);
     PacketWriter out = StreamWriter(ctx);
     if (unit != lastUnit) {
@@ -237,6 +236,25 @@ bool G3ReadBackLevelThroughEngine(GlContext& ctx, TextureObject& texture, int in
   }
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1));
   Reg(out, color_cache::kRegister, color_cache::kFlush);
+}
+
+}  // namespace
+
+bool G3ReadBackLevelThroughEngine(GlContext& ctx, TextureObject& texture, int index) {
+  TextureLevel& level = *texture.levels[index];
+  if (texture.memory == nullptr || !texture.memory->HasMemory() || texture.memory->GetPlacement() != Placement::kAgp ||
+      ctx.drawable == nullptr || ctx.rasterPathSettings->forceSoftware) {
+    return false;
+  }
+  const LevelRows r = RowsOf(texture, level, index);
+  const std::optional<RawElement> raw = RawElementOf(r.elementBytes);
+  if (!EngineReadsLevel(ctx, texture, index, r, raw)) return false;
+
+  UserMemoryRange range{
+      .access = UserMemoryAccess::kEngineWrites, .start = level.image, .length = r.rowBytes * r.rows * r.slices};
+  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (!KifLockUserMemory(*ctx.device, range)) return false;
+  WriteLevelRows(ctx, texture, index, r, *raw, range.gpuAddress);
   // The strips took the engine's shader, program, streams and texture unit 0; the next draw sets them up again.
   G3ReloadEngineStateAfterCopies(ctx);
   KifFlushCommandBuffer(ctx);

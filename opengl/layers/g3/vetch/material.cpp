@@ -45,8 +45,6 @@ constexpr uint32_t kMostWords = 2 * (9 + 7) + 2 * 9;
 // The room that a call asks for before it is checked: what the widest call of its command writes.
 constexpr uint32_t kScalarRoom = 2 * 9;
 constexpr uint32_t kVectorRoom = 2 * (9 + 7);
-// The vertex engine's address of a program's first constant.
-constexpr uint32_t kProgramConstants = 0x200;
 
 enum Part : uint32_t { kEmissionPart, kAmbientPart, kDiffusePart, kSpecularPart, kScenePart, kParts };
 
@@ -138,7 +136,7 @@ struct MaterialCall {
   void PutConstant(int32_t slot, const Color& values, bool flush) {
     if (flush) Put(RegistersHeader(g3::vertex_program::kReg08A1, 1)), Put(0);
     Put(RegistersHeader(g3::vertex_constants::kIndex, 1));
-    Put(kProgramConstants + static_cast<uint32_t>(slot));
+    Put(g3::vertex_constants::kFirstProgramConstant + static_cast<uint32_t>(slot));
     Put(PortHeader(g3::vertex_constants::kData, 4));
     PutVector(values);
   }

@@ -182,6 +182,43 @@ Found SearchPrimitive(const VetchContextState& vetch, uint32_t word, uint32_t wi
   return {};
 }
 
+// Back to where the stream left the recording, once the primitive that it went on with is done.
+uint32_t ResumeAtResyncSource(GlContext& ctx) {
+  VetchContextState& vetch = Vetch(ctx);
+  G3VetchState& state = *G3(ctx).vetchState;
+  G3VetchBreakStream(ctx, kVetchBreakPause);
+  vetch.compareCursor = state.resyncSource;
+  vetch.lastIssuedCompare = vetch.compareCursor;
+  vetch.copyIssued = vetch.groupStart = G3VetchCommandAt(vetch, vetch.compareCursor);
+  return 1;
+}
+
+// The stream goes on at the primitive found: what the recording holds before this primitive runs, and replay takes
+// up the found one from its begin.
+void ResyncAt(GlContext& ctx, const Found& found) {
+  VetchContextState& vetch = Vetch(ctx);
+  G3VetchState& state = *G3(ctx).vetchState;
+  VetchRecording& own = vetch.Current();
+  const uint32_t o = BeginBefore(vetch, own, vetch.compareCursor - 1);
+  const uint32_t q = BeginBefore(vetch, *found.recording, found.position - 1);
+  vetch.skippedWords += found.skipped;
+  vetch.compareCursor = o;
+  vetch.copyWrite = G3VetchCommandAt(vetch, o);
+  G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
+  if (found.recording != &own) {
+    VetchSetRecording(ctx, *found.recording);
+    state.resyncTarget = kG3VetchNone;
+  } else {
+    state.resyncTarget = q;
+  }
+  vetch.copyIssued = vetch.groupStart = G3VetchCommandAt(vetch, q);
+  vetch.lastIssuedCompare = q;
+  G3VetchArmBegin(ctx);
+  state.resyncSource = o;
+  state.openPrimitive = q;
+  vetch.compareCursor = found.position + 1;
+}
+
 }  // namespace
 
 uint32_t G3VetchHandleMiss(GlContext& ctx, uint32_t word) {
@@ -215,35 +252,11 @@ uint32_t G3VetchHandleMiss(GlContext& ctx, uint32_t word) {
     G3VetchFlushPending(ctx);
     return 1;
   }
-  if (state.openPrimitive == state.resyncTarget) {
-    G3VetchBreakStream(ctx, kVetchBreakPause);
-    vetch.compareCursor = state.resyncSource;
-    vetch.lastIssuedCompare = vetch.compareCursor;
-    vetch.copyIssued = vetch.groupStart = G3VetchCommandAt(vetch, vetch.compareCursor);
-    return 1;
-  }
+  if (state.openPrimitive == state.resyncTarget) return ResumeAtResyncSource(ctx);
   const bool shortWindow = state.primitiveMode == GL_LINE_LOOP || state.primitiveMode == GL_QUADS;
   const Found found = SearchPrimitive(vetch, word, shortWindow ? kShortWindow : kLongWindow);
   if (found.recording == nullptr) return GiveUp(ctx);
-  VetchRecording& own = vetch.Current();
-  const uint32_t o = BeginBefore(vetch, own, vetch.compareCursor - 1);
-  const uint32_t q = BeginBefore(vetch, *found.recording, found.position - 1);
-  vetch.skippedWords += found.skipped;
-  vetch.compareCursor = o;
-  vetch.copyWrite = G3VetchCommandAt(vetch, o);
-  G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
-  if (found.recording != &own) {
-    VetchSetRecording(ctx, *found.recording);
-    state.resyncTarget = kG3VetchNone;
-  } else {
-    state.resyncTarget = q;
-  }
-  vetch.copyIssued = vetch.groupStart = G3VetchCommandAt(vetch, q);
-  vetch.lastIssuedCompare = q;
-  G3VetchArmBegin(ctx);
-  state.resyncSource = o;
-  state.openPrimitive = q;
-  vetch.compareCursor = found.position + 1;
+  ResyncAt(ctx, found);
   return 0;
 }
 

@@ -190,6 +190,28 @@ void PutConstant(BlockStreams& streams, const float* values, uint32_t words) {
   streams.constantWords += words;
 }
 
+// A stream that the primitive's layout has lies in each vertex; one that it lacks takes the current value as a
+// constant of the block. True for a constant.
+bool ConstantUnlessPresent(BlockStreams& out, uint32_t i, uint32_t presentBit, const float* current,
+                           uint32_t currentWords, uint32_t constantFlag) {
+  if (presentBit != 0) {
+    out.layout |= presentBit;
+    return false;
+  }
+  out.offset[i] = out.constantWords;
+  PutConstant(out, current, currentWords);
+  out.constantFlags |= constantFlag;
+  return true;
+}
+
+// Of two sizes given for one attribute the larger is kept, so that no component is lost.
+uint32_t PositionWords(uint32_t layout, BlockStreams& out) {
+  out.layout |= layout & vetch_layout::kPosition4   ? vetch_layout::kPosition4
+                : layout & vetch_layout::kPosition3 ? vetch_layout::kPosition3
+                                                    : vetch_layout::kPosition2;
+  return layout & vetch_layout::kPosition4 ? 4 : layout & vetch_layout::kPosition3 ? 3 : 2;
+}
+
 // The layout's streams for a recorded primitive; false for a stream the block cannot describe.
 bool DescribePrimitiveStreams(GlContext& ctx, uint32_t layout, BlockStreams& out) {
   const StreamLayout& streams = G3(ctx).arrayStreams->layout;
@@ -200,34 +222,16 @@ bool DescribePrimitiveStreams(GlContext& ctx, uint32_t layout, BlockStreams& out
     uint32_t words = 0;
     bool constant = false;
     switch (input.kind) {
-      // Of two sizes given for one attribute the larger is kept, so that no component is lost.
-      case InputKind::kPosition:
-        words = layout & vetch_layout::kPosition4 ? 4 : layout & vetch_layout::kPosition3 ? 3 : 2;
-        out.layout |= layout & vetch_layout::kPosition4   ? vetch_layout::kPosition4
-                      : layout & vetch_layout::kPosition3 ? vetch_layout::kPosition3
-                                                          : vetch_layout::kPosition2;
-        break;
+      case InputKind::kPosition: words = PositionWords(layout, out); break;
       case InputKind::kNormal:
         words = 3;
-        constant = (layout & vetch_layout::kNormal) == 0;
-        if (constant) {
-          out.offset[i] = out.constantWords;
-          PutConstant(out, current.normals[0].data(), 3);
-          out.constantFlags |= vetch_format::kConstantNormal;
-        } else {
-          out.layout |= vetch_layout::kNormal;
-        }
+        constant = ConstantUnlessPresent(out, i, layout & vetch_layout::kNormal, current.normals[0].data(), 3,
+                                         vetch_format::kConstantNormal);
         break;
       case InputKind::kColor:
         words = layout & vetch_layout::kColor4 ? 4 : layout & vetch_layout::kColor3 ? 3 : 4;
-        constant = (layout & vetch_layout::kColors) == 0;
-        if (constant) {
-          out.offset[i] = out.constantWords;
-          PutConstant(out, current.color.data(), 4);
-          out.constantFlags |= vetch_format::kConstantColor;
-        } else {
-          out.layout |= std::bit_floor(layout & vetch_layout::kColors);
-        }
+        constant = ConstantUnlessPresent(out, i, std::bit_floor(layout & vetch_layout::kColors), current.color.data(),
+                                         4, vetch_format::kConstantColor);
         break;
       case InputKind::kTexCoord:
         if (input.unit != 0) return false;
@@ -235,14 +239,8 @@ bool DescribePrimitiveStreams(GlContext& ctx, uint32_t layout, BlockStreams& out
                 : layout & vetch_layout::kTexCoord3 ? 3
                 : layout & vetch_layout::kTexCoord2 ? 2
                                                     : 4;
-        constant = (layout & vetch_layout::kTexCoords) == 0;
-        if (constant) {
-          out.offset[i] = out.constantWords;
-          PutConstant(out, current.texCoords[0].data(), 4);
-          out.constantFlags |= vetch_format::kConstantTexCoord;
-        } else {
-          out.layout |= std::bit_floor(layout & vetch_layout::kTexCoords);
-        }
+        constant = ConstantUnlessPresent(out, i, std::bit_floor(layout & vetch_layout::kTexCoords),
+                                         current.texCoords[0].data(), 4, vetch_format::kConstantTexCoord);
         break;
       default: return false;
     }
@@ -388,48 +386,143 @@ void AppendNextMarker(GlContext& ctx) {
 // again in a block of the new recording, and the compare words of the calls after the last kept vertex move with them,
 // behind an opening word that replay steps over when it reaches the recording inside the primitive. Where nothing can
 // be closed, the whole primitive moves. False when no recording could be had: the primitive goes on immediately.
+// What of the open primitive stays in the old recording and what goes on in the next.
+struct CarryPlan {
+  Carry carry;
+  uint32_t n = 0;     // The open block's vertices.
+  uint32_t kept = 0;  // Those that the old recording closes.
+  uint32_t size = 0;  // Of a vertex, in words.
+  bool blockWasOpen = false;
+  bool whole = false;  // The whole primitive moves.
+};
+
+CarryPlan PlanCarry(const G3VetchState& own) {
+  CarryPlan plan;
+  plan.blockWasOpen = own.blockOpen;
+  plan.n = plan.blockWasOpen ? own.vertexCount : 0;
+  const GLenum mode = own.primitiveMode;
+  plan.carry = CarryOf(mode, plan.n);
+  plan.whole = !plan.blockWasOpen || (mode != GL_POINTS && plan.carry.carried >= plan.n);
+  if (plan.whole) plan.carry = {plan.n, plan.n, false, mode};
+  if (mode == GL_POINTS) plan.carry = {0, 0, false, GL_POINTS};
+  plan.kept = plan.n - plan.carry.dropped;
+  plan.size = own.vertexSize;
+  return plan;
+}
+
+// The vertices to stage again: a fan's or polygon's first where it is kept (`first` of them), then the carried ones.
+struct StagedVertices {
+  std::vector<uint32_t> words;
+  uint32_t first = 0;
+};
+
+StagedVertices SaveCarriedVertices(GlContext& ctx, const CarryPlan& plan) {
+  const uint32_t size = plan.size;
+  StagedVertices staged{std::vector<uint32_t>(size_t{size} * (plan.carry.carried + 1))};
+  if (plan.carry.first && plan.n > 0) std::copy_n(Staging(ctx), size, staged.words.data()), staged.first = 1;
+  std::copy_n(Staging(ctx) + (plan.n - plan.carry.carried) * size, plan.carry.carried * size,
+              staged.words.data() + staged.first * size);
+  return staged;
+}
+
+// Closes in the old recording what it keeps of the primitive; returns the first compare word that moves to the next.
+uint32_t CloseKeptPart(GlContext& ctx, const CarryPlan& plan, const VetchRecording& old) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  const uint32_t open = own.openPrimitive;
+  const GLenum mode = own.primitiveMode;
+  if (plan.whole) {
+    vetch.copyWrite = std::min(old.pointers[open], plan.blockWasOpen ? own.primitiveStart : old.pointers[open]);
+    return open;
+  }
+  const uint32_t keptEnd = own.vertexDataPos + plan.kept * plan.size;
+  uint32_t moveFrom = vetch.compareCursor;
+  while (moveFrom > open + 2 && old.pointers[moveFrom - 1] >= keptEnd) --moveFrom;
+  if (mode == GL_LINE_LOOP) {
+    std::copy_n(Staging(ctx), plan.size, own.loopFirst.data());
+    own.loopFirstSaved = true;
+  }
+  CloseBlock(ctx, plan.kept, kPrimitiveCodes[mode == GL_LINE_LOOP ? GL_LINE_STRIP : mode]);
+  vetch.copyWrite = keptEnd;
+  return moveFrom;
+}
+
+// The opening of the carried part in the new recording: its mode and no constants to patch.
+void OpenCarriedPart(VetchContextState& vetch, G3VetchState& own, VetchRecording& recording, const Carry& carry) {
+  own.primitiveMode = carry.mode;
+  recording.compare[0] = carry.mode;
+  recording.compare[1] = kG3VetchNoAttributePatch;
+  vetch.compareCursor = 2;
+  recording.carriedBegin = 0;
+  // Replay that leaves the loop in this part hands the first vertex to immediate mode, which closes the loop.
+  recording.carriesLoop = own.loopFirstSaved;
+  recording.carriedLoopFirst = own.loopFirst;
+}
+
+// A block of the new recording with the staged vertices again; false when none could be opened.
+bool RestageVertices(GlContext& ctx, const StagedVertices& staged, uint32_t carried, uint32_t size) {
+  G3VetchState& own = Own(ctx);
+  if (G3VetchOpenPrimitiveBlock(ctx, own.primitiveMode, false) != 0) {
+    EndStreamAt(ctx, 0);
+    own.vertexCount = 0;
+    ContinueImmediately(ctx, 0);
+    return false;
+  }
+  const uint32_t count = staged.first + carried;
+  std::copy_n(staged.words.data(), size_t{count} * size, Staging(ctx));
+  own.vertexCount = count;
+  const uint32_t position = own.primitiveLayout & vetch_layout::kPosition2 ? 2 : 3;
+  for (uint32_t v = 0; v < count; ++v) {
+    const float* at = reinterpret_cast<const float*>(staged.words.data() + size_t{v} * size);
+    G3VetchWidenGroup(ctx, at[0], at[1], position == 3 ? at[2] : 0.0f);
+  }
+  return true;
+}
+
+// Where the compare words that moved pointed in the old block, and where the carried vertices lie in the new one.
+struct OldBlock {
+  uint32_t data = 0;
+  uint32_t constants = 0;
+};
+
+// The moved calls' entries point at the same places of the new block.
+void AppendMovedWords(GlContext& ctx, const CarryPlan& plan, const StagedVertices& staged, OldBlock old,
+                      std::span<const uint32_t> moved, std::span<const uint32_t> movedAt) {
+  VetchContextState& vetch = Core(ctx);
+  const G3VetchState& own = Own(ctx);
+  VetchRecording& recording = vetch.Current();
+  const uint32_t size = plan.size;
+  const uint32_t data = own.vertexDataPos;
+  const uint32_t constants = own.dataHeader + 1;
+  if (!plan.whole) recording.pointers[1] = constants;
+  for (size_t k = 0; k < moved.size(); ++k) {
+    const uint32_t at = movedAt[k];
+    uint32_t rebased = 0;
+    if (plan.blockWasOpen && at >= old.data && size != 0) {
+      const uint32_t j = (at - old.data) / size;
+      rebased = data + (staged.first + j - (plan.n - plan.carry.carried)) * size;
+    } else if (plan.blockWasOpen && at >= old.constants) {
+      rebased = constants;
+    }
+    recording.compare[vetch.compareCursor] = moved[k];
+    recording.pointers[vetch.compareCursor++] = rebased;
+  }
+  if (plan.blockWasOpen) vetch.copyWrite = data + own.vertexCount * size;
+  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+}
+
 bool CarryPrimitive(GlContext& ctx) {
   VetchContextState& vetch = Core(ctx);
   G3VetchState& own = Own(ctx);
   VetchRecording* next = VetchAllocateRecording(ctx);
   if (next == nullptr) return StopInPrimitive(ctx);
   VetchRecording& old = vetch.Current();
-  const uint32_t open = own.openPrimitive;
-  const uint32_t size = own.vertexSize;
-  const bool blockWasOpen = own.blockOpen;
-  const uint32_t n = blockWasOpen ? own.vertexCount : 0;
-  const GLenum mode = own.primitiveMode;
-  Carry carry = CarryOf(mode, n);
-  const bool whole = !blockWasOpen || (mode != GL_POINTS && carry.carried >= n);
-  if (whole) carry = {n, n, false, mode};
-  if (mode == GL_POINTS) carry = {0, 0, false, GL_POINTS};
-  const uint32_t kept = n - carry.dropped;
-
-  // The vertices to stage again, and where the old ones lay.
-  std::vector<uint32_t> staged(size_t{size} * (carry.carried + 1));
-  uint32_t off = 0;
-  if (carry.first && n > 0) std::copy_n(Staging(ctx), size, staged.data()), off = 1;
-  std::copy_n(Staging(ctx) + (n - carry.carried) * size, carry.carried * size, staged.data() + off * size);
-  const uint32_t oldData = own.vertexDataPos;
-  const uint32_t oldConstants = own.dataHeader + 1;
-  const uint32_t oldStart = own.primitiveStart;
-
-  uint32_t moveFrom = open;
-  if (!whole) {
-    const uint32_t keptEnd = oldData + kept * size;
-    moveFrom = vetch.compareCursor;
-    while (moveFrom > open + 2 && old.pointers[moveFrom - 1] >= keptEnd) --moveFrom;
-    if (mode == GL_LINE_LOOP) {
-      std::copy_n(Staging(ctx), size, own.loopFirst.data());
-      own.loopFirstSaved = true;
-    }
-    CloseBlock(ctx, kept, kPrimitiveCodes[mode == GL_LINE_LOOP ? GL_LINE_STRIP : mode]);
-    vetch.copyWrite = keptEnd;
-  } else {
-    vetch.copyWrite = std::min(old.pointers[open], blockWasOpen ? oldStart : old.pointers[open]);
-  }
+  const CarryPlan plan = PlanCarry(own);
+  const StagedVertices staged = SaveCarriedVertices(ctx, plan);
+  const OldBlock oldBlock{own.vertexDataPos, own.dataHeader + 1};
+  const uint32_t moveFrom = CloseKeptPart(ctx, plan, old);
   const std::vector<uint32_t> moved(old.compare.data() + moveFrom, old.compare.data() + vetch.compareCursor);
-  std::vector<uint32_t> movedAt(old.pointers.data() + moveFrom, old.pointers.data() + vetch.compareCursor);
+  const std::vector<uint32_t> movedAt(old.pointers.data() + moveFrom, old.pointers.data() + vetch.compareCursor);
 
   // The old recording: what it holds runs, and the stream goes on in the next one where the moved words began.
   G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
@@ -439,57 +532,14 @@ bool CarryPrimitive(GlContext& ctx) {
   AppendNextMarker(ctx);
   VetchAttachRecording(ctx, *next);
   FreshGroup(*next);
-  VetchRecording& recording = vetch.Current();
   own.lastEnd = kG3VetchNone;
   own.lastMode = -1;
 
   own.blockOpen = false;
-  if (!whole) {
-    // The opening of the carried part: its mode and no constants to patch.
-    own.primitiveMode = carry.mode;
-    recording.compare[0] = carry.mode;
-    recording.compare[1] = kG3VetchNoAttributePatch;
-    vetch.compareCursor = 2;
-    recording.carriedBegin = 0;
-    // Replay that leaves the loop in this part hands the first vertex to immediate mode, which closes the loop.
-    recording.carriesLoop = own.loopFirstSaved;
-    recording.carriedLoopFirst = own.loopFirst;
-  }
+  if (!plan.whole) OpenCarriedPart(vetch, own, vetch.Current(), plan.carry);
   own.openPrimitive = 0;
-  if (blockWasOpen) {
-    if (G3VetchOpenPrimitiveBlock(ctx, own.primitiveMode, false) != 0) {
-      EndStreamAt(ctx, 0);
-      own.vertexCount = 0;
-      ContinueImmediately(ctx, 0);
-      return false;
-    }
-    const uint32_t count = off + carry.carried;
-    std::copy_n(staged.data(), size_t{count} * size, Staging(ctx));
-    own.vertexCount = count;
-    const uint32_t position = own.primitiveLayout & vetch_layout::kPosition2 ? 2 : 3;
-    for (uint32_t v = 0; v < count; ++v) {
-      const float* at = reinterpret_cast<const float*>(staged.data() + size_t{v} * size);
-      G3VetchWidenGroup(ctx, at[0], at[1], position == 3 ? at[2] : 0.0f);
-    }
-  }
-  const uint32_t data = own.vertexDataPos;
-  const uint32_t constants = own.dataHeader + 1;
-  if (!whole) recording.pointers[1] = constants;
-  // The moved calls' entries point at the same places of the new block.
-  for (size_t k = 0; k < moved.size(); ++k) {
-    const uint32_t at = movedAt[k];
-    uint32_t rebased = 0;
-    if (blockWasOpen && at >= oldData && size != 0) {
-      const uint32_t j = (at - oldData) / size;
-      rebased = data + (off + j - (n - carry.carried)) * size;
-    } else if (blockWasOpen && at >= oldConstants) {
-      rebased = constants;
-    }
-    recording.compare[vetch.compareCursor] = moved[k];
-    recording.pointers[vetch.compareCursor++] = rebased;
-  }
-  if (blockWasOpen) vetch.copyWrite = data + own.vertexCount * size;
-  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+  if (plan.blockWasOpen && !RestageVertices(ctx, staged, plan.carry.carried, plan.size)) return false;
+  AppendMovedWords(ctx, plan, staged, oldBlock, moved, movedAt);
   return true;
 }
 
@@ -682,84 +732,113 @@ bool G3VetchStageVertex(GlContext& ctx, std::span<const uint32_t> words, float x
   return true;
 }
 
+namespace {
+
+// Whether a block can describe each of the draw's streams.
+bool BlockDescribes(const StreamLayout& layout) {
+  if (layout.count == 0) return false;
+  for (uint32_t i = 0; i < layout.count; ++i) {
+    const StreamInput& input = layout.inputs[i];
+    const bool described = input.kind == InputKind::kPosition || input.kind == InputKind::kNormal ||
+                           input.kind == InputKind::kColor || (input.kind == InputKind::kTexCoord && input.unit == 0);
+    if (!described) return false;
+  }
+  return true;
+}
+
+// The streams of a vertex-buffer draw in its block of video memory: the varying ones interleaved in each vertex
+// after the position, the constant ones after the vertices.
+class BufferDrawStreams {
+ public:
+  BufferDrawStreams(const VetchVideoWords& block, uint32_t count, uint32_t vertexWords)
+      : block_(block), constantAt_(count * vertexWords), constants_(block.cpuAddress + constantAt_) {
+    streams.vertexWords = vertexWords;
+  }
+
+  // False for a stream that a block cannot describe.
+  bool Place(uint32_t i, const StreamInput& input, uint32_t formatFlags, const float* sharedNormal,
+             const CurrentAttributes& current) {
+    streams.type[i] = GL_FLOAT;
+    switch (input.kind) {
+      case InputKind::kPosition:
+        addresses[i] = block_.gpuAddress;
+        streams.components[i] = 3;
+        return true;
+      case InputKind::kNormal:
+        if (fast_path_index::Normal::Get(formatFlags)) {
+          Varying(i, 3, 3, GL_FLOAT, false);
+        } else {
+          Constant(i, sharedNormal != nullptr ? sharedNormal : current.normals[0].data(), 3);
+        }
+        return true;
+      case InputKind::kColor:
+        switch (fast_path_index::Color::Get(formatFlags)) {
+          case FastColor::kFourFloats: Varying(i, 4, 4, GL_FLOAT, false); break;
+          case FastColor::kThreeFloats: Varying(i, 3, 3, GL_FLOAT, false); break;
+          case FastColor::kBytes: Varying(i, 1, 4, GL_UNSIGNED_BYTE, true); break;
+          case FastColor::kNone: Constant(i, current.color.data(), 4); break;
+        }
+        return true;
+      case InputKind::kTexCoord:
+        if (input.unit != 0) return false;
+        if (fast_path_index::TexCoord::Get(formatFlags)) {
+          Varying(i, 2, 2, GL_FLOAT, false);
+        } else {
+          Constant(i, current.texCoords[0].data(), 4);
+        }
+        return true;
+      default: return false;
+    }
+  }
+
+  BlockStreams streams;
+  std::array<uint32_t, kMaxArrayStreams> addresses{};
+
+ private:
+  void Constant(uint32_t i, const float* values, uint32_t words) {
+    std::memcpy(constants_, values, 4 * size_t{words});
+    addresses[i] = block_.gpuAddress + 4 * constantAt_;
+    constants_ += words, constantAt_ += words;
+    streams.components[i] = words;
+    streams.constant[i] = true;
+  }
+  void Varying(uint32_t i, uint32_t words, uint32_t components, GLenum type, bool normalized) {
+    addresses[i] = block_.gpuAddress + 4 * offset_;
+    offset_ += words;
+    streams.components[i] = components;
+    streams.type[i] = type;
+    streams.normalized[i] = normalized;
+  }
+
+  const VetchVideoWords& block_;
+  uint32_t offset_ = 3;  // After the position.
+  uint32_t constantAt_;
+  uint32_t* constants_;
+};
+
+}  // namespace
+
 uint32_t G3VetchRecordVertexBufferDraw(GlContext& ctx, uint32_t*& out, GLenum mode, uint32_t count,
                                        uint32_t vertexWords, uint32_t totalWords, uint32_t formatFlags,
                                        const float* sharedNormal) {
   VetchContextState& vetch = Core(ctx);
   const StreamLayout& layout = G3(ctx).arrayStreams->layout;
   // A draw that the block cannot describe, or whose commands have no room, takes no video memory.
-  if (layout.count == 0) return 1;
-  for (uint32_t i = 0; i < layout.count; ++i) {
-    const StreamInput& input = layout.inputs[i];
-    const bool described = input.kind == InputKind::kPosition || input.kind == InputKind::kNormal ||
-                           input.kind == InputKind::kColor || (input.kind == InputKind::kTexCoord && input.unit == 0);
-    if (!described) return 1;
-  }
+  if (!BlockDescribes(layout)) return 1;
   const uint32_t s = layout.count;
   const uint32_t headerWords = (s + 1) / 2 * 2 + 3 * (s / 2) + 2 * (s % 2) + 4 + 2;
   if (FreeCommandWords(vetch) <= headerWords) return 2;
   VetchVideoWords block;
   if (!VetchAllocVideoWords(ctx, block, totalWords)) return 2;
   CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
-  const CurrentAttributes& current = *ctx.current;
-  BlockStreams streams;
-  streams.vertexWords = vertexWords;
-  uint32_t offset = 3;
-  uint32_t constantAt = count * vertexWords;
-  std::array<uint32_t, kMaxArrayStreams> addresses{};
-  uint32_t* constants = block.cpuAddress + constantAt;
+  BufferDrawStreams placed(block, count, vertexWords);
   for (uint32_t i = 0; i < layout.count; ++i) {
-    const StreamInput& input = layout.inputs[i];
-    streams.type[i] = GL_FLOAT;
-    const auto constant = [&](const float* values, uint32_t words) {
-      std::memcpy(constants, values, 4 * size_t{words});
-      addresses[i] = block.gpuAddress + 4 * constantAt;
-      constants += words, constantAt += words;
-      streams.components[i] = words;
-      streams.constant[i] = true;
-    };
-    const auto varying = [&](uint32_t words, uint32_t components, GLenum type, bool normalized) {
-      addresses[i] = block.gpuAddress + 4 * offset;
-      offset += words;
-      streams.components[i] = components;
-      streams.type[i] = type;
-      streams.normalized[i] = normalized;
-    };
-    switch (input.kind) {
-      case InputKind::kPosition:
-        addresses[i] = block.gpuAddress;
-        streams.components[i] = 3;
-        break;
-      case InputKind::kNormal:
-        if (fast_path_index::Normal::Get(formatFlags)) {
-          varying(3, 3, GL_FLOAT, false);
-        } else {
-          constant(sharedNormal != nullptr ? sharedNormal : current.normals[0].data(), 3);
-        }
-        break;
-      case InputKind::kColor:
-        switch (fast_path_index::Color::Get(formatFlags)) {
-          case FastColor::kFourFloats: varying(4, 4, GL_FLOAT, false); break;
-          case FastColor::kThreeFloats: varying(3, 3, GL_FLOAT, false); break;
-          case FastColor::kBytes: varying(1, 4, GL_UNSIGNED_BYTE, true); break;
-          case FastColor::kNone: constant(current.color.data(), 4); break;
-        }
-        break;
-      case InputKind::kTexCoord:
-        if (input.unit != 0) return 1;
-        if (fast_path_index::TexCoord::Get(formatFlags)) {
-          varying(2, 2, GL_FLOAT, false);
-        } else {
-          constant(current.texCoords[0].data(), 4);
-        }
-        break;
-      default: return 1;
-    }
+    if (!placed.Place(i, layout.inputs[i], formatFlags, sharedNormal, *ctx.current)) return 1;
   }
-  streams.count = layout.count;
+  placed.streams.count = layout.count;
   VetchRecording& recording = vetch.Current();
   uint32_t* at = recording.CopyWord(vetch.copyWrite);
-  WriteStreamPackets(ctx, at, streams, [&](uint32_t i) { return addresses[i]; });
+  WriteStreamPackets(ctx, at, placed.streams, [&](uint32_t i) { return placed.addresses[i]; });
   *at++ = kBufferDraw;
   *at++ = DrawControl(kPrimitiveCodes[mode], count);
   vetch.copyWrite = static_cast<uint32_t>(at - recording.CopyWord(0));
@@ -855,84 +934,112 @@ void G3VetchRecordBegin(GLenum mode) {
   begin = BeginState::kInsidePrimitive;
 }
 
-void G3VetchRecordEnd() {
-  GlContext& ctx = CurrentContext();
-  VetchContextState& vetch = Core(ctx);
+namespace {
+
+// A split loop is closed by its first vertex, and goes on as a strip. Returns the mode that the block draws, and the
+// block's vertices in n.
+GLenum CloseSplitLoop(GlContext& ctx, uint32_t& n) {
   G3VetchState& own = Own(ctx);
-  BeginState& begin = ctx.validation->BeginMode;
-  if (begin != BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
-  begin = BeginState::kOutside;
-  GLenum a = own.primitiveMode;
-  uint32_t n = own.blockOpen ? own.vertexCount : 0;
-  // A split loop is closed by its first vertex.
+  GLenum mode = own.primitiveMode;
+  n = own.blockOpen ? own.vertexCount : 0;
   if (own.loopFirstSaved && n > 0 && own.blockOpen) {
     std::copy_n(own.loopFirst.data(), own.vertexSize, Staging(ctx) + n * own.vertexSize);
-    vetch.copyWrite += own.vertexSize;
+    Core(ctx).copyWrite += own.vertexSize;
     n = ++own.vertexCount;
-    a = GL_LINE_STRIP;
+    mode = GL_LINE_STRIP;
   }
   own.loopFirstSaved = false;
-  // Strips, fans and loops of one primitive are recorded as the independent primitive they draw, which may merge. A
-  // polygon stays one: flat shading takes its first vertex's colours, where a triangle takes its last's.
-  if (n == 2 && (a == GL_LINE_STRIP || a == GL_LINE_LOOP)) a = GL_LINES;
-  if (n == 3 && (a == GL_TRIANGLE_STRIP || a == GL_TRIANGLE_FAN)) a = GL_TRIANGLES;
+  return mode;
+}
+
+// Strips, fans and loops of one primitive are recorded as the independent primitive they draw, which may merge. A
+// polygon stays one: flat shading takes its first vertex's colours, where a triangle takes its last's.
+GLenum AsIndependent(GLenum mode, uint32_t n) {
+  if (n == 2 && (mode == GL_LINE_STRIP || mode == GL_LINE_LOOP)) return GL_LINES;
+  if (n == 3 && (mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN)) return GL_TRIANGLES;
+  return mode;
+}
+
+// Joins the block to the draw of the block before it, where both draw whole independent primitives of the same mode,
+// layout and constants, one right after the other; else marks the mode as changed. True when they joined.
+bool JoinPreviousBlock(GlContext& ctx, GLenum a, uint32_t n) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
   VetchRecording& recording = vetch.Current();
   const uint32_t open = own.openPrimitive;
   const uint32_t perPrimitive = a == GL_LINES ? 2 : a == GL_TRIANGLES ? 3 : a == GL_QUADS ? 4 : 1;
   const bool independent = a == GL_POINTS || a == GL_LINES || a == GL_TRIANGLES || a == GL_QUADS;
-  bool merged = false;
-  if (n > 0 && independent && static_cast<int32_t>(a) == own.lastMode && own.lastEnd != kG3VetchNone &&
-      own.lastEnd + 1 == open && n % perPrimitive == 0) {
-    // Only whole primitives join, so that no vertex left over shifts the ones after it.
-    const uint32_t* prevType = recording.CopyWord(own.prevTypeWord);
-    const uint32_t prevCount = *prevType >> 16;
-    const uint32_t prevFormat = *recording.CopyWord(own.prevTypeWord - 2);
-    const uint32_t headerWords = own.vertexDataPos - own.primitiveStart;
-    const bool sameLayout = (prevFormat & vetch_format::kLayoutMask) ==
-                            ((own.primitiveLayout << vetch_format::kLayoutShift) & vetch_format::kLayoutMask);
-    const bool whole = prevCount % perPrimitive == 0;
-    const bool fits =
-        whole && n + prevCount < kJoinLimit && 4 * (vetch.copyWrite - headerWords - own.prevDataHeader) < kJoinLimit;
-    // The joined vertices take the earlier block's constants: only blocks whose constants are the same join.
-    const uint32_t constants = own.vertexDataPos - own.dataHeader - 1;
-    const uint32_t* format = recording.CopyWord(own.typeWord - 2);
-    const bool sameConstants =
-        (*format & ~vetch_format::kVertexWordsMask) == (prevFormat & ~vetch_format::kVertexWordsMask) &&
-        std::equal(recording.CopyWord(own.dataHeader + 1), recording.CopyWord(own.dataHeader + 1 + constants),
-                   recording.CopyWord(own.prevDataHeader + 1));
-    if (sameLayout && fits && sameConstants) {
-      uint32_t* prevTypeWord = recording.CopyWord(own.prevTypeWord);
-      stream_draw::Code::Set(*prevTypeWord, kPrimitiveCodes[a]);
-      own.dataHeader = own.prevDataHeader;
-      own.vertexDataPos = own.primitiveStart;
-      recording.pointers[open + 1] = recording.pointers[open];
-      for (uint32_t k = open + 2; k <= vetch.compareCursor; ++k) recording.pointers[k] -= headerWords;
-      vetch.copyWrite -= headerWords;
-      own.vertexCount += prevCount;
-      recording.compare[own.lastEnd] = kVetchMarkerEnd;
-      recording.compare[open + 1] = kG3VetchNoAttributePatch;
-      own.typeWord = own.prevTypeWord;
-      merged = true;
-    } else {
-      recording.compare[open] |= kG3VetchModeChanged;
-    }
+  if (n == 0 || !independent || static_cast<int32_t>(a) != own.lastMode || own.lastEnd == kG3VetchNone ||
+      own.lastEnd + 1 != open || n % perPrimitive != 0) {
+    return false;
   }
-  const uint32_t endAt = vetch.compareCursor;
+  // Only whole primitives join, so that no vertex left over shifts the ones after it.
+  const uint32_t* prevType = recording.CopyWord(own.prevTypeWord);
+  const uint32_t prevCount = *prevType >> 16;
+  const uint32_t prevFormat = *recording.CopyWord(own.prevTypeWord - 2);
+  const uint32_t headerWords = own.vertexDataPos - own.primitiveStart;
+  const bool sameLayout = (prevFormat & vetch_format::kLayoutMask) ==
+                          ((own.primitiveLayout << vetch_format::kLayoutShift) & vetch_format::kLayoutMask);
+  const bool whole = prevCount % perPrimitive == 0;
+  const bool fits =
+      whole && n + prevCount < kJoinLimit && 4 * (vetch.copyWrite - headerWords - own.prevDataHeader) < kJoinLimit;
+  // The joined vertices take the earlier block's constants: only blocks whose constants are the same join.
+  const uint32_t constants = own.vertexDataPos - own.dataHeader - 1;
+  const uint32_t* format = recording.CopyWord(own.typeWord - 2);
+  const bool sameConstants =
+      (*format & ~vetch_format::kVertexWordsMask) == (prevFormat & ~vetch_format::kVertexWordsMask) &&
+      std::equal(recording.CopyWord(own.dataHeader + 1), recording.CopyWord(own.dataHeader + 1 + constants),
+                 recording.CopyWord(own.prevDataHeader + 1));
+  if (!sameLayout || !fits || !sameConstants) {
+    recording.compare[open] |= kG3VetchModeChanged;
+    return false;
+  }
+  uint32_t* prevTypeWord = recording.CopyWord(own.prevTypeWord);
+  stream_draw::Code::Set(*prevTypeWord, kPrimitiveCodes[a]);
+  own.dataHeader = own.prevDataHeader;
+  own.vertexDataPos = own.primitiveStart;
+  recording.pointers[open + 1] = recording.pointers[open];
+  for (uint32_t k = open + 2; k <= vetch.compareCursor; ++k) recording.pointers[k] -= headerWords;
+  vetch.copyWrite -= headerWords;
+  own.vertexCount += prevCount;
+  recording.compare[own.lastEnd] = kVetchMarkerEnd;
+  recording.compare[open + 1] = kG3VetchNoAttributePatch;
+  own.typeWord = own.prevTypeWord;
+  return true;
+}
+
+// The block's draw gets its count and mode, and its vertices from the staging; the merged draw's earlier vertices
+// are in place already, so only this primitive's are copied.
+void CloseRecordedBlock(GlContext& ctx, GLenum a, uint32_t n, bool merged) {
+  G3VetchState& own = Own(ctx);
+  VetchRecording& recording = Core(ctx).Current();
+  if (!merged) own.prevTypeWord = own.typeWord, own.prevDataHeader = own.dataHeader;
+  const uint32_t count = merged ? own.vertexCount : n;
+  uint32_t* type = recording.CopyWord(own.typeWord);
+  *type = (*type & ~stream_draw::Count::kMask) | count << stream_draw::Count::kShift;
+  if (!merged) stream_draw::Code::Set(*type, kPrimitiveCodes[a]);
+  const uint32_t dataEnd = own.vertexDataPos + n * own.vertexSize;
+  std::memcpy(recording.CopyWord(own.vertexDataPos), Staging(ctx), 4 * size_t{n} * own.vertexSize);
+  *recording.CopyWord(own.dataHeader) = (dataEnd - own.dataHeader - 2) << kCountShift | kNop;
+  own.vertexCount = 0;
+  own.blockOpen = false;
+}
+
+}  // namespace
+
+void G3VetchRecordEnd() {
+  GlContext& ctx = CurrentContext();
+  G3VetchState& own = Own(ctx);
+  BeginState& begin = ctx.validation->BeginMode;
+  if (begin != BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
+  begin = BeginState::kOutside;
+  uint32_t n = 0;
+  const GLenum a = AsIndependent(CloseSplitLoop(ctx, n), n);
+  const bool merged = JoinPreviousBlock(ctx, a, n);
+  const uint32_t endAt = Core(ctx).compareCursor;
   own.openPrimitive = kG3VetchNone;
   own.lastMode = static_cast<int32_t>(a);
-  if (n > 0) {
-    if (!merged) own.prevTypeWord = own.typeWord, own.prevDataHeader = own.dataHeader;
-    const uint32_t count = merged ? own.vertexCount : n;
-    // The merged draw's earlier vertices are in place already; only this primitive's are copied.
-    uint32_t* type = recording.CopyWord(own.typeWord);
-    *type = (*type & ~stream_draw::Count::kMask) | count << stream_draw::Count::kShift;
-    if (!merged) stream_draw::Code::Set(*type, kPrimitiveCodes[a]);
-    const uint32_t dataEnd = own.vertexDataPos + n * own.vertexSize;
-    std::memcpy(recording.CopyWord(own.vertexDataPos), Staging(ctx), 4 * size_t{n} * own.vertexSize);
-    *recording.CopyWord(own.dataHeader) = (dataEnd - own.dataHeader - 2) << kCountShift | kNop;
-    own.vertexCount = 0;
-    own.blockOpen = false;
-  }
+  if (n > 0) CloseRecordedBlock(ctx, a, n, merged);
   own.lastEnd = n > 0 ? endAt : kG3VetchNone;
   if (n == 0) own.lastMode = -1;
   G3VetchAppendClosingWord(ctx, kG3VetchWordEnd);

@@ -477,14 +477,12 @@ void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close
   ReservePackets(ctx, PacketWords(1)).Write(vertex_input::kPrimitiveEnd, vertex_input::kEndPrimitive);
 }
 
-void G3VetchBreakStream(GlContext& ctx, int kind) {
+namespace {
+
+// Where replay goes after the break: the end of the frame's replay, of the stream, a pause, or a wait for the next
+// primitive.
+void LeaveReplay(GlContext& ctx, int kind) {
   VetchContextState& vetch = Vetch(ctx);
-  if (vetch.currentRecording == nullptr || vetch.state == VetchState::kIdle) return;
-  if (vetch.state == VetchState::kRecord) return G3VetchBreakRecording(ctx, kind);
-  G3VetchState& state = *G3(ctx).vetchState;
-  state.lastMode = -1;
-  vetch.copyWrite = G3VetchCommandAt(vetch, vetch.compareCursor);
-  G3VetchRestorePatchedAttributes(ctx);
   switch (kind) {
     case kVetchBreakEnd:
       vetch.state = VetchState::kIdle;
@@ -501,13 +499,12 @@ void G3VetchBreakStream(GlContext& ctx, int kind) {
     case kVetchBreakPause: ToNormalTable(ctx); break;
     default: G3VetchArmBegin(ctx); break;
   }
-  if (state.openPrimitive == kG3VetchNone) {
-    G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
-    vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
-    // What is drawn next reads the registers, which the replayed blocks did not write.
-    if (kind != kG3VetchBreakTransparent) G3VetchReissueCurrentAttributes(ctx);
-    return;
-  }
+}
+
+// The break inside a primitive: what was matched of it goes out, and immediate mode takes it over.
+void HandOverOpenPrimitive(GlContext& ctx) {
+  VetchContextState& vetch = Vetch(ctx);
+  G3VetchState& state = *G3(ctx).vetchState;
   const uint32_t open = state.openPrimitive;
   const VetchRecording& recording = vetch.Current();
   const uint32_t cursor = vetch.compareCursor;
@@ -534,6 +531,24 @@ void G3VetchBreakStream(GlContext& ctx, int kind) {
   state.openPrimitive = kG3VetchNone;
   // The primitive goes on through the immediate entries, from the values that its matched calls made current.
   G3VetchReissueCurrentAttributes(ctx);
+}
+
+}  // namespace
+
+void G3VetchBreakStream(GlContext& ctx, int kind) {
+  VetchContextState& vetch = Vetch(ctx);
+  if (vetch.currentRecording == nullptr || vetch.state == VetchState::kIdle) return;
+  if (vetch.state == VetchState::kRecord) return G3VetchBreakRecording(ctx, kind);
+  G3VetchState& state = *G3(ctx).vetchState;
+  state.lastMode = -1;
+  vetch.copyWrite = G3VetchCommandAt(vetch, vetch.compareCursor);
+  G3VetchRestorePatchedAttributes(ctx);
+  LeaveReplay(ctx, kind);
+  if (state.openPrimitive != kG3VetchNone) return HandOverOpenPrimitive(ctx);
+  G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
+  vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+  // What is drawn next reads the registers, which the replayed blocks did not write.
+  if (kind != kG3VetchBreakTransparent) G3VetchReissueCurrentAttributes(ctx);
 }
 
 void G3VetchLeave(GlContext& ctx) {
