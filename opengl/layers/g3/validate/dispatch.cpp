@@ -3,13 +3,11 @@
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/empty_proc.h"
 #include "opengl/context/context.h"
-#include "opengl/core/query/entries.h"
-#include "opengl/core/state/validate.h"
-#include "opengl/core/transform/entries.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/software_dispatch.h"
 #include "opengl/layers/g3/draw/begin_end.h"
 #include "opengl/layers/g3/draw/draw_entries.h"
 #include "opengl/layers/g3/draw/extension_draws.h"
@@ -34,8 +32,6 @@
 #include "opengl/state/path_state.h"
 #include "opengl/state/picker_slots.h"
 #include "opengl/state/validation_state.h"
-#include "opengl/swrast/vertex/immediate.h"
-#include "opengl/swrast/vertex/paths.h"
 
 namespace zrv::gl {
 namespace {
@@ -202,25 +198,10 @@ void G3InstallSoftwareDispatch(GlContext& ctx) {
   SetOwnTclHooks(ctx, false);
   G3InstallNonTclStateHooks(ctx);
   UseCoreListReplay(ctx);
-  ctx.validation->ValidateProc = CoreValidateState;
-  ctx.layerValidation->SelectRenderProcs = SwSetupVertexPath;
-  ctx.pickers->PickVertexProcs = SwPickVertexProcs;
-
+  HwInstallSoftwarePipeline(ctx);
   DispatchTable& table = *ctx.immediate;
-  SwInstallPlainEntries(ctx);  // glBegin, glEnd and the vertex entries of the software path
-  table.plainBeginEntry = table.glBegin;
-  CoreInstallConvertingVertexEntries(table);
-  CoreInstallCurrentEntries(table);
-  InstallMaterialEntries(table);
-  InstallFogCoordEntries(table);
-  table.glDrawElements = CoreDrawElements;
-  table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
   table.glDrawElementArrayZRV = CoreDrawElementArrayZRV;
   table.glDrawRangeElementArrayZRV = CoreDrawRangeElementArrayZRV;
-  table.glDrawRangeElements = CoreDrawRangeElementsEXT;
-  table.glMultiDrawArraysEXT = CoreMultiDrawArraysEXT;
-  table.glMultiDrawElementsEXT = CoreMultiDrawElementsEXT;
-  table.glArrayElement = table.glArrayElementEXT = CoreArrayElement;
   // The caller has set the change word; the next validation hands the table over.
 }
 
