@@ -4,13 +4,12 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
-#include "opengl/core/transform/stacks.h"
+#include "opengl/layers/common/clip_planes.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/dirty_groups.h"
 #include "opengl/state/dirty_state.h"
-#include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/transform_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_proc_slots.h"
@@ -38,19 +37,7 @@ bool PlaneEnabled(const GlContext& ctx, uint32_t plane) {
 
 void G3UpdateClipPlanes(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  TransformState& transform = *ctx.transform;
-  const uint32_t enabled = ctx.transformEnables->ClipPlaneEnables;
-  if (enabled != 0) {
-    MatrixStackEntry& projection = transform.Projection();
-    CoreUpdateMatrixInverse(ctx, projection);
-    if (projection.inverse.valid) {
-      for (uint32_t plane = 0; plane < kMaxClipPlanes; ++plane) {
-        if (!PlaneEnabled(ctx, plane)) continue;
-        projection.inverse.transform4(transform.ClipSpaceClipPlanes[plane], transform.EyeClipPlanes[plane].data(),
-                                      projection.inverse);
-      }
-    }
-  }
+  HwMoveClipPlanesToClipSpace(ctx);
   uint32_t& clipControl = state.registerShadow[clip_control::kRegister];
   uint32_t& changed = ctx.dirty->DirtyClipPlanes;
   for (uint32_t plane = 0; plane < kMaxClipPlanes; ++plane) {
@@ -64,7 +51,8 @@ void G3UpdateClipPlanes(GlContext& ctx) {
   }
   state.layerDirty |= G3_DIRTY_POINT_SPRITE;
   changed = 0;
-  ctx.vertexProcs->ClipCodeProcs.fill(enabled != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
+  ctx.vertexProcs->ClipCodeProcs.fill(ctx.transformEnables->ClipPlaneEnables != 0 ? SwComputeUserClipCodes
+                                                                                  : SwComputeClipCodes);
 }
 
 void G3LeaveClipPlanesToProcessor(GlContext& ctx) {
