@@ -8,7 +8,7 @@
 
 namespace zrv::gl {
 
-void G2DrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices) {
+void HwDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices) {
   if (end < start) return IcdSetGlError(GL_INVALID_VALUE);
   CurrentContext().immediate->glDrawElements(mode, count, type, indices);
 }

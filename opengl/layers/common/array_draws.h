@@ -12,7 +12,7 @@
 namespace zrv::gl {
 
 // The promised range is only checked: glDrawElements finds the range that is really used.
-void G2DrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices);
+void HwDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices);
 
 // The positions from `first` on.
 IndexList HwSublist(const IndexList& list, size_t first, size_t count);

@@ -71,7 +71,7 @@ void G1InstallTclDispatch(GlContext& ctx) {
   DispatchTable& table = *ctx.immediate;
   table.glDrawArrays = table.glDrawArraysEXT = G1DrawArrays;
   table.glDrawElements = G1DrawElements;
-  table.glDrawRangeElements = G2DrawRangeElements;
+  table.glDrawRangeElements = HwDrawRangeElements;
   table.litColorWord =
       ctx.lightingEnables->Has(LightingEnable::kLighting) || ctx.colorEnables->Has(ColorEnable::kColorMaterial);
   CoreInstallStagedEntries(table);

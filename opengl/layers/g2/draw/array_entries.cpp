@@ -144,7 +144,7 @@ void G2MultiDrawElements(GLenum mode, const GLsizei* counts, GLenum type, const 
 void G2InstallArrayDrawEntries(DispatchTable& table) {
   table.glDrawArrays = table.glDrawArraysEXT = G2DrawArrays;
   table.glDrawElements = G2DrawElements;
-  table.glDrawRangeElements = G2DrawRangeElements;
+  table.glDrawRangeElements = HwDrawRangeElements;
   table.glArrayElement = table.glArrayElementEXT = G2ArrayElement;
   table.glMultiDrawArraysEXT = G2MultiDrawArrays;
   table.glMultiDrawElementsEXT = G2MultiDrawElements;

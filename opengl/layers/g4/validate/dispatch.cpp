@@ -48,7 +48,7 @@ void WriteLayerEntries(DispatchTable& table) {
   G4InstallVertexStreamEntries(table);
   table.glDrawArrays = table.glDrawArraysEXT = G4DrawArrays;
   table.glDrawElements = G4DrawElements;
-  table.glDrawRangeElements = G2DrawRangeElements;
+  table.glDrawRangeElements = HwDrawRangeElements;
   table.glMultiDrawArraysEXT = CoreMultiDrawArraysEXT;
   table.glMultiDrawElementsEXT = CoreMultiDrawElementsEXT;
   table.glArrayElement = table.glArrayElementEXT = CoreArrayElement;
