@@ -12,6 +12,7 @@
 #include "common/bounded_list.h"
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
+#include "opengl/state/compiled_fragment_form.h"
 
 namespace zrv::gl {
 
@@ -78,7 +79,7 @@ struct FragmentShaderRecord {
   FragmentShaderCode alpha;
   FragmentShaderConstants localConstants;  // those that are set override the table's
   bool usesSecondaryInterpolator = false;
-  OwnedArray<void*> compiledForms;  // by context slot; each is one block from IcdAlloc, made by that context's layer
+  CompiledFragmentForms compiledForms;
 };
 
 struct FragmentShaderTable {

@@ -5,6 +5,7 @@
 
 namespace zrv::gl {
 
+struct CompiledFragmentForm;
 struct FragmentProgramRecord;
 struct GlContext;
 
@@ -14,7 +15,7 @@ struct LayerProgramSlots {
   ContextProc FsInit = nullptr;
   ContextProc FsRelease = nullptr;
   // Before a compiled form that this context's layer made is freed: whatever the layer holds of it lets go.
-  void (*ForgetCompiledForm)(GlContext&, const void* form) = nullptr;
+  void (*ForgetCompiledForm)(GlContext&, const CompiledFragmentForm* form) = nullptr;
   bool (*CompileFragmentShader)(GlContext&) = nullptr;  // Works on FragmentShaderState::InForce.
 
   // Fragment programs.

@@ -11,6 +11,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
 #include "opengl/shading/fragment/code.h"
+#include "opengl/state/compiled_fragment_form.h"
 
 namespace zrv::gl {
 
@@ -32,7 +33,7 @@ struct FragmentProgramRecord {
   FragmentProgramUsage usage;  // a copy of the parsed program's
   FragmentProgramNativeCounts native;
   std::array<Vec4, kFpParameterSlots> localParameters{};
-  OwnedArray<void*> compiled;  // by context slot: the layer's compiled form, one block for IcdFree, or null
+  CompiledFragmentForms compiled;
   Owned<ParsedFragmentProgram> parsed;
 };
 

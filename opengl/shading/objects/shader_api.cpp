@@ -33,7 +33,7 @@ constexpr uint32_t kShadersPerGrowth = 8;
 
 void DropCompiledForms(GlContext& ctx, FragmentShaderRecord& record) {
   ForgetCompiledForms<kState>(ctx, record.compiledForms.Span());
-  for (void*& form : record.compiledForms) IcdFree(std::exchange(form, nullptr));
+  for (CompiledFragmentForm*& form : record.compiledForms) IcdFree(std::exchange(form, nullptr));
 }
 
 // Empties the record; its name stays.

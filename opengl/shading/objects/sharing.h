@@ -8,6 +8,7 @@
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/core/objects/sharing_contexts.h"
+#include "opengl/state/compiled_fragment_form.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_program_slots.h"
 #include "opengl/state/program_state.h"
@@ -39,7 +40,7 @@ void ForAllTableUsers(GlContext& ctx, Visit visit) {
 
 // Before an object's compiled forms, one by context slot, are freed: the layer of each context that made one is told.
 template <auto kState>
-void ForgetCompiledForms(GlContext& ctx, std::span<void* const> forms) {
+void ForgetCompiledForms(GlContext& ctx, std::span<CompiledFragmentForm* const> forms) {
   ForAllTableUsers<kState>(ctx, [forms](GlContext& user) {
     const uint32_t slot = ContextSlotOf(*(user.*kState));
     if (slot < forms.size() && forms[slot] != nullptr) {
@@ -64,7 +65,7 @@ uint32_t FreeContextSlot(GlContext& user) {
 // A context leaves a table that others keep: its layer lets go of its compiled form of one object, which is freed, so
 // that the slot is empty for the next context to take.
 template <auto kState>
-void DropLeavingContextsForm(GlContext& ctx, OwnedArray<void*>& forms) {
+void DropLeavingContextsForm(GlContext& ctx, CompiledFragmentForms& forms) {
   const uint32_t slot = ContextSlotOf(*(ctx.*kState));
   if (slot >= forms.size() || forms[slot] == nullptr) return;
   CallIfSet(ctx.layerPrograms->ForgetCompiledForm, ctx, forms[slot]);

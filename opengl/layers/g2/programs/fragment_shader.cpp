@@ -366,15 +366,7 @@ void OptimizeSamples(Routes& routes, const Compiled& compiled, uint32_t passes) 
 }
 
 G2CompiledFragmentShader* CompiledForm(FragmentShaderState& state, bool& fresh) {
-  FragmentShaderRecord& shader = state.InForce();
-  fresh = false;
-  if (state.contextSlot >= shader.compiledForms.size()) return nullptr;
-  void*& form = shader.compiledForms[state.contextSlot];
-  if (form == nullptr) {
-    form = IcdAlloc(sizeof(Compiled));  // zero-filled
-    fresh = form != nullptr;
-  }
-  return static_cast<Compiled*>(form);
+  return MakeCompiledFormIn<Compiled>(state.InForce().compiledForms, state.contextSlot, fresh);
 }
 
 }  // namespace
@@ -535,8 +527,7 @@ void G2MarkShaderRoutingStale(GlContext& ctx) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
   for (FragmentShaderRecord* shader : state.table->InUse()) {
-    if (state.contextSlot >= shader->compiledForms.size()) continue;
-    if (auto* compiled = static_cast<Compiled*>(shader->compiledForms[state.contextSlot])) compiled->reapply = true;
+    if (auto* compiled = CompiledFormIn<Compiled>(shader->compiledForms, state.contextSlot)) compiled->reapply = true;
   }
 }
 
@@ -626,8 +617,7 @@ void G2WriteShaderConstants(GlContext& ctx, PacketWriter& out) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
   const FragmentShaderRecord& shader = state.InForce();
-  if (state.contextSlot >= shader.compiledForms.size()) return;
-  const auto* compiled = static_cast<const Compiled*>(shader.compiledForms[state.contextSlot]);
+  const Compiled* compiled = CompiledFormIn<Compiled>(shader.compiledForms, state.contextSlot);
   if (compiled == nullptr) return;
   const FragmentShaderConstants& globals = state.table->globalConstants;
   for (uint32_t i = 0; i < kFragmentShaderConstants; ++i) {

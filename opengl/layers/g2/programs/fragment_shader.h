@@ -7,6 +7,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/state/compiled_fragment_form.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_shader_state.h"
 
@@ -19,7 +20,7 @@ inline bool G2FragmentShaderActive(const GlContext& ctx) {
 }
 
 // The form that one context compiles a shader into; kept among the shader's compiled forms and zeroed when made.
-struct G2CompiledFragmentShader {
+struct G2CompiledFragmentShader : CompiledFragmentForm {
   using Block = std::array<uint32_t, 4>;  // Colour word A and B, alpha word A and B.
 
   bool reapply;                              // The lookup kinds follow texture targets that have changed since.

@@ -417,15 +417,9 @@ bool G3CompileFragmentShader(FragmentShaderState& state, const G3FragmentShaderT
                              G3FragmentShaderCompile& result) {
   result = {};
   FragmentShaderRecord& shader = state.InForce();
-  if (state.contextSlot >= shader.compiledForms.size()) return false;
-  void*& form = shader.compiledForms[state.contextSlot];
   bool fresh = false;
-  if (!form) {
-    form = IcdAlloc(sizeof(PixelShaderRecord));  // zero-filled
-    if (!form) return false;
-    fresh = true;
-  }
-  auto* record = static_cast<PixelShaderRecord*>(form);
+  PixelShaderRecord* record = MakeCompiledFormIn<PixelShaderRecord>(shader.compiledForms, state.contextSlot, fresh);
+  if (record == nullptr) return false;
   if (fresh || record->compileStamp != 0) {
     if (!G3TranslateFragmentShader(target, shader, *record, result.routing)) {
       record->compileStamp = 1;

@@ -44,10 +44,7 @@ bool ShaderIsTheStage(const GlContext& ctx) {
 PixelShaderRecord* RecordOf(const GlContext& ctx, FragmentProgramRecord& program, bool& fresh) {
   const uint32_t slot = ctx.programs->contextSlot;
   if (!ProgGrowFragmentCompiledSlots(program, slot + 1)) return nullptr;
-  void*& form = program.compiled[slot];
-  fresh = form == nullptr;
-  if (fresh) form = IcdAlloc(sizeof(PixelShaderRecord));
-  return static_cast<PixelShaderRecord*>(form);
+  return MakeCompiledFormIn<PixelShaderRecord>(program.compiled, slot, fresh);
 }
 
 std::array<uint32_t, kG3CoordinateSets> Widen(const std::array<uint8_t, kG3CoordinateSets>& bytes) {
@@ -59,8 +56,8 @@ std::array<uint32_t, kG3CoordinateSets> Widen(const std::array<uint8_t, kG3Coord
 // This context's compiled form of every fragment program and fragment shader.
 template <typename Visit>
 void ForEachCompiledRecord(GlContext& ctx, Visit visit) {
-  const auto each = [&](const OwnedArray<void*>& forms, uint32_t slot) {
-    if (slot < forms.size() && forms[slot] != nullptr) visit(*static_cast<PixelShaderRecord*>(forms[slot]));
+  const auto each = [&](const CompiledFragmentForms& forms, uint32_t slot) {
+    if (PixelShaderRecord* record = CompiledFormIn<PixelShaderRecord>(forms, slot)) visit(*record);
   };
   if (const ProgramObjectTable* programs = ctx.programs->table) {
     for (const ProgramObjectEntry& entry : programs->InUse()) {
@@ -172,7 +169,7 @@ G3FragmentShaderTarget ShaderTargetOf(const GlContext& ctx) {
 
 }  // namespace
 
-void G3ForgetFreedPixelShaderRecord(GlContext& ctx, const void* form) {
+void G3ForgetFreedPixelShaderRecord(GlContext& ctx, const CompiledFragmentForm* form) {
   G3PixelShaderState* shaders = G3(ctx).pixelShaders.get();
   if (shaders == nullptr) return;
   if (shaders->programPixelShader == form) shaders->programPixelShader = nullptr;

@@ -5,6 +5,7 @@
 
 namespace zrv::gl {
 
+struct CompiledFragmentForm;
 struct FragmentProgramRecord;
 struct GlContext;
 
@@ -32,7 +33,7 @@ void G3NoteRectangleUnits(GlContext& ctx);
 // The ForgetCompiledForm slot: the block of a compiled program or shader is about to be freed, and neither the
 // program's record nor the loaded one may name it any more. The stage finds its record again at its next update. It
 // runs while a context is torn down too, whose set-up may not have reached the pixel shaders.
-void G3ForgetFreedPixelShaderRecord(GlContext& ctx, const void* form);
+void G3ForgetFreedPixelShaderRecord(GlContext& ctx, const CompiledFragmentForm* form);
 // Compiles the enabled stage again, the program or the shader.
 void G3RecompileFragmentStage(GlContext& ctx);
 

@@ -7,6 +7,7 @@
 
 #include "opengl/layers/g3/programs/instruction_words.h"
 #include "opengl/layers/g3/programs/raster_words.h"
+#include "opengl/state/compiled_fragment_form.h"
 
 namespace zrv::gl {
 
@@ -15,7 +16,7 @@ inline constexpr uint32_t kPixelNodes = 4;
 inline constexpr uint32_t kPixelTexEnvKeyWords = 50;
 inline constexpr uint8_t kNoLocal = 0xFF;
 
-struct PixelShaderRecord {
+struct PixelShaderRecord : CompiledFragmentForm {
   uint32_t config = 0;     // bits 0-2 node count - 1; bit 3 the first node executed samples
   uint32_t pixelSize = 0;  // bits 0-4 the highest temporary used
   std::array<uint32_t, kPixelNodes> nodeAddress{};

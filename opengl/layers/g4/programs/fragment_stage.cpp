@@ -35,15 +35,6 @@ uint32_t TexturedUnits(const GlContext& ctx) {
   return units;
 }
 
-// This context's compiled form among the object's, made zero-filled when there is none.
-template <typename Form>
-Form* FormOf(OwnedArray<void*>& forms, uint32_t slot, bool& fresh) {
-  void*& form = forms[slot];
-  fresh = form == nullptr;
-  if (fresh) form = IcdCalloc(1, sizeof(Form));
-  return static_cast<Form*>(form);
-}
-
 // The stream given to the library in place of the one before; the old block goes back.
 void Register(GlContext& ctx, uint32_t& block, const OwnedArray<uint32_t>& words, uint32_t count) {
   const LwpClient& client = G4(ctx).lwpClient;
@@ -90,7 +81,7 @@ bool G4CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bo
     return true;
   }
   bool fresh = false;
-  G4CompiledFragmentProgram* compiled = FormOf<G4CompiledFragmentProgram>(program.compiled, slot, fresh);
+  G4CompiledFragmentProgram* compiled = MakeCompiledFormIn<G4CompiledFragmentProgram>(program.compiled, slot, fresh);
   if (compiled == nullptr) {
     IcdSetGlError(GL_OUT_OF_MEMORY);
     return true;
@@ -142,7 +133,8 @@ bool G4CompileFragmentShader(GlContext& ctx) {
     return true;
   }
   bool fresh = false;
-  G4CompiledFragmentShader* compiled = FormOf<G4CompiledFragmentShader>(shader.compiledForms, state.contextSlot, fresh);
+  G4CompiledFragmentShader* compiled =
+      MakeCompiledFormIn<G4CompiledFragmentShader>(shader.compiledForms, state.contextSlot, fresh);
   if (compiled == nullptr) {
     IcdSetGlError(GL_OUT_OF_MEMORY);
     return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "opengl/base/vector.h"
+#include "opengl/state/compiled_fragment_form.h"
 
 namespace zrv::gl {
 
@@ -12,14 +13,14 @@ struct FragmentProgramRecord;
 struct GlContext;
 
 // What a context keeps of a fragment program or a fragment shader. One block from the driver's allocator.
-struct G4CompiledFragmentProgram {
+struct G4CompiledFragmentProgram : CompiledFragmentForm {
   uint32_t block = 0;
   // The coordinate sets that the stream reads the fog distance and the window position from: another program bound
   // beside it may move them, and the stream is then built again.
   uint32_t fogSet = 0;
   uint32_t positionSet = 0;
 };
-struct G4CompiledFragmentShader {
+struct G4CompiledFragmentShader : CompiledFragmentForm {
   uint32_t block = 0;
   uint32_t constantMask = 0;  // the constants that the shader itself defines
   Vec4 constants[8]{};

@@ -118,7 +118,7 @@ class G3FragmentStage : public G3BareTest {
   PixelShaderRecord* Compiled() {
     const FragmentProgramRecord& program = ProgBoundFragmentProgram(ctx());
     const uint32_t slot = ctx().programs->contextSlot;
-    return slot < program.compiled.size() ? static_cast<PixelShaderRecord*>(program.compiled[slot]) : nullptr;
+    return CompiledFormIn<PixelShaderRecord>(program.compiled, slot);
   }
   G3PixelShaderState& Shaders() { return *G3(ctx()).pixelShaders; }
   void Optimize(bool on) { G3(ctx()).texEnv->shaderOptimizeEnabled = on; }

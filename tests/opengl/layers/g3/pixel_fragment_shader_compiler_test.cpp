@@ -474,9 +474,9 @@ TEST(FragmentShaderCompiler, CompiledRecordsAreKeptAndTakeNewGlobalConstants) {
   G3FragmentShaderCompile refused;
   EXPECT_FALSE(G3CompileFragmentShader(state, {}, refused));
   EXPECT_EQ(refused.record, nullptr);
-  EXPECT_NE(static_cast<PixelShaderRecord*>(shader->compiledForms[0])->compileStamp, 0u);
+  EXPECT_NE(CompiledFormIn<PixelShaderRecord>(shader->compiledForms, 0)->compileStamp, 0u);
 
-  for (void* form : shader->compiledForms) IcdFree(form);
+  for (CompiledFragmentForm* form : shader->compiledForms) IcdFree(form);
   IcdDelete(shader);
 }
 

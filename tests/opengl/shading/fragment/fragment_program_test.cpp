@@ -287,7 +287,11 @@ TEST_F(FragmentProgram, BindingsFetchTheCurrentState) {
 
 TEST_F(FragmentProgram, TheLayerSeesTheCandidateAndMayRefuseIt) {
   ctx().layerPrograms->CompileFragmentProgram = [](GlContext&, FragmentProgramRecord& record, bool) {
-    record.compiled[0] = IcdAlloc(8);
+    struct StandInForm : CompiledFragmentForm {
+      uint64_t word;
+    };
+    bool fresh = false;
+    static_cast<void>(MakeCompiledFormIn<StandInForm>(record.compiled, 0, fresh));
     record.native.instructions = record.parsed->text.size();
     return record.parsed->isIlText;
   };

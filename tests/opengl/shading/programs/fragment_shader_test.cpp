@@ -137,8 +137,14 @@ TEST_F(FragmentShader, TheLayerCompilesTheFinishedRecord) {
   static uint32_t compiledPasses;
   ctx().layerPrograms->CompileFragmentShader = [](GlContext& context) {
     compiledPasses = context.fragmentShaders->InForce().passCount;
-    void*& form = context.fragmentShaders->InForce().compiledForms[context.fragmentShaders->contextSlot];
-    EXPECT_EQ(std::exchange(form, IcdAlloc(1)), nullptr);
+    struct StandInForm : CompiledFragmentForm {
+      uint32_t word;
+    };
+    bool fresh = false;
+    EXPECT_NE(MakeCompiledFormIn<StandInForm>(context.fragmentShaders->InForce().compiledForms,
+                                              context.fragmentShaders->contextSlot, fresh),
+              nullptr);
+    EXPECT_TRUE(fresh);
     return compiledPasses == 2;
   };
   glSetFragmentShaderConstantZRV(GL_CON_1_ZRV, Vec4{1, 2, 3, 4}.data());
