@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/occlusion_counts.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
@@ -23,7 +24,6 @@
 namespace zrv::gl {
 namespace {
 
-constexpr uint32_t kNotWritten = 0xFFFFFFFF;
 constexpr uint32_t kTestSlots = kOcclusionTestSlots;
 
 struct QueryRecord {
@@ -32,45 +32,21 @@ struct QueryRecord {
   CarriedCount held;        // What the engine had counted before each restart of its counter during the query.
 };
 
-bool AllocateCounts(GlContext& ctx, LinearBlock& block, uint32_t counts) {
-  if (block.handle != 0) return true;
-  LinearBlock fresh{.size = counts * kWordBytes, .placement = Placement::kProcessorReadable};
-  if (!KifAllocLinearVideoMemory(*ctx.device, fresh)) return false;
-  block = fresh;
-  return true;
-}
-
-std::atomic_ref<uint32_t> CountIn(const LinearBlock& block, uint32_t slot) {
-  return std::atomic_ref(reinterpret_cast<uint32_t*>(block.cpuAddress)[slot]);
-}
+std::byte* CountIn(const LinearBlock& block, uint32_t slot) { return block.cpuAddress + slot * kWordBytes; }
 
 void RequestCount(PacketWriter out, const LinearBlock& block, uint32_t slot) {
-  CountIn(block, slot).store(kNotWritten);
+  HwCountAt(CountIn(block, slot)).store(kCountNotWritten);
   out.Write(pixel_counter::kWriteBack, block.gpuAddress + slot * kWordBytes);
 }
 
-// For a count whose request has been submitted.
 uint32_t AwaitCount(GlContext& ctx, const LinearBlock& block, uint32_t slot) {
-  const std::atomic_ref<uint32_t> count = CountIn(block, slot);
-  if (count == kNotWritten) KifWaitForLastSubmission(ctx);
-  uint32_t expected = kNotWritten;
-  return count.compare_exchange_strong(expected, 0) ? 0 : expected;
+  return HwAwaitCount(ctx, CountIn(block, slot));
 }
 
 QueryRecord* RecordOf(const OcclusionQuery& query) { return static_cast<QueryRecord*>(query.layerData); }
 
 bool IsOutstanding(const QueryRecord* record) {
-  return record && record->result.handle != 0 && CountIn(record->result, 0) == kNotWritten;
-}
-
-void SubmitRequest(GlContext& ctx, QueryRecord& record) {
-  if (record.submitted != 0) return;
-  KifFlushCommandBuffer(ctx);
-  record.submitted = ctx.commands->LastSubmitTimestamp;
-}
-
-void SubmitDrawing(GlContext& ctx) {
-  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  return record && record->result.handle != 0 && HwCountAt(CountIn(record->result, 0)) == kCountNotWritten;
 }
 
 // Every collection is asked for behind the end of a buffer, so each pending one has been submitted.
@@ -94,10 +70,10 @@ void CollectCarried(GlContext& ctx, const QueryRecord& record) {
 
 }  // namespace
 
-void G1BeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
+void HwBeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   if (query.layerData == nullptr) query.layerData = IcdNew<QueryRecord>();
   // The counter starts again below, which would lose what the test has counted since its last collection.
-  if (ctx.features->occlusionTestActive) SubmitDrawing(ctx);
+  if (ctx.features->occlusionTestActive) HwSubmitDrawing(ctx);
   QueryRecord* record = RecordOf(query);
   if (record) {
     CollectCarried(ctx, *record);  // Of the query's last use.
@@ -107,12 +83,12 @@ void G1BeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   WriteRegisters(ctx, pixel_counter::kValue, 0u);
 }
 
-void G1EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
+void HwEndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
   QueryRecord* record = RecordOf(query);
   // The count of the query's last use would be taken for the new one if it arrived from now on.
-  if (IsOutstanding(record)) G1GetOcclusionQueryState(ctx, query);
-  if (!record || !AllocateCounts(ctx, record->result, 1)) {
+  if (IsOutstanding(record)) HwGetOcclusionQueryState(ctx, query);
+  if (!record || !HwAllocateCountBlock(ctx, record->result, kWordBytes)) {
     test.carrier = nullptr;
     return;
   }
@@ -125,18 +101,15 @@ void G1EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   test.carrier = nullptr;
 }
 
-bool G1IsOcclusionQueryReady(GlContext& ctx, OcclusionQuery& query) {
+bool HwIsOcclusionQueryReady(GlContext& ctx, OcclusionQuery& query) {
   QueryRecord* record = RecordOf(query);
-  if (!IsOutstanding(record)) return true;
-  if (record->submitted != 0) return KifWaitForTimestamp(*ctx.device, 0, record->submitted) != KIF_STATUS_NOT_YET;
-  SubmitRequest(ctx, *record);
-  return false;
+  return !IsOutstanding(record) || HwAreCountsStored(ctx, record->submitted);
 }
 
-uint32_t G1GetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query) {
+uint32_t HwGetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query) {
   QueryRecord* record = RecordOf(query);
   if (!record || record->result.handle == 0) return 0;
-  if (IsOutstanding(record)) SubmitRequest(ctx, *record);
+  if (IsOutstanding(record)) HwSubmitCountStores(ctx, record->submitted);
   CollectCarried(ctx, *record);
   return record->held.pixels + AwaitCount(ctx, record->result, 0);
 }
@@ -145,11 +118,11 @@ uint32_t G1GetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query) {
 // flush first ends a primitive that is still open, whose pixels the engine counts only then, and collects for the
 // test.
 void HwPauseOcclusionCount(GlContext& ctx, OcclusionQuery* query) {
-  SubmitDrawing(ctx);
+  HwSubmitDrawing(ctx);
   Hw(ctx).occlusionTest.paused = true;
   QueryRecord* record = query ? RecordOf(*query) : nullptr;
-  if (!record || !AllocateCounts(ctx, record->result, 1)) return;
-  if (IsOutstanding(record)) G1GetOcclusionQueryState(ctx, *query);
+  if (!record || !HwAllocateCountBlock(ctx, record->result, kWordBytes)) return;
+  if (IsOutstanding(record)) HwGetOcclusionQueryState(ctx, *query);
   RequestCount(ReservePackets(ctx, SingleRegisterWords(1)), record->result, 0);
   KifFlushCommandBuffer(ctx);
   record->held.pixels += AwaitCount(ctx, record->result, 0);
@@ -166,27 +139,16 @@ void HwDeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
   if (record->held.pending != 0) std::ranges::replace(test.carriedFor, &record->held, nullptr);
   if (test.carrier == &record->held) test.carrier = nullptr;
-  if (IsOutstanding(record)) SubmitRequest(ctx, *record);
+  if (IsOutstanding(record)) HwSubmitCountStores(ctx, record->submitted);
   if (record->result.handle != 0) KifFreeSurfaceMemory(*ctx.device, record->result.handle, record->submitted);
   IcdDelete(record);
   query.layerData = nullptr;
 }
 
-void G1BeginOcclusionTest(GlContext& ctx) {
-  if (!AllocateCounts(ctx, *Hw(ctx).occlusionTest.results, kTestSlots)) return;
-  // The test starts from a counter that starts again, so an active query first takes what it holds.
-  CorePauseOcclusionCount(ctx);
-  HwResumeOcclusionCount(ctx, nullptr);
-  ctx.features->occlusionTestActive = true;
-}
-
-void G1EndOcclusionTest(GlContext& ctx) {
-  G1GetOcclusionTestResult(ctx);
-  ctx.features->occlusionTestActive = false;
-}
+void HwBeginOcclusionTest(GlContext& ctx) { HwStartOcclusionTest(ctx, kTestSlots * kWordBytes); }
 
 // The flush calls this for a stream that it has closed, and keeps room for it behind the limit.
-void G1CollectOcclusionTest(GlContext& ctx) {
+void HwCollectOcclusionTest(GlContext& ctx) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
   if (test.paused) return;
   if (test.pending == kTestSlots) CollectCounts(ctx);
@@ -195,30 +157,30 @@ void G1CollectOcclusionTest(GlContext& ctx) {
   RequestCount(StreamWriter(ctx), *test.results, test.pending++);
 }
 
-void G1GetOcclusionTestResult(GlContext& ctx) {
-  SubmitDrawing(ctx);
+void HwGetOcclusionTestResult(GlContext& ctx) {
+  HwSubmitDrawing(ctx);
   CollectCounts(ctx);
 }
 
-void G1FreeOcclusionTest(GlContext& ctx) {
+void HwFreeOcclusionTest(GlContext& ctx) {
   LinearBlock& results = *Hw(ctx).occlusionTest.results;
   if (results.handle != 0) KifFreeSurfaceByHandle(*ctx.device, results);
   results = {};
 }
 
 void HwInstallOcclusionProcs(GlContext& ctx) {
-  ctx.layerQueries->BeginOcclusionQuery = G1BeginOcclusionQuery;
-  ctx.layerQueries->EndOcclusionQuery = G1EndOcclusionQuery;
-  ctx.layerQueries->IsOcclusionQueryReady = G1IsOcclusionQueryReady;
-  ctx.layerQueries->GetOcclusionQueryState = G1GetOcclusionQueryState;
+  ctx.layerQueries->BeginOcclusionQuery = HwBeginOcclusionQuery;
+  ctx.layerQueries->EndOcclusionQuery = HwEndOcclusionQuery;
+  ctx.layerQueries->IsOcclusionQueryReady = HwIsOcclusionQueryReady;
+  ctx.layerQueries->GetOcclusionQueryState = HwGetOcclusionQueryState;
   ctx.layerQueries->DeleteOcclusionQuery = HwDeleteOcclusionQuery;
   ctx.layerQueries->PauseOcclusionCount = HwPauseOcclusionCount;
   ctx.layerQueries->ResumeOcclusionCount = HwResumeOcclusionCount;
-  ctx.layerQueries->BeginOcclusionTest = G1BeginOcclusionTest;
-  ctx.layerQueries->EndOcclusionTest = G1EndOcclusionTest;
-  ctx.layerQueries->CollectOcclusionTest = G1CollectOcclusionTest;
-  ctx.layerQueries->GetOcclusionTestResult = G1GetOcclusionTestResult;
-  ctx.layerQueries->FreeOcclusionTest = G1FreeOcclusionTest;
+  ctx.layerQueries->BeginOcclusionTest = HwBeginOcclusionTest;
+  ctx.layerQueries->EndOcclusionTest = HwEndOcclusionTest;
+  ctx.layerQueries->CollectOcclusionTest = HwCollectOcclusionTest;
+  ctx.layerQueries->GetOcclusionTestResult = HwGetOcclusionTestResult;
+  ctx.layerQueries->FreeOcclusionTest = HwFreeOcclusionTest;
 }
 
 }  // namespace zrv::gl

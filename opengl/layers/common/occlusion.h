@@ -9,20 +9,19 @@ struct GlContext;
 struct OcclusionQuery;
 
 // A count that the engine never delivers, because its stream was dropped or there was no memory for it, is 0.
-void G1BeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query);
-void G1EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query);
-bool G1IsOcclusionQueryReady(GlContext& ctx, OcclusionQuery& query);
-uint32_t G1GetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query);
+void HwBeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query);
+void HwEndOcclusionQuery(GlContext& ctx, OcclusionQuery& query);
+bool HwIsOcclusionQueryReady(GlContext& ctx, OcclusionQuery& query);
+uint32_t HwGetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query);
 void HwDeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query);
 // Around a clear: the query or the test leaves out what the engine counts in between. `query` may be null.
 void HwPauseOcclusionCount(GlContext& ctx, OcclusionQuery* query);
 void HwResumeOcclusionCount(GlContext& ctx, OcclusionQuery* query);
 
-void G1BeginOcclusionTest(GlContext& ctx);
-void G1EndOcclusionTest(GlContext& ctx);
-void G1CollectOcclusionTest(GlContext& ctx);
-void G1GetOcclusionTestResult(GlContext& ctx);
-void G1FreeOcclusionTest(GlContext& ctx);
+void HwBeginOcclusionTest(GlContext& ctx);  // HwEndOcclusionTest (occlusion_counts.h) ends it
+void HwCollectOcclusionTest(GlContext& ctx);
+void HwGetOcclusionTestResult(GlContext& ctx);
+void HwFreeOcclusionTest(GlContext& ctx);
 
 // Puts all of the above into their slots.
 void HwInstallOcclusionProcs(GlContext& ctx);

@@ -10,6 +10,7 @@
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/occlusion_counts.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -27,7 +28,6 @@ namespace {
 
 using namespace g3;
 
-constexpr uint32_t kNotWritten = 0xFFFFFFFF;
 constexpr uint32_t kSlotBytes = 16;
 // Room for two slots wherever the block begins.
 constexpr uint32_t kQueryBlockBytes = 63;
@@ -50,16 +50,6 @@ OcclusionQueryRecord* RecordOf(const OcclusionQuery& query) {
   return static_cast<OcclusionQueryRecord*>(query.layerData);
 }
 
-std::atomic_ref<uint32_t> SlotAt(std::byte* address) { return std::atomic_ref(*reinterpret_cast<uint32_t*>(address)); }
-
-bool Allocate(GlContext& ctx, LinearBlock& block, uint32_t bytes) {
-  if (block.handle != 0) return true;
-  LinearBlock fresh{.size = bytes, .placement = Placement::kProcessorReadable};
-  if (!KifAllocLinearVideoMemory(*ctx.device, fresh)) return false;
-  block = fresh;
-  return true;
-}
-
 // The chip may still store into a block that was in a submitted buffer, so it is freed once that has run.
 bool FreeAfter(GlContext& ctx, LinearBlock& block, Timestamp lastUse) {
   const uint32_t when = lastUse != 0 ? BlockRequest::kFreeAfterTimestamp : BlockRequest::kFreeNow;
@@ -68,14 +58,6 @@ bool FreeAfter(GlContext& ctx, LinearBlock& block, Timestamp lastUse) {
   if (KifFreeSurfaceMemory(*ctx.device, request) != KIF_STATUS_OK) return false;
   block = {};
   return true;
-}
-
-// For a slot whose store has been submitted. A buffer that was dropped never stores, and counts nothing.
-uint32_t AwaitSlot(GlContext& ctx, std::byte* address) {
-  const std::atomic_ref<uint32_t> slot = SlotAt(address);
-  if (slot == kNotWritten) KifWaitForLastSubmission(ctx);
-  const uint32_t value = slot;
-  return value == kNotWritten ? 0 : value;
 }
 
 // Both counters of a store at `address`, selected one at a time, into the two slots from there.
@@ -89,28 +71,19 @@ void WriteCounterStores(PacketWriter& out, uint32_t address) {
 
 // The processor's and the engine's views of the block are rounded alike.
 bool PlaceSlots(GlContext& ctx, OcclusionQueryRecord& record) {
-  if (!Allocate(ctx, record.block, kQueryBlockBytes)) return false;
+  if (!HwAllocateCountBlock(ctx, record.block, kQueryBlockBytes)) return false;
   const uint32_t skip = (kSlotBytes - record.block.gpuAddress % kSlotBytes) % kSlotBytes;
   record.firstSlot = record.block.cpuAddress + skip;
   record.firstSlotAddress = record.block.gpuAddress + skip;
-  SlotAt(record.firstSlot).store(kNotWritten);
-  SlotAt(record.firstSlot + kSlotBytes).store(kNotWritten);
+  HwCountAt(record.firstSlot).store(kCountNotWritten);
+  HwCountAt(record.firstSlot + kSlotBytes).store(kCountNotWritten);
   return true;
 }
 
 bool IsOutstanding(const OcclusionQueryRecord* record) {
   if (record == nullptr || record->block.handle == 0) return false;
-  return SlotAt(record->firstSlot) == kNotWritten || SlotAt(record->firstSlot + kSlotBytes) == kNotWritten;
-}
-
-void SubmitStores(GlContext& ctx, OcclusionQueryRecord& record) {
-  if (record.submitted != 0) return;
-  KifFlushCommandBuffer(ctx);
-  record.submitted = ctx.commands->LastSubmitTimestamp;
-}
-
-void SubmitDrawing(GlContext& ctx) {
-  if (ctx.cursor->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  return HwCountAt(record->firstSlot) == kCountNotWritten ||
+         HwCountAt(record->firstSlot + kSlotBytes) == kCountNotWritten;
 }
 
 void Restart(GlContext& ctx, PacketWriter& out) {
@@ -125,7 +98,7 @@ void Restart(GlContext& ctx) {
 
 // A query restarts the counters, which would lose what the occlusion test has counted since its last collection.
 void CollectTestBeforeRestart(GlContext& ctx) {
-  if (ctx.features->occlusionTestActive) SubmitDrawing(ctx);
+  if (ctx.features->occlusionTestActive) HwSubmitDrawing(ctx);
 }
 
 std::byte* TestSlot(const GlContext& ctx, uint32_t slot) {
@@ -139,8 +112,8 @@ void ResolveCollections(GlContext& ctx) {
   g3::CounterRun& run = G3(ctx).counterRun;
   const uint32_t pending = std::exchange(test.pending, 0);
   for (uint32_t n = 0; n < pending; ++n) {
-    const std::array<uint32_t, 2> held{AwaitSlot(ctx, TestSlot(ctx, kSlotsPerCount * n)),
-                                       AwaitSlot(ctx, TestSlot(ctx, kSlotsPerCount * n + 1))};
+    const std::array<uint32_t, 2> held{HwAwaitCount(ctx, TestSlot(ctx, kSlotsPerCount * n)),
+                                       HwAwaitCount(ctx, TestSlot(ctx, kSlotsPerCount * n + 1))};
     const std::array<uint32_t, 2> from = (run.runsOn >> n & 1) != 0 ? run.last : std::array<uint32_t, 2>{};
     if (held[0] > from[0] || held[1] > from[1]) ctx.features->occlusionTestResult = 1;
     run.last = held;
@@ -175,23 +148,20 @@ void G3EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
 bool G3IsOcclusionQueryReady(GlContext& ctx, OcclusionQuery& query) {
   OcclusionQueryRecord* record = RecordOf(query);
   // A query without its slots has nothing to wait for.
-  if (!IsOutstanding(record)) return true;
-  if (record->submitted != 0) return KifWaitForTimestamp(*ctx.device, 0, record->submitted) != KIF_STATUS_NOT_YET;
-  SubmitStores(ctx, *record);
-  return false;
+  return !IsOutstanding(record) || HwAreCountsStored(ctx, record->submitted);
 }
 
 uint32_t G3GetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query) {
   OcclusionQueryRecord* record = RecordOf(query);
   if (record == nullptr || record->block.handle == 0) return 0;
-  if (IsOutstanding(record)) SubmitStores(ctx, *record);
-  return record->heldBack + AwaitSlot(ctx, record->firstSlot) + AwaitSlot(ctx, record->firstSlot + kSlotBytes);
+  if (IsOutstanding(record)) HwSubmitCountStores(ctx, record->submitted);
+  return record->heldBack + HwAwaitCount(ctx, record->firstSlot) + HwAwaitCount(ctx, record->firstSlot + kSlotBytes);
 }
 
 // The counters cannot stop, so the query takes what they hold now, and they start again once the fill is done. The
 // first flush ends a primitive that is still open and collects for the test.
 void G3PauseOcclusionCount(GlContext& ctx, OcclusionQuery* query) {
-  SubmitDrawing(ctx);
+  HwSubmitDrawing(ctx);
   Hw(ctx).occlusionTest.paused = true;
   OcclusionQueryRecord* record = query ? RecordOf(*query) : nullptr;
   if (!record) return;
@@ -202,7 +172,7 @@ void G3PauseOcclusionCount(GlContext& ctx, OcclusionQuery* query) {
     WriteCounterStores(out, record->firstSlotAddress);
   }
   KifFlushCommandBuffer(ctx);
-  record->heldBack += AwaitSlot(ctx, record->firstSlot) + AwaitSlot(ctx, record->firstSlot + kSlotBytes);
+  record->heldBack += HwAwaitCount(ctx, record->firstSlot) + HwAwaitCount(ctx, record->firstSlot + kSlotBytes);
 }
 
 void G3ResumeOcclusionCount(GlContext& ctx, OcclusionQuery*) {
@@ -216,33 +186,22 @@ void G3DeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   OcclusionQueryRecord* record = RecordOf(query);
   if (record == nullptr) return;
   if (record->block.handle != 0) {
-    if (IsOutstanding(record)) SubmitStores(ctx, *record);
+    if (IsOutstanding(record)) HwSubmitCountStores(ctx, record->submitted);
     if (!FreeAfter(ctx, record->block, record->submitted)) return;
   }
   IcdDelete(record);
   query.layerData = nullptr;
 }
 
-void G3BeginOcclusionTest(GlContext& ctx) {
-  if (!Allocate(ctx, *Hw(ctx).occlusionTest.results, kTestBlockBytes)) return;
-  // The test starts from counters that start again, so an active query first takes what they hold.
-  CorePauseOcclusionCount(ctx);
-  G3ResumeOcclusionCount(ctx, nullptr);
-  ctx.features->occlusionTestActive = true;
-}
-
-void G3EndOcclusionTest(GlContext& ctx) {
-  G3GetOcclusionTestResult(ctx);
-  ctx.features->occlusionTestActive = false;
-}
+void G3BeginOcclusionTest(GlContext& ctx) { HwStartOcclusionTest(ctx, kTestBlockBytes); }
 
 void G3CollectOcclusionTest(GlContext& ctx) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
   if (test.paused) return;
   if (kSlotsPerCount * (test.pending + 1) > kTestSlots) ResolveCollections(ctx);
   const uint32_t first = kSlotsPerCount * test.pending;
-  SlotAt(TestSlot(ctx, first)).store(kNotWritten);
-  SlotAt(TestSlot(ctx, first + 1)).store(kNotWritten);
+  HwCountAt(TestSlot(ctx, first)).store(kCountNotWritten);
+  HwCountAt(TestSlot(ctx, first + 1)).store(kCountNotWritten);
   g3::CounterRun& run = G3(ctx).counterRun;
   if (!std::exchange(run.restarted, false)) run.runsOn |= uint64_t{1} << test.pending;
   PacketWriter out = StreamWriter(ctx);
@@ -254,7 +213,7 @@ void G3CollectOcclusionTest(GlContext& ctx) {
 }
 
 void G3GetOcclusionTestResult(GlContext& ctx) {
-  SubmitDrawing(ctx);
+  HwSubmitDrawing(ctx);
   ResolveCollections(ctx);
 }
 

@@ -22,7 +22,6 @@ void G3ResumeOcclusionCount(GlContext& ctx, OcclusionQuery* query);
 void G3StartOcclusionCountersAgain(GlContext& ctx);
 
 void G3BeginOcclusionTest(GlContext& ctx);
-void G3EndOcclusionTest(GlContext& ctx);
 // Called by the flush while the test is on, after the closing packet; it writes within the buffer's reserve.
 void G3CollectOcclusionTest(GlContext& ctx);
 void G3GetOcclusionTestResult(GlContext& ctx);

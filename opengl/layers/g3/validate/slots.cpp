@@ -17,6 +17,7 @@
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/occlusion_counts.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/program_limits.h"
 #include "opengl/layers/common/read_pixels.h"
@@ -287,7 +288,7 @@ void G3InstallOcclusionProcs(GlContext& ctx) {
   ctx.layerQueries->PauseOcclusionCount = G3PauseOcclusionCount;
   ctx.layerQueries->ResumeOcclusionCount = G3ResumeOcclusionCount;
   ctx.layerQueries->BeginOcclusionTest = G3BeginOcclusionTest;
-  ctx.layerQueries->EndOcclusionTest = G3EndOcclusionTest;
+  ctx.layerQueries->EndOcclusionTest = HwEndOcclusionTest;
   ctx.layerQueries->CollectOcclusionTest = G3CollectOcclusionTest;
   ctx.layerQueries->GetOcclusionTestResult = G3GetOcclusionTestResult;
   ctx.layerQueries->FreeOcclusionTest = G3FreeOcclusionTest;

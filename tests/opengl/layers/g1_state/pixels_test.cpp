@@ -4,6 +4,7 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/common/occlusion.h"
+#include "opengl/layers/common/occlusion_counts.h"
 #include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/pixel/quads.h"
@@ -144,62 +145,62 @@ using Occlusion = Pixels;
 
 TEST_F(Occlusion, AQueryCountsWhatPassesBetweenItsEnds) {
   OcclusionQuery query;
-  EXPECT_EQ(G1GetOcclusionQueryState(*ctx, query), 0u);
+  EXPECT_EQ(HwGetOcclusionQueryState(*ctx, query), 0u);
   G1ClearWithQuad(*ctx, 0);
-  G1BeginOcclusionQuery(*ctx, query);
+  HwBeginOcclusionQuery(*ctx, query);
   G1ClearWithQuad(*ctx, 0);
-  G1EndOcclusionQuery(*ctx, query);
+  HwEndOcclusionQuery(*ctx, query);
 
   machine().adapter().commandProcessor().Hold(true);
-  EXPECT_FALSE(G1IsOcclusionQueryReady(*ctx, query));
-  EXPECT_FALSE(G1IsOcclusionQueryReady(*ctx, query));
+  EXPECT_FALSE(HwIsOcclusionQueryReady(*ctx, query));
+  EXPECT_FALSE(HwIsOcclusionQueryReady(*ctx, query));
   machine().adapter().commandProcessor().Hold(false);
-  EXPECT_TRUE(G1IsOcclusionQueryReady(*ctx, query));
-  EXPECT_EQ(G1GetOcclusionQueryState(*ctx, query), 64u * 64);
+  EXPECT_TRUE(HwIsOcclusionQueryReady(*ctx, query));
+  EXPECT_EQ(HwGetOcclusionQueryState(*ctx, query), 64u * 64);
 
-  G1BeginOcclusionQuery(*ctx, query);
+  HwBeginOcclusionQuery(*ctx, query);
   G1ClearWithQuad(*ctx, 0);
-  G1EndOcclusionQuery(*ctx, query);
+  HwEndOcclusionQuery(*ctx, query);
   ctx->commands->DiscardNextSubmit = true;
-  EXPECT_EQ(G1GetOcclusionQueryState(*ctx, query), 0u);
+  EXPECT_EQ(HwGetOcclusionQueryState(*ctx, query), 0u);
   HwDeleteOcclusionQuery(*ctx, query);
 }
 
 TEST_F(Occlusion, TheTestRemembersAPixelOverMoreStreamsThanItHasSlots) {
-  G1BeginOcclusionTest(*ctx);
-  G1GetOcclusionTestResult(*ctx);
+  HwBeginOcclusionTest(*ctx);
+  HwGetOcclusionTestResult(*ctx);
   EXPECT_EQ(ctx->features->occlusionTestResult, 0u);
   G1ClearWithQuad(*ctx, 0);
   for (int stream = 0; stream < 130; ++stream) {
     StreamWriter(*ctx).Put(kFillerWord);
     glFlush();
   }
-  G1EndOcclusionTest(*ctx);
+  HwEndOcclusionTest(*ctx);
   EXPECT_EQ(ctx->features->occlusionTestResult, 1u);
 }
 
 // The test's collections start the counter again with every stream, and hand what they hold on to the query.
 TEST_F(Occlusion, AQueryInsideTheTestCountsOverMoreStreamsThanTheTestHasSlots) {
   OcclusionQuery query;
-  G1BeginOcclusionTest(*ctx);
-  G1BeginOcclusionQuery(*ctx, query);
+  HwBeginOcclusionTest(*ctx);
+  HwBeginOcclusionQuery(*ctx, query);
   for (int stream = 0; stream < 130; ++stream) {
     G1ClearWithQuad(*ctx, 0);
     glFlush();
   }
   G1ClearWithQuad(*ctx, 0);
-  G1EndOcclusionQuery(*ctx, query);
-  EXPECT_EQ(G1GetOcclusionQueryState(*ctx, query), 131u * 64 * 64);
+  HwEndOcclusionQuery(*ctx, query);
+  EXPECT_EQ(HwGetOcclusionQueryState(*ctx, query), 131u * 64 * 64);
 
   // Deleted while a collection still holds part of its count, which is then the test's alone.
-  G1GetOcclusionTestResult(*ctx);
+  HwGetOcclusionTestResult(*ctx);
   ctx->features->occlusionTestResult = 0;
-  G1BeginOcclusionQuery(*ctx, query);
+  HwBeginOcclusionQuery(*ctx, query);
   G1ClearWithQuad(*ctx, 0);
   glFlush();
-  G1EndOcclusionQuery(*ctx, query);
+  HwEndOcclusionQuery(*ctx, query);
   HwDeleteOcclusionQuery(*ctx, query);
-  G1EndOcclusionTest(*ctx);
+  HwEndOcclusionTest(*ctx);
   EXPECT_EQ(ctx->features->occlusionTestResult, 1u);
 }
 
