@@ -25,6 +25,7 @@
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
 #include "opengl/layers/g3/pixel/rectangle_words.h"
 #include "opengl/layers/g3/surface/blit.h"
+#include "opengl/layers/g3/texture/texture_readback.h"
 #include "opengl/services/drawable_services.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/command_buffer.h"
@@ -165,10 +166,6 @@ void Reg(PacketWriter& out, Register r, uint32_t value) { out.Write(r, value); }
 
 // The engine's read: the read buffer is texture 0 and each row of the application's memory a colour buffer of one
 // row, into which a strip draws the row's texels.
-// x, y, z, then s, t
-constexpr uint32_t kReadFormatWord =
-    Halves(Stream(kThreeFloats, kPositionInput), Stream(kTwoFloats, kFirstSetInput, true));
-constexpr uint32_t kReadSwizzleWord = Halves(streams::kSwizzleXyz1, streams::kSwizzleXy01);
 constexpr uint32_t kReadStateWords = G3GetPixelTransferShaderSize() + 87 + kRectangleProgramWords;
 constexpr uint32_t kReadRowWords = 26;
 constexpr uint32_t kOneRowArgb8888 = pitch_word::Format::Encode(kArgb8888ColorBuffer);
@@ -180,25 +177,7 @@ void WriteReadState(GlContext& ctx, const DrawableBuffer& buffer, GLenum format,
   PacketWriter out = ReservePackets(ctx, kReadStateWords);
   Reg(out, texture_slot::kUnitControl, 0);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
-  Reg(out, vertex_format::kReg0850, kValue0850);
-  Reg(out, clip_control::kRegister, clip_control::kInternal);
-  Reg(out, vertex_format::kRouting, 0);
-  Reg(out, depth_stencil::kControl, 0);
-  Reg(out, blend::kColor, 0);
-  Reg(out, cull::kRegister, 0);
-  Reg(out, polygon_mode::kRegister, 0);
-  Reg(out, fog::kControl, 0);
-  Reg(out, alpha_test::kRegister, 0);
-  Reg(out, depth_extra::kRegister, 0);
-  Reg(out, blend::kLogicOp, 0);
-  Reg(out, scissor::kFirst, 0);
-  Reg(out, scissor::kLast, scissor::Corner::kMask);
-  Reg(out, clip_rects::kMask, kClipNoneLow);
-  Reg(out, vertex_route::kRegister, 0);
-  out.Write(vertex_format::kOutputA, vertex_outputs::Position::kMask, vertex_outputs::Coordinates(0, 4));
-  Reg(out, vertex_format::kStreamLayout, 5);
-  Reg(out, streams::kControl, kReadFormatWord);
-  Reg(out, streams::kSwizzle, kReadSwizzleWord);
+  position = G3EmitRowStripState(position);
   // Every channel of the row is the application's, whatever the colour mask says.
   Reg(out, color_mask::kRegister, kWriteAllChannels);
   position = G3EmitRectangleProgram(position);
@@ -217,16 +196,12 @@ void WriteReadState(GlContext& ctx, const DrawableBuffer& buffer, GLenum format,
 // 32-byte-aligned row.
 void WriteReadRow(PacketWriter& out, uint32_t row, const ReadRect& r, int64_t sourceRow, const DrawableBuffer& buffer) {
   const auto k = static_cast<float>((row >> 2) & 7);
-  const float right = k + static_cast<float>(r.columns);
-  const float sLeft = static_cast<float>(r.left) / static_cast<float>(buffer.width);
-  const float sRight = static_cast<float>(r.left + r.columns) / static_cast<float>(buffer.width);
-  const float tTop = static_cast<float>(sourceRow) / static_cast<float>(buffer.height);
-  const float tBottom = static_cast<float>(sourceRow + 1) / static_cast<float>(buffer.height);
-  out.Put(DrawPacketHeader(1 + 4 * 5), kStripOfFour);
-  out.Put(k, 0.0f, 0.0f, sLeft, tTop);
-  out.Put(k, 1.0f, 0.0f, sLeft, tBottom);
-  out.Put(right, 0.0f, 0.0f, sRight, tTop);
-  out.Put(right, 1.0f, 0.0f, sRight, tBottom);
+  G3WriteRowStrip(out, {.left = k,
+                        .right = k + static_cast<float>(r.columns),
+                        .sLeft = static_cast<float>(r.left) / static_cast<float>(buffer.width),
+                        .sRight = static_cast<float>(r.left + r.columns) / static_cast<float>(buffer.width),
+                        .tTop = static_cast<float>(sourceRow) / static_cast<float>(buffer.height),
+                        .tBottom = static_cast<float>(sourceRow + 1) / static_cast<float>(buffer.height)});
 }
 
 // Colour indices by the 2D engine: each row a copy from the read buffer into the application's memory, which the

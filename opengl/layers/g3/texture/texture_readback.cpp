@@ -126,7 +126,7 @@ void WriteLevelState(GlContext& ctx, const LevelRows& r, const RawElement& raw, 
   PacketWriter out = ReservePackets(ctx, kTextureReadbackStateWords);
   Reg(out, texture_slot::kUnitControl, 0);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
-  position = G3EmitTextureReadbackState(position);
+  position = G3EmitRowStripState(position);
   position = G3EmitRectangleProgram(position);
   position = EmitPassThroughShader(position, raw.surface);
   position = G3EmitBlitSourceTexture(position, static_cast<int32_t>(r.columns), static_cast<int32_t>(r.rows),
@@ -143,19 +143,25 @@ void WriteLevelState(GlContext& ctx, const LevelRows& r, const RawElement& raw, 
 // One row of the level into the image's row at `address`: the row starts `lead` elements into its 32-byte unit.
 void WriteRow(PacketWriter& out, uint32_t lead, uint32_t columns, uint32_t row, uint32_t rows) {
   const auto left = static_cast<float>(lead);
-  const float right = left + static_cast<float>(columns);
-  const float tTop = static_cast<float>(row) / static_cast<float>(rows);
-  const float tBottom = static_cast<float>(row + 1) / static_cast<float>(rows);
-  out.Put(DrawPacketHeader(1 + 4 * 5), kStripOfFour);
-  out.Put(left, 0.0f, 0.0f, 0.0f, tTop);
-  out.Put(left, 1.0f, 0.0f, 0.0f, tBottom);
-  out.Put(right, 0.0f, 0.0f, 1.0f, tTop);
-  out.Put(right, 1.0f, 0.0f, 1.0f, tBottom);
+  G3WriteRowStrip(out, {.left = left,
+                        .right = left + static_cast<float>(columns),
+                        .sLeft = 0.0f,
+                        .sRight = 1.0f,
+                        .tTop = static_cast<float>(row) / static_cast<float>(rows),
+                        .tBottom = static_cast<float>(row + 1) / static_cast<float>(rows)});
 }
 
 }  // namespace
 
-uint32_t* G3EmitTextureReadbackState(uint32_t* position) {
+void G3WriteRowStrip(PacketWriter& out, const RowStrip& strip) {
+  out.Put(DrawPacketHeader(1 + 4 * 5), kStripOfFour);
+  out.Put(strip.left, 0.0f, 0.0f, strip.sLeft, strip.tTop);
+  out.Put(strip.left, 1.0f, 0.0f, strip.sLeft, strip.tBottom);
+  out.Put(strip.right, 0.0f, 0.0f, strip.sRight, strip.tTop);
+  out.Put(strip.right, 1.0f, 0.0f, strip.sRight, strip.tBottom);
+}
+
+uint32_t* G3EmitRowStripState(uint32_t* position) {
   PacketWriter out(position);
   Reg(out, vertex_format::kReg0850, kValue0850);
   Reg(out, clip_control::kRegister, clip_control::kInternal);
@@ -167,7 +173,6 @@ uint32_t* G3EmitTextureReadbackState(uint32_t* position) {
   Reg(out, alpha_test::kRegister, 0);
   Reg(out, depth_extra::kRegister, 0);
   Reg(out, blend::kLogicOp, 0);
-  Reg(out, vertex_format::kRouting, 0);
   Reg(out, scissor::kFirst, 0);
   Reg(out, scissor::kLast, scissor::Corner::kMask);
   Reg(out, clip_rects::kMask, kClipNoneLow);

@@ -7,14 +7,26 @@
 
 namespace zrv::gl {
 
+class PacketWriter;
 struct GlContext;
 struct TextureObject;
 
 namespace g3 {
 
-// The fixed engine state of the read-back: no tests, blending, fog, culling or scissor, and the streams of a strip
-// whose vertices bring x, y, z and then s, t.
-uint32_t* G3EmitTextureReadbackState(uint32_t* position);
+// The fixed engine state of a copy drawn row by row, the read-back's and the pixel read's: no tests, blending, fog,
+// culling or scissor, and the streams of a strip whose vertices bring x, y, z and then s, t.
+uint32_t* G3EmitRowStripState(uint32_t* position);
+
+// One row as a strip one pixel high: x from `left` to `right`, s and t from the source's corners.
+struct RowStrip {
+  float left = 0;
+  float right = 0;
+  float sLeft = 0;
+  float sRight = 0;
+  float tTop = 0;
+  float tBottom = 0;
+};
+void G3WriteRowStrip(PacketWriter& out, const RowStrip& strip);
 
 // The words that the state, the shader and the source take, for room checks.
 inline constexpr uint32_t kTextureReadbackStateWords = 160;
