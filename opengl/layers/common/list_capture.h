@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <utility>
 
+#include "opengl/base/call_if_set.h"
 #include "opengl/base/current_context.h"
 #include "opengl/dlist/optimise/list_video_buffer.h"
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/optimise/video_buffers.h"
+#include "opengl/kernel/device/block_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/layer_list_slots.h"
 
 namespace zrv::gl {
 
@@ -68,6 +71,29 @@ void CaptureNodeIntoBlock(GlContext& ctx, const ListVideoBuffer& buffer, uint64_
   // A read drains the processor's write-combining buffers before the engine can come for the packets.
   [[maybe_unused]] const uint32_t lastWord = reinterpret_cast<volatile uint32_t*>(buffer.block.cpuAddress + size)[-1];
   ctx.cursor->CommandWritePointer = streamPosition;
+}
+
+// Records the buffer's node through the stand-ins of `Entries`, `bytesPerPrimitive` for the begin and end of each
+// primitive. False, with the buffer given no block, for a node that is not small or without memory. The check comes
+// before anything is allocated or borrowed, so that a refusal leaves the stream and the immediate entries as they were.
+template <class Entries>
+bool CaptureSmallNode(GlContext& ctx, ListVideoBuffer& buffer, uint32_t bytesPerPrimitive) {
+  const GeometryNode& node = *buffer.node;
+  buffer.bytesPerVertex = CapturedVertexBytes(node.layout.number);
+  const uint64_t size =
+      uint64_t{node.vertexCount} * buffer.bytesPerVertex + uint64_t{node.primitiveCount} * bytesPerPrimitive;
+  if (!IsSmallGeometryNode(node) || size > UINT32_MAX) {
+    buffer.block = {};
+    return false;
+  }
+  // The recorder of repeated frames gives its video memory up to the list.
+  CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
+  if (!KifAllocContextBlock(ctx, buffer.block, static_cast<uint32_t>(size))) {
+    buffer.block = {};
+    return false;
+  }
+  CaptureNodeIntoBlock<Entries>(ctx, buffer, size);
+  return true;
 }
 
 }  // namespace zrv::gl

@@ -2,14 +2,11 @@
 // replaced by procedures that write the node's packets into its video buffer, exactly as sized beforehand.
 #include <utility>
 
-#include "opengl/base/call_if_set.h"
-#include "opengl/kernel/device/block_list.h"
 #include "opengl/layers/common/list_capture.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/draw/primitive_codes.h"
 #include "opengl/layers/g2/lists/nodes.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_list_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -57,27 +54,8 @@ struct CaptureEntries {
 
 }  // namespace
 
-uint32_t G2CapturedVertexBytes(uint32_t layoutNumber) { return CapturedVertexBytes(layoutNumber); }
-
 bool G2DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
-  const GeometryNode& node = *buffer.node;
-  buffer.bytesPerVertex = G2CapturedVertexBytes(node.layout.number);
-  const uint64_t size =
-      uint64_t{node.vertexCount} * buffer.bytesPerVertex + uint64_t{node.primitiveCount} * kG2CapturedPrimitiveBytes;
-  // The recorder of repeated frames gives its video memory up to the list.
-  CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
-  if (size > UINT32_MAX || !KifAllocContextBlock(ctx, buffer.block, static_cast<uint32_t>(size))) {
-    buffer.block = {};
-    return false;
-  }
-  if (!IsSmallGeometryNode(node)) {
-    KifFreeBlock(ctx, buffer.block);
-    buffer.block = {};
-    return false;
-  }
-
-  CaptureNodeIntoBlock<CaptureEntries>(ctx, buffer, size);
-  return true;
+  return CaptureSmallNode<CaptureEntries>(ctx, buffer, kG2CapturedPrimitiveBytes);
 }
 
 }  // namespace zrv::gl

@@ -66,8 +66,7 @@ void G2CaptureColor3fv(const GLfloat* v);
 void G2CaptureColor4fv(const GLfloat* v);
 void G2CaptureColor4ubv(const GLubyte* v);
 
-// The captured bytes of one vertex of a node layout, and of the begin and end of one primitive.
-uint32_t G2CapturedVertexBytes(uint32_t layout);
+// The captured bytes of the begin and end of one primitive.
 inline constexpr uint32_t kG2CapturedPrimitiveBytes = 16;
 
 }  // namespace zrv::gl

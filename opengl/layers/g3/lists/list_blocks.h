@@ -51,8 +51,7 @@ void G3CaptureColor4fv(const GLfloat* v);
 void G3CaptureColor4ubv(const GLubyte* v);
 void G3CaptureVertex3fv(const GLfloat* v);
 
-// The recorded bytes of one vertex of a node layout, and of the begin and end of one primitive.
-uint32_t G3CapturedVertexBytes(uint32_t layout);
+// The recorded bytes of the begin and end of one primitive.
 inline constexpr uint32_t kG3CapturedPrimitiveBytes = 16;
 
 }  // namespace zrv::gl

@@ -2,15 +2,12 @@
 // replaced by procedures that write the node's packets into its video buffer, exactly as sized beforehand.
 #include <utility>
 
-#include "opengl/base/call_if_set.h"
-#include "opengl/kernel/device/block_list.h"
 #include "opengl/layers/common/list_capture.h"
 #include "opengl/layers/g3/draw/stream_packets.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/input_regs.h"
 #include "opengl/layers/g3/lists/list_blocks.h"
 #include "opengl/state/dispatch_table.h"
-#include "opengl/state/layer_list_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -58,28 +55,8 @@ struct CaptureEntries {
 
 }  // namespace
 
-uint32_t G3CapturedVertexBytes(uint32_t layoutNumber) { return CapturedVertexBytes(layoutNumber); }
-
 bool G3DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
-  const GeometryNode& node = *buffer.node;
-  buffer.bytesPerVertex = G3CapturedVertexBytes(node.layout.number);
-  const uint64_t size =
-      uint64_t{node.vertexCount} * buffer.bytesPerVertex + uint64_t{node.primitiveCount} * kG3CapturedPrimitiveBytes;
-  // Only a small node is recorded; the check comes before anything is allocated or borrowed, so that a refusal
-  // leaves the stream's write position and the immediate entries as they were.
-  if (!IsSmallGeometryNode(node) || size > UINT32_MAX) {
-    buffer.block = {};
-    return false;
-  }
-  // The recorder of repeated frames gives its video memory up to the list.
-  CallIfSet(ctx.layerLists->VetchDiscardRecordings, ctx);
-  if (!KifAllocContextBlock(ctx, buffer.block, static_cast<uint32_t>(size))) {
-    buffer.block = {};
-    return false;
-  }
-
-  CaptureNodeIntoBlock<CaptureEntries>(ctx, buffer, size);
-  return true;
+  return CaptureSmallNode<CaptureEntries>(ctx, buffer, kG3CapturedPrimitiveBytes);
 }
 
 }  // namespace zrv::gl

@@ -79,6 +79,13 @@ class SmallNodes : public G2Test {
   std::vector<Words> run;  // Every buffer and called stream that the card ran.
 };
 
+// Too many for a small node.
+void ThirtyPoints() {
+  glBegin(GL_POINTS);
+  for (int i = 0; i < 30; ++i) glVertex2i(i, 0);
+  glEnd();
+}
+
 void Triangle() {
   glBegin(GL_TRIANGLES);
   glVertex3f(1, 2, 3);
@@ -243,15 +250,24 @@ TEST_F(SmallNodes, APendingValidationRunsFirstAndTheSlotIsCalledAgain) {
 }
 
 TEST_F(SmallNodes, OnlyASmallNodeIsRecorded) {
-  const GeometryNode& node = Define([] {
-    glBegin(GL_POINTS);
-    for (int i = 0; i < 30; ++i) glVertex2i(i, 0);
-    glEnd();
-  });
+  const GeometryNode& node = Define(ThirtyPoints);
   ASSERT_EQ(OpcodeOf(node), DL_OP_GEOMETRY_FORM0);
   ListVideoBuffer descriptor{.node = const_cast<GeometryNode*>(&node)};
   EXPECT_FALSE(ctx->layerLists->DrawListBlock(*ctx, descriptor));
   EXPECT_EQ(descriptor.block.chunk, nullptr);
+}
+
+// A refusal comes before anything is allocated: the drawing that waits in the stream is neither flushed nor waited for.
+TEST_F(SmallNodes, ARefusedNodeLeavesTheStreamAsItWas) {
+  const GeometryNode& node = Define(ThirtyPoints);
+  ASSERT_NE(OpcodeOf(node), DL_OP_GEOMETRY_SMALL_FORM0);
+  glClear(GL_COLOR_BUFFER_BIT);  // a fill that waits in the stream
+  ASSERT_TRUE(ctx->cursor->HoldsDrawing());
+  const uint32_t* const position = ctx->cursor->CommandWritePointer;
+  ListVideoBuffer descriptor{.node = const_cast<GeometryNode*>(&node)};
+  EXPECT_FALSE(ctx->layerLists->DrawListBlock(*ctx, descriptor));
+  EXPECT_EQ(ctx->cursor->CommandWritePointer, position);
+  EXPECT_TRUE(ctx->cursor->HoldsDrawing());
 }
 
 }  // namespace
