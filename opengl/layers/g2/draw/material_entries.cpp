@@ -9,6 +9,7 @@
 #include "opengl/base/current_context.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/gl_error.h"
+#include "opengl/context/state_change.h"
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
@@ -27,16 +28,6 @@ using namespace g2;
 
 // The specular term below which the engine stops computing it.
 constexpr double kSpecularFloor = 0.0007;
-
-std::span<const Face> FacesOf(GLenum face) {
-  static constexpr Face kBoth[] = {kFrontFace, kBackFace};
-  switch (face) {
-    case GL_FRONT: return std::span(kBoth).first(1);
-    case GL_BACK: return std::span(kBoth).last(1);
-    case GL_FRONT_AND_BACK: return kBoth;
-    default: return {};
-  }
-}
 
 std::array<float, 3> Rgb(const Color& color) { return {color[0], color[1], color[2]}; }
 

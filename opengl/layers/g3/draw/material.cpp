@@ -37,16 +37,6 @@ constexpr Register ColorRegister(Face face, Part part) {
   return {kFirst + (face == kBackFace ? kFaceWords : 0) + part * kColorWords};
 }
 
-std::span<const Face> FacesOf(GLenum face) {
-  static constexpr Face kBoth[] = {kFrontFace, kBackFace};
-  switch (face) {
-    case GL_FRONT: return std::span(kBoth).first(1);
-    case GL_BACK: return std::span(kBoth).last(1);
-    case GL_FRONT_AND_BACK: return kBoth;
-    default: return {};
-  }
-}
-
 Vec3 Rgb(const Color& c) { return {c[0], c[1], c[2]}; }
 
 void WriteColor(PacketWriter& out, Face face, MaterialName name, const MaterialRecord& material) {

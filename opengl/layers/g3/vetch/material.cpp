@@ -13,6 +13,7 @@
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
+#include "opengl/context/state_change.h"
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/stream.h"
@@ -73,16 +74,6 @@ const Color& ValueOf(const MaterialRecord& material, MaterialName name) {
 }
 Color& ValueOf(MaterialRecord& material, MaterialName name) {
   return const_cast<Color&>(ValueOf(std::as_const(material), name));
-}
-
-std::span<const Face> FacesOf(GLenum face) {
-  static constexpr Face kBoth[] = {kFrontFace, kBackFace};
-  switch (face) {
-    case GL_FRONT: return std::span(kBoth).first(1);
-    case GL_BACK: return std::span(kBoth).last(1);
-    case GL_FRONT_AND_BACK: return kBoth;
-    default: return {};
-  }
 }
 
 // The constants of the current fixed-function program that hold the material: each face's colours and scene colour,
