@@ -18,6 +18,7 @@
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_list_slots.h"
 
 namespace zrv::gl {
@@ -54,30 +55,57 @@ inline void CapturePackedColor(Register reg, const GLubyte* v) {
   CaptureOut().Write(reg, uint32_t{v[0]} | uint32_t{v[1]} << 8 | uint32_t{v[2]} << 16 | uint32_t{v[3]} << 24);
 }
 
-// Replays the buffer's node into its block of `size` bytes. `Entries` holds the stand-ins; its SwapWith exchanges
-// them with the immediate table's, and twice gives the table back what it had.
-template <class Entries>
-void CaptureNodeIntoBlock(GlContext& ctx, const ListVideoBuffer& buffer, uint64_t size) {
+// The entries that a recording borrows from the immediate table; a layer fills one with its stand-ins.
+#define ZRV_CAPTURED_ENTRIES(X) \
+  X(glBegin)                    \
+  X(glEnd)                      \
+  X(glVertex3fv)                \
+  X(glVertex4fv)                \
+  X(glNormal3fv)                \
+  X(glColor3fv)                 \
+  X(glColor4fv)                 \
+  X(glColor4ubv)                \
+  X(glTexCoord1fv)              \
+  X(glTexCoord2fv)              \
+  X(glTexCoord3fv)              \
+  X(glTexCoord4fv)
+
+struct CaptureStandIns {
+#define ZRV_CAPTURE_ENTRY(entry) decltype(DispatchTable::entry) entry = nullptr;
+  ZRV_CAPTURED_ENTRIES(ZRV_CAPTURE_ENTRY)
+#undef ZRV_CAPTURE_ENTRY
+
+  // Twice gives the table back what it had.
+  void SwapWith(DispatchTable& table) {
+#define ZRV_SWAP_ENTRY(entry) std::swap(table.entry, entry);
+    ZRV_CAPTURED_ENTRIES(ZRV_SWAP_ENTRY)
+#undef ZRV_SWAP_ENTRY
+  }
+};
+
+#undef ZRV_CAPTURED_ENTRIES
+
+// Replays the buffer's node into its block of `size` bytes, with the stand-ins in the immediate table meanwhile.
+inline void CaptureNodeIntoBlock(GlContext& ctx, const ListVideoBuffer& buffer, uint64_t size,
+                                 CaptureStandIns standIns) {
   const GeometryNode& node = *buffer.node;
   // The stand-ins find their context as the thread's current one.
   const BorrowedContext borrowed(ctx);
   uint32_t* const streamPosition =
       std::exchange(ctx.cursor->CommandWritePointer, reinterpret_cast<uint32_t*>(buffer.block.cpuAddress));
-  Entries entries;
-  entries.SwapWith(*ctx.immediate);
+  standIns.SwapWith(*ctx.immediate);
   KifReplayBlock(ctx, node, 0, node.primitiveCount);
-  entries.SwapWith(*ctx.immediate);
-
+  standIns.SwapWith(*ctx.immediate);
   // A read drains the processor's write-combining buffers before the engine can come for the packets.
   [[maybe_unused]] const uint32_t lastWord = reinterpret_cast<volatile uint32_t*>(buffer.block.cpuAddress + size)[-1];
   ctx.cursor->CommandWritePointer = streamPosition;
 }
 
-// Records the buffer's node through the stand-ins of `Entries`, `bytesPerPrimitive` for the begin and end of each
-// primitive. False, with the buffer given no block, for a node that is not small or without memory. The check comes
-// before anything is allocated or borrowed, so that a refusal leaves the stream and the immediate entries as they were.
-template <class Entries>
-bool CaptureSmallNode(GlContext& ctx, ListVideoBuffer& buffer, uint32_t bytesPerPrimitive) {
+// Records the buffer's node through the stand-ins, `bytesPerPrimitive` for the begin and end of each primitive.
+// False, with the buffer given no block, for a node that is not small or without memory. The check comes before
+// anything is allocated or borrowed, so that a refusal leaves the stream and the immediate entries as they were.
+inline bool CaptureSmallNode(GlContext& ctx, ListVideoBuffer& buffer, uint32_t bytesPerPrimitive,
+                             const CaptureStandIns& standIns) {
   const GeometryNode& node = *buffer.node;
   buffer.bytesPerVertex = CapturedVertexBytes(node.layout.number);
   const uint64_t size =
@@ -92,7 +120,7 @@ bool CaptureSmallNode(GlContext& ctx, ListVideoBuffer& buffer, uint32_t bytesPer
     buffer.block = {};
     return false;
   }
-  CaptureNodeIntoBlock<Entries>(ctx, buffer, size);
+  CaptureNodeIntoBlock(ctx, buffer, size, standIns);
   return true;
 }
 

@@ -1,7 +1,5 @@
 // Recording a small geometry node: the generic replay runs through the immediate entries with a dozen of them
 // replaced by procedures that write the node's packets into its video buffer, exactly as sized beforehand.
-#include <utility>
-
 #include "opengl/layers/common/list_capture.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/draw/primitive_codes.h"
@@ -24,38 +22,25 @@ void G2CaptureColor4ubv(const GLubyte* v) { CapturePackedColor(kPackedColor, v);
 
 namespace {
 
-// The entries that a recording borrows from the immediate table, with what stands in them meanwhile.
-#define G2_CAPTURED_ENTRIES(X)                         \
-  X(glBegin, G2CaptureBegin)                           \
-  X(glEnd, G2CaptureEnd)                               \
-  X(glVertex3fv, G2CaptureVertex3fv)                   \
-  X(glVertex4fv, (CaptureFloatsInto<kPosition4, 4>))   \
-  X(glNormal3fv, (CaptureFloatsInto<kNormal, 3>))      \
-  X(glColor3fv, G2CaptureColor3fv)                     \
-  X(glColor4fv, G2CaptureColor4fv)                     \
-  X(glColor4ubv, G2CaptureColor4ubv)                   \
-  X(glTexCoord1fv, CaptureCoordinateSInto<kTexCoord0>) \
-  X(glTexCoord2fv, (CaptureFloatsInto<kTexCoord0, 2>)) \
-  X(glTexCoord3fv, (CaptureFloatsInto<kTexCoord0, 3>)) \
-  X(glTexCoord4fv, (CaptureFloatsInto<kTexCoord0, 4>))
-
-struct CaptureEntries {
-#define G2_CAPTURE_ENTRY(entry, procedure) decltype(DispatchTable::entry) entry = procedure;
-  G2_CAPTURED_ENTRIES(G2_CAPTURE_ENTRY)
-#undef G2_CAPTURE_ENTRY
-
-  // Twice gives the table back what it had.
-  void SwapWith(DispatchTable& table) {
-#define G2_SWAP_ENTRY(entry, procedure) std::swap(table.entry, entry);
-    G2_CAPTURED_ENTRIES(G2_SWAP_ENTRY)
-#undef G2_SWAP_ENTRY
-  }
+constexpr CaptureStandIns kStandIns{
+    .glBegin = G2CaptureBegin,
+    .glEnd = G2CaptureEnd,
+    .glVertex3fv = G2CaptureVertex3fv,
+    .glVertex4fv = CaptureFloatsInto<kPosition4, 4>,
+    .glNormal3fv = CaptureFloatsInto<kNormal, 3>,
+    .glColor3fv = G2CaptureColor3fv,
+    .glColor4fv = G2CaptureColor4fv,
+    .glColor4ubv = G2CaptureColor4ubv,
+    .glTexCoord1fv = CaptureCoordinateSInto<kTexCoord0>,
+    .glTexCoord2fv = CaptureFloatsInto<kTexCoord0, 2>,
+    .glTexCoord3fv = CaptureFloatsInto<kTexCoord0, 3>,
+    .glTexCoord4fv = CaptureFloatsInto<kTexCoord0, 4>,
 };
 
 }  // namespace
 
 bool G2DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
-  return CaptureSmallNode<CaptureEntries>(ctx, buffer, kG2CapturedPrimitiveBytes);
+  return CaptureSmallNode(ctx, buffer, kG2CapturedPrimitiveBytes, kStandIns);
 }
 
 }  // namespace zrv::gl
