@@ -5,6 +5,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/clear_color.h"
 #include "opengl/layers/common/clear_depth.h"
 #include "opengl/layers/common/hardware_code_types.h"
 #include "opengl/layers/common/helpers.h"
@@ -112,13 +113,6 @@ void AddStencilClear(const GlContext& ctx, QuadState& state) {
                         stencil_values::WriteMask::Encode(ctx.stencil->writeMask);
 }
 
-uint32_t PackedClearColor(const GlContext& ctx) {
-  const auto byte = [&](Channel channel) {
-    return static_cast<uint32_t>(ctx.colorBuffer->clearColor[channel] * UINT8_MAX + 0.5f);
-  };
-  return argb::Pack(byte(kAlpha), byte(kRed), byte(kGreen), byte(kBlue));
-}
-
 void ClearWithQuad(GlContext& ctx, GLbitfield mask) {
   const Rect rect = HwScissorRect(ctx);
   if (rect.Empty()) return;
@@ -131,7 +125,7 @@ void ClearWithQuad(GlContext& ctx, GLbitfield mask) {
   if (mask & GL_COLOR_BUFFER_BIT) {
     state.planeMask = shadow.planeMask;
     setup_control::ColorShade::Set(state.setupControl, 0);
-    out.Write(kSolidColor, PackedClearColor(ctx));
+    out.Write(kSolidColor, HwPackedClearColor(ctx));
   }
   WriteState(ctx, out, state);
   WriteQuad(out, rect, static_cast<float>(ctx.depth->clearValue), ctx.limits->MaxWindowCoordinate);

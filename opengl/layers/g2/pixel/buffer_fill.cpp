@@ -1,10 +1,11 @@
 #include "opengl/layers/g2/pixel/buffer_fill.h"
 
 #include <array>
-#include <cmath>
 
 #include "opengl/base/surface_format.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/clear_color.h"
+#include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/state.h"
@@ -33,12 +34,11 @@ uint32_t ColorLayoutOf(const DrawableBuffer& buffer) {
          color_layout::Tiling::Encode(buffer.tiling & (kMacroTiled | kMicroTiled));
 }
 
+// A buffer without alpha is filled with an alpha of 0.
 uint32_t ClearColorBytes(const GlContext& ctx) {
-  const auto byte = [&](int channel) {
-    return static_cast<uint32_t>(std::trunc(ctx.colorBuffer->clearColor[channel] * 255 + 0.5f));
-  };
-  const uint32_t alpha = ctx.channelFormat->alphaBits != 0 ? byte(kAlpha) : 0;
-  return alpha << 24 | byte(kRed) << 16 | byte(kGreen) << 8 | byte(kBlue);
+  uint32_t packed = HwPackedClearColor(ctx);
+  if (ctx.channelFormat->alphaBits == 0) argb::Alpha::Set(packed, 0u);
+  return packed;
 }
 
 // An immediate-mode primitive that is open in the stream is ended first, so that the rectangle does not join it.

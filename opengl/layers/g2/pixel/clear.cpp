@@ -8,6 +8,7 @@
 #include "opengl/base/surface_description.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/clear_color.h"
 #include "opengl/layers/common/clear_depth.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/hardware_code_types.h"
@@ -115,13 +116,6 @@ void AddStencilClear(const GlContext& ctx, QuadState& state) {
                   stencil::WriteMask::Encode(ctx.stencil->writeMask);
 }
 
-uint32_t PackedClearColor(const GlContext& ctx) {
-  const auto byte = [&](Channel channel) {
-    return static_cast<uint32_t>(ctx.colorBuffer->clearColor[channel] * UINT8_MAX + 0.5f);
-  };
-  return byte(kAlpha) << 24 | byte(kRed) << 16 | byte(kGreen) << 8 | byte(kBlue);
-}
-
 // An immediate primitive's dummy triangle goes first, as it does before a bitmap.
 void WriteDummyTriangleIfDue(GlContext& ctx) {
   G2State& state = G2(ctx);
@@ -177,7 +171,7 @@ void ClearWithQuad(GlContext& ctx, GLbitfield mask) {
   Color color{};
   if (mask & GL_COLOR_BUFFER_BIT) {
     state.colorMask = shadow.colorMask;
-    state.solidColor = PackedClearColor(ctx);
+    state.solidColor = HwPackedClearColor(ctx);
     color = ctx.colorBuffer->clearColor;
   }
   DrawQuad(ctx, rect, state, static_cast<float>(ctx.depth->clearValue), color);
