@@ -1,7 +1,6 @@
 #include "opengl/layers/g2/draw/color_entries.h"
 
 #include <array>
-#include <cstring>
 #include <type_traits>
 
 #include "opengl/base/current_context.h"
@@ -30,21 +29,6 @@ std::array<float, kCount> Components(const auto* v) {
   std::array<float, kCount> values;
   for (size_t i = 0; i < kCount; ++i) values[i] = Component(v[i]);
   return values;
-}
-
-// Red in the low byte; a colour of three bytes is opaque.
-template <size_t kCount>
-uint32_t PackedBytes(const GLubyte* v) {
-  uint32_t word = kOpaqueAlphaByte;
-  std::memcpy(&word, v, kCount);
-  return word;
-}
-
-// What the engine makes of a packed colour.
-Color UnpackedBytes(uint32_t packed) {
-  Color color;
-  for (size_t i = 0; i < color.size(); ++i) color[i] = static_cast<float>(packed >> 8 * i & 0xFF) / 255.0f;
-  return color;
 }
 
 struct DirectColor {

@@ -32,19 +32,6 @@ constexpr uint32_t kMaterialWords = 48;
 
 enum class Attribute { kColor, kNormal, kTexCoord, kVertex };
 
-template <size_t kCount>
-uint32_t PackedBytes(const GLubyte* v) {
-  uint32_t word = kOpaqueAlphaByte;
-  std::memcpy(&word, v, kCount);
-  return word;
-}
-
-Color UnpackedBytes(uint32_t packed) {
-  Color color;
-  for (size_t i = 0; i < color.size(); ++i) color[i] = static_cast<float>(packed >> 8 * i & 0xFF) / 255.0f;
-  return color;
-}
-
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
 // The values that a command gives, as the layer's entry converts them.
