@@ -1,5 +1,6 @@
 #include "platform/adapter/engine/g4/program_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -190,7 +191,7 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
       vr = VectorResult(vectorOp, a, b, c);
       if (vectorOp == 29) {
         setA0 = true;
-        newA0 = static_cast<int32_t>(std::floor(a[0] + 0.5f));
+        newA0 = AddressFrom(std::floor(a[0] + 0.5f));
       }
       if (vectorOp >= 24 && vectorOp <= 27) {
         for (uint32_t i = 0; i < 4; ++i) {
@@ -248,7 +249,7 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
       case 23:
       case 24:
         setA0 = true;
-        newA0 = static_cast<int32_t>(scalarOp == 23 ? std::floor(s0 + 0.5f) : std::floor(s0));
+        newA0 = AddressFrom(scalarOp == 23 ? std::floor(s0 + 0.5f) : std::floor(s0));
         sr = s0;
         break;
       case 25: sr = s0 - s1; break;
@@ -312,6 +313,21 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
   if (setA0) lane.a0 = newA0;
   if (newPredicate) lane.predicate = *newPredicate;
   return true;
+}
+
+int32_t AddressFrom(float whole) {
+  constexpr float kFarthest = 1 << 20;  // Far past every register, constant and loop index.
+  if (std::isnan(whole)) return 0;
+  return static_cast<int32_t>(std::clamp(whole, -kFarthest, kFarthest));
+}
+
+std::optional<uint32_t> VertexElementAt(const FetchSlot& fetch, float index) {
+  constexpr float kBeyond = 4294967296.0f;  // 2^32: no whole index from here on has a dword address.
+  if (!(index > 0)) return fetch.offset;    // NaN too
+  if (index >= kBeyond) return std::nullopt;
+  const uint64_t at = uint64_t{static_cast<uint32_t>(index)} * fetch.stride + fetch.offset;
+  if (at > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  return static_cast<uint32_t>(at);
 }
 
 void WriteFetched(const FetchSlot& fetch, const Vector& fetched, Vector& dest) {
