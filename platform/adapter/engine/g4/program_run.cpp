@@ -1,6 +1,5 @@
 #include "platform/adapter/engine/g4/program_run.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -313,21 +312,6 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
   if (setA0) lane.a0 = newA0;
   if (newPredicate) lane.predicate = *newPredicate;
   return true;
-}
-
-int32_t AddressFrom(float whole) {
-  constexpr float kFarthest = 1 << 20;  // Far past every register, constant and loop index.
-  if (std::isnan(whole)) return 0;
-  return static_cast<int32_t>(std::clamp(whole, -kFarthest, kFarthest));
-}
-
-std::optional<uint32_t> VertexElementAt(const FetchSlot& fetch, float index) {
-  constexpr float kBeyond = 4294967296.0f;  // 2^32: no whole index from here on has a dword address.
-  if (!(index > 0)) return fetch.offset;    // NaN too
-  if (index >= kBeyond) return std::nullopt;
-  const uint64_t at = uint64_t{static_cast<uint32_t>(index)} * fetch.stride + fetch.offset;
-  if (at > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  return static_cast<uint32_t>(at);
 }
 
 void WriteFetched(const FetchSlot& fetch, const Vector& fetched, Vector& dest) {
