@@ -107,10 +107,9 @@ bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramBatch& bat
     case FetchSlot::Kind::kVertex: {
       if (!environment.HasStreams()) return batch.fault = code.Fault(fetch.noStreamFault), false;
       for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
-        const auto index = static_cast<uint32_t>(source.component[fetch.indexComponent][lane]);
-        const uint32_t at = index * fetch.stride + fetch.offset;
+        const std::optional<uint32_t> at = VertexElementAt(fetch, source.component[fetch.indexComponent][lane]);
         std::array<uint32_t, 4> raw{};
-        if (!ReadElement(environment, fetch, at, std::span(raw).first(fetch.dwords))) {
+        if (!at || !ReadElement(environment, fetch, *at, std::span(raw).first(fetch.dwords))) {
           return batch.fault = "a fetch past the end of its stream", false;
         }
         write(VertexElement(fetch, raw), lane);

@@ -190,7 +190,7 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
       vr = VectorResult(vectorOp, a, b, c);
       if (vectorOp == 29) {
         setA0 = true;
-        newA0 = static_cast<int32_t>(std::floor(a[0] + 0.5f));
+        newA0 = AddressFrom(std::floor(a[0] + 0.5f));
       }
       if (vectorOp >= 24 && vectorOp <= 27) {
         for (uint32_t i = 0; i < 4; ++i) {
@@ -248,7 +248,7 @@ bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank
       case 23:
       case 24:
         setA0 = true;
-        newA0 = static_cast<int32_t>(scalarOp == 23 ? std::floor(s0 + 0.5f) : std::floor(s0));
+        newA0 = AddressFrom(scalarOp == 23 ? std::floor(s0 + 0.5f) : std::floor(s0));
         sr = s0;
         break;
       case 25: sr = s0 - s1; break;

@@ -9,9 +9,12 @@
 // so that the loop over the slots calls nothing indirectly. What the machine does is described in shader_machine.h.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -121,6 +124,26 @@ inline void ClearRead(const ProgramCode& code, ProgramLane& lane) {
 // Runs one ALU slot; false, with the lane's fault, where the machine refuses it.
 bool RunAlu(const AluSlot& alu, const ProgramCode& code, const ProgramBank& bank, ProgramLane& lane);
 
+// a0 from an operand that the operation has already made a whole number of. NaN gives 0; a value beyond what any
+// address reaches stays at a bound from which every relative address still lies outside the registers and the bank,
+// and the sums with an address field and the loop index stay within int32_t.
+inline int32_t AddressFrom(float whole) {
+  constexpr float kFarthest = 1 << 20;  // Far past every register, constant and loop index.
+  if (std::isnan(whole)) return 0;
+  return static_cast<int32_t>(std::clamp(whole, -kFarthest, kFarthest));
+}
+
+// The first dword of a vertex fetch's element in its stream, from the index that the source register holds: the index
+// truncated, with NaN and negative values as 0. None where the element lies beyond the 32-bit dword addresses.
+inline std::optional<uint32_t> VertexElementAt(const FetchSlot& fetch, float index) {
+  constexpr float kBeyond = 4294967296.0f;  // 2^32: no whole index from here on has a dword address.
+  if (!(index > 0)) return fetch.offset;    // NaN too
+  if (index >= kBeyond) return std::nullopt;
+  const uint64_t at = uint64_t{static_cast<uint32_t>(index)} * fetch.stride + fetch.offset;
+  if (at > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  return static_cast<uint32_t>(at);
+}
+
 // A vertex fetch's element of `format` from its raw dwords.
 Vector VertexElement(const FetchSlot& fetch, const std::array<uint32_t, 4>& raw);
 
@@ -150,11 +173,10 @@ bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramLane& lane
   switch (fetch.kind) {
     case FetchSlot::Kind::kVertex: {
       if (!environment.HasStreams()) return lane.fault = code.Fault(fetch.noStreamFault), false;
-      const auto index = static_cast<uint32_t>(source[fetch.indexComponent]);
-      const uint32_t at = index * fetch.stride + fetch.offset;
       if (fetch.fault >= 0) return lane.fault = code.Fault(fetch.fault), false;
+      const std::optional<uint32_t> at = VertexElementAt(fetch, source[fetch.indexComponent]);
       std::array<uint32_t, 4> raw{};
-      if (!ReadElement(environment, fetch, at, std::span(raw).first(fetch.dwords))) {
+      if (!at || !ReadElement(environment, fetch, *at, std::span(raw).first(fetch.dwords))) {
         return lane.fault = "a fetch past the end of its stream", false;
       }
       fetched = VertexElement(fetch, raw);

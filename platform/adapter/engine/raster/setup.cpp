@@ -230,10 +230,9 @@ PixelRun PointRows(float centre, float half) {
 
 void Rasteriser::Emit(WalkedFragment& fragment, const Values& values, bool polygon) {
   TexturedFragment& shading = fragment.shading;
-  for (int i = 0; i < 4; ++i) {
-    shading.primary[i] = values[kColour + i];
-    shading.secondary[i] = values[kSecondary + i];
-  }
+  // Each colour whole, as the stage reads it.
+  std::memcpy(shading.primary.data(), &values[kColour], sizeof shading.primary);
+  std::memcpy(shading.secondary.data(), &values[kSecondary], sizeof shading.secondary);
   stage_.Process(shading, fragment.z, values[kFog], fragment.coverage, polygon);
 }
 

@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "platform/adapter/engine/g4/shader_machine.h"
@@ -165,6 +169,69 @@ TEST(ShaderMachine, ReservesEachBufferWhereTheFlowReachesIt) {
   ASSERT_TRUE(machine.Run(image(kSubtract))) << machine.fault;
   EXPECT_EQ(machine.allocations, (std::map<uint32_t, uint32_t>{{1, 2}, {2, 3}}));
   EXPECT_EQ(machine.registers[2], machine.constants[1]);
+}
+
+// a0 takes any float: NaN gives 0, and a value past every address, infinite or beyond the integers, leaves the
+// registers whichever way it points, so a read through it is refused. A whole number in range is what it reads.
+TEST(ShaderMachine, SetsA0FromEveryFloatAndReadsThroughIt) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  // r2 = r[5 + a0], the vector maximum of it with itself.
+  const std::array<uint32_t, 3> readRelative = {2 | 0xFu << 16, 0, 2u << 24 | 3u << 30 | 0x45u << 16 | 0x45u << 8};
+  const std::array<uint32_t, 3> vectorMova = {9 | 0xFu << 16, 0, 29u << 24};  // from c0.x
+  struct Case {
+    float x;
+    std::optional<int32_t> roundedA0, flooredA0;  // None: the read leaves the registers.
+  };
+  for (const Case& c :
+       {Case{2.6f, 3, 2}, Case{-1.5f, -1, -2}, Case{kNaN, 0, 0}, Case{kInf, {}, {}}, Case{-kInf, {}, {}},
+        Case{1e30f, {}, {}}, Case{-1e30f, {}, {}}, Case{3e9f, {}, {}}, Case{-3e9f, {}, {}}}) {
+    for (const auto& [name, setA0, expected] :
+         {std::tuple{"vector mova", vectorMova, c.roundedA0}, std::tuple{"scalar mova", Scalar(23, 1, 0), c.roundedA0},
+          std::tuple{"scalar mova floor", Scalar(24, 1, 0), c.flooredA0}}) {
+      SCOPED_TRACE(testing::Message() << name << " of " << c.x);
+      ShaderMachine machine;
+      machine.constants[0] = {c.x, 0, 0, 0};
+      for (uint32_t r = 3; r < 9; ++r) machine.registers[r] = {float(r), 0, 0, 1};
+      const bool ran = machine.Run(Program({setA0, readRelative}, 0));
+      if (!expected) {
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(machine.fault, "a relative temporary outside the registers");
+        continue;
+      }
+      ASSERT_TRUE(ran) << machine.fault;
+      EXPECT_EQ(machine.registers[2][0], float(5 + *expected));
+    }
+  }
+}
+
+// A vertex fetch truncates its index; NaN and negative indices read the first element, and an index whose element
+// lies past the dword addresses is past the stream's end, though those addresses, taken modulo 2^32, fall inside it.
+TEST(ShaderMachine, AVertexFetchTakesAnyFloatAsItsIndex) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  // r1 = the one-dword element at r0.x * 2 + 1 dwords of stream 0.
+  const std::array<uint32_t, 3> fetch = {0 | 1u << 12 | 1u << 19, 0 | 1u << 3 | 2u << 6 | 3u << 9 | 36u << 16,
+                                         2 | 1u << 8};
+  struct Case {
+    float index;
+    std::optional<uint32_t> dword;  // None: past the stream.
+  };
+  for (const Case& c : {Case{3.9f, 7}, Case{-0.5f, 1}, Case{-5, 1}, Case{-1e30f, 1}, Case{-kInf, 1},
+                        Case{std::numeric_limits<float>::quiet_NaN(), 1}, Case{kInf, {}}, Case{1e30f, {}},
+                        Case{4e9f, {}}, Case{2147483648.0f, {}}}) {
+    SCOPED_TRACE(c.index);
+    ShaderMachine machine;
+    machine.registers[0] = {c.index, 0, 0, 0};
+    machine.fetchWord = [](uint32_t, uint32_t dword) { return dword < 16 ? std::optional(dword) : std::nullopt; };
+    const bool ran = machine.Run(Program({fetch}, 1));
+    if (!c.dword) {
+      EXPECT_FALSE(ran);
+      EXPECT_EQ(machine.fault, "a fetch past the end of its stream");
+      continue;
+    }
+    ASSERT_TRUE(ran) << machine.fault;
+    EXPECT_EQ(std::bit_cast<uint32_t>(machine.registers[1][0]), *c.dword);
+  }
 }
 
 }  // namespace
