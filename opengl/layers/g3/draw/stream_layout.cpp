@@ -8,7 +8,7 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/array_state.h"

@@ -12,7 +12,7 @@
 #include "opengl/layers/g3/draw/inline_values.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"
 

@@ -11,7 +11,7 @@
 #include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/draw/array_streams.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 
 namespace zrv::gl {
 

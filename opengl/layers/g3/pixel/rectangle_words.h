@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/programs/code_addresses.h"
 #include "opengl/layers/g3/programs/engine_words.h"
 #include "opengl/layers/g3/programs/instruction_words.h"
 #include "opengl/layers/g3/programs/raster_words.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/texture/tex_env_words.h"
 #include "opengl/layers/g3/texture/tex_words.h"
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/programs/pixel_shader_record.h"
+#include "opengl/layers/g3/registers.h"
 
 namespace zrv::gl {
 

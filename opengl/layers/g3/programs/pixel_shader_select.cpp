@@ -6,8 +6,8 @@
 
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/programs/pixel_shader_memory.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/dirty_groups.h"
 #include "opengl/layers/g3/texture/tex_env_shader.h"
 #include "opengl/layers/g3/texture/tex_env_words.h"

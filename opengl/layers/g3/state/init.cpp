@@ -13,7 +13,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/fragment_hooks.h"
 #include "opengl/layers/g3/state/hook_sets.h"
 #include "opengl/layers/g3/state/patches.h"

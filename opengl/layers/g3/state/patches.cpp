@@ -12,7 +12,7 @@
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {

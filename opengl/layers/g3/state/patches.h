@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 
 namespace zrv::gl {
 

@@ -8,7 +8,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/dirty_groups.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/validate/emulation.h"

@@ -5,7 +5,7 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/stencil_state.h"

@@ -7,7 +7,7 @@
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fog_enables.h"

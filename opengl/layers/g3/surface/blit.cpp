@@ -9,8 +9,8 @@
 
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/packets.h"
-#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/rectangle_words.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/layers/g3/surface/tiled_address.h"

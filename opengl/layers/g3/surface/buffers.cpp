@@ -9,7 +9,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/memory_placement.h"
 #include "opengl/state/proc_slots.h"

@@ -8,7 +8,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/patch_list.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
 #include "opengl/state/point_state.h"
 

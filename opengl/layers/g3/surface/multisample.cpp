@@ -7,7 +7,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/dirty_groups.h"
 #include "opengl/layers/g3/surface/blit.h"
 #include "opengl/layers/g3/surface/resolve.h"

@@ -12,7 +12,7 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/unusable_stream.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/layers/g3/texture/tex_layout.h"
 #include "opengl/layers/g3/texture/tex_words_of.h"

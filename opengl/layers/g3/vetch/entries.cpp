@@ -22,7 +22,7 @@
 #include "opengl/layers/g3/draw/fast_path_format.h"
 #include "opengl/layers/g3/draw/primitive_class.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/validate/path_draw_entries.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/layers/g3/vetch/list_capture.h"

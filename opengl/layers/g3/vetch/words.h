@@ -15,8 +15,8 @@
 #include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/vetch/hash.h"
-#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/input_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/vetch/vetch_state.h"
 
 namespace zrv::gl {

@@ -11,7 +11,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/draw/stream_packets.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/command_cursor.h"

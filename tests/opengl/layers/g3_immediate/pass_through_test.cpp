@@ -4,8 +4,8 @@
 
 #include "opengl/layers/g3/draw/pass_through.h"
 #include "opengl/layers/g3/draw/vertex_emit.h"
-#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/programs/fixed_programs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/path_state.h"

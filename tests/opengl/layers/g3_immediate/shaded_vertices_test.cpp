@@ -1,6 +1,6 @@
 // Vertex shaders compiled by the third generation's back end and run on the processor against the shading front end's
 // own interpreter of the same recorded shaders.
-#include "opengl/layers/g3/draw/software_shading.h"
+#include "opengl/layers/g3/software/shading.h"
 #include "opengl/state/geometry_state.h"
 #include "tests/opengl/layers/g3/vertex_shader_fixture.h"
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "opengl/layers/g3/draw/software_shading.h"
 #include "opengl/layers/g3/programs/compiled_vertex_shader.h"
+#include "opengl/layers/g3/software/shading.h"
 #include "opengl/shading/fixed/engine_instruction.h"
 
 namespace zrv::test {

@@ -6,8 +6,8 @@
 
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g3/draw/pass_through.h"
-#include "opengl/layers/g3/draw/software_batches.h"
 #include "opengl/layers/g3/draw/vertex_emit.h"
+#include "opengl/layers/g3/software/batches.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/lighting_state.h"

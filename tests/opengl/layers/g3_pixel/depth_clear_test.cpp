@@ -12,8 +12,8 @@
 
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/depth_clear.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/texture/tex_env_shader.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/engine_settings.h"

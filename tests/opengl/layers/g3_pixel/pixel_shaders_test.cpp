@@ -9,8 +9,8 @@
 
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/programs/pixel_shader_memory.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/dirty_groups.h"
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/layers/g3/texture/tex_env_shader.h"

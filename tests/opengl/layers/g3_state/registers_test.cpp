@@ -1,6 +1,6 @@
 // The third generation's register list read both ways: the definitions that the layer writes with, and the describer
 // that names a write and its fields, on single words and on what validation sends.
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The user clip planes and point constants in the vertex engine's constant memory.
-#include "opengl/layers/g3/validate/clip_planes.h"
+#include "opengl/layers/g3/state/clip_planes.h"
 #include "opengl/layers/g3/state/dirty_groups.h"
 
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/vertex_proc_slots.h"

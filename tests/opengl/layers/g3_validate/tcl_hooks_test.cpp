@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "opengl/base/allocation.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/validate/program_upload.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/derived_lighting.h"

@@ -1,4 +1,4 @@
-#include "opengl/layers/g3/validate/clip_planes.h"
+#include "opengl/layers/g3/state/clip_planes.h"
 
 #include <bit>
 
@@ -7,7 +7,7 @@
 #include "opengl/layers/common/clip_planes.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/dirty_groups.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/transform_enables.h"

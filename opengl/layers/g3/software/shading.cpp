@@ -1,4 +1,4 @@
-#include "opengl/layers/g3/draw/software_shading.h"
+#include "opengl/layers/g3/software/shading.h"
 
 #include <array>
 #include <cmath>

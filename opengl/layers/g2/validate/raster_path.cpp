@@ -1,4 +1,4 @@
-#include "opengl/layers/g2/software/raster_path.h"
+#include "opengl/layers/g2/validate/raster_path.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // The third generation's registers, each named once, with their fields: those of the context's state, submission
 // and caches, the render state that the layer keeps in its shadow, and what the rectangle copies, fills and pixel
 // transfers write besides; the vertex inputs lie in input_regs.h. The words and their fields are listed in
-// g3_regs.inc, which the describer reads too; here are the values that the layer writes into them. Numbers appear
+// registers.inc, which the describer reads too; here are the values that the layer writes into them. Numbers appear
 // here only.
 #pragma once
 
@@ -13,7 +13,7 @@
 namespace zrv::gl::g3 {
 
 // The register words and their fields.
-#define ZRV_REGISTER_LIST "opengl/layers/g3/g3_regs.inc"
+#define ZRV_REGISTER_LIST "opengl/layers/g3/registers.inc"
 #include "opengl/layers/common/register_definitions.inc"
 
 // The name and the fields of a register of this generation, its vertex inputs' included.

@@ -1,4 +1,4 @@
-#include "opengl/layers/g3/pixel/surface_copies.h"
+#include "opengl/layers/g3/surface/surface_copies.h"
 
 #include <GL/glext.h>
 
@@ -15,9 +15,9 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/draw/pass_through.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/programs/fixed_programs.h"
 #include "opengl/layers/g3/programs/pixel_shader_memory.h"
+#include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/save.h"
 #include "opengl/layers/g3/surface/blit.h"

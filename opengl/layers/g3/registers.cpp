@@ -1,4 +1,4 @@
-#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/registers.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@ namespace zrv::gl::g3 {
 namespace {
 
 namespace state_registers {
-#define ZRV_REGISTER_LIST "opengl/layers/g3/g3_regs.inc"
+#define ZRV_REGISTER_LIST "opengl/layers/g3/registers.inc"
 #include "opengl/layers/common/register_rows.inc"
 }  // namespace state_registers
 

@@ -1,4 +1,4 @@
-#include "opengl/layers/g1/software/raster_path.h"
+#include "opengl/layers/g1/validate/raster_path.h"
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/empty_proc.h"

@@ -1,4 +1,4 @@
-#include "opengl/layers/g3/draw/software_batches.h"
+#include "opengl/layers/g3/software/batches.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "opengl/layers/g1/draw/dispatch.h"
+#include "opengl/layers/g1/validate/dispatch.h"
 
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
@@ -10,10 +10,10 @@
 #include "opengl/layers/g1/draw/immediate.h"
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/layers/g1/draw/vertex_buffer.h"
-#include "opengl/layers/g1/software/raster_path.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/state/hooks.h"
 #include "opengl/layers/g1/validate/draw_paths.h"
+#include "opengl/layers/g1/validate/raster_path.h"
 #include "opengl/layers/g1/validate/validate.h"
 #include "opengl/services/dispatch.h"
 #include "opengl/state/color_enables.h"
