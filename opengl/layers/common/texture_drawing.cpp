@@ -117,7 +117,7 @@ bool StreamReachesTextures(GlContext& ctx) {
 bool HoldsLevels(const TextureObject& texture, int first, int last) {
   const uint32_t state = TexMemoryState(texture);
   return (state == TEXMEM_RESIDENT || state == TEXMEM_VIDEO_NEWER) && first >= texture.baseLevel &&
-         last < texture.baseLevel + G1LevelsInVideoMemory(texture);
+         last < texture.baseLevel + LevelsInVideoMemory(texture);
 }
 
 // The buffer's pixels must be what GL wants stored: its alpha only means something if the pixel format has one.

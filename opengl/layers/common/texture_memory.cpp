@@ -262,14 +262,14 @@ void G1MakeTextureResident(GlContext& ctx, TextureObject& texture) {
   ctx.procs->FlushForCpuAccess(ctx);
   const int base = BaseLevelOf(texture);
   for (int face = texture.FirstFace(); face < texture.faceCount; ++face) {
-    for (int index = base; index < base + G1LevelsInVideoMemory(texture); ++index) {
+    for (int index = base; index < base + LevelsInVideoMemory(texture); ++index) {
       ReadBackLevel(texture, *texture.faceLevels[face][index], index);
     }
   }
   texture.memory->inUse = TEXMEM_RESIDENT;
 }
 
-int G1LevelsInVideoMemory(const TextureObject& texture) {
+int LevelsInVideoMemory(const TextureObject& texture) {
   return texture.IsCubeMap() || texture.dimensions == 3 ? 1 : std::max(texture.loadedLevelCount, 1);
 }
 

@@ -28,7 +28,7 @@ void G1UploadTextureImage(GlContext& ctx, TextureObject& texture, VideoPlacement
 void G1UploadTextureSubImage(GlContext& ctx, TextureObject& texture, VideoPlacement placement);
 
 // Of a resident texture, counted from its base level.
-int G1LevelsInVideoMemory(const TextureObject& texture);
+int LevelsInVideoMemory(const TextureObject& texture);
 
 // The ReadBackTextureImage slot: copies what the engine has drawn into the texture back to its level images.
 void G1MakeTextureResident(GlContext& ctx, TextureObject& texture);

@@ -23,7 +23,7 @@ bool HoldsDepths(const TextureObject& texture) {
 
 }  // namespace
 
-void G1InstallTextureProcs(GlContext& ctx) {
+void InstallTextureProcs(GlContext& ctx) {
   ctx.layerTextures->SetTextureMinFilter = G1SetTextureMinFilter;
   ctx.layerTextures->SetTextureMagFilter = G1SetTextureMagFilter;
   ctx.layerTextures->SetTextureWrapS = G1SetTextureWrapS;

@@ -8,7 +8,7 @@ struct GlContext;
 struct TextureObject;
 
 // Puts the procedures that keep a texture's words and its copy in video memory into their slots.
-void G1InstallTextureProcs(GlContext& ctx);
+void InstallTextureProcs(GlContext& ctx);
 
 // Whether the sampler can take the texture at all: it has no border, no depth texels, no limits on the levels of
 // detail, and a clamp to the border on both axes or on neither. Volumes are the caller's to judge.

@@ -144,7 +144,7 @@ void G1InitContext(GlContext& ctx) {
   G1InstallStateHooks(ctx);
   InstallStateProcs(ctx);
   InstallSurfaceProcs(ctx);
-  G1InstallTextureProcs(ctx);
+  InstallTextureProcs(ctx);
   G1InstallPixelProcs(ctx);
   HwInstallOcclusionProcs(ctx);
   ctx.layerTextures->UpdateObjectBuffer = G2UpdateObjectBuffer;

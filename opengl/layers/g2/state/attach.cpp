@@ -211,7 +211,7 @@ void InstallLayerProcs(GlContext& ctx) {
   ctx.layerSurfaces->EmitBlitSetup = G1EmitBlit;
   ctx.layerTextures->UpdateObjectBuffer = G2UpdateObjectBuffer;
   ctx.layerValidation->ChooseRasterPath = G2ChooseRasterPath;
-  G1InstallTextureProcs(ctx);
+  InstallTextureProcs(ctx);
   ctx.layerTextures->GenerateMipmaps = G2GenerateMipmaps;
   ctx.layerValidation->SelectPrimitivePaths = G2SelectPrimitivePaths;
   InstallPixelRectangles(ctx);
