@@ -145,6 +145,143 @@ void SetDepthBuffer(GlContext& ctx, const DrawableBuffer& depth) {
   }
 }
 
+// The runs that open a buffer, each register's word as the shadow holds it unless the run says otherwise.
+constexpr RegisterRun kOpeningRuns[] = {
+    {color_cache::kRegister, 1, RunWord::kFixed, color_cache::kFlush},
+    {depth_cache::kControl, 1, RunWord::kFixed, depth_cache::kFlush},
+    {surface::kColorAddress, surface::kColorBuffers, RunWord::kColorAddress},
+    {surface::kColorWord, surface::kColorBuffers},
+    {blend::kDither},
+    {surface::kSampleAddress, 2},
+    {surface::kSampleWord, 2},
+    {color_mask::kInterpolation},
+    {polygon_offset::kEnables},
+    {cull::kRegister},
+    {polygon_mode::kRegister},
+    {line::kControl},
+    {misc::kReg10A3},
+    {vertex_route::kRegister},
+    {misc::kReg1085},
+    {line::kStippleStep},
+    {misc::kReg1098},
+    {misc::kReg1099},
+    {line::kSmooth},
+    {fog::kRasterEnable},
+    {multisample::kControl},
+    {multisample::kPositionsA},
+    {multisample::kPositionsB},
+    {multisample::kMask},
+    {misc::kReg13A2},
+    {misc::kReg109D},
+    {misc::kReg10A8},
+    {vertex_format::kReg0850},
+    {vertex_format::kReg0861},
+    {vertex_format::kOutputA},
+    {vertex_format::kOutputB},
+    {vertex_format::kStreamLayout},
+    {color_material_select::kRegister},
+    {vertex_format::kRouting},
+    {clip_control::kRegister},
+    {misc::kReg08A2, 1, RunWord::kFixed, misc::kValue08A2},
+    {misc::kReg084E, 1, RunWord::kFixed, 0},
+    {misc::kReg084D, 1, RunWord::kFixed, misc::kValue084D},
+    {rectangle::kEngineSync, 1, RunWord::kFixed, misc::kValue05C8},
+    {board_config::kRegister},
+    {misc::kReg10EA},
+};
+constexpr RegisterRun kViewportAndPointRuns[] = {
+    {viewport::kTransform, 6, RunWord::kViewport},
+    {point::kClamp},
+    {point::kSize},
+    {point::kReg1080},
+    {point::kReg1081},
+    {point::kSmoothA},
+    {point::kSmoothB},
+    {surface::kDepthAuxD},
+    {surface::kDepthAuxE},
+};
+constexpr RegisterRun kColorWriteRuns[] = {
+    {blend::kLogicOp},
+    {surface::kColorControl, 1, RunWord::kColorControl},
+    {color_mask::kRegister},
+};
+constexpr RegisterRun kPolygonOffsetRuns[] = {
+    {polygon_offset::kFrontBias},
+    {polygon_offset::kBackBias},
+    {polygon_offset::kFrontScale},
+    {polygon_offset::kBackScale},
+};
+constexpr RegisterRun kFragmentTestRuns[] = {
+    {scissor::kFirst, 1, RunWord::kScissor},
+    {alpha_test::kRegister},
+    {depth_extra::kRegister},
+    {fog::kBlue},
+    {fog::kGreen},
+    {fog::kRed},
+    {fog::kRasterEnable},
+    {fog::kControl},
+    {misc::kReg109F},
+    {misc::kReg10A0},
+    {blend::kColor, 2},
+    {blend::kConstant},
+    {depth_cache::kAddress, 1, RunWord::kDepthAddress},
+    {surface::kDepthWord},
+    {early_depth::kRegister},
+    {surface::kDepthFormat},
+    {depth_stencil::kFunctions},
+    {hier_depth::kCompression},
+    {depth_stencil::kControl},
+    {hier_depth::kRaster},
+    {surface::kDepthBias},
+    {surface::kDepthScale},
+    {surface::kDepthClearValue},
+    {surface::kDepthAuxB},
+    {surface::kDepthAuxC},
+};
+
+// On a drawable wider than the engine's unshifted range, its coordinates are moved left.
+void WriteRasterXOffset(PacketWriter& out, const Drawable& drawable) {
+  const uint32_t wide =
+      drawable.width > scissor::kWidestUnshifted
+          ? (misc::kWideLimitBase - misc::kWideLimitFactor * static_cast<uint32_t>(drawable.width)) & 0xFFFF
+          : 0;
+  out.Write(rectangle::kRasterXOffset, wide);
+}
+
+void EmitOpeningRuns(GlContext& ctx) {
+  PacketWriter out = ReservePackets(ctx, kFullStateWords);
+  if (out.Position() == ctx.cursor->CommandBufferStart) WriteRasterXOffset(out, *ctx.drawable);
+  WriteKnownRuns<kOpeningRuns>(ctx, out);
+}
+
+// The viewport, points, the colour writes and the fragment tests, with the words that only some states send.
+void EmitRasterAndFragmentRuns(GlContext& ctx) {
+  const RegisterShadow& s = G3(ctx).registerShadow;
+  PacketWriter out = ReservePackets(ctx, kSecondPartWords);
+  WriteKnownRuns<kViewportAndPointRuns>(ctx, out);
+  if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.ancillaryFormat->hasStencil)
+    out.Write(depth_stencil::kValues, s[depth_stencil::kValues]);
+  WriteKnownRuns<kColorWriteRuns>(ctx, out);
+  if (polygon_offset::Faces::Get(s[polygon_offset::kEnables]) & 0b11) WriteKnownRuns<kPolygonOffsetRuns>(ctx, out);
+  const DrawableBuffer* depth = HwDepthBuffer(ctx);
+  if (depth != nullptr && HwIsWindowRelative(*ctx.drawable, *depth) != HwIsWindowRelative(ctx)) {
+    Hw(ctx).patches->Add(PatchKind::kDepthWindowOffset, out.Position());
+    out.Write(surface::kDepthWindowOffset, uint32_t{0});
+  }
+  WriteKnownRuns<kFragmentTestRuns>(ctx, out);
+}
+
+// A program on the engine sends its own state; the fixed functions' is sent here.
+void EmitVertexEngineState(GlContext& ctx) {
+  if (ctx.vertexPathSettings->FastTclEnabled && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) &&
+      ctx.layerValidation->EmitPerDrawState != nullptr) {
+    ctx.layerValidation->EmitPerDrawState(ctx);
+  } else {
+    G3(ctx).vertexEngineControlPending = true;
+    if (ctx.vertexPathSettings->FastTclEnabled) ProgReemitCurrentVertexProgram(ctx);
+  }
+}
+
 }  // namespace
 
 void G3UpdateDrawSurface(GlContext& ctx) {
@@ -268,138 +405,14 @@ void G3ResetRegisterState(GlContext& ctx) {
 void G3EmitFullState(GlContext& ctx) {
   // The state comes again inside a buffer after a pixel operation or when the context is bound again.
   const bool drawnInBuffer = ctx.cursor->HoldsDrawing();
-  G3ContextState& state = G3(ctx);
-  const RegisterShadow& s = state.registerShadow;
-  Drawable& drawable = *ctx.drawable;
-  PacketWriter out = ReservePackets(ctx, kFullStateWords);
-  if (out.Position() == ctx.cursor->CommandBufferStart) {
-    // On a drawable wider than the engine's unshifted range, its coordinates are moved left.
-    const uint32_t wide =
-        drawable.width > scissor::kWidestUnshifted
-            ? (misc::kWideLimitBase - misc::kWideLimitFactor * static_cast<uint32_t>(drawable.width)) & 0xFFFF
-            : 0;
-    out.Write(rectangle::kRasterXOffset, wide);
-  }
-  static constexpr RegisterRun kFirst[] = {
-      {color_cache::kRegister, 1, RunWord::kFixed, color_cache::kFlush},
-      {depth_cache::kControl, 1, RunWord::kFixed, depth_cache::kFlush},
-      {surface::kColorAddress, surface::kColorBuffers, RunWord::kColorAddress},
-      {surface::kColorWord, surface::kColorBuffers},
-      {blend::kDither},
-      {surface::kSampleAddress, 2},
-      {surface::kSampleWord, 2},
-      {color_mask::kInterpolation},
-      {polygon_offset::kEnables},
-      {cull::kRegister},
-      {polygon_mode::kRegister},
-      {line::kControl},
-      {misc::kReg10A3},
-      {vertex_route::kRegister},
-      {misc::kReg1085},
-      {line::kStippleStep},
-      {misc::kReg1098},
-      {misc::kReg1099},
-      {line::kSmooth},
-      {fog::kRasterEnable},
-      {multisample::kControl},
-      {multisample::kPositionsA},
-      {multisample::kPositionsB},
-      {multisample::kMask},
-      {misc::kReg13A2},
-      {misc::kReg109D},
-      {misc::kReg10A8},
-      {vertex_format::kReg0850},
-      {vertex_format::kReg0861},
-      {vertex_format::kOutputA},
-      {vertex_format::kOutputB},
-      {vertex_format::kStreamLayout},
-      {color_material_select::kRegister},
-      {vertex_format::kRouting},
-      {clip_control::kRegister},
-      {misc::kReg08A2, 1, RunWord::kFixed, misc::kValue08A2},
-      {misc::kReg084E, 1, RunWord::kFixed, 0},
-      {misc::kReg084D, 1, RunWord::kFixed, misc::kValue084D},
-      {rectangle::kEngineSync, 1, RunWord::kFixed, misc::kValue05C8},
-      {board_config::kRegister},
-      {misc::kReg10EA},
-  };
-  WriteKnownRuns<kFirst>(ctx, out);
+  EmitOpeningRuns(ctx);
   G3EmitStreamControl(ctx);
-  G3EmitTextureSlotRegisters(ctx, state.enabledTextureSlots);
-
-  PacketWriter second = ReservePackets(ctx, kSecondPartWords);
-  static constexpr RegisterRun kSecond[] = {
-      {viewport::kTransform, 6, RunWord::kViewport},
-      {point::kClamp},
-      {point::kSize},
-      {point::kReg1080},
-      {point::kReg1081},
-      {point::kSmoothA},
-      {point::kSmoothB},
-      {surface::kDepthAuxD},
-      {surface::kDepthAuxE},
-  };
-  WriteKnownRuns<kSecond>(ctx, second);
-  if (ctx.fragmentEnables->Has(FragmentEnable::kStencilTest) && ctx.ancillaryFormat->hasStencil)
-    second.Write(depth_stencil::kValues, s[depth_stencil::kValues]);
-  static constexpr RegisterRun kThird[] = {
-      {blend::kLogicOp},
-      {surface::kColorControl, 1, RunWord::kColorControl},
-      {color_mask::kRegister},
-  };
-  WriteKnownRuns<kThird>(ctx, second);
-  if (polygon_offset::Faces::Get(s[polygon_offset::kEnables]) & 0b11) {
-    static constexpr RegisterRun kOffsets[] = {{polygon_offset::kFrontBias},
-                                               {polygon_offset::kBackBias},
-                                               {polygon_offset::kFrontScale},
-                                               {polygon_offset::kBackScale}};
-    WriteKnownRuns<kOffsets>(ctx, second);
-  }
-  const DrawableBuffer* depth = HwDepthBuffer(ctx);
-  if (depth != nullptr && HwIsWindowRelative(drawable, *depth) != HwIsWindowRelative(ctx)) {
-    Hw(ctx).patches->Add(PatchKind::kDepthWindowOffset, second.Position());
-    second.Write(surface::kDepthWindowOffset, uint32_t{0});
-  }
-  static constexpr RegisterRun kLast[] = {
-      {scissor::kFirst, 1, RunWord::kScissor},
-      {alpha_test::kRegister},
-      {depth_extra::kRegister},
-      {fog::kBlue},
-      {fog::kGreen},
-      {fog::kRed},
-      {fog::kRasterEnable},
-      {fog::kControl},
-      {misc::kReg109F},
-      {misc::kReg10A0},
-      {blend::kColor, 2},
-      {blend::kConstant},
-      {depth_cache::kAddress, 1, RunWord::kDepthAddress},
-      {surface::kDepthWord},
-      {early_depth::kRegister},
-      {surface::kDepthFormat},
-      {depth_stencil::kFunctions},
-      {hier_depth::kCompression},
-      {depth_stencil::kControl},
-      {hier_depth::kRaster},
-      {surface::kDepthBias},
-      {surface::kDepthScale},
-      {surface::kDepthClearValue},
-      {surface::kDepthAuxB},
-      {surface::kDepthAuxC},
-  };
-  WriteKnownRuns<kLast>(ctx, second);
+  G3EmitTextureSlotRegisters(ctx, G3(ctx).enabledTextureSlots);
+  EmitRasterAndFragmentRuns(ctx);
   // Another client's buffers, a swap's among them, may have loaded their own pixel shaders since.
   G3EmitPixelShaderCode(ctx);
   G3EmitPixelShaderSetup(ctx);
-
-  // A program on the engine sends its own state; the fixed functions' is sent here.
-  if (ctx.vertexPathSettings->FastTclEnabled && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) &&
-      ctx.layerValidation->EmitPerDrawState != nullptr) {
-    ctx.layerValidation->EmitPerDrawState(ctx);
-  } else {
-    state.vertexEngineControlPending = true;
-    if (ctx.vertexPathSettings->FastTclEnabled) ProgReemitCurrentVertexProgram(ctx);
-  }
+  EmitVertexEngineState(ctx);
   // The counters of an active query run on from buffer to buffer, as they do through the test's collections. While
   // the test counts alone they start again with each buffer, and inside one they hold what it has passed so far.
   if (ctx.features->occlusionTestActive && ctx.objects->activeQuery == 0 && !drawnInBuffer) {
