@@ -1,6 +1,8 @@
 #include "opengl/layers/g3/validate/validate.h"
 
+#include <algorithm>
 #include <bit>
+#include <optional>
 #include <utility>
 
 #include "opengl/base/call_if_set.h"
@@ -350,20 +352,15 @@ void KeepForSoftware(DirtyState& dirty) {
   dirty.SoftwarePendingB.Clear(DIRTY_FULL);
 }
 
-Pass RunPass(GlContext& ctx, bool shaderMode) {
+// A dispatch installed meanwhile may have put this validation back in the slot: shader mode is still left through
+// its own validation, which marks what the fixed functions derive otherwise. True when that validation took the pass.
+bool PassedToShaderMode(GlContext& ctx, bool shaderMode) {
   ValidationState& validation = Validation(ctx);
-  DirtyState& dirty = *ctx.dirty;
-  G3ContextState& state = G3(ctx);
-  PathRecords& paths = *state.paths;
-  HwFlushUnusableStream(ctx);
-  KeepForSoftware(dirty);
-
-  // A dispatch installed meanwhile may have put this validation back in the slot: shader mode is still left through
-  // its own validation, which marks what the fixed functions derive otherwise.
+  PathRecords& paths = *G3(ctx).paths;
   if (!shaderMode && paths.shaderModeEntered && !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) &&
       paths.vertexShadersOnEngine) {
     G3ValidateVertexShaderState(ctx);
-    return Pass::kDone;
+    return true;
   }
   if (!shaderMode && ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) &&
       paths.vertexShadersOnEngine) {
@@ -373,89 +370,111 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     CoreMarkDirty(ctx, kCurvetta);
     validation.ValidateProc = G3ValidateVertexShaderState;
     validation.ValidateProc(ctx);
-    return Pass::kDone;
+    return true;
   }
+  return false;
+}
 
-  UpdateMatrices(ctx);
-  if (!validation.StateChangePending) {
+// Nothing changed but the matrices, or nothing at all: true when the pass ends without deriving the rest.
+bool ValidatedWithoutDerivation(GlContext& ctx) {
+  if (!Validation(ctx).StateChangePending) {
     EmitDirtyState(ctx);
     Finish(ctx);
-    return Pass::kDone;
+    return true;
   }
-  if (OnlyMatricesChanged(dirty) && !HwProjectionHidesClipPlanes(ctx)) {
+  if (OnlyMatricesChanged(*ctx.dirty) && !HwProjectionHidesClipPlanes(ctx)) {
     ValidateMatricesOnly(ctx);
-    return Pass::kDone;
+    return true;
   }
+  return false;
+}
 
+// True when the transform goes to the processor, which then takes the draws.
+bool SwitchedTransformToSoftware(GlContext& ctx) {
   G3SelectMultisampleProcs(ctx);
   G3SelectPrimitiveEmulation(ctx);
-  if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.pickers->SelectDrawBuffers, ctx);
-  if (G3SelectTransformPath(ctx)) {
-    SwitchToSoftware(ctx);
-    return Pass::kDone;
+  if (ctx.dirty->DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.pickers->SelectDrawBuffers, ctx);
+  if (!G3SelectTransformPath(ctx)) return false;
+  SwitchToSoftware(ctx);
+  return true;
+}
+
+void FollowFragmentProgram(GlContext& ctx) {
+  DirtyState& dirty = *ctx.dirty;
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) {
+    G3(ctx).texEnv->cache.currentPixelShader = nullptr;  // chosen again once the program is gone
+  } else {
+    CoreMarkDirty(ctx, DirtyBitB::kTextureEnv);
+    G3UpdateFragmentStage(ctx);
   }
-  if (dirty.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
-  if (dirty.DirtyA.Has(kFragmentProgram)) {
-    if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) {
-      state.texEnv->cache.currentPixelShader = nullptr;  // chosen again once the program is gone
-    } else {
-      CoreMarkDirty(ctx, DirtyBitB::kTextureEnv);
-      G3UpdateFragmentStage(ctx);
-    }
-    CoreMarkDirty(ctx, kTexture);
-    dirty.DirtyTextureUnits |= UnitBits(ctx.textureUnitCounts->MaxTextureImageUnits);
-  }
-  DeriveVertexBlendUnits(ctx);
+  CoreMarkDirty(ctx, kTexture);
+  dirty.DirtyTextureUnits |= UnitBits(ctx.textureUnitCounts->MaxTextureImageUnits);
+}
+
+void DerivePrimitiveNeeds(GlContext& ctx) {
+  PathRecords& paths = *G3(ctx).paths;
   const auto [front, back] = ctx.polygon->mode;
   paths.polygonModeUnfilled = front != GL_FILL || back != GL_FILL;
   paths.largePointState = ctx.point->aliasedSize > 1 || ctx.point->attenuated;
   // A point whose size falls off with distance is sized by the engine's program.
   ctx.fixedFunction->emulation = ctx.point->attenuated ? PrimitiveEmulation::kPoint : PrimitiveEmulation::kNone;
+}
+
+// The fixed functions' procedures and needs. True when the patches changed the dispatch.
+bool DeriveFixedFunctions(GlContext& ctx) {
+  DirtyState& dirty = *ctx.dirty;
+  if (dirty.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
+  if (dirty.DirtyA.Has(kFragmentProgram)) FollowFragmentProgram(ctx);
+  DeriveVertexBlendUnits(ctx);
+  DerivePrimitiveNeeds(ctx);
   DeriveEyeSpaceNeed(ctx);
   bool dispatchChanged = false;
   if (dirty.DirtyA.Has(kCurvetta)) dispatchChanged = FollowCurvetta(ctx);
   G3SelectRenderProcs(ctx);
+  return dispatchChanged;
+}
 
-  // A blend that the blender cannot hold sends the draws to the processor, which only a full pass chooses.
-  if (dirty.DirtyB.Has(DirtyBitB::kBlend) && G3BlenderLeavesBlendToProcessor(ctx)) dirty.DirtyB |= DIRTY_FULL;
-  if (dirty.DirtyB.Has(DIRTY_FULL)) {
-    FullDerivation(ctx);
-    return Pass::kDone;
-  }
-  // Faces whose stencils part, sprites, and points that fade below their threshold, whose alpha the engine keeps,
-  // leave the draws to the processor.
+// Faces whose stencils part, sprites, and points that fade below their threshold, whose alpha the engine keeps,
+// leave the draws to the processor; drawing more than one buffer decides again whether the engine can reach them all
+// as one draw. Only a full pass chooses either.
+bool NeedsFullPass(GlContext& ctx) {
+  const DirtyState& dirty = *ctx.dirty;
   if ((dirty.DirtyB.Has(DirtyBitB::kStencil) && G3StencilFacesApart(ctx)) ||
       (dirty.DirtyA.Any({kPoint, kTexture}) && G3SpritesReplaceCoordinates(ctx)) ||
       ((dirty.DirtyA.Has(kPoint) || dirty.DirtyB.Has(DirtyBitB::kMultisample)) && SwFadesPoints(ctx))) {
-    dirty.DirtyB |= DIRTY_FULL;
-    return Pass::kAgain;
+    return true;
   }
-  // Drawing more than one buffer decides again whether the engine can reach them all as one draw.
-  if (dirty.DirtyB.Has(DirtyBitB::kBufferSelection) &&
-      (ctx.surfaces->DrawFrontAndBack || std::popcount(ctx.drawBuffers->DrawBufferMask) > 1)) {
-    dirty.DirtyB |= DIRTY_FULL;
-    return Pass::kAgain;
-  }
-  if (dirty.DirtyA.Has(kPixel) || dirty.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
-    ctx.pickers->PickRasterProcs(ctx);
-  }
-  if (paths.eyeSpaceNeeded) {
-    if (dirty.DirtyC.Has(DirtyBitC::kModelview) || dirty.DirtyA.Has(kTexGen)) TexUpdateEyePlaneMatrix(ctx);
-    if (dirty.DirtyC.Has(DirtyBitC::kModelview)) {
-      CoreUpdateLightVectors(ctx);
-      if (ctx.lightingEnables->Has(LightingEnable::kLighting) && !dirty.DirtyA.Has(kLighting)) {
-        G3CopyDirectionalLightVectors(ctx);
-      }
+  return dirty.DirtyB.Has(DirtyBitB::kBufferSelection) &&
+         (ctx.surfaces->DrawFrontAndBack || std::popcount(ctx.drawBuffers->DrawBufferMask) > 1);
+}
+
+void FollowEyeSpace(GlContext& ctx) {
+  const DirtyState& dirty = *ctx.dirty;
+  if (!G3(ctx).paths->eyeSpaceNeeded) return;
+  if (dirty.DirtyC.Has(DirtyBitC::kModelview) || dirty.DirtyA.Has(kTexGen)) TexUpdateEyePlaneMatrix(ctx);
+  if (dirty.DirtyC.Has(DirtyBitC::kModelview)) {
+    CoreUpdateLightVectors(ctx);
+    if (ctx.lightingEnables->Has(LightingEnable::kLighting) && !dirty.DirtyA.Has(kLighting)) {
+      G3CopyDirectionalLightVectors(ctx);
     }
   }
+}
+
+// True when the arrays were all that was left to follow.
+bool FollowArrays(GlContext& ctx, bool dispatchChanged) {
+  DirtyState& dirty = *ctx.dirty;
   if (dirty.DirtyA.Has(kArrays)) {
     ctx.vertexEnables->Has(VertexEnable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
     ChooseArrayPaths(ctx);
     dirty.DirtyA.Clear(kArrays);
-    if (dirty.DirtyA.Empty() && dirty.DirtyB.Empty()) return Pass::kDone;
-  } else if (dirty.DirtyA.Any(kArrayFormatGroups) || dispatchChanged || TextureUnitsChanged(dirty)) {
-    ChooseArrayPaths(ctx);
+    return dirty.DirtyA.Empty() && dirty.DirtyB.Empty();
   }
+  if (dirty.DirtyA.Any(kArrayFormatGroups) || dispatchChanged || TextureUnitsChanged(dirty)) ChooseArrayPaths(ctx);
+  return false;
+}
+
+void FollowLightingAndFog(GlContext& ctx) {
+  const DirtyState& dirty = *ctx.dirty;
   if (dirty.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
   if ((dirty.DirtyA.Has(kLighting) && ctx.lightingEnables->Has(LightingEnable::kLighting)) ||
       dirty.DirtyA.Any({kTexture, kTexGen})) {
@@ -466,12 +485,46 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
     PickFogProc(ctx);
     ProgBuildFogKey(ctx);
   }
-  if (dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) {
-    if (HwPrepareResidentTextures(
-            ctx, std::min(ctx.features->EnabledUnitLimit, ctx.textureUnitCounts->MaxTextureImageUnits)))
-      return Pass::kAgain;
-    if (dirty.DirtyA.Empty() && dirty.DirtyB.Empty()) return Pass::kDone;
+}
+
+// What the textures' residency decides of the pass, where it decides it.
+std::optional<Pass> MakeTexturesResident(GlContext& ctx) {
+  const DirtyState& dirty = *ctx.dirty;
+  if (!dirty.DirtyB.Has(DirtyBitB::kTextureResidency)) return std::nullopt;
+  if (HwPrepareResidentTextures(ctx,
+                                std::min(ctx.features->EnabledUnitLimit, ctx.textureUnitCounts->MaxTextureImageUnits)))
+    return Pass::kAgain;
+  if (dirty.DirtyA.Empty() && dirty.DirtyB.Empty()) return Pass::kDone;
+  return std::nullopt;
+}
+
+Pass RunPass(GlContext& ctx, bool shaderMode) {
+  DirtyState& dirty = *ctx.dirty;
+  PathRecords& paths = *G3(ctx).paths;
+  HwFlushUnusableStream(ctx);
+  KeepForSoftware(dirty);
+  if (PassedToShaderMode(ctx, shaderMode)) return Pass::kDone;
+  UpdateMatrices(ctx);
+  if (ValidatedWithoutDerivation(ctx) || SwitchedTransformToSoftware(ctx)) return Pass::kDone;
+  const bool dispatchChanged = DeriveFixedFunctions(ctx);
+
+  // A blend that the blender cannot hold sends the draws to the processor, which only a full pass chooses.
+  if (dirty.DirtyB.Has(DirtyBitB::kBlend) && G3BlenderLeavesBlendToProcessor(ctx)) dirty.DirtyB |= DIRTY_FULL;
+  if (dirty.DirtyB.Has(DIRTY_FULL)) {
+    FullDerivation(ctx);
+    return Pass::kDone;
   }
+  if (NeedsFullPass(ctx)) {
+    dirty.DirtyB |= DIRTY_FULL;
+    return Pass::kAgain;
+  }
+  if (dirty.DirtyA.Has(kPixel) || dirty.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
+    ctx.pickers->PickRasterProcs(ctx);
+  }
+  FollowEyeSpace(ctx);
+  if (FollowArrays(ctx, dispatchChanged)) return Pass::kDone;
+  FollowLightingAndFog(ctx);
+  if (const std::optional<Pass> resident = MakeTexturesResident(ctx)) return *resident;
   paths.carriedDirtyA |= dirty.DirtyA.ToWord();
   paths.carriedDirtyB |= dirty.DirtyB.ToWord();
   if (dirty.DirtyA.Has(kTexture) && ResolveTextures(ctx)) return Pass::kAgain;
