@@ -282,6 +282,92 @@ void EmitVertexEngineState(GlContext& ctx) {
   }
 }
 
+// The fog, point, line and polygon registers as a new context finds them.
+void ResetRasterRegisters(RegisterShadow& s) {
+  for (const Register r : {fog::kRed, fog::kGreen, fog::kBlue, alpha_test::kRegister, depth_extra::kRegister}) s[r] = 0;
+  const uint32_t one = std::bit_cast<uint32_t>(1.0f);
+  s[fog::kControl] = 0;
+  s[vertex_route::kRegister] = vertex_route::kDefault;
+  s[misc::kReg109D] = 2;
+  s[fog::kRasterEnable] = 0;
+  s[point::kReg1080] = s[point::kReg1081] = 0;
+  s[point::kSmoothA] = s[point::kSmoothB] = one;
+  s[misc::kReg1085] = misc::kValue1085;
+  s[point::kSize] = s[point::kClamp] = 0;
+  s[line::kControl] = line::kControlDefault;
+  s[line::kStippleStep] = s[misc::kReg1098] = s[misc::kReg1099] = 0;
+  s[line::kSmooth] = one;
+  s[color_mask::kInterpolation] = color_mask::kInterpolationDefault;
+  s[misc::kReg109F] = s[misc::kReg10A0] = s[polygon_mode::kRegister] = 0;
+  s[misc::kReg10A3] = 1;
+  s[fog::kRangeFar] = s[fog::kRangeNear] = 0;
+}
+
+// The sample grid follows the board: a fine one places the samples at sixteenths of a pixel.
+void ResetSampleRegisters(G3ContextState& state, uint32_t boardWord) {
+  RegisterShadow& s = state.registerShadow;
+  s[multisample::kControl] = 0;
+  const bool fine = board_config::FineSampleGrid::Get(boardWord);
+  state.subpixelGrid = fine ? 16 : 12;
+  s[multisample::kPositionsA] = fine ? multisample::kFineA : multisample::kCoarseA;
+  s[multisample::kPositionsB] = fine ? multisample::kFineB : multisample::kCoarseB;
+}
+
+void ResetColorRegisters(G3ContextState& state) {
+  RegisterShadow& s = state.registerShadow;
+  blend::LogicOpEnable::Set(s[blend::kLogicOp], false);
+  s[color_mask::kRegister] |= color_mask::kAll;
+  s[misc::kReg10EA] = (s[misc::kReg10EA] & misc::k10EAKeep) | misc::k10EASet;
+  s[misc::kReg13A2] = 0;
+  s[surface::kColorControl] = surface::ColorControlWord{};
+  s[blend::kColor] = blend::kColorDefault;
+  for (uint32_t i = 0; i < surface::kColorBuffers; ++i) s[surface::kColorAddress + i] = s[surface::kColorWord + i] = 0;
+  for (uint32_t i = 0; i < 2; ++i) s[surface::kSampleAddress + i] = s[surface::kSampleWord + i] = 0;
+  s[blend::kDither] = 0;
+  s[hier_depth::kRaster] = hier_depth::kRasterDefault;
+  s[scissor::kFirst] = s[scissor::kLast] = 0;
+  s[multisample::kMask] = multisample::kAllSamples;
+  s[cull::kRegister] = s[polygon_offset::kEnables] = s[misc::kReg10A8] = 0;
+  state.enabledTextureSlots = 0;
+  for (uint32_t slot = 0; slot < kTextureSlots; ++slot) s[texture_slot::kWord0 + slot] = 0;
+}
+
+// The blocks that nothing else writes before their first use start out cleared on the engine.
+void ClearUnwrittenBlocks(GlContext& ctx) {
+  const auto clear = [&](Register first, uint32_t count) {
+    PacketWriter out = ReservePackets(ctx, PacketWords(count));
+    out.Put(RegistersHeader(first, count));
+    for (uint32_t i = 0; i < count; ++i) out.Put(uint32_t{0});
+  };
+  clear(texture_slot::kWord0, cleared_blocks::kTextureWordCount);
+  WriteRegisters(ctx, texture_slot::kUnitControl, uint32_t{0});
+  clear(rectangle::kTextureInstruction, cleared_blocks::kBlockACount);
+  clear(rectangle::kRgbAddress, cleared_blocks::kPixelShaderCodeCount);
+  clear(tex_env_color::kFirst, cleared_blocks::kPixelShaderConstantCount);
+}
+
+void ResetVertexAndDepthRegisters(G3ContextState& state) {
+  RegisterShadow& s = state.registerShadow;
+  s[vertex_format::kReg0850] = (s[vertex_format::kReg0850] & ~misc::kVertexControlClear) | misc::kVertexControlSet;
+  s[depth_stencil::kValues] = depth_stencil::kValuesDefault;
+  s[vertex_format::kReg0861] = s[vertex_format::kOutputA] = s[vertex_format::kOutputB] = 0;
+  state.guardBand = {1.0f, 1.0f, 1.0f, 1.0f};
+  s[clip_control::kRegister] = 0;
+  s[hier_depth::kCompression] = hier_depth::CompressionWord{};
+  for (const Register r : {surface::kDepthClearValue, depth_cache::kAddress, surface::kDepthWord, surface::kDepthFormat,
+                           surface::kDepthBias, surface::kDepthAuxB, surface::kDepthAuxC}) {
+    s[r] = 0;
+  }
+  state.vertexEngineControlPending = true;
+  s[vertex_format::kRouting] = vertex_format::kRoutingDefault;
+  s[depth_stencil::kControl] = depth_stencil::kControlDefault;
+  s[surface::kDepthScale] = surface::kDepthScaleDefault;
+  surface::AuxDClear::Set(s[surface::kDepthAuxD], 0);
+  early_depth::Enable::Set(s[early_depth::kRegister], true);
+  surface::AuxEClear::Set(s[surface::kDepthAuxE], 0);
+  s[depth_stencil::kFunctions] = depth_stencil::FunctionsWord{};
+}
+
 }  // namespace
 
 void G3UpdateDrawSurface(GlContext& ctx) {
@@ -317,88 +403,19 @@ void G3UpdateDrawSurface(GlContext& ctx) {
 
 void G3ResetRegisterState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  RegisterShadow& s = state.registerShadow;
   const uint32_t boardWord = ctx.drawable ? ctx.drawable->layer->boardRegister : 0;
-  s[board_config::kRegister] = boardWord;
+  state.registerShadow[board_config::kRegister] = boardWord;
   state.layerDirty = 0;
   state.textureSlotDirty = 0;
   state.textureBankBase = state.textureBankNext = 0;
-  for (const Register r : {fog::kRed, fog::kGreen, fog::kBlue, alpha_test::kRegister, depth_extra::kRegister}) s[r] = 0;
-
-  const float one = 1.0f;
-  const auto f = [](float value) { return std::bit_cast<uint32_t>(value); };
-  s[fog::kControl] = 0;
-  s[vertex_route::kRegister] = vertex_route::kDefault;
-  s[misc::kReg109D] = 2;
-  s[fog::kRasterEnable] = 0;
-  s[point::kReg1080] = s[point::kReg1081] = 0;
-  s[point::kSmoothA] = s[point::kSmoothB] = f(one);
-  s[misc::kReg1085] = misc::kValue1085;
-  s[point::kSize] = s[point::kClamp] = 0;
-  s[line::kControl] = line::kControlDefault;
-  s[line::kStippleStep] = s[misc::kReg1098] = s[misc::kReg1099] = 0;
-  s[line::kSmooth] = f(one);
-  s[color_mask::kInterpolation] = color_mask::kInterpolationDefault;
-  s[misc::kReg109F] = s[misc::kReg10A0] = s[polygon_mode::kRegister] = 0;
-  s[misc::kReg10A3] = 1;
-  s[fog::kRangeFar] = s[fog::kRangeNear] = 0;
+  ResetRasterRegisters(state.registerShadow);
   // Without a stream yet (a context made for its state alone) there is nothing to write them into.
   const bool streaming = ctx.cursor->CommandWritePointer != nullptr;
   if (streaming) ReservePackets(ctx, kWriteStartWords).Write(rectangle::kRasterXOffset, std::array<uint32_t, 3>{});
-  s[multisample::kControl] = 0;
-
-  const bool fine = board_config::FineSampleGrid::Get(boardWord);
-  state.subpixelGrid = fine ? 16 : 12;
-  s[multisample::kPositionsA] = fine ? multisample::kFineA : multisample::kCoarseA;
-  s[multisample::kPositionsB] = fine ? multisample::kFineB : multisample::kCoarseB;
-
-  blend::LogicOpEnable::Set(s[blend::kLogicOp], false);
-  s[color_mask::kRegister] |= color_mask::kAll;
-  s[misc::kReg10EA] = (s[misc::kReg10EA] & misc::k10EAKeep) | misc::k10EASet;
-  s[misc::kReg13A2] = 0;
-  s[surface::kColorControl] = surface::ColorControlWord{};
-  s[blend::kColor] = blend::kColorDefault;
-  for (uint32_t i = 0; i < surface::kColorBuffers; ++i) s[surface::kColorAddress + i] = s[surface::kColorWord + i] = 0;
-  for (uint32_t i = 0; i < 2; ++i) s[surface::kSampleAddress + i] = s[surface::kSampleWord + i] = 0;
-  s[blend::kDither] = 0;
-  s[hier_depth::kRaster] = hier_depth::kRasterDefault;
-  s[scissor::kFirst] = s[scissor::kLast] = 0;
-  s[multisample::kMask] = multisample::kAllSamples;
-  s[cull::kRegister] = s[polygon_offset::kEnables] = s[misc::kReg10A8] = 0;
-  state.enabledTextureSlots = 0;
-  for (uint32_t slot = 0; slot < kTextureSlots; ++slot) s[texture_slot::kWord0 + slot] = 0;
-
-  // The blocks that nothing else writes before their first use start out cleared on the engine.
-  const auto clear = [&](Register first, uint32_t count) {
-    if (!streaming) return;
-    PacketWriter out = ReservePackets(ctx, PacketWords(count));
-    out.Put(RegistersHeader(first, count));
-    for (uint32_t i = 0; i < count; ++i) out.Put(uint32_t{0});
-  };
-  clear(texture_slot::kWord0, cleared_blocks::kTextureWordCount);
-  if (streaming) WriteRegisters(ctx, texture_slot::kUnitControl, uint32_t{0});
-  clear(rectangle::kTextureInstruction, cleared_blocks::kBlockACount);
-  clear(rectangle::kRgbAddress, cleared_blocks::kPixelShaderCodeCount);
-  clear(tex_env_color::kFirst, cleared_blocks::kPixelShaderConstantCount);
-
-  s[vertex_format::kReg0850] = (s[vertex_format::kReg0850] & ~misc::kVertexControlClear) | misc::kVertexControlSet;
-  s[depth_stencil::kValues] = depth_stencil::kValuesDefault;
-  s[vertex_format::kReg0861] = s[vertex_format::kOutputA] = s[vertex_format::kOutputB] = 0;
-  state.guardBand = {1.0f, 1.0f, 1.0f, 1.0f};
-  s[clip_control::kRegister] = 0;
-  s[hier_depth::kCompression] = hier_depth::CompressionWord{};
-  for (const Register r : {surface::kDepthClearValue, depth_cache::kAddress, surface::kDepthWord, surface::kDepthFormat,
-                           surface::kDepthBias, surface::kDepthAuxB, surface::kDepthAuxC}) {
-    s[r] = 0;
-  }
-  state.vertexEngineControlPending = true;
-  s[vertex_format::kRouting] = vertex_format::kRoutingDefault;
-  s[depth_stencil::kControl] = depth_stencil::kControlDefault;
-  s[surface::kDepthScale] = surface::kDepthScaleDefault;
-  surface::AuxDClear::Set(s[surface::kDepthAuxD], 0);
-  early_depth::Enable::Set(s[early_depth::kRegister], true);
-  surface::AuxEClear::Set(s[surface::kDepthAuxE], 0);
-  s[depth_stencil::kFunctions] = depth_stencil::FunctionsWord{};
+  ResetSampleRegisters(state, boardWord);
+  ResetColorRegisters(state);
+  if (streaming) ClearUnwrittenBlocks(ctx);
+  ResetVertexAndDepthRegisters(state);
   CoreMarkAllDirty(ctx);
 }
 
