@@ -62,6 +62,97 @@ constexpr std::array<Budget, 3> kBudgets{{{10, 5}, {5, 4}, {2, 3}}};
 constexpr uint32_t kEngineControlWords = 4;
 constexpr uint32_t kFixedFunctionCoordUnits = 8;
 
+// Hands each output attribute that the state asks for the next stream, four floats wide, in the engine's order.
+class OutputStreamList {
+ public:
+  explicit OutputStreamList(GlContext& ctx) : ctx_(ctx), state_(G3(ctx)) {
+    state_.outputStreams.fill(kNoStream);
+    state_.streamControlWords.fill(0);
+    state_.streamSwizzleWords.fill(0);
+  }
+
+  void Add(std::initializer_list<OutputAttribute> attributes) {
+    for (const OutputAttribute attribute : attributes) {
+      state_.outputStreams[static_cast<size_t>(attribute)] = static_cast<int8_t>(next_);
+    }
+    G3SetStreamFormat(ctx_, next_, streams::kFourFloats, 0, next_, false, false, false);
+    ++next_;
+  }
+  // The one of a run of attributes at `offset` from its first.
+  void Add(OutputAttribute first, uint32_t offset) {
+    Add({static_cast<OutputAttribute>(static_cast<uint32_t>(first) + offset)});
+  }
+  uint32_t Count() const { return next_; }
+
+ private:
+  GlContext& ctx_;
+  G3ContextState& state_;
+  uint32_t next_ = 0;
+};
+
+void AddColorStreams(const GlContext& ctx, OutputStreamList& list, bool lighting) {
+  const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
+  const bool secondary = ctx.colorEnables->Has(ColorEnable::kColorSum) ||
+                         fragmentInputEnables.Has(FragmentInputEnable::kCombinerSecondaryColor) ||
+                         fragmentInputEnables.Has(FragmentInputEnable::kFragmentShaderInForce);
+  if (lighting || secondary) list.Add({OutputAttribute::kColor0});
+  list.Add({OutputAttribute::kPrimaryColor});
+  if (lighting) {
+    for (uint32_t i = 0; i < 3; ++i) list.Add(OutputAttribute::kFrontColor0, i);
+    if (ctx.lighting->TwoSidedLighting) {
+      for (uint32_t i = 0; i < 4; ++i) list.Add(OutputAttribute::kBackColor0, i);
+    }
+  } else if (secondary) {
+    list.Add({OutputAttribute::kSecondaryColor});
+  }
+}
+
+// A unit's coordinates where its texture, or the fragment program, reads them.
+void AddTexCoordStreams(const GlContext& ctx, OutputStreamList& list) {
+  const uint32_t units =
+      std::min(ctx.textureUnitCounts->MaxActiveTextureUnits, ctx.coordUnitCounts->MaxTextureCoordUnits);
+  const uint32_t shaded = ctx.features->fragmentTexCoordUnits;
+  for (uint32_t unit = 0; unit < std::min(units, kFixedFunctionCoordUnits); ++unit) {
+    const bool wanted = ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)
+                            ? (shaded >> unit & 1) != 0
+                            : ctx.unitTextures->unitTexture[unit] != nullptr;
+    if (wanted) list.Add(OutputAttribute::kTexCoord0, unit);
+  }
+}
+
+void AddFogStreams(const GlContext& ctx, G3ContextState& state, OutputStreamList& list, bool lighting) {
+  const bool fogged = ctx.fogEnables->Has(FogEnable::kFixedFog) ||
+                      ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog);
+  const bool fogCoordinate = fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE;
+  state.fogFromCoordinate = fogCoordinate;
+  if (lighting && fogCoordinate) {
+    list.Add({OutputAttribute::kFogCoordinate, OutputAttribute::kLightingFog});
+  } else if (lighting) {
+    list.Add({OutputAttribute::kLightingFog});
+  } else if (fogCoordinate) {
+    list.Add({OutputAttribute::kFogCoordinate});
+  }
+}
+
+void AddVertexBlendStreams(const GlContext& ctx, OutputStreamList& list, bool lighting) {
+  if (!ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) return;
+  list.Add({OutputAttribute::kPointSize, OutputAttribute::kWeights0});
+  if (ctx.vertexBlend->VertexUnitCount >= 2) list.Add(OutputAttribute::kWeights0, 1);
+  if (lighting) list.Add(OutputAttribute::kWeights0, 2);
+}
+
+// Marks the last stream as the last and gives the layout register the count.
+void CloseStreamLayout(G3ContextState& state, uint32_t count) {
+  const uint32_t last = count - 1;
+  const uint32_t shift = (last & 1) * streams::kHighHalf;
+  state.streamControlWords[last / 2] |= streams::Last::kMask << shift;
+  state.streamCount = count;
+  uint32_t& layout = state.registerShadow[vertex_format::kStreamLayout];
+  vertex_format::StreamCountLow::Set(layout, 0);
+  vertex_format::StreamCount::Set(layout, count);
+  state.streamLayoutChanged = {true, true};
+}
+
 }  // namespace
 
 uint32_t G3AddVertexStream(GlContext& ctx, uint32_t destination, GLenum type, uint32_t components, bool normalized) {
@@ -104,79 +195,14 @@ void G3SetStreamFormat(GlContext& ctx, uint32_t stream, uint32_t format, uint32_
 
 void G3SetupTclOutputStreams(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
-  const LightingEnables& lightingEnables = *ctx.lightingEnables;
-  const ColorEnables& colorEnables = *ctx.colorEnables;
-  const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
-  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
-  const FogEnables& fogEnables = *ctx.fogEnables;
-  const VertexEnables& vertexEnables = *ctx.vertexEnables;
-  state.outputStreams.fill(kNoStream);
-  state.streamControlWords.fill(0);
-  state.streamSwizzleWords.fill(0);
-  uint32_t next = 0;
-  const auto add = [&](std::initializer_list<OutputAttribute> attributes) {
-    for (const OutputAttribute attribute : attributes) {
-      state.outputStreams[static_cast<size_t>(attribute)] = static_cast<int8_t>(next);
-    }
-    G3SetStreamFormat(ctx, next, streams::kFourFloats, 0, next, false, false, false);
-    ++next;
-  };
-  const auto at = [](OutputAttribute first, uint32_t offset) {
-    return static_cast<OutputAttribute>(static_cast<uint32_t>(first) + offset);
-  };
-
-  add({OutputAttribute::kPosition});
-  const bool lighting = lightingEnables.Has(LightingEnable::kLighting);
-  const bool secondary = colorEnables.Has(ColorEnable::kColorSum) ||
-                         fragmentInputEnables.Has(FragmentInputEnable::kCombinerSecondaryColor) ||
-                         fragmentInputEnables.Has(FragmentInputEnable::kFragmentShaderInForce);
-  if (lighting || secondary) add({OutputAttribute::kColor0});
-  add({OutputAttribute::kPrimaryColor});
-  if (lighting) {
-    for (uint32_t i = 0; i < 3; ++i) add({at(OutputAttribute::kFrontColor0, i)});
-    if (ctx.lighting->TwoSidedLighting) {
-      for (uint32_t i = 0; i < 4; ++i) add({at(OutputAttribute::kBackColor0, i)});
-    }
-  } else if (secondary) {
-    add({OutputAttribute::kSecondaryColor});
-  }
-
-  const uint32_t units =
-      std::min(ctx.textureUnitCounts->MaxActiveTextureUnits, ctx.coordUnitCounts->MaxTextureCoordUnits);
-  const uint32_t shaded = ctx.features->fragmentTexCoordUnits;
-  for (uint32_t unit = 0; unit < std::min(units, kFixedFunctionCoordUnits); ++unit) {
-    const bool wanted = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading)
-                            ? (shaded >> unit & 1) != 0
-                            : ctx.unitTextures->unitTexture[unit] != nullptr;
-    if (wanted) add({at(OutputAttribute::kTexCoord0, unit)});
-  }
-
-  const bool fogged =
-      fogEnables.Has(FogEnable::kFixedFog) || fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog);
-  const bool fogCoordinate = fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE;
-  state.fogFromCoordinate = fogCoordinate;
-  if (lighting && fogCoordinate) {
-    add({OutputAttribute::kFogCoordinate, OutputAttribute::kLightingFog});
-  } else if (lighting) {
-    add({OutputAttribute::kLightingFog});
-  } else if (fogCoordinate) {
-    add({OutputAttribute::kFogCoordinate});
-  }
-
-  if (vertexEnables.Has(VertexEnable::kVertexBlend)) {
-    add({OutputAttribute::kPointSize, OutputAttribute::kWeights0});
-    if (ctx.vertexBlend->VertexUnitCount >= 2) add({at(OutputAttribute::kWeights0, 1)});
-    if (lighting) add({at(OutputAttribute::kWeights0, 2)});
-  }
-
-  const uint32_t last = next - 1;
-  const uint32_t shift = (last & 1) * streams::kHighHalf;
-  state.streamControlWords[last / 2] |= streams::Last::kMask << shift;
-  state.streamCount = next;
-  uint32_t& layout = state.registerShadow[vertex_format::kStreamLayout];
-  vertex_format::StreamCountLow::Set(layout, 0);
-  vertex_format::StreamCount::Set(layout, next);
-  state.streamLayoutChanged = {true, true};
+  OutputStreamList list(ctx);
+  const bool lighting = ctx.lightingEnables->Has(LightingEnable::kLighting);
+  list.Add({OutputAttribute::kPosition});
+  AddColorStreams(ctx, list, lighting);
+  AddTexCoordStreams(ctx, list);
+  AddFogStreams(ctx, state, list, lighting);
+  AddVertexBlendStreams(ctx, list, lighting);
+  CloseStreamLayout(state, list.Count());
 }
 
 void G3EmitStreamControl(GlContext& ctx) {
