@@ -62,21 +62,18 @@ uint32_t& Word(G3ContextState& state, Register r) {
   return state.registerShadow[r];
 }
 
-}  // namespace
-
-void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& save) {
-  using namespace depth_stencil;
-  // Room first: a flush would send the full state, which must still be the application's.
-  PacketWriter out = ReservePackets(ctx, kSaveWords);
-  G3ContextState& state = G3(ctx);
-  RegisterShadow& s = state.registerShadow;
-  for (size_t i = 0; i < kSaved.size(); ++i) save.words[i] = Word(state, kSaved[i]);
-  save.windowRelative = flags.windowRelative;
-
+// An internal operation's draws come in window or screen coordinates as they are, and cull no face.
+void SetInternalTransform(RegisterShadow& s, RenderStateFlags flags) {
   s[clip_control::kRegister] |= clip_control::kInternal;
   const uint32_t relative = flags.windowRelative ? rectangle::kAddWindowOffset : 0;
   s[vertex_format::kRouting] = (s[vertex_format::kRouting] & ~vertex_format::kViewportTransform) | relative;
   s[cull::kRegister] = 0;
+}
+
+// The depth and stencil that the operation writes, it writes whole: the test always passes and the stencil takes the
+// clear value.
+void SetInternalDepthStencil(const GlContext& ctx, RegisterShadow& s, RenderStateFlags flags) {
+  using namespace depth_stencil;
   s[kControl] = ControlWord{StencilEnable::Encode(flags.stencil) | DepthEnable::Encode(flags.depth) |
                             DepthWrite::Encode(flags.depth)};
   auto functions = s[kFunctions];
@@ -94,6 +91,11 @@ void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& 
   } else {
     FrontFunction::Set(functions, kNever);
   }
+}
+
+// No fog, test, blend or logic op, one stream of the operation's own, the whole surface, filled polygons.
+void SetInternalRaster(G3ContextState& state, RenderStateFlags flags) {
+  RegisterShadow& s = state.registerShadow;
   s[fog::kControl] = s[alpha_test::kRegister] = s[depth_extra::kRegister] = 0;
   s[blend::kColor] = blend::kColorInternal;
   s[blend::kLogicOp] = 0;
@@ -115,7 +117,11 @@ void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& 
     hier_depth::raster::Enable::Set(s[hier_depth::kRaster], false);
     hier_depth::compression::Enable::Set(s[hier_depth::kCompression], false);
   }
+}
 
+void WriteInternalState(GlContext& ctx, PacketWriter& out, RenderStateFlags flags) {
+  G3ContextState& state = G3(ctx);
+  const RegisterShadow& s = state.registerShadow;
   for (size_t i = 0; i < kSentBySave; ++i) out.Write(kSaved[i], Word(state, kSaved[i]));
   out.Write(vertex_format::kOutputB, Word(state, vertex_format::kOutputB));
   if (flags.depth) {
@@ -127,6 +133,20 @@ void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& 
     out.Write(viewport::kXOffset, uint32_t{0});
     out.Write(viewport::kYOffset, uint32_t{0});
   }
+}
+
+}  // namespace
+
+void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& save) {
+  // Room first: a flush would send the full state, which must still be the application's.
+  PacketWriter out = ReservePackets(ctx, kSaveWords);
+  G3ContextState& state = G3(ctx);
+  for (size_t i = 0; i < kSaved.size(); ++i) save.words[i] = Word(state, kSaved[i]);
+  save.windowRelative = flags.windowRelative;
+  SetInternalTransform(state.registerShadow, flags);
+  SetInternalDepthStencil(ctx, state.registerShadow, flags);
+  SetInternalRaster(state, flags);
+  WriteInternalState(ctx, out, flags);
 }
 
 uint32_t* G3RestoreRenderState(GlContext& ctx, const RenderStateSave& save) {
