@@ -244,14 +244,8 @@ uint32_t ColorCount(const G3TexEnvContext& texEnv) {
   return twoSided ? 2 : colors;
 }
 
-}  // namespace
-
-void G3RefreshTexEnvContext(GlContext& ctx) {
-  G3ContextState& state = G3(ctx);
-  G3TexEnvContext& texEnv = *state.texEnv;
-  const LightingEnables& lightingEnables = *ctx.lightingEnables;
-  const ColorEnables& colorEnables = *ctx.colorEnables;
-  const VertexProgramEnables& vertexProgramEnables = *ctx.vertexProgramEnables;
+// What the environment's key reads of the context beside its units.
+void CopyContextState(const GlContext& ctx, const G3ContextState& state, G3TexEnvContext& texEnv) {
   texEnv.coreUnitCount = texEnv.unitCount = kFixedFunctionUnits;
   texEnv.drawBufferMask = ctx.drawBuffers->DrawBufferMask;
   texEnv.floatColorBuffer = ctx.colorModeFormat->floatColor;
@@ -259,14 +253,17 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
   // The vertex stage's outputs as its format registers say: the colours in bits 1-4, each unit's coordinate count.
   texEnv.vertexColorOutputs = state.registerShadow[vertex_format::kOutputA] & vertex_format::Colors::kMask;
   texEnv.vertexTexCoordOutputs = state.registerShadow[vertex_format::kOutputB];
-  texEnv.lighting = lightingEnables.Has(LightingEnable::kLighting);
+  texEnv.lighting = ctx.lightingEnables->Has(LightingEnable::kLighting);
   texEnv.twoSidedLighting = ctx.lighting->TwoSidedLighting;
   texEnv.separateSpecular = ctx.lighting->SeparateSpecular;
-  texEnv.colorSum = colorEnables.Has(ColorEnable::kColorSum);
+  texEnv.colorSum = ctx.colorEnables->Has(ColorEnable::kColorSum);
   texEnv.hardwareTransform = ctx.vertexPathSettings->FastTclEnabled;
   texEnv.softwareTransform = ctx.path->SoftwareTransformActive;
-  texEnv.vertexProgramEnabled = vertexProgramEnables.Has(VertexProgramEnable::kVertexShading);
+  texEnv.vertexProgramEnabled = ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
+}
 
+// Each unit's environment and texture. Answers the units that have a texture to sample.
+uint32_t CopyUnitState(const GlContext& ctx, const G3ContextState& state, G3TexEnvContext& texEnv) {
   uint32_t textured = 0;
   // The texture objects may be another context's too: their images and compare state are read under the lock that
   // guards them, and a unit whose texture cannot be read so is drawn as one without.
@@ -292,7 +289,10 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
     unit.compareFunc = texture->compareFunc;
     unit.ambient = texture->compareFailValue;
   }
+  return textured;
+}
 
+void BuildTexEnvKey(const G3ContextState& state, G3TexEnvContext& texEnv, uint32_t textured) {
   std::array<uint32_t, kPixelTexEnvKeyWords>& key = texEnv.key;
   uint32_t first = key[0] & tex_env_key::Forced::kMask;
   tex_env_key::TwoInstructionOutput::Set(first, state.implicitAlphaKill);
@@ -308,6 +308,16 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
     key[1 + 2 * u] = words[0];
     key[2 + 2 * u] = words[1];
   }
+}
+
+}  // namespace
+
+void G3RefreshTexEnvContext(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  G3TexEnvContext& texEnv = *state.texEnv;
+  CopyContextState(ctx, state, texEnv);
+  const uint32_t textured = CopyUnitState(ctx, state, texEnv);
+  BuildTexEnvKey(state, texEnv, textured);
 }
 
 void G3ReselectPixelShader(GlContext& ctx) {
