@@ -359,6 +359,126 @@ void RewritePolygonLayer(const PrimitiveEmulationVariant& variant) {
   G3FillPolygonStippleLayer(variant, image.width, image.height, image.Layer(volume ? 2 : 0));
 }
 
+// Whether the state that the variant follows has moved: the primitives' own state, the unit's texture, or where the
+// polygon stipple falls on the window, which is taken along here.
+bool EmulationChanged(GlContext& ctx, const EmulatedFeatures& features) {
+  G3ContextState& state = G3(ctx);
+  PathRecords& paths = *state.paths;
+  const DirtyState& dirty = *ctx.dirty;
+  bool changed = dirty.DirtyA.Any({DirtyBitA::kLine, DirtyBitA::kPolygon, DirtyBitA::kPoint}) ||
+                 state.emulationUnit == kNoEmulationUnit ||
+                 ((dirty.DirtyTextureUnits | dirty.DirtyD) >> state.emulationUnit & 1) != 0;
+  if (features.polygonStipple) {
+    const auto [x, y] = StippleAlignment(ctx);
+    if (x != paths.stippleOffsetX || y != paths.stippleOffsetY) {
+      paths.stippleOffsetX = x;
+      paths.stippleOffsetY = y;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+// A variant already built for the key, its stipple moved to where the window now puts it. Null when there is none.
+PrimitiveEmulationVariant* FindVariant(GlContext& ctx, const EmulationKey& key) {
+  const PathRecords& paths = *G3(ctx).paths;
+  PrimitiveEmulationVariant* variant = paths.emulationVariants;
+  while (variant != nullptr && !Matches(*variant, key, ctx)) variant = variant->next;
+  if (variant != nullptr && variant->polygonStipple &&
+      (variant->stippleOffsetX != paths.stippleOffsetX || variant->stippleOffsetY != paths.stippleOffsetY)) {
+    variant->stippleOffsetX = paths.stippleOffsetX;
+    variant->stippleOffsetY = paths.stippleOffsetY;
+    RewritePolygonLayer(*variant);
+  }
+  return variant;
+}
+
+void UseNoEmulationUnit(GlContext& ctx) {
+  G3(ctx).paths->currentEmulationVariant = nullptr;
+  FollowVariant(ctx);
+}
+
+// A variant with the key's features and the faces' modes, before its pattern. Null without memory.
+PrimitiveEmulationVariant* NewVariant(const GlContext& ctx, const EmulationKey& key) {
+  auto* variant = IcdNew<PrimitiveEmulationVariant>();
+  if (variant == nullptr) return nullptr;
+  variant->pointSmooth = key.features.smoothPoints;
+  variant->notMultisampled = key.notMultisampled;
+  variant->pointRadius = key.pointRadius;
+  variant->pointNicest = key.pointNicest;
+  variant->lineSmooth = key.features.smoothLines;
+  variant->lineStipple = key.features.lineStipple;
+  variant->lineNicest = key.lineNicest;
+  variant->polygonStipple = key.features.polygonStipple;
+  std::tie(variant->frontPolygonMode, variant->backPolygonMode) =
+      std::pair(ctx.polygon->mode[kFrontFace], ctx.polygon->mode[kBackFace]);
+  return variant;
+}
+
+struct PatternSize {
+  int32_t layers = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The layers that the variant's primitives sample and the size that the largest of them needs; the line's and the
+// stipple's patterns are taken into the variant on the way.
+PatternSize SizePattern(const GlContext& ctx, PrimitiveEmulationVariant& variant, const EmulationKey& key) {
+  const PathRecords& paths = *G3(ctx).paths;
+  PatternSize size;
+  if (variant.pointSmooth) {
+    if (variant.pointRadius > 0) size.width = size.height = 4 * variant.pointRadius;
+    ++size.layers;
+  } else if (EitherPolygonMode(variant, GL_POINT)) {
+    ++size.layers;
+  }
+  if (variant.lineSmooth || variant.lineStipple) {
+    variant.linePattern = variant.lineStipple ? ctx.line->stipplePattern : kSolidLineStipple;
+    variant.lineHalfWidth = key.lineHalfWidth;
+    size.width = std::max(size.width, 4 * variant.lineHalfWidth);
+    size.height = std::max(size.height, kStippleBands);
+    ++size.layers;
+  } else if (EitherPolygonMode(variant, GL_LINE)) {
+    ++size.layers;
+  }
+  if (variant.polygonStipple) {
+    variant.stippleRows = ctx.polygonStipple->rows;
+    variant.stippleOffsetX = paths.stippleOffsetX;
+    variant.stippleOffsetY = paths.stippleOffsetY;
+    size.width = std::max<int32_t>(size.width, kStippleRows);
+    size.height = std::max<int32_t>(size.height, kStippleRows);
+    ++size.layers;
+  } else if (EitherPolygonMode(variant, GL_FILL) && EitherPolygonMode(variant, GL_LINE) &&
+             (variant.lineSmooth || variant.lineStipple)) {
+    // Filled faces beside outlined ones take the pattern too: a layer of their own, fully covered, leaves them whole
+    // where the line's would cut them into its bands and profile.
+    ++size.layers;
+  }
+  if (size.layers > 1) size.layers = kLayerSlots;
+  return size;
+}
+
+// Each layer's pattern, or full cover where the variant leaves a layer of a volume to its faces. False without memory.
+bool FillPatternLayers(GlContext& ctx, PrimitiveEmulationVariant& variant, const PatternImage& image, bool volume) {
+  const auto layerOf = [&](int32_t layer) { return volume ? layer : 0; };
+  if (variant.pointSmooth) {
+    FillPointLayer(ctx, variant, image);
+  } else if (volume) {
+    FillLayer(image, 0);
+  }
+  if (variant.lineSmooth || variant.lineStipple) {
+    if (!FillLineLayer(ctx, variant, image, layerOf(1))) return false;
+  } else if (volume) {
+    FillLayer(image, 1);
+  }
+  if (variant.polygonStipple) {
+    G3FillPolygonStippleLayer(variant, image.width, image.height, image.Layer(layerOf(2)));
+  } else if (volume) {
+    FillLayer(image, 2);
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace g3 {
@@ -391,46 +511,20 @@ void G3SelectPrimitiveEmulation(GlContext& ctx) {
     if (paths.currentEmulationVariant != nullptr) TearDown(ctx);
     return;
   }
-  const DirtyState& dirty = *ctx.dirty;
-  bool changed = dirty.DirtyA.Any({DirtyBitA::kLine, DirtyBitA::kPolygon, DirtyBitA::kPoint}) ||
-                 state.emulationUnit == kNoEmulationUnit ||
-                 ((dirty.DirtyTextureUnits | dirty.DirtyD) >> state.emulationUnit & 1) != 0;
-  if (features.polygonStipple) {
-    const auto [x, y] = StippleAlignment(ctx);
-    if (x != paths.stippleOffsetX || y != paths.stippleOffsetY) {
-      paths.stippleOffsetX = x;
-      paths.stippleOffsetY = y;
-      changed = true;
-    }
-  }
-  if (!changed) return;
+  if (!EmulationChanged(ctx, features)) return;
 
   const int32_t previous = state.emulationUnit;
   state.emulationUnit = ChooseEmulationUnit(ctx);
   // Both, even when the unit stays: the variant chosen below may bring another pattern texture to it.
   MarkUnitTexture(ctx, previous);
   MarkUnitTexture(ctx, state.emulationUnit);
-  if (state.emulationUnit == kNoEmulationUnit) {
-    paths.currentEmulationVariant = nullptr;
-    FollowVariant(ctx);
-    return;
-  }
-  const EmulationKey key = KeyOf(ctx, features);
-  PrimitiveEmulationVariant* variant = paths.emulationVariants;
-  while (variant != nullptr && !Matches(*variant, key, ctx)) variant = variant->next;
-  if (variant != nullptr && variant->polygonStipple &&
-      (variant->stippleOffsetX != paths.stippleOffsetX || variant->stippleOffsetY != paths.stippleOffsetY)) {
-    variant->stippleOffsetX = paths.stippleOffsetX;
-    variant->stippleOffsetY = paths.stippleOffsetY;
-    RewritePolygonLayer(*variant);
-  }
+  if (state.emulationUnit == kNoEmulationUnit) return UseNoEmulationUnit(ctx);
+  PrimitiveEmulationVariant* variant = FindVariant(ctx, KeyOf(ctx, features));
   if (variant == nullptr) {
     variant = G3BuildPrimitiveEmulationVariant(ctx);
     if (variant == nullptr) {
-      paths.currentEmulationVariant = nullptr;
       state.emulationUnit = kNoEmulationUnit;
-      FollowVariant(ctx);
-      return;
+      return UseNoEmulationUnit(ctx);
     }
     variant->next = paths.emulationVariants;
     paths.emulationVariants = variant;
@@ -441,82 +535,22 @@ void G3SelectPrimitiveEmulation(GlContext& ctx) {
 }
 
 PrimitiveEmulationVariant* G3BuildPrimitiveEmulationVariant(GlContext& ctx) {
-  const PathRecords& paths = *G3(ctx).paths;
   const EmulationKey key = KeyOf(ctx, EmulatedFeaturesOf(ctx));
-  auto* variant = IcdNew<PrimitiveEmulationVariant>();
+  PrimitiveEmulationVariant* variant = NewVariant(ctx, key);
   if (variant == nullptr) return nullptr;
-  variant->pointSmooth = key.features.smoothPoints;
-  variant->notMultisampled = key.notMultisampled;
-  variant->pointRadius = key.pointRadius;
-  variant->pointNicest = key.pointNicest;
-  variant->lineSmooth = key.features.smoothLines;
-  variant->lineStipple = key.features.lineStipple;
-  variant->lineNicest = key.lineNicest;
-  variant->polygonStipple = key.features.polygonStipple;
-  std::tie(variant->frontPolygonMode, variant->backPolygonMode) =
-      std::pair(ctx.polygon->mode[kFrontFace], ctx.polygon->mode[kBackFace]);
-
-  int32_t layers = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  if (variant->pointSmooth) {
-    if (variant->pointRadius > 0) width = height = 4 * variant->pointRadius;
-    ++layers;
-  } else if (EitherPolygonMode(*variant, GL_POINT)) {
-    ++layers;
-  }
-  if (variant->lineSmooth || variant->lineStipple) {
-    variant->linePattern = variant->lineStipple ? ctx.line->stipplePattern : kSolidLineStipple;
-    variant->lineHalfWidth = key.lineHalfWidth;
-    width = std::max(width, 4 * variant->lineHalfWidth);
-    height = std::max(height, kStippleBands);
-    ++layers;
-  } else if (EitherPolygonMode(*variant, GL_LINE)) {
-    ++layers;
-  }
-  if (variant->polygonStipple) {
-    variant->stippleRows = ctx.polygonStipple->rows;
-    variant->stippleOffsetX = paths.stippleOffsetX;
-    variant->stippleOffsetY = paths.stippleOffsetY;
-    width = std::max<int32_t>(width, kStippleRows);
-    height = std::max<int32_t>(height, kStippleRows);
-    ++layers;
-  } else if (EitherPolygonMode(*variant, GL_FILL) && EitherPolygonMode(*variant, GL_LINE) &&
-             (variant->lineSmooth || variant->lineStipple)) {
-    // Filled faces beside outlined ones take the pattern too: a layer of their own, fully covered, leaves them whole
-    // where the line's would cut them into its bands and profile.
-    ++layers;
-  }
-  if (layers > 1) layers = kLayerSlots;
-
+  const PatternSize size = SizePattern(ctx, *variant, key);
   const auto levels = static_cast<int32_t>(ctx.limits->maxTextureLevels);
-  const PatternImage image =
-      CreatePatternTexture(ctx, PowerOfTwoAtLeast(width, levels), PowerOfTwoAtLeast(height, levels), layers);
+  const PatternImage image = CreatePatternTexture(ctx, PowerOfTwoAtLeast(size.width, levels),
+                                                  PowerOfTwoAtLeast(size.height, levels), size.layers);
   if (image.texture == nullptr) {
     IcdDelete(variant);
     return nullptr;
   }
   variant->patternTexture = image.texture;
-  const bool volume = layers > 1;
-  const auto layerOf = [&](int32_t layer) { return volume ? layer : 0; };
-
-  if (variant->pointSmooth) {
-    FillPointLayer(ctx, *variant, image);
-  } else if (volume) {
-    FillLayer(image, 0);
-  }
-  if (variant->lineSmooth || variant->lineStipple) {
-    if (!FillLineLayer(ctx, *variant, image, layerOf(1))) {
-      FreeVariant(ctx, variant);
-      return nullptr;
-    }
-  } else if (volume) {
-    FillLayer(image, 1);
-  }
-  if (variant->polygonStipple) {
-    G3FillPolygonStippleLayer(*variant, image.width, image.height, image.Layer(layerOf(2)));
-  } else if (volume) {
-    FillLayer(image, 2);
+  const bool volume = size.layers > 1;
+  if (!FillPatternLayers(ctx, *variant, image, volume)) {
+    FreeVariant(ctx, variant);
+    return nullptr;
   }
   FillModeTables(*variant, volume ? 3 : 2);
   return variant;
