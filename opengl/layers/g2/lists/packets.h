@@ -40,9 +40,12 @@ inline constexpr uint32_t kConstantCoordinates = 4;
 }  // namespace stream_input
 
 // The lighting-control word while the engine reads its colours from the streams: bits 11, 12 and 14 clear, 13 set.
+// Behind the draws it takes them as the lit immediate path gives them again: bit 11 clear, bits 12 to 14 set.
 namespace stream_lighting {
 inline constexpr uint32_t kCleared = 0x5800;
 inline constexpr uint32_t kSet = 0x2000;
+inline constexpr uint32_t kClosingCleared = 0x800;
+inline constexpr uint32_t kClosingSet = 0x7000;
 }  // namespace stream_lighting
 
 }  // namespace zrv::gl::g2
