@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/limits.h"
@@ -68,11 +69,28 @@ void WriteSpecularCutoff(PacketWriter& out, float cutoff) {
   out.WritePort(kVectorPortData, copies);
 }
 
-// Returns false without writing when every face named has that shininess already.
-template <MaterialPackets kPackets>
+// A recording leaves out a float call that changes nothing, and keeps every integer one; the direct entries leave
+// out a shininess that changes nothing, whatever its type.
+template <MaterialPackets kPackets, typename T>
+constexpr bool kLeavesOutNoChange = kPackets == MaterialPackets::kGroups || std::is_same_v<T, GLfloat>;
+
+bool HoldsColor(const MaterialRecord& material, MaterialName part, const Color& color) {
+  switch (part) {
+    case MaterialName::kEmission: return material.emission == color;
+    case MaterialName::kAmbient: return material.ambient == color;
+    case MaterialName::kDiffuse: return material.diffuse == color;
+    case MaterialName::kSpecular: return material.specular == color;
+    case MaterialName::kAmbientAndDiffuse: return material.ambient == color && material.diffuse == color;
+    default: return false;
+  }
+}
+
+// Returns false without writing when the call changes nothing and such a call is left out.
+template <MaterialPackets kPackets, typename T>
 bool WriteShininess(GlContext& ctx, PacketWriter& out, std::span<const Face> faces, float shininess) {
   PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
-  if (std::ranges::all_of(faces, [&](Face face) { return materials[face].shininess == shininess; })) return false;
+  const auto holds = [&](Face face) { return materials[face].shininess == shininess; };
+  if (kLeavesOutNoChange<kPackets, T> && std::ranges::all_of(faces, holds)) return false;
   for (Face face : faces) materials[face].shininess = shininess;
   if (kPackets == MaterialPackets::kGroups && faces.size() == 2) {
     out.Write(kMaterialRegisters[kFrontFace].shininess, shininess, shininess);
@@ -103,12 +121,18 @@ MaterialWrite WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum n
 
   PacketWriter out(at);
   if (part == MaterialName::kShininess) {
-    if (!WriteShininess<kPackets>(ctx, out, faces, shininess)) {
+    if (!WriteShininess<kPackets, T>(ctx, out, faces, shininess)) {
       G2(ctx).materialWritten = true;
       return MaterialWrite::kNothing;
     }
   } else {
     const Color color = HwMaterialColorOf(values);
+    const auto holds = [&](Face each) { return HoldsColor(ctx.faceMaterials->materials[each], *part, color); };
+    if (kPackets == MaterialPackets::kEachValue && kLeavesOutNoChange<kPackets, T> &&
+        std::ranges::all_of(faces, holds)) {
+      G2(ctx).materialWritten = true;
+      return MaterialWrite::kNothing;
+    }
     for (Face each : faces) {
       HwStoreMaterialColor(ctx.faceMaterials->materials[each], *part, color);
       WriteColorPacket<kPackets>(out, kMaterialRegisters[each], *part, ctx.faceMaterials->materials[each]);

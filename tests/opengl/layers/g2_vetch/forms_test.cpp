@@ -123,6 +123,14 @@ TEST_F(VetchTest, ARecordedMaterialCallHoldsAPacketForEachValueAndFace) {
   const size_t at = static_cast<size_t>(std::ranges::search(shininess, expected).begin() - shininess.begin());
   ASSERT_LT(at, shininess.size()) << ::testing::PrintToString(shininess);
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(shininess.at(at + expected.size() + i), bits(cutoff));
+
+  // A float call that changes nothing is left out; an integer one is recorded all the same.
+  EXPECT_THAT(recorded([&] { glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour); }), ElementsAre());
+  EXPECT_THAT(recorded([] { glMaterialf(GL_FRONT, GL_SHININESS, 10); }), ElementsAre());
+  const std::vector<uint32_t> again = recorded([] { glMateriali(GL_FRONT, GL_SHININESS, 10); });
+  ASSERT_FALSE(again.empty());
+  EXPECT_THAT(std::vector(again.begin(), again.begin() + 4), ElementsAre(0x00000902, bits(10), 0x00000882, 0x10020));
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
 }  // namespace
