@@ -323,12 +323,12 @@ void StripTurningOverOnAnOddTriangle(int width, int height) {
   glPopMatrix();
 }
 
-class TwoSidedListOnTheCard : public TwoRoads {
+class SecondGenerationTwoSidedLists : public TwoRoads {
  protected:
-  TwoSidedListOnTheCard() : TwoRoads(kPictureArea, sim::Generation::kG2) {}
+  SecondGenerationTwoSidedLists() : TwoRoads(kPictureArea, sim::Generation::kG2) {}
 };
 
-TEST_F(TwoSidedListOnTheCard, AStripThatTurnsOverOnAnOddTriangleLooksAsOnTheProcessor) {
+TEST_F(SecondGenerationTwoSidedLists, AStripThatTurnsOverOnAnOddTriangleLooksAsOnTheProcessor) {
   size_t fromBuffers = 0;
   WatchDraws([&](const sim::Draw& draw) { fromBuffers += draw.fromArrays; });
   ExpectTheRoadsAgree(StripTurningOverOnAnOddTriangle);
