@@ -19,7 +19,6 @@ using Code = BitField<3, 0>;
 using Walk = BitField<9, 4>;
 using Count = BitField<31, 16>;
 inline constexpr uint32_t kInOrder = 0x26;
-inline constexpr uint32_t kByIndex = 0x25;
 inline constexpr uint32_t kLongest = 0xFFFC;  // Vertices of one draw.
 }  // namespace stream_draw
 
