@@ -289,6 +289,52 @@ const Frame kThirdGenerationFrames[] = {
 INSTANTIATE_TEST_SUITE_P(Scenes, ThirdGenerationListsOnTheCard, ::testing::ValuesIn(kThirdGenerationFrames),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A lit strip in a list, seen from both sides: it turns over on an odd triangle, where the run that faces away
+// begins, and the card lights each run as the processor lights its triangles, once from the buffer and once more
+// under a flat shade.
+void StripTurningOverOnAnOddTriangle(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  LookFrom(5);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const GLfloat place[] = {0.5f, 1, 2, 0};
+  glLightfv(GL_LIGHT0, GL_POSITION, place);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  if (!glIsList(1)) {
+    glNewList(1, GL_COMPILE);
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int i = 0; i < 26; ++i) {
+      const bool right = (i >= 13 ? 1 - i % 2 : i % 2) != 0;
+      glNormal3f(0.1f * static_cast<float>(i % 3), 0.2f, 1);
+      glVertex3f(right ? 0.8f : -0.8f, -1.3f + 0.1f * static_cast<float>(i / 2 * 2), 0.1f * (i % 2));
+    }
+    glEnd();
+    glEndList();
+  }
+  glPushMatrix();
+  glTranslatef(-0.9f, 0, 0);
+  glCallList(1);
+  glTranslatef(1.8f, 0, 0);
+  glShadeModel(GL_FLAT);
+  glCallList(1);
+  glShadeModel(GL_SMOOTH);
+  glPopMatrix();
+}
+
+class SecondGenerationTwoSidedLists : public TwoRoads {
+ protected:
+  SecondGenerationTwoSidedLists() : TwoRoads(kPictureArea, sim::Generation::kG2) {}
+};
+
+TEST_F(SecondGenerationTwoSidedLists, AStripThatTurnsOverOnAnOddTriangleLooksAsOnTheProcessor) {
+  size_t fromBuffers = 0;
+  WatchDraws([&](const sim::Draw& draw) { fromBuffers += draw.fromArrays; });
+  ExpectTheRoadsAgree(StripTurningOverOnAnOddTriangle);
+  EXPECT_GT(fromBuffers, 0u) << "the node was not drawn from its buffer";
+}
+
 // A list leaves its last colour as the current colour, and a material that follows the colour takes it as it goes:
 // once the colour material moves on to the emission, the diffuse colour keeps what the list left. A node small enough
 // for the card to run its recorded packets, and one that it fetches from video memory, each before a lit square.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/limits.h"
@@ -31,8 +32,19 @@ constexpr double kSpecularFloor = 0.0007;
 
 std::array<float, 3> Rgb(const Color& color) { return {color[0], color[1], color[2]}; }
 
+// The direct entries write a register group in one packet (the ambient and diffuse colours, the shininess of both
+// faces); a recording holds a packet for each value of each face, and the specular cut-off behind every shininess.
+enum class MaterialPackets { kGroups, kEachValue };
+
+template <MaterialPackets kPackets>
 void WriteColorPacket(PacketWriter& out, const FaceMaterialRegisters& registers, MaterialName part,
                       const MaterialRecord& material) {
+  if constexpr (kPackets == MaterialPackets::kEachValue) {
+    if (part == MaterialName::kAmbientAndDiffuse) {
+      out.Write(registers.ambient, Rgb(material.ambient));
+      return out.Write(registers.diffuse, material.diffuse);
+    }
+  }
   switch (part) {
     case MaterialName::kEmission: return out.Write(registers.emission, Rgb(material.emission));
     case MaterialName::kAmbient: return out.Write(registers.ambient, Rgb(material.ambient));
@@ -57,24 +69,42 @@ void WriteSpecularCutoff(PacketWriter& out, float cutoff) {
   out.WritePort(kVectorPortData, copies);
 }
 
-// Returns false without writing when every face named has that shininess already.
+// A recording leaves out a float call that changes nothing, and keeps every integer one; the direct entries leave
+// out a shininess that changes nothing, whatever its type.
+template <MaterialPackets kPackets, typename T>
+constexpr bool kLeavesOutNoChange = kPackets == MaterialPackets::kGroups || std::is_same_v<T, GLfloat>;
+
+bool HoldsColor(const MaterialRecord& material, MaterialName part, const Color& color) {
+  switch (part) {
+    case MaterialName::kEmission: return material.emission == color;
+    case MaterialName::kAmbient: return material.ambient == color;
+    case MaterialName::kDiffuse: return material.diffuse == color;
+    case MaterialName::kSpecular: return material.specular == color;
+    case MaterialName::kAmbientAndDiffuse: return material.ambient == color && material.diffuse == color;
+    default: return false;
+  }
+}
+
+// Returns false without writing when the call changes nothing and such a call is left out.
+template <MaterialPackets kPackets, typename T>
 bool WriteShininess(GlContext& ctx, PacketWriter& out, std::span<const Face> faces, float shininess) {
   PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
-  if (std::ranges::all_of(faces, [&](Face face) { return materials[face].shininess == shininess; })) return false;
+  const auto holds = [&](Face face) { return materials[face].shininess == shininess; };
+  if (kLeavesOutNoChange<kPackets, T> && std::ranges::all_of(faces, holds)) return false;
   for (Face face : faces) materials[face].shininess = shininess;
-  if (faces.size() == 2) {
+  if (kPackets == MaterialPackets::kGroups && faces.size() == 2) {
     out.Write(kMaterialRegisters[kFrontFace].shininess, shininess, shininess);
   } else {
-    out.Write(kMaterialRegisters[faces[0]].shininess, shininess);
+    for (Face face : faces) out.Write(kMaterialRegisters[face].shininess, shininess);
   }
-  if (ctx.validation->BeginMode != BeginState::kInsidePrimitive) {
+  if (kPackets == MaterialPackets::kEachValue || ctx.validation->BeginMode != BeginState::kInsidePrimitive) {
     G2(ctx).specularCutoff = SpecularCutoff(ctx);
     WriteSpecularCutoff(out, G2(ctx).specularCutoff);
   }
   return true;
 }
 
-template <typename T>
+template <MaterialPackets kPackets, typename T>
 MaterialWrite WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const T* values) {
   const std::span<const Face> faces = FacesOf(face);
   const std::optional<MaterialName> part = HwMaterialNameOf(name);
@@ -91,15 +121,21 @@ MaterialWrite WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum n
 
   PacketWriter out(at);
   if (part == MaterialName::kShininess) {
-    if (!WriteShininess(ctx, out, faces, shininess)) {
+    if (!WriteShininess<kPackets, T>(ctx, out, faces, shininess)) {
       G2(ctx).materialWritten = true;
       return MaterialWrite::kNothing;
     }
   } else {
     const Color color = HwMaterialColorOf(values);
+    const auto holds = [&](Face each) { return HoldsColor(ctx.faceMaterials->materials[each], *part, color); };
+    if (kPackets == MaterialPackets::kEachValue && kLeavesOutNoChange<kPackets, T> &&
+        std::ranges::all_of(faces, holds)) {
+      G2(ctx).materialWritten = true;
+      return MaterialWrite::kNothing;
+    }
     for (Face each : faces) {
       HwStoreMaterialColor(ctx.faceMaterials->materials[each], *part, color);
-      WriteColorPacket(out, kMaterialRegisters[each], *part, ctx.faceMaterials->materials[each]);
+      WriteColorPacket<kPackets>(out, kMaterialRegisters[each], *part, ctx.faceMaterials->materials[each]);
     }
   }
   G2(ctx).materialWritten = true;
@@ -110,7 +146,8 @@ template <typename T>
 void DirectMaterial(GLenum face, GLenum name, const T* values) {
   GlContext& ctx = CurrentContext();
   // The packets are at most 18 words, which the room behind the stream's limit holds.
-  if (WriteMaterial(ctx, ctx.cursor->CommandWritePointer, face, name, values) != MaterialWrite::kRefused) {
+  if (WriteMaterial<MaterialPackets::kGroups>(ctx, ctx.cursor->CommandWritePointer, face, name, values) !=
+      MaterialWrite::kRefused) {
     G2AfterDirectPacket(ctx);
   }
 }
@@ -123,11 +160,11 @@ void DirectShininess(GLenum face, GLenum name, T value) {
 
 }  // namespace
 
-MaterialWrite G2WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const GLfloat* values) {
-  return WriteMaterial(ctx, at, face, name, values);
+MaterialWrite G2WriteRecordedMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const GLfloat* values) {
+  return WriteMaterial<MaterialPackets::kEachValue>(ctx, at, face, name, values);
 }
-MaterialWrite G2WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const GLint* values) {
-  return WriteMaterial(ctx, at, face, name, values);
+MaterialWrite G2WriteRecordedMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const GLint* values) {
+  return WriteMaterial<MaterialPackets::kEachValue>(ctx, at, face, name, values);
 }
 
 void G2UpdateMaterialState(GlContext& ctx) {

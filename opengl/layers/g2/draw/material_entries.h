@@ -10,10 +10,11 @@ namespace zrv::gl {
 
 struct GlContext;
 
-// The material's packets for the command, written at `at`, which they leave behind them. At most 18 words.
+// The material's packets for the command as a recording holds them, written at `at`, which they leave behind them:
+// one for each value of each face, and the specular cut-off behind a shininess. At most 18 words.
 enum class MaterialWrite { kRefused, kNothing, kWritten };
-MaterialWrite G2WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const GLfloat* values);
-MaterialWrite G2WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const GLint* values);
+MaterialWrite G2WriteRecordedMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const GLfloat* values);
+MaterialWrite G2WriteRecordedMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const GLint* values);
 
 void G2MaterialfvTcl(GLenum face, GLenum name, const GLfloat* values);
 void G2MaterialfTcl(GLenum face, GLenum name, GLfloat value);

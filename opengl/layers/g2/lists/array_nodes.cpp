@@ -233,19 +233,6 @@ void G2DrawListPrimitive(GlContext& ctx, GLenum mode, uint32_t vertices) {
   G2EmitArrayDraw(ctx, mode, vertices, streams.count);
 }
 
-void G2DrawListIndexed(GlContext& ctx, GLenum mode, std::span<const uint16_t> indices) {
-  using namespace stream_draw;
-  const ArrayStreams& streams = G2(ctx).listStreams;
-  const auto words = static_cast<uint32_t>((indices.size() + 1) / 2);
-  PacketWriter out = ReservePackets(ctx, PointerPacketWords(streams.count) + kDrawWords + words);
-  WritePointers(out, streams);
-  out.Put(CommandHeader(kDrawFromStreams, 1 + words),
-          Code::Encode(CodeOf(ctx, mode)) | Walk::Encode(kByIndex) | Count::Encode(indices.size()));
-  for (size_t i = 0; i < indices.size(); i += 2) {
-    out.Put(uint32_t{indices[i]} | (i + 1 < indices.size() ? uint32_t{indices[i + 1]} << 16 : 0));
-  }
-}
-
 void G2AdoptNodeValues(GlContext& ctx, const GeometryNode& node, bool tellEngine) {
   CurrentAttributes& current = *ctx.current;
   const AdoptedValues adopted = AdoptLastVertexValues(node, current);
@@ -280,8 +267,8 @@ void DrawRange(GlContext& ctx, ListVideoBuffer&, const GeometryNode& node, uint3
 
 }  // namespace
 
-void G2ReplayNodeFromStreams(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, bool several, ListNodeDraws draws,
-                             const GeometryNode& node, uint32_t first, uint32_t count) {
+void G2ReplayNodeFromStreams(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, bool several,
+                             const ListNodeReplay& replay, const GeometryNode& node, uint32_t first, uint32_t count) {
   if (G2BeginNodeReplay(ctx, slot, node, first, count)) return;
   if (!several) first = 0, count = 1;
   if (count == 0) return;
@@ -298,17 +285,23 @@ void G2ReplayNodeFromStreams(GlContext& ctx, DrawNodeProc LayerListSlots::*slot,
   const std::array<uint32_t, 2> savedFormat = tcl.inputFormat;
   const std::array<uint32_t, 2> savedLighting = tcl.lightControl;
   const bool lit = ctx.lightingEnables->Has(LightingEnable::kLighting);
+  state.listStreams = setup->streams;
+  const uint32_t leading = lit && replay.lead ? replay.lead(ctx, node, savedLighting[0]) : savedLighting[0];
   WriteRegisters(ctx, input_format::kRegister, setup->inputFormat);
   if (lit) {
-    const std::array<uint32_t, 2> framing = {(savedLighting[0] & ~stream_lighting::kCleared) | stream_lighting::kSet,
+    const std::array<uint32_t, 2> framing = {(leading & ~stream_lighting::kCleared) | stream_lighting::kSet,
                                              state.tclLighting};
     WriteRegisters(ctx, light_control::kRegister, framing);
   }
-  state.listStreams = setup->streams;
-  draws(ctx, *buffer, node, first, count);
+  replay.draws(ctx, *buffer, node, first, count);
   WriteRegisters(ctx, input_format::kRegister, savedFormat);
-  // The lighting procedures own the pair, and the immediate path goes on with what they wrote.
-  if (lit) WriteRegisters(ctx, light_control::kRegister, savedLighting);
+  if (lit) {
+    if (!replay.restoresLighting) {
+      tcl.lightControl = {(savedLighting[0] & ~stream_lighting::kClosingCleared) | stream_lighting::kClosingSet,
+                          light_slots::kInOrder};
+    }
+    WriteRegisters(ctx, light_control::kRegister, tcl.lightControl);
+  }
   G2AdoptNodeValues(ctx, node, true);
 }
 
@@ -331,16 +324,16 @@ void G2EmitArrayDraw(GlContext& ctx, GLenum mode, uint32_t count, uint32_t strea
 }
 
 void G2ReplayForm0(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind1, false, DrawWhole, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind1, false, {DrawWhole}, node, first, count);
 }
 void G2ReplayForm1(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind3, false, DrawWhole, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind3, false, {DrawWhole}, node, first, count);
 }
 void G2ReplayForm2(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind2, true, DrawRange, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind2, true, {DrawRange}, node, first, count);
 }
 void G2ReplayForm3(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind4, true, DrawRange, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind4, true, {DrawRange}, node, first, count);
 }
 
 void G2ReleaseConstantRing(GlContext& ctx) {

@@ -19,7 +19,6 @@ using Code = BitField<3, 0>;
 using Walk = BitField<9, 4>;
 using Count = BitField<31, 16>;
 inline constexpr uint32_t kInOrder = 0x26;
-inline constexpr uint32_t kByIndex = 0x25;
 inline constexpr uint32_t kLongest = 0xFFFC;  // Vertices of one draw.
 }  // namespace stream_draw
 
@@ -40,9 +39,12 @@ inline constexpr uint32_t kConstantCoordinates = 4;
 }  // namespace stream_input
 
 // The lighting-control word while the engine reads its colours from the streams: bits 11, 12 and 14 clear, 13 set.
+// Behind the draws it takes them as the lit immediate path gives them again: bit 11 clear, bits 12 to 14 set.
 namespace stream_lighting {
 inline constexpr uint32_t kCleared = 0x5800;
 inline constexpr uint32_t kSet = 0x2000;
+inline constexpr uint32_t kClosingCleared = 0x800;
+inline constexpr uint32_t kClosingSet = 0x7000;
 }  // namespace stream_lighting
 
 }  // namespace zrv::gl::g2

@@ -170,10 +170,14 @@ struct FacingFrame {
   bool fastLighting = false;
 };
 
+// Bit 16 changes only after a write of 0x8A1.
+void BeforeFastLightingChange(PacketWriter& out, uint32_t from, uint32_t to) {
+  if ((from ^ to) & facing_bits::kFastLightingHigh) out.Write(kTclSelect, 0u);
+}
+
 void WriteLightWord(GlContext& ctx, FacingFrame& frame, uint32_t word) {
   PacketWriter out = ReservePackets(ctx, 2 * PacketWords(1));
-  // Bit 16 changes only after a write of 0x8A1.
-  if ((word ^ frame.word) & facing_bits::kFastLightingHigh) out.Write(kTclSelect, 0u);
+  BeforeFastLightingChange(out, frame.word, word);
   out.Write(light_control::kRegister, word);
   frame.word = word;
 }
@@ -184,12 +188,16 @@ bool FastLightingAllowed(const GlContext& ctx) {
          !ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading);
 }
 
+// The word of the triangles' runs: the fast lighting where it is allowed, the normals as given, the engine's two
+// sides off.
+uint32_t TrianglesWord(const GlContext& ctx, uint32_t word) {
+  word &= ~(facing_bits::kFastLighting | facing_bits::kBack | facing_bits::kTwoSided);
+  return FastLightingAllowed(ctx) ? word | facing_bits::kFastLighting : word;
+}
+
 void EnterTriangles(GlContext& ctx, FacingFrame& frame) {
   if (frame.fastLighting) return;
-  const bool fast = FastLightingAllowed(ctx);
-  uint32_t word = frame.word & ~(facing_bits::kFastLighting | facing_bits::kBack | facing_bits::kTwoSided);
-  if (fast) word |= facing_bits::kFastLighting;
-  WriteLightWord(ctx, frame, word);
+  WriteLightWord(ctx, frame, TrianglesWord(ctx, frame.word));
   frame.fastLighting = true;
 }
 
@@ -206,32 +214,15 @@ bool FacesAway(const Viewer& viewer, const TriangleFacingData& record, uint32_t 
   return std::signbit(s) != viewer.clockwise;
 }
 
-// A strip run that begins on an odd triangle would flip every triangle's winding if drawn as a strip from there;
-// it goes as a list of its triangles, in portions whose indices count from the portion's first vertex.
-constexpr uint32_t kPortionTriangles = 2048;
-
-void DrawOddStripRun(GlContext& ctx, const ArrayStreams& base, uint32_t first, uint32_t start, uint32_t length) {
-  std::array<uint16_t, 3 * kPortionTriangles> indices;
-  for (uint32_t done = 0; done < length;) {
-    const uint32_t portion = std::min(length - done, kPortionTriangles);
-    const uint32_t j0 = start + done;
-    G2AimListStreams(ctx, base, first + j0);
-    for (uint32_t k = 0; k < portion; ++k) {
-      const auto vertices = TriangleVertices(GL_TRIANGLE_STRIP, j0 + k);
-      for (uint32_t c = 0; c < 3; ++c) indices[3 * k + c] = static_cast<uint16_t>(vertices[c] - j0);
-    }
-    G2DrawListIndexed(ctx, GL_TRIANGLES, std::span(indices).first(3 * portion));
-    done += portion;
-  }
-}
-
+// A strip run goes as a strip from its first triangle on. One that begins on an odd triangle is then wound the other
+// way round, which nothing here reads: the engine's two sides are off, and neither culling nor a mode of each face
+// lets a replay take this form.
 void DrawRun(GlContext& ctx, const ArrayStreams& base, const NodePrimitive& primitive, uint32_t start,
              uint32_t length) {
   if (primitive.mode == GL_TRIANGLES) {
     G2AimListStreams(ctx, base, primitive.firstVertex + 3 * start);
     return G2DrawListPrimitive(ctx, GL_TRIANGLES, 3 * length);
   }
-  if (start % 2 != 0) return DrawOddStripRun(ctx, base, primitive.firstVertex, start, length);
   G2AimListStreams(ctx, base, primitive.firstVertex + start);
   G2DrawListPrimitive(ctx, GL_TRIANGLE_STRIP, length + 2);
 }
@@ -255,10 +246,15 @@ void DrawWhole(GlContext& ctx, const FacingPrimitive& draw) {
 
 // The maximal runs of triangles that face the same way, each after the word that reverses its normals or not.
 void DrawFacingRuns(GlContext& ctx, const FacingPrimitive& draw) {
-  const uint32_t triangles = TrianglesOf(draw.primitive);
-  if (draw.record == nullptr || draw.record->triangles == 0 || triangles == 0) return DrawWhole(ctx, draw);
   FacingFrame& frame = *draw.frame;
   EnterTriangles(ctx, frame);
+  const uint32_t triangles = TrianglesOf(draw.primitive);
+  if (draw.record == nullptr || draw.record->triangles == 0 || triangles == 0) {
+    // Without facing data the primitive goes whole, with its normals as given.
+    if (frame.word & facing_bits::kBack) WriteLightWord(ctx, frame, frame.word & ~facing_bits::kBack);
+    G2AimListStreams(ctx, *draw.base, draw.primitive.firstVertex);
+    return G2DrawListPrimitive(ctx, draw.primitive.mode, draw.primitive.vertexCount);
+  }
   for (uint32_t start = 0; start < triangles;) {
     const bool away = FacesAway(*draw.viewer, *draw.record, draw.firstTriangle + start);
     uint32_t end = start + 1;
@@ -291,18 +287,38 @@ void SendEyeVector(GlContext& ctx, float rescale) {
   WriteVectorConstant(ctx, tcl_slot::kEyeVector, std::array{x, y, z, rescale});
 }
 
-void DrawTwoSided(GlContext& ctx, ListVideoBuffer& buffer, const GeometryNode& node, uint32_t first, uint32_t count) {
+// A node of one primitive of triangles sets the fast lighting and the factor that reverses the normals before the
+// words that frame its draws, which then carry the runs' word.
+uint32_t LeadOneTrianglePrimitive(GlContext& ctx, const GeometryNode& node, uint32_t lightControl) {
+  if (!IsTriangleMode(node.Primitive(0).mode)) return lightControl;
+  const uint32_t word = TrianglesWord(ctx, lightControl);
+  {
+    PacketWriter out = ReservePackets(ctx, PacketWords(1));
+    BeforeFastLightingChange(out, lightControl, word);
+  }
+  SendEyeVector(ctx, -1.0f);
+  return word;
+}
+
+void DrawTwoSided(GlContext& ctx, ListVideoBuffer& buffer, const GeometryNode& node, uint32_t first, uint32_t count,
+                  bool onePrimitive) {
   G2BuildFacingData(ctx, buffer);
   const FacingKind kind = static_cast<FacingKind>(buffer.layerMode);
   std::optional<TriangleFacingData> record;
   if (buffer.primitiveArray) record = Read(buffer.primitiveArray, node.primitiveCount, kind);
 
-  const TclShadow& tcl = G2(ctx).shadow.tcl;
-  const uint32_t framing = (tcl.lightControl[0] & ~stream_lighting::kCleared) | stream_lighting::kSet;
+  const uint32_t saved = G2(ctx).shadow.tcl.lightControl[0];
+  const uint32_t framing = (saved & ~stream_lighting::kCleared) | stream_lighting::kSet;
   FacingFrame frame{framing, framing};
+  // One primitive of triangles began with the runs' word and the reversing factor; another goes without them.
+  const bool reversing = !onePrimitive || IsTriangleMode(node.Primitive(first).mode);
+  if (onePrimitive && reversing) {
+    frame.word = (TrianglesWord(ctx, saved) & ~stream_lighting::kCleared) | stream_lighting::kSet;
+    frame.fastLighting = true;
+  }
+  if (!onePrimitive) SendEyeVector(ctx, -1.0f);
   const Viewer viewer = ViewerOf(ctx);
   const ArrayStreams base = G2(ctx).listStreams;
-  SendEyeVector(ctx, -1.0f);
   for (uint32_t i = first; i < first + count; ++i) {
     const NodePrimitive primitive = node.Primitive(i);
     G2SetListStipple(ctx, primitive.mode);
@@ -310,9 +326,25 @@ void DrawTwoSided(GlContext& ctx, ListVideoBuffer& buffer, const GeometryNode& n
     const FacingPrimitive draw{&base, primitive, record ? &*record : nullptr, firstTriangle, &viewer, &frame};
     G2FacingDrawTable[primitive.mode](ctx, draw);
   }
-  LeaveTriangles(ctx, frame);
-  SendEyeVector(ctx, ctx.transform->Modelview().rescaleFactor);
+  // The saved words follow, behind a write of 0x8A1 where they turn bit 16 back.
+  {
+    PacketWriter out = ReservePackets(ctx, PacketWords(1));
+    BeforeFastLightingChange(out, frame.word, saved);
+  }
+  // The factor goes back too, for the lit paths that read it.
+  if (reversing) SendEyeVector(ctx, ctx.transform->Modelview().rescaleFactor);
 }
+
+void DrawOnePrimitive(GlContext& ctx, ListVideoBuffer& buffer, const GeometryNode& node, uint32_t first,
+                      uint32_t count) {
+  DrawTwoSided(ctx, buffer, node, first, count, true);
+}
+void DrawPrimitives(GlContext& ctx, ListVideoBuffer& buffer, const GeometryNode& node, uint32_t first, uint32_t count) {
+  DrawTwoSided(ctx, buffer, node, first, count, false);
+}
+
+constexpr ListNodeReplay kOnePrimitive{DrawOnePrimitive, LeadOneTrianglePrimitive, true};
+constexpr ListNodeReplay kPrimitives{DrawPrimitives, nullptr, true};
 
 }  // namespace
 
@@ -342,16 +374,16 @@ bool G2TwoSidedReplayFits(const GlContext& ctx) {
 }
 
 void G2ReplayForm0TwoSided(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind1, false, DrawTwoSided, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind1, false, kOnePrimitive, node, first, count);
 }
 void G2ReplayForm1TwoSided(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind3, false, DrawTwoSided, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind3, false, kOnePrimitive, node, first, count);
 }
 void G2ReplayForm2TwoSided(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind2, true, DrawTwoSided, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind2, true, kPrimitives, node, first, count);
 }
 void G2ReplayForm3TwoSided(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind4, true, DrawTwoSided, node, first, count);
+  G2ReplayNodeFromStreams(ctx, &LayerListSlots::DrawListBlockKind4, true, kPrimitives, node, first, count);
 }
 
 }  // namespace zrv::gl

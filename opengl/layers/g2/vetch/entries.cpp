@@ -249,7 +249,7 @@ void CompareMaterial(GLenum face, GLenum name, const T* values, void (*immediate
   const MaterialSnapshot before(ctx);
   std::array<uint32_t, kMaterialWords> aside{};
   uint32_t* at = aside.data();
-  const MaterialWrite written = G2WriteMaterial(ctx, at, face, name, values);
+  const MaterialWrite written = G2WriteRecordedMaterial(ctx, at, face, name, values);
   if (written != MaterialWrite::kWritten) return;  // Refused, or nothing to write: neither took a compare word.
   const uint32_t word = VetchHash(std::span<const uint32_t>(aside.data(), at));
   const uint32_t expected = vetch.compareCursor.Take();
@@ -268,7 +268,7 @@ void RecordMaterial(GLenum face, GLenum name, const T* values, void (*immediate)
   }
   uint32_t* const start = vetch.Current().CopyWord(vetch.copyWrite);
   uint32_t* at = start;
-  if (G2WriteMaterial(ctx, at, face, name, values) != MaterialWrite::kWritten) return;
+  if (G2WriteRecordedMaterial(ctx, at, face, name, values) != MaterialWrite::kWritten) return;
   const std::span<const uint32_t> words(start, at);
   VetchAppendCall(ctx, words, VetchHash(words));
 }

@@ -88,12 +88,13 @@ Vec4 VertexEngine::Apply(uint32_t slot, const Vec4& v) const {
 
 // In object space when the lights are given there, else in eye space. Object space is chosen only when nothing
 // normalises, and there the normal is used as given: with the lights' vectors taken back by the inverse modelview,
-// each product is the one that the unnormalised eye-space normal would give.
+// each product is the one that the unnormalised eye-space normal would give. The rescale factor scales it in either
+// space, as it scales every such product alike.
 Vec3 VertexEngine::Normal(const DrawVertex& vertex) const {
   const Vec4 given = {vertex.normal[0], vertex.normal[1], vertex.normal[2], 0};
-  if (Flag(lightControl_, light_control::kObjectSpace)) return Xyz(given);
-  Vec3 normal = Xyz(Apply(tcl_memory::kNormal, given));
-  if (Flag(lightControl_, light_control::kNormalize)) return Normalised(normal);
+  const bool objectSpace = Flag(lightControl_, light_control::kObjectSpace);
+  Vec3 normal = objectSpace ? Xyz(given) : Xyz(Apply(tcl_memory::kNormal, given));
+  if (!objectSpace && Flag(lightControl_, light_control::kNormalize)) return Normalised(normal);
   if (Flag(lightControl_, light_control::kRescale)) {
     const float factor = memory_.Vector(tcl_memory::kEyeVector)[3];
     for (float& part : normal) part *= factor;

@@ -35,7 +35,6 @@ constexpr uint32_t kLightHeader = 0x0001089A;
 constexpr uint32_t kLightControl = 0x89A;  // and the light slots after it
 constexpr uint32_t kLightWordHeader = 0x0000089A;
 constexpr uint32_t kDrawHeader = 0xC0003400;
-constexpr uint32_t kByIndex = 0x250;
 constexpr uint32_t kTriangles = 0x4;
 constexpr uint32_t kStrip = 0x6;
 constexpr uint32_t kLineStripCode = 0x3;
@@ -131,6 +130,28 @@ TEST_F(ArrayNodes, ThirtyVerticesAreDrawnFromTheBufferByOnePointerAndOneDrawPack
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].primitive, sim::Primitive::kTriangles);
   EXPECT_EQ(DecodedPositions(), positions);
+}
+
+// Lit, the draws read their colours from the streams between two lighting pairs; the second hands the engine back
+// the colours of the lit immediate path (bit 11 clear, bits 12 to 14 set, the light slots in order), whatever the
+// pair said before the node.
+TEST_F(ArrayNodes, LitDrawsAreFramedByTwoLightingPairs) {
+  glEnable(GL_LIGHTING);
+  Define([] { Draw(GL_TRIANGLES, Positions(30)); });
+  Settle();
+  const uint32_t before = 0x1A5F | 1u << 11;
+  Layer().shadow.tcl.lightControl = {before, 0x12345678};
+  const Words sent = Call();
+  std::vector<std::array<uint32_t, 2>> pairs;
+  for (size_t i = 0; i + 2 < sent.size(); ++i) {
+    if (sent[i] == kLightHeader) pairs.push_back({sent[i + 1], sent[i + 2]});
+  }
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0][0], (before & ~0x5800u) | 0x2000);
+  EXPECT_EQ(pairs[0][1], Layer().tclLighting);
+  EXPECT_THAT(pairs[1], ElementsAre((before & ~0x800u) | 0x7000, 0x98765432u));
+  EXPECT_THAT(Layer().shadow.tcl.lightControl, ElementsAre(pairs[1][0], pairs[1][1]));
+  EXPECT_EQ(CardRegister(kLightControl), pairs[1][0]);
 }
 
 // A node brings its own colours whatever the state asks for; the chain's normal and colour that it lacks are the
@@ -345,9 +366,59 @@ TEST_F(TwoSidedNodes, RunsThatFaceAwayAreDrawnWithTheBackBitSet) {
   EXPECT_EQ(LightWords(sent).at(0) & 0x18000, 0u);
 }
 
+// A node of one primitive of triangles: 0x8A1 where bit 16 is to turn, the factor that reverses the normals, then
+// the input format and the lighting pair, which carries the runs' word already; behind the draws 0x8A1 again, the
+// factor as it was, and the saved words. A node of lines goes with neither the runs' word nor the factor.
+TEST_F(TwoSidedNodes, OnePrimitiveSetsTheRunsWordBeforeItsFraming) {
+  constexpr uint32_t kSelectHeader = 0x000008A1, kVectorIndexHeader = 0x00000880, kEyeVector = 0x5E;
+  const auto position = [](const Words& words, uint32_t word, size_t from = 0) {
+    return static_cast<size_t>(std::find(words.begin() + from, words.end(), word) - words.begin());
+  };
+  Define(TwoFacedTriangles);
+  Settle();
+  const std::array<uint32_t, 2> saved = Layer().shadow.tcl.lightControl;
+  ASSERT_EQ(saved[0] & 0x18000, 0u);
+  const Words sent = Call();
+  const size_t select = position(sent, kSelectHeader), vector = position(sent, kVectorIndexHeader);
+  const size_t format = position(sent, kFormatHeader), pair = position(sent, kLightHeader);
+  ASSERT_LT(pair, sent.size());
+  EXPECT_LT(select, vector);
+  EXPECT_LT(vector, format);
+  EXPECT_EQ(format + 3, pair);
+  EXPECT_EQ(sent[vector + 1], 0x10000u | kEyeVector);
+  EXPECT_EQ(std::bit_cast<float>(sent[vector + 6]), -1.0f);
+  const uint32_t runs = sent[pair + 1];
+  EXPECT_EQ(runs & (0x18000 | 0x10 | 0x400 | 0x5800 | 0x2000), 0x18000u | 0x2000);
+  EXPECT_EQ(runs & ~(0x18000u | 0x10 | 0x400 | 0x5800 | 0x2000),
+            saved[0] & ~(0x18000u | 0x10 | 0x400 | 0x5800 | 0x2000));
+  EXPECT_THAT(LightWords(sent), ElementsAre(runs | 0x10, runs)) << "only the runs that face away change it";
+  const size_t lastDraw = [&] {
+    size_t last = 0;
+    for (size_t i = 0; i < sent.size(); ++i) last = (sent[i] & 0xC000FF00) == kDrawHeader ? i : last;
+    return last;
+  }();
+  const size_t closingSelect = position(sent, kSelectHeader, lastDraw);
+  const size_t closingVector = position(sent, kVectorIndexHeader, lastDraw);
+  const size_t closingPair = position(sent, kLightHeader, lastDraw);
+  EXPECT_LT(closingSelect, closingVector);
+  EXPECT_LT(closingVector, closingPair);
+  ASSERT_LT(closingPair + 2, sent.size());
+  EXPECT_EQ(std::bit_cast<float>(sent[closingVector + 6]), 1.0f);
+  EXPECT_THAT(std::vector(sent.begin() + closingPair + 1, sent.begin() + closingPair + 3),
+              ElementsAre(saved[0], saved[1]));
+
+  glDeleteLists(kList, 1);
+  Define([] { Draw(GL_LINE_STRIP, Positions(30)); });
+  const Words lines = Call();
+  EXPECT_EQ(position(lines, kSelectHeader), lines.size());
+  EXPECT_EQ(position(lines, kVectorIndexHeader), lines.size());
+  EXPECT_THAT(DrawsIn(lines), ElementsAre(std::pair{30u, kLineStripCode}));
+}
+
 // A flat strip facing the viewer is one run, its odd triangles being wound the other way round. This one turns over
-// at its fourteenth vertex: the run that faces away begins on an odd triangle and goes as a list of its triangles,
-// each wound as the strip winds it.
+// at its fourteenth vertex: the run that faces away begins on an odd triangle and goes as a strip from there, which
+// winds each of its triangles the other way round; the engine lights them alike either way while its two sides are
+// off.
 void StripTurningOver(bool turns) {
   glBegin(GL_TRIANGLE_STRIP);
   for (int i = 0; i < 26; ++i) {
@@ -373,6 +444,14 @@ std::vector<std::vector<std::array<float, 3>>> Triangles(const std::vector<sim::
   return triangles;
 }
 
+// Each triangle's corners, the first two in either order: the last, which gives a flat triangle its colour, stays.
+std::vector<std::vector<std::array<float, 3>>> Unwound(std::vector<std::vector<std::array<float, 3>>> triangles) {
+  for (auto& triangle : triangles) {
+    if (triangle.size() == 3 && triangle[1] < triangle[0]) std::swap(triangle[0], triangle[1]);
+  }
+  return triangles;
+}
+
 TEST_F(TwoSidedNodes, AStripIsCutIntoRunsThatKeepItsTriangles) {
   for (bool turns : {false, true}) {
     SCOPED_TRACE(turns);
@@ -382,11 +461,15 @@ TEST_F(TwoSidedNodes, AStripIsCutIntoRunsThatKeepItsTriangles) {
     draws.clear();
     Emitted([&] { StripTurningOver(turns); });
     glFinish();
-    EXPECT_EQ(replayed, Triangles(draws));
+    const auto immediate = Triangles(draws);
+    EXPECT_EQ(Unwound(replayed), Unwound(immediate));
     if (turns) {
-      EXPECT_THAT(DrawsIn(sent), ElementsAre(std::pair{15u, kStrip}, std::pair{33u, kTriangles}));
+      EXPECT_THAT(DrawsIn(sent), ElementsAre(std::pair{15u, kStrip}, std::pair{13u, kStrip}));
       EXPECT_THAT(BackAtEachDraw(sent), ElementsAre(false, true));
-      EXPECT_THAT(sent, Contains(kByIndex | kTriangles | 33u << 16));
+      ASSERT_EQ(replayed.size(), immediate.size());
+      EXPECT_EQ(std::vector(replayed.begin(), replayed.begin() + 13),
+                std::vector(immediate.begin(), immediate.begin() + 13));
+      EXPECT_NE(replayed[13], immediate[13]) << "the run that begins on triangle 13 winds it the other way round";
     } else {
       EXPECT_THAT(DrawsIn(sent), ElementsAre(std::pair{26u, kStrip}));
     }

@@ -1,10 +1,16 @@
 // Each form of the attribute and vertex commands is compared in replay by the words that recording stored: a frame
 // made of it replays as calls, decodes as it did from the stream, and shows a change in its first or last word.
+#include <bit>
+#include <cmath>
+#include <functional>
+
 #include "tests/opengl/layers/g2_vetch/vetch_fixture.h"
 
 namespace zrv::test {
 namespace {
 
+using namespace gl;
+using ::testing::ElementsAre;
 using ::testing::Gt;
 
 struct Form {
@@ -85,6 +91,47 @@ TEST_P(Forms, ReplayAsCallsAndShowAChange) {
 
 INSTANTIATE_TEST_SUITE_P(EachForm, Forms, ::testing::ValuesIn(kForms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A recorded material call holds a packet for each value of each face, front first, and a shininess the specular
+// cut-off of every light behind it, inside a primitive too; the frame that replays it gives the card the same values.
+TEST_F(VetchTest, ARecordedMaterialCallHoldsAPacketForEachValueAndFace) {
+  const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+  const GLfloat colour[] = {0.25f, 0.5f, 0.75f, 0.125f};
+  const auto recorded = [&](const std::function<void()>& call) {
+    const uint32_t from = Recorder().copyWrite;
+    call();
+    const uint32_t* words = Recorder().Current().CopyWord(from);
+    return std::vector<uint32_t>(words, words + (Recorder().copyWrite - from));
+  };
+  ASSERT_TRUE(VetchInit(*ctx));
+  Settle();
+  Recorder().wordsLastFrame = Recorder().wordsThisFrame = 0x20000;
+  VetchOnClear(*ctx);
+  ASSERT_EQ(Recorder().state, VetchState::kRecord);
+  Send(ShapeOf(GL_TRIANGLES, 0, 30));  // The gate of the first primitive starts the recording.
+  const uint32_t r = bits(colour[0]), g = bits(colour[1]), b = bits(colour[2]), a = bits(colour[3]);
+  EXPECT_THAT(recorded([&] { glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour); }),
+              ElementsAre(0x000208CC, r, g, b, 0x000308D0, r, g, b, a, 0x000208DC, r, g, b, 0x000308E0, r, g, b, a));
+  const float cutoff = static_cast<float>(std::pow(0.0007, 1.0 / 10));
+  const std::vector<uint32_t> shininess = recorded([] {
+    glBegin(GL_TRIANGLES);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10);
+    glEnd();
+  });
+  const std::vector<uint32_t> expected = {0x00000902, bits(10), 0x00000903, bits(10), 0x00000882, 0x10020, 0x00078883};
+  ASSERT_GE(shininess.size(), expected.size() + 8);
+  const size_t at = static_cast<size_t>(std::ranges::search(shininess, expected).begin() - shininess.begin());
+  ASSERT_LT(at, shininess.size()) << ::testing::PrintToString(shininess);
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(shininess.at(at + expected.size() + i), bits(cutoff));
+
+  // A float call that changes nothing is left out; an integer one is recorded all the same.
+  EXPECT_THAT(recorded([&] { glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour); }), ElementsAre());
+  EXPECT_THAT(recorded([] { glMaterialf(GL_FRONT, GL_SHININESS, 10); }), ElementsAre());
+  const std::vector<uint32_t> again = recorded([] { glMateriali(GL_FRONT, GL_SHININESS, 10); });
+  ASSERT_FALSE(again.empty());
+  EXPECT_THAT(std::vector(again.begin(), again.begin() + 4), ElementsAre(0x00000902, bits(10), 0x00000882, 0x10020));
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
 
 }  // namespace
 }  // namespace zrv::test
