@@ -91,7 +91,7 @@ TEST_P(PackedTail, EveryLevelOfEveryTexelSizeIsSampledWhereItWasWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tilings, PackedTail, ::testing::Values(true, false),
-                         [](const auto& info) { return std::string(info.param ? "Tiled" : "Linear"); });
+                         [](const auto& info) { return std::string(info.param ? "TiledOnG4" : "LinearOnG4"); });
 
 }  // namespace
 }  // namespace zrv::test
