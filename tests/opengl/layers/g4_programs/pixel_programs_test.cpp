@@ -54,9 +54,10 @@ Vector Clamped(Vector v) {
   return v;
 }
 
+// A NaN, which an unwritten register gives, is near nothing.
 MATCHER_P(Near, expected, "") {
   for (uint32_t i = 0; i < 4; ++i) {
-    if (std::fabs(arg[i] - expected[i]) > 1e-4f) return false;
+    if (!(std::fabs(arg[i] - expected[i]) <= 1e-4f)) return false;
   }
   return true;
 }
