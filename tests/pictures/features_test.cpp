@@ -974,8 +974,10 @@ void TextureEnvironments(int width, int height) {
 
 // A sum of the first unit's GL_ADD that passes 1 reaches the second unit clamped: a column for each base format of
 // the first unit's texture, a row for each environment of the second (its texture mid-grey). Combined, the first unit
-// adds in colour and alpha and doubles the colour.
-void AddedStagesOf(bool combined, int width, int height) {
+// adds in colour and alpha and doubles the colour; as a dot product of the texel and the vertex colour it passes 1 and
+// falls below 0, both of which the second unit reads clamped.
+enum class FirstStage { kAdd, kCombinedAdd, kDotProduct };
+void AddedStagesOf(FirstStage first, int width, int height) {
   const auto activeTexture = Command<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
   constexpr GLenum kFormats[] = {GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY};
   constexpr GLenum kSecondModes[] = {GL_MODULATE, GL_BLEND};
@@ -995,13 +997,14 @@ void AddedStagesOf(bool combined, int width, int height) {
   glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, environment);
   glEnable(GL_TEXTURE_2D);
   activeTexture(GL_TEXTURE0_ARB);
-  if (combined) {
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_ADD);
-    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
-  } else {
+  if (first == FirstStage::kAdd) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+  } else {
+    const bool dot = first == FirstStage::kDotProduct;
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, dot ? GL_DOT3_RGBA : GL_ADD);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_ADD);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, dot ? 1.0f : 2.0f);
   }
   glEnable(GL_TEXTURE_2D);
   const float w = 1.0f / std::size(kFormats), h = 1.0f / std::size(kSecondModes);
@@ -1023,8 +1026,9 @@ void AddedStagesOf(bool combined, int width, int height) {
   glDisable(GL_TEXTURE_2D);
   glDeleteTextures(GLsizei(std::size(names)), names);
 }
-void AddedStages(int width, int height) { AddedStagesOf(false, width, height); }
-void CombinedAddedStages(int width, int height) { AddedStagesOf(true, width, height); }
+void AddedStages(int width, int height) { AddedStagesOf(FirstStage::kAdd, width, height); }
+void CombinedAddedStages(int width, int height) { AddedStagesOf(FirstStage::kCombinedAdd, width, height); }
+void DotProductStages(int width, int height) { AddedStagesOf(FirstStage::kDotProduct, width, height); }
 
 // Colour material on each material colour and each face, on a curled sheet lit on both sides whose vertices change
 // colour along it.
@@ -1558,6 +1562,7 @@ constexpr CountedCell kCountedCells[] = {
     {"TextureEnvironments", kEveryGeneration},
     {"AddedStages", kEveryGeneration},
     {"CombinedAddedStages", kEveryGeneration},
+    {"DotProductStages", kEveryGeneration},
     {"TextureMatrixCoordinates", kEveryGeneration},
     {"GeneratedCoordinates", {false, true, true, true, true}},
     {"Lines", {false, false, true, false, false}},
@@ -1618,7 +1623,8 @@ INSTANTIATE_TEST_SUITE_P(EnvironmentGrid, Features,
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(AddedStagesGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"AddedStages", AddedStages},
-                                                              Feature{"CombinedAddedStages", CombinedAddedStages}),
+                                                              Feature{"CombinedAddedStages", CombinedAddedStages},
+                                                              Feature{"DotProductStages", DotProductStages}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(ColorMaterialGrid, Features,

@@ -44,7 +44,6 @@ namespace {
 using namespace g4;
 
 using lwp_stream_word::kByteType, lwp_stream_word::kShortType, lwp_stream_word::kIntType, lwp_stream_word::kFloatType;
-constexpr uint32_t kStreamAlignWords = 4;  // Each stream's copy starts on a 16-byte boundary.
 constexpr uint32_t kSmallestChunk = 24;
 
 // Whole words, one block copy when the elements lie side by side.
@@ -229,13 +228,11 @@ G4ArrayStream StreamOf(const GlContext& ctx, const G4AttributeEntry& entry) {
   return stream;
 }
 
-uint32_t AlignUp(uint32_t words) { return (words + kStreamAlignWords - 1) / kStreamAlignWords * kStreamAlignWords; }
-
-// A stream of the draw, with the room that its data takes: a current value's one aligned vector, or the elements
-// copied of an array that no buffer object holds.
+// A stream of the draw, with the room that its data takes: a current value's components once, or the elements copied
+// of an array that no buffer object holds.
 void AddStream(G4DrawState& draw, const G4ArrayStream& stream) {
   if (stream.array == nullptr) {
-    draw.constantWords += kStreamAlignWords;
+    draw.constantWords += stream.components;
   } else if (!stream.fromObject) {
     draw.copiedWords += stream.format.words;
   }
@@ -307,7 +304,7 @@ void G4SetupShaderArrayFormats(GlContext& ctx) {
 
 uint64_t G4ArrayDataWords(const GlContext& ctx, uint64_t count) {
   const G4DrawState& draw = G4(ctx).draw;
-  return count * draw.copiedWords + draw.constantWords + kStreamAlignWords * uint64_t{draw.arrayStreamCount};
+  return count * draw.copiedWords + draw.constantWords;
 }
 
 uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, uint32_t address) {
@@ -323,13 +320,14 @@ uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, u
     const G4ArrayStream& stream = draw.arrayStreams[i];
     const G4ArrayFormat& format = stream.format;
     G4StreamWords words{.dataType = format.dataType, .components = stream.components, .isSigned = format.isSigned};
+    // Each stream's data follows the last one's: a current value too is passed, or the next copy would land on it.
     // An array's fetch word is its normalised flag: without it integer colours would be fetched as whole numbers.
     if (stream.array == nullptr) {
       words.address = addressOf(out);
       words.sizeBytes = kConstantFetchBytes;
       words.isSigned = 1;
       std::memcpy(out, stream.constant, stream.components * kWordBytes);
-      out += kStreamAlignWords;
+      out += stream.components;
     } else if (stream.fromObject) {
       const ArrayRecord& array = *stream.array;
       words.fetch = array.normalized;
@@ -341,11 +339,11 @@ uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, u
       const ArrayRecord& array = *stream.array;
       words.fetch = array.normalized;
       words.address = addressOf(out);
+      // The card steps by the stride in bytes and refuses to read past the size: both are the copies', whose elements
+      // may be wider (three bytes take a word) or narrower (doubles become floats) than the application's.
       words.strideBytes = format.words * kWordBytes;
-      // The card refuses to read past the size: it is that of the copies.
       words.sizeBytes = count * format.words * kWordBytes;
-      uint32_t* end = format.fetch(out, array.Element(first), count, static_cast<uint32_t>(array.effectiveStride));
-      out += AlignUp(static_cast<uint32_t>(end - out));
+      out = format.fetch(out, array.Element(first), count, static_cast<uint32_t>(array.effectiveStride));
     }
     G4SetStream(ctx, i, words);
   }

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cmath>
+
 #include "opengl/context/context.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -287,6 +289,89 @@ TEST_F(G4Entries, ALockedDrawFetchesFromItsOwnFirst) {
   gl::glUnlockArraysEXT();
   EXPECT_EQ(Primitives(Drawn()),
             (std::vector<std::vector<Vector>>{{{0.5f, 0.5f, 0, 1}}, {{0.25f, 0.25f, 0, 1}}, {{0, 0, 0, 1}}}));
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+constexpr uint32_t kColourExport = 0;
+constexpr uint32_t kSecondaryExport = 1;
+
+// What the vertex program exported to `reg` for each vertex of the draws.
+std::vector<Vector> Exported(const std::vector<sim::Draw>& draws, uint32_t reg) {
+  std::vector<Vector> values;
+  for (const sim::Draw& draw : draws) {
+    for (const auto& vertex : draw.exported) {
+      const auto found = vertex.find(reg);
+      values.push_back(found != vertex.end() ? found->second : Vector{NAN, NAN, NAN, NAN});
+    }
+  }
+  return values;
+}
+
+// The copies and the current values of a draw lie one after another in the data buffer, each stream at its own place:
+// a current value that the next stream's copy wrote over would colour every vertex with that copy's first element.
+TEST_F(G4Entries, EachStreamOfADrawHasItsOwnPlaceInTheData) {
+  PointArrays();
+  const GLfloat secondary[] = {9, 9, 9, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f, 0.0625f};
+  gl::glSecondaryColorPointerEXT(3, GL_FLOAT, 0, secondary);
+  glEnableClientState(GL_SECONDARY_COLOR_ARRAY_EXT);
+  glEnable(GL_COLOR_SUM_EXT);
+  glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+  glDrawArrays(GL_POINTS, 1, 3);
+  const std::vector<sim::Draw> draws = Drawn();
+  ASSERT_EQ(TakeError(), GL_NO_ERROR);
+
+  const uint32_t start = StreamWord(0, lwp_stream_word::kAddress);
+  struct Expected {
+    uint32_t address, stride, size, components;
+  };
+  // Positions (three of two floats), the colour once, the secondary colours (three of three floats).
+  const Expected expected[] = {{start, 8, 24, 2}, {start + 24, 0, 16, 4}, {start + 40, 12, 36, 3}};
+  for (uint32_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(testing::Message() << "stream " << i);
+    EXPECT_EQ(StreamWord(i, lwp_stream_word::kEnable), 1u);
+    EXPECT_EQ(StreamWord(i, lwp_stream_word::kAddress), expected[i].address);
+    EXPECT_EQ(StreamWord(i, lwp_stream_word::kStride), expected[i].stride);
+    EXPECT_EQ(StreamWord(i, lwp_stream_word::kSize), expected[i].size);
+    EXPECT_EQ(StreamWord(i, lwp_stream_word::kComponents), expected[i].components);
+  }
+  EXPECT_EQ(StreamWord(3, lwp_stream_word::kEnable), 0u);
+  // The words of the draw's data: three vertices of copies, and the colour's four.
+  EXPECT_EQ(G4(ctx()).arrayDrawState, 3u * (2 + 3) + 4);
+
+  const Vector colour{0.25f, 0.5f, 0.75f, 1.0f};
+  EXPECT_THAT(Exported(draws, kColourExport), ElementsAre(colour, colour, colour));
+  EXPECT_THAT(
+      Exported(draws, kSecondaryExport),
+      ElementsAre(Vector{0.125f, 0.25f, 0.375f, 1}, Vector{0.5f, 0.625f, 0.75f, 1}, Vector{0.875f, 1.0f, 0.0625f, 1}));
+  EXPECT_THAT(machine().report().Take(), IsEmpty());
+}
+
+// A colour of three bytes is copied into one word. The card steps through a stream by the byte stride that the stride
+// word gives, and reads no element that ends past the size: both are the copies', four bytes an element, not the
+// element's words and not the application's tighter three bytes.
+TEST_F(G4Entries, TightlyPackedByteColoursAreFetchedFromTheirCopies) {
+  PointArrays();
+  const GLubyte colours[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 51, 102, 153};
+  glColorPointer(3, GL_UNSIGNED_BYTE, 0, colours);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glDrawArrays(GL_POINTS, 0, 5);
+  const std::vector<sim::Draw> draws = Drawn();
+  ASSERT_EQ(TakeError(), GL_NO_ERROR);
+  EXPECT_EQ(StreamWord(1, lwp_stream_word::kType), 0x13u);
+  EXPECT_EQ(StreamWord(1, lwp_stream_word::kStride), 4u);
+  EXPECT_EQ(StreamWord(1, lwp_stream_word::kSize), 5u * 4);
+  const std::vector<Vector> drawn = Exported(draws, kColourExport);
+  ASSERT_EQ(drawn.size(), 5u);
+  for (uint32_t i = 0; i < 5; ++i) {
+    const Vector expected{colours[3 * i] / 255.0f, colours[3 * i + 1] / 255.0f, colours[3 * i + 2] / 255.0f, 1};
+    for (uint32_t c = 0; c < 4; ++c) EXPECT_NEAR(drawn[i][c], expected[c], 1e-6f) << "vertex " << i << ", " << c;
+  }
+  EXPECT_THAT(machine().report().Take(), IsEmpty());
 }
 
 }  // namespace

@@ -54,9 +54,10 @@ Vector Clamped(Vector v) {
   return v;
 }
 
+// A NaN, which an unwritten register gives, is near nothing.
 MATCHER_P(Near, expected, "") {
   for (uint32_t i = 0; i < 4; ++i) {
-    if (std::fabs(arg[i] - expected[i]) > 1e-4f) return false;
+    if (!(std::fabs(arg[i] - expected[i]) <= 1e-4f)) return false;
   }
   return true;
 }
@@ -350,6 +351,57 @@ TEST_F(G4PixelPrograms, EveryCombineFunctionGivesGlsFunction) {
     const bool alphaFromDot = c.rgb == GL_DOT3_RGBA || c.rgb == GL_DOT3_RGBA_EXT;
     expected[3] = alphaFromDot ? expected[0] : Combine(c.alpha, alphas[0], alphas[1], alphas[2]) * c.alphaScale;
     EXPECT_THAT(Evaluate(Program(), {{0, GL_RGBA}}).color, Near(Clamped(expected)));
+  }
+}
+
+// A dot product reaches past [0, 1] on both sides. GL clamps each stage's result, so the next stage reads the dot
+// product clamped: scaled past 1 and then halved it gives 1/2, and below 0 with a half added it gives 1/2 as well.
+TEST_F(G4PixelPrograms, TheNextStageReadsADotProductClamped) {
+  struct Case {
+    const char* name;
+    GLenum function;
+    float scale;
+    GLenum second;  // the second source of the dot product
+    GLenum nextMode;
+  };
+  const Case cases[] = {
+      {"past 1, then modulated", GL_DOT3_RGB, 4, GL_CONSTANT, GL_MODULATE},
+      {"past 1 in alpha too, then modulated", GL_DOT3_RGBA, 4, GL_CONSTANT, GL_MODULATE},
+      {"below 0, then added", GL_DOT3_RGB, 1, GL_PRIMARY_COLOR, GL_ADD},
+      {"below 0 in alpha too, then added", GL_DOT3_RGBA_EXT, 1, GL_PRIMARY_COLOR, GL_ADD},
+  };
+  const Vector grey{0.5f, 0.5f, 0.5f, 0.5f};
+  const Vector t0 = Quantised(kTexel), t1 = Quantised(grey);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Texture(0, GL_RGBA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, c.function);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, c.second);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, c.scale);
+    Texture(1, GL_RGBA, grey);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, c.nextMode);
+    ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+
+    const Vector other = c.second == GL_CONSTANT ? Quantised(kEnvColor) : kPrimary;
+    float dot = 0;
+    for (uint32_t k = 0; k < 3; ++k) dot += (t0[k] - 0.5f) * (other[k] - 0.5f);
+    const bool scaled = c.function == GL_DOT3_RGB || c.function == GL_DOT3_RGBA;
+    const float clamped = std::clamp(4 * dot * (scaled ? c.scale : 1), 0.0f, 1.0f);
+    ASSERT_TRUE(clamped == 0 || clamped == 1) << "the case must reach past the range";
+    const bool alphaFromDot = c.function != GL_DOT3_RGB;
+    const Vector stage{clamped, clamped, clamped, alphaFromDot ? clamped : t0[3]};
+    Vector expected;
+    for (uint32_t i = 0; i < 4; ++i) {
+      const bool adds = c.nextMode == GL_ADD && i < 3;  // GL_ADD multiplies alpha
+      expected[i] = adds ? stage[i] + t1[i] : stage[i] * t1[i];
+    }
+    const Run run = Evaluate(Program(), {{0, GL_RGBA}, {1, GL_RGBA}},
+                             [&](uint32_t unit, const Vector&) { return unit == 0 ? t0 : t1; });
+    EXPECT_THAT(run.color, Near(Clamped(expected)));
   }
 }
 
