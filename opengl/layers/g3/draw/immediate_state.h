@@ -54,6 +54,8 @@ struct G3ImmediateState {
   // The staging path: the row that draws a batch, chosen with the render procedures, and whether a loop that was
   // drawn in batches waits for its first vertex (kept in the spare slot once this is 2).
   const std::array<ContextProc, GL_POLYGON + 1>* renderRow = nullptr;
+  // While capturing, the row that draws the batch that the render row measured; else null.
+  const std::array<ContextProc, GL_POLYGON + 1>* captureDrawRow = nullptr;
   uint32_t loopClosePending = 0;
   // The mode that glBegin gave a primitive open on the staging path (a batch may draw it as another).
   bool stagedPrimitiveOpen = false;
