@@ -144,6 +144,9 @@ struct FixedFunctionState {
   // Kept by ProgClassifyLights.
   std::array<ClassifiedLight, kMaxLights> lights{};
   uint32_t materialSourceMap = kConstantMaterialsMap;
+  // Set by a layer whose vertices bring material colours as inputs: the map that the colours not tracking the colour
+  // come from, in place of kConstantMaterialsMap; 0 for none.
+  uint32_t vertexMaterialMap = 0;
   bool specularSum = false;
   bool objectSpaceLighting = false;
 

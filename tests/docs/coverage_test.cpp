@@ -516,6 +516,16 @@ const struct Feature {
        glRasterPos2i(16, 16);
        glBitmap(32, 32, 0, 0, 0, 0, bits.data());
      }},
+    {"Accumulation by negative values", nullptr,
+     [](const gl::DispatchTable&) {
+       glAccum(GL_ADD, -0.125f);
+       glAccum(GL_ACCUM, -0.25f);
+     },
+     [](const gl::DispatchTable&) {
+       ColouredTriangles();
+       glAccum(GL_LOAD, 1.0f);
+       glAccum(GL_RETURN, 1.0f);
+     }},
     {"Copied pixels", nullptr,
      [](const gl::DispatchTable&) {
        glRasterPos2i(32, 32);
@@ -548,7 +558,10 @@ class Coverage : public WglTest, public testing::WithParamInterface<sim::Generat
     config.mode = {640, 480, 32, 60};
     config.adapter.generation = GetParam();
     Set(gl::setting::kForceSoftware, 0);
-    Start({40, 30, kSize, kSize});
+    // An accumulation buffer too, for the rows that work it.
+    PIXELFORMATDESCRIPTOR format = UsualPixelFormat();
+    format.cAccumBits = 64;
+    Start({40, 30, kSize, kSize}, format);
     // Every rectangle goes to the rasteriser too, and so to the watcher: a layer's own strip over the window, which
     // the card would otherwise paint at once, is then told apart from the row's draws.
     machine().adapter().drawEngine().PaintPlainRectangles(false);

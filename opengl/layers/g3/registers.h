@@ -179,6 +179,10 @@ inline constexpr uint32_t kWeights = 19;
 inline constexpr uint32_t kSecondPosition = 20;
 inline constexpr uint32_t kSecondNormal = 21;
 inline constexpr uint32_t kPointSize = 18;
+// A lit vertex's front material, in the registers of its material block: ambient, diffuse and specular.
+inline constexpr uint32_t kFrontAmbient = 3;
+inline constexpr uint32_t kFrontDiffuse = 4;
+inline constexpr uint32_t kFrontSpecular = 5;
 }  // namespace input_bits
 
 // The bits of kOutputA, the output word: what the vertex stage hands on to the rasteriser. kOutputB gives each unit

@@ -88,7 +88,8 @@ bool TracksColor(GLenum mode, uint32_t color) {
 
 // The colours that track the current colour come from colour input 0.
 uint32_t ChooseMaterialSourceMap(const GlContext& ctx) {
-  uint32_t map = kConstantMaterialsMap;
+  const uint32_t fromVertices = ctx.fixedFunction->vertexMaterialMap;
+  uint32_t map = fromVertices != 0 ? fromVertices : kConstantMaterialsMap;
   if (!ctx.colorEnables->Has(ColorEnable::kColorMaterial)) return map;
   for (Face face : FacesOf(ctx.faceMaterials->ColorMaterialFace)) {
     for (uint32_t color = 0; color < kMaterialColors; ++color) {

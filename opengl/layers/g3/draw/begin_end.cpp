@@ -9,6 +9,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/draw/immediate_state.h"
+#include "opengl/layers/g3/draw/material.h"
 #include "opengl/layers/g3/draw/primitive_class.h"
 #include "opengl/layers/g3/draw/wrap.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -71,7 +72,7 @@ void G3Begin(GLenum mode) {
   }
   G3ImmediateState& immediate = *state.immediate;
   immediate.mode = mode;
-  immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
+  immediate.loopFirstVertexSaved = immediate.firstVertexResent = immediate.continued = false;
   if (ctx.cursor->FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
   // What vertices carried into another stream take where the primitive set nothing of its own before them.
   G3SyncCurrentAttributes(ctx);
@@ -86,6 +87,7 @@ void G3End() {
   if (begin != BeginState::kInsidePrimitive) return Refuse(GL_INVALID_OPERATION);
   G3ImmediateState& immediate = *G3(ctx).immediate;
   begin = BeginState::kOutside;
+  G3EndVertexMaterials(ctx);
   uint32_t* const opened = std::exchange(immediate.openPrimitive, nullptr);
   uint32_t*& write = ctx.cursor->CommandWritePointer;
   // Nothing after the type packet: the packet is taken back.

@@ -22,6 +22,7 @@ struct G3ImmediateState {
   GLenum mode = GL_POINTS;
   bool loopFirstVertexSaved = false;
   bool firstVertexResent = false;  // The saved first vertex opens this stream's part of the primitive.
+  bool continued = false;          // Part of the primitive went in an earlier stream.
   // The values in force when the primitive opened, for the vertices that a full stream carries on. Made when the
   // layer attaches, apart from this record, so that only the code that takes or reads them names their type.
   Owned<CurrentAttributes> opening;
@@ -44,6 +45,8 @@ struct G3ImmediateState {
 
   // The last draw read its vertices from streams: material changes then go through the validation's block.
   bool streamDrawMode = false;
+  // A material changed inside the open primitive, whose program lights from each vertex's material since.
+  bool vertexMaterials = false;
 
   // The layout whose pass-through program the vertex engine holds (0 for none that is known), and whether a copy,
   // fill or pixel rectangle has left the engine with its own state since the draws last set it.
@@ -54,6 +57,8 @@ struct G3ImmediateState {
   // The staging path: the row that draws a batch, chosen with the render procedures, and whether a loop that was
   // drawn in batches waits for its first vertex (kept in the spare slot once this is 2).
   const std::array<ContextProc, GL_POLYGON + 1>* renderRow = nullptr;
+  // While capturing, the row that draws the batch that the render row measured; else null.
+  const std::array<ContextProc, GL_POLYGON + 1>* captureDrawRow = nullptr;
   uint32_t loopClosePending = 0;
   // The mode that glBegin gave a primitive open on the staging path (a batch may draw it as another).
   bool stagedPrimitiveOpen = false;

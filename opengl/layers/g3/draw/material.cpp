@@ -17,12 +17,15 @@
 #include "opengl/layers/g3/draw/wrap.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/input_regs.h"
+#include "opengl/layers/g3/programs/fixed_programs.h"
 #include "opengl/shading/fixed/cache.h"
+#include "opengl/shading/fixed/generate.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_enables.h"
+#include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/vertex_program_enables.h"
 
@@ -45,8 +48,10 @@ void WriteColor(PacketWriter& out, Face face, MaterialName name, const MaterialR
     case MaterialName::kAmbient: return out.Write(ColorRegister(face, kAmbientPart), Rgb(material.ambient));
     case MaterialName::kDiffuse: return out.Write(ColorRegister(face, kDiffusePart), material.diffuse);
     case MaterialName::kSpecular: return out.Write(ColorRegister(face, kSpecularPart), Rgb(material.specular));
+    // Apart, as a primitive whose program lights from each vertex's material carries each on.
     case MaterialName::kAmbientAndDiffuse:
-      return out.Write(ColorRegister(face, kAmbientPart), material.ambient, material.diffuse);
+      out.Write(ColorRegister(face, kAmbientPart), material.ambient);
+      return out.Write(ColorRegister(face, kDiffusePart), material.diffuse);
     default: return;
   }
 }
@@ -68,6 +73,30 @@ void ReloadProgramConstants(GlContext& ctx) {
   }
 }
 
+// The front material's colours but the emission reach the program as inputs of each vertex, where one side is lit.
+bool VertexInputsCarry(const GlContext& ctx, GLenum name) {
+  if (ctx.lighting->TwoSidedLighting) return false;
+  return name == GL_AMBIENT || name == GL_DIFFUSE || name == GL_SPECULAR || name == GL_AMBIENT_AND_DIFFUSE;
+}
+
+// The open primitive goes on under a program that takes those colours from its vertices.
+void LightFromVertexMaterials(GlContext& ctx) {
+  ctx.fixedFunction->vertexMaterialMap = kG3VertexMaterialMap;
+  ProgClassifyLights(ctx);
+  G3SelectFixedFunctionVertexProgram(ctx);
+  G3(ctx).immediate->vertexMaterials = true;
+}
+
+// Inside the primitive, before the vertices drawn so far: the colours that the constants gave them, which a full
+// stream then carries on with each vertex.
+void WriteFrontMaterial(GlContext& ctx) {
+  const MaterialRecord& front = ctx.faceMaterials->materials[kFrontFace];
+  PacketWriter out = StreamWriter(ctx);
+  for (const MaterialName part : {MaterialName::kAmbient, MaterialName::kDiffuse, MaterialName::kSpecular}) {
+    WriteColor(out, kFrontFace, part, front);
+  }
+}
+
 // Whether the processor's pipeline takes the open primitive over for the material change, and so makes the call. On
 // the staging path the program's constants would light the whole primitive, and every patch made of it, with the
 // material in force at glBegin; where the primitive cannot stop on whole primitives, the vertices on either side of
@@ -75,6 +104,14 @@ void ReloadProgramConstants(GlContext& ctx) {
 template <typename T>
 bool HandedToSoftware(GlContext& ctx, GLenum face, GLenum name, const T* values) {
   if (!IsInsidePrimitive(ctx) || !LitByFixedFunctionProgram(ctx)) return false;
+  // A connected primitive on the card goes on there, lit from each vertex's material.
+  G3ImmediateState& immediate = *G3(ctx).immediate;
+  // Its part in earlier streams went before its vertices carried a material, so only one that began in this one.
+  const bool began = !immediate.continued;
+  if (!immediate.stagedPrimitiveOpen && !G3SplitsImmediatePrimitive(ctx) && VertexInputsCarry(ctx, name)) {
+    if (immediate.vertexMaterials) return false;
+    if (began && G3RestartImmediatePrimitive(ctx, LightFromVertexMaterials, WriteFrontMaterial)) return false;
+  }
   if (!G3MoveStagedPrimitiveToSoftware(ctx) &&
       (G3SplitsImmediatePrimitive(ctx) || !G3MoveImmediatePrimitiveToSoftware(ctx))) {
     return false;
@@ -158,6 +195,15 @@ void G3UpdateMaterialState(GlContext& ctx) {
   ReservePackets(ctx, PacketWords(2 * kFaceWords)).Write(Register{kFirst}, block);
   ReservePackets(ctx, PacketWords(2))
       .Write(kFrontShininess, materials[kFrontFace].shininess, materials[kBackFace].shininess);
+}
+
+void G3EndVertexMaterials(GlContext& ctx) {
+  bool& inForce = G3(ctx).immediate->vertexMaterials;
+  if (!inForce) return;
+  inForce = false;
+  // The next primitive's program lights from the constants again, which the material's validation loads.
+  ctx.fixedFunction->vertexMaterialMap = 0;
+  CoreMarkDirty(ctx, DirtyBitA::kLighting);
 }
 
 void G3InstallMaterialEntries(DispatchTable& table) {

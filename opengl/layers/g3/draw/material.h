@@ -15,6 +15,9 @@ void G3InstallMaterialEntries(DispatchTable& table);
 // written as registers does not reach such a program.
 bool G3MaterialReadFromConstants(const GlContext& ctx);
 
+// After a primitive inside which a material changed: the programs light from the material's constants again.
+void G3EndVertexMaterials(GlContext& ctx);
+
 // The material group's hook: both faces' colours and shininess.
 void G3UpdateMaterialState(GlContext& ctx);
 

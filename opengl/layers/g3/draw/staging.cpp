@@ -10,6 +10,7 @@
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/draw/captured_primitive.h"
 #include "opengl/layers/g3/draw/fog.h"
 #include "opengl/layers/g3/draw/immediate_state.h"
 #include "opengl/layers/g3/draw/primitive_class.h"
@@ -231,6 +232,14 @@ constexpr std::array<ModeHandling, kPrimitiveModes> kG3StagingWrapTable{{
     {WrapFan, PreparePolygonBatch},         // GL_POLYGON
 }};
 
+// The chosen row, and while capturing the row that draws what it measured.
+void DrawStagedBatch(GlContext& ctx) {
+  const G3ImmediateState& immediate = *G3(ctx).immediate;
+  const GLenum mode = ctx.staging->primitiveMode;
+  (*immediate.renderRow)[mode](ctx);
+  if (immediate.captureDrawRow != nullptr) (*immediate.captureDrawRow)[mode](ctx);
+}
+
 // A full buffer: the mode's preparation, then the chosen row; the shared vertex entries then call the wrap.
 template <GLenum kMode>
 void DrawFullBatch(GlContext& ctx) {
@@ -238,7 +247,7 @@ void DrawFullBatch(GlContext& ctx) {
   // processor's, from the vertices staged so far on.
   if (kMode == GL_POLYGON && OutlineStippled(ctx) && G3MoveStagedPrimitiveToSoftware(ctx)) return;
   kG3StagingWrapTable[kMode].prepare(ctx);
-  (*G3(ctx).immediate->renderRow)[ctx.staging->primitiveMode](ctx);
+  DrawStagedBatch(ctx);
 }
 
 // The wrap of the mode that the batch was drawn as, which the preparation may have changed.
@@ -317,6 +326,7 @@ bool G3MoveStagedPrimitiveToSoftware(GlContext& ctx) {
 
 constexpr std::array<ModeProcs, 1 + kTextureClasses* kStagedGroups> kG3RenderProcTable = [] {
   std::array<ModeProcs, 33> rows{};
+  rows[0].fill(G3MeasureCapturedPrimitive);
   FillRows<kUnlit>(rows);
   FillRows<kUnlitSecondary>(rows);
   FillRows<kLit>(rows);
@@ -382,7 +392,7 @@ void G3VertexBufferEnd() {
   buffer.vertexCount = HwWholePrimitives(buffer.primitiveMode, buffer.vertexCount);
   if (buffer.vertexCount == 0) return;
   if (closes) CopyStagedVertex(ctx, buffer.vertexCapacity, buffer.vertexCount++);
-  (*immediate.renderRow)[buffer.primitiveMode](ctx);
+  DrawStagedBatch(ctx);
   buffer.vertexCount = 0;
 }
 

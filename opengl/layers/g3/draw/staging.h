@@ -32,7 +32,7 @@ constexpr uint32_t StagedRow(uint32_t textureClass, StagedGroup group) {
 }
 }  // namespace g3
 
-// Rows 1 to 32 by StagedRow; row 0, which measures captured primitives, is absent.
+// Rows 1 to 32 by StagedRow; row 0 measures a captured batch, which the capture row then draws.
 extern const std::array<ModeProcs, 1 + g3::kTextureClasses * g3::kStagedGroups> kG3RenderProcTable;
 
 // Lays out the staging arrays and their sources; once, when the context is made.

@@ -1,6 +1,7 @@
 #include "opengl/layers/g3/draw/stream_renderers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -167,6 +168,48 @@ bool G3StreamDrawArrays(GlContext& ctx, GLenum mode, uint32_t count) {
   std::fill(data + layout.indexOffset, end, 0u);
   G3EmitArrayStreamControl(ctx);
   WriteArrays(ctx, addresses);
+  const uint32_t control = StreamPrimitiveCode(mode) | stream_draw::kInOrder | stream_draw::Count::Encode(count);
+  StreamWriter(ctx).Put(CommandHeader(kDrawVertexList, 2), uint32_t{0}, control);
+  return true;
+}
+
+bool G3StreamDrawStaged(GlContext& ctx, GLenum mode, uint32_t count, std::span<const StagedStream> streams) {
+  if (streams.empty() || streams.size() > kMaxArrayStreams || count == 0 || count > stream_draw::Count::kMax) {
+    return false;
+  }
+  uint64_t dataWords = 0;
+  for (const StagedStream& stream : streams) dataWords += stream.components * (stream.order != nullptr ? count : 1);
+  uint32_t* end = nullptr;
+  uint32_t* data = PrepareStream(ctx, dataWords, &end);
+  if (data == nullptr) return false;
+
+  // The stream control and the descriptors are made from a layout of the staged attributes, in place of the arrays'
+  // for the length of the draw.
+  StreamLayout& arrays = G3(ctx).arrayStreams->layout;
+  const StreamLayout kept = arrays;
+  StreamLayout staged;
+  std::array<uint32_t, kMaxArrayStreams> addresses{};
+  uint32_t* out = data;
+  for (const StagedStream& stream : streams) {
+    StreamInput& input = staged.inputs[staged.count];
+    input.kind = stream.kind;
+    input.unit = stream.unit;
+    input.constant = stream.order == nullptr;
+    input.components = stream.components;
+    input.elementWords = stream.components;
+    addresses[staged.count++] = EngineAddress(ctx, out);
+    const uint32_t elements = input.constant ? 1 : count;
+    for (uint32_t v = 0; v < elements; ++v) {
+      const Vec4& element = stream.elements[input.constant ? 0 : stream.order[v]];
+      for (uint32_t c = 0; c < stream.components; ++c) *out++ = std::bit_cast<uint32_t>(element[c]);
+    }
+  }
+  std::fill(out, end, 0u);
+  arrays = staged;
+  G3EmitArrayStreamControl(ctx);
+  WriteArrays(ctx, addresses);
+  arrays = kept;
+  G3(ctx).streamLayoutChanged[0] = true;
   const uint32_t control = StreamPrimitiveCode(mode) | stream_draw::kInOrder | stream_draw::Count::Encode(count);
   StreamWriter(ctx).Put(CommandHeader(kDrawVertexList, 2), uint32_t{0}, control);
   return true;

@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
+#include <span>
+
+#include "opengl/base/vector.h"
 #include "opengl/core/vertex/index_lists.h"
+#include "opengl/layers/g3/draw/array_streams.h"
 
 namespace zrv::gl {
 
@@ -23,5 +27,19 @@ uint64_t G3StreamCapacity(const GlContext& ctx);
 bool G3StreamDrawArrays(GlContext& ctx, GLenum mode, uint32_t count);
 // Draws the listed vertices of the range, each index less the range's first.
 bool G3StreamDrawElements(GlContext& ctx, GLenum mode, const IndexList& indices);
+
+// One attribute of vertices collected in the layer's own arrays, four floats a vertex: `count` elements of it, or one
+// that every vertex reads.
+struct StagedStream {
+  g3::InputKind kind = g3::InputKind::kPosition;
+  uint8_t unit = 0;
+  uint32_t components = 4;
+  const Vec4* elements = nullptr;
+  const int32_t* order = nullptr;  // the vertices' order in the arrays; null when one element serves all
+};
+
+// Draws `count` staged vertices from a stream of their own, as the array draws do; the array draws' stream control
+// is sent again before the next of them. False, with nothing written, when the stream cannot hold them.
+bool G3StreamDrawStaged(GlContext& ctx, GLenum mode, uint32_t count, std::span<const StagedStream> streams);
 
 }  // namespace zrv::gl

@@ -13,6 +13,7 @@
 #include "opengl/layers/g3/draw/begin_end.h"
 #include "opengl/layers/g3/draw/fog.h"
 #include "opengl/layers/g3/draw/immediate_state.h"
+#include "opengl/layers/g3/draw/material.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/input_regs.h"
@@ -46,12 +47,16 @@ enum ValueKind : uint32_t {
   kStreamNormalKind,
   kTexCoordKind,                    // Eight, one for each unit.
   kWeightKind = kTexCoordKind + 8,  // Four.
-  kKinds = kWeightKind + 4,
+  // The front material's diffuse and specular colours, while a program lights from each vertex's material; its
+  // ambient colour shares the secondary colour's registers.
+  kFrontDiffuseKind = kWeightKind + 4,
+  kFrontSpecularKind,
+  kKinds,
   kNoKind = kKinds,
 };
 
-// Every kind's packet from the values, at most.
-constexpr size_t kValueWords = 5 + 4 + 4 + 2 + 2 + 5 + 4 + 8 * 5 + 4 * 2;
+// Every kind's packet from the values, at most; the secondary colour's registers may hold a material colour of four.
+constexpr size_t kValueWords = 5 + 5 + 4 + 2 + 2 + 5 + 4 + 8 * 5 + 4 * 2 + 2 * 5;
 
 constexpr uint32_t PacketLength(uint32_t header) {
   using namespace CommandPacketHeader;
@@ -86,6 +91,9 @@ constexpr uint32_t KindOf(uint32_t header, uint32_t fog) {
     return kTexCoordKind + (reg - TexCoord(0).index) / 4;
   }
   if (reg >= Weight(0).index && reg < Weight(kWeightRegisters).index) return kWeightKind + reg - Weight(0).index;
+  using g3::material_input::kColorWords;
+  if (reg == g3::material_input::kFirst + 2 * kColorWords) return kFrontDiffuseKind;
+  if (reg == g3::material_input::kFirst + 3 * kColorWords) return kFrontSpecularKind;
   return kNoKind;
 }
 
@@ -167,6 +175,9 @@ void PutValue(PacketWriter& out, uint32_t kind, const CurrentAttributes& values,
     case kEdgeKind: return out.Write(kEdgeFlag, uint32_t{values.edgeFlag != 0});
     case kStreamPositionKind: return out.Write(kStreamPosition, values.streamPositions[1]);
     case kStreamNormalKind: return out.Write(kStreamNormal, values.normals[1]);
+    // Only a program that lights from the vertices reads these, and its primitive sets them before any vertex.
+    case kFrontDiffuseKind:
+    case kFrontSpecularKind: return;
     default: break;
   }
   if (kind >= kWeightKind) return out.Write(Weight(kind - kWeightKind), values.weights[kind - kWeightKind]);
@@ -269,6 +280,8 @@ void TakeValue(CurrentAttributes& values, uint32_t kind, const uint32_t* packet)
     case kEdgeKind: values.edgeFlag = packet[1] != 0 ? EDGE_FLAG_BIT : 0; return;
     case kStreamPositionKind: values.streamPositions[1] = v; return;
     case kStreamNormalKind: values.normals[1] = {v[0], v[1], v[2]}; return;
+    case kFrontDiffuseKind:
+    case kFrontSpecularKind: return;
     default: break;
   }
   if (kind >= kWeightKind) {
@@ -284,17 +297,35 @@ void MakeCurrent(GlContext& ctx, const CurrentAttributes& values) {
   ctx.vertexProcs->SecondaryColorProc(ctx);
 }
 
+// The front material colour that a packet gives the vertices after it, while they carry their own; none for others.
+GLenum FrontMaterialOf(uint32_t kind) {
+  switch (kind) {
+    case kSecondaryKind: return GL_AMBIENT;
+    case kFrontDiffuseKind: return GL_DIFFUSE;
+    case kFrontSpecularKind: return GL_SPECULAR;
+    default: return GL_NONE;
+  }
+}
+
 // Gives the processor's pipeline, which has the primitive open, each vertex of the words with the values that were
-// in force at it; `values` goes on from one call to the next.
-void ReplayVertices(GlContext& ctx, std::span<const uint32_t> words, CurrentAttributes& values, uint32_t fog) {
+// in force at it; `values` goes on from one call to the next. With `materials`, the vertices carry their front
+// material, which the pipeline is given as it changes.
+void ReplayVertices(GlContext& ctx, std::span<const uint32_t> words, CurrentAttributes& values, uint32_t fog,
+                    bool materials) {
   for (const uint32_t* at = words.data(); at < words.data() + words.size(); at += PacketLength(*at)) {
+    const uint32_t kind = IsPosition(*at) ? kNoKind : KindOf(*at, fog);
+    if (materials && FrontMaterialOf(kind) != GL_NONE) {
+      const Vec4 color = VectorOf(at, {0, 0, 0, 1});
+      ctx.immediate->glMaterialfv(GL_FRONT, FrontMaterialOf(kind), color.data());
+      continue;
+    }
     if (IsPosition(*at)) {
       const uint32_t reg = RegisterOf(*at);
       Vec4 position = VectorOf(at, {0, 0, 0, 1});
       if (reg == kPosition2.index) position[kZ] = 0;
       MakeCurrent(ctx, values);
       ctx.immediate->glVertex4fv(position.data());
-    } else if (const uint32_t kind = KindOf(*at, fog); kind != kNoKind) {
+    } else if (kind != kNoKind) {
       TakeValue(values, kind, at);
     }
   }
@@ -343,6 +374,33 @@ bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&)) {
   return true;
 }
 
+bool G3RestartImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&), void (*opening)(GlContext&)) {
+  G3ImmediateState& immediate = *G3(ctx).immediate;
+  if (immediate.openPrimitive == nullptr || ctx.path->SoftwareTransformActive) return false;
+  uint32_t*& write = ctx.cursor->CommandWritePointer;
+  uint32_t* const header = immediate.openPrimitive - 1;
+  const auto words = static_cast<size_t>(write - header);
+  if (!immediate.carry.Reserve(words)) return false;
+  // The packets that the current values are read back from are about to move.
+  G3SyncCurrentAttributes(ctx);
+  std::copy(header, write, immediate.carry.data());
+  write = header;
+  immediate.openPrimitive = nullptr;
+  // A flush in between finds no primitive open.
+  ctx.validation->BeginMode = BeginState::kOutside;
+  between(ctx);
+  constexpr size_t kOpeningWords = 64;
+  if (ctx.cursor->FreeDwords() < words + kOpeningWords) KifFlushCommandBuffer(ctx);
+  // The type packet, what `opening` writes inside the primitive, and the rest as it was.
+  constexpr size_t kTypeWords = PacketWords(1);
+  immediate.openPrimitive = ctx.cursor->CommandWritePointer + 1;
+  StreamWriter(ctx).PutWords({immediate.carry.data(), kTypeWords});
+  opening(ctx);
+  StreamWriter(ctx).PutWords({immediate.carry.data() + kTypeWords, words - kTypeWords});
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+  return true;
+}
+
 bool G3MoveImmediatePrimitiveToSoftware(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   G3ImmediateState& immediate = *state.immediate;
@@ -374,10 +432,11 @@ bool G3MoveImmediatePrimitiveToSoftware(GlContext& ctx) {
     // The loop's first vertex, drawn in an earlier stream, is there only to close it.
     ctx.vertexBuffer->passFlags |= kBatchContinued;
     CurrentAttributes first = *immediate.opening;
-    ReplayVertices(ctx, {kept, loopStart.size()}, first, fog);
+    ReplayVertices(ctx, {kept, loopStart.size()}, first, fog, false);
   }
-  ReplayVertices(ctx, {kept + loopStart.size(), words}, values, fog);
+  ReplayVertices(ctx, {kept + loopStart.size(), words}, values, fog, immediate.vertexMaterials);
   MakeCurrent(ctx, latest);
+  G3EndVertexMaterials(ctx);
   return true;
 }
 
@@ -407,6 +466,7 @@ void G3WrapImmediatePrimitive(GlContext& ctx) {
     if (mode == GL_LINE_LOOP) *immediate.openPrimitive = g3::kPrimitiveCodes[GL_LINE_STRIP];
   }
 
+  immediate.continued = true;
   if (carry.keep == 0) {
     StreamWriter(ctx).Write(kPrimitiveEnd, kEndWhole);
     Submit(ctx);

@@ -17,6 +17,12 @@ bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&));
 // Whether the open primitive stands between whole points, lines, triangles or quads.
 bool G3SplitsImmediatePrimitive(const GlContext& ctx);
 
+// Takes the open primitive back out of the stream, sends what `between` writes, and writes the primitive again after
+// it, to go on: the engine changes no state inside a primitive. What `opening` writes goes in after the primitive's
+// type packet, before its vertices (at most 64 words). False, with nothing changed, where no primitive is open on the
+// card or its words cannot be kept.
+bool G3RestartImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&), void (*opening)(GlContext&));
+
 // Hands the open primitive to the processor's pipeline, which goes on with it from the vertices that this stream's
 // part of it holds, each with the values that were in force at it. False where it cannot, and where no primitive is
 // open on the card.

@@ -191,13 +191,6 @@ bool OnProcessor(const SwAccumBufferRecord& record) {
   return ctx.rasterPathSettings->forceSoftware || record.buffer == nullptr || !record.buffer->inVideoMemory;
 }
 
-// The engine cuts each sum towards zero as it stores it, where the processor cuts the addend first, and rounds the
-// value that GL_ADD adds: the two agree on GL_ACCUM only while the product is not negative, and never on GL_ADD, so
-// those stay with the processor and a buffer holds the same entries whichever road drew it.
-bool AddsAsTheProcessorDoes(Operation op, float value) {
-  return op != Operation::kAdd && !(op == Operation::kAccumulate && value < 0);
-}
-
 // The return's copy writes one colour buffer; into several, as GL_FRONT_AND_BACK asks, the processor writes each.
 bool ReturnsIntoOneBuffer(const GlContext& ctx, Operation op) {
   return op != Operation::kReturn || std::popcount(ctx.surfaces->DrawSurfaceMask) == 1;
@@ -257,7 +250,9 @@ void WriteOperationState(GlContext& ctx, PacketWriter& out, Operation op) {
 
 void Run(SwAccumBufferRecord& record, Operation op, float value) {
   GlContext& ctx = *record.context;
-  if (OnProcessor(record) || !AddsAsTheProcessorDoes(op, value) || !ReturnsIntoOneBuffer(ctx, op)) {
+  // The engine cuts each sum towards zero as it stores it, where the processor cuts the addend first: a sum with a
+  // negative part, and GL_ADD's, may come out an entry apart, which is within the buffer's own rounding step.
+  if (OnProcessor(record) || !ReturnsIntoOneBuffer(ctx, op)) {
     return RunOnProcessor(record, op, value);
   }
   Drawable& drawable = *ctx.drawable;

@@ -43,6 +43,7 @@
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/lighting_enables.h"
 #include "opengl/state/material_record.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/path_state.h"
@@ -439,6 +440,12 @@ void G3AssignVertexInputSlots(GlContext& ctx) {
     }
     if (bit >= input_bits::kFirstUnit && bit < input_bits::kFirstUnit + kTextureCoordSlots) {
       inputs.texCoords[bit - input_bits::kFirstUnit] = input;
+    }
+    // A lit vertex brings its front material too, which a program lights from while it changes inside a primitive.
+    if (ctx.lightingEnables->Has(LightingEnable::kLighting)) {
+      if (bit == input_bits::kFrontAmbient) inputs.colors[kG3FrontAmbientInput] = input;
+      if (bit == input_bits::kFrontDiffuse) inputs.colors[kG3FrontDiffuseInput] = input;
+      if (bit == input_bits::kFrontSpecular) inputs.colors[kG3FrontSpecularInput] = input;
     }
   }
   ctx.fixedFunction->inputLayouts.fill(inputs);

@@ -31,6 +31,15 @@ uint32_t G3AssignVertexProgramOutputs(GlContext& ctx, VertexProgramBuilder& buil
 // The input and output words of the state, into the vertex-format shadow.
 void G3AssignVertexInputSlots(GlContext& ctx);
 
+// The generator's colour inputs that a lit vertex's front material takes, and the material-source map of a program
+// that lights from them: the front's ambient, diffuse and specular colours from its vertices, its emission and the
+// back's colours from constants.
+inline constexpr uint32_t kG3FrontAmbientInput = 4;
+inline constexpr uint32_t kG3FrontDiffuseInput = 5;
+inline constexpr uint32_t kG3FrontSpecularInput = 6;
+inline constexpr uint32_t kG3VertexMaterialMap =
+    0x99990008 | kG3FrontAmbientInput << 4 | kG3FrontDiffuseInput << 8 | kG3FrontSpecularInput << 12;
+
 // Writes the copy program of a blit, fill or clear at `out` and answers the word after it. With a context whose
 // vertex shader is in force, also has the shader placed and loaded again before the next primitive.
 uint32_t* G3EmitBlitVertexProgram(GlContext* ctx, uint32_t* out);

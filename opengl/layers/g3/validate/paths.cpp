@@ -14,6 +14,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/layers/g3/draw/array_streams.h"
+#include "opengl/layers/g3/draw/captured_primitive.h"
 #include "opengl/layers/g3/draw/fog.h"
 #include "opengl/layers/g3/draw/immediate_state.h"
 #include "opengl/layers/g3/draw/staging.h"
@@ -253,6 +254,7 @@ void SelectStagingProcs(GlContext& ctx, const DrawFlags& flags) {
   }
   // The staging path draws its batches with the row of the state.
   G3(ctx).immediate->renderRow = paths.renderRow;
+  G3(ctx).immediate->captureDrawRow = nullptr;
   const bool normalNeeded = flags.lighting || flags.reflection || paths.curvettaActive;
   G2VertexBuffer& staging = *ctx.staging;
   staging.copyVertexProc = ChooseVertexCopy(ctx, flags, normalNeeded);
@@ -273,7 +275,11 @@ void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
   const RasterEnables& rasterEnables = *ctx.rasterEnables;
   const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
   if (!paths.vertexBufferPathActive) {
+    // A batch is measured, then drawn from a stream; the state's register row draws one that no stream holds.
+    paths.savedRenderRow = &kG3RenderProcTable[StagingRowIndex(ctx, flags)];
     paths.renderRow = kG3RenderProcTable.data();
+    G3(ctx).immediate->renderRow = paths.renderRow;
+    G3(ctx).immediate->captureDrawRow = &kG3CaptureDrawRow;
     ctx.staging->copyVertexProc = ChooseVertexCopy(ctx, flags, flags.lighting || flags.reflection);
   }
   paths.captureStageCount = 0;

@@ -118,6 +118,11 @@ struct PathRecords {
   bool captureActive = false;                                // geometry capture records what is drawn
   std::array<uint32_t, kCaptureStageSlots> captureStages{};  // the attribute slots of the staged vertex, in order
   uint32_t captureStageCount = 0;
+  // What the capture row measured of the staged batch: its vertices, each stage's elements (one for a stage that every
+  // vertex reads), and the stream words that they take.
+  uint32_t capturedVertexCount = 0;
+  std::array<uint32_t, kCaptureStageSlots> capturedElements{};
+  uint32_t capturedWords = 0;
 
   CurvettaProgram curvetta;
 };

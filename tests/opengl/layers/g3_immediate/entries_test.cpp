@@ -173,8 +173,9 @@ TEST_F(Entries, MaterialsWriteTheirRegisters) {
        {0x208C8, Bits(0.1f), Bits(0.2f), Bits(0.3f)}},
       {"ambient and diffuse of both",
        [&](auto& t) { t.glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, v); },
-       {0x708CC, Bits(0.1f), Bits(0.2f), Bits(0.3f), Bits(0.4f), Bits(0.1f), Bits(0.2f), Bits(0.3f), Bits(0.4f),
-        0x708DC, Bits(0.1f), Bits(0.2f), Bits(0.3f), Bits(0.4f), Bits(0.1f), Bits(0.2f), Bits(0.3f), Bits(0.4f)}},
+       {0x308CC,    Bits(0.1f), Bits(0.2f), Bits(0.3f), Bits(0.4f), 0x308D0,    Bits(0.1f),
+        Bits(0.2f), Bits(0.3f), Bits(0.4f), 0x308DC,    Bits(0.1f), Bits(0.2f), Bits(0.3f),
+        Bits(0.4f), 0x308E0,    Bits(0.1f), Bits(0.2f), Bits(0.3f), Bits(0.4f)}},
       {"colour indexes do nothing", [&](auto& t) { t.glMaterialfv(GL_FRONT, GL_COLOR_INDEXES, v); }, {}},
   };
   for (const Case& each : cases) {

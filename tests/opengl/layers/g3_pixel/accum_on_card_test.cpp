@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "opengl/context/context.h"
@@ -86,7 +87,11 @@ class G3AccumOnCard : public DriverTest {
     return result;
   }
 
-  void ExpectTheSame(const std::function<void()>& program) {
+  // With `stepsApart` 0, the card's entries are the processor's or one above them (see below), and the pictures the
+  // same. An operation that adds a negative part, or GL_ADD's value, may leave the card's sum one entry (1/32767, the
+  // step of the buffer's 16-bit signed channels) either side of the processor's: `stepsApart` is then how far those
+  // steps, and the GL_MULT factors after them, can carry an entry, and the pictures may differ by a step of 1/255.
+  void ExpectTheSame(const std::function<void()>& program, int stepsApart = 0) {
     Start();
     const Result software = Run(true, program);
     const Result card = Run(false, program);
@@ -97,16 +102,33 @@ class G3AccumOnCard : public DriverTest {
     size_t apart = 0;
     for (size_t i = 0; i < card.entries.size(); ++i) {
       const int below = card.entries[i] - software.entries[i];
-      EXPECT_TRUE(below == 0 || below == 1)
-          << "entry " << i % 4 << " of pixel (" << i / 4 % kWidth << ", " << i / 4 / kWidth << ")";
+      const bool near = stepsApart == 0 ? below == 0 || below == 1 : std::abs(below) <= stepsApart;
+      EXPECT_TRUE(near) << below << " apart: entry " << i % 4 << " of pixel (" << i / 4 % kWidth << ", "
+                        << i / 4 / kWidth << ")";
       apart += card.entries[i] != software.entries[i];
     }
-    EXPECT_LT(apart, card.entries.size() / 10);
-    EXPECT_EQ(card.picture, software.picture);
-    EXPECT_EQ(card.front, software.front);
+    if (stepsApart == 0) {
+      EXPECT_LT(apart, card.entries.size() / 10);
+      EXPECT_EQ(card.picture, software.picture);
+      EXPECT_EQ(card.front, software.front);
+    } else {
+      ExpectWithinAColourStep(card.picture, software.picture);
+      ExpectWithinAColourStep(card.front, software.front);
+    }
     // The program left something to compare.
     EXPECT_NE(std::count(software.entries.begin(), software.entries.end(), 0),
               static_cast<ptrdiff_t>(software.entries.size()));
+  }
+
+  static void ExpectWithinAColourStep(const std::vector<uint32_t>& card, const std::vector<uint32_t>& software) {
+    ASSERT_EQ(card.size(), software.size());
+    for (size_t i = 0; i < card.size(); ++i) {
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>(card[i] >> shift & 0xFF), b = static_cast<int>(software[i] >> shift & 0xFF);
+        EXPECT_LE(std::abs(a - b), 1) << "channel " << shift / 8 << " of pixel (" << i % kWidth << ", " << i / kWidth
+                                      << ")";
+      }
+    }
   }
 
   GlContext* ctx = nullptr;
@@ -127,27 +149,33 @@ TEST_F(G3AccumOnCard, ALoadAndAReturnGiveBackThePicture) {
 }
 
 TEST_F(G3AccumOnCard, AccumulatedPicturesAreScaledMultipliedAndRaised) {
-  ExpectTheSame([&] {
-    ClearAccum(0.25f, 0.375f, 0.125f, 0.25f);
-    Paint(2);
-    glAccum(GL_ACCUM, 0.5f);
-    Paint(9);
-    glAccum(GL_ACCUM, 0.25f);
-    glAccum(GL_MULT, 0.75f);
-    glAccum(GL_ADD, 0.125f);
-    glAccum(GL_RETURN, 1.5f);
-  });
+  ExpectTheSame(
+      [&] {
+        ClearAccum(0.25f, 0.375f, 0.125f, 0.25f);
+        Paint(2);
+        glAccum(GL_ACCUM, 0.5f);
+        Paint(9);
+        glAccum(GL_ACCUM, 0.25f);
+        glAccum(GL_MULT, 0.75f);
+        glAccum(GL_ADD, 0.125f);
+        glAccum(GL_RETURN, 1.5f);
+      },
+      // The two sums one step each, the product three quarters of that and a step, and the addition one.
+      3);
 }
 
 TEST_F(G3AccumOnCard, NegativeValuesKeepTheirSign) {
-  ExpectTheSame([&] {
-    ClearAccum(0.5f, 0.5f, 0.5f, 0.5f);
-    Paint(3);
-    glAccum(GL_ACCUM, -0.75f);
-    glAccum(GL_ADD, -0.25f);
-    glAccum(GL_MULT, 2.0f);
-    glAccum(GL_RETURN, 2.0f);
-  });
+  ExpectTheSame(
+      [&] {
+        ClearAccum(0.5f, 0.5f, 0.5f, 0.5f);
+        Paint(3);
+        glAccum(GL_ACCUM, -0.75f);
+        glAccum(GL_ADD, -0.25f);
+        glAccum(GL_MULT, 2.0f);
+        glAccum(GL_RETURN, 2.0f);
+      },
+      // The sum and the addition one step each, doubled, and the product's own step.
+      5);
 }
 
 TEST_F(G3AccumOnCard, TheScissorBoxLimitsEveryOperationAndTheClear) {
@@ -191,6 +219,45 @@ TEST_F(G3AccumOnCard, AReturnIntoFrontAndBackWritesBoth) {
     glDrawBuffer(GL_BACK);
   });
 }
+
+// The operations whose sums the card and the processor round apart stay on the card: each is one draw of the card's,
+// and leaves every entry within one step of the processor's.
+struct RoundedApart {
+  GLenum op;
+  float value;
+};
+
+class G3AccumRoundedApart : public G3AccumOnCard, public testing::WithParamInterface<RoundedApart> {};
+
+TEST_P(G3AccumRoundedApart, IsOneDrawOfTheCardsWithinAStep) {
+  const RoundedApart c = GetParam();
+  uint64_t opDraws = 0;
+  ExpectTheSame(
+      [&] {
+        Paint(10, 256);
+        glAccum(GL_LOAD, 0.5f);
+        Paint(11, 256);
+        glFinish();
+        const uint64_t before = machine().adapter().drawEngine().GetTotals().draws;
+        glAccum(c.op, c.value);
+        glFinish();
+        opDraws = machine().adapter().drawEngine().GetTotals().draws - before;
+        glAccum(GL_RETURN, 1.0f);
+      },
+      1);
+  EXPECT_EQ(opDraws, 1u) << "the operation left the card";
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, G3AccumRoundedApart,
+                         testing::Values(RoundedApart{GL_ADD, 0.125f}, RoundedApart{GL_ADD, -0.25f},
+                                         RoundedApart{GL_ADD, 0.3f}, RoundedApart{GL_ACCUM, -0.75f},
+                                         RoundedApart{GL_ACCUM, -0.3f}),
+                         [](const auto& info) {
+                           const RoundedApart& c = info.param;
+                           const std::string sign = c.value < 0 ? "Minus" : "";
+                           return std::string(c.op == GL_ADD ? "Add" : "Accum") + sign +
+                                  std::to_string(static_cast<int>(std::abs(c.value) * 1000));
+                         });
 
 // The card reaches only video memory: a buffer that had to go elsewhere is worked by the processor.
 TEST_F(G3AccumOnCard, ABufferOutsideVideoMemoryIsWorkedByTheProcessor) {
