@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
@@ -406,6 +407,66 @@ uint32_t ShaderFastPath(const GlContext& ctx, uint32_t index) {
   return index;
 }
 
+// Arrays that no fast path sends.
+bool ArraysOutsideFastPaths(const GlContext& ctx) {
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
+  if (vertexEnables.Has(VertexEnable::kVertexBlend) && vertexEnables.VertexUnitMask != 0 &&
+      ArrayEnabled(ctx, kWeightArray)) {
+    return true;
+  }
+  if (ArrayEnabled(ctx, kFogCoordArray)) return true;
+  // The fast paths send no edge flags, which only unfilled polygons show.
+  return G3(ctx).paths->polygonModeUnfilled && ArrayEnabled(ctx, kEdgeFlagArray);
+}
+
+// The fast path's steps for the normal and colour arrays, where the state reads them; none where no path sends them.
+std::optional<uint32_t> NormalAndColorSteps(const GlContext& ctx, bool lighting) {
+  const auto& records = ctx.arrays->ArrayRecords;
+  uint32_t steps = 0;
+  const bool reflection = ctx.texCoordSources->sphereMapGeneration || ctx.texCoordSources->normalMapGeneration;
+  const bool normalsCount = lighting || reflection || G3(ctx).paths->curvettaActive;
+  if (normalsCount && ArrayEnabled(ctx, kNormalArray)) {
+    const ArraySource& normal = records[kNormalArray];
+    if (normal.type != GL_FLOAT || normal.size != 3) return std::nullopt;
+    steps += 8;
+  }
+  const bool colorsCount = !lighting || ctx.colorEnables->Has(ColorEnable::kColorMaterial);
+  if (colorsCount && ArrayEnabled(ctx, kColorArray)) {
+    const ArraySource& color = records[kColorArray];
+    if (color.type == GL_UNSIGNED_BYTE && color.size == 4) {
+      steps += 2;
+    } else if (color.type == GL_FLOAT && color.size == 3) {
+      steps += 4;
+    } else if (color.type == GL_FLOAT && color.size == 4) {
+      steps += 6;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return steps;
+}
+
+// The same for the coordinates: the fast paths send unit 0's alone, as two floats.
+std::optional<uint32_t> TexCoordSteps(const GlContext& ctx) {
+  const bool programmed = ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading);
+  const uint32_t programUnits = ctx.features->fragmentTexCoordUnits;
+  uint32_t steps = 0;
+  // Unit 0's array counts while it gives a coordinate that generation does not replace.
+  const bool unit0Used = programmed ? (programUnits & 1) != 0 : HasTarget(ctx, 0) && !GeneratesAll(ctx, 0);
+  if (unit0Used && ArrayEnabled(ctx, kTexCoordArray)) {
+    const ArraySource& coordinates = ctx.arrays->ArrayRecords[kTexCoordArray];
+    if (coordinates.type != GL_FLOAT || coordinates.size != 2) return std::nullopt;
+    steps += 16;
+  }
+  for (uint32_t unit = 1; unit < kFixedFunctionUnits; ++unit) {
+    if (HasTarget(ctx, unit) && ArrayEnabled(ctx, kTexCoordArray + unit)) return std::nullopt;
+    const bool used =
+        programmed ? ((programUnits >> unit) & 1) != 0 : HasTarget(ctx, unit) && !HasGeneration(ctx, unit);
+    if (used) return std::nullopt;
+  }
+  return steps;
+}
+
 }  // namespace
 
 bool G3SelectTransformPath(GlContext& ctx) {
@@ -454,66 +515,26 @@ void G3SelectRenderProcs(GlContext& ctx) {
 void G3SelectArrayFastPath(GlContext& ctx) {
   PathRecords& paths = *G3(ctx).paths;
   paths.arrayFormatIndex = kArrayFormatNone;
-  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
-  const VertexEnables& vertexEnables = *ctx.vertexEnables;
-  const LightingEnables& lightingEnables = *ctx.lightingEnables;
-  const auto& records = ctx.arrays->ArrayRecords;
   if (ctx.feedback->RenderMode != GL_RENDER || !ArrayEnabled(ctx, kVertexArray)) return;
-  const ArraySource& position = records[kVertexArray];
+  const ArraySource& position = ctx.arrays->ArrayRecords[kVertexArray];
   if (position.size != 3 || (position.type != GL_FLOAT && position.type != GL_DOUBLE)) return;
-  uint32_t index = position.type == GL_DOUBLE ? 1 : 0;
+  const uint32_t index = position.type == GL_DOUBLE ? 1 : 0;
   if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) && !ctx.path->SoftwareTransformActive) {
     paths.arrayFormatIndex = ShaderFastPath(ctx, index);
     return;
   }
+  if (ArraysOutsideFastPaths(ctx)) return;
 
-  const bool blending = vertexEnables.Has(VertexEnable::kVertexBlend);
-  if (blending && vertexEnables.VertexUnitMask != 0 && ArrayEnabled(ctx, kWeightArray)) return;
-  if (ArrayEnabled(ctx, kFogCoordArray)) return;
-  // The fast paths send no edge flags, which only unfilled polygons show.
-  if (paths.polygonModeUnfilled && ArrayEnabled(ctx, kEdgeFlagArray)) return;
-
-  const bool lighting = lightingEnables.Has(LightingEnable::kLighting);
-  const bool reflection = ctx.texCoordSources->sphereMapGeneration || ctx.texCoordSources->normalMapGeneration;
-  const bool normalsCount = lighting || reflection || paths.curvettaActive;
-  if (normalsCount && ArrayEnabled(ctx, kNormalArray)) {
-    const ArraySource& normal = records[kNormalArray];
-    if (normal.type != GL_FLOAT || normal.size != 3) return;
-    index += 8;
-  }
-  const bool colorsCount = !lighting || ctx.colorEnables->Has(ColorEnable::kColorMaterial);
-  if (colorsCount && ArrayEnabled(ctx, kColorArray)) {
-    const ArraySource& color = records[kColorArray];
-    if (color.type == GL_UNSIGNED_BYTE && color.size == 4) {
-      index += 2;
-    } else if (color.type == GL_FLOAT && color.size == 3) {
-      index += 4;
-    } else if (color.type == GL_FLOAT && color.size == 4) {
-      index += 6;
-    } else {
-      return;
-    }
-  }
+  const bool lighting = ctx.lightingEnables->Has(LightingEnable::kLighting);
+  const std::optional<uint32_t> attributes = NormalAndColorSteps(ctx, lighting);
+  if (!attributes) return;
   if (!lighting && ArrayEnabled(ctx, kSecondaryColorArray) && SecondaryColorWithoutLighting(ctx)) return;
-
-  const bool programmed = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading);
-  const uint32_t programUnits = ctx.features->fragmentTexCoordUnits;
-  // Unit 0's array counts while it gives a coordinate that generation does not replace.
-  const bool unit0Used = programmed ? (programUnits & 1) != 0 : HasTarget(ctx, 0) && !GeneratesAll(ctx, 0);
-  if (unit0Used && ArrayEnabled(ctx, kTexCoordArray)) {
-    const ArraySource& coordinates = records[kTexCoordArray];
-    if (coordinates.type != GL_FLOAT || coordinates.size != 2) return;
-    index += 16;
-  }
-  for (uint32_t unit = 1; unit < kFixedFunctionUnits; ++unit) {
-    if (HasTarget(ctx, unit) && ArrayEnabled(ctx, kTexCoordArray + unit)) return;
-    const bool used =
-        programmed ? ((programUnits >> unit) & 1) != 0 : HasTarget(ctx, unit) && !HasGeneration(ctx, unit);
-    if (used) return;
-  }
+  const std::optional<uint32_t> coordinates = TexCoordSteps(ctx);
+  if (!coordinates) return;
+  const bool blending = ctx.vertexEnables->Has(VertexEnable::kVertexBlend);
   if (blending && paths.blend.blendClass > 1 && ArrayEnabled(ctx, kVertexArray + 1)) return;
   if (FogCoordinates(ctx)) return;
-  paths.arrayFormatIndex = index;
+  paths.arrayFormatIndex = index + *attributes + *coordinates;
 }
 
 void G3ResetHardwareState(GlContext& ctx) {
