@@ -77,8 +77,8 @@ constexpr float kDefaultMinLod = -1000.0f;
 constexpr float kDefaultMaxLod = 1000.0f;
 constexpr uint32_t kFixedFunctionUnits = 8;
 // Masks of texture units, unit 0 in bit 0.
-constexpr uint32_t kUnitZero = 0x1;
-constexpr uint32_t kUnitsZeroAndOne = 0x3;
+constexpr uint32_t kUnitZero = 1u << 0;
+constexpr uint32_t kUnitsZeroAndOne = kUnitZero | 1u << 1;
 
 // The state that the render-procedure choice is made of.
 struct DrawFlags {
@@ -316,11 +316,9 @@ void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
 
 // Bit n of the engine's input or output word.
 constexpr uint32_t BitOf(uint32_t n) { return 1u << n; }
-// Inputs that the settings ask for whose attributes the engine's programs do not read by name: bits 4-5 with
-// lighting, bits 6-9 more with two-sided lighting, and bit 18 with lighting or fog from the fog coordinate. The fog
-// coordinate itself is input 9, which fog from coordinates needs whatever the lighting.
-constexpr uint32_t kLitInputs = 0x30;
-constexpr uint32_t kTwoSidedInputs = 0x3C0;
+// Inputs that the settings ask for whose attributes the engine's programs do not read by name (input_bits::kLit,
+// kTwoSided), and bit 18 with lighting or fog from the fog coordinate. The fog coordinate itself is input 9, which fog
+// from coordinates needs whatever the lighting.
 constexpr uint32_t kLitOrFogInput = 1u << 18;
 
 // The coordinate word's field of a unit that hands on four components.
@@ -349,8 +347,8 @@ VertexOutputWords ComputeOutputWords(const GlContext& ctx) {
   VertexOutputWords words;
   words.outputMask = BitOf(input_bits::kPosition) | BitOf(input_bits::kColor);
   if (flags.lighting || curvetta || flags.reflection) words.outputMask |= BitOf(input_bits::kNormal);
-  if (flags.lighting) words.outputMask |= BitOf(input_bits::kSecondaryColor) | kLitInputs;
-  if (twoSided) words.outputMask |= kTwoSidedInputs;
+  if (flags.lighting) words.outputMask |= BitOf(input_bits::kSecondaryColor) | input_bits::kLit;
+  if (twoSided) words.outputMask |= input_bits::kTwoSided;
   const bool fogFromCoordinates =
       ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT &&
       (fogEnables.Has(FogEnable::kFixedFog) || fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog));
