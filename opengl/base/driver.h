@@ -18,6 +18,7 @@ inline constexpr uint32_t kCapsGenericPixelPaths = 0x40000;
 inline constexpr uint32_t kCapsNoCallListHook = 0x80000;
 inline constexpr uint32_t kCapsFactorNormals = 0x100000;
 inline constexpr uint32_t kCapsKeepVetch = 0x200000;
+inline constexpr uint32_t kCapsAliasedSmoothLines = 0x800000;  // Drawn aliased on the engine's side.
 inline constexpr uint32_t kCapsSwapAllDrawables = 0x1000000;
 inline constexpr uint32_t kCapsAlternateColorFormats = 0x20000000;
 

@@ -13,6 +13,7 @@ namespace zrv::gl {
 struct SwVertex;
 struct VertexShaderRecord;
 struct VertexShaderTable;
+struct VsCompiledShader;
 struct VsSymbol;
 
 using VsRecordProc = void (*)(GlContext&, VertexShaderRecord&);
@@ -46,8 +47,8 @@ struct VertexShaderProcs {
   VsValueProc VsSetConstant16 = nullptr;
 
   void (*VsShadeVertex)(GlContext&, SwVertex&) = nullptr;
-  // A layer whose compiled form also holds the interpreter's, for the software pipeline, says where it lies.
-  void* (*VsInterpreterForm)(void* compiledForm) = nullptr;
+  // A layer whose compiled form also holds the interpreter's, for the software pipeline, answers that of this context.
+  VsCompiledShader* (*VsInterpreterForm)(const GlContext&, const VertexShaderRecord&) = nullptr;
 };
 
 struct VertexShaderState {

@@ -79,9 +79,9 @@ class SlowMemoryClock {
   }
 
  private:
-  using Selector = BitField<25, 24>;
+  using Selector = memory_channel_control::ClockSelector;
   using Selectors = std::array<uint32_t, 2>;
-  static constexpr McRegister kControls[] = {{12}, {14}};
+  static constexpr McRegister kControls[] = {memory_channel_control::kFirst, memory_channel_control::kSecond};
   static constexpr uint32_t kSlow = 1;
   static constexpr uint32_t kFast = 2;
 

@@ -29,12 +29,13 @@ constexpr std::array kBiosStateRegisters{
     bios_output_state::kRegister + 24, bios_output_state::kRegister + 28, overlay_base::kRegister};
 constexpr std::array kPanelRegisters{lvds_control::kRegister, lvds_pll::kRegister, lvds_spread::kRegister};
 
-constexpr McRegister kPairControls[] = {{12}, {14}};
-constexpr McRegister kWideControls[] = {{26}, {28}};
-constexpr McRegister kUpperWideControls[] = {{30}, {32}};
+constexpr McRegister kPairControls[] = {memory_channel_control::kFirst, memory_channel_control::kSecond};
+constexpr McRegister kWideControls[] = {memory_channel_control::kWideFirst, memory_channel_control::kWideSecond};
+constexpr McRegister kUpperWideControls[] = {memory_channel_control::kUpperWideFirst,
+                                             memory_channel_control::kUpperWideSecond};
 constexpr BitChange kMemoryClockSlow = Clear(1u << 24) + Set(1u << 25);
 constexpr BitChange kMemoryClockFast = Set(1u << 24) + Clear(1u << 25);
-constexpr uint32_t kMemoryDriveStrength = 0x3u << 3;
+constexpr uint32_t kMemoryDriveStrength = memory_channel_control::DriveStrength::kMask;
 
 constexpr FamilySet kFamiliesWithDllReset{6, 7};
 constexpr uint32_t kDllReset = 1u << 1;

@@ -11,9 +11,7 @@
 namespace zrv::mini::bran {
 
 // An indirect register of the memory controller.
-struct McRegister {
-  uint32_t index;
-};
+using McRegister = MemoryRegister;
 
 // A read-modify-write, as a value, so that each can be given a name.
 struct BitChange {

@@ -1,9 +1,9 @@
 #include "kernel/miniport/jqh/bandwidth.h"
 
 #include "kernel/miniport/jqh/chip_clocks.h"
-#include "kernel/miniport/jqh/memory_registers.h"
 #include "kernel/miniport/jqh/mode_operations.h"
 #include "kernel/miniport/jqh/pixel_clock.h"
+#include "kernel/miniport/jqh/registers.h"
 
 namespace zrv::mini {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "kernel/miniport/jqh/bandwidth.h"
 #include "kernel/miniport/jqh/memory_programs.h"
-#include "kernel/miniport/jqh/memory_registers.h"
+#include "kernel/miniport/jqh/registers.h"
 #include "kernel/miniport/jqh/shared_helpers.h"
 
 namespace zrv::mini {

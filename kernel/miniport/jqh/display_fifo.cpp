@@ -5,7 +5,7 @@
 
 #include "kernel/miniport/jqh/bandwidth.h"
 #include "kernel/miniport/jqh/chip_clocks.h"
-#include "kernel/miniport/jqh/memory_registers.h"
+#include "kernel/miniport/jqh/registers.h"
 
 namespace zrv::mini {
 namespace {
@@ -115,7 +115,7 @@ FixedPoint ReadReturnDelay(const JqhObjectData& jqh) {
   ChipRegister source = memory_read_delay::kLowerPair;
   if (memory_config::Channels::Get(config) == memory_config::kTwoChannels &&
       (config & memory_config::kUpperPairOnly) != 0) {
-    jqh.WriteField<memory_window::WidestAddress>(memory_window::kIndex, memory_read_delay::kUpperPairIndex);
+    jqh.WriteField<memory_window::WidestAddress>(memory_window::kIndex, memory_read_delay::kUpperPair.index);
     source = memory_window::kData;
   }
   return Whole(1) + Halves(jqh.ReadField<memory_read_delay::HalfClocks>(source));

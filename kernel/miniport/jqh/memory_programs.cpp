@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "kernel/miniport/jqh/bandwidth.h"
-#include "kernel/miniport/jqh/memory_registers.h"
+#include "kernel/miniport/jqh/registers.h"
 
 namespace zrv::mini {
 namespace {
@@ -173,10 +173,10 @@ void JqhRunMemoryProgram(const JqhObjectData& jqh, uint32_t memoryClock, MemoryP
 }
 
 void JqhRearmMemoryController(const JqhObjectData& jqh) {
-  constexpr uint32_t kFirstChannel = 12;
-  constexpr uint32_t kSecondChannel = 14;
+  constexpr uint32_t kFirstChannel = memory_channel_control::kFirst.index;
+  constexpr uint32_t kSecondChannel = memory_channel_control::kSecond.index;
   constexpr uint32_t kSettleMicroseconds = 2;
-  using Phase = BitField<25, 24>;
+  using Phase = memory_channel_control::ClockSelector;
 
   const auto write = [&jqh](uint32_t index, uint32_t mask, uint32_t value) {
     ModifyIndexed(jqh, index, mask, value & mask);

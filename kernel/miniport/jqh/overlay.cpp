@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "kernel/miniport/jqh/chip_clocks.h"
-#include "kernel/miniport/jqh/memory_registers.h"
 #include "kernel/miniport/jqh/overlay_registers.h"
+#include "kernel/miniport/jqh/registers.h"
 #include "kernel/miniport/jqh/status.h"
 
 namespace zrv::mini {

@@ -6,7 +6,7 @@
 
 #include "kernel/miniport/jqh/bandwidth.h"
 #include "kernel/miniport/jqh/memory_programs.h"
-#include "kernel/miniport/jqh/memory_registers.h"
+#include "kernel/miniport/jqh/registers.h"
 #include "kernel/miniport/jqh/status.h"
 #include "kernel/miniport/jqh/timing_source.h"
 

@@ -1,7 +1,6 @@
 // The display controllers and their outputs as sets of the registers that the one list names
-// (support/chip_registers.h), with the clock block's indexes and the codes of their fields. Those of the engine and
-// memory clocks and of the overlay have headers of their own; those of the component-video encoder lie beside their
-// only user.
+// (support/chip_registers.h), with the clock block's indexes and the codes of their fields. Those of the overlay have
+// a header of their own; those of the component-video encoder lie beside their only user.
 #pragma once
 
 #include <array>

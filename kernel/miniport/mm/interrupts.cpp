@@ -23,7 +23,7 @@ struct GroupRegisters {
 constexpr GroupRegisters kGroupRegisters[] = {{interrupt_group::kEnable, interrupt_group::kStatus},
                                               {interrupt_group::kSecondEnable, interrupt_group::kSecondStatus}};
 constexpr uint32_t kGroupCount = std::size(kGroupRegisters);
-constexpr uint32_t kStatusClearedAtStart = 0x10;
+constexpr uint32_t kStatusClearedAtStart = interrupt_bits::kBit4;
 using first_crtc::kHTotalDisplay;
 
 struct Wire {
@@ -32,20 +32,27 @@ struct Wire {
 };
 
 // By source index.
+namespace wiring {
+using namespace interrupt_bits;
+namespace second = second_interrupt_bits;
 // clang-format off
 constexpr std::array<Wire, kSourceCount> kWires{{
-    {0, 0x1}, {0, 0x2}, {0, 0x8}, {0, 0x80000000}, {0, 0x20000}, {}, {0, 0x80000}, {0, 0x1000000},
-    {1, 0x1}, {1, 0x2}, {1, 0x4}, {1, 0x8}, {1, 0x10}, {1, 0x20}, {1, 0x40}, {1, 0x80}, {1, 0x100},
+    {0, kVerticalBlank}, {0, kBit1}, {0, kBit3}, {0, kVideoDma}, {0, kBit17}, {}, {0, kBit19}, {0, kVipHost},
+    {1, second::kVideoBuffer0}, {1, second::kVideoBuffer1}, {1, second::kVideoBuffer2}, {1, second::kVideoBuffer3},
+    {1, second::kVbiBuffer0}, {1, second::kVbiBuffer1}, {1, second::kSingleBuffer}, {1, second::kBit7},
+    {1, second::kBit8},
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
-    {0, 0x4}, {0, 0x10},
+    {0, kBit2}, {0, kBit4},
     // The second series.
-    {0, 0x1000}, {0, 0x2000}, {0, 0x4000}, {0, 0x8000},
-    {1, 0x200}, {1, 0x400}, {1, 0x800}, {1, 0x1000},
-    {0, 0x100}, {0, interrupt_bits::kTimestamp}, {0, interrupt_bits::kSoftware},
-    {0, 0x20}, {0, 0x40}, {0, 0x80}, {0, 0x200}, {0, 0x400}, {0, 0x800},
-    {0, 0x8000000}, {0, 0x10000000}, {0, 0x20000000},
+    {0, kVipDma0}, {0, kVipDma1}, {0, kVipDma2}, {0, kVipDma3},
+    {1, second::kBit9}, {1, second::kBit10}, {1, second::kBit11}, {1, second::kBit12},
+    {0, kBit8}, {0, kTimestamp}, {0, kSoftware},
+    {0, kBit5}, {0, kBit6}, {0, kBit7}, {0, kBit9}, {0, kBit10}, {0, kBit11},
+    {0, kBit27}, {0, kBit28}, {0, kBit29},
 }};
 // clang-format on
+}  // namespace wiring
+using wiring::kWires;
 
 constexpr uint32_t CodeOf(uint32_t index) {
   return index / kMmSeriesShift << kMmSeriesShift | 1u << index % kMmSeriesShift;

@@ -30,6 +30,7 @@ constexpr RegisterRow kRegisterRows[] = {
 #define ZRV_FLAG(space, name, bits)
 #define ZRV_VALUE(space, name, value)
 #define ZRV_CLOCK(space, name, at)
+#define ZRV_MEMORY(space, name, at)
 #include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
@@ -37,6 +38,7 @@ constexpr RegisterRow kRegisterRows[] = {
 #undef ZRV_FLAG
 #undef ZRV_VALUE
 #undef ZRV_CLOCK
+#undef ZRV_MEMORY
 };
 
 constexpr FieldRow kFieldRows[] = {
@@ -46,6 +48,7 @@ constexpr FieldRow kFieldRows[] = {
 #define ZRV_FLAG(space, name, bits) {#space, #name, space::name, true},
 #define ZRV_VALUE(space, name, value)
 #define ZRV_CLOCK(space, name, at)
+#define ZRV_MEMORY(space, name, at)
 #include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
@@ -53,6 +56,50 @@ constexpr FieldRow kFieldRows[] = {
 #undef ZRV_FLAG
 #undef ZRV_VALUE
 #undef ZRV_CLOCK
+#undef ZRV_MEMORY
+};
+
+// A register of the clock block or of the memory controller, by the index that its window selects.
+struct IndexedRow {
+  std::string_view space;
+  std::string_view name;
+  uint32_t index;
+};
+
+constexpr IndexedRow kClockRows[] = {
+#define ZRV_REGISTER(space, name, at, layout)
+#define ZRV_FIELD(space, name, high, low)
+#define ZRV_BIT(space, name, bit)
+#define ZRV_FLAG(space, name, bits)
+#define ZRV_VALUE(space, name, value)
+#define ZRV_CLOCK(space, name, at) {#space, #name, space::name.index},
+#define ZRV_MEMORY(space, name, at)
+#include "kernel/miniport/support/chip_registers.inc"
+#undef ZRV_REGISTER
+#undef ZRV_FIELD
+#undef ZRV_BIT
+#undef ZRV_FLAG
+#undef ZRV_VALUE
+#undef ZRV_CLOCK
+#undef ZRV_MEMORY
+};
+
+constexpr IndexedRow kMemoryRows[] = {
+#define ZRV_REGISTER(space, name, at, layout)
+#define ZRV_FIELD(space, name, high, low)
+#define ZRV_BIT(space, name, bit)
+#define ZRV_FLAG(space, name, bits)
+#define ZRV_VALUE(space, name, value)
+#define ZRV_CLOCK(space, name, at)
+#define ZRV_MEMORY(space, name, at) {#space, #name, space::name.index},
+#include "kernel/miniport/support/chip_registers.inc"
+#undef ZRV_REGISTER
+#undef ZRV_FIELD
+#undef ZRV_BIT
+#undef ZRV_FLAG
+#undef ZRV_VALUE
+#undef ZRV_CLOCK
+#undef ZRV_MEMORY
 };
 
 // Writes what fits and counts all, so that the caller learns the length it needs.
@@ -84,9 +131,9 @@ class Writer {
 // The flags' names are written without their k, as the fields' are.
 std::string_view Bare(std::string_view name) { return name.size() > 1 && name[0] == 'k' ? name.substr(1) : name; }
 
-void WriteName(Writer& out, const RegisterRow& row) {
-  out << row.space;
-  if (row.name != "kRegister") out << "::" << row.name;
+void WriteName(Writer& out, std::string_view space, std::string_view name) {
+  out << space;
+  if (name != "kRegister") out << "::" << name;
 }
 
 void WriteValue(Writer& out, std::string_view name, uint32_t value) {
@@ -122,6 +169,23 @@ void WriteFields(Writer& out, std::string_view layout, uint32_t value) {
   }
 }
 
+// A write through a window, by the register at the index; one that no name covers, by the window and the index.
+size_t DescribeIndexedWrite(std::span<const IndexedRow> rows, std::string_view window, uint32_t index, uint32_t value,
+                            std::span<char> out) {
+  Writer writer(out);
+  const auto row = std::ranges::find(rows, index, &IndexedRow::index);
+  if (row == rows.end()) {
+    writer << window << "[";
+    writer.Hex(index) << "]: ";
+    writer.Hex(value);
+    return writer.length();
+  }
+  WriteName(writer, row->space, row->name);
+  writer << ":";
+  WriteFields(writer, row->space, value);
+  return writer.length();
+}
+
 }  // namespace
 
 size_t chip_registers::DescribeRegisterWrite(ChipRegister reg, uint32_t value, std::span<char> out) {
@@ -132,10 +196,18 @@ size_t chip_registers::DescribeRegisterWrite(ChipRegister reg, uint32_t value, s
     writer.Hex(value);
     return writer.length();
   }
-  WriteName(writer, *row);
+  WriteName(writer, row->space, row->name);
   writer << ":";
   WriteFields(writer, row->layout, value);
   return writer.length();
+}
+
+size_t RegisterWriteDescriber::Describe(ChipRegister reg, uint32_t value, std::span<char> out) {
+  if (reg == clock_window::kIndex) clockIndex_ = clock_window::Address::Get(value);
+  if (reg == memory_window::kIndex) memoryIndex_ = memory_window::WidestAddress::Get(value);
+  if (reg == clock_window::kData) return DescribeIndexedWrite(kClockRows, "clock_window", clockIndex_, value, out);
+  if (reg == memory_window::kData) return DescribeIndexedWrite(kMemoryRows, "memory_window", memoryIndex_, value, out);
+  return DescribeRegisterWrite(reg, value, out);
 }
 
 }  // namespace zrv::mini

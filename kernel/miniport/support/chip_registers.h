@@ -17,6 +17,11 @@ struct ClockRegister {
   uint32_t index;
 };
 
+// A register of the memory controller, reached through memory_window's index and data registers.
+struct MemoryRegister {
+  uint32_t index;
+};
+
 #define ZRV_REGISTER(space, name, offset, layout) \
   namespace space {                               \
   inline constexpr ChipRegister name{offset};     \
@@ -41,6 +46,10 @@ struct ClockRegister {
   namespace space {                        \
   inline constexpr ClockRegister name{at}; \
   }
+#define ZRV_MEMORY(space, name, at)         \
+  namespace space {                         \
+  inline constexpr MemoryRegister name{at}; \
+  }
 #include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
@@ -48,6 +57,7 @@ struct ClockRegister {
 #undef ZRV_FLAG
 #undef ZRV_VALUE
 #undef ZRV_CLOCK
+#undef ZRV_MEMORY
 
 // A bank of general-purpose pins, one bit of each register to a pin.
 struct GpioBank {
@@ -63,6 +73,18 @@ inline constexpr GpioBank kMediaGpio{media_gpio::kSelect, media_gpio::kValue, me
 // CursorBlinkRate=0x1". It writes what fits into `out` and answers the length of the whole description, which is
 // the offset alone for a register that is not listed.
 size_t DescribeRegisterWrite(ChipRegister reg, uint32_t value, std::span<char> out);
+
+// The same for a run of writes as the chip takes them: a write to the data register of the clock block's window or of
+// the memory controller's is named by the register that the index written last selects, as "chip_clock_dividers:
+// Reference=0xc ...", and one that no name covers as "clock_window[0x3f]: 0x5".
+class RegisterWriteDescriber {
+ public:
+  size_t Describe(ChipRegister reg, uint32_t value, std::span<char> out);
+
+ private:
+  uint32_t clockIndex_ = 0;
+  uint32_t memoryIndex_ = 0;
+};
 
 }  // namespace chip_registers
 }  // namespace zrv::mini

@@ -183,6 +183,10 @@ inline constexpr uint32_t kPointSize = 18;
 inline constexpr uint32_t kFrontAmbient = 3;
 inline constexpr uint32_t kFrontDiffuse = 4;
 inline constexpr uint32_t kFrontSpecular = 5;
+// What lighting asks for beside the attributes that the engine's programs read by name: bits 4-5, and with two-sided
+// lighting bits 6-9 more.
+inline constexpr uint32_t kLit = 0x30;
+inline constexpr uint32_t kTwoSided = 0x3C0;
 }  // namespace input_bits
 
 // The bits of kOutputA, the output word: what the vertex stage hands on to the rasteriser. kOutputB gives each unit

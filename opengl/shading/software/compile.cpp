@@ -124,11 +124,8 @@ VsOpEntry CompileInstruction(const VertexShaderRecord& record, const VsRecordedI
 }  // namespace
 
 VsCompiledShader* InterpreterFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
-  void* form = CompiledFormOf(ctx, record);
-  if (const auto within = ctx.vertexShader->procs.VsInterpreterForm; form != nullptr && within != nullptr) {
-    form = within(form);
-  }
-  return static_cast<VsCompiledShader*>(form);
+  if (const auto within = ctx.vertexShader->procs.VsInterpreterForm) return within(ctx, record);
+  return CompiledFormOf<VsCompiledShader>(ctx, record);
 }
 
 VsLocation ProgGetSymbolLocation(const VsSymbol& symbol) {

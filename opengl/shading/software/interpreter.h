@@ -8,6 +8,7 @@
 #include "opengl/base/vector.h"
 #include "opengl/shading/vshader/instruction.h"
 #include "opengl/shading/vshader/symbols.h"
+#include "opengl/state/compiled_vertex_form.h"
 
 namespace zrv::gl {
 
@@ -59,7 +60,7 @@ struct VsOpEntry {
   const VsSymbolList* symbols = nullptr;
 };
 
-struct VsCompiledShader {
+struct VsCompiledShader : CompiledVertexForm {
   bool built = false;
   OwnedArray<VsOpEntry> operations;
   OwnedArray<float> inputTemplate;  // as large as a vertex's block; keeps the latest values of the unbound variants

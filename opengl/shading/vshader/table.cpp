@@ -34,10 +34,7 @@ VertexShaderRecord& BoundVertexShader(const GlContext& ctx) {
   return *ctx.vertexShader->vsTable->shaders[ctx.vertexShader->vsBoundShader];
 }
 
-void* CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
-  const uint32_t slot = ctx.vertexShader->vsContextSlot;
-  return slot < record.compiledSlots.size() ? record.compiledSlots[slot] : nullptr;
-}
+uint32_t CompiledSlotOf(const GlContext& ctx) { return ctx.vertexShader->vsContextSlot; }
 
 VsSymbolList& GlobalSymbols(const GlContext& ctx) { return ctx.vertexShader->vsTable->globalSymbols; }
 

@@ -11,6 +11,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/shading/vshader/instruction.h"
 #include "opengl/shading/vshader/symbols.h"
+#include "opengl/state/compiled_vertex_form.h"
 #include "opengl/state/shader_counts.h"
 
 namespace zrv::gl {
@@ -39,7 +40,7 @@ struct VertexShaderRecord {
   uint32_t mvpSymbol = 0;  // the index of the combined matrix, once the simplifier has brought that in
 
   // The back end's.
-  OwnedArray<void*> compiledSlots;  // one for each context that has used the table
+  CompiledVertexForms compiledSlots;  // one for each context that has used the table
   VsCounts counts;
   Flags<VsInput> inputMask;
   uint32_t texCoordInputUsed = 0;  // a bit for each unit
@@ -82,7 +83,13 @@ struct VertexShaderTable {
   std::array<Owned<VsParameterBinding>, kBindingBuckets> bindingBuckets;
 };
 
-void* CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record);
+// This context's entry in every shader's compiledSlots.
+uint32_t CompiledSlotOf(const GlContext& ctx);
+// This context's form of the shader, or null.
+template <VertexFormType Form>
+Form* CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
+  return CompiledFormIn<Form>(record.compiledSlots, CompiledSlotOf(ctx));
+}
 VsSymbolList& GlobalSymbols(const GlContext& ctx);
 
 // Finds a vertex program's shader. The application's names never lead to one of those, nor theirs to one of its.

@@ -36,24 +36,23 @@ constexpr Vec4 kNowhere{0.0f, 0.0f, 0.0f, -1.0f};
 // The compiled forms.
 
 bool ProgVsAllocCompiled(GlContext&, VertexShaderRecord& record) {
-  return std::ranges::all_of(record.compiledSlots, [](void*& form) {
+  return std::ranges::all_of(record.compiledSlots, [](CompiledVertexForm*& form) {
     if (!form) form = IcdNew<VsCompiledShader>();
     return form != nullptr;
   });
 }
 
 void ProgVsFreeLeavingCompiled(GlContext& ctx, VertexShaderRecord& record) {
-  const uint32_t own = ctx.vertexShader->vsContextSlot;
-  if (own < record.compiledSlots.size()) {
-    IcdDelete(static_cast<VsCompiledShader*>(std::exchange(record.compiledSlots[own], nullptr)));
-  }
+  IcdDelete(TakeCompiledFormFrom<VsCompiledShader>(record.compiledSlots, ctx.vertexShader->vsContextSlot));
 }
 
 // A rebuild gives up only this context's form: the other contexts that share the shader keep theirs. The forms of
 // every context go with the record itself.
 void ProgVsFreeCompiled(GlContext& ctx, VertexShaderRecord& record, bool final) {
   if (!final) return ProgVsFreeLeavingCompiled(ctx, record);
-  for (void*& form : record.compiledSlots) IcdDelete(static_cast<VsCompiledShader*>(std::exchange(form, nullptr)));
+  for (uint32_t slot = 0; slot < record.compiledSlots.size(); ++slot) {
+    IcdDelete(TakeCompiledFormFrom<VsCompiledShader>(record.compiledSlots, slot));
+  }
 }
 
 void DiscardForm(GlContext& ctx, VertexShaderRecord& record) {

@@ -151,8 +151,8 @@ class LayerPrograms : public ProgramTest {
   // The IL that the layer compiles the current vertex program or shader into, with the constants it stages.
   std::optional<VertexIl> CompileVertexShader() {
     VertexShaderRecord& record = CurrentVertexShader(ctx());
-    void*& slot = record.compiledSlots[ctx().vertexShader->vsContextSlot];
-    void* const software = std::exchange(slot, nullptr);
+    CompiledVertexForm*& slot = record.compiledSlots[ctx().vertexShader->vsContextSlot];
+    CompiledVertexForm* const software = std::exchange(slot, nullptr);
     const VsCounts counts = record.counts;
     std::optional<VertexIl> il;
     if (G4AllocCompiledVertexShaders(ctx(), record) && G4CompileVertexShader(ctx(), record)) {

@@ -319,39 +319,21 @@ bool SaveFirstVertex(G2State& state, const Vertices& vertices) {
   return true;
 }
 
-}  // namespace
+// Closes the primitive with the end word given and sends the stream.
+void EndAndSubmit(GlContext& ctx, uint32_t endWord) {
+  StreamWriter(ctx).Write(kPrimitiveEnd, endWord);
+  ctx.validation->BeginMode = BeginState::kOutside;
+  G2ClosePreamble(ctx);
+  Submit(ctx);
+}
 
-void G2WrapImmediatePrimitive(GlContext& ctx) {
+// The primitive ends in this stream and opens again in the next with the vertices that the carry keeps, the
+// attributes in force before them first, and a fan's or a polygon's first vertex ahead of them.
+void CarryVertices(GlContext& ctx, const Vertices& vertices, const Carry& carry) {
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
-  if (state.openPrimitive == nullptr) return KifFlushCommandBuffer(ctx);
-  // The packets that the current values would be read back from are about to move or be overwritten.
-  G2SyncCurrentAttributes(ctx);
-
   uint32_t*& write = ctx.cursor->CommandWritePointer;
-  uint32_t* const header = state.openPrimitive - 1;
-  if (static_cast<size_t>(write - header) <= kShortPrimitiveWords) return CarryWhole(ctx, header, false);
-
-  const GLenum mode = primitive.mode;
-  const Vertices vertices = mode == GL_POINTS ? Vertices{} : Walk(state.openPrimitive + 1, write);
   const size_t complete = vertices.complete;
-  const Carry carry = CarryOf(mode, complete);
-  if (mode != GL_POINTS && carry.vertices >= complete) return CarryWhole(ctx, header, true);
-
-  if (carry.saveFirst && !primitive.firstVertexSaved && !vertices.first.empty()) {
-    if (!SaveFirstVertex(state, vertices)) return EndUncarried(ctx);
-    if (mode == GL_LINE_LOOP) *state.openPrimitive = G2PrimitiveBeginWord(ctx, GL_LINE_STRIP);
-  }
-
-  if (carry.vertices == 0) {
-    StreamWriter(ctx).Write(kPrimitiveEnd, kEndWhole);
-    ctx.validation->BeginMode = BeginState::kOutside;
-    G2ClosePreamble(ctx);
-    Submit(ctx);
-    PointSpritesAgain(ctx, carry.reopenAs);
-    return Reopen(ctx, carry.reopenAs);
-  }
-
   const size_t firstCarried = complete - carry.vertices;
   uint32_t* const from = vertices.Start(firstCarried);
   const InForce attributes = vertices.AttributesAt(firstCarried);
@@ -362,10 +344,7 @@ void G2WrapImmediatePrimitive(GlContext& ctx) {
   end = std::copy(from, write, end);
   if (carry.cut == Cut::kCarried) write = from;
   if (carry.cut == Cut::kLastVertex) write = vertices.Start(complete - 1);
-  StreamWriter(ctx).Write(kPrimitiveEnd, kEndCarried);
-  ctx.validation->BeginMode = BeginState::kOutside;
-  G2ClosePreamble(ctx);
-  Submit(ctx);
+  EndAndSubmit(ctx, kEndCarried);
   Reopen(ctx, carry.reopenAs);
   if (carry.reopenAs == GL_TRIANGLE_FAN || carry.reopenAs == GL_POLYGON) {
     PutBack(ctx, state.savedFirstVertex);
@@ -373,6 +352,36 @@ void G2WrapImmediatePrimitive(GlContext& ctx) {
     primitive.firstVertexResent = true;
   }
   PutBack(ctx, std::span<const uint32_t>(buffer.data(), end));
+}
+
+}  // namespace
+
+void G2WrapImmediatePrimitive(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  ImmediatePrimitive& primitive = state.immediate;
+  if (state.openPrimitive == nullptr) return KifFlushCommandBuffer(ctx);
+  // The packets that the current values would be read back from are about to move or be overwritten.
+  G2SyncCurrentAttributes(ctx);
+
+  uint32_t* const write = ctx.cursor->CommandWritePointer;
+  uint32_t* const header = state.openPrimitive - 1;
+  if (static_cast<size_t>(write - header) <= kShortPrimitiveWords) return CarryWhole(ctx, header, false);
+
+  const GLenum mode = primitive.mode;
+  const Vertices vertices = mode == GL_POINTS ? Vertices{} : Walk(state.openPrimitive + 1, write);
+  const Carry carry = CarryOf(mode, vertices.complete);
+  if (mode != GL_POINTS && carry.vertices >= vertices.complete) return CarryWhole(ctx, header, true);
+
+  if (carry.saveFirst && !primitive.firstVertexSaved && !vertices.first.empty()) {
+    if (!SaveFirstVertex(state, vertices)) return EndUncarried(ctx);
+    if (mode == GL_LINE_LOOP) *state.openPrimitive = G2PrimitiveBeginWord(ctx, GL_LINE_STRIP);
+  }
+  if (carry.vertices == 0) {
+    EndAndSubmit(ctx, kEndWhole);
+    PointSpritesAgain(ctx, carry.reopenAs);
+    return Reopen(ctx, carry.reopenAs);
+  }
+  CarryVertices(ctx, vertices, carry);
 }
 
 namespace {

@@ -400,17 +400,11 @@ void G2EncodeShaderArgument(const FragmentShaderArgument& argument, uint32_t slo
 G2ShaderDescriptor G2PackColorInstruction(const Instruction& instruction) { return Encode(instruction, true); }
 G2ShaderDescriptor G2PackAlphaInstruction(const Instruction& instruction) { return Encode(instruction, false); }
 
-// The routing of the passes' records: which units sample or pass coordinates, and in which form.
-void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader, Compiled& compiled) {
-  const uint32_t passes = std::clamp<uint32_t>(shader.passCount, 1, kFragmentShaderPasses);
+namespace {
+
+// Each route's unit: passed on to the next pass with its coordinates' source, or sampled in the last.
+void RouteUnits(const GlContext& ctx, Compiled& compiled, uint32_t passes) {
   const uint32_t last = passes - 1;
-  compiled.routes = shader.routes;
-  if (ctx.engineSettings->sampleOptimization) OptimizeSamples(compiled.routes, compiled, passes);
-  compiled.inputCoordinates = 0;
-  compiled.rasterB = 0;
-  compiled.routedUnits = 0;
-  compiled.sampledUnits = 0;
-  compiled.routing = {};
   for (uint32_t pass = 0; pass < passes; ++pass) {
     for (uint32_t unit = 0; unit < kFragmentShaderRegisters; ++unit) {
       const FragmentShaderRoute& route = compiled.routes[pass][unit];
@@ -432,27 +426,45 @@ void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader,
       compiled.lookupKind[unit] = RouteLookupKind(ctx, unit, route);
     }
   }
+}
+
+// The last pass's stages, and with two passes the first pass's blocks and the registers that it writes.
+void EnableStages(Compiled& compiled, uint32_t passes) {
+  const uint32_t last = passes - 1;
+  compiled.pixelControl = compiled.sampledUnits;
+  for (uint32_t k = 0; k < compiled.instructionCount[last]; ++k) compiled.pixelControl |= pixel_control::StageMask(k);
+  compiled.stageEnables = 0;
+  if (passes == 1) return;
+  compiled.pixelControl |= pixel_control::StageAuxiliaries::kMask;
+  for (uint32_t k = 0; k < compiled.instructionCount[0]; ++k) compiled.stageEnables |= stage_enables::FirstPassBlock(k);
+  uint32_t written = RegistersWritten(std::span(compiled.firstPass).first(compiled.instructionCount[0]));
+  // Registers 0 to 3 and 5 name all six.
+  constexpr uint32_t kAllRegisters = stage_enables::FirstPassRegisters::kMax;
+  if (written == (kAllRegisters & ~(1u << 4))) written = kAllRegisters;
+  stage_enables::FirstPassRegisters::Set(compiled.stageEnables, written);
+  compiled.stageEnables |= compiled.routedUnits;
+}
+
+}  // namespace
+
+// The routing of the passes' records: which units sample or pass coordinates, and in which form.
+void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader, Compiled& compiled) {
+  const uint32_t passes = std::clamp<uint32_t>(shader.passCount, 1, kFragmentShaderPasses);
+  compiled.routes = shader.routes;
+  if (ctx.engineSettings->sampleOptimization) OptimizeSamples(compiled.routes, compiled, passes);
+  compiled.inputCoordinates = 0;
+  compiled.rasterB = 0;
+  compiled.routedUnits = 0;
+  compiled.sampledUnits = 0;
+  compiled.routing = {};
+  RouteUnits(ctx, compiled, passes);
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     if (ctx.fragmentShaders->textureUnitMask >> unit & 1) {
       compiled.inputCoordinates |= input_coordinates::kFromUnit << input_coordinates::Shift(unit);
     }
     compiled.formatBits[unit] = compiled.lookupKind[unit];
   }
-
-  compiled.pixelControl = compiled.sampledUnits;
-  for (uint32_t k = 0; k < compiled.instructionCount[last]; ++k) compiled.pixelControl |= pixel_control::StageMask(k);
-  compiled.stageEnables = 0;
-  if (passes > 1) {
-    compiled.pixelControl |= pixel_control::StageAuxiliaries::kMask;
-    for (uint32_t k = 0; k < compiled.instructionCount[0]; ++k)
-      compiled.stageEnables |= stage_enables::FirstPassBlock(k);
-    uint32_t written = RegistersWritten(std::span(compiled.firstPass).first(compiled.instructionCount[0]));
-    // Registers 0 to 3 and 5 name all six.
-    constexpr uint32_t kAllRegisters = stage_enables::FirstPassRegisters::kMax;
-    if (written == (kAllRegisters & ~(1u << 4))) written = kAllRegisters;
-    stage_enables::FirstPassRegisters::Set(compiled.stageEnables, written);
-    compiled.stageEnables |= compiled.routedUnits;
-  }
+  EnableStages(compiled, passes);
 }
 
 void G2RefreshShaderConstants(GlContext& ctx, Compiled& compiled) {

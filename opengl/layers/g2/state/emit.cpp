@@ -97,59 +97,80 @@ void WriteOutputFormat(PacketWriter& out, const TclShadow& tcl) {
   out.Write(kOutputRouting, tcl.outputRouting[0]);
 }
 
+// Writes the groups of a run of units or combiner blocks that the dirty words 1 and 2 mark.
+class DirtyUnitWriter {
+ public:
+  DirtyUnitWriter(G2State& state, PacketWriter& out, uint32_t dirty1, uint32_t dirty2)
+      : state_(state), shadow_(state.shadow), out_(out), dirty1_(dirty1), dirty2_(dirty2) {}
+
+  void Units(uint32_t first, uint32_t end) {
+    for (uint32_t unit = first; unit < end; ++unit) {
+      if ((dirty1_ & dirty1::Unit(unit)) == 0) continue;
+      WriteUnitWords(out_, unit, shadow_.units[unit]);
+      out_.Write(kUnitRegisters[unit].border, shadow_.units[unit].border);
+    }
+  }
+  void Colors(uint32_t first, uint32_t end) {
+    for (uint32_t unit = first; unit < end; ++unit) {
+      if (dirty2_ & dirty2::EnvironmentColor(unit))
+        out_.Write(kUnitRegisters[unit].environmentColor, shadow_.units[unit].environmentColor);
+    }
+  }
+  void Sizes(uint32_t first, uint32_t end) {
+    for (uint32_t unit = first; unit < end; ++unit) {
+      if (dirty2_ & dirty2::Size(unit)) out_.Write(kUnitRegisters[unit].size, shadow_.units[unit].size);
+    }
+  }
+  void Blocks(uint32_t first, uint32_t end) {
+    for (uint32_t block = first; block < end; ++block) {
+      if (dirty1_ & dirty1::Combiner(block)) WriteCombiner(state_, out_, block);
+    }
+  }
+  void CubeFaces() {
+    for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+      if (dirty1_ & dirty1::CubeFaces(unit)) WriteCubeFaces(out_, unit, shadow_.units[unit]);
+    }
+  }
+  void CombinerConstants() {
+    for (uint32_t constant = 0; constant < 2; ++constant) {
+      if (dirty2_ & dirty2::kFirstConstant << constant)
+        out_.Write(Register{kCombinerConstants.index + constant}, shadow_.combinerConstants[constant]);
+    }
+  }
+  void Auxiliaries() {
+    for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+      if (dirty2_ & dirty2::Auxiliary(unit)) out_.Write(kUnitRegisters[unit].auxiliary, shadow_.units[unit].auxiliary);
+    }
+  }
+
+ private:
+  G2State& state_;
+  const RegisterShadow& shadow_;
+  PacketWriter& out_;
+  uint32_t dirty1_;
+  uint32_t dirty2_;
+};
+
 // The texture units and combiner stages of the dirty words 1 and 2: the first two units' groups always, the rest
 // behind one test each.
 void WriteDirtyUnits(GlContext& ctx, PacketWriter& out, uint32_t dirty1, uint32_t dirty2) {
-  G2State& state = G2(ctx);
-  const RegisterShadow& shadow = state.shadow;
-  const auto units = [&](uint32_t first, uint32_t end) {
-    for (uint32_t unit = first; unit < end; ++unit) {
-      if ((dirty1 & dirty1::Unit(unit)) == 0) continue;
-      WriteUnitWords(out, unit, shadow.units[unit]);
-      out.Write(kUnitRegisters[unit].border, shadow.units[unit].border);
-    }
-  };
-  const auto colors = [&](uint32_t first, uint32_t end) {
-    for (uint32_t unit = first; unit < end; ++unit) {
-      if (dirty2 & dirty2::EnvironmentColor(unit))
-        out.Write(kUnitRegisters[unit].environmentColor, shadow.units[unit].environmentColor);
-    }
-  };
-  const auto sizes = [&](uint32_t first, uint32_t end) {
-    for (uint32_t unit = first; unit < end; ++unit) {
-      if (dirty2 & dirty2::Size(unit)) out.Write(kUnitRegisters[unit].size, shadow.units[unit].size);
-    }
-  };
-  const auto blocks = [&](uint32_t first, uint32_t end) {
-    for (uint32_t block = first; block < end; ++block) {
-      if (dirty1 & dirty1::Combiner(block)) WriteCombiner(state, out, block);
-    }
-  };
-
-  units(0, 2);
-  colors(0, 2);
-  blocks(0, 2);
-  blocks(8, 10);
-  sizes(0, 2);
-
+  DirtyUnitWriter write(G2(ctx), out, dirty1, dirty2);
+  write.Units(0, 2);
+  write.Colors(0, 2);
+  write.Blocks(0, 2);
+  write.Blocks(8, 10);
+  write.Sizes(0, 2);
   if (dirty1 & dirty1::kLaterGroups) {
-    units(2, kTextureUnits);
-    blocks(2, 8);
-    blocks(10, kCombinerBlocks);
-    for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-      if (dirty1 & dirty1::CubeFaces(unit)) WriteCubeFaces(out, unit, shadow.units[unit]);
-    }
+    write.Units(2, kTextureUnits);
+    write.Blocks(2, 8);
+    write.Blocks(10, kCombinerBlocks);
+    write.CubeFaces();
   }
   if (dirty2 & dirty2::kLaterGroups) {
-    colors(2, kTextureUnits);
-    for (uint32_t constant = 0; constant < 2; ++constant) {
-      if (dirty2 & dirty2::kFirstConstant << constant)
-        out.Write(Register{kCombinerConstants.index + constant}, shadow.combinerConstants[constant]);
-    }
-    sizes(2, kTextureUnits);
-    for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-      if (dirty2 & dirty2::Auxiliary(unit)) out.Write(kUnitRegisters[unit].auxiliary, shadow.units[unit].auxiliary);
-    }
+    write.Colors(2, kTextureUnits);
+    write.CombinerConstants();
+    write.Sizes(2, kTextureUnits);
+    write.Auxiliaries();
   }
 }
 

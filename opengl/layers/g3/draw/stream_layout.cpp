@@ -120,30 +120,22 @@ int32_t ProgramInput(const VpInputMap& map, const StreamInput& input) {
   return kVpAbsent;
 }
 
-}  // namespace
-
-uint32_t G3LayOutArrayStreams(GlContext& ctx) {
+// The blend's weights, but for the last where they sum to one: that one the engine makes of the others.
+void AddWeights(GlContext& ctx, Builder& add) {
   const VertexEnables& vertexEnables = *ctx.vertexEnables;
-  const LightingEnables& lightingEnables = *ctx.lightingEnables;
-  const FogEnables& fogEnables = *ctx.fogEnables;
-  const FragmentInputEnables& fragmentInputEnables = *ctx.fragmentInputEnables;
-  CurrentAttributes& current = *ctx.current;
-  StreamLayout& layout = G3(ctx).arrayStreams->layout;
-  Builder add(ctx);
-
-  add.Add(InputKind::kPosition, kVertexArray, kSlotPosition, nullptr, 0);
-  layout.pathAvailable = Enabled(ctx, kVertexArray) && layout.count == 1 && !layout.inputs[0].constant;
-
   const uint32_t units = std::popcount(vertexEnables.VertexUnitMask);
-  const bool blending = vertexEnables.Has(VertexEnable::kVertexBlend) && vertexEnables.VertexUnitMask != 0;
   const bool sumsToOne = vertexEnables.Has(VertexEnable::kWeightSumUnity);
-  if (blending && (!sumsToOne || units > 1)) {
-    add.Add(InputKind::kWeights, kWeightArray, kSlotWeights, current.weights.data(), sumsToOne ? units - 1 : units);
+  if (!sumsToOne || units > 1) {
+    add.Add(InputKind::kWeights, kWeightArray, kSlotWeights, ctx.current->weights.data(),
+            sumsToOne ? units - 1 : units);
   }
+}
 
-  const bool lighting = lightingEnables.Has(LightingEnable::kLighting);
-  const bool curvetta = G3(ctx).paths->curvettaActive;
-  if (lighting || Reflects(ctx) || curvetta) {
+// The normal, the colours and each unit's coordinates, where the state reads them.
+void AddAttributes(GlContext& ctx, Builder& add) {
+  CurrentAttributes& current = *ctx.current;
+  const bool lighting = ctx.lightingEnables->Has(LightingEnable::kLighting);
+  if (lighting || Reflects(ctx) || G3(ctx).paths->curvettaActive) {
     add.Add(InputKind::kNormal, kNormalArray, kSlotNormal, current.normals[0].data(), 3);
   }
   if (!lighting || ctx.colorEnables->Has(ColorEnable::kColorMaterial)) {
@@ -152,26 +144,37 @@ uint32_t G3LayOutArrayStreams(GlContext& ctx) {
   if (SecondaryColorUsed(ctx)) {
     add.Add(InputKind::kSecondaryColor, kSecondaryColorArray, kSlotSecondary, current.secondaryColor.data(), 3);
   }
-
   const uint32_t coordinateUnits = CoordinateUnits(ctx);
   for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
     if ((coordinateUnits >> unit & 1) == 0) continue;
     add.Add(InputKind::kTexCoord, kTexCoordArray + unit, kSlotFirstUnit + unit, current.texCoords[unit].data(), 4,
             unit);
   }
+}
 
-  if (blending && G3(ctx).paths->blend.blendClass > 1) {
-    const bool normals = layout.slotWords[kSlotNormal] >= 0;
-    add.Add(InputKind::kStreamPosition, kVertexArray + 1, kSlotStreamPosition, current.streamPositions[1].data(), 4);
-    if (normals) {
-      add.Add(InputKind::kStreamNormal, kNormalArray + 1, kSlotStreamNormal, current.normals[1].data(), 3);
-    }
-  }
+// The blend's second position, and its second normal where the first has a stream.
+void AddSecondStream(GlContext& ctx, Builder& add) {
+  CurrentAttributes& current = *ctx.current;
+  const bool normals = G3(ctx).arrayStreams->layout.slotWords[kSlotNormal] >= 0;
+  add.Add(InputKind::kStreamPosition, kVertexArray + 1, kSlotStreamPosition, current.streamPositions[1].data(), 4);
+  if (normals) add.Add(InputKind::kStreamNormal, kNormalArray + 1, kSlotStreamNormal, current.normals[1].data(), 3);
+}
 
-  const bool fogged =
-      fogEnables.Has(FogEnable::kFixedFog) || fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog);
+}  // namespace
+
+uint32_t G3LayOutArrayStreams(GlContext& ctx) {
+  StreamLayout& layout = G3(ctx).arrayStreams->layout;
+  Builder add(ctx);
+  add.Add(InputKind::kPosition, kVertexArray, kSlotPosition, nullptr, 0);
+  layout.pathAvailable = Enabled(ctx, kVertexArray) && layout.count == 1 && !layout.inputs[0].constant;
+  const bool blending = ctx.vertexEnables->Has(VertexEnable::kVertexBlend) && ctx.vertexEnables->VertexUnitMask != 0;
+  if (blending) AddWeights(ctx, add);
+  AddAttributes(ctx, add);
+  if (blending && G3(ctx).paths->blend.blendClass > 1) AddSecondStream(ctx, add);
+  const bool fogged = ctx.fogEnables->Has(FogEnable::kFixedFog) ||
+                      ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog);
   if (fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) {
-    add.Add(InputKind::kFogCoord, kFogCoordArray, kSlotFog, &current.fogCoord, 1);
+    add.Add(InputKind::kFogCoord, kFogCoordArray, kSlotFog, &ctx.current->fogCoord, 1);
   }
   return layout.count;
 }

@@ -7,6 +7,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
+#include "opengl/state/compiled_vertex_form.h"
 
 namespace zrv::gl {
 
@@ -151,7 +152,7 @@ struct VsPlacementCounters {
 };
 
 // The compiled forms of one shader in one context: the one in use, and the variant cache.
-struct VertexShaderVariantSet {
+struct VertexShaderVariantSet : CompiledVertexForm {
   static constexpr uint32_t kBuckets = 32;
 
   CompiledVertexShader* current = nullptr;  // never null once the set exists

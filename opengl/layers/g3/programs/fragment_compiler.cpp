@@ -311,17 +311,24 @@ class Translator {
     ++d_;
     if (direct) {
       if (dest == kG3ColorRegister) pendingColour_ = write_mask::kAll;
-    } else {
-      const uint32_t at = Current().aluStart;
-      if (!InsertSlots(at, 1)) return;
-      const FpOpcode move = Saturates(instruction.opcode) ? SaturatingForm(FP_OP_MOV) : FP_OP_MOV;
-      const uint32_t mask = depth ? write_mask::kZ : instruction.writeMask;
-      EmitAt({move, dest, mask, {MacroOperand{sampled}}, lastTarget_}, at);
-      // The move runs after every sample of the node, so a later sample into the same register needs a new node.
-      aluTouched_ |= RegisterBit(dest);
-      if (dest == kG3ColorRegister) pendingColour_ &= ~mask;
+    } else if (!MoveSampled(instruction, dest, sampled, depth)) {
+      return;
     }
     if (instruction.destinationKind == FP_REG_TEMP) written_ |= RegisterBit(dest);
+  }
+
+  // A sample that its destination cannot take as it comes lands in scratch, and a move at the head of the node's ALU
+  // code takes it on. False when the node has no room for the move.
+  bool MoveSampled(const FragmentProgramInstruction& instruction, uint32_t dest, uint32_t sampled, bool depth) {
+    const uint32_t at = Current().aluStart;
+    if (!InsertSlots(at, 1)) return false;
+    const FpOpcode move = Saturates(instruction.opcode) ? SaturatingForm(FP_OP_MOV) : FP_OP_MOV;
+    const uint32_t mask = depth ? write_mask::kZ : instruction.writeMask;
+    EmitAt({move, dest, mask, {MacroOperand{sampled}}, lastTarget_}, at);
+    // The move runs after every sample of the node, so a later sample into the same register needs a new node.
+    aluTouched_ |= RegisterBit(dest);
+    if (dest == kG3ColorRegister) pendingColour_ &= ~mask;
+    return true;
   }
 
   void TranslateAlu(const FragmentProgramInstruction& instruction, uint32_t outputTarget) {

@@ -526,6 +526,35 @@ void WriteProtectedCopy(PixelShaderRecord& record, uint32_t slot, uint32_t reg) 
   WriteSlot(record, slot, copy, std::nullopt);
 }
 
+// The halves need different registers in one operand: the colour first, then the alpha, which reads a copy of what
+// the colour overwrites. Answers the slot after the last.
+uint32_t WriteHalvesApart(PixelShaderRecord& record, uint32_t next, uint32_t colorDest, const HalfPlan& colorPlan,
+                          HalfPlan alphaPlan) {
+  bool protect = false;
+  for (uint32_t i = 0; i < alphaPlan.count; ++i) {
+    for (auto& reg : alphaPlan.slots[i].other) {
+      if (reg == colorDest) reg = kFsProtectedCopy, protect = true;
+    }
+  }
+  if (protect) WriteProtectedCopy(record, next++, colorDest);
+  for (uint32_t i = 0; i < colorPlan.count; ++i) WriteSlot(record, next++, colorPlan.slots[i], std::nullopt);
+  for (uint32_t i = 0; i < alphaPlan.count; ++i) WriteSlot(record, next++, std::nullopt, alphaPlan.slots[i]);
+  return next;
+}
+
+// Both halves end in the same slot.
+uint32_t WriteHalvesTogether(PixelShaderRecord& record, uint32_t next, const HalfPlan& colorPlan,
+                             const HalfPlan& alphaPlan) {
+  const uint32_t count = std::max(colorPlan.count, alphaPlan.count);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::optional<HalfSlot> rgbHalf, alphaHalf;
+    if (i + colorPlan.count >= count) rgbHalf = colorPlan.slots[i + colorPlan.count - count];
+    if (i + alphaPlan.count >= count) alphaHalf = alphaPlan.slots[i + alphaPlan.count - count];
+    WriteSlot(record, next++, rgbHalf, alphaHalf);
+  }
+  return next;
+}
+
 }  // namespace
 
 uint32_t G3FragmentShaderRegister(const PixelShaderRecord& record, GLenum source) {
@@ -567,29 +596,9 @@ uint32_t G3EncodeFragmentShaderSlot(PixelShaderRecord& record, uint32_t slot, co
   uint32_t next = opSlot;
 
   if (c && a && (ReadsThroughOther(colorPlan) || ReadsThroughOther(alphaPlan))) {
-    // The halves need different registers in one operand: the colour first, then the alpha.
-    const uint32_t colorDest = DestinationOf(c->destination);
-    bool protect = false;
-    for (uint32_t i = 0; i < alphaPlan.count; ++i) {
-      for (auto& reg : alphaPlan.slots[i].other) {
-        if (reg == colorDest) reg = kFsProtectedCopy, protect = true;
-      }
-    }
-    if (protect) WriteProtectedCopy(record, next++, colorDest);
-    for (uint32_t i = 0; i < colorPlan.count; ++i) WriteSlot(record, next++, colorPlan.slots[i], std::nullopt);
-    for (uint32_t i = 0; i < alphaPlan.count; ++i) WriteSlot(record, next++, std::nullopt, alphaPlan.slots[i]);
-    return next;
+    return WriteHalvesApart(record, next, DestinationOf(c->destination), colorPlan, alphaPlan);
   }
-
-  // Both halves end in the same slot.
-  const uint32_t count = std::max(colorPlan.count, alphaPlan.count);
-  for (uint32_t i = 0; i < count; ++i) {
-    std::optional<HalfSlot> rgbHalf, alphaHalf;
-    if (i + colorPlan.count >= count) rgbHalf = colorPlan.slots[i + colorPlan.count - count];
-    if (i + alphaPlan.count >= count) alphaHalf = alphaPlan.slots[i + alphaPlan.count - count];
-    WriteSlot(record, next++, rgbHalf, alphaHalf);
-  }
-  return next;
+  return WriteHalvesTogether(record, next, colorPlan, alphaPlan);
 }
 
 uint32_t G3EncodePassTexCoord(PixelShaderRecord& record, uint32_t source, uint32_t dest, GLenum swizzle,

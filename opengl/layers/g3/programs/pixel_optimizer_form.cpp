@@ -108,6 +108,60 @@ bool CrossesHalves(const Reads& reads, size_t otherFirst) {
   return (reads[otherFirst] | reads[otherFirst + 1] | reads[otherFirst + 2]) != 0;
 }
 
+void DecodeRasterizerInstruction(G3PixelEntry& entry, const PixelShaderRecord& record, uint32_t index) {
+  G3PixelHalf& rgb = entry.half[0];
+  G3PixelHalf& alpha = entry.half[1];
+  const uint32_t word = record.rsInst[index];
+  entry.extra = word & ~kRsKnownBits;
+  if (rs_inst::ColorWrite::Get(word)) {
+    rgb.dest = rs_inst::ColorDest::Get(word);
+    rgb.writeMask = kMaskAll;
+    rgb.inst = rs_inst::ColorInterpolator::Get(word);
+  }
+  if (rs_inst::TexWrite::Get(word)) {
+    alpha.dest = rs_inst::TexDest::Get(word);
+    alpha.writeMask = kMaskAll;
+    alpha.inst = rs_inst::TexInterpolator::Get(word);
+  }
+}
+
+void DecodeTextureInstruction(G3PixelEntry& entry, const PixelShaderRecord& record, uint32_t index) {
+  G3PixelHalf& rgb = entry.half[0];
+  const uint32_t word = record.texInst[index];
+  entry.extra = word & ~kTexKnownBits;
+  const auto op = pixel_tex_inst::Opcode::Get(word);
+  entry.src[0] = pixel_tex_inst::SrcAddr::Get(word);
+  rgb.inst = word & (pixel_tex_inst::Unit::kMask | pixel_tex_inst::Opcode::kMask);
+  entry.kills = op == pixel_tex_inst::Op::kKill;
+  const bool samples =
+      op == pixel_tex_inst::Op::kSample || op == pixel_tex_inst::Op::kProjective || op == pixel_tex_inst::Op::kBias;
+  if (samples) {
+    rgb.dest = pixel_tex_inst::DestAddr::Get(word);
+    rgb.writeMask = kMaskAll;
+  }
+}
+
+void DecodeAluInstruction(G3PixelEntry& entry, const PixelShaderRecord& record, uint32_t index) {
+  G3PixelHalf& rgb = entry.half[0];
+  G3PixelHalf& alpha = entry.half[1];
+  const uint32_t addr[2] = {record.rgbAddr[index], record.alphaAddr[index]};
+  for (uint32_t h = 0; h < 2; ++h) {
+    entry.src[3 * h] = SourceRegister(pixel_addr::Src0::Get(addr[h]));
+    entry.src[3 * h + 1] = SourceRegister(pixel_addr::Src1::Get(addr[h]));
+    entry.src[3 * h + 2] = SourceRegister(pixel_addr::Src2::Get(addr[h]));
+    entry.half[h].dest = pixel_addr::Dest::Get(addr[h]);
+  }
+  rgb.writeMask = pixel_rgb_addr::WriteMask::Get(addr[0]);
+  rgb.outputMask = pixel_rgb_addr::OutputMask::Get(addr[0]);
+  rgb.outputIndex = pixel_rgb_addr::OutputTarget::Get(addr[0]);
+  rgb.inst = pixel_inst::NopAfter::With(record.rgbInst[index], false);
+  alpha.writeMask = pixel_alpha_addr::Write::Get(addr[1]) ? kMaskW : 0;
+  alpha.outputMask = (pixel_alpha_addr::Output::Get(addr[1]) ? kG3AlphaOutput : 0) |
+                     (pixel_alpha_addr::DepthOutput::Get(addr[1]) ? kG3DepthOutput : 0);
+  alpha.outputIndex = pixel_alpha_addr::OutputTarget::Get(addr[1]);
+  alpha.inst = record.alphaInst[index];
+}
+
 }  // namespace
 
 void G3DecodePixelShaderInstruction(G3PixelEntry& entry, G3EntryKind kind, const PixelShaderRecord& record,
@@ -115,58 +169,10 @@ void G3DecodePixelShaderInstruction(G3PixelEntry& entry, G3EntryKind kind, const
   entry = {};
   entry.kind = kind;
   entry.index = index;
-  G3PixelHalf& rgb = entry.half[0];
-  G3PixelHalf& alpha = entry.half[1];
   switch (kind) {
-    case G3EntryKind::kRasterizer: {
-      const uint32_t word = record.rsInst[index];
-      entry.extra = word & ~kRsKnownBits;
-      if (rs_inst::ColorWrite::Get(word)) {
-        rgb.dest = rs_inst::ColorDest::Get(word);
-        rgb.writeMask = kMaskAll;
-        rgb.inst = rs_inst::ColorInterpolator::Get(word);
-      }
-      if (rs_inst::TexWrite::Get(word)) {
-        alpha.dest = rs_inst::TexDest::Get(word);
-        alpha.writeMask = kMaskAll;
-        alpha.inst = rs_inst::TexInterpolator::Get(word);
-      }
-      break;
-    }
-    case G3EntryKind::kTexture: {
-      const uint32_t word = record.texInst[index];
-      entry.extra = word & ~kTexKnownBits;
-      const auto op = pixel_tex_inst::Opcode::Get(word);
-      entry.src[0] = pixel_tex_inst::SrcAddr::Get(word);
-      rgb.inst = word & (pixel_tex_inst::Unit::kMask | pixel_tex_inst::Opcode::kMask);
-      entry.kills = op == pixel_tex_inst::Op::kKill;
-      const bool samples =
-          op == pixel_tex_inst::Op::kSample || op == pixel_tex_inst::Op::kProjective || op == pixel_tex_inst::Op::kBias;
-      if (samples) {
-        rgb.dest = pixel_tex_inst::DestAddr::Get(word);
-        rgb.writeMask = kMaskAll;
-      }
-      break;
-    }
-    case G3EntryKind::kAlu: {
-      const uint32_t addr[2] = {record.rgbAddr[index], record.alphaAddr[index]};
-      for (uint32_t h = 0; h < 2; ++h) {
-        entry.src[3 * h] = SourceRegister(pixel_addr::Src0::Get(addr[h]));
-        entry.src[3 * h + 1] = SourceRegister(pixel_addr::Src1::Get(addr[h]));
-        entry.src[3 * h + 2] = SourceRegister(pixel_addr::Src2::Get(addr[h]));
-        entry.half[h].dest = pixel_addr::Dest::Get(addr[h]);
-      }
-      rgb.writeMask = pixel_rgb_addr::WriteMask::Get(addr[0]);
-      rgb.outputMask = pixel_rgb_addr::OutputMask::Get(addr[0]);
-      rgb.outputIndex = pixel_rgb_addr::OutputTarget::Get(addr[0]);
-      rgb.inst = pixel_inst::NopAfter::With(record.rgbInst[index], false);
-      alpha.writeMask = pixel_alpha_addr::Write::Get(addr[1]) ? kMaskW : 0;
-      alpha.outputMask = (pixel_alpha_addr::Output::Get(addr[1]) ? kG3AlphaOutput : 0) |
-                         (pixel_alpha_addr::DepthOutput::Get(addr[1]) ? kG3DepthOutput : 0);
-      alpha.outputIndex = pixel_alpha_addr::OutputTarget::Get(addr[1]);
-      alpha.inst = record.alphaInst[index];
-      break;
-    }
+    case G3EntryKind::kRasterizer: DecodeRasterizerInstruction(entry, record, index); break;
+    case G3EntryKind::kTexture: DecodeTextureInstruction(entry, record, index); break;
+    case G3EntryKind::kAlu: DecodeAluInstruction(entry, record, index); break;
   }
   G3ComputeInstructionUsage(entry);
   if (kind == G3EntryKind::kAlu) G3SimplifyPixelShaderInstruction(entry);

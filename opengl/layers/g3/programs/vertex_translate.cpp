@@ -106,6 +106,9 @@ class Translation {
   void CrossProduct();
   void MultiplyMatrix();
   void Round();
+  void Dot3();
+  void Floor();
+  void Power();
   bool Index();
   bool Swizzle();
   bool Insert();
@@ -354,6 +357,38 @@ bool Translation::Extract() {
   return true;
 }
 
+// The first three lanes' dot product; a vector result keeps its own w.
+void Translation::Dot3() {
+  const uint32_t s1 = Source(0);
+  const uint32_t first = Conflict(0, 1) ? CopyToTemporary(s1) : s1;
+  const auto noW = [](uint32_t word) { return VeWithSelect(word, 3, kVeSelectZero); };
+  uint32_t control = G3EncodeVsDestination(VE_DOT_PRODUCT);
+  if (!compile_.IsOriginProgram() && TypeOf(in_.result) == GL_VECTOR_EXT) {
+    VeWriteMask::Set(control, VeWriteMask::Get(control) & ~(1u << kW));
+  }
+  Emit(control, noW(first), noW(Source(1)), noW(Source(1)));
+}
+
+// x - frc(x).
+void Translation::Floor() {
+  const uint32_t s1 = Source(0);
+  const uint32_t t = G3AllocateVsTemporary(compile_);
+  Emit(TemporaryDestination(VE_FRACTION, t), s1);
+  Emit(G3EncodeVsDestination(VE_ADD), s1, Negated(TemporaryWord(t)), Negated(TemporaryWord(t)));
+}
+
+// The base goes through a temporary where the result would overwrite the exponent before it is read.
+void Translation::Power() {
+  const uint32_t s1 = Source(0);
+  if (Conflict(0, 1)) {
+    const uint32_t t = G3AllocateVsTemporary(compile_);
+    Move(TemporaryDestination(VE_ADD, t, 1u << kW), s1);
+    Emit(G3EncodeVsDestination(ME_POWER_FUNC_FF), TemporaryWord(t), Source(1), Source(1));
+  } else {
+    Emit(G3EncodeVsDestination(ME_POWER_FUNC_FF), s1, Source(1), Source(1));
+  }
+}
+
 int32_t Translation::Run() {
   const uint32_t s1 = Source(0);
   switch (in_.opcode) {
@@ -361,16 +396,7 @@ int32_t Translation::Run() {
       if (!Index()) return -1;
       break;
     case GL_OP_NEGATE_EXT: Move(G3EncodeVsDestination(VE_ADD), Negated(s1), /*clearNegates=*/true); break;
-    case GL_OP_DOT3_EXT: {
-      const uint32_t first = Conflict(0, 1) ? CopyToTemporary(s1) : s1;
-      const auto noW = [](uint32_t word) { return VeWithSelect(word, 3, kVeSelectZero); };
-      uint32_t control = G3EncodeVsDestination(VE_DOT_PRODUCT);
-      if (!compile_.IsOriginProgram() && TypeOf(in_.result) == GL_VECTOR_EXT) {
-        VeWriteMask::Set(control, VeWriteMask::Get(control) & ~(1u << kW));
-      }
-      Emit(control, noW(first), noW(Source(1)), noW(Source(1)));
-      break;
-    }
+    case GL_OP_DOT3_EXT: Dot3(); break;
     case GL_OP_DOT4_EXT: Binary(VE_DOT_PRODUCT); break;
     case GL_OP_MUL_EXT: Binary(VE_MULTIPLY); break;
     case GL_OP_ADD_EXT: Binary(VE_ADD); break;
@@ -381,24 +407,11 @@ int32_t Translation::Run() {
     case GL_OP_SET_GE_EXT: Binary(VE_SET_GE); break;
     case GL_OP_SET_LT_EXT: Binary(VE_SET_LT); break;
     case GL_OP_CLAMP_EXT: Clamp(); break;
-    case GL_OP_FLOOR_EXT: {
-      const uint32_t t = G3AllocateVsTemporary(compile_);
-      Emit(TemporaryDestination(VE_FRACTION, t), s1);
-      Emit(G3EncodeVsDestination(VE_ADD), s1, Negated(TemporaryWord(t)), Negated(TemporaryWord(t)));
-      break;
-    }
+    case GL_OP_FLOOR_EXT: Floor(); break;
     case GL_OP_ROUND_EXT: Round(); break;
     case GL_OP_EXP_BASE_2_EXT: Emit(G3EncodeVsDestination(ME_EXP_BASE2_FULL_DX), s1); break;
     case GL_OP_LOG_BASE_2_EXT: Emit(G3EncodeVsDestination(ME_LOG_BASE2_FULL_DX), s1); break;
-    case GL_OP_POWER_EXT:
-      if (Conflict(0, 1)) {
-        const uint32_t t = G3AllocateVsTemporary(compile_);
-        Move(TemporaryDestination(VE_ADD, t, 1u << kW), s1);
-        Emit(G3EncodeVsDestination(ME_POWER_FUNC_FF), TemporaryWord(t), Source(1), Source(1));
-      } else {
-        Emit(G3EncodeVsDestination(ME_POWER_FUNC_FF), s1, Source(1), Source(1));
-      }
-      break;
+    case GL_OP_POWER_EXT: Power(); break;
     case GL_OP_RECIP_EXT: Emit(G3EncodeVsDestination(ME_RECIP_FF), s1); break;
     case GL_OP_RECIP_SQRT_EXT: Emit(G3EncodeVsDestination(ME_RECIP_SQRT_FF), s1); break;
     case GL_OP_SUB_EXT: Binary(VE_ADD, /*negateSecond=*/true); break;

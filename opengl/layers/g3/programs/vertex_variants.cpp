@@ -35,8 +35,7 @@ VsPlacementCounters*& PlacementOf(GlContext& ctx) {
 }
 
 VertexShaderVariantSet* SetOf(const VertexShaderRecord& shader, uint32_t slot) {
-  return slot < shader.compiledSlots.size() ? static_cast<VertexShaderVariantSet*>(shader.compiledSlots[slot])
-                                            : nullptr;
+  return CompiledFormIn<VertexShaderVariantSet>(shader.compiledSlots, slot);
 }
 
 // A fresh record: code for the whole engine, and empty register tables whose input 0 is the position.

@@ -74,7 +74,7 @@ using namespace g3;
 // A texture's words of this layer, behind its generic record.
 constexpr size_t kTextureDataBytes = 180;
 
-constexpr uint32_t kLargestDataBuffer = 0x40000;
+constexpr uint32_t kLargestDataBuffer = 256 * 1024;
 constexpr int32_t kAliasedLineWidthAtAttach = 63;
 constexpr uint32_t kDrawBuffers = 4;
 // What the fixed-function programs that the generator makes for this engine may use of its constants.

@@ -39,8 +39,6 @@ constexpr float kUnitsPer16BitStep = 512.0f;
 constexpr float kUnitsPerStep = 2.0f;
 constexpr uint32_t kPointCode = 0, kLineCode = 1, kFillCode = 2;
 constexpr float kStippleSteps = 16.0f;
-// Of the driver options word: smooth lines are drawn aliased on the engine's side.
-constexpr uint32_t kAliasedSmoothLines = 0x800000;
 
 uint32_t ModeCode(GLenum mode) {
   switch (mode) {
@@ -131,7 +129,7 @@ void G3UpdateLineState(GlContext& ctx) {
   const PrimitiveEmulationVariant* variant = state.paths->currentEmulationVariant;
   if (variant != nullptr && EmulatedFeaturesOf(ctx).smoothLines) {
     line::Width::Set(control, static_cast<uint32_t>(variant->lineHalfWidth));
-    line::Mode::Set(control, HasCapability(kAliasedSmoothLines) ? line::kAliased : line::kMultisampled);
+    line::Mode::Set(control, HasCapability(kCapsAliasedSmoothLines) ? line::kAliased : line::kMultisampled);
   } else {
     line::Width::Set(control, SubPixels<line::Width>(ctx, static_cast<float>(ctx.line->aliasedWidth)));
     line::Mode::Set(control, BufferMultisampled(ctx) ? line::kMultisampled : line::kAliased);

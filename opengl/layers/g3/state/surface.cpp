@@ -241,10 +241,10 @@ constexpr RegisterRun kFragmentTestRuns[] = {
 
 // On a drawable wider than the engine's unshifted range, its coordinates are moved left.
 void WriteRasterXOffset(PacketWriter& out, const Drawable& drawable) {
-  const uint32_t wide =
-      drawable.width > scissor::kWidestUnshifted
-          ? (misc::kWideLimitBase - misc::kWideLimitFactor * static_cast<uint32_t>(drawable.width)) & 0xFFFF
-          : 0;
+  const uint32_t wide = drawable.width > scissor::kWidestUnshifted
+                            ? rectangle::XOffset::Encode(misc::kWideLimitBase -
+                                                         misc::kWideLimitFactor * static_cast<uint32_t>(drawable.width))
+                            : 0;
   out.Write(rectangle::kRasterXOffset, wide);
 }
 

@@ -484,6 +484,20 @@ uint32_t* WriteUnitWords(uint32_t* position, const TextureWords& words, uint32_t
   return position;
 }
 
+// A destination given right to left or bottom to top is drawn the usual way round, its source turned with it.
+void OrderCorners(BlitRequest& request) {
+  Rect& rect = request.destination.rect;
+  Rect& source = request.source.rect;
+  if (rect.left > rect.right) {
+    std::swap(rect.left, rect.right);
+    std::swap(source.left, source.right);
+  }
+  if (rect.top > rect.bottom) {
+    std::swap(rect.top, rect.bottom);
+    std::swap(source.top, source.bottom);
+  }
+}
+
 }  // namespace
 
 TileShape G3SourceTile(uint32_t bytesPerPixel, uint32_t tiling) {
@@ -673,16 +687,8 @@ uint32_t* G3EmitFillPointState(const BlitTarget& target, uint32_t* position, con
 
 uint32_t* G3EmitBlit(const BlitTarget& target, uint32_t* position, const BlitRequest& original) {
   BlitRequest request = original;
+  OrderCorners(request);
   Rect& rect = request.destination.rect;
-  Rect& source = request.source.rect;
-  if (rect.left > rect.right) {
-    std::swap(rect.left, rect.right);
-    std::swap(source.left, source.right);
-  }
-  if (rect.top > rect.bottom) {
-    std::swap(rect.top, rect.bottom);
-    std::swap(source.top, source.bottom);
-  }
   // Texture coordinates are fractions of the source.
   if (request.source.width <= 0 || request.source.height <= 0) return position;
 

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
@@ -76,8 +77,8 @@ constexpr float kDefaultMinLod = -1000.0f;
 constexpr float kDefaultMaxLod = 1000.0f;
 constexpr uint32_t kFixedFunctionUnits = 8;
 // Masks of texture units, unit 0 in bit 0.
-constexpr uint32_t kUnitZero = 0x1;
-constexpr uint32_t kUnitsZeroAndOne = 0x3;
+constexpr uint32_t kUnitZero = 1u << 0;
+constexpr uint32_t kUnitsZeroAndOne = kUnitZero | 1u << 1;
 
 // The state that the render-procedure choice is made of.
 struct DrawFlags {
@@ -315,11 +316,9 @@ void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
 
 // Bit n of the engine's input or output word.
 constexpr uint32_t BitOf(uint32_t n) { return 1u << n; }
-// Inputs that the settings ask for whose attributes the engine's programs do not read by name: bits 4-5 with
-// lighting, bits 6-9 more with two-sided lighting, and bit 18 with lighting or fog from the fog coordinate. The fog
-// coordinate itself is input 9, which fog from coordinates needs whatever the lighting.
-constexpr uint32_t kLitInputs = 0x30;
-constexpr uint32_t kTwoSidedInputs = 0x3C0;
+// Inputs that the settings ask for whose attributes the engine's programs do not read by name (input_bits::kLit,
+// kTwoSided), and bit 18 with lighting or fog from the fog coordinate. The fog coordinate itself is input 9, which fog
+// from coordinates needs whatever the lighting.
 constexpr uint32_t kLitOrFogInput = 1u << 18;
 
 // The coordinate word's field of a unit that hands on four components.
@@ -348,8 +347,8 @@ VertexOutputWords ComputeOutputWords(const GlContext& ctx) {
   VertexOutputWords words;
   words.outputMask = BitOf(input_bits::kPosition) | BitOf(input_bits::kColor);
   if (flags.lighting || curvetta || flags.reflection) words.outputMask |= BitOf(input_bits::kNormal);
-  if (flags.lighting) words.outputMask |= BitOf(input_bits::kSecondaryColor) | kLitInputs;
-  if (twoSided) words.outputMask |= kTwoSidedInputs;
+  if (flags.lighting) words.outputMask |= BitOf(input_bits::kSecondaryColor) | input_bits::kLit;
+  if (twoSided) words.outputMask |= input_bits::kTwoSided;
   const bool fogFromCoordinates =
       ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT &&
       (fogEnables.Has(FogEnable::kFixedFog) || fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog));
@@ -406,6 +405,66 @@ uint32_t ShaderFastPath(const GlContext& ctx, uint32_t index) {
   return index;
 }
 
+// Arrays that no fast path sends.
+bool ArraysOutsideFastPaths(const GlContext& ctx) {
+  const VertexEnables& vertexEnables = *ctx.vertexEnables;
+  if (vertexEnables.Has(VertexEnable::kVertexBlend) && vertexEnables.VertexUnitMask != 0 &&
+      ArrayEnabled(ctx, kWeightArray)) {
+    return true;
+  }
+  if (ArrayEnabled(ctx, kFogCoordArray)) return true;
+  // The fast paths send no edge flags, which only unfilled polygons show.
+  return G3(ctx).paths->polygonModeUnfilled && ArrayEnabled(ctx, kEdgeFlagArray);
+}
+
+// The fast path's steps for the normal and colour arrays, where the state reads them; none where no path sends them.
+std::optional<uint32_t> NormalAndColorSteps(const GlContext& ctx, bool lighting) {
+  const auto& records = ctx.arrays->ArrayRecords;
+  uint32_t steps = 0;
+  const bool reflection = ctx.texCoordSources->sphereMapGeneration || ctx.texCoordSources->normalMapGeneration;
+  const bool normalsCount = lighting || reflection || G3(ctx).paths->curvettaActive;
+  if (normalsCount && ArrayEnabled(ctx, kNormalArray)) {
+    const ArraySource& normal = records[kNormalArray];
+    if (normal.type != GL_FLOAT || normal.size != 3) return std::nullopt;
+    steps += 8;
+  }
+  const bool colorsCount = !lighting || ctx.colorEnables->Has(ColorEnable::kColorMaterial);
+  if (colorsCount && ArrayEnabled(ctx, kColorArray)) {
+    const ArraySource& color = records[kColorArray];
+    if (color.type == GL_UNSIGNED_BYTE && color.size == 4) {
+      steps += 2;
+    } else if (color.type == GL_FLOAT && color.size == 3) {
+      steps += 4;
+    } else if (color.type == GL_FLOAT && color.size == 4) {
+      steps += 6;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return steps;
+}
+
+// The same for the coordinates: the fast paths send unit 0's alone, as two floats.
+std::optional<uint32_t> TexCoordSteps(const GlContext& ctx) {
+  const bool programmed = ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading);
+  const uint32_t programUnits = ctx.features->fragmentTexCoordUnits;
+  uint32_t steps = 0;
+  // Unit 0's array counts while it gives a coordinate that generation does not replace.
+  const bool unit0Used = programmed ? (programUnits & 1) != 0 : HasTarget(ctx, 0) && !GeneratesAll(ctx, 0);
+  if (unit0Used && ArrayEnabled(ctx, kTexCoordArray)) {
+    const ArraySource& coordinates = ctx.arrays->ArrayRecords[kTexCoordArray];
+    if (coordinates.type != GL_FLOAT || coordinates.size != 2) return std::nullopt;
+    steps += 16;
+  }
+  for (uint32_t unit = 1; unit < kFixedFunctionUnits; ++unit) {
+    if (HasTarget(ctx, unit) && ArrayEnabled(ctx, kTexCoordArray + unit)) return std::nullopt;
+    const bool used =
+        programmed ? ((programUnits >> unit) & 1) != 0 : HasTarget(ctx, unit) && !HasGeneration(ctx, unit);
+    if (used) return std::nullopt;
+  }
+  return steps;
+}
+
 }  // namespace
 
 bool G3SelectTransformPath(GlContext& ctx) {
@@ -454,66 +513,26 @@ void G3SelectRenderProcs(GlContext& ctx) {
 void G3SelectArrayFastPath(GlContext& ctx) {
   PathRecords& paths = *G3(ctx).paths;
   paths.arrayFormatIndex = kArrayFormatNone;
-  const FragmentProgramEnables& fragmentProgramEnables = *ctx.fragmentProgramEnables;
-  const VertexEnables& vertexEnables = *ctx.vertexEnables;
-  const LightingEnables& lightingEnables = *ctx.lightingEnables;
-  const auto& records = ctx.arrays->ArrayRecords;
   if (ctx.feedback->RenderMode != GL_RENDER || !ArrayEnabled(ctx, kVertexArray)) return;
-  const ArraySource& position = records[kVertexArray];
+  const ArraySource& position = ctx.arrays->ArrayRecords[kVertexArray];
   if (position.size != 3 || (position.type != GL_FLOAT && position.type != GL_DOUBLE)) return;
-  uint32_t index = position.type == GL_DOUBLE ? 1 : 0;
+  const uint32_t index = position.type == GL_DOUBLE ? 1 : 0;
   if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) && !ctx.path->SoftwareTransformActive) {
     paths.arrayFormatIndex = ShaderFastPath(ctx, index);
     return;
   }
+  if (ArraysOutsideFastPaths(ctx)) return;
 
-  const bool blending = vertexEnables.Has(VertexEnable::kVertexBlend);
-  if (blending && vertexEnables.VertexUnitMask != 0 && ArrayEnabled(ctx, kWeightArray)) return;
-  if (ArrayEnabled(ctx, kFogCoordArray)) return;
-  // The fast paths send no edge flags, which only unfilled polygons show.
-  if (paths.polygonModeUnfilled && ArrayEnabled(ctx, kEdgeFlagArray)) return;
-
-  const bool lighting = lightingEnables.Has(LightingEnable::kLighting);
-  const bool reflection = ctx.texCoordSources->sphereMapGeneration || ctx.texCoordSources->normalMapGeneration;
-  const bool normalsCount = lighting || reflection || paths.curvettaActive;
-  if (normalsCount && ArrayEnabled(ctx, kNormalArray)) {
-    const ArraySource& normal = records[kNormalArray];
-    if (normal.type != GL_FLOAT || normal.size != 3) return;
-    index += 8;
-  }
-  const bool colorsCount = !lighting || ctx.colorEnables->Has(ColorEnable::kColorMaterial);
-  if (colorsCount && ArrayEnabled(ctx, kColorArray)) {
-    const ArraySource& color = records[kColorArray];
-    if (color.type == GL_UNSIGNED_BYTE && color.size == 4) {
-      index += 2;
-    } else if (color.type == GL_FLOAT && color.size == 3) {
-      index += 4;
-    } else if (color.type == GL_FLOAT && color.size == 4) {
-      index += 6;
-    } else {
-      return;
-    }
-  }
+  const bool lighting = ctx.lightingEnables->Has(LightingEnable::kLighting);
+  const std::optional<uint32_t> attributes = NormalAndColorSteps(ctx, lighting);
+  if (!attributes) return;
   if (!lighting && ArrayEnabled(ctx, kSecondaryColorArray) && SecondaryColorWithoutLighting(ctx)) return;
-
-  const bool programmed = fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading);
-  const uint32_t programUnits = ctx.features->fragmentTexCoordUnits;
-  // Unit 0's array counts while it gives a coordinate that generation does not replace.
-  const bool unit0Used = programmed ? (programUnits & 1) != 0 : HasTarget(ctx, 0) && !GeneratesAll(ctx, 0);
-  if (unit0Used && ArrayEnabled(ctx, kTexCoordArray)) {
-    const ArraySource& coordinates = records[kTexCoordArray];
-    if (coordinates.type != GL_FLOAT || coordinates.size != 2) return;
-    index += 16;
-  }
-  for (uint32_t unit = 1; unit < kFixedFunctionUnits; ++unit) {
-    if (HasTarget(ctx, unit) && ArrayEnabled(ctx, kTexCoordArray + unit)) return;
-    const bool used =
-        programmed ? ((programUnits >> unit) & 1) != 0 : HasTarget(ctx, unit) && !HasGeneration(ctx, unit);
-    if (used) return;
-  }
+  const std::optional<uint32_t> coordinates = TexCoordSteps(ctx);
+  if (!coordinates) return;
+  const bool blending = ctx.vertexEnables->Has(VertexEnable::kVertexBlend);
   if (blending && paths.blend.blendClass > 1 && ArrayEnabled(ctx, kVertexArray + 1)) return;
   if (FogCoordinates(ctx)) return;
-  paths.arrayFormatIndex = index;
+  paths.arrayFormatIndex = index + *attributes + *coordinates;
 }
 
 void G3ResetHardwareState(GlContext& ctx) {

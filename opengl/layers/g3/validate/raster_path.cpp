@@ -67,6 +67,7 @@
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/validation.h"
+#include "opengl/texture/texel/wrap.h"
 
 namespace zrv::gl {
 namespace {
@@ -94,10 +95,7 @@ bool FiltersLinearly(const TextureObject& texture) {
 }
 
 // Clamping that stops at the texture's edge, so that a linear sample there takes half of the border colour.
-bool BlendsBorderIn(GLenum wrap) {
-  constexpr GLenum kOldMirrorClamp = 0x6080;
-  return wrap == GL_CLAMP || wrap == GL_MIRROR_CLAMP_ZRV || wrap == kOldMirrorClamp;
-}
+bool BlendsBorderIn(GLenum wrap) { return wrap == GL_CLAMP || wrap == GL_MIRROR_CLAMP_ZRV || wrap == kOldMirrorClamp; }
 
 // The sampler clamps to the edge for these wraps, and mixes no border in.
 bool BlendsBorderInFilter(const TextureObject& texture) {

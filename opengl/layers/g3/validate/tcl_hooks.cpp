@@ -1,6 +1,7 @@
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "opengl/base/allocation.h"
@@ -129,6 +130,139 @@ class PatchCodeWriter {
   size_t next_ = 0;
 };
 
+// The patch code's operands and instructions, and the steps that write it.
+namespace patch_code {
+
+using namespace ve_word;
+using namespace curvetta_code;
+
+constexpr uint32_t Z = kUnused;
+constexpr uint32_t Temp(uint32_t index, uint32_t lanes = kXyz0) { return Operand(kVeSrcTemporary, index, lanes); }
+constexpr uint32_t Scratch(uint32_t lanes) { return Operand(kScratchSource, 0, lanes); }
+constexpr uint32_t Negated(uint32_t operand) { return operand | VeNegateMask::Encode(kWriteAll); }
+constexpr uint32_t WithLanes(uint32_t operand, uint32_t lanes) { return operand | Swizzle::Encode(lanes); }
+constexpr uint32_t WriteOutput(uint32_t stream) { return Operation(VE_MULTIPLY_ADD, kPatchOutput, stream, kWriteAll); }
+constexpr uint32_t ToTemp(VeOpcode opcode, uint32_t index, uint32_t mask) {
+  return Operation(opcode, kVeDstTemporary, index, mask);
+}
+constexpr uint32_t ToScratch(VeOpcode opcode) { return Operation(opcode, kScratchDestination, 0, kWriteXyz); }
+
+// The corners' inputs, a stream's corner j at input stream + j k, and the patch vertex's weights, in the ramp's
+// constants at the address register.
+struct Operands {
+  explicit Operands(const CurvettaProgram& program)
+      : k(program.streams),
+        a(program.normalStream),
+        b(program.positionStream),
+        cubic(CubicPoints(program)),
+        quadratic(QuadraticNormals(program)),
+        rampBase(program.rampBase),
+        pos{Corner(b, 0), Corner(b, 1), Corner(b, 2)},
+        nrm{Corner(a, 0), Corner(a, 1), Corner(a, 2)} {
+    if (cubic) {
+      w = {Ramp(0, Splat(kLaneW)), Ramp(1, Splat(kLaneW)), Ramp(2, Splat(kLaneW))};
+      d = Ramp(0, Splat(kLaneX));
+      e = Ramp(1, Splat(kLaneX));
+      if (quadratic) h = Ramp(2, Splat(kLaneX));
+    } else {
+      w = {Ramp(0, Splat(kLaneX)), Ramp(0, Splat(kLaneY)), Ramp(0, Splat(kLaneZ))};
+      if (quadratic) h = Ramp(1, Splat(kLaneX));
+    }
+  }
+
+  uint32_t Corner(uint32_t stream, uint32_t j) const { return Operand(kVeSrcInput, stream + j * k, kXyz0); }
+  uint32_t Lane(uint32_t stream, uint32_t j) const { return Operand(kVeSrcInput, stream + j * k, kXyzw); }
+  uint32_t Ramp(uint32_t offset, uint32_t lanes) const {
+    return Operand(kVeSrcConstant, rampBase + offset, lanes) | VeSrcRelative::kMask;
+  }
+
+  uint32_t k;
+  uint32_t a;  // the normals' stream
+  uint32_t b;  // the positions'
+  bool cubic;
+  bool quadratic;
+  uint32_t rampBase;
+  std::array<uint32_t, 3> pos;
+  std::array<uint32_t, 3> nrm;
+  std::array<uint32_t, 3> w{};
+  uint32_t d = 0;
+  uint32_t e = 0;
+  uint32_t h = 0;
+};
+
+constexpr uint32_t kSumOperand = Temp(kSum), kEdge0Operand = Temp(kEdge0), kEdge1Operand = Temp(kEdge1),
+                   kEdge2Operand = Temp(kEdge2), kEdgeDotsOperand = Temp(kEdgeDots);
+
+// The triangle's edges, and each corner's normal with the edges that arrive at it and leave it.
+void WriteEdges(PatchCodeWriter& put, const Operands& o) {
+  const auto& [pos0, pos1, pos2] = o.pos;
+  const auto& [nrm0, nrm1, nrm2] = o.nrm;
+  put(ToTemp(VE_ADD, kEdge0, kWriteXyz), pos1, Z, Z);
+  put(ToTemp(VE_ADD, kEdge0, kWriteXyz), kEdge0Operand, Negated(pos0), Z);
+  put(ToTemp(VE_ADD, kEdge1, kWriteXyz), pos2, Z, Z);
+  put(ToTemp(VE_ADD, kEdge1, kWriteXyz), kEdge1Operand, Negated(pos1), Z);
+  put(ToTemp(VE_ADD, kEdge2, kWriteXyz), pos0, Z, Z);
+  put(ToTemp(VE_ADD, kEdge2, kWriteXyz), kEdge2Operand, Negated(pos2), Z);
+  put(ToTemp(VE_DOT_PRODUCT, kNormalDots, kWriteX), nrm0, kEdge2Operand, Z);
+  put(ToTemp(VE_DOT_PRODUCT, kNormalDots, kWriteY), nrm1, kEdge0Operand, Z);
+  put(ToTemp(VE_DOT_PRODUCT, kNormalDots, kWriteZ), nrm2, kEdge1Operand, Z);
+  put(ToTemp(VE_DOT_PRODUCT, kEdgeDots, kWriteX), nrm0, kEdge0Operand, Z);
+  put(ToTemp(VE_DOT_PRODUCT, kEdgeDots, kWriteY), nrm1, kEdge1Operand, Z);
+  put(ToTemp(VE_DOT_PRODUCT, kEdgeDots, kWriteZ), nrm2, kEdge2Operand, Z);
+}
+
+// The position on the cubic patch: the corners' blend, pushed out along their normals.
+void WriteCubicPosition(PatchCodeWriter& put, const Operands& o) {
+  const auto& [pos0, pos1, pos2] = o.pos;
+  const auto& [nrm0, nrm1, nrm2] = o.nrm;
+  const auto& [w0, w1, w2] = o.w;
+  put(ToScratch(VE_MULTIPLY), WithLanes(o.d, kXyz0), Temp(kNormalDots), Z);
+  put(ToScratch(VE_MULTIPLY_ADD), WithLanes(o.e, kXyz0), kEdgeDotsOperand, Scratch(kXyz0));
+  put(ToTemp(VE_MULTIPLY, kSum, kWriteAll), pos0, w0, Z);
+  put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), pos1, w1, kSumOperand);
+  put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), pos2, w2, kSumOperand);
+  put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), nrm0, Scratch(Splat(kLaneX)), kSumOperand);
+  put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), nrm1, Scratch(Splat(kLaneY)), kSumOperand);
+  put(WriteOutput(o.b), nrm2, Scratch(Splat(kLaneZ)), Temp(kSum, Lanes(kLaneX, kLaneY, kLaneZ, kVeSelectOne)));
+}
+
+// The quadratic normal: the corners' blend, bent along the edges by how far the corners' normals part from them.
+void WriteQuadraticNormal(PatchCodeWriter& put, const Operands& o) {
+  const auto& [nrm0, nrm1, nrm2] = o.nrm;
+  const auto& [w0, w1, w2] = o.w;
+  put(ToTemp(VE_DOT_PRODUCT, kEdgeLengths, kWriteX), kEdge0Operand, kEdge0Operand, Z);
+  put(ToTemp(VE_DOT_PRODUCT, kEdgeLengths, kWriteY), kEdge1Operand, kEdge1Operand, Z);
+  put(ToTemp(VE_DOT_PRODUCT, kEdgeLengths, kWriteZ), kEdge2Operand, kEdge2Operand, Z);
+  put(ToTemp(ME_RECIP_DX, kEdgeLengths, kWriteX), Temp(kEdgeLengths, Splat(kLaneX)), Z, Z);
+  put(ToTemp(ME_RECIP_DX, kEdgeLengths, kWriteY), Temp(kEdgeLengths, Splat(kLaneY)), Z, Z);
+  put(ToTemp(ME_RECIP_DX, kEdgeLengths, kWriteZ), Temp(kEdgeLengths, Splat(kLaneZ)), Z, Z);
+  put(ToScratch(VE_ADD), Temp(kNormalDots, Lanes(kLaneY, kLaneZ, kLaneX, kVeSelectZero)), kEdgeDotsOperand, Z);
+  put(ToScratch(VE_MULTIPLY), Scratch(kXyz0), Temp(kEdgeLengths), Z);
+  put(ToScratch(VE_MULTIPLY), Scratch(kXyz0), WithLanes(o.h, kXyz0), Z);
+  put(ToTemp(VE_MULTIPLY, kSum, kWriteAll), nrm0, w0, Z);
+  put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), nrm1, WithLanes(w1, Splat(kLaneY)), kSumOperand);
+  put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), nrm2, WithLanes(w2, Splat(kLaneZ)), kSumOperand);
+  put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), kEdge0Operand, Scratch(Splat(kLaneX)), kSumOperand);
+  put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), kEdge1Operand, Scratch(Splat(kLaneY)), kSumOperand);
+  put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteAll), kEdge2Operand, Scratch(Splat(kLaneZ)), kSumOperand);
+}
+
+// Any other stream, the normals' included where they are not quadratic: the corners' blend by the weights.
+void WriteBlendedStream(PatchCodeWriter& put, const Operands& o, uint32_t i) {
+  const auto& [w0, w1, w2] = o.w;
+  put(ToTemp(VE_MULTIPLY, kSum, kWriteAll), o.Lane(i, 0), w0, Z);
+  put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteAll), o.Lane(i, 1), w1, Temp(kSum, kXyzw));
+  put(i == o.a ? ToTemp(VE_MULTIPLY_ADD, kSum, kWriteAll) : WriteOutput(i), o.Lane(i, 2), w2, Temp(kSum, kXyzw));
+}
+
+void WriteNormalised(PatchCodeWriter& put, const Operands& o) {
+  put(ToTemp(VE_DOT_PRODUCT, kSum, kWriteW), kSumOperand, kSumOperand, Z);
+  put(ToTemp(ME_RECIP_SQRT_FF, kSum, kWriteW), Temp(kSum, Splat(kLaneW)), Z, Z);
+  put(WriteOutput(o.a), kSumOperand, Temp(kSum, Splat(kLaneW)), Z);
+}
+
+}  // namespace patch_code
+
 }  // namespace
 
 void G3UpdateCullStateTcl(GlContext& ctx) { G3UpdateCullState(ctx); }
@@ -223,103 +357,20 @@ G3CurvettaReservation G3ReserveProgramConstants(GlContext& ctx, uint32_t program
 }
 
 void G3BuildCurvettaProgram(const GlContext& ctx, std::span<VertexEngineInstruction> out) {
-  const CurvettaProgram& program = G3(ctx).paths->curvetta;
-  const uint32_t k = program.streams;
-  const uint32_t a = program.normalStream;
-  const uint32_t b = program.positionStream;
-  const bool cubic = CubicPoints(program);
-  const bool quadratic = QuadraticNormals(program);
-  using namespace ve_word;
-  using namespace curvetta_code;
-
-  constexpr uint32_t Z = kUnused;
-  const auto Temp = [](uint32_t index, uint32_t lanes = kXyz0) { return Operand(kVeSrcTemporary, index, lanes); };
-  const auto Scratch = [](uint32_t lanes) { return Operand(kScratchSource, 0, lanes); };
-  const auto corner = [&](uint32_t stream, uint32_t j) { return Operand(kVeSrcInput, stream + j * k, kXyz0); };
-  const auto lane = [&](uint32_t stream, uint32_t j) { return Operand(kVeSrcInput, stream + j * k, kXyzw); };
-  // The weights of the patch vertex, in the ramp's constants at the address register.
-  const auto ramp = [&](uint32_t offset, uint32_t lanes) {
-    return Operand(kVeSrcConstant, program.rampBase + offset, lanes) | VeSrcRelative::kMask;
-  };
-  const auto Negated = [](uint32_t operand) { return operand | VeNegateMask::Encode(kWriteAll); };
-  const auto WithLanes = [](uint32_t operand, uint32_t lanes) { return operand | Swizzle::Encode(lanes); };
-  const uint32_t pos0 = corner(b, 0), pos1 = corner(b, 1), pos2 = corner(b, 2);
-  const uint32_t nrm0 = corner(a, 0), nrm1 = corner(a, 1), nrm2 = corner(a, 2);
-  uint32_t w0, w1, w2, d = 0, e = 0, h = 0;
-  if (cubic) {
-    w0 = ramp(0, Splat(kLaneW));
-    w1 = ramp(1, Splat(kLaneW));
-    w2 = ramp(2, Splat(kLaneW));
-    d = ramp(0, Splat(kLaneX));
-    e = ramp(1, Splat(kLaneX));
-    if (quadratic) h = ramp(2, Splat(kLaneX));
-  } else {
-    w0 = ramp(0, Splat(kLaneX));
-    w1 = ramp(0, Splat(kLaneY));
-    w2 = ramp(0, Splat(kLaneZ));
-    if (quadratic) h = ramp(1, Splat(kLaneX));
-  }
-  const auto writeOutput = [](uint32_t stream) { return Operation(VE_MULTIPLY_ADD, kPatchOutput, stream, kWriteAll); };
-  const auto ToTemp = [](VeOpcode opcode, uint32_t index, uint32_t mask) {
-    return Operation(opcode, kVeDstTemporary, index, mask);
-  };
-  const auto ToScratch = [](VeOpcode opcode) { return Operation(opcode, kScratchDestination, 0, kWriteXyz); };
-  const uint32_t sum = Temp(kSum), edge0 = Temp(kEdge0), edge1 = Temp(kEdge1), edge2 = Temp(kEdge2);
-  const uint32_t edgeDots = Temp(kEdgeDots);
-
+  using namespace patch_code;
+  const Operands o(G3(ctx).paths->curvetta);
   PatchCodeWriter put(out);
-  put(Operation(VE_FLT2FIX_DX_RND, kVeDstAddress, 0, kWriteX), lane(3 * k, 0), Z, Z);
-  if (cubic || quadratic) {
-    put(ToTemp(VE_ADD, kEdge0, kWriteXyz), pos1, Z, Z);
-    put(ToTemp(VE_ADD, kEdge0, kWriteXyz), edge0, Negated(pos0), Z);
-    put(ToTemp(VE_ADD, kEdge1, kWriteXyz), pos2, Z, Z);
-    put(ToTemp(VE_ADD, kEdge1, kWriteXyz), edge1, Negated(pos1), Z);
-    put(ToTemp(VE_ADD, kEdge2, kWriteXyz), pos0, Z, Z);
-    put(ToTemp(VE_ADD, kEdge2, kWriteXyz), edge2, Negated(pos2), Z);
-    put(ToTemp(VE_DOT_PRODUCT, kNormalDots, kWriteX), nrm0, edge2, Z);
-    put(ToTemp(VE_DOT_PRODUCT, kNormalDots, kWriteY), nrm1, edge0, Z);
-    put(ToTemp(VE_DOT_PRODUCT, kNormalDots, kWriteZ), nrm2, edge1, Z);
-    put(ToTemp(VE_DOT_PRODUCT, kEdgeDots, kWriteX), nrm0, edge0, Z);
-    put(ToTemp(VE_DOT_PRODUCT, kEdgeDots, kWriteY), nrm1, edge1, Z);
-    put(ToTemp(VE_DOT_PRODUCT, kEdgeDots, kWriteZ), nrm2, edge2, Z);
-  }
-  for (uint32_t i = 0; i < k; ++i) {
-    if (i == b && cubic) {
-      put(ToScratch(VE_MULTIPLY), WithLanes(d, kXyz0), Temp(kNormalDots), Z);
-      put(ToScratch(VE_MULTIPLY_ADD), WithLanes(e, kXyz0), edgeDots, Scratch(kXyz0));
-      put(ToTemp(VE_MULTIPLY, kSum, kWriteAll), pos0, w0, Z);
-      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), pos1, w1, sum);
-      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), pos2, w2, sum);
-      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), nrm0, Scratch(Splat(kLaneX)), sum);
-      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), nrm1, Scratch(Splat(kLaneY)), sum);
-      put(writeOutput(b), nrm2, Scratch(Splat(kLaneZ)), Temp(kSum, Lanes(kLaneX, kLaneY, kLaneZ, kVeSelectOne)));
-    } else if (i == a && quadratic) {
-      put(ToTemp(VE_DOT_PRODUCT, kEdgeLengths, kWriteX), edge0, edge0, Z);
-      put(ToTemp(VE_DOT_PRODUCT, kEdgeLengths, kWriteY), edge1, edge1, Z);
-      put(ToTemp(VE_DOT_PRODUCT, kEdgeLengths, kWriteZ), edge2, edge2, Z);
-      put(ToTemp(ME_RECIP_DX, kEdgeLengths, kWriteX), Temp(kEdgeLengths, Splat(kLaneX)), Z, Z);
-      put(ToTemp(ME_RECIP_DX, kEdgeLengths, kWriteY), Temp(kEdgeLengths, Splat(kLaneY)), Z, Z);
-      put(ToTemp(ME_RECIP_DX, kEdgeLengths, kWriteZ), Temp(kEdgeLengths, Splat(kLaneZ)), Z, Z);
-      put(ToScratch(VE_ADD), Temp(kNormalDots, Lanes(kLaneY, kLaneZ, kLaneX, kVeSelectZero)), edgeDots, Z);
-      put(ToScratch(VE_MULTIPLY), Scratch(kXyz0), Temp(kEdgeLengths), Z);
-      put(ToScratch(VE_MULTIPLY), Scratch(kXyz0), WithLanes(h, kXyz0), Z);
-      put(ToTemp(VE_MULTIPLY, kSum, kWriteAll), nrm0, w0, Z);
-      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), nrm1, WithLanes(w1, Splat(kLaneY)), sum);
-      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), nrm2, WithLanes(w2, Splat(kLaneZ)), sum);
-      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), edge0, Scratch(Splat(kLaneX)), sum);
-      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteXyz), edge1, Scratch(Splat(kLaneY)), sum);
-      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteAll), edge2, Scratch(Splat(kLaneZ)), sum);
+  put(Operation(VE_FLT2FIX_DX_RND, kVeDstAddress, 0, kWriteX), o.Lane(3 * o.k, 0), Z, Z);
+  if (o.cubic || o.quadratic) WriteEdges(put, o);
+  for (uint32_t i = 0; i < o.k; ++i) {
+    if (i == o.b && o.cubic) {
+      WriteCubicPosition(put, o);
+    } else if (i == o.a && o.quadratic) {
+      WriteQuadraticNormal(put, o);
     } else {
-      put(ToTemp(VE_MULTIPLY, kSum, kWriteAll), lane(i, 0), w0, Z);
-      put(ToTemp(VE_MULTIPLY_ADD, kSum, kWriteAll), lane(i, 1), w1, Temp(kSum, kXyzw));
-      put(i == a ? ToTemp(VE_MULTIPLY_ADD, kSum, kWriteAll) : writeOutput(i), lane(i, 2), w2, Temp(kSum, kXyzw));
+      WriteBlendedStream(put, o, i);
     }
-    if (i == a) {
-      // The normal, normalised.
-      put(ToTemp(VE_DOT_PRODUCT, kSum, kWriteW), sum, sum, Z);
-      put(ToTemp(ME_RECIP_SQRT_FF, kSum, kWriteW), Temp(kSum, Splat(kLaneW)), Z, Z);
-      put(writeOutput(a), sum, Temp(kSum, Splat(kLaneW)), Z);
-    }
+    if (i == o.a) WriteNormalised(put, o);
   }
 }
 

@@ -143,6 +143,35 @@ class RedirectedBuffer {
   std::vector<PatchEntry> savedPatches_;
 };
 
+// Runs the list's records into the words from `start` to `limit`. Answers the end of what they wrote, or null where
+// a record was not taken or the words ran out.
+uint32_t* RunListInto(GlContext& ctx, const DisplayList& list, uint32_t* start, uint32_t* limit) {
+  const RedirectedBuffer buffer(ctx, start, limit);
+  bool taken = true;
+  for (const ListBlock* block = list.firstBlock; block != nullptr && taken; block = block->next) {
+    for (const ListRecord *record = block->First(), *last = block->End(); record != last && taken;
+         record = record->Next()) {
+      taken = RunRecord(ctx, *record) && !buffer.Overflowed();
+    }
+  }
+  if (!taken) return nullptr;
+  // The values the list leaves are read back while the packets they stand in are still where they were written.
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
+  return buffer.Write();
+}
+
+// The values that the list leaves current, behind their header at `at`.
+void WriteSnapshot(const GlContext& ctx, uint32_t* at) {
+  const CurrentAttributes& current = *ctx.current;
+  ListSnapshot snapshot{};
+  std::copy_n(current.color.data(), 4, snapshot.color.begin());
+  std::copy_n(current.normals[0].data(), 3, snapshot.normal.begin());
+  std::copy_n(current.texCoords[0].data(), 4, snapshot.texCoord.begin());
+  snapshot.edition = NameSpaceEdition(ctx);
+  *at++ = kSnapshotHeader;
+  std::memcpy(at, &snapshot, sizeof snapshot);
+}
+
 }  // namespace
 
 uint32_t G3VetchListWord(const DisplayList& list) {
@@ -167,34 +196,12 @@ G3ListCapture G3VetchCaptureList(GlContext& ctx, const DisplayList& list) {
   // The list's vertices widen the group, so that a box test never leaves out a list that is in view.
   const VetchGroupRecord group =
       recording.groupsUsed < recording.groups.size() ? recording.groups[recording.groupsUsed] : VetchGroupRecord{};
-  uint32_t* end = nullptr;
-  bool taken = true;
-  {
-    const RedirectedBuffer buffer(ctx, start, limit);
-    for (const ListBlock* block = list.firstBlock; block != nullptr && taken; block = block->next) {
-      for (const ListRecord *record = block->First(), *last = block->End(); record != last && taken;
-           record = record->Next()) {
-        taken = RunRecord(ctx, *record) && !buffer.Overflowed();
-      }
-    }
-    // The values the list leaves are read back while the packets they stand in are still where they were written.
-    if (taken) CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
-    end = buffer.Write();
-  }
-  if (!taken) {
+  uint32_t* const end = RunListInto(ctx, list, start, limit);
+  if (end == nullptr) {
     if (recording.groupsUsed < recording.groups.size()) recording.groups[recording.groupsUsed] = group;
     return G3ListCapture::kAborted;
   }
-
-  const CurrentAttributes& current = *ctx.current;
-  ListSnapshot snapshot{};
-  std::copy_n(current.color.data(), 4, snapshot.color.begin());
-  std::copy_n(current.normals[0].data(), 3, snapshot.normal.begin());
-  std::copy_n(current.texCoords[0].data(), 4, snapshot.texCoord.begin());
-  snapshot.edition = NameSpaceEdition(ctx);
-  uint32_t* at = recording.CopyWord(snapshotAt);
-  *at++ = kSnapshotHeader;
-  std::memcpy(at, &snapshot, sizeof snapshot);
+  WriteSnapshot(ctx, recording.CopyWord(snapshotAt));
   vetch.copyWrite = static_cast<uint32_t>(end - recording.CopyWord(0));
   // No primitive merges across the list.
   own.lastEnd = kG3VetchNone;

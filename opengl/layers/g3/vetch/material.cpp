@@ -163,6 +163,48 @@ void PutProperty(MaterialCall& call, const MaterialConstants& slots, const Light
   call.PutConstant(scene, sceneColor, false);
 }
 
+// Stores the shininess in each face and puts it in the call. False when the call would change nothing.
+bool StoreShininess(GlContext& ctx, std::span<const Face> faces, float shininess, bool skipsUnchanged,
+                    const MaterialConstants& slots, MaterialCall& call) {
+  PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
+  bool changed = !skipsUnchanged;
+  for (Face each : faces) changed |= !(materials[each].shininess == shininess);
+  if (!changed) return false;
+  for (Face each : faces) {
+    materials[each].shininess = shininess;
+    PutProperty(call, slots, *ctx.lighting, each, kShininess, materials[each]);
+  }
+  call.pending[call.pendingCount++] = kShininess.pending;
+  return true;
+}
+
+// The same for the colours that the name sets, GL_AMBIENT_AND_DIFFUSE's two included.
+bool StoreColor(GlContext& ctx, std::span<const Face> faces, MaterialName name, const Color& color, bool skipsUnchanged,
+                const MaterialConstants& slots, MaterialCall& call) {
+  PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
+  std::array<Property, 2> properties{};
+  uint32_t n = 0;
+  switch (name) {
+    case MaterialName::kEmission: properties[n++] = kEmission; break;
+    case MaterialName::kAmbient: properties[n++] = kAmbient; break;
+    case MaterialName::kDiffuse: properties[n++] = kDiffuse; break;
+    case MaterialName::kSpecular: properties[n++] = kSpecular; break;
+    default: properties[n++] = kAmbient, properties[n++] = kDiffuse; break;
+  }
+  for (uint32_t p = 0; p < n; ++p) {
+    const Property& property = properties[p];
+    bool changed = !skipsUnchanged;
+    for (Face each : faces) changed |= !(ValueOf(materials[each], property.name) == color);
+    if (!changed) continue;
+    for (Face each : faces) {
+      ValueOf(materials[each], property.name) = color;
+      PutProperty(call, slots, *ctx.lighting, each, property, materials[each]);
+    }
+    call.pending[call.pendingCount++] = property.pending;
+  }
+  return call.count != 0;
+}
+
 // Checks the call and stores its values; nullopt when it ends here (an error, GL_COLOR_INDEXES, or nothing changed).
 template <typename T>
 std::optional<MaterialCall> Prepare(GlContext& ctx, GLenum face, GLenum pname, const T* params, bool scalar) {
@@ -178,42 +220,12 @@ std::optional<MaterialCall> Prepare(GlContext& ctx, GLenum face, GLenum pname, c
     return IcdSetGlError(GL_INVALID_VALUE), std::nullopt;
   }
   constexpr bool kSkipsUnchanged = std::is_floating_point_v<T>;
-  PerFace<MaterialRecord>& materials = ctx.faceMaterials->materials;
   const MaterialConstants slots = MaterialConstantsOf(ctx);
   MaterialCall call;
-  if (*name == MaterialName::kShininess) {
-    bool changed = !kSkipsUnchanged;
-    for (Face each : faces) changed |= !(materials[each].shininess == shininess);
-    if (!changed) return std::nullopt;
-    for (Face each : faces) {
-      materials[each].shininess = shininess;
-      PutProperty(call, slots, *ctx.lighting, each, kShininess, materials[each]);
-    }
-    call.pending[call.pendingCount++] = kShininess.pending;
-  } else {
-    const Color color = HwMaterialColorOf(params);
-    std::array<Property, 2> properties{};
-    uint32_t n = 0;
-    switch (*name) {
-      case MaterialName::kEmission: properties[n++] = kEmission; break;
-      case MaterialName::kAmbient: properties[n++] = kAmbient; break;
-      case MaterialName::kDiffuse: properties[n++] = kDiffuse; break;
-      case MaterialName::kSpecular: properties[n++] = kSpecular; break;
-      default: properties[n++] = kAmbient, properties[n++] = kDiffuse; break;
-    }
-    for (uint32_t p = 0; p < n; ++p) {
-      const Property& property = properties[p];
-      bool changed = !kSkipsUnchanged;
-      for (Face each : faces) changed |= !(ValueOf(materials[each], property.name) == color);
-      if (!changed) continue;
-      for (Face each : faces) {
-        ValueOf(materials[each], property.name) = color;
-        PutProperty(call, slots, *ctx.lighting, each, property, materials[each]);
-      }
-      call.pending[call.pendingCount++] = property.pending;
-    }
-    if (call.count == 0) return std::nullopt;
-  }
+  const bool stored = *name == MaterialName::kShininess
+                          ? StoreShininess(ctx, faces, shininess, kSkipsUnchanged, slots, call)
+                          : StoreColor(ctx, faces, *name, HwMaterialColorOf(params), kSkipsUnchanged, slots, call);
+  if (!stored) return std::nullopt;
   G3VetchWordHasher hasher;
   hasher.Add(kMaterialTag);
   hasher.Add(face);

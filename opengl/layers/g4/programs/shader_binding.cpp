@@ -298,7 +298,7 @@ void G4InstallVertexShaderProcs(GlContext& ctx) {
   procs.OptimizeVertexShader = procs.VsOptimize = nullptr;
   procs.CompileVertexShader = G4CompileVertexShader;
   procs.VsMarkDirty = G4MarkVertexShaderDirty;
-  procs.VsInterpreterForm = G4InterpreterFormWithin;
+  procs.VsInterpreterForm = G4InterpreterFormOf;
   procs.SetVertexProgramNativeLimits = HwSetVertexProgramNativeLimits;
   InstallSetters(ctx);
   ctx.layerValidation->BindVertexShader = G4BindVertexShader;

@@ -56,13 +56,16 @@ void StoreRows(std::span<const float> matrix, auto row) {
 void G4InitVertexShaderLimits(GlContext& ctx) { ctx.vertexShader->vsMaxOptimizedLimits = kG4OptimizedShaderLimits; }
 
 G4CompiledVertexShader* G4CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
-  return static_cast<Compiled*>(CompiledFormOf(ctx, record));
+  return CompiledFormOf<Compiled>(ctx, record);
 }
 
-void* G4InterpreterFormWithin(void* compiledForm) { return &static_cast<Compiled*>(compiledForm)->interpreter; }
+VsCompiledShader* G4InterpreterFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
+  Compiled* compiled = G4CompiledFormOf(ctx, record);
+  return compiled != nullptr ? &compiled->interpreter : nullptr;
+}
 
 bool G4AllocCompiledVertexShaders(GlContext&, VertexShaderRecord& record) {
-  for (void*& slot : record.compiledSlots.Span()) {
+  for (CompiledVertexForm*& slot : record.compiledSlots.Span()) {
     if (slot) continue;
     Owned<Compiled> compiled = CreateCompiled();
     if (!compiled) return false;
@@ -84,7 +87,7 @@ void G4FreeCompiledVertexShaders(GlContext& ctx, VertexShaderRecord& record, boo
   const uint32_t own = ctx.vertexShader->vsContextSlot;
   for (uint32_t slot = 0; slot < record.compiledSlots.size(); ++slot) {
     if (!all && slot != own) continue;
-    G4FreeCompiledVertexShader(static_cast<Compiled*>(std::exchange(record.compiledSlots[slot], nullptr)));
+    G4FreeCompiledVertexShader(TakeCompiledFormFrom<Compiled>(record.compiledSlots, slot));
   }
 }
 

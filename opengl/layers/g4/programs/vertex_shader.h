@@ -10,6 +10,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
 #include "opengl/shading/software/interpreter.h"
+#include "opengl/state/compiled_vertex_form.h"
 #include "opengl/state/shader_counts.h"
 
 namespace zrv::gl {
@@ -32,7 +33,7 @@ struct G4SymbolRegisters {
   std::array<uint32_t, 4> rows{};
 };
 
-struct G4CompiledVertexShader {
+struct G4CompiledVertexShader : CompiledVertexForm {
   static constexpr uint32_t kInitialWords = 512;
   static constexpr uint32_t kWordGrowth = 64;
   static constexpr uint32_t kInitialTemporaries = 32;
@@ -102,8 +103,8 @@ void G4FreeCompiledVertexShaders(GlContext& ctx, VertexShaderRecord& record, boo
 void G4FreeLeavingVertexShader(GlContext& ctx, VertexShaderRecord& record);
 void G4FreeCompiledVertexShader(G4CompiledVertexShader* compiled);
 G4CompiledVertexShader* G4CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record);
-// The VsInterpreterForm slot: the interpreter's form within a compiled form.
-void* G4InterpreterFormWithin(void* compiledForm);
+// The VsInterpreterForm slot: the interpreter's form within this context's compiled form.
+VsCompiledShader* G4InterpreterFormOf(const GlContext& ctx, const VertexShaderRecord& record);
 
 // Builds the interpreter's form, then translates the shader into an IL stream and writes it, with its listing, to the
 // debug file. A shader that cannot be translated records GL_INVALID_OPERATION and has zero counts; one that the card

@@ -52,6 +52,8 @@ TEST(RegisterDescription, NamesTheRegistersOfEveryLibrary) {
       {first_crtc::kOffsetControl, crtc_offset_control::kMemoryPads,
        "first_crtc::kOffsetControl: MemoryPads TileLine=0x0"},
       {interrupt_group::kStatus, interrupt_bits::kTimestamp, "interrupt_group::kStatus: Timestamp"},
+      {interrupt_group::kSecondStatus, second_interrupt_bits::kVbiBuffer1 | second_interrupt_bits::kBit9,
+       "interrupt_group::kSecondStatus: VbiBuffer1 Bit9"},
       {overlay_flip::kRegister, overlay_flip::Buffer::Encode(3) | overlay_flip::OddField::Encode(true),
        "overlay_flip: SelectBits=0x3 Buffer=0x3 OddField=0x1"},
       {vip_channel::kTarget2, vip_channel_target::Fifo::Encode(5) | vip_channel_target::IsRead::Encode(true),
@@ -75,6 +77,7 @@ TEST(RegisterDescription, NamesEachRegisterOnce) {
 #define ZRV_FLAG(space, name, bits)
 #define ZRV_VALUE(space, name, value)
 #define ZRV_CLOCK(space, name, at)
+#define ZRV_MEMORY(space, name, at)
 #include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
@@ -82,6 +85,7 @@ TEST(RegisterDescription, NamesEachRegisterOnce) {
 #undef ZRV_FLAG
 #undef ZRV_VALUE
 #undef ZRV_CLOCK
+#undef ZRV_MEMORY
   };
   std::ranges::sort(offsets);
   EXPECT_EQ(std::ranges::adjacent_find(offsets), offsets.end());
@@ -96,6 +100,7 @@ TEST(RegisterDescription, NamesEachClockRegisterOnce) {
 #define ZRV_FLAG(space, name, bits)
 #define ZRV_VALUE(space, name, value)
 #define ZRV_CLOCK(space, name, at) space::name.index,
+#define ZRV_MEMORY(space, name, at)
 #include "kernel/miniport/support/chip_registers.inc"
 #undef ZRV_REGISTER
 #undef ZRV_FIELD
@@ -103,10 +108,45 @@ TEST(RegisterDescription, NamesEachClockRegisterOnce) {
 #undef ZRV_FLAG
 #undef ZRV_VALUE
 #undef ZRV_CLOCK
+#undef ZRV_MEMORY
   };
   ASSERT_FALSE(indexes.empty());
   std::ranges::sort(indexes);
   EXPECT_EQ(std::ranges::adjacent_find(indexes), indexes.end());
+}
+
+// A run of writes through the clock block's and the memory controller's windows reads as writes to the registers that
+// their indexes select, each window keeping its own index; every other write reads as it does alone.
+TEST(RegisterDescription, NamesAWriteThroughAWindowByTheRegisterItsIndexSelects) {
+  struct Write {
+    ChipRegister reg;
+    uint32_t value;
+    std::string text;
+  };
+  const Write kWrites[] = {
+      {clock_window::kIndex,
+       clock_window::Address::Encode(chip_clock_dividers::kRegister.index) | clock_window::kWriteEnable,
+       "clock_window::kIndex: WriteEnable Address=0xa"},
+      {memory_window::kIndex, memory_channel_control::kSecond.index | memory_window::kWriteEnable,
+       "memory_window::kIndex: WriteEnable WidestAddress=0xe"},
+      {clock_window::kData,
+       chip_clock_dividers::Reference::Encode(12) | chip_clock_dividers::MemoryFeedback::Encode(0x40) |
+           chip_clock_dividers::EngineFeedback::Encode(0x50),
+       "chip_clock_dividers: Reference=0xc MemoryFeedback=0x40 EngineFeedback=0x50"},
+      {memory_window::kData,
+       memory_channel_control::ClockSelector::Encode(1) | memory_channel_control::DriveStrength::Encode(3),
+       "memory_channel_control::kSecond: DriveStrength=0x3 ClockSelector=0x1"},
+      {first_crtc::kVSync, crtc_vsync::Start::Encode(480), "first_crtc::kVSync: Start=0x1e0 Width=0x0"},
+      {clock_window::kIndex, clock_window::Address::Encode(0x3F), "clock_window::kIndex: Address=0x3f"},
+      {clock_window::kData, 5, "clock_window[0x3f]: 0x5"},
+  };
+  // Describing the same write twice, to learn its length first, leaves the describer as once would.
+  RegisterWriteDescriber describer;
+  for (const Write& write : kWrites) {
+    std::string text(describer.Describe(write.reg, write.value, {}), '\0');
+    describer.Describe(write.reg, write.value, text);
+    EXPECT_EQ(text, write.text);
+  }
 }
 
 TEST(RegisterDescription, WritesOnlyWhatFitsAndCountsTheWhole) {

@@ -56,8 +56,8 @@ class IlVertexShader : public ProgramTest {
   // Compiles the current shader into a form of this layer's, which takes the place of the interpreter's meanwhile.
   Compiled Compile() {
     VertexShaderRecord& record = CurrentVertexShader(ctx());
-    void*& slot = record.compiledSlots[ctx().vertexShader->vsContextSlot];
-    void* const software = std::exchange(slot, nullptr);
+    CompiledVertexForm*& slot = record.compiledSlots[ctx().vertexShader->vsContextSlot];
+    CompiledVertexForm* const software = std::exchange(slot, nullptr);
     const VsCounts counts = record.counts;
     Compiled result;
     EXPECT_TRUE(G4AllocCompiledVertexShaders(ctx(), record));

@@ -146,7 +146,7 @@ TEST_F(SharedPrograms, ARebuildInOneContextLeavesTheOtherContextsCompiledShader)
   EXPECT_NEAR(painted(), 128, 1);
   const uint32_t secondSlot = gl::CurrentContext().vertexShader->vsContextSlot;
   const auto formOf = [&](uint32_t slot) {
-    return static_cast<const gl::VsCompiledShader*>(record.compiledSlots[slot]);
+    return gl::CompiledFormIn<gl::VsCompiledShader>(record.compiledSlots, slot);
   };
   const gl::VsCompiledShader* secondForm = formOf(secondSlot);
   ASSERT_NE(secondForm, nullptr);

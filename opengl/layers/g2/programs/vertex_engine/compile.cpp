@@ -173,11 +173,10 @@ void G2FreeVertexShaderMemory(GlContext& ctx) {
 bool G2VsAllocCompiled(GlContext& ctx, VertexShaderRecord& shader) {
   const uint32_t own = ctx.vertexShader->vsContextSlot;
   for (uint32_t slot = 0; slot < shader.compiledSlots.size(); ++slot) {
-    void*& entry = shader.compiledSlots[slot];
-    auto* cache = static_cast<G2CompiledShaderCache*>(entry);
+    auto* cache = CompiledFormIn<G2CompiledShaderCache>(shader.compiledSlots, slot);
     if (cache && cache->current && slot != own) continue;
     if (!cache && !(cache = IcdNew<G2CompiledShaderCache>())) return false;
-    entry = cache;
+    shader.compiledSlots[slot] = cache;
     G2CompiledVertexShader* fresh = G2NewCompiledVertexShader();
     if (!fresh) return false;
     if (G2CompiledVertexShader* old = std::exchange(cache->current, fresh)) {
@@ -192,7 +191,7 @@ bool G2VsAllocCompiled(GlContext& ctx, VertexShaderRecord& shader) {
 void G2VsFreeCompiled(GlContext& ctx, VertexShaderRecord& shader, bool final) {
   const uint32_t own = ctx.vertexShader->vsContextSlot;
   for (uint32_t slot = 0; slot < shader.compiledSlots.size(); ++slot) {
-    auto* cache = static_cast<G2CompiledShaderCache*>(shader.compiledSlots[slot]);
+    auto* cache = CompiledFormIn<G2CompiledShaderCache>(shader.compiledSlots, slot);
     if (!cache || (!final && slot != own)) continue;
     if (final) {
       ReleaseCache(*cache);
@@ -204,9 +203,8 @@ void G2VsFreeCompiled(GlContext& ctx, VertexShaderRecord& shader, bool final) {
 }
 
 void G2VsFreeLeavingCompiled(GlContext& ctx, VertexShaderRecord& shader) {
-  const uint32_t own = ctx.vertexShader->vsContextSlot;
-  if (own >= shader.compiledSlots.size()) return;
-  if (auto* cache = static_cast<G2CompiledShaderCache*>(std::exchange(shader.compiledSlots[own], nullptr))) {
+  if (auto* cache =
+          TakeCompiledFormFrom<G2CompiledShaderCache>(shader.compiledSlots, ctx.vertexShader->vsContextSlot)) {
     ReleaseCache(*cache);
   }
 }

@@ -126,14 +126,14 @@ struct G2CompiledVertexShader {
 };
 
 // One for each shader and context, in its compiledSlots entry: records for the two-sided state off and on.
-struct G2CompiledShaderCache {
+struct G2CompiledShaderCache : CompiledVertexForm {
   G2CompiledVertexShader* current = nullptr;
   std::array<G2CompiledVertexShader*, 2> lists{};  // by twoSidedVariant
   uint32_t cachedCount = 0;
 };
 
 inline G2CompiledShaderCache* G2CacheOf(const GlContext& ctx, const VertexShaderRecord& shader) {
-  return static_cast<G2CompiledShaderCache*>(CompiledFormOf(ctx, shader));
+  return CompiledFormOf<G2CompiledShaderCache>(ctx, shader);
 }
 inline G2CompiledVertexShader* G2CurrentCompiled(const GlContext& ctx, const VertexShaderRecord& shader) {
   G2CompiledShaderCache* cache = G2CacheOf(ctx, shader);

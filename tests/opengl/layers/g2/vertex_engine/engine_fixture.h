@@ -52,7 +52,7 @@ class EngineSlots {
  private:
   GlContext& ctx_;
   VertexShaderRecord& shader_;
-  OwnedArray<void*> saved_;
+  CompiledVertexForms saved_;
 };
 
 class VertexEngineTest : public VertexShaderTest {
