@@ -21,6 +21,7 @@
 #include "opengl/layers/g2/draw/wrap.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/validate/paths.h"
+#include "opengl/swrast/vertex/immediate.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/face_materials.h"
@@ -218,6 +219,8 @@ void G2Begin(GLenum mode) {
     CoreValidateIfPending(ctx);
     return ctx.immediate->glBegin(mode);
   }
+  // The pipeline's next glBegin offers the primitive after this one to the engine again.
+  if (G2LeavesPrimitiveToProcessor(ctx, mode)) return SwReopenPrimitive(ctx, mode);
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
   primitive.mode = mode;

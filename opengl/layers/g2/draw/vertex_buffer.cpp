@@ -28,6 +28,7 @@
 #include "opengl/layers/g2/state/tcl_state.h"
 #include "opengl/layers/g2/validate/paths.h"
 #include "opengl/services/dispatch.h"
+#include "opengl/swrast/vertex/immediate.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
@@ -457,6 +458,7 @@ void G2BeginVertexBuffer(GLenum mode) {
     CoreValidateIfPending(ctx);
     return ctx.immediate->glBegin(mode);
   }
+  if (G2LeavesPrimitiveToProcessor(ctx, mode)) return SwReopenPrimitive(ctx, mode);
   G2VertexBuffer& buffer = *ctx.staging;
   buffer.primitiveMode = mode;
   buffer.descriptors = {};
