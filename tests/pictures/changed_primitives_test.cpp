@@ -4,9 +4,12 @@
 #include <GL/glext.h>
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "tests/pictures/two_roads.h"
 
@@ -89,11 +92,12 @@ const Row kRows[] = {
      Other::kTriangle,
      {kN, kN, std::nullopt, kN}},
     // Points and lines take the front colours whatever the light model: only polygons change.
-    {"TwoSidedLighting", [](const gl::DispatchTable&) { LightBothFaces(true); }, Other::kLine,
+    {"TwoSidedLighting",
+     [](const gl::DispatchTable&) { LightBothFaces(true); },
+     Other::kLine,
      {kN, kN, std::nullopt, kQ}},
     // A point has one colour however it is shaded.
-    {"FlatShading", [](const gl::DispatchTable&) { glShadeModel(GL_FLAT); }, Other::kPoint,
-     {kN, kN, std::nullopt, kQ}},
+    {"FlatShading", [](const gl::DispatchTable&) { glShadeModel(GL_FLAT); }, Other::kPoint, {kN, kN, std::nullopt, kQ}},
     {"PolygonStipple",
      [](const gl::DispatchTable&) {
        std::array<GLubyte, 128> pattern;
@@ -106,7 +110,9 @@ const Row kRows[] = {
      Other::kLine,
      {kN, kN, std::nullopt, kQ}},
     // The fourth generation's card is told the polygon modes in every draw, and draws nothing by them.
-    {"PolygonOutlines", [](const gl::DispatchTable&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }, Other::kPoint,
+    {"PolygonOutlines",
+     [](const gl::DispatchTable&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
+     Other::kPoint,
      {kN, kN, std::nullopt, kB}},
     // The engine of the second generation keeps no spot direction for a light at infinity: every lit primitive
     // changes.
@@ -119,57 +125,80 @@ const Row kRows[] = {
      {kN, kB, std::nullopt, kN}},
 };
 
-// The corners of each quad have colours and fog coordinates of their own; every other quad winds the other way.
-void Vertex(const gl::DispatchTable& ext, float x, float y) {
-  glColor4f(0.2f + x / 80, 0.9f - y / 80, 0.3f + (x + y) / 200, 0.8f);
+// How the primitives are given: between glBegin and glEnd, or each by a glDrawArrays of its own.
+enum class Given { kImmediate, kArrays };
+
+struct Corner {
+  float x, y;
+};
+
+// Each corner has a colour and a fog coordinate of its own.
+void Draw(const gl::DispatchTable& ext, Given given, GLenum mode, std::initializer_list<Corner> corners) {
+  const auto colour = [](Corner c) {
+    return std::array{0.2f + c.x / 80, 0.9f - c.y / 80, 0.3f + (c.x + c.y) / 200, 0.8f};
+  };
+  const auto fog = [](Corner c) { return c.x / 8; };
   glNormal3f(0, 0, 1);
-  if (ext.glFogCoordfEXT != nullptr) ext.glFogCoordfEXT(x / 8);
-  glVertex2f(x, y);
+  if (given == Given::kImmediate) {
+    glBegin(mode);
+    for (const Corner c : corners) {
+      glColor4fv(colour(c).data());
+      ext.glFogCoordfEXT(fog(c));
+      glVertex2f(c.x, c.y);
+    }
+    glEnd();
+    return;
+  }
+  std::vector<float> positions, colours, fogs;
+  for (const Corner c : corners) {
+    positions.insert(positions.end(), {c.x, c.y});
+    const auto rgba = colour(c);
+    colours.insert(colours.end(), rgba.begin(), rgba.end());
+    fogs.push_back(fog(c));
+  }
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glEnableClientState(GL_FOG_COORDINATE_ARRAY_EXT);
+  glVertexPointer(2, GL_FLOAT, 0, positions.data());
+  glColorPointer(4, GL_FLOAT, 0, colours.data());
+  ext.glFogCoordPointerEXT(GL_FLOAT, 0, fogs.data());
+  glDrawArrays(mode, 0, static_cast<GLsizei>(corners.size()));
+  glDisableClientState(GL_FOG_COORDINATE_ARRAY_EXT);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void Quads(const gl::DispatchTable& ext) {
+// Every other quad winds the other way.
+void Quads(const gl::DispatchTable& ext, Given given) {
   for (int row = 0; row < 5; ++row) {
     for (int column = 0; column < 10; ++column) {
       const float x0 = 1.25f + 6.2f * static_cast<float>(column), y0 = 1.25f + 6.2f * static_cast<float>(row);
       const float x1 = x0 + 5.5f, y1 = y0 + 5.5f;
-      glBegin(GL_QUADS);
       if ((row + column) % 2 == 0) {
-        Vertex(ext, x0, y0), Vertex(ext, x1, y0), Vertex(ext, x1, y1), Vertex(ext, x0, y1);
+        Draw(ext, given, GL_QUADS, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
       } else {
-        Vertex(ext, x0, y0), Vertex(ext, x0, y1), Vertex(ext, x1, y1), Vertex(ext, x1, y0);
+        Draw(ext, given, GL_QUADS, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}});
       }
-      glEnd();
     }
   }
 }
 
-void DrawOther(const gl::DispatchTable& ext, Other other) {
+void DrawOther(const gl::DispatchTable& ext, Given given, Other other) {
   switch (other) {
-    case Other::kTriangle:
-      glBegin(GL_TRIANGLES);
-      Vertex(ext, 8.25f, 36.5f), Vertex(ext, 56.5f, 39.25f), Vertex(ext, 30.75f, 62.5f);
-      glEnd();
-      return;
-    case Other::kPoint:
-      glBegin(GL_POINTS);
-      Vertex(ext, 32.3f, 48.6f);
-      glEnd();
-      return;
-    case Other::kLine:
-      glBegin(GL_LINES);
-      Vertex(ext, 6.3f, 40.2f), Vertex(ext, 58.1f, 58.7f);
-      glEnd();
-      return;
+    case Other::kTriangle: return Draw(ext, given, GL_TRIANGLES, {{8.25f, 36.5f}, {56.5f, 39.25f}, {30.75f, 62.5f}});
+    case Other::kPoint: return Draw(ext, given, GL_POINTS, {{32.3f, 48.6f}});
+    case Other::kLine: return Draw(ext, given, GL_LINES, {{6.3f, 40.2f}, {58.1f, 58.7f}});
   }
 }
 
-using Param = std::tuple<sim::Generation, const Row*>;
+using Param = std::tuple<sim::Generation, const Row*, Given>;
 
 class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Param> {
  protected:
   ChangedPrimitives() : TwoRoads({40, 30, kSize, kSize}, std::get<0>(GetParam())) {}
 
   const Row& row() const { return *std::get<1>(GetParam()); }
+  Given given() const { return std::get<2>(GetParam()); }
   Leaves leaves() const { return *row().leaves[static_cast<size_t>(std::get<0>(GetParam())) - 1]; }
 
   // The drawing. The card has decoded what it was given of the quads once glFinish returns, before the other
@@ -180,10 +209,10 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
       glClearColor(0.1f, 0.1f, 0.1f, 0);
       glClear(GL_COLOR_BUFFER_BIT);
       row().set(ext);
-      Quads(ext);
+      Quads(ext, given());
       glFinish();
       ofTheQuads_ = decoded_;
-      if (other) DrawOther(ext, row().other);
+      if (other) DrawOther(ext, given(), row().other);
     };
   }
 
@@ -205,7 +234,8 @@ TEST_P(ChangedPrimitives, AreAllThatLeaveTheCard) {
   EXPECT_EQ(ofTheQuads_, quadsStay ? quads : PrimitiveTally{}) << "the quads on the card";
   const PrimitiveTally other{decoded_.points - ofTheQuads_.points, decoded_.lines - ofTheQuads_.lines,
                              decoded_.triangles - ofTheQuads_.triangles};
-  EXPECT_EQ(other != PrimitiveTally{}, otherStays) << "the other primitive on the card: " << testing::PrintToString(other);
+  EXPECT_EQ(other != PrimitiveTally{}, otherStays)
+      << "the other primitive on the card: " << testing::PrintToString(other);
   EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
   EXPECT_GT(PixelsUnlikeTheFirst(hardware), hardware.pixels.size() / 20) << "the picture is nearly empty";
 }
@@ -214,14 +244,16 @@ std::vector<Param> Params() {
   std::vector<Param> params;
   for (const sim::Generation generation : {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG4}) {
     for (const Row& row : kRows) {
-      if (row.leaves[static_cast<size_t>(generation) - 1]) params.emplace_back(generation, &row);
+      if (!row.leaves[static_cast<size_t>(generation) - 1]) continue;
+      for (const Given given : {Given::kImmediate, Given::kArrays}) params.emplace_back(generation, &row, given);
     }
   }
   return params;
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ChangedPrimitives, testing::ValuesIn(Params()), [](const auto& info) {
-  return std::string(std::get<1>(info.param)->name) + "On" + GenerationName(std::get<0>(info.param));
+  const char* given = std::get<2>(info.param) == Given::kImmediate ? "" : "FromArrays";
+  return std::string(std::get<1>(info.param)->name) + given + "On" + GenerationName(std::get<0>(info.param));
 });
 
 }  // namespace
