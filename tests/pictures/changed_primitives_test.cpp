@@ -114,6 +114,19 @@ const Row kRows[] = {
      [](const gl::DispatchTable&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
      Other::kPoint,
      {kN, kN, std::nullopt, kB}},
+    // No card samples a texture's border: every textured primitive is the processor's.
+    {"ATextureWithABorder",
+     [](const gl::DispatchTable&) {
+       const std::array<uint32_t, 9> texels{0xFF3060C0u, 0xFF3060C0u, 0xFF3060C0u, 0xFF3060C0u, 0xFFE0A040u,
+                                            0xFF3060C0u, 0xFF3060C0u, 0xFF3060C0u, 0xFF3060C0u};
+       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 1, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+       glEnable(GL_TEXTURE_2D);
+     },
+     Other::kTriangle,
+     {kB, kB, std::nullopt, kB}},
     // The engine of the second generation keeps no spot direction for a light at infinity: every lit primitive
     // changes.
     {"SpotLightAtInfinity",
@@ -125,8 +138,9 @@ const Row kRows[] = {
      {kN, kB, std::nullopt, kN}},
 };
 
-// How the primitives are given: between glBegin and glEnd, or each by a glDrawArrays of its own.
-enum class Given { kImmediate, kArrays };
+// How the primitives are given: between glBegin and glEnd, each by a glDrawArrays of its own, or between glBegin and
+// glEnd in a display list.
+enum class Given { kImmediate, kArrays, kList };
 
 struct Corner {
   float x, y;
@@ -199,6 +213,17 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
 
   const Row& row() const { return *std::get<1>(GetParam()); }
   Given given() const { return std::get<2>(GetParam()); }
+
+  // Draws, or compiles into list `name` between glBegin and glEnd and calls it.
+  template <typename Draws>
+  void InList(GLuint name, Draws drawing) {
+    if (given() != Given::kList) return drawing(given());
+    glNewList(name, GL_COMPILE);
+    drawing(Given::kImmediate);
+    glEndList();
+    glCallList(name);
+  }
+
   Leaves leaves() const { return *row().leaves[static_cast<size_t>(std::get<0>(GetParam())) - 1]; }
 
   // The drawing. The card has decoded what it was given of the quads once glFinish returns, before the other
@@ -209,10 +234,10 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
       glClearColor(0.1f, 0.1f, 0.1f, 0);
       glClear(GL_COLOR_BUFFER_BIT);
       row().set(ext);
-      Quads(ext, given());
+      InList(1, [&](Given given) { Quads(ext, given); });
       glFinish();
       ofTheQuads_ = decoded_;
-      if (other) DrawOther(ext, given(), row().other);
+      if (other) InList(2, [&](Given given) { DrawOther(ext, given, row().other); });
     };
   }
 
@@ -245,16 +270,20 @@ std::vector<Param> Params() {
   for (const sim::Generation generation : {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG4}) {
     for (const Row& row : kRows) {
       if (!row.leaves[static_cast<size_t>(generation) - 1]) continue;
-      for (const Given given : {Given::kImmediate, Given::kArrays}) params.emplace_back(generation, &row, given);
+      for (const Given given : {Given::kImmediate, Given::kArrays, Given::kList})
+        params.emplace_back(generation, &row, given);
     }
   }
   return params;
 }
 
-INSTANTIATE_TEST_SUITE_P(States, ChangedPrimitives, testing::ValuesIn(Params()), [](const auto& info) {
-  const char* given = std::get<2>(info.param) == Given::kImmediate ? "" : "FromArrays";
+std::string NameOf(const testing::TestParamInfo<Param>& info) {
+  constexpr const char* kGiven[] = {"", "FromArrays", "FromAList"};
+  const char* given = kGiven[static_cast<size_t>(std::get<2>(info.param))];
   return std::string(std::get<1>(info.param)->name) + given + "On" + GenerationName(std::get<0>(info.param));
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ChangedPrimitives, testing::ValuesIn(Params()), NameOf);
 
 }  // namespace
 }  // namespace zrv::test

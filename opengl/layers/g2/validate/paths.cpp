@@ -190,7 +190,8 @@ bool BlendsAsTheCardCannot(const GlContext& ctx) {
          constant(factors.sourceRgb) || constant(factors.destinationRgb);
 }
 
-// The engine transforms without vertex blending or spots at infinity, unless a shader does the transforming. It fills, and draws unfilled polygons as their edges or corners where those look the same.
+// The engine transforms without vertex blending or spots at infinity, unless a shader does the transforming. It fills,
+// and draws unfilled polygons as their edges or corners where those look the same.
 bool EngineCanTransform(GlContext& ctx) {
   if (ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry->PolygonFallback)
     return false;
@@ -423,6 +424,8 @@ void G2ValidateState(GlContext& ctx) {
   G2SelectPrimitiveProcs(ctx);
   G2SelectVertexBufferPath(ctx);
   G2SelectRenderProcs(ctx);
+  // A list's points then reach glBegin, which hands them to the processor.
+  if (G2LeavesPrimitiveToProcessor(ctx, GL_POINTS)) G2UseSoftwareListReplay(ctx);
   G2(ctx).fastPathFormat = G2SelectArrayFastPath(ctx);
   G2SelectVetchGates(ctx);
   full ? CoreFinishValidation(ctx) : CoreClearDirtyState(ctx);
