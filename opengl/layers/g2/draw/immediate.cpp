@@ -21,7 +21,6 @@
 #include "opengl/layers/g2/draw/wrap.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/validate/paths.h"
-#include "opengl/swrast/vertex/immediate.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/face_materials.h"
@@ -30,6 +29,7 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/swrast/vertex/immediate.h"
 
 namespace zrv::gl {
 namespace {

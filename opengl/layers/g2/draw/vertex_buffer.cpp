@@ -28,7 +28,6 @@
 #include "opengl/layers/g2/state/tcl_state.h"
 #include "opengl/layers/g2/validate/paths.h"
 #include "opengl/services/dispatch.h"
-#include "opengl/swrast/vertex/immediate.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/current_state.h"
@@ -57,6 +56,7 @@
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/immediate.h"
 #include "opengl/swrast/vertex/transform_math.h"
 
 namespace zrv::gl {

@@ -174,11 +174,11 @@ bool ShowsBackColours(const GlContext& ctx) {
   return !ctx.rasterEnables->Has(RasterEnable::kCullFace) || ctx.polygon->cullFace == GL_FRONT;
 }
 
-// The words of smoothing, of the polygon stipple and of the shade model reach no register of the card, which shades
-// every polygon smoothly, and its stencil words are those of one face: the kinds of primitive that such a state
-// changes are the processor's, and the others stay on the card. The card's point
-// words are a size alone: smooth points, points whose size falls off with distance, and sprites, whose coordinates
-// run across each point, are the processor's too.
+// The words of smoothing, of the polygon stipple and of the shade model reach no register of the card, which draws
+// every point square and every line and polygon with sharp edges, unstippled and smoothly shaded, and its stencil
+// words are those of one face. The kinds of primitive that such a state changes are the processor's, and the others
+// stay on the card; so are points whose size falls off with distance, and sprites, whose coordinates run across each
+// point.
 uint32_t KindsLeftToProcessor(const GlContext& ctx) {
   const RasterEnables& rasterEnables = *ctx.rasterEnables;
   uint32_t kinds = 0;
