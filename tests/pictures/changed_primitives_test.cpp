@@ -62,6 +62,15 @@ const Row kRows[] = {
      },
      Other::kPoint,
      {kN, kO, std::nullopt, kO}},
+    // At the eye's distance of 0 the size stays 4 pixels, but the points are still those that fall off.
+    {"PointsThatFallOffWithDistance",
+     [](const gl::DispatchTable& ext) {
+       const GLfloat attenuation[] = {1, 0.5f, 0};
+       glPointSize(4);
+       ext.glPointParameterfvARB(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+     },
+     Other::kPoint,
+     {kN, kO, std::nullopt, kO}},
     {"LineSmoothing",
      [](const gl::DispatchTable&) {
        Blend();
