@@ -105,6 +105,14 @@ const Row kRows[] = {
      [](const gl::DispatchTable&) { LightBothFaces(true); },
      Other::kLine,
      {kN, kN, std::nullopt, kQ}},
+    // With the back faces culled, every polygon drawn takes the front colours.
+    {"TwoSidedLightingOfFrontFaces",
+     [](const gl::DispatchTable&) {
+       LightBothFaces(true);
+       glEnable(GL_CULL_FACE);
+     },
+     Other::kLine,
+     {kN, kN, std::nullopt, kN}},
     // A point has one colour however it is shaded.
     {"FlatShading", [](const gl::DispatchTable&) { glShadeModel(GL_FLAT); }, Other::kPoint, {kN, kN, std::nullopt, kQ}},
     {"PolygonStipple",
@@ -237,12 +245,14 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
 
   // The drawing. The card has decoded what it was given of the quads once glFinish returns, before the other
   // primitive: what it decodes after that is the other's.
-  Program Drawing(bool other = true) {
-    return [this, other](int width, int height) {
+  // Without `culled`, no face is culled whatever the row sets.
+  Program Drawing(bool other = true, bool culled = true) {
+    return [this, other, culled](int width, int height) {
       SpanTheViewport(width, height);
       glClearColor(0.1f, 0.1f, 0.1f, 0);
       glClear(GL_COLOR_BUFFER_BIT);
       row().set(ext);
+      if (!culled) glDisable(GL_CULL_FACE);
       InList(1, [&](Given given) { Quads(ext, given); });
       glFinish();
       ofTheQuads_ = decoded_;
@@ -255,17 +265,25 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
 };
 
 // A primitive that reached the card shows among its decoded draws, in whatever form the layer drew it in (a smooth
-// point as a square, say); the quads, each in its own draw, each once.
+// point as a square, say); the quads, each in its own draw, each once, those of a culled face among them where the
+// card culls.
 TEST_P(ChangedPrimitives, AreAllThatLeaveTheCard) {
   const Leaves leaving = leaves();
   const bool quadsStay = leaving == Leaves::kNothing || leaving == Leaves::kOther;
   const bool otherStays = leaving == Leaves::kNothing || leaving == Leaves::kQuads;
   const PrimitiveTally quads = GivenPrimitives(Drawing(false));
+  const PrimitiveTally unculled = GivenPrimitives(Drawing(false, false));
   const sim::Image software = Picture(false, Drawing());
   EXPECT_EQ(programDraws_, 0u) << "the card drew some of the program's draws on the software road";
   watcher_ = [this](const sim::Draw& draw) { decoded_ += ProgramTally(draw, kSize, kSize); };
   const sim::Image hardware = Picture(true, Drawing());
-  EXPECT_EQ(ofTheQuads_, quadsStay ? quads : PrimitiveTally{}) << "the quads on the card";
+  if (quadsStay) {
+    EXPECT_TRUE(ofTheQuads_ == quads || ofTheQuads_ == unculled)
+        << "the quads on the card: " << testing::PrintToString(ofTheQuads_) << " of " << testing::PrintToString(quads)
+        << " drawn and " << testing::PrintToString(unculled) << " given";
+  } else {
+    EXPECT_EQ(ofTheQuads_, PrimitiveTally{}) << "the quads on the card";
+  }
   const PrimitiveTally other{decoded_.points - ofTheQuads_.points, decoded_.lines - ofTheQuads_.lines,
                              decoded_.triangles - ofTheQuads_.triangles};
   EXPECT_EQ(other != PrimitiveTally{}, otherStays)
