@@ -484,8 +484,8 @@ void G4DrawArrays(GLenum mode, GLint first, GLsizei count) {
     default: break;
   }
   if (ctx.path->SoftwareTransformActive) return CoreDrawArrays(mode, first, count);
-  if (G4LeavesPrimitiveToProcessor(ctx, mode)) return DrawOnProcessor(ctx, [&] { CoreDrawArrays(mode, first, count); });
   if (!Accept(ctx, CheckArrayDraw(mode, first, count))) return;
+  if (G4LeavesPrimitiveToProcessor(ctx, mode)) return DrawOnProcessor(ctx, [&] { CoreDrawArrays(mode, first, count); });
   const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
   if (whole == 0) return;
   FollowArrayChanges(ctx);
@@ -503,10 +503,10 @@ void G4DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
     default: break;
   }
   if (ctx.path->SoftwareTransformActive) return CoreDrawElements(mode, count, type, indices);
+  if (!Accept(ctx, CheckIndexedDraw(mode, count, type))) return;
   if (G4LeavesPrimitiveToProcessor(ctx, mode)) {
     return DrawOnProcessor(ctx, [&] { CoreDrawElements(mode, count, type, indices); });
   }
-  if (!Accept(ctx, CheckIndexedDraw(mode, count, type))) return;
   const IndexList list{type, indices, HwWholePrimitives(mode, static_cast<uint32_t>(count))};
   if (list.count == 0) return;
   FollowArrayChanges(ctx);
