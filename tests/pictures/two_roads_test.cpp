@@ -543,11 +543,13 @@ void DrawFoggedFace(const FoggedFace& face, const gl::DispatchTable& ext, int wi
 }
 
 // Where the card is given the share of fog made at each vertex, not the fog value: the third generation's fixed
-// functions and the fourth's programs make it in the vertex program, and the first generation's layer makes it on the
-// processor for a fog coordinate, which that engine does not take.
+// functions and the fourth's programs make it in the vertex program, and the first and second generations' layers
+// make it on the processor for a fog coordinate, which the first engine does not take and the second takes as each
+// vertex's share.
 bool SharesMadeAtVertices(sim::Generation generation, bool fromCoordinate) {
   return generation == sim::Generation::kG3 || generation == sim::Generation::kG4 ||
-         (generation == sim::Generation::kG1 && fromCoordinate);
+         (generation == sim::Generation::kG1 && fromCoordinate) ||
+         (generation == sim::Generation::kG2 && fromCoordinate);
 }
 
 // The card is not told the fog hint: it corrects the fog value for perspective across a primitive, and where it has
@@ -587,9 +589,7 @@ TEST_P(FoggedFaces, AFoggedFaceIsFoggedAsTheSoftwareDrawsIt) {
       SCOPED_TRACE(testing::Message() << "hint 0x" << std::hex << hint << ", mode 0x" << mode
                                       << ", from the coordinate " << fromCoordinate);
       const Program program = [&](int width, int height) { DrawFoggedFace(face, ext, width, height); };
-      // The second generation's engine takes no fog coordinate: its layer leaves those faces to the processor.
-      generation == sim::Generation::kG2&& fromCoordinate ? ExpectTheRoadsAgreeOnTheProcessor(program)
-                                                          : ExpectTheRoadsAgree(program);
+      ExpectTheRoadsAgree(program);
     }
   }
 }

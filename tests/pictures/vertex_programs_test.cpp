@@ -314,14 +314,12 @@ TEST_P(VertexPrograms, FixedFunctionsFoggedByEachVertexsCoordinate) {
   enum class Lit { kNo, kOneSide, kBothSides };
   for (const Lit lit : {Lit::kNo, Lit::kOneSide, Lit::kBothSides}) {
     SCOPED_TRACE(static_cast<int>(lit));
-    // The second generation's layer leaves vertices fogged by their own coordinate to the processor, and the fourth's
-    // those lit on both sides.
+    // The fourth generation's layer leaves polygons lit on both sides to the processor.
     const auto expect = [&](const Program& program) {
       const sim::Generation generation = GetParam();
       if (generation == sim::Generation::kG3) return ExpectTheCardDrawsIt(program);
-      if (generation == sim::Generation::kG2 || lit == Lit::kBothSides) {
+      if (generation == sim::Generation::kG4 && lit == Lit::kBothSides)
         return ExpectTheRoadsAgreeOnTheProcessor(program);
-      }
       ExpectTheRoadsAgree(program);
     };
     expect([&](int width, int height) {
@@ -342,9 +340,13 @@ TEST_P(VertexPrograms, FixedFunctionsFoggedByEachVertexsCoordinate) {
 // Patches gather each vertex's fog coordinate for their tessellation; once they end, the coordinates go to the card
 // with the vertices again.
 TEST_P(VertexPrograms, FogCoordinatesReachTheCardAgainOncePatchesEnd) {
-  // The second and fourth generations' layers leave vertices fogged by their own coordinate to the processor.
+  // The fourth generation's layer leaves polygons lit on both sides to the processor.
   const auto expect = [&](const Program& program) {
-    GetParam() == sim::Generation::kG3 ? ExpectTheCardDrawsIt(program) : ExpectTheRoadsAgreeOnTheProcessor(program);
+    switch (GetParam()) {
+      case sim::Generation::kG3: return ExpectTheCardDrawsIt(program);
+      case sim::Generation::kG4: return ExpectTheRoadsAgreeOnTheProcessor(program);
+      default: return ExpectTheRoadsAgree(program);
+    }
   };
   expect([&](int width, int height) {
     Camera(width, height);

@@ -13,6 +13,7 @@
 #include "opengl/layers/common/array_draws.h"
 #include "opengl/layers/g2/draw/fast_path.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/validate/paths.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_vertex_slots.h"
@@ -83,7 +84,8 @@ void G2DrawArrays(GLenum mode, GLint first, GLsizei count) {
   if (whole == 0) return;
   SetLineStipple(ctx, mode);
   const G2FastPathFormat format = G2(ctx).fastPathFormat;
-  if (format == G2_FAST_PATH_NONE || !EmittersMayRead(ctx)) {
+  // Element by element, the processor takes what glBegin hands it.
+  if (format == G2_FAST_PATH_NONE || !EmittersMayRead(ctx) || G2LeavesPrimitiveToProcessor(ctx, mode)) {
     return DrawByElement(ctx, mode, first, whole);
   }
   G2DrawArraysEmitters[format](ctx, mode, first, static_cast<GLsizei>(whole));
@@ -98,7 +100,7 @@ void G2DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
   SetLineStipple(ctx, mode);
   const G2FastPathFormat format = G2(ctx).fastPathFormat;
   const bool locked = (ctx.arrays->ArrayFlags & ARRAY_FLAG_LOCKED) != 0;
-  if (format == G2_FAST_PATH_NONE || locked || !EmittersMayRead(ctx)) {
+  if (format == G2_FAST_PATH_NONE || locked || !EmittersMayRead(ctx) || G2LeavesPrimitiveToProcessor(ctx, mode)) {
     return CoreEmitIndexedVertices(ctx, mode, list);
   }
   G2DrawElementsEmitters[format](ctx, mode, static_cast<GLsizei>(list.count), type, indices);

@@ -29,6 +29,7 @@
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/swrast/vertex/immediate.h"
 
 namespace zrv::gl {
 namespace {
@@ -218,6 +219,8 @@ void G2Begin(GLenum mode) {
     CoreValidateIfPending(ctx);
     return ctx.immediate->glBegin(mode);
   }
+  // The pipeline's next glBegin offers the primitive after this one to the engine again.
+  if (G2LeavesPrimitiveToProcessor(ctx, mode)) return SwReopenPrimitive(ctx, mode);
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
   primitive.mode = mode;

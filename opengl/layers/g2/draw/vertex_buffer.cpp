@@ -56,6 +56,7 @@
 #include "opengl/state/vertex_proc_slots.h"
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/immediate.h"
 #include "opengl/swrast/vertex/transform_math.h"
 
 namespace zrv::gl {
@@ -457,6 +458,7 @@ void G2BeginVertexBuffer(GLenum mode) {
     CoreValidateIfPending(ctx);
     return ctx.immediate->glBegin(mode);
   }
+  if (G2LeavesPrimitiveToProcessor(ctx, mode)) return SwReopenPrimitive(ctx, mode);
   G2VertexBuffer& buffer = *ctx.staging;
   buffer.primitiveMode = mode;
   buffer.descriptors = {};

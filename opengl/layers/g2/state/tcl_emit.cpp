@@ -17,6 +17,7 @@
 #include "opengl/layers/g2/state/tcl_matrices.h"
 #include "opengl/layers/g2/state/tcl_state.h"
 #include "opengl/layers/g2/state/tcl_transform.h"
+#include "opengl/layers/g2/validate/paths.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
@@ -94,7 +95,9 @@ void G2EmitPerDrawState(GlContext& ctx) {
   }
   if (ctx.transformEnables->ClipPlaneEnables != 0) G2EmitClipPlanes(ctx);
   if (ctx.patchEnables->Has(PatchEnable::kPnTriangles)) G2EmitCurvettaConstants(ctx);
-  if (ctx.rasterEnables->Has(RasterEnable::kPointSprite)) G2EmitPointParameters(ctx);
+  // The sprites' rows, only while the engine draws the points.
+  if (ctx.rasterEnables->Has(RasterEnable::kPointSprite) && !G2LeavesPrimitiveToProcessor(ctx, GL_POINTS))
+    G2EmitPointParameters(ctx);
   G2EmitCurrentAttributes(ctx);
   if (!lit) {
     PacketWriter out = ReservePackets(ctx, PacketWords(4));

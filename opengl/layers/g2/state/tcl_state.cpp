@@ -4,7 +4,9 @@
 #include <cmath>
 #include <concepts>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
+#include "opengl/core/vertex/entry_families.h"
 #include "opengl/layers/common/path_hooks.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
@@ -18,11 +20,14 @@
 #include "opengl/layers/g2/state/tcl_lighting.h"
 #include "opengl/layers/g2/state/tcl_transform.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/layer_hooks.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
@@ -142,6 +147,17 @@ void StageFactor(GlContext& ctx, float fogCoord) {
   Hw(ctx).staging->fog[ctx.staging->vertexCount] = kFactor(ctx, fogCoord);
 }
 
+struct DirectFogCoord {
+  template <size_t, typename T>
+  static void Take(const T* coordinate) {
+    GlContext& ctx = CurrentContext();
+    const auto value = static_cast<float>(*coordinate);
+    ctx.current->fogCoord = value;
+    if (ctx.fogEnables->Has(FogEnable::kFixedFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE)
+      ctx.layerVertices->ComputeVertexFog(ctx, value);
+  }
+};
+
 }  // namespace
 
 bool G2SecondaryColorReachesFragments(const GlContext& ctx) {
@@ -247,5 +263,10 @@ void G2EmitVertexFogExp2(GlContext& ctx, float fogCoord) { EmitFactor<Exp2Factor
 void G2ComputeVertexFogLinear(GlContext& ctx, float fogCoord) { StageFactor<LinearFactor>(ctx, fogCoord); }
 void G2ComputeVertexFog(GlContext& ctx, float fogCoord) { StageFactor<ExpFactor>(ctx, fogCoord); }
 void G2ComputeVertexFogExp2(GlContext& ctx, float fogCoord) { StageFactor<Exp2Factor>(ctx, fogCoord); }
+
+void G2InstallDirectFogCoordEntries(DispatchTable& table) {
+  InstallForms<DirectFogCoord>(table.glFogCoordfEXT, table.glFogCoordfvEXT);
+  InstallForms<DirectFogCoord>(table.glFogCoorddEXT, table.glFogCoorddvEXT);
+}
 
 }  // namespace zrv::gl

@@ -8,6 +8,7 @@
 namespace zrv::gl {
 
 struct GlContext;
+struct DispatchTable;
 
 // The hooks of the same names. Each ends with the software path's form of the same hook.
 void G2UpdateCullStateTcl(GlContext& ctx);
@@ -33,6 +34,9 @@ void G2EmitVertexFogExp2(GlContext& ctx, float fogCoord);
 void G2ComputeVertexFogLinear(GlContext& ctx, float fogCoord);
 void G2ComputeVertexFog(GlContext& ctx, float fogCoord);
 void G2ComputeVertexFogExp2(GlContext& ctx, float fogCoord);
+// The glFogCoord entries of the direct path: while fog comes from the coordinate, each gives the engine the fog
+// factor of the vertices after it.
+void G2InstallDirectFogCoordEntries(DispatchTable& table);
 
 // Which material colours follow the vertex colour, by colour-material parameter and face; and the map of the staged
 // colours that the list replays read.

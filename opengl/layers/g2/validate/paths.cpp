@@ -46,8 +46,6 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
-#include "opengl/state/fog_enables.h"
-#include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_shader_state.h"
@@ -192,19 +190,14 @@ bool BlendsAsTheCardCannot(const GlContext& ctx) {
          constant(factors.sourceRgb) || constant(factors.destinationRgb);
 }
 
-// The engine transforms without vertex blending, per-vertex fog coordinates or spots at infinity, unless a shader
-// does the transforming. It fills, and draws unfilled polygons as their edges or corners where those look the same.
+// The engine transforms without vertex blending or spots at infinity, unless a shader does the transforming. It fills,
+// and draws unfilled polygons as their edges or corners where those look the same.
 bool EngineCanTransform(GlContext& ctx) {
   if (ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry->PolygonFallback)
     return false;
   if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL} && !G2CanOutlinePolygons(ctx)) return false;
   if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx) || !G2CombinersReachTheirTexels(ctx) ||
       !G2BumpMapsFitTheFirstPass(ctx))
-    return false;
-  // The engine's rasteriser draws every point as a square of one size: the processor draws smooth ones, sprites,
-  // whose coordinates run across each point, and points whose size falls off with distance.
-  const RasterEnables& raster = *ctx.rasterEnables;
-  if (raster.Has(RasterEnable::kPointSmooth) || raster.Has(RasterEnable::kPointSprite) || ctx.point->attenuated)
     return false;
   if (BlendsAsTheCardCannot(ctx)) return false;
   // Under a program the engine draws patches as their plain triangles, as the processor's pipeline does: shader-mode
@@ -214,9 +207,7 @@ bool EngineCanTransform(GlContext& ctx) {
   // triangles as given, and a material given between a patch's corners has to be mixed into its new vertices.
   if (ctx.patchEnables->Has(PatchEnable::kPnTriangles)) return false;
   if (LightsASpotAtInfinity(ctx)) return false;
-  if (ctx.vertexEnables->Has(VertexEnable::kVertexBlend)) return false;
-  if (ctx.fogEnables->Has(FogEnable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) return false;
-  return true;
+  return !ctx.vertexEnables->Has(VertexEnable::kVertexBlend);
 }
 
 void HandOverTable(GlContext& ctx) {
@@ -225,6 +216,12 @@ void HandOverTable(GlContext& ctx) {
 }
 
 }  // namespace
+
+bool G2LeavesPrimitiveToProcessor(const GlContext& ctx, GLenum mode) {
+  if (mode != GL_POINTS) return false;
+  const RasterEnables& raster = *ctx.rasterEnables;
+  return raster.Has(RasterEnable::kPointSmooth) || raster.Has(RasterEnable::kPointSprite) || ctx.point->attenuated;
+}
 
 void G2SwitchToSoftwareTransform(GlContext& ctx) {
   G2State& state = G2(ctx);
@@ -393,6 +390,7 @@ void G2InstallTclImmediateDispatch(GlContext& ctx) {
 
   DispatchTable& table = *ctx.immediate;
   G2InstallImmediateEntries(table);
+  G2InstallDirectFogCoordEntries(table);
   G2InstallArrayDrawEntries(table);
   table.glMaterialfv = G2MaterialfvTcl;
   table.glMaterialf = G2MaterialfTcl;
@@ -426,6 +424,8 @@ void G2ValidateState(GlContext& ctx) {
   G2SelectPrimitiveProcs(ctx);
   G2SelectVertexBufferPath(ctx);
   G2SelectRenderProcs(ctx);
+  // A list's points then reach glBegin, which hands them to the processor.
+  if (G2LeavesPrimitiveToProcessor(ctx, GL_POINTS)) G2UseSoftwareListReplay(ctx);
   G2(ctx).fastPathFormat = G2SelectArrayFastPath(ctx);
   G2SelectVetchGates(ctx);
   full ? CoreFinishValidation(ctx) : CoreClearDirtyState(ctx);

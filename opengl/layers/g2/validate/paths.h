@@ -26,6 +26,10 @@ void G2InstallTclImmediateDispatch(GlContext& ctx);
 void G2ValidateSoftwareSide(GlContext& ctx);
 // The primitive-code row, the sprite switch of points and the preamble of the units' projective coordinates.
 void G2SelectPrimitiveProcs(GlContext& ctx);
+// The engine's rasteriser draws every point as a square of one size: smooth points, sprites, whose coordinates run
+// across each point, and points whose size falls off with distance are the processor's, and the engine draws the
+// other kinds of primitive. Whether a primitive of `mode` is handed to the processor.
+bool G2LeavesPrimitiveToProcessor(const GlContext& ctx, GLenum mode);
 // Hands the context to the software pipeline and its validation.
 void G2SwitchToSoftwareTransform(GlContext& ctx);
 

@@ -12,6 +12,7 @@
 #include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/validate/paths.h"
 #include "opengl/layers/g2/vetch/recording_words.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/services/dispatch.h"
@@ -35,9 +36,11 @@ uint32_t BeginWordOf(const GlContext& ctx, GLenum mode) {
 }
 
 // Sprites and their register switch are the layer's own: such points are neither recorded nor replayed.
-// Sprite points, and stippled lines, whose glBegin sets the stipple's mode and start, run at once.
+// Sprite points, and stippled lines, whose glBegin sets the stipple's mode and start, run at once, as do the points
+// that the layer hands to the processor.
 bool Replayable(const GlContext& ctx, GLenum mode) {
   if (mode == GL_POINTS && G2(ctx).immediate.pointsFlag) return false;
+  if (G2LeavesPrimitiveToProcessor(ctx, mode)) return false;
   const bool lines = mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP;
   return !(lines && ctx.rasterEnables->Has(RasterEnable::kLineStipple));
 }

@@ -17,6 +17,7 @@
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/validate/paths.h"
 #include "opengl/layers/g2/vetch/emitters.h"
 #include "opengl/layers/g2/vetch/recording_words.h"
 #include "opengl/layers/g2/vetch/vetch.h"
@@ -72,7 +73,7 @@ void DrawArrays(GLenum mode, GLint first, GLsizei count) {
   if (count == 0) return;
   const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
   if (whole == 0 || !ReadyToDraw(ctx)) return;
-  if (StillRecording(ctx) && FastArrays(ctx)) {
+  if (StillRecording(ctx) && FastArrays(ctx) && !G2LeavesPrimitiveToProcessor(ctx, mode)) {
     const G2FastPathFormat format = G2(ctx).fastPathFormat;
     const G2VetchDrawArraysEmitter emit = G2DrawArraysVetchEmitters[(kCompare ? 0 : kVetchRecordHalf) + format];
     const uint32_t result = emit(ctx, mode, first, static_cast<GLsizei>(whole));
@@ -90,7 +91,7 @@ void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) 
   if (const GLenum error = CheckIndexedDraw(mode, count, type); error != GL_NO_ERROR) return IcdSetGlError(error);
   const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
   if (whole == 0 || !ReadyToDraw(ctx)) return;
-  if (StillRecording(ctx) && FastArrays(ctx)) {
+  if (StillRecording(ctx) && FastArrays(ctx) && !G2LeavesPrimitiveToProcessor(ctx, mode)) {
     const G2FastPathFormat format = G2(ctx).fastPathFormat;
     const G2VetchDrawElementsEmitter emit = G2DrawElementsVetchEmitters[(kCompare ? 0 : kVetchRecordHalf) + format];
     const uint32_t result = emit(ctx, mode, static_cast<GLsizei>(whole), type, indices);

@@ -5,8 +5,10 @@
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/current_context.h"
+#include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/core/vertex/array_draw.h"
@@ -24,14 +26,17 @@
 #include "opengl/layers/g4/programs/vertex_shader.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/blits.h"
+#include "opengl/layers/g4/validate/validate.h"
 #include "opengl/shading/vshader/current_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/command_cursor.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/face_materials.h"
 #include "opengl/state/generator_state.h"
+#include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/shader_state.h"
@@ -455,6 +460,19 @@ Route RouteOf(GlContext& ctx, Entry ours, Entry current) {
   return current != ours ? Route::kOtherEntry : Route::kLayer;
 }
 
+// A draw of a kind of primitive that the processor draws under the state: the software pipeline takes it, and the
+// next draw is offered to the card again, as the pipeline's glBegin offers a primitive.
+template <typename Draw>
+void DrawOnProcessor(GlContext& ctx, Draw draw) {
+  SwGeometryState& geometry = *ctx.geometry;
+  geometry.PolygonFallback = true;
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  CoreValidateIfPending(ctx);
+  draw();
+  geometry.PolygonFallback = false;
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+}
+
 }  // namespace
 
 void G4DrawArrays(GLenum mode, GLint first, GLsizei count) {
@@ -467,6 +485,7 @@ void G4DrawArrays(GLenum mode, GLint first, GLsizei count) {
   }
   if (ctx.path->SoftwareTransformActive) return CoreDrawArrays(mode, first, count);
   if (!Accept(ctx, CheckArrayDraw(mode, first, count))) return;
+  if (G4LeavesPrimitiveToProcessor(ctx, mode)) return DrawOnProcessor(ctx, [&] { CoreDrawArrays(mode, first, count); });
   const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
   if (whole == 0) return;
   FollowArrayChanges(ctx);
@@ -485,6 +504,9 @@ void G4DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
   }
   if (ctx.path->SoftwareTransformActive) return CoreDrawElements(mode, count, type, indices);
   if (!Accept(ctx, CheckIndexedDraw(mode, count, type))) return;
+  if (G4LeavesPrimitiveToProcessor(ctx, mode)) {
+    return DrawOnProcessor(ctx, [&] { CoreDrawElements(mode, count, type, indices); });
+  }
   const IndexList list{type, indices, HwWholePrimitives(mode, static_cast<uint32_t>(count))};
   if (list.count == 0) return;
   FollowArrayChanges(ctx);

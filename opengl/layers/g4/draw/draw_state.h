@@ -42,6 +42,9 @@ struct G4CopySource {
   uint32_t words = 0;
 };
 
+// The kinds of primitive, as bits of G4DrawState::processorKinds.
+inline constexpr uint32_t kG4PointKind = 1, kG4LineKind = 2, kG4PolygonKind = 4;
+
 struct G4DrawState {
   // The hardware vertex of immediate mode: its attributes after the position, and where each comes from.
   G4AttributeList layout;
@@ -66,6 +69,8 @@ struct G4DrawState {
   uint32_t constantWords = 0;  // Once per draw, of the current values.
 
   bool eyeSpaceNeeded = false;
+  // The kinds of primitive that the processor draws under the state, which the card's registers cannot say.
+  uint32_t processorKinds = 0;
   // The software pipeline's emitters.
   uint32_t emitFormatIndex = 0;
   // The programs of the fixed-function pipeline that the hardware draws with.

@@ -18,6 +18,7 @@
 #include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
+#include "opengl/layers/g4/validate/validate.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/dispatch_table.h"
@@ -274,6 +275,8 @@ void G4Begin(GLenum mode) {
   }
   if (validation.BeginMode == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
   if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
+  // The pipeline's next glBegin offers the primitive after this one to the card again.
+  if (G4LeavesPrimitiveToProcessor(ctx, mode)) return SwReopenPrimitive(ctx, mode);
   G4DrawState& draw = DrawState(ctx);
   draw.immediatePrimitive = mode;
   draw.immediateVertexCount = 0;

@@ -20,6 +20,7 @@
 #include "opengl/layers/common/unusable_stream.h"
 #include "opengl/layers/g4/draw/arrays.h"
 #include "opengl/layers/g4/draw/attribute_list.h"
+#include "opengl/layers/g4/draw/draw_state.h"
 #include "opengl/layers/g4/draw/emitters.h"
 #include "opengl/layers/g4/draw/immediate.h"
 #include "opengl/layers/g4/draw/streams.h"
@@ -157,21 +158,44 @@ bool FacesStencilApart(const GlContext& ctx) {
          front.depthPassOp != back.depthPassOp;
 }
 
-// The words of smoothing, of the polygon stipple and of the shade model reach no register of the card, which fills
-// every polygon and shades it smoothly: what they would draw comes from the processor, as do both buffers drawn at
-// once where the card cannot lay its two targets out alike, faces whose stencils differ, and whatever a query or the
-// occlusion test counts, as the card counts no pixels. The card's point words are a size and its smoothing alone:
-// points whose size falls off with distance, and sprites, whose coordinates run across each point, are the
-// processor's too.
+// Both buffers drawn at once where the card cannot lay its two targets out alike, and whatever a query or the
+// occlusion test counts, as the card counts no pixels, are the processor's whatever the primitive. So are the
+// primitives of unfilled polygon modes: their words reach every draw of the card, which draws nothing by them.
 bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
-  const RasterEnables& rasterEnables = *ctx.rasterEnables;
-  if (G4CountsPixels(ctx)) return true;
   const auto [front, back] = ctx.polygon->mode;
-  return G4TargetsLaidOutApart(ctx) || FacesStencilApart(ctx) || ctx.lighting->shadeModel != GL_SMOOTH ||
-         ctx.point->attenuated || rasterEnables.Has(RasterEnable::kPointSprite) ||
-         rasterEnables.Has(RasterEnable::kPointSmooth) || rasterEnables.Has(RasterEnable::kLineSmooth) ||
-         rasterEnables.Has(RasterEnable::kPolygonSmooth) || rasterEnables.Has(RasterEnable::kPolygonStipple) ||
-         front != GL_FILL || back != GL_FILL;
+  return G4CountsPixels(ctx) || G4TargetsLaidOutApart(ctx) || front != GL_FILL || back != GL_FILL;
+}
+
+// Two-sided lighting gives back faces colours of their own, which the card's five interpolated vectors do not carry:
+// its polygons are the processor's unless no back face is drawn. Points and lines take the front colours.
+bool ShowsBackColours(const GlContext& ctx) {
+  if (!ctx.lightingEnables->Has(LightingEnable::kLighting) || !ctx.lighting->TwoSidedLighting) return false;
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return false;
+  return !ctx.rasterEnables->Has(RasterEnable::kCullFace) || ctx.polygon->cullFace == GL_FRONT;
+}
+
+// The words of smoothing, of the polygon stipple and of the shade model reach no register of the card, which draws
+// every point square and every line and polygon with sharp edges, unstippled and smoothly shaded, and its stencil
+// words are those of one face. The kinds of primitive that such a state changes are the processor's, and the others
+// stay on the card; so are points whose size falls off with distance, and sprites, whose coordinates run across each
+// point.
+uint32_t KindsLeftToProcessor(const GlContext& ctx) {
+  const RasterEnables& rasterEnables = *ctx.rasterEnables;
+  uint32_t kinds = 0;
+  if (rasterEnables.Has(RasterEnable::kPointSmooth) || rasterEnables.Has(RasterEnable::kPointSprite) ||
+      ctx.point->attenuated)
+    kinds |= kG4PointKind;
+  if (rasterEnables.Has(RasterEnable::kLineSmooth)) kinds |= kG4LineKind;
+  if (ctx.lighting->shadeModel != GL_SMOOTH) kinds |= kG4LineKind | kG4PolygonKind;
+  if (rasterEnables.Has(RasterEnable::kPolygonSmooth) || rasterEnables.Has(RasterEnable::kPolygonStipple) ||
+      FacesStencilApart(ctx) || ShowsBackColours(ctx))
+    kinds |= kG4PolygonKind;
+  return kinds;
+}
+
+uint32_t KindOf(GLenum mode) {
+  if (mode == GL_POINTS) return kG4PointKind;
+  return mode <= GL_LINE_STRIP ? kG4LineKind : kG4PolygonKind;
 }
 
 // In vertex-shader mode the shader is the vertex program. Its inputs make the vertex, built once the hooks have run,
@@ -436,6 +460,10 @@ void LeaveShaderMode(GlContext& ctx) {
 
 }  // namespace
 
+bool G4LeavesPrimitiveToProcessor(const GlContext& ctx, GLenum mode) {
+  return (G4(ctx).draw.processorKinds & KindOf(mode)) != 0;
+}
+
 bool G4CountsPixels(const GlContext& ctx) { return ctx.features->occlusionTestActive || ctx.objects->activeQuery != 0; }
 
 void G4LeaveStateToProcessor(GlContext& ctx) {
@@ -509,12 +537,11 @@ bool G4SelectTransformPath(GlContext& ctx) {
   PathState& path = *ctx.path;
   // The software pipeline's validation knows nothing of these two: they are found again here.
   if (path.SoftwareTransformActive) CoreChooseRasterPath(ctx);
-  // The card's pixels take no back colours, which two-sided lighting makes.
-  const bool twoSided = ctx.lightingEnables->Has(LightingEnable::kLighting) && ctx.lighting->TwoSidedLighting;
+  G4(ctx).draw.processorKinds = KindsLeftToProcessor(ctx);
   const bool hardware =
       ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath && !TexturesNeedSoftware(ctx) &&
       !ProgramNeedsSoftware(ctx) &&
-      (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) || !ProgramsDidNotLink(ctx)) && !twoSided &&
+      (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) || !ProgramsDidNotLink(ctx)) &&
       !ctx.geometry->PolygonFallback &&  // a primitive that the processor took over
       !BlendsFromAnotherStream(ctx) && !HwProjectionHidesClipPlanes(ctx);
   if (hardware) {

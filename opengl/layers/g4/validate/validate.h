@@ -2,6 +2,8 @@
 // vertex, the array streams, the programs, and the emitters of the software pipeline's vertices.
 #pragma once
 
+#include <GL/gl.h>
+
 namespace zrv::gl {
 
 struct GlContext;
@@ -19,6 +21,9 @@ void G4SelectPrimitivePaths(GlContext& ctx);
 // Whether a query or the occlusion test counts the pixels drawn. The card has no counter of its own, so the processor
 // draws while one counts, and the software pipeline's counts are the answer.
 bool G4CountsPixels(const GlContext& ctx);
+// Whether the processor draws a primitive of `mode` under the state, which changes it in a way that no register of
+// the card says; the card draws the other kinds.
+bool G4LeavesPrimitiveToProcessor(const GlContext& ctx, GLenum mode);
 // For a state whose programs the card cannot be given: the processor draws it until the state changes.
 void G4LeaveStateToProcessor(GlContext& ctx);
 // The vertex of immediate mode, with the entries that write it.

@@ -46,17 +46,10 @@ TEST_F(PointAndLineForms, GlBeginSetsThePatternsRestartAndStartsItFromItsFirstBi
   EXPECT_EQ(std::ranges::find(triangles, 0x10734u), triangles.end());
 }
 
-// The engine's rasteriser draws every point as a square of one size, its sampler mixes no border into a linear
-// sample at the edge of a clamped or mirrored-once texture and filters along one axis at the level that the
-// footprint gives, and its blend word has one pair of factors and no constant colour. A draw that uses any of these
-// is transformed and drawn on the processor; one that does not stays on the engine.
-TEST_F(PointAndLineForms, WhatTheEngineCannotDrawIsTheProcessors) {
+// The engine's rasteriser draws every point as a square of one size: under smoothing, sprites or a size that falls
+// off with distance, the processor transforms and draws the points, and the engine the other primitives.
+TEST_F(PointAndLineForms, PointsThatTheEngineCannotDrawAloneAreTheProcessors) {
   const gl::DispatchTable& ext = *ctx->immediate;
-  const uint32_t texels[16] = {0xFF204080, 0xFF8040C0, 0xFFC08040, 0xFF40C080};
-  glBindTexture(GL_TEXTURE_2D, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   struct Case {
     const char* name;
     std::function<void()> set;
@@ -71,6 +64,39 @@ TEST_F(PointAndLineForms, WhatTheEngineCannotDrawIsTheProcessors) {
       {"square points again", [] { glDisable(GL_POINT_SPRITE_NV); }, false},
       {"attenuated points", [&] { ext.glPointParameterfvARB(GL_DISTANCE_ATTENUATION_EXT, attenuated); }, true},
       {"points of one size", [&] { ext.glPointParameterfvARB(GL_DISTANCE_ATTENUATION_EXT, constant); }, false},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    each.set();
+    Settle();
+    EXPECT_FALSE(ctx->path->SoftwareTransformActive) << "the state alone";
+    for (const GLenum mode : {GL_TRIANGLES, GL_POINTS, GL_TRIANGLES}) {
+      glBegin(mode);
+      EXPECT_EQ(ctx->path->SoftwareTransformActive, each.processor && mode == GL_POINTS) << mode;
+      glEnd();
+    }
+  }
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+// Its sampler mixes no border into a linear sample at the edge of a clamped or mirrored-once texture and filters
+// along one axis at the level that the footprint gives, and its blend word has one pair of factors and no constant
+// colour. A draw that uses any of these is transformed and drawn on the processor; one that does not stays on the
+// engine.
+TEST_F(PointAndLineForms, WhatTheEngineCannotDrawIsTheProcessors) {
+  const gl::DispatchTable& ext = *ctx->immediate;
+  const uint32_t texels[16] = {0xFF204080, 0xFF8040C0, 0xFFC08040, 0xFF40C080};
+  glBindTexture(GL_TEXTURE_2D, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    bool processor;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, false},
       {"blended by alpha",
        [] {
          glEnable(GL_BLEND);

@@ -143,12 +143,13 @@ TEST_F(EngineState, ALitStreamCarriesBothFacesMaterialAndTheCutoff) {
   EXPECT_NEAR(std::bit_cast<float>(cutoff[0]), 0.4836f, 1e-4f);
 }
 
-// Sprites, whose coordinates run across each point, are the processor's: the engine is given none of their rows.
+// Sprites, whose coordinates run across each point, are the processor's: the engine, which keeps the other
+// primitives, is given none of their rows.
 TEST_F(EngineState, PointSpritesLeaveTheEngineWithoutTheirRows) {
   glPointSize(4);
   glEnable(GL_POINT_SPRITE_ARB);
   Settle();
-  EXPECT_TRUE(ctx->path->SoftwareTransformActive);
+  EXPECT_FALSE(ctx->path->SoftwareTransformActive);
   EXPECT_FALSE(Vectors(NewStream(), 0xBC).has_value());
   glDisable(GL_POINT_SPRITE_ARB);
   Settle();

@@ -1,0 +1,316 @@
+// Fifty filled quads drawn under one state, and one primitive of another kind, on each board's card road. A state
+// that the card cannot draw as GL does sends to the processor only the primitives that it changes: the card decodes
+// each of the others once, and the picture agrees with the software road's.
+#include <GL/glext.h>
+
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr int kSize = 64;
+
+// Which of a drawing's primitives a board leaves to the processor.
+enum class Leaves { kNothing, kQuads, kOther, kBoth };
+
+enum class Other { kTriangle, kPoint, kLine };
+
+// A state, the primitive drawn beside the quads, and what each board leaves to the processor under it. Where the
+// state changes the quads, the other primitive is of a kind that it leaves alone, and the other way round, so that
+// a board that hands over more than the state changes shows it. A board is drawn where its column has an entry.
+struct Row {
+  std::string_view name;
+  void (*set)(const gl::DispatchTable& ext);
+  Other other;
+  std::array<std::optional<Leaves>, 4> leaves;  // the first to the fourth generation
+};
+
+constexpr auto kN = Leaves::kNothing, kQ = Leaves::kQuads, kO = Leaves::kOther, kB = Leaves::kBoth;
+
+void Blend() {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void LightBothFaces(bool twoSided) {
+  const GLfloat position[] = {0.3f, 0.4f, 1, 0};
+  const GLfloat front[] = {0.9f, 0.5f, 0.2f, 1};
+  const GLfloat back[] = {0.2f, 0.4f, 0.9f, 1};
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, front);
+  glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, back);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSided ? GL_TRUE : GL_FALSE);
+}
+
+const Row kRows[] = {
+    {"NothingTurnedOn", [](const gl::DispatchTable&) {}, Other::kTriangle, {kN, kN, std::nullopt, kN}},
+    {"PointSmoothing",
+     [](const gl::DispatchTable&) {
+       Blend();
+       glEnable(GL_POINT_SMOOTH);
+       glPointSize(5);
+     },
+     Other::kPoint,
+     {kN, kO, std::nullopt, kO}},
+    // At the eye's distance of 0 the size stays 4 pixels, but the points are still those that fall off.
+    {"PointsThatFallOffWithDistance",
+     [](const gl::DispatchTable& ext) {
+       const GLfloat attenuation[] = {1, 0.5f, 0};
+       glPointSize(4);
+       ext.glPointParameterfvARB(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+     },
+     Other::kPoint,
+     {kN, kO, std::nullopt, kO}},
+    {"LineSmoothing",
+     [](const gl::DispatchTable&) {
+       Blend();
+       glEnable(GL_LINE_SMOOTH);
+       glLineWidth(2);
+     },
+     Other::kLine,
+     {kN, kN, std::nullopt, kO}},
+    // The first two generations' cards smooth polygons by a coverage of their own, which GL allows: their pictures
+    // are not the software road's, and are not held to it here.
+    {"PolygonSmoothing",
+     [](const gl::DispatchTable&) {
+       Blend();
+       glEnable(GL_POLYGON_SMOOTH);
+     },
+     Other::kLine,
+     {std::nullopt, std::nullopt, std::nullopt, kQ}},
+    {"FogFromTheFogCoordinate",
+     [](const gl::DispatchTable&) {
+       const GLfloat colour[] = {0.8f, 0.8f, 0.9f, 1};
+       glEnable(GL_FOG);
+       glFogi(GL_FOG_MODE, GL_LINEAR);
+       glFogf(GL_FOG_START, 0);
+       glFogf(GL_FOG_END, 10);
+       glFogfv(GL_FOG_COLOR, colour);
+       glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
+     },
+     Other::kTriangle,
+     {kN, kN, std::nullopt, kN}},
+    // Points and lines take the front colours whatever the light model: only polygons change.
+    {"TwoSidedLighting",
+     [](const gl::DispatchTable&) { LightBothFaces(true); },
+     Other::kLine,
+     {kN, kN, std::nullopt, kQ}},
+    // With the back faces culled, every polygon drawn takes the front colours.
+    {"TwoSidedLightingOfFrontFaces",
+     [](const gl::DispatchTable&) {
+       LightBothFaces(true);
+       glEnable(GL_CULL_FACE);
+     },
+     Other::kLine,
+     {kN, kN, std::nullopt, kN}},
+    // A point has one colour however it is shaded.
+    {"FlatShading", [](const gl::DispatchTable&) { glShadeModel(GL_FLAT); }, Other::kPoint, {kN, kN, std::nullopt, kQ}},
+    {"PolygonStipple",
+     [](const gl::DispatchTable&) {
+       std::array<GLubyte, 128> pattern;
+       for (size_t row = 0; row < 32; ++row) {
+         for (size_t byte = 0; byte < 4; ++byte) pattern[row * 4 + byte] = row % 2 == 0 ? 0xAA : 0x55;
+       }
+       glPolygonStipple(pattern.data());
+       glEnable(GL_POLYGON_STIPPLE);
+     },
+     Other::kLine,
+     {kN, kN, std::nullopt, kQ}},
+    // The fourth generation's card is told the polygon modes in every draw, and draws nothing by them.
+    {"PolygonOutlines",
+     [](const gl::DispatchTable&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
+     Other::kPoint,
+     {kN, kN, std::nullopt, kB}},
+    // No card samples a texture's border: every textured primitive is the processor's.
+    {"ATextureWithABorder",
+     [](const gl::DispatchTable&) {
+       const std::array<uint32_t, 9> texels{0xFF3060C0u, 0xFF3060C0u, 0xFF3060C0u, 0xFF3060C0u, 0xFFE0A040u,
+                                            0xFF3060C0u, 0xFF3060C0u, 0xFF3060C0u, 0xFF3060C0u};
+       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 1, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+       glEnable(GL_TEXTURE_2D);
+     },
+     Other::kTriangle,
+     {kB, kB, std::nullopt, kB}},
+    // The engine of the second generation keeps no spot direction for a light at infinity: every lit primitive
+    // changes.
+    {"SpotLightAtInfinity",
+     [](const gl::DispatchTable&) {
+       LightBothFaces(false);
+       glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 60);
+     },
+     Other::kLine,
+     {kN, kB, std::nullopt, kN}},
+};
+
+// How the primitives are given: between glBegin and glEnd, each by a glDrawArrays of its own, or between glBegin and
+// glEnd in a display list.
+enum class Given { kImmediate, kArrays, kList };
+
+struct Corner {
+  float x, y;
+};
+
+// Each corner has a colour and a fog coordinate of its own.
+void Draw(const gl::DispatchTable& ext, Given given, GLenum mode, std::initializer_list<Corner> corners) {
+  const auto colour = [](Corner c) {
+    return std::array{0.2f + c.x / 80, 0.9f - c.y / 80, 0.3f + (c.x + c.y) / 200, 0.8f};
+  };
+  const auto fog = [](Corner c) { return c.x / 8; };
+  glNormal3f(0, 0, 1);
+  if (given == Given::kImmediate) {
+    glBegin(mode);
+    for (const Corner c : corners) {
+      glColor4fv(colour(c).data());
+      ext.glFogCoordfEXT(fog(c));
+      glVertex2f(c.x, c.y);
+    }
+    glEnd();
+    return;
+  }
+  std::vector<float> positions, colours, fogs;
+  for (const Corner c : corners) {
+    positions.insert(positions.end(), {c.x, c.y});
+    const auto rgba = colour(c);
+    colours.insert(colours.end(), rgba.begin(), rgba.end());
+    fogs.push_back(fog(c));
+  }
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glEnableClientState(GL_FOG_COORDINATE_ARRAY_EXT);
+  glVertexPointer(2, GL_FLOAT, 0, positions.data());
+  glColorPointer(4, GL_FLOAT, 0, colours.data());
+  ext.glFogCoordPointerEXT(GL_FLOAT, 0, fogs.data());
+  glDrawArrays(mode, 0, static_cast<GLsizei>(corners.size()));
+  glDisableClientState(GL_FOG_COORDINATE_ARRAY_EXT);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// Every other quad winds the other way.
+void Quads(const gl::DispatchTable& ext, Given given) {
+  for (int row = 0; row < 5; ++row) {
+    for (int column = 0; column < 10; ++column) {
+      const float x0 = 1.25f + 6.2f * static_cast<float>(column), y0 = 1.25f + 6.2f * static_cast<float>(row);
+      const float x1 = x0 + 5.5f, y1 = y0 + 5.5f;
+      if ((row + column) % 2 == 0) {
+        Draw(ext, given, GL_QUADS, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+      } else {
+        Draw(ext, given, GL_QUADS, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}});
+      }
+    }
+  }
+}
+
+void DrawOther(const gl::DispatchTable& ext, Given given, Other other) {
+  switch (other) {
+    case Other::kTriangle: return Draw(ext, given, GL_TRIANGLES, {{8.25f, 36.5f}, {56.5f, 39.25f}, {30.75f, 62.5f}});
+    case Other::kPoint: return Draw(ext, given, GL_POINTS, {{32.3f, 48.6f}});
+    case Other::kLine: return Draw(ext, given, GL_LINES, {{6.3f, 40.2f}, {58.1f, 58.7f}});
+  }
+}
+
+using Param = std::tuple<sim::Generation, const Row*, Given>;
+
+class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Param> {
+ protected:
+  ChangedPrimitives() : TwoRoads({40, 30, kSize, kSize}, std::get<0>(GetParam())) {}
+
+  const Row& row() const { return *std::get<1>(GetParam()); }
+  Given given() const { return std::get<2>(GetParam()); }
+
+  // Draws, or compiles into list `name` between glBegin and glEnd and calls it.
+  template <typename Draws>
+  void InList(GLuint name, Draws drawing) {
+    if (given() != Given::kList) return drawing(given());
+    glNewList(name, GL_COMPILE);
+    drawing(Given::kImmediate);
+    glEndList();
+    glCallList(name);
+  }
+
+  Leaves leaves() const { return *row().leaves[static_cast<size_t>(std::get<0>(GetParam())) - 1]; }
+
+  // The drawing. The card has decoded what it was given of the quads once glFinish returns, before the other
+  // primitive: what it decodes after that is the other's.
+  // Without `culled`, no face is culled whatever the row sets.
+  Program Drawing(bool other = true, bool culled = true) {
+    return [this, other, culled](int width, int height) {
+      SpanTheViewport(width, height);
+      glClearColor(0.1f, 0.1f, 0.1f, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+      row().set(ext);
+      if (!culled) glDisable(GL_CULL_FACE);
+      InList(1, [&](Given given) { Quads(ext, given); });
+      glFinish();
+      ofTheQuads_ = decoded_;
+      if (other) InList(2, [&](Given given) { DrawOther(ext, given, row().other); });
+    };
+  }
+
+  PrimitiveTally decoded_;
+  PrimitiveTally ofTheQuads_;
+};
+
+// A primitive that reached the card shows among its decoded draws, in whatever form the layer drew it in (a smooth
+// point as a square, say); the quads, each in its own draw, each once, those of a culled face among them where the
+// card culls.
+TEST_P(ChangedPrimitives, AreAllThatLeaveTheCard) {
+  const Leaves leaving = leaves();
+  const bool quadsStay = leaving == Leaves::kNothing || leaving == Leaves::kOther;
+  const bool otherStays = leaving == Leaves::kNothing || leaving == Leaves::kQuads;
+  const PrimitiveTally quads = GivenPrimitives(Drawing(false));
+  const PrimitiveTally unculled = GivenPrimitives(Drawing(false, false));
+  const sim::Image software = Picture(false, Drawing());
+  EXPECT_EQ(programDraws_, 0u) << "the card drew some of the program's draws on the software road";
+  watcher_ = [this](const sim::Draw& draw) { decoded_ += ProgramTally(draw, kSize, kSize); };
+  const sim::Image hardware = Picture(true, Drawing());
+  if (quadsStay) {
+    EXPECT_TRUE(ofTheQuads_ == quads || ofTheQuads_ == unculled)
+        << "the quads on the card: " << testing::PrintToString(ofTheQuads_) << " of " << testing::PrintToString(quads)
+        << " drawn and " << testing::PrintToString(unculled) << " given";
+  } else {
+    EXPECT_EQ(ofTheQuads_, PrimitiveTally{}) << "the quads on the card";
+  }
+  const PrimitiveTally other{decoded_.points - ofTheQuads_.points, decoded_.lines - ofTheQuads_.lines,
+                             decoded_.triangles - ofTheQuads_.triangles};
+  EXPECT_EQ(other != PrimitiveTally{}, otherStays)
+      << "the other primitive on the card: " << testing::PrintToString(other);
+  EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
+  EXPECT_GT(PixelsUnlikeTheFirst(hardware), hardware.pixels.size() / 20) << "the picture is nearly empty";
+}
+
+std::vector<Param> Params() {
+  std::vector<Param> params;
+  for (const sim::Generation generation : {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG4}) {
+    for (const Row& row : kRows) {
+      if (!row.leaves[static_cast<size_t>(generation) - 1]) continue;
+      for (const Given given : {Given::kImmediate, Given::kArrays, Given::kList})
+        params.emplace_back(generation, &row, given);
+    }
+  }
+  return params;
+}
+
+std::string NameOf(const testing::TestParamInfo<Param>& info) {
+  constexpr const char* kGiven[] = {"", "FromArrays", "FromAList"};
+  const char* given = kGiven[static_cast<size_t>(std::get<2>(info.param))];
+  return std::string(std::get<1>(info.param)->name) + given + "On" + GenerationName(std::get<0>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ChangedPrimitives, testing::ValuesIn(Params()), NameOf);
+
+}  // namespace
+}  // namespace zrv::test
