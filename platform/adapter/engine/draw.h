@@ -1,14 +1,44 @@
 // A 3D draw as the engine understood it, for tests to compare with what a program asked for.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/adapter/engine/g2/vertex_program.h"
 
 namespace sim {
+
+// What a vertex program exported for one vertex: each export register that it wrote, with its value, in the order of
+// the registers. They lie in one block, as a draw keeps them for each of its vertices.
+class VertexExports {
+ public:
+  using value_type = std::pair<uint32_t, std::array<float, 4>>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  void reserve(size_t count) { entries_.reserve(count); }
+  // Adds register `number` with `value`, unless it holds a value already.
+  void emplace(uint32_t number, const std::array<float, 4>& value) {
+    const auto at = std::ranges::lower_bound(entries_, number, {}, &value_type::first);
+    if (at == entries_.end() || at->first != number) entries_.insert(at, {number, value});
+  }
+  const_iterator find(uint32_t number) const {
+    const auto at = std::ranges::lower_bound(entries_, number, {}, &value_type::first);
+    return at != entries_.end() && at->first == number ? at : entries_.end();
+  }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  bool operator==(const VertexExports&) const = default;
+
+ private:
+  std::vector<value_type> entries_;
+};
 
 // The bits of a draw's vertex format, the packets' vertex format word: what each vertex brings, in the order of the
 // vertex's members. x and y always come.
@@ -100,7 +130,7 @@ struct Draw {
   // On the third generation: the vertex engine's inputs of each vertex, as its streams or registers filled them.
   std::vector<std::array<std::array<float, 4>, 32>> inputs;
   // On the fourth generation: what the vertex program exported for each vertex, by export register.
-  std::vector<std::map<uint32_t, std::array<float, 4>>> exported;
+  std::vector<VertexExports> exported;
   std::map<uint32_t, uint32_t> registers;
   // The transform engine's vector memory; on the third generation the vertex engine's constants, four floats a slot.
   std::vector<float> vectors;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/adapter/adapter.h"
@@ -13,13 +14,14 @@
 namespace sim::raster {
 namespace {
 
-// Colours a fragment from its colours and fog alone, and says so or not.
+// Colours a fragment from its colours and fog alone, and says so or not; and shades in spans or not.
 class FromColours final : public FragmentShading {
  public:
-  explicit FromColours(bool alike) : alike_(alike) {}
+  explicit FromColours(bool alike, bool spans = false) : alike_(alike), spans_(spans) {}
   bool Active() const override { return true; }
   bool UsesUnit(uint32_t) const override { return false; }
   bool ShadesAlike() const override { return alike_; }
+  bool ShadesInSpans() const override { return spans_; }
   ShadedFragment Run(const TexturedFragment& fragment) const override {
     const Rgba& c = fragment.primary;
     return {.colour = {c[0] * fragment.fog, c[1] + fragment.secondary[1], c[2] * 0.5f, c[3]}};
@@ -27,6 +29,7 @@ class FromColours final : public FragmentShading {
 
  private:
   bool alike_;
+  bool spans_;
 };
 
 class AlikeFragments : public testing::Test {
@@ -83,21 +86,29 @@ class AlikeFragments : public testing::Test {
     std::vector<uint8_t> bytes;
     uint64_t passed;
   };
-  Drawn Draw(const std::array<std::array<float, 2>, 3>& corners, float alpha, bool alike) {
+  // With `before`, a triangle whose corners differ in colour is drawn first, under the same shading.
+  Drawn Draw(const std::array<std::array<float, 2>, 3>& corners, float alpha, bool alike, bool spans = false,
+             const std::optional<std::array<std::array<float, 2>, 3>>& before = std::nullopt) {
     FillBuffers();
-    const FromColours shading(alike);
+    const FromColours shading(alike, spans);
     FragmentStage stage(chip, state, shading);
     uint32_t stipple = 0;
     Rasteriser rasteriser(stage, stipple);
-    std::array<WindowVertex, 3> v;
-    for (size_t i = 0; i < v.size(); ++i) {
-      v[i].x = corners[i][0];
-      v[i].y = corners[i][1];
-      v[i].z = 0.5f;
-      const std::array<float, 9> values = {0.3f, 0.6f, 0.45f, alpha, 0.1f, 0.2f, 0.3f, 0, 0.7f};
-      std::copy(values.begin(), values.end(), &v[i].attributes[kColour]);
-    }
-    rasteriser.Triangle(v[0], v[1], v[2], v[2], false);
+    const auto triangle = [&](const std::array<std::array<float, 2>, 3>& at, bool differing) {
+      std::array<WindowVertex, 3> v;
+      for (size_t i = 0; i < v.size(); ++i) {
+        v[i].x = at[i][0];
+        v[i].y = at[i][1];
+        v[i].z = differing ? 0.25f : 0.5f;
+        const float red = differing ? 0.2f * static_cast<float>(i) : 0.3f;
+        const std::array<float, 9> values = {red, 0.6f, 0.45f, alpha, 0.1f, 0.2f, 0.3f, 0, 0.7f};
+        std::copy(values.begin(), values.end(), &v[i].attributes[kColour]);
+      }
+      rasteriser.Triangle(v[0], v[1], v[2], v[2], false);
+    };
+    if (before) triangle(*before, true);
+    triangle(corners, false);
+    stage.Flush();
     Drawn drawn{std::vector<uint8_t>(2 * kPitch * kSize), stage.Passed()};
     EXPECT_TRUE(chip.ReadMemory(colour, drawn.bytes.data(), kPitch * kSize));
     EXPECT_TRUE(chip.ReadMemory(depth, drawn.bytes.data() + kPitch * kSize, kPitch * kSize));
@@ -140,6 +151,17 @@ TEST_F(AlikeFragments, LeaveTheBuffersAsFragmentsShadedOneByOne) {
   const Drawn drawn = Draw(cases[0].corners, cases[0].alpha, true);
   EXPECT_GT(drawn.passed, 100u);
   EXPECT_LT(drawn.passed, 1500u);
+}
+
+// A shading that runs in spans holds back the fragments of the triangle before; they reach the buffers before those of
+// an alike triangle over them, as they would one by one.
+TEST_F(AlikeFragments, FollowTheFragmentsHeldForSpansBeforeThem) {
+  const std::array<std::array<float, 2>, 3> under = {{{2, 2}, {30.5f, 6}, {10, 27.25f}}};
+  const std::array<std::array<float, 2>, 3> over = {{{-3.5f, 1.25f}, {70, 9.5f}, {20.75f, 66}}};
+  const Drawn inSpans = Draw(over, 0.8f, true, true, under);
+  const Drawn oneByOne = Draw(over, 0.8f, false, false, under);
+  EXPECT_EQ(inSpans.passed, oneByOne.passed);
+  EXPECT_TRUE(inSpans.bytes == oneByOne.bytes);
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ uint32_t OperandsRead(uint32_t code) {
 
 // The math unit's operations read the last lane of each operand, and a dot product adds x to w in order. False for an
 // opcode that the engine does not know.
-bool Compute(uint32_t code, const Vector& a, const Vector& b, const Vector& c, Vector& result) {
+[[gnu::always_inline]] inline bool Compute(uint32_t code, const Vector& a, const Vector& b, const Vector& c,
+                                           Vector& result) {
   const auto lanes = [&](auto f) {
     for (int i = 0; i < 4; ++i) result[i] = static_cast<float>(f(double{a[i]}, double{b[i]}, double{c[i]}));
   };
@@ -222,32 +223,41 @@ void VertexProgram::Run(const std::array<Vector, kInputs>& inputs, VertexOutputs
   Vector address{};
   // A nop leaves the result as the last instruction left it.
   Vector result{};
-  const auto picked = [](const Vector& value, const Operand& operand) {
+  static constexpr Vector kUnread{};
+  // Where operand n of an instruction reads: the register itself where it takes it whole, else `scratch`, which
+  // holds its lanes as the operand picks them.
+  const auto source = [&](const Instruction& instruction, uint32_t n, Vector& scratch) -> const Vector* {
+    if ((instruction.reads >> n & 1) == 0) return &kUnread;
+    const Operand& operand = instruction.operands[n];
+    const Vector* value = nullptr;
+    switch (operand.source) {
+      case Source::kTemporary: value = &temporaries[operand.index]; break;
+      case Source::kInput: value = &inputs[operand.index]; break;
+      case Source::kConstant: return &operand.value;
+      case Source::kRelativeConstant: {
+        // This engine floors the address lane.
+        const int64_t at =
+            int64_t{operand.index} + static_cast<int64_t>(std::floor(double{address[operand.addressLane]}));
+        scratch = ConstantAt(constants_, at);
+        value = &scratch;
+        break;
+      }
+    }
     if (operand.whole) return value;
-    Vector lanes;
+    const Vector from = *value;
     for (int lane = 0; lane < 4; ++lane) {
       const uint8_t select = operand.selects[lane];
-      const float pick = select < 4 ? value[select] : select == 4 ? 0.0f : 1.0f;
-      lanes[lane] = (operand.negates >> lane & 1) != 0 ? -pick : pick;
+      const float pick = select < 4 ? from[select] : select == 4 ? 0.0f : 1.0f;
+      scratch[lane] = (operand.negates >> lane & 1) != 0 ? -pick : pick;
     }
-    return lanes;
-  };
-  const auto fetch = [&](const Instruction& instruction, uint32_t n) -> Vector {
-    if ((instruction.reads >> n & 1) == 0) return {};
-    const Operand& operand = instruction.operands[n];
-    switch (operand.source) {
-      case Source::kTemporary: return picked(temporaries[operand.index], operand);
-      case Source::kInput: return picked(inputs[operand.index], operand);
-      case Source::kConstant: return operand.value;
-      case Source::kRelativeConstant: break;
-    }
-    // This engine floors the address lane.
-    const int64_t at = int64_t{operand.index} + static_cast<int64_t>(std::floor(double{address[operand.addressLane]}));
-    return picked(ConstantAt(constants_, at), operand);
+    return &scratch;
   };
   for (const Instruction& instruction : code_) {
-    const Vector a = fetch(instruction, 0), b = fetch(instruction, 1), c = fetch(instruction, 2);
-    Compute(instruction.opcode, a, b, c, result);
+    std::array<Vector, 3> scratch;
+    const Vector* a = source(instruction, 0, scratch[0]);
+    const Vector* b = source(instruction, 1, scratch[1]);
+    const Vector* c = source(instruction, 2, scratch[2]);
+    Compute(instruction.opcode, *a, *b, *c, result);
     switch (instruction.target) {
       case Target::kTemporary: Write(instruction.mask, result, temporaries[instruction.index]); break;
       case Target::kAddress: Write(instruction.mask, result, address); break;

@@ -253,6 +253,7 @@ bool ShadeInBatches(const ProgramCode& code, const ProgramBank& bank, StreamRead
     if (!RunProgram(code, bank, batch, reads)) return false;
     for (uint32_t lane = 0; lane < lanes; ++lane) {
       Exports& exports = exported.emplace_back();
+      exports.reserve(static_cast<size_t>(std::popcount(batch.exported)));
       for (uint64_t bits = batch.exported; bits != 0; bits &= bits - 1) {
         const auto number = static_cast<uint32_t>(std::countr_zero(bits));
         exports.emplace(number, ProgramBatch::Lane(batch.exports[number], lane));

@@ -55,6 +55,14 @@ class PixelProgram final : public raster::FragmentShading {
   }
   // A neighbour's run that fetches no texture tells nothing, so it need not be interpolated either.
   bool WantsNeighbours() const override { return gradients_ && besideFetches_; }
+  // A program that reads no coordinate set and no neighbour, and carries nothing from one run into the next, reads
+  // nothing of a fragment but its colours: where every fragment brings the same, each is shaded the same.
+  bool ShadesAlike() const override {
+    for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) {
+      if (UsesUnit(unit)) return false;
+    }
+    return !WantsNeighbours() && !shader_.code.readsPreviousScalar;
+  }
   raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override;
   // A program that runs in lockstep shades a batch of fragments at a time, their neighbours first.
   bool ShadesInSpans() const override { return shader_.lockstep; }

@@ -106,13 +106,28 @@ bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramBatch& bat
   switch (fetch.kind) {
     case FetchSlot::Kind::kVertex: {
       if (!environment.HasStreams()) return batch.fault = code.Fault(fetch.noStreamFault), false;
+      // Each lane's element, then all of them turned into the rows of the register at once.
+      std::array<Vector, kBatchLanes> fetched;
+      std::array<const Vector*, kBatchLanes> lanes;
       for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
         const std::optional<uint32_t> at = VertexElementAt(fetch, source.component[fetch.indexComponent][lane]);
         std::array<uint32_t, 4> raw{};
         if (!at || !ReadElement(environment, fetch, *at, std::span(raw).first(fetch.dwords))) {
           return batch.fault = "a fetch past the end of its stream", false;
         }
-        write(VertexElement(fetch, raw), lane);
+        fetched[lane] = VertexElement(fetch, raw);
+        lanes[lane] = &fetched[lane];
+      }
+      BatchVector rows;
+      LoadLanes(rows, lanes);
+      BatchVector& dest = batch.registers[fetch.dest];
+      for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t select = fetch.select[i];
+        if (select < 4) {
+          dest.component[i] = rows.component[select];
+        } else if (select < 6) {
+          dest.component[i] = LaneRow{} + (select == 4 ? 0.0f : 1.0f);
+        }
       }
       return true;
     }

@@ -319,6 +319,7 @@ class Decoder {
       fetch.format = static_cast<uint8_t>(Bits(w1, 16, 6));
       fetch.isSigned = Bits(w1, 12, 1) != 0;
       fetch.integer = Bits(w1, 13, 1) != 0;
+      fetch.truncateIndex = Bits(w1, 15, 1) != 0;
       fetch.dwords = static_cast<uint8_t>(VertexFormatDwords(fetch.format));
       if (fetch.dwords == 0) fetch.fault = Fault("vertex data format " + std::to_string(fetch.format));
     } else if (opcode == kSetTextureLod) {

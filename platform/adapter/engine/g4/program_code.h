@@ -78,6 +78,7 @@ struct FetchSlot {
   uint8_t dwords = 0;
   bool isSigned = false;
   bool integer = false;
+  bool truncateIndex = false;  // Clear: the index is rounded to the nearest whole one.
   int16_t fault = -1;          // Of a refused opcode, or a vertex data format that the machine does not read.
   int16_t noStreamFault = -1;  // Fires when the machine has no streams.
   // A texture fetch: its coordinates' components, and where its level of detail comes from.

@@ -325,14 +325,34 @@ void WriteFetched(const FetchSlot& fetch, const Vector& fetched, Vector& dest) {
   Store(dest, keeps ? Load(dest) : written);
 }
 
-Vector VertexElement(const FetchSlot& fetch, const std::array<uint32_t, 4>& raw) {
-  const auto normalise = [&](uint32_t bits, uint32_t width) {
-    if (fetch.isSigned) {
-      const int32_t v = static_cast<int32_t>(bits << (32 - width)) >> (32 - width);
-      return fetch.integer ? float(v) : std::fmax(float(v) / float((1u << (width - 1)) - 1), -1.0f);
+namespace {
+
+// A field of `width` bits as a fetch reads it: a whole number, or a fraction of the field's largest value, signed
+// fractions no lower than -1.
+float Normalised(const FetchSlot& fetch, uint32_t bits, uint32_t width) {
+  if (fetch.isSigned) {
+    const int32_t v = static_cast<int32_t>(bits << (32 - width)) >> (32 - width);
+    return fetch.integer ? float(v) : std::fmax(float(v) / float((1u << (width - 1)) - 1), -1.0f);
+  }
+  return fetch.integer ? float(bits) : float(bits) / float((1ull << width) - 1);
+}
+
+// Each byte as an unsigned and as a signed fraction, worked out once: colours are fetched as four of them.
+struct ByteFractions {
+  std::array<float, 256> ofUnsigned{}, ofSigned{};
+  ByteFractions() {
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+      ofUnsigned[byte] = Normalised({.isSigned = false, .integer = false}, byte, 8);
+      ofSigned[byte] = Normalised({.isSigned = true, .integer = false}, byte, 8);
     }
-    return fetch.integer ? float(bits) : float(bits) / float((1ull << width) - 1);
-  };
+  }
+};
+const ByteFractions kByteFractions;
+
+}  // namespace
+
+Vector VertexElement(const FetchSlot& fetch, const std::array<uint32_t, 4>& raw) {
+  const auto normalise = [&](uint32_t bits, uint32_t width) { return Normalised(fetch, bits, width); };
   Vector fetched{0, 0, 0, 1};
   switch (fetch.format) {
     case 36:
@@ -340,9 +360,14 @@ Vector VertexElement(const FetchSlot& fetch, const std::array<uint32_t, 4>& raw)
     case 38:
       for (uint32_t k = 0; k < fetch.dwords; ++k) fetched[k] = std::bit_cast<float>(raw[k]);
       break;
-    case 6:
-      for (uint32_t k = 0; k < 4; ++k) fetched[k] = normalise(raw[0] >> 8 * k & 0xFF, 8);
+    case 6: {
+      const std::array<float, 256>& fractions = fetch.isSigned ? kByteFractions.ofSigned : kByteFractions.ofUnsigned;
+      for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t byte = raw[0] >> 8 * k & 0xFF;
+        fetched[k] = fetch.integer ? normalise(byte, 8) : fractions[byte];
+      }
       break;
+    }
     case 7:
       for (uint32_t k = 0; k < 3; ++k) fetched[k] = normalise(raw[0] >> 10 * k & 0x3FF, 10);
       fetched[3] = normalise(raw[0] >> 30, 2);

@@ -134,12 +134,16 @@ inline int32_t AddressFrom(float whole) {
 }
 
 // The first dword of a vertex fetch's element in its stream, from the index that the source register holds: the index
-// truncated, with NaN and negative values as 0. None where the element lies beyond the 32-bit dword addresses.
+// truncated or rounded to the nearest whole one (halves away from zero), as the fetch says, with NaN and negative
+// values as 0. None where the element lies beyond the 32-bit dword addresses.
 inline std::optional<uint32_t> VertexElementAt(const FetchSlot& fetch, float index) {
   constexpr float kBeyond = 4294967296.0f;  // 2^32: no whole index from here on has a dword address.
   if (!(index > 0)) return fetch.offset;    // NaN too
   if (index >= kBeyond) return std::nullopt;
-  const uint64_t at = uint64_t{static_cast<uint32_t>(index)} * fetch.stride + fetch.offset;
+  uint64_t whole = static_cast<uint32_t>(index);
+  // The fraction comes out exact: the whole part is 0 or at least half the index.
+  if (!fetch.truncateIndex && index - static_cast<float>(whole) >= 0.5f) ++whole;
+  const uint64_t at = whole * fetch.stride + fetch.offset;
   if (at > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   return static_cast<uint32_t>(at);
 }

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "platform/adapter/chip.h"
@@ -17,7 +16,7 @@
 
 namespace sim::g4 {
 
-using Exports = std::map<uint32_t, std::array<float, 4>>;
+using Exports = VertexExports;
 
 class Renderer {
  public:

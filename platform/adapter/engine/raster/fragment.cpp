@@ -472,6 +472,7 @@ void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32
 }
 
 void FragmentStage::ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, int32_t from, int32_t to, bool polygon) {
+  Flush();
   if (!fragment.passes) return;
   for (int32_t x = from; x < to; ++x) {
     if (!Visible(x, y, polygon) || !StencilAndDepth(x, y, fragment.z)) continue;

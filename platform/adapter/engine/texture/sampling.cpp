@@ -10,9 +10,14 @@ namespace {
 
 constexpr float kFarthest = 1 << 24;  // Beyond it a coordinate wraps or clamps to the same texels.
 
-int32_t FloorOf(float value) { return static_cast<int32_t>(std::floor(std::clamp(value, -kFarthest, kFarthest))); }
+// The steps from a coordinate to a texel's index are inlined where they are taken: each sample takes them for every
+// axis and tap.
 
-int32_t Modulo(int32_t value, int32_t size) {
+[[gnu::always_inline]] inline int32_t FloorOf(float value) {
+  return static_cast<int32_t>(std::floor(std::clamp(value, -kFarthest, kFarthest)));
+}
+
+[[gnu::always_inline]] inline int32_t Modulo(int32_t value, int32_t size) {
   // A power of two, as most textures are, is the low bits alone.
   if (size > 0 && (size & (size - 1)) == 0) return value & (size - 1);
   return ((value % size) + size) % size;
@@ -26,7 +31,7 @@ bool StopsAtEdge(Wrap wrap) { return wrap == Wrap::kClamp || wrap == Wrap::kMirr
 bool HasBorder(Wrap wrap) { return wrap == Wrap::kClampToBorder || wrap == Wrap::kMirrorClampToBorder; }
 
 // The coordinate after any mirroring, in texels.
-float Mirrored(Wrap wrap, float u, int32_t size) {
+[[gnu::always_inline]] inline float Mirrored(Wrap wrap, float u, int32_t size) {
   u = std::clamp(u, -kFarthest, kFarthest);
   if (wrap == Wrap::kMirroredRepeat) {
     const float period = 2.0f * size;
@@ -37,14 +42,14 @@ float Mirrored(Wrap wrap, float u, int32_t size) {
 }
 
 // A texel index as the wrap mode leaves it: -1 and `size` stand for the border.
-int32_t Wrapped(Wrap wrap, int32_t index, int32_t size) {
+[[gnu::always_inline]] inline int32_t Wrapped(Wrap wrap, int32_t index, int32_t size) {
   if (wrap == Wrap::kRepeat) return Modulo(index, size);
   return HasBorder(wrap) ? std::clamp(index, -1, size) : std::clamp(index, 0, size - 1);
 }
 
 // A linear tap's index: a clamp that stops at the edge reaches the border beside it, and a mirrored one only the far
 // border, as its coordinate is never below 0.
-int32_t LinearTap(Wrap wrap, int32_t index, int32_t size) {
+[[gnu::always_inline]] inline int32_t LinearTap(Wrap wrap, int32_t index, int32_t size) {
   if (wrap == Wrap::kClamp) return std::clamp(index, -1, size);
   if (wrap == Wrap::kMirrorClamp) return std::clamp(index, 0, size);
   return Wrapped(wrap, index, size);

@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/texture/texels.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sim::texture {
 namespace {
@@ -81,8 +82,6 @@ float SignedByte(uint8_t byte) { return std::max(static_cast<int8_t>(byte) / 127
 
 uint32_t Word16At(const uint8_t* bytes) { return bytes[0] | uint32_t{bytes[1]} << 8; }
 
-uint32_t Word32At(const uint8_t* bytes) { return Word16At(bytes) | Word16At(bytes + 2) << 16; }
-
 // One texel of an uncompressed format, the format known where it is read.
 template <TexelCode Code>
 [[gnu::always_inline]] inline Rgba Uncompressed(const uint8_t* element) {
@@ -101,7 +100,8 @@ template <TexelCode Code>
     const uint32_t word = Word16At(element);
     return {Field(word, 8, 4), Field(word, 4, 4), Field(word, 0, 4), Field(word, 12, 4)};
   } else if constexpr (Code == TexelCode::kArgb8888) {
-    return Argb(Word32At(element));
+    // The word's bytes from the lowest: blue, green, red, alpha.
+    return {Byte(element[2]), Byte(element[1]), Byte(element[0]), Byte(element[3])};
   } else if constexpr (Code == TexelCode::kAbgr8888) {
     return {Byte(element[0]), Byte(element[1]), Byte(element[2]), Byte(element[3])};
   } else if constexpr (Code == TexelCode::kRgba8888) {
@@ -183,15 +183,22 @@ Rgba Read(const uint8_t* element) {
   return Uncompressed<Code>(element);
 }
 
+// The four channels in one register of the processor.
+using Channels = float __attribute__((vector_size(16)));
+
 template <TexelCode Code>
 Rgba Blend(const std::array<const uint8_t*, 4>& elements, const std::array<float, 4>& weights) {
-  Rgba sum{};
+  Channels sum{};
   for (size_t n = 0; n < elements.size(); ++n) {
     if (weights[n] == 0.0f) continue;
-    const Rgba texel = Read<Code>(elements[n]);
-    for (size_t i = 0; i < sum.size(); ++i) sum[i] += weights[n] * texel[i];
+    const Rgba texel = Uncompressed<Code>(elements[n]);
+    Channels channels;
+    std::memcpy(&channels, texel.data(), sizeof channels);
+    sum += weights[n] * channels;
   }
-  return sum;
+  Rgba blended;
+  std::memcpy(blended.data(), &sum, sizeof sum);
+  return blended;
 }
 
 }  // namespace

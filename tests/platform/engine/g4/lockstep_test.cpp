@@ -225,8 +225,8 @@ TEST(Lockstep, AFetchPastTheStreamOnAnyLaneFailsTheBatch) {
   EXPECT_TRUE(RunProgram(code, {constants, literals, loops}, batch, stream));
 }
 
-// A lane's index of NaN or below 0 reads the first element, as a run on that lane alone does; one past the dword
-// addresses fails the batch.
+// A lane's index of NaN or below 0 reads the first element and one that is not whole is rounded, as a run on that
+// lane alone does; one past the dword addresses fails the batch.
 TEST(Lockstep, EachLaneTakesAnyFloatAsItsFetchIndex) {
   Stream stream;
   for (uint32_t k = 0; k < 12; ++k) stream.words.push_back(std::bit_cast<uint32_t>(float(k) + 0.5f));
@@ -237,12 +237,12 @@ TEST(Lockstep, EachLaneTakesAnyFloatAsItsFetchIndex) {
   std::array<uint32_t, 32> loops{};
   const ProgramBank bank{constants, literals, loops};
   ProgramBatch batch;
-  batch.registers[0].component[0] = LaneRow{kNaN, -1e30f, -kInf, 2.5f};
+  batch.registers[0].component[0] = LaneRow{kNaN, -1e30f, -kInf, 2.6f};
   ASSERT_TRUE(RunProgram(code, bank, batch, stream)) << batch.fault;
   EXPECT_EQ(ProgramBatch::Lane(batch.registers[1], 0)[0], 2.5f);
   EXPECT_EQ(ProgramBatch::Lane(batch.registers[1], 1)[0], 2.5f);
   EXPECT_EQ(ProgramBatch::Lane(batch.registers[1], 2)[0], 2.5f);
-  EXPECT_EQ(ProgramBatch::Lane(batch.registers[1], 3)[0], 8.5f);
+  EXPECT_EQ(ProgramBatch::Lane(batch.registers[1], 3)[0], 11.5f);
   for (float far : {kInf, 1e30f, 2147483648.0f}) {
     batch.registers[0].component[0] = LaneRow{0, 1, 2, far};
     EXPECT_FALSE(RunProgram(code, bank, batch, stream)) << far;

@@ -205,25 +205,38 @@ TEST(ShaderMachine, SetsA0FromEveryFloatAndReadsThroughIt) {
   }
 }
 
-// A vertex fetch truncates its index; NaN and negative indices read the first element, and an index whose element
-// lies past the dword addresses is past the stream's end, though those addresses, taken modulo 2^32, fall inside it.
+// A vertex fetch rounds its index to the nearest whole one, or truncates it where word 1's bit 15 says so; NaN and
+// negative indices read the first element, and an index whose element lies past the dword addresses is past the
+// stream's end, though those addresses, taken modulo 2^32, fall inside it.
 TEST(ShaderMachine, AVertexFetchTakesAnyFloatAsItsIndex) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr uint32_t kTruncate = 1u << 15;
   // r1 = the one-dword element at r0.x * 2 + 1 dwords of stream 0.
-  const std::array<uint32_t, 3> fetch = {0 | 1u << 12 | 1u << 19, 0 | 1u << 3 | 2u << 6 | 3u << 9 | 36u << 16,
-                                         2 | 1u << 8};
+  const auto fetch = [](uint32_t truncate) {
+    return std::array<uint32_t, 3>{0 | 1u << 12 | 1u << 19, 0 | 1u << 3 | 2u << 6 | 3u << 9 | 36u << 16 | truncate,
+                                   2 | 1u << 8};
+  };
   struct Case {
     float index;
+    uint32_t truncate;
     std::optional<uint32_t> dword;  // None: past the stream.
   };
-  for (const Case& c : {Case{3.9f, 7}, Case{-0.5f, 1}, Case{-5, 1}, Case{-1e30f, 1}, Case{-kInf, 1},
-                        Case{std::numeric_limits<float>::quiet_NaN(), 1}, Case{kInf, {}}, Case{1e30f, {}},
-                        Case{4e9f, {}}, Case{2147483648.0f, {}}}) {
-    SCOPED_TRACE(c.index);
+  for (const Case& c : {Case{3.9f, kTruncate, 7},  Case{3.9f, 0, 9},
+                        Case{3.4f, 0, 7},          Case{3.4f, kTruncate, 7},
+                        Case{0.6f, 0, 3},          Case{0.6f, kTruncate, 1},
+                        Case{6.7f, 0, 15},         Case{7.6f, 0, {}},
+                        Case{7.6f, kTruncate, 15}, Case{-0.5f, 0, 1},
+                        Case{-0.5f, kTruncate, 1}, Case{-5, 0, 1},
+                        Case{-1e30f, 0, 1},        Case{-kInf, kTruncate, 1},
+                        Case{kNaN, 0, 1},          Case{kNaN, kTruncate, 1},
+                        Case{kInf, 0, {}},         Case{1e30f, kTruncate, {}},
+                        Case{4e9f, 0, {}},         Case{2147483648.0f, kTruncate, {}}}) {
+    SCOPED_TRACE(testing::Message() << c.index << (c.truncate != 0 ? " truncated" : " rounded"));
     ShaderMachine machine;
     machine.registers[0] = {c.index, 0, 0, 0};
     machine.fetchWord = [](uint32_t, uint32_t dword) { return dword < 16 ? std::optional(dword) : std::nullopt; };
-    const bool ran = machine.Run(Program({fetch}, 1));
+    const bool ran = machine.Run(Program({fetch(c.truncate)}, 1));
     if (!c.dword) {
       EXPECT_FALSE(ran);
       EXPECT_EQ(machine.fault, "a fetch past the end of its stream");
