@@ -134,7 +134,7 @@ TEST_P(ElementArrayObjects, LookAsTheSoftwarePipelineDrawsThem) {
   EXPECT_GE(drawn, indices.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ElementArrayObjects,
+INSTANTIATE_TEST_SUITE_P(ThirdGeneration, ElementArrayObjects,
                          ::testing::Values(Case{"ShortTriangles", GL_UNSIGNED_SHORT, GL_TRIANGLES, 0},
                                            Case{"ShortTrianglesInsideAWord", GL_UNSIGNED_SHORT, GL_TRIANGLES, 6},
                                            Case{"ShortStripInsideAWord", GL_UNSIGNED_SHORT, GL_TRIANGLE_STRIP, 2},

@@ -119,7 +119,7 @@ TEST_P(TexelsWithoutAlpha, ShowNoneOfTheBackgroundThroughThem) {
   EXPECT_GT(PixelsUnlikeTheFirst(card), card.pixels.size() / 4) << "the squares show no texture";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, TexelsWithoutAlpha,
+INSTANTIATE_TEST_SUITE_P(ThirdGeneration, TexelsWithoutAlpha,
                          ::testing::Values(Format{"RGB8", GL_RGB8, GL_RGBA, GL_UNSIGNED_BYTE},
                                            Format{"RGB", GL_RGB, GL_BGRA, GL_UNSIGNED_BYTE},
                                            Format{"RGBFloat16", GL_RGB_FLOAT16_ZRV, GL_RGBA, GL_FLOAT},
