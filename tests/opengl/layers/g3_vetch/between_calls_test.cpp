@@ -187,6 +187,26 @@ TEST_P(G3VetchBetweenCalls, InsideAComparedPrimitiveLeaveItWhole) {
   ExpectSame(after.frame.primitives, expected);
 }
 
+// The same in every frame from the first, so that the frames that record meet the command inside the primitive too.
+TEST_P(G3VetchBetweenCalls, InsideARecordedPrimitiveLeaveItWhole) {
+  const Colour between{0.25f, 0.5f, 0.75f, 1};
+  const Primitives expected = Expected(Positions());
+  bool recorded = false;
+  for (int frame = 0; frame < 5; ++frame) {
+    SCOPED_TRACE(frame);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const Seen seen = Frame(between, [&] {
+      recorded = recorded || Recorder().state == gl::VetchState::kRecord;
+      GetParam().call();
+    });
+    EXPECT_EQ(glGetError(), GetParam().allowedInside ? GLenum{GL_NO_ERROR} : GLenum{GL_INVALID_OPERATION});
+    ExpectSame(seen.frame.primitives, expected);
+    EXPECT_EQ(seen.colours, std::vector<Colour>(kVertices, between));
+  }
+  EXPECT_TRUE(recorded);
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, G3VetchBetweenCalls, ::testing::ValuesIn(kBetween),
                          [](const auto& info) { return std::string(info.param.name); });
 
