@@ -8,8 +8,11 @@
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/core/objects/buffer_group.h"
+#include "opengl/core/objects/object_buffer.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/common/array_draws.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/primitive_checks.h"
@@ -254,6 +257,53 @@ void StreamElements(GlContext& ctx, GLenum mode, IndexList list) {
   if (!G3StreamDrawElements(ctx, mode, list)) CoreEmitIndexedVertices(ctx, mode, list);
 }
 
+// Short or int indices that lie whole in an object buffer, which the engine reads in place.
+bool ElementsReadInPlace(const GlContext& ctx, const ArrayRecord& elements, const IndexList& list) {
+  if (!HasBit(ctx.arrays->ObjectSourcedArrays, kElementArray) || elements.objectBuffer == nullptr) return false;
+  if (list.type == GL_UNSIGNED_BYTE || !elements.objectBuffer->HasBlock()) return false;
+  const uint64_t bytes = uint64_t{list.count} * (list.type == GL_UNSIGNED_INT ? 4 : 2);
+  return elements.objectOffset + bytes <= elements.objectBuffer->Size();
+}
+
+// The element array drawn by the engine from its object buffer. The engine takes its indices as they are, so the copied
+// range of the arrays begins at their first element; a draw whose range the stream cannot hold, or that is too long for
+// one packet and cannot be cut, is streamed as glDrawElements streams it, with its indices copied.
+void StreamElementArray(GlContext& ctx, GLenum mode, IndexList list, const ArrayRecord& elements, uint32_t address) {
+  StreamLayout& layout = LayoutOf(ctx);
+  layout.indices32 = list.type == GL_UNSIGNED_INT;
+  layout.rangeFirst = 0;
+  layout.rangeCount = 0;
+  if (layout.vertexDwords != 0) {
+    const IndexRange range = CoreIndexRangeOf(list);
+    layout.rangeCount = static_cast<uint32_t>(std::min<uint64_t>(range.minimum + range.span, UINT32_MAX));
+  }
+  const uint64_t capacity = G3StreamCapacity(ctx);
+  const uint64_t need = uint64_t{layout.rangeCount} * layout.vertexDwords + layout.fixedDwords;
+  const PrimitiveShape& shape = PrimitiveCheckTable[mode];
+  if (!layout.pathAvailable || need * kWordBytes > capacity || (list.count > kG3MaxElementsPerDraw && shape.anchored)) {
+    return StreamElements(ctx, mode, list);
+  }
+  SetModeState(ctx, mode);
+  if (list.count > kG3MaxElementsPerDraw) {
+    const uint32_t chunk = ChunkOf(kG3MaxElementsPerDraw, shape);
+    const uint32_t indexBytes = list.type == GL_UNSIGNED_INT ? 4 : 2;
+    for (size_t at = 0, left = list.count; left > shape.overlap;) {
+      const size_t n = std::min<size_t>(left, chunk);
+      StreamElementArray(ctx, mode, HwSublist(list, at, n), elements, address + static_cast<uint32_t>(at) * indexBytes);
+      at += n - shape.overlap;
+      left -= n - shape.overlap;
+    }
+    return;
+  }
+  layout.indexOffset = static_cast<uint32_t>(need);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
+  if (!G3StreamDrawElementArray(ctx, mode, static_cast<uint32_t>(list.count), list.type, address)) {
+    return StreamElements(ctx, mode, list);
+  }
+  // The engine reads the buffer when it gets to the draw: a map must wait for that.
+  if (VideoMemoryRecord* memory = elements.objectBuffer->videoRecord) KifAttachFence(*memory, KifCurrentFence(ctx));
+}
+
 // Unfilled polygons show their edge flags, which only the immediate entries send.
 bool EdgeFlagsShow(const GlContext& ctx, GLenum mode) {
   return G3(ctx).paths->polygonModeUnfilled && HasBit(ctx.arrays->EnabledArrays, kEdgeFlagArray) &&
@@ -331,7 +381,8 @@ void DrawElementArrayEntry(GLenum mode, GLsizei count) {
   if (kVariant && TakesImmediateEntries(ctx, mode)) {
     return CoreEmitIndexedVertices(ctx, mode, list);
   }
-  StreamElements(ctx, mode, list);
+  if (!ElementsReadInPlace(ctx, elements, list)) return StreamElements(ctx, mode, list);
+  StreamElementArray(ctx, mode, list, elements, elements.deviceAddress);
 }
 
 }  // namespace

@@ -121,8 +121,11 @@ std::array<uint32_t, kMaxArrayStreams> CopyInputs(GlContext& ctx, uint32_t* data
   return addresses;
 }
 
-// The engine's arrays: pairs of inputs share a word of their two controls, which their addresses follow.
-void WriteArrays(GlContext& ctx, const std::array<uint32_t, kMaxArrayStreams>& addresses) {
+// The engine's arrays: pairs of inputs share a word of their two controls, which their addresses follow. The draw
+// packet that follows begins on 16 bytes unless the caller leaves out the padding.
+enum class Padding : bool { kNone, kTo16Bytes };
+void WriteArrays(GlContext& ctx, const std::array<uint32_t, kMaxArrayStreams>& addresses,
+                 Padding padding = Padding::kTo16Bytes) {
   const StreamLayout& layout = G3(ctx).arrayStreams->layout;
   const uint32_t n = layout.count;
   PacketWriter out = StreamWriter(ctx);
@@ -137,9 +140,21 @@ void WriteArrays(GlContext& ctx, const std::array<uint32_t, kMaxArrayStreams>& a
     out.Put(controlOf(i) | high << 16, addresses[i]);
     if (i + 1 < n) out.Put(addresses[i + 1]);
   }
-  // The draw packet begins on 16 bytes.
+  if (padding == Padding::kNone) return;
   for (uint32_t i = 0; i < 3; ++i) out.Put(kFillerWord);
   while ((EngineAddress(ctx, out.Position()) % 16) != 0) out.Put(kFillerWord);
+}
+
+// The indexed draw of the streams, then the index buffer that completes it: the indices lie some words into a 32-byte
+// block at `address`, which keeps the low bits of an address inside a word.
+void WriteIndexedDraw(GlContext& ctx, GLenum mode, uint32_t count, bool wide, uint32_t address, uint32_t indexWords) {
+  const uint32_t offset = address % index_buffer::kBlockBytes / kWordBytes;
+  const uint32_t control = StreamPrimitiveCode(mode) | stream_draw::kIndexed | stream_draw::LongIndices::Encode(wide) |
+                           stream_draw::Count::Encode(count);
+  PacketWriter out = StreamWriter(ctx);
+  out.Put(CommandHeader(kDrawIndexed, 1), control);
+  out.Put(CommandHeader(kIndexBuffer, 3), index_buffer::kFixedBits | index_buffer::Offset::Encode(offset),
+          address & ~(index_buffer::kBlockBytes - kWordBytes), indexWords + offset);
 }
 
 // Reserves the stream, copies the vertices, and points the engine at them; the data pointer behind the vertices, or
@@ -231,14 +246,25 @@ bool G3StreamDrawElements(GlContext& ctx, GLenum mode, const IndexList& indices)
   G3EmitArrayStreamControl(ctx);
   WriteArrays(ctx, addresses);
 
-  const uint32_t address = EngineAddress(ctx, indexData);
-  const uint32_t offset = address % index_buffer::kBlockBytes / kWordBytes;
-  const uint32_t control = StreamPrimitiveCode(mode) | stream_draw::kIndexed | stream_draw::LongIndices::Encode(wide) |
-                           stream_draw::Count::Encode(static_cast<uint32_t>(indices.count));
-  PacketWriter out = StreamWriter(ctx);
-  out.Put(CommandHeader(kDrawIndexed, 1), control);
-  out.Put(CommandHeader(kIndexBuffer, 3), index_buffer::kFixedBits | index_buffer::Offset::Encode(offset),
-          address & ~(index_buffer::kBlockBytes - kWordBytes), static_cast<uint32_t>(indexWords) + offset);
+  WriteIndexedDraw(ctx, mode, static_cast<uint32_t>(indices.count), wide, EngineAddress(ctx, indexData),
+                   static_cast<uint32_t>(indexWords));
+  return true;
+}
+
+bool G3StreamDrawElementArray(GlContext& ctx, GLenum mode, uint32_t count, GLenum type, uint32_t address) {
+  StreamLayout& layout = G3(ctx).arrayStreams->layout;
+  if (count > stream_draw::Count::kMax) return false;
+  uint32_t* end = nullptr;
+  uint32_t* data = PrepareStream(ctx, layout.indexOffset, &end);
+  if (data == nullptr) return false;
+  const std::array<uint32_t, kMaxArrayStreams> addresses = CopyInputs(ctx, data);
+  std::fill(data + layout.indexOffset, end, 0u);
+  G3EmitArrayStreamControl(ctx);
+  WriteArrays(ctx, addresses, Padding::kNone);
+  // Short indices that begin inside a word reach one word further.
+  const bool wide = type != GL_UNSIGNED_SHORT;
+  const uint32_t indexWords = wide ? count : (count + 1) / 2 + (address % kWordBytes != 0 ? 1 : 0);
+  WriteIndexedDraw(ctx, mode, count, wide, address, indexWords);
   return true;
 }
 

@@ -27,6 +27,9 @@ uint64_t G3StreamCapacity(const GlContext& ctx);
 bool G3StreamDrawArrays(GlContext& ctx, GLenum mode, uint32_t count);
 // Draws the listed vertices of the range, each index less the range's first.
 bool G3StreamDrawElements(GlContext& ctx, GLenum mode, const IndexList& indices);
+// Draws `count` vertices that the engine reads the indices of itself, of `type` (short or int), at the engine address
+// `address`. The indices are not rebased: the range must begin at the arrays' first element.
+bool G3StreamDrawElementArray(GlContext& ctx, GLenum mode, uint32_t count, GLenum type, uint32_t address);
 
 // One attribute of vertices collected in the layer's own arrays, four floats a vertex: `count` elements of it, or one
 // that every vertex reads.

@@ -188,11 +188,43 @@ ZRV_G3_VETCH_ATTRIBUTE_COMMANDS(ZRV_VETCH_ENTRY)
 
 void InstallAttributeCompares(DispatchTable& table) { ZRV_G3_VETCH_ATTRIBUTE_COMMANDS(ZRV_VETCH_PUT) }
 
+// The commands that may stand between recorded calls without ending the compare: they send what was matched before
+// them and leave the recorder's table current, so that the calls after them are still recorded or compared. Every
+// other command keeps the pass-through entry that pauses the recorder.
+template <auto kSlot>
+struct TransparentEntry;
+template <typename R, typename... A, R (*DispatchTable::*kSlot)(A...)>
+struct TransparentEntry<kSlot> {
+  static R Call(A... arguments) {
+    GlContext& ctx = CurrentContext();
+    G3VetchBreakStream(ctx, kG3VetchBreakTransparent);
+    return (ctx.immediate->*kSlot)(arguments...);
+  }
+};
+
+template <auto... kSlots>
+void InstallTransparent(DispatchTable& table) {
+  ((table.*kSlots = TransparentEntry<kSlots>::Call), ...);
+}
+
+void InstallTransparentEntries(DispatchTable& table) {
+  using T = DispatchTable;
+  InstallTransparent<&T::glRotated, &T::glRotatef, &T::glScaled, &T::glScalef, &T::glTranslated, &T::glTranslatef,
+                     &T::glViewport, &T::glLoadTransposeMatrixfARB, &T::glLoadTransposeMatrixdARB,
+                     &T::glMultTransposeMatrixfARB, &T::glMultTransposeMatrixdARB, &T::glFogf, &T::glFogfv, &T::glFogi,
+                     &T::glFogiv, &T::glMaterialf, &T::glMaterialfv, &T::glMateriali, &T::glMaterialiv, &T::glFinish,
+                     &T::glFlush, &T::glFrustum, &T::glLoadIdentity, &T::glLoadMatrixf, &T::glLoadMatrixd,
+                     &T::glMatrixMode, &T::glMultMatrixf, &T::glMultMatrixd, &T::glOrtho, &T::glPopMatrix,
+                     &T::glPushMatrix, &T::glBindTexture>(table);
+}
+
 }  // namespace
 
 void G3InstallVetchDispatch(GlContext& ctx) {
   DispatchTable& compare = VetchCompareDispatchTable(ctx);
   DispatchTable& emit = VetchEmitDispatchTable(ctx);
+  InstallTransparentEntries(compare);
+  InstallTransparentEntries(emit);
   compare.glCallList = G3VetchCallList;
   compare.glBegin = G3VetchBegin;
   compare.glEnd = G3VetchEnd;

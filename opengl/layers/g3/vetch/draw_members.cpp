@@ -327,8 +327,8 @@ ElementVertex ElementWords(const GlContext& ctx, uint32_t layout, int64_t index)
     if constexpr (F::kColor == FastColor::kBytes) {
       std::array<GLubyte, 4> bytes{};
       std::memcpy(bytes.data(), element.color, 4);
-      // As the packed colour register gives them.
-      for (int c = 0; c < 4; ++c) color[c] = static_cast<float>(bytes[c]) / 255.0f;
+      // Each byte times the float nearest 1/255.
+      for (int c = 0; c < 4; ++c) color[c] = G3VetchComponent(bytes[c]);
     } else if constexpr (F::kColor == FastColor::kThreeFloats) {
       const std::array<float, 3> rgb = FloatsAt<3>(element.color);
       color = {rgb[0], rgb[1], rgb[2], 1.0f};

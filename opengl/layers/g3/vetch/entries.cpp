@@ -585,14 +585,28 @@ void G3VetchRecordArrayElement(GLint element) {
   ctx.immediate->glArrayElement(element);
 }
 
+namespace {
+
+// Between glBegin and glEnd glFinish is an error that does nothing. There the stream, not the begin state, knows that
+// a primitive is open, and what was matched or recorded of it is no whole block to send.
+bool RefusedInsideStreamPrimitive(GlContext& ctx) {
+  if (G3(ctx).vetchState->openPrimitive == kG3VetchNone) return false;
+  IcdSetGlError(GL_INVALID_OPERATION);
+  return true;
+}
+
+}  // namespace
+
 void G3VetchFinish() {
   GlContext& ctx = CurrentContext();
+  if (RefusedInsideStreamPrimitive(ctx)) return;
   G3VetchFlushPending(ctx);
   ctx.immediate->glFinish();
 }
 
 void G3VetchRecordFinish() {
   GlContext& ctx = CurrentContext();
+  if (RefusedInsideStreamPrimitive(ctx)) return;
   G3VetchFlushRecorded(ctx);
   ctx.immediate->glFinish();
 }

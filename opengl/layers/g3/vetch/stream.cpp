@@ -538,8 +538,11 @@ void HandOverOpenPrimitive(GlContext& ctx) {
 void G3VetchBreakStream(GlContext& ctx, int kind) {
   VetchContextState& vetch = Vetch(ctx);
   if (vetch.currentRecording == nullptr || vetch.state == VetchState::kIdle) return;
-  if (vetch.state == VetchState::kRecord) return G3VetchBreakRecording(ctx, kind);
   G3VetchState& state = *G3(ctx).vetchState;
+  // Inside a primitive (where such a command is only an error) immediate mode takes the primitive over, and its
+  // remaining calls must reach the immediate entries: the recorder's table may not stay.
+  if (kind == kG3VetchBreakTransparent && state.openPrimitive != kG3VetchNone) kind = kVetchBreakPause;
+  if (vetch.state == VetchState::kRecord) return G3VetchBreakRecording(ctx, kind);
   state.lastMode = -1;
   vetch.copyWrite = G3VetchCommandAt(vetch, vetch.compareCursor);
   G3VetchRestorePatchedAttributes(ctx);

@@ -93,7 +93,17 @@ constexpr uint32_t kColorInput = 1;
 struct Seen {
   std::array<std::array<float, 4>, 32> inputs;
   std::array<uint32_t, 4> diffuse{};
-  bool operator==(const Seen&) const = default;
+  // A byte colour that a recorded element keeps is each byte times the float nearest 1/255, which may lie one unit in
+  // the last place from the byte over 255 that the packed colour register gives the immediate road.
+  bool operator==(const Seen& other) const {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      for (size_t c = 0; c < 4; ++c) {
+        const auto a = std::bit_cast<int32_t>(inputs[i][c]), b = std::bit_cast<int32_t>(other.inputs[i][c]);
+        if (a != b && (i != kColorInput || std::abs(int64_t{a} - b) > 1)) return false;
+      }
+    }
+    return diffuse == other.diffuse;
+  }
 };
 
 class G3VetchEntries : public G3VetchTest {
@@ -566,6 +576,53 @@ TEST_F(G3VetchEntries, ArrayElementsAndElementDrawsReplayAndShowAChangedColour) 
   // The element draw that missed at the frame's end left the recorder: it records again and replays.
   arrays.colors[20] = ArraysOf(48).colors[20];
   for (int f = 0; f < 4; ++f) ExpectSameVertices(Frame(frame, used), immediate);
+  EXPECT_TRUE(Replaying());
+}
+
+// A recorded element's byte colour is each byte times the float nearest 1/255: 0 gives 0, 1 that float and 255 exactly
+// 1, in the frame that records it and in those that replay it.
+TEST_F(G3VetchEntries, ARecordedElementsByteColourIsEachByteTimesTheFloatNearestOneIn255) {
+  const ImmediateScene scene = SceneOf();
+  ColoredArrays arrays = ArraysOf(66);
+  for (size_t i = 0; i < arrays.colors.size(); ++i) arrays.colors[i] = static_cast<GLubyte>(i);
+  gl::VetchState state{};
+  const auto frame = [&] {
+    SendImmediate(scene);
+    state = Recorder().active ? Recorder().state : gl::VetchState::kIdle;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, arrays.colors.data());
+    glBegin(GL_TRIANGLES);
+    for (GLint i = 0; i < 66; ++i) glArrayElement(i);
+    glEnd();
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  };
+  std::vector<uint32_t> usedCounts;
+  for (const Primitive& p : scene) usedCounts.insert(usedCounts.end(), p.vertices.size(), p.lit ? 2 : 3);
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  const float k = std::bit_cast<float>(0x3B808081u);
+  const size_t elements = IndexOf(scene, scene.size(), 0);
+  int streamed = 0;
+  for (int f = 0; f < 8; ++f) {
+    SCOPED_TRACE(f);
+    const std::vector<Seen> seen = Frame(frame, used);
+    ASSERT_EQ(seen.size(), elements + 66);
+    if (state == gl::VetchState::kIdle) continue;
+    streamed += 1;
+    for (size_t i = 0; i < 66; ++i) {
+      const std::array<float, 4>& colour = seen[elements + i].inputs[kColorInput];
+      for (size_t c = 0; c < 4; ++c) {
+        const GLubyte byte = arrays.colors[4 * i + c];
+        ASSERT_EQ(std::bit_cast<uint32_t>(colour[c]), std::bit_cast<uint32_t>(static_cast<float>(byte) * k))
+            << "byte " << int{byte};
+      }
+    }
+    EXPECT_EQ(seen[elements].inputs[kColorInput][1], k);
+    EXPECT_EQ(seen[elements + 63].inputs[kColorInput][3], 1.0f);
+  }
+  EXPECT_GT(streamed, 1);
   EXPECT_TRUE(Replaying());
 }
 
