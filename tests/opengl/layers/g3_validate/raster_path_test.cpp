@@ -319,8 +319,7 @@ TEST_F(RasterPath, EmulatedFeaturesNeedAVariantAndAUnit) {
     EXPECT_EQ(Software(), row.emulated) << "While the processor transforms a primitive that it took over, and no "
                                            "program makes the coordinates";
     ctx().geometry->PolygonFallback = false;
-    EXPECT_EQ(Software(), row.enable == GL_POINT_SMOOTH)
-        << "Once the engine can take the transform back, but for smooth points, which the processor transforms";
+    EXPECT_FALSE(Software()) << "Once the engine can take the transform back";
     ctx().path->SoftwareTransformActive = false;
     PixelShaderRecord*& inForce = G3(ctx()).texEnv->cache.currentPixelShader;
     PixelShaderRecord* const built = std::exchange(inForce, &full);
