@@ -159,6 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A state sends to the processor only the primitives that it changes. Fifty filled quads, each a draw of its own,
 // and one primitive of the smoothed kind are drawn under each state: the card's draws must be those of the
 // primitives that it can draw, which with the smoothed ones drawn on the card too is all of them.
+// How the quads are given: each between glBegin and glEnd, each by glDrawArrays, or each from a display list.
+enum class Given { kImmediate, kArrays, kList };
+
 struct StateRow {
   std::string name;
   GLenum enable;       // 0 for none
@@ -166,18 +169,38 @@ struct StateRow {
   GLenum polygonMode;  // of that primitive's faces
   uint64_t cardDraws;
   int samples = 0;
+  Given given = Given::kImmediate;
 };
 
 constexpr int kQuads = 50;
 
-void Quads() {
+std::array<float, 8> QuadCorners(int i) {
+  const float x = 2.0f + static_cast<float>(i % 10) * 6, y = 2.0f + static_cast<float>(i / 10) * 7;
+  return {x, y, x + 4, y, x + 4, y + 5, x, y + 5};
+}
+
+void Quads(Given given) {
+  const GLuint list = given == Given::kList ? glGenLists(1) : 0;
   for (int i = 0; i < kQuads; ++i) {
-    const float x = 2.0f + static_cast<float>(i % 10) * 6, y = 2.0f + static_cast<float>(i / 10) * 7;
-    glBegin(GL_QUADS);
+    const std::array<float, 8> corners = QuadCorners(i);
     glColor4f(0.2f + 0.015f * static_cast<float>(i), 0.8f - 0.01f * static_cast<float>(i), 0.5f, 1);
-    glVertex2f(x, y), glVertex2f(x + 4, y), glVertex2f(x + 4, y + 5), glVertex2f(x, y + 5);
+    if (given == Given::kArrays) {
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glVertexPointer(2, GL_FLOAT, 0, corners.data());
+      glDrawArrays(GL_QUADS, 0, 4);
+      glDisableClientState(GL_VERTEX_ARRAY);
+      continue;
+    }
+    if (given == Given::kList) glNewList(list, GL_COMPILE);
+    glBegin(GL_QUADS);
+    for (int corner = 0; corner < 4; ++corner) glVertex2f(corners[2 * corner], corners[2 * corner + 1]);
     glEnd();
+    if (given == Given::kList) {
+      glEndList();
+      glCallList(list);
+    }
   }
+  if (list != 0) glDeleteLists(list, 1);
 }
 
 void OnePrimitive(const StateRow& row) {
@@ -209,7 +232,7 @@ class StateRoads : public TwoRoads, public ::testing::WithParamInterface<StateRo
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (row.enable != 0) glEnable(row.enable);
-    Quads();
+    Quads(row.given);
     OnePrimitive(row);
   }
 };
@@ -242,6 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // The card gives a polygon's edge pixels no share of their coverage but by a multisampled
                       // window's samples: elsewhere the smoothed quads are the processor's, and only they.
                       StateRow{"PolygonSmoothing", GL_POLYGON_SMOOTH, GL_LINES, GL_FILL, 1},
+                      StateRow{"PolygonSmoothingOfArrays", GL_POLYGON_SMOOTH, GL_LINES, GL_FILL, 1, 0, Given::kArrays},
+                      StateRow{"PolygonSmoothingOfLists", GL_POLYGON_SMOOTH, GL_LINES, GL_FILL, 1, 0, Given::kList},
+                      StateRow{"PointSmoothingOfArrays", GL_POINT_SMOOTH, GL_POINTS, GL_FILL, kQuads + 1, 0,
+                               Given::kArrays},
                       StateRow{"PolygonSmoothingMultisampled", GL_POLYGON_SMOOTH, GL_LINES, GL_FILL, kQuads + 1, 4}),
     [](const auto& info) { return info.param.name; });
 

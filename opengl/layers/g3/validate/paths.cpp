@@ -176,9 +176,6 @@ bool G3EngineCouldTransform(GlContext& ctx) {
   // edges are not the processor's, which covers a point by the share of sixteen samples inside its disc: the pattern
   // ramps a point's edge, and a line's sides, by the distance from its centre or its axis, quantised by its texels.
   // GL leaves the way to that share open, and the ramp gives it closely enough, so the engine draws them.
-  // Nor does it cover a smooth polygon's edge pixels in part (but by the samples of a multisampled window): the
-  // processor draws those polygons.
-  if (ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth) && !DrawnMultisampled(ctx)) return false;
   if (!ProgramsRunOnChip(ctx) || HwProjectionHidesClipPlanes(ctx)) return false;
   return ctx.feedback->RenderMode == GL_RENDER && !paths.fixedFunctionProgramFailed;
 }

@@ -189,9 +189,11 @@ bool TexEnvFitsChip(const GlContext& ctx) {
 }
 
 // The rasteriser gives a polygon's edge pixels no share of coverage, and no pattern could: the processor smooths
-// polygons, but where the samples of a multisampled window do.
+// filled polygons, but where the samples of a multisampled window do. Each is handed over as the primitive that it
+// is, and the points and lines of the same state stay with the card.
 bool SmoothPolygonsLeftToProcessor(const GlContext& ctx) {
-  return ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth) && !DrawnMultisampled(ctx);
+  return ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth) && !DrawnMultisampled(ctx) &&
+         ctx.geometry->PolygonFallback;
 }
 
 bool ChipCanRasterise(GlContext& ctx) {
