@@ -411,6 +411,8 @@ const G3DrawEntries kG3DrawEntries{
     .end = G3End,
     .vertexBufferBegin = G3VertexBufferBegin,
     .vertexBufferEnd = G3VertexBufferEnd,
+    .sharedStagingBegin = G3SharedStagingBegin,
+    .sharedStagingEnd = G3VertexBufferEnd,
     .drawElements = {G3DrawElements, G3DrawElementsCurvetta, G3DrawElements, G3DrawElementsCurvetta},
     .drawArrays = {G3DrawArrays, G3DrawArraysCurvetta, G3DrawArrays, G3DrawArraysCurvetta},
     .drawElementArray = {G3DrawElementArrayZRV, G3DrawElementArrayZRVCurvetta},
