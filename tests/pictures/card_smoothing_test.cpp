@@ -146,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"PointOfThreeAndAHalf", GL_POINT_SMOOTH, 3.5f, GL_DONT_CARE, {30.25, 30.5}},
                       Shape{"PointOfSix", GL_POINT_SMOOTH, 6, GL_DONT_CARE, {32, 32}},
                       Shape{"PointOfTenNicest", GL_POINT_SMOOTH, 10, GL_NICEST, {32.4, 31.1}},
+                      Shape{"PointOfTheLargestSize", GL_POINT_SMOOTH, 64, GL_NICEST, {32.3, 32.6}},
                       Shape{"PointOfFourNicest", GL_POINT_SMOOTH, 4, GL_NICEST, {20.5, 40}},
                       Shape{"LineAcross", GL_LINE_SMOOTH, 1, GL_DONT_CARE, {6, 20.5, 58, 20.5}},
                       Shape{"LineBetweenRows", GL_LINE_SMOOTH, 1, GL_DONT_CARE, {6, 20, 58, 20}},
