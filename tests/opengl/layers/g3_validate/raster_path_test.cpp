@@ -30,6 +30,7 @@
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/unit_textures.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
 
 namespace zrv::test {
@@ -373,6 +374,13 @@ TEST_F(RasterPath, SmoothPolygonsGoToSoftwareOutsideMultisampling) {
   for (const GLenum mode : {GL_TRIANGLES, GL_QUAD_STRIP, GL_POLYGON})
     EXPECT_TRUE(G3SmoothFacesNeedProcessor(ctx(), mode));
   for (const GLenum mode : {GL_POINTS, GL_LINE_STRIP}) EXPECT_FALSE(G3SmoothFacesNeedProcessor(ctx(), mode));
+  ctx().geometry->PolygonFallback = false;
+  ctx().path->SoftwareTransformActive = true;
+  ctx().vertexPathSettings->FastTclEnabled = false;
+  EXPECT_TRUE(Software()) << "While the processor transforms every primitive, the polygons among them";
+  ctx().vertexPathSettings->FastTclEnabled = true;
+  ctx().path->SoftwareTransformActive = false;
+  ctx().geometry->PolygonFallback = true;
   glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   EXPECT_FALSE(G3SmoothFacesNeedProcessor(ctx(), GL_TRIANGLES)) << "Outlines are lines";
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
