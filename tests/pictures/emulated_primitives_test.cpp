@@ -129,6 +129,13 @@ void SmoothLines(int size, Texturing texturing) {
     glLineWidth(1.0f + i * 0.75f);
     Fan(kLineModes[i % 3]);
   }
+  glLineWidth(1);
+  // Stippled and smooth at once.
+  Cell(6, size);
+  glEnable(GL_LINE_STIPPLE);
+  glLineStipple(2, 0x0F0F);
+  Fan(GL_LINE_STRIP);
+  glDisable(GL_LINE_STIPPLE);
   glDisable(GL_LINE_SMOOTH);
 }
 
@@ -144,14 +151,6 @@ void LineStipples(int size, Texturing texturing) {
     for (float turn : {0.0f, 1.1f, 2.3f}) Fan(kLineModes[i % 3], turn);
   }
   glLineWidth(1);
-  // Stippled and smooth at once.
-  Cell(6, size);
-  Blend();
-  glEnable(GL_LINE_SMOOTH);
-  glLineStipple(2, 0x0F0F);
-  Fan(GL_LINE_STRIP);
-  glDisable(GL_LINE_SMOOTH);
-  glDisable(GL_BLEND);
   glDisable(GL_LINE_STIPPLE);
 }
 
@@ -199,11 +198,35 @@ void PolygonStipples(int size, Texturing texturing) {
   glDisable(GL_POLYGON_STIPPLE);
 }
 
+// How the card's picture of a feature is held to the processor's: pixel by pixel where the pattern draws as the
+// processor does (the stipples), and cell by cell by the light that the primitives add where its ramps give the share
+// of each pixel that a smooth primitive covers in a way of their own (which GL leaves open; the shares themselves are
+// held to GL's rule by the card's smoothing test).
+enum class Judged { kPixels, kCells };
+
 struct Feature {
   const char* name;
   void (*program)(int, Texturing);
-  bool onCard;
+  Judged judged;
 };
+
+// The light that a cell's primitives add to the background, in all three channels.
+double LightIn(const sim::Image& picture, int cell) {
+  const int side = picture.width / kCells;
+  const uint32_t background = picture.pixels[0];
+  double light = 0;
+  for (int y = cell / kCells * side; y < (cell / kCells + 1) * side; ++y) {
+    for (int x = cell % kCells * side; x < (cell % kCells + 1) * side; ++x) {
+      const uint32_t pixel = picture.At(x, picture.height - 1 - y);
+      for (int shift : {0, 8, 16}) light += std::abs(int(pixel >> shift & 0xFF) - int(background >> shift & 0xFF));
+    }
+  }
+  return light;
+}
+
+// The share by which a cell's light on the card may lie from the processor's: the ramps give a point of one pixel
+// more light than the processor's samples, and a line whose width has a fraction less.
+constexpr double kCellLightApart = 0.3;
 
 class EmulatedPrimitives : public TwoRoads, public ::testing::WithParamInterface<std::tuple<Feature, Texturing>> {
  protected:
@@ -218,10 +241,16 @@ class EmulatedPrimitives : public TwoRoads, public ::testing::WithParamInterface
   }
 };
 
-// The stipples are drawn by the card; smoothed points and lines by the processor, whose edges the pattern's
-// ramps do not give closely enough.
 TEST_P(EmulatedPrimitives, LookTheSameOnBothRoads) {
-  std::get<0>(GetParam()).onCard ? ExpectTheRoadsAgree(Drawn()) : ExpectTheRoadsAgreeOnTheProcessor(Drawn());
+  if (std::get<0>(GetParam()).judged == Judged::kPixels) return ExpectTheRoadsAgree(Drawn());
+  const sim::Image software = Picture(false, Drawn());
+  const sim::Image hardware = Picture(true, Drawn());
+  EXPECT_GT(programDraws_, 0u) << "the card drew none of the program's draws";
+  for (int cell = 0; cell < kCells * kCells; ++cell) {
+    const double processor = LightIn(software, cell);
+    if (processor == 0) continue;
+    EXPECT_NEAR(LightIn(hardware, cell) / processor, 1.0, kCellLightApart) << "cell " << cell;
+  }
 }
 
 std::string NameOf(const ::testing::TestParamInfo<std::tuple<Feature, Texturing>>& info) {
@@ -230,10 +259,11 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<Feature, Texturing>
 }
 
 INSTANTIATE_TEST_SUITE_P(Grid, EmulatedPrimitives,
-                         ::testing::Combine(::testing::Values(Feature{"SmoothPoints", SmoothPoints, false},
-                                                              Feature{"SmoothLines", SmoothLines, false},
-                                                              Feature{"LineStipples", LineStipples, true},
-                                                              Feature{"PolygonStipples", PolygonStipples, true}),
+                         ::testing::Combine(::testing::Values(Feature{"SmoothPoints", SmoothPoints, Judged::kCells},
+                                                              Feature{"SmoothLines", SmoothLines, Judged::kCells},
+                                                              Feature{"LineStipples", LineStipples, Judged::kPixels},
+                                                              Feature{"PolygonStipples", PolygonStipples,
+                                                                      Judged::kPixels}),
                                             ::testing::Values(Texturing::kNone, Texturing::kUnits0And1)),
                          NameOf);
 

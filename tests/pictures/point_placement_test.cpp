@@ -179,12 +179,12 @@ constexpr Placement kPlacements[] = {
     {Generation::kG2, kAttenuated, kProcessor},
     {Generation::kG2, kFaded, kProcessor},
     {Generation::kG2, kBounded, kProcessor},
-    // The third generation's engine sizes attenuated points by its program; its discs are the processor's, and so
-    // are its sprites, whose coordinates it gives at each pixel's centre.
+    // The third generation's engine sizes attenuated points by its program; its sprites are the processor's, whose
+    // coordinates it gives at each pixel's centre. Its discs come of a pattern whose ramps give the edges' shares in
+    // a way of their own: they are compared by share with the other smooth points.
     {Generation::kG3, kSquare, kCard},
     {Generation::kG3, kSprite, kProcessor},
     {Generation::kG3, kPatternedSprite, kProcessor},
-    {Generation::kG3, kSmooth, kProcessor},
     {Generation::kG3, kAttenuated, kCard},
     {Generation::kG3, kFaded, kCard},
     {Generation::kG3, kBounded, kCard},

@@ -480,13 +480,20 @@ struct Feature {
   // Whether the third generation's card draws it under a program too, through the pattern that it adds to the
   // program's pixel shader.
   bool patternedOnTheThird = false;
+  // Whether the pattern smooths it there: its ramps give the share of each edge pixel in a way of their own, so more
+  // of the pixels along the edges part from the processor's than elsewhere (the shares themselves are held to GL's
+  // rule by the card's smoothing test).
+  bool smoothedOnTheThird = false;
 };
+
+// The share of pixels that may part where the third generation's card smooths: the edge pixels of the cells' lines.
+constexpr double kMostDifferingWhereSmoothed = 0.03;
 
 constexpr Feature kFeatures[] = {
     {"PolygonStipples", PolygonStipples, true},
     {"LineStipples", LineStipples, true},
-    {"SmoothPoints", SmoothPoints},
-    {"SmoothLines", SmoothLines},
+    {"SmoothPoints", SmoothPoints, true, true},
+    {"SmoothLines", SmoothLines, true, true},
     {"WidePointsAndLines", WidePointsAndLines},
     {"DrawnPixels", DrawnPixels},
     {"DrawnDepthsAndIndices", DrawnDepthsAndIndices},
@@ -552,7 +559,8 @@ TEST_P(ProgrammedFragments, LookTheSameOnBothRoads) {
     EXPECT_GT(ShareDiffering(hardware, software), kMostDiffering) << cell << " is mended: take it off the list";
     return;
   }
-  EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
+  const bool smoothed = generation == sim::Generation::kG3 && feature.smoothedOnTheThird;
+  EXPECT_LE(ShareDiffering(hardware, software), smoothed ? kMostDifferingWhereSmoothed : kMostDiffering);
   EXPECT_GT(PixelsUnlikeTheFirst(software), software.pixels.size() / 50) << "the picture is nearly empty";
 }
 

@@ -145,7 +145,10 @@ Road RoadOf(sim::Generation generation, Smoothed smoothed) {
     case sim::Generation::kG1: return smoothed == Smoothed::kPoints ? Road::kCardSampled : Road::kCard;
     // The second's smooths lines and draws every point as a square, so smooth points are the processor's.
     case sim::Generation::kG2: return smoothed == Smoothed::kPoints ? Road::kProcessor : Road::kCard;
-    // The third's emulation ramps and the fourth's point and line words are not the processor's edges.
+    // The third's layer draws both through a coverage texture, whose ramps give the share of each pixel otherwise
+    // than the processor's samples do.
+    case sim::Generation::kG3: return Road::kCardSampled;
+    // The fourth's point and line words are not the processor's edges.
     default: return Road::kProcessor;
   }
 }
@@ -202,9 +205,19 @@ struct CellThatDiffers {
   float place;
   const char* reason;
 };
-constexpr CellThatDiffers kPointCellsThatDiffer[] = {
+constexpr CellThatDiffers kFirstCardPointCellsThatDiffer[] = {
     {1.5f, 0, "the card's coverage forms take the size rounded to whole pixels: a point of 1.5 is drawn as one of 2"},
 };
+constexpr CellThatDiffers kThirdCardPointCellsThatDiffer[] = {
+    {1, 0,
+     "the pattern ramps a point's edge over a whole pixel, which gives a point of one pixel more light than its area, "
+     "though each pixel stays within a quarter of its share"},
+};
+
+std::span<const CellThatDiffers> PointCellsThatDiffer(sim::Generation generation) {
+  if (generation == sim::Generation::kG3) return kThirdCardPointCellsThatDiffer;
+  return kFirstCardPointCellsThatDiffer;
+}
 
 void ExpectTheCellsAgree(const sim::Image& hardware, const sim::Image& software,
                          std::span<const CellThatDiffers> known) {
@@ -243,9 +256,9 @@ TEST_P(SmoothPrimitives, LookTheSameOnBothRoads) {
   const sim::Image software = Picture(false, program);
   const sim::Image hardware = Picture(true, program);
   EXPECT_GT(programDraws_, 0u) << "the card drew none of the program's draws";
-  ExpectTheCellsAgree(hardware, software,
-                      smoothed == Smoothed::kPoints ? std::span<const CellThatDiffers>(kPointCellsThatDiffer)
-                                                    : std::span<const CellThatDiffers>());
+  ExpectTheCellsAgree(
+      hardware, software,
+      smoothed == Smoothed::kPoints ? PointCellsThatDiffer(generation) : std::span<const CellThatDiffers>());
 }
 
 std::string NameOf(const ::testing::TestParamInfo<Case>& info) {

@@ -112,10 +112,16 @@ class Generations : public TwoRoads, public ::testing::WithParamInterface<sim::G
 };
 
 // On the third generation the card's vertex engine transforms and lights the showcase's arrays and primitives, on the
-// fourth the programs that the layer compiles for it do.
+// fourth the programs that the layer compiles for it do. The third's card smooths the orbits, smooth lines, through
+// its pattern, whose ramps shade their edge pixels in a way of their own (held to GL's rule by the card's smoothing
+// test): more pixels part from the processor's along them.
 TEST_F(TwoRoads, TheShowcaseLooksTheSameOnTheThirdGeneration) {
+  constexpr double kMostDifferingWithItsOrbits = 0.02;
   config.adapter.generation = sim::Generation::kG3;
-  ExpectTheRoadsAgree(Showcase);
+  const sim::Image software = Picture(false, Showcase);
+  const sim::Image hardware = Picture(true, Showcase);
+  EXPECT_GT(programDraws_, 0u) << "the card drew none of the program's draws";
+  EXPECT_LE(ShareDiffering(hardware, software), kMostDifferingWithItsOrbits);
 }
 
 TEST_F(TwoRoads, TheShowcaseLooksTheSameOnTheFourthGeneration) {

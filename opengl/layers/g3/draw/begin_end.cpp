@@ -65,7 +65,7 @@ void G3Begin(GLenum mode) {
   }
   if (mode > GL_POLYGON) return Refuse(GL_INVALID_ENUM);
   // The pipeline's next glBegin offers the primitive after this one to the card again.
-  if (G3OutlineNeedsProcessor(ctx, mode)) return SwReopenPrimitive(ctx, mode);
+  if (G3PrimitiveNeedsProcessor(ctx, mode)) return SwReopenPrimitive(ctx, mode);
   G3ContextState& state = G3(ctx);
   if (state.emulationUnit != kNoEmulationUnit && ctx.layerVertices->SetPrimitiveModeState) {
     ctx.layerVertices->SetPrimitiveModeState(ctx, mode);

@@ -319,7 +319,13 @@ bool PatchDraw(const GlContext& ctx, GLenum mode) {
 // What the immediate entries draw of a draw of unfilled polygons or patches: they hand it whole to the processor
 // where the card cannot draw it.
 bool TakesImmediateEntries(const GlContext& ctx, GLenum mode) {
-  return PatchDraw(ctx, mode) || EdgeFlagsShow(ctx, mode) || G3OutlineNeedsProcessor(ctx, mode);
+  return PatchDraw(ctx, mode) || EdgeFlagsShow(ctx, mode) || G3PrimitiveNeedsProcessor(ctx, mode);
+}
+
+// The variants take the immediate entries where the state asks; smooth faces may ask it of any entry.
+template <bool kVariant>
+bool HandsToImmediateEntries(const GlContext& ctx, GLenum mode) {
+  return (kVariant || G3SmoothFacesNeedProcessor(ctx, mode)) && TakesImmediateEntries(ctx, mode);
 }
 
 template <bool kVariant>
@@ -332,7 +338,7 @@ void DrawArraysEntry(GLenum mode, GLint first, GLsizei count) {
   if (!ArraysAccepted(mode, first, count)) return;
   const auto whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
   if (whole == 0) return;
-  if (kVariant && TakesImmediateEntries(ctx, mode)) {
+  if (HandsToImmediateEntries<kVariant>(ctx, mode)) {
     return DrawArraysByElement(ctx, mode, first, whole);
   }
   if (FastPathApplies(ctx)) {
@@ -353,7 +359,7 @@ void DrawElementsEntry(GLenum mode, GLsizei count, GLenum type, const void* indi
   if (!ElementsAccepted(mode, count, type)) return;
   const IndexList list{type, indices, HwWholePrimitives(mode, static_cast<uint32_t>(count))};
   if (list.count == 0) return;
-  if (kVariant && TakesImmediateEntries(ctx, mode)) {
+  if (HandsToImmediateEntries<kVariant>(ctx, mode)) {
     return CoreEmitIndexedVertices(ctx, mode, list);
   }
   if (FastPathApplies(ctx)) {
@@ -378,7 +384,7 @@ void DrawElementArrayEntry(GLenum mode, GLsizei count) {
   const IndexList list{elements.type, elements.pointer, HwWholePrimitives(mode, static_cast<uint32_t>(count))};
   if (list.count == 0) return;
   if (RefusedForMappedBuffer(ctx)) return;
-  if (kVariant && TakesImmediateEntries(ctx, mode)) {
+  if (HandsToImmediateEntries<kVariant>(ctx, mode)) {
     return CoreEmitIndexedVertices(ctx, mode, list);
   }
   if (!ElementsReadInPlace(ctx, elements, list)) return StreamElements(ctx, mode, list);
@@ -456,6 +462,8 @@ const G3DrawEntries kG3DrawEntries{
     .end = G3End,
     .vertexBufferBegin = G3VertexBufferBegin,
     .vertexBufferEnd = G3VertexBufferEnd,
+    .sharedStagingBegin = G3SharedStagingBegin,
+    .sharedStagingEnd = G3VertexBufferEnd,
     .drawElements = {G3DrawElements, G3DrawElementsCurvetta, G3DrawElements, G3DrawElementsCurvetta},
     .drawArrays = {G3DrawArrays, G3DrawArraysCurvetta, G3DrawArrays, G3DrawArraysCurvetta},
     .drawElementArray = {G3DrawElementArrayZRV, G3DrawElementArrayZRVCurvetta},

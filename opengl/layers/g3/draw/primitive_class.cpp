@@ -1,6 +1,7 @@
 #include "opengl/layers/g3/draw/primitive_class.h"
 
 #include "opengl/context/context.h"
+#include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/line_state.h"
 #include "opengl/state/point_state.h"
@@ -38,6 +39,16 @@ bool G3OutlineNeedsProcessor(const GlContext& ctx, GLenum mode) {
   const bool lineStippled =
       ctx.rasterEnables->Has(RasterEnable::kLineStipple) && ctx.line->stipplePattern != kSolidLineStipple;
   return mode >= GL_TRIANGLES && mode < GL_POLYGON && (front == GL_LINE || back == GL_LINE) && lineStippled;
+}
+
+bool G3SmoothFacesNeedProcessor(const GlContext& ctx, GLenum mode) {
+  const auto [front, back] = ctx.polygon->mode;
+  return mode >= GL_TRIANGLES && mode <= GL_POLYGON && (front == GL_FILL || back == GL_FILL) &&
+         ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth) && !g3::DrawnMultisampled(ctx);
+}
+
+bool G3PrimitiveNeedsProcessor(const GlContext& ctx, GLenum mode) {
+  return G3OutlineNeedsProcessor(ctx, mode) || G3SmoothFacesNeedProcessor(ctx, mode);
 }
 
 }  // namespace zrv::gl

@@ -23,4 +23,11 @@ PrimitiveClass G3PrimitiveClassOf(const GlContext& ctx, GLenum mode, PointEmulat
 // its pattern goes on around it from its first corner.
 bool G3OutlineNeedsProcessor(const GlContext& ctx, GLenum mode);
 
+// The rasteriser gives a filled face's edge pixels no share of their coverage, but by the samples of a multisampled
+// window: elsewhere smooth polygons filled are the processor's, and the points and lines of the same state the card's.
+bool G3SmoothFacesNeedProcessor(const GlContext& ctx, GLenum mode);
+
+// What glBegin, the array draws and the list replays hand to the processor as the primitive that it is.
+bool G3PrimitiveNeedsProcessor(const GlContext& ctx, GLenum mode);
+
 }  // namespace zrv::gl

@@ -352,18 +352,13 @@ void G3InitVertexStaging(GlContext& ctx) {
   if (immediate.renderRow == nullptr) immediate.renderRow = &kG3RenderProcTable[StagedRow(0, kUnlit)];
 }
 
-void G3VertexBufferBegin(GLenum mode) {
-  GlContext& ctx = CurrentContext();
-  BeginState& begin = ctx.validation->BeginMode;
-  if (begin == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
-  if (begin == BeginState::kNeedsValidation) {
-    CoreValidateIfPending(ctx);
-    begin = BeginState::kOutside;
-    return ctx.immediate->glBegin(mode);
-  }
+namespace {
+
+// Opens the primitive in the staging arrays, or hands it to the processor's pipeline where the card cannot draw it.
+void OpenStagedPrimitive(GlContext& ctx, GLenum mode) {
   if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
   // The pipeline's next glBegin offers the primitive after this one to the card again.
-  if (G3OutlineNeedsProcessor(ctx, mode)) return SwReopenPrimitive(ctx, mode);
+  if (G3PrimitiveNeedsProcessor(ctx, mode)) return SwReopenPrimitive(ctx, mode);
   G3ContextState& state = G3(ctx);
   if (state.emulationUnit != kNoEmulationUnit && ctx.layerVertices->SetPrimitiveModeState) {
     ctx.layerVertices->SetPrimitiveModeState(ctx, mode);
@@ -375,7 +370,36 @@ void G3VertexBufferBegin(GLenum mode) {
   state.immediate->loopClosePending = 0;
   state.immediate->stagedPrimitiveOpen = true;
   state.immediate->stagedMode = mode;
-  begin = BeginState::kInsidePrimitive;
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+}
+
+}  // namespace
+
+void G3VertexBufferBegin(GLenum mode) {
+  GlContext& ctx = CurrentContext();
+  BeginState& begin = ctx.validation->BeginMode;
+  if (begin == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (begin == BeginState::kNeedsValidation) {
+    CoreValidateIfPending(ctx);
+    begin = BeginState::kOutside;
+    return ctx.immediate->glBegin(mode);
+  }
+  OpenStagedPrimitive(ctx, mode);
+}
+
+void G3SharedStagingBegin(GLenum mode) {
+  GlContext& ctx = CurrentContext();
+  BeginState& begin = ctx.validation->BeginMode;
+  if (begin == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (begin == BeginState::kNeedsValidation) {
+    CoreValidateIfPending(ctx);
+    // The shared vertex entries copy the current colour as the colour procedure leaves it, which validation may have
+    // chosen anew.
+    ctx.vertexProcs->ColorProc(ctx);
+    begin = BeginState::kOutside;
+    return ctx.immediate->glBegin(mode);
+  }
+  OpenStagedPrimitive(ctx, mode);
 }
 
 void G3VertexBufferEnd() {

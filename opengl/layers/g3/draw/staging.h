@@ -40,6 +40,9 @@ void G3InitVertexStaging(GlContext& ctx);
 
 void G3VertexBufferBegin(GLenum mode);
 void G3VertexBufferEnd();
+// glBegin of the staging path without patches, whose vertices the shared staging entries collect with the current
+// values that the plain attribute entries keep; G3VertexBufferEnd draws them.
+void G3SharedStagingBegin(GLenum mode);
 
 // Hands the primitive open on the staging path to the processor's pipeline: it is opened there again and given the
 // staged vertices, each with the values it was staged with (a loop drawn in batches first its first vertex, only to

@@ -63,7 +63,7 @@ bool G3BeginBlockReplay(GlContext& ctx, DrawNodeProc LayerListSlots::*slot, cons
 
 bool G3NodeHasProcessorOutline(const GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
   for (uint32_t i = first; i < first + count; ++i) {
-    if (G3OutlineNeedsProcessor(ctx, node.Primitive(i).mode)) return true;
+    if (G3PrimitiveNeedsProcessor(ctx, node.Primitive(i).mode)) return true;
   }
   return false;
 }

@@ -223,9 +223,11 @@ PatternImage CreatePatternTexture(GlContext& ctx, int32_t width, int32_t height,
   return {texture, reinterpret_cast<uint8_t*>(level->image), width, height};
 }
 
-// The cheaper edge: a straight rise over the part of the length that the width leaves.
-int32_t FastestRamp(int32_t length, int32_t width, std::span<uint8_t> ramp) {
-  const auto m = 2 * static_cast<int32_t>((length * 0.5f) / static_cast<float>(width + 1));
+// The cheaper edge: a straight rise over the part of the length that the width leaves, one pixel of it. The length
+// spans the width and a pixel more, so the width is taken with its fraction: a whole one would stretch the rise over
+// the middle of a width of 1.75, which would then be drawn with the light of one of 1.375.
+int32_t FastestRamp(int32_t length, float width, std::span<uint8_t> ramp) {
+  const auto m = 2 * static_cast<int32_t>((length * 0.5f) / (width + 1));
   if (m > 0) {
     const float step = 255.0f / static_cast<float>(m);
     for (int32_t j = 0; j < m; ++j) ramp[j] = static_cast<uint8_t>(static_cast<float>(j) * step + 0.5f);
@@ -235,8 +237,9 @@ int32_t FastestRamp(int32_t length, int32_t width, std::span<uint8_t> ramp) {
 }
 
 // The ramp's own entries, then full coverage for every entry that a texel deeper inside may ask for.
-int32_t EdgeRamp(bool nicest, int32_t width, int32_t length, std::span<uint8_t> ramp) {
-  const int32_t count = nicest ? G3ComputeSmoothEdgeRamp(width, length, ramp) : FastestRamp(length, width, ramp);
+int32_t EdgeRamp(bool nicest, float width, int32_t length, std::span<uint8_t> ramp) {
+  const int32_t count =
+      nicest ? G3ComputeSmoothEdgeRamp(static_cast<int32_t>(width), length, ramp) : FastestRamp(length, width, ramp);
   std::fill(ramp.begin() + std::min<size_t>(count, ramp.size()), ramp.end(), kCovered);
   return count;
 }
@@ -247,7 +250,7 @@ void FillPointLayer(GlContext& ctx, PrimitiveEmulationVariant& variant, const Pa
   int32_t count = 0;
   const bool withRamp = variant.notMultisampled && d > 0 && ramp.Allocate(static_cast<size_t>(d) + 2);
   if (withRamp) {
-    count = EdgeRamp(variant.pointNicest, static_cast<int32_t>(ctx.point->smoothSize), 2 * d, ramp.Span());
+    count = EdgeRamp(variant.pointNicest, ctx.point->smoothSize, 2 * d, ramp.Span());
   }
   const float outer = static_cast<float>(d) * static_cast<float>(d);
   const float innerRadius = static_cast<float>(d - count) - 0.5f;
@@ -280,8 +283,8 @@ bool FillLineLayer(GlContext& ctx, PrimitiveEmulationVariant& variant, const Pat
     const int32_t length = std::min(4 * variant.lineHalfWidth, w);
     OwnedArray<uint8_t> ramp;
     if (!ramp.Allocate(static_cast<size_t>(length / 2) + 2)) return false;
-    const int32_t count = std::min(
-        EdgeRamp(variant.lineNicest, static_cast<int32_t>(ctx.line->smoothWidth), length, ramp.Span()), length / 2);
+    const int32_t count =
+        std::min(EdgeRamp(variant.lineNicest, ctx.line->smoothWidth, length, ramp.Span()), length / 2);
     std::fill(profile, profile + w, uint8_t{0});
     std::fill(profile + count, profile + length - count, kCovered);
     for (int32_t i = 0; i < count; ++i) profile[i] = profile[length - 1 - i] = ramp[i];

@@ -172,17 +172,10 @@ bool G3EngineCouldTransform(GlContext& ctx) {
   for (uint32_t unit = 0; unit < units; ++unit) {
     if (TextureNeedsSoftware(ctx.unitTextures->unitTexture[unit])) return false;
   }
-  // The rasteriser makes the coordinates of an emulation's pattern itself, and the stipples it draws as the
-  // processor does. Its smoothed edges are not the processor's, which covers a point by the share of sixteen
-  // samples inside its disc and ramps each end of a line over a pixel: the pattern ramps a point's edge by its
-  // distance from the centre (more widely for the nicest hint, longer where the size has a fraction), quantised by
-  // its texels, and leaves a line's ends and joints square. So the processor transforms these, whose pattern the
-  // primitive paths then make.
-  const EmulatedFeatures emulated = EmulatedFeaturesOf(ctx);
-  if (emulated.smoothPoints || emulated.smoothLines) return false;
-  // Nor does it cover a smooth polygon's edge pixels in part (but by the samples of a multisampled window): the
-  // processor draws those polygons.
-  if (ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth) && !DrawnMultisampled(ctx)) return false;
+  // The rasteriser makes the coordinates of an emulation's pattern itself, for the engine's vertices. Its smoothed
+  // edges are not the processor's, which covers a point by the share of sixteen samples inside its disc: the pattern
+  // ramps a point's edge, and a line's sides, by the distance from its centre or its axis, quantised by its texels.
+  // GL leaves the way to that share open, and the ramp gives it closely enough, so the engine draws them.
   if (!ProgramsRunOnChip(ctx) || HwProjectionHidesClipPlanes(ctx)) return false;
   return ctx.feedback->RenderMode == GL_RENDER && !paths.fixedFunctionProgramFailed;
 }

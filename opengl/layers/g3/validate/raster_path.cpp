@@ -189,9 +189,12 @@ bool TexEnvFitsChip(const GlContext& ctx) {
 }
 
 // The rasteriser gives a polygon's edge pixels no share of coverage, and no pattern could: the processor smooths
-// polygons, but where the samples of a multisampled window do.
-bool SmoothPolygonsLeftToProcessor(const GlContext& ctx) {
-  return ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth) && !DrawnMultisampled(ctx);
+// filled polygons, but where the samples of a multisampled window do. Each is handed over as the primitive that it
+// is, and the points and lines of the same state stay with the card; while the processor transforms everything, the
+// polygons it hands on would reach the rasteriser, so it rasterises too.
+bool SmoothPolygonsLeftToProcessor(GlContext& ctx) {
+  if (!ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth) || DrawnMultisampled(ctx)) return false;
+  return ctx.geometry->PolygonFallback || (ctx.path->SoftwareTransformActive && !G3EngineCouldTransform(ctx));
 }
 
 bool ChipCanRasterise(GlContext& ctx) {

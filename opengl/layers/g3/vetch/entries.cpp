@@ -92,10 +92,10 @@ bool UseTable(GlContext& ctx, DispatchTable& table) {
 }
 
 // The engine would run the pattern of a stippled outline on from triangle to triangle and quad to quad, where GL
-// starts it afresh at each: such a primitive is the processor's, recorded or not. The stream steps aside for it, as
-// for any call that it does not hold, and takes up again at the next.
+// starts it afresh at each, and fill a smooth face unsmoothed: such a primitive is the processor's, recorded or not.
+// The stream steps aside for it, as for any call that it does not hold, and takes up again at the next.
 bool StepsAsideFor(GlContext& ctx, GLenum mode) {
-  if (!G3OutlineNeedsProcessor(ctx, mode)) return false;
+  if (!G3PrimitiveNeedsProcessor(ctx, mode)) return false;
   G3VetchBreakStream(ctx, kVetchBreakPause);
   return true;
 }
@@ -350,7 +350,7 @@ void G3VetchBeginQuick(GLenum mode) {
   // In a chain whose constants were rewritten, the full entry checks them.
   if (mode <= GL_POLYGON && G3VetchComparing(ctx) && own.openPrimitive == kG3VetchNone &&
       ctx.validation->BeginMode == BeginState::kOutside && vetch.compareCursor.Peek() == mode &&
-      own.patchedChain != vetch.firstRecording && !G3OutlineNeedsProcessor(ctx, mode)) {
+      own.patchedChain != vetch.firstRecording && !G3PrimitiveNeedsProcessor(ctx, mode)) {
     own.openPrimitive = vetch.compareCursor;
     own.primitiveMode = mode;
     own.beginPatched = false;

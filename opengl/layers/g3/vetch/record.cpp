@@ -907,8 +907,8 @@ void G3VetchRecordBegin(GLenum mode) {
   }
   if (begin == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
   if (!G3VetchRecording(ctx)) return ctx.immediate->plainBeginEntry(mode);
-  // An outline that the processor draws is not recorded: replayed, it would go to the engine.
-  if (G3OutlineNeedsProcessor(ctx, mode)) {
+  // A primitive that the processor draws is not recorded: replayed, it would go to the engine.
+  if (G3PrimitiveNeedsProcessor(ctx, mode)) {
     G3VetchBreakStream(ctx, kVetchBreakPause);
     return ctx.immediate->plainBeginEntry(mode);
   }

@@ -7,6 +7,8 @@
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/layers/g3/draw/immediate_state.h"
 #include "opengl/layers/g3/draw/staging.h"
+#include "opengl/layers/g3/validate/dispatch.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/staging_state.h"
 #include "tests/opengl/layers/g3_immediate/g3_immediate_fixture.h"
 
@@ -188,6 +190,29 @@ TEST_F(Staging, BeginAndEndCheckTheirState) {
               }),
               IsEmpty())
       << "one vertex is no line";
+}
+
+// Without patches, the staging installer gives glBegin the shared staging entry, whose vertices the plain attribute
+// entries and the shared vertex entries stage, and the staging glEnd draws them.
+TEST_F(Staging, WithoutPatchesTheSharedStagingEntriesDrawTheirBatches) {
+  Layer().paths->vertexBufferPathActive = false;
+  Table().dispatchChangeWord = 0;
+  G3InstallImmediateDispatch(ctx());
+  ASSERT_EQ(Table().glBegin, G3SharedStagingBegin);
+  EXPECT_EQ(Table().glEnd, G3VertexBufferEnd);
+  const Decoded drawn = Draw(GL_TRIANGLES, 100);
+  EXPECT_THAT(drawn.faults, IsEmpty());
+  EXPECT_EQ(drawn.triangles.size(), 33u);
+  for (const auto& triangle : drawn.triangles) {
+    for (const DecodedVertex& v : triangle)
+      EXPECT_EQ(v.color[0], Bits(static_cast<float>(static_cast<int>(v.x) % 256) / 256.0f));
+  }
+  Table().glBegin(GL_POLYGON + 1);
+  EXPECT_EQ(TakeError(), GLenum{GL_INVALID_ENUM});
+  Table().glBegin(GL_POINTS);
+  Table().glBegin(GL_POINTS);
+  EXPECT_EQ(TakeError(), GLenum{GL_INVALID_OPERATION});
+  Table().glEnd();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "opengl/base/empty_proc.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/layers/g3/draw/primitive_class.h"
 #include "opengl/layers/g3/programs/instruction_words.h"
 #include "opengl/layers/g3/programs/pixel_shader_record.h"
 #include "opengl/layers/g3/texture/tex_env_shader.h"
@@ -29,6 +30,7 @@
 #include "opengl/state/texture_bindings.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/unit_textures.h"
+#include "opengl/state/vertex_path_settings.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
 
 namespace zrv::test {
@@ -319,8 +321,7 @@ TEST_F(RasterPath, EmulatedFeaturesNeedAVariantAndAUnit) {
     EXPECT_EQ(Software(), row.emulated) << "While the processor transforms a primitive that it took over, and no "
                                            "program makes the coordinates";
     ctx().geometry->PolygonFallback = false;
-    EXPECT_EQ(Software(), row.enable == GL_POINT_SMOOTH)
-        << "Once the engine can take the transform back, but for smooth points, which the processor transforms";
+    EXPECT_FALSE(Software()) << "Once the engine can take the transform back";
     ctx().path->SoftwareTransformActive = false;
     PixelShaderRecord*& inForce = G3(ctx()).texEnv->cache.currentPixelShader;
     PixelShaderRecord* const built = std::exchange(inForce, &full);
@@ -357,17 +358,35 @@ TEST_F(RasterPath, SmoothLinesAreEmulatedOnlyOutsideMultisamplingAndWhenTheSetti
   drawable().supersample = {};
 }
 
+// Only the filled polygons that the processor took over: the points and lines of the state stay on the chip.
 TEST_F(RasterPath, SmoothPolygonsGoToSoftwareOutsideMultisampling) {
   glEnable(GL_POLYGON_SMOOTH);
+  EXPECT_FALSE(Software()) << "Before a filled polygon is handed over";
+  ctx().geometry->PolygonFallback = true;
   EXPECT_TRUE(Software());
   drawable().supersample = {.mode = 3, .enabled = true};
   ctx().surfaces->ActiveColorBuffer->buffer->supersampled = true;
   EXPECT_FALSE(Software()) << "The samples smooth the polygons";
+  EXPECT_FALSE(G3SmoothFacesNeedProcessor(ctx(), GL_TRIANGLES));
   ctx().surfaces->ActiveColorBuffer->buffer->supersampled = false;
   drawable().supersample = {};
   EXPECT_TRUE(Software());
+  for (const GLenum mode : {GL_TRIANGLES, GL_QUAD_STRIP, GL_POLYGON})
+    EXPECT_TRUE(G3SmoothFacesNeedProcessor(ctx(), mode));
+  for (const GLenum mode : {GL_POINTS, GL_LINE_STRIP}) EXPECT_FALSE(G3SmoothFacesNeedProcessor(ctx(), mode));
+  ctx().geometry->PolygonFallback = false;
+  ctx().path->SoftwareTransformActive = true;
+  ctx().vertexPathSettings->FastTclEnabled = false;
+  EXPECT_TRUE(Software()) << "While the processor transforms every primitive, the polygons among them";
+  ctx().vertexPathSettings->FastTclEnabled = true;
+  ctx().path->SoftwareTransformActive = false;
+  ctx().geometry->PolygonFallback = true;
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  EXPECT_FALSE(G3SmoothFacesNeedProcessor(ctx(), GL_TRIANGLES)) << "Outlines are lines";
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glDisable(GL_POLYGON_SMOOTH);
   EXPECT_FALSE(Software());
+  ctx().geometry->PolygonFallback = false;
 }
 
 TEST_F(RasterPath, TheLayoutIndexCountsColoursFogAndCoordinateSets) {

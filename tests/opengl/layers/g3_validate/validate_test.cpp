@@ -102,8 +102,7 @@ TEST_F(Validation, TheEngineTakesOverAndGetsTheDirectEntries) {
   EXPECT_EQ(Table().glDrawElements, Elements<0>);
   EXPECT_EQ(Table().dispatchChangeWord, 0u) << "Handed over";
 
-  // The engine's rasteriser draws unfilled polygons by their edges, stippled or not; an emulated smooth line's ramp is
-  // made on the processor, which transforms such primitives.
+  // The engine's rasteriser draws unfilled polygons by their edges, stippled or smoothed by the pattern or not.
   glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   Validate();
   EXPECT_FALSE(ctx().path->SoftwareTransformActive);
@@ -114,7 +113,7 @@ TEST_F(Validation, TheEngineTakesOverAndGetsTheDirectEntries) {
   glDisable(GL_LINE_STIPPLE);
   glEnable(GL_LINE_SMOOTH);
   Validate();
-  EXPECT_TRUE(ctx().path->SoftwareTransformActive);
+  EXPECT_FALSE(ctx().path->SoftwareTransformActive);
   glDisable(GL_LINE_SMOOTH);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   Validate();

@@ -1,0 +1,277 @@
+// The third generation's card draws smooth points and lines through the pattern texture that its layer binds to a
+// spare unit, and a state sends to the processor only the primitives that it changes. GL leaves the way a smooth
+// primitive's coverage is found to the implementation: what it asks is that each pixel's alpha be the share of the
+// pixel that the primitive's region covers. The card's pictures are held to that share, counted here on a fine grid,
+// and not to the software rasteriser's samples, which are another way of finding it.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr int kSide = 64;
+constexpr WindowArea kArea = {40, 30, kSide, kSide};
+
+// The region of a smooth primitive in window coordinates: whether a point of the window lies inside it.
+using Region = std::function<bool(double x, double y)>;
+
+// A disc of the point's size about its centre.
+Region Disc(double cx, double cy, double size) {
+  return [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) < size * size / 4; };
+}
+
+// The rectangle of the line's width along the segment, which ends square at its two ends.
+Region Band(double ax, double ay, double bx, double by, double width) {
+  const double length = std::hypot(bx - ax, by - ay);
+  const double ux = (bx - ax) / length, uy = (by - ay) / length;
+  return [=](double x, double y) {
+    const double along = (x - ax) * ux + (y - ay) * uy;
+    const double across = (y - ay) * ux - (x - ax) * uy;
+    return along >= 0 && along < length && std::fabs(across) < width / 2;
+  };
+}
+
+// The share of the pixel whose lower left corner is (x, y) that `region` covers, counted on 64 by 64 samples: a
+// straight edge across the pixel moves it by at most one column of them, 1/64.
+double CoveredShare(const Region& region, int x, int y) {
+  constexpr int kSamples = 64;
+  int inside = 0;
+  for (int j = 0; j < kSamples; ++j) {
+    for (int i = 0; i < kSamples; ++i) {
+      inside += region(x + (i + 0.5) / kSamples, y + (j + 0.5) / kSamples);
+    }
+  }
+  return static_cast<double>(inside) / (kSamples * kSamples);
+}
+
+// How far a pixel's alpha may lie from its covered share. The card ramps a point's edge and a line's sides linearly
+// over one pixel by the distance from the point's centre or the line's axis, the usual approximation of the area:
+// against the exact area it is furthest out where the edge bends most within a pixel, at a point of one pixel (the
+// disc covers pi / 4 of the pixel under its centre, the ramp gives nearly all of it), and a little across the corners
+// of straight edges at a slant (0.04). The nicest hint widens the ramp to two pixels, which moves a pixel on the
+// edge of a point or line by up to a fifth. The disc and the profile stand in texels, and the alpha in steps of
+// 1/255: a few hundredths more at most. Measured here at worst 0.21.
+constexpr double kPixelApart = 0.25;
+// A line's ends are square and lie where GL puts them, but the card covers a pixel there wholly or not at all, by
+// whether its centre lies inside the segment: such a pixel may lie its whole share out, half a pixel where an end
+// crosses its middle, with the 1/64 by which the count of its share may be out.
+constexpr double kEndPixelApart = 0.5 + 1.0 / 64;
+// The light of a whole primitive, the sum of its pixels' alphas, against the area of its region: a share of it, or
+// for the smallest points, whose pixels all lie on the edge, half a pixel's light.
+constexpr double kAreaApart = 0.15;
+constexpr double kSmallAreaApart = 0.5;
+
+struct Shape {
+  std::string name;
+  GLenum enable;
+  float size;  // of the point, or the line's width
+  GLenum hint;
+  std::array<double, 4> at;  // the point's centre, or the line's two ends
+};
+
+// The red channel of the picture at window pixel (x, y), with y counted up from the window's bottom.
+double AlphaAt(const sim::Image& picture, int x, int y) {
+  return static_cast<double>(picture.At(x, picture.height - 1 - y) >> 16 & 0xFF) / 255.0;
+}
+
+class CardSmoothing : public TwoRoads, public ::testing::WithParamInterface<Shape> {
+ protected:
+  CardSmoothing() : TwoRoads(kArea, sim::Generation::kG3) {}
+
+  // One white primitive added to black by its alpha: each pixel's red is then its alpha.
+  static void Draw(const Shape& shape) {
+    glViewport(0, 0, kSide, kSide);
+    SpanTheViewport(kSide, kSide);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glEnable(shape.enable);
+    glColor4f(1, 1, 1, 1);
+    if (shape.enable == GL_POINT_SMOOTH) {
+      glHint(GL_POINT_SMOOTH_HINT, shape.hint);
+      glPointSize(shape.size);
+      glBegin(GL_POINTS);
+      glVertex2d(shape.at[0], shape.at[1]);
+    } else {
+      glHint(GL_LINE_SMOOTH_HINT, shape.hint);
+      glLineWidth(shape.size);
+      glBegin(GL_LINES);
+      glVertex2d(shape.at[0], shape.at[1]);
+      glVertex2d(shape.at[2], shape.at[3]);
+    }
+    glEnd();
+  }
+};
+
+TEST_P(CardSmoothing, EachPixelsAlphaIsTheShareOfItThatThePrimitiveCovers) {
+  const Shape shape = GetParam();
+  const auto [x0, y0, x1, y1] = shape.at;
+  const bool point = shape.enable == GL_POINT_SMOOTH;
+  const Region region = point ? Disc(x0, y0, shape.size) : Band(x0, y0, x1, y1, shape.size);
+  const sim::Image picture = Picture(true, [&](int, int) { Draw(shape); });
+  EXPECT_GT(programDraws_, 0u) << "the card drew none of it";
+  double light = 0, area = 0;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const double share = CoveredShare(region, x, y), alpha = AlphaAt(picture, x, y);
+      light += alpha;
+      area += share;
+      // Within half a pixel of a line's end, along it.
+      const auto nearEnd = [&](double ex, double ey) {
+        return std::hypot(x + 0.5 - ex, y + 0.5 - ey) < shape.size / 2 + 1;
+      };
+      const bool end = !point && (nearEnd(x0, y0) || nearEnd(x1, y1));
+      const double apart = std::fabs(alpha - share);
+      EXPECT_LE(apart, end ? kEndPixelApart : kPixelApart)
+          << "at " << x << ", " << y << ": alpha " << alpha << ", covered " << share;
+    }
+  }
+  EXPECT_NEAR(light, area, std::max(kAreaApart * area, kSmallAreaApart));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    G3, CardSmoothing,
+    ::testing::Values(Shape{"PointOfOneOnAPixelCentre", GL_POINT_SMOOTH, 1, GL_DONT_CARE, {20.5, 20.5}},
+                      Shape{"PointOfOneOnACorner", GL_POINT_SMOOTH, 1, GL_DONT_CARE, {20, 20}},
+                      Shape{"PointOfTwo", GL_POINT_SMOOTH, 2, GL_DONT_CARE, {20.3, 31.7}},
+                      Shape{"PointOfOneAndThreeQuarters", GL_POINT_SMOOTH, 1.75f, GL_DONT_CARE, {40.5, 21.25}},
+                      Shape{"PointOfThreeAndAHalf", GL_POINT_SMOOTH, 3.5f, GL_DONT_CARE, {30.25, 30.5}},
+                      Shape{"PointOfSix", GL_POINT_SMOOTH, 6, GL_DONT_CARE, {32, 32}},
+                      Shape{"PointOfTenNicest", GL_POINT_SMOOTH, 10, GL_NICEST, {32.4, 31.1}},
+                      Shape{"PointOfTheLargestSize", GL_POINT_SMOOTH, 64, GL_NICEST, {32.3, 32.6}},
+                      Shape{"PointOfFourNicest", GL_POINT_SMOOTH, 4, GL_NICEST, {20.5, 40}},
+                      Shape{"LineAcross", GL_LINE_SMOOTH, 1, GL_DONT_CARE, {6, 20.5, 58, 20.5}},
+                      Shape{"LineBetweenRows", GL_LINE_SMOOTH, 1, GL_DONT_CARE, {6, 20, 58, 20}},
+                      Shape{"LineAtASlant", GL_LINE_SMOOTH, 1, GL_DONT_CARE, {6, 10, 58, 40}},
+                      Shape{"LineOfTwoUp", GL_LINE_SMOOTH, 2, GL_DONT_CARE, {30.3, 5, 30.3, 60}},
+                      Shape{"LineOfThreeDiagonal", GL_LINE_SMOOTH, 3, GL_DONT_CARE, {8, 8, 56, 56}},
+                      Shape{"LineOfOneAndThreeQuarters", GL_LINE_SMOOTH, 1.75f, GL_DONT_CARE, {10, 6, 40, 58}},
+                      Shape{"LineOfTwoAndAHalfNicest", GL_LINE_SMOOTH, 2.5f, GL_NICEST, {6, 50, 58, 12}}),
+    [](const auto& info) { return info.param.name; });
+
+// A state sends to the processor only the primitives that it changes. Fifty filled quads, each a draw of its own,
+// and one primitive of the smoothed kind are drawn under each state: the card's draws must be those of the
+// primitives that it can draw, which with the smoothed ones drawn on the card too is all of them.
+// How the quads are given: each between glBegin and glEnd, each by glDrawArrays, or each from a display list.
+enum class Given { kImmediate, kArrays, kList };
+
+struct StateRow {
+  std::string name;
+  GLenum enable;       // 0 for none
+  GLenum kind;         // of the one primitive drawn after the quads
+  GLenum polygonMode;  // of that primitive's faces
+  uint64_t cardDraws;
+  int samples = 0;
+  Given given = Given::kImmediate;
+};
+
+constexpr int kQuads = 50;
+
+std::array<float, 8> QuadCorners(int i) {
+  const float x = 2.0f + static_cast<float>(i % 10) * 6, y = 2.0f + static_cast<float>(i / 10) * 7;
+  return {x, y, x + 4, y, x + 4, y + 5, x, y + 5};
+}
+
+void Quads(Given given) {
+  const GLuint list = given == Given::kList ? glGenLists(1) : 0;
+  for (int i = 0; i < kQuads; ++i) {
+    const std::array<float, 8> corners = QuadCorners(i);
+    glColor4f(0.2f + 0.015f * static_cast<float>(i), 0.8f - 0.01f * static_cast<float>(i), 0.5f, 1);
+    if (given == Given::kArrays) {
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glVertexPointer(2, GL_FLOAT, 0, corners.data());
+      glDrawArrays(GL_QUADS, 0, 4);
+      glDisableClientState(GL_VERTEX_ARRAY);
+      continue;
+    }
+    if (given == Given::kList) glNewList(list, GL_COMPILE);
+    glBegin(GL_QUADS);
+    for (int corner = 0; corner < 4; ++corner) glVertex2f(corners[2 * corner], corners[2 * corner + 1]);
+    glEnd();
+    if (given == Given::kList) {
+      glEndList();
+      glCallList(list);
+    }
+  }
+  if (list != 0) glDeleteLists(list, 1);
+}
+
+void OnePrimitive(const StateRow& row) {
+  glColor4f(1, 0.9f, 0.3f, 1);
+  glPointSize(5);
+  glLineWidth(2);
+  glPolygonMode(GL_FRONT_AND_BACK, row.polygonMode);
+  glBegin(row.kind);
+  if (row.kind == GL_POINTS) {
+    glVertex2f(32.5f, 54.5f);
+  } else if (row.kind == GL_LINES) {
+    glVertex2f(6, 50), glVertex2f(58, 58);
+  } else {
+    glVertex2f(8, 46), glVertex2f(56, 48), glVertex2f(30, 61);
+  }
+  glEnd();
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+class StateRoads : public TwoRoads, public ::testing::WithParamInterface<StateRow> {
+ protected:
+  StateRoads() : TwoRoads(kArea, sim::Generation::kG3) { samples = GetParam().samples; }
+
+  static void Scene(const StateRow& row) {
+    glViewport(0, 0, kSide, kSide);
+    SpanTheViewport(kSide, kSide);
+    glClearColor(0.05f, 0.1f, 0.2f, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (row.enable != 0) glEnable(row.enable);
+    Quads(row.given);
+    OnePrimitive(row);
+  }
+};
+
+TEST_P(StateRoads, TheCardDrawsAllButWhatTheStateLeavesToTheProcessor) {
+  const StateRow row = GetParam();
+  const Program program = [&](int, int) { Scene(row); };
+  const sim::Image hardware = Picture(true, program);
+  EXPECT_EQ(programDraws_, row.cardDraws) << "of " << kQuads + 1;
+  // The quads, below the one primitive, are the same on both roads; a multisampled window's card covers their edges
+  // by its samples.
+  if (row.samples != 0) return;
+  const sim::Image software = Picture(false, program);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const uint32_t card = hardware.At(x, kSide - 1 - y), processor = software.At(x, kSide - 1 - y);
+      for (int shift : {0, 8, 16}) {
+        ASSERT_NEAR(card >> shift & 0xFF, processor >> shift & 0xFF, kTolerance) << "at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    G3, StateRoads,
+    ::testing::Values(StateRow{"NoState", 0, GL_LINES, GL_FILL, kQuads + 1},
+                      StateRow{"PointSmoothing", GL_POINT_SMOOTH, GL_POINTS, GL_FILL, kQuads + 1},
+                      StateRow{"LineSmoothing", GL_LINE_SMOOTH, GL_LINES, GL_FILL, kQuads + 1},
+                      StateRow{"LineSmoothingOfAnOutline", GL_LINE_SMOOTH, GL_TRIANGLES, GL_LINE, kQuads + 1},
+                      // The card gives a polygon's edge pixels no share of their coverage but by a multisampled
+                      // window's samples: elsewhere the smoothed quads are the processor's, and only they.
+                      StateRow{"PolygonSmoothing", GL_POLYGON_SMOOTH, GL_LINES, GL_FILL, 1},
+                      StateRow{"PolygonSmoothingOfArrays", GL_POLYGON_SMOOTH, GL_LINES, GL_FILL, 1, 0, Given::kArrays},
+                      StateRow{"PolygonSmoothingOfLists", GL_POLYGON_SMOOTH, GL_LINES, GL_FILL, 1, 0, Given::kList},
+                      StateRow{"PointSmoothingOfArrays", GL_POINT_SMOOTH, GL_POINTS, GL_FILL, kQuads + 1, 0,
+                               Given::kArrays},
+                      StateRow{"PolygonSmoothingMultisampled", GL_POLYGON_SMOOTH, GL_LINES, GL_FILL, kQuads + 1, 4}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zrv::test
