@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "opengl/base/current_context.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/core/vertex/conversion.h"
@@ -27,8 +28,11 @@ namespace {
 using namespace g2;
 
 constexpr uint32_t kQUnitsShift = 16;
-// The room a material call reserves: its packets, and the specular cut-off of every light.
-constexpr uint32_t kMaterialWords = 48;
+// The room a material call reserves: the specular cut-off of every light and the most that the packets of the
+// scalar or the vector form may take.
+constexpr uint32_t kScalarMaterialWords = kMaxLights + 21;
+constexpr uint32_t kVectorMaterialWords = kMaxLights + 35;
+constexpr uint32_t kMaterialWords = std::max(kScalarMaterialWords, kVectorMaterialWords);
 
 enum class Attribute { kColor, kNormal, kTexCoord, kVertex };
 
@@ -259,11 +263,12 @@ void CompareMaterial(GLenum face, GLenum name, const T* values, void (*immediate
 }
 
 template <typename T>
-void RecordMaterial(GLenum face, GLenum name, const T* values, void (*immediate)(GLenum, GLenum, const T*)) {
+void RecordMaterial(GLenum face, GLenum name, const T* values, uint32_t room,
+                    void (*immediate)(GLenum, GLenum, const T*)) {
   GlContext& ctx = CurrentContext();
   VetchContextState& vetch = Vetch(ctx);
   vetch.primitive.lastEndCompare = kVetchNoPosition;  // No merge across a material change.
-  if (vetch.copyLimit - vetch.copyWrite < kMaterialWords && !VetchReserveStream(ctx, kMaterialWords)) {
+  if (vetch.copyLimit - vetch.copyWrite < room && !VetchReserveStream(ctx, room)) {
     return immediate(face, name, values);
   }
   uint32_t* const start = vetch.Current().CopyWord(vetch.copyWrite);
@@ -327,18 +332,18 @@ void VetchInstallMaterialEntries(DispatchTable& compare, DispatchTable& emit) {
     CompareMaterial(face, name, &value, ImmediateMaterialiv);
   };
   emit.glMaterialfv = [](GLenum face, GLenum name, const GLfloat* v) {
-    RecordMaterial(face, name, v, ImmediateMaterialfv);
+    RecordMaterial(face, name, v, kVectorMaterialWords, ImmediateMaterialfv);
   };
   emit.glMaterialiv = [](GLenum face, GLenum name, const GLint* v) {
-    RecordMaterial(face, name, v, ImmediateMaterialiv);
+    RecordMaterial(face, name, v, kVectorMaterialWords, ImmediateMaterialiv);
   };
   emit.glMaterialf = [](GLenum face, GLenum name, GLfloat value) {
     if (name != GL_SHININESS) return IcdSetGlError(GL_INVALID_ENUM);
-    RecordMaterial(face, name, &value, ImmediateMaterialfv);
+    RecordMaterial(face, name, &value, kScalarMaterialWords, ImmediateMaterialfv);
   };
   emit.glMateriali = [](GLenum face, GLenum name, GLint value) {
     if (name != GL_SHININESS) return IcdSetGlError(GL_INVALID_ENUM);
-    RecordMaterial(face, name, &value, ImmediateMaterialiv);
+    RecordMaterial(face, name, &value, kScalarMaterialWords, ImmediateMaterialiv);
   };
 }
 

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "tests/opengl/layers/g2_vetch/vetch_fixture.h"
 
@@ -130,6 +131,52 @@ TEST_F(VetchTest, ARecordedMaterialCallHoldsAPacketForEachValueAndFace) {
   const std::vector<uint32_t> again = recorded([] { glMateriali(GL_FRONT, GL_SHININESS, 10); });
   ASSERT_FALSE(again.empty());
   EXPECT_THAT(std::vector(again.begin(), again.begin() + 4), ElementsAre(0x00000902, bits(10), 0x00000882, 0x10020));
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+// A material call goes into the recording in hand while the room of its form is left there: the specular cut-off of
+// eight lights and 21 words for the scalar form, 35 for the vector form. With a word less it starts a fresh one.
+TEST_F(VetchTest, AMaterialCallStaysInItsRecordingWhileTheRoomOfItsFormIsLeft) {
+  ASSERT_TRUE(VetchInit(*ctx));
+  Settle();
+  Recorder().wordsLastFrame = Recorder().wordsThisFrame = 0x20000;
+  VetchOnClear(*ctx);
+  ASSERT_EQ(Recorder().state, VetchState::kRecord);
+  Send(ShapeOf(GL_TRIANGLES, 0, 30));
+  GLfloat shininess = 4;
+  GLfloat grey = 0.1f;
+  struct Call {
+    const char* name;
+    uint32_t room;
+    std::function<void()> send;
+  };
+  const Call calls[] = {
+      {"glMaterialf", 8 + 21, [&] { glMaterialf(GL_FRONT, GL_SHININESS, shininess += 1); }},
+      {"glMateriali", 8 + 21, [&] { glMateriali(GL_FRONT_AND_BACK, GL_SHININESS, static_cast<GLint>(shininess)); }},
+      {"glMaterialfv", 8 + 35, [&] { glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &(shininess += 1)); }},
+      {"glMaterialfv colour", 8 + 35,
+       [&] {
+         grey += 0.1f;
+         const GLfloat colour[] = {grey, grey, grey, 1};
+         glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour);
+       }},
+  };
+  for (const Call& call : calls) {
+    for (const uint32_t left : {call.room, call.room - 1}) {
+      SCOPED_TRACE(std::string(call.name) + ", words left " + std::to_string(left));
+      const VetchRecording* const before = &Recorder().Current();
+      const uint32_t limit = Recorder().copyLimit;
+      const uint32_t from = Recorder().copyWrite;
+      Recorder().copyLimit = from + left;
+      call.send();
+      const bool stayed = &Recorder().Current() == before;
+      EXPECT_EQ(stayed, left == call.room);
+      EXPECT_EQ(Recorder().state, VetchState::kRecord);
+      if (!stayed) continue;
+      EXPECT_GT(Recorder().copyWrite, from) << "the call was not recorded";
+      Recorder().copyLimit = limit;
+    }
+  }
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
