@@ -5,6 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include <gldrv.h>
+
+#include <utility>
+
 #include "bench/harness.h"
 
 namespace zrv::bench {
@@ -78,6 +82,61 @@ void BindAmong(benchmark::State& state) {
 }
 
 const Row names("names", 2, BindAmong<100'000>, BindAmong<100>);
+
+// ---- name generation ----
+
+constexpr GLsizei kNewNames = 1000;
+
+// The least that a driver could do for these calls: the same calls through the system library's stubs, to entries
+// that take the lowest free names from a set of bits and give them back.
+std::vector<bool> taken(kNewNames + 1);
+
+void TakeNames(GLsizei count, GLuint* names) {
+  GLuint next = 1;
+  for (GLsizei i = 0; i < count; ++i) {
+    while (taken[next]) ++next;
+    taken[next] = true;
+    names[i] = next;
+  }
+}
+
+void GiveNamesBack(GLsizei count, const GLuint* names) {
+  for (GLsizei i = 0; i < count; ++i) taken[names[i]] = false;
+}
+
+void GenerateAndDelete(std::vector<GLuint>& names) {
+  glGenTextures(kNewNames, names.data());
+  glDeleteTextures(kNewNames, names.data());
+}
+
+template <Generation kBoard>
+void TimeNames(benchmark::State& state) {
+  const Session session(Path::kHardware, kBoard);
+  std::vector<GLuint> names(kNewNames);
+  Time(state, [&] { GenerateAndDelete(names); });
+}
+
+template <Generation kBoard>
+void TimeNamesInBits(benchmark::State& state) {
+  const Session session(Path::kHardware, kBoard);
+  GLDISPATCHTABLE table{};
+  table.glGenTextures = TakeNames;
+  table.glDeleteTextures = GiveNamesBack;
+  const void* const driverTable = std::exchange(NtCurrentTeb()->glTable, &table);
+  std::vector<GLuint> names(kNewNames);
+  Time(state, [&] { GenerateAndDelete(names); });
+  NtCurrentTeb()->glTable = driverTable;
+}
+
+// A texture's name is kept in the table that contexts share, under its lock, and found again by its hash: about three
+// times the work of a bit set and cleared.
+template <Generation kBoard>
+Row NamesRow(const char* name) {
+  return Row(name, 3, TimeNames<kBoard>, TimeNamesInBits<kBoard>);
+}
+
+const Row generatedNames[] = {NamesRow<Generation::kG1>("g1 new names"), NamesRow<Generation::kG2>("g2 new names"),
+                              NamesRow<Generation::kG3>("g3 new names"), NamesRow<Generation::kG4>("g4 new names")};
 
 }  // namespace
 }  // namespace zrv::bench
