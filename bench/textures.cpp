@@ -23,15 +23,30 @@ constexpr size_t kLeastBytes = size_t{4} << 20;
 template <int kSide>
 constexpr int kUploads = static_cast<int>(std::max<size_t>(1, kLeastBytes / (size_t{4} * kSide * kSide)));
 
+constexpr size_t kPage = 4096;
+
+// A program's image, on both sides of a row at the same place: 16 bytes into a page, where the heap puts a block of
+// pages of its own. Where an image of a few pages lies depends on what the heap held before, and the host's copy
+// from it runs at up to half speed when its destination lies a little above it within their pages.
 template <int kSide>
-std::vector<uint32_t> Image() {
-  return std::vector<uint32_t>(size_t{kSide} * kSide, 0x80402010);
-}
+class Image {
+ public:
+  static constexpr size_t kBytes = size_t{4} * kSide * kSide;
+  static constexpr size_t kPlace = 16;
+
+  Image() : block_(std::aligned_alloc(kPage, kBytes + kPage), std::free) {
+    std::fill_n(data(), size_t{kSide} * kSide, 0x80402010u);
+  }
+  uint32_t* data() const { return reinterpret_cast<uint32_t*>(static_cast<std::byte*>(block_.get()) + kPlace); }
+
+ private:
+  std::unique_ptr<void, decltype(&std::free)> block_;
+};
 
 template <Generation kBoard, int kSide>
 void TimeUpload(benchmark::State& state) {
   const Session session(Path::kHardware, kBoard);
-  const std::vector<uint32_t> image = Image<kSide>();
+  const Image<kSide> image;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
   Time(state, [&] {
@@ -40,16 +55,14 @@ void TimeUpload(benchmark::State& state) {
   });
 }
 
-// The copy lands at the start of a page, where the driver puts a level image: where the heap would put a second block
-// of whole pages, 16 bytes above the first within their pages, the host's copy takes up to twice as long.
+// The copy lands at the start of a page, where the driver puts a level image.
 template <int kSide>
 void TimeCopy(benchmark::State& state) {
-  constexpr size_t kPage = 4096;
-  const std::vector<uint32_t> image = Image<kSide>();
-  const size_t bytes = image.size() * sizeof image[0];
-  const std::unique_ptr<void, decltype(&std::free)> copy(std::aligned_alloc(kPage, bytes), std::free);
+  const Image<kSide> image;
+  constexpr size_t kBytes = Image<kSide>::kBytes;
+  const std::unique_ptr<void, decltype(&std::free)> copy(std::aligned_alloc(kPage, kBytes), std::free);
   Time(state, [&] {
-    for (int i = 0; i < kUploads<kSide>; ++i) benchmark::DoNotOptimize(std::memcpy(copy.get(), image.data(), bytes));
+    for (int i = 0; i < kUploads<kSide>; ++i) benchmark::DoNotOptimize(std::memcpy(copy.get(), image.data(), kBytes));
   });
 }
 
