@@ -108,8 +108,8 @@ const Row dispatch(
 
 // Both sides go through the system library's stub. On the reference side its table leads to an entry that only
 // stores, which is the least that any driver could do, so the ratio is what the driver adds to a call.
-void CallThroughStoringTable(benchmark::State& state) {
-  const Session session(Path::kHardware);
+void CallThroughStoringTable(benchmark::State& state, sim::Generation generation = sim::Generation::kG1) {
+  const Session session(Path::kHardware, generation);
   GLDISPATCHTABLE table{};
   table.glColor4f = StoreColour;
   const void* const driverTable = std::exchange(NtCurrentTeb()->glTable, &table);
@@ -124,7 +124,7 @@ const Row call(
       const Session session(Path::kHardware);
       CallRepeatedly(state, Opaque(glColor4f));
     },
-    CallThroughStoringTable);
+    [](benchmark::State& state) { CallThroughStoringTable(state); });
 
 // ---- immediate ----
 
@@ -460,6 +460,102 @@ const Row g3Arrays(
         benchmark::DoNotOptimize(words.data());
       });
     });
+
+// ---- the fourth generation ----
+
+// The rows of the boards before it, on the fourth generation's board, against the same floors: its entries write
+// register packets as the second generation's do, so its references are the second generation's.
+constexpr sim::Generation kFourth = sim::Generation::kG4;
+
+const Row g4Call(
+    "g4 call", 1.1,
+    [](benchmark::State& state) {
+      const Session session(Path::kHardware, kFourth);
+      CallRepeatedly(state, Opaque(glColor4f));
+    },
+    [](benchmark::State& state) { CallThroughStoringTable(state, kFourth); });
+
+void AppendThroughStubsOnFourth(benchmark::State& state) {
+  const Session session(Path::kHardware, kFourth);
+  GLDISPATCHTABLE table{};
+  table.glBegin = [](GLenum) {};
+  table.glEnd = [] {};
+  table.glNormal3fv = AppendPacket<kSecondNormalHeader>;
+  table.glVertex3fv = AppendPacket<kSecondPositionHeader>;
+  const void* const driverTable = std::exchange(NtCurrentTeb()->glTable, &table);
+  Time(state, [] {
+    packetsEnd = packets.data();
+    grid.Draw();
+  });
+  NtCurrentTeb()->glTable = driverTable;
+  benchmark::DoNotOptimize(packets.data());
+}
+
+void TimeImmediateOnFourth(benchmark::State& state) {
+  TimeLit(
+      state, [] {}, [] { grid.Draw(); }, kFourth);
+}
+
+const Row g4Immediate("g4 immediate", 1.5, TimeImmediateOnFourth, AppendThroughStubsOnFourth);
+
+const Row g4Elements(
+    "g4 elements", 1.5, [](benchmark::State& state) { TimeLit(state, PointAtGrid, DrawGridElements, kFourth); },
+    [](benchmark::State& state) {
+      std::vector<uint32_t> words(grid.indices.size() * kSecondVertexWords);
+      Time(state, [&] {
+        uint32_t* out = words.data();
+        for (GLushort i : grid.indices) {
+          out[0] = kSecondNormalHeader;
+          std::memcpy(out + 1, grid.normals[i].data(), sizeof(Vector));
+          out[4] = kSecondPositionHeader;
+          std::memcpy(out + 5, grid.positions[i].data(), sizeof(Vector));
+          out += kSecondVertexWords;
+        }
+        benchmark::DoNotOptimize(words.data());
+      });
+    });
+
+const Row g4Arrays(
+    "g4 arrays", 1.5,
+    [](benchmark::State& state) {
+      TimeLit(
+          state, PointAtUnrolled,
+          [] {
+            const auto vertices = static_cast<GLsizei>(unrolled.positions.size());
+            for (GLsizei first = 0; first < vertices; first += kRowVertices)
+              glDrawArrays(GL_TRIANGLES, first, kRowVertices);
+          },
+          kFourth);
+    },
+    [](benchmark::State& state) {
+      std::vector<std::array<Vector, 2>> interleaved(unrolled.positions.size());
+      Time(state, [&] {
+        for (size_t i = 0; i < interleaved.size(); ++i) interleaved[i] = {unrolled.normals[i], unrolled.positions[i]};
+        benchmark::DoNotOptimize(interleaved.data());
+      });
+    });
+
+// A list may cost no more to replay than its commands cost when made one by one.
+const Row g4List(
+    "g4 list", 1,
+    [](benchmark::State& state) {
+      TimeLit(
+          state, [] { Compile(1, 1); }, [] { glCallList(1); }, kFourth);
+    },
+    TimeImmediateOnFourth);
+
+template <int Lists, int GridsEach>
+void TimeCompilingOnFourth(benchmark::State& state) {
+  TimeLit(
+      state, [] {},
+      [] {
+        for (int i = 1; i <= Lists; ++i) Compile(i, GridsEach);
+        glDeleteLists(1, Lists);
+      },
+      kFourth);
+}
+
+const Row g4Compile("g4 compile", 1.5, TimeCompilingOnFourth<1, 10>, TimeCompilingOnFourth<10, 1>);
 
 }  // namespace
 }  // namespace zrv::bench

@@ -1,5 +1,5 @@
-// The third generation's fragment-program compiler, through glProgramStringARB: the parse and the trial compile into
-// a pixel shader, against the parse alone of the same text, which a missing END refuses at its last token.
+// The program compilers of the third and fourth generations, through glProgramStringARB: the parse and the compile,
+// against the parse alone of the same text, which a missing END refuses at its last token.
 #include <string>
 
 #include <GL/glext.h>
@@ -19,23 +19,48 @@ std::string SixtyFourInstructions(bool ended) {
   return text + "MOV result.color, a;\n" + (ended ? "END\n" : "");
 }
 
-template <bool kEnded>
+// 64 instructions, END included: the position through the composite matrix, then a chain of arithmetic over four
+// temporaries, the normal, the colour and the local parameters, and the colour out.
+std::string SixtyFourVertexInstructions(bool ended) {
+  std::string text = "!!ARBvp1.0\nTEMP a, b, c, d;\n";
+  for (int row = 0; row < 4; ++row) {
+    text += "DP4 result.position." + std::string(1, "xyzw"[row]) + ", state.matrix.mvp.row[" + std::to_string(row) +
+            "], vertex.position;\n";
+  }
+  text += "MOV a, vertex.normal;\n";
+  const char* const forms[] = {"MAD b, a, vertex.color, c;\n", "ADD c, b, program.local[1];\n",
+                               "MUL d, c, vertex.normal;\n", "MAX a, d, b;\n"};
+  for (int i = 0; i < 57; ++i) text += forms[i % 4];
+  return text + "MOV result.color, a;\n" + (ended ? "END\n" : "");
+}
+
+template <sim::Generation kBoard, GLenum kTarget, bool kEnded>
 void TimeProgramString(benchmark::State& state) {
-  const Session session(Path::kHardware, sim::Generation::kG3);
+  const Session session(Path::kHardware, kBoard);
   const auto load =
       reinterpret_cast<void(APIENTRY*)(GLenum, GLenum, GLsizei, const void*)>(wglGetProcAddress("glProgramStringARB"));
-  const std::string text = SixtyFourInstructions(kEnded);
+  if (load == nullptr) return state.SkipWithError("the board offers no programs");
+  const std::string text =
+      kTarget == GL_FRAGMENT_PROGRAM_ARB ? SixtyFourInstructions(kEnded) : SixtyFourVertexInstructions(kEnded);
   GLenum refused = GL_NO_ERROR;
   Time(state, [&] {
     for (int i = 0; i < 100; ++i) {
-      load(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()), text.data());
+      load(kTarget, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()), text.data());
       refused = glGetError();
     }
   });
   if ((refused == GL_NO_ERROR) != kEnded) state.SkipWithError("the text was not taken as it should be");
 }
 
-const Row compile("g3 program compile", 5, TimeProgramString<true>, TimeProgramString<false>);
+template <sim::Generation kBoard, GLenum kTarget>
+Row CompileRow(const char* name) {
+  return Row(name, 5, TimeProgramString<kBoard, kTarget, true>, TimeProgramString<kBoard, kTarget, false>);
+}
+
+const Row compile = CompileRow<sim::Generation::kG3, GL_FRAGMENT_PROGRAM_ARB>("g3 program compile");
+const Row g3VertexCompile = CompileRow<sim::Generation::kG3, GL_VERTEX_PROGRAM_ARB>("g3 vertex program compile");
+const Row g4Compile = CompileRow<sim::Generation::kG4, GL_FRAGMENT_PROGRAM_ARB>("g4 program compile");
+const Row g4VertexCompile = CompileRow<sim::Generation::kG4, GL_VERTEX_PROGRAM_ARB>("g4 vertex program compile");
 
 }  // namespace
 }  // namespace zrv::bench

@@ -19,6 +19,13 @@ void IcdFree(void* block);  // Accepts null.
 
 inline constexpr size_t kAllocationAlignment = 16;
 
+// For a texture's level image, which is copied whole to and from a program's own images: zero-filled, and one of a page
+// or more starts on a page. A program's image of whole pages is commonly the block just before it in the heap, which
+// would put every byte of the level 16 bytes above the byte that it is copied from within their pages, and the host
+// then takes each load of the copy for one that waits on the store just made (they share the bits below the page).
+[[nodiscard]] void* IcdAllocImage(size_t bytes);
+void IcdFreeImage(void* block);  // Accepts null.
+
 template <typename T, typename... Arguments>
 [[nodiscard]] T* IcdNew(Arguments&&... arguments) {
   static_assert(alignof(T) <= kAllocationAlignment);

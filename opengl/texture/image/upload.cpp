@@ -59,7 +59,7 @@ bool TexUncompressLevel(GlContext& ctx, TextureObject& texture, int index) {
       if (blueFirst) std::swap((*texels)[kRed], (*texels)[kBlue]);
     }
   }
-  IcdFree(blocks);
+  IcdFreeImage(blocks);
   return true;
 }
 

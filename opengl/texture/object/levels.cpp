@@ -111,7 +111,7 @@ void NoteLevelInObject(TextureObject& texture, int index) {
 
 void TexFreeLevelImage(GlContext&, TextureObject& texture, int index) {
   TextureLevel& level = *texture.levels[index];
-  IcdFree(level.image);
+  IcdFreeImage(level.image);
   level = {};
 }
 
@@ -127,7 +127,7 @@ bool TexStoreLevel(GlContext& ctx, TextureObject& texture, int index, GLenum int
   }
   const std::optional<uint32_t> bytes = ImageBytes(*format, shape, dimensions);
   // Cleared, or an image given without pixels would show what the heap held before.
-  auto* image = static_cast<std::byte*>(bytes ? IcdAlloc(*bytes) : nullptr);
+  auto* image = static_cast<std::byte*>(bytes ? IcdAllocImage(*bytes) : nullptr);
   if (!image) {
     IcdSetGlError(GL_OUT_OF_MEMORY);
     return false;
@@ -169,7 +169,7 @@ void TexDeleteTextureObject(GlContext& ctx, TextureObject& texture) {
   if (texture.refCount > 0) return;
   TexDestroyMemoryRecord(ctx, texture);
   for (TextureLevel** levels : std::span(texture.faceLevels).first(texture.faceCount)) {
-    for (const TextureLevel* level : std::span(levels, texture.levelSlots)) IcdFree(level->image);
+    for (const TextureLevel* level : std::span(levels, texture.levelSlots)) IcdFreeImage(level->image);
   }
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
     if (ctx.swTexture->samplers[unit].texture == &texture) ctx.swTexture->samplers[unit] = {};

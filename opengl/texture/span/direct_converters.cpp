@@ -1,6 +1,7 @@
 // The conversions by which most texture images reach their texel layout: one pass over integers.
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 #include "opengl/base/cpu_features.h"
 #include "opengl/context/context.h"
@@ -92,12 +93,42 @@ Quad SwapRedBlueByMasks(Quad quad) {
   return (quad & kGreenAndAlpha) | (turned & ~kGreenAndAlpha);
 }
 
+// A span larger than the host's caches goes around them: a store that first reads its line costs as much again as the
+// store itself, which is all that the span's bytes cost when they go straight to memory, as the C library's copy of
+// the same bytes sends them.
+constexpr size_t kStreamedBytes = size_t{8} << 20;
+
+typedef long long QuadWords __attribute__((vector_size(16)));
+
+// `out` is aligned to the quad.
+inline void StreamAt(std::byte* out, size_t index, Quad quad) {
+  auto* const to = reinterpret_cast<QuadWords*>(out) + index;
+#if defined(__clang__)
+  __builtin_nontemporal_store(reinterpret_cast<QuadWords>(quad), to);
+#else
+  __builtin_ia32_movntdq(to, reinterpret_cast<QuadWords>(quad));
+#endif
+}
+
 // Four quads a step, each loaded once; what is left goes a quad and then a pixel at a time.
 template <typename SwapQuad>
 [[gnu::always_inline]] inline void SwapSpan(const std::byte* in, std::byte* out, size_t count, SwapQuad swap) {
   constexpr size_t kQuadsPerStep = 4;
   constexpr size_t kStepPixels = kQuadsPerStep * kQuadPixels;
   size_t pixel = 0;
+  if (count * sizeof(uint32_t) >= kStreamedBytes && reinterpret_cast<uintptr_t>(out) % sizeof(uint32_t) == 0) {
+    for (; reinterpret_cast<uintptr_t>(out + pixel * sizeof(uint32_t)) % sizeof(Quad) != 0; ++pixel) {
+      StoreAt(out, pixel, SwapRedBlue(LoadAt<uint32_t>(in, pixel)));
+    }
+    for (; pixel + kStepPixels <= count; pixel += kStepPixels) {
+#pragma GCC unroll 4
+      for (size_t i = 0; i < kQuadsPerStep; ++i) {
+        StreamAt(out + pixel * sizeof(uint32_t), i, swap(LoadAt<Quad>(in + pixel * sizeof(uint32_t), i)));
+      }
+    }
+    // Streamed stores are ordered with no others: they must all be done before anything reads the image.
+    __builtin_ia32_sfence();
+  }
   for (; pixel + kStepPixels <= count; pixel += kStepPixels) {
 #pragma GCC unroll 4
     for (size_t i = 0; i < kQuadsPerStep; ++i) {

@@ -30,6 +30,8 @@ class SpanPipeline {
 
   // Whether the two layouts hold the same bytes.
   bool IsCopy() const { return stageCount_ == 0; }
+  // Whether one stage takes the pixels straight from the source row to the destination row.
+  bool IsLoneStage() const { return stageCount_ == 1; }
 
   void ConvertRow(const std::byte* in, std::byte* out, int32_t width) const;
 

@@ -1,3 +1,5 @@
+#include <span>
+
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
@@ -52,6 +54,24 @@ TEST_F(TextureImages, ARefusedImageLeavesTheTextureAsItWas) {
   EXPECT_EQ(TakeError(), GL_OUT_OF_MEMORY);
   EXPECT_EQ(Read(), Texels(4, kOpaqueRed));
   EXPECT_EQ(Bound().levelCount, 2);
+}
+
+// A program's image of whole pages is often the heap's block just before the level's, which would put the level 16
+// bytes above it within their pages, where the host's copies run at half speed or worse.
+TEST_F(TextureImages, LevelsOfAPageOrMoreStartOnAPageAndAllStartCleared) {
+  const struct {
+    int width, height;
+    uintptr_t alignment;
+  } cases[] = {{32, 32, 4096}, {64, 64, 4096}, {256, 128, 4096}, {1024, 1, 4096}, {4, 4, 16}, {1, 1, 16}};
+  for (const auto& shape : cases) {
+    const Texels texels(size_t{1} * shape.width * shape.height, kOpaqueRed);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, shape.width, shape.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const TextureLevel& level = Level();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(level.image) % shape.alignment, 0u) << shape.width << "x" << shape.height;
+    EXPECT_THAT(std::span(level.image, level.imageBytes), Each(std::byte{0})) << shape.width << "x" << shape.height;
+    Define(0, GL_RGBA8, shape.width, shape.height, texels);
+    EXPECT_EQ(Read(), texels) << shape.width << "x" << shape.height;
+  }
 }
 
 TEST_F(TextureImages, AProxyTellsWhetherAnImageWouldFit) {

@@ -202,6 +202,31 @@ TEST_F(ImageTransfer, RedAndBlueChangePlacesInRandomImagesWithOrWithoutAByteShuf
   }
 }
 
+// An image larger than the host's caches is written around them, from the first quad-aligned pixel on.
+TEST_F(ImageTransfer, RedAndBlueChangePlacesInAnImageTooLargeForTheCaches) {
+  constexpr int kWidth = 1024, kHeight = 2100;
+  constexpr size_t kPixels = size_t{kWidth} * kHeight;
+  std::vector<uint32_t> in(kPixels);
+  for (size_t i = 0; i < kPixels; ++i) in[i] = static_cast<uint32_t>(i * 2654435761u);
+  std::vector<uint32_t> features{0};
+  if (__builtin_cpu_supports("ssse3")) features.push_back(kCpuSsse3);
+  for (const uint32_t each : features) {
+    for (const size_t shift : {0, 1, 3}) {
+      ctx().CpuFeatures = each;
+      std::vector<uint32_t> out(kPixels + 4, 0xDEADBEEF);
+      ImageDescriptor descriptor = Describe({GL_RGBA, GL_UNSIGNED_BYTE}, in.data(), {GL_BGRA, GL_UNSIGNED_BYTE},
+                                            out.data() + shift, kWidth, kHeight);
+      PixTransferImage(ctx(), descriptor, true);
+      for (size_t i = 0; i < out.size(); ++i) {
+        const bool inside = i >= shift && i < shift + kPixels;
+        const uint32_t word = inside ? in[i - shift] : 0xDEADBEEF;
+        const uint32_t expected = inside ? (word & 0xFF00FF00) | (word >> 16 & 0xFF) | (word & 0xFF) << 16 : word;
+        ASSERT_EQ(out[i], expected) << each << " " << shift << " " << i;
+      }
+    }
+  }
+}
+
 TEST_F(ImageTransfer, LongBitmapRowsKeepTheirBitsAndSpareTheirNeighbours) {
   constexpr int kWidth = 600, kSkip = 13, kOffset = 3;
   std::vector<uint8_t> in((kSkip + kWidth + 7) / 8), out((kOffset + kWidth + 7) / 8, 0xFF);
