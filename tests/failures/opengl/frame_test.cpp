@@ -146,10 +146,7 @@ class FrameInALargeWindow : public Frame {
 class Frames : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(Frames, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
-  // The kernel's allocations, AGP reservations among them, are few enough to fail every one.
-  const uint64_t budget = GetParam().service == sim::Service::kKernelAllocation ? 60 : 30;
-  SweepFailures<Frame>(DesktopOf(GetParam().generation),
-                       {GetParam().service, budget, GetParam().part, GetParam().parts});
+  SweepFailures<Frame>(DesktopOf(GetParam().generation), {GetParam().service, GetParam().part, GetParam().parts});
 }
 
 // The desktop takes nearly all of the video memory of a two-channel board, and the window's buffers would need more
@@ -160,7 +157,7 @@ TEST_P(FramesInFullMemory, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
   sim::MachineConfig config = DesktopOf(GetParam().generation);
   config.adapter.channelMegabytes = 4;
   config.mode = {1600, 1200, 32, 60};
-  SweepFailures<FrameInALargeWindow>(config, {GetParam().service, 10, GetParam().part, GetParam().parts});
+  SweepFailures<FrameInALargeWindow>(config, {GetParam().service, GetParam().part, GetParam().parts});
 }
 
 std::vector<GlCase> TwoChannelBoards() {
@@ -169,10 +166,16 @@ std::vector<GlCase> TwoChannelBoards() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(, FramesInFullMemory, ::testing::ValuesIn(InParts(TwoChannelBoards(), 2)),
+INSTANTIATE_TEST_SUITE_P(, FramesInFullMemory,
+                         ::testing::ValuesIn(InParts(
+                             TwoChannelBoards(), [](const GlCase& each) { return UserAllocationParts(each, 1, 3); })),
                          [](const auto& info) { return NameOf(info.param); });
 
-INSTANTIATE_TEST_SUITE_P(, Frames, ::testing::ValuesIn(InParts(EveryBoardAndService(), 3)),
+INSTANTIATE_TEST_SUITE_P(, Frames,
+                         ::testing::ValuesIn(InParts(EveryBoardAndService(),
+                                                     [](const GlCase& each) {
+                                                       return UserAllocationParts(each, 10, 1);
+                                                     })),
                          [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace

@@ -71,13 +71,23 @@ inline std::string NameOf(const GlCase& each) {
   return name;
 }
 
-// Each case's sweep in that many parts, each a test of its own.
-inline std::vector<GlCase> InParts(const std::vector<GlCase>& cases, uint32_t parts) {
+// Each case's sweep in as many parts as `parts` gives it, each a test of its own.
+template <typename Parts>
+std::vector<GlCase> InParts(const std::vector<GlCase>& cases, Parts parts) {
   std::vector<GlCase> split;
   for (const GlCase& each : cases) {
-    for (uint32_t part = 0; part < parts; ++part) split.push_back({each.generation, each.service, part, parts});
+    const uint32_t count = parts(each);
+    for (uint32_t part = 0; part < count; ++part) split.push_back({each.generation, each.service, part, count});
   }
   return split;
+}
+
+// The user allocations are the many calls: a few hundred on a board, and over a thousand on the fourth generation,
+// whose layer builds its fixed-function programs for a context and its first frame. Split so that each part fails
+// some two hundred of them at most.
+inline uint32_t UserAllocationParts(const GlCase& each, uint32_t onTheFourth, uint32_t elsewhere) {
+  if (each.service != sim::Service::kUserAllocation) return 1;
+  return each.generation == sim::Generation::kG4 ? onTheFourth : elsewhere;
 }
 
 // Every board, with each service that the client driver's work reaches: once the desktop is up, it maps nothing and
