@@ -150,6 +150,8 @@ SweepResult SweepFailures(const sim::MachineConfig& config, const SweepPlan& pla
   {
     sweep_detail::Sweeper<S> sweeper(config, plan.service);
     result.calls = sweeper.Attempt(sim::FaultInjector::kForever).calls;
+    // A sweep of a service that the scenario never calls would pass without testing anything.
+    EXPECT_GT(result.calls, 0u) << NameOf(plan.service) << " is never called";
     const uint64_t first = result.calls * plan.part / plan.parts;
     const bool last = plan.part + 1 == plan.parts;
     const uint64_t end = last ? UINT64_MAX : result.calls * (plan.part + 1) / plan.parts;
