@@ -101,8 +101,9 @@ class Frame : public ProgramWindow {
     if (!swapped) return false;
 
     // After running out of memory GL's state is undefined, so only a frame that says nothing is judged by its picture.
-    const uint32_t left = PixelAt(area().width / 4);
-    const uint32_t right = PixelAt(area().width * 3 / 4);
+    const std::vector<uint32_t> pixels = PixelsAt({area().width / 4, area().width * 3 / 4});
+    const uint32_t left = pixels[0];
+    const uint32_t right = pixels[1];
     if (clean) {
       EXPECT_EQ(left, kColour) << std::hex << left;
       EXPECT_EQ(right, kTexel) << std::hex << right;
@@ -150,7 +151,8 @@ TEST_P(Frames, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
 }
 
 // The desktop takes nearly all of the video memory of a two-channel board, and the window's buffers would need more
-// than is left. (The four-channel boards would need a desktop so large that a run takes minutes.)
+// than is left, so the processor draws the window. (The four-channel boards would need a desktop so large that a run
+// takes minutes.)
 class FramesInFullMemory : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(FramesInFullMemory, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
@@ -168,13 +170,13 @@ std::vector<GlCase> TwoChannelBoards() {
 
 INSTANTIATE_TEST_SUITE_P(, FramesInFullMemory,
                          ::testing::ValuesIn(InParts(
-                             TwoChannelBoards(), [](const GlCase& each) { return UserAllocationParts(each, 1, 3); })),
+                             TwoChannelBoards(), [](const GlCase& each) { return UserAllocationParts(each, 1, 8); })),
                          [](const auto& info) { return NameOf(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(, Frames,
                          ::testing::ValuesIn(InParts(EveryBoardAndService(),
                                                      [](const GlCase& each) {
-                                                       return UserAllocationParts(each, 10, 1);
+                                                       return UserAllocationParts(each, 16, 1);
                                                      })),
                          [](const auto& info) { return NameOf(info.param); });
 

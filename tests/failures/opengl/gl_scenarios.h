@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,13 +30,19 @@ class ProgramWindow {
   sim::Machine& machine() { return machine_; }
   HDC dc() { return window_->dc(); }
   const WindowArea& area() const { return area_; }
-  // A pixel of the window's middle row, as the monitor shows it.
-  uint32_t PixelAt(int x) {
+  // Pixels of the window's middle row, as the monitor shows them: the screen is taken once for all of them.
+  std::vector<uint32_t> PixelsAt(std::initializer_list<int> xs) {
     machine_.PassTime(std::chrono::milliseconds(20));
-    POINT at{x, area_.height / 2};
-    ClientToScreen(window_->handle(), &at);
-    return machine_.adapter().ScanOut().At(at.x, at.y);
+    const sim::Image screen = machine_.adapter().ScanOut();
+    std::vector<uint32_t> pixels;
+    for (const int x : xs) {
+      POINT at{x, area_.height / 2};
+      ClientToScreen(window_->handle(), &at);
+      pixels.push_back(screen.At(at.x, at.y));
+    }
+    return pixels;
   }
+  uint32_t PixelAt(int x) { return PixelsAt({x}).front(); }
 
  private:
   sim::Machine& machine_;
@@ -83,8 +90,9 @@ std::vector<GlCase> InParts(const std::vector<GlCase>& cases, Parts parts) {
 }
 
 // The user allocations are the many calls: a few hundred on a board, and over a thousand on the fourth generation,
-// whose layer builds its fixed-function programs for a context and its first frame. Split so that each part fails
-// some two hundred of them at most.
+// whose layer builds its fixed-function programs for a context and its first frame. Split so that each part stays
+// under a minute on a loaded machine: a frame on the fourth generation, or one that the processor draws, costs more
+// an attempt than a context does.
 inline uint32_t UserAllocationParts(const GlCase& each, uint32_t onTheFourth, uint32_t elsewhere) {
   if (each.service != sim::Service::kUserAllocation) return 1;
   return each.generation == sim::Generation::kG4 ? onTheFourth : elsewhere;

@@ -231,20 +231,19 @@ TEST_P(Programs, CompileOrRunOutOfMemoryAndTheNextDrawDraws) {
   }
 }
 
-// Programs and both kinds of shader from the second generation on, fragment and IL programs from the third, and the
-// library's link on the fourth. The fourth generation's layer builds its fixed-function programs on the first draw as
-// well, some six hundred allocations, so its sweeps come in four parts.
+// Programs and both kinds of shader from the second generation on, fragment programs from the third, IL programs on
+// the third, and the library's link on the fourth. The fourth generation's layer builds its fixed-function programs on
+// the first draw as well, some six hundred allocations, so its sweeps come in four parts.
 std::vector<ProgramCase> ProgramCases() {
   std::vector<ProgramCase> whole;
   for (sim::Generation generation : {sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4}) {
     for (Kind kind : {Kind::kVertexProgram, Kind::kVertexShader, Kind::kFragmentShader}) {
       whole.push_back({generation, kind});
     }
-    if (generation >= sim::Generation::kG3) {
-      whole.push_back({generation, Kind::kFragmentProgram});
-      whole.push_back({generation, Kind::kIlProgram});
-    }
+    if (generation >= sim::Generation::kG3) whole.push_back({generation, Kind::kFragmentProgram});
   }
+  // The tokens are in the third generation's dialect.
+  whole.push_back({sim::Generation::kG3, Kind::kIlProgram});
   whole.push_back({sim::Generation::kG4, Kind::kLinkedPair});
   std::vector<ProgramCase> cases;
   for (const ProgramCase& each : whole) {
