@@ -31,11 +31,14 @@ class ContextLife : public ProgramWindow {
 class Contexts : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(Contexts, AreRefusedOrMadeAndGoWithoutATrace) {
-  SweepFailures<ContextLife>(DesktopOf(GetParam().generation),
-                             {GetParam().service, 50, GetParam().part, GetParam().parts});
+  SweepFailures<ContextLife>(DesktopOf(GetParam().generation), {GetParam().service, GetParam().part, GetParam().parts});
 }
 
-INSTANTIATE_TEST_SUITE_P(, Contexts, ::testing::ValuesIn(InParts(EveryBoardAndService(), 3)),
+INSTANTIATE_TEST_SUITE_P(, Contexts,
+                         ::testing::ValuesIn(InParts(EveryBoardAndService(),
+                                                     [](const GlCase& each) {
+                                                       return UserAllocationParts(each, 8, 2);
+                                                     })),
                          [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace

@@ -101,8 +101,9 @@ class Frame : public ProgramWindow {
     if (!swapped) return false;
 
     // After running out of memory GL's state is undefined, so only a frame that says nothing is judged by its picture.
-    const uint32_t left = PixelAt(area().width / 4);
-    const uint32_t right = PixelAt(area().width * 3 / 4);
+    const std::vector<uint32_t> pixels = PixelsAt({area().width / 4, area().width * 3 / 4});
+    const uint32_t left = pixels[0];
+    const uint32_t right = pixels[1];
     if (clean) {
       EXPECT_EQ(left, kColour) << std::hex << left;
       EXPECT_EQ(right, kTexel) << std::hex << right;
@@ -146,21 +147,19 @@ class FrameInALargeWindow : public Frame {
 class Frames : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(Frames, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
-  // The kernel's allocations, AGP reservations among them, are few enough to fail every one.
-  const uint64_t budget = GetParam().service == sim::Service::kKernelAllocation ? 60 : 30;
-  SweepFailures<Frame>(DesktopOf(GetParam().generation),
-                       {GetParam().service, budget, GetParam().part, GetParam().parts});
+  SweepFailures<Frame>(DesktopOf(GetParam().generation), {GetParam().service, GetParam().part, GetParam().parts});
 }
 
 // The desktop takes nearly all of the video memory of a two-channel board, and the window's buffers would need more
-// than is left. (The four-channel boards would need a desktop so large that a run takes minutes.)
+// than is left, so the processor draws the window. (The four-channel boards would need a desktop so large that a run
+// takes minutes.)
 class FramesInFullMemory : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(FramesInFullMemory, RunOutOfMemoryOrDrawAndTheNextFrameDraws) {
   sim::MachineConfig config = DesktopOf(GetParam().generation);
   config.adapter.channelMegabytes = 4;
   config.mode = {1600, 1200, 32, 60};
-  SweepFailures<FrameInALargeWindow>(config, {GetParam().service, 10, GetParam().part, GetParam().parts});
+  SweepFailures<FrameInALargeWindow>(config, {GetParam().service, GetParam().part, GetParam().parts});
 }
 
 std::vector<GlCase> TwoChannelBoards() {
@@ -169,10 +168,16 @@ std::vector<GlCase> TwoChannelBoards() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(, FramesInFullMemory, ::testing::ValuesIn(InParts(TwoChannelBoards(), 2)),
+INSTANTIATE_TEST_SUITE_P(, FramesInFullMemory,
+                         ::testing::ValuesIn(InParts(
+                             TwoChannelBoards(), [](const GlCase& each) { return UserAllocationParts(each, 1, 8); })),
                          [](const auto& info) { return NameOf(info.param); });
 
-INSTANTIATE_TEST_SUITE_P(, Frames, ::testing::ValuesIn(InParts(EveryBoardAndService(), 3)),
+INSTANTIATE_TEST_SUITE_P(, Frames,
+                         ::testing::ValuesIn(InParts(EveryBoardAndService(),
+                                                     [](const GlCase& each) {
+                                                       return UserAllocationParts(each, 16, 1);
+                                                     })),
                          [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace

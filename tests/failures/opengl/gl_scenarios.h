@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,13 +30,19 @@ class ProgramWindow {
   sim::Machine& machine() { return machine_; }
   HDC dc() { return window_->dc(); }
   const WindowArea& area() const { return area_; }
-  // A pixel of the window's middle row, as the monitor shows it.
-  uint32_t PixelAt(int x) {
+  // Pixels of the window's middle row, as the monitor shows them: the screen is taken once for all of them.
+  std::vector<uint32_t> PixelsAt(std::initializer_list<int> xs) {
     machine_.PassTime(std::chrono::milliseconds(20));
-    POINT at{x, area_.height / 2};
-    ClientToScreen(window_->handle(), &at);
-    return machine_.adapter().ScanOut().At(at.x, at.y);
+    const sim::Image screen = machine_.adapter().ScanOut();
+    std::vector<uint32_t> pixels;
+    for (const int x : xs) {
+      POINT at{x, area_.height / 2};
+      ClientToScreen(window_->handle(), &at);
+      pixels.push_back(screen.At(at.x, at.y));
+    }
+    return pixels;
   }
+  uint32_t PixelAt(int x) { return PixelsAt({x}).front(); }
 
  private:
   sim::Machine& machine_;
@@ -71,13 +78,24 @@ inline std::string NameOf(const GlCase& each) {
   return name;
 }
 
-// Each case's sweep in that many parts, each a test of its own.
-inline std::vector<GlCase> InParts(const std::vector<GlCase>& cases, uint32_t parts) {
+// Each case's sweep in as many parts as `parts` gives it, each a test of its own.
+template <typename Parts>
+std::vector<GlCase> InParts(const std::vector<GlCase>& cases, Parts parts) {
   std::vector<GlCase> split;
   for (const GlCase& each : cases) {
-    for (uint32_t part = 0; part < parts; ++part) split.push_back({each.generation, each.service, part, parts});
+    const uint32_t count = parts(each);
+    for (uint32_t part = 0; part < count; ++part) split.push_back({each.generation, each.service, part, count});
   }
   return split;
+}
+
+// The user allocations are the many calls: a few hundred on a board, and over a thousand on the fourth generation,
+// whose layer builds its fixed-function programs for a context and its first frame. Split so that each part stays
+// under a minute on a loaded machine: a frame on the fourth generation, or one that the processor draws, costs more
+// an attempt than a context does.
+inline uint32_t UserAllocationParts(const GlCase& each, uint32_t onTheFourth, uint32_t elsewhere) {
+  if (each.service != sim::Service::kUserAllocation) return 1;
+  return each.generation == sim::Generation::kG4 ? onTheFourth : elsewhere;
 }
 
 // Every board, with each service that the client driver's work reaches: once the desktop is up, it maps nothing and

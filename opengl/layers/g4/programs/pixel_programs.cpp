@@ -303,6 +303,8 @@ bool BuildProgram(GlContext& ctx, Scratch& scratch) {
     const PixelOperand sum = PreviousColor(first, previous);
     Instruction(out, IL_ADD, sum, {sum, Plain(kSecondaryColor)});
   }
+  // A word that found no room leaves the count short, which must not pass for a program without a stage.
+  if (out.Failed()) return false;
   if (out.Count() == afterSamples) {
     scratch.count = 0;
     IlWriter plain(scratch.Stream());
