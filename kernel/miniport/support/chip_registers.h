@@ -76,7 +76,9 @@ size_t DescribeRegisterWrite(ChipRegister reg, uint32_t value, std::span<char> o
 
 // The same for a run of writes as the chip takes them: a write to the data register of the clock block's window or of
 // the memory controller's is named by the register that the index written last selects, as "chip_clock_dividers:
-// Reference=0xc ...", and one that no name covers as "clock_window[0x3f]: 0x5".
+// Reference=0xc ...", and one that no name covers as "clock_window[0x3f]: 0x5". A write through an indexed TV
+// encoder's window is named by the encoder register that its number selects, as "tv_encoder::kHTotal: HTotal=0x359",
+// or as "tv_encoder[0x7]: 0x1".
 class RegisterWriteDescriber {
  public:
   size_t Describe(ChipRegister reg, uint32_t value, std::span<char> out);
@@ -84,6 +86,7 @@ class RegisterWriteDescriber {
  private:
   uint32_t clockIndex_ = 0;
   uint32_t memoryIndex_ = 0;
+  uint32_t encoderNumber_ = 0;
 };
 
 }  // namespace chip_registers
