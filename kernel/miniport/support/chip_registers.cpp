@@ -249,9 +249,9 @@ size_t DescribeIndexedWrite(std::span<const IndexedRow> rows, std::string_view w
   return writer.length();
 }
 
-// A write through the TV encoder's window, by the encoder register at the number; one that no name covers, by the
-// window and the number.
-size_t DescribeEncoderWrite(uint32_t number, uint32_t value, std::span<char> out) {
+}  // namespace
+
+size_t chip_registers::DescribeTvEncoderWrite(uint32_t number, uint32_t value, std::span<char> out) {
   Writer writer(out);
   const auto* row = std::ranges::find(kEncoderRows, number, &EncoderRow::number);
   if (row == std::end(kEncoderRows)) {
@@ -268,8 +268,6 @@ size_t DescribeEncoderWrite(uint32_t number, uint32_t value, std::span<char> out
   WriteFields(writer, row->layout, value, kEncoderFieldRows);
   return writer.length();
 }
-
-}  // namespace
 
 size_t chip_registers::DescribeRegisterWrite(ChipRegister reg, uint32_t value, std::span<char> out) {
   Writer writer(out);
@@ -289,7 +287,7 @@ size_t RegisterWriteDescriber::Describe(ChipRegister reg, uint32_t value, std::s
   if (reg == clock_window::kIndex) clockIndex_ = clock_window::Address::Get(value);
   if (reg == memory_window::kIndex) memoryIndex_ = memory_window::WidestAddress::Get(value);
   if (reg == tv_encoder_window::kIndex) encoderNumber_ = tv_encoder_index::Number::Get(value);
-  if (reg == tv_encoder_window::kData) return DescribeEncoderWrite(encoderNumber_, value, out);
+  if (reg == tv_encoder_window::kData) return DescribeTvEncoderWrite(encoderNumber_, value, out);
   if (reg == clock_window::kData) return DescribeIndexedWrite(kClockRows, "clock_window", clockIndex_, value, out);
   if (reg == memory_window::kData) return DescribeIndexedWrite(kMemoryRows, "memory_window", memoryIndex_, value, out);
   return DescribeRegisterWrite(reg, value, out);

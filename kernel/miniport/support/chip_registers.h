@@ -74,6 +74,10 @@ inline constexpr GpioBank kMediaGpio{media_gpio::kSelect, media_gpio::kValue, me
 // the offset alone for a register that is not listed.
 size_t DescribeRegisterWrite(ChipRegister reg, uint32_t value, std::span<char> out);
 
+// A register of the TV encoder, by the number that every board's encoder answers to wherever it sits, and its fields
+// by name, as "tv_encoder::kHDisplay: HDisplay=0x27f" (or "tv_encoder[0x7]: 0x1" for one that is not listed).
+size_t DescribeTvEncoderWrite(uint32_t number, uint32_t value, std::span<char> out);
+
 // The same for a run of writes as the chip takes them: a write to the data register of the clock block's window or of
 // the memory controller's is named by the register that the index written last selects, as "chip_clock_dividers:
 // Reference=0xc ...", and one that no name covers as "clock_window[0x3f]: 0x5". A write through an indexed TV
