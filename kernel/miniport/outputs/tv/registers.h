@@ -149,6 +149,7 @@ inline constexpr uint32_t kHalveWidth = 0x8555;         // For 512 x 768
 inline constexpr uint32_t kHalveWidthWhileOn = 0x8000;  // Switched with the encoder
 }  // namespace legacy_source_control
 inline constexpr TvRegister kMergeControl[] = {Chip(856), Chip(858)};
+inline constexpr uint32_t kMergeFastLineRate = 0x100;  // Of the late chips' kMergeControl
 
 // The pixels that a controller's total in characters leaves over, where neither the legacy nor the mapped class keeps
 // them in the clock block, and the link from the chip's I2C engine to the encoder, outside the legacy class.
