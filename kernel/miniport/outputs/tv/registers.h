@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
+#include "kernel/miniport/support/chip_registers.h"
 
 namespace zrv::mini {
 
@@ -101,8 +102,8 @@ using DividerSet = BitField<9, 8>;
 }  // namespace clock_index
 inline constexpr TvRegister kClockData = Chip(3);
 // Clock registers of the engine's PLL, reached through kClockIndex.
-inline constexpr uint32_t kEnginePllFeedback = 0x0A;
-using EngineFeedback = BitField<23, 16>;
+inline constexpr uint32_t kEnginePllFeedback = chip_clock_dividers::kRegister.index;
+using EngineFeedback = chip_clock_dividers::EngineFeedback;
 inline constexpr uint32_t kEnginePllPost = 0x0F;
 using EnginePost = BitField<2, 0>;
 inline constexpr TvRegister kCrtcControl[] = {Chip(20), Chip(254)};
@@ -271,12 +272,14 @@ inline constexpr uint32_t kSVideoFound = 0x20;
 
 // ---- Clocks ----
 
-inline constexpr TvRegister kPixelClockSource[] = {Clock(8), Clock(0x2D)};
+inline constexpr TvRegister kPixelClockSource[] = {Clock(first_pixel_clock::kSource.index),
+                                                   Clock(second_pixel_clock::kSource.index)};
 inline constexpr uint32_t kPixelClockSelect = 0x3;
 inline constexpr uint32_t kPixelClockFromEncoder = 0x2;
 inline constexpr uint32_t kPixelClockGating = 0xC0;
 inline constexpr uint32_t kEncoderFromSecondController = 0x100;
-inline constexpr TvRegister kHTotalRemainder[] = {Clock(9), Clock(46)};
+inline constexpr TvRegister kHTotalRemainder[] = {Clock(first_pixel_clock::kControl.index),
+                                                  Clock(second_pixel_clock::kControl.index)};
 inline constexpr TvRegister kMappedPllFine = Clock(0x20);
 inline constexpr TvRegister kMappedPll = Clock(0x21);
 
